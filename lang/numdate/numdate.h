@@ -7,7 +7,7 @@
 //           second+1).
 //
 // The runtime's own entries take an execution record first; the functions here are the
-// work behind them and take only what they use. Nothing here allocates or throws.
+// work behind them and take only what they use. Failures come back as status numbers.
 #pragma once
 
 #include <cstddef>
@@ -104,5 +104,132 @@ int evn_from_text(const char *text, size_t length, uint8_t *out, size_t *consume
 // Default text form right-justified in a field of |width| characters (negative width asks
 // for scientific form); no terminator. A value that cannot be shown gives "*"s.
 void evnnuc(const uint8_t *v, char *field, int width);
+
+} // namespace numdate
+
+// ---- DATE values ---------------------------------------------------------------------
+namespace numdate {
+
+constexpr size_t EVD_DATE_SIZE = 7;
+
+enum : int {
+    EVD_BAD_FORMAT_ELEMENT = 1419,   // FM element where a date is printed
+    EVD_ELEMENT_NOT_FOR_INPUT = 1420,
+    EVD_BAD_TRUNC_UNIT = 1421,
+    EVD_JULIAN_OUT_OF_RANGE = 1802,
+    EVD_UNKNOWN_UNIT = 1821,
+    EVD_INPUT_LEFT_OVER = 1830,
+    EVD_YEAR_CONFLICTS_JULIAN = 1831,
+    EVD_DAY_OF_YEAR_CONFLICTS = 1832,
+    EVD_MONTH_CONFLICTS = 1833,
+    EVD_DAY_CONFLICTS = 1834,
+    EVD_WEEKDAY_CONFLICTS = 1835,
+    EVD_HOUR_CONFLICTS = 1836,
+    EVD_MINUTE_CONFLICTS = 1837,
+    EVD_SECOND_CONFLICTS = 1838,
+    EVD_DAY_PAST_MONTH_END = 1839,
+    EVD_INPUT_ENDED = 1840,
+    EVD_LETTER_FOR_NUMBER = 1858,
+};
+
+// Date format element codes.
+enum : int {
+    EVD_END = 0, EVD_CC = 1, EVD_SCC, EVD_Y, EVD_YY, EVD_YYY, EVD_YYYY, EVD_Y_YYY, EVD_SYYYY,
+    EVD_SY_YYY, EVD_YEAR, EVD_SYEAR, EVD_Q, EVD_MM, EVD_WW, EVD_W, EVD_D, EVD_DD, EVD_DDD,
+    EVD_HH24, EVD_HH, EVD_MI, EVD_SS, EVD_SSSSS, EVD_J, EVD_MONTH, EVD_MON, EVD_DAY, EVD_DY,
+    EVD_AM, EVD_A_M, EVD_AD, EVD_A_D, EVD_STD, EVD_FM, EVD_QUOTED, EVD_LITERAL,
+    // Two-digit year of the core library's masks (never produced by evdtok).
+    EVD_RR = 37,
+};
+
+// Element modifier bits.
+enum : uint8_t {
+    EVD_TH = 1, EVD_SP = 2, EVD_INITIAL_CAPITAL = 4, EVD_ALL_CAPITALS = 8, EVD_PAD = 16,
+};
+
+// The calendar words and settings of a language, as the language-support runtime gives
+// them. Names are held in lower case.
+struct evd_language {
+    const char *day_names[7];           // Sunday first
+    const char *day_abbreviations[7];
+    const char *month_names[12];
+    const char *month_abbreviations[12];
+    int first_day_of_week;              // 0: Sunday is day 1 of the D element
+    bool iso_weeks;                     // WW counts ISO weeks
+    bool numeric_months;                // MON reads and prints as MM (Arabic)
+    int local_zone;                     // index into the time-zone table for STD
+};
+// The built-in English language.
+const evd_language &evd_english();
+
+// One element of a read mask; text holds the literal of codes 35 and 36.
+struct evd_element {
+    int code = EVD_END;
+    uint8_t modifier = 0;
+    char text[256] = {};
+};
+
+// Reads the next element of a NUL-terminated mask and advances the cursor; 0 at the end.
+int evdtok(const char **cursor, uint8_t *modifier, char *text, const evd_language &lang);
+bool evdnmp(int code);
+bool evdlpy(int year);
+// Checks the seven bytes: a year from -4712 to 4712, a real day of its month (the days
+// dropped by the 1582 calendar change are not), and a time of day.
+bool evd_is_valid(const uint8_t *date);
+
+// Date to text under a mask (nullptr: "DD-MON-YY"): bytes written, output cut at length.
+// On failure error gets the number and the result is 0.
+int evdtoc(char *out, size_t length, const uint8_t *date, const char *mask,
+           const evd_language &lang, int *error);
+// The same over elements already read (the core library's compiled masks).
+int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd_element *elements,
+                        size_t count, const evd_language &lang, int *error);
+int evdiwk(const uint8_t *date);
+
+// Text to date under a mask (nullptr: "DD-MON-YY"); current_year and current_month are
+// the client's current date, the defaults of missing elements. 0 or an error number; the
+// result is written only on success.
+int evdfrc(uint8_t *result, const char *text, size_t length, const char *mask,
+           const evd_language &lang, int current_year, int current_month);
+int evd_parse_elements(uint8_t *result, const char *text, size_t length,
+                       const evd_element *elements, size_t count, const evd_language &lang,
+                       int current_year, int current_month);
+
+// ---- Calendar and date arithmetic ----------------------------------------------------
+struct evd_interval {
+    int32_t days = 0;
+    int32_t seconds = 0;
+};
+
+int32_t evdjul(int year, int month, int day);
+int32_t evd_julian_of(const uint8_t *date);
+int evdfjl(int32_t julian, int *year, int *month, int *day);  // 0 or 1802
+void evdydm(int year, int day_of_year, int *month, int *day);
+int evddow(int32_t julian, const evd_language &lang);
+void evdhms(int32_t seconds, int *hour, int *minute, int *second);
+void evdjds(const uint8_t *date, int32_t *julian, int32_t *seconds);
+void evd_make(uint8_t *date, int year, int month, int day, int hour, int minute, int second);
+void evd_split(const uint8_t *date, int *year, int *month, int *day, int *hour, int *minute,
+               int *second);
+
+int evdadd(uint8_t *result, const uint8_t *date, evd_interval interval);
+int evdspt(const uint8_t *days, evd_interval *interval);
+evd_interval evdngi(evd_interval interval);
+void evddif(uint8_t *number, const uint8_t *date1, const uint8_t *date2);
+int evdcmp(const uint8_t *date1, const uint8_t *date2);
+int evdadm(uint8_t *result, const uint8_t *date, int32_t months);
+void evdmbw(uint8_t *number, const uint8_t *date1, const uint8_t *date2);
+void evdlsd(uint8_t *result, const uint8_t *date);
+int evdnxd(uint8_t *result, const uint8_t *date, const char *day_name, size_t length,
+           const evd_language &lang);
+int evdzon(const char *zone, size_t length, int *index);
+int evdntm(uint8_t *result, const uint8_t *date, int from_zone, int to_zone);
+int evdtru(uint8_t *result, const uint8_t *date, int code, const evd_language &lang);
+int evdrnd(uint8_t *result, const uint8_t *date, int code, const evd_language &lang);
+int evdunt(const char *unit, size_t length, int *code);
+int evdtrf(uint8_t *result, const uint8_t *date, const char *unit, size_t length,
+           const evd_language &lang);
+int evdrnf(uint8_t *result, const uint8_t *date, const char *unit, size_t length,
+           const evd_language &lang);
 
 } // namespace numdate
