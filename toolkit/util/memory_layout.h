@@ -1,0 +1,57 @@
+// The memory manager's records: the manager in slot 9, chunk headers and block headers.
+// Private to the utility layer; the tests read it to check block and chunk sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quistal::mm {
+
+// Block sizes are multiples of this, so every caller pointer is aligned for any type.
+constexpr size_t ALIGN = 16;
+// Link word and size word.
+constexpr size_t BLOCK_HEADER = 16;
+// Header, back link of the size bin and the end tag that a free block needs.
+constexpr size_t MIN_BLOCK = 32;
+// Size classes below this have one bin each; larger free blocks share bin 0.
+constexpr size_t SMALL_LIMIT = 1024;
+constexpr size_t BINS = SMALL_LIMIT / ALIGN;
+constexpr size_t DEFAULT_CHUNK = 16384;
+
+// Flag bits kept in the low bits of the size word (sizes are multiples of 16).
+constexpr uint64_t IN_USE = 0x1;
+constexpr uint64_t PREV_FREE = 0x2;
+constexpr uint64_t FLAGS = 0xF;
+
+struct Block {
+    Block *link;    // next free block of the same bin, in address order; null while in use
+    uint64_t word;  // block size, header included, with the flag bits
+    size_t size() const { return word & ~FLAGS; }
+};
+
+// What a free block keeps behind its header.
+struct FreeBlock : Block {
+    Block *back;  // previous free block of the same bin
+};
+
+struct Chunk {
+    Chunk *next;           // chunk list, newest first
+    void *handle;          // what the system handed out; given back when the chunk dies
+    uint64_t size;         // bytes, header included
+    uint64_t in_use;       // blocks handed out and not yet freed
+    uint64_t free_bytes;   // sum of the sizes of the free blocks
+    uint64_t bin_map;      // bit i set when bin i holds a free block
+    Block *bin[BINS];      // bin i (i >= 2) holds blocks of exactly i * 16 bytes; bin 0 the rest
+};
+
+constexpr size_t CHUNK_HEADER = sizeof(Chunk);
+static_assert(CHUNK_HEADER % ALIGN == 0);
+
+struct Manager {
+    int32_t use_count;
+    Chunk *first;
+    std::vector<Chunk *> by_address;  // every chunk, by start address, for the free-time lookup
+};
+
+}  // namespace quistal::mm
