@@ -542,7 +542,7 @@ static int32_t compare_bodies(const uint8_t *kb, int klen, const uint8_t *eb, in
 int32_t record_compare(ut_context *, const uint8_t *key, const uint8_t *entry)
 {
     int32_t r = compare_bodies(key + 6, entry_len(key) - 2, entry + 6, entry_len(entry) - 2);
-    if (pg_child(entry) != -1 && (r == 0 || r == CMP_PATTERN)) r = CMP_INTERIOR;
+    if (entry_child(entry) != -1 && (r == 0 || r == CMP_PATTERN)) r = CMP_INTERIOR;
     return r;
 }
 

@@ -286,7 +286,7 @@ ros_store *rosopn(ut_context *ctx, ros_options *opt)
     }
     if (((st->flags & 3) == rosBE_FILE && !st->pfs) || ((st->flags & rosBE_NAMED) && !st->named)) {
         release_handle(ctx, st);
-        opt->status = 0;
+        if (opt->status == 1) opt->status = 0;
         opt->detail = detail;
         return nullptr;
     }

@@ -135,7 +135,7 @@ void roixpd(ut_context *ctx, roi_store *ps, void *, long page)
                 break;
             }
             const uint8_t *e = pg + 16 + off;
-            tracef("[%3d]:PGOFF=%4d pagID=%4ld Len=%4d ", n++, off + 16, page_no(pg_child(e)), entry_len(e) + 4);
+            tracef("[%3d]:PGOFF=%4d pagID=%4ld Len=%4d ", n++, off + 16, page_no(entry_child(e)), entry_len(e) + 4);
             ps->dump(ctx, e + 6);
             off += entry_size(e);
         }

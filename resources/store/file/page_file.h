@@ -43,6 +43,7 @@ inline uint8_t *pg_entries(uint8_t *pg) { return pg + 16; }
 inline const uint8_t *pg_entries(const uint8_t *pg) { return pg + 16; }
 
 // Entry fields (processor order): child address, length, body.
+inline int32_t entry_child(const uint8_t *e) { return g32(e); }
 inline int entry_len(const uint8_t *e) { return g16(e + 4); }
 inline int entry_size(const uint8_t *e) { return (4 + entry_len(e) + 3) & ~3; }
 

@@ -67,7 +67,7 @@ int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_
         } else if (r == CMP_INTERIOR)
             result = r;
         int off = ps->path_off[level];
-        int32_t child = off < 0 ? pg_child(pg) : pg_child(pg + 16 + off);
+        int32_t child = off < 0 ? pg_child(pg) : entry_child(pg + 16 + off);
         if (child == -1) return result;
         if (child == -22) return rosPAGEFREE;
         if (child <= 0 || child % PAGE) return rosNOSPACE;
@@ -99,7 +99,7 @@ uint8_t *next_entry(ut_context *ctx, roi_store *ps)
     int off = ps->path_off[ps->level];
     int used = pg_used(pg);
     if (off < used) {
-        int32_t child = off < 0 ? pg_child(pg) : pg_child(pg + 16 + off);
+        int32_t child = off < 0 ? pg_child(pg) : entry_child(pg + 16 + off);
         if (child != -1) {
             if (!descend(ctx, ps, child)) return nullptr;
             pg = path_page(ctx, ps, ps->level);
@@ -128,7 +128,7 @@ uint8_t *next_leaf_entry(ut_context *ctx, roi_store *ps)
 {
     for (;;) {
         uint8_t *e = next_entry(ctx, ps);
-        if (!e || pg_child(e) == -1) return e;
+        if (!e || entry_child(e) == -1) return e;
     }
 }
 
@@ -253,7 +253,7 @@ static int32_t split_page(ut_context *ctx, roi_store *ps, int level, int A, cons
     PoolSlot *ns = lib->slots[s];
     uint8_t *N = ns->page;
     s32(N, addr);
-    s32(N + 4, pg_child(sep));
+    s32(N + 4, entry_child(sep));
     N[12] = ps->kind;
     ns->dirty = 1;
     ns->shadowed = ps->shadowing && ps->mode == 3;
@@ -515,7 +515,7 @@ static int32_t delete_at_path(ut_context *ctx, roi_store *ps)
         int pu = pg_used(parent);
         if (po < 0) {
             if (pu > 0) {
-                s32(parent + 4, pg_child(parent + 16));
+                s32(parent + 4, entry_child(parent + 16));
                 int fs = entry_size(parent + 16);
                 std::memmove(parent + 16, parent + 16 + fs, pu - fs);
                 s16(parent + 8, (int16_t)(pu - fs));

@@ -39,20 +39,20 @@ static void rev4(const uint8_t *s, uint8_t *d) { uint8_t t[4] = {s[3], s[2], s[1
 static void rev2(const uint8_t *s, uint8_t *d) { uint8_t t[2] = {s[1], s[0]}; std::memcpy(d, t, 2); }
 static void rev8(const uint8_t *s, uint8_t *d) { uint8_t t[8]; for (int i = 0; i < 8; i++) t[i] = s[7 - i]; std::memcpy(d, t, 8); }
 
+// Converts one field whose bytes the caller has already copied to d.
 static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 {
-    std::memcpy(d, s, len);
     switch (type) {
     case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: case rosTYPE_TEXTARR:
     case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_DATEP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP:
     case rosTYPE_OBJECT: case rosTYPE_OBJARRP: case rosTYPE_ZQNDATE:
         return;
     case rosTYPE_VARCHARP: case rosTYPE_VARCBIN: case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2:
-        if (len >= 2) rev2(s, d);
+        if (len >= 2) { d[0] = s[1]; d[1] = s[0]; }
         return;
     case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_LFID:
     case rosTYPE_TFID: case rosTYPE_OBJID:
-        if (len >= 4) rev4(s, d);
+        if (len >= 4) { d[0] = s[3]; d[1] = s[2]; d[2] = s[1]; d[3] = s[0]; }
         return;
     case rosTYPE_DOUBLE:
         if (len >= 8) rev8(s, d);
@@ -75,10 +75,11 @@ static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
     uint16_t words[257];
     for (int j = 0; j <= n; j++) {
         const uint8_t *w = s + 2 + 2 * j;
-        uint16_t v = in ? (uint16_t)(w[0] << 8 | w[1]) : gu16(w);
+        uint16_t v = in ? (uint16_t)(w[0] << 8 | w[1]) : (uint16_t)(w[0] | w[1] << 8);
         words[j] = v;
-        uint8_t be[2] = {(uint8_t)(v >> 8), (uint8_t)v};
-        if (in) su16(d + 2 + 2 * j, v); else std::memcpy(d + 2 + 2 * j, be, 2);
+        uint8_t *o = d + 2 + 2 * j;
+        o[0] = w[1];
+        o[1] = w[0];
     }
     for (int j = 0; j < n; j++) {
         int a = words[j] & 0x7FF, b = words[j + 1] & 0x7FF;

@@ -387,7 +387,7 @@ int32_t roircm(ut_context *, const uint8_t *search, const uint8_t *entry)
     while (i < n && a[i] && a[i] == b[i]) i++;
     int ca = i < ls ? a[i] : 0, cb = i < le ? b[i] : 0;
     int c = (ca > cb) - (ca < cb);
-    if (c == 0 && pg_child(entry) != -1) return CMP_INTERIOR;
+    if (c == 0 && entry_child(entry) != -1) return CMP_INTERIOR;
     return c;
 }
 
