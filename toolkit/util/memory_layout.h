@@ -55,3 +55,13 @@ struct Manager {
 };
 
 }  // namespace quistal::mm
+
+namespace quistal::mm {
+
+// The manager's calls in the shape of the allocator callbacks that string contexts and
+// property lists take, the allocator context being the ut_context.
+void *allocate_callback(void *context, size_t size);
+void *reallocate_callback(void *context, void *memory, size_t size);
+void free_callback(void *context, void *memory);
+
+}  // namespace quistal::mm

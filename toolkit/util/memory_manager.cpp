@@ -374,3 +374,18 @@ extern "C" void sutmmlf(ut_context *context, void *block, const char *, int)
 {
     sutmmfr(context, block);
 }
+
+void *quistal::mm::allocate_callback(void *context, size_t size)
+{
+    return sutmmal(static_cast<ut_context *>(context), size);
+}
+
+void *quistal::mm::reallocate_callback(void *context, void *memory, size_t size)
+{
+    return sutmmrl(static_cast<ut_context *>(context), memory, size);
+}
+
+void quistal::mm::free_callback(void *context, void *memory)
+{
+    sutmmfr(static_cast<ut_context *>(context), memory);
+}
