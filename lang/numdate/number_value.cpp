@@ -204,9 +204,10 @@ void evnneg(uint8_t *v)
     v[1] = static_cast<uint8_t>(~v[1]);
     for (int i = 2; i <= len; ++i)
         v[i] = static_cast<uint8_t>(102 - v[i]);
-    if (negative) {
+    if (negative || len == 21) {
+        // A 21-byte negative has no room for the terminator; readers accept it without.
         v[0] = static_cast<uint8_t>(len);
-    } else if (len < 21) {
+    } else {
         v[len + 1] = kTerminator;
         v[0] = static_cast<uint8_t>(len + 1);
     }
