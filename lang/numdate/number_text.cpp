@@ -205,6 +205,35 @@ std::string fixed_layout(const std::string &digits, int e, bool negative)
 
 } // namespace
 
+int evn_to_decimal(const uint8_t *v, char *digits, int *exponent, bool *negative)
+{
+    Work x;
+    unpack(v, x);
+    *negative = x.negative;
+    *exponent = 0;
+    if (x.infinite)
+        return -1;
+    if (x.n == 0)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < x.n; ++i) {
+        digits[n++] = static_cast<char>('0' + x.d[i] / 10);
+        digits[n++] = static_cast<char>('0' + x.d[i] % 10);
+    }
+    int e = 2 * x.exp - 128;
+    int start = 0;
+    if (digits[0] == '0') {
+        start = 1;
+        --e;
+    }
+    while (n > start && digits[n - 1] == '0')
+        --n;
+    if (start)
+        std::memmove(digits, digits + 1, static_cast<size_t>(n - 1));
+    *exponent = e;
+    return n - start;
+}
+
 void evnnuc(const uint8_t *v, char *field, int width)
 {
     const bool scientific_asked = width < 0;

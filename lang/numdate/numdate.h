@@ -101,6 +101,10 @@ int evnchn(const char *text, uint8_t *buffer, size_t buffer_length);
 // the value, sets consumed to the characters that form the number (blanks around it
 // included). EVN_VALUE_ERROR when no number starts the text.
 int evn_from_text(const char *text, size_t length, uint8_t *out, size_t *consumed);
+// Decimal digits of a value: writes its significant digits (at most 40, no leading or
+// trailing zero) and e such that |value| = 0.digits * 10^e. Returns the digit count, 0 for
+// zero, -1 for infinity.
+int evn_to_decimal(const uint8_t *v, char *digits, int *exponent, bool *negative);
 // Default text form right-justified in a field of |width| characters (negative width asks
 // for scientific form); no terminator. A value that cannot be shown gives "*"s.
 void evnnuc(const uint8_t *v, char *field, int width);

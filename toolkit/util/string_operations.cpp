@@ -2,6 +2,7 @@
 // module makes has a NUL behind its last byte that its length does not count.
 #include "ut_string.h"
 
+#include "memory_layout.h"
 #include "ut_memory.h"
 
 #include <array>
@@ -22,21 +23,6 @@ struct ut_string_context {
 namespace {
 
 constexpr int32_t DEFAULT_CHARSET = 1;
-
-void *mm_allocate(void *context, size_t size)
-{
-    return sutmmal(static_cast<ut_context *>(context), size);
-}
-
-void *mm_reallocate(void *context, void *memory, size_t size)
-{
-    return sutmmrl(static_cast<ut_context *>(context), memory, size);
-}
-
-void mm_free(void *context, void *memory)
-{
-    sutmmfr(static_cast<ut_context *>(context), memory);
-}
 
 size_t length_of(const char *text, int32_t length)
 {
@@ -75,7 +61,8 @@ int32_t default_compare(void *compare_context, const ut_tkstring *a, const ut_tk
 struct Defaults {
     ut_string_context record;
     explicit Defaults(ut_context *context)
-        : record{context, context, mm_allocate, mm_reallocate, mm_free, default_compare, &record,
+        : record{context, context, quistal::mm::allocate_callback, quistal::mm::reallocate_callback,
+                 quistal::mm::free_callback, default_compare, &record,
                  DEFAULT_CHARSET, true}
     {
     }
@@ -144,7 +131,8 @@ extern "C" ut_string_context *utstcnc(ut_context *context, const ut_string_conte
         sutmmsh(context);
         return nullptr;
     }
-    *sc = ut_string_context{context, context, mm_allocate, mm_reallocate, mm_free, default_compare,
+    *sc = ut_string_context{context, context, quistal::mm::allocate_callback, quistal::mm::reallocate_callback,
+                 quistal::mm::free_callback, default_compare,
                             sc, DEFAULT_CHARSET, true};
     if (descriptor) {
         uint32_t f = descriptor->flags;
