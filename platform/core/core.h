@@ -124,4 +124,39 @@ int core_number_mask_to_text(const core_number_mask *mask, const uint8_t *v, siz
 size_t core_number_mask_from_text(const core_number_mask *mask, const char *text, size_t length,
                                   uint8_t *out, size_t *out_length);
 
+
+// ---- DATE values ------------------------------------------------------------------------
+// Dates are the database's seven bytes (century+100, year+100, month, day, hour+1,
+// minute+1, second+1).
+typedef struct core_date_record {
+    int16_t year;
+    uint8_t month, day, hour, minute, second;
+} core_date_record;
+
+// The current local date and time; 0 on success.
+int core_current_date(core_date_record *record);
+void core_date_from_record(const core_date_record *record, uint8_t date[7]);
+// 0 when the seven bytes are a real date of -4712 to 4712, non-zero when invalid.
+int core_date_is_valid(const uint8_t date[7]);
+
+// The library's internal date: year (16-bit, machine order), month, day, hour, minute,
+// second and a zero byte.
+void core_date_to_internal(const uint8_t date[7], uint8_t internal[8]);
+
+// Compiled date masks: the database's date format elements, and RR (two-digit years taken
+// into the century nearest the current year, split at 50).
+enum { CORE_DATE_MASK_SIZE = 255 };
+// 0 on success, non-zero when the mask does not fit the compiled form.
+int core_date_mask_compile(const char *mask, size_t length, uint8_t compiled[CORE_DATE_MASK_SIZE]);
+// Formats an internal date with a compiled mask, or the default "DD-MON-YY" when compiled
+// is null; the length written (at most capacity), 0 on failure.
+int core_internal_date_to_text(const uint8_t internal[8], const uint8_t *compiled, char *out,
+                               size_t capacity);
+// Reads text under a compiled mask (null: "DD-MON-YY") with the current date's defaults:
+// 0 or the date error number; date written only on success.
+int core_text_to_date(const char *text, size_t length, const uint8_t *compiled, uint8_t date[7]);
+// The same with a given current year and month for the defaults.
+int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
+                         int current_year, int current_month, uint8_t date[7]);
+
 }

@@ -140,6 +140,7 @@ struct Sink {
     ui_image_format answer{};
     int width = 0, height = 0;
     int out_kind = 0;
+    int table_count = 0; // count of the table negotiated (a copy's cube dies with the copy)
     std::vector<std::vector<uint8_t>> rows;
     std::string log;
 
@@ -178,6 +179,7 @@ struct Sink {
             f->colour_table = source->colour_table;
             f->mask |= UI_IMF_TABLE;
         }
+        k->table_count = f->colour_table ? f->colour_table->count : 0;
         k->answer = *f;
         return 0;
     }
