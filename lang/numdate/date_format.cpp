@@ -71,6 +71,8 @@ bool evdlpy(int year)
 
 int month_length(int year, int month)
 {
+    if (month < 1 || month > 12)  // only from damaged dates; keeps the table in range
+        return 0;
     if (month == 2 && evdlpy(year))
         return 29;
     return kCumulativeDays[month + 1] - kCumulativeDays[month];
@@ -78,6 +80,8 @@ int month_length(int year, int month)
 
 int day_of_year(int year, int month, int day)
 {
+    if (month < 1 || month > 12)
+        return 0;
     return kCumulativeDays[month] + day + ((month > 2 && evdlpy(year)) ? 1 : 0);
 }
 
@@ -325,6 +329,11 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
                         size_t count, const evd_language &lang, int *error)
 {
     *error = 0;
+    // A damaged date (from outside) is refused rather than printed from stray bytes.
+    if (!evd_is_valid(date)) {
+        *error = EVN_VALUE_ERROR;
+        return 0;
+    }
     int y, m, d, hh, mi, ss;
     evd_split(date, &y, &m, &d, &hh, &mi, &ss);
     const int32_t julian = evdjul(y, m, d);

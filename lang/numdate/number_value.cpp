@@ -39,7 +39,7 @@ bool evn_is_negative(const uint8_t *v)
 
 int evn_significant_length(const uint8_t *v)
 {
-    int n = v[0];
+    int n = stored_length(v);
     if (n >= 2 && evn_is_negative(v) && v[n] == kTerminator)
         --n;
     return n;
@@ -179,13 +179,14 @@ int evncmp(const uint8_t *a, const uint8_t *b)
         a = zero;
     if (zb)
         b = zero;
-    const int n = a[0] < b[0] ? a[0] : b[0];
+    const int la = stored_length(a), lb = stored_length(b);
+    const int n = la < lb ? la : lb;
     const int c = std::memcmp(a + 1, b + 1, static_cast<size_t>(n));
     if (c != 0)
         return c < 0 ? -1 : 1;
-    if (a[0] == b[0])
+    if (la == lb)
         return 0;
-    return a[0] < b[0] ? -1 : 1;
+    return la < lb ? -1 : 1;
 }
 
 void evnneg(uint8_t *v)
@@ -197,15 +198,16 @@ void evnneg(uint8_t *v)
         return;
     }
     const bool negative = evn_is_negative(v);
-    int len = v[0];
+    int len = stored_length(v);
     if (negative && v[len] == kTerminator)
         --len;
     v[1] = static_cast<uint8_t>(~v[1]);
     for (int i = 2; i <= len; ++i)
         v[i] = static_cast<uint8_t>(102 - v[i]);
-    if (negative) {
+    if (negative || len == 21) {
+        // A 21-byte negative has no room for the terminator; readers accept it without.
         v[0] = static_cast<uint8_t>(len);
-    } else if (len < 21) {
+    } else {
         v[len + 1] = kTerminator;
         v[0] = static_cast<uint8_t>(len + 1);
     }
@@ -216,7 +218,9 @@ void evn_fraction(const uint8_t *v, uint8_t *out)
     Work w;
     unpack(v, w);
     if (w.n == 0 || w.infinite || w.exp <= 64) {
-        std::memcpy(out, v, static_cast<size_t>(v[0]) + 1);
+        const int n = stored_length(v);
+        std::memmove(out + 1, v + 1, static_cast<size_t>(n));
+        out[0] = static_cast<uint8_t>(n);
         return;
     }
     const int integer_digits = w.exp - 64;  // digits before the point

@@ -16,6 +16,13 @@ struct Work {
     uint8_t d[48] = {};
 };
 
+// The length byte of a value, bounded to the 21 bytes a value can have, so that a damaged
+// length from outside never reads past the value's buffer.
+inline int stored_length(const uint8_t *v)
+{
+    return v[0] > 21 ? 21 : v[0];
+}
+
 // Unpacks a stored value (at most 19 digits take part). Zero gives n = 0.
 void unpack(const uint8_t *v, Work &w);
 // Normalises, rounds to 19 digits by the 20th and writes the value (length byte first).

@@ -36,22 +36,39 @@ struct FreeBlock : Block {
 };
 
 struct Chunk {
-    Chunk *next;           // chunk list, newest first
-    void *handle;          // what the system handed out; given back when the chunk dies
-    uint64_t size;         // bytes, header included
-    uint64_t in_use;       // blocks handed out and not yet freed
-    uint64_t free_bytes;   // sum of the sizes of the free blocks
-    uint64_t bin_map;      // bit i set when bin i holds a free block
-    Block *bin[BINS];      // bin i (i >= 2) holds blocks of exactly i * 16 bytes; bin 0 the rest
+    void *handle;      // what the system handed out; given back when the chunk dies
+    uint64_t size;     // bytes, header included
+    uint64_t slot;     // index of this chunk's entry in Manager::chunks
+    uint64_t reserved; // keeps the header a multiple of 16 bytes
+    Block *bin[BINS];  // bin i (i >= 2) holds blocks of exactly i * 16 bytes; bin 0 the rest
 };
 
 constexpr size_t CHUNK_HEADER = sizeof(Chunk);
 static_assert(CHUNK_HEADER % ALIGN == 0);
 
+// The hot bookkeeping of one chunk, kept in the manager so that the allocation walk reads
+// one contiguous array instead of a header per chunk.
+struct ChunkEntry {
+    Chunk *chunk;
+    uint64_t bin_map;     // bit i set when bin i holds a free block
+    uint32_t free_bytes;  // sum of the sizes of the free blocks
+    uint32_t large_max;   // size of the largest block in bin 0, 0 when it is empty
+    uint64_t in_use;      // blocks handed out and not yet freed
+};
+
+// Where a chunk lies, for the free-time lookup.
+struct Span {
+    uintptr_t start;
+    uintptr_t end;
+    Chunk *chunk;
+};
+
 struct Manager {
     int32_t use_count;
-    Chunk *first;
-    std::vector<Chunk *> by_address;  // every chunk, by start address, for the free-time lookup
+    std::vector<ChunkEntry> chunks;  // the chunk list, oldest first: the newest is at the back
+    std::vector<uint32_t> largest;   // beside chunks: each chunk's largest free block size
+    std::vector<Span> by_address;    // every chunk, by start address
+    std::vector<uintptr_t> starts;   // beside by_address: the start addresses alone
 };
 
 }  // namespace quistal::mm

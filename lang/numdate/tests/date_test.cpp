@@ -410,3 +410,17 @@ TEST(DateArithmetic, TruncAndRound)
         EXPECT_EQ(evdrnd(r.b, Date(1997, 3, 5).b, code, en), EVD_BAD_TRUNC_UNIT) << code;
     }
 }
+
+TEST(DateToText, RefusesDamagedDateBytes)
+{
+    // Bytes from outside that are no date (month 13, day 40) must not index the name
+    // tables; the conversion fails instead.
+    const uint8_t damaged[EVD_DATE_SIZE] = {119, 197, 13, 40, 1, 1, 1};
+    char out[64];
+    int error = 0;
+    EXPECT_EQ(evdtoc(out, sizeof out, damaged, "DD-MON-YYYY Day", en, &error), 0);
+    EXPECT_EQ(error, EVN_VALUE_ERROR);
+    uint8_t r[EVD_DATE_SIZE];
+    evdlsd(r, damaged);  // stays inside its tables
+    EXPECT_EQ(evdiwk(damaged) >= 1, true);
+}

@@ -265,3 +265,23 @@ TEST(NumberText, DefaultFormInAField)
         EXPECT_EQ(s, c.out) << c.in << " width " << c.width;
     }
 }
+
+TEST(NumberForm, DamagedLengthByteStaysInsideTheValue)
+{
+    // A length byte above 21 (from outside) is read as 21, never past the 22-byte value.
+    uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE];
+    std::memset(a, 0x02, sizeof a);
+    std::memset(b, 0x02, sizeof b);
+    a[0] = 250;
+    a[1] = 0xC1;
+    b[0] = 21;
+    b[1] = 0xC1;
+    EXPECT_EQ(evncmp(a, b), 0);
+    EXPECT_EQ(evn_significant_length(a), 21);
+    uint8_t f[EVN_VALUE_SIZE];
+    a[1] = 0xB0;  // below 1: copied unchanged, bounded
+    evn_fraction(a, f);
+    EXPECT_EQ(f[0], 21);
+    evnneg(a);
+    EXPECT_LE(a[0], 21);
+}

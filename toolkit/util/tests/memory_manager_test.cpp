@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -25,13 +26,9 @@ struct MemoryTest : ::testing::Test {
         EXPECT_EQ(utcnd(cx), 0);
     }
     Manager *manager() { return static_cast<Manager *>(cx->slot[UT_SLOT_MEMORY]); }
-    size_t chunks()
-    {
-        size_t n = 0;
-        for (Chunk *c = manager()->first; c; c = c->next)
-            ++n;
-        return n;
-    }
+    size_t chunks() { return manager()->chunks.size(); }
+    // The head of the chunk list: the newest chunk.
+    ChunkEntry &newest() { return manager()->chunks.back(); }
 };
 
 size_t block_size(void *p)
@@ -42,12 +39,23 @@ size_t block_size(void *p)
 // Walks every chunk and checks the invariants of the design notes.
 void check_invariants(Manager *m)
 {
-    size_t listed = 0;
-    for (Chunk *c = m->first; c; c = c->next, ++listed) {
-        ASSERT_GT(c->in_use, 0u);
+    ASSERT_EQ(m->by_address.size(), m->chunks.size());
+    ASSERT_EQ(m->starts.size(), m->chunks.size());
+    ASSERT_EQ(m->largest.size(), m->chunks.size());
+    for (size_t i = 0; i < m->by_address.size(); ++i) {
+        EXPECT_EQ(m->starts[i], m->by_address[i].start);
+        if (i > 0) {
+            EXPECT_LE(m->by_address[i - 1].end, m->by_address[i].start);
+        }
+    }
+    for (size_t slot = 0; slot < m->chunks.size(); ++slot) {
+        const ChunkEntry &e = m->chunks[slot];
+        Chunk *c = e.chunk;
+        ASSERT_EQ(c->slot, slot);
+        ASSERT_GT(e.in_use, 0u);
         char *p = reinterpret_cast<char *>(c) + CHUNK_HEADER;
         char *end = reinterpret_cast<char *>(c) + c->size;
-        uint64_t free_sum = 0, used = 0, free_count = 0;
+        uint64_t free_sum = 0, used = 0, free_count = 0, largest = 0;
         bool prev_free = false;
         while (p < end) {
             auto *b = reinterpret_cast<Block *>(p);
@@ -60,27 +68,33 @@ void check_invariants(Manager *m)
             } else {
                 ASSERT_FALSE(prev_free) << "two adjacent free blocks";
                 free_sum += b->size();
+                largest = std::max<uint64_t>(largest, b->size());
                 ++free_count;
                 prev_free = true;
             }
             p += b->size();
         }
         ASSERT_EQ(p, end);
-        EXPECT_EQ(free_sum, c->free_bytes);
-        EXPECT_EQ(used, c->in_use);
-        uint64_t binned = 0;
+        EXPECT_EQ(free_sum, e.free_bytes);
+        EXPECT_EQ(used, e.in_use);
+        uint64_t binned = 0, large_max = 0;
         for (size_t i = 0; i < BINS; ++i) {
-            EXPECT_EQ(bool(c->bin_map & (uint64_t(1) << i)), c->bin[i] != nullptr);
+            EXPECT_EQ(bool(e.bin_map & (uint64_t(1) << i)), c->bin[i] != nullptr);
             for (Block *b = c->bin[i]; b; b = b->link, ++binned) {
                 EXPECT_FALSE(b->word & IN_USE);
+                if (i == 0)
+                    large_max = std::max<uint64_t>(large_max, b->size());
+                else
+                    EXPECT_EQ(b->size(), i * ALIGN);
                 if (b->link) {
                     EXPECT_LT(b, b->link) << "bin out of address order";
                 }
             }
         }
         EXPECT_EQ(binned, free_count);
+        EXPECT_EQ(large_max, e.large_max);
+        EXPECT_EQ(largest, m->largest[slot]);
     }
-    EXPECT_EQ(listed, m->by_address.size());
 }
 
 }  // namespace
@@ -136,15 +150,15 @@ TEST_F(MemoryTest, ChunksGrowByDefaultSizeOrBySingleLargeRequest)
 {
     void *small = sutmmal(cx, 40);
     ASSERT_EQ(chunks(), 1u);
-    EXPECT_GE(manager()->first->size, DEFAULT_CHUNK);
-    EXPECT_EQ(manager()->first->free_bytes, manager()->first->size - CHUNK_HEADER - 64);
+    EXPECT_GE(newest().chunk->size, DEFAULT_CHUNK);
+    EXPECT_EQ(newest().free_bytes, newest().chunk->size - CHUNK_HEADER - 64);
 
-    // 20000 bytes need a block of 20016 and a chunk of its own of 20016 + 560 bytes.
+    // 20000 bytes need a block of 20016 and a chunk of its own of 20016 + 544 bytes.
     void *large = sutmmal(cx, 20000);
     ASSERT_EQ(chunks(), 2u);
     EXPECT_EQ(block_size(large), 20016u);
-    EXPECT_GE(manager()->first->size, 20016u + CHUNK_HEADER);
-    EXPECT_EQ(CHUNK_HEADER, 560u);
+    EXPECT_GE(newest().chunk->size, 20016u + CHUNK_HEADER);
+    EXPECT_EQ(CHUNK_HEADER, 544u);
     std::memset(large, 0x5A, 20000);
 
     // Freeing the only block of a chunk hands the chunk back; the next request makes a new one.
@@ -206,7 +220,7 @@ TEST_F(MemoryTest, FreeNeighboursMergeIntoOneBlock)
     check_invariants(manager());
     sutmmfr(cx, b);
     check_invariants(manager());
-    Chunk *chunk = manager()->first;
+    Chunk *chunk = newest().chunk;
     // One 144-byte block in front of `keep`, one tail block behind it.
     EXPECT_EQ(chunk->bin[144 / 16], reinterpret_cast<Block *>(static_cast<char *>(a) - BLOCK_HEADER));
     void *joined = sutmmal(cx, 128);
@@ -241,7 +255,7 @@ TEST_F(MemoryTest, ResizeCopiesTheSmallerOfOldUsableAndNewSize)
     ASSERT_NE(minimal, nullptr);
     EXPECT_NE(minimal, shrunk);
     EXPECT_EQ(block_size(minimal), MIN_BLOCK);
-    EXPECT_EQ(manager()->first->in_use, 1u);
+    EXPECT_EQ(newest().in_use, 1u);
     EXPECT_EQ(sutmmlr(cx, nullptr, 0, __FILE__, __LINE__), nullptr);
 
     // A null block makes resizing an allocation; a foreign one is refused unread.
@@ -267,7 +281,7 @@ TEST_F(MemoryTest, FreeIgnoresPointersItDidNotHandOut)
     sutmmfr(cx, a);
     sutmmfr(cx, a);  // already free
     check_invariants(manager());
-    EXPECT_EQ(manager()->first->in_use, 1u);
+    EXPECT_EQ(newest().in_use, 1u);
     std::free(heap);
     sutmmfr(cx, b);
     EXPECT_EQ(chunks(), 0u);
@@ -322,7 +336,7 @@ TEST_F(MemoryTest, RandomMixKeepsContentsAndInvariants)
                 held.pop_back();
             }
         }
-        if (step % 500 == 0)
+        if (step % 50 == 0)
             check_invariants(manager());
     }
     check_invariants(manager());

@@ -36,8 +36,8 @@ struct QuarkTest : ::testing::Test {
     {
         uint64_t n = 0;
         auto *m = static_cast<quistal::mm::Manager *>(cx->slot[UT_SLOT_MEMORY]);
-        for (quistal::mm::Chunk *c = m->first; c; c = c->next)
-            n += c->in_use;
+        for (const quistal::mm::ChunkEntry &e : m->chunks)
+            n += e.in_use;
         return n;
     }
     std::string text_of(ut_quark q)
