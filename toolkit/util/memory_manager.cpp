@@ -38,8 +38,10 @@
 // stays in the same bin.
 //
 // Freeing finds the chunk by binary search of by_address (no walk of the chunk list when a
-// program holds many chunks) and ignores a pointer that lies in no chunk, or that is not a
-// block handed out; then it merges with the neighbours that invariant 1 names.
+// program holds many chunks) and ignores a pointer that lies in no chunk, is not on the
+// block grain, or whose header does not mark a block in use (a second free of the same
+// block); then it merges with the neighbours that invariant 1 names. Resizing refuses (null)
+// a block that freeing would ignore, rather than copy from it.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
