@@ -395,6 +395,15 @@ int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool 
     }
     if (value == storage->value)
         return EVN_OK;
+    // A stored form with more than 19 digits (only from outside) is cut to the digits
+    // that take part in arithmetic, so that the kept bytes and the terminator fit.
+    uint8_t normal[EVN_VALUE_SIZE];
+    if (evn_significant_length(value) > EVN_MAX_DIGITS + 1) {
+        Work w;
+        unpack(value, w);
+        pack(w, normal);
+        value = normal;
+    }
     bool cut = false, edge = false;
     int keep = evn_constraint_fit(constraint, value, &cut, &edge);
     if (keep == 0)
