@@ -322,7 +322,11 @@ void *allocate(Manager *m, size_t needed)
 void *allocate_bytes(Manager *m, size_t size)
 {
     size_t needed = needed_size(size);
-    return needed ? allocate(m, needed) : nullptr;
+    if (!needed || m->budget == 0)
+        return nullptr;
+    if (m->budget > 0)
+        m->budget -= 1;
+    return allocate(m, needed);
 }
 
 void release(Manager *m, Chunk *c, Block *b)
@@ -403,7 +407,7 @@ extern "C" int sutmmst(ut_context *context)
         m->use_count += 1;
         return 0;
     }
-    auto *m = new (std::nothrow) Manager{1, {}, {}, {}, {}};
+    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, {}};
     if (!m)
         return 1;
     context->slot[UT_SLOT_MEMORY] = m;
