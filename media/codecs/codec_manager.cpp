@@ -39,7 +39,7 @@ const Builtin kBuiltins[] = {
     {"HFG3", "Quendal Modified Huffman", 2, 0, 0, fax_estimate, fax_compress, fax_decompress},
     {"FXG3", "Quendal CCITT Fax Group 3", 2, 0, 0, fax_estimate, fax_compress, fax_decompress},
     {"FXG4", "Quendal CCITT Fax Group 4", 2, 0, 0, fax_estimate, fax_compress, fax_decompress},
-    {"JPEG", "Quendal JPEG", 516, 1, 0, nullptr, nullptr, nullptr},
+    {"JPEG", "Quendal JPEG", 516, 1, 0, mmjcesp, mmjccpp, mmjddpp},
     {"GIFC", "Quendal GIF", 132, 0, 0, lzw_estimate, lzw_compress, gif_decompress},
     {"SRLE", "Quendal Sun Raster RLE", 134, 0, 0, nullptr, sunrle_compress, sunrle_decompress},
     {"BRLE", "QUENDAL BMP RLE", 192, 0, 0, bmprle_estimate, bmprle_compress, bmprle_decompress},
