@@ -371,3 +371,24 @@ TEST_F(Strings, CursorDestinationsAndSources)
     EXPECT_EQ(codes[0], 0xC9u);
     EXPECT_EQ(codes[2], 0u);
 }
+
+TEST_F(Strings, AppendedCodesThatFillTheirEstimateStayTerminated)
+{
+    use(ESV_CHARSET_UTF8);
+    char text[32] = "x";
+    uint32_t faces[] = {0x1F600, 0x1F601, 0};
+    liz_allocator a = {lizualloc, lizurealloc, lizufree};
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, faces, LIZ_FORM_W, 0, &a), 0);
+    EXPECT_STREQ(text, "x😀😁");
+}
+
+TEST_F(Strings, MultibyteCharacterCutByTheEndEndsTheText)
+{
+    use(ESV_CHARSET_UTF8);
+    const char cut[] = {'a', '\xE4', '\xB8', '\0', 'z', '\0'};
+    uint32_t bytes = 9, characters = 9;
+    lizmblen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &bytes);
+    lizmllen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &characters);
+    EXPECT_EQ(bytes, 1u);
+    EXPECT_EQ(characters, 1u);
+}
