@@ -19,26 +19,64 @@ void fill_shift(ca_string_searcher *s)
 
 } // namespace
 
+namespace {
+
+unsigned pair_hash(unsigned char a, unsigned char b)
+{
+    return ((a << 3) + b) & 0xFF;
+}
+
+// Two-byte patterns: memchr for the last byte, then a look at the one before it.
+int64_t find_short(const unsigned char *text, uint32_t n, const unsigned char *pattern,
+                   uint32_t m, uint32_t start)
+{
+    const unsigned char *p = text + start, *end = text + (n - m);
+    while (p <= end) {
+        const void *hit = std::memchr(p + m - 1, pattern[m - 1], static_cast<size_t>(end - p) + 1);
+        if (!hit)
+            return -1;
+        p = static_cast<const unsigned char *>(hit) - (m - 1);
+        if (std::memcmp(p, pattern, m - 1) == 0)
+            return p - text;
+        ++p;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The window is shifted by the text's last two bytes under it: most byte pairs of a text do
+// not occur in a pattern, so most steps move by m - 1. Positions are kept to the last 255
+// pairs of a long pattern, which only makes its shifts shorter.
 int64_t ca_find_bytes(const unsigned char *text, uint32_t n, const unsigned char *pattern,
                       uint32_t m, uint32_t start)
 {
     if (m > n || start > n - m)
         return -1;
-    // Horspool: skip on the text byte under the pattern's last position. Skips are capped
-    // at 255 so that the table stays small enough to build on every call.
-    uint8_t skip[256];
-    uint8_t longest = m > 255 ? 255 : static_cast<uint8_t>(m);
-    std::memset(skip, longest, sizeof skip);
-    for (uint32_t i = (m > 255 ? m - 255 : 0); i + 1 < m; ++i)
-        skip[pattern[i]] = static_cast<uint8_t>(m - 1 - i);
-    const unsigned char last = pattern[m - 1];
-    const unsigned char *p = text + start;
-    const unsigned char *end = text + (n - m);
+    if (m < 3)
+        return find_short(text, n, pattern, m, start);
+    const uint32_t m1 = m - 1;
+    const uint32_t base = m1 > 255 ? m1 - 255 : 0;
+    uint8_t last_pair_at[256];
+    std::memset(last_pair_at, 0, sizeof last_pair_at);
+    for (uint32_t i = base + 1; i < m1; ++i)
+        last_pair_at[pair_hash(pattern[i - 1], pattern[i])] = static_cast<uint8_t>(i - base);
+    const unsigned final_hash = pair_hash(pattern[m1 - 1], pattern[m1]);
+    const uint32_t top = m1 - base;
+    const uint32_t final_shift = top - last_pair_at[final_hash];
+    last_pair_at[final_hash] = static_cast<uint8_t>(top);
+    const unsigned char *p = text + start, *end = text + (n - m);
     while (p <= end) {
-        unsigned char c = p[m - 1];
-        if (c == last && std::memcmp(p, pattern, m - 1) == 0)
-            return p - text;
-        p += skip[c];
+        uint32_t at = last_pair_at[pair_hash(p[m1 - 1], p[m1])];
+        if (at == 0) {
+            p += top;
+        } else if (at == top) {
+            if (std::memcmp(p, pattern, m) == 0)
+                return p - text;
+            p += final_shift;
+        } else {
+            p += top - at;
+        }
     }
     return -1;
 }

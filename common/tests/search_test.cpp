@@ -147,7 +147,7 @@ TEST_F(Search, LargeFileOccurrencesEqualGrep)
         std::string text = corpus(utf8 ? 300000 : 3000000, utf8);
         std::ofstream(file, std::ios::binary) << text;
         for (std::string pattern : utf8 ? std::vector<std::string>{"ße", "größe", "λόγος ", "e"}
-                                        : std::vector<std::string>{"abra", "the", "ert", "abracadabra abra", "a"}) {
+                                        : std::vector<std::string>{"abra", "the", "ert", "abracadabra abra", "a", "ra", "e t"}) {
             SCOPED_TRACE(pattern);
             std::vector<uint32_t> expected = grep_offsets(file, pattern);
             ASSERT_FALSE(expected.empty());

@@ -235,6 +235,8 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
     int d = n - npacked + (group ? 1 : 0);
     if (d > 255) return 0;
     uint8_t *body = entry + 6;
+    // Gaps left by alignment must not carry stray memory into the file.
+    std::memset(body, 0, maxbody + 2);
     int hdr = 2 + 2 * (d + 1);
     int off = hdr;
     while (off % 4 != 2) off++;
@@ -412,6 +414,7 @@ int32_t rorqcr(ut_context *, roi_store *, const rosQDesc *qd, int cls, uint8_t *
 {
     uint8_t *body = entry + 6;
     int d = qd ? qd->qdnpreds : 0;
+    std::memset(body, 0, 8);
     body[0] = (uint8_t)cls;
     body[1] = (uint8_t)d;
     int off = (d / 2) * 4 + 6;

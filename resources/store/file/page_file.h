@@ -161,6 +161,7 @@ struct roi_store {
     std::vector<ros::ExtBlock> *ext;  // most recently added first
     int ext_current;
     uint8_t *current;  // pool page where the last search ended
+    int64_t walk_budget;  // entries a walk may still visit: a damaged tree cannot loop a scan
 };
 
 namespace ros {
@@ -186,7 +187,8 @@ void forget_store(ut_context *ctx, roi_store *ps);
 void drop_shadow(ut_context *ctx, roi_store *ps);
 int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8_t *buf, int n);
 int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n,
-                   int slot);
+                   bool shadowed);
+inline bool shadows(const roi_store *ps) { return ps->shadowing && ps->mode == 3; }
 int32_t commit_copy_back(ut_context *ctx, roi_store *ps);
 int32_t make_shadow_table(ut_context *ctx);
 void free_shadow_table(ut_context *ctx);

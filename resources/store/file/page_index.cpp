@@ -49,8 +49,16 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
     return r;
 }
 
+// A walk visits each entry of the file at most once, so no sound tree needs more steps than
+// the pages it has room for can hold.
+static void reset_budget(roi_store *ps)
+{
+    ps->walk_budget = ((int64_t)std::max(g32(ps->header + HDR_ALLOC), PAGE) / PAGE + 1) * (FREESPACE / 8);
+}
+
 int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal)
 {
+    reset_budget(ps);
     int32_t result = rosNOTFOUND;
     int32_t addr = PAGE;
     for (int level = 0;; level++) {
@@ -94,6 +102,10 @@ static bool descend(ut_context *ctx, roi_store *ps, int32_t child)
 uint8_t *next_entry(ut_context *ctx, roi_store *ps)
 {
     ps->walk_status = 1;
+    if (--ps->walk_budget < 0) {
+        ps->walk_status = rosPAGEFREE;
+        return nullptr;
+    }
     uint8_t *pg = path_page(ctx, ps, ps->level);
     if (!pg) { ps->walk_status = rosPAGEFREE; return nullptr; }
     int off = ps->path_off[ps->level];
@@ -191,7 +203,7 @@ int32_t page_free(ut_context *ctx, roi_store *ps, uint8_t *pg)
     s32(pg, g32(ps->header + HDR_FREE));
     s16(pg + 8, 0);
     s32(ps->header + HDR_FREE, addr);
-    int32_t r = write_page(ctx, ps, addr, 'f', pg, PAGE, s);
+    int32_t r = write_page(ctx, ps, addr, 'f', pg, PAGE, library(ctx)->slots[s]->shadowed);
     release_slot(ctx, pg);
     return r;
 }
@@ -411,6 +423,7 @@ int32_t roifst(ut_context *ctx, roi_store *ps)
         ps->root = get_page(ctx, ps, PAGE, ps->kind);
         if (!ps->root) return rosNOSPACE;
     }
+    reset_budget(ps);
     ps->level = 0;
     ps->path_page[0] = PAGE;
     ps->path_off[0] = -1;
@@ -471,6 +484,7 @@ int32_t roicrst(ut_context *, roi_store *ps, int32_t slot)
 {
     if (slot < 0 || slot > 3 || !ps->cursors[slot]) return 0;
     CursorSlot *c = ps->cursors[slot];
+    reset_budget(ps);
     ps->level = c->level;
     for (int l = 0; l < MAXLEVELS; l++) {
         ps->path_page[l] = c->page[l];

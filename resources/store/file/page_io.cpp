@@ -108,7 +108,9 @@ static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
             convert_record(s + 16 + off + 6, d + 16 + off + 6, len - 2, in);
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
-        off += (4 + len + 3) & ~3;
+        int size = (4 + len + 3) & ~3;
+        std::memset(d + 16 + off + 4 + len, 0, size - 4 - len);
+        off += size;
     }
 }
 
@@ -368,7 +370,7 @@ int choose_slot(ut_context *ctx, roi_store *ps)
             for (roi_store *o : *lib->stores)
                 if (file_id(o->file) == v->owner) owner = o;
         }
-        int32_t r = owner ? write_page(ctx, owner, pg_addr(v->page), pg_kind(v->page), v->page, PAGE, c)
+        int32_t r = owner ? write_page(ctx, owner, pg_addr(v->page), pg_kind(v->page), v->page, PAGE, v->shadowed)
                           : rosINCONSIST;
         if (r != 1) return r;
         v->dirty = 0;
@@ -485,7 +487,7 @@ int32_t flush_store(ut_context *ctx, roi_store *ps)
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
         if (s->owner == id && s->dirty && pg_addr(s->page) > 0) {
-            int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, i);
+            int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, s->shadowed);
             s->dirty = 0;
             if (r != 1) result = r;
         }
@@ -579,10 +581,10 @@ int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8
     return 1;
 }
 
-int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n, int slot)
+int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n, bool shadowed)
 {
     Library *lib = library(ctx);
-    bool shadowed = addr != 0 && slot >= 0 && slot < POOLSLOTS && lib->slots[0] && lib->slots[slot]->shadowed;
+    shadowed = shadowed && addr != 0;
     const uint8_t *out = buf;
     if (kind != 'n' && kind != 'x') {
         convert_out(kind, buf, lib->scratch, n);
