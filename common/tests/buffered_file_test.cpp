@@ -243,3 +243,25 @@ TEST_F(BufferedFile, StandardStreamHandleWritesWithoutClosing)
     EXPECT_EQ(scabdestroy(c, f), 0u);
     EXPECT_NE(std::fflush(stdout), EOF);
 }
+
+TEST_F(BufferedFile, EveryModeStringOnAnExistingFile)
+{
+    struct Row {
+        const char *mode;
+        uint32_t put_result;
+        const char *after;
+    } rows[] = {
+        {"r", 0x9080100au, "abc"}, {"w", 0, "X"},    {"a", 0, "abcX"},
+        {"r+", 0, "Xbc"},          {"w+", 0, "X"},   {"a+", 0, "abcX"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        write("f", "abc");
+        ca_buffered_file *f = scabopen(c, path("f").c_str(), r.mode);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(scabsput(c, f, "X"), r.put_result);
+        EXPECT_EQ(scabdestroy(c, f), 0u);
+        EXPECT_EQ(read("f"), r.after);
+        caxerclear(c);
+    }
+}

@@ -305,3 +305,90 @@ TEST_F(Strings, ClassesInEveryForm)
     EXPECT_EQ(lizcupper(L(), G(), &it, 0, LIZ_FORM_O), 1);
     EXPECT_EQ(it.position, it.start);
 }
+
+namespace {
+
+struct Pieces {
+    std::vector<std::string> parts;
+    size_t next = 0;
+};
+
+int give_piece(void *argument, void **pointer, uint32_t *length)
+{
+    auto *p = static_cast<Pieces *>(argument);
+    if (p->next == p->parts.size())
+        return 1;
+    std::string &s = p->parts[p->next++];
+    *pointer = s.data();
+    *length = static_cast<uint32_t>(s.size());
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Strings, ChunkedCopyBetweenCallbackBuffers)
+{
+    for (uint32_t charset : {ESV_CHARSET_UTF8, ESV_CHARSET_LATIN1}) {
+        use(charset);
+        Pieces source{{"hel", "lo ", "world"}};
+        Pieces room{{std::string(6, '#'), std::string(5, '#')}};
+        uint32_t total = 0;
+        EXPECT_EQ(lizucopy(L(), G(), give_piece, &room, LIZ_FORM_C, give_piece, &source,
+                           LIZ_FORM_C, LIZ_CASE_UPPER, &total), 0);
+        EXPECT_EQ(total, 11u);
+        EXPECT_EQ(room.parts[0] + room.parts[1], "HELLO WORLD");
+
+        Pieces long_source{{"abcdef"}};
+        Pieces short_room{{std::string(4, '#')}};
+        EXPECT_EQ(lizucopy(L(), G(), give_piece, &short_room, LIZ_FORM_C, give_piece, &long_source,
+                           LIZ_FORM_C, LIZ_CASE_COPY, &total), 1);
+        EXPECT_EQ(total, 4u);
+        EXPECT_EQ(short_room.parts[0], "abcd");
+    }
+}
+
+TEST_F(Strings, CursorDestinationsAndSources)
+{
+    use(ESV_CHARSET_UTF8);
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    esv_iter out;
+    esv_iter_init(buffer, sizeof buffer, &out, L(), G(), 1);
+    out.position += 2;
+    uint32_t n = 0;
+    EXPECT_EQ(liz2oc(L(), &out, 8, "éa", LIZ_WHOLE, LIZ_CASE_UPPER, &n, G()), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(out.position, reinterpret_cast<unsigned char *>(buffer) + 2);
+    EXPECT_STREQ(buffer + 2, "ÉA");
+    esv_iter in;
+    esv_iter_init(buffer + 2, 3, &in, L(), G(), 0);
+    char copy[8];
+    EXPECT_EQ(liz2co(L(), copy, sizeof copy, &in, 3, LIZ_CASE_LOWER, &n, G()), 0);
+    EXPECT_STREQ(copy, "éa");
+    uint32_t codes[4];
+    EXPECT_EQ(liz2wo(L(), codes, sizeof codes, &in, 3, 0, &n, G()), 0);
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(codes[0], 0xC9u);
+    EXPECT_EQ(codes[2], 0u);
+}
+
+TEST_F(Strings, AppendedCodesThatFillTheirEstimateStayTerminated)
+{
+    use(ESV_CHARSET_UTF8);
+    char text[32] = "x";
+    uint32_t faces[] = {0x1F600, 0x1F601, 0};
+    liz_allocator a = {lizualloc, lizurealloc, lizufree};
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, faces, LIZ_FORM_W, 0, &a), 0);
+    EXPECT_STREQ(text, "x😀😁");
+}
+
+TEST_F(Strings, MultibyteCharacterCutByTheEndEndsTheText)
+{
+    use(ESV_CHARSET_UTF8);
+    const char cut[] = {'a', '\xE4', '\xB8', '\0', 'z', '\0'};
+    uint32_t bytes = 9, characters = 9;
+    lizmblen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &bytes);
+    lizmllen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &characters);
+    EXPECT_EQ(bytes, 1u);
+    EXPECT_EQ(characters, 1u);
+}

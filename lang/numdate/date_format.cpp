@@ -409,7 +409,7 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
             const bool is_signed = flags & ROW_SIGNED;
             if (e.code == EVD_YEAR || e.code == EVD_SYEAR) {
                 if (e.code == EVD_SYEAR)
-                    text = negative ? "-" : " ";
+                    text.assign(1, negative ? '-' : ' ');
                 text += spell_year(magnitude);
             } else if (modifier & EVD_SP) {
                 text = spell_number(magnitude, modifier & EVD_TH);

@@ -1,7 +1,10 @@
-// Addition, subtraction, multiplication and division of NUMBER values in base 100 on
-// fixed stack buffers. Every operation produces the exact result (division: its first 23
-// base-100 digits, truncated) and leaves rounding to pack(), which keeps 19 digits and
-// rounds half away from zero by the 20th.
+// Addition, subtraction, multiplication and division of NUMBER values on fixed stack
+// buffers, without binary floating point. Every operation produces the exact result
+// (division: at least 25 significant base-100 digits, truncated) and leaves rounding to
+// pack_digits(), which keeps 19 digits and rounds half away from zero by the 20th.
+//
+// Addition works on the base-100 digits themselves; multiplication and division gather
+// four base-100 digits into one base-10^8 limb so that a 38-digit operand is five limbs.
 #include "number_work.h"
 
 #include <cstring>
@@ -10,11 +13,70 @@ namespace numdate {
 
 namespace {
 
-// Compares magnitudes: exponent first, then digits.
-int compare_magnitude(const Work &a, const Work &b)
+constexpr uint64_t kLimb = 100000000;  // 10^8: four base-100 digits
+
+// One operand in plain digits: value = d[0].d[1]... * 100^(exp - 65).
+struct Operand {
+    int exp;
+    int n;  // 0 for zero
+    bool negative;
+    bool infinite;
+    uint8_t d[EVN_MAX_DIGITS + 1];
+};
+
+void decode_slow(const uint8_t *v, Operand &o)
 {
-    if (a.n == 0 || b.n == 0)
-        return (a.n != 0) - (b.n != 0);
+    Work w;
+    unpack(v, w);
+    o.exp = w.exp;
+    o.n = w.infinite ? 0 : w.n;
+    o.negative = w.negative;
+    o.infinite = w.infinite;
+    std::memcpy(o.d, w.d, static_cast<size_t>(o.n));
+}
+
+// Reads a stored value; the common well-formed case stays on the fast path, anything
+// unusual (zero, infinity, forms from outside) goes through unpack().
+inline void decode(const uint8_t *v, Operand &o)
+{
+    const int len = v[0];
+    const uint8_t e = v[1];
+    o.infinite = false;
+    if (len >= 2 && len <= 20 && (e & 0x80)) {
+        const int n = len - 1;
+        bool ok = v[2] > 1 && v[len] > 1;
+        for (int i = 0; i < n; ++i) {
+            const unsigned d = v[2 + i] - 1u;
+            ok &= d <= 99;
+            o.d[i] = static_cast<uint8_t>(d);
+        }
+        if (ok) {
+            o.n = n;
+            o.exp = e & 0x7F;
+            o.negative = false;
+            return;
+        }
+    } else if (len >= 3 && len <= 21 && !(e & 0x80) && v[len] == 102) {
+        const int n = len - 2;
+        bool ok = v[2] < 101 && v[len - 1] < 101;
+        for (int i = 0; i < n; ++i) {
+            const unsigned d = 101u - v[2 + i];
+            ok &= d <= 99;
+            o.d[i] = static_cast<uint8_t>(d);
+        }
+        if (ok) {
+            o.n = n;
+            o.exp = static_cast<uint8_t>(~e) & 0x7F;
+            o.negative = true;
+            return;
+        }
+    }
+    decode_slow(v, o);
+}
+
+// Magnitude order: exponent first, then digits.
+inline int compare_magnitude(const Operand &a, const Operand &b)
+{
     if (a.exp != b.exp)
         return a.exp < b.exp ? -1 : 1;
     const int n = a.n < b.n ? a.n : b.n;
@@ -28,75 +90,122 @@ int compare_magnitude(const Work &a, const Work &b)
 // bit 2 subtract, bit 3 swapped).
 constexpr bool kSignTable[16] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
 
+// Gathers digits into base-10^8 limbs, the last limb padded with zero digits.
+inline int to_limbs(const Operand &o, uint64_t *limbs)
+{
+    const int count = (o.n + 3) / 4;
+    for (int i = 0; i < count; ++i) {
+        uint64_t x = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int at = 4 * i + k;
+            x = x * 100 + (at < o.n ? o.d[at] : 0);
+        }
+        limbs[i] = x;
+    }
+    return count;
+}
+
+// Spreads limbs back into base-100 digits.
+inline void from_limbs(const uint64_t *limbs, int count, uint8_t *d)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t x = static_cast<uint32_t>(limbs[i]);
+        d[4 * i + 3] = static_cast<uint8_t>(x % 100);
+        x /= 100;
+        d[4 * i + 2] = static_cast<uint8_t>(x % 100);
+        x /= 100;
+        d[4 * i + 1] = static_cast<uint8_t>(x % 100);
+        d[4 * i] = static_cast<uint8_t>(x / 100);
+    }
+}
+
+void write_operand(const Operand &o, bool negative, uint8_t *out)
+{
+    if (o.infinite)
+        evn_set_infinity(out, negative);
+    else
+        pack_digits(o.d, o.n, o.exp, negative, out);
+}
+
 } // namespace
 
 void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
-    Work x, y;
-    unpack(a, x);
-    unpack(b, y);
+    Operand x, y;
+    decode(a, x);
+    decode(b, y);
     flags &= 4;
     if (y.negative)
         flags |= 1;
     if (x.negative)
         flags |= 2;
-    const Work *big = &x, *small = &y;
-    if (compare_magnitude(x, y) < 0) {
+    // Zero and infinity: an infinite operand dominates, a zero one drops out.
+    const bool x_small = !x.infinite && x.n == 0, y_small = !y.infinite && y.n == 0;
+    const Operand *big = &x, *small = &y;
+    int order = 0;
+    if (x.infinite || y.infinite)
+        order = x.infinite ? (y.infinite ? 0 : 1) : -1;
+    else if (x_small || y_small)
+        order = x_small ? (y_small ? 0 : -1) : 1;
+    else
+        order = compare_magnitude(x, y);
+    if (order < 0) {
         big = &y;
         small = &x;
         flags |= 8;
     }
     const bool subtract = ((flags & 1) ^ ((flags >> 1) & 1) ^ ((flags >> 2) & 1)) != 0;
-    Work r;
-    r.negative = kSignTable[flags];
-    if (subtract && compare_magnitude(x, y) == 0 && !big->infinite) {
+    const bool negative = kSignTable[flags];
+    if (subtract && order == 0 && !big->infinite) {
         evn_set_zero(out);
         return;
     }
-    if (small->n == 0 || big->infinite || big->exp - small->exp > 20) {
-        r.exp = big->exp;
-        r.n = big->n;
-        r.infinite = big->infinite;
-        std::memcpy(r.d, big->d, static_cast<size_t>(big->n));
-        pack(r, out);
+    const bool small_zero = !small->infinite && small->n == 0;
+    if (small_zero || big->infinite || big->exp - small->exp > 20) {
+        if (!big->infinite && big->n == 0)
+            evn_set_zero(out);
+        else
+            write_operand(*big, negative, out);
         return;
     }
-    r.exp = big->exp + 1;
-    r.d[0] = 0;
-    std::memcpy(r.d + 1, big->d, static_cast<size_t>(big->n));
-    const int offset = big->exp - small->exp + 1;  // result position of small's first digit
-    int n = 1 + big->n;
+    // r[0] is a carry digit in front of the larger operand; the smaller one is added or
+    // subtracted at its aligned place.
+    uint8_t r[44];
+    const int offset = big->exp - small->exp + 1;
     const int small_end = offset + small->n;
+    int n = 1 + big->n;
+    r[0] = 0;
+    std::memcpy(r + 1, big->d, static_cast<size_t>(big->n));
     if (small_end > n) {
-        std::memset(r.d + n, 0, static_cast<size_t>(small_end - n));
+        std::memset(r + n, 0, static_cast<size_t>(small_end - n));
         n = small_end;
     }
+    uint8_t *t = r + offset;
     int carry = 0;
     if (subtract) {
         for (int i = small->n - 1; i >= 0; --i) {
-            int t = r.d[offset + i] - small->d[i] - carry;
-            carry = t < 0;
-            r.d[offset + i] = static_cast<uint8_t>(t + (carry ? 100 : 0));
+            int v = t[i] - small->d[i] - carry;
+            carry = v < 0;
+            t[i] = static_cast<uint8_t>(v + (carry ? 100 : 0));
         }
-        for (int i = offset - 1; carry && i >= 0; --i) {
-            int t = r.d[i] - carry;
-            carry = t < 0;
-            r.d[i] = static_cast<uint8_t>(t + (carry ? 100 : 0));
+        for (int i = offset - 1; carry; --i) {
+            int v = r[i] - 1;
+            carry = v < 0;
+            r[i] = static_cast<uint8_t>(v + (carry ? 100 : 0));
         }
     } else {
         for (int i = small->n - 1; i >= 0; --i) {
-            int t = r.d[offset + i] + small->d[i] + carry;
-            carry = t >= 100;
-            r.d[offset + i] = static_cast<uint8_t>(t - (carry ? 100 : 0));
+            int v = t[i] + small->d[i] + carry;
+            carry = v >= 100;
+            t[i] = static_cast<uint8_t>(v - (carry ? 100 : 0));
         }
-        for (int i = offset - 1; carry && i >= 0; --i) {
-            int t = r.d[i] + carry;
-            carry = t >= 100;
-            r.d[i] = static_cast<uint8_t>(t - (carry ? 100 : 0));
+        for (int i = offset - 1; carry; --i) {
+            int v = r[i] + 1;
+            carry = v >= 100;
+            r[i] = static_cast<uint8_t>(v - (carry ? 100 : 0));
         }
     }
-    r.n = n;
-    pack(r, out);
+    pack_digits(r, n, big->exp + 1, negative, out);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -106,129 +215,121 @@ void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
 
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    Work x, y;
-    unpack(a, x);
-    unpack(b, y);
-    Work r;
-    r.negative = x.negative != y.negative;
-    if (x.n == 0 || y.n == 0) {
+    Operand x, y;
+    decode(a, x);
+    decode(b, y);
+    const bool negative = x.negative != y.negative;
+    if ((!x.infinite && x.n == 0) || (!y.infinite && y.n == 0)) {
         evn_set_zero(out);
         return;
     }
     if (x.infinite || y.infinite) {
-        evn_set_infinity(out, r.negative);
+        evn_set_infinity(out, negative);
         return;
     }
-    // Column sums stay below 19 * 99 * 99 + carry, well inside 32 bits; one carry pass.
-    uint32_t acc[48] = {};
-    for (int j = 0; j < y.n; ++j) {
-        const uint32_t m = y.d[j];
-        if (m == 0)
-            continue;
-        uint32_t *col = acc + 1 + j;
-        for (int i = 0; i < x.n; ++i)
-            col[i] += m * x.d[i];
+    uint64_t la[5], lb[5];
+    const int na = to_limbs(x, la), nb = to_limbs(y, lb);
+    // Column sums stay below 5 * 10^16, inside 64 bits; one carry pass afterwards.
+    uint64_t p[10] = {};
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            p[i + j + 1] += la[i] * lb[j];
+    const int count = na + nb;
+    uint64_t carry = 0;
+    for (int k = count - 1; k >= 0; --k) {
+        const uint64_t t = p[k] + carry;
+        p[k] = t % kLimb;
+        carry = t / kLimb;
     }
-    const int n = x.n + y.n;
-    uint32_t carry = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        const uint32_t t = acc[i] + carry;
-        r.d[i] = static_cast<uint8_t>(t % 100);
-        carry = t / 100;
-    }
-    r.n = n;
-    r.exp = x.exp + y.exp - 64;
-    pack(r, out);
+    uint8_t d[40];
+    from_limbs(p, count, d);
+    // The first digit of the product stands at 100^(Ea + Eb + 1).
+    pack_digits(d, 4 * count, x.exp + y.exp - 64, negative, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    Work x, y;
-    unpack(a, x);
-    unpack(b, y);
-    if (y.n == 0)
+    Operand x, y;
+    decode(a, x);
+    decode(b, y);
+    if (!y.infinite && y.n == 0)
         return EVN_DIVIDE_BY_ZERO;
-    Work r;
-    r.negative = x.negative != y.negative;
-    if (x.n == 0 || y.infinite) {
+    const bool negative = x.negative != y.negative;
+    if ((!x.infinite && x.n == 0) || y.infinite) {
         evn_set_zero(out);
         return EVN_OK;
     }
     if (x.infinite) {
-        evn_set_infinity(out, r.negative);
+        evn_set_infinity(out, negative);
         return EVN_OK;
     }
-    // The first quotient digit stands at 100^(Ea - Eb); it may be 0.
-    r.exp = x.exp - y.exp + 65;
-    // Knuth's long division in base 100: normalise so that the divisor's first digit is at
-    // least 50, then estimate each quotient digit from the top two dividend digits.
-    constexpr int kQuotientDigits = 23;
-    int u[kQuotientDigits + 24] = {};
-    int v[24] = {};
-    const int nv = y.n;
-    const int scale = 100 / (y.d[0] + 1);
+    // Long division in base 10^8 (Knuth's algorithm D): the dividend's limbs followed by
+    // enough zero limbs that the quotient has eight limbs, at least 25 significant digits.
+    uint64_t va[5], vb[5];
+    const int na = to_limbs(x, va), nb = to_limbs(y, vb);
+    constexpr int kQuotientLimbs = 8;
+    const int m = kQuotientLimbs + nb - 1;  // dividend limbs
+    int64_t u[16] = {};
+    int64_t v[5];
+    const uint64_t f = kLimb / (vb[0] + 1);  // normalises the divisor's first limb
     {
-        int carry = 0;
-        for (int i = nv - 1; i >= 0; --i) {
-            const int t = y.d[i] * scale + carry;
-            v[i] = t % 100;
-            carry = t / 100;
+        uint64_t carry = 0;
+        for (int i = nb - 1; i >= 0; --i) {
+            const uint64_t t = vb[i] * f + carry;
+            v[i] = static_cast<int64_t>(t % kLimb);
+            carry = t / kLimb;
         }
         carry = 0;
-        for (int i = x.n - 1; i >= 0; --i) {
-            const int t = x.d[i] * scale + carry;
-            u[i + 1] = t % 100;
-            carry = t / 100;
+        for (int i = m - 1; i >= 0; --i) {
+            const uint64_t t = (i < na ? va[i] : 0) * f + carry;
+            u[i + 1] = static_cast<int64_t>(t % kLimb);
+            carry = t / kLimb;
         }
-        u[0] = carry;
+        u[0] = static_cast<int64_t>(carry);
     }
-    const int v1 = v[0], v2 = nv > 1 ? v[1] : 0;
-    int q_count = 0;
-    for (int j = 0; j < kQuotientDigits; ++j) {
-        int top = u[j] * 100 + u[j + 1];
-        int q = top / v1;
-        int rem = top % v1;
-        if (q > 99) {
-            q = 99;
-            rem = top - 99 * v1;
+    uint64_t q[kQuotientLimbs];
+    const int64_t v1 = v[0], v2 = nb > 1 ? v[1] : 0;
+    for (int j = 0; j < kQuotientLimbs; ++j) {
+        const int64_t top = u[j] * static_cast<int64_t>(kLimb) + u[j + 1];
+        int64_t qh = top / v1;
+        int64_t rh = top % v1;
+        while (qh >= static_cast<int64_t>(kLimb) ||
+               (rh < static_cast<int64_t>(kLimb) && qh * v2 > rh * static_cast<int64_t>(kLimb) + u[j + 2])) {
+            --qh;
+            rh += v1;
+            if (rh >= static_cast<int64_t>(kLimb))
+                break;
         }
-        while (rem < 100 && q * v2 > rem * 100 + u[j + 2]) {
-            --q;
-            rem += v1;
-        }
-        // u[j..j+nv] -= q * v
-        int borrow = 0, carry = 0;
-        for (int i = nv - 1; i >= 0; --i) {
-            const int p = q * v[i] + carry;
-            carry = p / 100;
-            int t = u[j + 1 + i] - p % 100 - borrow;
-            borrow = t < 0;
-            u[j + 1 + i] = t + (borrow ? 100 : 0);
-        }
-        int t = u[j] - carry - borrow;
-        if (t < 0) {
-            // q was one too large: add the divisor back.
-            --q;
-            int c = 0;
-            for (int i = nv - 1; i >= 0; --i) {
-                int s = u[j + 1 + i] + v[i] + c;
-                c = s >= 100;
-                u[j + 1 + i] = s - (c ? 100 : 0);
+        int64_t borrow = 0;
+        for (int i = nb - 1; i >= 0; --i) {
+            const int64_t t = u[j + 1 + i] - qh * v[i] - borrow;
+            int64_t digit = t % static_cast<int64_t>(kLimb);
+            borrow = -(t / static_cast<int64_t>(kLimb));
+            if (digit < 0) {
+                digit += static_cast<int64_t>(kLimb);
+                ++borrow;
             }
-            t += c;
+            u[j + 1 + i] = digit;
         }
-        u[j] = t;
-        r.d[q_count++] = static_cast<uint8_t>(q);
-        // Stop when the remainder and every digit still to come down are zero.
-        const int last = x.n > j + nv ? x.n : j + nv;
-        bool rest_zero = true;
-        for (int i = j + 1; i <= last && rest_zero; ++i)
-            rest_zero = u[i] == 0;
-        if (rest_zero)
-            break;
+        u[j] -= borrow;
+        if (u[j] < 0) {
+            // The estimate was one too large: add the divisor back.
+            --qh;
+            int64_t carry = 0;
+            for (int i = nb - 1; i >= 0; --i) {
+                const int64_t t = u[j + 1 + i] + v[i] + carry;
+                carry = t >= static_cast<int64_t>(kLimb);
+                u[j + 1 + i] = t - (carry ? static_cast<int64_t>(kLimb) : 0);
+            }
+            u[j] += carry;
+        }
+        q[j] = static_cast<uint64_t>(qh);
     }
-    r.n = q_count;
-    pack(r, out);
+    uint8_t d[4 * kQuotientLimbs];
+    from_limbs(q, kQuotientLimbs, d);
+    // The quotient's last digit is the unit of 100^(Ea - Eb + 4 nb - 4 m), so its first
+    // digit stands at 100^(Ea - Eb + 3).
+    pack_digits(d, 4 * kQuotientLimbs, x.exp - y.exp + 68, negative, out);
     return EVN_OK;
 }
 

@@ -171,7 +171,7 @@ void round_digits(std::string &digits, int k, int &e)
         while (!digits.empty() && digits.back() == '9')
             digits.pop_back();
         if (digits.empty()) {
-            digits = "1";
+            digits.assign(1, '1');
             ++e;
         } else {
             ++digits.back();

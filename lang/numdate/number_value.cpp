@@ -112,81 +112,24 @@ int pack(Work &w, uint8_t *out)
         evn_set_infinity(out, w.negative);
         return out[0];
     }
-    int first = 0;
-    while (first < w.n && w.d[first] == 0)
-        ++first;
-    int last = w.n;
-    while (last > first && w.d[last - 1] == 0)
-        --last;
-    if (first == last) {
-        evn_set_zero(out);
-        return 1;
-    }
-    int exp = w.exp - first;
-    const uint8_t *d = w.d + first;
-    int n = last - first;
-    uint8_t r[EVN_MAX_DIGITS + 1];
-    if (n > EVN_MAX_DIGITS) {
-        const bool up = d[EVN_MAX_DIGITS] >= 50;
-        std::memcpy(r, d, EVN_MAX_DIGITS);
-        n = EVN_MAX_DIGITS;
-        if (up) {
-            int i = n - 1;
-            while (i >= 0 && r[i] == 99)
-                r[i--] = 0;
-            if (i < 0) {
-                r[0] = 1;
-                n = 1;
-                ++exp;
-            } else {
-                ++r[i];
-            }
-        }
-        while (r[n - 1] == 0)
-            --n;
-        d = r;
-    }
-    if (exp >= 128) {
-        evn_set_infinity(out, w.negative);
-        return out[0];
-    }
-    if (exp < 0) {
-        evn_set_zero(out);
-        return 1;
-    }
-    if (w.negative) {
-        out[1] = static_cast<uint8_t>(~(exp | 0x80));
-        for (int i = 0; i < n; ++i)
-            out[2 + i] = static_cast<uint8_t>(101 - d[i]);
-        out[2 + n] = kTerminator;
-        out[0] = static_cast<uint8_t>(n + 2);
-    } else {
-        out[1] = static_cast<uint8_t>(exp | 0x80);
-        for (int i = 0; i < n; ++i)
-            out[2 + i] = static_cast<uint8_t>(d[i] + 1);
-        out[0] = static_cast<uint8_t>(n + 1);
-    }
-    return out[0];
+    return pack_digits(w.d, w.n, w.exp, w.negative, out);
 }
 
 int evncmp(const uint8_t *a, const uint8_t *b)
 {
     // Zero has more than one stored spelling; compare it by value.
-    const bool za = evn_is_zero(a) && !evn_is_infinity(a);
-    const bool zb = evn_is_zero(b) && !evn_is_infinity(b);
+    auto odd_zero = [](const uint8_t *v) { return v[0] == 0 || (v[0] >= 2 && v[1] == 0xC0 && v[2] == 0); };
     uint8_t zero[2] = {1, 0x80};
-    if (za)
+    if (odd_zero(a))
         a = zero;
-    if (zb)
+    if (odd_zero(b))
         b = zero;
     const int la = stored_length(a), lb = stored_length(b);
     const int n = la < lb ? la : lb;
-    const int c = std::memcmp(a + 1, b + 1, static_cast<size_t>(n));
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    if (la == lb)
-        return 0;
-    return la < lb ? -1 : 1;
+    for (int i = 1; i <= n; ++i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return (la > lb) - (la < lb);
 }
 
 void evnneg(uint8_t *v)
@@ -395,6 +338,15 @@ int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool 
     }
     if (value == storage->value)
         return EVN_OK;
+    // A stored form with more than 19 digits (only from outside) is cut to the digits
+    // that take part in arithmetic, so that the kept bytes and the terminator fit.
+    uint8_t normal[EVN_VALUE_SIZE];
+    if (evn_significant_length(value) > EVN_MAX_DIGITS + 1) {
+        Work w;
+        unpack(value, w);
+        pack(w, normal);
+        value = normal;
+    }
     bool cut = false, edge = false;
     int keep = evn_constraint_fit(constraint, value, &cut, &edge);
     if (keep == 0)

@@ -126,8 +126,11 @@ public:
             return;
         }
         while (bits_ <= 56) {
-            uint64_t b = p_ < end_ ? *p_ : 0;
-            ++p_;
+            uint64_t b = 0;
+            if (p_ < end_)
+                b = *p_++;
+            else
+                past_ += 8;
             acc_ |= b << (56 - bits_);
             bits_ += 8;
         }
@@ -138,7 +141,7 @@ public:
         acc_ <<= n;
         bits_ -= n;
     }
-    uint64_t consumed() const { return uint64_t(p_ - start_) * 8 - uint64_t(bits_); }
+    uint64_t consumed() const { return uint64_t(p_ - start_) * 8 + past_ - uint64_t(bits_); }
     bool exhausted() const { return consumed() >= total_; }
     void align()
     {
@@ -172,6 +175,7 @@ private:
     const uint8_t *end_;
     uint64_t total_;
     uint64_t acc_ = 0;
+    uint64_t past_ = 0; // zero bits fed after the end
     int bits_ = 0;
 };
 

@@ -199,6 +199,9 @@ struct Clamp {
             table[i] = uint8_t(std::clamp(i - 384, 0, 255));
     }
     uint8_t operator()(int64_t v) const { return table[std::clamp<int64_t>(v, -384, 639) + 384]; }
+    // For values that are in range for every stream whose coefficients are in range; wild
+    // values of a damaged stream wrap inside the table instead of leaving it.
+    uint8_t wrap(int64_t v) const { return table[(v + 384) & 1023]; }
 };
 
 const Clamp &clamp_table()
@@ -264,8 +267,10 @@ void idct(const int32_t *in, uint8_t *out, size_t stride)
         const int64_t *w = ws + r * 8;
         uint8_t *o = out + size_t(r) * stride;
         constexpr int s = kConstBits + kPass1Bits + 3;
+        // Rounding and the +128 level shift in one constant.
+        constexpr int64_t bias = (int64_t(1) << (s - 1)) + (int64_t(128) << s);
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint8_t v = clamp(descale(w[0], kPass1Bits + 3) + 128);
+            uint8_t v = clamp.wrap(descale(w[0], kPass1Bits + 3) + 128);
             std::memset(o, v, 8);
             continue;
         }
@@ -297,14 +302,14 @@ void idct(const int32_t *in, uint8_t *out, size_t stride)
         tmp1 += z2 + z4;
         tmp2 += z2 + z3;
         tmp3 += z1 + z4;
-        o[0] = clamp(descale(tmp10 + tmp3, s) + 128);
-        o[7] = clamp(descale(tmp10 - tmp3, s) + 128);
-        o[1] = clamp(descale(tmp11 + tmp2, s) + 128);
-        o[6] = clamp(descale(tmp11 - tmp2, s) + 128);
-        o[2] = clamp(descale(tmp12 + tmp1, s) + 128);
-        o[5] = clamp(descale(tmp12 - tmp1, s) + 128);
-        o[3] = clamp(descale(tmp13 + tmp0, s) + 128);
-        o[4] = clamp(descale(tmp13 - tmp0, s) + 128);
+        o[0] = clamp.wrap((tmp10 + tmp3 + bias) >> s);
+        o[7] = clamp.wrap((tmp10 - tmp3 + bias) >> s);
+        o[1] = clamp.wrap((tmp11 + tmp2 + bias) >> s);
+        o[6] = clamp.wrap((tmp11 - tmp2 + bias) >> s);
+        o[2] = clamp.wrap((tmp12 + tmp1 + bias) >> s);
+        o[5] = clamp.wrap((tmp12 - tmp1 + bias) >> s);
+        o[3] = clamp.wrap((tmp13 + tmp0 + bias) >> s);
+        o[4] = clamp.wrap((tmp13 - tmp0 + bias) >> s);
     }
 }
 
@@ -449,9 +454,9 @@ int read_quant(Decoder &d, uint32_t at, uint32_t n)
 }
 
 // Decodes one block's coefficients (natural order, dequantised) into coef, which is zero
-// on entry; returns false on a bad code; *only_dc tells whether any AC coefficient was set.
+// on entry; returns false on a bad code. set lists the AC positions written, nset counts them.
 inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
-                         int32_t *coef, bool *only_dc)
+                         int32_t *coef, uint8_t *set, int *nset)
 {
     b.ensure(32);
     int s = decode_symbol(b, dc);
@@ -460,7 +465,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
     int diff = s ? receive_extend(b, s) : 0;
     c.pred = std::clamp(c.pred + diff, -(1 << 20), 1 << 20);
     coef[0] = c.pred * q[0];
-    bool dc_only = true;
+    int n = 0;
     for (int k = 1; k < 64;) {
         b.ensure(32);
         int32_t fast = ac.fast_ac[b.peek(kLookBits)];
@@ -470,7 +475,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             if (k > 63)
                 break;
             coef[kZigzag[k]] = (fast >> 8) * q[k];
-            dc_only = false;
+            set[n++] = kZigzag[k];
             ++k;
             continue;
         }
@@ -484,7 +489,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             if (k > 63)
                 break;
             coef[kZigzag[k]] = v * q[k];
-            dc_only = false;
+            set[n++] = kZigzag[k];
             ++k;
         } else if (r == 15) {
             k += 16;
@@ -492,19 +497,20 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             break;
         }
     }
-    *only_dc = dc_only;
+    *nset = n;
     return true;
 }
 
 inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
                       uint8_t *out, size_t stride, bool &ok)
 {
-    bool only_dc;
-    if (!decode_block(b, c, dc, ac, q, coef, &only_dc)) {
+    uint8_t set[64];
+    int nset;
+    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
         ok = false;
         return;
     }
-    if (only_dc) {
+    if (nset == 0) {
         uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
         for (int r = 0; r < 8; ++r)
             std::memset(out + size_t(r) * stride, v, 8);
@@ -512,7 +518,9 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
         return;
     }
     idct(coef, out, stride);
-    std::memset(coef, 0, 64 * sizeof(int32_t));
+    coef[0] = 0;
+    for (int i = 0; i < nset; ++i)
+        coef[set[i]] = 0;
 }
 
 // Writes rows [y0, y1) of the image from the component planes into the destination.
@@ -596,7 +604,8 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
     Bits bits(d.data + d.pos, d.data + d.size);
     alignas(64) int32_t coef[64] = {};
     const ColourTables &ct = colour_tables();
-    const Clamp &clamp = clamp_table();
+    // Every converted value lies within [-384, 639], so the table needs no further clamp.
+    const uint8_t *limit = clamp_table().table + 384;
     uint32_t row_bytes = d.ncomp * d.width;
     RowWriter writer(context, dest, *position, row_bytes);
     uint64_t units_done = 0, units_total = uint64_t(units_x) * units_y;
@@ -639,18 +648,30 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
                 const uint32_t *xy = cy.xmap.data(), *xb = cb.xmap.data(), *xr = cr.xmap.data();
                 uint8_t *o = row;
                 if (cy.h == hmax && cb.h * 2 == hmax && cr.h * 2 == hmax) {
-                    for (uint32_t x = 0; x < d.width; ++x, o += 3) {
+                    // Two pixels share each chroma pair: work it out once, store six bytes.
+                    uint32_t x = 0;
+                    for (; x + 2 <= d.width; x += 2, o += 6) {
+                        int b = bs[x >> 1], r = rs[x >> 1];
+                        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
+                        int y0 = ys[x], y1 = ys[x + 1];
+                        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 |
+                                      uint32_t(limit[y0 + db]) << 16 | uint32_t(limit[y1 + dr]) << 24;
+                        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
+                        std::memcpy(o, &lo, 4);
+                        std::memcpy(o + 4, &hi, 2);
+                    }
+                    if (x < d.width) {
                         int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
-                        o[0] = clamp(yv + ct.cr_r[r]);
-                        o[1] = clamp(yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16));
-                        o[2] = clamp(yv + ct.cb_b[b]);
+                        o[0] = limit[yv + ct.cr_r[r]];
+                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+                        o[2] = limit[yv + ct.cb_b[b]];
                     }
                 } else {
                     for (uint32_t x = 0; x < d.width; ++x, o += 3) {
                         int yv = ys[xy[x]], b = bs[xb[x]], r = rs[xr[x]];
-                        o[0] = clamp(yv + ct.cr_r[r]);
-                        o[1] = clamp(yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16));
-                        o[2] = clamp(yv + ct.cb_b[b]);
+                        o[0] = limit[yv + ct.cr_r[r]];
+                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+                        o[2] = limit[yv + ct.cb_b[b]];
                     }
                 }
             }

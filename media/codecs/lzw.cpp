@@ -2,8 +2,8 @@
 // early width change) and the GIF variant (codec GIFC, least significant bit first), with
 // the TIFF horizontal-differencing predictor of LZWH.
 //
-// Both decoders keep every table entry as {prefix, first byte, last byte, length} and write
-// a string backwards from its last byte, so a code costs one walk of its prefix chain.
+// Both decoders keep a table entry as the place and length of its string in the output
+// already written, so a code costs one short copy instead of a walk of its prefix chain.
 #include "codec_internal.h"
 
 #include <algorithm>
@@ -148,12 +148,134 @@ int write_output(ut_context *context, mmmm_segment *dest, uint32_t *position, co
     return MM_OK;
 }
 
-struct Entry {
-    uint16_t prefix;
-    uint8_t first;
-    uint8_t last;
-    uint16_t length;
+// A table entry is a run of bytes already written: each string the decoder adds is the
+// previous string followed by the first byte of the current one, and those lie next to each
+// other in the output.
+struct StringRef {
+    uint32_t offset;
+    uint32_t length;
 };
+
+// Output buffers keep this much room past their end for the wide copies below.
+constexpr size_t kSlack = 16;
+
+// Copies an earlier string (which ends at or before the destination) forward.
+inline void copy_string(uint8_t *to, const uint8_t *from, uint32_t length)
+{
+    if (length <= 16) {
+        for (uint32_t i = 0; i < length; ++i)
+            to[i] = from[i];
+        return;
+    }
+    std::memcpy(to, from, length);
+}
+
+// The string that is the previous one plus its own first byte: its last byte is the first
+// byte just written, so the copy runs forward one byte at a time over the overlap.
+inline void repeat_string(uint8_t *to, const uint8_t *from, uint32_t length)
+{
+    std::memmove(to, from, length - 1);
+    to[length - 1] = from[0];
+}
+
+} // namespace
+
+namespace {
+
+// Decodes a TIFF-variant code stream into out from produced on; returns the status.
+int decode_tiff_codes(const uint8_t *p, const uint8_t *end, Bytes &out, size_t &produced)
+{
+    StringRef table[kTableSize];
+    uint8_t *buffer = out.data();
+    // Room for the longest string is kept past this mark.
+    size_t mark = out.capacity() - kTableSize - kSlack;
+    uint64_t acc = 0;
+    int bits = 0, width = 9;
+    uint32_t next = kFirstFree, widen_at = 511;
+    StringRef prev{0, 0};
+    auto read = [&](uint32_t &code) {
+        if (bits < 32) {
+            if (end - p >= 4) {
+                acc = (acc << 32) | (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+                p += 4;
+                bits += 32;
+            } else {
+                while (bits <= 56 && p < end) {
+                    acc = (acc << 8) | *p++;
+                    bits += 8;
+                }
+            }
+            if (bits < width)
+                return false;
+        }
+        bits -= width;
+        code = uint32_t(acc >> bits) & ((1u << width) - 1);
+        return true;
+    };
+    uint32_t code;
+    if (!read(code) || code != kClear)
+        return MM_BAD_DATA;
+    int status = MM_OK;
+    for (;;) {
+        // Just after a Clear: a single byte starts the table again.
+        width = 9;
+        widen_at = 511;
+        next = kFirstFree;
+        if (!read(code))
+            return MM_BAD_DATA;
+        if (code == kClear)
+            continue;
+        if (code == kEnd)
+            return status;
+        if (code > 255) {
+            status = MM_DAMAGED;
+            continue;
+        }
+        if (produced > mark) {
+            out.reserve(produced + size_t(end - p) * 3 / 2 + kTableSize + kSlack);
+            buffer = out.data();
+            mark = out.capacity() - kTableSize - kSlack;
+        }
+        buffer[produced] = uint8_t(code);
+        prev = StringRef{uint32_t(produced), 1};
+        ++produced;
+        for (;;) {
+            if (!read(code))
+                return MM_BAD_DATA;
+            if (produced > mark) {
+                out.reserve(produced + size_t(end - p) * 3 / 2 + kTableSize + kSlack);
+                buffer = out.data();
+                mark = out.capacity() - kTableSize - kSlack;
+            }
+            uint8_t *o = buffer + produced;
+            StringRef current;
+            if (code < 256) {
+                *o = uint8_t(code);
+                current = StringRef{uint32_t(produced), 1};
+            } else if (code >= kFirstFree && code < next) {
+                current = table[code];
+                copy_string(o, buffer + current.offset, current.length);
+                current.offset = uint32_t(produced);
+            } else if (code >= next) {
+                current = StringRef{uint32_t(produced), prev.length + 1};
+                repeat_string(o, buffer + prev.offset, current.length);
+            } else if (code == kEnd) {
+                return status;
+            } else {
+                break;
+            }
+            produced += current.length;
+            table[next] = StringRef{prev.offset, prev.length + 1};
+            if (++next == widen_at && width < 12) {
+                ++width;
+                widen_at = widen_at * 2 + 1;
+            }
+            if (next == kTableSize)
+                return MM_DAMAGED;
+            prev = current;
+        }
+    }
+}
 
 } // namespace
 
@@ -284,106 +406,10 @@ int lzw_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         if (int s = in.open(context, request->source, offset, length))
             return s;
 
-        Entry table[kTableSize];
-        for (uint32_t i = 0; i < 256; ++i)
-            table[i] = Entry{0, uint8_t(i), uint8_t(i), 1};
         Bytes out;
-        out.reserve(std::max<uint64_t>(std::min<uint64_t>(expected, 1u << 30), 4096) + kTableSize);
+        out.reserve(std::max<uint64_t>(std::min<uint64_t>(expected, 1u << 30), 4096) + kTableSize + kSlack);
         size_t produced = 0;
-
-        const uint8_t *p = in.data();
-        const uint8_t *end = p + in.size();
-        uint64_t acc = 0;
-        int bits = 0;
-        int width = 9;
-        uint32_t next = kFirstFree;
-        int prev = -1;
-        int status = MM_OK;
-        bool first = true;
-        for (;;) {
-            if (bits < width) {
-                while (bits <= 56 && p < end) {
-                    acc = (acc << 8) | *p++;
-                    bits += 8;
-                }
-                if (bits < width) {
-                    if (status == MM_OK)
-                        status = MM_BAD_DATA;
-                    break;
-                }
-            }
-            bits -= width;
-            uint32_t code = uint32_t(acc >> bits) & ((1u << width) - 1);
-            if (first) {
-                first = false;
-                if (code != kClear) {
-                    status = MM_BAD_DATA;
-                    break;
-                }
-            }
-            if (code == kClear) {
-                width = 9;
-                next = kFirstFree;
-                prev = -1;
-                continue;
-            }
-            if (code == kEnd)
-                break;
-            if (prev < 0) {
-                if (code >= 256) {
-                    status = MM_DAMAGED;
-                    continue;
-                }
-                if (produced + 1 > out.capacity())
-                    out.reserve(produced + std::max<size_t>(size_t(end - p) * 3 / 2, kTableSize));
-                out.data()[produced++] = static_cast<uint8_t>(code);
-                prev = static_cast<int>(code);
-                continue;
-            }
-            if (next >= kTableSize) {
-                status = MM_DAMAGED;
-                break;
-            }
-            uint32_t len;
-            uint8_t firstbyte;
-            if (code < next) {
-                len = table[code].length;
-                firstbyte = table[code].first;
-            } else {
-                len = table[prev].length + 1u;
-                firstbyte = table[prev].first;
-            }
-            if (produced + len > out.capacity())
-                out.reserve(produced + std::max<size_t>(size_t(end - p) * 3 / 2, len));
-            uint8_t *o = out.data() + produced;
-            if (code < next) {
-                uint32_t c = code;
-                for (uint32_t k = len; k-- > 1;) {
-                    o[k] = table[c].last;
-                    c = table[c].prefix;
-                }
-                o[0] = static_cast<uint8_t>(c);
-            } else {
-                uint32_t c = static_cast<uint32_t>(prev);
-                o[len - 1] = firstbyte;
-                for (uint32_t k = len - 1; k-- > 1;) {
-                    o[k] = table[c].last;
-                    c = table[c].prefix;
-                }
-                o[0] = static_cast<uint8_t>(c);
-            }
-            produced += len;
-            table[next] = Entry{static_cast<uint16_t>(prev), table[prev].first, firstbyte,
-                                static_cast<uint16_t>(table[prev].length + 1)};
-            ++next;
-            if (next == 511 || next == 1023 || next == 2047)
-                ++width;
-            if (next == kTableSize) {
-                status = MM_DAMAGED;
-                break;
-            }
-            prev = static_cast<int>(code < next - 1 ? code : next - 1);
-        }
+        int status = decode_tiff_codes(in.data(), in.data() + in.size(), out, produced);
         if (predictor && stride) {
             uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(request->height, produced / stride));
             undifference_rows(out.data(), rows, stride, request->kind == MM_KIND_RGB24 ? 3 : 1);
@@ -421,20 +447,33 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         const int initial = width;
         const uint32_t clear = 1u << (initial - 1), stop = clear + 1;
 
-        std::unique_ptr<Entry[]> table(new Entry[kTableSize]);
-        for (uint32_t i = 0; i < clear; ++i)
-            table[i] = Entry{0, uint8_t(i), uint8_t(i), 1};
-        std::vector<uint8_t> out(est.size);
-        size_t produced = 0, limit = est.size;
+        std::unique_ptr<StringRef[]> table(new StringRef[kTableSize]);
+        size_t limit = est.size;
+        // Strings are copied whole and cut at the limit afterwards, so the buffer carries
+        // room for one more string.
+        Bytes out;
+        out.reserve(limit + kTableSize + kSlack);
+        size_t produced = 0;
         uint64_t acc = 0;
         int bits = 0;
         uint32_t next = clear + 2;
-        int prev = -1;
+        bool have_prev = false;
+        StringRef prev{0, 0};
         int status = MM_OK;
         while (produced < limit) {
-            while (bits < width && p < end) {
-                acc |= uint64_t(*p++) << bits;
-                bits += 8;
+            if (bits < 32) {
+                if (end - p >= 4) {
+                    acc |= uint64_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                    uint32_t(p[3]) << 24)
+                           << bits;
+                    p += 4;
+                    bits += 32;
+                } else {
+                    while (bits <= 56 && p < end) {
+                        acc |= uint64_t(*p++) << bits;
+                        bits += 8;
+                    }
+                }
             }
             if (bits < width)
                 break;
@@ -444,52 +483,46 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
             if (code == clear) {
                 width = initial;
                 next = clear + 2;
-                prev = -1;
+                have_prev = false;
                 continue;
             }
             if (code == stop)
                 break;
-            if (prev < 0) {
-                if (code >= clear) {
-                    status = MM_BAD_DATA;
-                    break;
-                }
-                out[produced++] = static_cast<uint8_t>(code);
-                prev = static_cast<int>(code);
-                continue;
+            if (!have_prev && code >= clear) {
+                status = MM_BAD_DATA;
+                break;
             }
-            if (next >= kTableSize) {
+            if (have_prev && next >= kTableSize) {
                 if (code < next)
                     status = MM_BAD_DATA;
                 break;
             }
-            uint32_t len = code < next ? table[code].length : table[prev].length + 1u;
-            if (len > kTableSize) {
+            StringRef current = code < clear ? StringRef{uint32_t(produced), 1}
+                                : code < next ? table[code]
+                                              : StringRef{prev.offset, prev.length + 1};
+            if (current.length > kTableSize) {
                 status = MM_BAD_DATA;
                 break;
             }
-            uint8_t firstbyte = code < next ? table[code].first : table[prev].first;
-            // Build the string in a scratch area, then keep what fits.
-            uint8_t scratch[kTableSize];
-            uint32_t c = code < next ? code : static_cast<uint32_t>(prev);
-            uint32_t k = code < next ? len : len - 1;
-            if (code >= next)
-                scratch[len - 1] = firstbyte;
-            while (k-- > 1) {
-                scratch[k] = table[c].last;
-                c = table[c].prefix;
+            uint8_t *o = out.data() + produced;
+            if (code < clear)
+                *o = uint8_t(code);
+            else if (code < next)
+                copy_string(o, out.data() + current.offset, current.length);
+            else
+                repeat_string(o, out.data() + current.offset, current.length);
+            current.offset = uint32_t(produced);
+            produced += current.length;
+            if (have_prev) {
+                table[next] = StringRef{prev.offset, prev.length + 1};
+                ++next;
+                if (next == (1u << width) && width < 12)
+                    ++width;
             }
-            scratch[0] = static_cast<uint8_t>(c);
-            size_t keep = std::min<size_t>(len, limit - produced);
-            std::memcpy(out.data() + produced, scratch, keep);
-            produced += keep;
-            table[next] = Entry{static_cast<uint16_t>(prev), table[prev].first, firstbyte,
-                                static_cast<uint16_t>(table[prev].length + 1)};
-            ++next;
-            if (next == (1u << width) && width < 12)
-                ++width;
-            prev = static_cast<int>(code < next - 1 ? code : next - 1);
+            prev = current;
+            have_prev = true;
         }
+        produced = std::min(produced, limit);
         *position += mmmmss(context, dest, out.data(), *position, static_cast<uint32_t>(produced));
         return status;
     });

@@ -159,6 +159,31 @@ int packbits_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec
         const uint8_t *end = p + in.size();
         uint64_t produced = 0;
         int status = MM_OK;
+        // Byte units while a whole packet fits on both sides: short literals move as two
+        // 8-byte words, runs as memsets.
+        if (unit == 1) {
+            while (end - p >= 130 && produced + 144 <= room) {
+                int n = static_cast<int8_t>(*p++);
+                if (n >= 0) {
+                    uint32_t count = uint32_t(n) + 1;
+                    if (count <= 16) {
+                        uint64_t a, b;
+                        std::memcpy(&a, p, 8);
+                        std::memcpy(&b, p + 8, 8);
+                        std::memcpy(out + produced, &a, 8);
+                        std::memcpy(out + produced + 8, &b, 8);
+                    } else {
+                        std::memcpy(out + produced, p, count);
+                    }
+                    p += count;
+                    produced += count;
+                } else {
+                    uint32_t copies = 1u - n;
+                    std::memset(out + produced, *p++, copies);
+                    produced += copies;
+                }
+            }
+        }
         while (p < end) {
             int n = static_cast<int8_t>(*p++);
             if (n >= 0) {

@@ -405,21 +405,18 @@ int read_ms_format(ut_context *context, mmmm_segment *dest, MsFormat *f)
     return MM_OK;
 }
 
-int16_t clamp16(int v)
-{
-    return int16_t(std::clamp(v, -32768, 32767));
-}
-
 struct MsChannel {
     int c1 = 0, c2 = 0, delta = 16;
     int s1 = 0, s2 = 0;
+    int predict() const { return int((int64_t(s1) * c1 + int64_t(s2) * c2) >> 8); }
+    // Damaged streams can drive the step size up without end; real ones stay far below
+    // this cap, where the arithmetic is still exact.
     int16_t expand(int code)
     {
-        int predicted = (s1 * c1 + s2 * c2) >> 8;
-        int sample = clamp16(predicted + code * delta);
+        int sample = int(std::clamp<int64_t>(int64_t(predict()) + int64_t(code) * delta, -32768, 32767));
         s2 = s1;
         s1 = sample;
-        delta = std::max((kAdapt[code & 0x0F] * delta) >> 8, 16);
+        delta = int(std::clamp<int64_t>((kAdapt[code & 0x0F] * int64_t(delta)) >> 8, 16, 1 << 24));
         return int16_t(sample);
     }
 };
@@ -492,14 +489,13 @@ void encode_block(const MsFormat &f, const int16_t *s, uint32_t frames, std::vec
             int64_t sum = 0;
             uint32_t n = std::min<uint32_t>(frames, 5);
             for (uint32_t i = 2; i < n; ++i)
-                sum += std::abs(at(i) - ((trial.s1 * trial.c1 + trial.s2 * trial.c2) >> 8));
+                sum += std::abs(at(i) - trial.predict());
             trial.delta = std::max(n > 2 ? int(sum / (n - 2) / 12) : 16, 16);
             trial.delta = std::min(trial.delta, 32767);
             MsChannel run = trial;
             double error = 0;
             for (uint32_t i = 2; i < frames; ++i) {
-                int predicted = (run.s1 * run.c1 + run.s2 * run.c2) >> 8;
-                int diff = at(i) - predicted;
+                int diff = at(i) - run.predict();
                 int code = std::clamp((diff >= 0 ? diff + run.delta / 2 : diff - run.delta / 2) / run.delta, -8, 7);
                 int got = run.expand(code);
                 error += double(at(i) - got) * double(at(i) - got);
@@ -524,8 +520,7 @@ void encode_block(const MsFormat &f, const int16_t *s, uint32_t frames, std::vec
     for (uint32_t i = 0; i < codes; ++i) {
         MsChannel &c = best[i % ch];
         int sample = s[2 * ch + i];
-        int predicted = (c.s1 * c.c1 + c.s2 * c.c2) >> 8;
-        int diff = sample - predicted;
+        int diff = sample - c.predict();
         int code = std::clamp((diff >= 0 ? diff + c.delta / 2 : diff - c.delta / 2) / c.delta, -8, 7);
         c.expand(code);
         if ((i & 1) == 0)

@@ -237,18 +237,25 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
         body += kDecimalChar + fraction;
     body += exponent_text;
 
-    std::string lead, trail;
+    // Sign characters; a blank stands for a positive sign except in fill mode.
+    const char blank = m.fill_mode ? 0 : ' ';
+    char lead = 0, trail = 0;
     switch (m.sign) {
-    case SIGN_DEFAULT: lead = negative ? "-" : (m.fill_mode ? "" : " "); break;
-    case SIGN_LEADING: lead = negative ? "-" : "+"; break;
-    case SIGN_TRAILING: trail = negative ? "-" : "+"; break;
-    case SIGN_MI: trail = negative ? "-" : (m.fill_mode ? "" : " "); break;
+    case SIGN_DEFAULT: lead = negative ? '-' : blank; break;
+    case SIGN_LEADING: lead = negative ? '-' : '+'; break;
+    case SIGN_TRAILING: trail = negative ? '-' : '+'; break;
+    case SIGN_MI: trail = negative ? '-' : blank; break;
     case SIGN_PR:
-        lead = negative ? "<" : (m.fill_mode ? "" : " ");
-        trail = negative ? ">" : (m.fill_mode ? "" : " ");
+        lead = negative ? '<' : blank;
+        trail = negative ? '>' : blank;
         break;
     }
-    std::string text = lead + body + trail;
+    std::string text;
+    if (lead)
+        text += lead;
+    text += body;
+    if (trail)
+        text += trail;
     if (!m.fill_mode) {
         const size_t width = mask_width(m);
         if (text.size() < width)
@@ -534,7 +541,9 @@ extern "C" size_t core_number_mask_from_text(const core_number_mask *mask, const
                 exponent += *q++;
             if (exponent.empty())
                 return 0;
-            plain += "E" + std::string(1, p[1]) + exponent;
+            plain += 'E';
+            plain += p[1];
+            plain += exponent;
             p = q;
         } else {
             return 0;

@@ -362,6 +362,7 @@ long rorlen(ut_context *ctx, roi_store *ps, int32_t number);
 int32_t rorlr1(ut_context *ctx, roi_store *ps, int32_t number, long offset, long count, void *buffer);
 long rorlen1(ut_context *ctx, roi_store *ps, int32_t number);
 int32_t rorltc(void);
+int32_t roslur(ut_context *ctx, ros_store *st, const char *ref, long *length, char **buffer, void *unused);
 
 // Extension pages and index.
 typedef struct rosXHdr {

@@ -191,8 +191,10 @@ struct Candidate {
     uint32_t count;
 };
 
-// Quicksort by ascending count with Hoare's partition, pivot the range's first count; the
-// lower part recursively, the upper part in the same loop.
+// Quicksort by ascending count with Hoare's partition, pivot the range's first count. The
+// smaller part is sorted recursively and the larger in the same loop, which gives the same
+// order as any other sequence of the same partitions and keeps the stack shallow whatever
+// the counts (32,768 bins in descending order would otherwise recurse 32,768 deep).
 void sortByCount(Candidate *a, int lo, int hi)
 {
     while (lo < hi) {
@@ -211,8 +213,13 @@ void sortByCount(Candidate *a, int lo, int hi)
             a[i] = a[j];
             a[j] = t;
         }
-        sortByCount(a, lo, j);
-        lo = j + 1;
+        if (j - lo < hi - j) {
+            sortByCount(a, lo, j);
+            lo = j + 1;
+        } else {
+            sortByCount(a, j + 1, hi);
+            hi = j;
+        }
     }
 }
 

@@ -65,6 +65,9 @@ struct Span {
 
 struct Manager {
     int32_t use_count;
+    // Allocations still granted before every further one fails; -1 grants all. Only tests
+    // lower it, so that the out-of-memory paths of the layer's modules run.
+    int64_t budget;
     std::vector<ChunkEntry> chunks;  // the chunk list, oldest first: the newest is at the back
     std::vector<uint32_t> largest;   // beside chunks: each chunk's largest free block size
     std::vector<Span> by_address;    // every chunk, by start address

@@ -38,8 +38,10 @@
 // stays in the same bin.
 //
 // Freeing finds the chunk by binary search of by_address (no walk of the chunk list when a
-// program holds many chunks) and ignores a pointer that lies in no chunk, or that is not a
-// block handed out; then it merges with the neighbours that invariant 1 names.
+// program holds many chunks) and ignores a pointer that lies in no chunk, is not on the
+// block grain, or whose header does not mark a block in use (a second free of the same
+// block); then it merges with the neighbours that invariant 1 names. Resizing refuses (null)
+// a block that freeing would ignore, rather than copy from it.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
@@ -320,7 +322,11 @@ void *allocate(Manager *m, size_t needed)
 void *allocate_bytes(Manager *m, size_t size)
 {
     size_t needed = needed_size(size);
-    return needed ? allocate(m, needed) : nullptr;
+    if (!needed || m->budget == 0)
+        return nullptr;
+    if (m->budget > 0)
+        m->budget -= 1;
+    return allocate(m, needed);
 }
 
 void release(Manager *m, Chunk *c, Block *b)
@@ -401,7 +407,7 @@ extern "C" int sutmmst(ut_context *context)
         m->use_count += 1;
         return 0;
     }
-    auto *m = new (std::nothrow) Manager{1, {}, {}, {}, {}};
+    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, {}};
     if (!m)
         return 1;
     context->slot[UT_SLOT_MEMORY] = m;

@@ -14,7 +14,8 @@ extern "C" {
 int sutmmst(ut_context *context);
 int sutmmsh(ut_context *context);
 
-// Blocks are aligned for any type (16 bytes); contents are not cleared.
+// Blocks are aligned for any type (16 bytes); contents are not cleared. Freeing or resizing
+// a pointer that this manager did not hand out does nothing (resizing gives null).
 void *sutmmal(ut_context *context, size_t size);
 void *sutmmrl(ut_context *context, void *block, size_t size);
 void sutmmfr(ut_context *context, void *block);

@@ -285,3 +285,17 @@ TEST(NumberForm, DamagedLengthByteStaysInsideTheValue)
     evnneg(a);
     EXPECT_LE(a[0], 21);
 }
+
+TEST(NumberStore, TwentyDigitValueFromOutsideStoresInsideItsBuffer)
+{
+    // 21 bytes: a negative exponent byte and 20 digits without a terminator.
+    uint8_t v[EVN_VALUE_SIZE];
+    v[0] = 21;
+    v[1] = 0x3D;
+    for (int i = 2; i <= 21; ++i)
+        v[i] = 0x2D;
+    evn_storage st;
+    EXPECT_EQ(evnsto(v, evn_constraint(38, 0), &st, false, true), EVN_OK);
+    EXPECT_LE(st.value[0], 21);
+    EXPECT_TRUE(evn_is_negative(st.value));
+}

@@ -166,5 +166,41 @@ TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
         }
         PQclear(res);
     }
+
+    // The deliberate differences, one row each, with both sides' exact output.
+    struct Difference {
+        const char *sql;       // PostgreSQL's side
+        const char *postgres;
+        const char *text, *mask;  // our side: text read (or null: print 1997-03-21)
+        const char *ours;
+    } differences[] = {
+        // YY takes the current century (2026: 2097); PostgreSQL the year nearest 2020.
+        {"to_char(to_date('05-MAR-97','DD-MON-YY'),'YYYY-MM-DD')", "1997-03-05", "05-MAR-97",
+         "DD-MON-YY", "2097-03-05 00:00:00"},
+        // Julian days before 15 October 1582 are Julian-calendar dates; PostgreSQL's calendar
+        // is Gregorian throughout.
+        {"to_char(to_date('2299160','J'),'YYYY-MM-DD')", "1582-10-14", "2299160", "J",
+         "1582-10-04 00:00:00"},
+        // SP spells numbers; PostgreSQL does not implement SP.
+        {"to_char(date '1997-03-21','DDSPTH')", "21TH", nullptr, "DDSPTH", "TWENTY-FIRST"},
+        // Case follows the element's own letters: DDth prints 21ST; PostgreSQL takes the
+        // suffix's case.
+        {"to_char(date '1997-03-21','DDth')", "21st", nullptr, "DDth", "21ST"},
+    };
+    for (const auto &d : differences) {
+        PGresult *res = PQexec(pg, (std::string("select ") + d.sql).c_str());
+        ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+        EXPECT_EQ(std::string(PQgetvalue(res, 0, 0)), d.postgres) << d.sql;
+        PQclear(res);
+        if (d.text) {
+            uint8_t date[7];
+            ASSERT_EQ(core_text_to_date_at(d.text, std::strlen(d.text), Mask(d.mask).form, 2026, 6, date), 0);
+            EXPECT_EQ(iso(date), d.ours) << d.text;
+        } else {
+            uint8_t date[7];
+            make(date, 1997, 3, 21);
+            EXPECT_EQ(format(date, d.mask), d.ours) << d.mask;
+        }
+    }
     PQfinish(pg);
 }

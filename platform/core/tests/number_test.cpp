@@ -261,6 +261,34 @@ TEST(NumberMask, AgreesWithPostgresToChar)
         }
     EXPECT_GT(compared, 200);
 
+    // The deliberate differences, one row each, with both sides' exact output.
+    struct Difference {
+        const char *value, *mask, *ours, *postgres;
+    } differences[] = {
+        // Overflow fills the whole field with '#'; PostgreSQL keeps sign and point places.
+        {"1234.5", "999", "####", " ###"},
+        {"-9999.9", "999PR", "#####", "<###>"},
+        // Scientific form writes 'E'; PostgreSQL writes 'e'.
+        {"123.456", "9.99EEEE", " 1.23E+02", " 1.23e+02"},
+        // A mantissa that rounds up to ten moves to the next power.
+        {"99.995", "9.99EEEE", " 1.00E+02", " 10.00e+01"},
+        // $ is the dollar element directly before the digits; PostgreSQL prints it where
+        // it stands.
+        {"123", "$999", " $123", "$ 123"},
+        // B blanks a zero; PostgreSQL has no B element.
+        {"0", "B999", "    ", "   0"},
+        // X prints hexadecimal; PostgreSQL has no X element and copies the letters.
+        {"255", "XX", " FF", "XX"},
+    };
+    for (const auto &d : differences) {
+        EXPECT_EQ(masked(d.value, d.mask), d.ours) << d.value << " / " << d.mask;
+        const std::string sql = std::string("select to_char(") + d.value + "::numeric, '" + d.mask + "')";
+        PGresult *res = PQexec(pg, sql.c_str());
+        ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+        EXPECT_EQ(std::string(PQgetvalue(res, 0, 0)), d.postgres) << d.value << " / " << d.mask;
+        PQclear(res);
+    }
+
     // to_number on texts that both models accept.
     struct Read {
         const char *input, *mask;

@@ -70,6 +70,8 @@ struct PoolSlot {
     uint8_t dirty;
     uint8_t pins;
     uint8_t shadowed;
+    int16_t noffs;                       // entry offsets of the page, -1 until worked out
+    uint16_t offs[FREESPACE / 8 + 1];    // (cleared whenever the page may change)
     alignas(8) uint8_t page[PAGE];
 };
 
@@ -161,6 +163,7 @@ struct roi_store {
     std::vector<ros::ExtBlock> *ext;  // most recently added first
     int ext_current;
     uint8_t *current;  // pool page where the last search ended
+    int64_t walk_budget;  // entries a walk may still visit: a damaged tree cannot loop a scan
 };
 
 namespace ros {
@@ -178,6 +181,7 @@ uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr);
 void mark_dirty(ut_context *ctx, uint8_t *page);
+PoolSlot *slot_of(Library *lib, const uint8_t *page);
 void pin(ut_context *ctx, uint8_t *page);
 void unpin(ut_context *ctx, uint8_t *page);
 void release_slot(ut_context *ctx, uint8_t *page);
@@ -186,7 +190,8 @@ void forget_store(ut_context *ctx, roi_store *ps);
 void drop_shadow(ut_context *ctx, roi_store *ps);
 int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8_t *buf, int n);
 int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n,
-                   int slot);
+                   bool shadowed);
+inline bool shadows(const roi_store *ps) { return ps->shadowing && ps->mode == 3; }
 int32_t commit_copy_back(ut_context *ctx, roi_store *ps);
 int32_t make_shadow_table(ut_context *ctx);
 void free_shadow_table(ut_context *ctx);

@@ -26,9 +26,19 @@ static uint8_t *path_page(ut_context *ctx, roi_store *ps, int level)
 // compare result (1 when the step ran off the end of the page).
 static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level)
 {
-    int offs[FREESPACE / 8 + 1];
-    int n = 0, used = pg_used(pg);
-    for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = o;
+    // The entry offsets of a page are worked out once while it stays unchanged in its slot.
+    PoolSlot *slot = slot_of(library(ctx), pg);
+    uint16_t local[FREESPACE / 8 + 1];
+    uint16_t *offs = slot ? slot->offs : local;
+    int n;
+    if (slot && slot->noffs >= 0)
+        n = slot->noffs;
+    else {
+        n = 0;
+        int used = pg_used(pg);
+        for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
+        if (slot) slot->noffs = (int16_t)n;
+    }
     int low = 0, high = n - 1, mid = -1;
     int32_t last = 1;
     while (low <= high) {
@@ -49,8 +59,16 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
     return r;
 }
 
+// A walk visits each entry of the file at most once, so no sound tree needs more steps than
+// the pages it has room for can hold.
+static void reset_budget(roi_store *ps)
+{
+    ps->walk_budget = ((int64_t)std::max(g32(ps->header + HDR_ALLOC), PAGE) / PAGE + 1) * (FREESPACE / 8);
+}
+
 int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal)
 {
+    reset_budget(ps);
     int32_t result = rosNOTFOUND;
     int32_t addr = PAGE;
     for (int level = 0;; level++) {
@@ -94,6 +112,10 @@ static bool descend(ut_context *ctx, roi_store *ps, int32_t child)
 uint8_t *next_entry(ut_context *ctx, roi_store *ps)
 {
     ps->walk_status = 1;
+    if (--ps->walk_budget < 0) {
+        ps->walk_status = rosPAGEFREE;
+        return nullptr;
+    }
     uint8_t *pg = path_page(ctx, ps, ps->level);
     if (!pg) { ps->walk_status = rosPAGEFREE; return nullptr; }
     int off = ps->path_off[ps->level];
@@ -191,7 +213,7 @@ int32_t page_free(ut_context *ctx, roi_store *ps, uint8_t *pg)
     s32(pg, g32(ps->header + HDR_FREE));
     s16(pg + 8, 0);
     s32(ps->header + HDR_FREE, addr);
-    int32_t r = write_page(ctx, ps, addr, 'f', pg, PAGE, s);
+    int32_t r = write_page(ctx, ps, addr, 'f', pg, PAGE, library(ctx)->slots[s]->shadowed);
     release_slot(ctx, pg);
     return r;
 }
@@ -411,6 +433,7 @@ int32_t roifst(ut_context *ctx, roi_store *ps)
         ps->root = get_page(ctx, ps, PAGE, ps->kind);
         if (!ps->root) return rosNOSPACE;
     }
+    reset_budget(ps);
     ps->level = 0;
     ps->path_page[0] = PAGE;
     ps->path_off[0] = -1;
@@ -471,6 +494,7 @@ int32_t roicrst(ut_context *, roi_store *ps, int32_t slot)
 {
     if (slot < 0 || slot > 3 || !ps->cursors[slot]) return 0;
     CursorSlot *c = ps->cursors[slot];
+    reset_budget(ps);
     ps->level = c->level;
     for (int l = 0; l < MAXLEVELS; l++) {
         ps->path_page[l] = c->page[l];

@@ -108,7 +108,9 @@ static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
             convert_record(s + 16 + off + 6, d + 16 + off + 6, len - 2, in);
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
-        off += (4 + len + 3) & ~3;
+        int size = (4 + len + 3) & ~3;
+        std::memset(d + 16 + off + 4 + len, 0, size - 4 - len);
+        off += size;
     }
 }
 
@@ -315,7 +317,7 @@ int file_id(const File *f) { return f->id; }
 // ---------------------------------------------------------------------------------------
 // Buffer pool
 
-static PoolSlot *slot_of(Library *lib, const uint8_t *page)
+PoolSlot *slot_of(Library *lib, const uint8_t *page)
 {
     int s = pg_slot(page);
     return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
@@ -368,7 +370,7 @@ int choose_slot(ut_context *ctx, roi_store *ps)
             for (roi_store *o : *lib->stores)
                 if (file_id(o->file) == v->owner) owner = o;
         }
-        int32_t r = owner ? write_page(ctx, owner, pg_addr(v->page), pg_kind(v->page), v->page, PAGE, c)
+        int32_t r = owner ? write_page(ctx, owner, pg_addr(v->page), pg_kind(v->page), v->page, PAGE, v->shadowed)
                           : rosINCONSIST;
         if (r != 1) return r;
         v->dirty = 0;
@@ -379,6 +381,7 @@ int choose_slot(ut_context *ctx, roi_store *ps)
         for (int i = 0; i < POOLSLOTS; i++) lib->slots[i]->hits = 0;
     PoolSlot *s = lib->slots[chosen];
     s->owner = file_id(ps->file);
+    s->noffs = -1;
     s->dirty = 0;
     s->shadowed = 0;
     s32(s->page, -1);
@@ -457,7 +460,10 @@ int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr)
 
 void mark_dirty(ut_context *ctx, uint8_t *page)
 {
-    if (PoolSlot *s = slot_of(library(ctx), page)) s->dirty = 1;
+    if (PoolSlot *s = slot_of(library(ctx), page)) {
+        s->dirty = 1;
+        s->noffs = -1;
+    }
 }
 void pin(ut_context *ctx, uint8_t *page)
 {
@@ -471,6 +477,7 @@ void release_slot(ut_context *ctx, uint8_t *page)
 {
     if (PoolSlot *s = slot_of(library(ctx), page)) {
         s->owner = -1;
+        s->noffs = -1;
         s->dirty = s->pins = s->shadowed = 0;
         s32(s->page, -1);
     }
@@ -485,7 +492,7 @@ int32_t flush_store(ut_context *ctx, roi_store *ps)
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
         if (s->owner == id && s->dirty && pg_addr(s->page) > 0) {
-            int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, i);
+            int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, s->shadowed);
             s->dirty = 0;
             if (r != 1) result = r;
         }
@@ -579,10 +586,10 @@ int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8
     return 1;
 }
 
-int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n, int slot)
+int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n, bool shadowed)
 {
     Library *lib = library(ctx);
-    bool shadowed = addr != 0 && slot >= 0 && slot < POOLSLOTS && lib->slots[0] && lib->slots[slot]->shadowed;
+    shadowed = shadowed && addr != 0;
     const uint8_t *out = buf;
     if (kind != 'n' && kind != 'x') {
         convert_out(kind, buf, lib->scratch, n);
@@ -713,10 +720,9 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     r = file_write(ps->file, 0, hdr, 512);
     if (r == 1) r = file_sync(ps->file);
     if (r != 1) return r;
-    uint8_t *page = lib->scratch;
-    for (int i : mine) {
-        r = pread_all(t->fd, (int64_t)i * PAGE, page, PAGE);
-        if (r == 1) r = file_write(ps->file, t->entries[i].addr, page, PAGE);
+    // The journal already holds every image; copy them from there.
+    for (size_t m = 0, jo = 12; m < mine.size(); m++, jo += 4 + PAGE) {
+        r = file_write(ps->file, t->entries[mine[m]].addr, j.data() + jo + 4, PAGE);
         if (r != 1) return r;
     }
     r = file_sync(ps->file);

@@ -212,7 +212,7 @@ int32_t roicre3(ut_context *ctx, void *storage, const char *path, const char *ki
     s32(root + 4, -1);
     s16(root + 8, 0);
     root[12] = ps->kind;
-    r = write_page(ctx, ps, PAGE, ps->kind, root, PAGE, s);
+    r = write_page(ctx, ps, PAGE, ps->kind, root, PAGE, false);
     release_slot(ctx, root);
     if (r != 1) {
         file_close(f);
@@ -292,6 +292,7 @@ int32_t roiini(ut_context *ctx, int pool)
             }
             std::memset(static_cast<void *>(s), 0, sizeof *s);
             s->owner = -1;
+            s->noffs = -1;
             s32(s->page, -1);
             s->page[12] = 'u';
             s16(s->page + 10, (int16_t)i);

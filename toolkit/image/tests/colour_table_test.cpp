@@ -256,3 +256,23 @@ TEST(LookupTable, PreparedDitherTablesAreKept)
     EXPECT_EQ(g->grey_dither, kept);
     uzimLutDestroy(nullptr, g);
 }
+
+TEST(LookupTable, ColourDitherPatternsFollowTheTarget)
+{
+    Layer l;
+    ui_colour_table *cube = uictzMakeCube(l.cx, 256);
+    ASSERT_EQ(uzimLutPrepareDither(l.cx, cube), 0);
+    const uint8_t *dt = cube->colour_dither;
+    auto pattern = [dt](int cell) {
+        return std::array<int, 4>{dt[cell * 2], dt[cell * 2 + 1], dt[(4096 + cell) * 2],
+                                  dt[(4096 + cell) * 2 + 1]};
+    };
+    // A grid colour that is an entry (cube levels are multiples of 17) is that entry alone.
+    const int white = 215, grey153 = 129, grey102 = 86;
+    EXPECT_EQ(pattern(4095), (std::array<int, 4>{white, white, white, white}));
+    EXPECT_EQ(pattern(0x999), (std::array<int, 4>{grey153, grey153, grey153, grey153}));
+    // Grey 136 lies between 102 and 153: three of 153 and one of 102 (mean 140), the darkest
+    // first in row phase 0.
+    EXPECT_EQ(pattern(0x888), (std::array<int, 4>{grey102, grey153, grey153, grey153}));
+    uictd(l.cx, cube);
+}

@@ -358,3 +358,48 @@ TEST(ImageCopy, IndexedGreySinkCannotTakeUndiffusedGrey)
     uiimkd(l.cx, sink.sink);
     uzimLutDestroy(l.cx, g);
 }
+
+namespace {
+std::string deviceLog;
+int sourceDevice(void *, ui_image_source_device *d)
+{
+    deviceLog += "source:" + std::to_string(d->mask) + ";";
+    return 0;
+}
+int sinkDevice(void *, ui_image_sink_device *d)
+{
+    deviceLog += "sink:" + std::to_string(d->mask) + ";";
+    return 0;
+}
+} // namespace
+
+TEST(ImageCopy, DeviceRecordsAreAskedAndRowsStillArrive)
+{
+    Layer l;
+    Source src;
+    src.image = gradient(UI_IM_RGB, 5, 4);
+    ui_image_source_desc extra{};
+    extra.device = sourceDevice;
+    src.make(l.cx, UI_IMS_DEVICE, &extra);
+    Sink sink;
+    sink.make(l.cx);
+    ui_image_sink_desc dev{};
+    dev.mask = UI_IMK_DEVICE;
+    dev.device = sinkDevice;
+    uiimks(l.cx, sink.sink, &dev);
+    deviceLog.clear();
+    ASSERT_EQ(uiimcp(l.cx, sink.sink, src.source, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(deviceLog, "source:7;sink:1;");
+    ASSERT_EQ(sink.rows.size(), 4u);
+    EXPECT_EQ(0, std::memcmp(sink.rows[3].data(), src.image.row(3), 15));
+
+    // Turning colour into grey on both sides rules the device path out: nobody is asked.
+    deviceLog.clear();
+    sink.rows.clear();
+    const ui_image_copy_options grey{UI_CPO_GREY, 0, 1, 0};
+    sink.kind = UI_IM_RGB;
+    ASSERT_EQ(uiimcp(l.cx, sink.sink, src.source, &grey, nullptr, nullptr), 0);
+    EXPECT_EQ(deviceLog, "");
+    uiimsd(l.cx, src.source);
+    uiimkd(l.cx, sink.sink);
+}

@@ -231,3 +231,15 @@ TEST(Quantiser, PaletteBecomesAColourTable)
     uiimsd(l.cx, src.source);
     uiimqd(l.cx, q);
 }
+
+// More than 2^32 / 255 white pixels in one octree leaf: its sums must not wrap.
+TEST(Quantiser, OctreeSumsHoldLargeImages)
+{
+    Layer l;
+    Image im(UI_IM_GREY, 4120, 4096);
+    std::fill(im.pixels.begin(), im.pixels.end(), uint8_t(255));
+    im.pixels[0] = 0;
+    const Palette p = quantise(l.cx, im, UI_IMQ_OCTREE, 1);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], grey16(254));
+}
