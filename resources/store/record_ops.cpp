@@ -262,17 +262,27 @@ static int32_t backend(ros_store *st)
 
 extern "C" {
 
+static int32_t remember(ros_store *st, const char *table, int32_t cls)
+{
+    if (cls && std::strlen(table) < sizeof st->last_table) {
+        std::strcpy(st->last_table, table);
+        st->last_class = cls;
+    }
+    return cls;
+}
+
 int32_t rostid(ut_context *ctx, ros_store *st, const char *table)
 {
     if (!st || !table || !st->pfs) return 0;
+    if (st->last_class && std::strcmp(st->last_table, table) == 0) return st->last_class;
     std::string k = cache_key(1, table);
     if (st->cache) {
         auto it = st->cache->find(k);
-        if (it != st->cache->end()) return it->second.value;
+        if (it != st->cache->end()) return remember(st, table, it->second.value);
     }
     int32_t cls = rorssf(ctx, st->pfs, table);
     if (cls && st->cache) st->cache->emplace(k, CacheEntry{1, table, cls, nullptr});
-    return cls;
+    return remember(st, table, cls);
 }
 
 int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
