@@ -1,0 +1,265 @@
+// NUMBER arithmetic benchmark: 38-digit add, multiply, divide and compare, and formatting
+// under a mask, on the same operands in the same run as Boost.Multiprecision's
+// cpp_dec_float_50 and GMP integers scaled to the same digits; PostgreSQL numeric through
+// a PL/pgSQL loop is printed as a reference figure (loop overhead included).
+#include "core.h"
+#include "numdate.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/multiprecision/cpp_dec_float.hpp>
+#include <gmp.h>
+#include <libpq-fe.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using numdate::EVN_VALUE_SIZE;
+using Boost = boost::multiprecision::cpp_dec_float_50;
+
+namespace {
+
+constexpr size_t kOperands = 1024;
+constexpr int kScale = 19;  // digits after the point of every operand: 19 + 19 = 38 digits
+
+struct Operands {
+    std::vector<std::string> text;
+    std::vector<std::array<uint8_t, EVN_VALUE_SIZE>> ours;
+    std::vector<Boost> boost;
+    std::vector<__mpz_struct> gmp;
+    Operands()
+    {
+        std::mt19937_64 rng(20261217);
+        for (size_t i = 0; i < kOperands; ++i) {
+            std::string s = (rng() & 1) ? "-" : "";
+            s += static_cast<char>('1' + rng() % 9);
+            for (int k = 1; k < 38; ++k) {
+                if (k == 38 - kScale)
+                    s += '.';
+                s += static_cast<char>('0' + rng() % 10);
+            }
+            text.push_back(s);
+        }
+        ours.resize(kOperands);
+        gmp.resize(kOperands);
+        for (size_t i = 0; i < kOperands; ++i) {
+            numdate::evnchn(text[i].c_str(), ours[i].data(), EVN_VALUE_SIZE);
+            boost.emplace_back(text[i]);
+            std::string digits;
+            for (char c : text[i])
+                if (c != '.')
+                    digits += c;
+            mpz_init_set_str(&gmp[i], digits.c_str(), 10);
+        }
+    }
+};
+
+Operands &operands()
+{
+    static Operands o;
+    return o;
+}
+
+template <typename F>
+void run_pairs(benchmark::State &state, F op)
+{
+    size_t i = 0;
+    for (auto _ : state) {
+        op(i & (kOperands - 1), (i * 7 + 3) & (kOperands - 1));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Ours_Add(benchmark::State &s)
+{
+    auto &o = operands();
+    uint8_t r[EVN_VALUE_SIZE];
+    run_pairs(s, [&](size_t a, size_t b) {
+        numdate::evnadd(o.ours[a].data(), o.ours[b].data(), r);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Ours_Mul(benchmark::State &s)
+{
+    auto &o = operands();
+    uint8_t r[EVN_VALUE_SIZE];
+    run_pairs(s, [&](size_t a, size_t b) {
+        numdate::evnmul(o.ours[a].data(), o.ours[b].data(), r);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Ours_Div(benchmark::State &s)
+{
+    auto &o = operands();
+    uint8_t r[EVN_VALUE_SIZE];
+    run_pairs(s, [&](size_t a, size_t b) {
+        numdate::evndiv(o.ours[a].data(), o.ours[b].data(), r);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Ours_Cmp(benchmark::State &s)
+{
+    auto &o = operands();
+    run_pairs(s, [&](size_t a, size_t b) {
+        benchmark::DoNotOptimize(numdate::evncmp(o.ours[a].data(), o.ours[b].data()));
+    });
+}
+void Ours_Format(benchmark::State &s)
+{
+    auto &o = operands();
+    core_number_mask mask;
+    core_number_mask_compile("S9999999999999999999D9999999999999999999", 40, &mask);
+    char out[64];
+    run_pairs(s, [&](size_t a, size_t) {
+        const uint8_t *v = o.ours[a].data();
+        benchmark::DoNotOptimize(core_number_mask_to_text(&mask, v + 1, v[0], out, sizeof out));
+    });
+}
+
+void Boost_Add(benchmark::State &s)
+{
+    auto &o = operands();
+    Boost r;
+    run_pairs(s, [&](size_t a, size_t b) {
+        r = o.boost[a] + o.boost[b];
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Boost_Mul(benchmark::State &s)
+{
+    auto &o = operands();
+    Boost r;
+    run_pairs(s, [&](size_t a, size_t b) {
+        r = o.boost[a] * o.boost[b];
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Boost_Div(benchmark::State &s)
+{
+    auto &o = operands();
+    Boost r;
+    run_pairs(s, [&](size_t a, size_t b) {
+        r = o.boost[a] / o.boost[b];
+        benchmark::DoNotOptimize(r);
+    });
+}
+void Boost_Cmp(benchmark::State &s)
+{
+    auto &o = operands();
+    run_pairs(s, [&](size_t a, size_t b) { benchmark::DoNotOptimize(o.boost[a] < o.boost[b]); });
+}
+void Boost_Format(benchmark::State &s)
+{
+    auto &o = operands();
+    run_pairs(s, [&](size_t a, size_t) {
+        std::string t = o.boost[a].str(kScale, std::ios::fixed);
+        benchmark::DoNotOptimize(t);
+    });
+}
+
+void Gmp_Add(benchmark::State &s)
+{
+    auto &o = operands();
+    mpz_t r;
+    mpz_init2(r, 512);
+    run_pairs(s, [&](size_t a, size_t b) {
+        mpz_add(r, &o.gmp[a], &o.gmp[b]);
+        benchmark::DoNotOptimize(r);
+    });
+    mpz_clear(r);
+}
+void Gmp_Mul(benchmark::State &s)
+{
+    auto &o = operands();
+    mpz_t r;
+    mpz_init2(r, 512);
+    run_pairs(s, [&](size_t a, size_t b) {
+        mpz_mul(r, &o.gmp[a], &o.gmp[b]);
+        benchmark::DoNotOptimize(r);
+    });
+    mpz_clear(r);
+}
+
+BENCHMARK(Ours_Add);
+BENCHMARK(Boost_Add);
+BENCHMARK(Gmp_Add);
+BENCHMARK(Ours_Mul);
+BENCHMARK(Boost_Mul);
+BENCHMARK(Gmp_Mul);
+BENCHMARK(Ours_Div);
+BENCHMARK(Boost_Div);
+BENCHMARK(Ours_Cmp);
+BENCHMARK(Boost_Cmp);
+BENCHMARK(Ours_Format);
+BENCHMARK(Boost_Format);
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const auto &r : runs)
+            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// Nanoseconds per operation of a PL/pgSQL loop over numeric, loop overhead included.
+double postgres_ns(PGconn *pg, const char *op, const std::string &a, const std::string &b)
+{
+    constexpr int kLoops = 200000;
+    char sql[512];
+    std::snprintf(sql, sizeof sql,
+                  "do $$ declare a numeric := %s; b numeric := %s; c numeric; "
+                  "begin for i in 1..%d loop c := a %s b; end loop; end $$",
+                  a.c_str(), b.c_str(), kLoops, op);
+    const auto start = std::chrono::steady_clock::now();
+    PGresult *res = PQexec(pg, sql);
+    const auto stop = std::chrono::steady_clock::now();
+    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+    if (!ok)
+        return -1;
+    return std::chrono::duration<double, std::nano>(stop - start).count() / kLoops;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    operands();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    auto &t = collector.ns;
+
+    if (const char *conninfo = std::getenv("QUENDAL_PG")) {
+        PGconn *pg = PQconnectdb(conninfo);
+        if (PQstatus(pg) == CONNECTION_OK) {
+            const auto &o = operands();
+            for (const char *op : {"+", "*", "/"})
+                std::printf("reference postgres-numeric %s: %.1f ns/op (PL/pgSQL loop)\n", op,
+                            postgres_ns(pg, op, o.text[0], o.text[1]));
+        }
+        PQfinish(pg);
+    } else {
+        std::printf("reference postgres-numeric: QUENDAL_PG not set\n");
+    }
+    std::printf("ratio boost-format: %.2f\n", t["Boost_Format"] / t["Ours_Format"]);
+    std::printf("ratio boost-add: %.2f\n", t["Boost_Add"] / t["Ours_Add"]);
+    std::printf("ratio boost-mul: %.2f\n", t["Boost_Mul"] / t["Ours_Mul"]);
+    std::printf("ratio boost-div: %.2f\n", t["Boost_Div"] / t["Ours_Div"]);
+    std::printf("ratio boost-cmp: %.2f\n", t["Boost_Cmp"] / t["Ours_Cmp"]);
+    std::printf("ratio gmp-add: %.2f\n", t["Gmp_Add"] / t["Ours_Add"]);
+    std::printf("ratio gmp-mul: %.2f\n", t["Gmp_Mul"] / t["Ours_Mul"]);
+    for (auto &x : operands().gmp)
+        mpz_clear(&x);
+    return 0;
+}

@@ -1,0 +1,143 @@
+// Allocator families of the common area: the basic allocator used before a context exists,
+// the default plain and relocatable entries a context gets unless the host gives its own,
+// and the checked relocatable operations that report failures on the error stack.
+#include "ca_context.h"
+
+#include <cstdlib>
+
+extern "C" {
+
+void *caxbmalloc(size_t size)
+{
+    return std::calloc(1, size ? size : 1);
+}
+
+void caxbmfree(void *block)
+{
+    std::free(block);
+}
+
+void *caxdnalloc(ca_context *context, size_t size)
+{
+    void *block = std::calloc(1, size ? size : 1);
+    if (!block)
+        caxer0push(context, CAXNM_ERR_ALLOC);
+    return block;
+}
+
+void *caxdnfree(ca_context *, void *block)
+{
+    std::free(block);
+    return nullptr;
+}
+
+void *caxdnrealloc(ca_context *context, void *block, size_t size)
+{
+    void *moved = std::realloc(block, size ? size : 1);
+    if (!moved)
+        caxer0push(context, CAXNM_ERR_REALLOC);
+    return moved;
+}
+
+ca_rhandle caxdralloc(ca_context *context, size_t size)
+{
+    return caxdnalloc(context, size);
+}
+
+uint32_t caxdrfree(ca_context *context, ca_rhandle handle)
+{
+    caxdnfree(context, handle);
+    return 0;
+}
+
+ca_rhandle caxdrrealloc(ca_context *context, ca_rhandle handle, size_t size)
+{
+    return caxdnrealloc(context, handle, size);
+}
+
+void *caxdrlock(ca_context *, ca_rhandle handle)
+{
+    return handle;
+}
+
+uint32_t caxdrunlock(ca_context *, ca_rhandle)
+{
+    return 0;
+}
+
+void *caxdrbeginderef(ca_context *, ca_rhandle handle)
+{
+    return handle;
+}
+
+uint32_t caxdrendderef(ca_context *, ca_rhandle)
+{
+    return 0;
+}
+
+uint16_t caxdrgetstate(ca_context *, ca_rhandle)
+{
+    return 1;
+}
+
+// Bit 0x4 stands for all three plain entries; otherwise each has its own bit.
+void caxnminit(ca_context *context, const ca_context_attributes *a)
+{
+    uint32_t mask = a ? a->mask : 0;
+    bool all = mask & CAX_ATTR_PLAIN_ALL;
+    context->allocate = (all || (mask & CAX_ATTR_ALLOC)) && a->allocate ? a->allocate : caxdnalloc;
+    context->free = (all || (mask & CAX_ATTR_FREE)) && a->free ? a->free : caxdnfree;
+    context->reallocate =
+        (all || (mask & CAX_ATTR_REALLOC)) && a->reallocate ? a->reallocate : caxdnrealloc;
+    context->client = (mask & CAX_ATTR_CLIENT) ? a->client : 0;
+}
+
+void caxrminit(ca_context *context, const ca_context_attributes *a)
+{
+    uint32_t mask = a ? a->mask : 0;
+    bool all = mask & CAX_ATTR_RELOC_ALL;
+    auto pick = [&](uint32_t bit, auto given, auto fallback) {
+        return (all || (mask & bit)) && given ? given : fallback;
+    };
+    context->ralloc = pick(CAX_ATTR_RALLOC, a ? a->ralloc : nullptr, caxdralloc);
+    context->rfree = pick(CAX_ATTR_RFREE, a ? a->rfree : nullptr, caxdrfree);
+    context->rrealloc = pick(CAX_ATTR_RREALLOC, a ? a->rrealloc : nullptr, caxdrrealloc);
+    context->lock = pick(CAX_ATTR_LOCK, a ? a->lock : nullptr, caxdrlock);
+    context->unlock = pick(CAX_ATTR_UNLOCK, a ? a->unlock : nullptr, caxdrunlock);
+    context->beginderef = pick(CAX_ATTR_BEGINDEREF, a ? a->beginderef : nullptr, caxdrbeginderef);
+    context->endderef = pick(CAX_ATTR_ENDDEREF, a ? a->endderef : nullptr, caxdrendderef);
+    context->state = pick(CAX_ATTR_STATE, a ? a->state : nullptr, caxdrgetstate);
+    context->rclient = (mask & CAX_ATTR_RCLIENT) ? a->rclient : 0;
+}
+
+void *caxrmlock(ca_context *context, ca_rhandle handle)
+{
+    void *address = context->lock(context, handle);
+    if (!address)
+        caxer0push(context, CAXRM_ERR_LOCK);
+    return address;
+}
+
+uint32_t caxrmunlock(ca_context *context, ca_rhandle handle)
+{
+    return context->unlock(context, handle);
+}
+
+void *caxrmbeginderef(ca_context *context, ca_rhandle handle)
+{
+    void *address = context->beginderef(context, handle);
+    if (!address)
+        caxer0push(context, CAXRM_ERR_BEGINDEREF);
+    return address;
+}
+
+uint32_t caxrmendderef(ca_context *context, ca_rhandle handle)
+{
+    return context->endderef(context, handle);
+}
+
+uint16_t caxrmgetstate(ca_context *context, ca_rhandle handle)
+{
+    return context->state(context, handle);
+}
+}

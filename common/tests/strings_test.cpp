@@ -1,0 +1,394 @@
+// Character-set functions checked against iconv and ICU's uconv on a UTF-8 corpus and its
+// ISO-8859-1 form, plus the edge cases of lengths, comparison, search and appending.
+#include "ca_context.h"
+#include "liz.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Letters whose case maps one to one in every character set used here.
+const char utf8_corpus[] =
+    "Grüne aus Köln: ÀÉÎÕÜ àéîõü Çç Ññ Øø Åå Ææ Ðð Þþ 12345 !?#\n"
+    "Ελληνικά γράμματα αβγδε ΑΒΓΔΕ; Русский текст ЖЗИЙ жзий\n"
+    "Čeština Łódź Őr Ŵŵ Ÿ ĳ 中文字符 日本語 한국어 → ✓ 😀 end\n";
+
+std::string run(const std::string &command, const std::string &input)
+{
+    fs::path in = fs::temp_directory_path() / ("ostwick-liz-" + std::to_string(getpid()));
+    std::ofstream(in, std::ios::binary) << input;
+    std::string full = "(" + command + ") < " + in.string();
+    FILE *p = popen(full.c_str(), "r");
+    EXPECT_NE(p, nullptr) << command;
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    int status = p ? pclose(p) : -1;
+    EXPECT_EQ(status, 0) << command;
+    fs::remove(in);
+    return out;
+}
+
+struct Strings : ::testing::Test {
+    ca_context *c = caxcreate(nullptr);
+    ~Strings() override { caxdestroy(c); }
+    const esv_lang *L() { return c->langp; }
+    const esv_global *G() { return &c->global; }
+    void use(uint32_t charset) { ASSERT_TRUE(esv_lang_set(c->langp, charset, 79, 0, G())); }
+    std::string convert(const std::string &s, int mode)
+    {
+        std::string out(s.size() * 4 + 8, '\0');
+        uint32_t n = 0;
+        EXPECT_EQ(liz2cc(L(), out.data(), static_cast<uint32_t>(out.size()), s.c_str(),
+                         static_cast<uint32_t>(s.size()), mode, &n, G()),
+                  0);
+        out.resize(n);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Strings, CodeArraysAreTheUnicodeCodePointsIconvGives)
+{
+    std::string s = utf8_corpus;
+    std::vector<uint32_t> codes(s.size() + 1);
+    uint32_t n = 0;
+    ASSERT_EQ(liz2wc(L(), codes.data(), static_cast<uint32_t>(codes.size() * 4), s.c_str(), LIZ_WHOLE,
+                     LIZ_CASE_COPY, &n, G()),
+              0);
+    std::string expected = run("iconv -f UTF-8 -t UTF-32LE", s);
+    ASSERT_EQ(n, expected.size());
+    EXPECT_EQ(std::memcmp(codes.data(), expected.data(), n), 0);
+    EXPECT_EQ(codes[n / 4], 0u);
+
+    uint32_t characters = 0, bytes = 0;
+    lizmllen(L(), G(), s.c_str(), LIZ_WHOLE, LIZ_FORM_C, &characters);
+    EXPECT_EQ(characters, n / 4);
+    lizmblen(L(), G(), codes.data(), LIZ_WHOLE, LIZ_FORM_W, &bytes);
+    EXPECT_EQ(bytes, n);
+
+    std::string back(s.size() + 1, '\0');
+    uint32_t m = 0;
+    ASSERT_EQ(liz2cw(L(), back.data(), static_cast<uint32_t>(back.size()), codes.data(), n,
+                     LIZ_CASE_COPY, &m, G()),
+              0);
+    back.resize(m);
+    EXPECT_EQ(back, s);
+}
+
+TEST_F(Strings, CaseModesOfUtf8AgreeWithUconv)
+{
+    std::string s = utf8_corpus;
+    EXPECT_EQ(convert(s, LIZ_CASE_UPPER), run("uconv -f UTF-8 -t UTF-8 -x upper", s));
+    EXPECT_EQ(convert(s, LIZ_CASE_LOWER), run("uconv -f UTF-8 -t UTF-8 -x lower", s));
+    EXPECT_EQ(convert(s, LIZ_CASE_COPY), s);
+}
+
+TEST_F(Strings, CaseModesOfLatin1AgreeWithUconv)
+{
+    std::string latin = run("iconv -f UTF-8 -t ISO-8859-1", "Grue aus Koln: ÀÉÎÕÜ àéîõü Çç Ññ Øø Åå Ææ Ðð Þþ 12345 !?#\n");
+    use(ESV_CHARSET_LATIN1);
+    std::string upper = run("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x upper | iconv -f UTF-8 -t ISO-8859-1", latin);
+    std::string lower = run("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x lower | iconv -f UTF-8 -t ISO-8859-1", latin);
+    EXPECT_EQ(convert(latin, LIZ_CASE_UPPER), upper);
+    EXPECT_EQ(convert(latin, LIZ_CASE_LOWER), lower);
+    uint32_t n = 0;
+    lizmllen(L(), G(), latin.c_str(), LIZ_WHOLE, LIZ_FORM_C, &n);
+    EXPECT_EQ(n, latin.size());
+}
+
+TEST_F(Strings, InitialCapitalsStartAfterEveryNonLetter)
+{
+    for (uint32_t charset : {ESV_CHARSET_UTF8, ESV_CHARSET_LATIN1}) {
+        use(charset);
+        EXPECT_EQ(convert("hELLO wORLD a1b2c x_y", LIZ_CASE_INITCAP), "Hello World A1B2C X_Y") << charset;
+    }
+    use(ESV_CHARSET_UTF8);
+    EXPECT_EQ(convert("éCOLE ΑΒΓ жзи", LIZ_CASE_INITCAP), "École Αβγ Жзи");
+}
+
+TEST_F(Strings, DestinationSizesAndEndMarks)
+{
+    use(ESV_CHARSET_UTF8);
+    char out[8];
+    uint32_t n = 0;
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(liz2cc(L(), out, 4, "aé1", LIZ_WHOLE, 0, &n, G()), 0);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(out[4], '#');
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(liz2cc(L(), out, 3, "aé1", LIZ_WHOLE, 0, &n, G()), 1);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(out[3], '#');
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(liz2cc(L(), out, 2, "aé1", LIZ_WHOLE, 0, &n, G()), 1);
+    EXPECT_EQ(n, 1u);
+    uint32_t codes[3] = {9, 9, 9};
+    EXPECT_EQ(liz2wc(L(), codes, 8, "ab", LIZ_WHOLE, 0, &n, G()), 0);
+    EXPECT_EQ(codes[2], 9u);
+    EXPECT_EQ(liz2wc(L(), codes, 12, "ab", LIZ_WHOLE, 9, &n, G()), 0);
+    EXPECT_EQ(codes[0], 0u);
+
+    uint32_t size = 0;
+    lizm2(L(), G(), "abc", 3, LIZ_FORM_C, LIZ_FORM_C, &size);
+    EXPECT_EQ(size, 4u);
+    lizm2(L(), G(), "abc", 3, LIZ_FORM_C, LIZ_FORM_W, &size);
+    EXPECT_EQ(size, 12u);
+    lizm2(L(), G(), "abc", 3, LIZ_FORM_C, LIZ_FORM_O, &size);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(lizmterminate(L(), G(), codes, LIZ_FORM_W, 6, 12), 0);
+    EXPECT_EQ(codes[1], 0u);
+    EXPECT_EQ(lizmterminate(L(), G(), codes, LIZ_FORM_W, 10, 12), 1);
+
+    use(ESV_CHARSET_LATIN1);
+    unsigned char wide[4] = {'x', 'y', 'z', 0};
+    unsigned char copy[4] = {0};
+    EXPECT_EQ(lizmcpy(L(), G(), copy, 4, LIZ_FORM_W, wide, 3, LIZ_FORM_W, 0, &n), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_STREQ(reinterpret_cast<char *>(copy), "xyz");
+    lizm2(L(), G(), "abc", 3, LIZ_FORM_C, LIZ_FORM_C, &size);
+    EXPECT_EQ(size, 3u);
+}
+
+TEST_F(Strings, ReadingStateCountsAndLimits)
+{
+    use(ESV_CHARSET_UTF8);
+    lizg_state st;
+    EXPECT_EQ(lizginit(L(), G(), &st, "aéb", LIZ_WHOLE, LIZ_FORM_C, 0), 0);
+    EXPECT_EQ(st.count, -1);
+    EXPECT_EQ(lizginit(L(), G(), &st, "aéb", 2, LIZ_FORM_C, 0), 0);
+    uint32_t code = 0;
+    EXPECT_EQ(lizggnc(L(), G(), &st, &code), 0);
+    EXPECT_EQ(lizggnc(L(), G(), &st, &code), 1);
+    EXPECT_EQ(st.consumed, 1u);
+    EXPECT_EQ(lizginit(L(), G(), &st, "ab", LIZ_WHOLE, LIZ_FORM_C, 5), 1);
+    uint32_t codes[] = {65, 0, 66};
+    uint32_t n = 0;
+    lizmllen(L(), G(), codes, 12, LIZ_FORM_W, &n);
+    EXPECT_EQ(n, 1u);
+    uint32_t three[] = {65, 66, 67, 0};
+    lizmllen(L(), G(), three, LIZ_WHOLE, LIZ_FORM_W, &n);
+    EXPECT_EQ(n, 3u);
+    lizmblen(L(), G(), three, LIZ_WHOLE, LIZ_FORM_W, &n);
+    EXPECT_EQ(n, 12u);
+    use(ESV_CHARSET_LATIN1);
+    lizmblen(L(), G(), "ABC", LIZ_WHOLE, LIZ_FORM_W, &n);
+    EXPECT_EQ(n, 3u);
+}
+
+TEST_F(Strings, MatchAndCompareResults)
+{
+    for (uint32_t charset : {ESV_CHARSET_UTF8, ESV_CHARSET_LATIN1}) {
+        use(charset);
+        lizg_state a, b;
+        int r = -1, ended = -1;
+        lizginit(L(), G(), &a, "abc", LIZ_WHOLE, LIZ_FORM_C, 0);
+        lizginit(L(), G(), &b, "abcd", LIZ_WHOLE, LIZ_FORM_C, 0);
+        lizgmatch(L(), G(), &a, &b, 1, LIZ_MODE_EXACT, &r, &ended);
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(ended, 0);
+        lizgmatch(L(), G(), &b, &a, 1, LIZ_MODE_EXACT, &r, &ended);
+        EXPECT_EQ(r, 2);
+        EXPECT_EQ(ended, 1);
+        lizgmatch(L(), G(), &a, &a, 1, LIZ_MODE_EXACT, &r, &ended);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(ended, 1);
+        lizmcmp(L(), G(), "", LIZ_WHOLE, LIZ_FORM_C, "x", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_EXACT, &r);
+        EXPECT_EQ(r, 1);
+        lizmcmp(L(), G(), "HeLLo", LIZ_WHOLE, LIZ_FORM_C, "hello", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_NOCASE, &r);
+        EXPECT_EQ(r, 0);
+        lizmcmp(L(), G(), "abd", LIZ_WHOLE, LIZ_FORM_C, "abc", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_EXACT, &r);
+        EXPECT_EQ(r, 2);
+    }
+    int r = -1;
+    lizmcmp(L(), G(), "abc", LIZ_WHOLE, LIZ_FORM_C, "ab", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_EXACT, &r);
+    EXPECT_EQ(r, 0);
+    use(ESV_CHARSET_UTF8);
+    lizmcmp(L(), G(), "ab", LIZ_WHOLE, LIZ_FORM_C, "abc", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_EXACT, &r);
+    EXPECT_EQ(r, 1);
+    lizmcmp(L(), G(), "ÉCOLE", LIZ_WHOLE, LIZ_FORM_C, "école", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_NOCASE, &r);
+    EXPECT_EQ(r, 0);
+    liz6comp(L(), G(), nullptr, "a", 1, LIZ_MODE_EXACT, &r);
+    EXPECT_EQ(r, 1);
+    liz6comp(L(), G(), "a", nullptr, 1, LIZ_MODE_EXACT, &r);
+    EXPECT_EQ(r, 2);
+}
+
+TEST_F(Strings, SearchPositionsInCharactersAndBytes)
+{
+    for (uint32_t charset : {ESV_CHARSET_UTF8, ESV_CHARSET_LATIN1}) {
+        use(charset);
+        int found = -1;
+        uint32_t at = 0, byte = 99;
+        lizmsearch(L(), G(), "xxHeLLo", LIZ_WHOLE, LIZ_FORM_C, "hello", LIZ_WHOLE, LIZ_FORM_C,
+                   LIZ_MODE_NOCASE, &found, &at, &byte);
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(at, 2u);
+        at = 3;
+        byte = 99;
+        lizmsearch(L(), G(), "xxhello", LIZ_WHOLE, LIZ_FORM_C, "hello", LIZ_WHOLE, LIZ_FORM_C,
+                   LIZ_MODE_EXACT, &found, &at, &byte);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(at, 3u);
+        EXPECT_EQ(byte, 0u);
+        at = 0;
+        lizmsearch(L(), G(), "ab", LIZ_WHOLE, LIZ_FORM_C, "abc", LIZ_WHOLE, LIZ_FORM_C,
+                   LIZ_MODE_EXACT, &found, &at, &byte);
+        EXPECT_EQ(found, 0);
+    }
+    use(ESV_CHARSET_UTF8);
+    int found = 0;
+    uint32_t at = 0, byte = 0;
+    lizmsearch(L(), G(), "äöü-ñ", LIZ_WHOLE, LIZ_FORM_C, "ñ", LIZ_WHOLE, LIZ_FORM_C, LIZ_MODE_EXACT,
+               &found, &at, &byte);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(at, 4u);
+    EXPECT_EQ(byte, 7u);
+}
+
+TEST_F(Strings, AppendingBetweenForms)
+{
+    use(ESV_CHARSET_UTF8);
+    char text[32] = "abc";
+    uint32_t codes[] = {0x00E9, 0x4E2D, 0};
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, codes, LIZ_FORM_W, 0, nullptr), 3);
+    EXPECT_STREQ(text, "abc");
+    liz_allocator a = {lizualloc, lizurealloc, lizufree};
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, codes, LIZ_FORM_W, LIZ_CASE_UPPER, &a), 0);
+    EXPECT_STREQ(text, "abcÉ中");
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, "dé", LIZ_FORM_C, LIZ_CASE_UPPER, nullptr), 0);
+    EXPECT_STREQ(text, "abcÉ中DÉ");
+    uint32_t wide[8] = {65, 0};
+    EXPECT_EQ(lizscat(L(), G(), wide, LIZ_FORM_W, "é", LIZ_FORM_C, 0, nullptr), 0);
+    EXPECT_EQ(wide[1], 0xE9u);
+    EXPECT_EQ(wide[2], 0u);
+    use(ESV_CHARSET_LATIN1);
+    char latin[16] = "ab";
+    EXPECT_EQ(lizscat(L(), G(), latin, LIZ_FORM_C, "cd", LIZ_FORM_C, LIZ_CASE_UPPER, nullptr), 0);
+    EXPECT_STREQ(latin, "abCD");
+}
+
+TEST_F(Strings, ClassesInEveryForm)
+{
+    use(ESV_CHARSET_LATIN1);
+    EXPECT_EQ(lizcblank(L(), G(), " ", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcblank(L(), G(), "\t", 1, LIZ_FORM_C), 0);
+    EXPECT_EQ(lizcspace(L(), G(), "\t", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcupper(L(), G(), "\xC9", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcalpha(L(), G(), "\xE9", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcdigit(L(), G(), "7", 1, 9), 1);
+    use(ESV_CHARSET_UTF8);
+    uint32_t eacute = 0xC9, han = 0x4E2D, seven = '7';
+    EXPECT_EQ(lizcupper(L(), G(), &eacute, 4, LIZ_FORM_W), 1);
+    EXPECT_EQ(lizcletter(L(), G(), &han, 4, LIZ_FORM_W), 1);
+    EXPECT_EQ(lizcupper(L(), G(), &han, 4, LIZ_FORM_W), 0);
+    EXPECT_EQ(lizcxdigit(L(), G(), "f", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizclower(L(), G(), "ж", 2, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcpunct(L(), G(), "!", 1, LIZ_FORM_C), 1);
+    EXPECT_EQ(lizcdigit(L(), G(), &seven, 4, 9), 0);
+    esv_iter it;
+    esv_iter_init("Жx", 3, &it, L(), G(), 0);
+    EXPECT_EQ(lizcupper(L(), G(), &it, 0, LIZ_FORM_O), 1);
+    EXPECT_EQ(it.position, it.start);
+}
+
+namespace {
+
+struct Pieces {
+    std::vector<std::string> parts;
+    size_t next = 0;
+};
+
+int give_piece(void *argument, void **pointer, uint32_t *length)
+{
+    auto *p = static_cast<Pieces *>(argument);
+    if (p->next == p->parts.size())
+        return 1;
+    std::string &s = p->parts[p->next++];
+    *pointer = s.data();
+    *length = static_cast<uint32_t>(s.size());
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Strings, ChunkedCopyBetweenCallbackBuffers)
+{
+    for (uint32_t charset : {ESV_CHARSET_UTF8, ESV_CHARSET_LATIN1}) {
+        use(charset);
+        Pieces source{{"hel", "lo ", "world"}};
+        Pieces room{{std::string(6, '#'), std::string(5, '#')}};
+        uint32_t total = 0;
+        EXPECT_EQ(lizucopy(L(), G(), give_piece, &room, LIZ_FORM_C, give_piece, &source,
+                           LIZ_FORM_C, LIZ_CASE_UPPER, &total), 0);
+        EXPECT_EQ(total, 11u);
+        EXPECT_EQ(room.parts[0] + room.parts[1], "HELLO WORLD");
+
+        Pieces long_source{{"abcdef"}};
+        Pieces short_room{{std::string(4, '#')}};
+        EXPECT_EQ(lizucopy(L(), G(), give_piece, &short_room, LIZ_FORM_C, give_piece, &long_source,
+                           LIZ_FORM_C, LIZ_CASE_COPY, &total), 1);
+        EXPECT_EQ(total, 4u);
+        EXPECT_EQ(short_room.parts[0], "abcd");
+    }
+}
+
+TEST_F(Strings, CursorDestinationsAndSources)
+{
+    use(ESV_CHARSET_UTF8);
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    esv_iter out;
+    esv_iter_init(buffer, sizeof buffer, &out, L(), G(), 1);
+    out.position += 2;
+    uint32_t n = 0;
+    EXPECT_EQ(liz2oc(L(), &out, 8, "éa", LIZ_WHOLE, LIZ_CASE_UPPER, &n, G()), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(out.position, reinterpret_cast<unsigned char *>(buffer) + 2);
+    EXPECT_STREQ(buffer + 2, "ÉA");
+    esv_iter in;
+    esv_iter_init(buffer + 2, 3, &in, L(), G(), 0);
+    char copy[8];
+    EXPECT_EQ(liz2co(L(), copy, sizeof copy, &in, 3, LIZ_CASE_LOWER, &n, G()), 0);
+    EXPECT_STREQ(copy, "éa");
+    uint32_t codes[4];
+    EXPECT_EQ(liz2wo(L(), codes, sizeof codes, &in, 3, 0, &n, G()), 0);
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(codes[0], 0xC9u);
+    EXPECT_EQ(codes[2], 0u);
+}
+
+TEST_F(Strings, AppendedCodesThatFillTheirEstimateStayTerminated)
+{
+    use(ESV_CHARSET_UTF8);
+    char text[32] = "x";
+    uint32_t faces[] = {0x1F600, 0x1F601, 0};
+    liz_allocator a = {lizualloc, lizurealloc, lizufree};
+    EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, faces, LIZ_FORM_W, 0, &a), 0);
+    EXPECT_STREQ(text, "x😀😁");
+}
+
+TEST_F(Strings, MultibyteCharacterCutByTheEndEndsTheText)
+{
+    use(ESV_CHARSET_UTF8);
+    const char cut[] = {'a', '\xE4', '\xB8', '\0', 'z', '\0'};
+    uint32_t bytes = 9, characters = 9;
+    lizmblen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &bytes);
+    lizmllen(L(), G(), cut, LIZ_WHOLE, LIZ_FORM_C, &characters);
+    EXPECT_EQ(bytes, 1u);
+    EXPECT_EQ(characters, 1u);
+}

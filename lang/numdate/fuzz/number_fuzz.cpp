@@ -1,0 +1,49 @@
+// Fuzz target: decimal text to NUMBER, and stored NUMBER bytes from outside (any length
+// byte, any digits) through arithmetic, storing and the default text form.
+#include "numdate.h"
+
+#include <cstring>
+#include <string>
+
+using namespace numdate;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    uint8_t v[EVN_VALUE_SIZE];
+    size_t consumed = 0;
+    if (evn_from_text(text.data(), text.size(), v, &consumed) == EVN_OK && consumed > size)
+        __builtin_trap();
+    evnchn(text.c_str(), v, sizeof v);
+    char field[64];
+    evnnuc(v, field, 40);
+    evnnuc(v, field, -12);
+
+    // The same bytes read as a stored value, with whatever length byte they carry.
+    uint8_t raw[EVN_VALUE_SIZE] = {};
+    std::memcpy(raw, data, size < sizeof raw ? size : sizeof raw);
+    uint8_t r[EVN_VALUE_SIZE];
+    evnadd(raw, v, r);
+    evnsub(raw, v, r);
+    evnmul(raw, raw, r);
+    evndiv(v, raw, r);
+    evncmp(raw, v);
+    evnnuc(raw, field, 20);
+    evn_storage st;
+    evnsto(raw, evn_constraint(size % 40, static_cast<int>(size % 7) - 3), &st, false, true);
+    int status;
+    evnnb4(raw, &status);
+    evn_to_integer_truncated(raw);
+    evn_fraction(raw, r);
+    evn_scale(raw);
+    uint8_t neg[EVN_VALUE_SIZE];
+    std::memcpy(neg, raw, sizeof neg);
+    evnneg(neg);
+    char digits[48];
+    int e;
+    bool negative;
+    evn_to_decimal(raw, digits, &e, &negative);
+    return 0;
+}

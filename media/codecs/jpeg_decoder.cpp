@@ -1,0 +1,748 @@
+// The baseline JPEG decompressor: a JFIF or JPEG stream with one sequential Huffman scan of
+// one or three components into 8-bit grey or RGB rows.
+//
+// Design notes:
+//  1. The whole input is one contiguous buffer; markers are found by skipping to an FF and
+//     any FF fill bytes after it.
+//  2. The entropy decoder keeps up to 64 bits in hand. It stops in front of a marker and
+//     feeds zero bits from there, so a damaged scan can never read past the input.
+//  3. Huffman codes of up to 9 bits are decoded by one table look-up; for AC tables the same
+//     look-up also yields the coefficient when code and value bits fit in those 9 bits.
+//  4. The scan is decoded one row of minimum coded units at a time into per-component
+//     planes, then converted (chroma repeated over the pixels it covers) straight into the
+//     destination rows.
+//  5. The inverse DCT is the accurate integer one (13 fractional bits, 2 extra bits between
+//     the passes); blocks whose AC coefficients are all zero are filled directly.
+//
+// Entry point: mmjddpp.
+#include "codec_internal.h"
+#include "jpeg_tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace mmcodec::jpeg {
+
+namespace {
+
+constexpr int kLookBits = 9;
+
+struct Huffman {
+    bool defined = false;
+    uint8_t look_len[1 << kLookBits];
+    uint8_t look_sym[1 << kLookBits];
+    // AC only: coefficient value << 8 | run << 4 | bits used, or 0 when the look-up alone
+    // does not give the whole coefficient.
+    int32_t fast_ac[1 << kLookBits];
+    int32_t maxcode[18];
+    int32_t valoffset[18];
+    uint8_t values[256];
+};
+
+// Builds the decoding tables of one DHT table; false when the code counts overflow.
+bool build_huffman(Huffman &h, const uint8_t *counts, const uint8_t *values, int nvalues, bool ac)
+{
+    std::memset(h.look_len, 0, sizeof h.look_len);
+    std::memset(h.fast_ac, 0, sizeof h.fast_ac);
+    std::memcpy(h.values, values, size_t(nvalues));
+    int32_t code = 0;
+    int k = 0;
+    for (int len = 1; len <= 16; ++len) {
+        h.valoffset[len] = k - code;
+        for (int i = 0; i < counts[len - 1]; ++i, ++k, ++code) {
+            if (code >= (1 << len))
+                return false;
+            if (len <= kLookBits) {
+                int shift = kLookBits - len;
+                for (int j = 0; j < (1 << shift); ++j) {
+                    int index = (code << shift) | j;
+                    h.look_len[index] = uint8_t(len);
+                    h.look_sym[index] = values[k];
+                    if (!ac)
+                        continue;
+                    int rs = values[k], run = rs >> 4, size = rs & 15;
+                    if (size == 0 || len + size > kLookBits)
+                        continue;
+                    int bits = (j >> (shift - size)) & ((1 << size) - 1);
+                    int v = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+                    h.fast_ac[index] = int32_t(uint32_t(v) << 8) | (run << 4) | (len + size);
+                }
+            }
+        }
+        h.maxcode[len] = counts[len - 1] ? code - 1 : -1;
+        code <<= 1;
+    }
+    h.maxcode[17] = 0x7FFFFFFF;
+    h.defined = true;
+    return true;
+}
+
+class Bits {
+public:
+    Bits(const uint8_t *p, const uint8_t *end) : p_(p), end_(end) {}
+    void fill()
+    {
+        if (!marker_ && end_ - p_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p_, 8);
+            w = __builtin_bswap64(w);
+            uint64_t inv = ~w;
+            if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+                int take = (64 - n_) >> 3;
+                int bits = take * 8;
+                uint64_t top = bits == 64 ? w : w >> (64 - bits);
+                acc_ |= top << (64 - n_ - bits);
+                p_ += take;
+                n_ += bits;
+                return;
+            }
+        }
+        while (n_ <= 56) {
+            uint64_t b = 0;
+            if (!marker_ && p_ < end_) {
+                b = *p_;
+                if (b == 0xFF) {
+                    if (end_ - p_ >= 2 && p_[1] == 0x00) {
+                        p_ += 2;
+                    } else {
+                        marker_ = true;
+                        b = 0;
+                    }
+                } else {
+                    ++p_;
+                }
+            }
+            acc_ |= b << (56 - n_);
+            n_ += 8;
+        }
+    }
+    void ensure(int n)
+    {
+        if (n_ < n)
+            fill();
+    }
+    uint32_t peek(int n) const { return uint32_t(acc_ >> (64 - n)); }
+    void skip(int n)
+    {
+        acc_ <<= n;
+        n_ -= n;
+    }
+    // Drops the bits in hand and moves past the restart marker that must come next.
+    bool restart()
+    {
+        acc_ = 0;
+        n_ = 0;
+        marker_ = false;
+        while (p_ < end_ && *p_ != 0xFF)
+            ++p_;
+        while (p_ < end_ && *p_ == 0xFF)
+            ++p_;
+        if (p_ >= end_ || *p_ < 0xD0 || *p_ > 0xD7)
+            return false;
+        ++p_;
+        return true;
+    }
+
+private:
+    const uint8_t *p_;
+    const uint8_t *end_;
+    uint64_t acc_ = 0;
+    int n_ = 0;
+    bool marker_ = false;
+};
+
+inline int decode_symbol(Bits &b, const Huffman &h)
+{
+    uint32_t look = b.peek(kLookBits);
+    int len = h.look_len[look];
+    if (len) {
+        b.skip(len);
+        return h.look_sym[look];
+    }
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        int32_t code = int32_t(b.peek(l));
+        if (code <= h.maxcode[l]) {
+            b.skip(l);
+            int index = code + h.valoffset[l];
+            return index >= 0 && index < 256 ? h.values[index] : -1;
+        }
+    }
+    return -1;
+}
+
+inline int receive_extend(Bits &b, int s)
+{
+    int v = int(b.peek(s));
+    b.skip(s);
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+}
+
+// Inverse DCT constants, 13 fractional bits.
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int64_t F0_298631336 = 2446, F0_390180644 = 3196, F0_541196100 = 4433, F0_765366865 = 6270,
+                  F0_899976223 = 7373, F1_175875602 = 9633, F1_501321110 = 12299, F1_847759065 = 15137,
+                  F1_961570560 = 16069, F2_053119869 = 16819, F2_562915447 = 20995, F3_072711026 = 25172;
+
+inline int64_t descale(int64_t x, int n)
+{
+    return (x + (int64_t(1) << (n - 1))) >> n;
+}
+
+// Clamps a sample (already shifted by +128) through a table indexed from -384.
+struct Clamp {
+    uint8_t table[1024];
+    Clamp()
+    {
+        for (int i = 0; i < 1024; ++i)
+            table[i] = uint8_t(std::clamp(i - 384, 0, 255));
+    }
+    uint8_t operator()(int64_t v) const { return table[std::clamp<int64_t>(v, -384, 639) + 384]; }
+    // For values that are in range for every stream whose coefficients are in range; wild
+    // values of a damaged stream wrap inside the table instead of leaving it.
+    uint8_t wrap(int64_t v) const { return table[(v + 384) & 1023]; }
+};
+
+const Clamp &clamp_table()
+{
+    static const Clamp c;
+    return c;
+}
+
+void idct(const int32_t *in, uint8_t *out, size_t stride)
+{
+    const Clamp &clamp = clamp_table();
+    int64_t ws[64];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t *col = in + c;
+        int64_t *w = ws + c;
+        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
+            int64_t dc = int64_t(col[0]) * (1 << kPass1Bits);
+            for (int r = 0; r < 8; ++r)
+                w[r * 8] = dc;
+            continue;
+        }
+        int64_t z2 = col[16], z3 = col[48];
+        int64_t z1 = (z2 + z3) * F0_541196100;
+        int64_t tmp2 = z1 + z3 * -F1_847759065;
+        int64_t tmp3 = z1 + z2 * F0_765366865;
+        z2 = col[0];
+        z3 = col[32];
+        int64_t tmp0 = (z2 + z3) * (1 << kConstBits);
+        int64_t tmp1 = (z2 - z3) * (1 << kConstBits);
+        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        tmp0 = col[56];
+        tmp1 = col[40];
+        tmp2 = col[24];
+        tmp3 = col[8];
+        z1 = tmp0 + tmp3;
+        z2 = tmp1 + tmp2;
+        z3 = tmp0 + tmp2;
+        int64_t z4 = tmp1 + tmp3;
+        int64_t z5 = (z3 + z4) * F1_175875602;
+        tmp0 *= F0_298631336;
+        tmp1 *= F2_053119869;
+        tmp2 *= F3_072711026;
+        tmp3 *= F1_501321110;
+        z1 *= -F0_899976223;
+        z2 *= -F2_562915447;
+        z3 = z3 * -F1_961570560 + z5;
+        z4 = z4 * -F0_390180644 + z5;
+        tmp0 += z1 + z3;
+        tmp1 += z2 + z4;
+        tmp2 += z2 + z3;
+        tmp3 += z1 + z4;
+        constexpr int s = kConstBits - kPass1Bits;
+        w[0] = descale(tmp10 + tmp3, s);
+        w[56] = descale(tmp10 - tmp3, s);
+        w[8] = descale(tmp11 + tmp2, s);
+        w[48] = descale(tmp11 - tmp2, s);
+        w[16] = descale(tmp12 + tmp1, s);
+        w[40] = descale(tmp12 - tmp1, s);
+        w[24] = descale(tmp13 + tmp0, s);
+        w[32] = descale(tmp13 - tmp0, s);
+    }
+    for (int r = 0; r < 8; ++r) {
+        const int64_t *w = ws + r * 8;
+        uint8_t *o = out + size_t(r) * stride;
+        constexpr int s = kConstBits + kPass1Bits + 3;
+        // Rounding and the +128 level shift in one constant.
+        constexpr int64_t bias = (int64_t(1) << (s - 1)) + (int64_t(128) << s);
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            uint8_t v = clamp.wrap(descale(w[0], kPass1Bits + 3) + 128);
+            std::memset(o, v, 8);
+            continue;
+        }
+        int64_t z2 = w[2], z3 = w[6];
+        int64_t z1 = (z2 + z3) * F0_541196100;
+        int64_t tmp2 = z1 + z3 * -F1_847759065;
+        int64_t tmp3 = z1 + z2 * F0_765366865;
+        int64_t tmp0 = (w[0] + w[4]) * (1 << kConstBits);
+        int64_t tmp1 = (w[0] - w[4]) * (1 << kConstBits);
+        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        tmp0 = w[7];
+        tmp1 = w[5];
+        tmp2 = w[3];
+        tmp3 = w[1];
+        z1 = tmp0 + tmp3;
+        z2 = tmp1 + tmp2;
+        z3 = tmp0 + tmp2;
+        int64_t z4 = tmp1 + tmp3;
+        int64_t z5 = (z3 + z4) * F1_175875602;
+        tmp0 *= F0_298631336;
+        tmp1 *= F2_053119869;
+        tmp2 *= F3_072711026;
+        tmp3 *= F1_501321110;
+        z1 *= -F0_899976223;
+        z2 *= -F2_562915447;
+        z3 = z3 * -F1_961570560 + z5;
+        z4 = z4 * -F0_390180644 + z5;
+        tmp0 += z1 + z3;
+        tmp1 += z2 + z4;
+        tmp2 += z2 + z3;
+        tmp3 += z1 + z4;
+        o[0] = clamp.wrap((tmp10 + tmp3 + bias) >> s);
+        o[7] = clamp.wrap((tmp10 - tmp3 + bias) >> s);
+        o[1] = clamp.wrap((tmp11 + tmp2 + bias) >> s);
+        o[6] = clamp.wrap((tmp11 - tmp2 + bias) >> s);
+        o[2] = clamp.wrap((tmp12 + tmp1 + bias) >> s);
+        o[5] = clamp.wrap((tmp12 - tmp1 + bias) >> s);
+        o[3] = clamp.wrap((tmp13 + tmp0 + bias) >> s);
+        o[4] = clamp.wrap((tmp13 - tmp0 + bias) >> s);
+    }
+}
+
+// JFIF YCbCr to RGB, 16 fractional bits, as per-channel tables.
+struct ColourTables {
+    int32_t cr_r[256], cb_b[256], cr_g[256], cb_g[256];
+    ColourTables()
+    {
+        constexpr int64_t one = 1 << 16, half = one / 2;
+        for (int i = 0; i < 256; ++i) {
+            int64_t x = i - 128;
+            cr_r[i] = int32_t((int64_t(1.40200 * one + 0.5) * x + half) >> 16);
+            cb_b[i] = int32_t((int64_t(1.77200 * one + 0.5) * x + half) >> 16);
+            cr_g[i] = int32_t(-int64_t(0.71414 * one + 0.5) * x);
+            cb_g[i] = int32_t(-int64_t(0.34414 * one + 0.5) * x + half);
+        }
+    }
+};
+
+const ColourTables &colour_tables()
+{
+    static const ColourTables t;
+    return t;
+}
+
+struct Component {
+    int id = 0;
+    int h = 1, v = 1;
+    int tq = 0;
+    int td = 0, ta = 0;
+    int pred = 0;
+    uint32_t plane_width = 0; // samples per plane row (whole blocks)
+    std::vector<uint8_t> plane;
+    std::vector<uint32_t> xmap; // output column -> plane column
+};
+
+struct Decoder {
+    const uint8_t *data = nullptr;
+    uint32_t size = 0;
+    uint32_t pos = 0;
+    uint16_t quant[4][64]; // zigzag order
+    bool quant_defined[4] = {false, false, false, false};
+    Huffman dc[2], ac[2];
+    bool frame = false;
+    uint32_t width = 0, height = 0;
+    int ncomp = 0;
+    Component comp[3];
+    uint32_t restart_interval = 0;
+};
+
+uint32_t be16(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 8 | p[1];
+}
+
+// Finds the next marker: skips to an FF and over any FF fill bytes; 0 at the end.
+int next_marker(Decoder &d)
+{
+    while (d.pos < d.size && d.data[d.pos] != 0xFF)
+        ++d.pos;
+    while (d.pos < d.size && d.data[d.pos] == 0xFF)
+        ++d.pos;
+    if (d.pos >= d.size)
+        return 0;
+    return d.data[d.pos++];
+}
+
+// A marker segment's body: [pos, pos + length - 2); false when it runs past the input.
+bool segment_body(Decoder &d, uint32_t *start, uint32_t *length)
+{
+    if (d.size - d.pos < 2)
+        return false;
+    uint32_t n = be16(d.data + d.pos);
+    if (n < 2 || n > d.size - d.pos)
+        return false;
+    *start = d.pos + 2;
+    *length = n - 2;
+    d.pos += n;
+    return true;
+}
+
+int read_frame(Decoder &d, uint32_t at, uint32_t n)
+{
+    if (d.frame || n < 6)
+        return MM_BAD_DATA;
+    const uint8_t *p = d.data + at;
+    d.height = be16(p + 1);
+    d.width = be16(p + 3);
+    d.ncomp = p[5];
+    if (p[0] != 8 || d.width == 0 || d.height == 0 || (d.ncomp != 1 && d.ncomp != 3) || n < 6u + 3u * d.ncomp)
+        return MM_BAD_DATA;
+    for (int c = 0; c < d.ncomp; ++c) {
+        const uint8_t *e = p + 6 + 3 * c;
+        d.comp[c].id = e[0];
+        d.comp[c].h = e[1] >> 4;
+        d.comp[c].v = e[1] & 15;
+        d.comp[c].tq = e[2];
+        if (d.comp[c].h < 1 || d.comp[c].h > 4 || d.comp[c].v < 1 || d.comp[c].v > 4 || d.comp[c].tq > 3)
+            return MM_BAD_DATA;
+    }
+    d.frame = true;
+    return MM_OK;
+}
+
+int read_huffman(Decoder &d, uint32_t at, uint32_t n)
+{
+    uint32_t end = at + n;
+    while (at < end) {
+        if (end - at < 17)
+            return MM_BAD_DATA;
+        int tc = d.data[at];
+        if (tc != 0x00 && tc != 0x01 && tc != 0x10 && tc != 0x11)
+            return MM_BAD_DATA;
+        const uint8_t *counts = d.data + at + 1;
+        int total = 0;
+        for (int i = 0; i < 16; ++i)
+            total += counts[i];
+        bool ac = tc >> 4;
+        if (total > (ac ? 162 : 12) || end - at - 17 < uint32_t(total))
+            return MM_BAD_DATA;
+        Huffman &h = ac ? d.ac[tc & 1] : d.dc[tc & 1];
+        if (!build_huffman(h, counts, d.data + at + 17, total, ac))
+            return MM_BAD_DATA;
+        at += 17 + total;
+    }
+    return MM_OK;
+}
+
+int read_quant(Decoder &d, uint32_t at, uint32_t n)
+{
+    uint32_t end = at + n;
+    while (at < end) {
+        int tq = d.data[at];
+        if (tq > 3 || end - at < 65)
+            return MM_BAD_DATA;
+        for (int k = 0; k < 64; ++k)
+            d.quant[tq][k] = d.data[at + 1 + k];
+        d.quant_defined[tq] = true;
+        at += 65;
+    }
+    return MM_OK;
+}
+
+// Decodes one block's coefficients (natural order, dequantised) into coef, which is zero
+// on entry; returns false on a bad code. set lists the AC positions written, nset counts them.
+inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
+                         int32_t *coef, uint8_t *set, int *nset)
+{
+    b.ensure(32);
+    int s = decode_symbol(b, dc);
+    if (s < 0 || s > 11)
+        return false;
+    int diff = s ? receive_extend(b, s) : 0;
+    c.pred = std::clamp(c.pred + diff, -(1 << 20), 1 << 20);
+    coef[0] = c.pred * q[0];
+    int n = 0;
+    for (int k = 1; k < 64;) {
+        b.ensure(32);
+        int32_t fast = ac.fast_ac[b.peek(kLookBits)];
+        if (fast) {
+            b.skip(fast & 15);
+            k += (fast >> 4) & 15;
+            if (k > 63)
+                break;
+            coef[kZigzag[k]] = (fast >> 8) * q[k];
+            set[n++] = kZigzag[k];
+            ++k;
+            continue;
+        }
+        int rs = decode_symbol(b, ac);
+        if (rs < 0 || rs == 0x0F)
+            return false;
+        int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r;
+            int v = receive_extend(b, size);
+            if (k > 63)
+                break;
+            coef[kZigzag[k]] = v * q[k];
+            set[n++] = kZigzag[k];
+            ++k;
+        } else if (r == 15) {
+            k += 16;
+        } else {
+            break;
+        }
+    }
+    *nset = n;
+    return true;
+}
+
+inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
+                      uint8_t *out, size_t stride, bool &ok)
+{
+    uint8_t set[64];
+    int nset;
+    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
+        ok = false;
+        return;
+    }
+    if (nset == 0) {
+        uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
+        for (int r = 0; r < 8; ++r)
+            std::memset(out + size_t(r) * stride, v, 8);
+        coef[0] = 0;
+        return;
+    }
+    idct(coef, out, stride);
+    coef[0] = 0;
+    for (int i = 0; i < nset; ++i)
+        coef[set[i]] = 0;
+}
+
+// Writes rows [y0, y1) of the image from the component planes into the destination.
+class RowWriter {
+public:
+    RowWriter(ut_context *context, mmmm_segment *dest, uint32_t base, uint32_t row_bytes)
+        : context_(context), dest_(dest), base_(base), row_bytes_(row_bytes), staged_(row_bytes)
+    {
+    }
+    // A place to build row y in; commit() stores it.
+    uint8_t *begin(uint32_t y)
+    {
+        offset_ = base_ + y * row_bytes_;
+        void *at = nullptr;
+        uint32_t run = mmmmla(context_, dest_, &at, offset_);
+        if (run >= row_bytes_) {
+            locked_ = true;
+            return static_cast<uint8_t *>(at);
+        }
+        if (run)
+            mmmmua(context_, dest_, offset_);
+        locked_ = false;
+        return staged_.data();
+    }
+    bool commit()
+    {
+        if (locked_)
+            return mmmmua(context_, dest_, offset_) == MM_OK;
+        return mmmmss(context_, dest_, staged_.data(), offset_, row_bytes_) == row_bytes_;
+    }
+
+private:
+    ut_context *context_;
+    mmmm_segment *dest_;
+    uint32_t base_, row_bytes_, offset_ = 0;
+    bool locked_ = false;
+    std::vector<uint8_t> staged_;
+};
+
+int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_segment *dest, uint32_t *position)
+{
+    const uint8_t *p = d.data + at;
+    if (!d.frame || n < 1 || p[0] != d.ncomp || n < 4u + 2u * d.ncomp)
+        return MM_BAD_DATA;
+    for (int c = 0; c < d.ncomp; ++c) {
+        Component &comp = d.comp[c];
+        if (p[1 + 2 * c] != comp.id)
+            return MM_BAD_DATA;
+        comp.td = p[2 + 2 * c] >> 4;
+        comp.ta = p[2 + 2 * c] & 15;
+        if (comp.td > 1 || comp.ta > 1 || !d.dc[comp.td].defined || !d.ac[comp.ta].defined ||
+            !d.quant_defined[comp.tq])
+            return MM_BAD_DATA;
+        comp.pred = 0;
+    }
+    uint64_t total = uint64_t(d.ncomp) * d.width * d.height;
+    if (uint64_t(*position) + total > 0xFFFFFFFFu ||
+        mmmmsr(context, dest, uint32_t(*position + total)) != MM_OK)
+        return MM_NO_MEMORY;
+
+    int hmax = 1, vmax = 1;
+    for (int c = 0; c < d.ncomp; ++c) {
+        hmax = std::max(hmax, d.comp[c].h);
+        vmax = std::max(vmax, d.comp[c].v);
+    }
+    bool interleaved = d.ncomp > 1;
+    // A single-component scan codes one block per unit over the component's own size.
+    uint32_t unit_w = interleaved ? 8u * hmax : 8u, unit_h = interleaved ? 8u * vmax : 8u;
+    if (!interleaved)
+        d.comp[0].h = d.comp[0].v = hmax = vmax = 1;
+    uint32_t units_x = (d.width + unit_w - 1) / unit_w, units_y = (d.height + unit_h - 1) / unit_h;
+    for (int c = 0; c < d.ncomp; ++c) {
+        Component &comp = d.comp[c];
+        comp.plane_width = units_x * comp.h * 8;
+        comp.plane.assign(size_t(comp.plane_width) * comp.v * 8, 0);
+        comp.xmap.resize(d.width);
+        for (uint32_t x = 0; x < d.width; ++x)
+            comp.xmap[x] = uint32_t(uint64_t(x) * comp.h / hmax);
+    }
+
+    Bits bits(d.data + d.pos, d.data + d.size);
+    alignas(64) int32_t coef[64] = {};
+    const ColourTables &ct = colour_tables();
+    // Every converted value lies within [-384, 639], so the table needs no further clamp.
+    const uint8_t *limit = clamp_table().table + 384;
+    uint32_t row_bytes = d.ncomp * d.width;
+    RowWriter writer(context, dest, *position, row_bytes);
+    uint64_t units_done = 0, units_total = uint64_t(units_x) * units_y;
+    bool ok = true;
+    for (uint32_t uy = 0; uy < units_y; ++uy) {
+        for (uint32_t ux = 0; ux < units_x; ++ux) {
+            if (d.restart_interval && units_done > 0 && units_done % d.restart_interval == 0 &&
+                units_done < units_total) {
+                if (!bits.restart())
+                    return MM_BAD_DATA;
+                for (int c = 0; c < d.ncomp; ++c)
+                    d.comp[c].pred = 0;
+            }
+            for (int c = 0; c < d.ncomp; ++c) {
+                Component &comp = d.comp[c];
+                const uint16_t *q = d.quant[comp.tq];
+                for (int by = 0; by < comp.v; ++by)
+                    for (int bx = 0; bx < comp.h; ++bx) {
+                        uint8_t *out = comp.plane.data() + size_t(by) * 8 * comp.plane_width +
+                                       (size_t(ux) * comp.h + bx) * 8;
+                        put_block(bits, comp, d.dc[comp.td], d.ac[comp.ta], q, coef, out, comp.plane_width, ok);
+                    }
+            }
+            if (!ok)
+                return MM_BAD_DATA;
+            ++units_done;
+        }
+        // Convert this row of units into image rows.
+        uint32_t y0 = uy * unit_h, y1 = std::min(d.height, y0 + unit_h);
+        for (uint32_t y = y0; y < y1; ++y) {
+            uint8_t *row = writer.begin(y);
+            uint32_t ly = y - y0;
+            if (d.ncomp == 1) {
+                std::memcpy(row, d.comp[0].plane.data() + size_t(ly) * d.comp[0].plane_width, d.width);
+            } else {
+                const Component &cy = d.comp[0], &cb = d.comp[1], &cr = d.comp[2];
+                const uint8_t *ys = cy.plane.data() + size_t(ly * cy.v / vmax) * cy.plane_width;
+                const uint8_t *bs = cb.plane.data() + size_t(ly * cb.v / vmax) * cb.plane_width;
+                const uint8_t *rs = cr.plane.data() + size_t(ly * cr.v / vmax) * cr.plane_width;
+                const uint32_t *xy = cy.xmap.data(), *xb = cb.xmap.data(), *xr = cr.xmap.data();
+                uint8_t *o = row;
+                if (cy.h == hmax && cb.h * 2 == hmax && cr.h * 2 == hmax) {
+                    // Two pixels share each chroma pair: work it out once, store six bytes.
+                    uint32_t x = 0;
+                    for (; x + 2 <= d.width; x += 2, o += 6) {
+                        int b = bs[x >> 1], r = rs[x >> 1];
+                        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
+                        int y0 = ys[x], y1 = ys[x + 1];
+                        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 |
+                                      uint32_t(limit[y0 + db]) << 16 | uint32_t(limit[y1 + dr]) << 24;
+                        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
+                        std::memcpy(o, &lo, 4);
+                        std::memcpy(o + 4, &hi, 2);
+                    }
+                    if (x < d.width) {
+                        int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
+                        o[0] = limit[yv + ct.cr_r[r]];
+                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+                        o[2] = limit[yv + ct.cb_b[b]];
+                    }
+                } else {
+                    for (uint32_t x = 0; x < d.width; ++x, o += 3) {
+                        int yv = ys[xy[x]], b = bs[xb[x]], r = rs[xr[x]];
+                        o[0] = limit[yv + ct.cr_r[r]];
+                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+                        o[2] = limit[yv + ct.cb_b[b]];
+                    }
+                }
+            }
+            if (!writer.commit())
+                return MM_FAIL;
+        }
+    }
+    *position += uint32_t(total);
+    return MM_OK;
+}
+
+int decompress(ut_context *context, mmcm_codec_request *request, mmmm_segment *dest, uint32_t *position)
+{
+    if (!(request->mask & MMCM_REQ_KIND))
+        return MM_FAIL;
+    uint32_t offset, length;
+    input_range(context, request, &offset, &length);
+    Input in;
+    if (int s = in.open(context, request->source, offset, length))
+        return s;
+    if (in.size() != length)
+        return MM_BAD_DATA;
+    auto d = std::make_unique<Decoder>();
+    d->data = in.data();
+    d->size = in.size();
+    if (next_marker(*d) != 0xD8)
+        return MM_BAD_DATA;
+    for (;;) {
+        int m = next_marker(*d);
+        if (m == 0 || m == 0xD9)
+            return MM_BAD_DATA;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8))
+            continue;
+        uint32_t at, n;
+        if (!segment_body(*d, &at, &n))
+            return MM_BAD_DATA;
+        int status = MM_OK;
+        switch (m) {
+        case 0xC0:
+            status = read_frame(*d, at, n);
+            break;
+        case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
+        case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+            return MM_BAD_DATA;
+        case 0xC4:
+            status = read_huffman(*d, at, n);
+            break;
+        case 0xDB:
+            status = read_quant(*d, at, n);
+            break;
+        case 0xDD:
+            if (n < 2)
+                return MM_BAD_DATA;
+            d->restart_interval = be16(d->data + at);
+            break;
+        case 0xDA:
+            return decode_scan(*d, at, n, context, dest, position);
+        default:
+            break;
+        }
+        if (status != MM_OK)
+            return status;
+    }
+}
+
+} // namespace
+
+} // namespace mmcodec::jpeg
+
+extern "C" int mmjddpp(ut_context *context, uint16_t, void **, mmcm_codec_request *request, mmmm_segment *dest,
+                       uint32_t *position, uint32_t)
+{
+    return mmcodec::guarded([&]() -> int { return mmcodec::jpeg::decompress(context, request, dest, position); });
+}

@@ -1,0 +1,462 @@
+// Reader and writer of compound files (version 3: 512-byte sectors, 64-byte mini sectors).
+//
+// Layout written: the header sector, then every large stream's sectors, the mini stream's
+// sectors, the mini FAT, the directory, the FAT and, past 109 FAT sectors, the DIFAT. The
+// directory holds the root entry and one stream entry per stream, the streams of the root
+// forming a balanced binary tree in the format's name order. Reading accepts 512- and
+// 4096-byte sectors and guards every chain against loops and references out of the file.
+#include "compound_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t FREESECT = 0xFFFFFFFF, ENDOFCHAIN = 0xFFFFFFFE, FATSECT = 0xFFFFFFFD, DIFSECT = 0xFFFFFFFC;
+constexpr uint32_t NOSTREAM = 0xFFFFFFFF;
+constexpr uint32_t MINI_CUTOFF = 4096;
+constexpr uint8_t SIGNATURE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+uint32_t rd32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+void wr32(uint8_t *p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
+void wr16(uint8_t *p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
+
+struct Stream {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+bool read_file(const char *path, std::vector<uint8_t> &out)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) { ::close(fd); return false; }
+    out.resize(sb.st_size);
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += r;
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+// Order of names among siblings: shorter first, then by upper-cased characters.
+bool name_less(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (size_t i = 0; i < a.size(); i++) {
+        int x = std::toupper((unsigned char)a[i]), y = std::toupper((unsigned char)b[i]);
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<uint8_t> &f) : f_(f) {}
+
+    bool parse(std::vector<Stream> &streams)
+    {
+        if (f_.size() < 512 || std::memcmp(f_.data(), SIGNATURE, 8) != 0) return false;
+        if (rd16(&f_[0x1C]) != 0xFFFE) return false;
+        int shift = rd16(&f_[0x1E]);
+        if (shift != 9 && shift != 12) return false;
+        ss_ = 1u << shift;
+        if (rd16(&f_[0x20]) != 6) return false;
+        uint32_t nfat = rd32(&f_[0x2C]);
+        uint32_t dir0 = rd32(&f_[0x30]);
+        cutoff_ = rd32(&f_[0x38]);
+        uint32_t minifat0 = rd32(&f_[0x3C]);
+        uint32_t difat0 = rd32(&f_[0x44]);
+        uint32_t ndifat = rd32(&f_[0x48]);
+        nsect_ = (uint32_t)((f_.size() + ss_ - 1) / ss_);  // sectors after the header, at most
+        if (nfat > nsect_) return false;
+        std::vector<uint32_t> fatsects;
+        for (uint32_t i = 0; i < 109 && fatsects.size() < nfat; i++) fatsects.push_back(rd32(&f_[0x4C + 4 * i]));
+        uint32_t d = difat0;
+        for (uint32_t k = 0; k < ndifat && fatsects.size() < nfat && d < nsect_; k++) {
+            const uint8_t *s = sector(d);
+            if (!s) return false;
+            uint32_t per = ss_ / 4 - 1;
+            for (uint32_t i = 0; i < per && fatsects.size() < nfat; i++) fatsects.push_back(rd32(s + 4 * i));
+            d = rd32(s + 4 * per);
+        }
+        if (fatsects.size() < nfat) return false;
+        for (uint32_t fs : fatsects) {
+            const uint8_t *s = sector(fs);
+            if (!s) return false;
+            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(s + 4 * i));
+        }
+        std::vector<uint8_t> dir;
+        if (!chain(dir0, fat_, dir, false)) return false;
+        size_t nent = dir.size() / 128;
+        if (nent == 0) return false;
+        auto ent = [&](size_t i) { return dir.data() + 128 * i; };
+        if (ent(0)[0x42] != 5) return false;
+        uint64_t rootsize = rd32(ent(0) + 0x78);
+        if (chain(rd32(ent(0) + 0x74), fat_, mini_, false) && mini_.size() > rootsize) mini_.resize(rootsize);
+        std::vector<uint8_t> mf;
+        if (minifat0 != ENDOFCHAIN && chain(minifat0, fat_, mf, false))
+            for (size_t i = 0; i + 4 <= mf.size(); i += 4) minifat_.push_back(rd32(&mf[i]));
+        // Walk the root's children through their sibling tree.
+        std::vector<uint32_t> todo{rd32(ent(0) + 0x4C)};
+        std::vector<bool> seen(nent, false);
+        while (!todo.empty()) {
+            uint32_t id = todo.back();
+            todo.pop_back();
+            if (id == NOSTREAM || id >= nent || seen[id]) continue;
+            seen[id] = true;
+            const uint8_t *e = ent(id);
+            todo.push_back(rd32(e + 0x44));
+            todo.push_back(rd32(e + 0x48));
+            if (e[0x42] != 2) continue;
+            int nlen = std::min<int>(rd16(e + 0x40), 64);
+            std::string name;
+            for (int i = 0; i + 1 < nlen - 1; i += 2) {
+                uint16_t c = rd16(e + i);
+                if (!c) break;
+                name += c < 0x80 ? (char)c : '?';
+            }
+            uint64_t size = rd32(e + 0x78);
+            if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
+            if (size > f_.size()) return false;
+            Stream st{name, {}};
+            bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, st.data, true)
+                                     : chain(rd32(e + 0x74), fat_, st.data, false);
+            if (!ok && size > 0) return false;
+            if (st.data.size() < size) return false;
+            st.data.resize(size);
+            streams.push_back(std::move(st));
+        }
+        return true;
+    }
+
+private:
+    const uint8_t *sector(uint32_t id) const
+    {
+        uint64_t off = (uint64_t)(id + 1) * ss_;
+        if (id >= nsect_ || off + ss_ > f_.size()) return nullptr;
+        return f_.data() + off;
+    }
+
+    bool chain(uint32_t start, const std::vector<uint32_t> &table, std::vector<uint8_t> &out, bool mini) const
+    {
+        uint32_t s = start;
+        size_t steps = 0;
+        while (s != ENDOFCHAIN) {
+            if (s >= table.size() || ++steps > table.size()) return false;
+            if (mini) {
+                uint64_t off = (uint64_t)s * 64;
+                if (off + 64 > mini_.size()) return false;
+                out.insert(out.end(), mini_.begin() + off, mini_.begin() + off + 64);
+            } else {
+                const uint8_t *p = sector(s);
+                if (!p) return false;
+                out.insert(out.end(), p, p + ss_);
+            }
+            s = table[s];
+        }
+        return true;
+    }
+
+    const std::vector<uint8_t> &f_;
+    uint32_t ss_ = 512, nsect_ = 0, cutoff_ = MINI_CUTOFF;
+    std::vector<uint32_t> fat_, minifat_;
+    std::vector<uint8_t> mini_;
+};
+
+std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
+{
+    constexpr uint32_t SS = 512;
+    std::vector<const Stream *> big, small;
+    for (const Stream &s : streams) (s.data.size() >= MINI_CUTOFF ? big : small).push_back(&s);
+    // Mini stream and its FAT.
+    std::vector<uint8_t> mini;
+    std::vector<uint32_t> minifat;
+    std::vector<uint32_t> small_start;
+    for (const Stream *s : small) {
+        uint32_t n = (uint32_t)((s->data.size() + 63) / 64);
+        small_start.push_back(n ? (uint32_t)minifat.size() : ENDOFCHAIN);
+        for (uint32_t i = 0; i < n; i++) minifat.push_back(i + 1 < n ? (uint32_t)minifat.size() + 1 : ENDOFCHAIN);
+        mini.insert(mini.end(), s->data.begin(), s->data.end());
+        mini.resize((mini.size() + 63) / 64 * 64, 0);
+    }
+    auto sectors = [&](size_t bytes) { return (uint32_t)((bytes + SS - 1) / SS); };
+    std::vector<uint32_t> fat;
+    std::vector<std::vector<uint8_t>> body;  // sector contents in order
+    auto place = [&](const uint8_t *p, size_t n) -> uint32_t {
+        uint32_t cnt = sectors(n);
+        if (!cnt) return ENDOFCHAIN;
+        uint32_t first = (uint32_t)fat.size();
+        for (uint32_t i = 0; i < cnt; i++) {
+            fat.push_back(i + 1 < cnt ? first + i + 1 : ENDOFCHAIN);
+            std::vector<uint8_t> sec(SS, 0);
+            std::memcpy(sec.data(), p + i * SS, std::min<size_t>(SS, n - i * SS));
+            body.push_back(std::move(sec));
+        }
+        return first;
+    };
+    std::vector<uint32_t> big_start;
+    for (const Stream *s : big) big_start.push_back(place(s->data.data(), s->data.size()));
+    uint32_t mini_start = place(mini.data(), mini.size());
+    std::vector<uint8_t> mfbytes(minifat.size() * 4);
+    for (size_t i = 0; i < minifat.size(); i++) wr32(&mfbytes[4 * i], minifat[i]);
+    mfbytes.resize(sectors(mfbytes.size()) * SS, 0xFF);
+    uint32_t minifat_start = place(mfbytes.data(), mfbytes.size());
+    uint32_t nminifat = sectors(mfbytes.size());
+
+    // Directory: root, then streams sorted into a balanced tree.
+    std::vector<const Stream *> sorted;
+    std::vector<uint32_t> start_of, size_of;
+    for (size_t i = 0; i < big.size(); i++) sorted.push_back(big[i]);
+    for (size_t i = 0; i < small.size(); i++) sorted.push_back(small[i]);
+    std::vector<size_t> order(sorted.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return name_less(sorted[a]->name, sorted[b]->name); });
+    size_t nent = 1 + sorted.size();
+    std::vector<uint8_t> dir(((nent + 3) / 4) * 4 * 128, 0);
+    for (size_t i = 0; i < dir.size() / 128; i++) {
+        uint8_t *e = &dir[128 * i];
+        wr32(e + 0x44, NOSTREAM);
+        wr32(e + 0x48, NOSTREAM);
+        wr32(e + 0x4C, NOSTREAM);
+    }
+    auto set_name = [&](uint8_t *e, const std::string &n) {
+        size_t len = std::min<size_t>(n.size(), 31);
+        for (size_t i = 0; i < len; i++) wr16(e + 2 * i, (uint8_t)n[i]);
+        wr16(e + 0x40, (uint16_t)((len + 1) * 2));
+    };
+    std::function<uint32_t(size_t, size_t)> build = [&](size_t lo, size_t hi) -> uint32_t {
+        if (lo >= hi) return NOSTREAM;
+        size_t mid = (lo + hi) / 2;
+        uint32_t id = (uint32_t)(1 + mid);
+        uint8_t *e = &dir[128 * id];
+        size_t k = order[mid];
+        const Stream *s = sorted[k];
+        set_name(e, s->name);
+        e[0x42] = 2;
+        e[0x43] = 1;
+        uint32_t start = k < big.size() ? big_start[k] : small_start[k - big.size()];
+        wr32(e + 0x74, s->data.empty() ? ENDOFCHAIN : start);
+        wr32(e + 0x78, (uint32_t)s->data.size());
+        wr32(e + 0x44, build(lo, mid));
+        wr32(e + 0x48, build(mid + 1, hi));
+        return id;
+    };
+    uint8_t *root = &dir[0];
+    set_name(root, "Root Entry");
+    root[0x42] = 5;
+    root[0x43] = 1;
+    wr32(root + 0x4C, build(0, sorted.size()));
+    wr32(root + 0x74, mini.empty() ? ENDOFCHAIN : mini_start);
+    wr32(root + 0x78, (uint32_t)mini.size());
+    uint32_t dir_start = place(dir.data(), dir.size());
+
+    // FAT and DIFAT sectors: enough to describe every sector, themselves included.
+    uint32_t used = (uint32_t)fat.size();
+    uint32_t nfat = 0, ndifat = 0;
+    for (;;) {
+        uint32_t need = (used + nfat + ndifat + 127) / 128;
+        uint32_t nd = need > 109 ? (need - 109 + 126) / 127 : 0;
+        if (need == nfat && nd == ndifat) break;
+        nfat = need;
+        ndifat = nd;
+    }
+    uint32_t fat_first = used;
+    for (uint32_t i = 0; i < nfat; i++) fat.push_back(FATSECT);
+    uint32_t difat_first = (uint32_t)fat.size();
+    for (uint32_t i = 0; i < ndifat; i++) fat.push_back(DIFSECT);
+    fat.resize(nfat * 128, FREESECT);
+
+    std::vector<uint8_t> out(SS, 0);
+    uint8_t *h = out.data();
+    std::memcpy(h, SIGNATURE, 8);
+    wr16(h + 0x18, 0x3E);
+    wr16(h + 0x1A, 3);
+    wr16(h + 0x1C, 0xFFFE);
+    wr16(h + 0x1E, 9);
+    wr16(h + 0x20, 6);
+    wr32(h + 0x2C, nfat);
+    wr32(h + 0x30, dir_start);
+    wr32(h + 0x38, MINI_CUTOFF);
+    wr32(h + 0x3C, nminifat ? minifat_start : ENDOFCHAIN);
+    wr32(h + 0x40, nminifat);
+    wr32(h + 0x44, ndifat ? difat_first : ENDOFCHAIN);
+    wr32(h + 0x48, ndifat);
+    for (uint32_t i = 0; i < 109; i++) wr32(h + 0x4C + 4 * i, i < nfat ? fat_first + i : FREESECT);
+    for (auto &sec : body) out.insert(out.end(), sec.begin(), sec.end());
+    for (uint32_t i = 0; i < nfat; i++) {
+        std::vector<uint8_t> sec(SS);
+        for (uint32_t j = 0; j < 128; j++) wr32(&sec[4 * j], fat[i * 128 + j]);
+        out.insert(out.end(), sec.begin(), sec.end());
+    }
+    for (uint32_t k = 0; k < ndifat; k++) {
+        std::vector<uint8_t> sec(SS, 0xFF);
+        for (uint32_t j = 0; j < 127; j++) {
+            uint32_t idx = 109 + k * 127 + j;
+            wr32(&sec[4 * j], idx < nfat ? fat_first + idx : FREESECT);
+        }
+        wr32(&sec[4 * 127], k + 1 < ndifat ? difat_first + k + 1 : ENDOFCHAIN);
+        out.insert(out.end(), sec.begin(), sec.end());
+    }
+    return out;
+}
+
+bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::string tmp = path + ".cf-tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += r;
+    }
+    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) { ::unlink(tmp.c_str()); return false; }
+    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
+    return true;
+}
+
+}  // namespace
+
+struct cf_storage {
+    std::string path;
+    int refs;
+    bool writable;
+    bool dirty;
+    std::vector<Stream> streams;
+};
+
+struct cf_stream {
+    cf_storage *stg;
+    size_t index;
+};
+
+extern "C" {
+
+int cf_is_compound(const char *path)
+{
+    std::vector<uint8_t> f;
+    if (!path || !read_file(path, f)) return 1;
+    return f.size() >= 512 && std::memcmp(f.data(), SIGNATURE, 8) == 0 ? 0 : 1;
+}
+
+cf_storage *cf_create(const char *path, int convert)
+{
+    if (!path) return nullptr;
+    cf_storage *s = new cf_storage{path, 1, true, true, {}};
+    if (convert) {
+        std::vector<uint8_t> old;
+        if (!read_file(path, old)) { delete s; return nullptr; }
+        s->streams.push_back({"CONTENTS", std::move(old)});
+    }
+    if (cf_commit(s) != 0) { delete s; return nullptr; }
+    return s;
+}
+
+cf_storage *cf_open(const char *path, int write)
+{
+    std::vector<uint8_t> f;
+    if (!path || !read_file(path, f)) return nullptr;
+    cf_storage *s = new cf_storage{path, 1, write != 0, false, {}};
+    if (!Reader(f).parse(s->streams)) { delete s; return nullptr; }
+    return s;
+}
+
+void cf_addref(cf_storage *stg)
+{
+    if (stg) stg->refs++;
+}
+
+void cf_release(cf_storage *stg)
+{
+    if (stg && --stg->refs == 0) delete stg;
+}
+
+int cf_commit(cf_storage *stg)
+{
+    if (!stg) return -1;
+    if (!stg->dirty) return 0;
+    if (!stg->writable) return -1;
+    if (!write_atomically(stg->path, serialise(stg->streams))) return -1;
+    stg->dirty = false;
+    return 0;
+}
+
+cf_stream *cf_stream_create(cf_storage *stg, const char *name)
+{
+    if (!stg || !name || !stg->writable) return nullptr;
+    size_t i = 0;
+    while (i < stg->streams.size() && stg->streams[i].name != name) i++;
+    if (i == stg->streams.size()) stg->streams.push_back({name, {}});
+    else stg->streams[i].data.clear();
+    stg->dirty = true;
+    stg->refs++;
+    return new cf_stream{stg, i};
+}
+
+cf_stream *cf_stream_open(cf_storage *stg, const char *name)
+{
+    if (!stg || !name) return nullptr;
+    for (size_t i = 0; i < stg->streams.size(); i++)
+        if (stg->streams[i].name == name) {
+            stg->refs++;
+            return new cf_stream{stg, i};
+        }
+    return nullptr;
+}
+
+void cf_stream_release(cf_stream *stm)
+{
+    if (!stm) return;
+    cf_release(stm->stg);
+    delete stm;
+}
+
+long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
+{
+    if (!stm || offset < 0) return -1;
+    const std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
+    if ((uint64_t)offset >= d.size()) return 0;
+    size_t c = std::min<size_t>(n, d.size() - offset);
+    std::memcpy(buf, d.data() + offset, c);
+    return (long)c;
+}
+
+long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
+{
+    if (!stm || offset < 0 || !stm->stg->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
+    std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
+    if (d.size() < offset + n) d.resize(offset + n, 0);
+    std::memcpy(d.data() + offset, buf, n);
+    stm->stg->dirty = true;
+    return (long)n;
+}
+
+int64_t cf_stream_size(cf_stream *stm)
+{
+    return stm ? (int64_t)stm->stg->streams[stm->index].data.size() : -1;
+}
+
+}  // extern "C"

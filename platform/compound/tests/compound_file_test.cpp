@@ -1,0 +1,146 @@
+// Compound files written here are read by python3-olefile and recognised by file(1); files
+// read here come back byte for byte, and damaged files are refused without a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "compound_file.h"
+
+namespace {
+
+std::string run(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class CompoundFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/cf-test-XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/test.cfb";
+    }
+    void TearDown() override { run("rm -rf " + dir); }
+    std::string dir, path;
+};
+
+std::vector<uint8_t> pattern(size_t n, unsigned seed)
+{
+    std::vector<uint8_t> v(n);
+    std::mt19937 rng(seed);
+    for (auto &b : v) b = (uint8_t)rng();
+    return v;
+}
+
+TEST_F(CompoundFile, StreamsOfEverySizeAreReadByOlefile)
+{
+    const size_t sizes[] = {0, 1, 63, 64, 700, 4095, 4096, 4097, 70000, 8u << 20};
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        cf_stream *st = cf_stream_create(s, ("S" + std::to_string(i)).c_str());
+        ASSERT_NE(st, nullptr);
+        auto data = pattern(sizes[i], (unsigned)i);
+        if (!data.empty()) {
+            ASSERT_EQ(cf_stream_write(st, 0, data.data(), data.size()), (long)data.size());
+        }
+        cf_stream_release(st);
+    }
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+
+    EXPECT_NE(run("file -b " + path).find("Composite Document File"), std::string::npos);
+    std::string script =
+        "import olefile,hashlib,sys\n"
+        "o=olefile.OleFileIO(sys.argv[1])\n"
+        "for e in sorted(o.listdir(), key=lambda e:int(e[0][1:])):\n"
+        "  d=o.openstream(e).read()\n"
+        "  print(e[0], len(d), hashlib.sha256(d).hexdigest())\n";
+    std::ofstream(dir + "/list.py") << script;
+    std::string out = run("/usr/bin/python3 " + dir + "/list.py " + path);
+    std::string want;
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        auto data = pattern(sizes[i], (unsigned)i);
+        std::ofstream(dir + "/blob", std::ios::binary).write(reinterpret_cast<char *>(data.data()), data.size());
+        std::string sum = run("sha256sum " + dir + "/blob | cut -c1-64");
+        sum.pop_back();
+        want += "S" + std::to_string(i) + " " + std::to_string(sizes[i]) + " " + sum + "\n";
+    }
+    EXPECT_EQ(out, want);
+
+    cf_storage *r = cf_open(path.c_str(), 0);
+    ASSERT_NE(r, nullptr);
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        cf_stream *st = cf_stream_open(r, ("S" + std::to_string(i)).c_str());
+        ASSERT_NE(st, nullptr);
+        auto data = pattern(sizes[i], (unsigned)i);
+        std::vector<uint8_t> back(sizes[i]);
+        EXPECT_EQ(cf_stream_size(st), (int64_t)sizes[i]);
+        EXPECT_EQ(cf_stream_read(st, 0, back.data(), back.size()), (long)sizes[i]);
+        EXPECT_EQ(back, data);
+        cf_stream_release(st);
+    }
+    EXPECT_EQ(cf_stream_open(r, "missing"), nullptr);
+    cf_release(r);
+}
+
+TEST_F(CompoundFile, ConversionKeepsTheFormerBytesAsContents)
+{
+    auto data = pattern(9000, 7);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char *>(data.data()), data.size());
+    EXPECT_EQ(cf_is_compound(path.c_str()), 1);
+    cf_storage *s = cf_create(path.c_str(), 1);
+    ASSERT_NE(s, nullptr);
+    cf_release(s);
+    EXPECT_EQ(cf_is_compound(path.c_str()), 0);
+    std::string out = run("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                          "sys.stdout.buffer.write(o.openstream('CONTENTS').read())\" " + path);
+    EXPECT_EQ(out, std::string(data.begin(), data.end()));
+}
+
+TEST_F(CompoundFile, DamagedFilesAreRefused)
+{
+    cf_storage *s = cf_create(path.c_str(), 0);
+    cf_stream *st = cf_stream_create(s, "CONTENTS");
+    auto data = pattern(20000, 3);
+    cf_stream_write(st, 0, data.data(), data.size());
+    cf_stream_release(st);
+    cf_commit(s);
+    cf_release(s);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> good((std::istreambuf_iterator<char>(in)), {});
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; round++) {
+        std::vector<char> bad = good;
+        if (round % 3 == 0)
+            bad.resize(rng() % bad.size());
+        else
+            for (int k = 0; k < 8; k++) bad[rng() % std::min<size_t>(bad.size(), round % 2 ? 512 : bad.size())] = (char)rng();
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bad.data(), bad.size());
+        if (cf_storage *r = cf_open(path.c_str(), 0)) {
+            if (cf_stream *c = cf_stream_open(r, "CONTENTS")) {
+                std::vector<uint8_t> buf(64);
+                cf_stream_read(c, 0, buf.data(), buf.size());
+                cf_stream_release(c);
+            }
+            cf_release(r);
+        }
+    }
+    EXPECT_EQ(cf_open((dir + "/none").c_str(), 0), nullptr);
+}
+
+}  // namespace

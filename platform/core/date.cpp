@@ -1,0 +1,170 @@
+// DATE services of the core-library stand-in: the current date, validity, the internal
+// date form and compiled date masks applied both ways, over the shared numdate library.
+// A compiled mask is a count byte followed by (code, modifier, text length, text) rows.
+#include "core.h"
+
+#include "numdate.h"
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace numdate;
+
+namespace {
+
+// Reads the compiled rows back into elements; false for a damaged form.
+bool read_compiled(const uint8_t *compiled, std::vector<evd_element> &elements)
+{
+    size_t at = 1;
+    for (int i = 0; i < compiled[0]; ++i) {
+        if (at + 3 > CORE_DATE_MASK_SIZE)
+            return false;
+        evd_element e;
+        e.code = compiled[at];
+        e.modifier = compiled[at + 1];
+        const size_t n = compiled[at + 2];
+        at += 3;
+        if (at + n > CORE_DATE_MASK_SIZE)
+            return false;
+        std::memcpy(e.text, compiled + at, n);
+        e.text[n] = 0;
+        at += n;
+        elements.push_back(e);
+    }
+    return true;
+}
+
+void split_internal(const uint8_t internal[8], uint8_t date[7])
+{
+    int16_t year;
+    std::memcpy(&year, internal, 2);
+    evd_make(date, year, internal[2], internal[3], internal[4], internal[5], internal[6]);
+}
+
+} // namespace
+
+extern "C" int core_current_date(core_date_record *record)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm;
+    if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &tm))
+        return 1;
+    record->year = static_cast<int16_t>(tm.tm_year + 1900);
+    record->month = static_cast<uint8_t>(tm.tm_mon + 1);
+    record->day = static_cast<uint8_t>(tm.tm_mday);
+    record->hour = static_cast<uint8_t>(tm.tm_hour);
+    record->minute = static_cast<uint8_t>(tm.tm_min);
+    record->second = static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    return 0;
+}
+
+extern "C" void core_date_from_record(const core_date_record *r, uint8_t date[7])
+{
+    evd_make(date, r->year, r->month, r->day, r->hour, r->minute, r->second);
+}
+
+extern "C" int core_date_is_valid(const uint8_t date[7])
+{
+    return evd_is_valid(date) ? 0 : 1;
+}
+
+extern "C" void core_date_to_internal(const uint8_t date[7], uint8_t internal[8])
+{
+    int y, m, d, hh, mi, ss;
+    evd_split(date, &y, &m, &d, &hh, &mi, &ss);
+    const int16_t year = static_cast<int16_t>(y);
+    std::memcpy(internal, &year, 2);
+    internal[2] = static_cast<uint8_t>(m);
+    internal[3] = static_cast<uint8_t>(d);
+    internal[4] = static_cast<uint8_t>(hh);
+    internal[5] = static_cast<uint8_t>(mi);
+    internal[6] = static_cast<uint8_t>(ss);
+    internal[7] = 0;
+}
+
+extern "C" int core_date_mask_compile(const char *mask, size_t length,
+                                      uint8_t compiled[CORE_DATE_MASK_SIZE])
+{
+    const std::string text(mask, strnlen(mask, length));
+    const char *cursor = text.c_str();
+    const evd_language &lang = evd_english();
+    uint8_t form[CORE_DATE_MASK_SIZE] = {};
+    size_t at = 1;
+    int count = 0;
+    for (;;) {
+        evd_element e;
+        const char *c = cursor;
+        const bool fill = std::tolower(static_cast<unsigned char>(c[0])) == 'f' &&
+                          std::tolower(static_cast<unsigned char>(c[1])) == 'm';
+        if (fill)
+            c += 2;
+        if (std::tolower(static_cast<unsigned char>(c[0])) == 'r' &&
+            std::tolower(static_cast<unsigned char>(c[1])) == 'r') {
+            e.code = EVD_RR;
+            if (std::isupper(static_cast<unsigned char>(c[0])))
+                e.modifier = std::isupper(static_cast<unsigned char>(c[1])) ? EVD_ALL_CAPITALS
+                                                                           : EVD_INITIAL_CAPITAL;
+            cursor = c + 2;
+        } else {
+            e.code = evdtok(&cursor, &e.modifier, e.text, lang);
+            if (e.code == EVD_END)
+                break;
+        }
+        const size_t n = (e.code == EVD_QUOTED || e.code == EVD_LITERAL) ? std::strlen(e.text) : 0;
+        if (at + 3 + n > CORE_DATE_MASK_SIZE || count == 255)
+            return 1;
+        form[at] = static_cast<uint8_t>(e.code);
+        form[at + 1] = e.modifier;
+        form[at + 2] = static_cast<uint8_t>(n);
+        std::memcpy(form + at + 3, e.text, n);
+        at += 3 + n;
+        ++count;
+    }
+    form[0] = static_cast<uint8_t>(count);
+    std::memcpy(compiled, form, CORE_DATE_MASK_SIZE);
+    return 0;
+}
+
+extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8_t *compiled,
+                                          char *out, size_t capacity)
+{
+    uint8_t date[EVD_DATE_SIZE];
+    split_internal(internal, date);
+    if (!evd_is_valid(date))
+        return 0;
+    int error = 0;
+    if (!compiled) {
+        const int n = evdtoc(out, capacity, date, nullptr, evd_english(), &error);
+        return error ? 0 : n;
+    }
+    std::vector<evd_element> elements;
+    if (!read_compiled(compiled, elements))
+        return 0;
+    const int n = evd_format_elements(out, capacity, date, elements.data(), elements.size(),
+                                      evd_english(), &error);
+    return error ? 0 : n;
+}
+
+extern "C" int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
+                                    int current_year, int current_month, uint8_t date[7])
+{
+    if (!compiled)
+        return evdfrc(date, text, length, nullptr, evd_english(), current_year, current_month);
+    std::vector<evd_element> elements;
+    if (!read_compiled(compiled, elements))
+        return EVN_VALUE_ERROR;
+    return evd_parse_elements(date, text, length, elements.data(), elements.size(), evd_english(),
+                              current_year, current_month);
+}
+
+extern "C" int core_text_to_date(const char *text, size_t length, const uint8_t *compiled,
+                                 uint8_t date[7])
+{
+    core_date_record now;
+    if (core_current_date(&now) != 0)
+        return EVN_VALUE_ERROR;
+    return core_text_to_date_at(text, length, compiled, now.year, now.month, date);
+}

@@ -1,0 +1,473 @@
+// Characters of a set: lengths, codes (a character's bytes packed most significant first),
+// case and classes, and the read and write scans that step through text a character at a
+// time. A single-byte set learns what each of its bytes means from iconv once per
+// environment; classes and case come from the Unicode data of the C.UTF-8 locale.
+#include "internal.h"
+
+#include <cstring>
+#include <cwctype>
+#include <new>
+
+namespace langsupport {
+
+size_t utf8_decode(const unsigned char *text, size_t length, uint32_t *value)
+{
+    if (length == 0)
+        return 0;
+    const unsigned char lead = text[0];
+    if (lead < 0x80) {
+        *value = lead;
+        return 1;
+    }
+    size_t count;
+    uint32_t v, minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        count = 2, v = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        count = 3, v = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        count = 4, v = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length < count)
+        return 0;
+    for (size_t i = 1; i < count; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+        v = (v << 6) | (text[i] & 0x3F);
+    }
+    if (v < minimum || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *value = v;
+    return count;
+}
+
+size_t utf8_encode(uint32_t value, unsigned char *out)
+{
+    if (value < 0x80) {
+        out[0] = static_cast<unsigned char>(value);
+        return 1;
+    }
+    if (value < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (value >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (value & 0x3F));
+        return 2;
+    }
+    if (value >= 0xD800 && value <= 0xDFFF)
+        return 0;
+    if (value < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (value >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((value >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (value & 0x3F));
+        return 3;
+    }
+    if (value <= 0x10FFFF) {
+        out[0] = static_cast<unsigned char>(0xF0 | (value >> 18));
+        out[1] = static_cast<unsigned char>(0x80 | ((value >> 12) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | ((value >> 6) & 0x3F));
+        out[3] = static_cast<unsigned char>(0x80 | (value & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
+size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t length)
+{
+    if (length == 0)
+        return 0;
+    if (set.kind != SetKind::Utf8)
+        return 1;
+    uint32_t value;
+    size_t n = utf8_decode(text, length, &value);
+    return n ? n : 1;
+}
+
+// Asks iconv for the character of every byte, one byte at a time.
+static const SingleByteSet *build_single_byte_set(ls_env *env, const CharsetInfo &set, iconv_t cd)
+{
+    auto data = std::make_unique<SingleByteSet>();
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char out[8];
+        char *inp = &in, *outp = reinterpret_cast<char *>(out);
+        size_t inleft = 1, outleft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inleft, &outp, &outleft) == size_t(-1) || outleft != 4) {
+            data->unicode[b] = kNoCode;
+            continue;
+        }
+        uint32_t value = (uint32_t(out[0]) << 24) | (uint32_t(out[1]) << 16) | (uint32_t(out[2]) << 8) | out[3];
+        data->unicode[b] = value;
+        data->byte_of.emplace(value, static_cast<uint8_t>(b));
+    }
+    const SingleByteSet *result = data.get();
+    env->single_byte.emplace(set.id, std::move(data));
+    return result;
+}
+
+const SingleByteSet *single_byte_set(ls_env *env, const CharsetInfo &set)
+{
+    if (set.kind == SetKind::Utf8)
+        return nullptr;
+    auto found = env->single_byte.find(set.id);
+    if (found != env->single_byte.end())
+        return found->second.get();
+    iconv_t cd = iconv_open("UTF-32BE", set.iconv_name);
+    if (cd == iconv_t(-1))
+        return nullptr;
+    IconvPtr closer(cd);
+    try {
+        return build_single_byte_set(env, set, cd);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+
+// Bytes of a code: 1 below 256, 2 below 65536, 3 below 16777216, else 4.
+static size_t code_bytes(uint32_t code)
+{
+    return code < 0x100 ? 1 : code < 0x10000 ? 2 : code < 0x1000000 ? 3 : 4;
+}
+
+static uint32_t pack(const unsigned char *bytes, size_t count)
+{
+    uint32_t code = 0;
+    for (size_t i = 0; i < count; ++i)
+        code = (code << 8) | bytes[i];
+    return code;
+}
+
+uint32_t code_to_unicode(ls_env *env, const CharsetInfo &set, uint32_t code)
+{
+    if (set.kind == SetKind::Utf8) {
+        unsigned char bytes[4];
+        size_t count = code_bytes(code);
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<unsigned char>(code >> (8 * (count - 1 - i)));
+        uint32_t value;
+        return utf8_decode(bytes, count, &value) == count ? value : kNoCode;
+    }
+    const SingleByteSet *data = single_byte_set(env, set);
+    return data && code < 256 ? data->unicode[code] : kNoCode;
+}
+
+uint32_t unicode_to_code(ls_env *env, const CharsetInfo &set, uint32_t value)
+{
+    if (set.kind == SetKind::Utf8) {
+        unsigned char bytes[4];
+        size_t count = utf8_encode(value, bytes);
+        return count ? pack(bytes, count) : kNoCode;
+    }
+    const SingleByteSet *data = single_byte_set(env, set);
+    if (!data)
+        return kNoCode;
+    auto found = data->byte_of.find(value);
+    return found == data->byte_of.end() ? kNoCode : found->second;
+}
+
+// The set and Unicode value of a code, or false when any of them is missing.
+static bool resolve(const ls_handle *handle, ls_env *&env, uint32_t code, const CharsetInfo *&set, uint32_t &value)
+{
+    env = valid_env(env);
+    set = env ? handle_set(handle) : nullptr;
+    if (!set)
+        return false;
+    value = code_to_unicode(env, *set, code);
+    return value != kNoCode;
+}
+
+static uint32_t unicode_class(ls_env *env, uint32_t u)
+{
+    const wint_t c = static_cast<wint_t>(u);
+    const locale_t l = env->ctype;
+    uint32_t bits = 0;
+    if (iswupper_l(c, l))
+        bits |= LS_CLASS_UPPER;
+    if (iswlower_l(c, l))
+        bits |= LS_CLASS_LOWER;
+    if (iswdigit_l(c, l))
+        bits |= LS_CLASS_DIGIT;
+    if (iswspace_l(c, l))
+        bits |= LS_CLASS_SPACE;
+    if (iswpunct_l(c, l))
+        bits |= LS_CLASS_PUNCT;
+    if (iswcntrl_l(c, l))
+        bits |= LS_CLASS_CNTRL;
+    if (iswxdigit_l(c, l))
+        bits |= LS_CLASS_XDIGIT;
+    if (u == 0x20)
+        bits |= LS_CLASS_BLANK;
+    if (iswalpha_l(c, l))
+        bits |= LS_CLASS_ALPHA;
+    return bits;
+}
+
+} // namespace langsupport
+
+using namespace langsupport;
+
+extern "C" size_t ls_bytes_of_chars(const char *text, size_t length, size_t count, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set || !text)
+        return 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t position = 0;
+    for (size_t i = 0; i < count && position < length; ++i)
+        position += char_length(*set, bytes + position, length - position);
+    return position;
+}
+
+extern "C" size_t ls_char_count(const char *text, size_t length, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set || !text)
+        return 0;
+    if (set->kind != SetKind::Utf8)
+        return length;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t count = 0;
+    for (size_t position = 0; position < length; ++count)
+        position += char_length(*set, bytes + position, length - position);
+    return count;
+}
+
+extern "C" size_t ls_decode_char(uint32_t *code, const char *text, size_t length, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set || !code || !text || length == 0)
+        return 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    if (set->kind == SetKind::Utf8) {
+        uint32_t value;
+        size_t n = utf8_decode(bytes, length, &value);
+        if (n)
+            *code = pack(bytes, n);
+        return n;
+    }
+    if (code_to_unicode(env, *set, bytes[0]) == kNoCode)
+        return 0;
+    *code = bytes[0];
+    return 1;
+}
+
+extern "C" size_t ls_encode_char(uint32_t code, char *buffer, size_t size, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t value;
+    if (!buffer || !resolve(handle, env, code, set, value))
+        return 0;
+    const size_t count = code_bytes(code);
+    if (size < count + 1)
+        return 0;
+    for (size_t i = 0; i < count; ++i)
+        buffer[i] = static_cast<char>(code >> (8 * (count - 1 - i)));
+    buffer[count] = '\0';
+    return count + 1;
+}
+
+extern "C" uint32_t ls_to_upper(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t value;
+    if (!resolve(handle, env, code, set, value))
+        return code;
+    uint32_t other = unicode_to_code(env, *set, static_cast<uint32_t>(towupper_l(static_cast<wint_t>(value), env->ctype)));
+    return other == kNoCode ? code : other;
+}
+
+extern "C" uint32_t ls_to_lower(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t value;
+    if (!resolve(handle, env, code, set, value))
+        return code;
+    uint32_t other = unicode_to_code(env, *set, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(value), env->ctype)));
+    return other == kNoCode ? code : other;
+}
+
+extern "C" uint32_t ls_char_class(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t value;
+    return resolve(handle, env, code, set, value) ? unicode_class(env, value) : 0;
+}
+
+extern "C" int ls_is_alnum(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    return (ls_char_class(code, handle, env) & (LS_CLASS_ALPHA | LS_CLASS_DIGIT)) != 0;
+}
+
+extern "C" int ls_is_alpha(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    return (ls_char_class(code, handle, env) & LS_CLASS_ALPHA) != 0;
+}
+
+extern "C" int ls_is_digit(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    return (ls_char_class(code, handle, env) & LS_CLASS_DIGIT) != 0;
+}
+
+extern "C" int ls_is_blank(uint32_t code, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t value;
+    return resolve(handle, env, code, set, value) && iswblank_l(static_cast<wint_t>(value), env->ctype);
+}
+
+extern "C" int ls_compare_nocase(uint32_t a, uint32_t b, const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set;
+    uint32_t ua, ub;
+    ls_env *e = env;
+    // Codes that are no characters of the set compare as they stand.
+    if (!resolve(handle, e, a, set, ua) || !resolve(handle, env, b, set, ub))
+        return a < b ? -1 : a > b ? 1 : 0;
+    ua = static_cast<uint32_t>(towlower_l(static_cast<wint_t>(ua), env->ctype));
+    ub = static_cast<uint32_t>(towlower_l(static_cast<wint_t>(ub), env->ctype));
+    return ua < ub ? -1 : ua > ub ? 1 : 0;
+}
+
+// ---- Scans
+
+static bool live(const ls_scan *scan)
+{
+    return scan && scan->magic == kScanMagic && valid_env(scan->env) && handle_set(&scan->handle);
+}
+
+static int start_scan(ls_scan *scan, unsigned char *bytes, size_t size, bool writing, const ls_handle *handle, ls_env *env)
+{
+    if (!scan)
+        return -1;
+    // A scan started with bad arguments is still a scan, over nothing.
+    *scan = ls_scan{kScanMagic, writing, nullptr, 0, 0, ls_handle{}, nullptr};
+    if (!valid_env(env) || !handle_set(handle) || (!bytes && size))
+        return -1;
+    scan->bytes = bytes;
+    scan->size = size;
+    scan->handle = *handle;
+    scan->env = env;
+    return 0;
+}
+
+extern "C" int ls_scan_read(ls_scan *scan, const char *text, size_t length, const ls_handle *handle, ls_env *env)
+{
+    return start_scan(scan, reinterpret_cast<unsigned char *>(const_cast<char *>(text)), length, false, handle, env);
+}
+
+extern "C" int ls_scan_write(ls_scan *scan, char *buffer, size_t size, const ls_handle *handle, ls_env *env)
+{
+    return start_scan(scan, reinterpret_cast<unsigned char *>(buffer), size, true, handle, env);
+}
+
+static size_t current_length(const ls_scan *scan)
+{
+    return char_length(*handle_set(&scan->handle), scan->bytes + scan->position, scan->size - scan->position);
+}
+
+extern "C" size_t ls_scan_step(ls_scan *scan)
+{
+    if (!live(scan) || scan->position >= scan->size)
+        return 0;
+    size_t n = current_length(scan);
+    scan->position += n;
+    return n;
+}
+
+extern "C" size_t ls_scan_copy_char(ls_scan *to, ls_scan *from)
+{
+    if (!live(to) || !to->writing || !live(from) || from->position >= from->size)
+        return 0;
+    size_t n = current_length(from);
+    if (to->size - to->position < n)
+        return 0;
+    std::memmove(to->bytes + to->position, from->bytes + from->position, n);
+    to->position += n;
+    from->position += n;
+    return n;
+}
+
+extern "C" uint32_t ls_scan_code(const ls_scan *scan)
+{
+    if (!live(scan) || scan->position >= scan->size)
+        return 0;
+    // A byte that starts no character is its own code.
+    return pack(scan->bytes + scan->position, current_length(scan));
+}
+
+extern "C" size_t ls_scan_put_code(ls_scan *scan, uint32_t code)
+{
+    if (!live(scan) || !scan->writing)
+        return 0;
+    char bytes[5];
+    size_t n = ls_encode_char(code, bytes, sizeof bytes, &scan->handle, scan->env);
+    if (n == 0 || scan->size - scan->position < n - 1)
+        return 0;
+    std::memcpy(scan->bytes + scan->position, bytes, n - 1);
+    scan->position += n - 1;
+    return n - 1;
+}
+
+extern "C" int ls_scan_advance(ls_scan *scan, size_t bytes)
+{
+    if (!live(scan) || bytes > scan->size - scan->position)
+        return -1;
+    scan->position += bytes;
+    return 0;
+}
+
+extern "C" size_t ls_scan_copy_chars(ls_scan *to, ls_scan *from, size_t count)
+{
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size_t n = ls_scan_copy_char(to, from);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+extern "C" size_t ls_scan_append(ls_scan *to, const char *text, size_t length)
+{
+    if (!live(to) || !to->writing)
+        return 0;
+    ls_scan from;
+    if (ls_scan_read(&from, text, length, &to->handle, to->env) != 0)
+        return 0;
+    return ls_scan_copy_chars(to, &from, length);
+}
+
+extern "C" size_t ls_scan_to_append_position(ls_scan *scan)
+{
+    if (!live(scan) || !scan->writing)
+        return 0;
+    const void *nul = scan->size ? std::memchr(scan->bytes, 0, scan->size) : nullptr;
+    scan->position = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - scan->bytes) : scan->size;
+    return scan->position;
+}
+
+extern "C" size_t ls_scan_position(const ls_scan *scan)
+{
+    return live(scan) ? scan->position : 0;
+}
+
+extern "C" long ls_find(const char *text, size_t length, const char *pattern, size_t pattern_length,
+                        const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set || !text || !pattern)
+        return -1;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (size_t position = 0;;) {
+        if (length - position < pattern_length)
+            return -1;
+        if (std::memcmp(bytes + position, pattern, pattern_length) == 0)
+            return static_cast<long>(position);
+        if (position == length)
+            return -1;
+        position += char_length(*set, bytes + position, length - position);
+    }
+}

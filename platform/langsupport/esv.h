@@ -1,0 +1,128 @@
+// The language record, global area and cursor of the language-support runtime as the
+// common area's character-set functions see them. The liz functions read the fields named
+// here directly (class and case tables, flags, shift bytes) and call the runtime otherwise.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Flags of a language record.
+enum {
+    ESV_LANG_TABLE_DRIVEN = 0x10,       // case and class from the tables; one byte per character
+    ESV_LANG_SINGLE_BYTE = 0x200,       // fixed single-byte character set
+    ESV_LANG_SHIFT_SENSITIVE = 0x40000, // shift-in/shift-out encoding
+};
+
+// Class-table bits (one 16-bit entry per byte value; bits 0-1 count trailing bytes).
+enum {
+    ESV_CLASS_TRAIL_MASK = 0x003,
+    ESV_CLASS_UPPER = 0x004,
+    ESV_CLASS_LOWER = 0x008,
+    ESV_CLASS_DIGIT = 0x020,
+    ESV_CLASS_SPACE = 0x040,
+    ESV_CLASS_PUNCT = 0x080,
+    ESV_CLASS_CNTRL = 0x100,
+    ESV_CLASS_XDIGIT = 0x200,
+    ESV_CLASS_BLANK = 0x400,
+    ESV_CLASS_LETTER = 0x800,
+};
+
+enum { ESV_BLOCK_SLOTS = 8 };
+
+typedef struct esv_global {
+    uint32_t status;
+    // Table of data blocks; a language record finds its tables by block index and offsets.
+    const unsigned char *const *blocks;
+    const unsigned char *block_slots[ESV_BLOCK_SLOTS];
+} esv_global;
+
+typedef struct esv_lang {
+    uint32_t charset_id;
+    uint32_t flags;
+    uint32_t class_ref;   // offset of the 256 x u16 class table in the data block
+    uint32_t upper_ref;   // offset of the 256-byte upper-case table
+    uint32_t lower_ref;   // offset of the 256-byte lower-case table
+    uint16_t block_index;
+    uint8_t shift_width;  // bytes per character while shifted out
+    uint8_t shift_in;     // byte that ends a shifted-out run
+    uint8_t max_char_bytes;
+    char charset_name[31];
+} esv_lang;
+
+// An 11-word cursor over a multibyte string.
+typedef struct esv_iter {
+    uintptr_t single_byte;   // nonzero: every character is one byte
+    uintptr_t shift_sensitive;
+    unsigned char *position;
+    const esv_lang *lang;
+    unsigned char *start;
+    uintptr_t shifted_out;
+    uintptr_t length;        // byte length
+    uintptr_t mode;          // 0 read, 1 write
+    uintptr_t runtime[3];
+} esv_iter;
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Character-set ids known to this runtime.
+enum { ESV_CHARSET_ASCII = 1, ESV_CHARSET_LATIN1 = 2, ESV_CHARSET_UTF8 = 3 };
+
+// ---- Set-up -------------------------------------------------------------------------
+void *esv_env_create(int a, int b);
+// The environment's default language (UTF-8); `out` may be null.
+const void *esv_env_language(void *env, int which, void *out);
+void esv_global_init(esv_global *global, const void *language, int a, int b);
+esv_lang *esv_lang_init(esv_lang *buffer, const esv_global *global);
+int esv_charset_lookup(uint32_t id);
+// Switches a language record to another character set; nonzero when done.
+int esv_lang_set(esv_lang *lang, uint32_t id, int a, int b, const esv_global *global);
+int esv_lang_info(const esv_lang *lang, int what);
+
+// ---- Cursors ------------------------------------------------------------------------
+uint32_t esv_iter_init(const void *text, uint32_t length, esv_iter *iter, const esv_lang *lang,
+                       const esv_global *global, uintptr_t mode);
+uint32_t esv_iter_next(esv_iter *iter, const esv_global *global);
+uint32_t esv_iter_char(const esv_iter *iter, const esv_global *global);
+uint32_t esv_iter_put_char(uint32_t code, esv_iter *iter, const esv_global *global);
+
+// ---- Character codes ----------------------------------------------------------------
+uint32_t esv_char_lower(uint32_t code, const esv_lang *lang, const esv_global *global);
+uint32_t esv_char_upper(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_compare_nocase(uint32_t a, uint32_t b, const esv_lang *lang, const esv_global *global);
+
+// Class tests on a code and on the character at a cursor.
+#define ESV_CLASS_TESTS(X) X(alnum) X(alpha) X(blank) X(cntrl) X(digit) X(graph) X(lower) \
+    X(print) X(punct) X(space) X(upper) X(xdigit)
+#define ESV_DECLARE_TEST(name)                                                             \
+    int esv_char_is_##name(uint32_t code, const esv_lang *lang, const esv_global *global); \
+    int esv_iter_is_##name(const esv_iter *iter, const esv_global *global);
+ESV_CLASS_TESTS(ESV_DECLARE_TEST)
+#undef ESV_DECLARE_TEST
+
+// ---- Strings and bytes --------------------------------------------------------------
+char *esv_str_copy(char *dst, const char *src, const esv_lang *lang, const esv_global *global);
+char *esv_str_cat(char *dst, const char *src, const esv_lang *lang, const esv_global *global);
+int esv_bytes_compare(const void *a, const void *b, size_t n, const esv_lang *lang,
+                      const esv_global *global);
+int esv_bytes_compare_nocase(const void *a, const void *b, size_t n, const esv_lang *lang,
+                             const esv_global *global);
+void esv_bytes_initcap(void *dst, const void *src, size_t n, const esv_lang *lang,
+                       const esv_global *global);
+void esv_bytes_lower(void *dst, const void *src, size_t n, const esv_lang *lang,
+                     const esv_global *global);
+void esv_bytes_upper(void *dst, const void *src, size_t n, const esv_lang *lang,
+                     const esv_global *global);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,107 @@
+// Inside the language-support stand-in: the table of character sets, the language table,
+// the environment record, and the per-set character data every module works from.
+#pragma once
+
+#include "langsupport.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <iconv.h>
+#include <locale.h>
+
+namespace langsupport {
+
+constexpr uint32_t kHandleMagic = 0x4C534831; // "LSH1"
+constexpr uint32_t kEnvMagic = 0x4C534531;    // "LSE1"
+constexpr uint32_t kScanMagic = 0x4C535331;   // "LSS1"
+
+enum class SetKind { Ascii, Ebcdic, Utf8 };
+
+struct CharsetInfo {
+    const char *name; // as it is written in a language setting
+    int id;
+    const char *iconv_name;
+    SetKind kind;
+};
+
+// Every set the runtime has; ids are the runtime's numbers.
+const std::vector<CharsetInfo> &charsets();
+const CharsetInfo *charset_by_id(int id);
+const CharsetInfo *charset_by_name(std::string_view name);
+
+struct Language {
+    const char *name;
+    const char *abbreviation;
+    uint16_t default_territory;
+};
+struct Territory {
+    const char *name;
+};
+const std::vector<Language> &languages();
+const std::vector<Territory> &territories();
+
+constexpr uint32_t kNoCode = 0xFFFFFFFF; // a byte or code that is no character
+
+// What one single-byte set holds: the Unicode character of each byte (kNoCode where the
+// byte is undefined) and the byte of each character the set has.
+struct SingleByteSet {
+    std::array<uint32_t, 256> unicode{};
+    std::unordered_map<uint32_t, uint8_t> byte_of;
+};
+
+struct IconvCloser {
+    void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvPtr = std::unique_ptr<void, IconvCloser>;
+
+} // namespace langsupport
+
+// The environment: its own handle, a handle per set, and the character data and iconv
+// descriptors it has built so far (each built on first use, kept until the end).
+struct ls_env {
+    uint32_t magic = langsupport::kEnvMagic;
+    ls_handle default_handle{};
+    std::vector<ls_handle> set_handles; // one per entry of the charset table
+    std::map<int, std::unique_ptr<langsupport::SingleByteSet>> single_byte;
+    std::map<std::pair<int, int>, langsupport::IconvPtr> converters;
+    locale_t ctype = nullptr; // Unicode character classes and case
+};
+
+namespace langsupport {
+
+// The environment when it is set up, else null.
+ls_env *valid_env(ls_env *env);
+
+// The set of a handle filled by the runtime, else null.
+const CharsetInfo *handle_set(const ls_handle *handle);
+
+// The single-byte data of a set, or null for UTF-8 or when iconv cannot build it.
+const SingleByteSet *single_byte_set(ls_env *env, const CharsetInfo &set);
+
+// An iconv descriptor from one set to another (owned by the environment), or null.
+iconv_t converter(ls_env *env, const CharsetInfo &to, const CharsetInfo &from);
+
+// The length of the valid UTF-8 character at `text` (at most `length` bytes) with its
+// scalar value, or 0 when the bytes start no valid character.
+size_t utf8_decode(const unsigned char *text, size_t length, uint32_t *value);
+// Writes the UTF-8 bytes of a scalar value into out[0..3]; 0 for a value that has none.
+size_t utf8_encode(uint32_t value, unsigned char *out);
+
+// Bytes of the character that starts at `text` in a set (1 for a byte that starts no
+// valid character), 0 when length is 0.
+size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t length);
+
+// The Unicode scalar of a code of the set, or kNoCode.
+uint32_t code_to_unicode(ls_env *env, const CharsetInfo &set, uint32_t code);
+// The code of a Unicode scalar in the set, or kNoCode when the set lacks it.
+uint32_t unicode_to_code(ls_env *env, const CharsetInfo &set, uint32_t value);
+
+} // namespace langsupport

@@ -1,0 +1,253 @@
+// Message files: the numbered texts of one product facility, kept as UTF-8 text in
+// <dir>/<product>/<facility>.msg and handed out in the character set of the handle the
+// file was opened with. The reader is strict: a file with a bad line gives no texts, so a
+// broken file shows at once instead of as a few missing messages.
+#include "internal.h"
+#include "message_reader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sys/stat.h>
+
+namespace langsupport {
+
+static bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One line without its end; false when it is not in the format.
+static bool read_line(std::string_view line, std::map<uint32_t, std::string> &texts)
+{
+    size_t i = 0;
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == '#')
+        return true;
+    uint64_t number = 0;
+    const size_t digits_start = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        number = number * 10 + static_cast<uint64_t>(line[i] - '0');
+        if (number > UINT32_MAX)
+            return false;
+        ++i;
+    }
+    if (i == digits_start)
+        return false;
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != ',')
+        return false;
+    ++i;
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    std::string text;
+    for (; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\0')
+            return false;
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i == line.size())
+            return false;
+        switch (line[i]) {
+        case '\\': text += '\\'; break;
+        case 'n': text += '\n'; break;
+        case 't': text += '\t'; break;
+        case 'r': text += '\r'; break;
+        case 'x': {
+            int high = i + 2 < line.size() ? hex_value(line[i + 1]) : -1;
+            int low = high >= 0 ? hex_value(line[i + 2]) : -1;
+            if (low < 0 || (high == 0 && low == 0))
+                return false;
+            text += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        uint32_t value;
+        size_t n = utf8_decode(bytes + at, text.size() - at, &value);
+        if (n == 0)
+            return false;
+        at += n;
+    }
+    return texts.emplace(static_cast<uint32_t>(number), std::move(text)).second;
+}
+
+size_t read_messages(std::string_view data, std::map<uint32_t, std::string> &texts)
+{
+    size_t line_number = 0;
+    while (!data.empty()) {
+        ++line_number;
+        size_t end = data.find('\n');
+        std::string_view line = data.substr(0, end);
+        data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!read_line(line, texts))
+            return line_number;
+    }
+    return 0;
+}
+
+// Product and facility names become parts of a path, so they are plain names only.
+static bool plain_name(const char *name)
+{
+    if (!name || !*name)
+        return false;
+    size_t length = 0;
+    for (const char *p = name; *p; ++p, ++length) {
+        char c = *p;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    }
+    return length <= 64;
+}
+
+// Message files larger than this are taken as damaged rather than read into memory.
+constexpr std::streamoff kLargestFile = 16 << 20;
+
+} // namespace langsupport
+
+using namespace langsupport;
+
+struct ls_msgfile {
+    std::string path;
+    ls_handle handle;
+    ls_env *env;
+    int error = LS_MSG_OK;
+    bool loaded = false;
+    std::map<uint32_t, std::string> texts;
+};
+
+extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
+                                   int *status, size_t *size)
+{
+    int ignored;
+    if (!status)
+        status = &ignored;
+    if (!plain_name(product) || !plain_name(facility) || !valid_env(env) || !handle_set(handle)) {
+        *status = LS_MSG_BAD_ARGUMENT;
+        return nullptr;
+    }
+    std::string dir;
+    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
+        dir = value;
+    else if (const char *home = std::getenv("QUENDAL_HOME"); home && *home)
+        dir = std::string(home) + "/msg";
+    else {
+        *status = LS_MSG_NOT_FOUND;
+        return nullptr;
+    }
+    std::string path = dir + "/" + product + "/" + facility + ".msg";
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        *status = LS_MSG_NOT_FOUND;
+        return nullptr;
+    }
+    auto *file = new (std::nothrow) ls_msgfile;
+    if (!file) {
+        *status = LS_MSG_NO_MEMORY;
+        return nullptr;
+    }
+    file->path = std::move(path);
+    file->handle = *handle;
+    file->env = env;
+    if (size)
+        *size = static_cast<size_t>(info.st_size);
+    *status = LS_MSG_OK;
+    return file;
+}
+
+static int load(ls_msgfile *file)
+{
+    std::ifstream in(file->path, std::ios::binary);
+    if (!in)
+        return LS_MSG_NOT_FOUND;
+    in.seekg(0, std::ios::end);
+    std::streamoff length = in.tellg();
+    if (length < 0 || length > kLargestFile)
+        return LS_MSG_BAD_FILE;
+    in.seekg(0);
+    std::string data(static_cast<size_t>(length), '\0');
+    if (!in.read(data.data(), length))
+        return LS_MSG_NOT_FOUND;
+    std::map<uint32_t, std::string> texts;
+    if (read_messages(data, texts) != 0)
+        return LS_MSG_BAD_FILE;
+    const ls_handle *utf8 = ls_handle_of_charset(871, file->env);
+    const int ratio = ls_conversion_ratio(&file->handle, utf8, file->env);
+    if (ratio == 0)
+        return LS_MSG_BAD_ARGUMENT;
+    for (auto &[number, text] : texts) {
+        if (text.empty())
+            continue;
+        std::string converted(text.size() * static_cast<size_t>(ratio), '\0');
+        size_t n = ls_convert(converted.data(), &file->handle, converted.size(), text.data(), utf8, text.size(),
+                              file->env);
+        if (n == 0)
+            return LS_MSG_BAD_FILE;
+        converted.resize(n);
+        text = std::move(converted);
+    }
+    file->texts = std::move(texts);
+    return LS_MSG_OK;
+}
+
+extern "C" int ls_msg_load(ls_msgfile *file)
+{
+    if (!file)
+        return LS_MSG_BAD_ARGUMENT;
+    int status;
+    try {
+        status = load(file);
+    } catch (const std::bad_alloc &) {
+        status = LS_MSG_NO_MEMORY;
+    }
+    file->error = status;
+    file->loaded = status == LS_MSG_OK;
+    if (!file->loaded)
+        file->texts.clear();
+    return status;
+}
+
+extern "C" int ls_msg_error(const ls_msgfile *file)
+{
+    return file ? file->error : LS_MSG_BAD_ARGUMENT;
+}
+
+extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size_t *length)
+{
+    if (!file || file->error != LS_MSG_OK || !file->loaded)
+        return nullptr;
+    auto found = file->texts.find(number);
+    if (found == file->texts.end())
+        return nullptr;
+    if (length)
+        *length = found->second.size();
+    return found->second.c_str();
+}
+
+extern "C" void ls_msg_close(ls_msgfile *file)
+{
+    delete file;
+}

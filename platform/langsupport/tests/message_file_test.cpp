@@ -1,0 +1,147 @@
+// Message files: texts of present and missing numbers, a missing file, a broken file, the
+// directory variables, texts in a single-byte set, and the reader's own rules.
+#include "message_reader.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const std::string kFixtures = std::string(QUENDAL_TEST_DIR) + "/tests/msg";
+
+struct MessageDir {
+    explicit MessageDir(const std::string &dir) { setenv("QUENDAL_MSG_DIR", dir.c_str(), 1); }
+    ~MessageDir() { unsetenv("QUENDAL_MSG_DIR"); }
+};
+
+TEST(MessageFile, GivesTheTextsOfItsNumbers)
+{
+    MessageDir dir(kFixtures);
+    Env e("AMERICAN_AMERICA.UTF8");
+    int status = -1;
+    size_t size = 0;
+    ls_msgfile *file = ls_msg_open("ZQTEST", "tst", ls_env_default_handle(e.env), e.env, &status, &size);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(status, LS_MSG_OK);
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(ls_msg_text(file, 1, nullptr), nullptr) << "nothing before loading";
+    ASSERT_EQ(ls_msg_load(file), LS_MSG_OK);
+    EXPECT_EQ(ls_msg_error(file), 0);
+    size_t length = 0;
+    EXPECT_STREQ(ls_msg_text(file, 1, &length), "Out of memory");
+    EXPECT_EQ(length, 13u);
+    EXPECT_STREQ(ls_msg_text(file, 2, nullptr), "Value %s is out of range");
+    EXPECT_STREQ(ls_msg_text(file, 3, nullptr), "%s: %s \n");
+    EXPECT_STREQ(ls_msg_text(file, 40000, nullptr), "Caf\xc3\xa9 \xe2\x82\xac" "5\tend");
+    EXPECT_EQ(ls_msg_text(file, 4, nullptr), nullptr);
+    EXPECT_EQ(ls_msg_text(file, 0, nullptr), nullptr);
+    ls_msg_close(file);
+}
+
+TEST(MessageFile, TextsComeInTheHandlesSet)
+{
+    MessageDir dir(kFixtures);
+    Env e("AMERICAN_AMERICA.WE8ISO8859P1");
+    ls_msgfile *file = ls_msg_open("ZQTEST", "tst", ls_env_default_handle(e.env), e.env, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ls_msg_load(file), LS_MSG_OK);
+    EXPECT_STREQ(ls_msg_text(file, 40000, nullptr), "Caf\xe9 ?5\tend") << "Latin-1 has no euro sign";
+    ls_msg_close(file);
+}
+
+TEST(MessageFile, MissingAndBrokenFiles)
+{
+    Env e;
+    const ls_handle *h = ls_env_default_handle(e.env);
+    int status = -1;
+    unsetenv("QUENDAL_MSG_DIR");
+    unsetenv("QUENDAL_HOME");
+    EXPECT_EQ(ls_msg_open("ZQTEST", "tst", h, e.env, &status, nullptr), nullptr);
+    EXPECT_EQ(status, LS_MSG_NOT_FOUND) << "no directory variable";
+
+    // The product home works when the message directory is not given.
+    const std::string home = std::string(QUENDAL_TEST_DIR) + "/tests";
+    setenv("QUENDAL_HOME", home.c_str(), 1);
+    ls_msgfile *file = ls_msg_open("ZQTEST", "tst", h, e.env, &status, nullptr);
+    EXPECT_NE(file, nullptr);
+    ls_msg_close(file);
+    unsetenv("QUENDAL_HOME");
+
+    MessageDir dir(kFixtures);
+    EXPECT_EQ(ls_msg_open("ZQTEST", "nosuch", h, e.env, &status, nullptr), nullptr);
+    EXPECT_EQ(status, LS_MSG_NOT_FOUND);
+    EXPECT_EQ(ls_msg_open("NOPRODUCT", "tst", h, e.env, &status, nullptr), nullptr);
+    EXPECT_EQ(status, LS_MSG_NOT_FOUND);
+
+    file = ls_msg_open("ZQTEST", "bad", h, e.env, &status, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ls_msg_load(file), LS_MSG_BAD_FILE);
+    EXPECT_EQ(ls_msg_error(file), LS_MSG_BAD_FILE);
+    EXPECT_EQ(ls_msg_text(file, 1, nullptr), nullptr) << "a broken file gives no texts";
+    ls_msg_close(file);
+}
+
+TEST(MessageFile, BadArgumentsAreRefused)
+{
+    MessageDir dir(kFixtures);
+    Env e;
+    const ls_handle *h = ls_env_default_handle(e.env);
+    ls_handle garbage;
+    std::memset(&garbage, 0, sizeof garbage);
+    struct Case {
+        const char *product, *facility;
+        const ls_handle *handle;
+        ls_env *env;
+    } cases[] = {
+        {nullptr, "tst", h, e.env},       {"ZQTEST", nullptr, h, e.env},   {"", "tst", h, e.env},
+        {"..", "tst", h, e.env},          {"ZQTEST", "../ZQTEST/tst", h, e.env},
+        {"ZQTEST/..", "tst", h, e.env},   {"ZQTEST", "t\\st", h, e.env},  {"ZQTEST", "tst", nullptr, e.env},
+        {"ZQTEST", "tst", &garbage, e.env}, {"ZQTEST", "tst", h, nullptr},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(ls_msg_open(c.product, c.facility, c.handle, c.env, &status, nullptr), nullptr);
+        EXPECT_EQ(status, LS_MSG_BAD_ARGUMENT);
+    }
+    EXPECT_EQ(ls_msg_load(nullptr), LS_MSG_BAD_ARGUMENT);
+    EXPECT_EQ(ls_msg_error(nullptr), LS_MSG_BAD_ARGUMENT);
+    EXPECT_EQ(ls_msg_text(nullptr, 1, nullptr), nullptr);
+    ls_msg_close(nullptr);
+}
+
+TEST(MessageReader, LineRules)
+{
+    struct Case {
+        const char *text;
+        size_t bad_line;
+    } cases[] = {
+        {"1, a\n2, b", 0},
+        {"  # comment\n\n\t\n7 ,\tseven  \r\n", 0},
+        {"1, a\nx, b\n", 2},
+        {"1 a\n", 1},
+        {"1,\n", 0},
+        {"4294967295, top\n", 0},
+        {"4294967296, over\n", 1},
+        {"1, a\n1, again\n", 2},
+        {"1, bad \\q\n", 1},
+        {"1, cut \\", 1},
+        {"1, \\x4\n", 1},
+        {"1, \\x00\n", 1},
+        {"1, \xc3\n", 1},
+        {", no number\n", 1},
+    };
+    for (const Case &c : cases) {
+        std::map<uint32_t, std::string> texts;
+        EXPECT_EQ(langsupport::read_messages(c.text, texts), c.bad_line) << c.text;
+    }
+    std::map<uint32_t, std::string> texts;
+    ASSERT_EQ(langsupport::read_messages("7 ,\tseven  \r\n8, \\x20lead\\\\\n9,\n", texts), 0u);
+    EXPECT_EQ(texts[7], "seven  ");
+    EXPECT_EQ(texts[8], " lead\\");
+    EXPECT_EQ(texts[9], "");
+    EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
+}
+
+} // namespace

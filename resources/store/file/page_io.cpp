@@ -1,0 +1,799 @@
+// Page input and output of the page-file back end: byte-order conversion between file images
+// and processor-order pages, the file layer (ordinary file or compound-file stream), the
+// context's buffer pool of 37 slots, page shadowing and the shadowed commit.
+//
+// Entry points: convert_in, convert_out, get_page, choose_slot, flush_store, forget_store,
+// drop_shadow, read_page, write_page, commit_copy_back, recover_commit. Read page_store.cpp
+// (open, commit, close) and page_index.cpp (the B-tree) beside this file.
+//
+// Invariants kept here:
+//  1. A pool page is in processor order; bytes 10 and 11 of its header hold its slot number.
+//  2. A page of a shadowed store never reaches the page file outside a commit; the header
+//     page (address 0) is never shadowed.
+//  3. A commit first makes its page images and the new header durable in a journal beside
+//     the file, then sets commit-pending, copies, clears it, and only then drops the journal.
+//     An open that finds commit-pending with a whole journal finishes the copy; without one
+//     the file stays refused (-222).
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "compound_file.h"
+#include "page_file.h"
+#include "../store_memory.h"
+
+namespace ros {
+
+Library *library(ut_context *ctx) { return ctx ? static_cast<Library *>(ctx->slot[UT_SLOT_OBJECT_STORE]) : nullptr; }
+
+// ---------------------------------------------------------------------------------------
+// Conversion
+
+static void rev4(const uint8_t *s, uint8_t *d) { uint8_t t[4] = {s[3], s[2], s[1], s[0]}; std::memcpy(d, t, 4); }
+static void rev2(const uint8_t *s, uint8_t *d) { uint8_t t[2] = {s[1], s[0]}; std::memcpy(d, t, 2); }
+static void rev8(const uint8_t *s, uint8_t *d) { uint8_t t[8]; for (int i = 0; i < 8; i++) t[i] = s[7 - i]; std::memcpy(d, t, 8); }
+
+// Converts one field whose bytes the caller has already copied to d.
+static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
+{
+    switch (type) {
+    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: case rosTYPE_TEXTARR:
+    case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_DATEP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP:
+    case rosTYPE_OBJECT: case rosTYPE_OBJARRP: case rosTYPE_ZQNDATE:
+        return;
+    case rosTYPE_VARCHARP: case rosTYPE_VARCBIN: case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2:
+        if (len >= 2) { d[0] = s[1]; d[1] = s[0]; }
+        return;
+    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_LFID:
+    case rosTYPE_TFID: case rosTYPE_OBJID:
+        if (len >= 4) { d[0] = s[3]; d[1] = s[2]; d[2] = s[1]; d[3] = s[0]; }
+        return;
+    case rosTYPE_DOUBLE:
+        if (len >= 8) rev8(s, d);
+        return;
+    default:
+        if (len > 0) tracef("srosnrc: missing byte conversion for %s\n", rortypenames[(type >> 11) < 29 ? type >> 11 : 0]);
+        return;
+    }
+}
+
+// Converts one internal record body of len bytes; the directory words are read in
+// processor order (on input after conversion, on output from the source).
+static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
+{
+    std::memcpy(d, s, len);
+    if (len < 2) return;
+    int n = s[1];
+    int hdr = 2 + 2 * (n + 1);
+    if (hdr > len) return;
+    uint16_t words[257];
+    for (int j = 0; j <= n; j++) {
+        const uint8_t *w = s + 2 + 2 * j;
+        uint16_t v = in ? (uint16_t)(w[0] << 8 | w[1]) : (uint16_t)(w[0] | w[1] << 8);
+        words[j] = v;
+        uint8_t *o = d + 2 + 2 * j;
+        o[0] = w[1];
+        o[1] = w[0];
+    }
+    for (int j = 0; j < n; j++) {
+        int a = words[j] & 0x7FF, b = words[j + 1] & 0x7FF;
+        if (a < hdr || b < a || b > len) return;
+        convert_field(words[j] & 0xF800, s + a, d + a, b - a);
+    }
+}
+
+static void convert_page_header(const uint8_t *s, uint8_t *d)
+{
+    rev4(s, d);
+    rev4(s + 4, d + 4);
+    rev2(s + 8, d + 8);
+    d[12] = s[12];
+}
+
+static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, bool in)
+{
+    int off = 0;
+    while (off + 6 <= used) {
+        rev4(s + 16 + off, d + 16 + off);
+        rev2(s + 16 + off + 4, d + 16 + off + 4);
+        int len = in ? g16(d + 16 + off + 4) : g16(s + 16 + off + 4);
+        if (len < 2 || off + 4 + len > used) return;
+        if (kind == 'r')
+            convert_record(s + 16 + off + 6, d + 16 + off + 6, len - 2, in);
+        else
+            std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
+        int size = (4 + len + 3) & ~3;
+        std::memset(d + 16 + off + 4 + len, 0, size - 4 - len);
+        off += size;
+    }
+}
+
+static void convert_header(const uint8_t *s, uint8_t *d)
+{
+    std::memcpy(d, s, 512);
+    for (int o = 12; o < 28; o += 4) rev4(s + o, d + o);
+    rev2(s + 28, d + 28);
+    rev2(s + 36, d + 36);
+}
+
+void convert_in(char kind, const uint8_t *file, uint8_t *mem, int n)
+{
+    switch (kind) {
+    case 'c':
+        convert_header(file, mem);
+        return;
+    case 'R': case 'r': case 'f': {
+        convert_page_header(file, mem);
+        if (kind == 'f') return;
+        int used = g16(mem + 8);
+        if (used < 0 || used > FREESPACE) used = 0;
+        convert_entries(kind, file, mem, std::min(used, n - 16), true);
+        return;
+    }
+    case 'l':
+        convert_page_header(file, mem);
+        std::memcpy(mem + 16, file + 16, n - 16);
+        return;
+    case 'a':
+        rev4(file, mem);
+        return;
+    default:
+        std::memcpy(mem, file, n);
+        return;
+    }
+}
+
+void convert_out(char kind, const uint8_t *mem, uint8_t *file, int n)
+{
+    switch (kind) {
+    case 'c':
+        convert_header(mem, file);
+        if (n > 512) std::memset(file + 512, 0, n - 512);
+        return;
+    case 'R': case 'r': case 'f': {
+        std::memset(file, 0, 16);
+        convert_page_header(mem, file);
+        if (kind == 'f') { std::memset(file + 16, 0, n - 16); return; }
+        int used = g16(mem + 8);
+        if (used < 0 || used > FREESPACE) used = 0;
+        convert_entries(kind, mem, file, std::min(used, n - 16), false);
+        std::memset(file + 16 + used, 0, n - 16 - used);
+        return;
+    }
+    case 'l':
+        std::memset(file, 0, 16);
+        convert_page_header(mem, file);
+        std::memcpy(file + 16, mem + 16, n - 16);
+        return;
+    case 'a':
+        rev4(mem, file);
+        return;
+    default:
+        std::memcpy(file, mem, n);
+        return;
+    }
+}
+
+uint32_t packed_version(const char *v)
+{
+    // Eight characters from the dot on, read as four pairs of decimal digits; a dot or a
+    // missing character counts as the digit 0.
+    int digit[8];
+    bool ended = false;
+    for (int i = 0; i < 8; i++) {
+        if (!ended && !v[i]) ended = true;
+        char c = ended ? '0' : v[i];
+        digit[i] = (c >= '0' && c <= '9') ? c - '0' : 0;
+    }
+    uint32_t a = digit[0] * 10 + digit[1], b = digit[2] * 10 + digit[3];
+    uint32_t c = digit[4] * 10 + digit[5], d = digit[6] * 10 + digit[7];
+    return a << 24 | b << 20 | c << 12 | d << 8;
+}
+
+// ---------------------------------------------------------------------------------------
+// File layer
+
+struct File {
+    int fd;
+    int id;
+    cf_storage *stg;
+    cf_stream *stm;
+    bool writable;
+};
+
+static int file_ids = 1;
+
+static File *make_file(int fd)
+{
+    File *f = new File{fd, file_ids++, nullptr, nullptr, false};
+    return f;
+}
+
+File *file_create(const char *path, bool compound, void *storage, int32_t *err)
+{
+    *err = 0;
+    if (compound) {
+        cf_storage *stg = static_cast<cf_storage *>(storage);
+        if (stg) cf_addref(stg); else stg = cf_create(path, 0);
+        if (!stg) { *err = -1; return nullptr; }
+        cf_stream *stm = cf_stream_create(stg, "CONTENTS");
+        if (!stm) { cf_release(stg); *err = -1; return nullptr; }
+        File *f = make_file(-1);
+        f->stg = stg; f->stm = stm; f->writable = true;
+        return f;
+    }
+    int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) { *err = -errno; return nullptr; }
+    File *f = make_file(fd);
+    f->writable = true;
+    return f;
+}
+
+File *file_open(const char *path, bool compound, void *storage, bool write, int32_t *err)
+{
+    *err = 0;
+    if (compound) {
+        cf_storage *stg = static_cast<cf_storage *>(storage);
+        if (stg) cf_addref(stg);
+        else if (cf_is_compound(path) != 0) {
+            // An ordinary page file opened as a compound file is converted in place: its
+            // bytes become the stream "CONTENTS".
+            if (::access(path, write ? R_OK | W_OK : R_OK) != 0) { *err = -errno; return nullptr; }
+            stg = cf_create(path, 1);
+        } else
+            stg = cf_open(path, write ? 1 : 0);
+        if (!stg) { *err = -1; return nullptr; }
+        cf_stream *stm = cf_stream_open(stg, "CONTENTS");
+        if (!stm) { cf_release(stg); *err = -1; return nullptr; }
+        File *f = make_file(-1);
+        f->stg = stg; f->stm = stm; f->writable = write;
+        return f;
+    }
+    if (::access(path, write ? R_OK | W_OK : R_OK) != 0) { *err = -errno; return nullptr; }
+    int fd = ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) { *err = -errno; return nullptr; }
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) { ::close(fd); *err = -EISDIR; return nullptr; }
+    File *f = make_file(fd);
+    f->writable = write;
+    return f;
+}
+
+int32_t file_read(File *f, int64_t off, void *buf, size_t n)
+{
+    if (off < 0) return rosNOSPACE;
+    if (f->stm) return cf_stream_read(f->stm, off, buf, n) == (long)n ? 1 : rosNOSPACE;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(f->fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return rosNOSPACE;
+        done += r;
+    }
+    return 1;
+}
+
+int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
+{
+    if (off < 0) return rosNOSPACE;
+    if (f->stm) return cf_stream_write(f->stm, off, buf, n) == (long)n ? 1 : rosWRITE;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(f->fd, static_cast<const uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno ? -errno : rosWRITE;
+        done += r;
+    }
+    return 1;
+}
+
+int32_t file_sync(File *f)
+{
+    if (f->stg) return cf_commit(f->stg) == 0 ? 1 : rosWRITE;
+    return ::fsync(f->fd) == 0 ? 1 : -errno;
+}
+
+int32_t file_close(File *f)
+{
+    int32_t r = 0;
+    if (f->stg) {
+        if (f->writable && cf_commit(f->stg) != 0) r = rosWRITE;
+        cf_stream_release(f->stm);
+        cf_release(f->stg);
+    } else if (::close(f->fd) != 0)
+        r = -errno;
+    delete f;
+    return r;
+}
+
+int file_id(const File *f) { return f->id; }
+
+// ---------------------------------------------------------------------------------------
+// Buffer pool
+
+PoolSlot *slot_of(Library *lib, const uint8_t *page)
+{
+    int s = pg_slot(page);
+    return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
+}
+
+int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
+{
+    Library *lib = library(ctx);
+    if (!lib || !lib->slots[0]) return rosNOTFOUND;
+    int id = file_id(ps->file);
+    for (int i = 0; i < POOLSLOTS; i++) {
+        PoolSlot *s = lib->slots[i];
+        if (s->owner == id && pg_addr(s->page) == addr) {
+            s->hits++;
+            return i;
+        }
+    }
+    return rosNOTFOUND;
+}
+
+int choose_slot(ut_context *ctx, roi_store *ps)
+{
+    Library *lib = library(ctx);
+    if (!lib || !lib->slots[0]) return rosNOMEM;
+    int hand = lib->hand;
+    int chosen = -1;
+    auto clean = [&](int i) { return !lib->slots[i]->dirty && !lib->slots[i]->pins; };
+    if (clean(hand))
+        chosen = hand;
+    int last = hand;
+    for (int k = 0; chosen < 0 && k < POOLSLOTS; k++) {
+        last = (hand + k) % POOLSLOTS;
+        if (clean(last)) chosen = last;
+    }
+    if (chosen < 0) {
+        int c = last;
+        if (lib->slots[c]->pins) {
+            c = -1;
+            for (int i = 0; i < POOLSLOTS && c < 0; i++)
+                if (!lib->slots[i]->pins) c = i;
+            if (c < 0) return rosEND;
+        }
+        for (int i = 0; i < POOLSLOTS; i++)
+            if (!lib->slots[i]->pins && lib->slots[i]->hits < lib->slots[c]->hits) c = i;
+        PoolSlot *v = lib->slots[c];
+        // The victim may belong to another store of the context; it is written to that store.
+        roi_store *owner = ps;
+        if (v->owner != file_id(ps->file)) {
+            owner = nullptr;
+            for (roi_store *o : *lib->stores)
+                if (file_id(o->file) == v->owner) owner = o;
+        }
+        int32_t r = owner ? write_page(ctx, owner, pg_addr(v->page), pg_kind(v->page), v->page, PAGE, v->shadowed)
+                          : rosINCONSIST;
+        if (r != 1) return r;
+        v->dirty = 0;
+        chosen = c;
+    }
+    lib->hand = (lib->hand + 1) % POOLSLOTS;
+    if (lib->hand == chosen)
+        for (int i = 0; i < POOLSLOTS; i++) lib->slots[i]->hits = 0;
+    PoolSlot *s = lib->slots[chosen];
+    s->owner = file_id(ps->file);
+    s->noffs = -1;
+    s->dirty = 0;
+    s->shadowed = 0;
+    s32(s->page, -1);
+    s16(s->page + 10, (int16_t)chosen);
+    lib->hand = (lib->hand + 1) % POOLSLOTS;
+    return chosen;
+}
+
+// Checks that a page image read from the file can be walked: its own address, a kind that
+// fits the reader, used bytes within the entry area and entries that end at the used bytes.
+static bool page_sane(const uint8_t *pg, int32_t addr, char kind)
+{
+    if (pg_addr(pg) != addr) return false;
+    if (kind == 'l') return pg_kind(pg) == 'l';
+    if (kind != 'r' && kind != 'R') return true;
+    if (pg_kind(pg) != kind) return false;
+    int used = pg_used(pg);
+    if (used < 0 || used > FREESPACE) return false;
+    int off = 0;
+    while (off < used) {
+        if (off + 6 > used) return false;
+        int len = entry_len(pg + 16 + off);
+        if (len < 2 || len > 2012) return false;
+        off += entry_size(pg + 16 + off);
+    }
+    return off == used;
+}
+
+uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind)
+{
+    Library *lib = library(ctx);
+    int s = find_page(ctx, ps, addr);
+    if (s >= 0) return lib->slots[s]->page;
+    if (addr <= 0 || addr % PAGE) return nullptr;
+    s = choose_slot(ctx, ps);
+    if (s < 0) return nullptr;
+    PoolSlot *slot = lib->slots[s];
+    if (read_page(ctx, ps, addr, kind, slot->page, PAGE) != 1 || !page_sane(slot->page, addr, kind)) {
+        s32(slot->page, -1);
+        slot->owner = -1;
+        return nullptr;
+    }
+    slot->shadowed = ps->shadowing && ps->mode == 3;
+    return slot->page;
+}
+
+uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode)
+{
+    Library *lib = library(ctx);
+    int s = choose_slot(ctx, ps);
+    if (s < 0) return nullptr;
+    PoolSlot *slot = lib->slots[s];
+    uint8_t *pg = slot->page;
+    s32(pg, addr);
+    s32(pg + 4, -44);
+    s16(pg + 8, 0);
+    pg[12] = 'l';
+    slot->shadowed = ps->shadowing && ps->mode == 3;
+    if (mode == 'w') slot->dirty = 1;
+    return pg;
+}
+
+uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode)
+{
+    uint8_t *pg = get_page(ctx, ps, addr, 'l');
+    if (pg && mode == 'w') mark_dirty(ctx, pg);
+    return pg;
+}
+
+int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr)
+{
+    uint8_t *pg = get_page(ctx, ps, addr, 'l');
+    if (!pg) return rosNOSPACE;
+    return page_free(ctx, ps, pg);
+}
+
+void mark_dirty(ut_context *ctx, uint8_t *page)
+{
+    if (PoolSlot *s = slot_of(library(ctx), page)) {
+        s->dirty = 1;
+        s->noffs = -1;
+    }
+}
+void pin(ut_context *ctx, uint8_t *page)
+{
+    if (PoolSlot *s = slot_of(library(ctx), page)) s->pins++;
+}
+void unpin(ut_context *ctx, uint8_t *page)
+{
+    if (PoolSlot *s = slot_of(library(ctx), page); s && s->pins) s->pins--;
+}
+void release_slot(ut_context *ctx, uint8_t *page)
+{
+    if (PoolSlot *s = slot_of(library(ctx), page)) {
+        s->owner = -1;
+        s->noffs = -1;
+        s->dirty = s->pins = s->shadowed = 0;
+        s32(s->page, -1);
+    }
+}
+
+int32_t flush_store(ut_context *ctx, roi_store *ps)
+{
+    Library *lib = library(ctx);
+    if (!lib || !lib->slots[0]) return 1;
+    int32_t result = 1;
+    int id = file_id(ps->file);
+    for (int i = 0; i < POOLSLOTS; i++) {
+        PoolSlot *s = lib->slots[i];
+        if (s->owner == id && s->dirty && pg_addr(s->page) > 0) {
+            int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, s->shadowed);
+            s->dirty = 0;
+            if (r != 1) result = r;
+        }
+    }
+    return result;
+}
+
+void forget_store(ut_context *ctx, roi_store *ps)
+{
+    Library *lib = library(ctx);
+    if (!lib || !lib->slots[0]) return;
+    int id = file_id(ps->file);
+    for (int i = 0; i < POOLSLOTS; i++)
+        if (lib->slots[i]->owner == id) release_slot(ctx, lib->slots[i]->page);
+}
+
+static uint64_t shadow_key(int owner, int32_t addr) { return (uint64_t)(uint32_t)owner << 32 | (uint32_t)addr; }
+
+static void release_entries(ShadowTable *t, int id)
+{
+    for (int i = 0; i < t->count; i++)
+        if (t->entries[i].owner == id) {
+            t->index.erase(shadow_key(id, t->entries[i].addr));
+            t->entries[i].owner = -1;
+            t->released.push_back(i);
+        }
+    std::sort(t->released.begin(), t->released.end(), std::greater<int>());
+}
+
+void drop_shadow(ut_context *ctx, roi_store *ps)
+{
+    Library *lib = library(ctx);
+    forget_store(ctx, ps);
+    if (lib && lib->shadow) release_entries(lib->shadow, file_id(ps->file));
+    ps->uncommitted = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Page input and output
+
+static int shadow_lookup(ShadowTable *t, int id, int32_t addr)
+{
+    auto it = t->index.find(shadow_key(id, addr));
+    return it == t->index.end() ? -1 : it->second;
+}
+
+static int32_t pread_all(int fd, int64_t off, void *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return rosNOSPACE;
+        done += r;
+    }
+    return 1;
+}
+
+static int32_t pwrite_all(int fd, int64_t off, const void *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, static_cast<const uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -errno;
+        done += r;
+    }
+    return 1;
+}
+
+int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8_t *buf, int n)
+{
+    Library *lib = library(ctx);
+    bool direct = kind == 'l' || kind == 'n' || kind == 'x';
+    uint8_t *tmp = direct ? buf : lib->scratch;
+    int32_t r;
+    int idx = -1;
+    if (ps->mode == 3 && ps->shadowing && addr != 0 && lib->shadow)
+        idx = shadow_lookup(lib->shadow, file_id(ps->file), addr);
+    if (idx >= 0)
+        r = pread_all(lib->shadow->fd, (int64_t)idx * PAGE, tmp, n);
+    else
+        r = file_read(ps->file, addr, tmp, n);
+    if (r != 1) return r;
+    if (kind == 'l') {
+        uint8_t h[16];
+        std::memcpy(h, buf, 16);
+        convert_page_header(h, buf);
+    } else if (!direct)
+        convert_in(kind, tmp, buf, n);
+    return 1;
+}
+
+int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, const uint8_t *buf, int n, bool shadowed)
+{
+    Library *lib = library(ctx);
+    shadowed = shadowed && addr != 0;
+    const uint8_t *out = buf;
+    if (kind != 'n' && kind != 'x') {
+        convert_out(kind, buf, lib->scratch, n);
+        out = lib->scratch;
+    }
+    if (!shadowed) return file_write(ps->file, addr, out, n);
+    ShadowTable *t = lib->shadow;
+    if (!t) return rosINCONSIST;
+    int id = file_id(ps->file);
+    int idx = shadow_lookup(t, id, addr);
+    if (idx < 0) {
+        if (t->count >= SHADOWMAX - 1 && t->released.empty()) return rosSHADOWFULL;
+        if (!t->released.empty()) {
+            idx = t->released.back();
+            t->released.pop_back();
+        } else
+            idx = t->count++;
+        t->entries[idx] = {id, addr};
+        t->index[shadow_key(id, addr)] = idx;
+    }
+    int32_t r = pwrite_all(t->fd, (int64_t)idx * PAGE, out, n);
+    if (r == 1) ps->uncommitted = 1;
+    return r;
+}
+
+int32_t make_shadow_table(ut_context *ctx)
+{
+    Library *lib = library(ctx);
+    if (lib->shadow) return 1;
+    char name[] = "./rsfXXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return rosNOMEM;
+    ShadowTable *t = new (std::nothrow) ShadowTable();
+    if (!t) { ::close(fd); ::unlink(name); return rosNOMEM; }
+    t->count = 0;
+    t->path = name;
+    t->fd = fd;
+    for (auto &e : t->entries) e = {-1, -1};
+    lib->shadow = t;
+    return 1;
+}
+
+void free_shadow_table(ut_context *ctx)
+{
+    Library *lib = library(ctx);
+    if (!lib || !lib->shadow) return;
+    ::close(lib->shadow->fd);
+    ::unlink(lib->shadow->path.c_str());
+    delete lib->shadow;
+    lib->shadow = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commit journal: "ROSJRNL1", page count (32-bit little-endian), per page its address and
+// 4096-byte file image, the new 512-byte header image, then an FNV-1a 64-bit sum of all that.
+
+std::string journal_path(const char *path) { return std::string(path) + "-rsj"; }
+
+static uint64_t fnv(const uint8_t *p, size_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+static void put_le32(uint8_t *p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
+static uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+static void sync_dir_of(const char *path)
+{
+    std::string dir(path);
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash ? slash : 1);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) { ::fsync(fd); ::close(fd); }
+}
+
+int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
+{
+    Library *lib = library(ctx);
+    ShadowTable *t = lib->shadow;
+    if (!t) return rosINCONSIST;
+    int id = file_id(ps->file);
+    std::vector<int> mine;
+    int32_t top = -1;
+    for (int i = 0; i < t->count; i++)
+        if (t->entries[i].owner == id) {
+            mine.push_back(i);
+            top = std::max(top, t->entries[i].addr);
+        }
+    // Make sure the file reaches the end of its highest page before anything changes, so a
+    // full disk stops the commit while the file is still whole.
+    if (top > 0) {
+        uint8_t tail[4] = {0, 0, 0, 0};
+        file_read(ps->file, (int64_t)top + PAGE - 4, tail, 4);
+        int32_t r = file_write(ps->file, (int64_t)top + PAGE - 4, tail, 4);
+        if (r != 1) return r;
+    }
+    // The journal: every page image and the header the commit ends with.
+    std::vector<uint8_t> j(12 + mine.size() * (4 + PAGE) + 512 + 8);
+    std::memcpy(j.data(), "ROSJRNL1", 8);
+    put_le32(j.data() + 8, (uint32_t)mine.size());
+    size_t o = 12;
+    for (int i : mine) {
+        put_le32(j.data() + o, (uint32_t)t->entries[i].addr);
+        int32_t r = pread_all(t->fd, (int64_t)i * PAGE, j.data() + o + 4, PAGE);
+        if (r != 1) return r;
+        o += 4 + PAGE;
+    }
+    ps->header[HDR_PENDING] = 0;
+    convert_out('c', ps->header, j.data() + o, 512);
+    o += 512;
+    uint64_t sum = fnv(j.data(), o);
+    put_le32(j.data() + o, (uint32_t)sum);
+    put_le32(j.data() + o + 4, (uint32_t)(sum >> 32));
+    std::string jp = journal_path(ps->path);
+    int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (jfd < 0) return -errno;
+    int32_t r = pwrite_all(jfd, 0, j.data(), j.size());
+    if (r == 1 && ::fsync(jfd) != 0) r = -errno;
+    ::close(jfd);
+    if (r != 1) { ::unlink(jp.c_str()); return r; }
+    sync_dir_of(jp.c_str());
+
+    ps->header[HDR_PENDING] = 1;
+    uint8_t hdr[512];
+    convert_out('c', ps->header, hdr, 512);
+    r = file_write(ps->file, 0, hdr, 512);
+    if (r == 1) r = file_sync(ps->file);
+    if (r != 1) return r;
+    // The journal already holds every image; copy them from there.
+    for (size_t m = 0, jo = 12; m < mine.size(); m++, jo += 4 + PAGE) {
+        r = file_write(ps->file, t->entries[mine[m]].addr, j.data() + jo + 4, PAGE);
+        if (r != 1) return r;
+    }
+    r = file_sync(ps->file);
+    if (r != 1) return r;
+    ps->header[HDR_PENDING] = 0;
+    convert_out('c', ps->header, hdr, 512);
+    r = file_write(ps->file, 0, hdr, 512);
+    if (r == 1) r = file_sync(ps->file);
+    if (r != 1) return r;
+    ::unlink(jp.c_str());
+    ps->uncommitted = 0;
+    // The file now holds every shadowed image, so the entries are given back for the next
+    // transaction instead of filling the table over the life of the store.
+    release_entries(t, id);
+    return 1;
+}
+
+int32_t recover_commit(ut_context *, roi_store *ps)
+{
+    std::string jp = journal_path(ps->path);
+    int fd = ::open(jp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return rosCOMMITPEND;
+    struct stat sb;
+    std::vector<uint8_t> j;
+    if (fstat(fd, &sb) == 0 && sb.st_size >= 12 + 512 + 8 && sb.st_size < (off_t)INT_MAX) {
+        j.resize(sb.st_size);
+        if (pread_all(fd, 0, j.data(), j.size()) != 1) j.clear();
+    }
+    ::close(fd);
+    if (j.empty() || std::memcmp(j.data(), "ROSJRNL1", 8) != 0) return rosCOMMITPEND;
+    uint32_t n = le32(j.data() + 8);
+    if (n > SHADOWMAX || j.size() != 12 + (size_t)n * (4 + PAGE) + 512 + 8) return rosCOMMITPEND;
+    size_t body = j.size() - 8;
+    uint64_t sum = fnv(j.data(), body);
+    if (le32(j.data() + body) != (uint32_t)sum || le32(j.data() + body + 4) != (uint32_t)(sum >> 32))
+        return rosCOMMITPEND;
+    int32_t err;
+    File *f = file_open(ps->path, ps->compound, ps->storage, true, &err);
+    if (!f) return rosCOMMITPEND;
+    int32_t r = 1;
+    size_t o = 12;
+    for (uint32_t i = 0; i < n && r == 1; i++, o += 4 + PAGE)
+        r = file_write(f, le32(j.data() + o), j.data() + o + 4, PAGE);
+    if (r == 1) r = file_sync(f);
+    if (r == 1) r = file_write(f, 0, j.data() + o, 512);
+    if (r == 1) r = file_sync(f);
+    file_close(f);
+    if (r != 1) return rosCOMMITPEND;
+    ::unlink(jp.c_str());
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Trace output
+
+void tracef(const char *fmt, ...)
+{
+    char buf[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    routlp(buf);
+}
+
+}  // namespace ros
+
+extern "C" void routlp(const char *text)
+{
+    if (FILE *f = std::fopen("ros.log", "a")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}

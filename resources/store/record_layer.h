@@ -1,0 +1,80 @@
+// Internal helpers shared by the record layer's files: type tables, field access of
+// in-memory records, the record array and the handle record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "file/page_file.h"
+#include "ros.h"
+
+namespace ros {
+
+inline int type_index(uint32_t type) { return (int)((type & 0xFFFF) >> 11); }
+inline bool is_pointer_type(uint32_t t)
+{
+    switch (t & 0xF800) {
+    case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_VARCHARP: case rosTYPE_DATEP: case rosTYPE_LTEXTP:
+    case rosTYPE_LBINARYP: case rosTYPE_OBJP: case rosTYPE_OBJARRP: case rosTYPE_VARCBIN:
+        return true;
+    default:
+        return false;
+    }
+}
+inline void *get_ptr(const void *rec, int off) { void *p; std::memcpy(&p, static_cast<const uint8_t *>(rec) + off, sizeof p); return p; }
+inline void set_ptr(void *rec, int off, const void *p) { std::memcpy(static_cast<uint8_t *>(rec) + off, &p, sizeof p); }
+
+// Entry buffer: child address, length, body of at most 2010 bytes.
+struct EntryBuf {
+    alignas(4) uint8_t b[MAXENTRY + 16];
+};
+
+struct CacheEntry {
+    int kind;
+    std::string name;
+    int32_t value;
+    void *ptr;
+};
+typedef std::unordered_map<std::string, CacheEntry> Cache;
+
+std::string cache_key(int kind, const char *name);
+
+rosRArr *array_add(roi_store *ps, rosRArr *arr, void *rec);
+int32_t record_compare(ut_context *ctx, const uint8_t *key, const uint8_t *entry);
+void record_keycut(ut_context *ctx, uint8_t *entry);
+
+}  // namespace ros
+
+// The open handle.
+struct ros_store {
+    ros_store *self;
+    uint32_t flags;
+    int32_t borrowed;
+    char name[32];
+    int32_t number;
+    void *connection;
+    roi_store *pfs;
+    ros::Cache *cache;
+    ros::Cache *named;
+    uint32_t fetchsize;
+    uint32_t arraysize;
+    void *fetchcache;
+    int32_t status;
+    int32_t detail;
+    char text[257];
+    void *alloc_user;
+    ros_alloc_fn alloc;
+    ros_realloc_fn realloc;
+    ros_free_fn free;
+    ros_lock_fn lock;
+    ros_lock_fn unlock;
+    uint32_t user1;
+    uint32_t user2;
+    uint32_t file_vsn;
+    uint32_t code_vsn;
+    uint32_t lf_threshold;
+    char last_table[80];  // the table name of the last class lookup, and its class
+    int32_t last_class;
+};

@@ -1,0 +1,325 @@
+// Record types and bind descriptors: the type tables, the built-in descriptors, descriptors
+// built from the store's dictionary (roscbd), single-field access (roscfs, roscfg) and the
+// freeing of records and record arrays that the store handed out.
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "record_layer.h"
+#include "store_memory.h"
+
+using namespace ros;
+
+namespace {
+
+struct PrsStrcDesc {
+    uint32_t lead;
+    char *name;
+    uint16_t ssid;
+    uint16_t nflds;
+    char *comment;
+};
+
+struct PrsDefn {
+    uint32_t lead;
+    char *sname;
+    uint16_t relpos;
+    char *fname;
+    uint16_t type;
+    uint16_t maxlen;
+    uint16_t maskw;
+    uint32_t flagw;
+};
+
+struct CBind {
+    char clname[80];
+    uint16_t clssid;
+    uint16_t cnflds;
+    char commnt[80];
+};
+
+rosFldD cbind_fields[] = {
+    {"clname", offsetof(CBind, clname), rosTYPE_TEXTARR, 0, 80, 0, 0},
+    {"clssID", offsetof(CBind, clssid), rosTYPE_UB2, 0, 2, 0, 0},
+    {"cnflds", offsetof(CBind, cnflds), rosTYPE_UB2, 0, 2, 0, 0},
+    {"commnt", offsetof(CBind, commnt), rosTYPE_TEXTARR, 0, 80, 0, 0},
+};
+
+rosFldD fsd_fields[] = {
+    {"PSSTRCNAMEP", offsetof(PrsStrcDesc, name), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PSSSID", offsetof(PrsStrcDesc, ssid), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PSNFLDS", offsetof(PrsStrcDesc, nflds), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PSCMNT", offsetof(PrsStrcDesc, comment), rosTYPE_TEXTP, 0, 80, 0, 0},
+};
+
+rosFldD defn_fields[] = {
+    {"PDSTRCNAMEP", offsetof(PrsDefn, sname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDRELPOS", offsetof(PrsDefn, relpos), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFNAMEP", offsetof(PrsDefn, fname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDTYPE", offsetof(PrsDefn, type), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMAXLEN", offsetof(PrsDefn, maxlen), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMASKW", offsetof(PrsDefn, maskw), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFLAGW", offsetof(PrsDefn, flagw), rosTYPE_UB4, 0, 4, 0, 0},
+};
+rosStrcD defn_bind = {"rosPrsDefn", 7, sizeof(PrsDefn), defn_fields};
+
+}  // namespace
+
+extern "C" {
+
+const char *const rortypenames[29] = {
+    "bool1  ", "bool2  ", "bool4  ", "ub1    ", "ub2    ", "ub4    ", "sb1    ", "sb2    ",
+    "sb4    ", "float  ", "double ", "number ", "textchr", "textarr", "textP  ", "binP   ",
+    "varchr ", "dateP  ", "lfid   ", "tfid   ", "ltextP ", "lbinP  ", "object ", "objid  ",
+    "objkey ", "objP   ", "objarrP", "varcbin", "zqndate",
+};
+
+// Sizes in the in-memory record; pointer fields hold real pointers in this build.
+const uint8_t rorsizemap[29] = {
+    1, 2, 4, 1, 2, 4, 1, 2, 4, 4, 8, 8, 1, 0, sizeof(void *), sizeof(void *), sizeof(void *), sizeof(void *),
+    4, 4, sizeof(void *), sizeof(void *), 0, 4, 0, sizeof(void *), sizeof(void *), sizeof(void *), 7,
+};
+
+rosStrcD rorCBind = {"rorcdesc", 4, sizeof(CBind), cbind_fields};
+rosStrcD rosfsd = {"rosPrsStrcDesc", 4, sizeof(PrsStrcDesc), fsd_fields};
+
+const char *rortnm(ut_context *, uint32_t type) { return rortypenames[type_index(type) % 29]; }
+
+static int find_field(int index, const char *name, const rosStrcD *bd)
+{
+    if (index != -256) return (index >= 0 && index < bd->sdnflds) ? index : -1;
+    for (int i = 0; i < bd->sdnflds; i++)
+        if (name && bd->sdfldsP[i].fdnameP && std::strcmp(name, bd->sdfldsP[i].fdnameP) == 0) return i;
+    return -1;
+}
+
+int32_t roscfs(ut_context *ctx, int index, const char *name, const void *value, void *rec, const rosStrcD *bd)
+{
+    int i = find_field(index, name, bd);
+    if (i < 0) {
+        tracef("roscfs: field '%s' not in binddesc '%s' ind=%d\n", name ? name : "", bd->sdnameP ? bd->sdnameP : "",
+               index == -256 ? bd->sdnflds : index);
+        routxd(ctx, bd, 0);
+        return 0;
+    }
+    const rosFldD &f = bd->sdfldsP[i];
+    uint8_t *p = static_cast<uint8_t *>(rec) + f.fdoffs;
+    uint32_t t = f.fdtype & 0xF800;
+    if (value) {
+        if (t == rosTYPE_TEXTARR || t == rosTYPE_OBJECT) {
+            int room = (i + 1 < bd->sdnflds ? bd->sdfldsP[i + 1].fdoffs : (int)bd->sdnbytes) - f.fdoffs;
+            if (room <= 0) return 1;
+            std::strncpy(reinterpret_cast<char *>(p), static_cast<const char *>(value), room);
+            p[room - 1] = 0;
+        } else
+            std::memcpy(p, value, rorsizemap[type_index(t)]);
+        return 1;
+    }
+    switch (t) {
+    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: std::memset(p, 0, 1); break;
+    case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2: std::memset(p, 0, 2); break;
+    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_TEXTARR:
+        std::memset(p, 0, 4); break;
+    case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_VARCHARP: case rosTYPE_DATEP: case rosTYPE_OBJARRP:
+    case rosTYPE_VARCBIN:
+        set_ptr(rec, f.fdoffs, nullptr); break;
+    case rosTYPE_DOUBLE: std::memset(p, 0, 8); break;
+    default: break;
+    }
+    return 1;
+}
+
+int32_t roscfg(ut_context *, int index, const char *name, void *dest, const void *rec, const rosStrcD *bd)
+{
+    int i = find_field(index, name, bd);
+    if (i < 0) return 0;
+    const rosFldD &f = bd->sdfldsP[i];
+    const uint8_t *p = static_cast<const uint8_t *>(rec) + f.fdoffs;
+    uint32_t t = f.fdtype & 0xF800;
+    if (t == rosTYPE_TEXTARR || t == rosTYPE_OBJECT)
+        std::strcpy(static_cast<char *>(dest), reinterpret_cast<const char *>(p));
+    else
+        std::memcpy(dest, p, rorsizemap[type_index(t)]);
+    return 1;
+}
+
+long roscsiz(ut_context *, const rosStrcD *bd)
+{
+    long sum = 0;
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        long room;
+        switch (f.fdtype & 0xF800) {
+        case rosTYPE_TEXTARR: case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_VARCHARP: case rosTYPE_VARCBIN:
+            room = f.fdmaxl ? f.fdmaxl : 2002; break;
+        case rosTYPE_DATEP: room = 18; break;
+        case rosTYPE_LTEXTP: case rosTYPE_LBINARYP: room = 16384; break;
+        default: room = rorsizemap[type_index(f.fdtype)]; break;
+        }
+        sum += (room + 3) & ~3L;
+    }
+    return sum;
+}
+
+int32_t roscpd(ut_context *, ros_store *, const void *value, const rosFldD *field, int32_t index, rosFldR *out)
+{
+    if (!field || !out) return rosNULL;
+    out->valueP = value;
+    out->index = index;
+    out->nameP = field->fdnameP;
+    out->type = field->fdtype;
+    out->maxlen = field->fdmaxl;
+    out->mask = field->fdmask;
+    out->flag = field->fdflag;
+    return 1;
+}
+
+static void free_fields(void *rec, const rosStrcD *bd, void *user, ros_free_fn fr)
+{
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        switch (f.fdtype & 0xF800) {
+        case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_VARCHARP: case rosTYPE_DATEP: case rosTYPE_LTEXTP:
+        case rosTYPE_LBINARYP: case rosTYPE_VARCBIN:
+            if (void *p = get_ptr(rec, f.fdoffs)) fr(user, p);
+            break;
+        default: break;
+        }
+    }
+    fr(user, rec);
+}
+
+int32_t rosmof(ut_context *, ros_store *st, void *rec, const rosStrcD *bd)
+{
+    if (!rec || !st || !bd) return rosNULL;
+    free_fields(rec, bd, st->alloc_user, st->free);
+    return 1;
+}
+
+int32_t rosmaf(ut_context *ctx, ros_store *st, rosRArr *arr, const rosStrcD *bd)
+{
+    if (!arr || !st) return rosNULL;
+    for (long i = 0; i < arr->count; i++) rosmof(ctx, st, arr->recP[i], bd);
+    return rosmfr(ctx, st, arr);
+}
+
+int32_t rormof(ut_context *, roi_store *ps, void *rec, const rosStrcD *bd)
+{
+    if (!rec || !ps || !bd) return rosNULL;
+    free_fields(rec, bd, ps->alloc_user, ps->free);
+    return 1;
+}
+
+int32_t rormaf(ut_context *ctx, roi_store *ps, rosRArr *arr, const rosStrcD *bd)
+{
+    if (!arr || !ps) return rosNULL;
+    int32_t r = 1;
+    for (long i = 0; i < arr->count; i++) r = rormof(ctx, ps, arr->recP[i], bd);
+    store_free(ps, arr);
+    return r;
+}
+
+int32_t roscps(ut_context *ctx, ros_store *st, const char *name, const char *, void **out)
+{
+    if (!st || !out) return rosNULL;
+    *out = nullptr;
+    if ((st->flags & 3) != rosBE_FILE) return (st->flags & 3) == rosBE_DATABASE ? rosUNSUPP : rosBADTYPE;
+    rosQPred p{};
+    rosQDesc qd{1, 0, &p};
+    rosqds(ctx, &qd, 1, "psstrcnameP", 1, name, rosTYPE_TEXTP, 0);
+    rosRArr *arr = nullptr;
+    int32_t r = rosfet(ctx, st, "ROSSTRUCTS", &arr, &rosfsd, &qd);
+    if (r == 1 && arr && arr->count > 0) {
+        *out = arr->recP[0];
+        for (long i = 1; i < arr->count; i++) rosmof(ctx, st, arr->recP[i], &rosfsd);
+        rosmfr(ctx, st, arr);
+    }
+    return r;
+}
+
+int32_t roscpf(ut_context *ctx, ros_store *st, const char *name, const char *, rosRArr **out)
+{
+    if (!st || !out) return rosNULL;
+    *out = nullptr;
+    if ((st->flags & 3) != rosBE_FILE) return (st->flags & 3) == rosBE_DATABASE ? rosUNSUPP : rosBADTYPE;
+    rosQPred p{};
+    rosQDesc qd{1, 0, &p};
+    rosqds(ctx, &qd, 1, "pdstrcnameP", 1, name, rosTYPE_TEXTP, 0);
+    return rosfet(ctx, st, "ROSATTRIBS", out, &defn_bind, &qd);
+}
+
+int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *owner, rosStrcD **out)
+{
+    if (!st || !out) return rosNULL;
+    *out = nullptr;
+    void *srec = nullptr;
+    int32_t r = roscps(ctx, st, name, owner, &srec);
+    if (r != 1) return r;
+    rosRArr *attrs = nullptr;
+    r = roscpf(ctx, st, name, owner, &attrs);
+    if (r != 1 && r != rosNOTFOUND) {
+        if (srec) rosmof(ctx, st, srec, &rosfsd);
+        return r;
+    }
+    PrsStrcDesc *s = static_cast<PrsStrcDesc *>(srec);
+    long fetched = attrs ? attrs->count : 0;
+    long want = s ? s->nflds : 0;
+    if (!s || want != fetched) {
+        tracef("roscbd: structure should contain %ld fields - fetched %ld\n", want, fetched);
+        if (s) rosmof(ctx, st, s, &rosfsd);
+        if (attrs) rosmaf(ctx, st, attrs, &defn_bind);
+        return 0;
+    }
+    size_t bytes = sizeof(rosStrcD) + std::max<long>(fetched, 1) * sizeof(rosFldD);
+    rosStrcD *bd = static_cast<rosStrcD *>(rosmal(ctx, st, bytes));
+    if (!bd) return rosNOMEM;
+    bd->sdfldsP = reinterpret_cast<rosFldD *>(bd + 1);
+    bd->sdnameP = s->name;
+    s->name = nullptr;
+    bd->sdnflds = (uint16_t)want;
+    int32_t off = 0;
+    for (long i = 0; i < fetched; i++) {
+        PrsDefn *a = static_cast<PrsDefn *>(attrs->recP[i]);
+        rosFldD &f = bd->sdfldsP[i];
+        f.fdnameP = a->fname;
+        a->fname = nullptr;
+        f.fdoffs = off;
+        f.fdtype = a->type;
+        f.fdzero = 0;
+        switch (a->type & 0xF800) {
+        case rosTYPE_TEXTARR: case rosTYPE_TEXTP: f.fdmaxl = a->maxlen + 1u; break;
+        case rosTYPE_BINARYP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP: f.fdmaxl = (uint32_t)(i - 1); break;
+        case rosTYPE_DATEP: f.fdmaxl = 18; break;
+        default: f.fdmaxl = a->maxlen; break;
+        }
+        f.fdmask = a->maskw;
+        f.fdflag = a->flagw;
+        int sz = rorsizemap[type_index(f.fdtype) % 29];
+        off += ((sz ? sz : (int)f.fdmaxl) + 3) & ~3;
+    }
+    bd->sdnbytes = off;
+    int32_t r1 = rosmof(ctx, st, s, &rosfsd);
+    int32_t r2 = attrs ? rosmaf(ctx, st, attrs, &defn_bind) : 1;
+    *out = bd;
+    return (r1 == 1 && r2 == 1) ? 1 : 0;
+}
+
+int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd)
+{
+    if (!st || !bd) return rosNULL;
+    rosmfr(ctx, st, const_cast<char *>(bd->sdnameP));
+    for (int i = 0; i < bd->sdnflds; i++) rosmfr(ctx, st, const_cast<char *>(bd->sdfldsP[i].fdnameP));
+    return rosmfr(ctx, st, bd);
+}
+
+const rosStrcD *rosbdg(ut_context *, ros_store *st, const char *table, long version)
+{
+    if (!st || !st->cache || !table) return nullptr;
+    if (version >= 0x2005001) version = 0x2005000;
+    char name[200];
+    std::snprintf(name, sizeof name, "%s.%ld", table, version);
+    auto it = st->cache->find(cache_key(110, name));
+    return it == st->cache->end() ? nullptr : static_cast<const rosStrcD *>(it->second.ptr);
+}
+
+}  // extern "C"

@@ -1,0 +1,421 @@
+// Public interface of the resource object store (wostray): the options record, the store
+// handle, bind and query descriptors, result codes and every exported call of the store's
+// file back end and record layer. Callers in other libraries include only this header.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ut_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Result codes; every store call returns one of these (1 success, 0 generic failure).
+enum {
+    rosOK = 1,
+    rosFAIL = 0,
+    rosEND = -100,
+    rosNOTFOUND = -101,
+    rosFOUND = -102,
+    rosTOOBIG = -103,
+    rosINVALID = -104,
+    rosBADSTORE = -105,
+    rosBADTYPE = -106,
+    rosNULL = -107,
+    rosBADTABLE = -108,
+    rosBADARG = -109,
+    rosFILEERR = -200,
+    rosUNIQUE = -201,
+    rosSPLIT = -205,
+    rosCLOSEPEND = -207,
+    rosCREATE = -210,
+    rosVERSION = -211,
+    rosOPENRO = -212,
+    rosOPENRW = -213,
+    rosWRITE = -214,
+    rosREAD = -215,
+    rosCLOSE = -216,
+    rosDISKFULL = -217,
+    rosFUNIQUE = -218,
+    rosPAGESIZE = -221,
+    rosCOMMITPEND = -222,
+    rosBYTEORDER = -223,
+    rosXLATE = -225,
+    rosPAGEFREE = -226,
+    rosINCONSIST = -230,
+    rosSHADOWFULL = -240,
+    rosUPI = -300,
+    rosNOSPACE = -301,
+    rosNOMEM = -401,
+    rosNOREALLOC = -402,
+    rosNOFREE = -403,
+    rosPARSE = -499,
+    rosPARSEDET = -500,
+    rosSTUB = -990,
+    rosUNSUPP = -999,
+};
+
+// Field type codes of a bind descriptor: the type's index shifted left by 11.
+enum {
+    rosTYPE_BOOL1 = 0x0000, rosTYPE_BOOL2 = 0x0800, rosTYPE_BOOL4 = 0x1000,
+    rosTYPE_UB1 = 0x1800, rosTYPE_UB2 = 0x2000, rosTYPE_UB4 = 0x2800,
+    rosTYPE_SB1 = 0x3000, rosTYPE_SB2 = 0x3800, rosTYPE_SB4 = 0x4000,
+    rosTYPE_FLOAT = 0x4800, rosTYPE_DOUBLE = 0x5000, rosTYPE_NUMBER = 0x5800,
+    rosTYPE_TEXTCHAR = 0x6000, rosTYPE_TEXTARR = 0x6800, rosTYPE_TEXTP = 0x7000,
+    rosTYPE_BINARYP = 0x7800, rosTYPE_VARCHARP = 0x8000, rosTYPE_DATEP = 0x8800,
+    rosTYPE_LFID = 0x9000, rosTYPE_TFID = 0x9800, rosTYPE_LTEXTP = 0xA000,
+    rosTYPE_LBINARYP = 0xA800, rosTYPE_OBJECT = 0xB000, rosTYPE_OBJID = 0xB800,
+    rosTYPE_OBJKEY = 0xC000, rosTYPE_OBJP = 0xC800, rosTYPE_OBJARRP = 0xD000,
+    rosTYPE_VARCBIN = 0xD800, rosTYPE_ZQNDATE = 0xE000,
+};
+
+// Options mask bits.
+enum {
+    rosOPT_FLAGS = 0x1, rosOPT_LOGON = 0x2, rosOPT_CONNECTION = 0x4, rosOPT_ARRAYSIZE = 0x8,
+    rosOPT_FETCHCACHE = 0x10, rosOPT_FILENAME = 0x20, rosOPT_FILEATTR = 0x40, rosOPT_OPENMODE = 0x80,
+    rosOPT_NODUP = 0x100, rosOPT_SHADOW = 0x200, rosOPT_LOGGING = 0x400, rosOPT_STORAGEKIND = 0x800,
+    rosOPT_CREATOR = 0x1000, rosOPT_ALLOCATOR = 0x2000, rosOPT_VERSION = 0x4000,
+    rosOPT_FILEVERSION = 0x8000, rosOPT_NAME = 0x10000, rosOPT_NUMBER = 0x20000,
+    rosOPT_USER1 = 0x40000, rosOPT_USER2 = 0x100000, rosOPT_TEMPDIR = 0x200000,
+    rosOPT_STORAGE = 0x1000000,
+};
+
+// Back-end flags.
+enum { rosBE_DATABASE = 0x1, rosBE_FILE = 0x2, rosBE_NAMED = 0x4 };
+
+typedef void *(*ros_alloc_fn)(void *user, size_t bytes);
+typedef void *(*ros_realloc_fn)(void *user, void *block, size_t bytes);
+typedef void (*ros_free_fn)(void *user, void *block);
+typedef void (*ros_lock_fn)(void *user);
+
+typedef struct ros_options {
+    uint32_t mask;
+    uint32_t flags;
+    const char *logon;
+    const char *password;
+    void *connection;
+    uint16_t arraysize;
+    uint32_t fetchcache;
+    uint16_t fileattr;
+    const char *filename;
+    const char *openmode;
+    uint8_t nodup;
+    uint8_t shadowing;
+    uint8_t logging;
+    const char *storagekind;
+    const char *creator;
+    uint32_t unused;
+    int32_t status;
+    int32_t detail;
+    void *reserved;
+    char version_tag[16];
+    char file_version_tag[16];
+    uint16_t version[6];
+    void *alloc_user;
+    ros_alloc_fn alloc;
+    ros_realloc_fn realloc;
+    ros_free_fn free;
+    ros_lock_fn lock;
+    ros_lock_fn unlock;
+    char *name;
+    int32_t number;
+    uint32_t user1;
+    uint32_t user2;
+    const char *tempdir;
+    void *storage;
+} ros_options;
+
+// One field of a bind descriptor.
+typedef struct rosFldD {
+    const char *fdnameP;
+    int32_t fdoffs;
+    uint32_t fdtype;
+    uint32_t fdzero;
+    uint32_t fdmaxl;
+    uint32_t fdmask;
+    uint32_t fdflag;
+} rosFldD;
+
+// A caller's record describing one field of a descriptor (roscpd).
+typedef struct rosFldR {
+    uint32_t lead;
+    const void *valueP;
+    int32_t index;
+    const char *nameP;
+    uint32_t type;
+    uint32_t maxlen;
+    uint32_t mask;
+    uint32_t flag;
+} rosFldR;
+
+// Bind descriptor: names an in-memory record and lists its fields.
+typedef struct rosStrcD {
+    const char *sdnameP;
+    uint16_t sdnflds;
+    uint32_t sdnbytes;
+    rosFldD *sdfldsP;
+} rosStrcD;
+
+typedef struct rosQPred {
+    const char *qdcolnmP;
+    uint8_t qdcompop;
+    uint8_t qdboolop;
+    uint16_t qdtype;
+    int16_t qdvallen;
+    const void *qdvalueP;
+    uint16_t qdzero;
+} rosQPred;
+
+// Query descriptor: qdnpreds predicates, numbered from 1 in the calls.
+typedef struct rosQDesc {
+    uint8_t qdnpreds;
+    uint8_t qdordrco;
+    rosQPred *qdpredsP;
+} rosQDesc;
+
+// Record array handed out by fetches: a count and that many record pointers.
+typedef struct rosRArr {
+    long count;
+    void *recP[];
+} rosRArr;
+
+typedef struct ros_store ros_store;
+typedef struct roi_store roi_store;
+
+// Object-map record (class 6 of a page file).
+typedef struct rosObjMap {
+    uint32_t appid;
+    char mapkey[256];
+    uint32_t docid;
+    uint32_t objid;
+    char mapcmt[256];
+} rosObjMap;
+
+// Library start and end.
+int32_t rosini(ut_context *ctx, ros_options *opt);
+int32_t rostrm(ut_context *ctx);
+int32_t rorini(ut_context *ctx, int pool);
+int32_t rortrm(ut_context *ctx);
+int32_t rorstp(ut_context *ctx, const char *dir);
+int32_t roiini(ut_context *ctx, int pool);
+int32_t roitrm(ut_context *ctx);
+
+// Handle lifecycle.
+ros_store *rosopn(ut_context *ctx, ros_options *opt);
+int32_t roscre(ut_context *ctx, ros_options *opt);
+int32_t roscls(ut_context *ctx, ros_store *st);
+int32_t roscmt(ut_context *ctx, ros_store *st);
+int32_t rosrol(ut_context *ctx, ros_store *st);
+int32_t rosfrc(ut_context *ctx, ros_store *st);
+int32_t rosid(ut_context *ctx, ros_store *st);
+int32_t rosgta(ut_context *ctx, ros_store *st, ros_options *opt);
+int32_t rossta(ut_context *ctx, ros_store *st, ros_options *opt);
+int32_t rosmst(ut_context *ctx, ros_store *st, void *user, ros_alloc_fn a, ros_realloc_fn r,
+               ros_free_fn f, ros_lock_fn lk, ros_lock_fn ul);
+void *rosmal(ut_context *ctx, ros_store *st, size_t bytes);
+void *rosmrl(ut_context *ctx, ros_store *st, void *block, size_t bytes);
+int32_t rosmfr(ut_context *ctx, ros_store *st, void *block);
+void *srosmal(void *ctx, size_t bytes);
+void *srosmra(void *ctx, void *block, size_t bytes);
+void srosmfr(void *ctx, void *block);
+void srosmlk(void *ctx);
+void srosmul(void *ctx);
+int32_t roserr(ut_context *ctx, ros_store *st, int32_t *status, int32_t *detail, char *text, size_t size);
+int32_t rosers(ut_context *ctx, ros_store *st, int32_t status, int32_t detail, const char *text);
+int32_t rosetx(ut_context *ctx, int32_t code, char *buf, size_t size);
+void rosqv(ut_context *ctx, uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *patch,
+           uint16_t *port, uint16_t *portrel);
+void rorqv(ut_context *ctx, uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *patch,
+           uint16_t *port, uint16_t *portrel);
+uintptr_t rorvsn(ut_context *ctx, roi_store *ps, int which);
+int32_t rorcpr(ut_context *ctx, char *buf, size_t size, const char *product);
+void srosmsh(ut_context *ctx, const void *block, long length, void *file);
+void srosmdm(ut_context *ctx, const void *block, long length, void *file);
+int32_t sroscfn(ut_context *ctx, const char *name, int unused, char *result, const char *ext);
+
+// Record layer: open, create, close of page files.
+int32_t rorcre3(ut_context *ctx, void *storage, const char *path, const char *kind, const char *creator,
+                uint16_t attr, int nodup, int shadow, int logging, int32_t number, void *alloc_unused);
+int32_t rorcre(ut_context *ctx, const char *path, const char *kind, const char *creator, uint16_t attr,
+               int nodup, int shadow, int logging, int32_t number, void *alloc_unused);
+roi_store *roropn3(ut_context *ctx, void *storage, const char *path, const char *kind, const char *creator,
+                   uint16_t attr, const char *mode, void *user, ros_alloc_fn a, ros_realloc_fn r, ros_free_fn f);
+roi_store *roropn(ut_context *ctx, const char *path, const char *kind, const char *creator, uint16_t attr,
+                  const char *mode, void *user, ros_alloc_fn a, ros_realloc_fn r, ros_free_fn f);
+roi_store *roropn2(ut_context *ctx, const char *path, const char *kind, const char *creator, uint16_t attr,
+                   const char *mode, const char *shadow, void *user, ros_alloc_fn a, ros_realloc_fn r,
+                   ros_free_fn f);
+int32_t rorcls(ut_context *ctx, roi_store *ps);
+int32_t rorcmt(ut_context *ctx, roi_store *ps);
+int32_t rorrll(ut_context *ctx, roi_store *ps);
+int32_t rorid(ut_context *ctx, roi_store *ps);
+int32_t rorpks(ut_context *ctx, roi_store *ps);
+int32_t rorsmg(ut_context *ctx, roi_store *ps);
+int32_t rordst(ut_context *ctx, const char *path);
+int32_t rorfin(ut_context *ctx, roi_store *ps);
+
+// Page-file back end entry points.
+int32_t roicre(ut_context *ctx, const char *path, const char *kind, const char *creator, uint16_t attr,
+               int selector, int nodup, int shadow, int logging, int32_t number, void *alloc_unused);
+int32_t roicls(ut_context *ctx, roi_store *ps);
+int32_t roicmt(ut_context *ctx, roi_store *ps);
+int32_t roipid(ut_context *ctx, roi_store *ps);
+int32_t roipks(ut_context *ctx, roi_store *ps);
+int32_t roipkc(ut_context *ctx, roi_store *ps);
+int32_t roircm(ut_context *ctx, const uint8_t *search, const uint8_t *entry);
+void roirdm(ut_context *ctx, const uint8_t *body);
+int32_t roiins(ut_context *ctx, roi_store *ps, uint8_t *entry);
+int32_t roifst(ut_context *ctx, roi_store *ps);
+int32_t roinxt(ut_context *ctx, roi_store *ps, uint8_t *buffer);
+int32_t roicopn(ut_context *ctx, roi_store *ps, void *ptr);
+int32_t roicssv(ut_context *ctx, roi_store *ps, int32_t slot);
+int32_t roicrst(ut_context *ctx, roi_store *ps, int32_t slot);
+int32_t roicdst(ut_context *ctx, roi_store *ps, int32_t slot);
+
+// Record types and descriptors.
+extern const char *const rortypenames[29];
+extern const uint8_t rorsizemap[29];
+extern rosStrcD rorCBind;
+extern rosStrcD rosfsd;
+const char *rortnm(ut_context *ctx, uint32_t type);
+int32_t roscfs(ut_context *ctx, int index, const char *name, const void *value, void *rec, const rosStrcD *bd);
+int32_t roscfg(ut_context *ctx, int index, const char *name, void *dest, const void *rec, const rosStrcD *bd);
+long roscsiz(ut_context *ctx, const rosStrcD *bd);
+int32_t roscpd(ut_context *ctx, ros_store *st, const void *value, const rosFldD *field, int32_t index, rosFldR *out);
+int32_t rosmof(ut_context *ctx, ros_store *st, void *rec, const rosStrcD *bd);
+int32_t rosmaf(ut_context *ctx, ros_store *st, rosRArr *arr, const rosStrcD *bd);
+int32_t rormof(ut_context *ctx, roi_store *ps, void *rec, const rosStrcD *bd);
+int32_t rormaf(ut_context *ctx, roi_store *ps, rosRArr *arr, const rosStrcD *bd);
+int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *owner, rosStrcD **out);
+int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd);
+int32_t roscps(ut_context *ctx, ros_store *st, const char *name, const char *owner, void **out);
+int32_t roscpf(ut_context *ctx, ros_store *st, const char *name, const char *owner, rosRArr **out);
+const rosStrcD *rosbdg(ut_context *ctx, ros_store *st, const char *table, long version);
+
+// Record encoding.
+int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const rosStrcD *bd,
+               uint8_t *entry, int maxbody, int action);
+int32_t rorr2c(ut_context *ctx, roi_store *ps, const uint8_t *body, void *rec, const rosStrcD *bd);
+int32_t rorqcr(ut_context *ctx, roi_store *ps, const rosQDesc *qd, int cls, uint8_t *entry);
+long rorbfl(ut_context *ctx, const rosStrcD *bd, const void *rec, int field);
+long rorgrf(ut_context *ctx, const uint8_t *body, int index);
+int32_t rorcst(ut_context *ctx, roi_store *ps, int cls, const void *rec, const rosStrcD *bd);
+
+// Actions of rorc2r.
+enum { rorACT_NONE = 0, rorACT_INSERT = 101, rorACT_DELETE = 102, rorACT_DELETEALL = 103 };
+
+// Queries and record operations.
+int32_t rosqds(ut_context *ctx, rosQDesc *qd, int index, const char *col, int cmp, const void *value,
+               uint32_t type, int boolop);
+int32_t rorqds(ut_context *ctx, rosQDesc *qd, int index, const char *col, int cmp, const void *value,
+               uint32_t type, int boolop);
+int32_t rosqos(ut_context *ctx, rosQDesc *qd, int column);
+int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
+               const rosQDesc *qd);
+int32_t rosfetc(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
+                const rosQDesc *qd);
+int32_t rosaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
+               const rosQDesc *qd, int rows, void *cursor);
+int32_t rosins(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd);
+int32_t rosinf(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd,
+               const rosQDesc *qd);
+int32_t rosdel(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd,
+               const rosQDesc *qd);
+int32_t rosadl(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd);
+int32_t rosupd(ut_context *ctx, ros_store *st, const char *table, void *rec, const rosStrcD *bd,
+               const rosQDesc *qd);
+int32_t rosuaso(ut_context *ctx, ros_store *st, int32_t *cursor, const char *table, rosRArr **out,
+                const rosStrcD *bd, const rosQDesc *qd, int rows);
+int32_t rosuasn(ut_context *ctx, ros_store *st, int32_t cursor, const char *table, rosRArr **out,
+                const rosStrcD *bd, int rows);
+int32_t rosuasc(ut_context *ctx, ros_store *st, int32_t cursor);
+int32_t roskin(ut_context *ctx, ros_store *st, uint32_t app, const char *key, uint32_t doc, uint32_t obj,
+               const char *comment);
+int32_t roskfd(ut_context *ctx, ros_store *st, uint32_t app, const char *key, rosObjMap *out);
+int32_t roskdl(ut_context *ctx, ros_store *st, uint32_t app, const char *key);
+int32_t rospks(ut_context *ctx, ros_store *st);
+int32_t rospkc(ut_context *ctx, ros_store *st);
+int32_t rostid(ut_context *ctx, ros_store *st, const char *table);
+
+int32_t rorssf(ut_context *ctx, roi_store *ps, const char *name);
+int32_t rorssc(ut_context *ctx, roi_store *ps, const char *name, const char *comment, const rosStrcD *unused);
+int32_t roraft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd);
+int32_t roruft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd,
+               int rows);
+int32_t rorcld(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrcD *bd, void *unused,
+               const uint8_t *key);
+int32_t rorcnxc(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrcD *bd, void *unused,
+                const uint8_t *key);
+int32_t roraid(ut_context *ctx, roi_store *ps, int cls, rosRArr *arr, const rosStrcD *bd, void *unused, int op);
+int32_t rorkin(ut_context *ctx, roi_store *ps, uint32_t app, const char *key, uint32_t doc, uint32_t obj,
+               const char *comment);
+int32_t rorkfd(ut_context *ctx, roi_store *ps, uint32_t app, const char *key, rosObjMap *out);
+int32_t rorkdl(ut_context *ctx, roi_store *ps, uint32_t app, const char *key);
+
+// Named-entry table.
+int32_t roshfd(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t *value, void **ptr);
+int32_t roshin(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr);
+int32_t roshfa(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr);
+int32_t roshrm(ut_context *ctx, ros_store *st, int kind, const char *name);
+int32_t roshup(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr);
+
+// Long fields.
+int32_t roslid(ut_context *ctx, ros_store *st, const char *table, void *unused);
+int32_t roslds(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number);
+int32_t roslrd(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number, long offset,
+               long count, void *buffer, void *unused);
+int32_t roslwr(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number, long offset,
+               long count, const void *buffer, void *unused);
+long roslen(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number);
+int32_t rorlid(ut_context *ctx, roi_store *ps);
+int32_t rorlds(ut_context *ctx, roi_store *ps, int32_t number);
+int32_t rorlrd(ut_context *ctx, roi_store *ps, int32_t number, long offset, long count, void *buffer);
+int32_t rorlwr(ut_context *ctx, roi_store *ps, int32_t number, long offset, long count, const void *buffer);
+long rorlen(ut_context *ctx, roi_store *ps, int32_t number);
+int32_t rorlr1(ut_context *ctx, roi_store *ps, int32_t number, long offset, long count, void *buffer);
+long rorlen1(ut_context *ctx, roi_store *ps, int32_t number);
+int32_t rorltc(void);
+int32_t roslur(ut_context *ctx, ros_store *st, const char *ref, long *length, char **buffer, void *unused);
+
+// Extension pages and index.
+typedef struct rosXHdr {
+    int32_t own;
+    int32_t next;
+    uint16_t count;
+    uint16_t unused;
+    char kind;
+} rosXHdr;
+int32_t rosaxp(ut_context *ctx, ros_store *st, int32_t previous, int32_t *newpage, const void *data, long length);
+int32_t rossxp(ut_context *ctx, ros_store *st, int32_t page, const void *data, long length);
+int32_t rosgxp(ut_context *ctx, ros_store *st, int32_t page, rosXHdr *hdr, void *data, long length);
+int32_t rosgfx(ut_context *ctx, ros_store *st, int32_t *page, rosXHdr *hdr, void *data, long length);
+int32_t rosgnx(ut_context *ctx, ros_store *st, int32_t page, int32_t *next, rosXHdr *hdr, void *data, long length);
+int32_t rosfxp(ut_context *ctx, ros_store *st, int32_t page, int32_t previous);
+int32_t rosdxp(ut_context *ctx, ros_store *st);
+int32_t rossxn(ut_context *ctx, ros_store *st, uint16_t count, uint16_t unused);
+void *rosxaib(ut_context *ctx, ros_store *st, int32_t key);
+void *rosxoib(ut_context *ctx, ros_store *st, int32_t key);
+int32_t rosxwie(ut_context *ctx, ros_store *st, const void *bytes, int32_t number, int32_t length);
+int32_t rosxrie(ut_context *ctx, ros_store *st, void *dest);
+int32_t rosxgei(ut_context *ctx, ros_store *st, int32_t *length, int32_t *number);
+int32_t rosxsie(ut_context *ctx, ros_store *st, int32_t n, int32_t flags);
+int32_t rosxflu(ut_context *ctx, ros_store *st);
+
+// Repack.
+int32_t rosrpk(ut_context *ctx, const char *source, const char *target);
+
+// Dumps and trace output.
+void routlp(const char *text);
+void roixpd(ut_context *ctx, roi_store *ps, void *ignored, long page);
+void roibpd(ut_context *ctx);
+void routxc(ut_context *ctx, const void *rec, const rosStrcD *bd);
+void routxr(ut_context *ctx, const uint8_t *body);
+void routxt(ut_context *ctx, const uint8_t *body, int addresses);
+void routxd(ut_context *ctx, const rosStrcD *bd, int depth);
+void routxq(ut_context *ctx, const rosQDesc *qd);
+
+#ifdef __cplusplus
+}
+#endif

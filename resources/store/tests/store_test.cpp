@@ -1,0 +1,399 @@
+// The store against its file format and against SQLite: the bytes of a new page file, the
+// header checks with their result codes, random keyed work compared with an SQLite table,
+// shadowed commits, and damaged or foreign files.
+#include <map>
+#include <random>
+#include <sqlite3.h>
+
+#include "store_fixture.h"
+
+namespace {
+
+std::string hex(const std::string &file, long off, long len)
+{
+    std::string out = run("xxd -p -c 256 -s " + std::to_string(off) + " -l " + std::to_string(len) + " " + file);
+    out.erase(std::remove(out.begin(), out.end(), '\n'), out.end());
+    return out;
+}
+
+std::string zeros(int bytes) { return std::string(2 * bytes, '0'); }
+
+TEST_F(StoreTest, NewPageFileIsLaidOutByteForByte)
+{
+    std::string f = path("new.ros");
+    ASSERT_EQ(roicre(ctx, f.c_str(), "TS", "TV", 0, 2, 1, 1, 0, 999, nullptr), 1);
+    EXPECT_EQ(slurp(f).size(), 8208u);
+    std::string table;
+    char b[3];
+    for (int i = 0; i < 255; i++) {
+        std::snprintf(b, sizeof b, "%02x", i);
+        table += b;
+    }
+    std::string header = "524f532e3230323032303200"  // "ROS.2020202"
+                         "00000001" "00000001" "00003000" "ffffffff"  // class, object, mark, free list
+                         "1000" "52" "01" "01" "00" "01" "00"          // page size, 'R', levels, flags
+                         "0102" "0c010a0d02" "00" "e7030000" + table + zeros(512 - 303);
+    EXPECT_EQ(hex(f, 0, 512), header);
+    EXPECT_EQ(hex(f, 512, 4096 - 512), zeros(4096 - 512));
+    EXPECT_EQ(hex(f, 4096, 16), "00001000ffffffff0000000052000000");
+    EXPECT_EQ(hex(f, 4112, 4080), zeros(4080));
+    EXPECT_EQ(hex(f, 8192, 16), "feffffffffffffff0000f00f78000000");
+
+    // The store's own record kind: 'r' and no shadowing flag.
+    std::string g = path("own.ros");
+    ASSERT_EQ(roicre(ctx, g.c_str(), "TS", "TV", 0, 1, 0, 0, 1, 7, nullptr), 1);
+    EXPECT_EQ(hex(g, 30, 6), "720100010000");
+    EXPECT_EQ(hex(g, 44, 4), "07000000");
+}
+
+struct ClassRec {
+    char clname[80];
+    uint16_t clssid;
+    uint16_t cnflds;
+    char commnt[80];
+};
+
+TEST_F(StoreTest, NewStoreStartsWithTheSixBuiltInClasses)
+{
+    std::string f = path("classes.ros");
+    ASSERT_EQ(create(f), 1);
+    ros_store *st = open(f, "r");
+    ASSERT_NE(st, nullptr);
+    rosQDesc all{0, 0, nullptr};
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "ROSSTRUCTS", &arr, &rorCBind, &all), 1);
+    ASSERT_EQ(arr->count, 6);
+    const char *names[6] = {"ROSATTRIBS", "ROSLFDESC", "ROSOBJMAP", "ROSSTRINGS", "ROSSTRUCTS", "ROSZM2RESV"};
+    const int numbers[6] = {2, 5, 6, 4, 1, 3};
+    for (int i = 0; i < 6; i++) {
+        auto *r = static_cast<ClassRec *>(arr->recP[i]);
+        EXPECT_STREQ(r->clname, names[i]);
+        EXPECT_EQ(r->clssid, numbers[i]);
+    }
+    EXPECT_STREQ(static_cast<ClassRec *>(arr->recP[4])->commnt, "struct types");
+    rosmaf(ctx, st, arr, &rorCBind);
+    EXPECT_EQ(rostid(ctx, st, "ROSOBJMAP"), 6);
+    EXPECT_EQ(rostid(ctx, st, "NOSUCH"), 0);
+    EXPECT_EQ(roscls(ctx, st), 1);
+    // Seven is the next class number.
+    EXPECT_EQ(hex(f, 12, 4), "00000007");
+}
+
+TEST_F(StoreTest, VersionTagsAndHeaderChecksGiveTheirCodes)
+{
+    std::string f = path("v.ros");
+    ASSERT_EQ(create(f), 1);
+    std::vector<char> good = slurp(f);
+    struct Case {
+        const char *what;
+        long off;
+        std::string bytes;
+        bool opens;
+        int32_t status, detail;
+    } cases[] = {
+        {"own tag", 0, "ROS.2020202", true, 1, 1},
+        {"newer build", 0, "ROS.2030600", true, 0, rosVERSION},
+        {"older build", 0, "ROS.2020100", true, 1, 1},
+        {"byte order", 36, std::string("\x02\x01", 2), false, 0, rosBYTEORDER},
+        {"text-mode transfer", 40, std::string("\x0d\x0a", 2), false, 0, rosXLATE},
+        {"page size", 28, std::string("\x08\x00", 2), false, 0, rosPAGESIZE},
+        {"commit pending", 35, std::string("\x01", 1), false, 0, rosCOMMITPEND},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> bytes = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + c.off);
+        spit(f, bytes);
+        ros_options o{};
+        ros_store *st = open(f, "r", "TS", &o);
+        EXPECT_EQ(st != nullptr, c.opens);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.detail, c.detail);
+        if (st) {
+            ros_options g{};
+            g.mask = rosOPT_FILEVERSION | rosOPT_VERSION;
+            EXPECT_EQ(rosgta(ctx, st, &g), 1);
+            EXPECT_EQ(std::string(g.file_version_tag), c.bytes);
+            EXPECT_STREQ(g.version_tag, "ROS.2020202");
+            roscls(ctx, st);
+        }
+    }
+    ros_options o{};
+    EXPECT_EQ(open(path("missing.ros"), "r", "TS", &o), nullptr);
+    EXPECT_EQ(o.status, rosFILEERR);
+    EXPECT_EQ(o.detail, -ENOENT);
+    char text[64];
+    EXPECT_EQ(rosetx(ctx, rosCOMMITPEND, text, sizeof text), 1);
+    EXPECT_STREQ(text, "file commit pending  error");
+    EXPECT_EQ(rosetx(ctx, rosUNSUPP, text, 10), 0);
+}
+
+// A keyed record: key (sb4), a packed value (ub4) and a name (textP).
+struct Row {
+    int32_t key;
+    uint32_t val;
+    char *name;
+};
+rosFldD row_fields[] = {
+    {"key", offsetof(Row, key), rosTYPE_SB4, 0, 4, 0, 1},
+    {"val", offsetof(Row, val), rosTYPE_UB4, 0, 4, 0, 0},
+    {"name", offsetof(Row, name), rosTYPE_TEXTP, 0, 64, 0, 0},
+};
+rosStrcD row_bind = {"ROW", 3, sizeof(Row), row_fields};
+rosStrcD row_key_bind = {"ROW", 1, sizeof(Row), row_fields};
+
+// The reference table, with its statements prepared once.
+struct Sql {
+    sqlite3 *db = nullptr;
+    std::map<std::string, sqlite3_stmt *> stmts;
+    explicit Sql(const std::string &file)
+    {
+        sqlite3_open(file.c_str(), &db);
+        exec("PRAGMA journal_mode=MEMORY; CREATE TABLE t(key INTEGER PRIMARY KEY, val INTEGER, name TEXT); BEGIN");
+    }
+    ~Sql()
+    {
+        for (auto &s : stmts) sqlite3_finalize(s.second);
+        sqlite3_close(db);
+    }
+    void exec(const char *s) { ASSERT_EQ(sqlite3_exec(db, s, nullptr, nullptr, nullptr), SQLITE_OK) << s; }
+    sqlite3_stmt *stmt(const std::string &q)
+    {
+        sqlite3_stmt *&s = stmts[q];
+        if (!s) sqlite3_prepare_v2(db, q.c_str(), -1, &s, nullptr);
+        sqlite3_reset(s);
+        return s;
+    }
+    std::vector<std::tuple<int32_t, uint32_t, std::string>> rows(const char *where = "", int64_t key = 0)
+    {
+        sqlite3_stmt *s = stmt(std::string("SELECT key, val, name FROM t ") + where + " ORDER BY key");
+        if (*where) sqlite3_bind_int64(s, 1, key);
+        std::vector<std::tuple<int32_t, uint32_t, std::string>> out;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.emplace_back((int32_t)sqlite3_column_int64(s, 0), (uint32_t)sqlite3_column_int64(s, 1),
+                             reinterpret_cast<const char *>(sqlite3_column_text(s, 2)));
+        return out;
+    }
+    void change(const char *sql, int64_t key, int64_t val = 0, const std::string &name = "")
+    {
+        sqlite3_stmt *s = stmt(sql);
+        sqlite3_bind_int64(s, 1, key);
+        if (sqlite3_bind_parameter_count(s) > 1) {
+            sqlite3_bind_int64(s, 2, val);
+            sqlite3_bind_text(s, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+    }
+};
+
+std::vector<std::tuple<int32_t, uint32_t, std::string>> to_rows(rosRArr *arr)
+{
+    std::vector<std::tuple<int32_t, uint32_t, std::string>> out;
+    for (long i = 0; arr && i < arr->count; i++) {
+        auto *r = static_cast<Row *>(arr->recP[i]);
+        out.emplace_back(r->key, r->val, r->name ? r->name : "");
+    }
+    return out;
+}
+
+class Keyed : public StoreTest {
+protected:
+    int32_t insert(ros_store *st, int32_t key, uint32_t val, const std::string &name)
+    {
+        Row r{key, val, const_cast<char *>(name.c_str())};
+        struct { long count; void *rec; } one{1, &r};
+        return rosins(ctx, st, "ROW", reinterpret_cast<rosRArr *>(&one), &row_bind);
+    }
+    int32_t remove(ros_store *st, int32_t key)
+    {
+        Row r{key, 0, nullptr};
+        struct { long count; void *rec; } one{1, &r};
+        return rosdel(ctx, st, "ROW", reinterpret_cast<rosRArr *>(&one), &row_key_bind, nullptr);
+    }
+    int32_t fetch(ros_store *st, int32_t key, rosRArr **arr)
+    {
+        rosQPred p{};
+        rosQDesc qd{1, 0, &p};
+        rosqds(ctx, &qd, 1, "key", 1, &key, rosTYPE_SB4, 0);
+        return rosfet(ctx, st, "ROW", arr, &row_bind, &qd);
+    }
+    void expect_same(ros_store *st, Sql &sql, std::mt19937 &rng, int keyspace)
+    {
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *arr = nullptr;
+        int32_t r = rosfet(ctx, st, "ROW", &arr, &row_bind, &all);
+        auto want = sql.rows();
+        ASSERT_EQ(r, want.empty() ? rosNOTFOUND : 1);
+        ASSERT_EQ(to_rows(arr), want);
+        if (arr) rosmaf(ctx, st, arr, &row_bind);
+        for (int i = 0; i < 1000; i++) {
+            int32_t key = (int32_t)(rng() % keyspace) - keyspace / 4;
+            arr = nullptr;
+            r = fetch(st, key, &arr);
+            auto one = sql.rows("WHERE key = ?", key);
+            ASSERT_EQ(r, one.empty() ? rosNOTFOUND : 1) << key;
+            ASSERT_EQ(to_rows(arr), one);
+            if (arr) rosmaf(ctx, st, arr, &row_bind);
+        }
+    }
+};
+
+TEST_F(Keyed, RandomWorkMatchesSqliteAcrossCommitsAndReopen)
+{
+    std::string f = path("keyed.ros");
+    ASSERT_EQ(create(f), 1);
+    ros_store *st = open(f);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "test rows", nullptr), 6);
+    Sql sql(path("ref.db"));
+    std::mt19937 rng(20261217);
+    const int keyspace = 6000;
+    int duplicates = 0;
+    for (int op = 1; op <= 100000; op++) {
+        int32_t key = (int32_t)(rng() % keyspace) - keyspace / 4;  // negative keys too
+        uint32_t val = rng();
+        std::string name = "n" + std::to_string(rng() % 100000) + std::string(rng() % 40, 'x');
+        auto existing = sql.rows("WHERE key = ?", key);
+        bool present = !existing.empty();
+        switch (rng() % 4) {
+        case 0: case 1:
+            if (present) {
+                // The same record again is a duplicate.
+                ASSERT_EQ(insert(st, key, std::get<1>(existing[0]), std::get<2>(existing[0])), rosUNIQUE);
+                duplicates++;
+            } else {
+                ASSERT_EQ(insert(st, key, val, name), 1) << "op " << op << " key " << key;
+                sql.change("INSERT INTO t VALUES(?, ?, ?)", key, val, name);
+            }
+            break;
+        case 2:
+            if (present) {
+                ASSERT_EQ(remove(st, key), 1);
+                ASSERT_EQ(insert(st, key, val, name), 1);
+                sql.change("UPDATE t SET val = ?2, name = ?3 WHERE key = ?1", key, val, name);
+            }
+            break;
+        default:
+            ASSERT_EQ(remove(st, key), present ? 1 : rosNOTFOUND);
+            if (present) sql.change("DELETE FROM t WHERE key = ?", key);
+            break;
+        }
+        if (op % 10000 == 0) {
+            ASSERT_EQ(roscmt(ctx, st), 1);
+            sql.exec("COMMIT; BEGIN");
+            expect_same(st, sql, rng, keyspace);
+        }
+    }
+    EXPECT_GT(duplicates, 1000);
+    EXPECT_GT(st->pfs->header[31], 1) << "the index grows past one level";
+    EXPECT_EQ(roscls(ctx, st), 1);
+    st = open(f, "r");
+    ASSERT_NE(st, nullptr);
+    expect_same(st, sql, rng, keyspace);
+    EXPECT_EQ(roscls(ctx, st), 1);
+}
+
+TEST_F(Keyed, DuplicatesAreKeptWhenTheStoreAllowsThem)
+{
+    std::string f = path("dups.ros");
+    ASSERT_EQ(create(f, false), 1);
+    ros_store *st = open(f);
+    ASSERT_NE(st, nullptr);
+    rorssc(ctx, st->pfs, "ROW", "", nullptr);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(insert(st, 5, i, "same"), 1);
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(fetch(st, 5, &arr), 1);
+    EXPECT_EQ(arr->count, 3);
+    rosmaf(ctx, st, arr, &row_bind);
+    ASSERT_EQ(remove(st, 5), 1);  // one record in the array: every match goes
+    EXPECT_EQ(fetch(st, 5, &arr), rosNOTFOUND);
+    roscls(ctx, st);
+}
+
+TEST_F(Keyed, UncommittedChangesLeaveTheFileAsCommitted)
+{
+    std::string f = path("shadow.ros");
+    ASSERT_EQ(create(f), 1);
+    ros_store *st = open(f);
+    rorssc(ctx, st->pfs, "ROW", "", nullptr);
+    for (int i = 0; i < 2000; i++) ASSERT_EQ(insert(st, i, i, "committed"), 1);
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    std::vector<char> committed = slurp(f);
+    for (int i = 2000; i < 6000; i++) ASSERT_EQ(insert(st, i, i, "not committed"), 1);
+    for (int i = 0; i < 1000; i++) ASSERT_EQ(remove(st, i), 1);
+    EXPECT_EQ(slurp(f), committed);
+    EXPECT_EQ(roscls(ctx, st), 1);
+    EXPECT_EQ(slurp(f), committed);
+    st = open(f, "r");
+    rosQDesc all{0, 0, nullptr};
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "ROW", &arr, &row_bind, &all), 1);
+    EXPECT_EQ(arr->count, 2000);
+    rosmaf(ctx, st, arr, &row_bind);
+    roscls(ctx, st);
+    // A rollback throws the changes away as well.
+    st = open(f);
+    ASSERT_EQ(insert(st, 9999, 1, "gone"), 1);
+    ASSERT_EQ(rosrol(ctx, st), 1);
+    EXPECT_EQ(fetch(st, 9999, &arr), rosNOTFOUND);
+    roscls(ctx, st);
+    EXPECT_EQ(slurp(f), committed);
+}
+
+TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
+{
+    std::string f = path("good.ros");
+    ASSERT_EQ(create(f), 1);
+    std::vector<char> good = slurp(f);
+    struct Case {
+        const char *what;
+        std::vector<char> bytes;
+        int32_t detail;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}, rosREAD},
+        {"half a header", std::vector<char>(good.begin(), good.begin() + 300), rosREAD},
+        {"header only", std::vector<char>(good.begin(), good.begin() + 4096), rosNOMEM},
+        {"text file", std::vector<char>(600, 'a'), rosBYTEORDER},
+    };
+    std::vector<char> png = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    png.resize(1024, 0);
+    cases.push_back({"image", png, rosBYTEORDER});
+    std::vector<char> badroot = good;
+    badroot[4096 + 12] = 'Q';
+    cases.push_back({"root of another kind", badroot, rosNOMEM});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(f, c.bytes);
+        ros_options o{};
+        EXPECT_EQ(open(f, "r", "TS", &o), nullptr);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.detail, c.detail);
+    }
+    // Random damage to a store with content: opening and scanning ends with a code.
+    spit(f, good);
+    ros_store *st = open(f);
+    for (int i = 0; i < 300; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%d", i);
+        rorssc(ctx, st->pfs, name, "a comment to make it longer", nullptr);
+    }
+    roscmt(ctx, st);
+    roscls(ctx, st);
+    good = slurp(f);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; round++) {
+        std::vector<char> bad = good;
+        for (int k = 0; k < 6; k++) bad[4096 + rng() % (bad.size() - 4096)] = (char)rng();
+        if (round % 5 == 0) bad.resize(4096 + rng() % (bad.size() - 4096));
+        spit(f, bad);
+        ros_store *s = open(f, "r");
+        if (!s) continue;
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *arr = nullptr;
+        if (rosfet(ctx, s, "ROSSTRUCTS", &arr, &rorCBind, &all) == 1) rosmaf(ctx, s, arr, &rorCBind);
+        roscls(ctx, s);
+    }
+}
+
+}  // namespace

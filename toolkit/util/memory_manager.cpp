@@ -1,0 +1,493 @@
+// The memory manager: large chunks from the system, carved into caller blocks by best fit,
+// freed blocks merged with their free neighbours, a chunk given back once its last block goes.
+// Entry points: sutmmst, sutmmsh, sutmmal, sutmmrl, sutmmfr and the logged sutmmla/lr/lf.
+//
+// Design notes.
+//
+// Sizes. A block is a 16-byte header (link word, size word) followed by the caller's bytes;
+// block sizes are multiples of 16 so that caller pointers are aligned for any type on a
+// 64-bit machine (a 2-byte grain would hand out misaligned doubles and pointers). The block
+// size needed for a request of n bytes is
+//     needed(n) = round_up(n + 16, 16), at least 32 (MIN_BLOCK)
+// so 1 to 16 bytes take 32, 17 to 32 take 48, and the minimal block has 16 usable bytes.
+// A chunk is asked of the system for max(needed + CHUNK_HEADER, 16384) bytes (CHUNK_HEADER
+// is 544: four words and the 64 bin heads); its size is then whatever the system reports as
+// usable, rounded down to 16. Needed sizes or chunk sizes beyond 32 bits fail.
+//
+// Invariants, kept after every call:
+//  1. A chunk's blocks tile the memory behind its header, each block's size word giving the
+//     next block's address; the bit IN_USE marks blocks handed out, PREV_FREE says that the
+//     block just before is free, and a free block repeats its size in its last 8 bytes.
+//  2. No two free blocks are adjacent: a free merges with both free neighbours at once.
+//  3. Every free block is in exactly one bin of its chunk: bin i (2..63) holds the blocks of
+//     exactly 16*i bytes, bin 0 the larger ones; each bin is in ascending address order, so a
+//     bin's head is the lowest-addressed block of its size.
+//  4. The chunk's entry in Manager::chunks holds its free bytes (the sum of its free block
+//     sizes), its bin map, the largest size in bin 0 and its blocks in use; a chunk with no
+//     block in use does not exist (it went back to the system).
+//  5. Manager::chunks is the chunk list, oldest first, and chunk->slot is the chunk's index
+//     in it; Manager::largest[slot] is that chunk's largest free block size. by_address holds
+//     the same chunks sorted by start address, and starts their start addresses.
+//
+// Allocation visits the chunks newest first (a scan of the compact `largest` array), and in
+// the first chunk with a fitting block takes the smallest fitting block, the lowest address among equal
+// sizes: the bin map finds the smallest non-empty size class at once, bin 0 is walked. The
+// bins only index the free list; which block is handed out is exactly the best fit over an
+// address-ordered free list. A chosen block whose surplus would make a block of its own is
+// split, the front handed out and the tail left free, in the chosen block's place when it
+// stays in the same bin.
+//
+// Freeing finds the chunk by binary search of by_address (no walk of the chunk list when a
+// program holds many chunks) and ignores a pointer that lies in no chunk, is not on the
+// block grain, or whose header does not mark a block in use (a second free of the same
+// block); then it merges with the neighbours that invariant 1 names. Resizing refuses (null)
+// a block that freeing would ignore, rather than copy from it.
+#include "ut_memory.h"
+
+#include "memory_layout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+
+using namespace quistal::mm;
+
+namespace {
+
+Manager *manager_of(ut_context *context)
+{
+    return context ? static_cast<Manager *>(context->slot[UT_SLOT_MEMORY]) : nullptr;
+}
+
+char *bytes(void *p)
+{
+    return static_cast<char *>(p);
+}
+
+char *chunk_end(Chunk *c)
+{
+    return bytes(c) + c->size;
+}
+
+Block *block_at(char *p)
+{
+    return reinterpret_cast<Block *>(p);
+}
+
+size_t bin_index(size_t size)
+{
+    return size < SMALL_LIMIT ? size / ALIGN : 0;
+}
+
+// The free block's size again, in its last 8 bytes, so its follower can find its start.
+void write_end_tag(Block *b)
+{
+    uint64_t size = b->size();
+    std::memcpy(bytes(b) + size - sizeof size, &size, sizeof size);
+}
+
+void bin_insert(ChunkEntry &e, Block *b)
+{
+    Chunk *c = e.chunk;
+    size_t size = b->size();
+    size_t i = bin_index(size);
+    auto *fb = static_cast<FreeBlock *>(b);
+    Block *prev = nullptr;
+    Block *at = c->bin[i];
+    while (at && at < b) {
+        prev = at;
+        at = at->link;
+    }
+    fb->link = at;
+    fb->back = prev;
+    if (at)
+        static_cast<FreeBlock *>(at)->back = b;
+    if (prev)
+        prev->link = b;
+    else
+        c->bin[i] = b;
+    e.bin_map |= uint64_t(1) << i;
+    if (i == 0 && size > e.large_max)
+        e.large_max = static_cast<uint32_t>(size);
+}
+
+void bin_remove(ChunkEntry &e, Block *b)
+{
+    Chunk *c = e.chunk;
+    size_t size = b->size();
+    size_t i = bin_index(size);
+    auto *fb = static_cast<FreeBlock *>(b);
+    if (fb->back)
+        fb->back->link = fb->link;
+    else
+        c->bin[i] = fb->link;
+    if (fb->link)
+        static_cast<FreeBlock *>(fb->link)->back = fb->back;
+    if (!c->bin[i])
+        e.bin_map &= ~(uint64_t(1) << i);
+    if (i == 0 && size == e.large_max) {
+        e.large_max = 0;
+        for (Block *l = c->bin[0]; l; l = l->link)
+            e.large_max = std::max(e.large_max, static_cast<uint32_t>(l->size()));
+    }
+}
+
+// Puts `tail` where `b` was in its bin; both are free and of the same bin, and no free block
+// lies between them, so the address order holds.
+void bin_replace(ChunkEntry &e, Block *b, Block *tail)
+{
+    auto *fb = static_cast<FreeBlock *>(b);
+    auto *ft = static_cast<FreeBlock *>(tail);
+    ft->link = fb->link;
+    ft->back = fb->back;
+    if (fb->back)
+        fb->back->link = tail;
+    else
+        e.chunk->bin[bin_index(tail->size())] = tail;
+    if (fb->link)
+        static_cast<FreeBlock *>(fb->link)->back = tail;
+}
+
+// The size of the chunk's largest free block.
+uint32_t largest_free(const ChunkEntry &e)
+{
+    uint64_t small = e.bin_map & ~uint64_t(1);
+    uint32_t top = small ? static_cast<uint32_t>((63 - __builtin_clzll(small)) * ALIGN) : 0;
+    return std::max(top, e.large_max);
+}
+
+void note_largest(Manager *m, const ChunkEntry &e)
+{
+    m->largest[e.chunk->slot] = largest_free(e);
+}
+
+// The smallest free block of at least `needed` bytes, lowest address first; the chunk fits.
+Block *best_fit(const ChunkEntry &e, size_t needed)
+{
+    if (needed < SMALL_LIMIT) {
+        uint64_t classes = e.bin_map & (~uint64_t(0) << bin_index(needed)) & ~uint64_t(1);
+        if (classes)
+            return e.chunk->bin[__builtin_ctzll(classes)];
+    }
+    Block *best = nullptr;
+    for (Block *b = e.chunk->bin[0]; b; b = b->link)
+        if (b->size() >= needed && (!best || b->size() < best->size()))
+            best = b;
+    return best;
+}
+
+void *hand_out(ChunkEntry &e, Block *b, size_t needed)
+{
+    size_t size = b->size();
+    size_t rest = size - needed;
+    if (rest >= MIN_BLOCK) {
+        Block *tail = block_at(bytes(b) + needed);
+        tail->word = rest;
+        write_end_tag(tail);
+        if (bin_index(rest) == bin_index(size) && !(bin_index(size) == 0 && size == e.large_max)) {
+            bin_replace(e, b, tail);
+        } else {
+            bin_remove(e, b);
+            bin_insert(e, tail);
+        }
+        size = needed;
+    } else {
+        bin_remove(e, b);
+        char *next = bytes(b) + size;
+        if (next < chunk_end(e.chunk))
+            block_at(next)->word &= ~PREV_FREE;
+    }
+    b->link = nullptr;
+    b->word = size | IN_USE;
+    e.free_bytes -= static_cast<uint32_t>(size);
+    e.in_use += 1;
+    return bytes(b) + BLOCK_HEADER;
+}
+
+// needed(n) of the design notes; 0 when it would not fit in 32 bits.
+size_t needed_size(size_t size)
+{
+    if (size > UINT32_MAX - BLOCK_HEADER - ALIGN)
+        return 0;
+    size_t needed = (size + BLOCK_HEADER + ALIGN - 1) & ~(ALIGN - 1);
+    return std::max(needed, MIN_BLOCK);
+}
+
+// The index of the last chunk starting at or below `address`, or -1.
+ptrdiff_t span_at(const Manager *m, uintptr_t address)
+{
+    const uintptr_t *base = m->starts.data();
+    size_t n = m->starts.size();
+    if (n == 0 || address < base[0])
+        return -1;
+    while (n > 1) {
+        size_t half = n / 2;
+        base = base[half] <= address ? base + half : base;
+        n -= half;
+    }
+    return base - m->starts.data();
+}
+
+// A new chunk at the head of the list (the back of Manager::chunks), or null.
+Chunk *new_chunk(Manager *m, size_t needed)
+{
+    size_t request = std::max(needed + CHUNK_HEADER, DEFAULT_CHUNK);
+    if (request > UINT32_MAX)
+        return nullptr;
+    void *memory = std::aligned_alloc(ALIGN, request);
+    if (!memory)
+        return nullptr;
+    auto *c = static_cast<Chunk *>(memory);
+    size_t size = std::min<size_t>(malloc_usable_size(memory), UINT32_MAX) & ~(ALIGN - 1);
+    Span span{reinterpret_cast<uintptr_t>(c), reinterpret_cast<uintptr_t>(c) + size, c};
+    try {
+        m->chunks.reserve(m->chunks.size() + 1);
+        m->largest.reserve(m->chunks.size() + 1);
+        m->by_address.reserve(m->by_address.size() + 1);
+        m->starts.reserve(m->by_address.size() + 1);
+    } catch (const std::bad_alloc &) {
+        std::free(memory);
+        return nullptr;
+    }
+    size_t place = size_t(span_at(m, span.start) + 1);
+    m->by_address.insert(m->by_address.begin() + long(place), span);
+    m->starts.insert(m->starts.begin() + long(place), span.start);
+    std::memset(c, 0, CHUNK_HEADER);
+    c->handle = memory;
+    c->size = size;
+    c->slot = m->chunks.size();
+    m->chunks.push_back(ChunkEntry{c, 0, static_cast<uint32_t>(size - CHUNK_HEADER), 0, 0});
+    m->largest.push_back(0);
+    Block *all = block_at(bytes(c) + CHUNK_HEADER);
+    all->word = size - CHUNK_HEADER;
+    write_end_tag(all);
+    bin_insert(m->chunks.back(), all);
+    note_largest(m, m->chunks.back());
+    return c;
+}
+
+void release_chunk(Manager *m, Chunk *c)
+{
+    size_t slot = c->slot;
+    m->chunks.erase(m->chunks.begin() + long(slot));
+    m->largest.erase(m->largest.begin() + long(slot));
+    for (size_t i = slot; i < m->chunks.size(); ++i)
+        m->chunks[i].chunk->slot = i;
+    size_t place = size_t(span_at(m, reinterpret_cast<uintptr_t>(c)));
+    m->by_address.erase(m->by_address.begin() + long(place));
+    m->starts.erase(m->starts.begin() + long(place));
+    std::free(c->handle);
+}
+
+// The chunk holding the handed-out block behind `p`, or null when `p` is no such block.
+Chunk *owner_of(Manager *m, void *p, Block **block)
+{
+    auto address = reinterpret_cast<uintptr_t>(p);
+    if (address % ALIGN != 0)
+        return nullptr;
+    uintptr_t header = address - BLOCK_HEADER;
+    ptrdiff_t at = span_at(m, header);
+    if (at < 0)
+        return nullptr;
+    const Span &s = m->by_address[size_t(at)];
+    if (header < s.start + CHUNK_HEADER || header >= s.end)
+        return nullptr;
+    Block *b = reinterpret_cast<Block *>(header);
+    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > s.end - header)
+        return nullptr;
+    *block = b;
+    return s.chunk;
+}
+
+void *allocate(Manager *m, size_t needed)
+{
+    const uint32_t *largest = m->largest.data();
+    size_t i = m->largest.size();
+    while (i > 0 && largest[i - 1] < needed)
+        --i;
+    if (i == 0) {
+        if (!new_chunk(m, needed))
+            return nullptr;
+        i = m->chunks.size();
+    }
+    ChunkEntry &e = m->chunks[i - 1];
+    void *p = hand_out(e, best_fit(e, needed), needed);
+    note_largest(m, e);
+    return p;
+}
+
+void *allocate_bytes(Manager *m, size_t size)
+{
+    size_t needed = needed_size(size);
+    if (!needed || m->budget == 0)
+        return nullptr;
+    if (m->budget > 0)
+        m->budget -= 1;
+    return allocate(m, needed);
+}
+
+void release(Manager *m, Chunk *c, Block *b)
+{
+    ChunkEntry &e = m->chunks[c->slot];
+    size_t size = b->size();
+    e.free_bytes += static_cast<uint32_t>(size);
+    e.in_use -= 1;
+    if (e.in_use == 0) {
+        release_chunk(m, c);
+        return;
+    }
+    char *end = chunk_end(c);
+    char *after = bytes(b) + size;
+    Block *next = after < end && !(block_at(after)->word & IN_USE) ? block_at(after) : nullptr;
+    Block *prev = nullptr;
+    if (b->word & PREV_FREE) {
+        uint64_t before;
+        std::memcpy(&before, bytes(b) - sizeof before, sizeof before);
+        prev = block_at(bytes(b) - before);
+    }
+    size_t total = size + (next ? next->size() : 0) + (prev ? prev->size() : 0);
+    Block *merged = prev ? prev : b;
+    // A merged block that stays in bin 0 can keep the place of a bin-0 part: it starts at
+    // the front part's address, or just before the follower with no free block between.
+    if (bin_index(total) == 0 && prev && bin_index(prev->size()) == 0) {
+        if (next)
+            bin_remove(e, next);
+        merged->word = total;
+        e.large_max = std::max(e.large_max, static_cast<uint32_t>(total));
+    } else if (bin_index(total) == 0 && next && bin_index(next->size()) == 0) {
+        if (prev)
+            bin_remove(e, prev);
+        merged->word = total;
+        bin_replace(e, next, merged);
+        e.large_max = std::max(e.large_max, static_cast<uint32_t>(total));
+    } else {
+        if (next)
+            bin_remove(e, next);
+        if (prev)
+            bin_remove(e, prev);
+        merged->word = total;
+        bin_insert(e, merged);
+    }
+    write_end_tag(merged);
+    after = bytes(merged) + total;
+    if (after < end)
+        block_at(after)->word |= PREV_FREE;
+    note_largest(m, e);
+}
+
+// Always a new block: copies the smaller of the old usable size and `keep` bytes. A block
+// that this manager did not hand out is refused (null) rather than read.
+void *reallocate(Manager *m, void *block, size_t size, size_t keep)
+{
+    if (!block)
+        return allocate_bytes(m, size);
+    Block *old = nullptr;
+    Chunk *c = owner_of(m, block, &old);
+    if (!c)
+        return nullptr;
+    // Allocating never releases a chunk, so `c` and `old` stay valid across it.
+    void *fresh = allocate_bytes(m, size);
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, std::min(old->size() - BLOCK_HEADER, keep));
+    release(m, c, old);
+    return fresh;
+}
+
+}  // namespace
+
+extern "C" int sutmmst(ut_context *context)
+{
+    if (!context)
+        return 1;
+    if (Manager *m = manager_of(context)) {
+        m->use_count += 1;
+        return 0;
+    }
+    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, {}};
+    if (!m)
+        return 1;
+    context->slot[UT_SLOT_MEMORY] = m;
+    return 0;
+}
+
+extern "C" int sutmmsh(ut_context *context)
+{
+    Manager *m = manager_of(context);
+    if (!m)
+        return 1;
+    if (m->use_count > 1) {
+        m->use_count -= 1;
+        return 0;
+    }
+    for (const ChunkEntry &e : m->chunks)
+        std::free(e.chunk->handle);
+    context->slot[UT_SLOT_MEMORY] = nullptr;
+    delete m;
+    return 0;
+}
+
+extern "C" void *sutmmal(ut_context *context, size_t size)
+{
+    Manager *m = manager_of(context);
+    if (!m || size == 0)
+        return nullptr;
+    return allocate_bytes(m, size);
+}
+
+extern "C" void *sutmmrl(ut_context *context, void *block, size_t size)
+{
+    Manager *m = manager_of(context);
+    if (!m || size == 0)
+        return nullptr;
+    return reallocate(m, block, size, size);
+}
+
+extern "C" void sutmmfr(ut_context *context, void *block)
+{
+    Manager *m = manager_of(context);
+    if (!m || !block)
+        return;
+    Block *b = nullptr;
+    if (Chunk *c = owner_of(m, block, &b))
+        release(m, c, b);
+}
+
+extern "C" void *sutmmla(ut_context *context, size_t size, const char *, int)
+{
+    return sutmmal(context, size);
+}
+
+extern "C" void *sutmmlr(ut_context *context, void *block, size_t size, const char *, int)
+{
+    Manager *m = manager_of(context);
+    if (!m)
+        return nullptr;
+    if (size == 0)
+        // A minimal block (the smallest request already takes MIN_BLOCK bytes), nothing kept.
+        return block ? reallocate(m, block, 1, 0) : nullptr;
+    return reallocate(m, block, size, size);
+}
+
+extern "C" void sutmmlf(ut_context *context, void *block, const char *, int)
+{
+    sutmmfr(context, block);
+}
+
+void *quistal::mm::allocate_callback(void *context, size_t size)
+{
+    return sutmmal(static_cast<ut_context *>(context), size);
+}
+
+void *quistal::mm::reallocate_callback(void *context, void *memory, size_t size)
+{
+    return sutmmrl(static_cast<ut_context *>(context), memory, size);
+}
+
+void quistal::mm::free_callback(void *context, void *memory)
+{
+    sutmmfr(static_cast<ut_context *>(context), memory);
+}
