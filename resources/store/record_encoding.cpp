@@ -235,12 +235,12 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
     int d = n - npacked + (group ? 1 : 0);
     if (d > 255) return 0;
     uint8_t *body = entry + 6;
-    // Gaps left by alignment must not carry stray memory into the file.
-    std::memset(body, 0, maxbody + 2);
     int hdr = 2 + 2 * (d + 1);
     int off = hdr;
     while (off % 4 != 2) off++;
     if (off > maxbody) return 0;
+    // Gaps left by alignment must not carry stray memory into the file.
+    std::memset(body, 0, off);
     body[0] = (uint8_t)cls;
     body[1] = (uint8_t)d;
     int w = 0, gpos = 0;
@@ -252,7 +252,7 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
     };
     for (int i = 0; i <= n; i++) {
         if (i == k && group) {
-            off = (off + 1) & ~1;
+            if (off & 1) body[off++] = 0;
             if (off + 2 + G > maxbody) return 0;
             place(rosTYPE_VARCBIN, off);
             su16(body + off, (uint16_t)G);
@@ -276,7 +276,9 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
             su16(body + 2 + 2 * w++, (uint16_t)fd.type);
             continue;
         }
-        off = align(fd.type, off);
+        int aligned = align(fd.type, off);
+        if (aligned > off && aligned <= maxbody) std::memset(body + off, 0, aligned - off);
+        off = aligned;
         if (off + fd.len > maxbody || off > 0x7FF) {
             uint32_t t = bd->sdfldsP[i].fdtype & 0xF800;
             if (t == rosTYPE_VARCHARP || t == rosTYPE_VARCBIN) {

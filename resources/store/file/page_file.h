@@ -70,6 +70,8 @@ struct PoolSlot {
     uint8_t dirty;
     uint8_t pins;
     uint8_t shadowed;
+    int16_t noffs;                       // entry offsets of the page, -1 until worked out
+    uint16_t offs[FREESPACE / 8 + 1];    // (cleared whenever the page may change)
     alignas(8) uint8_t page[PAGE];
 };
 
@@ -179,6 +181,7 @@ uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr);
 void mark_dirty(ut_context *ctx, uint8_t *page);
+PoolSlot *slot_of(Library *lib, const uint8_t *page);
 void pin(ut_context *ctx, uint8_t *page);
 void unpin(ut_context *ctx, uint8_t *page);
 void release_slot(ut_context *ctx, uint8_t *page);

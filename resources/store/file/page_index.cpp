@@ -26,9 +26,19 @@ static uint8_t *path_page(ut_context *ctx, roi_store *ps, int level)
 // compare result (1 when the step ran off the end of the page).
 static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level)
 {
-    int offs[FREESPACE / 8 + 1];
-    int n = 0, used = pg_used(pg);
-    for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = o;
+    // The entry offsets of a page are worked out once while it stays unchanged in its slot.
+    PoolSlot *slot = slot_of(library(ctx), pg);
+    uint16_t local[FREESPACE / 8 + 1];
+    uint16_t *offs = slot ? slot->offs : local;
+    int n;
+    if (slot && slot->noffs >= 0)
+        n = slot->noffs;
+    else {
+        n = 0;
+        int used = pg_used(pg);
+        for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
+        if (slot) slot->noffs = (int16_t)n;
+    }
     int low = 0, high = n - 1, mid = -1;
     int32_t last = 1;
     while (low <= high) {

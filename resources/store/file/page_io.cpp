@@ -317,7 +317,7 @@ int file_id(const File *f) { return f->id; }
 // ---------------------------------------------------------------------------------------
 // Buffer pool
 
-static PoolSlot *slot_of(Library *lib, const uint8_t *page)
+PoolSlot *slot_of(Library *lib, const uint8_t *page)
 {
     int s = pg_slot(page);
     return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
@@ -381,6 +381,7 @@ int choose_slot(ut_context *ctx, roi_store *ps)
         for (int i = 0; i < POOLSLOTS; i++) lib->slots[i]->hits = 0;
     PoolSlot *s = lib->slots[chosen];
     s->owner = file_id(ps->file);
+    s->noffs = -1;
     s->dirty = 0;
     s->shadowed = 0;
     s32(s->page, -1);
@@ -459,7 +460,10 @@ int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr)
 
 void mark_dirty(ut_context *ctx, uint8_t *page)
 {
-    if (PoolSlot *s = slot_of(library(ctx), page)) s->dirty = 1;
+    if (PoolSlot *s = slot_of(library(ctx), page)) {
+        s->dirty = 1;
+        s->noffs = -1;
+    }
 }
 void pin(ut_context *ctx, uint8_t *page)
 {
@@ -473,6 +477,7 @@ void release_slot(ut_context *ctx, uint8_t *page)
 {
     if (PoolSlot *s = slot_of(library(ctx), page)) {
         s->owner = -1;
+        s->noffs = -1;
         s->dirty = s->pins = s->shadowed = 0;
         s32(s->page, -1);
     }
@@ -715,10 +720,9 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     r = file_write(ps->file, 0, hdr, 512);
     if (r == 1) r = file_sync(ps->file);
     if (r != 1) return r;
-    uint8_t *page = lib->scratch;
-    for (int i : mine) {
-        r = pread_all(t->fd, (int64_t)i * PAGE, page, PAGE);
-        if (r == 1) r = file_write(ps->file, t->entries[i].addr, page, PAGE);
+    // The journal already holds every image; copy them from there.
+    for (size_t m = 0, jo = 12; m < mine.size(); m++, jo += 4 + PAGE) {
+        r = file_write(ps->file, t->entries[mine[m]].addr, j.data() + jo + 4, PAGE);
         if (r != 1) return r;
     }
     r = file_sync(ps->file);

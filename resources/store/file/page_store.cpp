@@ -292,6 +292,7 @@ int32_t roiini(ut_context *ctx, int pool)
             }
             std::memset(static_cast<void *>(s), 0, sizeof *s);
             s->owner = -1;
+            s->noffs = -1;
             s32(s->page, -1);
             s->page[12] = 'u';
             s16(s->page + 10, (int16_t)i);
