@@ -22,7 +22,7 @@ struct Operand {
     int n;  // 0 for zero
     bool negative;
     bool infinite;
-    uint8_t d[32];  // 19 digits used; room for whole vector stores of the decoding loops
+    uint8_t d[32] = {};  // 19 digits used, the rest stay 0 so that rows copy whole words
 };
 
 void decode_slow(const uint8_t *v, Operand &o)
@@ -105,12 +105,8 @@ inline int to_limbs(const Operand &o, uint64_t *limbs)
 {
     const int count = (o.n + 3) / 4;
     for (int i = 0; i < count; ++i) {
-        uint64_t x = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int at = 4 * i + k;
-            x = x * 100 + (at < o.n ? o.d[at] : 0);
-        }
-        limbs[i] = x;
+        const uint8_t *d = o.d + 4 * i;
+        limbs[i] = d[0] * 1000000ull + d[1] * 10000ull + d[2] * 100ull + d[3];
     }
     return count;
 }
@@ -119,13 +115,12 @@ inline int to_limbs(const Operand &o, uint64_t *limbs)
 inline void from_limbs(const uint64_t *limbs, int count, uint8_t *d)
 {
     for (int i = 0; i < count; ++i) {
-        uint32_t x = static_cast<uint32_t>(limbs[i]);
-        d[4 * i + 3] = static_cast<uint8_t>(x % 100);
-        x /= 100;
-        d[4 * i + 2] = static_cast<uint8_t>(x % 100);
-        x /= 100;
-        d[4 * i + 1] = static_cast<uint8_t>(x % 100);
-        d[4 * i] = static_cast<uint8_t>(x / 100);
+        const uint32_t x = static_cast<uint32_t>(limbs[i]);
+        const uint32_t hi = x / 10000, lo = x % 10000;
+        d[4 * i] = static_cast<uint8_t>(hi / 100);
+        d[4 * i + 1] = static_cast<uint8_t>(hi % 100);
+        d[4 * i + 2] = static_cast<uint8_t>(lo / 100);
+        d[4 * i + 3] = static_cast<uint8_t>(lo % 100);
     }
 }
 
@@ -221,8 +216,9 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     // 48-byte digit rows; the rows are then added or subtracted eight digits at a time.
     alignas(8) uint8_t x_row[48] = {}, y_row[48] = {};
     const int offset = big->exp - small->exp + 1;
-    std::memcpy(x_row + 1, big->d, static_cast<size_t>(big->n));
-    std::memcpy(y_row + offset, small->d, static_cast<size_t>(small->n));
+    // Fixed-size copies (the digits past n are 0) keep this free of library calls.
+    std::memcpy(x_row + 1, big->d, 24);
+    std::memcpy(y_row + offset, small->d, 24);
     const int end = std::max(1 + big->n, offset + small->n);
     uint8_t r[48];
     add_rows(x_row, y_row, r, (end + 7) / 8, subtract);
@@ -262,10 +258,16 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
         p[k] = t % kLimb;
         carry = t / kLimb;
     }
-    uint8_t d[40];
-    from_limbs(p, count, d);
+    // Only the first 20 significant digits decide the result: seven limbs from the first
+    // non-zero one hold them even when that limb has seven leading zero digits.
+    int first = 0;
+    while (first < count - 1 && p[first] == 0)
+        ++first;
+    const int used = count - first < 7 ? count - first : 7;
+    uint8_t d[28];
+    from_limbs(p + first, used, d);
     // The first digit of the product stands at 100^(Ea + Eb + 1).
-    pack_digits(d, 4 * count, x.exp + y.exp - 64, negative, out);
+    pack_digits(d, 4 * used, x.exp + y.exp - 64 - 4 * first, negative, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -346,11 +348,15 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
         }
         q[j] = static_cast<uint64_t>(qh);
     }
-    uint8_t d[4 * kQuotientLimbs];
-    from_limbs(q, kQuotientLimbs, d);
+    int first = 0;
+    while (first < kQuotientLimbs - 1 && q[first] == 0)
+        ++first;
+    const int used = kQuotientLimbs - first < 7 ? kQuotientLimbs - first : 7;
+    uint8_t d[28];
+    from_limbs(q + first, used, d);
     // The quotient's last digit is the unit of 100^(Ea - Eb + 4 nb - 4 m), so its first
     // digit stands at 100^(Ea - Eb + 3).
-    pack_digits(d, 4 * kQuotientLimbs, x.exp - y.exp + 68, negative, out);
+    pack_digits(d, 4 * used, x.exp - y.exp + 68 - 4 * first, negative, out);
     return EVN_OK;
 }
 

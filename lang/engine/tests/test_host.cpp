@@ -82,10 +82,30 @@ TestSession::TestSession(bool standard_, uint32_t version, const qro_builtin_row
         start();
 }
 
+// A bare STANDARD specification put in the unit table by the host itself, for sessions whose
+// tests need a session unit in slot 2 but no STANDARD tree.
+static int32_t bare_standard(runtime_session *s, qro_image_reader *, const char *name, int32_t, library_unit **)
+{
+    if (std::strcmp(name, "STANDARD") != 0)
+        return -1;
+    int32_t slot = scmalu(s);
+    library_unit *u = qro_unit(s, slot);
+    u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+    *u->name = {"STANDARD", "DEFAULT_DATABASE", "SYSTEM", 0, 2, 152};
+    u->state = UNIT_LOADED;
+    hsh_default(s, u);
+    return slot;
+}
+
 void TestSession::start()
 {
     started = true;
+    bool own = !host.loader && !rows;
+    if (own)
+        host.loader = bare_standard;
     qro_guarded(s, 0, [&] { return qroins(s); });
+    if (own)
+        host.loader = nullptr;
 }
 
 TestSession::~TestSession()
