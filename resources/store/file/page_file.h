@@ -100,6 +100,7 @@ struct Library {
     int32_t detail;
     char tempdir[129];
     std::vector<roi_store *> *stores;  // open stores of the context, to write back a victim slot
+    int8_t hint[64];                    // a guess of the slot holding a page, checked before use
 };
 
 Library *library(ut_context *ctx);
@@ -182,6 +183,7 @@ uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr);
 void mark_dirty(ut_context *ctx, uint8_t *page);
 PoolSlot *slot_of(Library *lib, const uint8_t *page);
+void note_insert(ut_context *ctx, uint8_t *page, int at, int size);
 void pin(ut_context *ctx, uint8_t *page);
 void unpin(ut_context *ctx, uint8_t *page);
 void release_slot(ut_context *ctx, uint8_t *page);

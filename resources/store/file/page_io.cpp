@@ -323,15 +323,23 @@ PoolSlot *slot_of(Library *lib, const uint8_t *page)
     return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
 }
 
+static int hint_of(int owner, int32_t addr) { return (int)(((uint32_t)addr / PAGE) ^ ((uint32_t)owner * 7u)) & 63; }
+
 int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
 {
     Library *lib = library(ctx);
     if (!lib || !lib->slots[0]) return rosNOTFOUND;
     int id = file_id(ps->file);
+    int h = hint_of(id, addr), g = lib->hint[h];
+    if (g >= 0 && g < POOLSLOTS && lib->slots[g]->owner == id && pg_addr(lib->slots[g]->page) == addr) {
+        lib->slots[g]->hits++;
+        return g;
+    }
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
         if (s->owner == id && pg_addr(s->page) == addr) {
             s->hits++;
+            lib->hint[h] = (int8_t)i;
             return i;
         }
     }
@@ -465,6 +473,20 @@ void mark_dirty(ut_context *ctx, uint8_t *page)
         s->noffs = -1;
     }
 }
+// Keeps the slot's entry offsets current when an entry of `size` bytes went in at `at`.
+void note_insert(ut_context *ctx, uint8_t *page, int at, int size)
+{
+    PoolSlot *s = slot_of(library(ctx), page);
+    if (!s || s->noffs < 0) return;
+    int n = s->noffs;
+    int p = (int)(std::lower_bound(s->offs, s->offs + n, (uint16_t)at) - s->offs);
+    if (n >= FREESPACE / 8) { s->noffs = -1; return; }
+    std::memmove(s->offs + p + 1, s->offs + p, (n - p) * sizeof s->offs[0]);
+    s->offs[p] = (uint16_t)at;
+    for (int j = p + 1; j <= n; j++) s->offs[j] = (uint16_t)(s->offs[j] + size);
+    s->noffs = (int16_t)(n + 1);
+}
+
 void pin(ut_context *ctx, uint8_t *page)
 {
     if (PoolSlot *s = slot_of(library(ctx), page)) s->pins++;

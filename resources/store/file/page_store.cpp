@@ -277,6 +277,7 @@ int32_t roiini(ut_context *ctx, int pool)
         std::memset(static_cast<void *>(lib), 0, sizeof *lib);
         lib->users = 1;
         lib->stores = new std::vector<roi_store *>();
+        std::memset(lib->hint, -1, sizeof lib->hint);
         ctx->slot[UT_SLOT_OBJECT_STORE] = lib;
     } else
         lib->users++;
