@@ -165,6 +165,8 @@ struct roi_store {
     int ext_current;
     uint8_t *current;  // pool page where the last search ended
     int64_t walk_budget;  // entries a walk may still visit: a damaged tree cannot loop a scan
+    int journal_fd;       // the commit journal beside the file, kept while the store is open
+    bool copying;         // a commit may have left commit-pending set on disk: keep the journal
 };
 
 namespace ros {
@@ -199,6 +201,7 @@ int32_t make_shadow_table(ut_context *ctx);
 void free_shadow_table(ut_context *ctx);
 int32_t recover_commit(ut_context *ctx, roi_store *ps);
 std::string journal_path(const char *path);
+void close_journal(roi_store *ps);
 
 // Store operations.
 roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *kind, const char *creator,

@@ -727,15 +727,24 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     uint64_t sum = fnv(j.data(), o);
     put_le32(j.data() + o, (uint32_t)sum);
     put_le32(j.data() + o + 4, (uint32_t)(sum >> 32));
+    // The journal file stays while the store is open, so its name is made durable once; an
+    // emptied journal is never read, since only a set commit-pending flag sends an open to it.
     std::string jp = journal_path(ps->path);
-    int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (jfd < 0) return -errno;
-    int32_t r = pwrite_all(jfd, 0, j.data(), j.size());
-    if (r == 1 && ::fsync(jfd) != 0) r = -errno;
-    ::close(jfd);
-    if (r != 1) { ::unlink(jp.c_str()); return r; }
-    sync_dir_of(jp.c_str());
+    bool fresh = ps->journal_fd < 0;
+    if (fresh) {
+        ps->journal_fd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (ps->journal_fd < 0) return -errno;
+    }
+    int32_t r = pwrite_all(ps->journal_fd, 0, j.data(), j.size());
+    if (r == 1 && ::ftruncate(ps->journal_fd, (off_t)j.size()) != 0) r = -errno;
+    if (r == 1 && ::fsync(ps->journal_fd) != 0) r = -errno;
+    if (r != 1) {
+        close_journal(ps);
+        return r;
+    }
+    if (fresh) sync_dir_of(jp.c_str());
 
+    ps->copying = true;
     ps->header[HDR_PENDING] = 1;
     uint8_t hdr[512];
     convert_out('c', ps->header, hdr, 512);
@@ -754,12 +763,22 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     r = file_write(ps->file, 0, hdr, 512);
     if (r == 1) r = file_sync(ps->file);
     if (r != 1) return r;
-    ::unlink(jp.c_str());
+    ps->copying = false;
+    if (::ftruncate(ps->journal_fd, 0) != 0) close_journal(ps);
     ps->uncommitted = 0;
     // The file now holds every shadowed image, so the entries are given back for the next
     // transaction instead of filling the table over the life of the store.
     release_entries(t, id);
     return 1;
+}
+
+void close_journal(roi_store *ps)
+{
+    if (ps->journal_fd < 0) return;
+    ::close(ps->journal_fd);
+    ps->journal_fd = -1;
+    // After a failed copy the journal is what lets the next open finish the commit.
+    if (!ps->copying) ::unlink(journal_path(ps->path).c_str());
 }
 
 int32_t recover_commit(ut_context *, roi_store *ps)

@@ -58,6 +58,7 @@ static roi_store *new_store(ut_context *ctx, File *f, const char *path, void *st
     std::memcpy(ps->path, path, n);
     ps->ext = new std::vector<ExtBlock>();
     ps->ext_current = -1;
+    ps->journal_fd = -1;
     ps->lf_threshold = 0x2300000;
     ps->code_vsn = packed_version(CODE_TAG + 3);
     library(ctx)->stores->push_back(ps);
@@ -66,6 +67,7 @@ static roi_store *new_store(ut_context *ctx, File *f, const char *path, void *st
 
 static void free_store(ut_context *ctx, roi_store *ps)
 {
+    close_journal(ps);
     unregister(library(ctx), ps);
     for (auto &c : ps->cursors) { sys_free(ctx, c); c = nullptr; }
     delete ps->ext;
