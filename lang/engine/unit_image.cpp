@@ -248,6 +248,8 @@ void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t
 
 int32_t plp_read_image(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t f, library_unit *start)
 {
+    if (!r->begin)
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
     if (!r->end) {
         // Without a length from the caller, the image's own total-length word bounds it.
         r->end = r->begin + 4;

@@ -355,6 +355,8 @@ library_unit *plilob(runtime_session *s, library_unit *parent, const uint8_t *im
     library_unit *saved = s->current;
     library_unit *u = nullptr;
     library_unit *result = qro_guarded(s, static_cast<library_unit *>(nullptr), [&]() -> library_unit * {
+        if (!image)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         qro_image_reader r{image, image, image + length};
         if (s->pending) {
             u = s->pending;

@@ -22,7 +22,7 @@ struct Operand {
     int n;  // 0 for zero
     bool negative;
     bool infinite;
-    uint8_t d[32];  // 19 digits used; room for whole vector stores of the decoding loops
+    uint8_t d[32] = {};  // 19 digits used, the rest stay 0 so that rows copy whole words
 };
 
 void decode_slow(const uint8_t *v, Operand &o)
@@ -101,11 +101,9 @@ inline int compare_magnitude(const Operand &a, const Operand &b)
 constexpr bool kSignTable[16] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
 
 // Gathers digits into base-10^8 limbs, the last limb padded with zero digits.
-inline int to_limbs(Operand &o, uint64_t *limbs)
+inline int to_limbs(const Operand &o, uint64_t *limbs)
 {
     const int count = (o.n + 3) / 4;
-    for (int k = o.n; k < 4 * count; ++k)
-        o.d[k] = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t *d = o.d + 4 * i;
         limbs[i] = d[0] * 1000000ull + d[1] * 10000ull + d[2] * 100ull + d[3];
@@ -218,8 +216,9 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     // 48-byte digit rows; the rows are then added or subtracted eight digits at a time.
     alignas(8) uint8_t x_row[48] = {}, y_row[48] = {};
     const int offset = big->exp - small->exp + 1;
-    std::memcpy(x_row + 1, big->d, static_cast<size_t>(big->n));
-    std::memcpy(y_row + offset, small->d, static_cast<size_t>(small->n));
+    // Fixed-size copies (the digits past n are 0) keep this free of library calls.
+    std::memcpy(x_row + 1, big->d, 24);
+    std::memcpy(y_row + offset, small->d, 24);
     const int end = std::max(1 + big->n, offset + small->n);
     uint8_t r[48];
     add_rows(x_row, y_row, r, (end + 7) / 8, subtract);
