@@ -75,4 +75,6 @@ struct ros_store {
     uint32_t file_vsn;
     uint32_t code_vsn;
     uint32_t lf_threshold;
+    char last_table[80];  // the table name of the last class lookup, and its class
+    int32_t last_class;
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -423,4 +426,28 @@ TEST(DateToText, RefusesDamagedDateBytes)
     uint8_t r[EVD_DATE_SIZE];
     evdlsd(r, damaged);  // stays inside its tables
     EXPECT_EQ(evdiwk(damaged) >= 1, true);
+}
+
+TEST(DateCalendar, IsoWeeksAgreeWithPython)
+{
+    // Python's date.isocalendar() numbers every day of 1990 to 2030.
+    char path[] = "/tmp/numdate-weeks-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string cmd = std::string("/usr/bin/python3 -c \"import datetime\nd=datetime.date(1990,1,1)\n"
+                                        "with open('") + path + "','w') as f:\n"
+                            " while d.year<=2030:\n"
+                            "  f.write('%d %d %d %d\\n'%(d.year,d.month,d.day,d.isocalendar()[1])); d+=datetime.timedelta(1)\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    FILE *f = std::fopen(path, "r");
+    ASSERT_NE(f, nullptr);
+    int y, m, d, week, days = 0;
+    while (std::fscanf(f, "%d %d %d %d", &y, &m, &d, &week) == 4) {
+        ASSERT_EQ(evdiwk(Date(y, m, d).b), week) << y << "-" << m << "-" << d;
+        ++days;
+    }
+    std::fclose(f);
+    std::remove(path);
+    EXPECT_EQ(days, 14975);
 }

@@ -26,9 +26,19 @@ static uint8_t *path_page(ut_context *ctx, roi_store *ps, int level)
 // compare result (1 when the step ran off the end of the page).
 static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level)
 {
-    int offs[FREESPACE / 8 + 1];
-    int n = 0, used = pg_used(pg);
-    for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = o;
+    // The entry offsets of a page are worked out once while it stays unchanged in its slot.
+    PoolSlot *slot = slot_of(library(ctx), pg);
+    uint16_t local[FREESPACE / 8 + 1];
+    uint16_t *offs = slot ? slot->offs : local;
+    int n;
+    if (slot && slot->noffs >= 0)
+        n = slot->noffs;
+    else {
+        n = 0;
+        int used = pg_used(pg);
+        for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
+        if (slot) slot->noffs = (int16_t)n;
+    }
     int low = 0, high = n - 1, mid = -1;
     int32_t last = 1;
     while (low <= high) {
@@ -360,10 +370,16 @@ static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *ent
         int S = entry_size(work);
         int U = pg_used(pg);
         if (U + S <= FREESPACE) {
+            PoolSlot *slot = slot_of(library(ctx), pg);
+            int16_t known = slot ? slot->noffs : -1;
             mark_dirty(ctx, pg);
             std::memmove(pg + 16 + A + S, pg + 16 + A, U - A);
             std::memcpy(pg + 16 + A, work, S);
             s16(pg + 8, (int16_t)(U + S));
+            if (slot && known >= 0) {
+                slot->noffs = known;
+                note_insert(ctx, pg, A, S);
+            }
             return pending;
         }
         int32_t r = split_page(ctx, ps, level, A, work, sep);
