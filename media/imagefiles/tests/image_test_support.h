@@ -65,9 +65,9 @@ inline mmoi_read_request file_request(const std::string &path, const char *code 
 {
     mmoi_read_request r{};
     r.mask = MMOI_RQ_VALID;
-    r.storage.kind = MMOI_STORAGE_FILE;
-    r.storage.path.text = const_cast<char *>(path.c_str());
-    r.storage.path.length = -1;
+    r.storage.kind = MMRP_FILE;
+    r.storage.u.path.text = const_cast<char *>(path.c_str());
+    r.storage.u.path.length = -1;
     if (code) {
         r.mask |= MMOI_RQ_CODE;
         std::memcpy(r.code, code, 4);
@@ -84,9 +84,9 @@ inline mmoi_write_request write_request(const std::string &path, const char *cod
 {
     mmoi_write_request r{};
     r.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
-    r.storage.kind = MMOI_STORAGE_FILE;
-    r.storage.path.text = const_cast<char *>(path.c_str());
-    r.storage.path.length = -1;
+    r.storage.kind = MMRP_FILE;
+    r.storage.u.path.text = const_cast<char *>(path.c_str());
+    r.storage.u.path.length = -1;
     std::memcpy(r.code, code, 4);
     if (kind != -1) {
         r.mask |= MMOI_WQ_KIND;
