@@ -216,19 +216,90 @@ size_t needed_size(size_t size)
     return std::max(needed, MIN_BLOCK);
 }
 
-// The index of the last chunk starting at or below `address`, or -1.
-ptrdiff_t span_at(const Manager *m, uintptr_t address)
+// The first entry to probe for `page` in a table of `size` entries (a power of two).
+size_t page_home(uintptr_t page, size_t size)
 {
-    const uintptr_t *base = m->starts.data();
-    size_t n = m->starts.size();
-    if (n == 0 || address < base[0])
-        return -1;
-    while (n > 1) {
-        size_t half = n / 2;
-        base = base[half] <= address ? base + half : base;
-        n -= half;
+    return size_t((page * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
+}
+
+void page_put(std::vector<PageEntry> &table, uintptr_t page, Chunk *c)
+{
+    size_t mask = table.size() - 1;
+    size_t i = page_home(page, table.size());
+    while (table[i].chunk)
+        i = (i + 1) & mask;
+    table[i] = PageEntry{page, c};
+}
+
+// Takes out the entry of `page` for chunk `c`, moving later entries of the probe run back
+// so that no lookup stops early at the hole.
+void page_take(Manager *m, uintptr_t page, Chunk *c)
+{
+    std::vector<PageEntry> &table = m->pages;
+    size_t mask = table.size() - 1;
+    size_t hole = page_home(page, table.size());
+    while (table[hole].page != page || table[hole].chunk != c)
+        hole = (hole + 1) & mask;
+    for (size_t j = (hole + 1) & mask; table[j].chunk; j = (j + 1) & mask) {
+        size_t home = page_home(table[j].page, table.size());
+        // Entry j may fill the hole when its home does not lie in the cyclic range (hole, j].
+        bool home_between = hole < j ? hole < home && home <= j : hole < home || home <= j;
+        if (!home_between) {
+            table[hole] = table[j];
+            hole = j;
+        }
     }
-    return base - m->starts.data();
+    table[hole] = PageEntry{0, nullptr};
+    m->page_entries -= 1;
+}
+
+uintptr_t first_page(const Chunk *c)
+{
+    return reinterpret_cast<uintptr_t>(c) >> PAGE_SHIFT;
+}
+
+uintptr_t last_page(const Chunk *c, size_t size)
+{
+    return (reinterpret_cast<uintptr_t>(c) + size - 1) >> PAGE_SHIFT;
+}
+
+// Makes room in the page table for `more` entries, keeping it at most half full; false when
+// the memory cannot be had (the table is then unchanged).
+bool page_room(Manager *m, size_t more)
+{
+    size_t size = m->pages.size();
+    if ((m->page_entries + more) * 2 <= size)
+        return true;
+    size_t grown = std::max<size_t>(size, 64);
+    while ((m->page_entries + more) * 2 > grown)
+        grown *= 2;
+    std::vector<PageEntry> table;
+    try {
+        table.resize(grown, PageEntry{0, nullptr});
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (const PageEntry &e : m->pages)
+        if (e.chunk)
+            page_put(table, e.page, e.chunk);
+    m->pages.swap(table);
+    return true;
+}
+
+// The chunk whose blocks may start at `header`, or null.
+Chunk *chunk_at(const Manager *m, uintptr_t header)
+{
+    if (m->pages.empty())
+        return nullptr;
+    uintptr_t page = header >> PAGE_SHIFT;
+    size_t mask = m->pages.size() - 1;
+    for (size_t i = page_home(page, m->pages.size()); m->pages[i].chunk; i = (i + 1) & mask) {
+        Chunk *c = m->pages[i].chunk;
+        auto start = reinterpret_cast<uintptr_t>(c);
+        if (m->pages[i].page == page && header >= start + CHUNK_HEADER && header < start + c->size)
+            return c;
+    }
+    return nullptr;
 }
 
 // A new chunk at the head of the list (the back of Manager::chunks), or null.
@@ -242,19 +313,20 @@ Chunk *new_chunk(Manager *m, size_t needed)
         return nullptr;
     auto *c = static_cast<Chunk *>(memory);
     size_t size = std::min<size_t>(malloc_usable_size(memory), UINT32_MAX) & ~(ALIGN - 1);
-    Span span{reinterpret_cast<uintptr_t>(c), reinterpret_cast<uintptr_t>(c) + size, c};
     try {
         m->chunks.reserve(m->chunks.size() + 1);
         m->largest.reserve(m->chunks.size() + 1);
-        m->by_address.reserve(m->by_address.size() + 1);
-        m->starts.reserve(m->by_address.size() + 1);
     } catch (const std::bad_alloc &) {
         std::free(memory);
         return nullptr;
     }
-    size_t place = size_t(span_at(m, span.start) + 1);
-    m->by_address.insert(m->by_address.begin() + long(place), span);
-    m->starts.insert(m->starts.begin() + long(place), span.start);
+    if (!page_room(m, last_page(c, size) - first_page(c) + 1)) {
+        std::free(memory);
+        return nullptr;
+    }
+    for (uintptr_t page = first_page(c); page <= last_page(c, size); ++page)
+        page_put(m->pages, page, c);
+    m->page_entries += last_page(c, size) - first_page(c) + 1;
     std::memset(c, 0, CHUNK_HEADER);
     c->handle = memory;
     c->size = size;
@@ -276,9 +348,8 @@ void release_chunk(Manager *m, Chunk *c)
     m->largest.erase(m->largest.begin() + long(slot));
     for (size_t i = slot; i < m->chunks.size(); ++i)
         m->chunks[i].chunk->slot = i;
-    size_t place = size_t(span_at(m, reinterpret_cast<uintptr_t>(c)));
-    m->by_address.erase(m->by_address.begin() + long(place));
-    m->starts.erase(m->starts.begin() + long(place));
+    for (uintptr_t page = first_page(c); page <= last_page(c, c->size); ++page)
+        page_take(m, page, c);
     std::free(c->handle);
 }
 
@@ -289,25 +360,44 @@ Chunk *owner_of(Manager *m, void *p, Block **block)
     if (address % ALIGN != 0)
         return nullptr;
     uintptr_t header = address - BLOCK_HEADER;
-    ptrdiff_t at = span_at(m, header);
-    if (at < 0)
-        return nullptr;
-    const Span &s = m->by_address[size_t(at)];
-    if (header < s.start + CHUNK_HEADER || header >= s.end)
+    Chunk *c = chunk_at(m, header);
+    if (!c)
         return nullptr;
     Block *b = reinterpret_cast<Block *>(header);
-    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > s.end - header)
+    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > c->size - (header - reinterpret_cast<uintptr_t>(c)))
         return nullptr;
     *block = b;
-    return s.chunk;
+    return c;
+}
+
+// One plus the slot of the newest chunk whose largest free block holds `needed`, or 0.
+size_t fitting_chunk(const Manager *m, size_t needed)
+{
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    const uint32_t *largest = m->largest.data();
+    size_t i = m->largest.size();
+    auto want = static_cast<uint32_t>(needed);
+    const Lanes wants = {want, want, want, want};
+    // Whole groups of eight chunks without a fitting block are passed over at once.
+    while (i >= 8) {
+        Lanes older, newer;
+        std::memcpy(&older, largest + i - 8, sizeof older);
+        std::memcpy(&newer, largest + i - 4, sizeof newer);
+        auto hits = (older >= wants) | (newer >= wants);
+        uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if (halves[0] | halves[1])
+            break;
+        i -= 8;
+    }
+    while (i > 0 && largest[i - 1] < want)
+        --i;
+    return i;
 }
 
 void *allocate(Manager *m, size_t needed)
 {
-    const uint32_t *largest = m->largest.data();
-    size_t i = m->largest.size();
-    while (i > 0 && largest[i - 1] < needed)
-        --i;
+    size_t i = fitting_chunk(m, needed);
     if (i == 0) {
         if (!new_chunk(m, needed))
             return nullptr;
@@ -407,7 +497,7 @@ extern "C" int sutmmst(ut_context *context)
         m->use_count += 1;
         return 0;
     }
-    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, {}};
+    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, 0};
     if (!m)
         return 1;
     context->slot[UT_SLOT_MEMORY] = m;
