@@ -26,22 +26,23 @@
 //     sizes), its bin map, the largest size in bin 0 and its blocks in use; a chunk with no
 //     block in use does not exist (it went back to the system).
 //  5. Manager::chunks is the chunk list, oldest first, and chunk->slot is the chunk's index
-//     in it; Manager::largest[slot] is that chunk's largest free block size. by_address holds
-//     the same chunks sorted by start address, and starts their start addresses.
+//     in it; Manager::largest[slot] is that chunk's largest free block size.
+//  6. Manager::pages has one entry for every 16 KB page that a chunk overlaps.
 //
-// Allocation visits the chunks newest first (a scan of the compact `largest` array), and in
-// the first chunk with a fitting block takes the smallest fitting block, the lowest address among equal
-// sizes: the bin map finds the smallest non-empty size class at once, bin 0 is walked. The
-// bins only index the free list; which block is handed out is exactly the best fit over an
-// address-ordered free list. A chosen block whose surplus would make a block of its own is
-// split, the front handed out and the tail left free, in the chosen block's place when it
-// stays in the same bin.
+// Allocation visits the chunks newest first (a scan of the compact `largest` array, eight
+// chunks to a comparison), and in the first chunk with a fitting block takes the smallest
+// fitting block, the lowest address among equal sizes: the bin map finds the smallest
+// non-empty size class at once, bin 0 is walked. The bins only index the free list; which
+// block is handed out is exactly the best fit over an address-ordered free list. A chosen
+// block whose surplus would make a block of its own is split, the front handed out and the
+// tail left free, in the chosen block's place when it stays in the same bin.
 //
-// Freeing finds the chunk by binary search of by_address (no walk of the chunk list when a
-// program holds many chunks) and ignores a pointer that lies in no chunk, is not on the
-// block grain, or whose header does not mark a block in use (a second free of the same
-// block); then it merges with the neighbours that invariant 1 names. Resizing refuses (null)
-// a block that freeing would ignore, rather than copy from it.
+// Freeing finds the chunk through the page table (no walk of the chunk list when a program
+// holds many chunks) and ignores a pointer that lies in no chunk, is not on the block grain,
+// or whose header does not mark a block in use (a second free of the same block: freeing
+// clears the mark, also on a block that merges into the one before it); then it merges with
+// the neighbours that invariant 1 names. Resizing refuses (null) a block that freeing would
+// ignore, rather than copy from it.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
@@ -52,6 +53,9 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace quistal::mm;
 
@@ -370,24 +374,35 @@ Chunk *owner_of(Manager *m, void *p, Block **block)
     return c;
 }
 
+// Four 32-bit words compared at once.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// Bit j set when lane j of a comparison result (all ones or all zeros) is true.
+unsigned lane_mask(Lanes hits)
+{
+#ifdef __SSE2__
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hits))));
+#else
+    return (hits[0] & 1) | (hits[1] & 2) | (hits[2] & 4) | (hits[3] & 8);
+#endif
+}
+
 // One plus the slot of the newest chunk whose largest free block holds `needed`, or 0.
 size_t fitting_chunk(const Manager *m, size_t needed)
 {
-    using Lanes = uint32_t __attribute__((vector_size(16)));
     const uint32_t *largest = m->largest.data();
     size_t i = m->largest.size();
     auto want = static_cast<uint32_t>(needed);
     const Lanes wants = {want, want, want, want};
-    // Whole groups of eight chunks without a fitting block are passed over at once.
+    // Whole groups of eight chunks without a fitting block are passed over at once; in the
+    // group that has one, the newest fitting chunk is the highest lane that holds.
     while (i >= 8) {
         Lanes older, newer;
         std::memcpy(&older, largest + i - 8, sizeof older);
         std::memcpy(&newer, largest + i - 4, sizeof newer);
-        auto hits = (older >= wants) | (newer >= wants);
-        uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if (halves[0] | halves[1])
-            break;
+        unsigned hits = lane_mask(older >= wants) | lane_mask(newer >= wants) << 4;
+        if (hits)
+            return i - 8 + size_t(32 - __builtin_clz(hits));
         i -= 8;
     }
     while (i > 0 && largest[i - 1] < want)
@@ -440,6 +455,8 @@ void release(Manager *m, Chunk *c, Block *b)
     }
     size_t total = size + (next ? next->size() : 0) + (prev ? prev->size() : 0);
     Block *merged = prev ? prev : b;
+    // The header of a block swallowed by the one before it no longer marks a block in use.
+    b->word = size;
     // A merged block that stays in bin 0 can keep the place of a bin-0 part: it starts at
     // the front part's address, or just before the follower with no free block between.
     if (bin_index(total) == 0 && prev && bin_index(prev->size()) == 0) {
