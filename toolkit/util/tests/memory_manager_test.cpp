@@ -290,6 +290,24 @@ TEST_F(MemoryTest, FreeIgnoresPointersItDidNotHandOut)
     EXPECT_EQ(chunks(), 0u);
 }
 
+TEST_F(MemoryTest, SecondFreeOfABlockMergedIntoItsFrontNeighbourIsIgnored)
+{
+    void *a = sutmmal(cx, 64);
+    void *b = sutmmal(cx, 64);
+    void *keep = sutmmal(cx, 64);
+    sutmmfr(cx, a);
+    sutmmfr(cx, b);  // merges into a's block
+    sutmmfr(cx, b);
+    sutmmlf(cx, b, __FILE__, __LINE__);
+    check_invariants(manager());
+    EXPECT_EQ(newest().in_use, 1u);
+    EXPECT_EQ(sutmmrl(cx, b, 10), nullptr);
+    EXPECT_EQ(sutmmal(cx, 64), a);
+    sutmmfr(cx, a);
+    sutmmfr(cx, keep);
+    EXPECT_EQ(chunks(), 0u);
+}
+
 TEST_F(MemoryTest, StartsAreCountedAndLastShutDownReleasesAll)
 {
     ASSERT_EQ(sutmmst(cx), 0);
