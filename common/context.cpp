@@ -3,9 +3,9 @@
 // and the core library's fatal-error callback.
 #include "ca_context.h"
 #include "core_context.h"
+#include "db.h"
 #include "sosd/sca_file.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -50,14 +50,16 @@ ca_context *caxcreate(const ca_context_attributes *attributes)
         caxbmfree(c);
         return nullptr;
     }
-    const void *language = esv_env_language(env, 1, nullptr);
-    esv_global_init(&c->global, language, 0, 0);
-    c->langp = esv_lang_init(&c->lang, &c->global);
+    char setting[ESV_SETTING_SIZE];
+    const void *language = esv_env_language(env, 1, setting);
+    if (esv_global_init(&c->global, language, 0, 0) == 0)
+        c->langp = esv_lang_init(&c->lang, &c->global);
     auto *callback = static_cast<core_callback_block *>(caxbmalloc(sizeof(core_callback_block)));
     auto *core = static_cast<core_context *>(caxbmalloc(sizeof(core_context)));
     if (!callback || !core || !c->langp) {
         caxbmfree(core);
         caxbmfree(callback);
+        esv_global_end(&c->global);
         caxprdestroy(c);
         caxmldestroy(c);
         caxerdestroy(c);
@@ -176,16 +178,21 @@ void caxdestroy(ca_context *c)
     caxprdestroy(c);
     caxbmfree(c->core_context);
     caxbmfree(c->core_callback);
+    esv_global_end(&c->global);
     caxbmfree(c);
 }
 
-// Called by the core library; the error and its text go on the context's stack, and the
-// failing core operation then returns to its caller.
+// Called by the core library; the error and the database interface's text for its number
+// go on the context's stack, and the failing core operation then returns to its caller.
 void caxdaterr(void *core, int32_t error_number)
 {
     auto *block = static_cast<core_callback_block *>(static_cast<core_context *>(core)->handler_argument);
-    char text[256];
-    std::snprintf(text, sizeof text, "core library error %d", static_cast<int>(error_number));
+    upi_logon_area work;
+    std::memset(&work, 0, sizeof work);
+    upitla(&work);
+    upiera(&work)->return_code = static_cast<int16_t>(error_number);
+    char text[256] = {0};
+    upigem(&work, text, sizeof text);
     caxer1push(block->context, CAX_ERR_FATAL, text);
 }
 }

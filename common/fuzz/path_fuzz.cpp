@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string name = input.substr(0, split).c_str();
     std::string other = split == std::string::npos ? "" : input.substr(split + 1).c_str();
     ca_context *c = caxcreate(nullptr);
+    esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global);
     scabdspecified(c, name.c_str());
     scabtspecified(c, name.c_str());
     scabstspecified(c, name.c_str(), other.c_str());

@@ -1,27 +1,12 @@
 // Environment lookup into context memory and the names of the preference files: the
-// directory comes from the configuration variable CA_GPREFS or CA_UPREFS, and the file is
-// the base name with the product extension in that directory.
+// directory comes from the configuration variable CA_GPREFS or CA_UPREFS, and the database
+// interface's file-name builder puts the base name with the product extension in it.
 #include "sosd/sca_env.h"
 #include "core.h"
+#include "db.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// Builds a file name from a directory, a base name and an extension, as the database call
-// interface's file-name builder does: 0 and the name in the buffer, or 1 when it does not fit.
-int build_file_name(const char *directory, const char *base, const char *extension, char *buffer,
-                    size_t size)
-{
-    size_t n = std::strlen(directory);
-    const char *separator = n && directory[n - 1] != '/' && directory[n - 1] != '\\' ? "/" : "";
-    int written = std::snprintf(buffer, size, "%s%s%s.%s", directory, separator, base, extension);
-    return written < 0 || static_cast<size_t>(written) >= size ? 1 : 0;
-}
-
-} // namespace
 
 extern "C" {
 
@@ -49,7 +34,7 @@ int scapfn(char *buffer, size_t size, uint32_t selector)
     if (status != 0 || length < 0)
         return 1;
     value[length] = '\0';
-    return build_file_name(value, base, "zqn", buffer, size);
+    return upifnc(nullptr, 0, base, "zqn", value, buffer, static_cast<int>(size)) < 0 ? 1 : 0;
 }
 
 void scapsi(void)

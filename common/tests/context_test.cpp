@@ -1,5 +1,6 @@
 // Context creation, masked set and get, identifier codes, properties and status records.
 #include "ca_context.h"
+#include "core_context.h"
 #include "sosd/sca_file.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,13 @@ TEST_F(Context, DefaultConfirmAsksOnStandardOutputAndReadsAnAnswer)
     std::fclose(c->std_in->stream);
     c->std_out->stream = saved_out;
     c->std_in->stream = saved_in;
+}
+
+TEST_F(Context, CoreLibraryFatalErrorsArriveWithTheDatabaseText)
+{
+    EXPECT_EQ(core_fatal(static_cast<core_context *>(c->core_context), 942), 942);
+    ASSERT_EQ(caxercode(c), 0x102E0002u);
+    ca_error_entry *e = caxerget(c, 0);
+    ASSERT_EQ(e->nparams, 1);
+    EXPECT_EQ(std::string(e->params[0]).rfind("ZQN-00942: ", 0), 0u) << e->params[0];
 }

@@ -47,7 +47,7 @@ struct Strings : ::testing::Test {
     ~Strings() override { caxdestroy(c); }
     const esv_lang *L() { return c->langp; }
     const esv_global *G() { return &c->global; }
-    void use(uint32_t charset) { ASSERT_TRUE(esv_lang_set(c->langp, charset, 79, 0, G())); }
+    void use(uint32_t charset) { ASSERT_TRUE(esv_lang_set(c->langp, charset, 79, 0, &c->global)); }
     std::string convert(const std::string &s, int mode)
     {
         std::string out(s.size() * 4 + 8, '\0');
@@ -62,17 +62,35 @@ struct Strings : ::testing::Test {
 
 } // namespace
 
-TEST_F(Strings, CodeArraysAreTheUnicodeCodePointsIconvGives)
+// A character's code is its UTF-8 bytes packed into one word, most significant first.
+static uint32_t packed_utf8(uint32_t scalar)
 {
+    if (scalar < 0x80)
+        return scalar;
+    if (scalar < 0x800)
+        return (0xC0 | (scalar >> 6)) << 8 | (0x80 | (scalar & 0x3F));
+    if (scalar < 0x10000)
+        return (0xE0 | (scalar >> 12)) << 16 | (0x80 | ((scalar >> 6) & 0x3F)) << 8 | (0x80 | (scalar & 0x3F));
+    return (0xF0 | (scalar >> 18)) << 24 | (0x80 | ((scalar >> 12) & 0x3F)) << 16 |
+           (0x80 | ((scalar >> 6) & 0x3F)) << 8 | (0x80 | (scalar & 0x3F));
+}
+
+TEST_F(Strings, CodeArraysHoldTheCharactersIconvFinds)
+{
+    use(ESV_CHARSET_UTF8);
     std::string s = utf8_corpus;
     std::vector<uint32_t> codes(s.size() + 1);
     uint32_t n = 0;
     ASSERT_EQ(liz2wc(L(), codes.data(), static_cast<uint32_t>(codes.size() * 4), s.c_str(), LIZ_WHOLE,
                      LIZ_CASE_COPY, &n, G()),
               0);
-    std::string expected = run("iconv -f UTF-8 -t UTF-32LE", s);
-    ASSERT_EQ(n, expected.size());
-    EXPECT_EQ(std::memcmp(codes.data(), expected.data(), n), 0);
+    std::string scalars = run("iconv -f UTF-8 -t UTF-32LE", s);
+    ASSERT_EQ(n, scalars.size());
+    for (size_t i = 0; i < n / 4; ++i) {
+        uint32_t scalar;
+        std::memcpy(&scalar, scalars.data() + 4 * i, 4);
+        ASSERT_EQ(codes[i], packed_utf8(scalar)) << "character " << i;
+    }
     EXPECT_EQ(codes[n / 4], 0u);
 
     uint32_t characters = 0, bytes = 0;
@@ -92,6 +110,7 @@ TEST_F(Strings, CodeArraysAreTheUnicodeCodePointsIconvGives)
 
 TEST_F(Strings, CaseModesOfUtf8AgreeWithUconv)
 {
+    use(ESV_CHARSET_UTF8);
     std::string s = utf8_corpus;
     EXPECT_EQ(convert(s, LIZ_CASE_UPPER), run("uconv -f UTF-8 -t UTF-8 -x upper", s));
     EXPECT_EQ(convert(s, LIZ_CASE_LOWER), run("uconv -f UTF-8 -t UTF-8 -x lower", s));
@@ -264,7 +283,7 @@ TEST_F(Strings, AppendingBetweenForms)
 {
     use(ESV_CHARSET_UTF8);
     char text[32] = "abc";
-    uint32_t codes[] = {0x00E9, 0x4E2D, 0};
+    uint32_t codes[] = {0xC3A9, 0xE4B8AD, 0};
     EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, codes, LIZ_FORM_W, 0, nullptr), 3);
     EXPECT_STREQ(text, "abc");
     liz_allocator a = {lizualloc, lizurealloc, lizufree};
@@ -274,7 +293,7 @@ TEST_F(Strings, AppendingBetweenForms)
     EXPECT_STREQ(text, "abcÉ中DÉ");
     uint32_t wide[8] = {65, 0};
     EXPECT_EQ(lizscat(L(), G(), wide, LIZ_FORM_W, "é", LIZ_FORM_C, 0, nullptr), 0);
-    EXPECT_EQ(wide[1], 0xE9u);
+    EXPECT_EQ(wide[1], 0xC3A9u);
     EXPECT_EQ(wide[2], 0u);
     use(ESV_CHARSET_LATIN1);
     char latin[16] = "ab";
@@ -292,7 +311,7 @@ TEST_F(Strings, ClassesInEveryForm)
     EXPECT_EQ(lizcalpha(L(), G(), "\xE9", 1, LIZ_FORM_C), 1);
     EXPECT_EQ(lizcdigit(L(), G(), "7", 1, 9), 1);
     use(ESV_CHARSET_UTF8);
-    uint32_t eacute = 0xC9, han = 0x4E2D, seven = '7';
+    uint32_t eacute = 0xC389, han = 0xE4B8AD, seven = '7';
     EXPECT_EQ(lizcupper(L(), G(), &eacute, 4, LIZ_FORM_W), 1);
     EXPECT_EQ(lizcletter(L(), G(), &han, 4, LIZ_FORM_W), 1);
     EXPECT_EQ(lizcupper(L(), G(), &han, 4, LIZ_FORM_W), 0);
@@ -368,7 +387,7 @@ TEST_F(Strings, CursorDestinationsAndSources)
     uint32_t codes[4];
     EXPECT_EQ(liz2wo(L(), codes, sizeof codes, &in, 3, 0, &n, G()), 0);
     EXPECT_EQ(n, 8u);
-    EXPECT_EQ(codes[0], 0xC9u);
+    EXPECT_EQ(codes[0], 0xC389u);
     EXPECT_EQ(codes[2], 0u);
 }
 
@@ -376,7 +395,7 @@ TEST_F(Strings, AppendedCodesThatFillTheirEstimateStayTerminated)
 {
     use(ESV_CHARSET_UTF8);
     char text[32] = "x";
-    uint32_t faces[] = {0x1F600, 0x1F601, 0};
+    uint32_t faces[] = {0xF09F9880, 0xF09F9881, 0};
     liz_allocator a = {lizualloc, lizurealloc, lizufree};
     EXPECT_EQ(lizscat(L(), G(), text, LIZ_FORM_C, faces, LIZ_FORM_W, 0, &a), 0);
     EXPECT_STREQ(text, "x😀😁");

@@ -7,6 +7,7 @@
 // four base-100 digits into one base-10^8 limb so that a 38-digit operand is five limbs.
 #include "number_work.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace numdate {
@@ -21,7 +22,7 @@ struct Operand {
     int n;  // 0 for zero
     bool negative;
     bool infinite;
-    uint8_t d[EVN_MAX_DIGITS + 1];
+    uint8_t d[32] = {};  // 19 digits used, the rest stay 0 so that rows copy whole words
 };
 
 void decode_slow(const uint8_t *v, Operand &o)
@@ -44,12 +45,17 @@ inline void decode(const uint8_t *v, Operand &o)
     o.infinite = false;
     if (len >= 2 && len <= 20 && (e & 0x80)) {
         const int n = len - 1;
-        bool ok = v[2] > 1 && v[len] > 1;
+        if (n > EVN_MAX_DIGITS)
+            __builtin_unreachable();  // len is at most 20
+        // Written as a min/max reduction so that the compiler vectorises it.
+        uint8_t lo = 255, hi = 0;
         for (int i = 0; i < n; ++i) {
-            const unsigned d = v[2 + i] - 1u;
-            ok &= d <= 99;
-            o.d[i] = static_cast<uint8_t>(d);
+            const uint8_t b = v[2 + i];
+            o.d[i] = static_cast<uint8_t>(b - 1);
+            lo = b < lo ? b : lo;
+            hi = b > hi ? b : hi;
         }
+        const bool ok = lo >= 1 && hi <= 100 && v[2] > 1 && v[len] > 1;
         if (ok) {
             o.n = n;
             o.exp = e & 0x7F;
@@ -58,12 +64,16 @@ inline void decode(const uint8_t *v, Operand &o)
         }
     } else if (len >= 3 && len <= 21 && !(e & 0x80) && v[len] == 102) {
         const int n = len - 2;
-        bool ok = v[2] < 101 && v[len - 1] < 101;
+        if (n > EVN_MAX_DIGITS)
+            __builtin_unreachable();  // len is at most 21; tells the vectoriser as much
+        uint8_t lo = 255, hi = 0;
         for (int i = 0; i < n; ++i) {
-            const unsigned d = 101u - v[2 + i];
-            ok &= d <= 99;
-            o.d[i] = static_cast<uint8_t>(d);
+            const uint8_t b = v[2 + i];
+            o.d[i] = static_cast<uint8_t>(101 - b);
+            lo = b < lo ? b : lo;
+            hi = b > hi ? b : hi;
         }
+        const bool ok = lo >= 2 && hi <= 101 && v[2] < 101 && v[len - 1] < 101;
         if (ok) {
             o.n = n;
             o.exp = static_cast<uint8_t>(~e) & 0x7F;
@@ -95,12 +105,8 @@ inline int to_limbs(const Operand &o, uint64_t *limbs)
 {
     const int count = (o.n + 3) / 4;
     for (int i = 0; i < count; ++i) {
-        uint64_t x = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int at = 4 * i + k;
-            x = x * 100 + (at < o.n ? o.d[at] : 0);
-        }
-        limbs[i] = x;
+        const uint8_t *d = o.d + 4 * i;
+        limbs[i] = d[0] * 1000000ull + d[1] * 10000ull + d[2] * 100ull + d[3];
     }
     return count;
 }
@@ -109,13 +115,73 @@ inline int to_limbs(const Operand &o, uint64_t *limbs)
 inline void from_limbs(const uint64_t *limbs, int count, uint8_t *d)
 {
     for (int i = 0; i < count; ++i) {
-        uint32_t x = static_cast<uint32_t>(limbs[i]);
-        d[4 * i + 3] = static_cast<uint8_t>(x % 100);
-        x /= 100;
-        d[4 * i + 2] = static_cast<uint8_t>(x % 100);
-        x /= 100;
-        d[4 * i + 1] = static_cast<uint8_t>(x % 100);
-        d[4 * i] = static_cast<uint8_t>(x / 100);
+        const uint32_t x = static_cast<uint32_t>(limbs[i]);
+        const uint32_t hi = x / 10000, lo = x % 10000;
+        d[4 * i] = static_cast<uint8_t>(hi / 100);
+        d[4 * i + 1] = static_cast<uint8_t>(hi % 100);
+        d[4 * i + 2] = static_cast<uint8_t>(lo / 100);
+        d[4 * i + 3] = static_cast<uint8_t>(lo % 100);
+    }
+}
+
+// The digit string of an operand as big-endian words: d[0] in the top byte of word 0.
+inline void digit_words(const Operand &o, uint64_t *w)
+{
+    for (int i = 0; i < 4; ++i) {
+        uint64_t x;
+        std::memcpy(&x, o.d + 8 * i, 8);
+        w[i] = __builtin_bswap64(x);
+    }
+}
+
+// Word k of a row that holds the digit string from byte offset off on: the words are
+// shifted in registers rather than stored at an odd offset and read back, which would
+// stall every load on a store that only partly covers it.
+inline uint64_t row_word(const uint64_t *w, int k, int off)
+{
+    const int j = k - (off >> 3);
+    const int r = (off & 7) * 8;
+    const uint64_t hi = (j >= 0 && j < 4) ? w[j] : 0;
+    if (r == 0)
+        return hi;
+    const uint64_t lo = (j >= 1 && j <= 4) ? w[j - 1] : 0;
+    return (hi >> r) | (lo << (64 - r));
+}
+
+// Adds (or subtracts) two rows of base-100 digits, most significant first, eight digits
+// per 64-bit word. The words are big-endian, so carries run from the last digit to the
+// first as the machine's own carries do. A digit sum of 100 or more carries out of its
+// byte after the bias of 156 is added; bytes that did not carry get the bias back. The
+// subtraction borrows the same way and takes 156 from the bytes that borrowed. The first
+// row must not be smaller than the second.
+void add_rows(const uint64_t *xw, int x_off, const uint64_t *yw, int y_off, uint8_t *r, int words,
+              bool subtract)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kBias = kOnes * 156;
+    uint64_t carry = 0;
+    for (int w = words - 1; w >= 0; --w) {
+        const uint64_t a = row_word(xw, w, x_off);
+        const uint64_t b = row_word(yw, w, y_off);
+        uint64_t result;
+        if (subtract) {
+            const uint64_t d = a - b - carry;
+            const uint64_t out_of_word = (a < b) || (a - b < carry);
+            // a ^ b ^ d holds the borrow into every bit; the borrow into byte i + 1 is the
+            // borrow out of byte i.
+            const uint64_t borrowed = (((a ^ b ^ d) >> 8) & kOnes) | (out_of_word << 56);
+            result = d - borrowed * 156;
+            carry = out_of_word;
+        } else {
+            const uint64_t s = a + b + carry;
+            const uint64_t t = s + kBias;
+            const uint64_t out_of_word = t < s;
+            const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (out_of_word << 56);
+            result = t - ((~carried & kOnes) * 156);
+            carry = out_of_word;
+        }
+        result = __builtin_bswap64(result);
+        std::memcpy(r + 8 * w, &result, 8);
     }
 }
 
@@ -168,44 +234,16 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
             write_operand(*big, negative, out);
         return;
     }
-    // r[0] is a carry digit in front of the larger operand; the smaller one is added or
-    // subtracted at its aligned place.
-    uint8_t r[44];
+    // The larger operand behind one carry digit, the smaller at its aligned place; the
+    // rows are added or subtracted eight digits at a time.
+    uint64_t xw[4], yw[4];
+    digit_words(*big, xw);
+    digit_words(*small, yw);
     const int offset = big->exp - small->exp + 1;
-    const int small_end = offset + small->n;
-    int n = 1 + big->n;
-    r[0] = 0;
-    std::memcpy(r + 1, big->d, static_cast<size_t>(big->n));
-    if (small_end > n) {
-        std::memset(r + n, 0, static_cast<size_t>(small_end - n));
-        n = small_end;
-    }
-    uint8_t *t = r + offset;
-    int carry = 0;
-    if (subtract) {
-        for (int i = small->n - 1; i >= 0; --i) {
-            int v = t[i] - small->d[i] - carry;
-            carry = v < 0;
-            t[i] = static_cast<uint8_t>(v + (carry ? 100 : 0));
-        }
-        for (int i = offset - 1; carry; --i) {
-            int v = r[i] - 1;
-            carry = v < 0;
-            r[i] = static_cast<uint8_t>(v + (carry ? 100 : 0));
-        }
-    } else {
-        for (int i = small->n - 1; i >= 0; --i) {
-            int v = t[i] + small->d[i] + carry;
-            carry = v >= 100;
-            t[i] = static_cast<uint8_t>(v - (carry ? 100 : 0));
-        }
-        for (int i = offset - 1; carry; --i) {
-            int v = r[i] + 1;
-            carry = v >= 100;
-            r[i] = static_cast<uint8_t>(v - (carry ? 100 : 0));
-        }
-    }
-    pack_digits(r, n, big->exp + 1, negative, out);
+    const int end = std::max(1 + big->n, offset + small->n);
+    alignas(8) uint8_t r[48];
+    add_rows(xw, 1, yw, offset, r, (end + 7) / 8, subtract);
+    pack_digits(r, end, big->exp + 1, negative, out);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -241,10 +279,16 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
         p[k] = t % kLimb;
         carry = t / kLimb;
     }
-    uint8_t d[40];
-    from_limbs(p, count, d);
+    // Only the first 20 significant digits decide the result: seven limbs from the first
+    // non-zero one hold them even when that limb has seven leading zero digits.
+    int first = 0;
+    while (first < count - 1 && p[first] == 0)
+        ++first;
+    const int used = count - first < 7 ? count - first : 7;
+    uint8_t d[28];
+    from_limbs(p + first, used, d);
     // The first digit of the product stands at 100^(Ea + Eb + 1).
-    pack_digits(d, 4 * count, x.exp + y.exp - 64, negative, out);
+    pack_digits(d, 4 * used, x.exp + y.exp - 64 - 4 * first, negative, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -325,11 +369,15 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
         }
         q[j] = static_cast<uint64_t>(qh);
     }
-    uint8_t d[4 * kQuotientLimbs];
-    from_limbs(q, kQuotientLimbs, d);
+    int first = 0;
+    while (first < kQuotientLimbs - 1 && q[first] == 0)
+        ++first;
+    const int used = kQuotientLimbs - first < 7 ? kQuotientLimbs - first : 7;
+    uint8_t d[28];
+    from_limbs(q + first, used, d);
     // The quotient's last digit is the unit of 100^(Ea - Eb + 4 nb - 4 m), so its first
     // digit stands at 100^(Ea - Eb + 3).
-    pack_digits(d, 4 * kQuotientLimbs, x.exp - y.exp + 68, negative, out);
+    pack_digits(d, 4 * used, x.exp - y.exp + 68 - 4 * first, negative, out);
     return EVN_OK;
 }
 

@@ -117,6 +117,10 @@ int pack(Work &w, uint8_t *out)
 
 int evncmp(const uint8_t *a, const uint8_t *b)
 {
+    // Most pairs differ in sign or exponent: the exponent bytes decide at once unless one
+    // of them could be the odd spelling of zero.
+    if (a[0] != 0 && b[0] != 0 && a[1] != b[1] && a[1] != 0xC0 && b[1] != 0xC0)
+        return a[1] < b[1] ? -1 : 1;
     // Zero has more than one stored spelling; compare it by value.
     auto odd_zero = [](const uint8_t *v) { return v[0] == 0 || (v[0] >= 2 && v[1] == 0xC0 && v[2] == 0); };
     uint8_t zero[2] = {1, 0x80};

@@ -118,11 +118,14 @@ public:
     {
         if (bits_ > 32)
             return;
-        if (end_ - p_ >= 4) {
-            uint32_t w = uint32_t(p_[0]) << 24 | uint32_t(p_[1]) << 16 | uint32_t(p_[2]) << 8 | p_[3];
-            acc_ |= uint64_t(w) << (32 - bits_);
-            p_ += 4;
-            bits_ += 32;
+        if (end_ - p_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p_, 8);
+            w = __builtin_bswap64(w);
+            int take = (64 - bits_) >> 3;
+            acc_ |= (w >> (64 - take * 8)) << (64 - bits_ - take * 8);
+            p_ += take;
+            bits_ += take * 8;
             return;
         }
         while (bits_ <= 56) {
@@ -181,7 +184,7 @@ private:
 
 // Reads one run of a colour (make-up codes then a terminating code); the run length, or
 // kRunInvalid / kRunEol.
-int read_run(BitReader &in, int colour)
+inline __attribute__((always_inline)) int read_run(BitReader &in, int colour)
 {
     const auto &table = tables().run[colour];
     int total = 0;
@@ -199,7 +202,7 @@ int read_run(BitReader &in, int colour)
     }
 }
 
-void clear_span(uint8_t *row, uint32_t a, uint32_t b)
+inline __attribute__((always_inline)) void clear_span(uint8_t *row, uint32_t a, uint32_t b)
 {
     if (a >= b)
         return;
@@ -274,20 +277,19 @@ int decode_1d(BitReader &in, ChangeList &cur, uint32_t width)
     return MM_OK;
 }
 
-// Two-dimensional row against the reference line's changing elements (sealed).
-int decode_2d(BitReader &in, const uint32_t *ref, ChangeList &cur, uint32_t width)
+// Two-dimensional row against the reference line's changing elements (sealed). b1 is kept
+// as an index into the reference line whose parity matches the colour at a0 (even: a change
+// to black), so after each mode it moves on by whole pairs and steps back only for VL.
+inline __attribute__((always_inline)) int decode_2d_row(BitReader &in, const uint32_t *ref, ChangeList &cur,
+                                                        uint32_t width)
 {
     const ModeEntry *modes = tables().mode;
     int64_t a0 = -1;
     int colour = 0;
     uint32_t i = 0;
     while (a0 < int64_t(width)) {
-        while (i > 0 && int64_t(ref[i - 1]) > a0)
-            --i;
         while (int64_t(ref[i]) <= a0)
-            ++i;
-        if ((i & 1) != uint32_t(colour))
-            ++i;
+            i += 2;
         uint32_t b1 = ref[i], b2 = ref[i + 1];
         in.fill();
         ModeEntry m = modes[in.peek(7)];
@@ -298,6 +300,7 @@ int decode_2d(BitReader &in, const uint32_t *ref, ChangeList &cur, uint32_t widt
         switch (m.mode) {
         case kPass:
             a0 = b2;
+            i += 2;
             break;
         case kHorizontal: {
             int r1 = read_run(in, colour);
@@ -315,17 +318,31 @@ int decode_2d(BitReader &in, const uint32_t *ref, ChangeList &cur, uint32_t widt
         }
         default: {
             static const int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
-            int64_t a1 = int64_t(b1) + kOffset[m.mode];
-            a1 = std::clamp<int64_t>(a1, start, width);
+            int64_t a1 = std::clamp<int64_t>(int64_t(b1) + kOffset[m.mode], start, width);
             if (!cur.push(uint32_t(a1)))
                 return MM_BAD_DATA;
             a0 = a1;
             colour ^= 1;
+            // The colour flipped, so the candidate moves by one: back when the previous
+            // change still lies right of a0, else forward.
+            if (i > 0 && int64_t(ref[i - 1]) > a0)
+                --i;
+            else
+                ++i;
             break;
         }
         }
     }
     return MM_OK;
+}
+
+int decode_2d(BitReader &reader, const uint32_t *ref, ChangeList &cur, uint32_t width)
+{
+    // A local copy keeps the bit reader in registers for the length of the row.
+    BitReader in = reader;
+    int status = decode_2d_row(in, ref, cur, width);
+    reader = in;
+    return status;
 }
 
 // Most-significant-bit-first writer into a bounded row buffer.

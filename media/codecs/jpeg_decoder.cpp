@@ -22,6 +22,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mmcodec::jpeg {
 
 namespace {
@@ -210,106 +214,93 @@ const Clamp &clamp_table()
     return c;
 }
 
+// One 8-point inverse DCT over values v0..v7; out[k] receives the unscaled result k.
+// Inputs known to be zero are passed as constants, so the variants below fold them away.
+template <typename Store>
+inline __attribute__((always_inline)) void idct_1d(int64_t v0, int64_t v1, int64_t v2, int64_t v3, int64_t v4,
+                                                   int64_t v5, int64_t v6, int64_t v7, Store store)
+{
+    int64_t z1 = (v2 + v6) * F0_541196100;
+    int64_t tmp2 = z1 + v6 * -F1_847759065;
+    int64_t tmp3 = z1 + v2 * F0_765366865;
+    int64_t tmp0 = (v0 + v4) * (1 << kConstBits);
+    int64_t tmp1 = (v0 - v4) * (1 << kConstBits);
+    int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    tmp0 = v7;
+    tmp1 = v5;
+    tmp2 = v3;
+    tmp3 = v1;
+    z1 = tmp0 + tmp3;
+    int64_t z2 = tmp1 + tmp2;
+    int64_t z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    int64_t z5 = (z3 + z4) * F1_175875602;
+    tmp0 *= F0_298631336;
+    tmp1 *= F2_053119869;
+    tmp2 *= F3_072711026;
+    tmp3 *= F1_501321110;
+    z1 *= -F0_899976223;
+    z2 *= -F2_562915447;
+    z3 = z3 * -F1_961570560 + z5;
+    z4 = z4 * -F0_390180644 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    store(0, tmp10 + tmp3);
+    store(7, tmp10 - tmp3);
+    store(1, tmp11 + tmp2);
+    store(6, tmp11 - tmp2);
+    store(2, tmp12 + tmp1);
+    store(5, tmp12 - tmp1);
+    store(3, tmp13 + tmp0);
+    store(4, tmp13 - tmp0);
+}
+
+// The accurate integer inverse DCT for a block whose non-zero coefficients all lie in the
+// first ROWS rows and COLS columns.
+template <int ROWS, int COLS>
 void idct(const int32_t *in, uint8_t *out, size_t stride)
 {
     const Clamp &clamp = clamp_table();
     int64_t ws[64];
+    auto at = [in](int r, int c) -> int64_t { return r < ROWS ? in[r * 8 + c] : 0; };
     for (int c = 0; c < 8; ++c) {
-        const int32_t *col = in + c;
         int64_t *w = ws + c;
-        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
-            int64_t dc = int64_t(col[0]) * (1 << kPass1Bits);
+        if (c >= COLS) {
+            for (int r = 0; r < 8; ++r)
+                w[r * 8] = 0;
+            continue;
+        }
+        bool ac_zero = true;
+        for (int r = 1; r < ROWS; ++r)
+            ac_zero = ac_zero && in[r * 8 + c] == 0;
+        if (ac_zero) {
+            int64_t dc = int64_t(in[c]) * (1 << kPass1Bits);
             for (int r = 0; r < 8; ++r)
                 w[r * 8] = dc;
             continue;
         }
-        int64_t z2 = col[16], z3 = col[48];
-        int64_t z1 = (z2 + z3) * F0_541196100;
-        int64_t tmp2 = z1 + z3 * -F1_847759065;
-        int64_t tmp3 = z1 + z2 * F0_765366865;
-        z2 = col[0];
-        z3 = col[32];
-        int64_t tmp0 = (z2 + z3) * (1 << kConstBits);
-        int64_t tmp1 = (z2 - z3) * (1 << kConstBits);
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = col[56];
-        tmp1 = col[40];
-        tmp2 = col[24];
-        tmp3 = col[8];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1_175875602;
-        tmp0 *= F0_298631336;
-        tmp1 *= F2_053119869;
-        tmp2 *= F3_072711026;
-        tmp3 *= F1_501321110;
-        z1 *= -F0_899976223;
-        z2 *= -F2_562915447;
-        z3 = z3 * -F1_961570560 + z5;
-        z4 = z4 * -F0_390180644 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
         constexpr int s = kConstBits - kPass1Bits;
-        w[0] = descale(tmp10 + tmp3, s);
-        w[56] = descale(tmp10 - tmp3, s);
-        w[8] = descale(tmp11 + tmp2, s);
-        w[48] = descale(tmp11 - tmp2, s);
-        w[16] = descale(tmp12 + tmp1, s);
-        w[40] = descale(tmp12 - tmp1, s);
-        w[24] = descale(tmp13 + tmp0, s);
-        w[32] = descale(tmp13 - tmp0, s);
+        idct_1d(at(0, c), at(1, c), at(2, c), at(3, c), at(4, c), at(5, c), at(6, c), at(7, c),
+                [w](int k, int64_t v) { w[k * 8] = descale(v, s); });
     }
+    constexpr int s = kConstBits + kPass1Bits + 3;
+    // Rounding and the +128 level shift in one constant.
+    constexpr int64_t bias = (int64_t(1) << (s - 1)) + (int64_t(128) << s);
     for (int r = 0; r < 8; ++r) {
         const int64_t *w = ws + r * 8;
         uint8_t *o = out + size_t(r) * stride;
-        constexpr int s = kConstBits + kPass1Bits + 3;
-        // Rounding and the +128 level shift in one constant.
-        constexpr int64_t bias = (int64_t(1) << (s - 1)) + (int64_t(128) << s);
-        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint8_t v = clamp.wrap(descale(w[0], kPass1Bits + 3) + 128);
-            std::memset(o, v, 8);
+        auto wv = [w](int c) -> int64_t { return c < COLS ? w[c] : 0; };
+        int64_t ac = 0;
+        for (int c = 1; c < COLS; ++c)
+            ac |= w[c];
+        if (ac == 0) {
+            std::memset(o, clamp.wrap(descale(w[0], kPass1Bits + 3) + 128), 8);
             continue;
         }
-        int64_t z2 = w[2], z3 = w[6];
-        int64_t z1 = (z2 + z3) * F0_541196100;
-        int64_t tmp2 = z1 + z3 * -F1_847759065;
-        int64_t tmp3 = z1 + z2 * F0_765366865;
-        int64_t tmp0 = (w[0] + w[4]) * (1 << kConstBits);
-        int64_t tmp1 = (w[0] - w[4]) * (1 << kConstBits);
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = w[7];
-        tmp1 = w[5];
-        tmp2 = w[3];
-        tmp3 = w[1];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1_175875602;
-        tmp0 *= F0_298631336;
-        tmp1 *= F2_053119869;
-        tmp2 *= F3_072711026;
-        tmp3 *= F1_501321110;
-        z1 *= -F0_899976223;
-        z2 *= -F2_562915447;
-        z3 = z3 * -F1_961570560 + z5;
-        z4 = z4 * -F0_390180644 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        o[0] = clamp.wrap((tmp10 + tmp3 + bias) >> s);
-        o[7] = clamp.wrap((tmp10 - tmp3 + bias) >> s);
-        o[1] = clamp.wrap((tmp11 + tmp2 + bias) >> s);
-        o[6] = clamp.wrap((tmp11 - tmp2 + bias) >> s);
-        o[2] = clamp.wrap((tmp12 + tmp1 + bias) >> s);
-        o[5] = clamp.wrap((tmp12 - tmp1 + bias) >> s);
-        o[3] = clamp.wrap((tmp13 + tmp0 + bias) >> s);
-        o[4] = clamp.wrap((tmp13 - tmp0 + bias) >> s);
+        idct_1d(wv(0), wv(1), wv(2), wv(3), wv(4), wv(5), wv(6), wv(7),
+                [o, &clamp](int k, int64_t v) { o[k] = clamp.wrap((v + bias) >> s); });
     }
 }
 
@@ -334,6 +325,78 @@ const ColourTables &colour_tables()
     static const ColourTables t;
     return t;
 }
+
+#if defined(__x86_64__)
+// Colour conversion of 16 pixels at a time for chroma halved across: the JFIF equations in
+// 16.16 fixed point split so that every product fits the 16-bit multiply-add, which gives
+// exactly the values of the lookup tables, then R, G and B interleaved by byte shuffles.
+// Returns the pixels done (a multiple of 16).
+__attribute__((target("ssse3"))) uint32_t convert_h2_ssse3(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs,
+                                                           uint8_t *o, uint32_t width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k128 = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i k_r = _mm_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(26345)));
+    const __m128i k_b = _mm_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(-14942)));
+    const __m128i k_g = _mm_set1_epi32(int(uint32_t(18734) << 16 | uint16_t(-22554)));
+    alignas(16) static const struct Masks {
+        int8_t m[3][3][16];
+        Masks()
+        {
+            for (int part = 0; part < 3; ++part)
+                for (int ch = 0; ch < 3; ++ch)
+                    for (int j = 0; j < 16; ++j) {
+                        int byte = part * 16 + j;
+                        m[part][ch][j] = byte % 3 == ch ? int8_t(byte / 3) : int8_t(-128);
+                    }
+        }
+    } masks;
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bs + x / 2)),
+                                                     zero),
+                                   k128);
+        __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rs + x / 2)),
+                                                     zero),
+                                   k128);
+        __m128i dr = _mm_add_epi16(
+            _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cr, two), k_r), 16),
+                            _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cr, two), k_r), 16)),
+            cr);
+        __m128i db = _mm_add_epi16(
+            _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, two), k_b), 16),
+                            _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, two), k_b), 16)),
+            _mm_add_epi16(cb, cb));
+        __m128i dg = _mm_sub_epi16(
+            _mm_packs_epi32(
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), k_g), half), 16),
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), k_g), half), 16)),
+            cr);
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ys + x));
+        __m128i ylo = _mm_unpacklo_epi8(y, zero), yhi = _mm_unpackhi_epi8(y, zero);
+        auto channel = [&](__m128i d) {
+            return _mm_packus_epi16(_mm_add_epi16(ylo, _mm_unpacklo_epi16(d, d)),
+                                    _mm_add_epi16(yhi, _mm_unpackhi_epi16(d, d)));
+        };
+        __m128i r = channel(dr), g = channel(dg), b = channel(db);
+        for (int part = 0; part < 3; ++part) {
+            auto mask = [&](int ch) { return _mm_load_si128(reinterpret_cast<const __m128i *>(masks.m[part][ch])); };
+            __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, mask(0)), _mm_shuffle_epi8(g, mask(1))),
+                                     _mm_shuffle_epi8(b, mask(2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 3 * x + 16 * part), v);
+        }
+    }
+    return x;
+}
+
+bool have_ssse3()
+{
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+#endif
 
 struct Component {
     int id = 0;
@@ -517,7 +580,22 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
         coef[0] = 0;
         return;
     }
-    idct(coef, out, stride);
+    int extent = 0;
+    for (int i = 0; i < nset; ++i)
+        extent |= set[i];
+    // The OR of the natural indexes tells how far the coefficients reach: bits 0 to 2 the
+    // column, bits 3 to 5 the row.
+    bool narrow = (extent & 0x04) == 0, short_ = (extent & 0x20) == 0;
+    if ((extent & 0x36) == 0)
+        idct<2, 2>(coef, out, stride);
+    else if (narrow && short_)
+        idct<4, 4>(coef, out, stride);
+    else if (short_)
+        idct<4, 8>(coef, out, stride);
+    else if (narrow)
+        idct<8, 4>(coef, out, stride);
+    else
+        idct<8, 8>(coef, out, stride);
     coef[0] = 0;
     for (int i = 0; i < nset; ++i)
         coef[set[i]] = 0;
@@ -650,6 +728,12 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
                 if (cy.h == hmax && cb.h * 2 == hmax && cr.h * 2 == hmax) {
                     // Two pixels share each chroma pair: work it out once, store six bytes.
                     uint32_t x = 0;
+#if defined(__x86_64__)
+                    if (have_ssse3()) {
+                        x = convert_h2_ssse3(ys, bs, rs, o, d.width);
+                        o += 3 * x;
+                    }
+#endif
                     for (; x + 2 <= d.width; x += 2, o += 6) {
                         int b = bs[x >> 1], r = rs[x >> 1];
                         int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];

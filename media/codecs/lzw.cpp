@@ -156,9 +156,6 @@ struct StringRef {
     uint32_t length;
 };
 
-// Output buffers keep this much room past their end for the wide copies below.
-constexpr size_t kSlack = 16;
-
 // Copies an earlier string (which ends at or before the destination) forward.
 inline void copy_string(uint8_t *to, const uint8_t *from, uint32_t length)
 {
@@ -170,8 +167,8 @@ inline void copy_string(uint8_t *to, const uint8_t *from, uint32_t length)
     std::memcpy(to, from, length);
 }
 
-// The string that is the previous one plus its own first byte: its last byte is the first
-// byte just written, so the copy runs forward one byte at a time over the overlap.
+// The string that is the previous one plus its own first byte: the previous string ends
+// where this one starts, so it is copied whole and the first byte repeated after it.
 inline void repeat_string(uint8_t *to, const uint8_t *from, uint32_t length)
 {
     std::memmove(to, from, length - 1);
@@ -182,13 +179,33 @@ inline void repeat_string(uint8_t *to, const uint8_t *from, uint32_t length)
 
 namespace {
 
-// Decodes a TIFF-variant code stream into out from produced on; returns the status.
-int decode_tiff_codes(const uint8_t *p, const uint8_t *end, Bytes &out, size_t &produced)
+// Where the TIFF decoder writes: the destination's locked block while the output fits in
+// it, else a buffer of its own that the output moves to when it first outgrows the block.
+struct DecodeArea {
+    uint8_t *data;
+    size_t capacity;
+    Bytes spill;
+    bool spilled = false;
+    // Makes room for `need` bytes in all; returns the (possibly moved) buffer.
+    uint8_t *grow(size_t produced, size_t need)
+    {
+        if (!spilled) {
+            spill.reserve(need);
+            std::memcpy(spill.data(), data, produced);
+            spilled = true;
+        } else {
+            spill.reserve(need);
+        }
+        data = spill.data();
+        capacity = spill.capacity();
+        return data;
+    }
+};
+
+template <typename Room>
+inline __attribute__((always_inline)) int decode_codes(const uint8_t *&p, const uint8_t *end, StringRef *table,
+                                                       uint8_t *&buffer, size_t &produced, Room &room)
 {
-    StringRef table[kTableSize];
-    uint8_t *buffer = out.data();
-    // Room for the longest string is kept past this mark.
-    size_t mark = out.capacity() - kTableSize - kSlack;
     uint64_t acc = 0;
     int bits = 0, width = 9;
     uint32_t next = kFirstFree, widen_at = 511;
@@ -231,34 +248,27 @@ int decode_tiff_codes(const uint8_t *p, const uint8_t *end, Bytes &out, size_t &
             status = MM_DAMAGED;
             continue;
         }
-        if (produced > mark) {
-            out.reserve(produced + size_t(end - p) * 3 / 2 + kTableSize + kSlack);
-            buffer = out.data();
-            mark = out.capacity() - kTableSize - kSlack;
-        }
+        room(1);
         buffer[produced] = uint8_t(code);
         prev = StringRef{uint32_t(produced), 1};
         ++produced;
         for (;;) {
             if (!read(code))
                 return MM_BAD_DATA;
-            if (produced > mark) {
-                out.reserve(produced + size_t(end - p) * 3 / 2 + kTableSize + kSlack);
-                buffer = out.data();
-                mark = out.capacity() - kTableSize - kSlack;
-            }
-            uint8_t *o = buffer + produced;
             StringRef current;
             if (code < 256) {
-                *o = uint8_t(code);
+                room(1);
+                buffer[produced] = uint8_t(code);
                 current = StringRef{uint32_t(produced), 1};
             } else if (code >= kFirstFree && code < next) {
                 current = table[code];
-                copy_string(o, buffer + current.offset, current.length);
+                room(current.length);
+                copy_string(buffer + produced, buffer + current.offset, current.length);
                 current.offset = uint32_t(produced);
             } else if (code >= next) {
                 current = StringRef{uint32_t(produced), prev.length + 1};
-                repeat_string(o, buffer + prev.offset, current.length);
+                room(current.length);
+                repeat_string(buffer + produced, buffer + prev.offset, current.length);
             } else if (code == kEnd) {
                 return status;
             } else {
@@ -277,6 +287,24 @@ int decode_tiff_codes(const uint8_t *p, const uint8_t *end, Bytes &out, size_t &
     }
 }
 
+// Decodes a TIFF-variant code stream into the area from produced on; returns the status.
+int decode_tiff_codes(const uint8_t *p, const uint8_t *end, DecodeArea &area, size_t &total)
+{
+    // Locals rather than the caller's objects, which the byte stores below could alias.
+    StringRef table[kTableSize];
+    uint8_t *buffer = area.data;
+    size_t capacity = area.capacity;
+    size_t produced = total;
+    auto room = [&](size_t length) {
+        if (produced + length > capacity) {
+            buffer = area.grow(produced, produced + size_t(end - p) * 3 / 2 + 2 * kTableSize);
+            capacity = area.capacity;
+        }
+    };
+    int status = decode_codes(p, end, table, buffer, produced, room);
+    total = produced;
+    return status;
+}
 } // namespace
 
 void lzw_estimate(ut_context *, uint16_t, mmcm_codec_request *request, mmcm_estimate *estimate, int direction)
@@ -406,15 +434,29 @@ int lzw_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         if (int s = in.open(context, request->source, offset, length))
             return s;
 
-        Bytes out;
-        out.reserve(std::max<uint64_t>(std::min<uint64_t>(expected, 1u << 30), 4096) + kTableSize + kSlack);
+        // Decode straight into the destination when one block holds the room after the
+        // output position.
+        DecodeArea area{nullptr, 0, {}, false};
+        void *at = nullptr;
+        uint32_t run = mmmmla(context, dest, &at, *position);
+        area.data = static_cast<uint8_t *>(at);
+        area.capacity = run;
+        if (run == 0)
+            area.grow(0, size_t(std::min<uint64_t>(expected, 1u << 30)) + 2 * kTableSize);
         size_t produced = 0;
-        int status = decode_tiff_codes(in.data(), in.data() + in.size(), out, produced);
+        int status = decode_tiff_codes(in.data(), in.data() + in.size(), area, produced);
+        uint8_t *out = area.data;
         if (predictor && stride) {
             uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(request->height, produced / stride));
-            undifference_rows(out.data(), rows, stride, request->kind == MM_KIND_RGB24 ? 3 : 1);
+            undifference_rows(out, rows, stride, request->kind == MM_KIND_RGB24 ? 3 : 1);
         }
-        if (int s = write_output(context, dest, position, out.data(), produced, 0))
+        if (run)
+            mmmmua(context, dest, *position);
+        if (!area.spilled) {
+            *position += uint32_t(produced);
+            return status;
+        }
+        if (int s = write_output(context, dest, position, out, produced, 0))
             return s;
         return status;
     });
@@ -452,7 +494,7 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         // Strings are copied whole and cut at the limit afterwards, so the buffer carries
         // room for one more string.
         Bytes out;
-        out.reserve(limit + kTableSize + kSlack);
+        out.reserve(limit + kTableSize);
         size_t produced = 0;
         uint64_t acc = 0;
         int bits = 0;

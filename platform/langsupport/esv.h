@@ -1,10 +1,14 @@
 // The language record, global area and cursor of the language-support runtime as the
-// common area's character-set functions see them. The liz functions read the fields named
-// here directly (class and case tables, flags, shift bytes) and call the runtime otherwise.
+// common area's character-set functions see them, over the language-support library
+// (langsupport.h). The liz functions read the fields named here directly (class and case
+// tables, flags, shift bytes) and call the runtime otherwise. Character codes are the
+// library's: a character's bytes packed into one word, most significant byte first.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "langsupport.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,9 +42,13 @@ typedef struct esv_global {
     // Table of data blocks; a language record finds its tables by block index and offsets.
     const unsigned char *const *blocks;
     const unsigned char *block_slots[ESV_BLOCK_SLOTS];
+    uint32_t block_charsets[ESV_BLOCK_SLOTS];
+    int block_count;
+    ls_env *env;
 } esv_global;
 
 typedef struct esv_lang {
+    ls_handle handle;
     uint32_t charset_id;
     uint32_t flags;
     uint32_t class_ref;   // offset of the 256 x u16 class table in the data block
@@ -50,7 +58,6 @@ typedef struct esv_lang {
     uint8_t shift_width;  // bytes per character while shifted out
     uint8_t shift_in;     // byte that ends a shifted-out run
     uint8_t max_char_bytes;
-    char charset_name[31];
 } esv_lang;
 
 // An 11-word cursor over a multibyte string.
@@ -74,18 +81,25 @@ typedef struct esv_iter {
 extern "C" {
 #endif
 
-// Character-set ids known to this runtime.
-enum { ESV_CHARSET_ASCII = 1, ESV_CHARSET_LATIN1 = 2, ESV_CHARSET_UTF8 = 3 };
+// Character-set ids of the library that the common area's tests and hosts name.
+enum { ESV_CHARSET_ASCII = 1, ESV_CHARSET_LATIN1 = 31, ESV_CHARSET_UTF8 = 871 };
+
+// Room for the language setting that esv_env_language writes.
+enum { ESV_SETTING_SIZE = 128 };
 
 // ---- Set-up -------------------------------------------------------------------------
 void *esv_env_create(int a, int b);
-// The environment's default language (UTF-8); `out` may be null.
+// Writes the process's default language setting into `out` (ESV_SETTING_SIZE bytes) and
+// returns it.
 const void *esv_env_language(void *env, int which, void *out);
-void esv_global_init(esv_global *global, const void *language, int a, int b);
-esv_lang *esv_lang_init(esv_lang *buffer, const esv_global *global);
-int esv_charset_lookup(uint32_t id);
+// Sets the global area up for a language setting: 0, or 1 when no environment could be
+// made. esv_global_end gives back what the area holds.
+int esv_global_init(esv_global *global, const void *language, int a, int b);
+void esv_global_end(esv_global *global);
+esv_lang *esv_lang_init(esv_lang *buffer, esv_global *global);
+int esv_charset_lookup(uint32_t id, esv_global *global);
 // Switches a language record to another character set; nonzero when done.
-int esv_lang_set(esv_lang *lang, uint32_t id, int a, int b, const esv_global *global);
+int esv_lang_set(esv_lang *lang, uint32_t id, int a, int b, esv_global *global);
 int esv_lang_info(const esv_lang *lang, int what);
 
 // ---- Cursors ------------------------------------------------------------------------

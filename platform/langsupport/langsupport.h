@@ -202,6 +202,11 @@ int ls_is_blank(uint32_t code, const ls_handle *handle, ls_env *env);
 // Compares two characters without regard to case: 0 when equal, else negative or positive.
 int ls_compare_nocase(uint32_t a, uint32_t b, const ls_handle *handle, ls_env *env);
 
+// Compares two texts under the handle's set: negative, 0 when equal, positive, in the
+// order of the characters' codes (text_compare.cpp).
+int ls_compare_texts(const char *a, size_t a_length, const char *b, size_t b_length, const ls_handle *handle,
+                     ls_env *env);
+
 // ---- Message files
 //
 // A product's facility has one file, <dir>/<product>/<facility>.msg, where <dir> is

@@ -228,8 +228,10 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
     maxbody = std::min(maxbody, 2010);
     int n = bd->sdnflds, k = key_fields(bd);
     int npacked = 0, G = 0;
+    if (n > 256) return 0;  // more directory words than a body can hold
+    bool pk[256];
     for (int i = 0; i < n; i++)
-        if (packed(bd, i, k)) { npacked++; G += int_size(bd->sdfldsP[i].fdtype); }
+        if ((pk[i] = packed(bd, i, k))) { npacked++; G += int_size(bd->sdfldsP[i].fdtype); }
     G = (G + 3) & ~3;
     bool group = npacked > 0;
     int d = n - npacked + (group ? 1 : 0);
@@ -261,7 +263,7 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
             off += 2 + G;
         }
         if (i == n) break;
-        if (packed(bd, i, k)) {
+        if (pk[i]) {
             const rosFldD &f = bd->sdfldsP[i];
             const uint8_t *p = static_cast<const uint8_t *>(rec) + f.fdoffs;
             int sz = int_size(f.fdtype);
@@ -310,7 +312,11 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
     if (!bd || bd->sdnflds == 0) return rosBADARG;
     int n = bd->sdnflds, k = key_fields(bd);
     bool group = false;
-    for (int i = k; i < n; i++) group |= packed(bd, i, k);
+    // Which fields are packed, worked out once per record (wide descriptors ask each time).
+    bool pk[256];
+    for (int i = 0; i < n && i < 256; i++) group |= (pk[i] = packed(bd, i, k));
+    for (int i = 256; i < n; i++) group |= packed(bd, i, k);
+    auto is_packed = [&](int i) { return i < 256 ? pk[i] : packed(bd, i, k); };
     int d = body[1];
     int hdr = 2 + 2 * (d + 1);
     int end = d ? (gu16(body + 2 + 2 * d) & 0x7FF) : hdr;
@@ -324,7 +330,7 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
             j++;
             int gp = a + 2, gend = std::min(b, end);
             for (int m = k; m < n; m++) {
-                if (!packed(bd, m, k)) continue;
+                if (!is_packed(m)) continue;
                 const rosFldD &f = bd->sdfldsP[m];
                 int sz = int_size(f.fdtype);
                 if (gp + sz > gend) return rosINVALID;
@@ -336,7 +342,7 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
                 if (sz == 1) p[0] = (uint8_t)v; else if (sz == 2) su16(p, (uint16_t)v); else s32(p, (int32_t)v);
             }
         }
-        if (packed(bd, i, k)) continue;
+        if (is_packed(i)) continue;
         if (j >= d) return 1;
         int a = word(j) & 0x7FF, b = word(j + 1) & 0x7FF;
         uint32_t st = word(j) & 0xF800;

@@ -6,9 +6,11 @@
 // (ror...), which works on a page-file store through the encoding of record_encoding.cpp.
 #include <algorithm>
 #include <cstddef>
+#include <strings.h>
 
 #include "record_layer.h"
 #include "store_memory.h"
+#include "ut_charset.h"
 
 using namespace ros;
 
@@ -296,6 +298,47 @@ int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     int cls = rostid(ctx, st, table);
     if (!cls) return file_status(st, rosNOTFOUND);
     return file_status(st, roraft(ctx, st->pfs, cls, out, bd, qd));
+}
+
+// Brings the text of every fetched string-table record into the session's character set.
+static int32_t convert_strings(ut_context *ctx, ros_store *st, rosRArr *arr, const rosStrcD *bd)
+{
+    int str = -1, len = -1, cs = -1;
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const char *n = bd->sdfldsP[i].fdnameP;
+        if (!n) continue;
+        if (!std::strcmp(n, "str")) str = i;
+        else if (!std::strcmp(n, "len")) len = i;
+        else if (!std::strcmp(n, "cs")) cs = i;
+    }
+    if (str < 0 || len < 0 || cs < 0) return 1;
+    int32_t result = 1;
+    for (long i = 0; i < arr->count; i++) {
+        uint8_t *rec = static_cast<uint8_t *>(arr->recP[i]);
+        uint16_t n = gu16(rec + bd->sdfldsP[len].fdoffs), set = gu16(rec + bd->sdfldsP[cs].fdoffs);
+        ut_tkstring text{static_cast<char *>(get_ptr(rec, bd->sdfldsP[str].fdoffs)), n, set};
+        char *out = nullptr;
+        int32_t outlen = 0;
+        int r = utcscv(ctx, &text, &out, &outlen);
+        if (r == UTCS_NEW_MEMORY) {
+            rosmfr(ctx, st, text.text);
+            set_ptr(rec, bd->sdfldsP[str].fdoffs, out);
+            su16(rec + bd->sdfldsP[len].fdoffs, (uint16_t)outlen);
+            su16(rec + bd->sdfldsP[cs].fdoffs, 0);
+        } else if (r == UTCS_NO_CONVERSION || r == UTCS_IN_PLACE)
+            su16(rec + bd->sdfldsP[cs].fdoffs, (uint16_t)text.charset);
+        else
+            result = rosINVALID;
+    }
+    return result;
+}
+
+int32_t rosfetc(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
+                const rosQDesc *qd)
+{
+    int32_t r = rosfet(ctx, st, table, out, bd, qd);
+    if (r != 1 || !*out || !table || strcasecmp(table, "ROSSTRINGS") != 0) return r;
+    return convert_strings(ctx, st, *out, bd);
 }
 
 int32_t rosaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,

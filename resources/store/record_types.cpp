@@ -161,6 +161,19 @@ long roscsiz(ut_context *, const rosStrcD *bd)
     return sum;
 }
 
+int32_t roscpd(ut_context *, ros_store *, const void *value, const rosFldD *field, int32_t index, rosFldR *out)
+{
+    if (!field || !out) return rosNULL;
+    out->valueP = value;
+    out->index = index;
+    out->nameP = field->fdnameP;
+    out->type = field->fdtype;
+    out->maxlen = field->fdmaxl;
+    out->mask = field->fdmask;
+    out->flag = field->fdflag;
+    return 1;
+}
+
 static void free_fields(void *rec, const rosStrcD *bd, void *user, ros_free_fn fr)
 {
     for (int i = 0; i < bd->sdnflds; i++) {

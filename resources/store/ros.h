@@ -138,6 +138,18 @@ typedef struct rosFldD {
     uint32_t fdflag;
 } rosFldD;
 
+// A caller's record describing one field of a descriptor (roscpd).
+typedef struct rosFldR {
+    uint32_t lead;
+    const void *valueP;
+    int32_t index;
+    const char *nameP;
+    uint32_t type;
+    uint32_t maxlen;
+    uint32_t mask;
+    uint32_t flag;
+} rosFldR;
+
 // Bind descriptor: names an in-memory record and lists its fields.
 typedef struct rosStrcD {
     const char *sdnameP;
@@ -271,6 +283,7 @@ const char *rortnm(ut_context *ctx, uint32_t type);
 int32_t roscfs(ut_context *ctx, int index, const char *name, const void *value, void *rec, const rosStrcD *bd);
 int32_t roscfg(ut_context *ctx, int index, const char *name, void *dest, const void *rec, const rosStrcD *bd);
 long roscsiz(ut_context *ctx, const rosStrcD *bd);
+int32_t roscpd(ut_context *ctx, ros_store *st, const void *value, const rosFldD *field, int32_t index, rosFldR *out);
 int32_t rosmof(ut_context *ctx, ros_store *st, void *rec, const rosStrcD *bd);
 int32_t rosmaf(ut_context *ctx, ros_store *st, rosRArr *arr, const rosStrcD *bd);
 int32_t rormof(ut_context *ctx, roi_store *ps, void *rec, const rosStrcD *bd);
@@ -301,6 +314,8 @@ int32_t rorqds(ut_context *ctx, rosQDesc *qd, int index, const char *col, int cm
 int32_t rosqos(ut_context *ctx, rosQDesc *qd, int column);
 int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
                const rosQDesc *qd);
+int32_t rosfetc(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
+                const rosQDesc *qd);
 int32_t rosaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
                const rosQDesc *qd, int rows, void *cursor);
 int32_t rosins(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd);

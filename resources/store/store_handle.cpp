@@ -7,6 +7,7 @@
 
 #include "record_layer.h"
 #include "store_memory.h"
+#include "ut_charset.h"
 
 using namespace ros;
 
@@ -294,6 +295,9 @@ ros_store *rosopn(ut_context *ctx, ros_options *opt)
     if (opt->mask & rosOPT_NUMBER) st->number = opt->number;
     if ((opt->mask & rosOPT_NAME) && opt->name) std::snprintf(st->name, sizeof st->name, "%s", opt->name);
     if (opt->mask & rosOPT_USER2) st->user2 = opt->user2;
+    // Fetched string-table texts are converted to the session's character set (rosfetc).
+    ut_charset_start cs{UTCS_START_ALLOCATOR, st->alloc_user, st->alloc, st->realloc, st->free};
+    utcssu(ctx, &cs);
     return st;
 }
 
@@ -324,6 +328,7 @@ int32_t roscre(ut_context *ctx, ros_options *opt)
 int32_t roscls(ut_context *ctx, ros_store *st)
 {
     if (!st) return 1;
+    utcssh(ctx);
     release_handle(ctx, st);
     return 1;
 }

@@ -227,6 +227,9 @@ TEST(NumberArithmetic, PartEdgeCases)
     EXPECT_EQ(bytes_of(r), (std::vector<uint8_t>{0xFF, 0x65}));
     evnmul(Num("1E-100").v, Num("1E-100").v, r);
     EXPECT_EQ(bytes_of(r), std::vector<uint8_t>{0x80});
+    // A product whose first base-100 digit comes out 0 is still in range: 2E124 * 5 = 1E125.
+    evnmul(Num("2E124").v, Num("5").v, r);
+    EXPECT_EQ(bytes_of(r), from_text("1E125"));
     evnadd(Num("1").v, Num("1E-50").v, r);
     EXPECT_EQ(bytes_of(r), from_text("1"));
     uint8_t untouched[EVN_VALUE_SIZE] = {1, 0x42};

@@ -113,6 +113,9 @@ TEST_F(Lzw, RoundTripsOfRunsAndPredictor)
     ASSERT_EQ(run(MMCM_LZWN, MMCM_COMPRESS, request(MM_KIND_GREY8, 300, 1), equal, out), MM_OK);
     ASSERT_EQ(run(MMCM_LZWN, MMCM_DECOMPRESS, request(MM_KIND_GREY8, 300, 1), out, back), MM_OK);
     EXPECT_EQ(back, equal);
+    // Without a size the destination starts at 1.5 times the input and has to grow.
+    ASSERT_EQ(run(MMCM_LZWN, MMCM_DECOMPRESS, request(MM_KIND_GREY8, 0, 0, false), out, back), MM_OK);
+    EXPECT_EQ(back, equal);
     ASSERT_EQ(run(MMCM_GIFC, MMCM_COMPRESS, request(MM_KIND_PALETTE8, 300, 1), equal, out), MM_OK);
     ASSERT_EQ(run(MMCM_GIFC, MMCM_DECOMPRESS, request(MM_KIND_PALETTE8, 300, 1), out, back), MM_OK);
     EXPECT_EQ(back, equal);

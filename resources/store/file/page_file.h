@@ -100,6 +100,7 @@ struct Library {
     int32_t detail;
     char tempdir[129];
     std::vector<roi_store *> *stores;  // open stores of the context, to write back a victim slot
+    int8_t hint[64];                    // a guess of the slot holding a page, checked before use
 };
 
 Library *library(ut_context *ctx);
@@ -164,6 +165,8 @@ struct roi_store {
     int ext_current;
     uint8_t *current;  // pool page where the last search ended
     int64_t walk_budget;  // entries a walk may still visit: a damaged tree cannot loop a scan
+    int journal_fd;       // the commit journal beside the file, kept while the store is open
+    bool copying;         // a commit may have left commit-pending set on disk: keep the journal
 };
 
 namespace ros {
@@ -182,6 +185,7 @@ uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr);
 void mark_dirty(ut_context *ctx, uint8_t *page);
 PoolSlot *slot_of(Library *lib, const uint8_t *page);
+void note_insert(ut_context *ctx, uint8_t *page, int at, int size);
 void pin(ut_context *ctx, uint8_t *page);
 void unpin(ut_context *ctx, uint8_t *page);
 void release_slot(ut_context *ctx, uint8_t *page);
@@ -197,6 +201,7 @@ int32_t make_shadow_table(ut_context *ctx);
 void free_shadow_table(ut_context *ctx);
 int32_t recover_commit(ut_context *ctx, roi_store *ps);
 std::string journal_path(const char *path);
+void close_journal(roi_store *ps);
 
 // Store operations.
 roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *kind, const char *creator,

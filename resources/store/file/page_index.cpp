@@ -370,10 +370,16 @@ static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *ent
         int S = entry_size(work);
         int U = pg_used(pg);
         if (U + S <= FREESPACE) {
+            PoolSlot *slot = slot_of(library(ctx), pg);
+            int16_t known = slot ? slot->noffs : -1;
             mark_dirty(ctx, pg);
             std::memmove(pg + 16 + A + S, pg + 16 + A, U - A);
             std::memcpy(pg + 16 + A, work, S);
             s16(pg + 8, (int16_t)(U + S));
+            if (slot && known >= 0) {
+                slot->noffs = known;
+                note_insert(ctx, pg, A, S);
+            }
             return pending;
         }
         int32_t r = split_page(ctx, ps, level, A, work, sep);

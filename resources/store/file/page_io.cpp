@@ -323,15 +323,23 @@ PoolSlot *slot_of(Library *lib, const uint8_t *page)
     return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
 }
 
+static int hint_of(int owner, int32_t addr) { return (int)(((uint32_t)addr / PAGE) ^ ((uint32_t)owner * 7u)) & 63; }
+
 int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
 {
     Library *lib = library(ctx);
     if (!lib || !lib->slots[0]) return rosNOTFOUND;
     int id = file_id(ps->file);
+    int h = hint_of(id, addr), g = lib->hint[h];
+    if (g >= 0 && g < POOLSLOTS && lib->slots[g]->owner == id && pg_addr(lib->slots[g]->page) == addr) {
+        lib->slots[g]->hits++;
+        return g;
+    }
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
         if (s->owner == id && pg_addr(s->page) == addr) {
             s->hits++;
+            lib->hint[h] = (int8_t)i;
             return i;
         }
     }
@@ -465,6 +473,20 @@ void mark_dirty(ut_context *ctx, uint8_t *page)
         s->noffs = -1;
     }
 }
+// Keeps the slot's entry offsets current when an entry of `size` bytes went in at `at`.
+void note_insert(ut_context *ctx, uint8_t *page, int at, int size)
+{
+    PoolSlot *s = slot_of(library(ctx), page);
+    if (!s || s->noffs < 0) return;
+    int n = s->noffs;
+    int p = (int)(std::lower_bound(s->offs, s->offs + n, (uint16_t)at) - s->offs);
+    if (n >= FREESPACE / 8) { s->noffs = -1; return; }
+    std::memmove(s->offs + p + 1, s->offs + p, (n - p) * sizeof s->offs[0]);
+    s->offs[p] = (uint16_t)at;
+    for (int j = p + 1; j <= n; j++) s->offs[j] = (uint16_t)(s->offs[j] + size);
+    s->noffs = (int16_t)(n + 1);
+}
+
 void pin(ut_context *ctx, uint8_t *page)
 {
     if (PoolSlot *s = slot_of(library(ctx), page)) s->pins++;
@@ -705,15 +727,24 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     uint64_t sum = fnv(j.data(), o);
     put_le32(j.data() + o, (uint32_t)sum);
     put_le32(j.data() + o + 4, (uint32_t)(sum >> 32));
+    // The journal file stays while the store is open, so its name is made durable once; an
+    // emptied journal is never read, since only a set commit-pending flag sends an open to it.
     std::string jp = journal_path(ps->path);
-    int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (jfd < 0) return -errno;
-    int32_t r = pwrite_all(jfd, 0, j.data(), j.size());
-    if (r == 1 && ::fsync(jfd) != 0) r = -errno;
-    ::close(jfd);
-    if (r != 1) { ::unlink(jp.c_str()); return r; }
-    sync_dir_of(jp.c_str());
+    bool fresh = ps->journal_fd < 0;
+    if (fresh) {
+        ps->journal_fd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (ps->journal_fd < 0) return -errno;
+    }
+    int32_t r = pwrite_all(ps->journal_fd, 0, j.data(), j.size());
+    if (r == 1 && ::ftruncate(ps->journal_fd, (off_t)j.size()) != 0) r = -errno;
+    if (r == 1 && ::fsync(ps->journal_fd) != 0) r = -errno;
+    if (r != 1) {
+        close_journal(ps);
+        return r;
+    }
+    if (fresh) sync_dir_of(jp.c_str());
 
+    ps->copying = true;
     ps->header[HDR_PENDING] = 1;
     uint8_t hdr[512];
     convert_out('c', ps->header, hdr, 512);
@@ -732,12 +763,22 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     r = file_write(ps->file, 0, hdr, 512);
     if (r == 1) r = file_sync(ps->file);
     if (r != 1) return r;
-    ::unlink(jp.c_str());
+    ps->copying = false;
+    if (::ftruncate(ps->journal_fd, 0) != 0) close_journal(ps);
     ps->uncommitted = 0;
     // The file now holds every shadowed image, so the entries are given back for the next
     // transaction instead of filling the table over the life of the store.
     release_entries(t, id);
     return 1;
+}
+
+void close_journal(roi_store *ps)
+{
+    if (ps->journal_fd < 0) return;
+    ::close(ps->journal_fd);
+    ps->journal_fd = -1;
+    // After a failed copy the journal is what lets the next open finish the commit.
+    if (!ps->copying) ::unlink(journal_path(ps->path).c_str());
 }
 
 int32_t recover_commit(ut_context *, roi_store *ps)

@@ -58,6 +58,7 @@ static roi_store *new_store(ut_context *ctx, File *f, const char *path, void *st
     std::memcpy(ps->path, path, n);
     ps->ext = new std::vector<ExtBlock>();
     ps->ext_current = -1;
+    ps->journal_fd = -1;
     ps->lf_threshold = 0x2300000;
     ps->code_vsn = packed_version(CODE_TAG + 3);
     library(ctx)->stores->push_back(ps);
@@ -66,6 +67,7 @@ static roi_store *new_store(ut_context *ctx, File *f, const char *path, void *st
 
 static void free_store(ut_context *ctx, roi_store *ps)
 {
+    close_journal(ps);
     unregister(library(ctx), ps);
     for (auto &c : ps->cursors) { sys_free(ctx, c); c = nullptr; }
     delete ps->ext;
@@ -277,6 +279,7 @@ int32_t roiini(ut_context *ctx, int pool)
         std::memset(static_cast<void *>(lib), 0, sizeof *lib);
         lib->users = 1;
         lib->stores = new std::vector<roi_store *>();
+        std::memset(lib->hint, -1, sizeof lib->hint);
         ctx->slot[UT_SLOT_OBJECT_STORE] = lib;
     } else
         lib->users++;

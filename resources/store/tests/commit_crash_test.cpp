@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "store_fixture.h"
@@ -98,7 +99,8 @@ TEST_F(StoreTest, KilledCommitsReopenToTheLastOrTheNewState)
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
         while (read(fds[0], &k, sizeof k) == sizeof k) last = k;
         close(fds[0]);
-        bool journal = access((f + "-rsj").c_str(), F_OK) == 0;
+        struct stat js;
+        bool journal = stat((f + "-rsj").c_str(), &js) == 0 && js.st_size > 0;
 
         ros_options o{};
         ros_store *st = open(f, "r", "TS", &o);

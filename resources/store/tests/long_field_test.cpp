@@ -215,6 +215,20 @@ TEST_F(LongField, RepackKeepsNumbersAndTheExtensionChainAndRefusesDuplicates)
     EXPECT_EQ(rosrpk(ctx, dups.c_str(), path("dups2.ros").c_str()), rosUNIQUE);
 }
 
+TEST_F(LongField, ASessionMayChangeMorePagesThanTheShadowTableHolds)
+{
+    // 2,047 shadow entries hold one transaction; commits give them back, so one open
+    // session can write far more distinct pages than that.
+    int32_t id = roslid(ctx, st, "LF", nullptr);
+    auto chunk = bytes_of(1 << 20, 77);
+    for (int i = 0; i < 10; i++) {
+        ASSERT_EQ(roslwr(ctx, st, "LF", 0, id, (long)i << 20, (long)chunk.size(), chunk.data(), nullptr), 1) << i;
+        ASSERT_EQ(roscmt(ctx, st), 1) << i;
+    }
+    EXPECT_EQ(roslen(ctx, st, "LF", 0, id), 10l << 20);
+    EXPECT_EQ(read(id, 9l << 20, 1000), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 1000));
+}
+
 TEST_F(LongField, ExtensionIndexRoundTrip)
 {
     rosXHdr h{};
@@ -315,6 +329,52 @@ TEST_F(StoreTest, HeaderAndPageDumps)
               "  FileVSN=2020202 CodeVSN=2020202\n");
     EXPECT_EQ(dump1.substr(0, 48), "DUMP PageID=   1:R IP=  -1 (childID) Freeptr=16 ");
     EXPECT_NE(text.find("\n\nroixpd: last page #2. requested page #3 out of range\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// String-table records as the store's built-in descriptor of the current layout reads them.
+struct UiString {
+    uint32_t reserved[3];
+    uint32_t groupid;
+    uint32_t stringid;
+    uint32_t lfid;
+    char *str;
+    uint16_t len;
+    uint16_t cs;
+};
+
+TEST_F(StoreTest, FetchedStringsComeInTheSessionCharacterSet)
+{
+    setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1);
+    std::string f = path("strings.ros");
+    ASSERT_EQ(create(f), 1);
+    ros_store *st = open(f);
+    ASSERT_NE(st, nullptr);
+    const rosStrcD *bd = rosbdg(ctx, st, "ROSSTRINGS", 0x2005123);
+    ASSERT_NE(bd, nullptr);
+    EXPECT_EQ(bd, rosbdg(ctx, st, "ROSSTRINGS", 0x2005000));
+    EXPECT_NE(bd, rosbdg(ctx, st, "ROSSTRINGS", 0x2004000));
+    char latin[] = "caf\xe9";
+    char plain[] = "plain";
+    UiString a{{}, 1, 1, 0, latin, 4, 31}, b{{}, 1, 2, 0, plain, 5, 0};
+    struct { long count; void *rec[2]; } arr{2, {&a, &b}};
+    ASSERT_EQ(rosins(ctx, st, "ROSSTRINGS", reinterpret_cast<rosRArr *>(&arr), bd), 1);
+    uint32_t group = 1;
+    rosQPred p{};
+    rosQDesc qd{1, 0, &p};
+    rosqds(ctx, &qd, 1, "groupid", 1, &group, rosTYPE_UB4, 0);
+    rosRArr *out = nullptr;
+    ASSERT_EQ(rosfetc(ctx, st, "ROSSTRINGS", &out, bd, &qd), 1);
+    ASSERT_EQ(out->count, 2);
+    auto *s0 = static_cast<UiString *>(out->recP[0]);
+    EXPECT_EQ(std::string(s0->str, s0->len), "caf\xc3\xa9");
+    auto *s1 = static_cast<UiString *>(out->recP[1]);
+    EXPECT_EQ(std::string(s1->str, s1->len), "plain");
+    rosmaf(ctx, st, out, bd);
+    roscls(ctx, st);
 }
 
 }  // namespace

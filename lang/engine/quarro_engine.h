@@ -1,0 +1,671 @@
+// The Quarro engine base: memory pools and mark heaps, image buffers and paged parts,
+// messages and the internal-check exit, tree access, node lists, symbol tables, library
+// units with their images, handler and instance tables and the SQL text rebuilder. The
+// runtime (sulvane) and the compiler (lurvick) both link it; the host reaches it only
+// through a runtime session that carries the host's system operations table.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct ls_env;
+struct ls_handle;
+struct ls_msgfile;
+
+struct runtime_session;
+struct library_unit;
+struct symbol_table;
+struct bam_buffer;
+struct execution_record;
+
+// ---- The host's system operations table (41 places; empty places are null)
+
+struct qro_image_reader {
+    const uint8_t *begin;   // first byte of the image
+    const uint8_t *cursor;  // next byte to read
+    const uint8_t *end;     // one past the last byte the caller vouches for (null: the
+                            // image's own total-length word bounds it)
+};
+
+struct system_operations_table {
+    void *place1, *place2;
+    void *(*allocate)(runtime_session *, void *host, uint32_t length, int32_t zero, int32_t tag);  // 3
+    const char *(*option)(runtime_session *, void *host);                                           // 4
+    void *place5;
+    int32_t (*free)(runtime_session *, void *host, void *p, uint32_t length, int32_t zero, int32_t tag);  // 6
+    uint32_t (*current_connection)(runtime_session *, void *host);                                   // 7
+    int32_t (*cursor_cache_size)(runtime_session *, void *host);                                     // 8
+    int32_t (*old_load_unit)(runtime_session *, void *host, qro_image_reader *, const char *database,
+                             const char *owner, const char *name, int32_t name_type);                // 9
+    void *place10, *place11;
+    int32_t (*message)(runtime_session *, void *host, int32_t number, int32_t kind, int32_t line,
+                       int32_t column, const char *text);                                            // 12
+    int32_t (*statement_hook)(runtime_session *, void *host, execution_record *);                   // 13
+    int32_t *(*interrupt_word)(runtime_session *, void *host);                                       // 14
+    int32_t (*interrupt)(runtime_session *, void *host, int32_t *word);                             // 15
+    int32_t (*store_unit)(runtime_session *, void *host, bam_buffer *, int32_t code, void *a, void *b,
+                          const char *name);                                                         // 16
+    void *(*reallocate)(runtime_session *, void *host, void *p, uint32_t old_length, uint32_t new_length,
+                        int32_t zero, int32_t tag);                                                  // 17
+    void *place18, *place19, *place20;
+    int32_t (*describe_variable)(runtime_session *, void *host, int32_t number, int32_t *datatype,
+                                 int32_t *value);                                                    // 21
+    void *place22;
+    int32_t (*read_variable)(runtime_session *, void *host, int32_t number, void **value,
+                             int32_t *length, int16_t **indicator);                                  // 23
+    int32_t (*write_variable)(runtime_session *, void *host, int32_t number, const void *value,
+                              int32_t length, int16_t *indicator);                                   // 24
+    int32_t (*open_cursor)(runtime_session *, void *host, uint32_t connection, uint32_t *cursor);   // 25
+    int32_t (*close_cursor)(runtime_session *, void *host, uint32_t connection, uint32_t cursor);   // 26
+    int32_t (*parse)(runtime_session *, void *host, uint32_t connection, uint32_t cursor, const char *text,
+                     int32_t length);                                                                // 27
+    int32_t (*execute)(runtime_session *, void *host, uint32_t connection, uint32_t cursor,
+                       void *statement_cursor, int32_t binds);                                       // 28
+    int32_t (*fetch)(runtime_session *, void *host, uint32_t connection, uint32_t cursor, int32_t rows,
+                     void *statement_cursor, int32_t defines);                                       // 29
+    void *place30;
+    int32_t (*error_text)(runtime_session *, void *host, uint32_t connection, char *buffer, int32_t size);  // 31
+    void *(*status)(runtime_session *, void *host, uint32_t connection);                             // 32
+    void *place33, *place34, *place35, *place36;
+    int32_t (*extended_describe_variable)(runtime_session *, void *host, int32_t number, int32_t *type,
+                                          int32_t *max_length, int32_t *flag, int32_t *further);     // 37
+    void *(*builtin)(runtime_session *, void *host, execution_record *, int32_t number);             // 38
+    int32_t (*load_unit)(runtime_session *, void *host, qro_image_reader *, const char *database,
+                         const char *owner, const char *name, int32_t name_type,
+                         library_unit **start_unit);                                                 // 39
+    uint32_t (*unit_value)(runtime_session *, const char *name);                                     // 40
+    int32_t (*checked_write_variable)(runtime_session *, void *host, int32_t number, const void *value,
+                                      int32_t length, int16_t *indicator);                           // 41
+};
+
+// ---- Pools and mark heaps
+
+struct hep_mark;
+struct hep_block;
+
+struct mark_heap {
+    int32_t initial_size;
+    int32_t growth_size;
+    hep_block *block;    // newest block
+    hep_mark *mark;      // newest mark
+    uint8_t *free_ptr;   // next free byte of the newest block
+};
+
+struct hep_block {
+    hep_block *previous;
+    uint8_t *end_of_use;  // free pointer when a newer block was started
+    int32_t size;         // header included
+};
+
+struct hep_object;
+
+struct hep_mark {
+    hep_mark *previous;
+    hep_object *objects;  // list head: the second word of every owner record
+    mark_heap *heap;
+};
+
+struct hep_object {
+    void *owner;         // mark or owner record; null for kind 3
+    hep_object *next;
+};
+
+// Bytes of the headers in this 64-bit build; heap carving keeps 8-byte alignment so that the
+// pointers records hold stay aligned.
+enum : uint32_t {
+    HEP_BLOCK_HEADER = (sizeof(hep_block) + 7) & ~7u,
+    HEP_OBJECT_HEADER = sizeof(hep_object),
+    HEP_MARK_SIZE = sizeof(hep_mark),
+};
+
+void *pmpalc(runtime_session *, uint32_t length, int32_t tag);
+int32_t pmpfre(runtime_session *, void *p, uint32_t length, int32_t tag);
+void *pmprlc(runtime_session *, void *p, uint32_t old_length, uint32_t new_length, int32_t tag);
+void hepcre(runtime_session *, mark_heap *, int32_t initial_size, int32_t growth_size);
+mark_heap *phpcre(runtime_session *, int32_t initial_size, int32_t growth_size);
+void *hepgro(runtime_session *, mark_heap *, uint32_t length);
+hep_mark *hepmar(runtime_session *, mark_heap *);
+void *hepnew(runtime_session *, mark_heap *, uint32_t length, int32_t kind, void *owner = nullptr);
+void *heprlc(runtime_session *, mark_heap *, void *object, uint32_t old_length, uint32_t new_length);
+int32_t hepfre(runtime_session *, mark_heap *, void *object);
+void heprel(runtime_session *, mark_heap *, hep_mark *mark);
+void hep_release_keep(runtime_session *, mark_heap *, hep_mark *mark);
+void hepdes(runtime_session *, mark_heap *);
+
+// ---- Image buffers, flat parts and paged parts
+
+enum : uint8_t { PART_SIZE_MASK = 0x0F, PART_IN_PLACE = 0x10 };
+enum : uint32_t { BPH_PAGE = 256, BPH_TABLE_BLOCK = 32 };
+
+struct bam_buffer {
+    uint8_t *start;
+    uint8_t *write;
+    uint32_t capacity;
+    uint32_t length;  // high water
+    uint8_t flags;    // PART_IN_PLACE: the bytes are not the buffer's
+};
+
+struct flat_part {
+    uint8_t *data;
+    uint8_t *data2;
+    uint32_t capacity;
+    int32_t length;
+    uint8_t flags;
+};
+
+struct paged_part {
+    uint8_t **pages;
+    mark_heap *heap;
+    uint32_t length;
+    uint32_t write;
+    uint8_t flags;
+};
+
+void bamini(runtime_session *, bam_buffer *);
+uint8_t *bamrlc(runtime_session *, bam_buffer *, uint32_t n);
+void bamsub(runtime_session *, bam_buffer *, uint32_t value, int32_t width);
+uint8_t *bamxhp(runtime_session *, bam_buffer *, mark_heap *);
+void bam_write_text(runtime_session *, bam_buffer *, const char *text);
+void bam_write_short_text(runtime_session *, bam_buffer *, const uint8_t *counted);
+void bam_write_flat(runtime_session *, bam_buffer *, const flat_part *);
+void bam_write_paged(runtime_session *, bam_buffer *, const paged_part *);
+void bam_release(runtime_session *, bam_buffer *);
+uint32_t bam_offset(const bam_buffer *);
+void bam_store32(bam_buffer *, uint32_t offset, uint32_t value);
+void bam_store16(bam_buffer *, uint32_t offset, uint32_t value);
+
+void part_read_flat(runtime_session *, qro_image_reader *, flat_part *, mark_heap *, bool in_place);
+void part_read_paged(runtime_session *, qro_image_reader *, paged_part *, mark_heap *, bool in_place);
+char *part_read_text(runtime_session *, mark_heap *heap_or_null, qro_image_reader *);
+uint8_t *part_read_short_text(runtime_session *, mark_heap *heap_or_null, qro_image_reader *);
+void part_init_flat(runtime_session *, flat_part *, uint8_t *data, uint32_t length, uint8_t flags);
+void part_init_paged(runtime_session *, paged_part *, uint8_t **pages, uint32_t length, uint8_t flags);
+void part_build_pages(runtime_session *, paged_part *, mark_heap *, uint8_t *data, uint32_t length);
+uint8_t *bphba(const paged_part *, uint32_t offset);
+void bphchk(runtime_session *, paged_part *, uint32_t n);
+
+// Reads of the image reader: every one is checked against the reader's end; a read past it
+// ends the call with QRO_CHECK_DAMAGED_IMAGE.
+uint32_t image_read32(runtime_session *, qro_image_reader *);
+uint32_t image_read16(runtime_session *, qro_image_reader *);
+uint32_t image_read8(runtime_session *, qro_image_reader *);
+const uint8_t *image_take(runtime_session *, qro_image_reader *, uint32_t n);
+void image_seek(runtime_session *, qro_image_reader *, uint32_t offset);
+
+// ---- Messages and the internal-check exit
+
+enum : int32_t {
+    QRO_STATUS_PROGRAM_ERROR = 6501,
+    QRO_MSG_NO_MEMORY = 996,
+    QRO_MSG_NO_BODY = 900,
+    QRO_MSG_MAX = 500,
+    // A read beyond the bytes of an image, or an image value that points outside what the
+    // image holds; the image is damaged.
+    QRO_CHECK_DAMAGED_IMAGE = 55711,
+};
+
+// Thrown by the exit and caught by the guard of the entry that armed it; it never leaves
+// the library that links the engine.
+struct qro_abort {};
+
+int32_t pcmfmt(runtime_session *, char *out, uint32_t size, int32_t number, int32_t kind,
+               const char *a1, const char *a2, const char *a3, const char *a4);
+int32_t pcmmsg(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t,
+               const char *a1, const char *a2, const char *a3, const char *a4);
+int32_t pcmsg2(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t,
+               const char *a1);
+int32_t pcmsg3(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t);
+int32_t pcmsg5(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t,
+               int32_t value);
+int32_t pcmsg7(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t,
+               uint32_t node1, uint32_t node2, int32_t value3, int32_t value4);
+[[noreturn]] void pppjmp(runtime_session *, int32_t check);
+[[noreturn]] void ppp_too_large(runtime_session *);
+void pcm_close_messages(runtime_session *);
+
+// Runs body with the exit armed: clears the session's three status words, and when an
+// internal check or a pool failure ends the call, returns `failure` instead.
+template <class R, class F>
+R qro_guarded(runtime_session *session, R failure, F &&body);
+
+// ---- Node lists
+
+struct lis_cell {
+    uintptr_t element;
+    lis_cell *next;
+};
+
+struct lis_pool {
+    lis_cell *free;
+    lis_cell cells[50];
+    mark_heap *heap;
+};
+
+void lisini(runtime_session *, lis_pool *);
+lis_cell *lisins(runtime_session *, lis_pool *, uintptr_t element, lis_cell *list);
+lis_cell *lissin(runtime_session *, lis_pool *, uintptr_t element, lis_cell *list);
+lis_cell *lisapp(runtime_session *, lis_cell *a, lis_cell *b);
+int32_t lisnum(runtime_session *, const lis_cell *list);
+lis_cell *liscpy(runtime_session *, lis_pool *, const lis_cell *list);
+uintptr_t lisfst(runtime_session *, const lis_cell *list);
+lis_cell *lislst(runtime_session *, const lis_cell *list);
+lis_cell *liscap(runtime_session *, lis_cell *const *list);
+
+// ---- Library units and the unit table
+
+struct name_record {
+    const char *name;
+    const char *database;
+    const char *owner;
+    uint32_t identifier;
+    uint8_t name_type;
+    uint8_t level;  // program-level code
+};
+
+struct entry_record {
+    uint32_t offset;
+    const uint8_t *address;
+    uint32_t third;
+};
+
+struct external_entry {
+    uint32_t position;
+    uint32_t entry;
+    uint32_t resolved;
+    uint32_t spare;
+};
+
+enum {
+    TREE_KINDS, TREE_BASES, TREE_VALUES, TREE_LISTS, TREE_REFS, TREE_LARGE, TREE_TEXTS, TREE_COLUMNS,
+    TREE_LINES, TREE_PARTS
+};
+
+enum : int32_t { UNIT_LOADED = 0, UNIT_BUILDING = 3, UNIT_FREE = 4, UNIT_PLACEHOLDER = 6 };
+enum : int32_t { UNIT_NAMESPACE = 1, UNIT_SCHEMA = 2, UNIT_SEQUENCE = 3, UNIT_SPEC = 4, UNIT_BODY = 5 };
+
+// In-memory element size of the tree parts that hold pointers (lists, texts, numbers).
+enum : uint32_t { QRO_PTR = sizeof(void *) };
+
+struct library_unit {
+    int32_t slot;
+    uint32_t identifier;
+    flat_part code;
+    flat_part constants;
+    uint32_t root;
+    symbol_table *symbols;
+    int32_t spec_slot;
+    int32_t body_slot;
+    name_record *name;
+    entry_record **entries;
+    int32_t entry_count, entry_capacity;
+    int32_t *unit_refs;
+    int32_t unit_ref_count, unit_ref_capacity;
+    external_entry **externals;
+    int32_t external_count, external_capacity;
+    int32_t *deps;
+    int32_t dep_count, dep_capacity;
+    paged_part tree[TREE_PARTS];
+    int32_t use_count;
+    library_unit *first_child;
+    int32_t state;
+    mark_heap heap;
+    paged_part numbers;
+    lis_cell *extensions;
+    int32_t kind;
+    library_unit *parent;
+    int32_t *slot_map;
+    int32_t slot_map_length;
+    void *open_cursors;
+    uint32_t code_version;
+    library_unit *next_sibling;
+    uint32_t host_value;
+};
+
+struct unit_table {
+    library_unit **slots;
+    int32_t count;
+    int32_t capacity;
+    symbol_table *standard;
+    const char *facility;
+};
+
+// ---- The runtime session (the engine base's part of it)
+
+struct package_instance;
+struct qro_builtin_row;
+
+struct session_globals {
+    package_instance **instances;
+    int32_t instance_count;
+    int32_t instance_capacity;
+    int32_t instance_tag;
+    int32_t alloc_tag;
+    const system_operations_table *ops;
+    const qro_builtin_row *builtin_rows;
+    int32_t builtin_count;
+    mark_heap *session_heap;
+    void *cursor_ring;
+};
+
+struct runtime_session {
+    session_globals *globals;
+    unit_table *units;
+    void *host;
+    int32_t failure;  // status word: 1 after an internal check, 2 when the writer stopped
+    int32_t status;   // error number
+    int32_t check;    // latest internal check number
+    uint32_t interface_version;
+    ls_msgfile *messages;
+    library_unit *current;
+    library_unit *pending;
+    const ls_handle *language;
+    ls_env *language_env;
+};
+
+enum : uint32_t { QRO_VERSION = 0x01205000, QRO_TREE_VERSION = 0x0101F000, QRO_CODE_VERSION = 0x01020000,
+                  QRO_MIN_CODE_VERSION = 0x0101D000 };
+extern const uint32_t pvsndw;
+extern const uint32_t pvsncw;
+extern const char *const scmfst[17];
+
+void qrosci(runtime_session *);
+void qroscs(runtime_session *);
+int32_t qroins(runtime_session *);
+const char *qrover(void *, uint32_t *version, uint32_t *second);
+void NOREGISTER(runtime_session *, int32_t flag);
+library_unit *plproo(runtime_session *);
+library_unit *plpslf(runtime_session *);
+int32_t plisty(runtime_session *, library_unit *, int32_t kind);
+bool pliios(runtime_session *, library_unit *);
+library_unit *plpaia(runtime_session *, library_unit *parent, library_unit *unit);
+void plp_detach(runtime_session *, library_unit *parent, library_unit *unit);
+int32_t plp_slot_of(runtime_session *, const library_unit *);
+int32_t scmalu(runtime_session *);
+library_unit *scmilu(runtime_session *, int32_t slot);
+void plpfre(runtime_session *, library_unit *);
+void plp_release(runtime_session *, library_unit *, bool keep);
+void plp_free_subtree(runtime_session *, library_unit *);
+int32_t plp_child_count(runtime_session *, const library_unit *);
+library_unit *plp_child(runtime_session *, const library_unit *, int32_t n);
+void plp_free_children(runtime_session *, library_unit *);
+const char *plpnam(runtime_session *, const library_unit *);
+const char *plp_set_name(runtime_session *, int32_t slot, const char *name);
+library_unit *plpido(runtime_session *, library_unit *);
+library_unit *qro_unit(runtime_session *, int32_t slot);
+void qro_acquire_dependencies(runtime_session *, library_unit *);
+void qro_release_dependencies(runtime_session *, library_unit *);
+void qro_free_units(runtime_session *);
+
+// ---- Unit lookup, loading and the library-unit interface
+
+int32_t plpslu(runtime_session *, const name_record *request, int32_t highest_state, library_unit **out,
+               library_unit *start);
+int32_t plpglu(runtime_session *, const name_record *request, int32_t flags, library_unit *start);
+int32_t plp_gl(runtime_session *, const char *database, const char *owner, const char *name, int32_t body,
+               library_unit *start);
+int32_t plplib(runtime_session *, const char *database, const char *owner, const char *name,
+               int32_t name_type, int32_t flags, library_unit *start);
+int32_t plpdxi(runtime_session *, const char *database, const char *owner, const char *name, int32_t flags);
+library_unit *plpusr(runtime_session *, const char *name);
+library_unit *plpcpr(runtime_session *, library_unit *parent, const char *name);
+void plpmsb(runtime_session *, library_unit *);
+uint32_t plpgse(runtime_session *, int32_t k);
+const char *plp_describe(runtime_session *, int32_t slot, int32_t *flag1, int32_t *flag2, const char **name);
+
+library_unit *plicre(runtime_session *, library_unit *parent, const char *name);
+library_unit *plilod(runtime_session *, library_unit *parent, const char *name, int32_t, int32_t flags);
+int32_t plifre(runtime_session *, library_unit *);
+library_unit *pliroo(runtime_session *);
+library_unit *plislf(runtime_session *);
+int32_t pliget(runtime_session *, library_unit *, int32_t writer_flags, uint8_t **data, uint32_t *length);
+library_unit *plilob(runtime_session *, library_unit *parent, const uint8_t *image, uint32_t length, int32_t,
+                     int32_t flags);
+const char *plinam(runtime_session *, library_unit *);
+int32_t pliase(runtime_session *, uint32_t node);
+int32_t pliplu(runtime_session *, void *a, void *b, library_unit *);
+library_unit *plibfs(runtime_session *, library_unit *spec, int32_t load);
+int32_t pliuep(runtime_session *, library_unit *, const char *name, uint32_t after);
+bool pliiex(runtime_session *, library_unit *);
+bool pliipr(runtime_session *, library_unit *);
+int32_t pligrc(runtime_session *);
+int32_t pli_error_number(runtime_session *);
+int32_t pli_check_number(runtime_session *);
+
+// ---- Unit images
+
+int32_t plp_read_image(runtime_session *, qro_image_reader *, library_unit *, int32_t flags, library_unit *start);
+uint32_t plp_write_image(runtime_session *, library_unit *, bam_buffer *, int32_t writer_flags);
+void plpxbm(runtime_session *, paged_part *refs, const int32_t *map, int32_t map_length);
+int32_t plp_resolve(runtime_session *, const name_record *, int32_t flags, library_unit *start);
+bool ptg_ot(runtime_session *, uint32_t node, int32_t attribute);
+
+// ---- Symbol tables
+
+struct hsh_entry {
+    uint32_t node;
+    int16_t scope;
+    hsh_entry *next;
+    int16_t ordinal;
+};
+
+struct symbol_table {
+    uint32_t root;
+    int16_t scope_capacity;
+    int16_t scope_count;
+    int16_t *parents;
+    int16_t *scope_map;
+    symbol_table *parent;
+    int32_t bucket_count;
+    int32_t slot;
+    lis_pool cells;
+    hsh_entry **buckets;
+};
+
+symbol_table *hshnew(runtime_session *, int32_t slot, int32_t buckets, int32_t scopes);
+symbol_table *hsh_default(runtime_session *, library_unit *);
+uint32_t hshhsh(runtime_session *, const char *name, uint32_t modulus);
+hsh_entry *hshput(runtime_session *, const char *name, uint32_t node, int32_t scope, int32_t ordinal,
+                  symbol_table *);
+int32_t hshaly(runtime_session *, symbol_table *, int32_t parent_scope);
+int32_t hshals(runtime_session *, symbol_table *);
+bool hshlen(runtime_session *, const symbol_table *, int32_t outer, int32_t inner);
+hsh_entry *hsh_find_ordinal(runtime_session *, const symbol_table *, int32_t ordinal);
+lis_cell *hshget(runtime_session *, const char *name, symbol_table *, int32_t kind, int32_t scope,
+                 symbol_table *extra);
+lis_cell *hshgbs(runtime_session *, const char *name, symbol_table *, int32_t kind, int32_t scope,
+                 symbol_table *extra);
+hsh_entry *hshgbk(runtime_session *, const char *name, symbol_table *, int32_t kind, int32_t scope,
+                  symbol_table *extra);
+uint32_t hshgot(runtime_session *, int32_t datatype);
+uint32_t hshbod(runtime_session *, uint32_t declaration, symbol_table *spec, symbol_table *body);
+symbol_table *hsh_read_image(runtime_session *, qro_image_reader *, library_unit *);
+void hsh_write_image(runtime_session *, bam_buffer *, const symbol_table *, library_unit *);
+
+// ---- Tree access
+
+enum : uint32_t { TREE_NODE_REF = 0x8000 };
+
+int32_t trekin(runtime_session *, uint32_t node);
+uint32_t tregnn(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+const char *tregnt(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+uintptr_t tregnl(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+uint32_t tregnu(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+int32_t tregns(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+uint32_t tregnb(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+uint32_t tregnp(const void *record_with_unit_table, uint32_t node, int32_t slot, int32_t id = 0);
+uint32_t tregdk(runtime_session *, uint32_t node);
+uint32_t tresco(runtime_session *, uint32_t node);
+uint32_t tresln(runtime_session *, uint32_t node);
+bool trecmp(runtime_session *, uint32_t a, uint32_t b);
+uint32_t treiod(runtime_session *, uint32_t node);
+const char *tresym(runtime_session *, uint32_t node);
+bool treism(runtime_session *, uint32_t node);
+uint32_t treirp(runtime_session *, uint32_t node);
+bool tredbo(runtime_session *, uint32_t node);
+bool trefor(runtime_session *, uint32_t node);
+uint32_t trecfi(runtime_session *, uint32_t node);
+uintptr_t tressl(runtime_session *, lis_cell *list);
+int32_t treplt(runtime_session *, uint32_t node);
+uint32_t tre_decl_type(runtime_session *, uint32_t node);
+bool tresqs(runtime_session *, uint32_t node);
+bool tretnm(runtime_session *, uint32_t node);
+bool treexp(runtime_session *, uint32_t node);
+bool trestc(runtime_session *, uint32_t node);
+bool treoid(runtime_session *, uint32_t node);
+bool treqgs(runtime_session *, uint32_t node);
+bool treqbd(runtime_session *, uint32_t node);
+bool trepro(int32_t kind);
+bool treost(runtime_session *, uint32_t node);
+bool trecal(runtime_session *, uint32_t node);
+bool treovr(runtime_session *, uint32_t node);
+bool tre_is_subprogram(runtime_session *, uint32_t node);
+
+// Description tables (shared with the compiler): attributes of a kind in storage order,
+// the slot of an attribute id and the 1-based position of a slot in a kind.
+int32_t ptadao(int32_t kind);        // first index in the attribute-id list
+int32_t ptacnt(int32_t kind);        // number of attributes
+int32_t ptatya(int32_t index);       // attribute id at an index of the list
+int32_t ptaa2b(int32_t attribute);   // slot number of an attribute id
+int32_t ptabin(int32_t kind, int32_t slot);  // 1-based position, 0 when absent
+
+// ---- Growable arrays on paged parts and unit building
+
+paged_part *bpanew(runtime_session *, paged_part *, mark_heap *, uint32_t element_size);
+uint32_t bpagro(runtime_session *, paged_part *, uint32_t n);
+void bpa_append16(runtime_session *, paged_part *, uint32_t value);
+uint32_t bpain4(runtime_session *, paged_part *, uint32_t value);
+uint32_t bpa_append_ptr(runtime_session *, paged_part *, const void *value);
+void bpa_set16(runtime_session *, paged_part *, uint32_t index, uint32_t value);
+uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
+uint32_t bpafa2(runtime_session *, paged_part *, uint32_t n);
+void bpafr2(runtime_session *, paged_part *, uint32_t index, uint32_t n);
+uint32_t bparl2(runtime_session *, paged_part *, uint32_t index, uint32_t old_count, uint32_t new_count);
+uint32_t bpa_count(const paged_part *);
+uint32_t bpa_get16(const paged_part *, uint32_t index);
+uint32_t bpa_get32(const paged_part *, uint32_t index);
+void *bpa_get_ptr(const paged_part *, uint32_t index);
+
+library_unit *scmidb(runtime_session *, int32_t slot);
+int32_t scmado(runtime_session *, int32_t slot, int32_t dependency);
+int32_t scmaux(runtime_session *, int32_t slot, int32_t dependency);
+int32_t scmacx(runtime_session *, int32_t slot, int32_t dependency, int32_t entry);
+int32_t scmaep(runtime_session *, int32_t slot, uint32_t offset);
+uint32_t scmuep(runtime_session *, int32_t slot, int32_t index, uint32_t offset);
+int32_t scm_find_entry(runtime_session *, int32_t slot, uint32_t offset);
+
+// ---- Built-in unit images
+
+struct qro_builtin_row {
+    const char *name;
+    const char *database;
+    const void *unused;
+    uint8_t name_type;
+    const struct unit_descriptor *descriptor;
+};
+
+struct unit_descriptor {
+    const uint32_t *tree_version;
+    const uint32_t *code_version;
+    const uint32_t *unused;
+    const uint32_t *kind;
+    const uint32_t *spec_position;
+    const uint16_t *root;
+    const void *const *parts;  // 18 pointers
+    const uint32_t *sizes;     // 18 sizes in bytes
+};
+
+enum { BUILTIN_DEPS, BUILTIN_CODE, BUILTIN_CONSTANTS, BUILTIN_ENTRIES, BUILTIN_UNIT_REFS, BUILTIN_EXTERNALS,
+       BUILTIN_SYMBOLS, BUILTIN_KINDS, BUILTIN_BASES, BUILTIN_COLUMNS, BUILTIN_LINES, BUILTIN_LISTS,
+       BUILTIN_TEXTS, BUILTIN_NUMBERS, BUILTIN_VALUES, BUILTIN_REFS, BUILTIN_LARGE, BUILTIN_PARTS };
+
+extern const qro_builtin_row *const psdlut;
+extern const int32_t psdlutl;
+int32_t plp_builtin_row(runtime_session *, const char *database, const char *owner, const char *name,
+                        int32_t name_type);
+library_unit *plpgcl(runtime_session *, const char *database, const char *owner, const char *name,
+                     int32_t name_type, int32_t flags);
+
+// ---- Package instance table
+
+struct package_instance {
+    library_unit *unit;
+    void *data;
+    void **slots;  // one word per dependency position; word 0: the instance (or its body's)
+    mark_heap heap;
+    uint32_t extra[2];
+    int32_t slot_count;
+};
+
+void qropci(runtime_session *);
+package_instance *pcmamo(runtime_session *, int32_t slot);
+package_instance *pcmgmo(runtime_session *, int32_t slot);
+void pcmfme(runtime_session *, int32_t slot);
+void pcm_free_instances(runtime_session *);
+package_instance *pcm_referenced(runtime_session *, int32_t *pending_status, package_instance *caller,
+                                 int32_t position);
+
+// ---- Exception handler table
+
+struct handler_slot {
+    int32_t key;
+    uint32_t handler;
+    void *frame;
+};
+
+struct handler_table {
+    handler_slot *slots;
+    handler_slot *last;
+    int32_t capacity;
+    int32_t used;
+};
+
+enum : int32_t { HANDLER_EMPTY = 100001, HANDLER_DELETED = 100002, HANDLER_OTHERS = 100003 };
+
+handler_table *peh_create(runtime_session *);
+void peh_destroy(runtime_session *, handler_table *);
+void peh_register(runtime_session *, handler_table *, int32_t key, uint32_t handler, void *frame);
+handler_slot *peh_find(runtime_session *, handler_table *, int32_t key, const void *frame);
+void peh_remove(runtime_session *, handler_table *, int32_t key, const void *frame);
+
+// ---- SQL text rebuilder
+
+struct sql_builder {
+    char *text;
+    uint32_t capacity;
+    uint32_t length;
+    const char *separator;
+    int32_t mode;
+    int32_t into_count;
+    int32_t bind_count;
+    lis_pool *cells;
+    uint32_t unused;
+    lis_cell *binds;
+    lis_cell *intos;
+    int32_t select_count;
+    int32_t subquery;
+};
+
+enum : int32_t { SQL_EXPRESSION = 1, SQL_INTO = 2, SQL_CONDITION = 3, SQL_SCHEMA = 4 };
+
+void sql_builder_init(runtime_session *, sql_builder *, lis_pool *cells);
+void sql_builder_reset(sql_builder *);
+void sql_builder_free(runtime_session *, sql_builder *);
+void sql_rebuild(runtime_session *, sql_builder *, uint32_t node);
+void sql_append(runtime_session *, sql_builder *, const char *text);
+void sql_append_quoted(runtime_session *, sql_builder *, const char *text);
+void sql_bind(runtime_session *, sql_builder *, uint32_t node);
+
+// ---- Guard
+
+template <class R, class F>
+R qro_guarded(runtime_session *session, R failure, F &&body)
+{
+    session->failure = 0;
+    session->status = 0;
+    session->check = 0;
+    try {
+        return body();
+    } catch (const qro_abort &) {
+        return failure;
+    }
+}

@@ -1,0 +1,76 @@
+// The two database back ends behind the call interface, SQLite (sqlite_backend.cpp) and
+// PostgreSQL (pg_backend.cpp), and what the interface (call_interface.cpp) asks of them:
+// prepare a rewritten statement, describe its columns, execute it with bound values, step
+// through its rows as cells, commit, roll back, take table locks, cancel a running call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sql_rewrite.h"
+#include "value_convert.h"
+
+namespace upi {
+
+// A failure as the interface reports it: the mapped error number, the database's own
+// message, and the offset in the target text where the database located it (-1: none).
+struct DbError {
+    int code = 0;
+    int position = -1;
+    std::string message;
+};
+
+struct ColumnInfo {
+    std::string name;
+    int type = 1;        // internal type: 1, 2, 8, 11, 12, 23, 24, 96
+    int size = 0;
+    int precision = 0;
+    int scale = 0;
+    bool nullable = true;
+};
+
+class Statement {
+public:
+    virtual ~Statement() = default;
+    // Select-list columns (empty for statements that return no rows).
+    virtual int describe(std::vector<ColumnInfo> &out, DbError &err) = 0;
+    // Runs the statement with params (one per distinct placeholder). Queries then deliver
+    // rows through next(); others report the rows they changed. 3123 in non-blocking mode
+    // while the server works: the caller repeats the call.
+    virtual int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) = 0;
+    // Moves to the next row: 0, 1403 at the end, 3123 while waiting, or an error.
+    virtual int next(DbError &err) = 0;
+    // Column i (0-based) of the current row; valid until the next call of next().
+    virtual Cell cell(int i) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Dialect dialect() const = 0;
+    virtual int prepare(const Rewritten &statement, std::unique_ptr<Statement> &out, DbError &err) = 0;
+    // LOCK TABLE (already checked by the rewriter).
+    virtual int lock_table(const Rewritten &statement, DbError &err) = 0;
+    virtual int commit(DbError &err) = 0;
+    virtual int rollback(DbError &err) = 0;
+    // "SQLite 3.40.1" or "PostgreSQL 15.6": the product behind the banner.
+    virtual std::string product() = 0;
+    // 0 when non-blocking calls are possible, else 1010.
+    virtual int set_nonblocking(bool on) = 0;
+    // Asks the database to stop the running call; the call then answers 1013.
+    virtual int cancel() = 0;
+    // Settles the connection after a break: pending results are drained.
+    virtual int reset(DbError &err) = 0;
+};
+
+std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, DbError &err);
+std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
+                                       const std::string &password, DbError &err);
+
+// Mapping of the databases' own failures to the interface's numbers.
+int map_sqlite_error(int extended_code, const char *message);
+int map_postgres_error(const char *sqlstate, const char *message);
+
+}  // namespace upi

@@ -1,0 +1,779 @@
+// The call interface itself (db.h): logon areas, cursors, binds, defines, describe, execute
+// and fetch over the back ends of backend.h, and the error area with its texts.
+//
+// Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upigem upicom upirol
+// upiopn upicls upiosq upipse upibrv upibnd upibna upiab1 upiad1 upidfn upidsc upidsa
+// upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst.
+// Read beside: backend.h (what a database must do), sql_rewrite.h, value_convert.h.
+//
+// Every call ends in finish(), which writes the return code, the call and the rows
+// processed into the logon area; every failure is made by fail(), which also keeps the
+// message that upigem gives back. A logon area without connection keeps its last message
+// in its own reserved bytes, so that a failed logon can still be explained.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "connect_string.h"
+#include "db.h"
+
+namespace upi {
+
+namespace {
+
+constexpr const char *kBannerName = "Quendal Database Server";
+constexpr int kMajor = 7, kMinor = 3;
+
+struct BindSlot {
+    bool set = false;
+    const void *value = nullptr;
+    int length = 0;
+    int type = 0;
+    const int16_t *indicator = nullptr;
+    bool array = false;
+};
+
+struct DefineSlot {
+    bool set = false;
+    char *buffer = nullptr;
+    int width = 0;
+    int type = 0;
+    int16_t *indicators = nullptr;
+    uint16_t *lengths = nullptr;
+    uint16_t *return_codes = nullptr;
+};
+
+struct Cursor {
+    bool parsed = false;
+    Rewritten rw;
+    std::unique_ptr<Statement> statement;
+    bool described = false;
+    std::vector<ColumnInfo> columns;
+    std::vector<BindSlot> binds;
+    std::vector<DefineSlot> defines;
+    bool executed = false;
+    bool has_row = false;
+    bool ended = false;
+    int64_t fetched = 0;
+    int batch_done = 0;   // rows of an array fetch already delivered before a 3123
+};
+
+struct Connection {
+    std::unique_ptr<Backend> backend;
+    ConnectSpec spec;
+    std::vector<std::unique_ptr<Cursor>> cursors;
+    int message_code = 0;
+    std::string message;
+    bool nonblocking = false;
+};
+
+Connection *connection_of(const upi_logon_area *lda) {
+    return lda != nullptr ? static_cast<Connection *>(lda->connection) : nullptr;
+}
+
+// Messages for codes that the interface raises itself, in its own words.
+const char *own_text(int code) {
+    switch (code) {
+    case 1: return "unique key violated";
+    case 54: return "resource busy: the lock is held by another session and NOWAIT was given";
+    case 900: return "statement not understood";
+    case 904: return "unknown column or function";
+    case 932: return "external type not supported for this value";
+    case 942: return "no such table or view";
+    case 1000: return "no cursor left: too many cursors open on this logon";
+    case 1001: return "cursor not open";
+    case 1002: return "fetch out of sequence";
+    case 1007: return "no such item in the select list";
+    case 1008: return "a placeholder of the statement has no bound value";
+    case 1010: return "operation not supported by this database";
+    case 1012: return "not logged on";
+    case 1013: return "the call was broken off on request";
+    case 1017: return "logon refused: user name or password not accepted";
+    case 1036: return "no placeholder of that name or number";
+    case 1403: return "no more rows";
+    case 1405: return "null value fetched into a column without indicator";
+    case 1406: return "fetched value cut to fit its buffer";
+    case 1460: return "over the interface's limits";
+    case 1547: return "no more space in the database";
+    case 1722: return "not a valid number";
+    case 1737: return "lock mode not accepted: ROW SHARE, ROW EXCLUSIVE, SHARE UPDATE, SHARE, SHARE ROW EXCLUSIVE or EXCLUSIVE";
+    case 1858: return "not a valid date";
+    case 3114: return "not connected to the database";
+    case 3123: return "the call is still running";
+    case 12154: return "connect string not understood";
+    default: return "database error";
+    }
+}
+
+// The reserved bytes of a logon area: the code and text of its last message.
+struct AreaMessage {
+    int32_t code;
+    char text[sizeof(upi_logon_area::reserved) - sizeof(int32_t)];
+};
+static_assert(sizeof(AreaMessage) <= sizeof(upi_logon_area::reserved), "message fits the area");
+
+AreaMessage *area_message(upi_logon_area *lda) { return reinterpret_cast<AreaMessage *>(lda->reserved); }
+
+int finish(upi_logon_area *lda, int function, int code) {
+    if (lda != nullptr) {
+        lda->return_code = code;
+        lda->function_code = function;
+    }
+    return code;
+}
+
+// Every failure goes through here: code, message (the database's own, or the interface's)
+// and the error position in the caller's text (-1 leaves it as it was).
+int fail(upi_logon_area *lda, int function, int code, const std::string &message, int position = -1) {
+    if (lda == nullptr) return code;
+    if (position >= 0) lda->error_position = static_cast<int16_t>(position > 32767 ? 32767 : position);
+    if (Connection *c = connection_of(lda)) {
+        c->message_code = code;
+        c->message = message;
+    } else {
+        AreaMessage *m = area_message(lda);
+        m->code = code;
+        std::snprintf(m->text, sizeof m->text, "%s", message.c_str());
+    }
+    return finish(lda, function, code);
+}
+
+int fail_db(upi_logon_area *lda, int function, const DbError &e, const Cursor *cur = nullptr) {
+    int position = -1;
+    if (e.position >= 0 && cur != nullptr) position = cur->rw.original_position(e.position);
+    return fail(lda, function, e.code, e.message.empty() ? own_text(e.code) : e.message, position);
+}
+
+int fail_own(upi_logon_area *lda, int function, int code) { return fail(lda, function, code, own_text(code)); }
+
+// Entry numbers of the calls, kept in the logon area beside the return code.
+enum Fn {
+    kLogon = 1, kLogoff, kAutocommit, kOpen, kClose, kParse, kParseExec, kBind, kDefine, kDescribe,
+    kCounts, kBindName, kExecute, kExecuteN, kFetch, kFetchN, kPiece, kCommit, kRollback, kVersion,
+    kNonblocking, kBreak, kReset,
+};
+
+int connected(upi_logon_area *lda, int function, Connection *&c) {
+    c = connection_of(lda);
+    if (lda == nullptr) return UPI_NOT_LOGGED_ON;
+    if (c == nullptr) return fail_own(lda, function, UPI_NOT_CONNECTED);
+    return 0;
+}
+
+int cursor_of(upi_logon_area *lda, int function, int number, Connection *&c, Cursor *&cur) {
+    if (int r = connected(lda, function, c)) return r;
+    if (number < 1 || static_cast<size_t>(number) > c->cursors.size() || !c->cursors[number - 1])
+        return fail_own(lda, function, UPI_INVALID_CURSOR);
+    cur = c->cursors[number - 1].get();
+    return 0;
+}
+
+int parsed_cursor(upi_logon_area *lda, int function, int number, Connection *&c, Cursor *&cur) {
+    if (int r = cursor_of(lda, function, number, c, cur)) return r;
+    if (!cur->parsed) return fail(lda, function, UPI_INVALID_CURSOR, "no statement parsed on this cursor");
+    return 0;
+}
+
+int describe(upi_logon_area *lda, int function, Cursor *cur) {
+    if (cur->described) return 0;
+    cur->columns.clear();
+    if (cur->statement) {
+        DbError e;
+        if (cur->statement->describe(cur->columns, e) != 0) return fail_db(lda, function, e, cur);
+    }
+    cur->described = true;
+    return 0;
+}
+
+// The value of bind slot b for element `row`.
+int bound_value(const BindSlot &b, int row, Value &out) {
+    const char *base = static_cast<const char *>(b.value);
+    const int16_t *ind = b.indicator;
+    if (b.array) {
+        if (base != nullptr) base += static_cast<ptrdiff_t>(row) * b.length;
+        if (ind != nullptr) ind += row;
+    }
+    if ((ind != nullptr && *ind < 0) || base == nullptr) {
+        out = Value{};
+        return 0;
+    }
+    return value_from_external(base, b.length, b.type, out);
+}
+
+int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std::vector<Value> &params) {
+    params.resize(cur->binds.size());
+    for (size_t i = 0; i < cur->binds.size(); ++i) {
+        const BindSlot &b = cur->binds[i];
+        if (!b.set)
+            return fail(lda, function, UPI_BIND_MISSING, std::string("placeholder :") + cur->rw.bind_names[i] + " has no bound value");
+        if (int r = bound_value(b, row, params[i])) return fail_own(lda, function, r);
+    }
+    return 0;
+}
+
+int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, int row, int64_t &rows) {
+    rows = 0;
+    switch (cur->rw.kind) {
+    case StatementKind::commit: {
+        DbError e;
+        return c->backend->commit(e) != 0 ? fail_db(lda, function, e) : 0;
+    }
+    case StatementKind::rollback: {
+        DbError e;
+        return c->backend->rollback(e) != 0 ? fail_db(lda, function, e) : 0;
+    }
+    case StatementKind::lock_table: {
+        DbError e;
+        if (c->backend->lock_table(cur->rw, e) != 0) {
+            e.position = -1;
+            return fail_db(lda, function, e);
+        }
+        return 0;
+    }
+    default: break;
+    }
+    std::vector<Value> params;
+    if (int r = collect_params(lda, function, cur, row, params)) return r;
+    DbError e;
+    int r = cur->statement->execute(params, &rows, e);
+    if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
+    if (r != 0) return fail_db(lda, function, e, cur);
+    return 0;
+}
+
+// Moves the current row of the statement into slot `row` of every define.
+int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
+    int result = 0;
+    for (size_t p = 0; p < cur->defines.size(); ++p) {
+        DefineSlot &d = cur->defines[p];
+        if (!d.set) continue;
+        if (p >= cur->columns.size()) return fail_own(lda, function, 1007);
+        Cell cell = cur->statement->cell(static_cast<int>(p));
+        int16_t *ind = d.indicators != nullptr ? d.indicators + row : nullptr;
+        uint16_t *len = d.lengths != nullptr ? d.lengths + row : nullptr;
+        uint16_t *rc = d.return_codes != nullptr ? d.return_codes + row : nullptr;
+        if (cell.kind == Cell::null) {
+            if (ind != nullptr) *ind = -1;
+            if (len != nullptr) *len = 0;
+            if (rc != nullptr) *rc = UPI_NULL_NO_INDICATOR;
+            if (ind == nullptr) result = UPI_NULL_NO_INDICATOR;
+            continue;
+        }
+        char *slot = d.buffer != nullptr ? d.buffer + static_cast<ptrdiff_t>(row) * d.width : nullptr;
+        int delivered = 0, full = 0;
+        int r = slot != nullptr ? cell_to_external(cell, cur->columns[p].type, slot, d.width, d.type, &delivered, &full)
+                                : 0;
+        if (r != 0 && r != UPI_TRUNCATED) return fail_own(lda, function, r);
+        if (len != nullptr) *len = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
+        if (rc != nullptr) *rc = static_cast<uint16_t>(r);
+        if (ind != nullptr) *ind = static_cast<int16_t>(r == 0 ? 0 : (full > 32767 ? 32767 : full));
+        if (r == UPI_TRUNCATED && ind == nullptr && result == 0) result = UPI_TRUNCATED;
+    }
+    return result == 0 ? 0 : fail_own(lda, function, result);
+}
+
+int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, function, number, c, cur)) return r;
+    if (!cur->executed || cur->rw.kind != StatementKind::query)
+        return fail(lda, function, 1002, "fetch without an executed query on this cursor");
+    if (int r = describe(lda, function, cur)) return r;
+    if (rows < 1) rows = 1;
+    int result = 0;
+    for (int k = cur->batch_done; k < rows; ++k) {
+        if (cur->ended) {
+            result = UPI_NO_DATA;
+            break;
+        }
+        DbError e;
+        int r = cur->statement->next(e);
+        if (r == UPI_STILL_RUNNING) {
+            cur->batch_done = k;
+            lda->rows_processed = static_cast<int32_t>(cur->fetched);
+            return finish(lda, function, r);
+        }
+        if (r == UPI_NO_DATA) {
+            cur->ended = true;
+            cur->has_row = false;
+            result = UPI_NO_DATA;
+            break;
+        }
+        if (r != 0) {
+            cur->ended = true;
+            cur->has_row = false;
+            cur->batch_done = 0;
+            lda->rows_processed = static_cast<int32_t>(cur->fetched);
+            return fail_db(lda, function, e, cur);
+        }
+        cur->has_row = true;
+        ++cur->fetched;
+        if (int d = deliver_row(lda, function, cur, k)) {
+            cur->batch_done = 0;
+            lda->rows_processed = static_cast<int32_t>(cur->fetched);
+            return d;
+        }
+    }
+    cur->batch_done = 0;
+    lda->rows_processed = static_cast<int32_t>(cur->fetched);
+    if (result == UPI_NO_DATA) return fail_own(lda, function, UPI_NO_DATA);
+    return finish(lda, function, 0);
+}
+
+int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
+              const int16_t *indicator, bool array) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
+    if (index < 0 || static_cast<size_t>(index) >= cur->binds.size()) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
+    BindSlot &b = cur->binds[index];
+    b.set = true;
+    b.value = value;
+    b.length = value_length;
+    b.type = type;
+    b.indicator = indicator;
+    b.array = array;
+    return finish(lda, kBind, 0);
+}
+
+int position_index(const Cursor *cur, int position) {
+    std::string name = std::to_string(position);
+    for (size_t i = 0; i < cur->rw.bind_names.size(); ++i)
+        if (cur->rw.bind_names[i] == name) return static_cast<int>(i);
+    return position - 1;
+}
+
+void copy_text(const std::string &s, char *buffer, int size) {
+    if (buffer == nullptr || size <= 0) return;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", s.c_str());
+}
+
+}  // namespace
+
+}  // namespace upi
+
+using namespace upi;
+
+extern "C" {
+
+int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password, int password_length, int) {
+    if (lda == nullptr) return UPI_NOT_LOGGED_ON;
+    if (connection_of(lda) != nullptr) upilof(lda);
+    lda->rows_processed = 0;
+    lda->error_position = 0;
+    lda->flags = 0;
+    std::string_view u = user == nullptr ? "" : std::string_view(user, user_length < 0 ? std::strlen(user) : static_cast<size_t>(user_length));
+    std::string_view p = password == nullptr ? "" : std::string_view(password, password_length < 0 ? std::strlen(password) : static_cast<size_t>(password_length));
+    auto c = std::make_unique<Connection>();
+    std::string message;
+    if (int r = parse_connect(u, p, c->spec, message)) return fail(lda, kLogon, r, message);
+    DbError e;
+    if (c->spec.kind == ConnectSpec::sqlite) c->backend = open_sqlite(c->spec.target, c->spec.user, e);
+    else c->backend = open_postgres(c->spec.target, c->spec.user, c->spec.password, e);
+    c->spec.password.assign(c->spec.password.size(), '\0');
+    c->spec.password.clear();
+    if (!c->backend) return fail(lda, kLogon, e.code, e.message);
+    lda->connection = c.release();
+    lda->flags = UPI_LOGON_LOGGED_ON;
+    return finish(lda, kLogon, 0);
+}
+
+int upilof(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kLogoff, c)) return r;
+    DbError e;
+    c->cursors.clear();
+    c->backend->rollback(e);
+    delete c;
+    lda->connection = nullptr;
+    lda->flags = 0;
+    return finish(lda, kLogoff, 0);
+}
+
+int upicof(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kAutocommit, c)) return r;
+    return finish(lda, kAutocommit, 0);
+}
+
+int upilgn(const upi_logon_area *lda) { return connection_of(lda) != nullptr ? 1 : 0; }
+
+int upicst(const upi_logon_area *lda, char *buffer, int size) {
+    const Connection *c = connection_of(lda);
+    std::string s = c != nullptr ? c->spec.user + "@" + c->spec.database : "";
+    copy_text(s, buffer, size);
+    return static_cast<int>(s.size());
+}
+
+int upitla(upi_logon_area *lda) {
+    if (lda == nullptr) return UPI_NOT_LOGGED_ON;
+    std::memset(lda, 0, sizeof *lda);
+    lda->flags = UPI_LOGON_TEMPORARY;
+    return 0;
+}
+
+upi_logon_area *upiera(upi_logon_area *lda) { return lda; }
+
+int upivsn(upi_logon_area *lda, char *banner, int size) {
+    Connection *c = connection_of(lda);
+    if (c == nullptr) {
+        copy_text("", banner, size);
+        finish(lda, kVersion, UPI_NOT_CONNECTED);
+        return 0;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%s Release %d.%d.0.0.0 - Production (%s)", kBannerName, kMajor, kMinor,
+                  c->backend->product().c_str());
+    copy_text(text, banner, size);
+    finish(lda, kVersion, 0);
+    return (kMajor << 24) | (kMinor << 20);
+}
+
+int upigem(upi_logon_area *lda, char *buffer, int size) {
+    if (lda == nullptr) return 0;
+    int code = lda->return_code < 0 ? -lda->return_code : lda->return_code;
+    if (code == 0) {
+        copy_text("", buffer, size);
+        return 0;
+    }
+    std::string message;
+    if (const Connection *c = connection_of(lda)) {
+        if (c->message_code == code) message = c->message;
+    } else {
+        const AreaMessage *m = area_message(lda);
+        if (m->code == code) message = std::string(m->text, strnlen(m->text, sizeof m->text));
+    }
+    if (message.empty()) message = own_text(code);
+    char head[32];
+    std::snprintf(head, sizeof head, "ZQN-%05d: ", code);
+    std::string text = head + message;
+    copy_text(text, buffer, size);
+    int n = static_cast<int>(text.size());
+    return size > 0 && n > size - 1 ? size - 1 : n;
+}
+
+int upicom(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kCommit, c)) return r;
+    DbError e;
+    if (c->backend->commit(e) != 0) return fail_db(lda, kCommit, e);
+    return finish(lda, kCommit, 0);
+}
+
+int upirol(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kRollback, c)) return r;
+    DbError e;
+    if (c->backend->rollback(e) != 0) return fail_db(lda, kRollback, e);
+    return finish(lda, kRollback, 0);
+}
+
+int upiopn(upi_logon_area *lda, int *cursor, int) {
+    Connection *c;
+    if (int r = connected(lda, kOpen, c)) return r;
+    if (cursor == nullptr) return fail_own(lda, kOpen, UPI_INVALID_CURSOR);
+    size_t free_slot = c->cursors.size();
+    size_t open = 0;
+    for (size_t i = 0; i < c->cursors.size(); ++i) {
+        if (c->cursors[i]) ++open;
+        else if (free_slot == c->cursors.size()) free_slot = i;
+    }
+    if (open >= UPI_MAX_CURSORS) return fail_own(lda, kOpen, UPI_NO_CURSOR_LEFT);
+    if (free_slot == c->cursors.size()) c->cursors.emplace_back();
+    c->cursors[free_slot] = std::make_unique<Cursor>();
+    *cursor = static_cast<int>(free_slot) + 1;
+    return finish(lda, kOpen, 0);
+}
+
+int upicls(upi_logon_area *lda, int cursor) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = cursor_of(lda, kClose, cursor, c, cur)) return r;
+    c->cursors[cursor - 1].reset();
+    return finish(lda, kClose, 0);
+}
+
+int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, int) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = cursor_of(lda, kParse, cursor, c, cur)) return r;
+    *cur = Cursor{};
+    lda->error_position = 0;
+    lda->rows_processed = 0;
+    if (text == nullptr) return fail(lda, kParse, UPI_SYNTAX_ERROR, "no statement text", 0);
+    size_t n = length < 0 ? strnlen(text, UPI_MAX_STATEMENT + 1) : static_cast<size_t>(length);
+    if (n > UPI_MAX_STATEMENT)
+        return fail(lda, kParse, UPI_TOO_LONG, "statement longer than " + std::to_string(UPI_MAX_STATEMENT) + " bytes", 0);
+    std::string_view sql(text, n);
+    cur->rw = rewrite_sql(sql, c->backend->dialect());
+    if (cur->rw.error != 0) return fail(lda, kParse, cur->rw.error, own_text(cur->rw.error), cur->rw.error_position);
+    if (cur->rw.kind != StatementKind::commit && cur->rw.kind != StatementKind::rollback &&
+        cur->rw.kind != StatementKind::lock_table) {
+        DbError e;
+        if (c->backend->prepare(cur->rw, cur->statement, e) != 0) {
+            if (e.position < 0) e.position = 0;
+            int position = cur->rw.original_position(e.position);
+            return fail(lda, kParse, e.code, e.message, position);
+        }
+        // The statement decides: a text the rewriter took for something else may still
+        // return rows (VALUES, a PRAGMA); one it took for a query always does.
+        std::vector<ColumnInfo> cols;
+        if (cur->rw.kind != StatementKind::query) {
+            DbError d;
+            if (cur->statement->describe(cols, d) == 0 && !cols.empty()) cur->rw.kind = StatementKind::query;
+        }
+    }
+    cur->binds.assign(cur->rw.bind_names.size(), BindSlot{});
+    cur->parsed = true;
+    return finish(lda, kParse, 0);
+}
+
+int upipse(upi_logon_area *lda, int cursor, const char *text, int length) {
+    if (int r = upiosq(lda, cursor, text, length, 0, 0)) return r;
+    return upiexe(lda, cursor);
+}
+
+int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, const void *value, int value_length,
+           int type, const int16_t *indicator, const char *, int, int) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+    if (name == nullptr) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
+    std::string n(name, name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length));
+    if (!n.empty() && n[0] == ':') n.erase(0, 1);
+    for (char &ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (size_t i = 0; i < cur->rw.bind_names.size(); ++i)
+        if (cur->rw.bind_names[i] == n) return bind_slot(lda, cursor, static_cast<int>(i), value, value_length, type, indicator, false);
+    return fail(lda, kBind, UPI_BAD_BIND_NAME, "no placeholder :" + n + " in the statement");
+}
+
+int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
+           const int16_t *indicator, const char *, int) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, false);
+}
+
+int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
+           const int16_t *indicator, int, const int *) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true);
+}
+
+int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns) {
+    for (int i = 0; i < count; ++i) {
+        const upi_column_descriptor &d = columns[i];
+        if (int r = upibna(lda, cursor, i + 1, d.data, d.element_width, d.type, d.indicators, 0, nullptr)) return r;
+    }
+    return finish(lda, kBind, 0);
+}
+
+int upiad1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns) {
+    for (int i = 0; i < count; ++i) {
+        const upi_column_descriptor &d = columns[i];
+        if (int r = upidfn(lda, cursor, i + 1, d.data, d.element_width, d.type, d.indicators, nullptr, -1, d.lengths,
+                           d.return_codes, -1))
+            return r;
+    }
+    return finish(lda, kDefine, 0);
+}
+
+int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot_width, int type, int16_t *indicators,
+           const char *, int, uint16_t *lengths, uint16_t *return_codes, int) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
+    if (position < 1 || position > 1000) return fail_own(lda, kDefine, 1007);
+    if (static_cast<size_t>(position) > cur->defines.size()) cur->defines.resize(static_cast<size_t>(position));
+    DefineSlot &d = cur->defines[position - 1];
+    d.set = true;
+    d.buffer = static_cast<char *>(buffer);
+    d.width = slot_width;
+    d.type = type;
+    d.indicators = indicators;
+    d.lengths = lengths;
+    d.return_codes = return_codes;
+    return finish(lda, kDefine, 0);
+}
+
+int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *type, char *name, int *name_length,
+           int *display_size, int16_t *precision, int16_t *scale, int16_t *nulls_allowed) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
+    if (int r = describe(lda, kDescribe, cur)) return r;
+    if (position < 1 || static_cast<size_t>(position) > cur->columns.size()) return fail_own(lda, kDescribe, 1007);
+    const ColumnInfo &col = cur->columns[position - 1];
+    if (size != nullptr) *size = col.size;
+    if (type != nullptr) *type = static_cast<int16_t>(col.type);
+    if (name_length != nullptr) {
+        int cap = *name_length;
+        int n = static_cast<int>(col.name.size());
+        if (name != nullptr && cap > 0) std::memcpy(name, col.name.data(), static_cast<size_t>(n < cap ? n : cap));
+        *name_length = n < cap ? n : cap;
+    }
+    if (display_size != nullptr) *display_size = col.type == 2 ? 40 : col.type == 12 ? 9 : col.size;
+    if (precision != nullptr) *precision = static_cast<int16_t>(col.precision);
+    if (scale != nullptr) *scale = static_cast<int16_t>(col.scale);
+    if (nulls_allowed != nullptr) *nulls_allowed = col.nullable ? 1 : 0;
+    return finish(lda, kDescribe, 0);
+}
+
+int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *context) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
+    if (int r = describe(lda, kDescribe, cur)) return r;
+    for (size_t i = 0; i < cur->columns.size(); ++i) {
+        const ColumnInfo &col = cur->columns[i];
+        if (int r = routine(context, static_cast<int>(i) + 1, col.name.c_str(), static_cast<int>(col.name.size()),
+                            col.type, col.size, col.precision, col.scale))
+            return finish(lda, kDescribe, r);
+    }
+    return finish(lda, kDescribe, 0);
+}
+
+int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *context) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
+    if (int r = describe(lda, kDefine, cur)) return r;
+    for (size_t i = 0; i < cur->columns.size(); ++i) {
+        void *buffer = nullptr;
+        int size = 0, type = 0;
+        int16_t *ind = nullptr;
+        uint16_t *len = nullptr, *rc = nullptr;
+        if (int r = routine(context, static_cast<int>(i) + 1, &buffer, &size, &type, &ind, &len, &rc))
+            return finish(lda, kDefine, r);
+        if (int r = upidfn(lda, cursor, static_cast<int>(i) + 1, buffer, size, type, ind, nullptr, -1, len, rc, -1)) return r;
+    }
+    return finish(lda, kDefine, 0);
+}
+
+int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kCounts, cursor, c, cur)) return r;
+    if (int r = describe(lda, kCounts, cur)) return r;
+    if (select_count != nullptr) *select_count = static_cast<int>(cur->columns.size());
+    if (bind_count != nullptr) *bind_count = static_cast<int>(cur->rw.bind_names.size());
+    return finish(lda, kCounts, 0);
+}
+
+int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *length) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kBindName, cursor, c, cur)) return r;
+    if (i < 1 || static_cast<size_t>(i) > cur->rw.bind_names.size()) return fail_own(lda, kBindName, UPI_BAD_BIND_NAME);
+    const std::string &n = cur->rw.bind_names[i - 1];
+    copy_text(n, buffer, size);
+    if (length != nullptr) *length = size > 0 && static_cast<int>(n.size()) > size - 1 ? size - 1 : static_cast<int>(n.size());
+    return finish(lda, kBindName, 0);
+}
+
+int upiexe(upi_logon_area *lda, int cursor) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kExecute, cursor, c, cur)) return r;
+    int64_t rows = 0;
+    cur->executed = false;
+    if (int r = execute_row(lda, kExecute, c, cur, 0, rows)) return r;
+    cur->executed = true;
+    cur->has_row = false;
+    cur->ended = false;
+    cur->fetched = 0;
+    cur->batch_done = 0;
+    lda->rows_processed = static_cast<int32_t>(rows);
+    return finish(lda, kExecute, 0);
+}
+
+int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
+    Connection *c;
+    Cursor *cur;
+    if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
+    int64_t total = 0;
+    for (int row = offset; row < offset + rows; ++row) {
+        int64_t n = 0;
+        if (int r = execute_row(lda, kExecuteN, c, cur, row, n)) {
+            lda->rows_processed = static_cast<int32_t>(total);
+            return r;
+        }
+        total += n;
+    }
+    cur->executed = true;
+    cur->ended = false;
+    cur->fetched = 0;
+    lda->rows_processed = static_cast<int32_t>(total);
+    return finish(lda, kExecuteN, 0);
+}
+
+int upifch(upi_logon_area *lda, int cursor) { return fetch_rows(lda, kFetch, cursor, 1); }
+
+int upifcn(upi_logon_area *lda, int cursor, int rows) { return fetch_rows(lda, kFetchN, cursor, rows); }
+
+int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length, int type, int *out_length,
+           int offset) {
+    Connection *c;
+    Cursor *cur;
+    if (out_length != nullptr) *out_length = 0;
+    if (int r = parsed_cursor(lda, kPiece, cursor, c, cur)) return r;
+    if (!cur->has_row) return fail(lda, kPiece, 1002, "no current row for a piece of a long value");
+    if (int r = describe(lda, kPiece, cur)) return r;
+    if (position < 1 || static_cast<size_t>(position) > cur->columns.size()) return fail_own(lda, kPiece, 1007);
+    if (type != UPI_LONG && type != UPI_LONG_RAW && type != UPI_VARCHAR2 && type != UPI_RAW)
+        return fail_own(lda, kPiece, UPI_BAD_DATATYPE);
+    Cell cell = cur->statement->cell(position - 1);
+    std::string holder;
+    const char *p = cell.p;
+    size_t n = cell.n;
+    if (cell.kind == Cell::integer || cell.kind == Cell::real) {
+        holder = cell_text(cell, cur->columns[position - 1].type);
+        p = holder.data();
+        n = holder.size();
+    }
+    if (cell.kind == Cell::null || offset < 0 || static_cast<size_t>(offset) >= n) return fail_own(lda, kPiece, UPI_NO_DATA);
+    size_t k = n - static_cast<size_t>(offset);
+    if (piece_length >= 0 && k > static_cast<size_t>(piece_length)) k = static_cast<size_t>(piece_length);
+    if (buffer != nullptr && k > 0) std::memcpy(buffer, p + offset, k);
+    if (out_length != nullptr) *out_length = static_cast<int>(k);
+    return finish(lda, kPiece, 0);
+}
+
+int upinbs(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kNonblocking, c)) return r;
+    if (c->backend->set_nonblocking(true) != 0) return fail_own(lda, kNonblocking, UPI_NOT_SUPPORTED);
+    c->nonblocking = true;
+    return finish(lda, kNonblocking, 0);
+}
+
+int upinbc(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kNonblocking, c)) return r;
+    c->backend->set_nonblocking(false);
+    c->nonblocking = false;
+    return finish(lda, kNonblocking, 0);
+}
+
+int upibrk(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kBreak, c)) return r;
+    if (c->backend->cancel() != 0) return fail_own(lda, kBreak, UPI_NOT_SUPPORTED);
+    return finish(lda, kBreak, 0);
+}
+
+int upirst(upi_logon_area *lda) {
+    Connection *c;
+    if (int r = connected(lda, kReset, c)) return r;
+    DbError e;
+    c->backend->reset(e);
+    return finish(lda, kReset, 0);
+}
+
+}

@@ -1,0 +1,240 @@
+// The project's stand-in for the maker's database call interface: log on and off, cursors,
+// parse, bind, define, describe, execute, fetch (single rows, arrays, long pieces), commit,
+// rollback, the error area and error texts, the server banner, non-blocking calls, and the
+// file-name services that travel with the interface. SQLite is the embedded database and
+// PostgreSQL (libpq) the server; the database part of the connect string picks one.
+//
+// Every call takes the caller's 256-byte logon area first and answers 0 or a database error
+// number (1403 no more rows, 54 resource busy, 942 no such table, 3114 not connected, ...);
+// the number, the rows processed and the error position are also left in the logon area's
+// error area, and upigem gives the database's own message for it. No exception leaves a call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// ---- Logon area -----------------------------------------------------------------------
+
+// The 256-byte area a caller zeroes, owns and hands to every call. The first 16 bytes are
+// the error area that callers read directly: rows processed (32-bit), the return code (its
+// low 16 bits at byte 4; also the "second status word"), and the error position of the last
+// parse (16-bit at byte 12). The rest belongs to the interface.
+struct upi_logon_area {
+    int32_t rows_processed;    // byte 0
+    int32_t return_code;       // byte 4: last return code (16-bit code, widened)
+    int32_t function_code;     // byte 8: the call that set return_code
+    int16_t error_position;    // byte 12: offset in the statement text of the last parse error
+    uint16_t flags;            // byte 14: UPI_LOGON_* below
+    void *connection;          // the interface's connection record; null when logged off
+    unsigned char reserved[256 - 16 - sizeof(void *)];
+};
+static_assert(sizeof(upi_logon_area) == 256, "the logon area is 256 bytes");
+
+enum {
+    UPI_LOGON_LOGGED_ON = 0x1,
+    UPI_LOGON_TEMPORARY = 0x2,   // made by upitla: only good for upigem
+};
+
+// ---- Return codes the callers rely on -------------------------------------------------
+
+enum {
+    UPI_OK = 0,
+    UPI_UNIQUE_VIOLATED = 1,        // unique constraint violated
+    UPI_RESOURCE_BUSY = 54,         // resource busy (NOWAIT lock conflict)
+    UPI_SYNTAX_ERROR = 900,         // invalid SQL statement (position in the error area)
+    UPI_INVALID_IDENTIFIER = 904,   // no such column or function
+    UPI_NO_SUCH_TABLE = 942,        // table or view does not exist
+    UPI_NO_CURSOR_LEFT = 1000,      // maximum open cursors exceeded
+    UPI_CANCELLED = 1013,           // user requested cancel of current operation
+    UPI_INVALID_CURSOR = 1001,      // cursor not open
+    UPI_NOT_SUPPORTED = 1010,       // invalid operation for this interface
+    UPI_NO_DATA = 1403,             // no more rows
+    UPI_NULL_NO_INDICATOR = 1405,   // null fetched without an indicator
+    UPI_TRUNCATED = 1406,           // fetched value was truncated
+    UPI_EXTENT_FAILED = 1547,       // no more space in the database (stops a batch)
+    UPI_LOCK_MODE = 1737,           // lock mode not accepted
+    UPI_BIND_MISSING = 1008,        // not all variables bound
+    UPI_BAD_BIND_NAME = 1036,       // illegal variable name or number
+    UPI_BAD_DATATYPE = 932,         // inconsistent or unsupported external type
+    UPI_BAD_VALUE = 1722,           // invalid number
+    UPI_BAD_DATE = 1858,            // bad date value or mask
+    UPI_BAD_CONNECT = 12154,        // connect string not understood
+    UPI_LOGON_DENIED = 1017,        // invalid user name or password
+    UPI_TOO_LONG = 1460,            // statement or value over the interface's buffer sizes
+    UPI_OTHER = 600,                // any other database failure; the text says which
+    UPI_NOT_CONNECTED = 3114,       // not connected
+    UPI_STILL_RUNNING = 3123,       // non-blocking call still running
+    UPI_NOT_LOGGED_ON = 1012,       // not logged on
+};
+
+// ---- External types -------------------------------------------------------------------
+
+enum {
+    UPI_VARCHAR2 = 1, UPI_NUMBER = 2, UPI_INTEGER = 3, UPI_FLOAT = 4, UPI_STRING = 5,
+    UPI_VARNUM = 6, UPI_LONG = 8, UPI_VARCHAR = 9, UPI_ROWID = 11, UPI_DATE = 12,
+    UPI_VARRAW = 15, UPI_RAW = 23, UPI_LONG_RAW = 24, UPI_UNSIGNED = 68, UPI_DISPLAY = 91,
+    UPI_LONG_VARCHAR = 94, UPI_LONG_VARRAW = 95, UPI_CHAR = 96, UPI_CHARZ = 97,
+    UPI_MLSLABEL = 105, UPI_RAW_MLSLABEL = 106,
+};
+
+// The database's own NUMBER form is at most 21 bytes (exponent byte and base-100 digits),
+// DATE is 7 bytes (century+100, year+100, month, day, hour+1, minute+1, second+1).
+enum { UPI_NUMBER_SIZE = 21, UPI_DATE_SIZE = 7 };
+
+// Limits: statements longer than this are refused with UPI_TOO_LONG; open cursors per logon.
+enum { UPI_MAX_STATEMENT = 65535, UPI_MAX_CURSORS = 300, UPI_MAX_CONNECT = 1024 };
+
+// ---- Logon ----------------------------------------------------------------------------
+
+// Logs on. user is "user[/password][@database]"; a non-empty password argument overrides
+// the one in user. Lengths of -1 mean NUL-terminated. The database part is "sqlite:PATH",
+// a path ending ".db", "pg:KEYWORD=VALUE ..." or a "postgresql://" URI. mode is unused (0).
+int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password,
+           int password_length, int mode);
+int upilof(upi_logon_area *lda);
+// Automatic commit off (it never is on: transactions are implicit).
+int upicof(upi_logon_area *lda);
+// Non-zero in the low byte when the area is logged on.
+int upilgn(const upi_logon_area *lda);
+// The connect text of a logged-on area without its password, NUL-terminated; its length.
+int upicst(const upi_logon_area *lda, char *buffer, int size);
+// Prepares a temporary logon area (a zeroed 256-byte buffer) usable only for upigem.
+int upitla(upi_logon_area *lda);
+// The error area (rows processed, code, position) of a logon: the area's first 16 bytes.
+upi_logon_area *upiera(upi_logon_area *lda);
+// Writes the server banner (NUL-terminated, cut to size - 1) and answers the version number
+// packed as 8.4.8.4.8 bits (major version in bits 24 to 31); 0 when not logged on.
+int upivsn(upi_logon_area *lda, char *banner, int size);
+// The text of the error in the error area: "ZQN-nnnnn: " and the database's own message;
+// for a code without a database message, the interface's own text for that code. Answers
+// the text's length (0 when the area holds no error).
+int upigem(upi_logon_area *lda, char *buffer, int size);
+
+// ---- Transactions ---------------------------------------------------------------------
+
+int upicom(upi_logon_area *lda);
+int upirol(upi_logon_area *lda);
+
+// ---- Cursors --------------------------------------------------------------------------
+
+int upiopn(upi_logon_area *lda, int *cursor, int mode);
+int upicls(upi_logon_area *lda, int cursor);
+// Parses for later binding and execution. length -1 means NUL-terminated. language and
+// defer are accepted as callers pass them (2 or 1, 0 or 1); statements are always checked
+// at parse, so a syntax error is reported here with its position in the error area.
+int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int language = 0,
+           int defer = 0);
+// Parses and executes at once.
+int upipse(upi_logon_area *lda, int cursor, const char *text, int length);
+
+// ---- Binding --------------------------------------------------------------------------
+
+// Binds a value to a placeholder by name (":NAME"; the colon may be left out). The value is
+// read at execute time. indicator -1 binds null. format and scale are accepted and unused.
+int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length,
+           const void *value, int value_length, int type, const int16_t *indicator = nullptr,
+           const char *format = nullptr, int format_length = -1, int scale = -1);
+// Binds by position: placeholder ":N" when the statement has one, else the N-th distinct
+// placeholder in order of appearance (1-based).
+int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length,
+           int type, const int16_t *indicator = nullptr, const char *format = nullptr,
+           int format_length = -1);
+// Binds an array by position: element i at value + i * value_length, indicator[i];
+// maximum elements and the current count (read at execute time through current_count).
+int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length,
+           int type, const int16_t *indicator, int max_elements, const int *current_count);
+
+// Column descriptor for array bind and array define (44 bytes on the wire; in memory the
+// addresses are real pointers): data array of rows x element width, indicator array (one
+// signed 16-bit word per row), length array (16-bit per row) and return-code array.
+struct upi_column_descriptor {
+    void *data;
+    int32_t element_width;
+    int16_t type;
+    int16_t *indicators;
+    uint16_t *lengths;
+    uint16_t *return_codes;
+};
+// Array bind by position (1..count) and array define (1..count).
+int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns);
+int upiad1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns);
+
+// Defines select item position (1-based): buffer holds slot_width bytes per row (an array
+// fetch of n rows fills n consecutive slots), one indicator, length and return code per row;
+// any of them may be null. format and scale are accepted and unused.
+int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot_width,
+           int type, int16_t *indicators = nullptr, const char *format = nullptr,
+           int format_length = -1, uint16_t *lengths = nullptr,
+           uint16_t *return_codes = nullptr, int scale = -1);
+
+// ---- Describing -----------------------------------------------------------------------
+
+// Describes select item position: internal size, internal type (1 VARCHAR2, 2 NUMBER,
+// 8 LONG, 11 ROWID, 12 DATE, 23 RAW, 24 LONG RAW, 96 CHAR), name (copied into name, its
+// capacity in *name_length, its length back), display size, precision, scale, nulls allowed.
+// Answers 1007 when position is past the last item.
+int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *type, char *name,
+           int *name_length, int *display_size, int16_t *precision, int16_t *scale,
+           int16_t *nulls_allowed);
+// Per-item routine of upidsa: item position, name and its length, type, size, precision,
+// scale; a non-zero answer stops the walk and becomes the call's answer.
+typedef int (*upi_describe_item)(void *context, int position, const char *name,
+                                 int name_length, int type, int size, int precision, int scale);
+int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *context);
+// Per-item routine of upidfa: fills buffer, size, type and the indicator, length and
+// return-code places for the item; non-zero stops.
+typedef int (*upi_define_item)(void *context, int position, void **buffer, int *size,
+                               int *type, int16_t **indicator, uint16_t **length,
+                               uint16_t **return_code);
+int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *context);
+// Select-list and bind-variable counts of a parsed statement.
+int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count);
+// Name of bind variable i (1-based) without its colon; copies at most size - 1 bytes.
+int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *length);
+
+// ---- Executing and fetching -----------------------------------------------------------
+
+int upiexe(upi_logon_area *lda, int cursor);
+// Executes once per bound row, rows rows from element offset on. A failing row stops the
+// batch; rows processed then counts the rows done.
+int upiexn(upi_logon_area *lda, int cursor, int rows, int offset);
+// Fetches one row into the defines (slot 0).
+int upifch(upi_logon_area *lda, int cursor);
+// Fetches up to rows rows into the define arrays; rows processed (error area) is the total
+// fetched on this cursor since execute. 1403 when the rows ran out (rows may have arrived).
+int upifcn(upi_logon_area *lda, int cursor, int rows);
+// Reads a piece of the long value of select item position in the current row: piece_length
+// bytes from byte offset, converted to type (8 LONG or 24 LONG RAW); *out_length gets the
+// bytes delivered. 0 while the value goes on past the piece, 1403 when offset is past it.
+int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length,
+           int type, int *out_length, int offset);
+
+// ---- Non-blocking calls ---------------------------------------------------------------
+
+// Non-blocking mode on (0 when the database allows it; PostgreSQL does, SQLite answers 1010)
+// and off. In non-blocking mode upiexe and upifcn answer 3123 while the server works; the
+// caller repeats the same call until it answers something else.
+int upinbs(upi_logon_area *lda);
+int upinbc(upi_logon_area *lda);
+// Breaks the running call (it then answers 1013) and resets the logon after a break.
+int upibrk(upi_logon_area *lda);
+int upirst(upi_logon_area *lda);
+
+// ---- File-name services ---------------------------------------------------------------
+
+// Splits a file name (either separator) into directory (with its trailing separator), base
+// name and extension (without the dot). Each output holds at least strlen(name) + 1 bytes.
+int upifns(const char *name, char *directory, char *base, char *extension);
+// Composes directory, base name and extension into output (size bytes): the directory gets
+// a "/" when it lacks one; the extension is added when the base name has none, or always
+// when option bit 1 is set. work is the caller's work area (unused). Answers the length, or
+// -1 when the name does not fit.
+int upifnc(void *work, int option, const char *base, const char *extension,
+           const char *directory, char *output, int size);
+// Expands %NAME% environment references in text (an unset name expands to nothing; "%%"
+// is one "%"). Answers 0 and the length in *out_length, or -1 when the output does not fit.
+int upifnx(void *work, const char *text, int length, char *output, int size, int *out_length);
+
+}

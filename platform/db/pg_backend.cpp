@@ -1,0 +1,913 @@
+// PostgreSQL back end (libpq): the server behind "pg:CONNINFO" and "postgresql://" connect
+// strings.
+//
+// Design notes:
+//  1. Transactions are implicit: the first statement after logon, commit or rollback is sent
+//     behind "BEGIN". Each later statement runs between "SAVEPOINT upi_s" and "RELEASE
+//     SAVEPOINT upi_s", and a failing one is rolled back to the savepoint, so that a failed
+//     statement costs only itself and the transaction goes on, as callers expect. The guard,
+//     the statement and the release travel in one libpq pipeline: one round trip.
+//  2. Queries run as server cursors (DECLARE ... NO SCROLL CURSOR WITH HOLD; FETCH FORWARD
+//     kBatch), so that any number of cursors of one logon can be fetched from in turn, a
+//     large result never sits whole in memory, and a fetch goes on across a commit. The
+//     backend keeps the names of the cursors that are alive (a rollback drops those its
+//     transaction declared). Queries with FOR UPDATE run at once, so that their row locks
+//     (and a NOWAIT conflict, 54) come at execute.
+//  3. Statements are prepared by name at parse (PQsendPrepare) and described there.
+//  4. A pipeline is started by Pipeline::send and read by Pipeline::collect, which in
+//     non-blocking mode answers 3123 while results are still on their way; the caller's
+//     repeated call picks the collection up where it stopped.
+//  5. At logon the functions, domains (upi_long, upi_long_raw for LONG and LONG RAW columns)
+//     and dictionary views that generated SQL relies on are created, once per database, in
+//     the first schema of the search path, under an advisory lock.
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "backend.h"
+
+namespace upi {
+
+namespace {
+
+constexpr int kBatch = 1000;
+constexpr int kSetupVersion = 1;
+
+// Type OIDs of the catalogue.
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kTid = 27,
+    kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+    kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700,
+};
+
+void error_from_result(const PGresult *r, PGconn *conn, DbError &err, int prefix_chars) {
+    const char *state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string msg = primary != nullptr ? primary : PQerrorMessage(conn);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    err.message = msg;
+    err.code = map_postgres_error(state, msg.c_str());
+    err.position = -1;
+    const char *pos = r != nullptr ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
+    if (pos != nullptr) err.position = std::atoi(pos) - 1 - prefix_chars;
+}
+
+class PgBackend;
+
+// One round trip: an optional guard (BEGIN or SAVEPOINT), the commands, an optional release
+// and a sync. Results of every command are kept; on failure the guard is undone.
+class Pipeline {
+public:
+    ~Pipeline() { clear(); }
+    bool active() const { return active_; }
+    int send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err);
+    // 0 when every command succeeded, 3123 while waiting (non-blocking), else the error.
+    // A pipeline already collected (by its owner, or by another statement that needed the
+    // connection) answers its outcome again.
+    int collect(PgBackend &b, bool blocking, DbError &err, int prefix_chars);
+    // Result of command i (0-based among the caller's commands); kept until the next send.
+    PGresult *result(size_t i) { return i < results_.size() ? results_[first_ + i] : nullptr; }
+    PGresult *take(size_t i) {
+        PGresult *r = result(i);
+        if (r != nullptr) results_[first_ + i] = nullptr;
+        return r;
+    }
+    void clear() {
+        for (PGresult *r : results_) PQclear(r);
+        results_.clear();
+    }
+
+private:
+    bool active_ = false;
+    int guard_ = 0;       // 0 none, 1 BEGIN, 2 SAVEPOINT
+    size_t first_ = 0;    // index of the caller's first command in results_
+    size_t expected_ = 0; // commands sent
+    size_t current_ = 0;  // command being read
+    std::vector<PGresult *> results_;
+    int outcome_ = 0;
+    DbError error_;
+};
+
+class PgStatement;
+
+class PgBackend : public Backend {
+public:
+    explicit PgBackend(PGconn *conn) : conn_(conn) {}
+    ~PgBackend() override { PQfinish(conn_); }
+
+    int setup(DbError &err);
+
+    Dialect dialect() const override { return Dialect::postgres; }
+    int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override;
+    int lock_table(const Rewritten &rw, DbError &err) override;
+    int commit(DbError &err) override { return end_transaction("COMMIT", err); }
+    int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
+    std::string product() override {
+        int v = PQserverVersion(conn_);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "PostgreSQL %d.%d", v / 10000, v % 10000);
+        return buf;
+    }
+    int set_nonblocking(bool on) override {
+        nonblocking_ = on;
+        return 0;
+    }
+    int cancel() override {
+        PGcancel *c = PQgetCancel(conn_);
+        if (c == nullptr) return 1010;
+        char buf[256];
+        int ok = PQcancel(c, buf, sizeof buf);
+        PQfreeCancel(c);
+        return ok ? 0 : 1010;
+    }
+    int reset(DbError &err) override;
+
+    PGconn *conn() { return conn_; }
+    bool in_transaction() const { return in_tx_; }
+    void set_in_transaction(bool on) { in_tx_ = on; }
+    bool nonblocking() const { return nonblocking_; }
+    std::string next_name(const char *prefix) { return prefix + std::to_string(++names_); }
+    // The pipeline in flight on this connection, if any (one at a time).
+    Pipeline *&busy() { return busy_; }
+    // Internal type of a column whose base type is text or bytea: LONG and LONG RAW columns
+    // are made on the domains upi_long and upi_long_raw.
+    std::string domain_of(Oid table, int column);
+    int simple(const char *sql, DbError &err);
+
+private:
+    int end_transaction(const char *sql, DbError &err) {
+        if (int r = settle(err)) return r;
+        if (!in_tx_) return 0;
+        int r = simple(sql, err);
+        bool committed = r == 0 && sql[0] == 'C';
+        if (committed) alive_.insert(declared_.begin(), declared_.end());
+        declared_.clear();
+        set_in_transaction(false);
+        return r;
+    }
+    int settle(DbError &err);
+
+    PGconn *conn_;
+    bool in_tx_ = false;
+    bool nonblocking_ = false;
+    unsigned names_ = 0;
+    Pipeline *busy_ = nullptr;
+    std::map<std::pair<Oid, int>, std::string> domains_;
+    std::set<std::string> alive_;     // cursors of committed transactions
+    std::set<std::string> declared_;  // cursors of the open transaction
+
+public:
+    void cursor_declared(const std::string &name) { declared_.insert(name); }
+    bool cursor_alive(const std::string &name) const { return alive_.count(name) + declared_.count(name) > 0; }
+    void cursor_closed(const std::string &name) {
+        alive_.erase(name);
+        declared_.erase(name);
+    }
+    void transaction_lost() {
+        declared_.clear();
+        set_in_transaction(false);
+    }
+};
+
+int PgBackend::simple(const char *sql, DbError &err) {
+    settle(err);
+    PGresult *r = PQexec(conn_, sql);
+    ExecStatusType st = PQresultStatus(r);
+    int rc = 0;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        error_from_result(r, conn_, err, 0);
+        rc = err.code;
+    }
+    PQclear(r);
+    return rc;
+}
+
+// Finishes a pipeline that a non-blocking caller left in flight, so the connection is free.
+int PgBackend::settle(DbError &) {
+    if (busy_ != nullptr) {
+        DbError ignored;
+        busy_->collect(*this, true, ignored, 0);
+    }
+    return 0;
+}
+
+int PgBackend::reset(DbError &err) {
+    settle(err);
+    return 0;
+}
+
+std::string PgBackend::domain_of(Oid table, int column) {
+    auto key = std::make_pair(table, column);
+    auto it = domains_.find(key);
+    if (it != domains_.end()) return it->second;
+    char t[32], c[32];
+    std::snprintf(t, sizeof t, "%u", table);
+    std::snprintf(c, sizeof c, "%d", column);
+    const char *params[] = {t, c};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = PQexecParams(conn_, "SELECT ty.typname FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid "
+                                      "WHERE a.attrelid = $1::oid AND a.attnum = $2::int",
+                               2, nullptr, params, nullptr, nullptr, 0);
+    std::string name = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    domains_[key] = name;
+    return name;
+}
+
+int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err) {
+    PGconn *conn = b.conn();
+    if (b.busy() != nullptr) {
+        DbError ignored;
+        b.busy()->collect(b, true, ignored, 0);
+    }
+    clear();
+    outcome_ = 0;
+    error_ = DbError{};
+    if (PQenterPipelineMode(conn) != 1) {
+        err.code = 3114;
+        err.message = PQerrorMessage(conn);
+        return err.code;
+    }
+    auto fail = [&] {
+        err.code = 3114;
+        err.message = PQerrorMessage(conn);
+        while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
+        PQpipelineSync(conn);
+        while (PGresult *r = PQgetResult(conn)) {
+            bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        PQexitPipelineMode(conn);
+        return err.code;
+    };
+    guard_ = 0;
+    if (!b.in_transaction()) {
+        if (!PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        guard_ = 1;
+    } else {
+        if (!PQsendQueryParams(conn, "SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        guard_ = 2;
+    }
+    first_ = 1;
+    for (const auto &c : commands)
+        if (!c(conn)) return fail();
+    size_t n = first_ + commands.size();
+    if (guard_ == 2) {
+        if (!PQsendQueryParams(conn, "RELEASE SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        ++n;
+    }
+    if (!PQpipelineSync(conn)) return fail();
+    if (guard_ == 1) b.set_in_transaction(true);
+    results_.assign(n, nullptr);
+    expected_ = n;
+    current_ = 0;
+    active_ = true;
+    b.busy() = this;
+    PQflush(conn);
+    return 0;
+}
+
+int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_chars) {
+    PGconn *conn = b.conn();
+    if (!active_) {
+        if (outcome_ != 0) err = error_;
+        return outcome_;
+    }
+    while (true) {
+        if (!blocking) {
+            if (!PQconsumeInput(conn)) break;
+            if (PQisBusy(conn)) return 3123;
+        }
+        PGresult *r = PQgetResult(conn);
+        if (r == nullptr) {
+            ++current_;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (current_ < expected_ && results_[current_] == nullptr) results_[current_] = r;
+        else PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    active_ = false;
+    if (b.busy() == this) b.busy() = nullptr;
+    for (size_t i = 0; i < results_.size(); ++i) {
+        ExecStatusType st = results_[i] != nullptr ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
+        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+            error_from_result(results_[i], conn, err, i >= first_ ? prefix_chars : 0);
+            DbError ignored;
+            if (guard_ == 2) {
+                b.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", ignored);
+            } else if (guard_ == 1) {
+                b.simple("ROLLBACK", ignored);
+                b.transaction_lost();
+            }
+            if (PQstatus(conn) != CONNECTION_OK) err.code = 3114;
+            outcome_ = err.code;
+            error_ = err;
+            return err.code;
+        }
+    }
+    return 0;
+}
+
+int set_lock_timeout(PGconn *c) {
+    return PQsendQueryParams(c, "SET LOCAL lock_timeout = 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+int reset_lock_timeout(PGconn *c) {
+    return PQsendQueryParams(c, "SET LOCAL lock_timeout TO DEFAULT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+class PgStatement : public Statement {
+public:
+    PgStatement(PgBackend &b, std::string name, const Rewritten &rw)
+        : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait) {}
+    ~PgStatement() override {
+        DbError ignored;
+        if (b_.busy() == &pipe_) pipe_.collect(b_, true, ignored, 0);
+        pipe_.clear();
+        PQclear(rows_);
+        // Only what exists is dropped: a failing command would spoil an open transaction.
+        std::string sql;
+        if (prepared_) sql = "DEALLOCATE " + name_;
+        if (!portal_.empty() && b_.cursor_alive(portal_)) sql += (sql.empty() ? "CLOSE " : "; CLOSE ") + portal_;
+        b_.cursor_closed(portal_);
+        if (!sql.empty() && PQstatus(b_.conn()) == CONNECTION_OK) b_.simple(sql.c_str(), ignored);
+    }
+
+    int prepare(int params, DbError &err) {
+        nparams_ = params;
+        // Preparing a FOR UPDATE query already takes its table lock: NOWAIT holds here too.
+        std::vector<std::function<int(PGconn *)>> cmds;
+        if (for_update_ && nowait_) cmds.push_back(set_lock_timeout);
+        cmds.push_back([&](PGconn *c) { return PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, nullptr); });
+        cmds.push_back([&](PGconn *c) { return PQsendDescribePrepared(c, name_.c_str()); });
+        if (for_update_ && nowait_) cmds.push_back(reset_lock_timeout);
+        if (int r = pipe_.send(b_, cmds, err)) return r;
+        if (int r = pipe_.collect(b_, true, err, 0)) return r;
+        prepared_ = true;
+        PGresult *d = pipe_.result(for_update_ && nowait_ ? 2 : 1);
+        for (int i = 0; i < PQnfields(d); ++i) {
+            ColumnInfo c;
+            std::string n = PQfname(d, i);
+            bool plain = true;
+            for (char ch : n)
+                if (!(std::islower(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) ||
+                      ch == '_' || ch == '$' || ch == '#'))
+                    plain = false;
+            if (plain)
+                for (char &ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            c.name = n;
+            Oid type = PQftype(d, i);
+            int mod = PQfmod(d, i);
+            types_.push_back(type);
+            switch (type) {
+            case kInt2: case kInt4: case kInt8: case kOid:
+                c.type = 2; c.size = 22; c.precision = type == kInt2 ? 5 : type == kInt8 ? 19 : 10; break;
+            case kFloat4: case kFloat8: c.type = 2; c.size = 22; c.precision = 126; break;
+            case kNumeric:
+                c.type = 2; c.size = 22;
+                if (mod >= 4) { c.precision = ((mod - 4) >> 16) & 0xFFFF; c.scale = (mod - 4) & 0xFFFF; }
+                break;
+            case kDate: case kTimestamp: case kTimestamptz: c.type = 12; c.size = 7; break;
+            case kBpchar: c.type = 96; c.size = mod >= 4 ? mod - 4 : 1; break;
+            case kVarchar: c.type = 1; c.size = mod >= 4 ? mod - 4 : 4000; break;
+            case kTid: c.type = 11; c.size = 18; break;
+            case kBytea: c.type = 23; c.size = 2000; break;
+            default: c.type = 1; c.size = 4000; break;
+            }
+            Oid table = PQftable(d, i);
+            if ((type == kText || type == kBytea) && table != InvalidOid) {
+                std::string dom = b_.domain_of(table, PQftablecol(d, i));
+                if (dom == "upi_long") { c.type = 8; c.size = 0; }
+                else if (dom == "upi_long_raw") { c.type = 24; c.size = 0; }
+            }
+            columns_.push_back(c);
+        }
+        query_ = !columns_.empty();
+        bytes_.resize(columns_.size());
+        binary_ = true;
+        for (Oid t : types_)
+            if (t != kInt2 && t != kInt4 && t != kInt8 && t != kOid && t != kBool && t != kFloat4 && t != kFloat8 &&
+                t != kNumeric && t != kDate && t != kTimestamp && t != kBytea && t != kText && t != kVarchar &&
+                t != kBpchar)
+                binary_ = false;
+        pipe_.clear();
+        return 0;
+    }
+
+    int describe(std::vector<ColumnInfo> &out, DbError &) override {
+        out = columns_;
+        return 0;
+    }
+
+    int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
+        *rows_changed = 0;
+        if (pending_ != Pending::execute) {
+            drop_prefetch();
+            PQclear(rows_);
+            rows_ = nullptr;
+            row_ = -1;
+            eof_ = false;
+            cursor_mode_ = query_ && !for_update_;
+            set_params(params);
+            std::vector<std::function<int(PGconn *)>> cmds;
+            prefix_ = 0;
+            if (cursor_mode_) {
+                if (!portal_.empty() && b_.cursor_alive(portal_)) {
+                    close_sql_ = "CLOSE " + portal_;
+                    cmds.push_back([&](PGconn *c) { return PQsendQueryParams(c, close_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0); });
+                }
+                b_.cursor_closed(portal_);
+                portal_ = b_.next_name("upi_c");
+                std::string head = "DECLARE " + portal_ + " NO SCROLL CURSOR WITH HOLD FOR ";
+                prefix_ = static_cast<int>(head.size());
+                declare_sql_ = head + sql_;
+                fetch_sql_ = "FETCH FORWARD " + std::to_string(kBatch) + " FROM " + portal_;
+                cmds.push_back([&](PGconn *c) {
+                    return PQsendQueryParams(c, declare_sql_.c_str(), nparams_, types_of_params_.data(), values_.data(),
+                                             lengths_.data(), formats_.data(), 0);
+                });
+                cmds.push_back([&](PGconn *c) { return send_fetch(c); });
+            } else {
+                // NOWAIT covers the row locks only; the table lock that FOR UPDATE also takes
+                // must not wait either.
+                if (nowait_) cmds.push_back(set_lock_timeout);
+                cmds.push_back([&](PGconn *c) {
+                    return PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
+                });
+                if (nowait_) cmds.push_back(reset_lock_timeout);
+            }
+            main_ = cmds.size() - (nowait_ && !cursor_mode_ ? 2 : 1);
+            if (int r = pipe_.send(b_, cmds, err)) return r;
+            pending_ = Pending::execute;
+        }
+        int r = pipe_.collect(b_, !b_.nonblocking(), err, cursor_mode_ ? prefix_ : 0);
+        if (r == 3123) return r;
+        pending_ = Pending::none;
+        if (r != 0) {
+            pipe_.clear();
+            return r;
+        }
+        if (cursor_mode_) b_.cursor_declared(portal_);
+        rows_ = pipe_.take(main_);
+        rows_binary_ = cursor_mode_ && binary_;
+        pipe_.clear();
+        if (cursor_mode_) {
+            eof_ = PQntuples(rows_) < kBatch;
+            prefetch();
+        } else if (!query_) {
+            *rows_changed = std::strtoll(PQcmdTuples(rows_), nullptr, 10);
+        } else {
+            eof_ = true;
+        }
+        return 0;
+    }
+
+    int next(DbError &err) override {
+        if (rows_ != nullptr && row_ + 1 < PQntuples(rows_)) {
+            // Take in what the server sends for the prefetched batch as it comes, so that
+            // it never waits for room in the socket.
+            if (++row_ % 256 == 0 && pending_ == Pending::fetch) PQconsumeInput(b_.conn());
+            return 0;
+        }
+        if (pending_ == Pending::none) {
+            if (eof_ || !cursor_mode_) return 1403;
+            if (!b_.cursor_alive(portal_)) {
+                err.code = 1002;
+                err.message = "fetch out of sequence: the transaction that opened the cursor was rolled back";
+                return err.code;
+            }
+            std::vector<std::function<int(PGconn *)>> cmds = {[&](PGconn *c) { return send_fetch(c); }};
+            if (int r = pipe_.send(b_, cmds, err)) return r;
+            pending_ = Pending::fetch;
+        }
+        int r = pipe_.collect(b_, !b_.nonblocking(), err, 0);
+        if (r == 3123) return r;
+        pending_ = Pending::none;
+        PQclear(rows_);
+        rows_ = nullptr;
+        row_ = -1;
+        if (r != 0) {
+            pipe_.clear();
+            eof_ = true;
+            return r;
+        }
+        rows_ = pipe_.take(0);
+        rows_binary_ = binary_;
+        pipe_.clear();
+        eof_ = PQntuples(rows_) < kBatch;
+        if (PQntuples(rows_) == 0) return 1403;
+        row_ = 0;
+        prefetch();
+        return 0;
+    }
+
+    Cell cell(int i) override {
+        Cell c;
+        if (rows_ == nullptr || row_ < 0 || PQgetisnull(rows_, row_, i)) return c;
+        const char *v = PQgetvalue(rows_, row_, i);
+        size_t n = static_cast<size_t>(PQgetlength(rows_, row_, i));
+        if (rows_binary_) return binary_cell(i, v, n);
+        switch (types_[i]) {
+        case kInt2: case kInt4: case kInt8: case kOid: {
+            int64_t x = 0;
+            bool neg = *v == '-';
+            for (const char *p = neg ? v + 1 : v; *p != '\0'; ++p) x = x * 10 + (*p - '0');
+            c.kind = Cell::integer;
+            c.i = neg ? -x : x;
+            return c;
+        }
+        case kFloat4: case kFloat8:
+            c.kind = Cell::real;
+            c.d = std::strtod(v, nullptr);
+            return c;
+        case kBytea: {
+            std::string &b = bytes_[i];
+            b.clear();
+            if (n >= 2 && v[0] == '\\' && v[1] == 'x') {
+                auto hex = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
+                for (size_t k = 2; k + 1 < n; k += 2) b += static_cast<char>(hex(v[k]) << 4 | hex(v[k + 1]));
+            }
+            c.kind = Cell::blob;
+            c.p = b.data();
+            c.n = b.size();
+            return c;
+        }
+        case kBool:
+            c.kind = Cell::integer;
+            c.i = *v == 't';
+            return c;
+        default:
+            c.kind = Cell::text;
+            c.p = v;
+            c.n = n;
+            return c;
+        }
+    }
+
+private:
+    enum class Pending { none, execute, fetch };
+
+    int send_fetch(PGconn *c) {
+        return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0);
+    }
+
+    // Asks for the next batch at once, so that the server produces it while the caller
+    // works through this one.
+    void prefetch() {
+        if (eof_ || b_.nonblocking()) return;
+        DbError ignored;
+        std::vector<std::function<int(PGconn *)>> cmds = {[&](PGconn *c) { return send_fetch(c); }};
+        if (pipe_.send(b_, cmds, ignored) == 0) pending_ = Pending::fetch;
+    }
+
+    void drop_prefetch() {
+        if (pending_ == Pending::fetch) {
+            DbError ignored;
+            pipe_.collect(b_, true, ignored, 0);
+            pipe_.clear();
+        }
+        pending_ = Pending::none;
+    }
+
+    // A value in the binary form of its type (only types in kBinaryTypes are fetched so).
+    Cell binary_cell(int i, const char *v, size_t n) {
+        Cell c;
+        auto be = [&](size_t width) {
+            uint64_t x = 0;
+            for (size_t k = 0; k < width; ++k) x = x << 8 | static_cast<unsigned char>(v[k]);
+            return x;
+        };
+        switch (types_[i]) {
+        case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return c;
+        case kInt4: c.kind = Cell::integer; c.i = static_cast<int32_t>(be(4)); return c;
+        case kOid: c.kind = Cell::integer; c.i = static_cast<uint32_t>(be(4)); return c;
+        case kInt8: c.kind = Cell::integer; c.i = static_cast<int64_t>(be(8)); return c;
+        case kBool: c.kind = Cell::integer; c.i = v[0] != 0; return c;
+        case kFloat4: {
+            uint32_t x = static_cast<uint32_t>(be(4));
+            float f;
+            std::memcpy(&f, &x, 4);
+            c.kind = Cell::real;
+            c.d = f;
+            return c;
+        }
+        case kFloat8: {
+            uint64_t x = be(8);
+            c.kind = Cell::real;
+            std::memcpy(&c.d, &x, 8);
+            return c;
+        }
+        case kNumeric: return text_cell(i, numeric_text(v, n));
+        case kDate: {
+            DateTime dt = from_days(static_cast<int32_t>(be(4)));
+            return text_cell(i, iso_datetime(dt));
+        }
+        case kTimestamp: {
+            int64_t us = static_cast<int64_t>(be(8));
+            int64_t secs = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
+            int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+            int64_t rest = secs - days * 86400;
+            DateTime dt = from_days(static_cast<int32_t>(days));
+            dt.hour = static_cast<int>(rest / 3600);
+            dt.minute = static_cast<int>(rest / 60 % 60);
+            dt.second = static_cast<int>(rest % 60);
+            return text_cell(i, iso_datetime(dt));
+        }
+        case kBytea: c.kind = Cell::blob; c.p = v; c.n = n; return c;
+        default: c.kind = Cell::text; c.p = v; c.n = n; return c;
+        }
+    }
+
+    Cell text_cell(int i, std::string text) {
+        bytes_[i] = std::move(text);
+        Cell c;
+        c.kind = Cell::text;
+        c.p = bytes_[i].data();
+        c.n = bytes_[i].size();
+        return c;
+    }
+
+    // Days since 2000-01-01 as a civil date.
+    static DateTime from_days(int32_t days) {
+        int64_t z = static_cast<int64_t>(days) + 10957 + 719468;
+        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        int64_t doe = z - era * 146097;
+        int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        int64_t mp = (5 * doy + 2) / 153;
+        DateTime dt;
+        dt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        dt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        dt.year = static_cast<int>(yoe + era * 400 + (dt.month <= 2 ? 1 : 0));
+        return dt;
+    }
+
+    // Decimal text of a numeric in binary form: digit count, weight, sign, display scale and
+    // base-10000 digits, all big-endian 16-bit.
+    static std::string numeric_text(const char *v, size_t n) {
+        auto u16 = [&](size_t at) { return at + 1 < n ? static_cast<unsigned>(static_cast<unsigned char>(v[at]) << 8 | static_cast<unsigned char>(v[at + 1])) : 0u; };
+        int ndigits = static_cast<int16_t>(u16(0));
+        int weight = static_cast<int16_t>(u16(2));
+        unsigned sign = u16(4);
+        int dscale = static_cast<int16_t>(u16(6));
+        if (sign == 0xC000) return "NaN";
+        std::string ip, fp;
+        for (int k = 0; k <= weight; ++k) {
+            unsigned d = k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, ip.empty() ? "%u" : "%04u", d);
+            if (!(ip.empty() && d == 0)) ip += buf;
+        }
+        if (ip.empty()) ip = "0";
+        for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
+            unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%04u", d);
+            fp += buf;
+        }
+        fp.resize(static_cast<size_t>(dscale > 0 ? dscale : 0));
+        std::string r = (sign == 0x4000 ? "-" : "") + ip;
+        if (!fp.empty()) r += "." + fp;
+        return r;
+    }
+
+    void set_params(const std::vector<Value> &params) {
+        texts_.assign(static_cast<size_t>(nparams_), std::string());
+        values_.assign(static_cast<size_t>(nparams_), nullptr);
+        lengths_.assign(static_cast<size_t>(nparams_), 0);
+        formats_.assign(static_cast<size_t>(nparams_), 0);
+        types_of_params_.assign(static_cast<size_t>(nparams_), 0);
+        for (int i = 0; i < nparams_ && static_cast<size_t>(i) < params.size(); ++i) {
+            const Value &v = params[i];
+            std::string &t = texts_[i];
+            switch (v.kind) {
+            case Value::null: continue;
+            case Value::integer: t = std::to_string(v.i); break;
+            case Value::real: {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.17g", v.d);
+                t = buf;
+                break;
+            }
+            case Value::blob:
+                t = v.s;
+                formats_[i] = 1;
+                types_of_params_[i] = kBytea;
+                break;
+            default: t = v.s; break;
+            }
+            values_[i] = t.data();
+            lengths_[i] = static_cast<int>(t.size());
+        }
+    }
+
+    PgBackend &b_;
+    std::string name_, sql_;
+    bool for_update_, nowait_;
+    bool prepared_ = false;
+    bool query_ = false;
+    bool cursor_mode_ = false;
+    bool eof_ = false;
+    int nparams_ = 0;
+    int prefix_ = 0;
+    size_t main_ = 0;
+    std::vector<ColumnInfo> columns_;
+    std::vector<Oid> types_;
+    Pipeline pipe_;
+    PGresult *rows_ = nullptr;
+    int row_ = -1;
+    std::string portal_, declare_sql_, fetch_sql_, close_sql_;
+    std::vector<std::string> bytes_;  // per column: converted or decoded values
+    bool binary_ = false;       // batches of this query come in binary form
+    bool rows_binary_ = false;  // the batch in rows_ did
+    Pending pending_ = Pending::none;
+    std::vector<std::string> texts_;
+    std::vector<const char *> values_;
+    std::vector<int> lengths_, formats_;
+    std::vector<Oid> types_of_params_;
+};
+
+int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
+    auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);
+    if (int r = s->prepare(static_cast<int>(rw.bind_names.size()), err)) return r;
+    out = std::move(s);
+    return 0;
+}
+
+int PgBackend::lock_table(const Rewritten &rw, DbError &err) {
+    Rewritten plain = rw;
+    plain.kind = StatementKind::other;
+    std::unique_ptr<Statement> s;
+    if (int r = prepare(plain, s, err)) return r;
+    int64_t rows;
+    return s->execute({}, &rows, err);
+}
+
+const char *const kSetup[] = {
+    "DO $$ BEGIN "
+    "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long' AND typnamespace = current_schema()::regnamespace) "
+    "THEN CREATE DOMAIN upi_long AS text; END IF; "
+    "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long_raw' AND typnamespace = current_schema()::regnamespace) "
+    "THEN CREATE DOMAIN upi_long_raw AS bytea; END IF; END $$",
+    "CREATE OR REPLACE FUNCTION upi_to_date(text, text) RETURNS timestamp(0) LANGUAGE sql STABLE "
+    "AS $$ SELECT to_timestamp($1, $2)::timestamp(0) $$",
+    "CREATE OR REPLACE FUNCTION upi_to_date(text) RETURNS timestamp(0) LANGUAGE sql STABLE "
+    "AS $$ SELECT to_timestamp($1, 'DD-MON-YY')::timestamp(0) $$",
+    "CREATE OR REPLACE FUNCTION to_char(timestamp) RETURNS text LANGUAGE sql STABLE "
+    "AS $$ SELECT to_char($1, 'DD-MON-YY') $$",
+    "CREATE OR REPLACE FUNCTION to_char(numeric) RETURNS text LANGUAGE sql IMMUTABLE "
+    "AS $$ SELECT trim_scale($1)::text $$",
+    "CREATE OR REPLACE FUNCTION to_number(text) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "AS $$ SELECT $1::numeric $$",
+    "CREATE OR REPLACE VIEW dual AS SELECT 'X'::varchar(1) AS dummy",
+    "CREATE OR REPLACE VIEW all_users AS SELECT upper(rolname)::varchar(128) AS username, oid::int AS user_id, "
+    "NULL::timestamp AS created FROM pg_roles",
+    "CREATE OR REPLACE VIEW upi_relations AS SELECT c.oid, upper(pg_get_userbyid(c.relowner))::varchar(128) AS owner, "
+    "upper(c.relname)::varchar(128) AS name, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+    "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' "
+    "AND n.nspname NOT LIKE 'pg\\_temp%' AND c.relname NOT LIKE 'upi\\_%'",
+    "CREATE OR REPLACE VIEW all_tables AS SELECT owner, name AS table_name, NULL::varchar(30) AS tablespace_name "
+    "FROM upi_relations WHERE relkind IN ('r', 'p')",
+    "CREATE OR REPLACE VIEW all_views AS SELECT owner, name AS view_name, length(pg_get_viewdef(oid))::int AS text_length, "
+    "pg_get_viewdef(oid)::text AS text FROM upi_relations WHERE relkind = 'v' "
+    "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
+    "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS')",
+    "CREATE OR REPLACE VIEW all_tab_columns AS SELECT r.owner, r.name AS table_name, "
+    "upper(a.attname)::varchar(128) AS column_name, "
+    "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
+    "WHEN a.atttypid IN (20, 21, 23, 700, 701, 1700) THEN 'NUMBER' WHEN a.atttypid IN (1082, 1114, 1184) THEN 'DATE' "
+    "WHEN a.atttypid = 1042 THEN 'CHAR' WHEN a.atttypid = 17 THEN 'RAW' ELSE 'VARCHAR2' END)::varchar(30) AS data_type, "
+    "(CASE WHEN a.atttypid IN (1043, 1042) AND a.atttypmod >= 4 THEN a.atttypmod - 4 "
+    "WHEN a.atttypid IN (20, 21, 23, 700, 701, 1700) THEN 22 WHEN a.atttypid IN (1082, 1114, 1184) THEN 7 "
+    "WHEN t.typname IN ('upi_long', 'upi_long_raw') THEN 0 ELSE 4000 END)::int AS data_length, "
+    "(CASE WHEN a.atttypid = 1700 AND a.atttypmod >= 4 THEN ((a.atttypmod - 4) >> 16) & 65535 "
+    "WHEN a.atttypid = 21 THEN 5 WHEN a.atttypid = 23 THEN 10 WHEN a.atttypid = 20 THEN 19 END)::int AS data_precision, "
+    "(CASE WHEN a.atttypid = 1700 AND a.atttypmod >= 4 THEN (a.atttypmod - 4) & 65535 "
+    "WHEN a.atttypid IN (20, 21, 23) THEN 0 END)::int AS data_scale, "
+    "(CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END)::varchar(1) AS nullable, a.attnum::int AS column_id, "
+    "pg_get_expr(d.adbin, d.adrelid)::text AS data_default "
+    "FROM upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+    "WHERE r.relkind IN ('r', 'p', 'v')",
+    "CREATE OR REPLACE VIEW all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
+    "(CASE relkind WHEN 'v' THEN 'VIEW' WHEN 'S' THEN 'SEQUENCE' WHEN 'i' THEN 'INDEX' ELSE 'TABLE' END)::varchar(19) "
+    "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "
+    "'VALID'::varchar(7) AS status FROM upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i')",
+    "CREATE OR REPLACE VIEW all_constraints AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
+    "(CASE c.contype WHEN 'p' THEN 'P' WHEN 'u' THEN 'U' WHEN 'f' THEN 'R' ELSE 'C' END)::varchar(1) AS constraint_type, "
+    "r.name AS table_name, (CASE WHEN c.contype = 'f' THEN r.owner END)::varchar(128) AS r_owner, "
+    "(SELECT upper(k.conname) FROM pg_constraint k WHERE c.contype = 'f' AND k.conindid = c.conindid "
+    "AND k.contype IN ('p', 'u') LIMIT 1)::varchar(128) AS r_constraint_name, "
+    "(CASE WHEN c.contype <> 'f' THEN NULL WHEN c.confdeltype = 'c' THEN 'CASCADE' WHEN c.confdeltype = 'n' "
+    "THEN 'SET NULL' ELSE 'NO ACTION' END)::varchar(9) AS delete_rule, 'ENABLED'::varchar(8) AS status "
+    "FROM pg_constraint c JOIN upi_relations r ON r.oid = c.conrelid WHERE c.contype IN ('p', 'u', 'f', 'c')",
+    "CREATE OR REPLACE VIEW all_cons_columns AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
+    "r.name AS table_name, upper(a.attname)::varchar(128) AS column_name, k.ord::int AS position "
+    "FROM pg_constraint c JOIN upi_relations r ON r.oid = c.conrelid "
+    "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY AS k(attnum, ord) "
+    "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum WHERE c.contype IN ('p', 'u', 'f', 'c')",
+    "CREATE OR REPLACE VIEW all_synonyms AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS synonym_name, "
+    "NULL::varchar(128) AS table_owner, NULL::varchar(128) AS table_name, NULL::varchar(128) AS db_link WHERE false",
+    "CREATE OR REPLACE VIEW all_tab_comments AS SELECT owner, name AS table_name, "
+    "(CASE relkind WHEN 'v' THEN 'VIEW' ELSE 'TABLE' END)::varchar(11) AS table_type, "
+    "obj_description(oid, 'pg_class')::varchar(4000) AS comments FROM upi_relations WHERE relkind IN ('r', 'p', 'v')",
+    "CREATE OR REPLACE VIEW all_col_comments AS SELECT r.owner, r.name AS table_name, "
+    "upper(a.attname)::varchar(128) AS column_name, col_description(r.oid, a.attnum)::varchar(4000) AS comments "
+    "FROM upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "WHERE r.relkind IN ('r', 'p', 'v')",
+};
+
+int PgBackend::setup(DbError &err) {
+    if (int r = simple("SET DateStyle = ISO, YMD; SET client_encoding = 'UTF8'; SET extra_float_digits = 1", err)) return r;
+    std::string check = "SELECT upi_setup_version() = " + std::to_string(kSetupVersion);
+    PGresult *r = PQexec(conn_, check.c_str());
+    bool current = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
+    if (current) return 0;
+    if (int rc = simple("BEGIN; SELECT pg_advisory_xact_lock(7340019)", err)) return rc;
+    for (const char *s : kSetup) {
+        if (int rc = simple(s, err)) {
+            DbError ignored;
+            simple("ROLLBACK", ignored);
+            return rc;
+        }
+    }
+    std::string version = "CREATE OR REPLACE FUNCTION upi_setup_version() RETURNS int LANGUAGE sql IMMUTABLE AS $$ SELECT " +
+                          std::to_string(kSetupVersion) + " $$";
+    if (int rc = simple(version.c_str(), err)) {
+        DbError ignored;
+        simple("ROLLBACK", ignored);
+        return rc;
+    }
+    return simple("COMMIT", err);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
+                                       const std::string &password, DbError &err) {
+    std::vector<const char *> keys = {"dbname", "user", "client_encoding", "connect_timeout"};
+    std::vector<const char *> values = {conninfo.c_str(), user.c_str(), "UTF8", "10"};
+    if (!password.empty()) {
+        keys.push_back("password");
+        values.push_back(password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        err.code = msg.find("password authentication failed") != std::string::npos ||
+                           msg.find("role") != std::string::npos
+                       ? 1017
+                       : 12541;
+        err.message = msg;
+        PQfinish(conn);
+        return nullptr;
+    }
+    auto b = std::make_unique<PgBackend>(conn);
+    if (b->setup(err) != 0) return nullptr;
+    return b;
+}
+
+int map_postgres_error(const char *sqlstate, const char *message) {
+    std::string_view s = sqlstate != nullptr ? sqlstate : "";
+    std::string_view m = message != nullptr ? message : "";
+    if (s == "55P03") return 54;
+    if (s == "23505") return 1;
+    if (s == "42P01") return 942;
+    if (s == "42703" || s == "42883") return 904;
+    if (s == "42601") return 900;
+    if (s == "53100") return 1547;
+    if (s == "57014") return 1013;
+    if (s == "40P01") return 60;
+    if (s == "23502") return 1400;
+    if (s == "23503") return 2291;
+    if (s == "23514") return 2290;
+    if (s == "22012") return 1476;
+    if (s == "22003") return 1426;
+    if (s == "22P02") return 1722;
+    if (s == "22001") return 12899;
+    if (s == "22007" || s == "22008") return 1858;
+    if (s == "42P07") return 955;
+    if (s == "34000" || s == "24000") return 1002;
+    if (s.substr(0, 2) == "08" || s == "57P01") return 3114;
+    if (s == "42P18" || s == "42804") return 932;
+    if (m.find("does not exist") != std::string_view::npos && m.find("relation") != std::string_view::npos) return 942;
+    return 600;
+}
+
+}  // namespace upi

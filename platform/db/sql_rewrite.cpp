@@ -1,0 +1,432 @@
+// Token-level rewrite of statement texts (see sql_rewrite.h). The text is cut into tokens
+// (words, quoted names, string literals, numbers, placeholders, punctuation, and blanks with
+// comments); tokens are copied as they stand unless one of the rules below matches, so a
+// statement the target understands comes out byte for byte, placeholders aside.
+//
+// Rules, both databases unless named:
+//   :NAME, :1            ?N (SQLite) or $N (PostgreSQL), N the distinct name's number
+//   NVL(                 COALESCE(
+//   DECODE(e, s1, r1, ..., d)   CASE WHEN e IS [NOT DISTINCT FROM] s1 THEN r1 ... ELSE d END
+//   seq.NEXTVAL/CURRVAL  upi_nextval('SEQ') / upi_currval('SEQ'); PostgreSQL nextval('seq')
+//   SYSDATE, USER        upi_sysdate(), upi_user(); PostgreSQL LOCALTIMESTAMP(0), upper(user)
+//   SYS.DUAL             DUAL
+//   ROWID                PostgreSQL ctid
+//   MINUS                EXCEPT
+//   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
+//   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
+//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
+//   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
+//   TO_DATE(             PostgreSQL upi_to_date( (keeps the time of day)
+#include "sql_rewrite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace upi {
+
+namespace {
+
+enum class Tok { word, quoted, string, number, placeholder, punct, space };
+
+struct Token {
+    Tok kind;
+    int start;
+    int length;
+};
+
+bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+std::vector<Token> tokenize(std::string_view s) {
+    std::vector<Token> out;
+    const int n = static_cast<int>(s.size());
+    int i = 0;
+    while (i < n) {
+        const int start = i;
+        const unsigned char c = s[i];
+        Tok kind;
+        if (std::isspace(c)) {
+            while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+            kind = Tok::space;
+        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            while (i < n && s[i] != '\n') ++i;
+            kind = Tok::space;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            i += 2;
+            while (i + 1 < n && !(s[i] == '*' && s[i + 1] == '/')) ++i;
+            i = std::min(n, i + 2);
+            kind = Tok::space;
+        } else if (c == '\'') {
+            ++i;
+            while (i < n) {
+                if (s[i] == '\'') {
+                    if (i + 1 < n && s[i + 1] == '\'') { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            kind = Tok::string;
+        } else if (c == '"') {
+            ++i;
+            while (i < n && s[i] != '"') ++i;
+            i = std::min(n, i + 1);
+            kind = Tok::quoted;
+        } else if (c == ':' && i + 1 < n && word_char(s[i + 1]) && !(i > 0 && s[i - 1] == ':')) {
+            ++i;
+            while (i < n && word_char(s[i])) ++i;
+            kind = Tok::placeholder;
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+            kind = Tok::number;
+        } else if (word_char(c)) {
+            while (i < n && word_char(s[i])) ++i;
+            kind = Tok::word;
+        } else {
+            ++i;
+            if (i < n && ((c == ':' && s[i] == ':') || (c == '|' && s[i] == '|') ||
+                          (c == '<' && (s[i] == '=' || s[i] == '>')) || (c == '>' && s[i] == '=') ||
+                          (c == '!' && s[i] == '=')))
+                ++i;
+            kind = Tok::punct;
+        }
+        out.push_back({kind, start, i - start});
+    }
+    return out;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char &c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+class Rewriter {
+public:
+    Rewriter(std::string_view text, Dialect dialect) : s_(text), d_(dialect), t_(tokenize(text)) {}
+
+    Rewritten run() {
+        classify();
+        if (r_.error != 0) return std::move(r_);
+        if (r_.kind == StatementKind::lock_table) {
+            lock_table();
+            return std::move(r_);
+        }
+        if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
+        emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
+        return std::move(r_);
+    }
+
+private:
+    std::string_view text(int i) const { return s_.substr(t_[i].start, t_[i].length); }
+    bool is(int i, const char *word) const {
+        if (i < 0 || i >= static_cast<int>(t_.size())) return false;
+        if (t_[i].kind != Tok::word && t_[i].kind != Tok::punct) return false;
+        std::string_view w = text(i);
+        size_t n = std::char_traits<char>::length(word);
+        if (w.size() != n) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (std::toupper(static_cast<unsigned char>(w[k])) != word[k]) return false;
+        return true;
+    }
+    int next(int i) const {
+        ++i;
+        while (i < static_cast<int>(t_.size()) && t_[i].kind == Tok::space) ++i;
+        return i;
+    }
+    int prev(int i) const {
+        --i;
+        while (i >= 0 && t_[i].kind == Tok::space) --i;
+        return i;
+    }
+    int first() const { return next(-1); }
+    int size() const { return static_cast<int>(t_.size()); }
+
+    // Index of the ")" that closes the "(" at open, or size() when it is missing.
+    int closing(int open) const {
+        int depth = 0;
+        for (int i = open; i < size(); ++i) {
+            if (is(i, "(")) ++depth;
+            else if (is(i, ")") && --depth == 0) return i;
+        }
+        return size();
+    }
+
+    void classify() {
+        int i = first();
+        while (i < size() && is(i, "(")) i = next(i);
+        if (i >= size()) return;
+        if (is(i, "SELECT") || is(i, "WITH")) r_.kind = StatementKind::query;
+        else if (is(i, "INSERT") || is(i, "UPDATE") || is(i, "DELETE") || is(i, "MERGE")) r_.kind = StatementKind::dml;
+        else if (is(i, "CREATE") || is(i, "ALTER") || is(i, "DROP") || is(i, "TRUNCATE") ||
+                 is(i, "COMMENT") || is(i, "GRANT") || is(i, "REVOKE") || is(i, "RENAME"))
+            r_.kind = StatementKind::ddl;
+        else if (is(i, "COMMIT")) r_.kind = StatementKind::commit;
+        else if (is(i, "ROLLBACK")) r_.kind = is(next(i), "TO") ? StatementKind::other : StatementKind::rollback;
+        else if (is(i, "LOCK")) r_.kind = StatementKind::lock_table;
+    }
+
+    void piece(std::string &out, int original, bool verbatim, bool top) {
+        if (top) r_.pieces.push_back({static_cast<int>(out.size()), original, verbatim});
+    }
+
+    // LOCK TABLE name[, name] IN mode MODE [NOWAIT]
+    void lock_table() {
+        int i = next(first());
+        if (!is(i, "TABLE")) return fail(900, i);
+        i = next(i);
+        int name_start = i;
+        while (i < size() && !is(i, "IN")) i = next(i);
+        if (i >= size() || name_start == i) return fail(900, i);
+        int name_end = prev(i);
+        r_.lock_table_name = std::string(s_.substr(t_[name_start].start,
+                                                   t_[name_end].start + t_[name_end].length - t_[name_start].start));
+        std::string mode;
+        int j = next(i);
+        int mode_at = j;
+        while (j < size() && !is(j, "MODE")) {
+            if (!mode.empty()) mode += ' ';
+            mode += upper(text(j));
+            j = next(j);
+        }
+        if (j >= size()) return fail(UPI_LOCK_MODE_CODE, mode_at);
+        j = next(j);
+        if (is(j, "NOWAIT")) { r_.nowait = true; j = next(j); }
+        if (j < size()) return fail(900, j);
+        static const char *const modes[] = {"ROW SHARE", "SHARE UPDATE", "ROW EXCLUSIVE", "SHARE",
+                                            "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
+        if (std::find_if(std::begin(modes), std::end(modes), [&](const char *m) { return mode == m; }) == std::end(modes))
+            return fail(UPI_LOCK_MODE_CODE, mode_at);
+        r_.lock_exclusive = mode != "ROW SHARE" && mode != "SHARE UPDATE";
+        if (d_ == Dialect::postgres) {
+            if (mode == "SHARE UPDATE") mode = "ROW SHARE";
+            r_.sql = "LOCK TABLE " + r_.lock_table_name + " IN " + mode + " MODE" + (r_.nowait ? " NOWAIT" : "");
+        }
+    }
+
+    void fail(int code, int at) {
+        r_.error = code;
+        r_.error_position = at < size() ? t_[at].start : static_cast<int>(s_.size());
+    }
+
+    // CREATE SEQUENCE and DROP SEQUENCE on SQLite become rows of upi_sequences.
+    bool sequence_ddl() {
+        int i = first();
+        bool create = is(i, "CREATE");
+        if (!create && !is(i, "DROP")) return false;
+        int j = next(i);
+        if (!is(j, "SEQUENCE")) return false;
+        int n = next(j);
+        if (n >= size() || (t_[n].kind != Tok::word && t_[n].kind != Tok::quoted)) return false;
+        std::string name = sequence_name(n);
+        if (!create) {
+            r_.sql = "DELETE FROM upi_sequences WHERE name = '" + name + "'";
+            return true;
+        }
+        long long start = 1, increment = 1;
+        for (int k = next(n); k < size(); k = next(k)) {
+            auto number_after = [&](int at, long long &v) {
+                bool negative = false;
+                if (is(at, "-")) { negative = true; at = next(at); }
+                if (at < size() && t_[at].kind == Tok::number) {
+                    v = std::strtoll(std::string(text(at)).c_str(), nullptr, 10);
+                    if (negative) v = -v;
+                }
+            };
+            if (is(k, "START") && is(next(k), "WITH")) number_after(next(next(k)), start);
+            else if (is(k, "INCREMENT") && is(next(k), "BY")) number_after(next(next(k)), increment);
+        }
+        r_.sql = "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('" + name + "', " +
+                 std::to_string(start) + ", " + std::to_string(increment) + ")";
+        return true;
+    }
+
+    std::string sequence_name(int i) const {
+        std::string_view w = text(i);
+        if (t_[i].kind == Tok::quoted) return std::string(w.substr(1, w.size() >= 2 ? w.size() - 2 : 0));
+        std::string u = upper(w);
+        std::string r;
+        for (char c : u) r += c == '\'' ? std::string("''") : std::string(1, c);
+        return r;
+    }
+
+    int bind_number(std::string_view placeholder) {
+        std::string name = upper(placeholder.substr(1));
+        auto it = std::find(r_.bind_names.begin(), r_.bind_names.end(), name);
+        if (it != r_.bind_names.end()) return static_cast<int>(it - r_.bind_names.begin()) + 1;
+        r_.bind_names.push_back(name);
+        return static_cast<int>(r_.bind_names.size());
+    }
+
+    bool in_ddl_types() const {
+        int i = first();
+        return d_ == Dialect::postgres && (is(i, "CREATE") || is(i, "ALTER")) &&
+               !is(next(i), "SEQUENCE") && !is(next(i), "VIEW");
+    }
+
+    // Copies tokens [from, to) into out with the rules applied.
+    void emit_range(int from, int to, std::string &out, bool top) {
+        const bool ddl_types = in_ddl_types();
+        for (int i = from; i < to; ++i) {
+            const Token &tk = t_[i];
+            std::string_view w = text(i);
+            if (tk.kind == Tok::placeholder) {
+                piece(out, tk.start, false, top);
+                out += d_ == Dialect::sqlite ? '?' : '$';
+                out += std::to_string(bind_number(w));
+                continue;
+            }
+            if (tk.kind == Tok::word) {
+                int n = next(i);
+                int p = prev(i);
+                bool after_dot = p >= 0 && is(p, ".");
+                if (!after_dot && is(n, ".") && (is(next(n), "NEXTVAL") || is(next(n), "CURRVAL"))) {
+                    int what = next(n);
+                    piece(out, tk.start, false, top);
+                    bool nextval = is(what, "NEXTVAL");
+                    if (d_ == Dialect::sqlite)
+                        out += std::string(nextval ? "upi_nextval('" : "upi_currval('") + sequence_name(i) + "')";
+                    else
+                        out += std::string(nextval ? "nextval('" : "currval('") + std::string(w) + "')";
+                    i = what;
+                    continue;
+                }
+                if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
+                    piece(out, tk.start, false, top);
+                    out += "DUAL";
+                    i = next(n);
+                    continue;
+                }
+                if (is(i, "NVL") && is(n, "(")) {
+                    piece(out, tk.start, false, top);
+                    out += "COALESCE";
+                    continue;
+                }
+                if (is(i, "DECODE") && is(n, "(") && decode(i, n, out, top)) {
+                    i = closing(n);
+                    continue;
+                }
+                if (!after_dot && is(i, "SYSDATE") && !is(n, "(")) {
+                    piece(out, tk.start, false, top);
+                    out += d_ == Dialect::sqlite ? "upi_sysdate()" : "LOCALTIMESTAMP(0)";
+                    continue;
+                }
+                if (!after_dot && is(i, "USER") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
+                    piece(out, tk.start, false, top);
+                    out += d_ == Dialect::sqlite ? "upi_user()" : "upper(current_user::text)";
+                    continue;
+                }
+                if (is(i, "MINUS")) {
+                    piece(out, tk.start, false, top);
+                    out += "EXCEPT";
+                    continue;
+                }
+                if (d_ == Dialect::postgres && is(i, "ROWID")) {
+                    piece(out, tk.start, false, top);
+                    out += "ctid";
+                    continue;
+                }
+                if (d_ == Dialect::postgres && is(i, "TO_DATE") && is(n, "(")) {
+                    piece(out, tk.start, false, top);
+                    out += "upi_to_date";
+                    continue;
+                }
+                if (is(i, "FOR") && is(n, "UPDATE") && r_.kind == StatementKind::query) {
+                    r_.for_update = true;
+                    int k = next(n);
+                    if (is(k, "OF")) {
+                        k = next(k);
+                        while (k < to && !is(k, "NOWAIT") && !is(k, "WAIT") && !is(k, "SKIP") && !is(k, ";")) k = next(k);
+                    }
+                    if (is(k, "NOWAIT")) { r_.nowait = true; k = next(k); }
+                    piece(out, tk.start, false, top);
+                    if (d_ == Dialect::postgres) out += r_.nowait ? "FOR UPDATE NOWAIT" : "FOR UPDATE";
+                    i = k - 1;
+                    if (k < to) out += ' ';
+                    continue;
+                }
+                if (ddl_types && type_word(i, n, out, top, i)) continue;
+            }
+            piece(out, tk.start, true, top);
+            out.append(w);
+        }
+    }
+
+    // PostgreSQL column types for CREATE and ALTER. Answers true with i moved past the type.
+    bool type_word(int i, int n, std::string &out, bool top, int &last) {
+        const Token &tk = t_[i];
+        auto put = [&](const char *name) { piece(out, tk.start, false, top); out += name; };
+        int p = prev(i);
+        if (p >= 0 && is(p, ".")) return false;
+        if (is(i, "VARCHAR2")) { put("VARCHAR"); return true; }
+        if (is(i, "NUMBER")) { put("NUMERIC"); return true; }
+        if (is(i, "CLOB")) { put("TEXT"); return true; }
+        if (is(i, "BLOB")) { put("BYTEA"); return true; }
+        if (is(i, "DATE") && !(n < size() && t_[n].kind == Tok::string)) { put("TIMESTAMP(0)"); return true; }
+        if (is(i, "LONG")) {
+            if (is(n, "RAW")) { put("upi_long_raw"); last = n; return true; }
+            put("upi_long");
+            return true;
+        }
+        if (is(i, "RAW")) {
+            put("BYTEA");
+            if (is(n, "(")) last = closing(n);
+            return true;
+        }
+        return false;
+    }
+
+    // DECODE(e, s1, r1, s2, r2, ..., [d]) into a CASE that matches nulls as equal.
+    bool decode(int word, int open, std::string &out, bool top) {
+        int close = closing(open);
+        if (close >= size()) return false;
+        std::vector<std::pair<int, int>> args;
+        int depth = 0, start = open + 1;
+        for (int k = open + 1; k < close; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+            else if (depth == 0 && is(k, ",")) { args.push_back({start, k}); start = k + 1; }
+        }
+        args.push_back({start, close});
+        if (args.size() < 3) return false;
+        auto arg = [&](size_t a) {
+            std::string r;
+            emit_range(args[a].first, args[a].second, r, false);
+            return r;
+        };
+        const char *same = d_ == Dialect::sqlite ? " IS " : " IS NOT DISTINCT FROM ";
+        std::string subject = arg(0);
+        piece(out, t_[word].start, false, top);
+        out += "(CASE";
+        size_t a = 1;
+        for (; a + 1 < args.size(); a += 2) out += " WHEN (" + subject + ")" + same + "(" + arg(a) + ") THEN " + arg(a + 1);
+        if (a < args.size()) out += " ELSE " + arg(a);
+        out += " END)";
+        return true;
+    }
+
+    static constexpr int UPI_LOCK_MODE_CODE = 1737;
+
+    std::string_view s_;
+    Dialect d_;
+    std::vector<Token> t_;
+    Rewritten r_;
+};
+
+}  // namespace
+
+int Rewritten::original_position(int target_offset) const {
+    const Piece *best = nullptr;
+    for (const Piece &p : pieces) {
+        if (p.target > target_offset) break;
+        best = &p;
+    }
+    if (best == nullptr) return 0;
+    return best->verbatim ? best->original + (target_offset - best->target) : best->original;
+}
+
+Rewritten rewrite_sql(std::string_view text, Dialect dialect) {
+    return Rewriter(text, dialect).run();
+}
+
+}  // namespace upi

@@ -1,0 +1,45 @@
+// The narrow, token-level rewrite of statement texts for the database behind a logon. User
+// queries pass through unchanged except for placeholders and the constructs that the system's
+// own generated SQL relies on and the target lacks (sequences, SYSDATE, USER, DECODE, NVL,
+// ROWID, LOCK TABLE, FOR UPDATE OF ... NOWAIT, the long and raw column types, MINUS).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace upi {
+
+enum class Dialect { sqlite, postgres };
+
+enum class StatementKind {
+    query,      // SELECT or WITH: returns rows
+    dml,        // INSERT, UPDATE, DELETE, MERGE
+    ddl,        // CREATE, ALTER, DROP, TRUNCATE, COMMENT, GRANT, REVOKE, RENAME
+    commit,     // COMMIT [WORK]
+    rollback,   // ROLLBACK [WORK] without TO
+    lock_table, // LOCK TABLE name IN mode MODE [NOWAIT]
+    other,      // SAVEPOINT, ROLLBACK TO, SET, anything else
+};
+
+struct Rewritten {
+    std::string sql;                      // the text for the target database
+    StatementKind kind = StatementKind::other;
+    std::vector<std::string> bind_names;  // distinct placeholder names (upper case, no colon)
+    bool for_update = false;              // SELECT ... FOR UPDATE
+    bool nowait = false;                  // NOWAIT given (FOR UPDATE or LOCK TABLE)
+    std::string lock_table_name;          // LOCK TABLE: the table as written
+    bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
+    int error = 0;                        // non-zero: the text cannot be run (1737, 900)
+    int error_position = 0;               // offset in the original text
+    // Pieces of the target text and the original offsets they came from, so that a
+    // position the database reports can be given back in the caller's text.
+    struct Piece { int target; int original; bool verbatim; };
+    std::vector<Piece> pieces;
+
+    int original_position(int target_offset) const;
+};
+
+Rewritten rewrite_sql(std::string_view text, Dialect dialect);
+
+}  // namespace upi

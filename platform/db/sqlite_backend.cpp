@@ -1,0 +1,600 @@
+// SQLite back end: the embedded database behind "sqlite:PATH" connect strings.
+//
+// Design notes:
+//  1. Transactions are implicit: the first statement after logon, commit or rollback that
+//     changes or locks anything runs "BEGIN" first; COMMIT and ROLLBACK end it. A plain
+//     query outside a transaction reads the latest committed data, as a query on the server
+//     does. The database runs in WAL mode, so a writer commits while others read.
+//  2. SQLite locks the whole database, not rows. A NOWAIT request (LOCK TABLE in a mode that
+//     keeps other writers out, SELECT ... FOR UPDATE) takes the database's write lock at once
+//     with no busy wait, so a second session that holds it gives 54 (resource busy); without
+//     NOWAIT the request waits up to kBusyWaitMs. Other statements wait likewise. The write
+//     lock, like a row lock elsewhere, lasts until commit or rollback.
+//  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
+//     upi_currval, upi_sysdate, upi_user, to_char, to_date, to_number and the type helpers of
+//     the dictionary) and TEMP views for DUAL and the dictionary (ALL_TABLES and the rest),
+//     built over sqlite_schema and the table-valued pragmas; sequences are rows of the table
+//     upi_sequences, made in the database file when missing.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "backend.h"
+#include "masks.h"
+#include "numdate.h"
+
+namespace upi {
+
+namespace {
+
+constexpr int kBusyWaitMs = 10000;
+
+void set_error(DbError &err, sqlite3 *db, int rc) {
+    const char *msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    err.code = map_sqlite_error(db != nullptr ? sqlite3_extended_errcode(db) : rc, msg);
+    err.message = msg;
+    err.position = db != nullptr ? sqlite3_error_offset(db) : -1;
+}
+
+// Internal type, size, precision and scale from a declared column type.
+ColumnInfo type_from_decl(const char *decl) {
+    ColumnInfo c;
+    std::string d;
+    for (const char *p = decl; p != nullptr && *p != '\0'; ++p) d += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    int args[2] = {-1, -1};
+    size_t paren = d.find('(');
+    if (paren != std::string::npos) {
+        std::sscanf(d.c_str() + paren, "(%d , %d", &args[0], &args[1]);
+        d.resize(paren);
+    }
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    if (d == "LONG RAW") { c.type = 24; c.size = 0; }
+    else if (d == "LONG" || d == "LONG VARCHAR") { c.type = 8; c.size = 0; }
+    else if (d == "RAW" || d == "BLOB") { c.type = 23; c.size = args[0] > 0 ? args[0] : 2000; }
+    else if (d == "DATE" || d.rfind("TIMESTAMP", 0) == 0) { c.type = 12; c.size = 7; }
+    else if (d == "CHAR" || d == "CHARACTER" || d == "NCHAR") { c.type = 96; c.size = args[0] > 0 ? args[0] : 1; }
+    else if (d.find("CHAR") != std::string::npos || d.find("TEXT") != std::string::npos ||
+             d.find("CLOB") != std::string::npos || d.find("STRING") != std::string::npos) {
+        c.type = 1;
+        c.size = args[0] > 0 ? args[0] : 4000;
+    } else if (d == "ROWID") { c.type = 11; c.size = 18; }
+    else if (!d.empty()) {
+        c.type = 2;
+        c.size = 22;
+        if (d == "NUMBER" || d == "NUMERIC" || d == "DECIMAL") {
+            c.precision = args[0] > 0 ? args[0] : 0;
+            c.scale = args[1] >= 0 ? args[1] : 0;
+        } else if (d.find("INT") != std::string::npos) {
+            c.precision = 38;
+        }
+    } else {
+        c.type = 0;  // no declared type: an expression
+    }
+    return c;
+}
+
+std::string type_name_of(const char *decl) {
+    std::string d;
+    for (const char *p = decl; p != nullptr && *p != '\0' && *p != '('; ++p) d += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return d;
+}
+
+bool looks_like_datetime(const Cell &c) {
+    DateTime dt;
+    return c.kind == Cell::text && c.n == 19 && parse_datetime(std::string_view(c.p, c.n), dt);
+}
+
+class SqliteBackend;
+
+class SqliteStatement : public Statement {
+public:
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
+        : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
+          query_(sqlite3_column_count(stmt) > 0) {}
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    int describe(std::vector<ColumnInfo> &out, DbError &err) override;
+    int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override;
+    int next(DbError &err) override;
+    Cell cell(int i) override {
+        Cell c;
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER: c.kind = Cell::integer; c.i = sqlite3_column_int64(stmt_, i); break;
+        case SQLITE_FLOAT: c.kind = Cell::real; c.d = sqlite3_column_double(stmt_, i); break;
+        case SQLITE_TEXT:
+            c.kind = Cell::text;
+            c.p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+            c.n = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+            break;
+        case SQLITE_BLOB:
+            c.kind = Cell::blob;
+            c.p = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+            c.n = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+            break;
+        default: break;
+        }
+        return c;
+    }
+
+private:
+    int bind(const std::vector<Value> &params, DbError &err);
+
+    SqliteBackend &owner_;
+    sqlite3_stmt *stmt_;
+    bool for_update_, nowait_, query_;
+    bool first_row_ready_ = false;
+    bool done_ = false;
+};
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend(sqlite3 *db, std::string user) : db_(db), user_(std::move(user)) {}
+    ~SqliteBackend() override {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+
+    int setup(DbError &err);
+
+    Dialect dialect() const override { return Dialect::sqlite; }
+
+    int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, rw.sql.c_str(), static_cast<int>(rw.sql.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            set_error(err, db_, rc);
+            return err.code;
+        }
+        if (stmt == nullptr) {  // blank text or a comment alone
+            err.code = 900;
+            err.message = "empty statement";
+            err.position = 0;
+            return err.code;
+        }
+        out = std::make_unique<SqliteStatement>(*this, stmt, rw);
+        return 0;
+    }
+
+    int lock_table(const Rewritten &rw, DbError &err) override {
+        std::string check = "SELECT 1 FROM " + rw.lock_table_name + " WHERE 0";
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, check.c_str(), -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            set_error(err, db_, rc);
+            err.position = -1;
+            return err.code;
+        }
+        if (int r = begin(err)) return r;
+        if (rw.lock_exclusive) return write_lock(rw.nowait, err);
+        return 0;
+    }
+
+    int commit(DbError &err) override { return end_transaction("COMMIT", err); }
+    int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
+    std::string product() override { return std::string("SQLite ") + sqlite3_libversion(); }
+    int set_nonblocking(bool on) override { return on ? 1010 : 0; }
+    int cancel() override {
+        sqlite3_interrupt(db_);
+        return 0;
+    }
+    int reset(DbError &) override { return 0; }
+
+    // Opens the implicit transaction when none is open.
+    int begin(DbError &err) {
+        if (!sqlite3_get_autocommit(db_)) return 0;
+        return exec("BEGIN", err);
+    }
+
+    // Takes the database's write lock (an empty write), waiting unless nowait.
+    int write_lock(bool nowait, DbError &err) {
+        if (nowait) sqlite3_busy_timeout(db_, 0);
+        int r = exec("UPDATE upi_sequences SET name = name WHERE 0", err);
+        if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
+        return r;
+    }
+
+    int exec(const char *sql, DbError &err) {
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            set_error(err, db_, rc);
+            err.position = -1;
+            return err.code;
+        }
+        return 0;
+    }
+
+    sqlite3 *db() { return db_; }
+    const std::string &user() const { return user_; }
+    std::map<std::string, int64_t> &currvals() { return currvals_; }
+
+private:
+    int end_transaction(const char *sql, DbError &err) {
+        if (sqlite3_get_autocommit(db_)) return 0;
+        return exec(sql, err);
+    }
+
+    sqlite3 *db_;
+    std::string user_;
+    std::map<std::string, int64_t> currvals_;
+};
+
+int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
+    out.clear();
+    int n = sqlite3_column_count(stmt_);
+    bool stepped = false;
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo c = type_from_decl(sqlite3_column_decltype(stmt_, i));
+        c.name = sqlite3_column_name(stmt_, i);
+        // Plain names are shown in capitals, as the server kind callers expect shows them.
+        bool plain = true;
+        for (char ch : c.name)
+            if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#')) plain = false;
+        if (plain)
+            for (char &ch : c.name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (c.type == 0) {
+            // An expression: its type is that of the value it gives. Look at the first row
+            // when nothing runs yet (read-only statements only), else default to text.
+            if (!first_row_ready_ && !stepped && !done_ && sqlite3_stmt_readonly(stmt_) &&
+                std::strstr(sqlite3_sql(stmt_), "upi_nextval") == nullptr) {
+                int rc = sqlite3_step(stmt_);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                    set_error(err, owner_.db(), rc);
+                    sqlite3_reset(stmt_);
+                    return err.code;
+                }
+                stepped = rc == SQLITE_ROW;
+                if (!stepped) sqlite3_reset(stmt_);
+            }
+            Cell v = (stepped || first_row_ready_) ? cell(i) : Cell{};
+            if (v.kind == Cell::integer || v.kind == Cell::real) { c.type = 2; c.size = 22; }
+            else if (v.kind == Cell::blob) { c.type = 23; c.size = 2000; }
+            else if (looks_like_datetime(v)) { c.type = 12; c.size = 7; }
+            else { c.type = 1; c.size = 4000; }
+        }
+        out.push_back(c);
+    }
+    if (stepped) sqlite3_reset(stmt_);
+    return 0;
+}
+
+int SqliteStatement::bind(const std::vector<Value> &params, DbError &err) {
+    int n = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 1; i <= n; ++i) {
+        int rc;
+        const Value *v = static_cast<size_t>(i) <= params.size() ? &params[i - 1] : nullptr;
+        if (v == nullptr || v->kind == Value::null) rc = sqlite3_bind_null(stmt_, i);
+        else if (v->kind == Value::integer) rc = sqlite3_bind_int64(stmt_, i, v->i);
+        else if (v->kind == Value::real) rc = sqlite3_bind_double(stmt_, i, v->d);
+        else if (v->kind == Value::number) {
+            char *end = nullptr;
+            long long ll = std::strtoll(v->s.c_str(), &end, 10);
+            if (end != nullptr && *end == '\0' && v->s.size() < 19) rc = sqlite3_bind_int64(stmt_, i, ll);
+            else rc = sqlite3_bind_double(stmt_, i, std::strtod(v->s.c_str(), nullptr));
+        } else if (v->kind == Value::blob) rc = sqlite3_bind_blob64(stmt_, i, v->s.data(), v->s.size(), SQLITE_STATIC);
+        else rc = sqlite3_bind_text64(stmt_, i, v->s.data(), v->s.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc != SQLITE_OK) {
+            set_error(err, owner_.db(), rc);
+            return err.code;
+        }
+    }
+    return 0;
+}
+
+int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) {
+    sqlite3_reset(stmt_);
+    first_row_ready_ = false;
+    done_ = false;
+    *rows_changed = 0;
+    // A query alone reads the latest committed data; anything else, and a query that
+    // locks, opens the transaction.
+    if (!query_ || for_update_) {
+        if (int r = owner_.begin(err)) return r;
+    }
+    if (for_update_) {
+        if (int r = owner_.write_lock(nowait_, err)) return r;
+    }
+    if (int r = bind(params, err)) return r;
+    int rc = sqlite3_step(stmt_);
+    if (query_) {
+        if (rc == SQLITE_ROW) first_row_ready_ = true;
+        else if (rc == SQLITE_DONE) done_ = true;
+        else {
+            set_error(err, owner_.db(), rc);
+            sqlite3_reset(stmt_);
+            return err.code;
+        }
+        return 0;
+    }
+    while (rc == SQLITE_ROW) rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_DONE) {
+        set_error(err, owner_.db(), rc);
+        sqlite3_reset(stmt_);
+        return err.code;
+    }
+    *rows_changed = sqlite3_changes64(owner_.db());
+    sqlite3_reset(stmt_);
+    return 0;
+}
+
+int SqliteStatement::next(DbError &err) {
+    if (first_row_ready_) {
+        first_row_ready_ = false;
+        return 0;
+    }
+    if (done_) return 1403;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return 0;
+    done_ = true;
+    if (rc == SQLITE_DONE) return 1403;
+    set_error(err, owner_.db(), rc);
+    sqlite3_reset(stmt_);
+    return err.code;
+}
+
+// ---- SQL functions ----------------------------------------------------------------------
+
+SqliteBackend *backend_of(sqlite3_context *ctx) { return static_cast<SqliteBackend *>(sqlite3_user_data(ctx)); }
+
+std::string arg_text(sqlite3_value *v) {
+    const unsigned char *t = sqlite3_value_text(v);
+    return t != nullptr ? std::string(reinterpret_cast<const char *>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    SqliteBackend *b = backend_of(ctx);
+    std::string name = arg_text(argv[0]);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
+                                "RETURNING next_value - increment_by", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        int64_t v = sqlite3_column_int64(s, 0);
+        b->currvals()[name] = v;
+        sqlite3_result_int64(ctx, v);
+    } else if (rc == SQLITE_DONE) {
+        sqlite3_result_error(ctx, ("sequence " + name + " does not exist").c_str(), -1);
+    } else {
+        sqlite3_result_error(ctx, sqlite3_errmsg(b->db()), -1);
+        sqlite3_result_error_code(ctx, sqlite3_extended_errcode(b->db()));
+    }
+    sqlite3_finalize(s);
+}
+
+void fn_currval(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    SqliteBackend *b = backend_of(ctx);
+    std::string name = arg_text(argv[0]);
+    auto it = b->currvals().find(name);
+    if (it == b->currvals().end())
+        sqlite3_result_error(ctx, ("sequence " + name + ".CURRVAL is not yet defined in this session").c_str(), -1);
+    else
+        sqlite3_result_int64(ctx, it->second);
+}
+
+DateTime now_local() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void fn_sysdate(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3_result_text(ctx, iso_datetime(now_local()).c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void fn_user(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3_result_text(ctx, backend_of(ctx)->user().c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// Date masks are the shared library's (numdate), in English.
+bool mask_to_date(const std::string &text, const char *mask, DateTime &dt) {
+    DateTime now = now_local();
+    uint8_t b[7];
+    if (numdate::evdfrc(b, text.data(), text.size(), mask, numdate::evd_english(), now.year, now.month) != 0)
+        return false;
+    return date_from_bytes(b, dt);
+}
+
+bool date_to_mask(const DateTime &dt, const char *mask, std::string &out) {
+    uint8_t b[7];
+    date_to_bytes(dt, b);
+    char buf[512];
+    int error = 0;
+    int n = numdate::evdtoc(buf, sizeof buf, b, mask, numdate::evd_english(), &error);
+    if (error != 0) return false;
+    out.assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
+// Text as a date: the stored "YYYY-MM-DD HH:MM:SS" form, or the default "DD-MON-YY".
+bool value_date(sqlite3_value *v, DateTime &dt) {
+    std::string t = arg_text(v);
+    return parse_datetime(t, dt) || mask_to_date(t, "DD-MON-YY", dt);
+}
+
+void fn_to_char(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::string mask = argc > 1 ? arg_text(argv[1]) : std::string();
+    int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        std::string n = arg_text(argv[0]);
+        std::string r = mask.empty() ? n : format_number(n, mask);
+        return sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    DateTime dt;
+    if (value_date(argv[0], dt)) {
+        std::string r;
+        if (!date_to_mask(dt, mask.empty() ? "DD-MON-YY" : mask.c_str(), r))
+            return sqlite3_result_error(ctx, "date format mask not understood", -1);
+        return sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    if (!mask.empty()) return sqlite3_result_error(ctx, "invalid number or date for TO_CHAR", -1);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+void fn_to_date(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::string text = arg_text(argv[0]);
+    std::string mask = argc > 1 ? arg_text(argv[1]) : "DD-MON-YY";
+    DateTime dt;
+    if (!mask_to_date(text, mask.c_str(), dt)) {
+        if (argc > 1 || !parse_datetime(text, dt))
+            return sqlite3_result_error(ctx, "date does not match the format mask", -1);
+    }
+    sqlite3_result_text(ctx, iso_datetime(dt).c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void fn_to_number(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::string t = arg_text(argv[0]);
+    unsigned char b[22];
+    int n;
+    if (number_from_text(t, b, &n) != 0) return sqlite3_result_error(ctx, "invalid number", -1);
+    char *end = nullptr;
+    long long ll = std::strtoll(t.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0') sqlite3_result_int64(ctx, ll);
+    else sqlite3_result_double(ctx, std::strtod(t.c_str(), nullptr));
+}
+
+void fn_type_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::string d = type_name_of(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    sqlite3_result_text(ctx, d.empty() ? "VARCHAR2" : d.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void fn_type_part(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    ColumnInfo c = type_from_decl(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    int which = sqlite3_value_int(argv[1]);
+    if (which == 0) return sqlite3_result_int(ctx, c.type == 2 ? 22 : c.type == 12 ? 7 : c.type == 0 ? 4000 : c.size);
+    if (c.type != 2 || (which == 1 && c.precision == 0)) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, which == 1 ? c.precision : c.scale);
+}
+
+const char *const kDictionary[] = {
+    "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY",
+    "CREATE TEMP VIEW ALL_USERS AS SELECT upi_user() AS USERNAME, 1 AS USER_ID, NULL AS CREATED",
+    "CREATE TEMP VIEW ALL_TABLES AS SELECT upi_user() AS OWNER, upper(name) AS TABLE_NAME, "
+    "NULL AS TABLESPACE_NAME FROM main.sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+    "AND name NOT LIKE 'upi\\_%' ESCAPE '\\'",
+    "CREATE TEMP VIEW ALL_VIEWS AS SELECT upi_user() AS OWNER, upper(name) AS VIEW_NAME, "
+    "length(sql) AS TEXT_LENGTH, sql AS TEXT FROM main.sqlite_schema WHERE type = 'view'",
+    "CREATE TEMP VIEW ALL_TAB_COLUMNS AS SELECT upi_user() AS OWNER, upper(m.name) AS TABLE_NAME, "
+    "upper(p.name) AS COLUMN_NAME, upi_type_name(p.type) AS DATA_TYPE, upi_type_part(p.type, 0) AS DATA_LENGTH, "
+    "upi_type_part(p.type, 1) AS DATA_PRECISION, upi_type_part(p.type, 2) AS DATA_SCALE, "
+    "CASE WHEN p.\"notnull\" OR p.pk > 0 THEN 'N' ELSE 'Y' END AS NULLABLE, p.cid + 1 AS COLUMN_ID, "
+    "p.dflt_value AS DATA_DEFAULT FROM main.sqlite_schema m, pragma_table_info(m.name) p "
+    "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT LIKE 'upi\\_%' ESCAPE '\\'",
+    "CREATE TEMP VIEW ALL_OBJECTS AS SELECT upi_user() AS OWNER, upper(name) AS OBJECT_NAME, rowid AS OBJECT_ID, "
+    "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
+    "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
+    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM main.upi_sequences",
+    "CREATE TEMP VIEW ALL_CONSTRAINTS AS "
+    "SELECT DISTINCT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, 'P' AS CONSTRAINT_TYPE, "
+    "upper(m.name) AS TABLE_NAME, NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS "
+    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
+    "UNION ALL SELECT upi_user(), upper(il.name), 'U', upper(m.name), NULL, NULL, NULL, 'ENABLED' "
+    "FROM main.sqlite_schema m, pragma_index_list(m.name) il WHERE m.type = 'table' AND il.origin = 'u' "
+    "UNION ALL SELECT DISTINCT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, 'R', upper(m.name), upi_user(), "
+    "'SYS_PK_' || upper(f.\"table\"), upper(f.on_delete), 'ENABLED' "
+    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "CREATE TEMP VIEW ALL_CONS_COLUMNS AS "
+    "SELECT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, upper(m.name) AS TABLE_NAME, "
+    "upper(p.name) AS COLUMN_NAME, p.pk AS POSITION "
+    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
+    "UNION ALL SELECT upi_user(), upper(il.name), upper(m.name), upper(ii.name), ii.seqno + 1 "
+    "FROM main.sqlite_schema m, pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
+    "WHERE m.type = 'table' AND il.origin = 'u' "
+    "UNION ALL SELECT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, upper(m.name), upper(f.\"from\"), f.seq + 1 "
+    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "CREATE TEMP VIEW ALL_SYNONYMS AS SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, "
+    "NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
+    "CREATE TEMP VIEW ALL_TAB_COMMENTS AS SELECT OWNER, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL AS COMMENTS "
+    "FROM ALL_TABLES UNION ALL SELECT OWNER, VIEW_NAME, 'VIEW', NULL FROM ALL_VIEWS",
+    "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
+};
+
+int SqliteBackend::setup(DbError &err) {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    struct Fn { const char *name; int args; void (*fn)(sqlite3_context *, int, sqlite3_value **); int flags; };
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    const Fn fns[] = {
+        {"upi_nextval", 1, fn_nextval, SQLITE_UTF8}, {"upi_currval", 1, fn_currval, SQLITE_UTF8},
+        {"upi_sysdate", 0, fn_sysdate, SQLITE_UTF8}, {"upi_user", 0, fn_user, det},
+        {"to_char", 1, fn_to_char, det},             {"to_char", 2, fn_to_char, det},
+        {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
+        {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
+        {"upi_type_part", 2, fn_type_part, det},
+    };
+    for (const Fn &f : fns) {
+        int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            set_error(err, db_, rc);
+            return err.code;
+        }
+    }
+    if (int r = exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL", err)) return r;
+    if (int r = exec("CREATE TABLE IF NOT EXISTS upi_sequences (name TEXT PRIMARY KEY, next_value INTEGER NOT NULL, "
+                     "increment_by INTEGER NOT NULL)", err))
+        return r;
+    for (const char *v : kDictionary)
+        if (int r = exec(v, err)) return r;
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, DbError &err) {
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        err.code = 12154;
+        err.message = std::string("cannot open SQLite database \"") + path + "\": " +
+                      (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    std::string owner;
+    for (char c : user) owner += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto b = std::make_unique<SqliteBackend>(db, owner);
+    if (b->setup(err) != 0) return nullptr;
+    return b;
+}
+
+int map_sqlite_error(int code, const char *message) {
+    std::string_view m = message != nullptr ? message : "";
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return 54;
+    case SQLITE_FULL: return 1547;
+    case SQLITE_INTERRUPT: return 1013;
+    case SQLITE_TOOBIG: return 1460;
+    case SQLITE_CONSTRAINT:
+        switch (code) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY: return 1;
+        case SQLITE_CONSTRAINT_NOTNULL: return 1400;
+        case SQLITE_CONSTRAINT_FOREIGNKEY: return 2291;
+        case SQLITE_CONSTRAINT_CHECK: return 2290;
+        default: return 600;
+        }
+    default: break;
+    }
+    if (m.find("no such table") != std::string_view::npos || m.find("no such view") != std::string_view::npos) return 942;
+    if (m.find("no such column") != std::string_view::npos || m.find("no such function") != std::string_view::npos) return 904;
+    if (m.find("syntax error") != std::string_view::npos || m.find("incomplete input") != std::string_view::npos ||
+        m.find("unrecognized token") != std::string_view::npos)
+        return 900;
+    if (m.find("already exists") != std::string_view::npos) return 955;
+    if (m.find("sequence") != std::string_view::npos && m.find("does not exist") != std::string_view::npos) return 2289;
+    if (m.find("CURRVAL is not yet defined") != std::string_view::npos) return 8002;
+    if (m.find("format mask") != std::string_view::npos) return 1858;
+    if (m.find("invalid number") != std::string_view::npos) return 1722;
+    return 600;
+}
+
+}  // namespace upi

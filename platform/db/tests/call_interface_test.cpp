@@ -1,0 +1,492 @@
+// The call interface against both databases: logon, cursors, binds, defines, describe,
+// array fetch, long pieces, nulls, transactions seen from a second session, every mapped
+// error provoked for real, and the system's own generated SQL.
+#include <cstring>
+#include <thread>
+
+#include "db_fixture.h"
+#include "value_convert.h"
+
+namespace {
+
+TEST_P(DbTest, LogonGivesBannerVersionAndConnectTextWithoutPassword) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    EXPECT_EQ(upilgn(&s.lda) & 0xFF, 1);
+    EXPECT_EQ(upicof(&s.lda), 0);
+    char banner[256];
+    int version = upivsn(&s.lda, banner, sizeof banner);
+    EXPECT_EQ(version >> 24, 7);
+    EXPECT_NE(std::strstr(banner, "Quendal"), nullptr) << banner;
+    EXPECT_NE(std::strstr(banner, GetParam() == Kind::sqlite ? "SQLite" : "PostgreSQL"), nullptr) << banner;
+    char text[4096];
+    upicst(&s.lda, text, sizeof text);
+    EXPECT_EQ(std::strstr(text, "tiger"), nullptr) << text;
+    EXPECT_NE(std::strstr(text, "@"), nullptr);
+    EXPECT_EQ(upilof(&s.lda), 0);
+    EXPECT_EQ(upilgn(&s.lda), 0);
+    int c;
+    EXPECT_EQ(upiopn(&s.lda, &c, -1), UPI_NOT_CONNECTED);
+    EXPECT_EQ(s.lda.return_code, UPI_NOT_CONNECTED);
+    EXPECT_EQ(upicom(&s.lda), UPI_NOT_CONNECTED);
+}
+
+TEST_P(DbTest, ValuesOfEveryExternalTypeRoundTrip) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE vals (n NUMBER(12,2), i NUMBER(10), f NUMBER, t VARCHAR2(30), d DATE, r RAW(16), c CHAR(5))");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO vals VALUES (:n, :i, :f, :t, :d, :r, :c)", -1), 0) << s.error();
+    unsigned char number[22];
+    int nlen;
+    ASSERT_EQ(upi::number_from_text("-1234.5", number, &nlen), 0);
+    int32_t i = -42;
+    double f = 2.5;
+    const char *t = "hello";
+    unsigned char date[7];
+    upi::date_to_bytes({2024, 2, 29, 13, 45, 7}, date);
+    unsigned char raw[4] = {0, 0xFF, 0x10, 0x7F};
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":N", -1, number, nlen, UPI_NUMBER), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, "i", -1, &i, 4, UPI_INTEGER), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":f", -1, &f, 8, UPI_FLOAT), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":t", -1, t, -1, UPI_STRING), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":d", -1, date, 7, UPI_DATE), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":r", -1, raw, 4, UPI_RAW), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":c", -1, "ab", 2, UPI_CHAR), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 1);
+
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT n, i, f, t, d, r, n, i, d, t, t, n, c FROM vals", -1), 0) << s.error();
+    unsigned char n_out[22] = {};
+    int64_t i_out = 0;
+    float f_out = 0;
+    char t_out[9] = {};
+    unsigned char d_out[7] = {};
+    unsigned char r_out[16] = {};
+    char n_text[32] = {}, i_text[32] = {}, d_text[32] = {};
+    unsigned char v_out[40] = {};
+    char fixed[8];
+    unsigned char vnum[22] = {};
+    char c_out[8] = {};
+    uint16_t lens[13] = {};
+    upidfn(&s.lda, s.cursor, 1, n_out, 22, UPI_NUMBER, nullptr, nullptr, -1, &lens[0]);
+    upidfn(&s.lda, s.cursor, 2, &i_out, 8, UPI_INTEGER);
+    upidfn(&s.lda, s.cursor, 3, &f_out, 4, UPI_FLOAT);
+    upidfn(&s.lda, s.cursor, 4, t_out, sizeof t_out, UPI_STRING);
+    upidfn(&s.lda, s.cursor, 5, d_out, 7, UPI_DATE);
+    upidfn(&s.lda, s.cursor, 6, r_out, sizeof r_out, UPI_RAW, nullptr, nullptr, -1, &lens[5]);
+    upidfn(&s.lda, s.cursor, 7, n_text, sizeof n_text, UPI_STRING);
+    upidfn(&s.lda, s.cursor, 8, i_text, sizeof i_text, UPI_STRING);
+    upidfn(&s.lda, s.cursor, 9, d_text, sizeof d_text, UPI_STRING);
+    upidfn(&s.lda, s.cursor, 10, v_out, sizeof v_out, UPI_VARCHAR);
+    upidfn(&s.lda, s.cursor, 11, fixed, sizeof fixed, UPI_CHAR);
+    upidfn(&s.lda, s.cursor, 12, vnum, sizeof vnum, UPI_VARNUM);
+    upidfn(&s.lda, s.cursor, 13, c_out, sizeof c_out, UPI_STRING);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upifch(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(lens[0], nlen);
+    EXPECT_EQ(std::memcmp(n_out, number, static_cast<size_t>(nlen)), 0);
+    EXPECT_EQ(i_out, -42);
+    EXPECT_FLOAT_EQ(f_out, 2.5f);
+    EXPECT_STREQ(t_out, "hello");
+    EXPECT_EQ(std::memcmp(d_out, date, 7), 0);
+    EXPECT_EQ(lens[5], 4);
+    EXPECT_EQ(std::memcmp(r_out, raw, 4), 0);
+    EXPECT_STREQ(n_text, "-1234.5");
+    EXPECT_STREQ(i_text, "-42");
+    EXPECT_STREQ(d_text, "29-FEB-24");
+    EXPECT_EQ(v_out[0] | v_out[1] << 8, 5);
+    EXPECT_EQ(std::memcmp(v_out + 2, "hello", 5), 0);
+    EXPECT_EQ(std::string(fixed, 8), "hello   ");
+    EXPECT_EQ(vnum[0], nlen);
+    EXPECT_EQ(std::memcmp(vnum + 1, number, static_cast<size_t>(nlen)), 0);
+    EXPECT_EQ(std::string(c_out).substr(0, 2), "ab");
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NO_DATA);
+    EXPECT_EQ(s.lda.return_code, UPI_NO_DATA);
+}
+
+TEST_P(DbTest, DescribeCountsAndBindNames) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE emp (empno NUMBER(4) NOT NULL, ename VARCHAR2(10), hired DATE, notes LONG, pic LONG RAW, "
+           "code CHAR(3), sal NUMBER(7,2))");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT empno, ename, hired, notes, pic, code, sal FROM emp WHERE ename = :who "
+                                       "AND empno > :2 OR ename = :who", -1), 0) << s.error();
+    int selects = 0, binds = 0;
+    ASSERT_EQ(upisct(&s.lda, s.cursor, &selects, &binds), 0);
+    EXPECT_EQ(selects, 7);
+    EXPECT_EQ(binds, 2);
+    char name[64];
+    int len = 0;
+    ASSERT_EQ(upibvn(&s.lda, s.cursor, 1, name, sizeof name, &len), 0);
+    EXPECT_EQ(std::string(name, static_cast<size_t>(len)), "WHO");
+    ASSERT_EQ(upibvn(&s.lda, s.cursor, 2, name, sizeof name, &len), 0);
+    EXPECT_STREQ(name, "2");
+    EXPECT_EQ(upibvn(&s.lda, s.cursor, 3, name, sizeof name, &len), UPI_BAD_BIND_NAME);
+    struct Expect { const char *name; int type; int size; int precision; int scale; };
+    const Expect want[] = {{"EMPNO", 2, 22, 4, 0}, {"ENAME", 1, 10, 0, 0}, {"HIRED", 12, 7, 0, 0}, {"NOTES", 8, 0, 0, 0},
+                           {"PIC", 24, 0, 0, 0},   {"CODE", 96, 3, 0, 0},  {"SAL", 2, 22, 7, 2}};
+    for (int p = 1; p <= 7; ++p) {
+        const Expect &w = want[p - 1];
+        int size = -1, display = 0;
+        int16_t type = -1, precision = -1, scale = -1, nulls = -1;
+        char col[32];
+        int col_len = sizeof col;
+        ASSERT_EQ(upidsc(&s.lda, s.cursor, p, &size, &type, col, &col_len, &display, &precision, &scale, &nulls), 0);
+        EXPECT_EQ(std::string(col, static_cast<size_t>(col_len)), w.name);
+        EXPECT_EQ(type, w.type) << w.name;
+        EXPECT_EQ(size, w.size) << w.name;
+        EXPECT_EQ(precision, w.precision) << w.name;
+        EXPECT_EQ(scale, w.scale) << w.name;
+    }
+    int size;
+    int16_t type;
+    EXPECT_EQ(upidsc(&s.lda, s.cursor, 8, &size, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1007);
+    // All items through the per-item routine.
+    std::vector<std::string> names;
+    auto each = [](void *ctx, int, const char *n, int nl, int, int, int, int) {
+        static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(n, static_cast<size_t>(nl)));
+        return 0;
+    };
+    ASSERT_EQ(upidsa(&s.lda, s.cursor, each, &names), 0);
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[6], "SAL");
+}
+
+TEST_P(DbTest, ArrayInsertAndArrayFetchAcrossBatchBoundaries) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE seq_rows (k NUMBER(10), label VARCHAR2(20))");
+    constexpr int kRows = 5003;
+    std::vector<int32_t> keys(kRows);
+    std::vector<char> labels(static_cast<size_t>(kRows) * 20);
+    for (int k = 0; k < kRows; ++k) {
+        keys[k] = k;
+        std::snprintf(&labels[static_cast<size_t>(k) * 20], 20, "row %d", k);
+    }
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO seq_rows (k, label) VALUES (:1, :2)", -1), 0);
+    upi_column_descriptor cols[2] = {{keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                     {labels.data(), 20, UPI_STRING, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, cols), 0);
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, kRows, 0), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, kRows);
+
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT k, label FROM seq_rows ORDER BY k", -1), 0);
+    constexpr int kBatch = 777;
+    std::vector<int32_t> k_out(kBatch);
+    std::vector<char> l_out(static_cast<size_t>(kBatch) * 12);
+    std::vector<uint16_t> l_len(kBatch), l_rc(kBatch);
+    std::vector<int16_t> l_ind(kBatch);
+    upi_column_descriptor out[2] = {{k_out.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                    {l_out.data(), 12, UPI_VARCHAR2, l_ind.data(), l_len.data(), l_rc.data()}};
+    ASSERT_EQ(upiad1(&s.lda, s.cursor, 2, out), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    int expect = 0, seen = 0, r;
+    do {
+        r = upifcn(&s.lda, s.cursor, kBatch);
+        ASSERT_TRUE(r == 0 || r == UPI_NO_DATA) << s.error();
+        int got = s.lda.rows_processed - seen;
+        seen = s.lda.rows_processed;
+        for (int k = 0; k < got; ++k, ++expect) {
+            ASSERT_EQ(k_out[k], expect);
+            std::string label = "row " + std::to_string(expect);
+            ASSERT_EQ(std::string(&l_out[static_cast<size_t>(k) * 12], l_len[k]), label);
+            ASSERT_EQ(l_ind[k], 0);
+        }
+    } while (r == 0);
+    EXPECT_EQ(expect, kRows);
+    EXPECT_EQ(s.lda.rows_processed, kRows);
+    EXPECT_EQ(upifcn(&s.lda, s.cursor, kBatch), UPI_NO_DATA);
+}
+
+TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE docs (id NUMBER(4), body LONG RAW, note LONG)");
+    std::string body(70000, '\0'), note(70000, 'x');
+    for (size_t k = 0; k < body.size(); ++k) body[k] = static_cast<char>(k * 7 % 251);
+    for (size_t k = 0; k < note.size(); k += 100) note[k] = static_cast<char>('a' + k / 100 % 26);
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO docs VALUES (1, :b, :n)", -1), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":b", -1, body.data(), static_cast<int>(body.size()), UPI_LONG_RAW), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":n", -1, note.data(), static_cast<int>(note.size()), UPI_LONG), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT id, body, note FROM docs", -1), 0);
+    int32_t id = 0;
+    upidfn(&s.lda, s.cursor, 1, &id, 4, UPI_INTEGER);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upifch(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(id, 1);
+    for (int position : {2, 3}) {
+        std::string got;
+        char piece[8192];
+        int n = 0, offset = 0, r;
+        while ((r = upiflg(&s.lda, s.cursor, position, piece, sizeof piece, position == 2 ? UPI_LONG_RAW : UPI_LONG, &n,
+                           offset)) == 0) {
+            got.append(piece, static_cast<size_t>(n));
+            offset += n;
+        }
+        EXPECT_EQ(r, UPI_NO_DATA);
+        EXPECT_EQ(got, position == 2 ? body : note);
+    }
+}
+
+TEST_P(DbTest, NullsWithAndWithoutIndicatorAndTruncation) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE nulls (a VARCHAR2(20), b NUMBER)");
+    s.exec("INSERT INTO nulls VALUES (NULL, NULL)");
+    s.exec("INSERT INTO nulls VALUES ('abcdefghij', 7)");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT a, b FROM nulls ORDER BY NVL(b, 0)", -1), 0);
+    char a[5];
+    int32_t b;
+    int16_t ind[2] = {5, 5};
+    uint16_t rc = 0;
+    upidfn(&s.lda, s.cursor, 1, a, sizeof a, UPI_STRING, &ind[0], nullptr, -1, nullptr, &rc);
+    upidfn(&s.lda, s.cursor, 2, &b, 4, UPI_INTEGER, &ind[1]);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upifch(&s.lda, s.cursor), 0);
+    EXPECT_EQ(ind[0], -1);
+    EXPECT_EQ(ind[1], -1);
+    ASSERT_EQ(upifch(&s.lda, s.cursor), 0);
+    EXPECT_EQ(ind[0], 10);  // cut: the indicator holds the full length
+    EXPECT_EQ(rc, UPI_TRUNCATED);
+    EXPECT_STREQ(a, "abcd");
+    EXPECT_EQ(b, 7);
+    // Without indicators, a null is an error.
+    upidfn(&s.lda, s.cursor, 1, a, sizeof a, UPI_STRING);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0);
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NULL_NO_INDICATOR);
+    EXPECT_NE(s.error().find("ZQN-01405"), std::string::npos);
+}
+
+TEST_P(DbTest, CommitAndRollbackAreSeenFromASecondSession) {
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    a.exec("CREATE TABLE shared (v NUMBER)");
+    ASSERT_EQ(upicom(&a.lda), 0);
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    a.exec("INSERT INTO shared VALUES (1)");
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "0");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "1");
+    upicom(&b.lda);
+    a.exec("INSERT INTO shared VALUES (2)");
+    ASSERT_EQ(upirol(&a.lda), 0);
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "1");
+    EXPECT_EQ(a.one("SELECT COUNT(*) FROM shared"), "1");
+    // COMMIT as statement text ends the transaction too.
+    a.exec("INSERT INTO shared VALUES (3)");
+    a.exec("COMMIT WORK");
+    upicom(&b.lda);
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "2");
+}
+
+TEST_P(DbTest, FailedStatementLeavesTheTransactionUsable) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE u (k NUMBER PRIMARY KEY)");
+    s.exec("INSERT INTO u VALUES (1)");
+    EXPECT_EQ(s.run("INSERT INTO u VALUES (1)"), UPI_UNIQUE_VIOLATED);
+    EXPECT_NE(s.error().find("ZQN-00001: "), std::string::npos) << s.error();
+    s.exec("INSERT INTO u VALUES (2)");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM u"), "2");
+}
+
+TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    // 942: missing table, with the database's own text.
+    EXPECT_EQ(s.run("SELECT * FROM no_such_table"), UPI_NO_SUCH_TABLE);
+    EXPECT_NE(s.error().find("ZQN-00942: "), std::string::npos);
+    EXPECT_NE(s.error().find("no_such_table"), std::string::npos) << s.error();
+    // 900: syntax error, position of the offending token in the caller's text.
+    const char *bad = "SELECT ename FROM emp WHERE WHERE x = :1";
+    EXPECT_EQ(upiosq(&s.lda, s.cursor, bad, -1), UPI_SYNTAX_ERROR);
+    EXPECT_EQ(s.lda.error_position, 28) << s.error();
+    // 1737: a lock mode that does not exist.
+    s.exec("CREATE TABLE locks (k NUMBER)");
+    EXPECT_EQ(s.run("LOCK TABLE locks IN FUNNY MODE NOWAIT"), UPI_LOCK_MODE);
+    // 1008 / 1036: placeholders.
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT k FROM locks WHERE k = :key", -1), 0);
+    EXPECT_EQ(upiexe(&s.lda, s.cursor), UPI_BIND_MISSING);
+    EXPECT_EQ(upibrv(&s.lda, s.cursor, ":nokey", -1, "1", 1, UPI_VARCHAR2), UPI_BAD_BIND_NAME);
+    // 1001: closed cursor.
+    int c;
+    ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
+    ASSERT_EQ(upicls(&s.lda, c), 0);
+    EXPECT_EQ(upiosq(&s.lda, c, "SELECT 1 FROM dual", -1), UPI_INVALID_CURSOR);
+    EXPECT_EQ(upifch(&s.lda, c), UPI_INVALID_CURSOR);
+    EXPECT_EQ(upicls(&s.lda, 9999), UPI_INVALID_CURSOR);
+    // 1460: a statement over the interface's size.
+    std::string huge = "SELECT '" + std::string(70000, 'x') + "' FROM dual";
+    EXPECT_EQ(upiosq(&s.lda, s.cursor, huge.c_str(), -1), UPI_TOO_LONG);
+    EXPECT_NE(s.error().find("longer than"), std::string::npos);
+    // 1000: no cursor left.
+    std::vector<int> opened;
+    int r = 0;
+    for (int k = 0; k < UPI_MAX_CURSORS + 1 && r == 0; ++k) {
+        int n;
+        r = upiopn(&s.lda, &n, -1);
+        if (r == 0) opened.push_back(n);
+    }
+    EXPECT_EQ(r, UPI_NO_CURSOR_LEFT);
+    for (int n : opened) upicls(&s.lda, n);
+    EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
+    // 1403 at the end of rows, 3114 once logged off.
+    s.exec("SELECT * FROM locks");
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NO_DATA);
+    upilof(&s.lda);
+    EXPECT_EQ(upiexe(&s.lda, s.cursor), UPI_NOT_CONNECTED);
+    char buf[256];
+    upigem(&s.lda, buf, sizeof buf);
+    EXPECT_STREQ(buf, "ZQN-03114: not connected to the database");
+}
+
+TEST_P(DbTest, NowaitLockConflictBetweenTwoSessionsIsBusy) {
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    a.exec("CREATE TABLE tool_module (id NUMBER, mod_ver NUMBER)");
+    a.exec("INSERT INTO tool_module VALUES (1, 1)");
+    ASSERT_EQ(upicom(&a.lda), 0);
+    a.exec("SELECT mod_ver FROM tool_module WHERE id = 1 FOR UPDATE OF mod_ver NOWAIT");
+    EXPECT_EQ(b.run("SELECT mod_ver FROM tool_module WHERE id = 1 FOR UPDATE OF mod_ver NOWAIT"), UPI_RESOURCE_BUSY);
+    EXPECT_NE(b.error().find("ZQN-00054"), std::string::npos);
+    EXPECT_EQ(b.run("LOCK TABLE tool_module IN EXCLUSIVE MODE NOWAIT"), UPI_RESOURCE_BUSY);
+    ASSERT_EQ(upirol(&a.lda), 0);  // the lock lives until the transaction ends
+    b.exec("LOCK TABLE tool_module IN EXCLUSIVE MODE NOWAIT");
+    EXPECT_EQ(a.run("SELECT mod_ver FROM tool_module WHERE id = 1 FOR UPDATE NOWAIT"), UPI_RESOURCE_BUSY);
+    ASSERT_EQ(upicom(&b.lda), 0);
+    a.exec("LOCK TABLE tool_module IN ROW SHARE MODE");
+    EXPECT_EQ(b.run("LOCK TABLE no_table IN SHARE MODE NOWAIT"), UPI_NO_SUCH_TABLE);
+}
+
+TEST_P(DbTest, GeneratedSqlFormsRun) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE SEQUENCE tool_modid START WITH 100 INCREMENT BY 5");
+    EXPECT_EQ(s.one("SELECT tool_modid.NEXTVAL FROM sys.dual"), "100");
+    EXPECT_EQ(s.one("SELECT tool_modid.nextval FROM dual"), "105");
+    EXPECT_EQ(s.one("SELECT tool_modid.CURRVAL FROM DUAL"), "105");
+    EXPECT_EQ(s.one("SELECT tool_modid.NEXTVAL FROM ALL_USERS WHERE USERNAME = USER"), "110");
+    EXPECT_EQ(s.one("SELECT USER FROM DUAL"), user());
+    EXPECT_EQ(s.run("SELECT missing_seq.NEXTVAL FROM dual"), GetParam() == Kind::sqlite ? 2289 : UPI_NO_SUCH_TABLE);
+
+    s.exec("CREATE TABLE m (id NUMBER(10) PRIMARY KEY, name VARCHAR2(30) NOT NULL, born DATE, kind NUMBER, "
+           "body LONG, pic LONG RAW)");
+    s.exec("INSERT INTO m (id, name, born, kind) VALUES (1, 'one', TO_DATE('24.02.29 13:45:07', 'YY.MM.DD HH24:MI:SS'), 2)");
+    s.exec("INSERT INTO m (id, name, born, kind) VALUES (2, 'two', SYSDATE, NULL)");
+    EXPECT_EQ(s.one("SELECT TO_CHAR(born, 'YY.MM.DD HH24:MI:SS') FROM m WHERE id = 1"), "24.02.29 13:45:07");
+    EXPECT_EQ(s.one("SELECT TO_CHAR(born, 'DD-MON-YYYY') FROM m WHERE id = 1"), "29-FEB-2024");
+    EXPECT_EQ(s.one("SELECT born FROM m WHERE id = 1"), "29-FEB-24");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM m WHERE born <= SYSDATE"), "2");
+    EXPECT_EQ(s.one("SELECT DECODE(kind, 1, 'a', 2, 'b', 'other') FROM m WHERE id = 1"), "b");
+    EXPECT_EQ(s.one("SELECT DECODE(kind, NULL, 'none', 'some') FROM m WHERE id = 2"), "none");
+    EXPECT_EQ(s.one("SELECT NVL(kind, -1) FROM m WHERE id = 2"), "-1");
+    std::string rowid = s.one("SELECT ROWID FROM m WHERE id = 2");
+    ASSERT_NE(rowid, "<none>");
+    EXPECT_EQ(s.one("SELECT name FROM m WHERE ROWID = '" + rowid + "'"), "two");
+    EXPECT_EQ(s.one("SELECT name FROM m WHERE id = 1 MINUS SELECT name FROM m WHERE id = 2"), "one");
+    s.exec("LOCK TABLE m IN ROW SHARE MODE NOWAIT");
+    s.exec("LOCK TABLE m IN SHARE UPDATE MODE");
+    s.exec("SELECT name FROM m WHERE id = 1 FOR UPDATE OF name NOWAIT");
+    ASSERT_EQ(upicom(&s.lda), 0);
+
+    // The dictionary views over the database's own catalogue.
+    EXPECT_EQ(s.one("SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = '" + user() + "' AND TABLE_NAME = 'M'"), "M");
+    auto cols = s.rows("SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, NULLABLE FROM ALL_TAB_COLUMNS "
+                       "WHERE TABLE_NAME = 'M' ORDER BY COLUMN_ID");
+    ASSERT_EQ(cols.size(), 6u);
+    EXPECT_EQ(cols[0], (std::vector<std::string>{"ID", "NUMBER", "22", "10", "N"}));
+    EXPECT_EQ(cols[1], (std::vector<std::string>{"NAME", "VARCHAR2", "30", "<null>", "N"}));
+    EXPECT_EQ(cols[2][1], "DATE");
+    EXPECT_EQ(cols[4][1], "LONG");
+    EXPECT_EQ(cols[5][1], "LONG RAW");
+    EXPECT_EQ(s.one("SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE TABLE_NAME = 'M' AND CONSTRAINT_TYPE = 'P'"), "P");
+    EXPECT_EQ(s.one("SELECT c.COLUMN_NAME FROM ALL_CONSTRAINTS k, ALL_CONS_COLUMNS c WHERE k.TABLE_NAME = 'M' AND "
+                    "k.CONSTRAINT_TYPE = 'P' AND c.CONSTRAINT_NAME = k.CONSTRAINT_NAME"), "ID");
+    EXPECT_EQ(s.one("SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME = 'M'"), "TABLE");
+    EXPECT_EQ(s.one("SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME = 'TOOL_MODID'"), "SEQUENCE");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME = USER"), "1");
+    s.exec("CREATE VIEW mv AS SELECT id FROM m");
+    EXPECT_EQ(s.one("SELECT VIEW_NAME FROM ALL_VIEWS WHERE VIEW_NAME = 'MV'"), "MV");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_SYNONYMS"), "0");
+    EXPECT_EQ(s.one("SELECT TABLE_TYPE FROM ALL_TAB_COMMENTS WHERE TABLE_NAME = 'MV'"), "VIEW");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
+}
+
+TEST_P(DbTest, NonBlockingCallsAndBreak) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    if (GetParam() == Kind::sqlite) {
+        EXPECT_EQ(upinbs(&s.lda), UPI_NOT_SUPPORTED);
+        EXPECT_EQ(upinbc(&s.lda), 0);
+        return;
+    }
+    ASSERT_EQ(upinbs(&s.lda), 0);
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT pg_sleep(30) FROM dual", -1), 0) << s.error();
+    int r = upiexe(&s.lda, s.cursor);
+    ASSERT_EQ(r, UPI_STILL_RUNNING);
+    ASSERT_EQ(upibrk(&s.lda), 0);
+    for (int k = 0; k < 2000 && r == UPI_STILL_RUNNING; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        r = upiexe(&s.lda, s.cursor);
+    }
+    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
+    EXPECT_EQ(upirst(&s.lda), 0);
+    ASSERT_EQ(upinbc(&s.lda), 0);
+    EXPECT_EQ(s.one("SELECT 6 * 7 FROM dual"), "42");
+}
+
+TEST_P(DbTest, BadConnectStringsAndDatabasesAreRefusedClearly) {
+    struct Case { std::string text; int code; const char *says; };
+    const Case cases[] = {
+        {"scott/tiger@oracle:prod", UPI_BAD_CONNECT, "unknown database kind"},
+        {"scott/tiger", UPI_BAD_CONNECT, "names no database"},
+        {"/tiger@x.db", UPI_BAD_CONNECT, "names no user"},
+        {"scott/tiger@sqlite:", UPI_BAD_CONNECT, "empty database"},
+        {"scott/tiger@sqlite:/no/such/dir/x.db", UPI_BAD_CONNECT, "cannot open"},
+        {"scott/secretpw@pg:host=/nonexistent port=1 connect_timeout=2", 12541, ""},
+        {std::string(2000, 'u') + "@x.db", UPI_TOO_LONG, "longer than"},
+    };
+    for (const Case &c : cases) {
+        upi_logon_area lda{};
+        EXPECT_EQ(upilon(&lda, c.text.c_str(), -1, nullptr, 0, 0), c.code) << c.text;
+        char buf[512];
+        upigem(&lda, buf, sizeof buf);
+        EXPECT_NE(std::strstr(buf, c.says), nullptr) << buf;
+        EXPECT_EQ(std::strstr(buf, "secretpw"), nullptr) << buf;
+        EXPECT_EQ(upilgn(&lda), 0);
+    }
+    // A temporary logon area explains a given code.
+    upi_logon_area tla;
+    upitla(&tla);
+    tla.return_code = 1403;
+    char buf[128];
+    EXPECT_GT(upigem(&tla, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "ZQN-01403: no more rows");
+    EXPECT_EQ(upiera(&tla), &tla);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// 1547 on SQLite: a database that may not grow stops an array insert.
+TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
+    auto dir = std::filesystem::temp_directory_path() / ("upi_full_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    Session s;
+    ASSERT_EQ(s.logon("scott/tiger@" + (dir / "full.db").string()), 0) << s.error();
+    s.exec("CREATE TABLE big (v VARCHAR2(4000))");
+    ASSERT_EQ(upicom(&s.lda), 0);
+    s.exec("PRAGMA max_page_count = 8");
+    std::vector<char> values(100 * 1000, 'x');
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO big VALUES (:1)", -1), 0);
+    upibna(&s.lda, s.cursor, 1, values.data(), 1000, UPI_VARCHAR2, nullptr, 100, nullptr);
+    EXPECT_EQ(upiexn(&s.lda, s.cursor, 100, 0), UPI_EXTENT_FAILED) << s.error();
+    EXPECT_GT(s.lda.rows_processed, 0);
+    EXPECT_LT(s.lda.rows_processed, 100);
+    upilof(&s.lda);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The statement rewriter: placeholders, the generated-SQL constructs, statement kinds and
+// positions given back in the caller's text.
+#include <gtest/gtest.h>
+
+#include "connect_string.h"
+#include "sql_rewrite.h"
+
+namespace {
+
+using upi::Dialect;
+using upi::rewrite_sql;
+
+TEST(Rewrite, ConstructsForEachDatabase) {
+    struct Case { const char *in; const char *sqlite; const char *pg; };
+    const Case cases[] = {
+        {"SELECT a FROM t WHERE b = :x AND c = :y OR d = :x", "SELECT a FROM t WHERE b = ?1 AND c = ?2 OR d = ?1",
+         "SELECT a FROM t WHERE b = $1 AND c = $2 OR d = $1"},
+        {"SELECT NVL(a, 0) FROM t", "SELECT COALESCE(a, 0) FROM t", "SELECT COALESCE(a, 0) FROM t"},
+        {"SELECT s.NEXTVAL, s.currval FROM sys.dual", "SELECT upi_nextval('S'), upi_currval('S') FROM DUAL",
+         "SELECT nextval('s'), currval('s') FROM DUAL"},
+        {"SELECT SYSDATE, USER FROM dual", "SELECT upi_sysdate(), upi_user() FROM dual",
+         "SELECT LOCALTIMESTAMP(0), upper(current_user::text) FROM dual"},
+        {"SELECT DECODE(a, 1, 'x', 'y') FROM t", "SELECT (CASE WHEN (a) IS ( 1) THEN  'x' ELSE  'y' END) FROM t",
+         "SELECT (CASE WHEN (a) IS NOT DISTINCT FROM ( 1) THEN  'x' ELSE  'y' END) FROM t"},
+        {"SELECT ROWID FROM t MINUS SELECT ROWID FROM u", "SELECT ROWID FROM t EXCEPT SELECT ROWID FROM u",
+         "SELECT ctid FROM t EXCEPT SELECT ctid FROM u"},
+        {"SELECT a FROM t FOR UPDATE OF a, b NOWAIT", "SELECT a FROM t ", "SELECT a FROM t FOR UPDATE NOWAIT"},
+        {"CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
+         "CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
+         "CREATE TABLE t (a NUMERIC(5,2), b VARCHAR(9), c upi_long_raw, d upi_long, e BYTEA, f TIMESTAMP(0))"},
+        {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
+         "SELECT upi_to_date($1, 'YY.MM.DD') FROM dual"},
+        {"SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z", "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z",
+         "SELECT 'it''s :x -- NVL(' /* :y */ FROM t -- :z"},
+        {"SELECT a::text FROM t", "SELECT a::text FROM t", "SELECT a::text FROM t"},
+        {"CREATE SEQUENCE modid START WITH 7 INCREMENT BY 2",
+         "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('MODID', 7, 2)",
+         "CREATE SEQUENCE modid START WITH 7 INCREMENT BY 2"},
+        {"LOCK TABLE t IN SHARE UPDATE MODE NOWAIT", "", "LOCK TABLE t IN ROW SHARE MODE NOWAIT"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(rewrite_sql(c.in, Dialect::sqlite).sql, c.sqlite) << c.in;
+        EXPECT_EQ(rewrite_sql(c.in, Dialect::postgres).sql, c.pg) << c.in;
+    }
+}
+
+TEST(Rewrite, KindsFlagsAndErrors) {
+    auto r = rewrite_sql("select a from t for update nowait", Dialect::sqlite);
+    EXPECT_EQ(r.kind, upi::StatementKind::query);
+    EXPECT_TRUE(r.for_update);
+    EXPECT_TRUE(r.nowait);
+    EXPECT_EQ(rewrite_sql("  commit work", Dialect::sqlite).kind, upi::StatementKind::commit);
+    EXPECT_EQ(rewrite_sql("ROLLBACK", Dialect::sqlite).kind, upi::StatementKind::rollback);
+    EXPECT_EQ(rewrite_sql("ROLLBACK TO sp1", Dialect::sqlite).kind, upi::StatementKind::other);
+    EXPECT_EQ(rewrite_sql("(SELECT 1 FROM dual)", Dialect::sqlite).kind, upi::StatementKind::query);
+    auto lock = rewrite_sql("LOCK TABLE a.b IN EXCLUSIVE MODE", Dialect::sqlite);
+    EXPECT_EQ(lock.kind, upi::StatementKind::lock_table);
+    EXPECT_EQ(lock.lock_table_name, "a.b");
+    EXPECT_TRUE(lock.lock_exclusive);
+    EXPECT_FALSE(lock.nowait);
+    auto bad = rewrite_sql("LOCK TABLE t IN ODD MODE", Dialect::postgres);
+    EXPECT_EQ(bad.error, 1737);
+    EXPECT_EQ(bad.error_position, 16);
+    EXPECT_EQ(rewrite_sql("LOCK TABLE t IN SHARE", Dialect::postgres).error, 1737);
+    EXPECT_EQ(rewrite_sql("LOCK t", Dialect::postgres).error, 900);
+}
+
+TEST(Rewrite, PositionsMapBackToTheCallersText) {
+    std::string in = "SELECT NVL(a, :x) FROM t WHERE WHERE";
+    auto r = rewrite_sql(in, Dialect::postgres);
+    size_t target = r.sql.find("WHERE WHERE") + 6;
+    EXPECT_EQ(r.original_position(static_cast<int>(target)), static_cast<int>(in.find("WHERE WHERE") + 6));
+    EXPECT_EQ(r.original_position(static_cast<int>(r.sql.find("$1"))), static_cast<int>(in.find(":x")));
+}
+
+TEST(ConnectString, PartsKindsAndPasswordsKeptOutOfSight) {
+    upi::ConnectSpec s;
+    std::string m;
+    ASSERT_EQ(upi::parse_connect("scott/tiger@sqlite:/tmp/a.db", "", s, m), 0);
+    EXPECT_EQ(s.user, "scott");
+    EXPECT_EQ(s.password, "tiger");
+    EXPECT_EQ(s.kind, upi::ConnectSpec::sqlite);
+    EXPECT_EQ(s.target, "/tmp/a.db");
+    ASSERT_EQ(upi::parse_connect("scott/tiger@data/reports.DB", "override", s, m), 0);
+    EXPECT_EQ(s.password, "override");
+    EXPECT_EQ(s.target, "data/reports.DB");
+    ASSERT_EQ(upi::parse_connect("scott@postgresql://scott:hidden@localhost/db", "", s, m), 0);
+    EXPECT_EQ(s.kind, upi::ConnectSpec::postgres);
+    EXPECT_EQ(s.database.find("hidden"), std::string::npos) << s.database;
+    ASSERT_EQ(upi::parse_connect("scott@pg:host=h password='a b' dbname=x", "", s, m), 0);
+    EXPECT_EQ(s.target, "host=h password='a b' dbname=x");
+    EXPECT_EQ(s.database, "pg:host=h password=* dbname=x");
+    EXPECT_EQ(upi::parse_connect("scott/tiger@mysql:x", "", s, m), 12154);
+    EXPECT_EQ(m.find("tiger"), std::string::npos);
+    EXPECT_EQ(upi::parse_connect("sc\tott@x.db", "", s, m), 12154);
+}
+
+}  // namespace

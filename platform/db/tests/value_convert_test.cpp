@@ -1,0 +1,93 @@
+// NUMBER and DATE forms, external-type conversions and format masks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "masks.h"
+#include "value_convert.h"
+
+namespace {
+
+std::vector<int> number_bytes(const char *text) {
+    unsigned char b[22];
+    int n = 0;
+    EXPECT_EQ(upi::number_from_text(text, b, &n), 0) << text;
+    return std::vector<int>(b, b + n);
+}
+
+TEST(NumberForm, KnownEncodingsAndRoundTrips) {
+    EXPECT_EQ(number_bytes("0"), (std::vector<int>{0x80}));
+    EXPECT_EQ(number_bytes("1"), (std::vector<int>{0xC1, 2}));
+    EXPECT_EQ(number_bytes("100"), (std::vector<int>{0xC2, 2}));
+    EXPECT_EQ(number_bytes("123.45"), (std::vector<int>{0xC2, 2, 24, 46}));
+    EXPECT_EQ(number_bytes("0.5"), (std::vector<int>{0xC0, 51}));
+    EXPECT_EQ(number_bytes("-1"), (std::vector<int>{0x3E, 100, 102}));
+    EXPECT_EQ(number_bytes("-123.45"), (std::vector<int>{0x3D, 100, 78, 56, 102}));
+    for (const char *t : {"0", "1", "-1", "99", "100", "123.45", "-0.001", "1e20", "12345678901234567890123456789012345678",
+                          "0.000000000000000000000000000123", "-987654321.123456789"}) {
+        unsigned char b[22];
+        int n;
+        ASSERT_EQ(upi::number_from_text(t, b, &n), 0);
+        EXPECT_LE(n, 21);
+        std::string back;
+        ASSERT_EQ(upi::number_to_text(b, n, back), 0);
+        unsigned char b2[22];
+        int n2;
+        ASSERT_EQ(upi::number_from_text(back, b2, &n2), 0);
+        EXPECT_EQ(n, n2) << t << " -> " << back;
+        EXPECT_EQ(std::memcmp(b, b2, static_cast<size_t>(n)), 0) << t << " -> " << back;
+    }
+    std::string s;
+    unsigned char b[22];
+    int n;
+    upi::number_from_text("-123.45", b, &n);
+    upi::number_to_text(b, n, s);
+    EXPECT_EQ(s, "-123.45");
+    EXPECT_EQ(upi::number_from_text("12a", b, &n), 1722);
+    EXPECT_EQ(upi::number_from_text("", b, &n), 1722);
+    EXPECT_EQ(upi::number_from_text("1e300", b, &n), 1426);
+}
+
+TEST(DateForm, SevenBytesAndTexts) {
+    upi::DateTime dt{1999, 12, 31, 23, 59, 58};
+    unsigned char b[7];
+    upi::date_to_bytes(dt, b);
+    const unsigned char want[7] = {119, 199, 12, 31, 24, 60, 59};
+    EXPECT_EQ(std::memcmp(b, want, 7), 0);
+    upi::DateTime back;
+    ASSERT_TRUE(upi::date_from_bytes(b, back));
+    EXPECT_EQ(upi::iso_datetime(back), "1999-12-31 23:59:58");
+    EXPECT_EQ(upi::default_date_text(back), "31-DEC-99");
+    EXPECT_FALSE(upi::parse_datetime("1999-13-01", back));
+}
+
+TEST(NumberMask, Formats) {
+    EXPECT_EQ(upi::format_number("1234.5", "9,999.99"), " 1,234.50");
+    EXPECT_EQ(upi::format_number("-3.14159", "FM990.00"), "-3.14");
+    EXPECT_EQ(upi::format_number("0.5", "0.9"), " 0.5");
+    EXPECT_EQ(upi::format_number("12345", "999"), "####");
+}
+
+TEST(ExternalTypes, CellsToSlotsAndBack) {
+    upi::Cell c;
+    c.kind = upi::Cell::integer;
+    c.i = 300;
+    unsigned char slot[32];
+    int len, full;
+    EXPECT_EQ(upi::cell_to_external(c, 2, slot, 1, 3, &len, &full), 1426);  // 300 does not fit one byte
+    EXPECT_EQ(upi::cell_to_external(c, 2, slot, 2, 3, &len, &full), 0);
+    EXPECT_EQ(slot[0] | slot[1] << 8, 300);
+    EXPECT_EQ(upi::cell_to_external(c, 2, slot, 4, 99, &len, &full), 932);
+    upi::Value v;
+    EXPECT_EQ(upi::value_from_external(slot, 2, 68, v), 0);
+    EXPECT_EQ(v.i, 300);
+    EXPECT_EQ(upi::value_from_external("", 0, 1, v), 0);
+    EXPECT_EQ(v.kind, upi::Value::null);  // an empty text binds null
+    const char var[] = {3, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(upi::value_from_external(var, 5, 9, v), 0);
+    EXPECT_EQ(v.s, "abc");
+    EXPECT_EQ(upi::value_from_external(" 42.5 ", 6, 91, v), 0);
+    EXPECT_EQ(v.s, "42.5");
+}
+
+}  // namespace

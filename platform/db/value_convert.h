@@ -1,0 +1,62 @@
+// Conversion between the callers' external types and the values the databases hold. A
+// fetched value arrives as a Cell (a view into the database's own row, no copy); a bound
+// value is taken from the caller's buffer into a Value when the statement executes.
+// The NUMBER and DATE forms go through number_to_text / number_from_text and the DateTime
+// helpers, the one place that knows their bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace upi {
+
+struct Cell {
+    enum Kind : uint8_t { null, integer, real, text, blob };
+    Kind kind = null;
+    int64_t i = 0;
+    double d = 0;
+    const char *p = nullptr;
+    size_t n = 0;
+};
+
+struct DateTime {
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+struct Value {
+    enum Kind : uint8_t { null, integer, real, number, text, blob, date };
+    Kind kind = null;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;   // number (decimal text), text, blob bytes, date as "YYYY-MM-DD HH:MM:SS"
+};
+
+// The database's NUMBER form (exponent byte and base-100 digits, at most 21 bytes).
+// number_from_text answers 0 and the length, or 1722 for text that is not a number.
+int number_from_text(std::string_view text, unsigned char *out, int *length);
+// Decimal text of a NUMBER form; 1722 when the bytes are not one.
+int number_to_text(const unsigned char *bytes, int length, std::string &out);
+
+bool parse_datetime(std::string_view text, DateTime &out);
+std::string iso_datetime(const DateTime &dt);
+void date_to_bytes(const DateTime &dt, unsigned char out[7]);
+bool date_from_bytes(const unsigned char in[7], DateTime &out);
+// Date in the default text form "DD-MON-YY".
+std::string default_date_text(const DateTime &dt);
+
+// Reads a caller's bound value of external type `type` (value_length bytes at value).
+// Answers 0 or an error number (932 unknown type, 1722 bad number).
+int value_from_external(const void *value, int value_length, int type, Value &out);
+
+// Writes a fetched cell into a caller's slot of `width` bytes as external type `type`.
+// column_type is the described internal type (12 tells that text holds a date).
+// *length gets the bytes delivered; *full_length the value's length before any cut.
+// Answers 0, 1406 when cut, or an error number (932, 1722, 1858).
+int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
+                     int *length, int *full_length);
+
+// Text form of a cell (numbers in plain decimal, dates by column_type), for text outputs.
+std::string cell_text(const Cell &cell, int column_type);
+
+}  // namespace upi

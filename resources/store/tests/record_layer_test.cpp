@@ -1,0 +1,267 @@
+// The record layer's smaller contracts: descriptors built from the dictionary, field access,
+// sizes, query descriptors, cursors, the object map, the named-entry table, the hex dump and
+// the encoding of narrowed and packed fields.
+#include "store_fixture.h"
+
+namespace {
+
+struct Defn {
+    uint32_t lead;
+    char *sname;
+    uint16_t relpos;
+    char *fname;
+    uint16_t type;
+    uint16_t maxlen;
+    uint16_t maskw;
+    uint32_t flagw;
+};
+rosFldD defn_fields[] = {
+    {"PDSTRCNAMEP", offsetof(Defn, sname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDRELPOS", offsetof(Defn, relpos), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFNAMEP", offsetof(Defn, fname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDTYPE", offsetof(Defn, type), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMAXLEN", offsetof(Defn, maxlen), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMASKW", offsetof(Defn, maskw), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFLAGW", offsetof(Defn, flagw), rosTYPE_UB4, 0, 4, 0, 0},
+};
+rosStrcD defn_bind = {"rosPrsDefn", 7, sizeof(Defn), defn_fields};
+
+struct ClassRec {
+    char clname[80];
+    uint16_t clssid;
+    uint16_t cnflds;
+    char commnt[80];
+};
+
+class RecordLayer : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_EQ(create(path("r.ros"), false), 1);
+        st = open(path("r.ros"));
+        ASSERT_NE(st, nullptr);
+    }
+    void TearDown() override
+    {
+        roscls(ctx, st);
+        StoreTest::TearDown();
+    }
+    template <class T> int32_t insert(const char *table, T &rec, const rosStrcD *bd)
+    {
+        struct { long count; void *rec; } one{1, &rec};
+        return rosins(ctx, st, table, reinterpret_cast<rosRArr *>(&one), bd);
+    }
+    ros_store *st = nullptr;
+};
+
+TEST_F(RecordLayer, DescriptorFromTheDictionary)
+{
+    ClassRec c{"POINT", 40, 3, "a point"};
+    ASSERT_EQ(insert("ROSSTRUCTS", c, &rorCBind), 1);
+    struct { const char *name; uint16_t type, maxlen; } attrs[] = {
+        {"x", rosTYPE_SB2, 2}, {"label", rosTYPE_TEXTARR, 9}, {"weight", rosTYPE_DOUBLE, 8}};
+    for (uint16_t i = 0; i < 3; i++) {
+        Defn d{0, const_cast<char *>("POINT"), i, const_cast<char *>(attrs[i].name), attrs[i].type, attrs[i].maxlen, 0, 0};
+        ASSERT_EQ(insert("ROSATTRIBS", d, &defn_bind), 1);
+    }
+    rosStrcD *bd = nullptr;
+    ASSERT_EQ(roscbd(ctx, st, "POINT", "ROS", &bd), 1);
+    ASSERT_NE(bd, nullptr);
+    EXPECT_STREQ(bd->sdnameP, "POINT");
+    ASSERT_EQ(bd->sdnflds, 3);
+    EXPECT_EQ(bd->sdfldsP[0].fdoffs, 0);
+    EXPECT_EQ(bd->sdfldsP[1].fdoffs, 4);
+    EXPECT_EQ(bd->sdfldsP[2].fdoffs, 16);
+    EXPECT_EQ(bd->sdfldsP[1].fdmaxl, 10u);
+    EXPECT_EQ(bd->sdnbytes, 24u);
+    EXPECT_STREQ(bd->sdfldsP[1].fdnameP, "label");
+
+    // Field access by index and by name.
+    alignas(8) uint8_t rec[24] = {};
+    int16_t x = -7;
+    EXPECT_EQ(roscfs(ctx, -256, "x", &x, rec, bd), 1);
+    EXPECT_EQ(roscfs(ctx, 1, nullptr, "a long label that is cut", rec, bd), 1);
+    char label[16];
+    EXPECT_EQ(roscfg(ctx, -256, "label", label, rec, bd), 1);
+    EXPECT_STREQ(label, "a long labe");
+    int16_t back = 0;
+    EXPECT_EQ(roscfg(ctx, 0, nullptr, &back, rec, bd), 1);
+    EXPECT_EQ(back, -7);
+    EXPECT_EQ(roscfs(ctx, 1, nullptr, nullptr, rec, bd), 1);
+    EXPECT_EQ(rec[4], 0);
+    EXPECT_EQ(rec[8], 'n');  // only the first four bytes of a text array are cleared
+    EXPECT_EQ(roscfs(ctx, -256, "nosuch", nullptr, rec, bd), 0);
+    EXPECT_EQ(roscfg(ctx, -256, "nosuch", label, rec, bd), 0);
+    roscbf(ctx, st, bd);
+    std::vector<char> log = slurp(path("ros.log"));
+    EXPECT_NE(std::string(log.begin(), log.end()).find("roscfs: field 'nosuch' not in binddesc 'POINT' ind=3\n"),
+              std::string::npos);
+
+    // A count that disagrees with the attributes.
+    ClassRec bad{"BAD", 41, 2, ""};
+    ASSERT_EQ(insert("ROSSTRUCTS", bad, &rorCBind), 1);
+    EXPECT_EQ(roscbd(ctx, st, "BAD", "ROS", &bd), 0);
+}
+
+TEST_F(RecordLayer, SizesQueriesAndTypeNames)
+{
+    rosFldD f[] = {{"t", 0, rosTYPE_TEXTP, 0, 0, 0, 0}, {"n", 8, rosTYPE_UB2, 0, 2, 0, 0},
+                   {"b", 12, rosTYPE_LBINARYP, 0, 1, 0, 0}};
+    rosStrcD two = {"S", 2, 24, f};
+    rosFldD g[] = {f[0], f[2]};
+    rosStrcD tl = {"S", 2, 24, g};
+    EXPECT_EQ(roscsiz(ctx, &tl), 2004 + 16384);
+    EXPECT_EQ(roscsiz(ctx, &two), 2004 + 4);
+    rosQPred p[2] = {};
+    rosQDesc qd{2, 0, p};
+    int32_t v = 5;
+    EXPECT_EQ(rosqds(ctx, &qd, 0, "a", 1, &v, rosTYPE_SB4, 0), 0);
+    EXPECT_EQ(rosqds(ctx, &qd, 3, "a", 1, &v, rosTYPE_SB4, 0), 0);
+    EXPECT_EQ(rosqds(ctx, &qd, 1, "a", 1, "abc", rosTYPE_TEXTP, 9), 1);
+    EXPECT_EQ(p[0].qdvallen, 4);
+    EXPECT_EQ(rosqds(ctx, &qd, 2, "b", 1, &v, rosTYPE_SB4, 0), 1);
+    EXPECT_EQ(p[1].qdvallen, 4);
+    EXPECT_STREQ(rortnm(ctx, rosTYPE_ZQNDATE), "zqndate");
+    EXPECT_STREQ(rortnm(ctx, rosTYPE_UB4), "ub4    ");
+    rosFldR fr{};
+    fr.lead = 77;
+    EXPECT_EQ(roscpd(ctx, st, &v, &f[1], 1, &fr), 1);
+    EXPECT_EQ(fr.lead, 77u);
+    EXPECT_STREQ(fr.nameP, "n");
+    EXPECT_EQ(fr.type, (uint32_t)rosTYPE_UB2);
+    char text[64];
+    EXPECT_EQ(rosetx(ctx, 1, text, 0), 1);
+    EXPECT_STREQ(text, "operation succeeded");
+    EXPECT_EQ(rosetx(ctx, -12345, text, sizeof text), 0);
+    EXPECT_EQ(rosupd(ctx, st, "ROSSTRUCTS", nullptr, &rorCBind, nullptr), rosUNSUPP);
+}
+
+TEST_F(RecordLayer, PrefixSearchCursorsAndDeletes)
+{
+    for (const char *name : {"AA", "AB", "ABC", "ABD", "B"}) {
+        ClassRec c{};
+        std::strcpy(c.clname, name);
+        c.clssid = 100;
+        ASSERT_EQ(insert("ROSSTRUCTS", c, &rorCBind), 1);
+    }
+    rosQPred p{};
+    rosQDesc qd{1, 0, &p};
+    rosqds(ctx, &qd, 1, "clname", 1, "AB%", rosTYPE_TEXTARR, 0);
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "ROSSTRUCTS", &arr, &rorCBind, &qd), 1);
+    ASSERT_EQ(arr->count, 3);
+    EXPECT_STREQ(static_cast<ClassRec *>(arr->recP[0])->clname, "AB");
+    EXPECT_STREQ(static_cast<ClassRec *>(arr->recP[2])->clname, "ABD");
+    rosmaf(ctx, st, arr, &rorCBind);
+
+    // Cursors: four may be open, the fifth is refused.
+    rosQDesc all{0, 0, nullptr};
+    int32_t cur[5];
+    for (int i = 0; i < 4; i++) {
+        arr = nullptr;
+        ASSERT_EQ(rosuaso(ctx, st, &cur[i], "ROSSTRUCTS", &arr, &rorCBind, &all, 2), 1);
+        EXPECT_EQ(arr->count, 2);
+        rosmaf(ctx, st, arr, &rorCBind);
+    }
+    EXPECT_EQ(rosuaso(ctx, st, &cur[4], "ROSSTRUCTS", &arr, &rorCBind, &all, 2), 0);
+    EXPECT_EQ(cur[4], rosNOTFOUND);
+    long total = 2;
+    while (rosuasn(ctx, st, cur[1], "ROSSTRUCTS", &arr, &rorCBind, 3) == 1) {
+        total += arr->count;
+        rosmaf(ctx, st, arr, &rorCBind);
+    }
+    EXPECT_EQ(total, 11);  // six built-in classes and five more
+    for (int i = 0; i < 4; i++) EXPECT_EQ(rosuasc(ctx, st, cur[i]), 1);
+
+    // Deleting with several equal records in the array takes one match for each.
+    ClassRec d{"DUP", 1, 0, ""};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(insert("ROSSTRUCTS", d, &rorCBind), 1);
+    struct { long count; void *rec[2]; } two{2, {&d, &d}};
+    ASSERT_EQ(rosdel(ctx, st, "ROSSTRUCTS", reinterpret_cast<rosRArr *>(&two), &rorCBind, nullptr), 1);
+    rosqds(ctx, &qd, 1, "clname", 1, "DUP", rosTYPE_TEXTARR, 0);
+    ASSERT_EQ(rosfet(ctx, st, "ROSSTRUCTS", &arr, &rorCBind, &qd), 1);
+    EXPECT_EQ(arr->count, 1);
+    rosmaf(ctx, st, arr, &rorCBind);
+    EXPECT_EQ(rosins(ctx, st, "NOSUCHTABLE", reinterpret_cast<rosRArr *>(&two), &rorCBind), rosBADTABLE);
+}
+
+TEST_F(RecordLayer, ObjectMapAndNamedEntries)
+{
+    EXPECT_EQ(roskin(ctx, st, 0, "k", 1, 2, ""), rosINVALID);
+    EXPECT_EQ(roskin(ctx, st, 3, "report.main", 10, 20, "the main report"), 1);
+    EXPECT_EQ(roskin(ctx, st, 3, "report.main", 11, 21, ""), rosFOUND);
+    rosObjMap m{};
+    ASSERT_EQ(roskfd(ctx, st, 3, "report.main", &m), 1);
+    EXPECT_EQ(m.docid, 10u);
+    EXPECT_EQ(m.objid, 20u);
+    EXPECT_STREQ(m.mapcmt, "the main report");
+    EXPECT_EQ(roskdl(ctx, st, 3, "report.main"), 1);
+    EXPECT_EQ(roskfd(ctx, st, 3, "report.main", &m), rosNOTFOUND);
+
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE | rosBE_NAMED;
+    std::string f = path("r.ros");
+    o.filename = f.c_str();
+    o.openmode = "r";
+    o.mask |= rosOPT_OPENMODE;
+    ros_store *named = rosopn(ctx, &o);
+    ASSERT_NE(named, nullptr);
+    int x = 0;
+    EXPECT_EQ(roshin(ctx, named, 9006, "map.a", 5, &x), 1);
+    EXPECT_EQ(roshin(ctx, named, 9006, "map.a", 6, nullptr), 0);
+    int32_t v;
+    void *ptr;
+    EXPECT_EQ(roshfd(ctx, named, 9006, "map.a", &v, &ptr), 1);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(ptr, &x);
+    EXPECT_EQ(roshfa(ctx, named, 9001, "ROW", 8, nullptr), 8);
+    EXPECT_EQ(roshfa(ctx, named, 9001, "ROW", 9, nullptr), 8);
+    EXPECT_EQ(roshup(ctx, named, 9006, "map.a", 7, nullptr), 1);
+    EXPECT_EQ(roshrm(ctx, named, 9006, "map.a"), 1);
+    EXPECT_EQ(roshrm(ctx, named, 9006, "map.a"), rosNOTFOUND);
+    EXPECT_EQ(roshfd(ctx, named, 9006, "map.a", &v, &ptr), 0);
+    roscls(ctx, named);
+}
+
+TEST_F(StoreTest, HandleAttributesAndHelpers)
+{
+    ros_options o{};
+    ros_store *none = rosopn(ctx, &o);  // no back end asked for
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(roscmt(ctx, none), 0);
+    rosRArr *arr;
+    EXPECT_EQ(rosfet(ctx, none, "X", &arr, &rorCBind, nullptr), rosBADTYPE);
+    char name[32] = "mystore";
+    o.mask = rosOPT_NAME | rosOPT_ALLOCATOR;
+    o.name = name;
+    EXPECT_EQ(rossta(ctx, none, &o), 0);
+    o.mask = rosOPT_NAME;
+    EXPECT_EQ(rossta(ctx, none, &o), 1);
+    char got[32] = {};
+    o.name = got;
+    o.mask = rosOPT_NAME | rosOPT_VERSION | rosOPT_FETCHCACHE;
+    EXPECT_EQ(rosgta(ctx, none, &o), 1);
+    EXPECT_STREQ(got, "mystore");
+    EXPECT_EQ(o.version[2], 5);
+    roscls(ctx, none);
+
+    char out[32];
+    EXPECT_EQ(sroscfn(ctx, "dir/report.rdf", 0, out, ".rep"), 5);
+    EXPECT_STREQ(out, "dir/report.rep");
+    EXPECT_EQ(sroscfn(ctx, "noext", 0, out, ".rep"), 0);
+    EXPECT_STREQ(out, "noext.rep");
+    char line[200];
+    rorcpr(ctx, line, sizeof line, "Store");
+    EXPECT_EQ(std::string(line).substr(0, 36), "\nStore Version 2.2.5.0.0 - Productio");
+
+    const char bytes[20] = "0123456789abcdef\x01\x02\x7f";
+    srosmsh(ctx, bytes, 20, nullptr);
+    std::vector<char> log = slurp(path("ros.log"));
+    EXPECT_EQ(std::string(log.begin(), log.end()),
+              "        (  0): 3031 3233 3435 3637 3839 6162 6364 6566  : 0123456789abcdef \n"
+              "        ( 16): 0102 7F00 xxxx xxxx xxxx xxxx xxxx xxxx  : ................ \n");
+}
+
+}  // namespace
