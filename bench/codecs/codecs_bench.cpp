@@ -286,7 +286,7 @@ public:
     {
         for (const Run &r : runs)
             if (!r.error_occurred)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+                seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -336,8 +336,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&c);
     double scalar = scalar_peer_time(argv[0]);
     auto ratio = [&](const char *label, double peer, double ours) {
-        if (peer > 0 && ours > 0)
-            std::printf("ratio %s: %.2f\n", label, peer / ours);
+        std::printf("ratio %s: %.2f\n", label, peer > 0 && ours > 0 ? peer / ours : 0.0);
     };
     ratio("libjpeg-turbo", c.seconds["libjpeg-turbo/jpeg"], c.seconds["ours/jpeg"]);
     ratio("libjpeg-turbo-scalar", scalar, c.seconds["ours/jpeg"]);

@@ -202,15 +202,10 @@ struct DecodeArea {
     }
 };
 
-// Decodes a TIFF-variant code stream into the area from produced on; returns the status.
-int decode_tiff_codes(const uint8_t *p, const uint8_t *end, DecodeArea &area, size_t &produced)
+template <typename Room>
+inline __attribute__((always_inline)) int decode_codes(const uint8_t *&p, const uint8_t *end, StringRef *table,
+                                                       uint8_t *&buffer, size_t &produced, Room &room)
 {
-    StringRef table[kTableSize];
-    uint8_t *buffer = area.data;
-    auto room = [&](size_t length) {
-        if (produced + length > area.capacity)
-            buffer = area.grow(produced, produced + size_t(end - p) * 3 / 2 + 2 * kTableSize);
-    };
     uint64_t acc = 0;
     int bits = 0, width = 9;
     uint32_t next = kFirstFree, widen_at = 511;
@@ -292,6 +287,24 @@ int decode_tiff_codes(const uint8_t *p, const uint8_t *end, DecodeArea &area, si
     }
 }
 
+// Decodes a TIFF-variant code stream into the area from produced on; returns the status.
+int decode_tiff_codes(const uint8_t *p, const uint8_t *end, DecodeArea &area, size_t &total)
+{
+    // Locals rather than the caller's objects, which the byte stores below could alias.
+    StringRef table[kTableSize];
+    uint8_t *buffer = area.data;
+    size_t capacity = area.capacity;
+    size_t produced = total;
+    auto room = [&](size_t length) {
+        if (produced + length > capacity) {
+            buffer = area.grow(produced, produced + size_t(end - p) * 3 / 2 + 2 * kTableSize);
+            capacity = area.capacity;
+        }
+    };
+    int status = decode_codes(p, end, table, buffer, produced, room);
+    total = produced;
+    return status;
+}
 } // namespace
 
 void lzw_estimate(ut_context *, uint16_t, mmcm_codec_request *request, mmcm_estimate *estimate, int direction)
