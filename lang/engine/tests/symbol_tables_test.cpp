@@ -155,3 +155,33 @@ TEST_F(Symbols, AScopeMapContinuesASearchInTheParentTable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Symbols, TheBodyDeclarationCompletesTheSpecifications)
+{
+    library_unit *spec = plicre(s, plislf(s), "S");
+    TreeBuilder sb(s, spec->slot);
+    symbol_table *st = hshnew(s, spec->slot, 13, 2);
+    spec->symbols = st;
+    hshaly(s, st, 0);
+    uint32_t declared = sb.text_node(66, "F");
+    hshput(s, "F", declared, 1, 0, st);
+
+    uint32_t completing = b.text_node(66, "F");
+    b.set_node(completing, 9, declared);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 507);
+    table->parent = st;
+    hshals(s, table);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 508);
+    table->scope_map[1] = 1;
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 510);
+    hshput(s, "F", completing, 1, 0, table);
+    EXPECT_EQ(qro_guarded(s, 0u, [&] { return hshbod(s, declared, st, table); }), completing);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, 0, st, table); }), 505);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, completing, st, table); }), 506);
+    // Slot 9 lies in the specification: it is mapped back into this unit.
+    EXPECT_EQ(qro_guarded(s, 0u, [&] { return trecfi(s, completing); }), completing);
+}
+
+}  // namespace
