@@ -34,6 +34,7 @@ struct BindSlot {
     int type = 0;
     const int16_t *indicator = nullptr;
     bool array = false;
+    const int *current = nullptr;   // array bind: elements to execute, read at execute time
 };
 
 struct DefineSlot {
@@ -324,7 +325,7 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
 }
 
 int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
-              const int16_t *indicator, bool array) {
+              const int16_t *indicator, bool array, const int *current = nullptr) {
     Connection *c;
     Cursor *cur;
     if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
@@ -336,6 +337,7 @@ int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int
     b.type = type;
     b.indicator = indicator;
     b.array = array;
+    b.current = current;
     return finish(lda, kBind, 0);
 }
 
@@ -559,11 +561,12 @@ int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int
 }
 
 int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
-           const int16_t *indicator, int, const int *) {
+           const int16_t *indicator, int, const int *current_count) {
     Connection *c;
     Cursor *cur;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
-    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true);
+    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true,
+                     current_count);
 }
 
 int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns) {
@@ -681,9 +684,20 @@ int upiexe(upi_logon_area *lda, int cursor) {
     Connection *c;
     Cursor *cur;
     if (int r = parsed_cursor(lda, kExecute, cursor, c, cur)) return r;
+    // Arrays bound with a current count run once per element; otherwise once.
+    int elements = 1;
+    for (const BindSlot &b : cur->binds)
+        if (b.array && b.current != nullptr) elements = *b.current;
     int64_t rows = 0;
     cur->executed = false;
-    if (int r = execute_row(lda, kExecute, c, cur, 0, rows)) return r;
+    for (int e = 0; e < elements; ++e) {
+        int64_t n = 0;
+        if (int r = execute_row(lda, kExecute, c, cur, e, n)) {
+            lda->rows_processed = static_cast<int32_t>(rows);
+            return r;
+        }
+        rows += n;
+    }
     cur->executed = true;
     cur->has_row = false;
     cur->ended = false;
