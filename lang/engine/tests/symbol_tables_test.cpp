@@ -1,6 +1,8 @@
 // Symbol tables: hashing, chain order, scoped searches, the outer searches and the filter.
 #include "test_host.h"
 
+#include "langsupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,32 @@ TEST_F(Symbols, TheBodyDeclarationCompletesTheSpecifications)
     EXPECT_EQ(check_of(s, [&] { hshbod(s, completing, st, table); }), 506);
     // Slot 9 lies in the specification: it is mapped back into this unit.
     EXPECT_EQ(qro_guarded(s, 0u, [&] { return trecfi(s, completing); }), completing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SymbolHash, MultiByteNamesHashByTheirUpperCaseCharacters)
+{
+    TestSession t;
+    runtime_session *s = t.s;
+    std::vector<unsigned char> memory(ls_env_size());
+    auto *env = reinterpret_cast<ls_env *>(memory.data());
+    ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.UTF8"), 0);
+    const ls_handle *saved_language = s->language;
+    ls_env *saved_env = s->language_env;
+    s->language = ls_env_default_handle(env);
+    s->language_env = env;
+    EXPECT_EQ(hshhsh(s, "caf\xc3\xa9", 1000003), hshhsh(s, "CAF\xc3\x89", 1000003));
+    // E acute upper-cases to code 0xC389 in this set.
+    uint32_t expected = 0;
+    for (uint32_t v : {uint32_t('C'), uint32_t('A'), uint32_t('F'), 0xC389u})
+        expected = (2 * expected + v) % 1000003;
+    EXPECT_EQ(hshhsh(s, "caf\xc3\xa9", 1000003), expected);
+    s->language = saved_language;
+    s->language_env = saved_env;
+    ls_env_end(env);
 }
 
 }  // namespace
