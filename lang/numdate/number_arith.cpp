@@ -124,23 +124,45 @@ inline void from_limbs(const uint64_t *limbs, int count, uint8_t *d)
     }
 }
 
+// The digit string of an operand as big-endian words: d[0] in the top byte of word 0.
+inline void digit_words(const Operand &o, uint64_t *w)
+{
+    for (int i = 0; i < 4; ++i) {
+        uint64_t x;
+        std::memcpy(&x, o.d + 8 * i, 8);
+        w[i] = __builtin_bswap64(x);
+    }
+}
+
+// Word k of a row that holds the digit string from byte offset off on: the words are
+// shifted in registers rather than stored at an odd offset and read back, which would
+// stall every load on a store that only partly covers it.
+inline uint64_t row_word(const uint64_t *w, int k, int off)
+{
+    const int j = k - (off >> 3);
+    const int r = (off & 7) * 8;
+    const uint64_t hi = (j >= 0 && j < 4) ? w[j] : 0;
+    if (r == 0)
+        return hi;
+    const uint64_t lo = (j >= 1 && j <= 4) ? w[j - 1] : 0;
+    return (hi >> r) | (lo << (64 - r));
+}
+
 // Adds (or subtracts) two rows of base-100 digits, most significant first, eight digits
-// per 64-bit word: the word is byte-swapped so that carries run from the last digit to
-// the first as the machine's own carries do. A digit sum of 100 or more carries out of its
+// per 64-bit word. The words are big-endian, so carries run from the last digit to the
+// first as the machine's own carries do. A digit sum of 100 or more carries out of its
 // byte after the bias of 156 is added; bytes that did not carry get the bias back. The
 // subtraction borrows the same way and takes 156 from the bytes that borrowed. The first
 // row must not be smaller than the second.
-void add_rows(const uint8_t *x, const uint8_t *y, uint8_t *r, int words, bool subtract)
+void add_rows(const uint64_t *xw, int x_off, const uint64_t *yw, int y_off, uint8_t *r, int words,
+              bool subtract)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kBias = kOnes * 156;
     uint64_t carry = 0;
     for (int w = words - 1; w >= 0; --w) {
-        uint64_t a, b;
-        std::memcpy(&a, x + 8 * w, 8);
-        std::memcpy(&b, y + 8 * w, 8);
-        a = __builtin_bswap64(a);
-        b = __builtin_bswap64(b);
+        const uint64_t a = row_word(xw, w, x_off);
+        const uint64_t b = row_word(yw, w, y_off);
         uint64_t result;
         if (subtract) {
             const uint64_t d = a - b - carry;
@@ -212,16 +234,15 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
             write_operand(*big, negative, out);
         return;
     }
-    // The larger operand behind one carry digit, the smaller at its aligned place, both in
-    // 48-byte digit rows; the rows are then added or subtracted eight digits at a time.
-    alignas(8) uint8_t x_row[48] = {}, y_row[48] = {};
+    // The larger operand behind one carry digit, the smaller at its aligned place; the
+    // rows are added or subtracted eight digits at a time.
+    uint64_t xw[4], yw[4];
+    digit_words(*big, xw);
+    digit_words(*small, yw);
     const int offset = big->exp - small->exp + 1;
-    // Fixed-size copies (the digits past n are 0) keep this free of library calls.
-    std::memcpy(x_row + 1, big->d, 24);
-    std::memcpy(y_row + offset, small->d, 24);
     const int end = std::max(1 + big->n, offset + small->n);
-    uint8_t r[48];
-    add_rows(x_row, y_row, r, (end + 7) / 8, subtract);
+    alignas(8) uint8_t r[48];
+    add_rows(xw, 1, yw, offset, r, (end + 7) / 8, subtract);
     pack_digits(r, end, big->exp + 1, negative, out);
 }
 

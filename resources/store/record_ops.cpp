@@ -240,8 +240,6 @@ int32_t rorssc(ut_context *ctx, roi_store *ps, const char *name, const char *com
 
 namespace ros {
 
-std::string cache_key(int kind, const char *name) { return std::to_string(kind) + ':' + (name ? name : ""); }
-
 static int32_t file_status(ros_store *st, int32_t r)
 {
     if (r != 1) {
@@ -277,13 +275,9 @@ int32_t rostid(ut_context *ctx, ros_store *st, const char *table)
 {
     if (!st || !table || !st->pfs) return 0;
     if (st->last_class && std::strcmp(st->last_table, table) == 0) return st->last_class;
-    std::string k = cache_key(1, table);
-    if (st->cache) {
-        auto it = st->cache->find(k);
-        if (it != st->cache->end()) return remember(st, table, it->second.value);
-    }
+    if (TableEntry *e = table_find(ctx, st->cache, 1, table)) return remember(st, table, e->value);
     int32_t cls = rorssf(ctx, st->pfs, table);
-    if (cls && st->cache) st->cache->emplace(k, CacheEntry{1, table, cls, nullptr});
+    if (cls) table_add(ctx, st->cache, 1, table, cls, nullptr);
     return remember(st, table, cls);
 }
 
@@ -561,20 +555,18 @@ int32_t roskdl(ut_context *ctx, ros_store *st, uint32_t app, const char *key)
 // ---------------------------------------------------------------------------------------
 // Named-entry table
 
-int32_t roshfd(ut_context *, ros_store *st, int kind, const char *name, int32_t *value, void **ptr)
+int32_t roshfd(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t *value, void **ptr)
 {
-    if (!st || !st->named) return 0;
-    auto it = st->named->find(cache_key(kind, name));
-    if (it == st->named->end()) return 0;
-    if (value) *value = it->second.value;
-    if (ptr) *ptr = it->second.ptr;
+    TableEntry *e = st ? table_find(ctx, st->named, kind, name) : nullptr;
+    if (!e) return 0;
+    if (value) *value = e->value;
+    if (ptr) *ptr = e->ptr;
     return 1;
 }
 
-int32_t roshin(ut_context *, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
+int32_t roshin(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
 {
-    if (!st || !st->named || !name) return 0;
-    return st->named->emplace(cache_key(kind, name), CacheEntry{kind, name, value, ptr}).second ? 1 : 0;
+    return st && table_add(ctx, st->named, kind, name, value, ptr) ? 1 : 0;
 }
 
 int32_t roshfa(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
@@ -584,19 +576,17 @@ int32_t roshfa(ut_context *ctx, ros_store *st, int kind, const char *name, int32
     return roshin(ctx, st, kind, name, value, ptr) ? value : 0;
 }
 
-int32_t roshrm(ut_context *, ros_store *st, int kind, const char *name)
+int32_t roshrm(ut_context *ctx, ros_store *st, int kind, const char *name)
 {
-    if (!st || !st->named) return rosNOTFOUND;
-    return st->named->erase(cache_key(kind, name)) ? 1 : rosNOTFOUND;
+    return st && table_remove(ctx, st->named, kind, name) ? 1 : rosNOTFOUND;
 }
 
-int32_t roshup(ut_context *, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
+int32_t roshup(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
 {
-    if (!st || !st->named) return rosNOTFOUND;
-    auto it = st->named->find(cache_key(kind, name));
-    if (it == st->named->end()) return rosNOTFOUND;
-    it->second.value = value;
-    it->second.ptr = ptr;
+    TableEntry *e = st ? table_find(ctx, st->named, kind, name) : nullptr;
+    if (!e) return rosNOTFOUND;
+    e->value = value;
+    e->ptr = ptr;
     return 1;
 }
 

@@ -80,6 +80,9 @@ std::unique_ptr<Descriptor> describe(runtime_session *s, library_unit *u)
     d.parts[BUILTIN_ENTRIES] = d.entries.data();
     d.sizes[BUILTIN_ENTRIES] = static_cast<uint32_t>(d.entries.size() * sizeof(entry_record));
 
+    d.d = {&d.tree_version, &d.code_version, &d.unused, &d.kind, &d.spec, &d.root, d.parts, d.sizes};
+    if (!u->root)
+        return out;
     const uint8_t *p = img + rd32(img + rd32(img + 33)) + 4 + 1 + 16;  // the tree part's table
     size_t n = table_length(p);
     d.parts[BUILTIN_SYMBOLS] = p;
@@ -121,8 +124,6 @@ std::unique_ptr<Descriptor> describe(runtime_session *s, library_unit *u)
     d.sizes[BUILTIN_REFS] = rd32(p);
     p += 8 + rd32(p);
     block(BUILTIN_LARGE);
-
-    d.d = {&d.tree_version, &d.code_version, &d.unused, &d.kind, &d.spec, &d.root, d.parts, d.sizes};
     return out;
 }
 
@@ -249,6 +250,36 @@ TEST_F(Builtins, ABodyResolvesItsLoadedDependencies)
     EXPECT_EQ(static_cast<const uint8_t *>(bpa_get_ptr(&u->numbers, 1))[3], 3);
     EXPECT_EQ(u->code.data, nullptr);
     EXPECT_EQ(u->parent, plpslf(s2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Builtins, WritingADependentLeavesTheDescriptorUntouched)
+{
+    library_unit *lib = make_unit(s, "LIB", 2);
+    lib->kind = UNIT_SPEC;
+    scmado(s, lib->slot, lib->slot);
+    auto descriptor = describe(s, lib);
+    descriptor->kind = UNIT_SPEC;
+    qro_builtin_row row{"LIB", "DEFAULT_DATABASE", nullptr, 2, &descriptor->d};
+    TestSession session(true, 10036, &row, 1);
+    runtime_session *s2 = session.s;
+    library_unit *loaded = qro_guarded(s2, static_cast<library_unit *>(nullptr),
+                                       [&] { return plpgcl(s2, "DEFAULT_DATABASE", "", "LIB", 2, 5); });
+    ASSERT_NE(loaded, nullptr);
+    library_unit *user = make_unit(s2, "USER", 3);
+    scmado(s2, user->slot, user->slot);
+    scmado(s2, user->slot, loaded->slot);
+    uint8_t *bytes = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(pliget(s2, user, 0, &bytes, &length), 0);
+    pmpfre(s2, bytes, 0, 0);
+    // The dependency is written as a body request and its in-memory record follows; the
+    // descriptor the host handed over keeps its own record as it was.
+    EXPECT_EQ(loaded->name->name_type, 3);
+    EXPECT_EQ(descriptor->deps[0].name_type, 2);
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ TEST_F(Heaps, OwnedObjectsFollowTheirKinds)
     heprel(s, &h, newer);  // frees c with its mark
     hepfre(s, &h, a);
     EXPECT_EQ(only->objects, nullptr);
+    void *orphan = hepnew(s, &h, 8, 1);
+    only->objects = nullptr;  // the owner's list no longer holds it: it is still freed
+    EXPECT_EQ(hepfre(s, &h, orphan), 0);
     hepdes(s, &h);
 }
 
@@ -239,6 +242,31 @@ TEST_F(Heaps, ProgramTooLargeEndsTheCall)
               -1);
     EXPECT_TRUE(t.host.saw("Quarro Error - Program Too Large"));
     EXPECT_EQ(t.host.messages.back().kind, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Heaps, PagedPartsOf64KilobytesOrMoreKeepTheirLength)
+{
+    // A 16-bit length would cut such a part to its remainder after 65536 bytes.
+    bam_buffer b;
+    bamini(s, &b);
+    std::vector<uint8_t> data(70000, 0x42);
+    data[69999] = 0x17;
+    flat_part f{data.data(), data.data(), 70000, 70000, 2};
+    bam_write_flat(s, &b, &f);
+    mark_heap h;
+    hepcre(s, &h, 100, 100);
+    hepmar(s, &h);
+    qro_image_reader r{b.start, b.start, b.start + b.length};
+    paged_part p{};
+    part_read_paged(s, &r, &p, &h, false);
+    EXPECT_EQ(p.length, 70000u);
+    EXPECT_EQ(*bphba(&p, 69999), 0x17);
+    hepdes(s, &h);
+    bam_release(s, &b);
 }
 
 }  // namespace

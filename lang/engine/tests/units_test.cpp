@@ -243,3 +243,89 @@ TEST_F(Units, StandardExtensionsAreCountedFromTheFirstRegistered)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Units, FreeingABodyTakesItsEntryPointsFromItsSpecification)
+{
+    library_unit *spec = named("SHARED", 2, UNIT_SPEC);
+    library_unit *body = named("SHARED", 3, UNIT_BODY);
+    scmaep(s, body->slot, 8);
+    plpmsb(s, spec);
+    ASSERT_EQ(spec->body_slot, body->slot);
+    ASSERT_EQ(spec->entries, body->entries);
+    EXPECT_EQ(plifre(s, body), 0);
+    // The body's heap is gone: the specification must not keep pointing into it.
+    EXPECT_EQ(spec->entries, nullptr);
+    EXPECT_EQ(spec->entry_count, 0);
+    EXPECT_EQ(spec->body_slot, 0);
+}
+
+TEST_F(Units, EntryNumbersAreFoundInBothPartsOfAPackage)
+{
+    library_unit *spec = named("API", 2, UNIT_SPEC);
+    TreeBuilder b(s, spec->slot);
+    auto entry = [&](const char *name, uint32_t number) {
+        uint32_t sub = b.text_node(66, name);
+        b.set_value(sub, 0, number);
+        uint32_t decl = b.node(140);
+        b.set_node(decl, 1, sub);
+        return decl;
+    };
+    uint32_t root = b.node(28);
+    uint32_t package = b.text_node(109, "API");
+    uint32_t parts = b.text_node(145, "API");
+    b.set_list(parts, 4, {entry("RUN", 3), entry("STOP", 4)});
+    b.set_list(parts, 5, {entry("RUN", 9)});
+    b.set_node(package, 4, parts);
+    b.set_node(root, 1, package);
+    b.set_root(root);
+    EXPECT_EQ(pliuep(s, spec, "RUN", 0), 3);
+    EXPECT_EQ(pliuep(s, spec, "RUN", 3), 9);  // the next overload, in the private part
+    EXPECT_EQ(pliuep(s, spec, "RUN", 9), 0);
+    EXPECT_EQ(pliuep(s, spec, "STOP", 0), 4);
+    EXPECT_FALSE(pliiex(s, spec));
+    library_unit *bare = named("BARE", 3, UNIT_BODY);
+    EXPECT_EQ(pliuep(s, bare, "RUN", 0), -1);
+
+    EXPECT_EQ(pliplu(s, nullptr, nullptr, spec), 0);
+    ASSERT_EQ(t.host.stored.size(), 1u);
+    EXPECT_EQ(t.host.stored[0].rfind("2:API:", 0), 0u);
+    EXPECT_EQ(pliplu(s, nullptr, nullptr, bare), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Units, ParametersAndDescriptionsComeFromTheRoot)
+{
+    library_unit *proc = named("P", 3, UNIT_BODY);
+    TreeBuilder b(s, proc->slot);
+    uint32_t root = b.node(28);
+    uint32_t body = b.node(139);
+    uint32_t sub = b.text_node(66, "P");
+    uint32_t spec = b.node(139);
+    uint32_t params = b.node(5);
+    b.set_list(params, 4, {b.text_node(32, "X")});
+    b.set_node(spec, 1, params);
+    b.set_node(sub, 4, spec);
+    b.set_node(body, 1, sub);
+    b.set_node(root, 1, body);
+    b.set_root(root);
+    EXPECT_TRUE(pliipr(s, proc));
+    EXPECT_TRUE(pliiex(s, proc));
+    b.set_list(params, 4, {});
+    EXPECT_FALSE(pliipr(s, proc));
+    int32_t executable = -1, parameters = -1;
+    const char *name = nullptr;
+    EXPECT_STREQ(qro_guarded(s, static_cast<const char *>(nullptr),
+                             [&] { return plp_describe(s, proc->slot, &executable, &parameters, &name); }),
+                 "P");
+    EXPECT_EQ(executable, 1);
+    EXPECT_EQ(plp_child_count(s, plislf(s)), 1);
+    EXPECT_EQ(plp_child(s, plislf(s), 1), proc);
+    EXPECT_EQ(plp_child(s, plislf(s), 2), nullptr);
+}
+
+}  // namespace

@@ -196,6 +196,15 @@ TEST_P(DbTest, ArrayInsertAndArrayFetchAcrossBatchBoundaries) {
     EXPECT_EQ(expect, kRows);
     EXPECT_EQ(s.lda.rows_processed, kRows);
     EXPECT_EQ(upifcn(&s.lda, s.cursor, kBatch), UPI_NO_DATA);
+
+    // An array bound with a current count: execute runs once per element.
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "DELETE FROM seq_rows WHERE k = :1", -1), 0);
+    int32_t doomed[3] = {4, 5, 999999};
+    int count = 3;
+    ASSERT_EQ(upibna(&s.lda, s.cursor, 1, doomed, 4, UPI_INTEGER, nullptr, 3, &count), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 2);
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM seq_rows"), std::to_string(kRows - 2));
 }
 
 TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {

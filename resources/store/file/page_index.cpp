@@ -285,7 +285,7 @@ static int32_t split_page(ut_context *ctx, roi_store *ps, int level, int A, cons
     mark_dirty(ctx, P);
     s32(sep, addr);
     int32_t r = 1;
-    if (A == C && interior) {
+    if (sep_is_new && interior) {
         // The new entry itself goes up.
     } else if (A >= C) {
         int at = A - C, nu = pg_used(N);
