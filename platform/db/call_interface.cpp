@@ -277,8 +277,8 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, function, number, c, cur)) return r;
     if (!cur->executed || cur->rw.kind != StatementKind::query)
         return fail(lda, function, 1002, "fetch without an executed query on this cursor");
@@ -326,8 +326,8 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
 
 int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
               const int16_t *indicator, bool array, const int *current = nullptr) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
     if (index < 0 || static_cast<size_t>(index) >= cur->binds.size()) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
     BindSlot &b = cur->binds[index];
@@ -384,7 +384,7 @@ int upilon(upi_logon_area *lda, const char *user, int user_length, const char *p
 }
 
 int upilof(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kLogoff, c)) return r;
     DbError e;
     c->cursors.clear();
@@ -396,7 +396,7 @@ int upilof(upi_logon_area *lda) {
 }
 
 int upicof(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kAutocommit, c)) return r;
     return finish(lda, kAutocommit, 0);
 }
@@ -458,7 +458,7 @@ int upigem(upi_logon_area *lda, char *buffer, int size) {
 }
 
 int upicom(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kCommit, c)) return r;
     DbError e;
     if (c->backend->commit(e) != 0) return fail_db(lda, kCommit, e);
@@ -466,7 +466,7 @@ int upicom(upi_logon_area *lda) {
 }
 
 int upirol(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kRollback, c)) return r;
     DbError e;
     if (c->backend->rollback(e) != 0) return fail_db(lda, kRollback, e);
@@ -474,7 +474,7 @@ int upirol(upi_logon_area *lda) {
 }
 
 int upiopn(upi_logon_area *lda, int *cursor, int) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kOpen, c)) return r;
     if (cursor == nullptr) return fail_own(lda, kOpen, UPI_INVALID_CURSOR);
     size_t free_slot = c->cursors.size();
@@ -491,16 +491,16 @@ int upiopn(upi_logon_area *lda, int *cursor, int) {
 }
 
 int upicls(upi_logon_area *lda, int cursor) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kClose, cursor, c, cur)) return r;
     c->cursors[cursor - 1].reset();
     return finish(lda, kClose, 0);
 }
 
 int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kParse, cursor, c, cur)) return r;
     *cur = Cursor{};
     lda->error_position = 0;
@@ -540,8 +540,8 @@ int upipse(upi_logon_area *lda, int cursor, const char *text, int length) {
 
 int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, const void *value, int value_length,
            int type, const int16_t *indicator, const char *, int, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     if (name == nullptr) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
     std::string n(name, name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length));
@@ -554,16 +554,16 @@ int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, c
 
 int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
            const int16_t *indicator, const char *, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, false);
 }
 
 int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
            const int16_t *indicator, int, const int *current_count) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true,
                      current_count);
@@ -589,8 +589,8 @@ int upiad1(upi_logon_area *lda, int cursor, int count, const upi_column_descript
 
 int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot_width, int type, int16_t *indicators,
            const char *, int, uint16_t *lengths, uint16_t *return_codes, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
     if (position < 1 || position > 1000) return fail_own(lda, kDefine, 1007);
     if (static_cast<size_t>(position) > cur->defines.size()) cur->defines.resize(static_cast<size_t>(position));
@@ -607,8 +607,8 @@ int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot
 
 int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *type, char *name, int *name_length,
            int *display_size, int16_t *precision, int16_t *scale, int16_t *nulls_allowed) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
     if (int r = describe(lda, kDescribe, cur)) return r;
     if (position < 1 || static_cast<size_t>(position) > cur->columns.size()) return fail_own(lda, kDescribe, 1007);
@@ -629,8 +629,8 @@ int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *ty
 }
 
 int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *context) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
     if (int r = describe(lda, kDescribe, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
@@ -643,8 +643,8 @@ int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *con
 }
 
 int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *context) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
     if (int r = describe(lda, kDefine, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
@@ -660,8 +660,8 @@ int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *conte
 }
 
 int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kCounts, cursor, c, cur)) return r;
     if (int r = describe(lda, kCounts, cur)) return r;
     if (select_count != nullptr) *select_count = static_cast<int>(cur->columns.size());
@@ -670,8 +670,8 @@ int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) 
 }
 
 int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *length) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBindName, cursor, c, cur)) return r;
     if (i < 1 || static_cast<size_t>(i) > cur->rw.bind_names.size()) return fail_own(lda, kBindName, UPI_BAD_BIND_NAME);
     const std::string &n = cur->rw.bind_names[i - 1];
@@ -681,8 +681,8 @@ int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *
 }
 
 int upiexe(upi_logon_area *lda, int cursor) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecute, cursor, c, cur)) return r;
     // Arrays bound with a current count run once per element; otherwise once.
     int elements = 1;
@@ -708,8 +708,8 @@ int upiexe(upi_logon_area *lda, int cursor) {
 }
 
 int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
     int64_t total = 0;
     for (int row = offset; row < offset + rows; ++row) {
@@ -733,8 +733,8 @@ int upifcn(upi_logon_area *lda, int cursor, int rows) { return fetch_rows(lda, k
 
 int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length, int type, int *out_length,
            int offset) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (out_length != nullptr) *out_length = 0;
     if (int r = parsed_cursor(lda, kPiece, cursor, c, cur)) return r;
     if (!cur->has_row) return fail(lda, kPiece, 1002, "no current row for a piece of a long value");
@@ -760,7 +760,7 @@ int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piec
 }
 
 int upinbs(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kNonblocking, c)) return r;
     if (c->backend->set_nonblocking(true) != 0) return fail_own(lda, kNonblocking, UPI_NOT_SUPPORTED);
     c->nonblocking = true;
@@ -768,7 +768,7 @@ int upinbs(upi_logon_area *lda) {
 }
 
 int upinbc(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kNonblocking, c)) return r;
     c->backend->set_nonblocking(false);
     c->nonblocking = false;
@@ -776,14 +776,14 @@ int upinbc(upi_logon_area *lda) {
 }
 
 int upibrk(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kBreak, c)) return r;
     if (c->backend->cancel() != 0) return fail_own(lda, kBreak, UPI_NOT_SUPPORTED);
     return finish(lda, kBreak, 0);
 }
 
 int upirst(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kReset, c)) return r;
     DbError e;
     c->backend->reset(e);

@@ -515,9 +515,13 @@ public:
 
     Cell cell(int i) override {
         Cell c;
-        if (rows_ == nullptr || row_ < 0 || PQgetisnull(rows_, row_, i)) return c;
+        if (rows_ == nullptr || row_ < 0) return c;
+        // libpq ends every value with a NUL and gives "" for a null: only an empty value
+        // needs the null test, and only bytea needs the length (text holds no NUL).
         const char *v = PQgetvalue(rows_, row_, i);
-        size_t n = static_cast<size_t>(PQgetlength(rows_, row_, i));
+        if (*v == '\0' && PQgetisnull(rows_, row_, i)) return c;
+        size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(PQgetlength(rows_, row_, i))
+                                                                : std::strlen(v);
         if (rows_binary_) return binary_cell(i, v, n);
         switch (types_[i]) {
         case kInt2: case kInt4: case kInt8: case kOid: {
@@ -670,7 +674,7 @@ private:
             std::snprintf(buf, sizeof buf, ip.empty() ? "%u" : "%04u", d);
             if (!(ip.empty() && d == 0)) ip += buf;
         }
-        if (ip.empty()) ip = "0";
+        if (ip.empty()) ip.assign(1, '0');
         for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
             unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
             char buf[8];
