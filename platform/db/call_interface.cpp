@@ -94,7 +94,10 @@ const char *own_text(int code) {
     case 1013: return "the call was broken off on request";
     case 1017: return "logon refused: user name or password not accepted";
     case 1036: return "no placeholder of that name or number";
+    case 1086: return "no savepoint of that name in this transaction";
     case 1403: return "no more rows";
+    case 1453: return "SET TRANSACTION must be the first statement of a transaction";
+    case 1456: return "the transaction is read only";
     case 1405: return "null value fetched into a column without indicator";
     case 1406: return "fetched value cut to fit its buffer";
     case 1460: return "over the interface's limits";
@@ -226,9 +229,14 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
         DbError e;
         return c->backend->rollback(e) != 0 ? fail_db(lda, function, e) : 0;
     }
-    case StatementKind::lock_table: {
+    case StatementKind::lock_table:
+    case StatementKind::savepoint:
+    case StatementKind::set_transaction: {
         DbError e;
-        if (c->backend->lock_table(cur->rw, e) != 0) {
+        int r = cur->rw.kind == StatementKind::lock_table ? c->backend->lock_table(cur->rw, e)
+                : cur->rw.kind == StatementKind::savepoint ? c->backend->savepoint(cur->rw, e)
+                                                            : c->backend->set_transaction(cur->rw, e);
+        if (r != 0) {
             e.position = -1;
             return fail_db(lda, function, e);
         }
@@ -513,7 +521,8 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     cur->rw = rewrite_sql(sql, c->backend->dialect());
     if (cur->rw.error != 0) return fail(lda, kParse, cur->rw.error, own_text(cur->rw.error), cur->rw.error_position);
     if (cur->rw.kind != StatementKind::commit && cur->rw.kind != StatementKind::rollback &&
-        cur->rw.kind != StatementKind::lock_table) {
+        cur->rw.kind != StatementKind::lock_table && cur->rw.kind != StatementKind::savepoint &&
+        cur->rw.kind != StatementKind::set_transaction) {
         DbError e;
         if (c->backend->prepare(cur->rw, cur->statement, e) != 0) {
             if (e.position < 0) e.position = 0;

@@ -106,6 +106,23 @@ public:
     Dialect dialect() const override { return Dialect::postgres; }
     int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override;
     int lock_table(const Rewritten &rw, DbError &err) override;
+    // Savepoints of the caller are its own: no guard of ours may wrap them.
+    int savepoint(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        if (int r = simple(rw.sql.c_str(), err)) {
+            DbError ignored;
+            simple("ROLLBACK", ignored);
+            transaction_lost();
+            return r;
+        }
+        return 0;
+    }
+
+    int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        return simple(rw.sql.c_str(), err);
+    }
+
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override {
@@ -152,6 +169,12 @@ private:
         return r;
     }
     int settle(DbError &err);
+    int open_transaction(DbError &err) {
+        if (in_tx_) return 0;
+        if (int r = simple("BEGIN", err)) return r;
+        in_tx_ = true;
+        return 0;
+    }
 
     PGconn *conn_;
     bool in_tx_ = false;
@@ -907,6 +930,9 @@ int map_postgres_error(const char *sqlstate, const char *message) {
     if (s == "22001") return 12899;
     if (s == "22007" || s == "22008") return 1858;
     if (s == "42P07") return 955;
+    if (s == "3B001") return 1086;
+    if (s == "25001") return 1453;
+    if (s == "25006") return 1456;
     if (s == "34000" || s == "24000") return 1002;
     if (s.substr(0, 2) == "08" || s == "57P01") return 3114;
     if (s == "42P18" || s == "42804") return 932;
