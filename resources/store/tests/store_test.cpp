@@ -418,6 +418,8 @@ TEST_P(DeepTree, EveryRecordStaysReachable)
     if (!at_end) std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
     for (int32_t k : keys) ASSERT_EQ(insert(st, k, k, std::string(300, 'a' + k % 26)), 1) << k;
     EXPECT_GE(st->pfs->header[31], 3);
+    // Every record again is a duplicate, wherever the search meets its copies.
+    for (int32_t k = 0; k < 4000; k++) ASSERT_EQ(insert(st, k, k, std::string(300, 'a' + k % 26)), rosUNIQUE) << k;
     for (int32_t k = 0; k < 4000; k++) {
         rosRArr *arr = nullptr;
         ASSERT_EQ(fetch(st, k, &arr), 1) << k;
