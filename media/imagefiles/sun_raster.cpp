@@ -148,7 +148,7 @@ int SunReader::row(uint8_t *out)
                 return kStream;
             if (mmmmss(context, raw.get(), bytes_in.data(), 0, length) != length)
                 return kNoMemory;
-            decoded_ = new_segment(context, 0);
+            decoded_ = new_segment(context, stored_row_ * uint32_t(height));
             if (!decoded_)
                 return kNoMemory;
             mmcm_codec_request req{};

@@ -106,6 +106,23 @@ public:
     Dialect dialect() const override { return Dialect::postgres; }
     int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override;
     int lock_table(const Rewritten &rw, DbError &err) override;
+    // Savepoints of the caller are its own: no guard of ours may wrap them.
+    int savepoint(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        if (int r = simple(rw.sql.c_str(), err)) {
+            DbError ignored;
+            simple("ROLLBACK", ignored);
+            transaction_lost();
+            return r;
+        }
+        return 0;
+    }
+
+    int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        return simple(rw.sql.c_str(), err);
+    }
+
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override {
@@ -152,6 +169,12 @@ private:
         return r;
     }
     int settle(DbError &err);
+    int open_transaction(DbError &err) {
+        if (in_tx_) return 0;
+        if (int r = simple("BEGIN", err)) return r;
+        in_tx_ = true;
+        return 0;
+    }
 
     PGconn *conn_;
     bool in_tx_ = false;
@@ -515,9 +538,13 @@ public:
 
     Cell cell(int i) override {
         Cell c;
-        if (rows_ == nullptr || row_ < 0 || PQgetisnull(rows_, row_, i)) return c;
+        if (rows_ == nullptr || row_ < 0) return c;
+        // libpq ends every value with a NUL and gives "" for a null: only an empty value
+        // needs the null test, and only bytea needs the length (text holds no NUL).
         const char *v = PQgetvalue(rows_, row_, i);
-        size_t n = static_cast<size_t>(PQgetlength(rows_, row_, i));
+        if (*v == '\0' && PQgetisnull(rows_, row_, i)) return c;
+        size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(PQgetlength(rows_, row_, i))
+                                                                : std::strlen(v);
         if (rows_binary_) return binary_cell(i, v, n);
         switch (types_[i]) {
         case kInt2: case kInt4: case kInt8: case kOid: {
@@ -670,7 +697,7 @@ private:
             std::snprintf(buf, sizeof buf, ip.empty() ? "%u" : "%04u", d);
             if (!(ip.empty() && d == 0)) ip += buf;
         }
-        if (ip.empty()) ip = "0";
+        if (ip.empty()) ip.assign(1, '0');
         for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
             unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
             char buf[8];
@@ -903,6 +930,9 @@ int map_postgres_error(const char *sqlstate, const char *message) {
     if (s == "22001") return 12899;
     if (s == "22007" || s == "22008") return 1858;
     if (s == "42P07") return 955;
+    if (s == "3B001") return 1086;
+    if (s == "25001") return 1453;
+    if (s == "25006") return 1456;
     if (s == "34000" || s == "24000") return 1002;
     if (s.substr(0, 2) == "08" || s == "57P01") return 3114;
     if (s == "42P18" || s == "42804") return 932;

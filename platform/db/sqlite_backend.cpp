@@ -174,6 +174,19 @@ public:
         return 0;
     }
 
+    int savepoint(const Rewritten &rw, DbError &err) override {
+        if (int r = begin(err)) return r;
+        return exec(rw.sql.c_str(), err);
+    }
+
+    // Read only: the connection refuses changes (query_only) until the transaction ends.
+    int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (int r = begin(err)) return r;
+        if (!rw.read_only) return 0;
+        read_only_ = true;
+        return exec("PRAGMA query_only = 1", err);
+    }
+
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override { return std::string("SQLite ") + sqlite3_libversion(); }
@@ -214,11 +227,17 @@ public:
 
 private:
     int end_transaction(const char *sql, DbError &err) {
+        if (read_only_) {
+            read_only_ = false;
+            DbError ignored;
+            exec("PRAGMA query_only = 0", ignored);
+        }
         if (sqlite3_get_autocommit(db_)) return 0;
         return exec(sql, err);
     }
 
     sqlite3 *db_;
+    bool read_only_ = false;
     std::string user_;
     std::map<std::string, int64_t> currvals_;
 };
@@ -573,6 +592,7 @@ int map_sqlite_error(int code, const char *message) {
     case SQLITE_FULL: return 1547;
     case SQLITE_INTERRUPT: return 1013;
     case SQLITE_TOOBIG: return 1460;
+    case SQLITE_READONLY: return 1456;
     case SQLITE_CONSTRAINT:
         switch (code) {
         case SQLITE_CONSTRAINT_UNIQUE:
@@ -590,6 +610,8 @@ int map_sqlite_error(int code, const char *message) {
         m.find("unrecognized token") != std::string_view::npos)
         return 900;
     if (m.find("already exists") != std::string_view::npos) return 955;
+    if (m.find("no such savepoint") != std::string_view::npos) return 1086;
+    if (m.find("attempt to write a readonly database") != std::string_view::npos) return 1456;
     if (m.find("sequence") != std::string_view::npos && m.find("does not exist") != std::string_view::npos) return 2289;
     if (m.find("CURRVAL is not yet defined") != std::string_view::npos) return 8002;
     if (m.find("format mask") != std::string_view::npos) return 1858;

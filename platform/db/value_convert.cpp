@@ -122,7 +122,7 @@ int number_to_text(const unsigned char *b, int length, std::string &out) {
     int n = numdate::evn_to_decimal(value, digits, &e, &negative);
     if (n < 0) return kBadNumber;
     if (n == 0) {
-        out = "0";
+        out.assign(1, '0');
         return 0;
     }
     std::string d(digits, static_cast<size_t>(n));
@@ -130,7 +130,7 @@ int number_to_text(const unsigned char *b, int length, std::string &out) {
     if (e <= 0) r = "0." + std::string(static_cast<size_t>(-e), '0') + d;
     else if (static_cast<size_t>(e) >= d.size()) r = d + std::string(static_cast<size_t>(e) - d.size(), '0');
     else r = d.substr(0, static_cast<size_t>(e)) + "." + d.substr(static_cast<size_t>(e));
-    out = negative ? "-" + r : r;
+    out = negative ? std::string("-") + r : r;
     return 0;
 }
 
@@ -201,7 +201,7 @@ std::string plain_number(std::string_view t) {
     if (r.find('.') != std::string::npos && r.find_first_of("eE") == std::string::npos) {
         while (!r.empty() && r.back() == '0') r.pop_back();
         if (!r.empty() && r.back() == '.') r.pop_back();
-        if (r.empty() || r == "-") r = "0";
+        if (r.empty() || r == "-") r.assign(1, '0');
     }
     return r;
 }

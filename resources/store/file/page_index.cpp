@@ -285,7 +285,7 @@ static int32_t split_page(ut_context *ctx, roi_store *ps, int level, int A, cons
     mark_dirty(ctx, P);
     s32(sep, addr);
     int32_t r = 1;
-    if (A == C && interior) {
+    if (sep_is_new && interior) {
         // The new entry itself goes up.
     } else if (A >= C) {
         int at = A - C, nu = pg_used(N);
@@ -405,12 +405,10 @@ int32_t roiins(ut_context *ctx, roi_store *ps, uint8_t *entry)
     for (int attempt = 0; attempt < 4; attempt++) {
         int32_t r = search(ctx, ps, entry, false);
         if (r == rosNOSPACE || r == rosPAGEFREE) return r;
-        if (ps->nodup == 1 && (r == 0 || r == CMP_PATTERN || r == CMP_INTERIOR)) {
-            // An equal record may also head the subtree right of an equal interior entry, or
-            // the next leaf; look one record on without losing the insert position.
-            if (r == 0 || r == CMP_PATTERN) return rosUNIQUE;
-        }
-        if (ps->nodup == 1) {
+        if (ps->nodup == 1 && (r == 0 || r == CMP_PATTERN)) return rosUNIQUE;
+        // An equal record lies outside the page the search reached only when the search met
+        // an equal interior entry; then look one record on without losing the insert position.
+        if (ps->nodup == 1 && r == CMP_INTERIOR) {
             int32_t pp[MAXLEVELS], po[MAXLEVELS];
             std::copy(ps->path_page, ps->path_page + MAXLEVELS, pp);
             std::copy(ps->path_off, ps->path_off + MAXLEVELS, po);

@@ -64,27 +64,28 @@ static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 }
 
 // Converts one internal record body of len bytes; the directory words are read in
-// processor order (on input after conversion, on output from the source).
+// processor order (on input after conversion, on output from the source). Field j is
+// converted as soon as word j + 1, its end, is known.
 static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
 {
     std::memcpy(d, s, len);
     if (len < 2) return;
     int n = s[1];
-    int hdr = 2 + 2 * (n + 1);
+    int hdr = 4 + 2 * n;
     if (hdr > len) return;
-    uint16_t words[257];
+    uint16_t prev = 0;
     for (int j = 0; j <= n; j++) {
-        const uint8_t *w = s + 2 + 2 * j;
-        uint16_t v = in ? (uint16_t)(w[0] << 8 | w[1]) : (uint16_t)(w[0] | w[1] << 8);
-        words[j] = v;
-        uint8_t *o = d + 2 + 2 * j;
-        o[0] = w[1];
-        o[1] = w[0];
-    }
-    for (int j = 0; j < n; j++) {
-        int a = words[j] & 0x7FF, b = words[j + 1] & 0x7FF;
-        if (a < hdr || b < a || b > len) return;
-        convert_field(words[j] & 0xF800, s + a, d + a, b - a);
+        uint16_t raw;
+        std::memcpy(&raw, s + 2 + 2 * j, 2);
+        uint16_t swapped = __builtin_bswap16(raw);
+        std::memcpy(d + 2 + 2 * j, &swapped, 2);
+        uint16_t v = in ? swapped : raw;
+        if (j > 0) {
+            int a = prev & 0x7FF, b = v & 0x7FF;
+            if (a < hdr || b < a || b > len) return;
+            convert_field(prev & 0xF800, s + a, d + a, b - a);
+        }
+        prev = v;
     }
 }
 
