@@ -363,3 +363,28 @@ TEST_F(Images, APlaceholderIsLoadedThroughTheHostIntoItsOwnSlot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Images, AWriterThatMeetsACheckStopsWithStatusTwo)
+{
+    symbol_table *other = hshnew(s, sample.u->slot, 3, 1);
+    sample.u->symbols->parent = other;  // a parent table without a scope map
+    uint8_t *data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(pliget(s, sample.u, 2, &data, &length), 2);
+    EXPECT_EQ(pligrc(s), 2);
+    EXPECT_EQ(pli_check_number(s), 55601);
+    EXPECT_TRUE(first.host.saw("Quarro EXITED"));
+    EXPECT_GT(length, 0u);
+    pmpfre(s, data, 0, 0);
+
+    sample.u->symbols->parent = nullptr;
+    for (int i = 0; i < 300; ++i)
+        hshaly(s, sample.u->symbols, 0);
+    EXPECT_EQ(pliget(s, sample.u, 2, &data, &length), 2);  // 302 scopes do not fit one byte
+    EXPECT_TRUE(first.host.saw("Quarro Error - Program Too Large"));
+    pmpfre(s, data, 0, 0);
+}
+
+}  // namespace
