@@ -315,6 +315,13 @@ int32_t file_close(File *f)
 
 int file_id(const File *f) { return f->id; }
 
+int64_t file_size(File *f)
+{
+    if (f->stm) return cf_stream_size(f->stm);
+    struct stat sb;
+    return fstat(f->fd, &sb) == 0 ? (int64_t)sb.st_size : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Buffer pool
 
