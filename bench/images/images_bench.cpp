@@ -3,10 +3,10 @@
 // the same files in the same run. Ends with "ratio libtiff-read: X" and "ratio giflib-read: X"
 // (the peer's time / ours).
 //
-// Fairness: both sides read the same file from the page cache and decode every pixel into
-// memory. Ours copies the source into a sink that drops each row (the rows are delivered in
-// the toolkit's layout); libtiff decodes every strip with TIFFReadEncodedStrip into one
-// buffer; giflib decodes the whole file with DGifSlurp. Files are made before timing starts.
+// Fairness: both sides open the same file (from the page cache) and decode every pixel into
+// one buffer in memory. Ours pulls the whole image row by row from the source the library
+// makes (rows in the toolkit's layout); libtiff decodes every strip with TIFFReadEncodedStrip;
+// giflib decodes the whole file with DGifSlurp. Files are made before timing starts.
 #include "mm_image.h"
 
 #include <benchmark/benchmark.h>
@@ -88,27 +88,7 @@ const Files &files()
     return f;
 }
 
-int drop_start(const ui_image_point *, ui_image_format *f, void *)
-{
-    f->mask &= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_TABLE;
-    return 0;
-}
-int keep(void *, ui_image_format *) { return 0; }
-int take_table(const ui_image_format *source, void *, ui_image_format *f)
-{
-    if (!f->colour_table && source->colour_table) {
-        f->colour_table = source->colour_table;
-        f->mask |= UI_IMF_TABLE;
-    }
-    return 0;
-}
-int drop_row(uint8_t *row, void *client)
-{
-    *static_cast<uint64_t *>(client) += row[0];
-    return 0;
-}
-int drop_end(void *) { return 0; }
-
+// Pulls every row of the whole image from the source into one buffer.
 uint64_t read_ours(ut_context *cx, const fs::path &file)
 {
     std::string path = file.string();
@@ -120,21 +100,21 @@ uint64_t read_ours(ut_context *cx, const fs::path &file)
     ui_image_source *src = mmoisc(cx, &r);
     if (!src)
         std::abort();
-    uint64_t sum = 0;
-    ui_image_sink_desc k{};
-    k.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_RESTRICT | UI_IMK_NEGOTIATE | UI_IMK_CLIENT;
-    k.start = drop_start;
-    k.write_row = drop_row;
-    k.end = drop_end;
-    k.restrict_request = keep;
-    k.negotiate = take_table;
-    k.client_data = &sum;
-    ui_image_sink *sink = uiimkc(cx, &k);
-    if (uiimcp(cx, sink, src, nullptr, nullptr, nullptr) != 0)
+    ui_image_format f{};
+    f.mask = UI_IMF_SIZE | UI_IMF_KIND;
+    if (uiimst(cx, src, &f) != 0)
         std::abort();
-    uiimkd(cx, sink);
+    const ui_image_rect all{0, 0, f.width, f.height};
+    const size_t row = size_t(f.width) * (f.kind == UI_IM_RGB ? 3 : 1);
+    std::vector<uint8_t> image(row * size_t(f.height));
+    if (uiimsl(cx, src, &all) != 0)
+        std::abort();
+    for (int y = 0; y < f.height; ++y)
+        if (uiimsb(cx, src, image.data() + row * size_t(y)) != 0)
+            std::abort();
+    uiimsn(cx, src);
     uiimsd(cx, src);
-    return sum;
+    return image[image.size() / 2];
 }
 
 struct Library {
