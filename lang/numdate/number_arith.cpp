@@ -437,10 +437,22 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
     }
     uint64_t q[kQuotientLimbs];
     const int64_t v1 = v[0], v2 = nb > 1 ? v[1] : 0;
+    // top / v1 by a multiply with the reciprocal rather than a divide instruction per
+    // limb. top is below 10^16 and the quotient below 2 * 10^8, so the few rounding steps
+    // in double precision (relative error under 4 * 10^-16) move the estimate by far less
+    // than one: truncated, it is the quotient or one off either way, and the remainder
+    // puts it right, by mask since which way follows the data.
+    const double reciprocal = 1.0 / static_cast<double>(v1);
     for (int j = 0; j < kQuotientLimbs; ++j) {
         const int64_t top = u[j] * static_cast<int64_t>(kLimb) + u[j + 1];
-        int64_t qh = top / v1;
-        int64_t rh = top % v1;
+        int64_t qh = static_cast<int64_t>(static_cast<double>(top) * reciprocal);
+        int64_t rh = top - qh * v1;
+        const int64_t below = rh >> 63;  // -1 when the estimate was one too large
+        qh += below;
+        rh += v1 & below;
+        const int64_t above = -static_cast<int64_t>(rh >= v1);
+        qh -= above;
+        rh -= v1 & above;
         while (qh >= static_cast<int64_t>(kLimb) ||
                (rh < static_cast<int64_t>(kLimb) && qh * v2 > rh * static_cast<int64_t>(kLimb) + u[j + 2])) {
             --qh;
@@ -448,16 +460,15 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
             if (rh >= static_cast<int64_t>(kLimb))
                 break;
         }
+        // Multiply and subtract. t would go negative; lifted by kLift limbs it stays
+        // positive, so the limb and the borrow come from one unsigned division by a
+        // constant with no branch on the sign (qh * v[i] stays below 2 * 10^16).
+        constexpr uint64_t kLift = 3 * kLimb;
         int64_t borrow = 0;
         for (int i = nb - 1; i >= 0; --i) {
-            const int64_t t = u[j + 1 + i] - qh * v[i] - borrow;
-            int64_t digit = t % static_cast<int64_t>(kLimb);
-            borrow = -(t / static_cast<int64_t>(kLimb));
-            if (digit < 0) {
-                digit += static_cast<int64_t>(kLimb);
-                ++borrow;
-            }
-            u[j + 1 + i] = digit;
+            const uint64_t t = static_cast<uint64_t>(u[j + 1 + i] - qh * v[i] - borrow) + kLift * kLimb;
+            u[j + 1 + i] = static_cast<int64_t>(t % kLimb);
+            borrow = static_cast<int64_t>(kLift - t / kLimb);
         }
         u[j] -= borrow;
         if (u[j] < 0) {
