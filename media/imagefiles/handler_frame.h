@@ -143,7 +143,6 @@ enum : uint32_t {
     kSourceAll = 6655,
     kSourceNoFields = 511,
     kSourceNoProperties = 6527,
-    kSourcePhotoCd = 383,
 };
 
 // Makes the source; takes ownership of the reader (destroyed when the source is, or at once

@@ -247,9 +247,14 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     std::vector<Value> params;
     if (int r = collect_params(lda, function, cur, row, params)) return r;
     DbError e;
+    // Definitions commit, before and after, as on the server kind callers expect: a table
+    // made stays made whatever the session does next.
+    const bool ddl = cur->rw.kind == StatementKind::ddl;
+    if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
     int r = cur->statement->execute(params, &rows, e);
     if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
     if (r != 0) return fail_db(lda, function, e, cur);
+    if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
     return 0;
 }
 

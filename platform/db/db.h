@@ -209,8 +209,8 @@ int upifch(upi_logon_area *lda, int cursor);
 // fetched on this cursor since execute. 1403 when the rows ran out (rows may have arrived).
 int upifcn(upi_logon_area *lda, int cursor, int rows);
 // Reads a piece of the long value of select item position in the current row: piece_length
-// bytes from byte offset, converted to type (8 LONG or 24 LONG RAW); *out_length gets the
-// bytes delivered. 0 while the value goes on past the piece, 1403 when offset is past it.
+// bytes from byte offset, as type (8 LONG or 24 LONG RAW; 1 and 23 also do); *out_length
+// gets the bytes delivered. 0 with a piece, 1403 when offset is at or past the end.
 int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length,
            int type, int *out_length, int offset);
 

@@ -611,10 +611,18 @@ private:
     // A value in the binary form of its type (only types in kBinaryTypes are fetched so).
     Cell binary_cell(int i, const char *v, size_t n) {
         Cell c;
-        auto be = [&](size_t width) {
-            uint64_t x = 0;
-            for (size_t k = 0; k < width; ++k) x = x << 8 | static_cast<unsigned char>(v[k]);
-            return x;
+        auto be = [&](size_t width) -> uint64_t {
+            if (width == 8) {
+                uint64_t x;
+                std::memcpy(&x, v, 8);
+                return __builtin_bswap64(x);
+            }
+            if (width == 4) {
+                uint32_t x;
+                std::memcpy(&x, v, 4);
+                return __builtin_bswap32(x);
+            }
+            return static_cast<uint64_t>(static_cast<unsigned char>(v[0])) << 8 | static_cast<unsigned char>(v[1]);
         };
         switch (types_[i]) {
         case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return c;

@@ -351,3 +351,38 @@ TEST_F(Formats, JfifFromCjpegAndWrittenForDjpeg)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Formats, RegionsThatStartInsideAByteAreCutOutExactly)
+{
+    run("convert " + path("bw.pbm") + " -type bilevel BMP3:" + path("bw.bmp"));
+    run("convert " + path("bw.pbm") + " " + path("bw.pcx"));
+    run("pnmtorast -standard " + path("bw.pbm") + " > " + path("bw.ras"));
+    run("convert " + path("bw.pbm") + " CAL:" + path("bw.cal"));
+    run("convert " + path("pal16.ppm") + " -type palette -depth 4 " + path("p4.tif"));
+    run("convert " + path("rgb.ppm") + " BMP3:" + path("rgb.bmp"));
+    run("convert " + path("pal.ppm") + " " + path("pal.gif"));
+    run("ppmtopcx -packed " + path("pal16.ppm") + " > " + path("p4.pcx"));
+    const ui_image_rect rect{5, 3, 29, 10};
+    for (const char *name : {"bw.tif", "bw.bmp", "bw.pcx", "bw.ras", "bw.cal", "p4.tif", "rgb.bmp", "pal.gif",
+                             "p4.pcx"}) {
+        const std::string file = path(name);
+        mmoi_read_request r = file_request(file);
+        ui_image_source *src = mmoisc(cx, &r);
+        ASSERT_NE(src, nullptr) << name;
+        memimg::Sink k;
+        k.take_source_table = true;
+        k.colour_count = 256;
+        k.make(cx);
+        ASSERT_EQ(uiimcp(cx, k.sink, src, nullptr, &rect, nullptr), 0) << name;
+        Pixels ours_part = to_rgb(k);
+        uiimkd(cx, k.sink);
+        uiimsd(cx, src);
+        run("convert " + file + " -crop 29x10+5+3 +repage -type truecolor -depth 8 " + path("crop.ppm"));
+        Pixels want = magick(path("crop.ppm"));
+        EXPECT_TRUE(ours_part == want) << name;
+    }
+}
+
+} // namespace

@@ -253,3 +253,70 @@ TEST_F(Registry, HugeDeclaredImagesAreRefusedWithoutAllocatingThem)
 }
 
 } // namespace
+
+namespace {
+
+class Edges : public ImageFiles {
+protected:
+    // The resolution a file's source carries, or 0 when it has none.
+    int resolution(const std::string &file)
+    {
+        mmoi_read_request r = file_request(file);
+        ui_image_source *src = mmoisc(cx, &r);
+        if (!src)
+            return -1;
+        mmoi_property_record p{};
+        p.mask = MMOI_PR_RESOLUTION;
+        mmoistg(cx, src, &p);
+        uiimsd(cx, src);
+        return p.horizontal;
+    }
+};
+
+TEST_F(Edges, ReadersFollowTheirFormatsCornerCases)
+{
+    run("convert -size 40x30 -seed 3 plasma:fractal -depth 8 " + path("c.ppm"));
+    run("convert " + path("c.ppm") + " -colorspace gray -threshold 50% " + path("b.pbm"));
+    run("convert " + path("b.pbm") + " -compress none " + path("b.tif"));
+
+    // Group 4 in one strip without StripByteCounts: the rest of the file is the strip.
+    run("tiffcp -c g4 -r 30 " + path("b.tif") + " " + path("g4.tif"));
+    std::vector<uint8_t> f = read_file(path("g4.tif"));
+    bool patched = false;
+    const uint32_t dir = le32(&f[4]);
+    const uint16_t n = uint16_t(f[dir] | f[dir + 1] << 8);
+    for (uint16_t i = 0; i < n; ++i) {
+        uint8_t *e = &f[dir + 2 + 12 * size_t(i)];
+        if ((e[0] | e[1] << 8) == 279) {
+            e[0] = 0xE7;
+            e[1] = 0x03;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    write_file(path("nocounts.tif"), f);
+    EXPECT_TRUE(ours(path("nocounts.tif")) == magick(path("b.tif")));
+
+    // A BMP shorter than its header is refused.
+    write_file(path("short.bmp"), {'B', 'M', 0, 0, 0});
+    EXPECT_EQ(resolution(path("short.bmp")), -1);
+
+    // PCX resolutions that differ, and JFIF density unit 0, carry no resolution.
+    run("convert " + path("c.ppm") + " -units PixelsPerInch -density 300x150 " + path("r.pcx"));
+    std::vector<uint8_t> pcx = read_file(path("r.pcx"));
+    ASSERT_EQ(pcx[12] | pcx[13] << 8, 300);
+    EXPECT_EQ(resolution(path("r.pcx")), 0);
+    pcx[14] = pcx[12];
+    pcx[15] = pcx[13];
+    write_file(path("r2.pcx"), pcx);
+    EXPECT_EQ(resolution(path("r2.pcx")), 300);
+    run("cjpeg -outfile " + path("u0.jpg") + " " + path("c.ppm"));
+    ASSERT_EQ(read_file(path("u0.jpg"))[13], 0);
+    EXPECT_EQ(resolution(path("u0.jpg")), 0);
+
+    // An interlaced GIF of 10 rows shows its rows in display order.
+    run("convert -size 3x10 gradient: -colors 10 -interlace GIF " + path("i10.gif"));
+    EXPECT_TRUE(ours(path("i10.gif")) == magick(path("i10.gif")));
+}
+
+} // namespace

@@ -282,6 +282,14 @@ TEST_P(DbTest, CommitAndRollbackAreSeenFromASecondSession) {
     ASSERT_EQ(upirol(&a.lda), 0);
     EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "1");
     EXPECT_EQ(a.one("SELECT COUNT(*) FROM shared"), "1");
+    // A definition commits what went before it.
+    a.exec("INSERT INTO shared VALUES (7)");
+    a.exec("CREATE TABLE other (v NUMBER)");
+    upirol(&a.lda);
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM other"), "0");
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared WHERE v = 7"), "1");
+    a.exec("DELETE FROM shared WHERE v = 7");
+    ASSERT_EQ(upicom(&a.lda), 0);
     // COMMIT as statement text ends the transaction too.
     a.exec("INSERT INTO shared VALUES (3)");
     a.exec("COMMIT WORK");

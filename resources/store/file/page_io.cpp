@@ -297,7 +297,8 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
 int32_t file_sync(File *f)
 {
     if (f->stg) return cf_commit(f->stg) == 0 ? 1 : rosWRITE;
-    return ::fsync(f->fd) == 0 ? 1 : -errno;
+    // Data and the size are what a commit needs on disk; timestamps may follow later.
+    return ::fdatasync(f->fd) == 0 ? 1 : -errno;
 }
 
 int32_t file_close(File *f)
@@ -314,6 +315,13 @@ int32_t file_close(File *f)
 }
 
 int file_id(const File *f) { return f->id; }
+
+int64_t file_size(File *f)
+{
+    if (f->stm) return cf_stream_size(f->stm);
+    struct stat sb;
+    return fstat(f->fd, &sb) == 0 ? (int64_t)sb.st_size : 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // Buffer pool
@@ -738,7 +746,7 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     }
     int32_t r = pwrite_all(ps->journal_fd, 0, j.data(), j.size());
     if (r == 1 && ::ftruncate(ps->journal_fd, (off_t)j.size()) != 0) r = -errno;
-    if (r == 1 && ::fsync(ps->journal_fd) != 0) r = -errno;
+    if (r == 1 && ::fdatasync(ps->journal_fd) != 0) r = -errno;
     if (r != 1) {
         close_journal(ps);
         return r;
