@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace numdate;
 
@@ -194,7 +195,10 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
     // A value below one prints a single 0 when the mask has no fraction to show it.
     if (int_digits.empty() && m.fraction_count == 0 && int_positions > 0)
         int_digits = "0";
-    std::string integer(static_cast<size_t>(m.integer_count), ' ');
+    // The mask has at most 63 integer positions; a fixed buffer spares an allocation.
+    char integer_buffer[64];
+    std::memset(integer_buffer, ' ', sizeof integer_buffer);
+    const std::string_view integer(integer_buffer, static_cast<size_t>(m.integer_count));
     int next = static_cast<int>(int_digits.size()) - 1;
     int leftmost_printed = m.integer_count;
     for (int i = m.integer_count - 1; i >= 0; --i) {
@@ -202,16 +206,16 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
         if (p == ',')
             continue;
         if (next >= 0) {
-            integer[static_cast<size_t>(i)] = int_digits[static_cast<size_t>(next--)];
+            integer_buffer[i] = int_digits[static_cast<size_t>(next--)];
             leftmost_printed = i;
         } else if (i >= first_zero) {
-            integer[static_cast<size_t>(i)] = '0';
+            integer_buffer[i] = '0';
             leftmost_printed = i;
         }
     }
     for (int i = 0; i < m.integer_count; ++i)
         if (m.integer[i] == ',')
-            integer[static_cast<size_t>(i)] = i > leftmost_printed ? kGroupChar : ' ';
+            integer_buffer[i] = i > leftmost_printed ? kGroupChar : ' ';
 
     std::string fraction = std::move(frac_digits);
     if (m.fill_mode) {
@@ -224,7 +228,7 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
             fraction.pop_back();
     }
     // Body: currency, integer, point, fraction, exponent.
-    const size_t lead_blanks = integer.find_first_not_of(' ') == std::string::npos
+    const size_t lead_blanks = integer.find_first_not_of(' ') == std::string_view::npos
                                    ? integer.size()
                                    : integer.find_first_not_of(' ');
     // In fill mode a value that would show no digit at all shows its zero.
@@ -260,7 +264,7 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
     if (zero_shown)
         text += '0';
     else
-        text.append(integer, lead_blanks, std::string::npos);
+        text.append(integer.substr(lead_blanks));
     if (m.has_point) {
         text += kDecimalChar;
         text += fraction;

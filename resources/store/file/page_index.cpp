@@ -39,6 +39,11 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
         for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
         if (slot) slot->noffs = (int16_t)n;
     }
+    // Keys that sort after the whole page (appends in key order) need one comparison.
+    if (n > 0 && ps->compare(ctx, key, pg + 16 + offs[n - 1]) > 0) {
+        ps->path_off[level] = offs[n - 1];
+        return 1;
+    }
     int low = 0, high = n - 1, mid = -1;
     int32_t last = 1;
     while (low <= high) {
