@@ -194,12 +194,14 @@ uint32_t scafbread(ca_context *context, ca_page_pool *, ca_open_file *file, uint
 {
     if (!file || !buffer)
         return fail(context, SCAF_ERR_NULL);
-    auto offset = static_cast<int32_t>(page * SCAF_PAGE_SIZE);
-    if (lseek(file->descriptor, offset, SEEK_SET) < 0)
+    // A view holds at most 2^31 bytes: a page past that is a seek failure, never a wrap.
+    uint64_t offset = uint64_t(page) * SCAF_PAGE_SIZE;
+    if (offset > 0x7fffffffu)
         return fail(context, SCAF_ERR_SEEK, file->name);
+    // Positioned transfers: one call per page instead of a seek and a transfer.
     size_t done = 0;
     while (done < SCAF_PAGE_SIZE) {
-        ssize_t n = read(file->descriptor, buffer + done, SCAF_PAGE_SIZE - done);
+        ssize_t n = pread(file->descriptor, buffer + done, SCAF_PAGE_SIZE - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -217,12 +219,13 @@ uint32_t scafbwrite(ca_context *context, ca_page_pool *, ca_open_file *file, uin
 {
     if (!file || !buffer)
         return fail(context, SCAF_ERR_NULL);
-    auto offset = static_cast<int32_t>(page * SCAF_PAGE_SIZE);
-    if (lseek(file->descriptor, offset, SEEK_SET) < 0)
+    // A view holds at most 2^31 bytes: a page past that is a seek failure, never a wrap.
+    uint64_t offset = uint64_t(page) * SCAF_PAGE_SIZE;
+    if (offset > 0x7fffffffu)
         return fail(context, SCAF_ERR_SEEK, file->name);
     size_t done = 0;
     while (done < SCAF_PAGE_SIZE) {
-        ssize_t n = write(file->descriptor, buffer + done, SCAF_PAGE_SIZE - done);
+        ssize_t n = pwrite(file->descriptor, buffer + done, SCAF_PAGE_SIZE - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 1)

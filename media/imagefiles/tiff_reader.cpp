@@ -447,6 +447,23 @@ int TiffReader::load_strip(uint32_t strip)
         decoded_bytes_ = count;
         return kOk;
     }
+    // A strip whose bytes cannot code its rows is damaged: refused before the codec sizes
+    // its output for them. LZW codes are at least 9 bits and give at most 4096 bytes each,
+    // a PackBits pair gives 128, and every fax row takes at least one bit.
+    uint64_t most = 0;
+    switch (compression_) {
+    case 5:
+        most = uint64_t(count) * 8 / 9 * 4096;
+        break;
+    case 32773:
+        most = uint64_t(count) * 64 + 128;
+        break;
+    default:
+        most = (uint64_t(count) * 8 + 1) * stride;
+        break;
+    }
+    if (uint64_t(stride) * rows > most)
+        return kBadData;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
     req.source = raw_;

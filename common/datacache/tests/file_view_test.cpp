@@ -203,6 +203,21 @@ TEST_F(FileView, OpenFailuresPushTheirCodes)
     scafdestroy(c, pool);
 }
 
+TEST_F(FileView, PagesPastTwoGigabytesNeverWrapToTheStart)
+{
+    ca_open_file *file = scafoopen(c, path("big").c_str(), 0x100);
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> page(4096, 'z');
+    EXPECT_EQ(scafbwrite(c, nullptr, file, 0x7ffff, page.data()), 0u);
+    for (uint32_t beyond : {0x80000u, 0x100000u, 0xfffffu + 1}) {
+        caxerclear(c);
+        EXPECT_EQ(scafbwrite(c, nullptr, file, beyond, page.data()), SCAF_ERR_SEEK);
+        EXPECT_EQ(scafbread(c, nullptr, file, beyond, page.data()), SCAF_ERR_SEEK);
+    }
+    EXPECT_EQ(fs::file_size(path("big")), 0x80000000u);
+    scafoclose(c, file);
+}
+
 TEST_F(FileView, FullDeviceFailsTheMoveAndKeepsTheDirtyPage)
 {
     if (!fs::exists("/dev/full"))

@@ -213,3 +213,14 @@ TEST(SymbolHash, MultiByteNamesHashByTheirUpperCaseCharacters)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Symbols, ScopeParentsThatLoopEndInADamageCheck)
+{
+    declare("W", 3);
+    table->parents[1] = 2;  // 2 -> 1 -> 2 -> ...: what a damaged image can hold
+    EXPECT_EQ(check_of(s, [&] { hshget(s, "W", table, 1, 2, nullptr); }), QRO_CHECK_DAMAGED_IMAGE);
+}
+
+}  // namespace

@@ -225,13 +225,39 @@ TEST_F(Registry, QndlFilesOfBothVersions)
     EXPECT_EQ(mmoisc(cx, &r), nullptr);
 }
 
-TEST_F(Registry, HugeDeclaredImagesAreRefusedWithoutAllocatingThem)
+// Segment blocks taken while a test runs, through the library's segment parameters.
+uint64_t g_block_bytes = 0;
+void *count_block(void *, uint32_t count)
 {
-    // Seeds of the fuzz corpus declare images of 32767 x 32767 over a few bytes of data.
-    const std::string corpus = std::string(QUENDAL_TEST_DIR) + "/../fuzz/corpus/";
-    for (const char *name : {"tiff/huge_strip.tif", "bmp/huge.bmp", "gif/huge.gif", "sun/huge.ras", "qndl/huge.qif",
-                             "pcx/huge.pcx"}) {
+    g_block_bytes += count;
+    return std::malloc(count);
+}
+void *count_realloc(void *, void *block, uint32_t count)
+{
+    g_block_bytes += count;
+    return std::realloc(block, count);
+}
+void free_block(void *, void *block) { std::free(block); }
+
+TEST(HugeImages, AreRefusedBeforeRoomIsMadeForThem)
+{
+    // Seeds of the fuzz corpus declare images of up to 32767 x 32767 over a few bytes of data.
+    ut_context *cx = utcnc();
+    ui_image_layer_start layer{};
+    ASSERT_EQ(uiimlst(cx, &layer), 0);
+    mmmm_segment_parameters params{};
+    params.flags = MMMM_BLOCK_CALLBACKS;
+    params.allocate = count_block;
+    params.reallocate = count_realloc;
+    params.release = free_block;
+    mmoi_start_record start{MMOI_ST_SEGMENT_PARAMETERS, &params};
+    ASSERT_EQ(mmoist(cx, &start), 0);
+    const std::string corpus = std::string(QUENDAL_TEST_DIR) + "/fuzz/corpus/";
+    for (const char *name : {"tiff/huge_strip.tif", "tiff/large_strip.tif", "bmp/huge.bmp", "gif/huge.gif",
+                             "sun/huge.ras", "qndl/huge.qif", "pcx/huge.pcx"}) {
+        g_block_bytes = 0;
         const std::string file = corpus + name;
+        ASSERT_TRUE(fs::exists(file)) << file;
         mmoi_read_request r = file_request(file);
         ui_image_source *src = mmoisc(cx, &r);
         if (!src)
@@ -248,8 +274,12 @@ TEST_F(Registry, HugeDeclaredImagesAreRefusedWithoutAllocatingThem)
             uiimsn(cx, src);
         }
         EXPECT_NE(st, 0) << name;
+        EXPECT_LT(g_block_bytes, 1u << 20) << name;
         uiimsd(cx, src);
     }
+    mmoisd(cx);
+    uiimlsh(cx);
+    EXPECT_EQ(utcnd(cx), 0);
 }
 
 } // namespace
