@@ -576,3 +576,56 @@ TEST_F(DataCache, GroupWalkMatchesSqlite)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataCache, KeyDeletionRemovesTheGroupAndPositionsOnTheOneBefore)
+{
+    Column k("K", CADC_INTEGER, 4);
+    cadc_column *cols[] = {&k.binding};
+    cadcbva keys[] = {key_of(k, 0)};
+    cadc_index_descriptor idx{CADC_RANDOM, 1, 1, keys, 0};
+    create({{1, 1, cols, &idx}});
+    uint16_t words[] = {1};
+    for (int v : {5, 1, 3, 3}) {
+        k.set_int(v);
+        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+    }
+    cadc_cursor *cur;
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &cur), 0u);
+    int32_t st;
+    ASSERT_EQ(cadcmksrch(cache, cur, 0, 1, &st), 0u);  // on 3
+    uint32_t found = 0;
+    ASSERT_EQ(cadcmkdel(cache, cur, 0, &found), 0u);
+    EXPECT_EQ(found, 1u);
+    int32_t on;
+    std::memcpy(&on, cur->key->bva[0].val, 4);
+    EXPECT_EQ(on, 1);
+    std::vector<int> seen;
+    cadc_cursor *walk;
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &walk), 0u);
+    st = 0;
+    while (st == 0) {
+        uint8_t end = 0;
+        while (cadcmrnxt(cache, walk, 0, &end) == 0 && !end)
+            seen.push_back(k.as_int());
+        cadcmksrch(cache, walk, 0, 1, &st);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 5}));
+    // Deleting the first group leaves nothing before it to stand on.
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &walk), 0u);
+    ASSERT_EQ(cadcmkdel(cache, walk, 0, &found), 0u);
+    EXPECT_EQ(found, 0u);
+
+    Column s("S", CADC_INTEGER, 4);
+    cadc_column *scols[] = {&s.binding};
+    cadcbva skeys[] = {key_of(s, 0)};
+    cadc_index_descriptor sidx{CADC_SEQNTL, 1, 1, skeys, 0};
+    cadcfdestroy(cache);
+    cache = nullptr;
+    create({{1, 1, scols, &sidx}});
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &cur), 0u);
+    EXPECT_EQ(cadcmkdel(cache, cur, 0, &found), CADC_ERR_NOT_BTREE);
+}
+
+}  // namespace
