@@ -261,13 +261,15 @@ void BM_libjpeg_turbo(benchmark::State &state)
     }
 }
 
+// Like ours, libtiff decodes the whole image into one buffer, strip after strip.
 void libtiff_strips(benchmark::State &state, const Strips &s)
 {
     TIFF *t = TIFFOpen(s.path.c_str(), "r");
-    Bytes out(size_t(TIFFStripSize(t)));
+    size_t strip = size_t(TIFFStripSize(t));
+    Bytes out(strip * TIFFNumberOfStrips(t));
     for (auto _ : state) {
         for (tstrip_t i = 0; i < TIFFNumberOfStrips(t); ++i)
-            if (TIFFReadEncodedStrip(t, i, out.data(), tmsize_t(out.size())) < 0)
+            if (TIFFReadEncodedStrip(t, i, out.data() + i * strip, tmsize_t(strip)) < 0)
                 state.SkipWithError("libtiff failed");
         benchmark::DoNotOptimize(out.data());
     }

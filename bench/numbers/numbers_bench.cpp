@@ -26,7 +26,12 @@ using Boost = boost::multiprecision::cpp_dec_float_50;
 namespace {
 
 constexpr size_t kOperands = 1024;
-constexpr int kScale = 19;  // digits after the point of every operand: 19 + 19 = 38 digits
+// Every operand has 38 significant digits, 18 before the point and 20 after it. The even
+// split keeps the digits in whole base-100 pairs, so the NUMBER form holds all 38 exactly
+// (an odd split needs 20 base-100 digits and would be rounded to 37) and all three sides
+// work on the same values.
+constexpr int kIntegerDigits = 18;
+constexpr int kScale = 20;
 
 struct Operands {
     std::vector<std::string> text;
@@ -39,8 +44,8 @@ struct Operands {
         for (size_t i = 0; i < kOperands; ++i) {
             std::string s = (rng() & 1) ? "-" : "";
             s += static_cast<char>('1' + rng() % 9);
-            for (int k = 1; k < 38; ++k) {
-                if (k == 38 - kScale)
+            for (int k = 1; k < kIntegerDigits + kScale; ++k) {
+                if (k == kIntegerDigits)
                     s += '.';
                 s += static_cast<char>('0' + rng() % 10);
             }
@@ -56,6 +61,17 @@ struct Operands {
                 if (c != '.')
                     digits += c;
             mpz_init_set_str(&gmp[i], digits.c_str(), 10);
+            // Our operand must carry the same digits the peers were given.
+            char ours_digits[48];
+            int e = 0;
+            bool negative = false;
+            const int n = numdate::evn_to_decimal(ours[i].data(), ours_digits, &e, &negative);
+            std::string want = digits.substr(digits[0] == '-' ? 1 : 0);
+            want.erase(want.find_last_not_of('0') + 1);
+            if (std::string(ours_digits, static_cast<size_t>(n)) != want || e != kIntegerDigits) {
+                std::fprintf(stderr, "operand %s is not held exactly\n", text[i].c_str());
+                std::exit(1);
+            }
         }
     }
 };
@@ -115,7 +131,9 @@ void Ours_Format(benchmark::State &s)
 {
     auto &o = operands();
     core_number_mask mask;
-    core_number_mask_compile("S9999999999999999999D9999999999999999999", 40, &mask);
+    const std::string text = std::string("S") + std::string(kIntegerDigits, '9') + "D" +
+                             std::string(kScale, '9');
+    core_number_mask_compile(text.data(), text.size(), &mask);
     char out[64];
     run_pairs(s, [&](size_t a, size_t) {
         const uint8_t *v = o.ours[a].data();

@@ -60,6 +60,9 @@ void StoreWork(benchmark::State &state)
             return;
         }
         roscmt(ctx, st);
+        // Keys arrive in order, so pages are split at their end and fill completely (the
+        // store's own mode for ordered loads; SQLite does the same for appends by itself).
+        rospks(ctx, st);
 
         Row r{};
         struct { long count; void *rec; } one{1, &r};

@@ -115,3 +115,27 @@ void peh_remove(runtime_session *s, handler_table *t, int32_t key, const void *f
     slot->frame = nullptr;
     --t->used;
 }
+
+// The exception being handled: the start record, else the first frame along the chain that
+// handles one.
+static const peh_exception *current(const peh_exception *start, const peh_frame *chain)
+{
+    if (start)
+        return start;
+    for (; chain; chain = chain->enclosing)
+        if (chain->exception)
+            return chain->exception;
+    return nullptr;
+}
+
+const int32_t *peh_current_number(const peh_exception *start, const peh_frame *chain)
+{
+    const peh_exception *e = current(start, chain);
+    return e ? &e->number : nullptr;
+}
+
+int32_t peh_current_value(const peh_exception *start, const peh_frame *chain)
+{
+    const peh_exception *e = current(start, chain);
+    return e ? e->value : 0;
+}

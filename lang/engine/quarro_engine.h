@@ -621,11 +621,27 @@ struct handler_table {
 
 enum : int32_t { HANDLER_EMPTY = 100001, HANDLER_DELETED = 100002, HANDLER_OTHERS = 100003 };
 
+// Frames and exception records as the current-exception lookups read them: a frame's first
+// word links its enclosing frame, its second the record of the exception handled in it.
+struct peh_exception {
+    uint32_t first;
+    uint32_t second;
+    int32_t value;
+    int32_t number;
+};
+
+struct peh_frame {
+    peh_frame *enclosing;
+    peh_exception *exception;
+};
+
 handler_table *peh_create(runtime_session *);
 void peh_destroy(runtime_session *, handler_table *);
 void peh_register(runtime_session *, handler_table *, int32_t key, uint32_t handler, void *frame);
 handler_slot *peh_find(runtime_session *, handler_table *, int32_t key, const void *frame);
 void peh_remove(runtime_session *, handler_table *, int32_t key, const void *frame);
+const int32_t *peh_current_number(const peh_exception *start, const peh_frame *chain);
+int32_t peh_current_value(const peh_exception *start, const peh_frame *chain);
 
 // ---- SQL text rebuilder
 

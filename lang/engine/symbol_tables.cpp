@@ -230,8 +230,11 @@ void scoped(Search &q, symbol_table *t, int32_t scope)
     q.level(c1, scope, 0);
     if (m)
         q.level(c2, m, 0);
-    int32_t hops = 0;
+    int32_t hops = 0, steps = 0;
     while (!q.head && (q.kind == 1 || q.kind == 2) && scope > 0) {
+        // Scope parents that loop (a damaged image) must not keep the walk going for ever.
+        if (++steps > t->scope_count + 1)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         scope = parent_of(s, t, scope);
         if (scope == 0) {
             uint32_t next_limit = 0;
@@ -239,6 +242,7 @@ void scoped(Search &q, symbol_table *t, int32_t scope)
                 if (++hops > s->units->count)
                     pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
                 t = other;
+                steps = 0;
                 scope = 1;
                 c1 = *chain(s, t, q.name);
                 limit = next_limit;

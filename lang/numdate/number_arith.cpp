@@ -1,10 +1,16 @@
 // Addition, subtraction, multiplication and division of NUMBER values on fixed stack
 // buffers, without binary floating point. Every operation produces the exact result
-// (division: at least 25 significant base-100 digits, truncated) and leaves rounding to
-// pack_digits(), which keeps 19 digits and rounds half away from zero by the 20th.
+// (division: at least 25 significant base-100 digits, truncated) and rounds it once, to 19
+// digits half away from zero by the 20th, as pack_digits() does.
 //
-// Addition works on the base-100 digits themselves; multiplication and division gather
-// four base-100 digits into one base-10^8 limb so that a 38-digit operand is five limbs.
+// Operands are read into "digit words": the plain base-100 digits as bytes of three 64-bit
+// words, most significant first (digit 0 in the top byte of word 0). Reading, checking and
+// converting a well-formed value takes a few word operations; anything unusual (zero,
+// infinity, digits out of range, a missing terminator, more than 19 digits) is read by
+// unpack() into the same words. Addition adds the words eight digits at a time; multiply
+// and divide turn each word into two base-10^8 limbs. Results are written back from digit
+// words by pack_row(), which hands the rare rounding carry through a run of 99s to
+// pack_digits().
 #include "number_work.h"
 
 #include <algorithm>
@@ -15,15 +21,59 @@ namespace numdate {
 namespace {
 
 constexpr uint64_t kLimb = 100000000;  // 10^8: four base-100 digits
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = kOnes * 0x80;
 
-// One operand in plain digits: value = d[0].d[1]... * 100^(exp - 65).
+// kTopBytes[c]: the top c bytes of a word.
+constexpr uint64_t kTopBytes[9] = {0,
+                                   0xFF00000000000000ull,
+                                   0xFFFF000000000000ull,
+                                   0xFFFFFF0000000000ull,
+                                   0xFFFFFFFF00000000ull,
+                                   0xFFFFFFFFFF000000ull,
+                                   0xFFFFFFFFFFFF0000ull,
+                                   0xFFFFFFFFFFFFFF00ull,
+                                   ~0ull};
+
+// One operand: value = 0.d[0]d[1]... * 100^(exp - 64), the digits held in w as above.
 struct Operand {
     int exp;
-    int n;  // 0 for zero
+    int n;  // digits; 0 for zero and infinity
     bool negative;
     bool infinite;
-    uint8_t d[32] = {};  // 19 digits used, the rest stay 0 so that rows copy whole words
+    uint64_t w[4];  // w[3] stays 0 so that shifted reads of a row may run past the digits
 };
+
+// The count (0..8) bytes at p as the top bytes of a big-endian word, zeros below; reads
+// p[0..count) and nothing else, since a value's buffer may end right after its last byte.
+inline uint64_t load_be(const uint8_t *p, int count)
+{
+    if (count >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        return __builtin_bswap64(x);
+    }
+    if (count >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + count - 4, 4);
+        return (uint64_t{__builtin_bswap32(a)} << 32) |
+               (uint64_t{__builtin_bswap32(b)} << (64 - 8 * count));
+    }
+    if (count > 0) {
+        // One to three bytes: the first, the middle and the last, overlapping as needed.
+        const int mid = count >> 1;
+        return (uint64_t{p[0]} << 56) | (uint64_t{p[mid]} << (56 - 8 * mid)) |
+               (uint64_t{p[count - 1]} << (64 - 8 * count));
+    }
+    return 0;
+}
+
+inline void store_be(uint8_t *p, uint64_t x)
+{
+    x = __builtin_bswap64(x);
+    std::memcpy(p, &x, 8);
+}
 
 void decode_slow(const uint8_t *v, Operand &o)
 {
@@ -33,164 +83,215 @@ void decode_slow(const uint8_t *v, Operand &o)
     o.n = w.infinite ? 0 : w.n;
     o.negative = w.negative;
     o.infinite = w.infinite;
-    std::memcpy(o.d, w.d, static_cast<size_t>(o.n));
+    uint8_t d[32] = {};
+    std::memcpy(d, w.d, static_cast<size_t>(o.n));
+    for (int i = 0; i < 4; ++i)
+        o.w[i] = load_be(d + 8 * i, 8);
 }
 
-// Reads a stored value; the common well-formed case stays on the fast path, anything
-// unusual (zero, infinity, forms from outside) goes through unpack().
+// Reads a stored value. A well-formed finite value is read a word at a time: the digit
+// bytes (d + 1 for a positive value, 101 - d for a negative one) are turned into digits
+// with one subtraction, the bytes past the last digit padded so that they give 0. Every
+// digit byte was in range exactly when every resulting byte is at most 99: a byte below
+// the range borrows and wraps to 255 or so, one above gives 100 or more. The first digit
+// must not be 0. Anything else goes through unpack(). The sign selects constants by mask
+// rather than by branch: signs of real data follow no pattern a branch predictor learns.
 inline void decode(const uint8_t *v, Operand &o)
 {
     const int len = v[0];
-    const uint8_t e = v[1];
-    o.infinite = false;
-    if (len >= 2 && len <= 20 && (e & 0x80)) {
-        const int n = len - 1;
-        if (n > EVN_MAX_DIGITS)
-            __builtin_unreachable();  // len is at most 20
-        // Written as a min/max reduction so that the compiler vectorises it.
-        uint8_t lo = 255, hi = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint8_t b = v[2 + i];
-            o.d[i] = static_cast<uint8_t>(b - 1);
-            lo = b < lo ? b : lo;
-            hi = b > hi ? b : hi;
+    const uint8_t e = len ? v[1] : 0;
+    const bool negative = !(e & 0x80);
+    const int n = len - 1 - negative;
+    // One test, not a chain of branches: a negative value must end with its terminator.
+    const bool shaped = (n >= 1) & (n <= EVN_MAX_DIGITS);
+    if (shaped && ((v[len] == 102) | !negative)) {
+        const uint64_t neg = 0 - uint64_t{negative};
+        const uint64_t pad = kOnes ^ ((kOnes ^ (kOnes * 101)) & neg);
+        const int count[3] = {std::min(n, 8), std::clamp(n - 8, 0, 8), std::max(n - 16, 0)};
+        uint64_t bad = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint64_t b = load_be(v + 2 + 8 * i, count[i]) | (pad & ~kTopBytes[count[i]]);
+            const uint64_t d = ((b - kOnes) & ~neg) | ((kOnes * 101 - b) & neg);
+            bad |= (d + kOnes * (127 - 99)) | d;
+            o.w[i] = d;
         }
-        const bool ok = lo >= 1 && hi <= 100 && v[2] > 1 && v[len] > 1;
-        if (ok) {
+        o.w[3] = 0;
+        if (!(bad & kHighBits) && (o.w[0] >> 56) != 0) {
             o.n = n;
-            o.exp = e & 0x7F;
-            o.negative = false;
-            return;
-        }
-    } else if (len >= 3 && len <= 21 && !(e & 0x80) && v[len] == 102) {
-        const int n = len - 2;
-        if (n > EVN_MAX_DIGITS)
-            __builtin_unreachable();  // len is at most 21; tells the vectoriser as much
-        uint8_t lo = 255, hi = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint8_t b = v[2 + i];
-            o.d[i] = static_cast<uint8_t>(101 - b);
-            lo = b < lo ? b : lo;
-            hi = b > hi ? b : hi;
-        }
-        const bool ok = lo >= 2 && hi <= 101 && v[2] < 101 && v[len - 1] < 101;
-        if (ok) {
-            o.n = n;
-            o.exp = static_cast<uint8_t>(~e) & 0x7F;
-            o.negative = true;
+            o.exp = (e ^ static_cast<uint8_t>(neg)) & 0x7F;
+            o.negative = negative;
+            o.infinite = false;
             return;
         }
     }
     decode_slow(v, o);
 }
 
-// Magnitude order: exponent first, then digits.
+// Magnitude order: exponent first, then digits; big-endian words compare as digit strings.
 inline int compare_magnitude(const Operand &a, const Operand &b)
 {
     if (a.exp != b.exp)
         return a.exp < b.exp ? -1 : 1;
-    const int n = a.n < b.n ? a.n : b.n;
-    for (int i = 0; i < n; ++i)
-        if (a.d[i] != b.d[i])
-            return a.d[i] < b.d[i] ? -1 : 1;
-    return (a.n > b.n) - (a.n < b.n);
+    // The first differing word decides; found without a branch on the digits.
+    const int i = a.w[0] != b.w[0] ? 0 : (a.w[1] != b.w[1] ? 1 : 2);
+    return (a.w[i] > b.w[i]) - (a.w[i] < b.w[i]);
+}
+
+// Writes the digit row r[0..words) (digit 0 standing at working exponent exp) as a value:
+// leading zero digits skipped, 19 digits kept and rounded half up by the 20th, trailing
+// zeros dropped. r must hold three zero words after the row. Bytes of out past the value's
+// length (inside its EVN_VALUE_SIZE bytes) may be overwritten. As in decode(), the sign
+// and the rounding decision select by mask rather than by branch.
+void pack_row(const uint64_t *r, int words, int exp, bool negative, uint8_t *out)
+{
+    int i = 0;
+    while (i < words && r[i] == 0)
+        ++i;
+    if (i == words) {
+        evn_set_zero(out);
+        return;
+    }
+    const int lead = __builtin_clzll(r[i]) >> 3;
+    // Word by word: reading two words stored apart as one vector would stall on the stores.
+    const uint64_t r0 = r[i], r1 = r[i + 1], r2 = r[i + 2], r3 = r[i + 3];
+    const auto shifted = [lead](uint64_t hi, uint64_t lo) {
+        return (hi << (8 * lead)) | ((lo >> 1) >> (63 - 8 * lead));
+    };
+    uint64_t g[3] = {shifted(r0, r1), shifted(r1, r2), shifted(r2, r3)};
+    exp -= 8 * i + lead;
+    const unsigned twentieth = (g[2] >> 32) & 0xFF;
+    g[2] &= kTopBytes[3];
+    const bool up = twentieth >= 50;
+    if (up & (((g[2] >> 40) & 0xFF) == 99)) {
+            // The carry runs through 99s, possibly out of the first digit.
+            uint8_t d[24];
+            for (int j = 0; j < 3; ++j)
+                store_be(d + 8 * j, g[j]);
+            d[19] = static_cast<uint8_t>(twentieth);
+            pack_digits(d, 20, exp, negative, out);
+            return;
+    }
+    g[2] += uint64_t{up} << 40;
+    if (exp >= 128) {
+        evn_set_infinity(out, negative);
+        return;
+    }
+    if (exp < 0) {
+        evn_set_zero(out);
+        return;
+    }
+    const int n = g[2] ? 24 - (__builtin_ctzll(g[2]) >> 3)
+                       : (g[1] ? 16 - (__builtin_ctzll(g[1]) >> 3) : 8 - (__builtin_ctzll(g[0]) >> 3));
+    // Digit bytes are d + 1, or 101 - d for negatives, chosen by mask.
+    const uint64_t neg = 0 - uint64_t{negative};
+    for (int j = 0; j < 3; ++j)
+        g[j] = (g[j] + kOnes) ^ (((g[j] + kOnes) ^ (kOnes * 101 - g[j])) & neg);
+    uint8_t *d = out + 2;
+    out[1] = static_cast<uint8_t>((exp | 0x80) ^ neg);
+    store_be(d, g[0]);
+    store_be(d + 8, g[1]);
+    const uint32_t last = __builtin_bswap32(static_cast<uint32_t>(g[2] >> 32));
+    std::memcpy(d + 16, &last, 4);
+    d[n] = 102;  // the terminator of a negative value, past the end of a positive one
+    out[0] = static_cast<uint8_t>(n + 1 + negative);
 }
 
 // Result sign indexed by the operation flags (bit 0 b negative, bit 1 a negative,
 // bit 2 subtract, bit 3 swapped).
 constexpr bool kSignTable[16] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
 
-// Gathers digits into base-10^8 limbs, the last limb padded with zero digits.
+// Splits a digit word into two base-10^8 limbs: pairs of digits into 16-bit lanes, pairs
+// of those into 32-bit lanes.
+inline void word_to_limbs(uint64_t x, uint64_t *limbs)
+{
+    const uint64_t t = ((x >> 8) & 0x00FF00FF00FF00FFull) * 100 + (x & 0x00FF00FF00FF00FFull);
+    const uint64_t u = ((t >> 16) & 0x0000FFFF0000FFFFull) * 10000 + (t & 0x0000FFFF0000FFFFull);
+    limbs[0] = u >> 32;
+    limbs[1] = u & 0xFFFFFFFFull;
+}
+
+// The four digits of a limb below 10^8 as a big-endian 32-bit group.
+inline uint64_t limb_digits(uint64_t x)
+{
+    const uint64_t a = x / 10000, b = x - a * 10000;
+    const uint64_t a1 = a / 100, b1 = b / 100;
+    return (a1 << 24) | ((a - a1 * 100) << 16) | (b1 << 8) | (b - b1 * 100);
+}
+
+// Limbs l[0..2 * words) back into digit words.
+inline void limbs_to_words(const uint64_t *l, int words, uint64_t *r)
+{
+    for (int j = 0; j < words; ++j)
+        r[j] = (limb_digits(l[2 * j]) << 32) | limb_digits(l[2 * j + 1]);
+}
+
+// The operand's digits as base-10^8 limbs (the last one padded with zero digits); returns
+// how many limbs hold digits.
 inline int to_limbs(const Operand &o, uint64_t *limbs)
 {
-    const int count = (o.n + 3) / 4;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t *d = o.d + 4 * i;
-        limbs[i] = d[0] * 1000000ull + d[1] * 10000ull + d[2] * 100ull + d[3];
-    }
-    return count;
+    uint64_t l[6];
+    word_to_limbs(o.w[0], l);
+    word_to_limbs(o.w[1], l + 2);
+    word_to_limbs(o.w[2], l + 4);
+    for (int i = 0; i < 5; ++i)
+        limbs[i] = l[i];
+    return (o.n + 3) / 4;
 }
 
-// Spreads limbs back into base-100 digits.
-inline void from_limbs(const uint64_t *limbs, int count, uint8_t *d)
+// The digit words of an operand placed at a byte offset (0..23) in a row of five words:
+// whole words by index into a zero-padded copy, the rest by shifting in registers.
+// Shifting in registers rather than storing at an odd offset and reading back avoids
+// loads that only partly overlap a store, which stall.
+inline void place_row(const uint64_t *w, int off, uint64_t *row)
 {
-    for (int i = 0; i < count; ++i) {
-        const uint32_t x = static_cast<uint32_t>(limbs[i]);
-        const uint32_t hi = x / 10000, lo = x % 10000;
-        d[4 * i] = static_cast<uint8_t>(hi / 100);
-        d[4 * i + 1] = static_cast<uint8_t>(hi % 100);
-        d[4 * i + 2] = static_cast<uint8_t>(lo / 100);
-        d[4 * i + 3] = static_cast<uint8_t>(lo % 100);
-    }
-}
-
-// The digit string of an operand as big-endian words: d[0] in the top byte of word 0.
-inline void digit_words(const Operand &o, uint64_t *w)
-{
-    for (int i = 0; i < 4; ++i) {
-        uint64_t x;
-        std::memcpy(&x, o.d + 8 * i, 8);
-        w[i] = __builtin_bswap64(x);
+    const uint64_t padded[10] = {0, 0, 0, 0, w[0], w[1], w[2], 0, 0, 0};
+    const int q = off >> 3, r = (off & 7) * 8;
+    for (int k = 0; k < 5; ++k) {
+        const uint64_t hi = padded[4 + k - q], lo = padded[3 + k - q];
+        row[k] = (hi >> r) | ((lo << 1) << (63 - r));
     }
 }
 
-// Word k of a row that holds the digit string from byte offset off on: the words are
-// shifted in registers rather than stored at an odd offset and read back, which would
-// stall every load on a store that only partly covers it.
-inline uint64_t row_word(const uint64_t *w, int k, int off)
+// Adds (or subtracts) two rows of base-100 digits, eight digits per word. The words are
+// big-endian, so carries run from the last digit to the first as the machine's own
+// carries do. A digit sum of 100 or more carries out of its byte after the bias of 156 is
+// added; bytes that did not carry get the bias back. The subtraction borrows the same way
+// and takes 156 from the bytes that borrowed. The first row must not be smaller than the
+// second.
+void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool subtract)
 {
-    const int j = k - (off >> 3);
-    const int r = (off & 7) * 8;
-    const uint64_t hi = (j >= 0 && j < 4) ? w[j] : 0;
-    if (r == 0)
-        return hi;
-    const uint64_t lo = (j >= 1 && j <= 4) ? w[j - 1] : 0;
-    return (hi >> r) | (lo << (64 - r));
-}
-
-// Adds (or subtracts) two rows of base-100 digits, most significant first, eight digits
-// per 64-bit word. The words are big-endian, so carries run from the last digit to the
-// first as the machine's own carries do. A digit sum of 100 or more carries out of its
-// byte after the bias of 156 is added; bytes that did not carry get the bias back. The
-// subtraction borrows the same way and takes 156 from the bytes that borrowed. The first
-// row must not be smaller than the second.
-void add_rows(const uint64_t *xw, int x_off, const uint64_t *yw, int y_off, uint8_t *r, int words,
-              bool subtract)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kBias = kOnes * 156;
-    uint64_t carry = 0;
+    const uint64_t sub = 0 - uint64_t{subtract};
+    uint64_t carry = 0, borrow = 0;
     for (int w = words - 1; w >= 0; --w) {
-        const uint64_t a = row_word(xw, w, x_off);
-        const uint64_t b = row_word(yw, w, y_off);
-        uint64_t result;
-        if (subtract) {
-            const uint64_t d = a - b - carry;
-            const uint64_t out_of_word = (a < b) || (a - b < carry);
-            // a ^ b ^ d holds the borrow into every bit; the borrow into byte i + 1 is the
-            // borrow out of byte i.
-            const uint64_t borrowed = (((a ^ b ^ d) >> 8) & kOnes) | (out_of_word << 56);
-            result = d - borrowed * 156;
-            carry = out_of_word;
-        } else {
-            const uint64_t s = a + b + carry;
-            const uint64_t t = s + kBias;
-            const uint64_t out_of_word = t < s;
-            const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (out_of_word << 56);
-            result = t - ((~carried & kOnes) * 156);
-            carry = out_of_word;
-        }
-        result = __builtin_bswap64(result);
-        std::memcpy(r + 8 * w, &result, 8);
+        const uint64_t a = x[w], b = y[w];
+        // Both results are made and one is kept, as whether digits add or subtract
+        // follows the operands' signs.
+        const uint64_t d = a - b - borrow;
+        const uint64_t borrow_out = (a < b) | (a - b < borrow);
+        // a ^ b ^ d holds the borrow into every bit; the borrow into byte i + 1 is the
+        // borrow out of byte i.
+        const uint64_t borrowed = (((a ^ b ^ d) >> 8) & kOnes) | (borrow_out << 56);
+        const uint64_t difference = d - borrowed * 156;
+        const uint64_t s = a + b + carry;
+        const uint64_t t = s + kBias;
+        const uint64_t carry_out = t < s;
+        const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
+        const uint64_t sum = t - ((~carried & kOnes) * 156);
+        r[w] = sum ^ ((sum ^ difference) & sub);
+        carry = carry_out;
+        borrow = borrow_out;
     }
 }
 
 void write_operand(const Operand &o, bool negative, uint8_t *out)
 {
-    if (o.infinite)
+    if (o.infinite) {
         evn_set_infinity(out, negative);
-    else
-        pack_digits(o.d, o.n, o.exp, negative, out);
+        return;
+    }
+    const uint64_t r[6] = {o.w[0], o.w[1], o.w[2], 0, 0, 0};
+    pack_row(r, 3, o.exp, negative, out);
 }
 
 } // namespace
@@ -215,14 +316,15 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
         order = x_small ? (y_small ? 0 : -1) : 1;
     else
         order = compare_magnitude(x, y);
-    if (order < 0) {
-        big = &y;
-        small = &x;
-        flags |= 8;
-    }
+    // Selected without a branch: which operand is larger follows the data.
+    const bool swap = order < 0;
+    const Operand *pair[2] = {&x, &y};
+    big = pair[swap];
+    small = pair[!swap];
+    flags |= swap << 3;
     const bool subtract = ((flags & 1) ^ ((flags >> 1) & 1) ^ ((flags >> 2) & 1)) != 0;
     const bool negative = kSignTable[flags];
-    if (subtract && order == 0 && !big->infinite) {
+    if (subtract & (order == 0) & !big->infinite) {
         evn_set_zero(out);
         return;
     }
@@ -236,14 +338,19 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     }
     // The larger operand behind one carry digit, the smaller at its aligned place; the
     // rows are added or subtracted eight digits at a time.
-    uint64_t xw[4], yw[4];
-    digit_words(*big, xw);
-    digit_words(*small, yw);
     const int offset = big->exp - small->exp + 1;
     const int end = std::max(1 + big->n, offset + small->n);
-    alignas(8) uint8_t r[48];
-    add_rows(xw, 1, yw, offset, r, (end + 7) / 8, subtract);
-    pack_digits(r, end, big->exp + 1, negative, out);
+    const int words = (end + 7) / 8;
+    uint64_t r[8] = {};
+    uint64_t xr[5], yr[5];
+    place_row(big->w, 1, xr);
+    // Operands of one magnitude, the common case, get the shift by a constant.
+    if (offset == 1)
+        place_row(small->w, 1, yr);
+    else
+        place_row(small->w, offset, yr);
+    add_rows(xr, yr, r, words, subtract);
+    pack_row(r, words, big->exp + 1, negative, out);
 }
 
 void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -266,29 +373,30 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
         return;
     }
     uint64_t la[5], lb[5];
-    const int na = to_limbs(x, la), nb = to_limbs(y, lb);
-    // Column sums stay below 5 * 10^16, inside 64 bits; one carry pass afterwards.
+    to_limbs(x, la);
+    to_limbs(y, lb);
+    // Column sums stay below 5 * 10^16, inside 64 bits. Each column is split into its
+    // carry and its limb at once; what is left is a carry of at most a few units, run
+    // through the limbs one by one.
     uint64_t p[10] = {};
-    for (int i = 0; i < na; ++i)
-        for (int j = 0; j < nb; ++j)
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
             p[i + j + 1] += la[i] * lb[j];
-    const int count = na + nb;
+    uint64_t limbs[10];
+    limbs[9] = p[9] % kLimb;
+    for (int k = 8; k >= 0; --k)
+        limbs[k] = p[k] % kLimb + p[k + 1] / kLimb;
     uint64_t carry = 0;
-    for (int k = count - 1; k >= 0; --k) {
-        const uint64_t t = p[k] + carry;
-        p[k] = t % kLimb;
+    for (int k = 9; k >= 0; --k) {
+        const uint64_t t = limbs[k] + carry;
         carry = t / kLimb;
+        limbs[k] = t - carry * kLimb;
     }
-    // Only the first 20 significant digits decide the result: seven limbs from the first
-    // non-zero one hold them even when that limb has seven leading zero digits.
-    int first = 0;
-    while (first < count - 1 && p[first] == 0)
-        ++first;
-    const int used = count - first < 7 ? count - first : 7;
-    uint8_t d[28];
-    from_limbs(p + first, used, d);
-    // The first digit of the product stands at 100^(Ea + Eb + 1).
-    pack_digits(d, 4 * used, x.exp + y.exp - 64 - 4 * first, negative, out);
+    // Both first digits are at least 1, so limb 0 is not zero and the first 20 digits lie
+    // in limbs 0..7. The first digit of the product stands at 100^(Ea + Eb + 1).
+    uint64_t r[7] = {};
+    limbs_to_words(limbs, 4, r);
+    pack_row(r, 4, x.exp + y.exp - 64, negative, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
@@ -333,10 +441,22 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
     }
     uint64_t q[kQuotientLimbs];
     const int64_t v1 = v[0], v2 = nb > 1 ? v[1] : 0;
+    // top / v1 by a multiply with the reciprocal rather than a divide instruction per
+    // limb. top is below 10^16 and the quotient below 2 * 10^8, so the few rounding steps
+    // in double precision (relative error under 4 * 10^-16) move the estimate by far less
+    // than one: truncated, it is the quotient or one off either way, and the remainder
+    // puts it right, by mask since which way follows the data.
+    const double reciprocal = 1.0 / static_cast<double>(v1);
     for (int j = 0; j < kQuotientLimbs; ++j) {
         const int64_t top = u[j] * static_cast<int64_t>(kLimb) + u[j + 1];
-        int64_t qh = top / v1;
-        int64_t rh = top % v1;
+        int64_t qh = static_cast<int64_t>(static_cast<double>(top) * reciprocal);
+        int64_t rh = top - qh * v1;
+        const int64_t below = rh >> 63;  // -1 when the estimate was one too large
+        qh += below;
+        rh += v1 & below;
+        const int64_t above = -static_cast<int64_t>(rh >= v1);
+        qh -= above;
+        rh -= v1 & above;
         while (qh >= static_cast<int64_t>(kLimb) ||
                (rh < static_cast<int64_t>(kLimb) && qh * v2 > rh * static_cast<int64_t>(kLimb) + u[j + 2])) {
             --qh;
@@ -344,16 +464,15 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
             if (rh >= static_cast<int64_t>(kLimb))
                 break;
         }
+        // Multiply and subtract. t would go negative; lifted by kLift limbs it stays
+        // positive, so the limb and the borrow come from one unsigned division by a
+        // constant with no branch on the sign (qh * v[i] stays below 2 * 10^16).
+        constexpr uint64_t kLift = 3 * kLimb;
         int64_t borrow = 0;
         for (int i = nb - 1; i >= 0; --i) {
-            const int64_t t = u[j + 1 + i] - qh * v[i] - borrow;
-            int64_t digit = t % static_cast<int64_t>(kLimb);
-            borrow = -(t / static_cast<int64_t>(kLimb));
-            if (digit < 0) {
-                digit += static_cast<int64_t>(kLimb);
-                ++borrow;
-            }
-            u[j + 1 + i] = digit;
+            const uint64_t t = static_cast<uint64_t>(u[j + 1 + i] - qh * v[i] - borrow) + kLift * kLimb;
+            u[j + 1 + i] = static_cast<int64_t>(t % kLimb);
+            borrow = static_cast<int64_t>(kLift - t / kLimb);
         }
         u[j] -= borrow;
         if (u[j] < 0) {
@@ -372,12 +491,14 @@ int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
     int first = 0;
     while (first < kQuotientLimbs - 1 && q[first] == 0)
         ++first;
-    const int used = kQuotientLimbs - first < 7 ? kQuotientLimbs - first : 7;
-    uint8_t d[28];
-    from_limbs(q + first, used, d);
+    uint64_t limbs[8] = {};
+    for (int i = first; i < kQuotientLimbs; ++i)
+        limbs[i - first] = q[i];
+    uint64_t r[7] = {};
+    limbs_to_words(limbs, 4, r);
     // The quotient's last digit is the unit of 100^(Ea - Eb + 4 nb - 4 m), so its first
     // digit stands at 100^(Ea - Eb + 3).
-    pack_digits(d, 4 * used, x.exp - y.exp + 68 - 4 * first, negative, out);
+    pack_row(r, 4, x.exp - y.exp + 68 - 4 * first, negative, out);
     return EVN_OK;
 }
 

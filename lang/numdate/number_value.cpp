@@ -130,7 +130,20 @@ int evncmp(const uint8_t *a, const uint8_t *b)
         b = zero;
     const int la = stored_length(a), lb = stored_length(b);
     const int n = la < lb ? la : lb;
-    for (int i = 1; i <= n; ++i)
+    int i = 1;
+    // Eight bytes at a time while both values have them, read big-endian so that the
+    // words compare as the byte strings do.
+    for (; i + 7 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return (x > y) - (x < y);
+        }
+    }
+    for (; i <= n; ++i)
         if (a[i] != b[i])
             return a[i] < b[i] ? -1 : 1;
     return (la > lb) - (la < lb);

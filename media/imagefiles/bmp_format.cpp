@@ -102,6 +102,10 @@ int BmpReader::open()
         return kBadData;
     }
     stored_row_ = (row + 3) & ~3u;
+    if (uint64_t(stored_row_) * height > kMaxImageBytes) {
+        close_stream();
+        return kUnsupported;
+    }
     if (data_offset_ > file_size_) {
         close_stream();
         return kBadData;
@@ -201,6 +205,8 @@ int BmpReader::row(uint8_t *out)
         return kStream;
     if (compression_) {
         if (!decoded_) {
+            if (!can_code("BRLE", data_size_, uint64_t(stored_row_) * height, stored_row_))
+                return kBadData;
             Segment raw = segment_ptr(context, new_segment(context, data_size_));
             if (!raw)
                 return kNoMemory;
@@ -211,7 +217,7 @@ int BmpReader::row(uint8_t *out)
                 return kStream;
             if (mmmmss(context, raw.get(), bytes.data(), 0, data_size_) != data_size_)
                 return kNoMemory;
-            decoded_ = new_segment(context, 0);
+            decoded_ = new_segment(context, stored_row_ * uint32_t(height));
             if (!decoded_)
                 return kNoMemory;
             mmcm_codec_request req{};

@@ -194,6 +194,8 @@ int GifReader::decode()
             return kNoMemory;
         length += n;
     }
+    if (!can_code("GIFC", length - 1, uint64_t(width) * height, width))
+        return kNoTable;
     decoded_ = new_segment(context, 0);
     if (!decoded_)
         return kNoMemory;

@@ -49,149 +49,67 @@ size_t toolkit_row_bytes(int kind, uint32_t width)
     return width;
 }
 
-// ---- Storage and streams ----
+// ---- Streams ----
 
-int storage_copy(ut_context *context, mmoi_storage_descriptor *to, const mmoi_storage_descriptor *from)
+std::unique_ptr<Stream> Stream::open(ut_context *context, const mmrp_descriptor *storage, const char *mode)
 {
-    *to = *from;
-    if (from->kind == MMOI_STORAGE_FILE) {
-        to->path.text = nullptr;
-        if (!from->path.text)
-            return kBadData;
-        size_t n = from->path.length < 0 ? std::strlen(from->path.text) : size_t(from->path.length);
-        auto *text = static_cast<char *>(mmzapcal(context, uint32_t(n + 1)));
-        if (!text)
-            return kNoMemory;
-        std::memcpy(text, from->path.text, n);
-        text[n] = 0;
-        to->path.text = text;
-        to->path.length = int32_t(n);
-        return kOk;
-    }
-    return from->kind == MMOI_STORAGE_SEGMENT ? kOk : 1;
-}
-
-void storage_free(ut_context *context, mmoi_storage_descriptor *descriptor)
-{
-    if (descriptor->kind == MMOI_STORAGE_FILE && descriptor->path.text) {
-        mmzapcfr(context, descriptor->path.text);
-        descriptor->path.text = nullptr;
-        descriptor->path.length = 0;
-    }
-}
-
-std::unique_ptr<Stream> Stream::open(ut_context *context, const mmoi_storage_descriptor *storage, const char *mode)
-{
-    bool r = std::strchr(mode, 'r') != nullptr, w = std::strchr(mode, 'w') != nullptr;
-    bool plus = std::strchr(mode, '+') != nullptr;
-    if (!r && !w)
+    mmrp_stream *raw = mmrpo(context, storage, mode);
+    if (!raw)
         return nullptr;
     std::unique_ptr<Stream> s(new (std::nothrow) Stream());
-    if (!s)
+    if (!s) {
+        mmrpc(context, raw);
         return nullptr;
+    }
     s->context_ = context;
-    s->kind_ = storage->kind;
-    s->readable_ = r || plus;
-    s->writable_ = w || plus;
-    if (storage->kind == MMOI_STORAGE_SEGMENT) {
-        if (!storage->segment)
-            return nullptr;
-        s->segment_ = storage->segment;
-        s->capacity_ = mmmmgs(context, s->segment_);
-        s->length_ = r ? s->capacity_ : 0;
-    } else if (storage->kind == MMOI_STORAGE_FILE) {
-        if (!storage->path.text)
-            return nullptr;
-        std::string path(storage->path.text,
-                         storage->path.length < 0 ? std::strlen(storage->path.text) : size_t(storage->path.length));
-        std::replace(path.begin(), path.end(), '\\', '/');
-        s->file_ = std::fopen(path.c_str(), mode);
-        if (!s->file_)
-            return nullptr;
-        if (r) {
-            if (std::fseek(s->file_, 0, SEEK_END) != 0)
-                return nullptr;
-            long end = std::ftell(s->file_);
-            if (end < 0 || uint64_t(end) > 0xFFFFFFFFu || std::fseek(s->file_, 0, SEEK_SET) != 0)
-                return nullptr;
-            s->length_ = uint32_t(end);
-        }
-        s->capacity_ = 0xFFFFFFFFu;
-    } else {
-        return nullptr;
+    s->stream_ = raw;
+    // The storage's length: where the end lies, measured once; writes extend it.
+    if (mmrps(context, raw, 0, 2)) {
+        s->length_ = mmrpt(context, raw);
+        mmrps(context, raw, 0, 0);
     }
     return s;
 }
 
 Stream::~Stream()
 {
-    if (file_)
-        std::fclose(file_);
+    mmrpc(context_, stream_);
+}
+
+uint32_t Stream::tell() const
+{
+    return mmrpt(context_, stream_);
 }
 
 uint32_t Stream::read(void *buffer, uint32_t count)
 {
-    if (!readable_ || position_ >= length_)
-        return 0;
-    uint32_t n = std::min(count, length_ - position_);
-    uint32_t got = 0;
-    if (segment_)
-        got = mmmmsg(context_, segment_, buffer, position_, n);
-    else
-        got = uint32_t(std::fread(buffer, 1, n, file_));
-    position_ += got;
-    return got;
+    return count ? mmrpr(context_, stream_, count, buffer) : 0;
 }
 
 uint32_t Stream::write(const void *data, uint32_t count)
 {
-    if (!writable_ || count == 0)
+    if (!count)
         return 0;
-    if (uint64_t(position_) + count > 0xFFFFFFFFu)
-        return 0;
-    uint32_t put = 0;
-    if (segment_) {
-        if (position_ + count > capacity_) {
-            uint64_t grown = capacity_ ? uint64_t(capacity_) * 3 / 2 + count : count;
-            grown = std::max<uint64_t>(grown, uint64_t(position_) + count);
-            if (grown > 0xFFFFFFFFu || mmmmsr(context_, segment_, uint32_t(grown)) != 0)
-                return 0;
-            capacity_ = uint32_t(grown);
-        }
-        put = mmmmss(context_, segment_, data, position_, count);
-    } else {
-        put = uint32_t(std::fwrite(data, 1, count, file_));
-    }
-    position_ += put;
-    length_ = std::max(length_, position_);
+    uint32_t put = mmrpw(context_, stream_, count, data);
+    length_ = std::max(length_, mmrpt(context_, stream_));
     return put;
 }
 
 bool Stream::seek(int64_t offset, int whence)
 {
-    int64_t target;
-    if (whence == 0)
-        target = offset;
-    else if (whence == 1)
-        target = int64_t(position_) + offset;
-    else
-        target = int64_t(length_) + offset;
-    if (target < 0 || target > int64_t(length_))
+    if (offset < INT32_MIN || offset > INT32_MAX)
         return false;
-    if (file_ && std::fseek(file_, long(target), SEEK_SET) != 0)
-        return false;
-    position_ = uint32_t(target);
-    return true;
+    return mmrps(context_, stream_, int32_t(offset), whence) == 1;
 }
 
 bool Stream::read_at(uint32_t offset, void *buffer, uint32_t count)
 {
-    return seek(offset, 0) && read(buffer, count) == count;
+    return offset <= INT32_MAX && seek(offset, 0) && read(buffer, count) == count;
 }
 
 bool Stream::write_at(uint32_t offset, const void *data, uint32_t count)
 {
-    return seek(offset, 0) && write(data, count) == count;
+    return offset <= INT32_MAX && seek(offset, 0) && write(data, count) == count;
 }
 
 std::unique_ptr<Stream> identify_stream(ut_context *context, const mmoi_read_request *request)
@@ -430,12 +348,12 @@ ReaderBase::~ReaderBase()
     stream.reset();
     if (table)
         uictd(context, table);
-    storage_free(context, &storage);
+    mmrpf(context, &storage);
 }
 
 int ReaderBase::take_request(const mmoi_read_request *request)
 {
-    if (int st = storage_copy(context, &storage, &request->storage))
+    if (int st = mmrpcp(context, &storage, &request->storage))
         return st;
     if (request->mask & MMOI_RQ_IMAGE)
         image_number = request->image;
@@ -531,12 +449,12 @@ WriterBase::WriterBase(ut_context *cx, const char *c) : context(cx)
 WriterBase::~WriterBase()
 {
     stream.reset();
-    storage_free(context, &storage);
+    mmrpf(context, &storage);
 }
 
 int WriterBase::take_request(const mmoi_write_request *request)
 {
-    if (int st = storage_copy(context, &storage, &request->storage))
+    if (int st = mmrpcp(context, &storage, &request->storage))
         return st;
     if (!Stream::open(context, &storage, "wb"))
         return kStream;
@@ -673,37 +591,9 @@ std::vector<uint8_t> table_rgb(const ui_colour_table *table)
 void bits_copy(const uint8_t *source, uint8_t *destination, uint32_t source_bit, uint32_t destination_bit,
                uint32_t count)
 {
-    if ((source_bit & 7) == 0 && (destination_bit & 7) == 0) {
-        std::memcpy(destination + destination_bit / 8, source + source_bit / 8, count / 8);
-        uint32_t rest = count & 7;
-        if (rest) {
-            uint8_t mask = uint8_t(0xFF00 >> rest);
-            uint8_t &d = destination[(destination_bit + count) / 8];
-            d = uint8_t((d & ~mask) | (source[(source_bit + count) / 8] & mask));
-        }
-        return;
-    }
-    if ((destination_bit & 7) == 0) {
-        // Whole destination bytes from a shifted source: two source bytes make one.
-        const uint32_t shift = source_bit & 7;
-        const uint8_t *s = source + source_bit / 8;
-        uint8_t *d = destination + destination_bit / 8;
-        uint32_t whole = count / 8;
-        for (uint32_t i = 0; i < whole; ++i)
-            d[i] = uint8_t(s[i] << shift | s[i + 1] >> (8 - shift));
-        source_bit += whole * 8;
-        destination_bit += whole * 8;
-        count -= whole * 8;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t sb = source_bit + i, db = destination_bit + i;
-        int bit = (source[sb >> 3] >> (7 - (sb & 7))) & 1;
-        uint8_t m = uint8_t(0x80 >> (db & 7));
-        if (bit)
-            destination[db >> 3] |= m;
-        else
-            destination[db >> 3] &= uint8_t(~m);
-    }
+    if (count)
+        mmut_bits_copy(source + source_bit / 8, destination + destination_bit / 8, int(7 - source_bit % 8),
+                       int(7 - destination_bit % 8), count);
 }
 
 void unpack_indices(const uint8_t *packed, uint8_t *out, uint32_t bits, uint32_t x, uint32_t count)
@@ -731,6 +621,26 @@ uint16_t writer_codec(ut_context *context, const char *codec, const char *format
     }
     mmcmctd(context, t);
     return found;
+}
+
+bool can_code(const std::string &codec, uint64_t coded, uint64_t decoded, uint32_t stride)
+{
+    uint64_t most;
+    if (codec == "LZWN" || codec == "LZWH")
+        most = coded * 8 / 9 * 4096;     // codes of 9 bits or more, 4096 bytes at most each
+    else if (codec == "GIFC")
+        most = coded * 8 / 3 * 4096;     // codes of 3 bits or more
+    else if (codec == "PBIT")
+        most = coded * 64 + 128;         // a pair gives 128 bytes
+    else if (codec == "SRLE")
+        most = coded * 86 + 256;         // three bytes give 256
+    else if (codec == "BRLE")
+        most = coded * 128 + 256;        // a pair gives 255 pixels
+    else if (codec == "JPEG")
+        most = coded * 8 * 192 + 65536;  // a block of 64 pixels in no less than one bit
+    else
+        most = (coded * 8 + 1) * uint64_t(stride); // fax: every row takes a bit at least
+    return decoded <= most;
 }
 
 std::string codec_code(ut_context *context, uint16_t codec)

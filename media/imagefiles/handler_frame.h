@@ -52,21 +52,15 @@ size_t toolkit_row_bytes(int toolkit_kind, uint32_t width);
 
 // ---- Streams over a storage descriptor ----
 
-// Copies a storage descriptor, giving the copy its own path text: 0, 1 for an unknown
-// kind, 12 when memory runs out.
-int storage_copy(ut_context *context, mmoi_storage_descriptor *to, const mmoi_storage_descriptor *from);
-void storage_free(ut_context *context, mmoi_storage_descriptor *descriptor);
-
-// A byte stream over a segment or a file. Modes as the C library's: r, w, r+ (b ignored).
+// A storage stream with the length of its storage at hand and exact reads at an offset.
 class Stream {
 public:
-    static std::unique_ptr<Stream> open(ut_context *context, const mmoi_storage_descriptor *storage,
-                                        const char *mode);
+    static std::unique_ptr<Stream> open(ut_context *context, const mmrp_descriptor *storage, const char *mode);
     ~Stream();
     uint32_t read(void *buffer, uint32_t count);
     uint32_t write(const void *data, uint32_t count);
     bool seek(int64_t offset, int whence); // true on success
-    uint32_t tell() const { return position_; }
+    uint32_t tell() const;
     uint32_t length() const { return length_; }
     // Reads exactly count bytes at an offset; false when fewer arrive.
     bool read_at(uint32_t offset, void *buffer, uint32_t count);
@@ -75,11 +69,8 @@ public:
 private:
     Stream() = default;
     ut_context *context_ = nullptr;
-    uint32_t kind_ = 0;
-    mmmm_segment *segment_ = nullptr;
-    std::FILE *file_ = nullptr;
-    bool readable_ = false, writable_ = false;
-    uint32_t position_ = 0, length_ = 0, capacity_ = 0;
+    mmrp_stream *stream_ = nullptr;
+    uint32_t length_ = 0;
 };
 
 // ---- Property lists ----
@@ -135,7 +126,7 @@ public:
     void describe(ui_image_format *format) const;
 
     char code[5] = {};
-    mmoi_storage_descriptor storage{};
+    mmrp_descriptor storage{};
     std::unique_ptr<Stream> stream;
     ut_context *context;
     PropertyList properties;
@@ -152,7 +143,6 @@ enum : uint32_t {
     kSourceAll = 6655,
     kSourceNoFields = 511,
     kSourceNoProperties = 6527,
-    kSourcePhotoCd = 383,
 };
 
 // Makes the source; takes ownership of the reader (destroyed when the source is, or at once
@@ -191,7 +181,7 @@ public:
     int open_stream(const char *mode);
 
     char code[5] = {};
-    mmoi_storage_descriptor storage{};
+    mmrp_descriptor storage{};
     std::unique_ptr<Stream> stream;
     ut_context *context;
     PropertyList properties;
@@ -245,6 +235,10 @@ void unpack_indices(const uint8_t *packed, uint8_t *out, uint32_t bits, uint32_t
 // entry down, the first with that code and a compress routine that the format accepts with
 // the pixel kind (any kind for -1); 0 when there is none.
 uint16_t writer_codec(ut_context *context, const char *codec, const char *format, int32_t pixel_kind);
+// Whether coded data of that many bytes can hold a decoded image of that many bytes (rows of
+// stride bytes), by the most a codec can give for each coded byte; data that cannot is damaged
+// and is refused before room is made for the image.
+bool can_code(const std::string &codec, uint64_t coded, uint64_t decoded, uint32_t stride);
 // The four-character code of a codec, or an empty text.
 std::string codec_code(ut_context *context, uint16_t codec);
 

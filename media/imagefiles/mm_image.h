@@ -11,6 +11,7 @@
 
 #include "mm_codec.h"
 #include "mm_segment.h"
+#include "mm_stream.h"
 #include "ui_image.h"
 
 #ifdef __cplusplus
@@ -26,23 +27,6 @@ struct ui_image_tag {
     int32_t count;
     void *value;
 };
-
-// Where the bytes of an image lie: kind 1 a memory segment, kind 2 a file named by a path
-// (length -1 for a zero-terminated text). The storage streams serve these two kinds here.
-enum {
-    MMOI_STORAGE_SEGMENT = 1,
-    MMOI_STORAGE_FILE = 2,
-};
-
-typedef struct mmoi_storage_descriptor {
-    uint32_t kind;
-    mmmm_segment *segment;
-    struct {
-        char *text;
-        int32_t length;
-        int32_t charset;
-    } path;
-} mmoi_storage_descriptor;
 
 // Validity bits of an image format descriptor.
 enum {
@@ -101,7 +85,7 @@ enum {
 
 struct mmoi_read_request {
     uint32_t mask;
-    mmoi_storage_descriptor storage;
+    mmrp_descriptor storage;
     char code[5];
     int32_t image;
     int32_t cache;
@@ -110,7 +94,7 @@ struct mmoi_read_request {
 
 struct mmoi_write_request {
     uint32_t mask;
-    mmoi_storage_descriptor storage;
+    mmrp_descriptor storage;
     char code[5];
     uint16_t codec;
     int32_t kind;

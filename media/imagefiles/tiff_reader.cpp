@@ -50,6 +50,7 @@ private:
     bool white_is_zero_ = false;
     bool reversed_ = false;
     uint16_t codec_ = 0;
+    std::string codec_name_;
     mmmm_segment *raw_ = nullptr;
     mmmm_segment *decoded_ = nullptr;
     uint32_t decoded_bytes_ = 0;
@@ -366,6 +367,8 @@ int TiffReader::open()
         codec_ = c ? mmcmclk(context, c, pixel_kind_, MMCM_DECOMPRESS) : 0;
         if (!c || codec_ == 0 || codec_ == MMCM_REMOVED)
             st = kUnsupported;
+        else
+            codec_name_ = c;
     }
     if (st == kOk) {
         if (xres_)
@@ -447,6 +450,9 @@ int TiffReader::load_strip(uint32_t strip)
         decoded_bytes_ = count;
         return kOk;
     }
+    // A strip whose bytes cannot code its rows is damaged.
+    if (!can_code(codec_name_, count, uint64_t(stride) * rows, stride))
+        return kBadData;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
     req.source = raw_;

@@ -394,7 +394,7 @@ int TiffWriter::end()
     stream.reset();
     frozen_ = true;
     free_segments();
-    if (st == kOk && compression_ == 1 && storage.kind == MMOI_STORAGE_SEGMENT)
+    if (st == kOk && compression_ == 1 && storage.kind == MMRP_SEGMENT)
         update_state_ = 1;
     return st;
 }

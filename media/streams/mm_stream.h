@@ -1,10 +1,12 @@
 // Storage streams: one byte-stream interface (open, read, write, seek, tell, close) over a
-// memory segment, a file, a long field of the resource object store or caller callbacks,
+// memory segment, a file, a long field of the resource object store, a long column of a
+// database table or caller callbacks,
 // chosen by a storage descriptor; and the small media utilities (toolkit-string copy and
 // length, bit-field copy).
 //
 // Entry points: mmrpo, mmrpc, mmrpr, mmrpw, mmrps, mmrpt (streams); mmrpcp, mmrpf
-// (descriptors); mmrpcs (cursor change); mmut_bits_copy, mmutcpystr, mmutstrlen (utilities).
+// (descriptors); mmrpcs (cursor change), mmrpdbb_databasebind (bind step of database
+// streams); mmut_bits_copy, mmutcpystr, mmutstrlen (utilities).
 #pragma once
 
 #include <stdint.h>
@@ -16,6 +18,7 @@ extern "C" {
 #endif
 
 typedef struct ros_store ros_store;
+struct upi_logon_area;
 
 // A toolkit string as the media libraries pass it: text, length (-1 for a terminated text)
 // and character-set identifier.
@@ -41,7 +44,19 @@ typedef uint32_t (*mmrp_read_cb)(void *user, void *handle, uint32_t count, void 
 typedef uint32_t (*mmrp_write_cb)(void *user, void *handle, uint32_t count, const void *data);
 typedef int32_t (*mmrp_seek_cb)(void *user, void *handle, int32_t offset, int32_t whence);
 typedef uint32_t (*mmrp_tell_cb)(void *user, void *handle);
-typedef int32_t (*mmrp_bind_cb)(void *user, int32_t count, void *records);
+// A bind variable of a database stream's statement: the stream fills in the name, the bind
+// callback the value (pointer, length, external type, indicator -1 for null).
+typedef struct mmrp_bind_variable {
+    const void *value;
+    int32_t value_length;
+    int16_t type;
+    int16_t indicator;
+    char *name;
+    uint16_t name_capacity;
+    uint16_t name_length;
+} mmrp_bind_variable;
+
+typedef int32_t (*mmrp_bind_cb)(void *user, int32_t count, mmrp_bind_variable *records);
 
 typedef struct mmrp_descriptor {
     uint32_t kind;
@@ -55,12 +70,12 @@ typedef struct mmrp_descriptor {
             int32_t module;
         } store;
         struct {
-            void *connection;
+            struct upi_logon_area *connection;
             char table[31];
             char column[31];
             int32_t external_type;
             char *clause;
-            void *cursor;
+            int32_t cursor;
             mmrp_bind_cb bind;
             void *bind_user;
         } column;
@@ -85,7 +100,8 @@ uint32_t mmrpw(ut_context *context, mmrp_stream *stream, uint32_t count, const v
 int mmrps(ut_context *context, mmrp_stream *stream, int32_t offset, int32_t whence);
 uint32_t mmrpt(ut_context *context, mmrp_stream *stream);
 int mmrpcp(ut_context *context, mmrp_descriptor *destination, const mmrp_descriptor *source);
-int mmrpcs(ut_context *context, mmrp_stream *stream, void *unused, void *cursor);
+int mmrpcs(ut_context *context, mmrp_stream *stream, void *unused, int32_t cursor);
+int mmrpdbb_databasebind(ut_context *context, mmrp_stream *stream, int skip_first);
 void mmrpf(ut_context *context, mmrp_descriptor *descriptor);
 
 void mmut_bits_copy(const uint8_t *source, uint8_t *destination, int source_bit, int destination_bit,

@@ -1,10 +1,8 @@
-// Storage streams over segments, files, store long fields and caller callbacks. A stream
-// keeps its own copy of the descriptor, its mode, position and the length of the storage as
-// far as it knows; writes past the capacity grow a segment by half again plus the request.
-//
-// Database columns are described (and their descriptors copied and released) but not opened:
-// the database call interface is not part of this build, so opening such a stream fails.
-#include "mm_stream.h"
+// Storage streams over segments, files, store long fields and caller callbacks; database
+// columns are handed to database_stream.cpp. A stream keeps its own copy of the descriptor,
+// its mode, position and the length of the storage as far as it knows; writes past the
+// capacity grow a segment by half again plus the request.
+#include "stream_internal.h"
 
 #include "ros.h"
 
@@ -12,29 +10,18 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-constexpr uint32_t kUnknown = 0xFFFFFFFFu;
-constexpr uint32_t kUnlimited = 0xFFFFFFFFu;
-
-} // namespace
-
-struct mmrp_stream {
-    mmrp_descriptor descriptor;
-    char mode[8];
-    uint32_t position;
-    uint32_t length;
-    uint32_t capacity;
-    std::FILE *file;
-    void *handle;
-};
-
-namespace {
+namespace mmstream {
 
 bool has(const mmrp_stream *s, char letter)
 {
     return std::strchr(s->mode, letter) != nullptr;
 }
+
+} // namespace mmstream
+
+using namespace mmstream;
+
+namespace {
 
 bool can_read(const mmrp_stream *s)
 {
@@ -136,6 +123,9 @@ extern "C" mmrp_stream *mmrpo(ut_context *context, const mmrp_descriptor *descri
     case MMRP_STORE_LONG_FIELD:
         ok = open_long_field(context, s);
         break;
+    case MMRP_DATABASE_COLUMN:
+        ok = database_open(context, s);
+        break;
     case MMRP_CALLBACKS: {
         auto &c = s->descriptor.u.callbacks;
         s->handle = c.open(c.user, s->mode);
@@ -159,6 +149,8 @@ extern "C" void mmrpc(ut_context *context, mmrp_stream *s)
         return;
     if (s->descriptor.kind == MMRP_CALLBACKS)
         s->descriptor.u.callbacks.close(s->descriptor.u.callbacks.user, s->handle);
+    if (s->descriptor.kind == MMRP_DATABASE_COLUMN)
+        database_close(context, s);
     release(context, s);
 }
 
@@ -197,9 +189,13 @@ extern "C" uint32_t mmrpr(ut_context *context, mmrp_stream *s, uint32_t count, v
             got = uint32_t(rest);
         break;
     }
+    case MMRP_DATABASE_COLUMN:
+        got = database_read(context, s, n, buffer);
+        break;
     default:
         break;
     }
+    s->previous_read = s->position;
     s->position += got;
     return got;
 }
@@ -238,6 +234,9 @@ extern "C" uint32_t mmrpw(ut_context *context, mmrp_stream *s, uint32_t count, c
             put = count;
         break;
     }
+    case MMRP_DATABASE_COLUMN:
+        put = database_write(context, s, count, data);
+        break;
     default:
         break;
     }
@@ -247,7 +246,7 @@ extern "C" uint32_t mmrpw(ut_context *context, mmrp_stream *s, uint32_t count, c
     return put;
 }
 
-extern "C" int mmrps(ut_context *, mmrp_stream *s, int32_t offset, int32_t whence)
+extern "C" int mmrps(ut_context *context, mmrp_stream *s, int32_t offset, int32_t whence)
 {
     whence &= 0xFF;
     if (s->descriptor.kind == MMRP_CALLBACKS) {
@@ -267,6 +266,9 @@ extern "C" int mmrps(ut_context *, mmrp_stream *s, int32_t offset, int32_t whenc
             return 0;
         break;
     case 2:
+        if (s->descriptor.kind == MMRP_DATABASE_COLUMN && has(s, 'r') && !s->length_known &&
+            !database_measure(context, s))
+            return 0;
         if (offset > 0)
             return 0;
         target = int64_t(s->length) + offset;
@@ -277,6 +279,8 @@ extern "C" int mmrps(ut_context *, mmrp_stream *s, int32_t offset, int32_t whenc
         return 0;
     }
     if (s->descriptor.kind == MMRP_FILE && std::fseek(s->file, long(target), SEEK_SET) != 0)
+        return 0;
+    if (s->descriptor.kind == MMRP_DATABASE_COLUMN && !database_seek(context, s, uint32_t(target)))
         return 0;
     s->position = uint32_t(target);
     return 1;
@@ -324,10 +328,13 @@ extern "C" int mmrpcp(ut_context *context, mmrp_descriptor *destination, const m
     }
 }
 
-extern "C" int mmrpcs(ut_context *, mmrp_stream *, void *, void *)
+extern "C" int mmrpcs(ut_context *, mmrp_stream *s, void *, int32_t cursor)
 {
-    // Only database streams take a new cursor, and those cannot be opened in this build.
-    return MM_WRONG_STATE;
+    if (s->descriptor.kind != MMRP_DATABASE_COLUMN)
+        return MM_WRONG_STATE;
+    s->descriptor.u.column.cursor = cursor;
+    s->select_done = false;
+    return MM_OK;
 }
 
 extern "C" void mmrpf(ut_context *context, mmrp_descriptor *descriptor)

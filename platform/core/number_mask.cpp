@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace numdate;
 
@@ -128,6 +129,7 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
         return std::string();
     std::string digits(raw, static_cast<size_t>(n));
     std::string int_digits, frac_digits, exponent_text;
+    frac_digits.reserve(static_cast<size_t>(m.fraction_count));
     const int int_positions = [&] {
         int c = 0;
         for (int i = 0; i < m.integer_count; ++i)
@@ -140,7 +142,7 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
             // Mantissa with int_positions digits before the point.
             int me = int_positions;
             exponent = e - int_positions;
-            digits = round_at(digits, me, m.fraction_count);
+            digits = round_at(std::move(digits), me, m.fraction_count);
             if (me > int_positions) {  // 9.99 rounded to 10.0
                 ++exponent;
                 me = int_positions;
@@ -159,7 +161,7 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
             negative = false;
     } else {
         e += m.multiplier;
-        digits = round_at(digits, e, m.fraction_count);
+        digits = round_at(std::move(digits), e, m.fraction_count);
         if (digits.empty()) {
             negative = false;
             e = 0;
@@ -193,7 +195,10 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
     // A value below one prints a single 0 when the mask has no fraction to show it.
     if (int_digits.empty() && m.fraction_count == 0 && int_positions > 0)
         int_digits = "0";
-    std::string integer(static_cast<size_t>(m.integer_count), ' ');
+    // The mask has at most 63 integer positions; a fixed buffer spares an allocation.
+    char integer_buffer[64];
+    std::memset(integer_buffer, ' ', sizeof integer_buffer);
+    const std::string_view integer(integer_buffer, static_cast<size_t>(m.integer_count));
     int next = static_cast<int>(int_digits.size()) - 1;
     int leftmost_printed = m.integer_count;
     for (int i = m.integer_count - 1; i >= 0; --i) {
@@ -201,18 +206,18 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
         if (p == ',')
             continue;
         if (next >= 0) {
-            integer[static_cast<size_t>(i)] = int_digits[static_cast<size_t>(next--)];
+            integer_buffer[i] = int_digits[static_cast<size_t>(next--)];
             leftmost_printed = i;
         } else if (i >= first_zero) {
-            integer[static_cast<size_t>(i)] = '0';
+            integer_buffer[i] = '0';
             leftmost_printed = i;
         }
     }
     for (int i = 0; i < m.integer_count; ++i)
         if (m.integer[i] == ',')
-            integer[static_cast<size_t>(i)] = i > leftmost_printed ? kGroupChar : ' ';
+            integer_buffer[i] = i > leftmost_printed ? kGroupChar : ' ';
 
-    std::string fraction = frac_digits;
+    std::string fraction = std::move(frac_digits);
     if (m.fill_mode) {
         // Fill mode drops the trailing zeros that only '9' positions asked for.
         int last_forced = -1;
@@ -223,19 +228,11 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
             fraction.pop_back();
     }
     // Body: currency, integer, point, fraction, exponent.
-    std::string body;
-    const size_t lead_blanks = integer.find_first_not_of(' ') == std::string::npos
+    const size_t lead_blanks = integer.find_first_not_of(' ') == std::string_view::npos
                                    ? integer.size()
                                    : integer.find_first_not_of(' ');
-    const std::string currency = m.currency ? std::string(1, kLocalCurrency) : std::string();
-    std::string shown = integer.substr(lead_blanks);
     // In fill mode a value that would show no digit at all shows its zero.
-    if (m.fill_mode && shown.empty() && fraction.empty())
-        shown = "0";
-    body = currency + shown;
-    if (m.has_point)
-        body += kDecimalChar + fraction;
-    body += exponent_text;
+    const bool zero_shown = m.fill_mode && lead_blanks == integer.size() && fraction.empty();
 
     // Sign characters; a blank stands for a positive sign except in fill mode.
     const char blank = m.fill_mode ? 0 : ' ';
@@ -250,17 +247,31 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
         trail = negative ? '>' : blank;
         break;
     }
+    // The text is measured first and written once, blanks before it out of fill mode.
+    const size_t length = (lead ? 1 : 0) + (m.currency ? 1 : 0) +
+                          (zero_shown ? 1 : integer.size() - lead_blanks) +
+                          (m.has_point ? 1 + fraction.size() : 0) + exponent_text.size() +
+                          (trail ? 1 : 0);
+    const size_t width = m.fill_mode ? 0 : mask_width(m);
     std::string text;
+    text.reserve(length > width ? length : width);
+    if (length < width)
+        text.append(width - length, ' ');
     if (lead)
         text += lead;
-    text += body;
+    if (m.currency)
+        text += kLocalCurrency;
+    if (zero_shown)
+        text += '0';
+    else
+        text.append(integer.substr(lead_blanks));
+    if (m.has_point) {
+        text += kDecimalChar;
+        text += fraction;
+    }
+    text += exponent_text;
     if (trail)
         text += trail;
-    if (!m.fill_mode) {
-        const size_t width = mask_width(m);
-        if (text.size() < width)
-            text.insert(0, width - text.size(), ' ');
-    }
     return text;
 }
 

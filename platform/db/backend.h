@@ -53,6 +53,10 @@ public:
     virtual int prepare(const Rewritten &statement, std::unique_ptr<Statement> &out, DbError &err) = 0;
     // LOCK TABLE (already checked by the rewriter).
     virtual int lock_table(const Rewritten &statement, DbError &err) = 0;
+    // SAVEPOINT, ROLLBACK TO and RELEASE: run inside the open transaction, unguarded.
+    virtual int savepoint(const Rewritten &statement, DbError &err) = 0;
+    // SET TRANSACTION: opens the transaction in that mode (read only: no changes until it ends).
+    virtual int set_transaction(const Rewritten &statement, DbError &err) = 0;
     virtual int commit(DbError &err) = 0;
     virtual int rollback(DbError &err) = 0;
     // "SQLite 3.40.1" or "PostgreSQL 15.6": the product behind the banner.

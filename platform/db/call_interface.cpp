@@ -34,6 +34,7 @@ struct BindSlot {
     int type = 0;
     const int16_t *indicator = nullptr;
     bool array = false;
+    const int *current = nullptr;   // array bind: elements to execute, read at execute time
 };
 
 struct DefineSlot {
@@ -93,7 +94,10 @@ const char *own_text(int code) {
     case 1013: return "the call was broken off on request";
     case 1017: return "logon refused: user name or password not accepted";
     case 1036: return "no placeholder of that name or number";
+    case 1086: return "no savepoint of that name in this transaction";
     case 1403: return "no more rows";
+    case 1453: return "SET TRANSACTION must be the first statement of a transaction";
+    case 1456: return "the transaction is read only";
     case 1405: return "null value fetched into a column without indicator";
     case 1406: return "fetched value cut to fit its buffer";
     case 1460: return "over the interface's limits";
@@ -225,9 +229,14 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
         DbError e;
         return c->backend->rollback(e) != 0 ? fail_db(lda, function, e) : 0;
     }
-    case StatementKind::lock_table: {
+    case StatementKind::lock_table:
+    case StatementKind::savepoint:
+    case StatementKind::set_transaction: {
         DbError e;
-        if (c->backend->lock_table(cur->rw, e) != 0) {
+        int r = cur->rw.kind == StatementKind::lock_table ? c->backend->lock_table(cur->rw, e)
+                : cur->rw.kind == StatementKind::savepoint ? c->backend->savepoint(cur->rw, e)
+                                                            : c->backend->set_transaction(cur->rw, e);
+        if (r != 0) {
             e.position = -1;
             return fail_db(lda, function, e);
         }
@@ -238,9 +247,14 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     std::vector<Value> params;
     if (int r = collect_params(lda, function, cur, row, params)) return r;
     DbError e;
+    // Definitions commit, before and after, as on the server kind callers expect: a table
+    // made stays made whatever the session does next.
+    const bool ddl = cur->rw.kind == StatementKind::ddl;
+    if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
     int r = cur->statement->execute(params, &rows, e);
     if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
     if (r != 0) return fail_db(lda, function, e, cur);
+    if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
     return 0;
 }
 
@@ -276,8 +290,8 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, function, number, c, cur)) return r;
     if (!cur->executed || cur->rw.kind != StatementKind::query)
         return fail(lda, function, 1002, "fetch without an executed query on this cursor");
@@ -324,9 +338,9 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
 }
 
 int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
-              const int16_t *indicator, bool array) {
-    Connection *c;
-    Cursor *cur;
+              const int16_t *indicator, bool array, const int *current = nullptr) {
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
     if (index < 0 || static_cast<size_t>(index) >= cur->binds.size()) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
     BindSlot &b = cur->binds[index];
@@ -336,6 +350,7 @@ int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int
     b.type = type;
     b.indicator = indicator;
     b.array = array;
+    b.current = current;
     return finish(lda, kBind, 0);
 }
 
@@ -382,7 +397,7 @@ int upilon(upi_logon_area *lda, const char *user, int user_length, const char *p
 }
 
 int upilof(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kLogoff, c)) return r;
     DbError e;
     c->cursors.clear();
@@ -394,7 +409,7 @@ int upilof(upi_logon_area *lda) {
 }
 
 int upicof(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kAutocommit, c)) return r;
     return finish(lda, kAutocommit, 0);
 }
@@ -456,7 +471,7 @@ int upigem(upi_logon_area *lda, char *buffer, int size) {
 }
 
 int upicom(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kCommit, c)) return r;
     DbError e;
     if (c->backend->commit(e) != 0) return fail_db(lda, kCommit, e);
@@ -464,7 +479,7 @@ int upicom(upi_logon_area *lda) {
 }
 
 int upirol(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kRollback, c)) return r;
     DbError e;
     if (c->backend->rollback(e) != 0) return fail_db(lda, kRollback, e);
@@ -472,7 +487,7 @@ int upirol(upi_logon_area *lda) {
 }
 
 int upiopn(upi_logon_area *lda, int *cursor, int) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kOpen, c)) return r;
     if (cursor == nullptr) return fail_own(lda, kOpen, UPI_INVALID_CURSOR);
     size_t free_slot = c->cursors.size();
@@ -489,16 +504,16 @@ int upiopn(upi_logon_area *lda, int *cursor, int) {
 }
 
 int upicls(upi_logon_area *lda, int cursor) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kClose, cursor, c, cur)) return r;
     c->cursors[cursor - 1].reset();
     return finish(lda, kClose, 0);
 }
 
 int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kParse, cursor, c, cur)) return r;
     *cur = Cursor{};
     lda->error_position = 0;
@@ -511,7 +526,8 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     cur->rw = rewrite_sql(sql, c->backend->dialect());
     if (cur->rw.error != 0) return fail(lda, kParse, cur->rw.error, own_text(cur->rw.error), cur->rw.error_position);
     if (cur->rw.kind != StatementKind::commit && cur->rw.kind != StatementKind::rollback &&
-        cur->rw.kind != StatementKind::lock_table) {
+        cur->rw.kind != StatementKind::lock_table && cur->rw.kind != StatementKind::savepoint &&
+        cur->rw.kind != StatementKind::set_transaction) {
         DbError e;
         if (c->backend->prepare(cur->rw, cur->statement, e) != 0) {
             if (e.position < 0) e.position = 0;
@@ -538,8 +554,8 @@ int upipse(upi_logon_area *lda, int cursor, const char *text, int length) {
 
 int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, const void *value, int value_length,
            int type, const int16_t *indicator, const char *, int, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     if (name == nullptr) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
     std::string n(name, name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length));
@@ -552,18 +568,19 @@ int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, c
 
 int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
            const int16_t *indicator, const char *, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, false);
 }
 
 int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
-           const int16_t *indicator, int, const int *) {
-    Connection *c;
-    Cursor *cur;
+           const int16_t *indicator, int, const int *current_count) {
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
-    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true);
+    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, true,
+                     current_count);
 }
 
 int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns) {
@@ -586,8 +603,8 @@ int upiad1(upi_logon_area *lda, int cursor, int count, const upi_column_descript
 
 int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot_width, int type, int16_t *indicators,
            const char *, int, uint16_t *lengths, uint16_t *return_codes, int) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
     if (position < 1 || position > 1000) return fail_own(lda, kDefine, 1007);
     if (static_cast<size_t>(position) > cur->defines.size()) cur->defines.resize(static_cast<size_t>(position));
@@ -604,8 +621,8 @@ int upidfn(upi_logon_area *lda, int cursor, int position, void *buffer, int slot
 
 int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *type, char *name, int *name_length,
            int *display_size, int16_t *precision, int16_t *scale, int16_t *nulls_allowed) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
     if (int r = describe(lda, kDescribe, cur)) return r;
     if (position < 1 || static_cast<size_t>(position) > cur->columns.size()) return fail_own(lda, kDescribe, 1007);
@@ -626,8 +643,8 @@ int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *ty
 }
 
 int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *context) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDescribe, cursor, c, cur)) return r;
     if (int r = describe(lda, kDescribe, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
@@ -640,8 +657,8 @@ int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *con
 }
 
 int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *context) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kDefine, cursor, c, cur)) return r;
     if (int r = describe(lda, kDefine, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
@@ -657,8 +674,8 @@ int upidfa(upi_logon_area *lda, int cursor, upi_define_item routine, void *conte
 }
 
 int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kCounts, cursor, c, cur)) return r;
     if (int r = describe(lda, kCounts, cur)) return r;
     if (select_count != nullptr) *select_count = static_cast<int>(cur->columns.size());
@@ -667,8 +684,8 @@ int upisct(upi_logon_area *lda, int cursor, int *select_count, int *bind_count) 
 }
 
 int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *length) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBindName, cursor, c, cur)) return r;
     if (i < 1 || static_cast<size_t>(i) > cur->rw.bind_names.size()) return fail_own(lda, kBindName, UPI_BAD_BIND_NAME);
     const std::string &n = cur->rw.bind_names[i - 1];
@@ -678,12 +695,23 @@ int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *
 }
 
 int upiexe(upi_logon_area *lda, int cursor) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecute, cursor, c, cur)) return r;
+    // Arrays bound with a current count run once per element; otherwise once.
+    int elements = 1;
+    for (const BindSlot &b : cur->binds)
+        if (b.array && b.current != nullptr) elements = *b.current;
     int64_t rows = 0;
     cur->executed = false;
-    if (int r = execute_row(lda, kExecute, c, cur, 0, rows)) return r;
+    for (int e = 0; e < elements; ++e) {
+        int64_t n = 0;
+        if (int r = execute_row(lda, kExecute, c, cur, e, n)) {
+            lda->rows_processed = static_cast<int32_t>(rows);
+            return r;
+        }
+        rows += n;
+    }
     cur->executed = true;
     cur->has_row = false;
     cur->ended = false;
@@ -694,8 +722,8 @@ int upiexe(upi_logon_area *lda, int cursor) {
 }
 
 int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
     int64_t total = 0;
     for (int row = offset; row < offset + rows; ++row) {
@@ -719,8 +747,8 @@ int upifcn(upi_logon_area *lda, int cursor, int rows) { return fetch_rows(lda, k
 
 int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length, int type, int *out_length,
            int offset) {
-    Connection *c;
-    Cursor *cur;
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
     if (out_length != nullptr) *out_length = 0;
     if (int r = parsed_cursor(lda, kPiece, cursor, c, cur)) return r;
     if (!cur->has_row) return fail(lda, kPiece, 1002, "no current row for a piece of a long value");
@@ -746,7 +774,7 @@ int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piec
 }
 
 int upinbs(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kNonblocking, c)) return r;
     if (c->backend->set_nonblocking(true) != 0) return fail_own(lda, kNonblocking, UPI_NOT_SUPPORTED);
     c->nonblocking = true;
@@ -754,7 +782,7 @@ int upinbs(upi_logon_area *lda) {
 }
 
 int upinbc(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kNonblocking, c)) return r;
     c->backend->set_nonblocking(false);
     c->nonblocking = false;
@@ -762,14 +790,14 @@ int upinbc(upi_logon_area *lda) {
 }
 
 int upibrk(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kBreak, c)) return r;
     if (c->backend->cancel() != 0) return fail_own(lda, kBreak, UPI_NOT_SUPPORTED);
     return finish(lda, kBreak, 0);
 }
 
 int upirst(upi_logon_area *lda) {
-    Connection *c;
+    Connection *c = nullptr;
     if (int r = connected(lda, kReset, c)) return r;
     DbError e;
     c->backend->reset(e);

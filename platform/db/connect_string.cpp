@@ -30,11 +30,11 @@ std::string redact(std::string_view database) {
         size_t at = s.find('@', scheme + 3);
         size_t colon = s.find(':', scheme + 3);
         if (at != std::string::npos && colon != std::string::npos && colon < at)
-            s.replace(colon + 1, at - colon - 1, "*");
+            s.replace(colon + 1, at - colon - 1, 1, '*');
         size_t q = s.find("password=");
         if (q != std::string::npos) {
             size_t end = s.find('&', q);
-            s.replace(q + 9, (end == std::string::npos ? s.size() : end) - q - 9, "*");
+            s.replace(q + 9, (end == std::string::npos ? s.size() : end) - q - 9, 1, '*');
         }
         return s;
     }
@@ -52,7 +52,7 @@ std::string redact(std::string_view database) {
         } else {
             while (end < s.size() && s[end] != ' ') ++end;
         }
-        s.replace(v, end - v, "*");
+        s.replace(v, end - v, 1, '*');
     }
     return s;
 }

@@ -142,7 +142,8 @@ int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int
            int type, const int16_t *indicator = nullptr, const char *format = nullptr,
            int format_length = -1);
 // Binds an array by position: element i at value + i * value_length, indicator[i];
-// maximum elements and the current count (read at execute time through current_count).
+// maximum elements and the current count: with current_count, upiexe runs the statement
+// once per element, *current_count read at execute time.
 int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length,
            int type, const int16_t *indicator, int max_elements, const int *current_count);
 
@@ -196,6 +197,8 @@ int upibvn(upi_logon_area *lda, int cursor, int i, char *buffer, int size, int *
 
 // ---- Executing and fetching -----------------------------------------------------------
 
+// Executes once (or once per element of arrays bound with a current count). A query is
+// run and positioned before its first row.
 int upiexe(upi_logon_area *lda, int cursor);
 // Executes once per bound row, rows rows from element offset on. A failing row stops the
 // batch; rows processed then counts the rows done.
@@ -206,8 +209,8 @@ int upifch(upi_logon_area *lda, int cursor);
 // fetched on this cursor since execute. 1403 when the rows ran out (rows may have arrived).
 int upifcn(upi_logon_area *lda, int cursor, int rows);
 // Reads a piece of the long value of select item position in the current row: piece_length
-// bytes from byte offset, converted to type (8 LONG or 24 LONG RAW); *out_length gets the
-// bytes delivered. 0 while the value goes on past the piece, 1403 when offset is past it.
+// bytes from byte offset, as type (8 LONG or 24 LONG RAW; 1 and 23 also do); *out_length
+// gets the bytes delivered. 0 with a piece, 1403 when offset is at or past the end.
 int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piece_length,
            int type, int *out_length, int offset);
 

@@ -36,7 +36,7 @@ namespace upi {
 
 namespace {
 
-constexpr int kBatch = 2000;
+constexpr int kBatch = 1000;
 constexpr int kSetupVersion = 1;
 
 // Type OIDs of the catalogue.
@@ -68,6 +68,8 @@ public:
     bool active() const { return active_; }
     int send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err);
     // 0 when every command succeeded, 3123 while waiting (non-blocking), else the error.
+    // A pipeline already collected (by its owner, or by another statement that needed the
+    // connection) answers its outcome again.
     int collect(PgBackend &b, bool blocking, DbError &err, int prefix_chars);
     // Result of command i (0-based among the caller's commands); kept until the next send.
     PGresult *result(size_t i) { return i < results_.size() ? results_[first_ + i] : nullptr; }
@@ -88,6 +90,8 @@ private:
     size_t expected_ = 0; // commands sent
     size_t current_ = 0;  // command being read
     std::vector<PGresult *> results_;
+    int outcome_ = 0;
+    DbError error_;
 };
 
 class PgStatement;
@@ -102,6 +106,23 @@ public:
     Dialect dialect() const override { return Dialect::postgres; }
     int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override;
     int lock_table(const Rewritten &rw, DbError &err) override;
+    // Savepoints of the caller are its own: no guard of ours may wrap them.
+    int savepoint(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        if (int r = simple(rw.sql.c_str(), err)) {
+            DbError ignored;
+            simple("ROLLBACK", ignored);
+            transaction_lost();
+            return r;
+        }
+        return 0;
+    }
+
+    int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (int r = open_transaction(err)) return r;
+        return simple(rw.sql.c_str(), err);
+    }
+
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override {
@@ -148,6 +169,12 @@ private:
         return r;
     }
     int settle(DbError &err);
+    int open_transaction(DbError &err) {
+        if (in_tx_) return 0;
+        if (int r = simple("BEGIN", err)) return r;
+        in_tx_ = true;
+        return 0;
+    }
 
     PGconn *conn_;
     bool in_tx_ = false;
@@ -172,6 +199,7 @@ public:
 };
 
 int PgBackend::simple(const char *sql, DbError &err) {
+    settle(err);
     PGresult *r = PQexec(conn_, sql);
     ExecStatusType st = PQresultStatus(r);
     int rc = 0;
@@ -184,10 +212,10 @@ int PgBackend::simple(const char *sql, DbError &err) {
 }
 
 // Finishes a pipeline that a non-blocking caller left in flight, so the connection is free.
-int PgBackend::settle(DbError &err) {
+int PgBackend::settle(DbError &) {
     if (busy_ != nullptr) {
-        Pipeline *p = busy_;
-        p->collect(*this, true, err, 0);
+        DbError ignored;
+        busy_->collect(*this, true, ignored, 0);
     }
     return 0;
 }
@@ -205,6 +233,8 @@ std::string PgBackend::domain_of(Oid table, int column) {
     std::snprintf(t, sizeof t, "%u", table);
     std::snprintf(c, sizeof c, "%d", column);
     const char *params[] = {t, c};
+    DbError ignored;
+    settle(ignored);
     PGresult *r = PQexecParams(conn_, "SELECT ty.typname FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid "
                                       "WHERE a.attrelid = $1::oid AND a.attnum = $2::int",
                                2, nullptr, params, nullptr, nullptr, 0);
@@ -216,7 +246,13 @@ std::string PgBackend::domain_of(Oid table, int column) {
 
 int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err) {
     PGconn *conn = b.conn();
+    if (b.busy() != nullptr) {
+        DbError ignored;
+        b.busy()->collect(b, true, ignored, 0);
+    }
     clear();
+    outcome_ = 0;
+    error_ = DbError{};
     if (PQenterPipelineMode(conn) != 1) {
         err.code = 3114;
         err.message = PQerrorMessage(conn);
@@ -264,7 +300,10 @@ int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>>
 
 int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_chars) {
     PGconn *conn = b.conn();
-    if (!active_) return 0;
+    if (!active_) {
+        if (outcome_ != 0) err = error_;
+        return outcome_;
+    }
     while (true) {
         if (!blocking) {
             if (!PQconsumeInput(conn)) break;
@@ -297,6 +336,8 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
                 b.transaction_lost();
             }
             if (PQstatus(conn) != CONNECTION_OK) err.code = 3114;
+            outcome_ = err.code;
+            error_ = err;
             return err.code;
         }
     }
@@ -317,6 +358,7 @@ public:
     ~PgStatement() override {
         DbError ignored;
         if (b_.busy() == &pipe_) pipe_.collect(b_, true, ignored, 0);
+        pipe_.clear();
         PQclear(rows_);
         // Only what exists is dropped: a failing command would spoil an open transaction.
         std::string sql;
@@ -376,6 +418,13 @@ public:
             columns_.push_back(c);
         }
         query_ = !columns_.empty();
+        bytes_.resize(columns_.size());
+        binary_ = true;
+        for (Oid t : types_)
+            if (t != kInt2 && t != kInt4 && t != kInt8 && t != kOid && t != kBool && t != kFloat4 && t != kFloat8 &&
+                t != kNumeric && t != kDate && t != kTimestamp && t != kBytea && t != kText && t != kVarchar &&
+                t != kBpchar)
+                binary_ = false;
         pipe_.clear();
         return 0;
     }
@@ -387,8 +436,8 @@ public:
 
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
-        if (!pipe_.active()) {
-            if (b_.busy() != nullptr) b_.busy()->collect(b_, true, err, 0);
+        if (pending_ != Pending::execute) {
+            drop_prefetch();
             PQclear(rows_);
             rows_ = nullptr;
             row_ = -1;
@@ -412,7 +461,7 @@ public:
                     return PQsendQueryParams(c, declare_sql_.c_str(), nparams_, types_of_params_.data(), values_.data(),
                                              lengths_.data(), formats_.data(), 0);
                 });
-                cmds.push_back([&](PGconn *c) { return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0); });
+                cmds.push_back([&](PGconn *c) { return send_fetch(c); });
             } else {
                 // NOWAIT covers the row locks only; the table lock that FOR UPDATE also takes
                 // must not wait either.
@@ -424,18 +473,22 @@ public:
             }
             main_ = cmds.size() - (nowait_ && !cursor_mode_ ? 2 : 1);
             if (int r = pipe_.send(b_, cmds, err)) return r;
+            pending_ = Pending::execute;
         }
         int r = pipe_.collect(b_, !b_.nonblocking(), err, cursor_mode_ ? prefix_ : 0);
         if (r == 3123) return r;
+        pending_ = Pending::none;
         if (r != 0) {
             pipe_.clear();
             return r;
         }
         if (cursor_mode_) b_.cursor_declared(portal_);
         rows_ = pipe_.take(main_);
+        rows_binary_ = cursor_mode_ && binary_;
         pipe_.clear();
         if (cursor_mode_) {
             eof_ = PQntuples(rows_) < kBatch;
+            prefetch();
         } else if (!query_) {
             *rows_changed = std::strtoll(PQcmdTuples(rows_), nullptr, 10);
         } else {
@@ -446,24 +499,25 @@ public:
 
     int next(DbError &err) override {
         if (rows_ != nullptr && row_ + 1 < PQntuples(rows_)) {
-            ++row_;
+            // Take in what the server sends for the prefetched batch as it comes, so that
+            // it never waits for room in the socket.
+            if (++row_ % 256 == 0 && pending_ == Pending::fetch) PQconsumeInput(b_.conn());
             return 0;
         }
-        if (!pipe_.active()) {
+        if (pending_ == Pending::none) {
             if (eof_ || !cursor_mode_) return 1403;
-            if (b_.busy() != nullptr) b_.busy()->collect(b_, true, err, 0);
             if (!b_.cursor_alive(portal_)) {
                 err.code = 1002;
                 err.message = "fetch out of sequence: the transaction that opened the cursor was rolled back";
                 return err.code;
             }
-            std::vector<std::function<int(PGconn *)>> cmds = {
-                [&](PGconn *c) { return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0); },
-            };
+            std::vector<std::function<int(PGconn *)>> cmds = {[&](PGconn *c) { return send_fetch(c); }};
             if (int r = pipe_.send(b_, cmds, err)) return r;
+            pending_ = Pending::fetch;
         }
         int r = pipe_.collect(b_, !b_.nonblocking(), err, 0);
         if (r == 3123) return r;
+        pending_ = Pending::none;
         PQclear(rows_);
         rows_ = nullptr;
         row_ = -1;
@@ -473,18 +527,25 @@ public:
             return r;
         }
         rows_ = pipe_.take(0);
+        rows_binary_ = binary_;
         pipe_.clear();
         eof_ = PQntuples(rows_) < kBatch;
         if (PQntuples(rows_) == 0) return 1403;
         row_ = 0;
+        prefetch();
         return 0;
     }
 
     Cell cell(int i) override {
         Cell c;
-        if (rows_ == nullptr || row_ < 0 || PQgetisnull(rows_, row_, i)) return c;
+        if (rows_ == nullptr || row_ < 0) return c;
+        // libpq ends every value with a NUL and gives "" for a null: only an empty value
+        // needs the null test, and only bytea needs the length (text holds no NUL).
         const char *v = PQgetvalue(rows_, row_, i);
-        size_t n = static_cast<size_t>(PQgetlength(rows_, row_, i));
+        if (*v == '\0' && PQgetisnull(rows_, row_, i)) return c;
+        size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(PQgetlength(rows_, row_, i))
+                                                                : std::strlen(v);
+        if (rows_binary_) return binary_cell(i, v, n);
         switch (types_[i]) {
         case kInt2: case kInt4: case kInt8: case kOid: {
             int64_t x = 0;
@@ -498,16 +559,18 @@ public:
             c.kind = Cell::real;
             c.d = std::strtod(v, nullptr);
             return c;
-        case kBytea:
-            bytes_.clear();
+        case kBytea: {
+            std::string &b = bytes_[i];
+            b.clear();
             if (n >= 2 && v[0] == '\\' && v[1] == 'x') {
                 auto hex = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
-                for (size_t k = 2; k + 1 < n; k += 2) bytes_ += static_cast<char>(hex(v[k]) << 4 | hex(v[k + 1]));
+                for (size_t k = 2; k + 1 < n; k += 2) b += static_cast<char>(hex(v[k]) << 4 | hex(v[k + 1]));
             }
             c.kind = Cell::blob;
-            c.p = bytes_.data();
-            c.n = bytes_.size();
+            c.p = b.data();
+            c.n = b.size();
             return c;
+        }
         case kBool:
             c.kind = Cell::integer;
             c.i = *v == 't';
@@ -521,6 +584,140 @@ public:
     }
 
 private:
+    enum class Pending { none, execute, fetch };
+
+    int send_fetch(PGconn *c) {
+        return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0);
+    }
+
+    // Asks for the next batch at once, so that the server produces it while the caller
+    // works through this one.
+    void prefetch() {
+        if (eof_ || b_.nonblocking()) return;
+        DbError ignored;
+        std::vector<std::function<int(PGconn *)>> cmds = {[&](PGconn *c) { return send_fetch(c); }};
+        if (pipe_.send(b_, cmds, ignored) == 0) pending_ = Pending::fetch;
+    }
+
+    void drop_prefetch() {
+        if (pending_ == Pending::fetch) {
+            DbError ignored;
+            pipe_.collect(b_, true, ignored, 0);
+            pipe_.clear();
+        }
+        pending_ = Pending::none;
+    }
+
+    // A value in the binary form of its type (only types in kBinaryTypes are fetched so).
+    Cell binary_cell(int i, const char *v, size_t n) {
+        Cell c;
+        auto be = [&](size_t width) -> uint64_t {
+            if (width == 8) {
+                uint64_t x;
+                std::memcpy(&x, v, 8);
+                return __builtin_bswap64(x);
+            }
+            if (width == 4) {
+                uint32_t x;
+                std::memcpy(&x, v, 4);
+                return __builtin_bswap32(x);
+            }
+            return static_cast<uint64_t>(static_cast<unsigned char>(v[0])) << 8 | static_cast<unsigned char>(v[1]);
+        };
+        switch (types_[i]) {
+        case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return c;
+        case kInt4: c.kind = Cell::integer; c.i = static_cast<int32_t>(be(4)); return c;
+        case kOid: c.kind = Cell::integer; c.i = static_cast<uint32_t>(be(4)); return c;
+        case kInt8: c.kind = Cell::integer; c.i = static_cast<int64_t>(be(8)); return c;
+        case kBool: c.kind = Cell::integer; c.i = v[0] != 0; return c;
+        case kFloat4: {
+            uint32_t x = static_cast<uint32_t>(be(4));
+            float f;
+            std::memcpy(&f, &x, 4);
+            c.kind = Cell::real;
+            c.d = f;
+            return c;
+        }
+        case kFloat8: {
+            uint64_t x = be(8);
+            c.kind = Cell::real;
+            std::memcpy(&c.d, &x, 8);
+            return c;
+        }
+        case kNumeric: return text_cell(i, numeric_text(v, n));
+        case kDate: {
+            DateTime dt = from_days(static_cast<int32_t>(be(4)));
+            return text_cell(i, iso_datetime(dt));
+        }
+        case kTimestamp: {
+            int64_t us = static_cast<int64_t>(be(8));
+            int64_t secs = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
+            int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+            int64_t rest = secs - days * 86400;
+            DateTime dt = from_days(static_cast<int32_t>(days));
+            dt.hour = static_cast<int>(rest / 3600);
+            dt.minute = static_cast<int>(rest / 60 % 60);
+            dt.second = static_cast<int>(rest % 60);
+            return text_cell(i, iso_datetime(dt));
+        }
+        case kBytea: c.kind = Cell::blob; c.p = v; c.n = n; return c;
+        default: c.kind = Cell::text; c.p = v; c.n = n; return c;
+        }
+    }
+
+    Cell text_cell(int i, std::string text) {
+        bytes_[i] = std::move(text);
+        Cell c;
+        c.kind = Cell::text;
+        c.p = bytes_[i].data();
+        c.n = bytes_[i].size();
+        return c;
+    }
+
+    // Days since 2000-01-01 as a civil date.
+    static DateTime from_days(int32_t days) {
+        int64_t z = static_cast<int64_t>(days) + 10957 + 719468;
+        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        int64_t doe = z - era * 146097;
+        int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        int64_t mp = (5 * doy + 2) / 153;
+        DateTime dt;
+        dt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        dt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        dt.year = static_cast<int>(yoe + era * 400 + (dt.month <= 2 ? 1 : 0));
+        return dt;
+    }
+
+    // Decimal text of a numeric in binary form: digit count, weight, sign, display scale and
+    // base-10000 digits, all big-endian 16-bit.
+    static std::string numeric_text(const char *v, size_t n) {
+        auto u16 = [&](size_t at) { return at + 1 < n ? static_cast<unsigned>(static_cast<unsigned char>(v[at]) << 8 | static_cast<unsigned char>(v[at + 1])) : 0u; };
+        int ndigits = static_cast<int16_t>(u16(0));
+        int weight = static_cast<int16_t>(u16(2));
+        unsigned sign = u16(4);
+        int dscale = static_cast<int16_t>(u16(6));
+        if (sign == 0xC000) return "NaN";
+        std::string ip, fp;
+        for (int k = 0; k <= weight; ++k) {
+            unsigned d = k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, ip.empty() ? "%u" : "%04u", d);
+            if (!(ip.empty() && d == 0)) ip += buf;
+        }
+        if (ip.empty()) ip.assign(1, '0');
+        for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
+            unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%04u", d);
+            fp += buf;
+        }
+        fp.resize(static_cast<size_t>(dscale > 0 ? dscale : 0));
+        std::string r = (sign == 0x4000 ? "-" : "") + ip;
+        if (!fp.empty()) r += "." + fp;
+        return r;
+    }
+
     void set_params(const std::vector<Value> &params) {
         texts_.assign(static_cast<size_t>(nparams_), std::string());
         values_.assign(static_cast<size_t>(nparams_), nullptr);
@@ -567,7 +764,10 @@ private:
     PGresult *rows_ = nullptr;
     int row_ = -1;
     std::string portal_, declare_sql_, fetch_sql_, close_sql_;
-    std::string bytes_;
+    std::vector<std::string> bytes_;  // per column: converted or decoded values
+    bool binary_ = false;       // batches of this query come in binary form
+    bool rows_binary_ = false;  // the batch in rows_ did
+    Pending pending_ = Pending::none;
     std::vector<std::string> texts_;
     std::vector<const char *> values_;
     std::vector<int> lengths_, formats_;
@@ -575,7 +775,6 @@ private:
 };
 
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
-    if (busy_ != nullptr) busy_->collect(*this, true, err, 0);
     auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);
     if (int r = s->prepare(static_cast<int>(rw.bind_names.size()), err)) return r;
     out = std::move(s);
@@ -739,6 +938,9 @@ int map_postgres_error(const char *sqlstate, const char *message) {
     if (s == "22001") return 12899;
     if (s == "22007" || s == "22008") return 1858;
     if (s == "42P07") return 955;
+    if (s == "3B001") return 1086;
+    if (s == "25001") return 1453;
+    if (s == "25006") return 1456;
     if (s == "34000" || s == "24000") return 1002;
     if (s.substr(0, 2) == "08" || s == "57P01") return 3114;
     if (s == "42P18" || s == "42804") return 932;

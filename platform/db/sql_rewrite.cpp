@@ -162,8 +162,13 @@ private:
                  is(i, "COMMENT") || is(i, "GRANT") || is(i, "REVOKE") || is(i, "RENAME"))
             r_.kind = StatementKind::ddl;
         else if (is(i, "COMMIT")) r_.kind = StatementKind::commit;
-        else if (is(i, "ROLLBACK")) r_.kind = is(next(i), "TO") ? StatementKind::other : StatementKind::rollback;
+        else if (is(i, "ROLLBACK")) r_.kind = is(next(i), "TO") ? StatementKind::savepoint : StatementKind::rollback;
         else if (is(i, "LOCK")) r_.kind = StatementKind::lock_table;
+        else if (is(i, "SAVEPOINT") || is(i, "RELEASE")) r_.kind = StatementKind::savepoint;
+        else if (is(i, "SET") && is(next(i), "TRANSACTION")) {
+            r_.kind = StatementKind::set_transaction;
+            r_.read_only = is(next(next(i)), "READ") && is(next(next(next(i))), "ONLY");
+        }
     }
 
     void piece(std::string &out, int original, bool verbatim, bool top) {

@@ -19,7 +19,9 @@ enum class StatementKind {
     commit,     // COMMIT [WORK]
     rollback,   // ROLLBACK [WORK] without TO
     lock_table, // LOCK TABLE name IN mode MODE [NOWAIT]
-    other,      // SAVEPOINT, ROLLBACK TO, SET, anything else
+    savepoint,  // SAVEPOINT name, ROLLBACK TO [SAVEPOINT] name, RELEASE [SAVEPOINT] name
+    set_transaction, // SET TRANSACTION READ ONLY (or another mode)
+    other,      // anything else
 };
 
 struct Rewritten {
@@ -30,6 +32,7 @@ struct Rewritten {
     bool nowait = false;                  // NOWAIT given (FOR UPDATE or LOCK TABLE)
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
+    bool read_only = false;               // SET TRANSACTION READ ONLY
     int error = 0;                        // non-zero: the text cannot be run (1737, 900)
     int error_position = 0;               // offset in the original text
     // Pieces of the target text and the original offsets they came from, so that a

@@ -24,6 +24,7 @@
 
 #include "backend.h"
 #include "masks.h"
+#include "numdate.h"
 
 namespace upi {
 
@@ -173,6 +174,19 @@ public:
         return 0;
     }
 
+    int savepoint(const Rewritten &rw, DbError &err) override {
+        if (int r = begin(err)) return r;
+        return exec(rw.sql.c_str(), err);
+    }
+
+    // Read only: the connection refuses changes (query_only) until the transaction ends.
+    int set_transaction(const Rewritten &rw, DbError &err) override {
+        if (int r = begin(err)) return r;
+        if (!rw.read_only) return 0;
+        read_only_ = true;
+        return exec("PRAGMA query_only = 1", err);
+    }
+
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override { return std::string("SQLite ") + sqlite3_libversion(); }
@@ -213,11 +227,17 @@ public:
 
 private:
     int end_transaction(const char *sql, DbError &err) {
+        if (read_only_) {
+            read_only_ = false;
+            DbError ignored;
+            exec("PRAGMA query_only = 0", ignored);
+        }
         if (sqlite3_get_autocommit(db_)) return 0;
         return exec(sql, err);
     }
 
     sqlite3 *db_;
+    bool read_only_ = false;
     std::string user_;
     std::map<std::string, int64_t> currvals_;
 };
@@ -390,10 +410,30 @@ void fn_user(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3_result_text(ctx, backend_of(ctx)->user().c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// Date masks are the shared library's (numdate), in English.
+bool mask_to_date(const std::string &text, const char *mask, DateTime &dt) {
+    DateTime now = now_local();
+    uint8_t b[7];
+    if (numdate::evdfrc(b, text.data(), text.size(), mask, numdate::evd_english(), now.year, now.month) != 0)
+        return false;
+    return date_from_bytes(b, dt);
+}
+
+bool date_to_mask(const DateTime &dt, const char *mask, std::string &out) {
+    uint8_t b[7];
+    date_to_bytes(dt, b);
+    char buf[512];
+    int error = 0;
+    int n = numdate::evdtoc(buf, sizeof buf, b, mask, numdate::evd_english(), &error);
+    if (error != 0) return false;
+    out.assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
 // Text as a date: the stored "YYYY-MM-DD HH:MM:SS" form, or the default "DD-MON-YY".
 bool value_date(sqlite3_value *v, DateTime &dt) {
     std::string t = arg_text(v);
-    return parse_datetime(t, dt) || parse_date(t, "DD-MON-RR", dt);
+    return parse_datetime(t, dt) || mask_to_date(t, "DD-MON-YY", dt);
 }
 
 void fn_to_char(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
@@ -407,7 +447,9 @@ void fn_to_char(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     }
     DateTime dt;
     if (value_date(argv[0], dt)) {
-        std::string r = format_date(dt, mask.empty() ? "DD-MON-YY" : mask);
+        std::string r;
+        if (!date_to_mask(dt, mask.empty() ? "DD-MON-YY" : mask.c_str(), r))
+            return sqlite3_result_error(ctx, "date format mask not understood", -1);
         return sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
     }
     if (!mask.empty()) return sqlite3_result_error(ctx, "invalid number or date for TO_CHAR", -1);
@@ -417,9 +459,9 @@ void fn_to_char(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 void fn_to_date(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     std::string text = arg_text(argv[0]);
-    std::string mask = argc > 1 ? arg_text(argv[1]) : "DD-MON-RR";
+    std::string mask = argc > 1 ? arg_text(argv[1]) : "DD-MON-YY";
     DateTime dt;
-    if (!parse_date(text, mask, dt)) {
+    if (!mask_to_date(text, mask.c_str(), dt)) {
         if (argc > 1 || !parse_datetime(text, dt))
             return sqlite3_result_error(ctx, "date does not match the format mask", -1);
     }
@@ -550,6 +592,7 @@ int map_sqlite_error(int code, const char *message) {
     case SQLITE_FULL: return 1547;
     case SQLITE_INTERRUPT: return 1013;
     case SQLITE_TOOBIG: return 1460;
+    case SQLITE_READONLY: return 1456;
     case SQLITE_CONSTRAINT:
         switch (code) {
         case SQLITE_CONSTRAINT_UNIQUE:
@@ -567,6 +610,8 @@ int map_sqlite_error(int code, const char *message) {
         m.find("unrecognized token") != std::string_view::npos)
         return 900;
     if (m.find("already exists") != std::string_view::npos) return 955;
+    if (m.find("no such savepoint") != std::string_view::npos) return 1086;
+    if (m.find("attempt to write a readonly database") != std::string_view::npos) return 1456;
     if (m.find("sequence") != std::string_view::npos && m.find("does not exist") != std::string_view::npos) return 2289;
     if (m.find("CURRVAL is not yet defined") != std::string_view::npos) return 8002;
     if (m.find("format mask") != std::string_view::npos) return 1858;

@@ -1,16 +1,13 @@
-// External-type conversions of bound and fetched values (see value_convert.h).
-//
-// NUMBER form: byte 0 holds sign and base-100 exponent (0x80 is zero; positive numbers
-// 0xC0 + e, negative 0x3F - e, where the value is 0.m1m2... x 100^e), then up to 20 base-100
-// digits, stored +1 for positive numbers and as 101 - m for negative ones, a negative number
-// shorter than 20 digits ending in 102.
+// External-type conversions of bound and fetched values (see value_convert.h). The NUMBER
+// form and its decimal text come from the shared NUMBER and DATE library (numdate).
 #include "value_convert.h"
+
+#include "numdate.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace upi {
 
@@ -31,52 +28,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Splits a decimal text into sign, significant digits and the exponent e with
-// value = 0.digits x 10^e. Answers false for anything that is not a number.
-bool split_decimal(std::string_view text, bool &negative, std::string &digits, long &exponent) {
-    std::string_view s = trim(text);
-    negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    digits.clear();
-    long int_digits = 0;
-    bool seen_point = false, any = false;
-    size_t i = 0;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (digits.empty() && c == '0') {
-                if (seen_point) --int_digits;
-                continue;
-            }
-            digits += c;
-            if (!seen_point) ++int_digits;
-        } else if (c == '.' && !seen_point) {
-            seen_point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any) return false;
-    long e10 = 0;
-    if (i < s.size()) {
-        if (s[i] != 'e' && s[i] != 'E') return false;
-        ++i;
-        bool eneg = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
-        if (i >= s.size()) return false;
-        for (; i < s.size(); ++i) {
-            if (s[i] < '0' || s[i] > '9') return false;
-            if (e10 < 100000) e10 = e10 * 10 + (s[i] - '0');
-        }
-        if (eneg) e10 = -e10;
-    }
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    exponent = int_digits + e10;
-    return true;
+// True when the whole text (blanks around it allowed) is a decimal number.
+bool is_number(std::string_view text) {
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    size_t consumed = 0;
+    return !trim(text).empty() && numdate::evn_from_text(text.data(), text.size(), value, &consumed) == numdate::EVN_OK &&
+           consumed == text.size();
 }
 
 void put_le(void *p, uint64_t v, int width) {
@@ -103,9 +60,8 @@ bool cell_number_text(const Cell &c, std::string &out) {
     case Cell::integer: out = std::to_string(c.i); return true;
     case Cell::real: out = format_double(c.d); return true;
     case Cell::text: {
-        bool neg; std::string dg; long e;
         std::string_view t(c.p, c.n);
-        if (!split_decimal(t, neg, dg, e)) return false;
+        if (!is_number(t)) return false;
         out.assign(trim(t));
         return true;
     }
@@ -126,8 +82,7 @@ int cell_integer(const Cell &c, long double &v) {
     case Cell::real: v = std::round(static_cast<long double>(c.d)); return 0;
     case Cell::text: {
         std::string t(trim(std::string_view(c.p, c.n)));
-        bool neg; std::string dg; long e;
-        if (!split_decimal(t, neg, dg, e)) return kBadNumber;
+        if (!is_number(t)) return kBadNumber;
         v = std::round(std::strtold(t.c_str(), nullptr));
         return 0;
     }
@@ -146,89 +101,36 @@ int put_bytes(const char *p, size_t n, void *slot, int width, int *length) {
 }  // namespace
 
 int number_from_text(std::string_view text, unsigned char *out, int *length) {
-    bool negative;
-    std::string digits;
-    long e10;
-    if (!split_decimal(text, negative, digits, e10)) return kBadNumber;
-    if (digits.empty()) {
-        out[0] = 0x80;
-        *length = 1;
-        return 0;
-    }
-    if (e10 % 2 != 0) {
-        digits.insert(digits.begin(), '0');
-        ++e10;
-    }
-    long e100 = e10 / 2;
-    if (digits.size() % 2 != 0) digits += '0';
-    std::vector<int> m;
-    for (size_t k = 0; k < digits.size(); k += 2) m.push_back((digits[k] - '0') * 10 + (digits[k + 1] - '0'));
-    if (m.size() > 20) {
-        bool carry = m[20] >= 50;
-        m.resize(20);
-        for (int k = 19; carry && k >= 0; --k) {
-            if (++m[k] == 100) m[k] = 0;
-            else carry = false;
-        }
-        if (carry) {
-            m.insert(m.begin(), 1);
-            m.resize(20);
-            ++e100;
-        }
-        while (!m.empty() && m.back() == 0) m.pop_back();
-    }
-    if (e100 > 63) return kOverflow;
-    if (e100 < -62) {
-        out[0] = 0x80;
-        *length = 1;
-        return 0;
-    }
-    int n = 0;
-    if (!negative) {
-        out[n++] = static_cast<unsigned char>(0xC0 + e100);
-        for (int d : m) out[n++] = static_cast<unsigned char>(d + 1);
-    } else {
-        out[n++] = static_cast<unsigned char>(0x3F - e100);
-        for (int d : m) out[n++] = static_cast<unsigned char>(101 - d);
-        if (m.size() < 20) out[n++] = 102;
-    }
-    *length = n;
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    size_t consumed = 0;
+    if (numdate::evn_from_text(text.data(), text.size(), value, &consumed) != numdate::EVN_OK || consumed != text.size())
+        return kBadNumber;
+    if (numdate::evn_is_infinity(value)) return kOverflow;
+    *length = value[0];
+    std::memcpy(out, value + 1, value[0]);
     return 0;
 }
 
 int number_to_text(const unsigned char *b, int length, std::string &out) {
     if (length < 1 || length > 21) return kBadNumber;
-    if (b[0] == 0x80) {
-        out = "0";
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    value[0] = static_cast<uint8_t>(length);
+    std::memcpy(value + 1, b, static_cast<size_t>(length));
+    char digits[48];
+    int e = 0;
+    bool negative = false;
+    int n = numdate::evn_to_decimal(value, digits, &e, &negative);
+    if (n < 0) return kBadNumber;
+    if (n == 0) {
+        out.assign(1, '0');
         return 0;
     }
-    bool negative = (b[0] & 0x80) == 0;
-    long e100 = negative ? 0x3F - static_cast<long>(b[0]) : static_cast<long>(b[0]) - 0xC0;
-    std::string digits;
-    for (int k = 1; k < length; ++k) {
-        int d = negative ? 101 - b[k] : b[k] - 1;
-        if (negative && b[k] == 102) break;
-        if (d < 0 || d > 99) return kBadNumber;
-        digits += static_cast<char>('0' + d / 10);
-        digits += static_cast<char>('0' + d % 10);
-    }
-    long point = 2 * e100;  // digits before the decimal point
+    std::string d(digits, static_cast<size_t>(n));
     std::string r;
-    if (point <= 0) {
-        r = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-    } else if (static_cast<size_t>(point) >= digits.size()) {
-        r = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-    } else {
-        r = digits.substr(0, point) + "." + digits.substr(point);
-    }
-    if (r.find('.') != std::string::npos) {
-        while (r.back() == '0') r.pop_back();
-        if (r.back() == '.') r.pop_back();
-    }
-    size_t lead = 0;
-    while (lead + 1 < r.size() && r[lead] == '0' && r[lead + 1] != '.') ++lead;
-    r.erase(0, lead);
-    out = negative ? "-" + r : r;
+    if (e <= 0) r = "0." + std::string(static_cast<size_t>(-e), '0') + d;
+    else if (static_cast<size_t>(e) >= d.size()) r = d + std::string(static_cast<size_t>(e) - d.size(), '0');
+    else r = d.substr(0, static_cast<size_t>(e)) + "." + d.substr(static_cast<size_t>(e));
+    out = negative ? std::string("-") + r : r;
     return 0;
 }
 
@@ -299,7 +201,7 @@ std::string plain_number(std::string_view t) {
     if (r.find('.') != std::string::npos && r.find_first_of("eE") == std::string::npos) {
         while (!r.empty() && r.back() == '0') r.pop_back();
         if (!r.empty() && r.back() == '.') r.pop_back();
-        if (r.empty() || r == "-") r = "0";
+        if (r.empty() || r == "-") r.assign(1, '0');
     }
     return r;
 }
@@ -381,8 +283,7 @@ int value_from_external(const void *value, int len, int type, Value &out) {
     case 91: {
         std::string_view t = trim(std::string_view(p, len < 0 ? std::strlen(p) : static_cast<size_t>(len)));
         if (t.empty()) return 0;
-        bool neg; std::string dg; long e;
-        if (!split_decimal(t, neg, dg, e)) return kBadNumber;
+        if (!is_number(t)) return kBadNumber;
         out.kind = Value::number;
         out.s.assign(t);
         return 0;
@@ -402,6 +303,21 @@ int value_from_external(const void *value, int len, int type, Value &out) {
 int cell_to_external(const Cell &c, int column_type, void *slot, int width, int type, int *length,
                      int *full_length) {
     char *out = static_cast<char *>(slot);
+    // The common cases of an array fetch first: integers, doubles and plain text.
+    if (c.kind == Cell::integer && type == 3 && width == 8) {
+        put_le(out, static_cast<uint64_t>(c.i), 8);
+        *length = *full_length = 8;
+        return 0;
+    }
+    if (c.kind == Cell::real && type == 4 && width == 8) {
+        std::memcpy(out, &c.d, 8);
+        *length = *full_length = 8;
+        return 0;
+    }
+    if (c.kind == Cell::text && type == 1 && column_type != 12 && column_type != 2) {
+        *full_length = static_cast<int>(c.n);
+        return put_bytes(c.p, c.n, out, width, length);
+    }
     *length = 0;
     *full_length = 0;
     auto text_value = [&](std::string &holder, const char *&p, size_t &n) {

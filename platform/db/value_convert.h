@@ -1,8 +1,8 @@
 // Conversion between the callers' external types and the values the databases hold. A
 // fetched value arrives as a Cell (a view into the database's own row, no copy); a bound
 // value is taken from the caller's buffer into a Value when the statement executes.
-// The NUMBER and DATE forms go through number_to_text / number_from_text and the DateTime
-// helpers, the one place that knows their bytes.
+// The NUMBER form goes through number_to_text / number_from_text, which call the shared
+// NUMBER and DATE library (lang/numdate); DATE bytes through the DateTime helpers.
 #pragma once
 
 #include <cstdint>

@@ -456,9 +456,43 @@ static int32_t sign(int64_t v) { return (v > 0) - (v < 0); }
 
 static int32_t compare_bodies(const uint8_t *kb, int klen, const uint8_t *eb, int elen);
 
+// Integer types up to sb4, read with their width and sign.
+static bool small_int(uint32_t t) { return t <= rosTYPE_SB4; }
+static int int_width(uint32_t t)
+{
+    switch (t) {
+    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: return 1;
+    case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2: return 2;
+    default: return 4;
+    }
+}
+static bool int_signed(uint32_t t) { return t != rosTYPE_UB1 && t != rosTYPE_UB2 && t != rosTYPE_UB4; }
+static int64_t read_int(uint32_t t, const uint8_t *p)
+{
+    switch (int_width(t)) {
+    case 1: return int_signed(t) ? (int64_t)(int8_t)p[0] : (int64_t)p[0];
+    case 2: return int_signed(t) ? (int64_t)g16(p) : (int64_t)gu16(p);
+    default: return t == rosTYPE_UB4 ? (int64_t)(uint32_t)g32(p) : (int64_t)g32(p);
+    }
+}
+// The value as the given type holds it (the lower type of a pair is converted to the higher).
+static int64_t as_type(int64_t v, uint32_t t)
+{
+    switch (int_width(t)) {
+    case 1: return int_signed(t) ? (int64_t)(int8_t)v : (int64_t)(uint8_t)v;
+    case 2: return int_signed(t) ? (int64_t)(int16_t)v : (int64_t)(uint16_t)v;
+    default: return t == rosTYPE_UB4 ? (int64_t)(uint32_t)v : (int64_t)(int32_t)v;
+    }
+}
+
 static int32_t compare_field(uint32_t kt, const uint8_t *k, int kl, uint32_t et, const uint8_t *e, int el,
                              const uint8_t *kprev, const uint8_t *eprev)
 {
+    if (small_int(kt) && small_int(et) && kl >= int_width(kt) && el >= int_width(et)) {
+        uint32_t hi = std::max(kt, et);
+        int64_t a = as_type(read_int(kt, k), hi), b = as_type(read_int(et, e), hi);
+        return (a > b) - (a < b);
+    }
     if (kt != et) {
         if (is_text(kt) && is_text(et) && kt != rosTYPE_DATEP && et != rosTYPE_DATEP) {
             kt = et = rosTYPE_TEXTP;

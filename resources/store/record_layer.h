@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "file/page_file.h"
+#include "ut_hash.h"
 #include "ros.h"
 
 namespace ros {
@@ -31,15 +31,26 @@ struct EntryBuf {
     alignas(4) uint8_t b[MAXENTRY + 16];
 };
 
-struct CacheEntry {
+// An entry of the descriptor cache or the named-entry table; the hash table's link word
+// comes first.
+struct TableEntry {
+    void *link;
     int kind;
-    std::string name;
+    char *name;
     int32_t value;
     void *ptr;
+    TableEntry *next, *prev;
 };
-typedef std::unordered_map<std::string, CacheEntry> Cache;
+struct EntryTable {
+    ut_hash_table *table;
+    TableEntry *head;
+};
+EntryTable *table_make(ut_context *ctx);
+TableEntry *table_find(ut_context *ctx, EntryTable *t, int kind, const char *name);
+TableEntry *table_add(ut_context *ctx, EntryTable *t, int kind, const char *name, int32_t value, void *ptr);
+bool table_remove(ut_context *ctx, EntryTable *t, int kind, const char *name);
+void table_free(ut_context *ctx, EntryTable *t, void (*release)(ut_context *, TableEntry *));
 
-std::string cache_key(int kind, const char *name);
 
 rosRArr *array_add(roi_store *ps, rosRArr *arr, void *rec);
 int32_t record_compare(ut_context *ctx, const uint8_t *key, const uint8_t *entry);
@@ -56,8 +67,8 @@ struct ros_store {
     int32_t number;
     void *connection;
     roi_store *pfs;
-    ros::Cache *cache;
-    ros::Cache *named;
+    ros::EntryTable *cache;
+    ros::EntryTable *named;
     uint32_t fetchsize;
     uint32_t arraysize;
     void *fetchcache;

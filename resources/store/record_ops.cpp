@@ -82,6 +82,47 @@ struct QDescBuf {
 
 }  // namespace ros
 
+// Brings the text of one fetched string-table record into the session's character set; an
+// old text replaced by a converted one is freed with the given free callback.
+static int32_t convert_string(ut_context *ctx, void *record, const rosStrcD *bd, void *user, ros_free_fn release)
+{
+    int str = -1, len = -1, cs = -1;
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const char *n = bd->sdfldsP[i].fdnameP;
+        if (!n) continue;
+        if (!std::strcmp(n, "str")) str = i;
+        else if (!std::strcmp(n, "len")) len = i;
+        else if (!std::strcmp(n, "cs")) cs = i;
+    }
+    if (str < 0 || len < 0 || cs < 0) return 1;
+    uint8_t *rec = static_cast<uint8_t *>(record);
+    uint16_t n = gu16(rec + bd->sdfldsP[len].fdoffs), set = gu16(rec + bd->sdfldsP[cs].fdoffs);
+    ut_tkstring text{static_cast<char *>(get_ptr(rec, bd->sdfldsP[str].fdoffs)), n, set};
+    char *out = nullptr;
+    int32_t outlen = 0;
+    int r = utcscv(ctx, &text, &out, &outlen);
+    if (r == UTCS_NEW_MEMORY) {
+        if (text.text) release(user, text.text);
+        set_ptr(rec, bd->sdfldsP[str].fdoffs, out);
+        su16(rec + bd->sdfldsP[len].fdoffs, (uint16_t)outlen);
+        su16(rec + bd->sdfldsP[cs].fdoffs, 0);
+        return 1;
+    }
+    if (r == UTCS_NO_CONVERSION || r == UTCS_IN_PLACE) {
+        su16(rec + bd->sdfldsP[cs].fdoffs, (uint16_t)text.charset);
+        return 1;
+    }
+    return rosINVALID;
+}
+
+static int32_t convert_strings(ut_context *ctx, rosRArr *arr, const rosStrcD *bd, void *user, ros_free_fn release)
+{
+    int32_t result = 1;
+    for (long i = 0; arr && i < arr->count; i++)
+        if (convert_string(ctx, arr->recP[i], bd, user, release) != 1) result = rosINVALID;
+    return result;
+}
+
 extern "C" {
 
 int32_t rorqds(ut_context *, rosQDesc *qd, int index, const char *col, int cmp, const void *value, uint32_t type,
@@ -134,7 +175,8 @@ int32_t rorcnxc(ut_context *ctx, roi_store *ps, int, void *rec, const rosStrcD *
     uint8_t *e = next_leaf_entry(ctx, ps);
     if (!e) return rosEND;
     if (!matches(ps->compare(ctx, key, e))) return rosNOTFOUND;
-    return rorr2c(ctx, ps, e + 6, rec, bd);
+    int32_t r = rorr2c(ctx, ps, e + 6, rec, bd);
+    return r == 1 ? convert_string(ctx, rec, bd, ps->alloc_user, ps->free) : r;
 }
 
 int32_t roraft(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd)
@@ -240,8 +282,6 @@ int32_t rorssc(ut_context *ctx, roi_store *ps, const char *name, const char *com
 
 namespace ros {
 
-std::string cache_key(int kind, const char *name) { return std::to_string(kind) + ':' + (name ? name : ""); }
-
 static int32_t file_status(ros_store *st, int32_t r)
 {
     if (r != 1) {
@@ -277,13 +317,9 @@ int32_t rostid(ut_context *ctx, ros_store *st, const char *table)
 {
     if (!st || !table || !st->pfs) return 0;
     if (st->last_class && std::strcmp(st->last_table, table) == 0) return st->last_class;
-    std::string k = cache_key(1, table);
-    if (st->cache) {
-        auto it = st->cache->find(k);
-        if (it != st->cache->end()) return remember(st, table, it->second.value);
-    }
+    if (TableEntry *e = table_find(ctx, st->cache, 1, table)) return remember(st, table, e->value);
     int32_t cls = rorssf(ctx, st->pfs, table);
-    if (cls && st->cache) st->cache->emplace(k, CacheEntry{1, table, cls, nullptr});
+    if (cls) table_add(ctx, st->cache, 1, table, cls, nullptr);
     return remember(st, table, cls);
 }
 
@@ -300,45 +336,26 @@ int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     return file_status(st, roraft(ctx, st->pfs, cls, out, bd, qd));
 }
 
-// Brings the text of every fetched string-table record into the session's character set.
-static int32_t convert_strings(ut_context *ctx, ros_store *st, rosRArr *arr, const rosStrcD *bd)
-{
-    int str = -1, len = -1, cs = -1;
-    for (int i = 0; i < bd->sdnflds; i++) {
-        const char *n = bd->sdfldsP[i].fdnameP;
-        if (!n) continue;
-        if (!std::strcmp(n, "str")) str = i;
-        else if (!std::strcmp(n, "len")) len = i;
-        else if (!std::strcmp(n, "cs")) cs = i;
-    }
-    if (str < 0 || len < 0 || cs < 0) return 1;
-    int32_t result = 1;
-    for (long i = 0; i < arr->count; i++) {
-        uint8_t *rec = static_cast<uint8_t *>(arr->recP[i]);
-        uint16_t n = gu16(rec + bd->sdfldsP[len].fdoffs), set = gu16(rec + bd->sdfldsP[cs].fdoffs);
-        ut_tkstring text{static_cast<char *>(get_ptr(rec, bd->sdfldsP[str].fdoffs)), n, set};
-        char *out = nullptr;
-        int32_t outlen = 0;
-        int r = utcscv(ctx, &text, &out, &outlen);
-        if (r == UTCS_NEW_MEMORY) {
-            rosmfr(ctx, st, text.text);
-            set_ptr(rec, bd->sdfldsP[str].fdoffs, out);
-            su16(rec + bd->sdfldsP[len].fdoffs, (uint16_t)outlen);
-            su16(rec + bd->sdfldsP[cs].fdoffs, 0);
-        } else if (r == UTCS_NO_CONVERSION || r == UTCS_IN_PLACE)
-            su16(rec + bd->sdfldsP[cs].fdoffs, (uint16_t)text.charset);
-        else
-            result = rosINVALID;
-    }
-    return result;
-}
-
 int32_t rosfetc(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
                 const rosQDesc *qd)
 {
     int32_t r = rosfet(ctx, st, table, out, bd, qd);
     if (r != 1 || !*out || !table || strcasecmp(table, "ROSSTRINGS") != 0) return r;
-    return convert_strings(ctx, st, *out, bd);
+    return convert_strings(ctx, *out, bd, st->alloc_user, st->free);
+}
+
+int32_t rorcldc(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrcD *bd, void *unused,
+                const uint8_t *key)
+{
+    int32_t r = rorcld(ctx, ps, cls, rec, bd, unused, key);
+    return r == 1 ? convert_string(ctx, rec, bd, ps->alloc_user, ps->free) : r;
+}
+
+int32_t roruftc(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd,
+                int rows)
+{
+    int32_t r = roruft(ctx, ps, cls, out, bd, qd, rows);
+    return r == 1 ? convert_strings(ctx, *out, bd, ps->alloc_user, ps->free) : r;
 }
 
 int32_t rosaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
@@ -561,20 +578,18 @@ int32_t roskdl(ut_context *ctx, ros_store *st, uint32_t app, const char *key)
 // ---------------------------------------------------------------------------------------
 // Named-entry table
 
-int32_t roshfd(ut_context *, ros_store *st, int kind, const char *name, int32_t *value, void **ptr)
+int32_t roshfd(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t *value, void **ptr)
 {
-    if (!st || !st->named) return 0;
-    auto it = st->named->find(cache_key(kind, name));
-    if (it == st->named->end()) return 0;
-    if (value) *value = it->second.value;
-    if (ptr) *ptr = it->second.ptr;
+    TableEntry *e = st ? table_find(ctx, st->named, kind, name) : nullptr;
+    if (!e) return 0;
+    if (value) *value = e->value;
+    if (ptr) *ptr = e->ptr;
     return 1;
 }
 
-int32_t roshin(ut_context *, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
+int32_t roshin(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
 {
-    if (!st || !st->named || !name) return 0;
-    return st->named->emplace(cache_key(kind, name), CacheEntry{kind, name, value, ptr}).second ? 1 : 0;
+    return st && table_add(ctx, st->named, kind, name, value, ptr) ? 1 : 0;
 }
 
 int32_t roshfa(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
@@ -584,19 +599,17 @@ int32_t roshfa(ut_context *ctx, ros_store *st, int kind, const char *name, int32
     return roshin(ctx, st, kind, name, value, ptr) ? value : 0;
 }
 
-int32_t roshrm(ut_context *, ros_store *st, int kind, const char *name)
+int32_t roshrm(ut_context *ctx, ros_store *st, int kind, const char *name)
 {
-    if (!st || !st->named) return rosNOTFOUND;
-    return st->named->erase(cache_key(kind, name)) ? 1 : rosNOTFOUND;
+    return st && table_remove(ctx, st->named, kind, name) ? 1 : rosNOTFOUND;
 }
 
-int32_t roshup(ut_context *, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
+int32_t roshup(ut_context *ctx, ros_store *st, int kind, const char *name, int32_t value, void *ptr)
 {
-    if (!st || !st->named) return rosNOTFOUND;
-    auto it = st->named->find(cache_key(kind, name));
-    if (it == st->named->end()) return rosNOTFOUND;
-    it->second.value = value;
-    it->second.ptr = ptr;
+    TableEntry *e = st ? table_find(ctx, st->named, kind, name) : nullptr;
+    if (!e) return rosNOTFOUND;
+    e->value = value;
+    e->ptr = ptr;
     return 1;
 }
 

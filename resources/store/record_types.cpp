@@ -312,14 +312,14 @@ int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd)
     return rosmfr(ctx, st, bd);
 }
 
-const rosStrcD *rosbdg(ut_context *, ros_store *st, const char *table, long version)
+const rosStrcD *rosbdg(ut_context *ctx, ros_store *st, const char *table, long version)
 {
     if (!st || !st->cache || !table) return nullptr;
     if (version >= 0x2005001) version = 0x2005000;
     char name[200];
     std::snprintf(name, sizeof name, "%s.%ld", table, version);
-    auto it = st->cache->find(cache_key(110, name));
-    return it == st->cache->end() ? nullptr : static_cast<const rosStrcD *>(it->second.ptr);
+    TableEntry *e = table_find(ctx, st->cache, 110, name);
+    return e ? static_cast<const rosStrcD *>(e->ptr) : nullptr;
 }
 
 }  // extern "C"

@@ -348,6 +348,10 @@ int32_t rorcld(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrc
                const uint8_t *key);
 int32_t rorcnxc(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrcD *bd, void *unused,
                 const uint8_t *key);
+int32_t rorcldc(ut_context *ctx, roi_store *ps, int cls, void *rec, const rosStrcD *bd, void *unused,
+                const uint8_t *key);
+int32_t roruftc(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const rosStrcD *bd, const rosQDesc *qd,
+                int rows);
 int32_t roraid(ut_context *ctx, roi_store *ps, int cls, rosRArr *arr, const rosStrcD *bd, void *unused, int op);
 int32_t rorkin(ut_context *ctx, roi_store *ps, uint32_t app, const char *key, uint32_t doc, uint32_t obj,
                const char *comment);

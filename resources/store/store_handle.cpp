@@ -86,8 +86,10 @@ const char *opt_text(const ros_options *o, uint32_t bit, const char *value, cons
 
 void release_handle(ut_context *ctx, ros_store *st)
 {
-    delete st->cache;
-    delete st->named;
+    // Kind 110 points at built-in descriptors and kind 1 holds no block; other kinds
+    // (database statements) belong to the database back end, which is not part of this build.
+    table_free(ctx, st->cache, nullptr);
+    table_free(ctx, st->named, nullptr);
     if (st->pfs) rorcls(ctx, st->pfs);
     sys_free(ctx, st);
 }
@@ -251,13 +253,13 @@ ros_store *rosopn(ut_context *ctx, ros_options *opt)
         rosmst(ctx, st, opt->alloc_user, opt->alloc, opt->realloc, opt->free, opt->lock, opt->unlock);
     else
         rosmst(ctx, st, ctx, srosmal, srosmra, srosmfr, srosmlk, srosmul);
-    st->cache = new (std::nothrow) Cache();
+    st->cache = table_make(ctx);
     if (st->cache) {
-        st->cache->emplace(cache_key(110, "ROSSTRINGS.33570816"), CacheEntry{110, "ROSSTRINGS.33570816", 0, &uis_2004});
-        st->cache->emplace(cache_key(110, "ROSSTRINGS.33574912"), CacheEntry{110, "ROSSTRINGS.33574912", 0, &uis_2005});
+        table_add(ctx, st->cache, 110, "ROSSTRINGS.33570816", 0, &uis_2004);
+        table_add(ctx, st->cache, 110, "ROSSTRINGS.33574912", 0, &uis_2005);
     }
     st->flags = (opt->mask & rosOPT_FLAGS) ? opt->flags : 0;
-    if (st->flags & rosBE_NAMED) st->named = new (std::nothrow) Cache();
+    if (st->flags & rosBE_NAMED) st->named = table_make(ctx);
     int32_t detail = 0;
     if ((st->flags & 3) == rosBE_FILE) {
         const char *path = opt_text(opt, rosOPT_FILENAME, opt->filename, "ROSFILE");

@@ -56,11 +56,13 @@ struct ChunkEntry {
     uint64_t in_use;      // blocks handed out and not yet freed
 };
 
-// Where a chunk lies, for the free-time lookup.
-struct Span {
-    uintptr_t start;
-    uintptr_t end;
-    Chunk *chunk;
+// Chunks are found from an address through the 16 KB pages that they overlap.
+constexpr unsigned PAGE_SHIFT = 14;
+
+// One page of one chunk in Manager::pages; a page that two chunks share has two entries.
+struct PageEntry {
+    uintptr_t page;  // address >> PAGE_SHIFT
+    Chunk *chunk;    // null: the entry is empty
 };
 
 struct Manager {
@@ -70,8 +72,8 @@ struct Manager {
     int64_t budget;
     std::vector<ChunkEntry> chunks;  // the chunk list, oldest first: the newest is at the back
     std::vector<uint32_t> largest;   // beside chunks: each chunk's largest free block size
-    std::vector<Span> by_address;    // every chunk, by start address
-    std::vector<uintptr_t> starts;   // beside by_address: the start addresses alone
+    std::vector<PageEntry> pages;    // open addressing, linear probing; size a power of two
+    size_t page_entries;             // entries in use in pages
 };
 
 }  // namespace quistal::mm

@@ -26,22 +26,23 @@
 //     sizes), its bin map, the largest size in bin 0 and its blocks in use; a chunk with no
 //     block in use does not exist (it went back to the system).
 //  5. Manager::chunks is the chunk list, oldest first, and chunk->slot is the chunk's index
-//     in it; Manager::largest[slot] is that chunk's largest free block size. by_address holds
-//     the same chunks sorted by start address, and starts their start addresses.
+//     in it; Manager::largest[slot] is that chunk's largest free block size.
+//  6. Manager::pages has one entry for every 16 KB page that a chunk overlaps.
 //
-// Allocation visits the chunks newest first (a scan of the compact `largest` array), and in
-// the first chunk with a fitting block takes the smallest fitting block, the lowest address among equal
-// sizes: the bin map finds the smallest non-empty size class at once, bin 0 is walked. The
-// bins only index the free list; which block is handed out is exactly the best fit over an
-// address-ordered free list. A chosen block whose surplus would make a block of its own is
-// split, the front handed out and the tail left free, in the chosen block's place when it
-// stays in the same bin.
+// Allocation visits the chunks newest first (a scan of the compact `largest` array, eight
+// chunks to a comparison), and in the first chunk with a fitting block takes the smallest
+// fitting block, the lowest address among equal sizes: the bin map finds the smallest
+// non-empty size class at once, bin 0 is walked. The bins only index the free list; which
+// block is handed out is exactly the best fit over an address-ordered free list. A chosen
+// block whose surplus would make a block of its own is split, the front handed out and the
+// tail left free, in the chosen block's place when it stays in the same bin.
 //
-// Freeing finds the chunk by binary search of by_address (no walk of the chunk list when a
-// program holds many chunks) and ignores a pointer that lies in no chunk, is not on the
-// block grain, or whose header does not mark a block in use (a second free of the same
-// block); then it merges with the neighbours that invariant 1 names. Resizing refuses (null)
-// a block that freeing would ignore, rather than copy from it.
+// Freeing finds the chunk through the page table (no walk of the chunk list when a program
+// holds many chunks) and ignores a pointer that lies in no chunk, is not on the block grain,
+// or whose header does not mark a block in use (a second free of the same block: freeing
+// clears the mark, also on a block that merges into the one before it); then it merges with
+// the neighbours that invariant 1 names. Resizing refuses (null) a block that freeing would
+// ignore, rather than copy from it.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
@@ -52,6 +53,9 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace quistal::mm;
 
@@ -216,19 +220,90 @@ size_t needed_size(size_t size)
     return std::max(needed, MIN_BLOCK);
 }
 
-// The index of the last chunk starting at or below `address`, or -1.
-ptrdiff_t span_at(const Manager *m, uintptr_t address)
+// The first entry to probe for `page` in a table of `size` entries (a power of two).
+size_t page_home(uintptr_t page, size_t size)
 {
-    const uintptr_t *base = m->starts.data();
-    size_t n = m->starts.size();
-    if (n == 0 || address < base[0])
-        return -1;
-    while (n > 1) {
-        size_t half = n / 2;
-        base = base[half] <= address ? base + half : base;
-        n -= half;
+    return size_t((page * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
+}
+
+void page_put(std::vector<PageEntry> &table, uintptr_t page, Chunk *c)
+{
+    size_t mask = table.size() - 1;
+    size_t i = page_home(page, table.size());
+    while (table[i].chunk)
+        i = (i + 1) & mask;
+    table[i] = PageEntry{page, c};
+}
+
+// Takes out the entry of `page` for chunk `c`, moving later entries of the probe run back
+// so that no lookup stops early at the hole.
+void page_take(Manager *m, uintptr_t page, Chunk *c)
+{
+    std::vector<PageEntry> &table = m->pages;
+    size_t mask = table.size() - 1;
+    size_t hole = page_home(page, table.size());
+    while (table[hole].page != page || table[hole].chunk != c)
+        hole = (hole + 1) & mask;
+    for (size_t j = (hole + 1) & mask; table[j].chunk; j = (j + 1) & mask) {
+        size_t home = page_home(table[j].page, table.size());
+        // Entry j may fill the hole when its home does not lie in the cyclic range (hole, j].
+        bool home_between = hole < j ? hole < home && home <= j : hole < home || home <= j;
+        if (!home_between) {
+            table[hole] = table[j];
+            hole = j;
+        }
     }
-    return base - m->starts.data();
+    table[hole] = PageEntry{0, nullptr};
+    m->page_entries -= 1;
+}
+
+uintptr_t first_page(const Chunk *c)
+{
+    return reinterpret_cast<uintptr_t>(c) >> PAGE_SHIFT;
+}
+
+uintptr_t last_page(const Chunk *c, size_t size)
+{
+    return (reinterpret_cast<uintptr_t>(c) + size - 1) >> PAGE_SHIFT;
+}
+
+// Makes room in the page table for `more` entries, keeping it at most half full; false when
+// the memory cannot be had (the table is then unchanged).
+bool page_room(Manager *m, size_t more)
+{
+    size_t size = m->pages.size();
+    if ((m->page_entries + more) * 2 <= size)
+        return true;
+    size_t grown = std::max<size_t>(size, 64);
+    while ((m->page_entries + more) * 2 > grown)
+        grown *= 2;
+    std::vector<PageEntry> table;
+    try {
+        table.resize(grown, PageEntry{0, nullptr});
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (const PageEntry &e : m->pages)
+        if (e.chunk)
+            page_put(table, e.page, e.chunk);
+    m->pages.swap(table);
+    return true;
+}
+
+// The chunk whose blocks may start at `header`, or null.
+Chunk *chunk_at(const Manager *m, uintptr_t header)
+{
+    if (m->pages.empty())
+        return nullptr;
+    uintptr_t page = header >> PAGE_SHIFT;
+    size_t mask = m->pages.size() - 1;
+    for (size_t i = page_home(page, m->pages.size()); m->pages[i].chunk; i = (i + 1) & mask) {
+        Chunk *c = m->pages[i].chunk;
+        auto start = reinterpret_cast<uintptr_t>(c);
+        if (m->pages[i].page == page && header >= start + CHUNK_HEADER && header < start + c->size)
+            return c;
+    }
+    return nullptr;
 }
 
 // A new chunk at the head of the list (the back of Manager::chunks), or null.
@@ -242,19 +317,20 @@ Chunk *new_chunk(Manager *m, size_t needed)
         return nullptr;
     auto *c = static_cast<Chunk *>(memory);
     size_t size = std::min<size_t>(malloc_usable_size(memory), UINT32_MAX) & ~(ALIGN - 1);
-    Span span{reinterpret_cast<uintptr_t>(c), reinterpret_cast<uintptr_t>(c) + size, c};
     try {
         m->chunks.reserve(m->chunks.size() + 1);
         m->largest.reserve(m->chunks.size() + 1);
-        m->by_address.reserve(m->by_address.size() + 1);
-        m->starts.reserve(m->by_address.size() + 1);
     } catch (const std::bad_alloc &) {
         std::free(memory);
         return nullptr;
     }
-    size_t place = size_t(span_at(m, span.start) + 1);
-    m->by_address.insert(m->by_address.begin() + long(place), span);
-    m->starts.insert(m->starts.begin() + long(place), span.start);
+    if (!page_room(m, last_page(c, size) - first_page(c) + 1)) {
+        std::free(memory);
+        return nullptr;
+    }
+    for (uintptr_t page = first_page(c); page <= last_page(c, size); ++page)
+        page_put(m->pages, page, c);
+    m->page_entries += last_page(c, size) - first_page(c) + 1;
     std::memset(c, 0, CHUNK_HEADER);
     c->handle = memory;
     c->size = size;
@@ -276,9 +352,8 @@ void release_chunk(Manager *m, Chunk *c)
     m->largest.erase(m->largest.begin() + long(slot));
     for (size_t i = slot; i < m->chunks.size(); ++i)
         m->chunks[i].chunk->slot = i;
-    size_t place = size_t(span_at(m, reinterpret_cast<uintptr_t>(c)));
-    m->by_address.erase(m->by_address.begin() + long(place));
-    m->starts.erase(m->starts.begin() + long(place));
+    for (uintptr_t page = first_page(c); page <= last_page(c, c->size); ++page)
+        page_take(m, page, c);
     std::free(c->handle);
 }
 
@@ -289,25 +364,55 @@ Chunk *owner_of(Manager *m, void *p, Block **block)
     if (address % ALIGN != 0)
         return nullptr;
     uintptr_t header = address - BLOCK_HEADER;
-    ptrdiff_t at = span_at(m, header);
-    if (at < 0)
-        return nullptr;
-    const Span &s = m->by_address[size_t(at)];
-    if (header < s.start + CHUNK_HEADER || header >= s.end)
+    Chunk *c = chunk_at(m, header);
+    if (!c)
         return nullptr;
     Block *b = reinterpret_cast<Block *>(header);
-    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > s.end - header)
+    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > c->size - (header - reinterpret_cast<uintptr_t>(c)))
         return nullptr;
     *block = b;
-    return s.chunk;
+    return c;
+}
+
+// Four 32-bit words compared at once.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// Bit j set when lane j of a comparison result (all ones or all zeros) is true.
+unsigned lane_mask(Lanes hits)
+{
+#ifdef __SSE2__
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hits))));
+#else
+    return (hits[0] & 1) | (hits[1] & 2) | (hits[2] & 4) | (hits[3] & 8);
+#endif
+}
+
+// One plus the slot of the newest chunk whose largest free block holds `needed`, or 0.
+size_t fitting_chunk(const Manager *m, size_t needed)
+{
+    const uint32_t *largest = m->largest.data();
+    size_t i = m->largest.size();
+    auto want = static_cast<uint32_t>(needed);
+    const Lanes wants = {want, want, want, want};
+    // Whole groups of eight chunks without a fitting block are passed over at once; in the
+    // group that has one, the newest fitting chunk is the highest lane that holds.
+    while (i >= 8) {
+        Lanes older, newer;
+        std::memcpy(&older, largest + i - 8, sizeof older);
+        std::memcpy(&newer, largest + i - 4, sizeof newer);
+        unsigned hits = lane_mask(older >= wants) | lane_mask(newer >= wants) << 4;
+        if (hits)
+            return i - 8 + size_t(32 - __builtin_clz(hits));
+        i -= 8;
+    }
+    while (i > 0 && largest[i - 1] < want)
+        --i;
+    return i;
 }
 
 void *allocate(Manager *m, size_t needed)
 {
-    const uint32_t *largest = m->largest.data();
-    size_t i = m->largest.size();
-    while (i > 0 && largest[i - 1] < needed)
-        --i;
+    size_t i = fitting_chunk(m, needed);
     if (i == 0) {
         if (!new_chunk(m, needed))
             return nullptr;
@@ -350,6 +455,8 @@ void release(Manager *m, Chunk *c, Block *b)
     }
     size_t total = size + (next ? next->size() : 0) + (prev ? prev->size() : 0);
     Block *merged = prev ? prev : b;
+    // The header of a block swallowed by the one before it no longer marks a block in use.
+    b->word = size;
     // A merged block that stays in bin 0 can keep the place of a bin-0 part: it starts at
     // the front part's address, or just before the follower with no free block between.
     if (bin_index(total) == 0 && prev && bin_index(prev->size()) == 0) {
@@ -407,7 +514,7 @@ extern "C" int sutmmst(ut_context *context)
         m->use_count += 1;
         return 0;
     }
-    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, {}};
+    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, 0};
     if (!m)
         return 1;
     context->slot[UT_SLOT_MEMORY] = m;

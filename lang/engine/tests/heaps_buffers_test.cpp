@@ -100,6 +100,9 @@ TEST_F(Heaps, OwnedObjectsFollowTheirKinds)
     heprel(s, &h, newer);  // frees c with its mark
     hepfre(s, &h, a);
     EXPECT_EQ(only->objects, nullptr);
+    void *orphan = hepnew(s, &h, 8, 1);
+    only->objects = nullptr;  // the owner's list no longer holds it: it is still freed
+    EXPECT_EQ(hepfre(s, &h, orphan), 0);
     hepdes(s, &h);
 }
 

@@ -1,11 +1,12 @@
 // The SQL text rebuilder: statements rebuilt from trees, checked as text and then prepared
-// by PostgreSQL after ":bN" placeholders become "$N" (through libpq directly).
+// by PostgreSQL after the database stand-in has turned ":bN" placeholders into its own.
 #include "test_host.h"
+
+#include "sql_rewrite.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -83,25 +84,6 @@ struct Rebuild : ::testing::Test {
         return check ? "check " + std::to_string(check) : std::string(builder.text);
     }
 };
-
-// ":bN" placeholders become PostgreSQL's "$N" outside string literals.
-std::string for_postgres(const std::string &sql)
-{
-    std::string out;
-    bool literal = false;
-    for (size_t i = 0; i < sql.size(); ++i) {
-        if (sql[i] == '\'')
-            literal = !literal;
-        if (!literal && sql[i] == ':' && i + 2 < sql.size() && sql[i + 1] == 'b' &&
-            std::isdigit(static_cast<unsigned char>(sql[i + 2]))) {
-            out += '$';
-            ++i;
-            continue;
-        }
-        out += sql[i];
-    }
-    return out;
-}
 
 TEST_F(Rebuild, SelectBindsInOrderAndDoublesQuotes)
 {
@@ -208,7 +190,10 @@ TEST_F(Rebuild, RebuiltStatementsArePreparedByPostgres)
     for (uint32_t stmt : statements) {
         std::string sql = rebuild(stmt);
         ASSERT_EQ(sql.rfind("check", 0), std::string::npos) << sql;
-        std::string prepared = "PREPARE q" + std::to_string(n++) + " AS " + for_postgres(sql);
+        upi::Rewritten target = upi::rewrite_sql(sql, upi::Dialect::postgres);
+        ASSERT_EQ(target.error, 0) << sql;
+        EXPECT_EQ(target.bind_names.size(), static_cast<size_t>(builder.bind_count)) << sql;
+        std::string prepared = "PREPARE q" + std::to_string(n++) + " AS " + target.sql;
         PGresult *r = PQexec(db, prepared.c_str());
         EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << prepared << "\n" << PQerrorMessage(db);
         PQclear(r);
@@ -216,6 +201,18 @@ TEST_F(Rebuild, RebuiltStatementsArePreparedByPostgres)
     EXPECT_EQ(rebuild(statements[0]).find("GREATEST(SAL ,:b1)"), 7u);
     EXPECT_NE(rebuild(statements[0]).find("\"Mixed Case\""), std::string::npos);
     EXPECT_EQ(rebuild(statements[2]), "INSERT INTO EMP ( EMPNO ,ENAME  )  VALUES ( :b1,'a ''quoted'' name'  )");
+
+    // The lock modes PostgreSQL shares with the rebuilder run as written, NOWAIT included.
+    for (uint32_t value : {1u, 2u, 4u, 5u, 6u, 7u, 8u, 12u}) {
+        uint32_t lock = holder(225, {column("EMP")});
+        b.set_value(lock, 3, value);
+        std::string sql = rebuild(lock);
+        PQclear(PQexec(db, "BEGIN"));
+        PGresult *r = PQexec(db, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << "\n" << PQerrorMessage(db);
+        PQclear(r);
+        PQclear(PQexec(db, "ROLLBACK"));
+    }
     PQfinish(db);
 }
 

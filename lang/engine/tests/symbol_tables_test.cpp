@@ -1,6 +1,8 @@
 // Symbol tables: hashing, chain order, scoped searches, the outer searches and the filter.
 #include "test_host.h"
 
+#include "langsupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +154,73 @@ TEST_F(Symbols, AScopeMapContinuesASearchInTheParentTable)
     table->scope_map[1] = 1;  // this table's scope 1 continues scope 1 of the specification
     EXPECT_EQ(nodes(hshget(s, "V", table, 1, 1, nullptr)), std::vector<uint32_t>{declared});
     EXPECT_EQ(nodes(hshget(s, "V", table, 1, 3, nullptr)), std::vector<uint32_t>{declared});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Symbols, TheBodyDeclarationCompletesTheSpecifications)
+{
+    library_unit *spec = plicre(s, plislf(s), "S");
+    TreeBuilder sb(s, spec->slot);
+    symbol_table *st = hshnew(s, spec->slot, 13, 2);
+    spec->symbols = st;
+    hshaly(s, st, 0);
+    uint32_t declared = sb.text_node(66, "F");
+    hshput(s, "F", declared, 1, 0, st);
+
+    uint32_t completing = b.text_node(66, "F");
+    b.set_node(completing, 9, declared);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 507);
+    table->parent = st;
+    hshals(s, table);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 508);
+    table->scope_map[1] = 1;
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, declared, st, table); }), 510);
+    hshput(s, "F", completing, 1, 0, table);
+    EXPECT_EQ(qro_guarded(s, 0u, [&] { return hshbod(s, declared, st, table); }), completing);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, 0, st, table); }), 505);
+    EXPECT_EQ(check_of(s, [&] { hshbod(s, completing, st, table); }), 506);
+    // Slot 9 lies in the specification: it is mapped back into this unit.
+    EXPECT_EQ(qro_guarded(s, 0u, [&] { return trecfi(s, completing); }), completing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SymbolHash, MultiByteNamesHashByTheirUpperCaseCharacters)
+{
+    TestSession t;
+    runtime_session *s = t.s;
+    std::vector<unsigned char> memory(ls_env_size());
+    auto *env = reinterpret_cast<ls_env *>(memory.data());
+    ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.UTF8"), 0);
+    const ls_handle *saved_language = s->language;
+    ls_env *saved_env = s->language_env;
+    s->language = ls_env_default_handle(env);
+    s->language_env = env;
+    EXPECT_EQ(hshhsh(s, "caf\xc3\xa9", 1000003), hshhsh(s, "CAF\xc3\x89", 1000003));
+    // E acute upper-cases to code 0xC389 in this set.
+    uint32_t expected = 0;
+    for (uint32_t v : {uint32_t('C'), uint32_t('A'), uint32_t('F'), 0xC389u})
+        expected = (2 * expected + v) % 1000003;
+    EXPECT_EQ(hshhsh(s, "caf\xc3\xa9", 1000003), expected);
+    s->language = saved_language;
+    s->language_env = saved_env;
+    ls_env_end(env);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Symbols, ScopeParentsThatLoopEndInADamageCheck)
+{
+    declare("W", 3);
+    table->parents[1] = 2;  // 2 -> 1 -> 2 -> ...: what a damaged image can hold
+    EXPECT_EQ(check_of(s, [&] { hshget(s, "W", table, 1, 2, nullptr); }), QRO_CHECK_DAMAGED_IMAGE);
 }
 
 }  // namespace

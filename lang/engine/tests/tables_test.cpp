@@ -65,6 +65,20 @@ TEST_F(Tables, GrowthKeepsEveryKeyWithItsHandlersInOrder)
     EXPECT_NE(peh_find(s, h, 6502, &frames[83]), nullptr);
 }
 
+TEST_F(Tables, TheCurrentExceptionIsTheNearestOneHandled)
+{
+    peh_exception outer{0, 0, 11, 1403}, start{0, 0, 22, 6502};
+    peh_frame top{nullptr, &outer}, middle{&top, nullptr}, inner{&middle, nullptr};
+    ASSERT_NE(peh_current_number(nullptr, &inner), nullptr);
+    EXPECT_EQ(*peh_current_number(nullptr, &inner), 1403);
+    EXPECT_EQ(peh_current_value(nullptr, &inner), 11);
+    EXPECT_EQ(*peh_current_number(&start, &inner), 6502);
+    EXPECT_EQ(peh_current_number(nullptr, nullptr), nullptr);
+    top.exception = nullptr;
+    EXPECT_EQ(peh_current_number(nullptr, &inner), nullptr);
+    EXPECT_EQ(peh_current_value(nullptr, &inner), 0);
+}
+
 TEST_F(Tables, InstancesAreCreatedResetAndReused)
 {
     library_unit *units[12];

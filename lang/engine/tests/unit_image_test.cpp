@@ -310,3 +310,81 @@ TEST_F(Images, EveryTruncationAndCorruptionEndsInACheck)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Images, APlaceholderIsLoadedThroughTheHostIntoItsOwnSlot)
+{
+    std::vector<uint8_t> pkg = image_of(s, sample.u);
+    a->kind = UNIT_BODY;
+    scmado(s, a->slot, a->slot);
+    scmaep(s, a->slot, 0);
+    std::vector<uint8_t> a_image = image_of(s, a, 0);
+
+    TestSession second;
+    runtime_session *s2 = second.s;
+    make_unit(s2, "B", 4);
+    library_unit *u2 = plilob(s2, plpslf(s2), pkg.data(), static_cast<uint32_t>(pkg.size()), 0, 7);
+    ASSERT_NE(u2, nullptr);
+    library_unit *placeholder = qro_unit(s2, u2->deps[1]);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->state, UNIT_PLACEHOLDER);
+    EXPECT_EQ(placeholder->kind, UNIT_BODY);
+
+    int calls = 0;
+    second.host.loader = [&](runtime_session *, qro_image_reader *r, const char *name, int32_t type,
+                             library_unit **) -> int32_t {
+        ++calls;
+        EXPECT_STREQ(name, "A");
+        EXPECT_EQ(type, 3);
+        r->begin = r->cursor = a_image.data();
+        r->end = a_image.data() + a_image.size();
+        return 0;
+    };
+    name_record request{"A", "DEFAULT_DATABASE", "", 0, 3, 0};
+    int32_t slot = qro_guarded(s2, -1, [&] { return plpglu(s2, &request, 5, nullptr); });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(slot, placeholder->slot);
+    EXPECT_EQ(placeholder->state, UNIT_LOADED);
+    EXPECT_EQ(placeholder->entry_count, 1);
+    EXPECT_EQ(placeholder->use_count, 1);
+
+    // A host may also put the unit in the table itself and answer with its slot.
+    second.host.loader = [&](runtime_session *s3, qro_image_reader *, const char *name, int32_t,
+                             library_unit **) -> int32_t {
+        library_unit *made = plicre(s3, nullptr, name);
+        return made ? made->slot : -1;
+    };
+    name_record other{"OTHER", "DEFAULT_DATABASE", "", 0, 2, 0};
+    int32_t given = qro_guarded(s2, -1, [&] { return plpglu(s2, &other, 5, nullptr); });
+    ASSERT_GT(given, 0);
+    EXPECT_EQ(qro_unit(s2, given)->parent, plpslf(s2));
+    EXPECT_EQ(qro_unit(s2, given)->kind, UNIT_SPEC);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Images, AWriterThatMeetsACheckStopsWithStatusTwo)
+{
+    symbol_table *other = hshnew(s, sample.u->slot, 3, 1);
+    sample.u->symbols->parent = other;  // a parent table without a scope map
+    uint8_t *data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(pliget(s, sample.u, 2, &data, &length), 2);
+    EXPECT_EQ(pligrc(s), 2);
+    EXPECT_EQ(pli_check_number(s), 55601);
+    EXPECT_TRUE(first.host.saw("Quarro EXITED"));
+    EXPECT_GT(length, 0u);
+    pmpfre(s, data, 0, 0);
+
+    sample.u->symbols->parent = nullptr;
+    for (int i = 0; i < 300; ++i)
+        hshaly(s, sample.u->symbols, 0);
+    EXPECT_EQ(pliget(s, sample.u, 2, &data, &length), 2);  // 302 scopes do not fit one byte
+    EXPECT_TRUE(first.host.saw("Quarro Error - Program Too Large"));
+    pmpfre(s, data, 0, 0);
+}
+
+}  // namespace

@@ -295,3 +295,37 @@ TEST_F(Units, EntryNumbersAreFoundInBothPartsOfAPackage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Units, ParametersAndDescriptionsComeFromTheRoot)
+{
+    library_unit *proc = named("P", 3, UNIT_BODY);
+    TreeBuilder b(s, proc->slot);
+    uint32_t root = b.node(28);
+    uint32_t body = b.node(139);
+    uint32_t sub = b.text_node(66, "P");
+    uint32_t spec = b.node(139);
+    uint32_t params = b.node(5);
+    b.set_list(params, 4, {b.text_node(32, "X")});
+    b.set_node(spec, 1, params);
+    b.set_node(sub, 4, spec);
+    b.set_node(body, 1, sub);
+    b.set_node(root, 1, body);
+    b.set_root(root);
+    EXPECT_TRUE(pliipr(s, proc));
+    EXPECT_TRUE(pliiex(s, proc));
+    b.set_list(params, 4, {});
+    EXPECT_FALSE(pliipr(s, proc));
+    int32_t executable = -1, parameters = -1;
+    const char *name = nullptr;
+    EXPECT_STREQ(qro_guarded(s, static_cast<const char *>(nullptr),
+                             [&] { return plp_describe(s, proc->slot, &executable, &parameters, &name); }),
+                 "P");
+    EXPECT_EQ(executable, 1);
+    EXPECT_EQ(plp_child_count(s, plislf(s)), 1);
+    EXPECT_EQ(plp_child(s, plislf(s), 1), proc);
+    EXPECT_EQ(plp_child(s, plislf(s), 2), nullptr);
+}
+
+}  // namespace

@@ -289,6 +289,26 @@ TEST(NumberForm, DamagedLengthByteStaysInsideTheValue)
     EXPECT_LE(a[0], 21);
 }
 
+TEST(NumberArithmetic, DamagedDigitsCountAsTheirClampedValue)
+{
+    // Digit bytes out of range (from outside) are read clamped: 00 81 D3 gives the digits
+    // 0, 99, 99, and the leading 0 is dropped. The arithmetic must see exactly that value
+    // (a divide once saw stray digits here and divided by zero).
+    const uint8_t damaged[EVN_VALUE_SIZE] = {4, 0x89, 0x00, 0x81, 0xD3};
+    const uint8_t clean[EVN_VALUE_SIZE] = {3, 0x88, 100, 100};
+    const Num seven("7");
+    uint8_t got[EVN_VALUE_SIZE], want[EVN_VALUE_SIZE];
+    ASSERT_EQ(evndiv(seven.v, damaged, got), EVN_OK);
+    ASSERT_EQ(evndiv(seven.v, clean, want), EVN_OK);
+    EXPECT_EQ(bytes_of(got), bytes_of(want));
+    evnmul(damaged, damaged, got);
+    evnmul(clean, clean, want);
+    EXPECT_EQ(bytes_of(got), bytes_of(want));
+    evnadd(damaged, seven.v, got);
+    evnadd(clean, seven.v, want);
+    EXPECT_EQ(bytes_of(got), bytes_of(want));
+}
+
 TEST(NumberStore, TwentyDigitValueFromOutsideStoresInsideItsBuffer)
 {
     // 21 bytes: a negative exponent byte and 20 digits without a terminator.

@@ -33,7 +33,7 @@ struct Pixels {
 inline std::string sh(const std::string &command, int *status = nullptr, bool quiet = false)
 {
     std::string out;
-    FILE *p = popen((command + (quiet ? " 2>/dev/null" : " 2>&1")).c_str(), "r");
+    FILE *p = popen(("(" + command + ")" + (quiet ? " 2>/dev/null" : " 2>&1")).c_str(), "r");
     if (!p) {
         if (status)
             *status = -1;
@@ -48,6 +48,9 @@ inline std::string sh(const std::string &command, int *status = nullptr, bool qu
         *status = st;
     return out;
 }
+
+inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
 
 inline std::vector<uint8_t> read_file(const fs::path &path)
 {
@@ -65,9 +68,9 @@ inline mmoi_read_request file_request(const std::string &path, const char *code 
 {
     mmoi_read_request r{};
     r.mask = MMOI_RQ_VALID;
-    r.storage.kind = MMOI_STORAGE_FILE;
-    r.storage.path.text = const_cast<char *>(path.c_str());
-    r.storage.path.length = -1;
+    r.storage.kind = MMRP_FILE;
+    r.storage.u.path.text = const_cast<char *>(path.c_str());
+    r.storage.u.path.length = -1;
     if (code) {
         r.mask |= MMOI_RQ_CODE;
         std::memcpy(r.code, code, 4);
@@ -84,9 +87,9 @@ inline mmoi_write_request write_request(const std::string &path, const char *cod
 {
     mmoi_write_request r{};
     r.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
-    r.storage.kind = MMOI_STORAGE_FILE;
-    r.storage.path.text = const_cast<char *>(path.c_str());
-    r.storage.path.length = -1;
+    r.storage.kind = MMRP_FILE;
+    r.storage.u.path.text = const_cast<char *>(path.c_str());
+    r.storage.u.path.length = -1;
     std::memcpy(r.code, code, 4);
     if (kind != -1) {
         r.mask |= MMOI_WQ_KIND;

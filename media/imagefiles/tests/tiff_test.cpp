@@ -237,8 +237,8 @@ TEST_F(TiffWrite, AnUncompressedImageInASegmentIsUpdatedInPlace)
     mmmm_segment *seg = mmmmsa(cx, 0, nullptr);
     mmoi_write_request w{};
     w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
-    w.storage.kind = MMOI_STORAGE_SEGMENT;
-    w.storage.segment = seg;
+    w.storage.kind = MMRP_SEGMENT;
+    w.storage.u.segment = seg;
     std::memcpy(w.code, "TIFF", 4);
     ui_image_sink *sink = mmoikc(cx, &w);
     ASSERT_NE(sink, nullptr);

@@ -1,6 +1,7 @@
 // Storage streams over segments, files, store long fields and callbacks; descriptor copies;
 // the media utilities.
 #include "mm_stream.h"
+#include "db.h"
 #include "ros.h"
 
 #include <gtest/gtest.h>
@@ -252,8 +253,9 @@ TEST_F(Streams, DescriptorCopiesOwnTheirTexts)
 {
     char clause[] = "where id = :id";
     mmrp_descriptor d{};
+    upi_logon_area logged_off{};
     d.kind = MMRP_DATABASE_COLUMN;
-    d.u.column.connection = &d;
+    d.u.column.connection = &logged_off;
     d.u.column.clause = clause;
     d.u.column.external_type = 8;
     mmrp_descriptor copy{};
@@ -289,7 +291,7 @@ TEST_F(Streams, DescriptorCopiesOwnTheirTexts)
     sd.kind = MMRP_SEGMENT;
     sd.u.segment = seg;
     mmrp_stream *s = mmrpo(ctx, &sd, "rb");
-    EXPECT_EQ(mmrpcs(ctx, s, nullptr, nullptr), MM_WRONG_STATE);
+    EXPECT_EQ(mmrpcs(ctx, s, nullptr, 0), MM_WRONG_STATE);
     mmrpc(ctx, s);
     mmmmsf(ctx, seg);
 }
@@ -319,6 +321,146 @@ TEST(MediaUtilities, BitCopyAndStrings)
     EXPECT_EQ(mmutcpystr(ctx, &out, &none), MM_OK);
     EXPECT_EQ(out.text, nullptr);
     utcnd(ctx);
+}
+
+} // namespace
+
+namespace {
+
+// Long columns of a SQLite table through the database call interface.
+class DatabaseStreams : public Streams {
+protected:
+    void SetUp() override
+    {
+        Streams::SetUp();
+        std::string connect = "media/media@sqlite:" + dir + "/media.db";
+        ASSERT_EQ(upilon(&lda, connect.c_str(), -1, "", 0, 0), 0);
+        ASSERT_EQ(upiopn(&lda, &cursor, -1), 0);
+        ASSERT_EQ(upiopn(&lda, &check, -1), 0);
+        exec("CREATE TABLE docs (id NUMBER(4), body LONG RAW)");
+        exec("INSERT INTO docs VALUES (1, NULL)");
+        exec("INSERT INTO docs VALUES (2, NULL)");
+    }
+    void TearDown() override
+    {
+        upilof(&lda);
+        Streams::TearDown();
+    }
+    void exec(const std::string &sql) { ASSERT_EQ(upipse(&lda, check, sql.c_str(), -1), 0) << sql; }
+    static int32_t bind_id(void *user, int32_t count, mmrp_bind_variable *records)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            records[i].value = user;
+            records[i].value_length = 4;
+            records[i].type = UPI_INTEGER;
+        }
+        return 0;
+    }
+    mmrp_descriptor row(int32_t *id)
+    {
+        mmrp_descriptor d{};
+        d.kind = MMRP_DATABASE_COLUMN;
+        d.u.column.connection = &lda;
+        std::strcpy(d.u.column.table, "docs");
+        std::strcpy(d.u.column.column, "body");
+        d.u.column.external_type = 24;
+        d.u.column.clause = const_cast<char *>("where id = :id");
+        d.u.column.cursor = cursor;
+        d.u.column.bind = bind_id;
+        d.u.column.bind_user = id;
+        return d;
+    }
+    // The column's value as stored, or "null".
+    std::string stored(int id)
+    {
+        std::string sql = "SELECT body FROM docs WHERE id = " + std::to_string(id);
+        EXPECT_EQ(upiosq(&lda, check, sql.c_str(), -1), 0);
+        EXPECT_EQ(upiexe(&lda, check), 0);
+        EXPECT_EQ(upifch(&lda, check), 0);
+        std::string value;
+        char piece[4096];
+        int n = 0, r;
+        bool any = false;
+        while ((r = upiflg(&lda, check, 1, piece, sizeof piece, UPI_LONG_RAW, &n, int(value.size()))) == 0) {
+            value.append(piece, size_t(n));
+            any = true;
+        }
+        return any ? value : "null";
+    }
+    upi_logon_area lda{};
+    int cursor = 0, check = 0;
+};
+
+TEST_F(DatabaseStreams, WriteThenReadAWholeValue)
+{
+    int32_t id = 1;
+    mmrp_descriptor d = row(&id);
+    Bytes data(70000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 % 251);
+    mmrp_stream *s = mmrpo(ctx, &d, "wb");
+    ASSERT_NE(s, nullptr);
+    for (size_t at = 0; at < data.size(); at += 7000)
+        ASSERT_EQ(mmrpw(ctx, s, 7000, data.data() + at), 7000u);
+    mmrpc(ctx, s);
+    EXPECT_EQ(stored(1), std::string(data.begin(), data.end()));
+    EXPECT_EQ(stored(2), "null");
+
+    s = mmrpo(ctx, &d, "rb");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(mmrps(ctx, s, 0, 2), 1) << "the long value is measured";
+    EXPECT_EQ(mmrpt(ctx, s), 70000u);
+    ASSERT_EQ(mmrps(ctx, s, 0, 0), 1);
+    Bytes back;
+    Bytes piece(1000);
+    uint32_t n;
+    while ((n = mmrpr(ctx, s, 1000, piece.data())) > 0)
+        back.insert(back.end(), piece.begin(), piece.begin() + n);
+    EXPECT_EQ(back, data);
+    // Backwards: each read lands in the cache filled below the previous one.
+    for (uint32_t at : {60000u, 59000u, 20000u, 19900u}) {
+        ASSERT_EQ(mmrps(ctx, s, int32_t(at), 0), 1);
+        ASSERT_EQ(mmrpr(ctx, s, 100, piece.data()), 100u);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + 100, data.begin() + at)) << at;
+    }
+    mmrpc(ctx, s);
+}
+
+TEST_F(DatabaseStreams, UpdateNullAndCursorChange)
+{
+    int32_t id = 2;
+    mmrp_descriptor d = row(&id);
+    mmrp_stream *s = mmrpo(ctx, &d, "rb");
+    ASSERT_NE(s, nullptr);
+    char b[4];
+    EXPECT_EQ(mmrpr(ctx, s, 4, b), 0u) << "a null column is an empty stream";
+    EXPECT_EQ(mmrpcs(ctx, s, nullptr, check), MM_OK);
+    mmrpc(ctx, s);
+
+    s = mmrpo(ctx, &d, "wb");
+    EXPECT_EQ(mmrpw(ctx, s, 10, "0123456789"), 10u);
+    mmrpc(ctx, s);
+    EXPECT_EQ(stored(2), "0123456789");
+
+    s = mmrpo(ctx, &d, "r+b");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(mmrps(ctx, s, 0, 2), 1);
+    EXPECT_EQ(mmrpt(ctx, s), 10u);
+    ASSERT_EQ(mmrps(ctx, s, 4, 0), 1);
+    EXPECT_EQ(mmrpw(ctx, s, 3, "abc"), 3u);
+    ASSERT_EQ(mmrps(ctx, s, 0, 0), 1);
+    char all[10];
+    EXPECT_EQ(mmrpr(ctx, s, 10, all), 10u);
+    EXPECT_EQ(std::string(all, 10), "0123abc789");
+    mmrpc(ctx, s);
+    EXPECT_EQ(stored(2), "0123abc789");
+
+    s = mmrpo(ctx, &d, "wb");
+    mmrpc(ctx, s);
+    EXPECT_EQ(stored(2), "null") << "closing an unwritten write stream sets the column to NULL";
+
+    id = 99;
+    EXPECT_EQ(mmrpo(ctx, &d, "rb"), nullptr) << "no such row";
 }
 
 } // namespace

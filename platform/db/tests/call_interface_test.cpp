@@ -196,6 +196,15 @@ TEST_P(DbTest, ArrayInsertAndArrayFetchAcrossBatchBoundaries) {
     EXPECT_EQ(expect, kRows);
     EXPECT_EQ(s.lda.rows_processed, kRows);
     EXPECT_EQ(upifcn(&s.lda, s.cursor, kBatch), UPI_NO_DATA);
+
+    // An array bound with a current count: execute runs once per element.
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "DELETE FROM seq_rows WHERE k = :1", -1), 0);
+    int32_t doomed[3] = {4, 5, 999999};
+    int count = 3;
+    ASSERT_EQ(upibna(&s.lda, s.cursor, 1, doomed, 4, UPI_INTEGER, nullptr, 3, &count), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 2);
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM seq_rows"), std::to_string(kRows - 2));
 }
 
 TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {
@@ -273,11 +282,51 @@ TEST_P(DbTest, CommitAndRollbackAreSeenFromASecondSession) {
     ASSERT_EQ(upirol(&a.lda), 0);
     EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "1");
     EXPECT_EQ(a.one("SELECT COUNT(*) FROM shared"), "1");
+    // A definition commits what went before it.
+    a.exec("INSERT INTO shared VALUES (7)");
+    a.exec("CREATE TABLE other (v NUMBER)");
+    upirol(&a.lda);
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM other"), "0");
+    EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared WHERE v = 7"), "1");
+    a.exec("DELETE FROM shared WHERE v = 7");
+    ASSERT_EQ(upicom(&a.lda), 0);
     // COMMIT as statement text ends the transaction too.
     a.exec("INSERT INTO shared VALUES (3)");
     a.exec("COMMIT WORK");
     upicom(&b.lda);
     EXPECT_EQ(b.one("SELECT COUNT(*) FROM shared"), "2");
+    if (GetParam() == Kind::sqlite) {
+        // The committed rows as SQLite's own shell sees them in the file.
+        std::string cmd = "sqlite3 " + (dir_ / "test.db").string() + " 'SELECT group_concat(v) FROM shared'";
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char out[64] = {};
+        ASSERT_NE(std::fgets(out, sizeof out, p), nullptr) << "sqlite3 shell missing (scripts/setup installs it)";
+        EXPECT_STREQ(out, "1,3\n");
+        EXPECT_EQ(pclose(p), 0);
+    }
+}
+
+TEST_P(DbTest, SavepointsAndReadOnlyTransactions) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE sp (v NUMBER)");
+    s.exec("INSERT INTO sp VALUES (1)");
+    s.exec("SAVEPOINT before_two");
+    s.exec("INSERT INTO sp VALUES (2)");
+    s.exec("ROLLBACK TO before_two");
+    s.exec("INSERT INTO sp VALUES (3)");
+    s.exec("COMMIT");
+    EXPECT_EQ(s.one("SELECT SUM(v) FROM sp"), "4");
+    // The report runner's read-only run: commit, then a read-only transaction.
+    s.exec("commit");
+    s.exec("set transaction read only");
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM sp"), "2");
+    EXPECT_EQ(s.run("INSERT INTO sp VALUES (9)"), 1456) << s.error();
+    s.exec("commit");
+    s.exec("INSERT INTO sp VALUES (9)");
+    ASSERT_EQ(upicom(&s.lda), 0);
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM sp"), "3");
 }
 
 TEST_P(DbTest, FailedStatementLeavesTheTransactionUsable) {

@@ -51,7 +51,10 @@ TEST(Rewrite, KindsFlagsAndErrors) {
     EXPECT_TRUE(r.nowait);
     EXPECT_EQ(rewrite_sql("  commit work", Dialect::sqlite).kind, upi::StatementKind::commit);
     EXPECT_EQ(rewrite_sql("ROLLBACK", Dialect::sqlite).kind, upi::StatementKind::rollback);
-    EXPECT_EQ(rewrite_sql("ROLLBACK TO sp1", Dialect::sqlite).kind, upi::StatementKind::other);
+    EXPECT_EQ(rewrite_sql("ROLLBACK TO sp1", Dialect::sqlite).kind, upi::StatementKind::savepoint);
+    auto ro = rewrite_sql("set transaction read only", Dialect::postgres);
+    EXPECT_EQ(ro.kind, upi::StatementKind::set_transaction);
+    EXPECT_TRUE(ro.read_only);
     EXPECT_EQ(rewrite_sql("(SELECT 1 FROM dual)", Dialect::sqlite).kind, upi::StatementKind::query);
     auto lock = rewrite_sql("LOCK TABLE a.b IN EXCLUSIVE MODE", Dialect::sqlite);
     EXPECT_EQ(lock.kind, upi::StatementKind::lock_table);

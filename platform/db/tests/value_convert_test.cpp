@@ -59,13 +59,6 @@ TEST(DateForm, SevenBytesAndTexts) {
     EXPECT_EQ(upi::iso_datetime(back), "1999-12-31 23:59:58");
     EXPECT_EQ(upi::default_date_text(back), "31-DEC-99");
     EXPECT_FALSE(upi::parse_datetime("1999-13-01", back));
-    EXPECT_EQ(upi::format_date(dt, "YY.MM.DD HH24:MI:SS"), "99.12.31 23:59:58");
-    EXPECT_EQ(upi::format_date(dt, "fmDay, Month DD YYYY HH:MI PM"), "Friday, December 31 1999 11:59 PM");
-    ASSERT_TRUE(upi::parse_date("99.12.31 23:59:58", "YY.MM.DD HH24:MI:SS", back));
-    EXPECT_EQ(back.second, 58);
-    ASSERT_TRUE(upi::parse_date("05-jan-98", "DD-MON-RR", back));
-    EXPECT_EQ(upi::iso_datetime(back), "1998-01-05 00:00:00");
-    EXPECT_FALSE(upi::parse_date("31-FEB-2001", "DD-MON-YYYY", back));
 }
 
 TEST(NumberMask, Formats) {

@@ -63,6 +63,7 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n);
 int32_t file_sync(File *f);
 int32_t file_close(File *f);
 int file_id(const File *f);
+int64_t file_size(File *f);
 
 struct PoolSlot {
     int32_t owner;

@@ -39,6 +39,11 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
         for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
         if (slot) slot->noffs = (int16_t)n;
     }
+    // Keys that sort after the whole page (appends in key order) need one comparison.
+    if (n > 0 && ps->compare(ctx, key, pg + 16 + offs[n - 1]) > 0) {
+        ps->path_off[level] = offs[n - 1];
+        return 1;
+    }
     int low = 0, high = n - 1, mid = -1;
     int32_t last = 1;
     while (low <= high) {
@@ -60,15 +65,18 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
 }
 
 // A walk visits each entry of the file at most once, so no sound tree needs more steps than
-// the pages it has room for can hold.
-static void reset_budget(roi_store *ps)
+// its pages can hold: those of the file, and those still in the shadow file.
+static void reset_budget(ut_context *ctx, roi_store *ps)
 {
-    ps->walk_budget = ((int64_t)std::max(g32(ps->header + HDR_ALLOC), PAGE) / PAGE + 1) * (FREESPACE / 8);
+    int64_t pages = std::max(g32(ps->header + HDR_ALLOC), PAGE) / PAGE;
+    Library *lib = library(ctx);
+    int64_t present = file_size(ps->file) / PAGE + 1 + (shadows(ps) && lib->shadow ? lib->shadow->count : 0);
+    ps->walk_budget = (std::min(pages, present) + 1) * (FREESPACE / 8);
 }
 
 int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal)
 {
-    reset_budget(ps);
+    reset_budget(ctx, ps);
     int32_t result = rosNOTFOUND;
     int32_t addr = PAGE;
     for (int level = 0;; level++) {
@@ -285,7 +293,7 @@ static int32_t split_page(ut_context *ctx, roi_store *ps, int level, int A, cons
     mark_dirty(ctx, P);
     s32(sep, addr);
     int32_t r = 1;
-    if (A == C && interior) {
+    if (sep_is_new && interior) {
         // The new entry itself goes up.
     } else if (A >= C) {
         int at = A - C, nu = pg_used(N);
@@ -405,12 +413,10 @@ int32_t roiins(ut_context *ctx, roi_store *ps, uint8_t *entry)
     for (int attempt = 0; attempt < 4; attempt++) {
         int32_t r = search(ctx, ps, entry, false);
         if (r == rosNOSPACE || r == rosPAGEFREE) return r;
-        if (ps->nodup == 1 && (r == 0 || r == CMP_PATTERN || r == CMP_INTERIOR)) {
-            // An equal record may also head the subtree right of an equal interior entry, or
-            // the next leaf; look one record on without losing the insert position.
-            if (r == 0 || r == CMP_PATTERN) return rosUNIQUE;
-        }
-        if (ps->nodup == 1) {
+        if (ps->nodup == 1 && (r == 0 || r == CMP_PATTERN)) return rosUNIQUE;
+        // An equal record lies outside the page the search reached only when the search met
+        // an equal interior entry; then look one record on without losing the insert position.
+        if (ps->nodup == 1 && r == CMP_INTERIOR) {
             int32_t pp[MAXLEVELS], po[MAXLEVELS];
             std::copy(ps->path_page, ps->path_page + MAXLEVELS, pp);
             std::copy(ps->path_off, ps->path_off + MAXLEVELS, po);
@@ -439,7 +445,7 @@ int32_t roifst(ut_context *ctx, roi_store *ps)
         ps->root = get_page(ctx, ps, PAGE, ps->kind);
         if (!ps->root) return rosNOSPACE;
     }
-    reset_budget(ps);
+    reset_budget(ctx, ps);
     ps->level = 0;
     ps->path_page[0] = PAGE;
     ps->path_off[0] = -1;
@@ -496,11 +502,11 @@ int32_t roicssv(ut_context *ctx, roi_store *ps, int32_t slot)
     return r;
 }
 
-int32_t roicrst(ut_context *, roi_store *ps, int32_t slot)
+int32_t roicrst(ut_context *ctx, roi_store *ps, int32_t slot)
 {
     if (slot < 0 || slot > 3 || !ps->cursors[slot]) return 0;
     CursorSlot *c = ps->cursors[slot];
-    reset_budget(ps);
+    reset_budget(ctx, ps);
     ps->level = c->level;
     for (int l = 0; l < MAXLEVELS; l++) {
         ps->path_page[l] = c->page[l];

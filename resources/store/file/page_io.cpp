@@ -64,27 +64,28 @@ static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 }
 
 // Converts one internal record body of len bytes; the directory words are read in
-// processor order (on input after conversion, on output from the source).
+// processor order (on input after conversion, on output from the source). Field j is
+// converted as soon as word j + 1, its end, is known.
 static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
 {
     std::memcpy(d, s, len);
     if (len < 2) return;
     int n = s[1];
-    int hdr = 2 + 2 * (n + 1);
+    int hdr = 4 + 2 * n;
     if (hdr > len) return;
-    uint16_t words[257];
+    uint16_t prev = 0;
     for (int j = 0; j <= n; j++) {
-        const uint8_t *w = s + 2 + 2 * j;
-        uint16_t v = in ? (uint16_t)(w[0] << 8 | w[1]) : (uint16_t)(w[0] | w[1] << 8);
-        words[j] = v;
-        uint8_t *o = d + 2 + 2 * j;
-        o[0] = w[1];
-        o[1] = w[0];
-    }
-    for (int j = 0; j < n; j++) {
-        int a = words[j] & 0x7FF, b = words[j + 1] & 0x7FF;
-        if (a < hdr || b < a || b > len) return;
-        convert_field(words[j] & 0xF800, s + a, d + a, b - a);
+        uint16_t raw;
+        std::memcpy(&raw, s + 2 + 2 * j, 2);
+        uint16_t swapped = __builtin_bswap16(raw);
+        std::memcpy(d + 2 + 2 * j, &swapped, 2);
+        uint16_t v = in ? swapped : raw;
+        if (j > 0) {
+            int a = prev & 0x7FF, b = v & 0x7FF;
+            if (a < hdr || b < a || b > len) return;
+            convert_field(prev & 0xF800, s + a, d + a, b - a);
+        }
+        prev = v;
     }
 }
 
@@ -296,7 +297,8 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
 int32_t file_sync(File *f)
 {
     if (f->stg) return cf_commit(f->stg) == 0 ? 1 : rosWRITE;
-    return ::fsync(f->fd) == 0 ? 1 : -errno;
+    // Data and the size are what a commit needs on disk; timestamps may follow later.
+    return ::fdatasync(f->fd) == 0 ? 1 : -errno;
 }
 
 int32_t file_close(File *f)
@@ -313,6 +315,13 @@ int32_t file_close(File *f)
 }
 
 int file_id(const File *f) { return f->id; }
+
+int64_t file_size(File *f)
+{
+    if (f->stm) return cf_stream_size(f->stm);
+    struct stat sb;
+    return fstat(f->fd, &sb) == 0 ? (int64_t)sb.st_size : 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // Buffer pool
@@ -737,7 +746,7 @@ int32_t commit_copy_back(ut_context *ctx, roi_store *ps)
     }
     int32_t r = pwrite_all(ps->journal_fd, 0, j.data(), j.size());
     if (r == 1 && ::ftruncate(ps->journal_fd, (off_t)j.size()) != 0) r = -errno;
-    if (r == 1 && ::fsync(ps->journal_fd) != 0) r = -errno;
+    if (r == 1 && ::fdatasync(ps->journal_fd) != 0) r = -errno;
     if (r != 1) {
         close_journal(ps);
         return r;

@@ -53,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         roskfd(ctx, st, 1, "key", &m);
         roscls(ctx, st);
     }
+    // Every entry of the tree in key order, through the record layer.
+    if (roi_store *ps = roropn2(ctx, file.c_str(), "TS", "TV", 0, "r", "n", nullptr, nullptr, nullptr, nullptr)) {
+        uint8_t entry[2016];
+        if (roifst(ctx, ps) == 1)
+            while (roinxt(ctx, ps, entry) == 1) {
+            }
+        roicls(ctx, ps);
+    }
     rostrm(ctx);
     utcnd(ctx);
     return 0;

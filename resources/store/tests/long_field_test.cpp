@@ -374,6 +374,47 @@ TEST_F(StoreTest, FetchedStringsComeInTheSessionCharacterSet)
     auto *s1 = static_cast<UiString *>(out->recP[1]);
     EXPECT_EQ(std::string(s1->str, s1->len), "plain");
     rosmaf(ctx, st, out, bd);
+    // The record layer's limited fetch converts as well.
+    out = nullptr;
+    ASSERT_EQ(roruftc(ctx, st->pfs, 4, &out, bd, &qd, 1), 1);
+    ASSERT_EQ(out->count, 1);
+    s0 = static_cast<UiString *>(out->recP[0]);
+    EXPECT_EQ(std::string(s0->str, s0->len), "caf\xc3\xa9");
+    rormaf(ctx, st->pfs, out, bd);
+    roscls(ctx, st);
+}
+
+}  // namespace
+
+namespace {
+
+// Files of the newer format keep a long field F as records 2F (whole pages) and 2F + 1
+// (a tail below 1920 bytes).
+TEST_F(StoreTest, NewerFilesKeepLongFieldsInTwoParts)
+{
+    std::string f = path("newer.ros");
+    ASSERT_EQ(create(f), 1);
+    std::vector<char> bytes = slurp(f);
+    std::memcpy(bytes.data(), "ROS.2030600", 11);
+    spit(f, bytes);
+    ros_options o{};
+    ros_store *st = open(f, "w", "TS", &o);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(o.detail, rosVERSION);
+    auto data = bytes_of(5000, 21);
+    ASSERT_EQ(roslwr(ctx, st, "LF", 0, 3, 0, 3000, data.data(), nullptr), 1);
+    ASSERT_EQ(roslwr(ctx, st, "LF", 0, 3, 3000, 2000, data.data() + 3000, nullptr), 1);
+    EXPECT_EQ(roslen(ctx, st, "LF", 0, 3), 5000);
+    EXPECT_EQ(rorlen(ctx, st->pfs, 6), 4080);
+    EXPECT_EQ(rorlen(ctx, st->pfs, 7), 920);
+    std::vector<uint8_t> back(5000);
+    ASSERT_EQ(roslrd(ctx, st, "LF", 0, 3, 0, 5000, back.data(), nullptr), 1);
+    EXPECT_EQ(back, data);
+    ASSERT_EQ(roslrd(ctx, st, "LF", 0, 3, 4000, 1000, back.data(), nullptr), 1);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 1000),
+              std::vector<uint8_t>(data.begin() + 4000, data.end()));
+    ASSERT_EQ(roslds(ctx, st, "LF", 0, 3), 1);
+    EXPECT_EQ(roslen(ctx, st, "LF", 0, 3), rosNOTFOUND);
     roscls(ctx, st);
 }
 

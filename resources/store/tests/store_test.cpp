@@ -2,6 +2,7 @@
 // header checks with their result codes, random keyed work compared with an SQLite table,
 // shadowed commits, and damaged or foreign files.
 #include <map>
+#include <numeric>
 #include <random>
 #include <sqlite3.h>
 
@@ -395,5 +396,45 @@ TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
         roscls(ctx, s);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Deep trees: large records make interior pages split often, in the middle for keys in random
+// order and at the end for keys in order (the mode of repacks and ordered loads).
+class DeepTree : public Keyed, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeepTree, EveryRecordStaysReachable)
+{
+    bool at_end = GetParam();
+    std::string f = path("deep.ros");
+    ASSERT_EQ(create(f), 1);
+    ros_store *st = open(f);
+    ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "", nullptr), 0);
+    if (at_end) rospks(ctx, st);
+    std::vector<int32_t> keys(4000);
+    std::iota(keys.begin(), keys.end(), 0);
+    if (!at_end) std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    for (int32_t k : keys) ASSERT_EQ(insert(st, k, k, std::string(300, 'a' + k % 26)), 1) << k;
+    EXPECT_GE(st->pfs->header[31], 3);
+    // Every record again is a duplicate, wherever the search meets its copies.
+    for (int32_t k = 0; k < 4000; k++) ASSERT_EQ(insert(st, k, k, std::string(300, 'a' + k % 26)), rosUNIQUE) << k;
+    for (int32_t k = 0; k < 4000; k++) {
+        rosRArr *arr = nullptr;
+        ASSERT_EQ(fetch(st, k, &arr), 1) << k;
+        EXPECT_EQ(static_cast<Row *>(arr->recP[0])->val, (uint32_t)k);
+        rosmaf(ctx, st, arr, &row_bind);
+    }
+    for (int32_t k = 0; k < 4000; k += 2) ASSERT_EQ(remove(st, k), 1) << k;
+    rosQDesc all{0, 0, nullptr};
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "ROW", &arr, &row_bind, &all), 1);
+    EXPECT_EQ(arr->count, 2000);
+    rosmaf(ctx, st, arr, &row_bind);
+    roscls(ctx, st);
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, DeepTree, ::testing::Values(false, true));
 
 }  // namespace

@@ -39,15 +39,18 @@ size_t block_size(void *p)
 // Walks every chunk and checks the invariants of the design notes.
 void check_invariants(Manager *m)
 {
-    ASSERT_EQ(m->by_address.size(), m->chunks.size());
-    ASSERT_EQ(m->starts.size(), m->chunks.size());
     ASSERT_EQ(m->largest.size(), m->chunks.size());
-    for (size_t i = 0; i < m->by_address.size(); ++i) {
-        EXPECT_EQ(m->starts[i], m->by_address[i].start);
-        if (i > 0) {
-            EXPECT_LE(m->by_address[i - 1].end, m->by_address[i].start);
-        }
+    // Every page of every chunk is in the page table once, and nothing else is.
+    size_t pages = 0;
+    for (const ChunkEntry &e : m->chunks) {
+        auto start = reinterpret_cast<uintptr_t>(e.chunk);
+        for (uintptr_t page = start >> PAGE_SHIFT; page <= (start + e.chunk->size - 1) >> PAGE_SHIFT; ++page, ++pages)
+            EXPECT_EQ(std::count_if(m->pages.begin(), m->pages.end(),
+                                    [&](const PageEntry &p) { return p.page == page && p.chunk == e.chunk; }),
+                      1);
     }
+    EXPECT_EQ(pages, m->page_entries);
+    EXPECT_EQ(size_t(std::count_if(m->pages.begin(), m->pages.end(), [](const PageEntry &p) { return p.chunk; })), pages);
     for (size_t slot = 0; slot < m->chunks.size(); ++slot) {
         const ChunkEntry &e = m->chunks[slot];
         Chunk *c = e.chunk;
@@ -284,6 +287,24 @@ TEST_F(MemoryTest, FreeIgnoresPointersItDidNotHandOut)
     EXPECT_EQ(newest().in_use, 1u);
     std::free(heap);
     sutmmfr(cx, b);
+    EXPECT_EQ(chunks(), 0u);
+}
+
+TEST_F(MemoryTest, SecondFreeOfABlockMergedIntoItsFrontNeighbourIsIgnored)
+{
+    void *a = sutmmal(cx, 64);
+    void *b = sutmmal(cx, 64);
+    void *keep = sutmmal(cx, 64);
+    sutmmfr(cx, a);
+    sutmmfr(cx, b);  // merges into a's block
+    sutmmfr(cx, b);
+    sutmmlf(cx, b, __FILE__, __LINE__);
+    check_invariants(manager());
+    EXPECT_EQ(newest().in_use, 1u);
+    EXPECT_EQ(sutmmrl(cx, b, 10), nullptr);
+    EXPECT_EQ(sutmmal(cx, 64), a);
+    sutmmfr(cx, a);
+    sutmmfr(cx, keep);
     EXPECT_EQ(chunks(), 0u);
 }
 

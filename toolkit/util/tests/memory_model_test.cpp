@@ -235,8 +235,11 @@ struct MemoryModelTest : ::testing::Test {
     }
 };
 
-size_t random_size(std::mt19937 &rng)
+// Mostly small requests; `tiny` keeps them so small that a chunk holds hundreds of blocks.
+size_t random_size(std::mt19937 &rng, bool tiny = false)
 {
+    if (tiny && rng() % 50 != 0)
+        return 1 + rng() % 40;
     switch (rng() % 40) {
     case 0:
         return 0;
@@ -262,12 +265,13 @@ TEST_F(MemoryModelTest, PlacementAgreesWithTheModelOverLongRandomRuns)
     std::vector<void *> live;
     for (int round = 0; round < 6; ++round) {
         // Grow to a working set, churn, then drain so that chunks go back one by one.
-        size_t target = 50 + rng() % 500;
+        bool tiny = round % 3 == 2;
+        size_t target = tiny ? 1500 : 50 + rng() % 500;
         for (int step = 0; step < 6000; ++step) {
             bool grow = live.size() < target ? rng() % 3 != 0 : rng() % 3 == 0;
             unsigned what = rng() % 10;
             if (grow || live.empty()) {
-                size_t n = random_size(rng);
+                size_t n = random_size(rng, tiny);
                 if (what == 0) {
                     void *p = resize(nullptr, n, rng() % 2 == 0);
                     if (p)
@@ -278,7 +282,7 @@ TEST_F(MemoryModelTest, PlacementAgreesWithTheModelOverLongRandomRuns)
             } else {
                 size_t i = rng() % live.size();
                 if (what < 3) {
-                    live[i] = resize(live[i], random_size(rng), what == 0);
+                    live[i] = resize(live[i], random_size(rng, tiny), what == 0);
                 } else {
                     release(live[i], what == 3);
                     live[i] = live.back();

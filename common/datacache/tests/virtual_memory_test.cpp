@@ -1,0 +1,364 @@
+// Virtual memory: capacities, lock limits, arenas and their free lists, the page file's
+// holes, compaction and limit, scramble mode, and a randomised run of allocate, lock,
+// unlock, purge, reallocate and free checked against a reference map with paging on.
+#include "datacache/ca_vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VirtualMemory : ::testing::Test {
+    ca_context *c = caxcreate(nullptr);
+    fs::path dir;
+    std::string tmp;
+    VirtualMemory()
+    {
+        char pattern[] = "/tmp/ostwick-vm-XXXXXX";
+        dir = mkdtemp(pattern);
+        tmp = dir.string() + "/";
+    }
+    ~VirtualMemory() override
+    {
+        caxdestroy(c);
+        fs::remove_all(dir);
+    }
+    ca_virtual_memory *make(bool paging, uint32_t extra_mask = 0, cav_attributes extra = {})
+    {
+        cav_attributes a = extra;
+        a.mask = CAV_ATTR_TMPDIR | extra_mask | (paging ? CAV_ATTR_PAGING : 0);
+        a.tmpdir = tmp.c_str();
+        a.paging = paging;
+        return cavcreate(c, &a);
+    }
+    size_t files() { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); }
+};
+
+TEST_F(VirtualMemory, CapacitiesRoundUpToEightBytes)
+{
+    for (bool paging : {false, true}) {
+        ca_virtual_memory *vm = make(paging);
+        ASSERT_NE(vm, nullptr);
+        const struct { uint32_t size, capacity; } cases[] = {{1, 8}, {8, 8}, {9, 16}, {100, 104}};
+        for (auto k : cases) {
+            ca_memory_handle *h = cavalloc(vm, k.size);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->capacity, k.capacity);
+            EXPECT_EQ(h->state, 0x80);
+            cavfree(vm, h);
+        }
+        EXPECT_EQ(cavdestroy(vm), 0u);
+    }
+}
+
+TEST_F(VirtualMemory, ArenaSizeBoundsEveryRequestWithPaging)
+{
+    ca_virtual_memory *vm = make(true);
+    EXPECT_EQ(cavalloc(vm, 65520), nullptr);
+    EXPECT_EQ(caxercode(c), CAV_ERR_TOO_LARGE);
+    caxerclear(c);
+    ca_memory_handle *whole = cavalloc(vm, 65512);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(vm->arenas[0].free_head, nullptr);
+    cavfree(vm, whole);
+    EXPECT_EQ(cavalloc(vm, 65513), nullptr);
+    EXPECT_EQ(caxercode(c), CAV_ERR_MEMORY);
+    bool no_run = false;
+    for (int32_t i = 0; i < caxernerrors(c); ++i)
+        no_run |= caxerget(c, i)->code == CAV_ERR_NO_RUN;
+    EXPECT_TRUE(no_run);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, LockCountStopsAt127)
+{
+    ca_virtual_memory *vm = make(true);
+    ca_memory_handle *h = cavalloc(vm, 16);
+    for (int i = 0; i < 127; ++i)
+        ASSERT_NE(cavlock(vm, h), nullptr);
+    EXPECT_EQ(cavlock(vm, h), nullptr);
+    EXPECT_EQ(caxercode(c), CAV_ERR_LOCK_LIMIT);
+    EXPECT_EQ(cavrealloc(vm, h, 64), nullptr);
+    EXPECT_EQ(caxercode(c), CAV_ERR_LOCKED);
+    EXPECT_EQ(h->capacity, 16u);
+    for (int i = 0; i < 127; ++i)
+        cavunlock(vm, h);
+    caxerclear(c);
+    EXPECT_EQ(cavunlock(vm, h), CAV_ERR_NOT_LOCKED);
+    EXPECT_EQ(caxercode(c), CAV_ERR_NOT_LOCKED);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, FreeListIsSortedAndNeighboursMerge)
+{
+    ca_virtual_memory *vm = make(true);
+    // Blocks of 64, 32 and 128 bytes (capacities 56, 24, 120) with locked guards between.
+    std::vector<ca_memory_handle *> hs;
+    for (uint32_t cap : {56u, 8u, 24u, 8u, 120u, 8u})
+        hs.push_back(cavalloc(vm, cap));
+    for (int i : {1, 3, 5})
+        cavlock(vm, hs[i]);
+    cavfree(vm, hs[0]);
+    cavfree(vm, hs[2]);
+    cavfree(vm, hs[4]);
+    cav_arena &a = vm->arenas[0];
+    std::vector<int32_t> sizes;
+    for (cav_block *b = a.free_head; b; b = b->word ? reinterpret_cast<cav_block *>(a.base + b->word - 1) : nullptr)
+        sizes.push_back(-b->size);
+    ASSERT_GE(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], 32);
+    EXPECT_EQ(sizes[1], 64);
+    EXPECT_EQ(sizes[2], 128);
+    // A 40-byte block takes the 64-byte one and gives back a 24-byte tail.
+    ca_memory_handle *h = cavalloc(vm, 32);
+    EXPECT_EQ(h->location, reinterpret_cast<uintptr_t>(a.base + 8));
+    sizes.clear();
+    for (cav_block *b = a.free_head; b; b = b->word ? reinterpret_cast<cav_block *>(a.base + b->word - 1) : nullptr)
+        sizes.push_back(-b->size);
+    EXPECT_EQ(sizes[0], 24);
+    EXPECT_EQ(sizes[1], 32);
+    // Freeing two neighbours leaves one block of their combined size.
+    cavunlock(vm, hs[1]);
+    cavfree(vm, hs[1]);
+    cavfree(vm, h);
+    sizes.clear();
+    for (cav_block *b = a.free_head; b; b = b->word ? reinterpret_cast<cav_block *>(a.base + b->word - 1) : nullptr)
+        sizes.push_back(-b->size);
+    EXPECT_EQ(sizes[0], 64 + 16 + 32);
+    EXPECT_EQ(sizes[1], 128);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, PurgedHandleComesBackWithItsBytesAndFreesItsHole)
+{
+    ca_virtual_memory *vm = make(true);
+    ca_memory_handle *h = cavsdup(vm, "movable memory keeps its bytes");
+    ASSERT_NE(h, nullptr);
+    cavhpurge(vm, h);
+    EXPECT_EQ(h->state, 0);
+    EXPECT_EQ(h->location, 9u);  // block written at position 1, data 8 bytes later
+    EXPECT_EQ(vm->file_end, 1u + 40);
+    EXPECT_STREQ(static_cast<char *>(cavderef(vm, h)), "movable memory keeps its bytes");
+    EXPECT_EQ(vm->free_region_position, 9u);
+    EXPECT_EQ(vm->free_region_size, 32u);
+    // Freeing a written-out handle reads it back; the next allocation reuses the handle.
+    cavhpurge(vm, h);
+    cavfree(vm, h);
+    EXPECT_EQ(vm->free_handles, h);
+    EXPECT_EQ(cavalloc(vm, 8), h);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, WriteReusesTheNewestHoleOnlyWhenItFits)
+{
+    ca_virtual_memory *vm = make(true);
+    ca_memory_handle *small = cavalloc(vm, 56);  // 64-byte block, 56-byte hole when back
+    ca_memory_handle *big = cavalloc(vm, 64);    // 72-byte block
+    ca_memory_handle *fits = cavalloc(vm, 40);   // 48-byte block
+    cavhpurge(vm, small);
+    cavderef(vm, small);
+    EXPECT_EQ(vm->free_region_size, 56u);
+    uint32_t end = vm->file_end;
+    cavhpurge(vm, big);
+    EXPECT_EQ(big->location, end + 8);
+    cavhpurge(vm, fits);
+    EXPECT_EQ(fits->location, small->location == 0 ? 0u : 9u + 8);
+    EXPECT_EQ(vm->free_region_size, 0u);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, CompactionKeepsDataAndHalvesASparseLimit)
+{
+    cav_attributes extra{};
+    extra.limit = 0x40000;
+    ca_virtual_memory *vm = make(true, CAV_ATTR_LIMIT, extra);
+    std::vector<ca_memory_handle *> hs;
+    for (int i = 0; i < 8; ++i) {
+        ca_memory_handle *h = cavalloc(vm, 30000);
+        ASSERT_NE(h, nullptr);
+        std::memset(cavderef(vm, h), 'a' + i, 30000);
+        hs.push_back(h);
+    }
+    // Write each out and bring it back repeatedly until the file passes its limit.
+    for (int round = 0; round < 12; ++round)
+        for (auto *h : hs) {
+            cavhpurge(vm, h);
+            ASSERT_NE(cavderef(vm, h), nullptr);
+        }
+    EXPECT_LE(vm->file_end, 0x40000u);
+    EXPECT_LT(vm->file_limit, 0x40000u);
+    for (int i = 0; i < 8; ++i) {
+        auto *p = static_cast<unsigned char *>(cavderef(vm, hs[i]));
+        EXPECT_EQ(p[0], 'a' + i);
+        EXPECT_EQ(p[29999], 'a' + i);
+    }
+    EXPECT_EQ(files(), 1u);
+    cavdestroy(vm);
+    EXPECT_EQ(files(), 0u);
+}
+
+TEST_F(VirtualMemory, ScrambleWritesOutEveryUnlockedBlock)
+{
+    cav_attributes extra{};
+    extra.scramble = 1;
+    ca_virtual_memory *vm = make(true, CAV_ATTR_SCRAMBLE, extra);
+    ca_memory_handle *first = cavsdup(vm, "first");
+    ca_memory_handle *second = cavalloc(vm, 8);
+    EXPECT_EQ(first->state & 0x80, 0);
+    EXPECT_EQ(second->state & 0x80, 0x80);
+    EXPECT_STREQ(static_cast<char *>(cavderef(vm, first)), "first");
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, AllLockedLeavesNoRun)
+{
+    cav_attributes extra{};
+    extra.arena_count = 1;
+    extra.arena_size = 4096 - 8;
+    ca_virtual_memory *vm = make(true, CAV_ATTR_ARENA_COUNT | CAV_ATTR_ARENA_SIZE, extra);
+    std::vector<ca_memory_handle *> hs;
+    for (;;) {
+        ca_memory_handle *h = cavalloc(vm, 1000);
+        if (!h)
+            break;
+        cavlock(vm, h);
+        hs.push_back(h);
+    }
+    EXPECT_EQ(hs.size(), 4u);
+    bool no_run = false;
+    for (int32_t i = 0; i < caxernerrors(c); ++i)
+        no_run |= caxerget(c, i)->code == CAV_ERR_NO_RUN;
+    EXPECT_TRUE(no_run);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, CopiesAndComparisons)
+{
+    ca_virtual_memory *vm = make(true);
+    ca_memory_handle *a = cavsdup(vm, "abc");
+    ca_memory_handle *b = cavsdup(vm, "abd");
+    EXPECT_LT(cavscmp(vm, a, b), 0);
+    EXPECT_EQ(cavmcmp(vm, a, b, 2), 0);
+    EXPECT_EQ(cavmcmp(vm, a, b, 3), -1);
+    EXPECT_EQ(cavmcmp(vm, b, a, 3), 1);
+    ca_memory_handle *d = cavhdup(vm, a);
+    EXPECT_STREQ(static_cast<char *>(cavderef(vm, d)), "abc");
+    // "abc" has room for 8 bytes: "abcabd" fits, a further "abd" does not and is refused.
+    EXPECT_EQ(cavscat(vm, d, b), d);
+    EXPECT_STREQ(static_cast<char *>(cavderef(vm, d)), "abcabd");
+    EXPECT_EQ(cavscat(vm, d, b), nullptr);
+    EXPECT_STREQ(static_cast<char *>(cavderef(vm, d)), "abcabd");
+    EXPECT_EQ(a->state & 0x7f, 0);
+    cavdestroy(vm);
+}
+
+TEST_F(VirtualMemory, DestroyRefusesABadRecord)
+{
+    ca_virtual_memory *vm = make(true);
+    vm->magic = 0;
+    EXPECT_EQ(cavdestroy(vm), CAV_ERR_MEMORY);
+    EXPECT_EQ(files(), 1u);
+    vm->magic = CAV_MAGIC;
+    EXPECT_EQ(cavdestroy(vm), 0u);
+    EXPECT_EQ(cavdestroy(nullptr), CAV_ERR_MEMORY);
+    EXPECT_EQ(cavcreate(c, nullptr), nullptr);
+}
+
+TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)
+{
+    cav_attributes extra{};
+    extra.arena_count = 2;
+    extra.arena_size = 8192 - 8;
+    extra.handles_per_block = 16;
+    extra.limit = 0x10000;
+    ca_virtual_memory *vm =
+        make(true, CAV_ATTR_ARENA_COUNT | CAV_ATTR_ARENA_SIZE | CAV_ATTR_HANDLES | CAV_ATTR_LIMIT, extra);
+    ASSERT_NE(vm, nullptr);
+    struct Model { std::string bytes; int locks = 0; };
+    std::map<ca_memory_handle *, Model> model;
+    std::mt19937 rng(20261217);
+    auto pick = [&]() {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        return it;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        unsigned op = rng() % 10;
+        if (model.empty() || op < 3) {
+            uint32_t size = 1 + rng() % 900;
+            ca_memory_handle *h = cavalloc(vm, size);
+            if (!h) {
+                caxerclear(c);
+                continue;
+            }
+            std::string bytes(size, '\0');
+            for (auto &ch : bytes)
+                ch = static_cast<char>(rng());
+            std::memcpy(cavderef(vm, h), bytes.data(), size);
+            ASSERT_EQ(model.count(h), 0u);
+            model[h] = {bytes, 0};
+        } else if (op == 3) {
+            auto it = pick();
+            if (it->second.locks < 3 && cavlock(vm, it->first))
+                it->second.locks++;
+        } else if (op == 4) {
+            auto it = pick();
+            if (it->second.locks) {
+                cavunlock(vm, it->first);
+                it->second.locks--;
+            }
+        } else if (op == 5) {
+            cavhpurge(vm, pick()->first);
+        } else if (op == 6) {
+            auto it = pick();
+            if (!it->second.locks) {
+                uint32_t size = 1 + rng() % 900;
+                if (cavrealloc(vm, it->first, size)) {
+                    it->second.bytes.resize(std::min<size_t>(it->second.bytes.size(), size));
+                } else {
+                    caxerclear(c);
+                }
+            }
+        } else if (op == 7) {
+            auto it = pick();
+            if (!it->second.locks) {
+                cavfree(vm, it->first);
+                model.erase(it);
+            }
+        } else {
+            auto it = pick();
+            auto *p = static_cast<const char *>(cavderef(vm, it->first));
+            if (!p) {
+                caxerclear(c);
+                continue;
+            }
+            ASSERT_EQ(std::string(p, it->second.bytes.size()), it->second.bytes) << "step " << step;
+        }
+        // A locked handle never moves.
+        for (auto &[h, m] : model) {
+            if (m.locks) {
+                ASSERT_TRUE(h->state & 0x80);
+            }
+        }
+    }
+    for (auto &[h, m] : model) {
+        while (m.locks--)
+            cavunlock(vm, h);
+        auto *p = static_cast<const char *>(cavderef(vm, h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(p, m.bytes.size()), m.bytes);
+        cavfree(vm, h);
+    }
+    EXPECT_EQ(cavdestroy(vm), 0u);
+}
+
+}  // namespace
