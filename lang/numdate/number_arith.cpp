@@ -344,7 +344,11 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     uint64_t r[8] = {};
     uint64_t xr[5], yr[5];
     place_row(big->w, 1, xr);
-    place_row(small->w, offset, yr);
+    // Operands of one magnitude, the common case, get the shift by a constant.
+    if (offset == 1)
+        place_row(small->w, 1, yr);
+    else
+        place_row(small->w, offset, yr);
     add_rows(xr, yr, r, words, subtract);
     pack_row(r, words, big->exp + 1, negative, out);
 }

@@ -205,6 +205,8 @@ int BmpReader::row(uint8_t *out)
         return kStream;
     if (compression_) {
         if (!decoded_) {
+            if (!can_code("BRLE", data_size_, uint64_t(stored_row_) * height, stored_row_))
+                return kBadData;
             Segment raw = segment_ptr(context, new_segment(context, data_size_));
             if (!raw)
                 return kNoMemory;

@@ -146,6 +146,9 @@ int CalsReader::region(const ui_image_rect *r)
 int CalsReader::decode()
 {
     const uint32_t length = stream->length() > kDataOffset ? stream->length() - kDataOffset : 0;
+    const uint32_t stored_row = (stored_width_ + 7) / 8;
+    if (!can_code("FXG4", length, uint64_t(stored_row) * stored_height_, stored_row))
+        return kBadData;
     Segment raw = segment_ptr(context, new_segment(context, length));
     if (!raw)
         return kNoMemory;
@@ -170,7 +173,6 @@ int CalsReader::decode()
         image_ = decoded.release();
         return kOk;
     }
-    const uint32_t stored_row = (stored_width_ + 7) / 8;
     std::vector<uint8_t> in(size_t(stored_row) * stored_height_);
     if (mmmmsg(context, decoded.get(), in.data(), 0, uint32_t(in.size())) != in.size())
         return kNoTable;

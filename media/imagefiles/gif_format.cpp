@@ -194,9 +194,7 @@ int GifReader::decode()
             return kNoMemory;
         length += n;
     }
-    // Codes of at least 3 bits give at most 4096 bytes each: data that cannot fill the image
-    // is refused before room is made for it.
-    if (uint64_t(width) * height > uint64_t(length - 1) * 8 / 3 * 4096)
+    if (!can_code("GIFC", length - 1, uint64_t(width) * height, width))
         return kNoTable;
     decoded_ = new_segment(context, 0);
     if (!decoded_)

@@ -623,6 +623,26 @@ uint16_t writer_codec(ut_context *context, const char *codec, const char *format
     return found;
 }
 
+bool can_code(const std::string &codec, uint64_t coded, uint64_t decoded, uint32_t stride)
+{
+    uint64_t most;
+    if (codec == "LZWN" || codec == "LZWH")
+        most = coded * 8 / 9 * 4096;     // codes of 9 bits or more, 4096 bytes at most each
+    else if (codec == "GIFC")
+        most = coded * 8 / 3 * 4096;     // codes of 3 bits or more
+    else if (codec == "PBIT")
+        most = coded * 64 + 128;         // a pair gives 128 bytes
+    else if (codec == "SRLE")
+        most = coded * 86 + 256;         // three bytes give 256
+    else if (codec == "BRLE")
+        most = coded * 128 + 256;        // a pair gives 255 pixels
+    else if (codec == "JPEG")
+        most = coded * 8 * 192 + 65536;  // a block of 64 pixels in no less than one bit
+    else
+        most = (coded * 8 + 1) * uint64_t(stride); // fax: every row takes a bit at least
+    return decoded <= most;
+}
+
 std::string codec_code(ut_context *context, uint16_t codec)
 {
     mmcm_codec_attributes a{};

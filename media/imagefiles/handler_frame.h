@@ -235,6 +235,10 @@ void unpack_indices(const uint8_t *packed, uint8_t *out, uint32_t bits, uint32_t
 // entry down, the first with that code and a compress routine that the format accepts with
 // the pixel kind (any kind for -1); 0 when there is none.
 uint16_t writer_codec(ut_context *context, const char *codec, const char *format, int32_t pixel_kind);
+// Whether coded data of that many bytes can hold a decoded image of that many bytes (rows of
+// stride bytes), by the most a codec can give for each coded byte; data that cannot is damaged
+// and is refused before room is made for the image.
+bool can_code(const std::string &codec, uint64_t coded, uint64_t decoded, uint32_t stride);
 // The four-character code of a codec, or an empty text.
 std::string codec_code(ut_context *context, uint16_t codec);
 

@@ -107,6 +107,8 @@ int JfifReader::region(const ui_image_rect *r)
 int JfifReader::row(uint8_t *out)
 {
     if (!decoded_) {
+        if (!can_code("JPEG", file_length_, uint64_t(width) * height * bpp_, uint32_t(width) * bpp_))
+            return kBadData;
         Segment raw = segment_ptr(context, new_segment(context, file_length_));
         if (!raw)
             return kNoMemory;

@@ -123,6 +123,11 @@ int QndlReader::start(ui_image_format *format)
             close_stream();
             return kStream;
         }
+        const uint32_t stride = uint32_t(toolkit_row_bytes(kind, width));
+        if (!can_code(codec_code(context, codec_), data_length_, uint64_t(stride) * height, stride)) {
+            close_stream();
+            return kBadData;
+        }
         Segment source = segment_ptr(context, new_segment(context, data_length_));
         if (!source) {
             close_stream();

@@ -140,6 +140,8 @@ int SunReader::row(uint8_t *out)
     if (type_ == 2) {
         if (!decoded_) {
             const uint32_t length = std::min(length_, stream->length() - std::min(stream->length(), data_offset_));
+            if (!can_code("SRLE", length, uint64_t(stored_row_) * height, stored_row_))
+                return kBadData;
             Segment raw = segment_ptr(context, new_segment(context, length));
             std::vector<uint8_t> bytes_in(length);
             if (!raw)

@@ -50,6 +50,7 @@ private:
     bool white_is_zero_ = false;
     bool reversed_ = false;
     uint16_t codec_ = 0;
+    std::string codec_name_;
     mmmm_segment *raw_ = nullptr;
     mmmm_segment *decoded_ = nullptr;
     uint32_t decoded_bytes_ = 0;
@@ -366,6 +367,8 @@ int TiffReader::open()
         codec_ = c ? mmcmclk(context, c, pixel_kind_, MMCM_DECOMPRESS) : 0;
         if (!c || codec_ == 0 || codec_ == MMCM_REMOVED)
             st = kUnsupported;
+        else
+            codec_name_ = c;
     }
     if (st == kOk) {
         if (xres_)
@@ -447,22 +450,8 @@ int TiffReader::load_strip(uint32_t strip)
         decoded_bytes_ = count;
         return kOk;
     }
-    // A strip whose bytes cannot code its rows is damaged: refused before the codec sizes
-    // its output for them. LZW codes are at least 9 bits and give at most 4096 bytes each,
-    // a PackBits pair gives 128, and every fax row takes at least one bit.
-    uint64_t most = 0;
-    switch (compression_) {
-    case 5:
-        most = uint64_t(count) * 8 / 9 * 4096;
-        break;
-    case 32773:
-        most = uint64_t(count) * 64 + 128;
-        break;
-    default:
-        most = (uint64_t(count) * 8 + 1) * stride;
-        break;
-    }
-    if (uint64_t(stride) * rows > most)
+    // A strip whose bytes cannot code its rows is damaged.
+    if (!can_code(codec_name_, count, uint64_t(stride) * rows, stride))
         return kBadData;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
