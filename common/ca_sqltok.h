@@ -1,7 +1,8 @@
 // The SQL tokeniser of the common area: the native keyword and symbol tables with their
 // lookups (cakpikw, cakpisp), the character state machine (cakpdelta), the scanner that
 // turns a text into a token stream (cakpcreate, cakpxcreate, cakpdestroy), and the stream
-// getters (cakos..., cakon..., cakor...). Single-byte character sets.
+// getters (cakos..., cakon..., cakor...), and the analyzer with its SQL Server and DB2
+// dialect filters (cakacreate). Single-byte character sets.
 #pragma once
 
 #include "ca_context.h"
@@ -78,6 +79,33 @@ ca_token_stream *cakpdestroy(ca_context *context, ca_token_stream *stream);
 uint32_t cakptadd(ca_context *context, ca_token_stream *stream, uint32_t offset, uint32_t length,
                   uint32_t code);
 uint32_t cakptfree(ca_context *context, ca_token *token);
+
+// The analyzer's request: mask bits say which fields the caller filled.
+enum {
+    CAKA_REQ_TEXT = 0x2, CAKA_REQ_WEIGHT = 0x4, CAKA_REQ_MODE = 0x8, CAKA_REQ_CALLBACK = 0x10,
+    CAKA_REQ_CBARG = 0x20, CAKA_REQ_STATE = 0x40, CAKA_REQ_TOKENS = 0x80, CAKA_REQ_DIALECT = 0x100
+};
+enum { CAKA_DIALECT_SQLSERVER = 1, CAKA_DIALECT_DB2 = 2 };
+
+typedef struct caka_request {
+    uint32_t mask;
+    const char *text;
+    uint32_t weight;
+    uint32_t mode;
+    cakp_callback callback;
+    uintptr_t cbarg;
+    uint32_t state;
+    ca_list *tokens;
+    uint32_t dialect;
+} caka_request;
+
+extern const char *const cakakwss[123];
+extern const char *const cakakwdb2[82];
+extern const cakp_entry cakaid2kw[2];
+
+ca_token_stream *cakacreate(ca_context *context, caka_request *request);
+uint32_t cakaclctoklst(ca_context *context, ca_list *list, ca_list **out);
+void cakafrtoklist(ca_context *context, ca_list *list);
 
 uint32_t cakosgstate(ca_context *context, ca_token_stream *stream);
 uint32_t cakosgmode(ca_context *context, ca_token_stream *stream);

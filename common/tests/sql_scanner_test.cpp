@@ -175,3 +175,70 @@ TEST_F(Sql, GettersRangesAndValues)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sql, DialectsGiveTheirOwnReservedWordsAndSymbols)
+{
+    struct Case {
+        uint32_t dialect;
+        const char *text;
+        std::vector<uint32_t> codes;
+    } cases[] = {
+        {0, "where a *= b", {110, 403, 380, 384, 403}},
+        {0, "holdlock sysdate a concat b optimize rownum", {403, 95, 403, 131, 403, 403, 84}},
+        {1, "where a *= b", {110, 403, 410, 403}},
+        {1, "a =* b", {403, 409, 403}},
+        {1, "holdlock browse sysdate select HoldLock", {408, 407, 403, 86, 408}},
+        {2, "a concat b", {403, 371, 403}},
+        {2, "optimize rownum with select", {411, 403, 111, 86}},
+        {2, "holdlock", {403}},
+    };
+    for (const Case &k : cases) {
+        caka_request r{};
+        r.mask = CAKA_REQ_TEXT | CAKA_REQ_MODE | CAKA_REQ_DIALECT;
+        r.text = k.text;
+        r.mode = 0;
+        r.dialect = k.dialect;
+        ca_token_stream *s = cakacreate(c, &r);
+        ASSERT_NE(s, nullptr) << k.text;
+        std::vector<uint32_t> codes;
+        for (const Tok &t : tokens(s))
+            codes.push_back(t.code);
+        EXPECT_EQ(codes, k.codes) << "dialect " << k.dialect << ": " << k.text;
+        EXPECT_EQ(r.weight, 1u);  // defaults are written back into the request
+        EXPECT_TRUE(r.mask & CAKA_REQ_WEIGHT);
+        cakpdestroy(c, s);
+    }
+    caka_request r{};
+    r.mask = CAKA_REQ_TEXT | CAKA_REQ_DIALECT;
+    r.text = "select holdlock";
+    r.dialect = 1;
+    ca_token_stream *s = cakacreate(c, &r);
+    EXPECT_EQ(cakongtype(c, s, 0), 403u);  // mode 1 by default: no keyword codes
+    EXPECT_EQ(cakongtype(c, s, 1), 408u);
+    cakpdestroy(c, s);
+    caka_request none{};
+    EXPECT_EQ(cakacreate(c, &none), nullptr);
+    EXPECT_EQ(caxercode(c), 0u);
+}
+
+TEST_F(Sql, ExtraTokensAreMatchedFirstEvenInsideWords)
+{
+    caka_xtoken slash{"\\", 1, 413};
+    ca_list *extra = calpcreate(c, 1, nullptr);
+    calpinsert(c, extra, -2, reinterpret_cast<uintptr_t>(&slash));
+    ca_list *copy = nullptr;
+    ASSERT_EQ(cakaclctoklst(c, extra, &copy), 0u);
+    caka_request r{};
+    r.mask = CAKA_REQ_TEXT | CAKA_REQ_TOKENS;
+    r.text = "ab\\cd";
+    r.tokens = copy;
+    ca_token_stream *s = cakacreate(c, &r);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 2}, {413, 2, 1}, {403, 3, 2}}));
+    cakpdestroy(c, s);
+    cakafrtoklist(c, copy);
+    calpdestroy(c, extra);
+}
+
+}  // namespace
