@@ -629,3 +629,52 @@ TEST_F(DataCache, KeyDeletionRemovesTheGroupAndPositionsOnTheOneBefore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataCache, WildcardSearchAndCursorCopies)
+{
+    Column k("K", CADC_INTEGER, 4);
+    cadc_column *cols[] = {&k.binding};
+    cadcbva keys[] = {key_of(k, 0)};
+    cadc_index_descriptor idx{CADC_RANDOM, 1, 1, keys, 0};
+    create({{1, 1, cols, &idx}});
+    cadckey *key;
+    ASSERT_EQ(cadckncpy(cache, cache->threads[0].indexes[0].key, &key), 0u);
+    key->bva[0].wildcard = 1;
+    int32_t st = 0;
+    ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+    EXPECT_EQ(st, -1);
+    uint16_t words[] = {1};
+    for (int v : {4, 4, 9}) {
+        k.set_int(v);
+        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+    }
+    ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+    EXPECT_EQ(st, 0);
+    key->bva[0].wildcard = 0;
+    key->bva[0].valnul = 0;
+    key->bva[0].len = 4;
+    for (auto [value, status] : {std::pair{5, -1}, std::pair{9, 0}}) {
+        std::memcpy(key->bva[0].val, &value, 4);
+        ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+        EXPECT_EQ(st, status) << value;
+    }
+    cadcfrky(cache, key, 1);
+
+    // A copy made right after the first fetch starts from the record just delivered.
+    cadc_cursor *cur, *copy;
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, -1, 0, -1, &cur), 0u);
+    uint8_t end;
+    ASSERT_EQ(cadcmrnxt(cache, cur, 0, &end), 0u);
+    ASSERT_EQ(cadcmrnxt(cache, cur, 0, &end), 0u);
+    uint32_t second = cur->current;
+    ASSERT_EQ(cadcfcpcurs(cache, cur, &copy), 0u);
+    ASSERT_EQ(cadcmrnxt(cache, copy, 0, &end), 0u);
+    EXPECT_EQ(copy->current, second);
+    int32_t groups;
+    ASSERT_EQ(cadcmbcnt(cache, cur, 0, &groups), 0u);
+    EXPECT_EQ(groups, 3);
+}
+
+}  // namespace
