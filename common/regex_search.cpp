@@ -357,9 +357,13 @@ struct BufferText {
     // Skipping pays for the 255 steps it precomputes only on longer single-byte texts.
     bool long_enough() const { return kind == 0 && length >= 4096; }
     // First position at or after p whose byte may begin a match (single-byte texts only).
-    uint32_t skip(uint32_t p, const std::array<bool, 256> &dead_start) const
+    uint32_t skip(uint32_t p, const std::array<bool, 256> &dead_start, int only) const
     {
         const auto *bytes = static_cast<const unsigned char *>(text);
+        if (only > 0) {
+            const void *hit = std::memchr(bytes + p, only, length - p);
+            return hit ? static_cast<uint32_t>(static_cast<const unsigned char *>(hit) - bytes) : length;
+        }
         while (p < length && bytes[p] && dead_start[bytes[p]])
             p++;
         return p;
@@ -399,7 +403,7 @@ struct PulledText {
         }
     }
     bool long_enough() const { return false; }
-    uint32_t skip(uint32_t p, const std::array<bool, 256> &) const { return p; }
+    uint32_t skip(uint32_t p, const std::array<bool, 256> &, int) const { return p; }
 };
 
 template <typename Text>
@@ -414,18 +418,23 @@ uint32_t run(ca_context *context, ca_char_table *table, ca_automaton *a, Text &t
         dfa.start_state();
         std::array<bool, 256> dead_start{};
         bool skipping = !a->starts_anchored && text.long_enough();
+        int only = 0;
         if (skipping) {
             for (uint32_t b = 1; b < 256; b++) {
                 int32_t s0 = 0;
                 dead_start[b] = dfa.step(s0, b).next == dead;
             }
+            // When one byte alone can begin a match (and the end cannot), memchr finds it.
+            int32_t s0 = 0;
+            if (dfa.step(s0, 0).next == dead && std::count(dead_start.begin() + 1, dead_start.end(), false) == 1)
+                only = static_cast<int>(std::find(dead_start.begin() + 1, dead_start.end(), false) - dead_start.begin());
         }
         cur = 0;
         bool reported = false;
         uint32_t p = 0;
         for (;;) {
             if (skipping && a->restart && cur == 0)
-                p = text.skip(p, dead_start);
+                p = text.skip(p, dead_start, only);
             a->position = p;
             c = text.get(p);
             bool advance = true;
@@ -557,6 +566,10 @@ uint32_t carfrun(ca_context *context, ca_char_table *table, ca_automaton *automa
                  uintptr_t argument)
 {
     if (kind != 0 || single_byte(context)) {
+        // A NUL byte ends the text for the run, so nothing after the first one is read.
+        if (kind == 0)
+            if (const void *nul = std::memchr(text, 0, length))
+                length = static_cast<uint32_t>(static_cast<const char *>(nul) - static_cast<const char *>(text));
         BufferText buffer{text, length, kind};
         return run(context, table, automaton, buffer, result, argument);
     }

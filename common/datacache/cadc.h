@@ -299,6 +299,11 @@ void cadcpval(cadc_file *cache, char *destination, const unsigned char *value, u
 uint32_t cadcpidx(cadc_file *cache, uint16_t limit, uint16_t thread, uint16_t index, ca_buffered_file *out);
 uint32_t cadcpbrt(cadc_file *cache, uint16_t limit, uint32_t root, ca_buffered_file *out);
 
+// Loading a stored long value into memory reached through a heap record (sosd/sca_env.h).
+struct ca_heap_record;
+uint32_t scadcdoleload(const cadc_value_descriptor *value, struct ca_heap_record *heap, void *destination,
+                       uint32_t offset, uint32_t count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -297,11 +297,15 @@ uint32_t cadcmrnxt(cadc_file *cache, cadc_cursor *c, uint8_t level, uint8_t *end
     } else {
         r = c->next;
     }
-    for (;;) {
+    // A chain never holds more records than the thread stored: a longer walk means the
+    // links of a damaged file run in a circle.
+    for (uint32_t skipped = 0;; ++skipped) {
         if (static_cast<int32_t>(r) < 0) {
             *end = 1;
             return 0;
         }
+        if (skipped > t->record_count)
+            return fail(cache, CADC_ERR_MISSING);
         if ((rc = cadcdrd(cache, t, r)))
             return rc;
         if (!out_of_level(cache, c, level))

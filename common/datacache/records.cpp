@@ -390,6 +390,8 @@ uint32_t cadcdrbv(cadc_file *cache, cadc_thread *t, cadcbva **columns, uint32_t 
             len = get32(part);
             indicator = static_cast<int8_t>(part[4]);
         }
+        if (w && w + 5 + len > cache->record_buffer + t->fixed_budget)
+            return fail(cache, CADC_ERR_NO_COLUMN);
         cadcbva *b = columns[i];
         if (b) {
             if (!b->val || !b->column || len > b->column->max_length + 1)

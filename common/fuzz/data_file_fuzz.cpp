@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cache->data_end = static_cast<uint32_t>(size);
         cadc_thread *t = &cache->threads[0];
         t->first_record = size ? 0u : uint32_t(CADC_NONE);
-        t->record_count = 1;
+        t->record_count = 64;
         for (int fixed = 0; fixed < 2; ++fixed) {
             t->fixed_size = fixed ? 1 : 0;
             cadc_cursor *cur = nullptr;
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             caxerclear(c);
         }
-        cadcbva key_column{&key, reinterpret_cast<unsigned char *>(&id), 4, CADC_ASCENDING, CADC_INTEGER, 0, 0, 0, 0, 0, 0};
+        unsigned char key_value[5];  // a key column's buffer holds max length + 1 bytes
+        cadcbva key_column{&key, key_value, 4, CADC_ASCENDING, CADC_INTEGER, 0, 0, 0, 0, 0, 0};
         cadcbva *columns[] = {&key_column, nullptr};
         unsigned char header[16];
         cadcdrbv(cache, t, columns, 0, header);

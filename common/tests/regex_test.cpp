@@ -235,6 +235,10 @@ TEST_F(Regex, ResultCodesOfARun)
     EXPECT_NE(std::find(calls.begin(), calls.end(), Call{1, 2, 3}), calls.end());
     EXPECT_EQ(run("^ab", "xab", {2, 1, 0}), (std::vector<Call>{{2, 0, 0}}));
     EXPECT_EQ(run("a", "", {0, 0, 0}), (std::vector<Call>{{2, 0, 0}}));
+    // A NUL byte ends the text, also on the long texts whose first bytes are skipped fast.
+    std::string with_nul = std::string(5000, 'x') + std::string(1, '\0') + "ab";
+    EXPECT_TRUE(starts("ab", with_nul).empty());
+    EXPECT_EQ(starts("ab", std::string(5000, 'x') + "ab"), std::vector<uint32_t>{5000});
     // A caret only forbids skipping: after a reported match the next attempt starts there.
     EXPECT_EQ(starts("^a", "aa"), (std::vector<uint32_t>{0, 1}));
 }

@@ -4,6 +4,7 @@
 // same GROUP BY ... ORDER BY in SQLite.
 #include "datacache/cadc.h"
 #include "mm_segment.h"
+#include "sosd/sca_env.h"
 #include "ut_context.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,68 @@ TEST_F(DataCache, LongValuesMoveInPiecesThroughTheirSegment)
     attributes.rem_context = nullptr;
     caxset(c, &attributes);
     EXPECT_EQ(cadcdrd(cache, &cache->threads[0], 0), CADC_ERR_NO_REM);
+    mmmmsf(ut, segment);
+    utcnd(ut);
+}
+
+TEST_F(DataCache, StoredLongValueLoadsIntoHeapMemoryInChunks)
+{
+    ut_context *ut = utcnc();
+    ca_context_attributes attributes{};
+    attributes.mask = CAX_ATTR_REM_CONTEXT;
+    attributes.rem_context = ut;
+    caxset(c, &attributes);
+    Column id("ID", CADC_INTEGER, 4);
+    cadc_column text{};
+    text.type = CADC_LONG_CHAR;
+    text.name = "TEXT";
+    text.max_length = 100000;
+    text.is_long = 1;
+    const uint32_t length = 70000;
+    mmmm_segment *segment = mmmmsa(ut, length, nullptr);
+    ASSERT_NE(segment, nullptr);
+    std::vector<unsigned char> bytes(length);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 131 + i / 977);
+    mmmmss(ut, segment, bytes.data(), 0, length);
+    text.value = segment;
+    text.value_length = length;
+    cadc_column *cols[] = {&id.binding, &text};
+    cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
+    create({{2, 1, cols, &none}});
+    uint16_t words[] = {1};
+    id.set_int(5);
+    ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+    // The record header, the integer with its prefix and the long value's prefix come first.
+    const uint32_t start = 16 + 5 + 4 + 5;
+    ASSERT_EQ(cache->data_end, start + length);
+
+    ca_heap_record *heap = scahmi(c, 0);
+    ASSERT_NE(heap, nullptr);
+    auto *memory = static_cast<unsigned char *>(heap->allocate(c, heap, length));
+    ASSERT_NE(memory, nullptr);
+    cadc_value_descriptor value{cache, &text, 0, start, length, 0};
+    // Several 32 KB chunks, the last one short, from an offset inside the first page.
+    const uint32_t offset = 123;
+    ASSERT_EQ(scadcdoleload(&value, heap, memory, offset, length - offset), 0u);
+    EXPECT_EQ(0, std::memcmp(memory, bytes.data() + offset, length - offset));
+    // A small range uses the loader's own buffer.
+    std::memset(memory, 0, 600);
+    ASSERT_EQ(scadcdoleload(&value, heap, memory, 40000, 600), 0u);
+    EXPECT_EQ(0, std::memcmp(memory, bytes.data() + 40000, 600));
+
+    EXPECT_EQ(scadcdoleload(&value, heap, memory, length - 10, 11), 0x90803102u);
+    cadc_value_descriptor null_value{cache, &text, 0, start, length, -1};
+    EXPECT_EQ(scadcdoleload(&null_value, heap, memory, 0, 1), 0x90803101u);
+    cadc_value_descriptor unbound{cache, nullptr, 0, start, length, 0};
+    EXPECT_EQ(scadcdoleload(&unbound, heap, memory, 0, 1), 0x102A0015u);
+    EXPECT_EQ(caxercode(c), 0x102A0015u);
+    caxerclear(c);
+
+    heap->free(c, heap, memory);
+    scahmf(c, &heap);
+    attributes.rem_context = nullptr;
+    caxset(c, &attributes);
     mmmmsf(ut, segment);
     utcnd(ut);
 }
@@ -626,6 +689,55 @@ TEST_F(DataCache, KeyDeletionRemovesTheGroupAndPositionsOnTheOneBefore)
     create({{1, 1, scols, &sidx}});
     ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &cur), 0u);
     EXPECT_EQ(cadcmkdel(cache, cur, 0, &found), CADC_ERR_NOT_BTREE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataCache, WildcardSearchAndCursorCopies)
+{
+    Column k("K", CADC_INTEGER, 4);
+    cadc_column *cols[] = {&k.binding};
+    cadcbva keys[] = {key_of(k, 0)};
+    cadc_index_descriptor idx{CADC_RANDOM, 1, 1, keys, 0};
+    create({{1, 1, cols, &idx}});
+    cadckey *key;
+    ASSERT_EQ(cadckncpy(cache, cache->threads[0].indexes[0].key, &key), 0u);
+    key->bva[0].wildcard = 1;
+    int32_t st = 0;
+    ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+    EXPECT_EQ(st, -1);
+    uint16_t words[] = {1};
+    for (int v : {4, 4, 9}) {
+        k.set_int(v);
+        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+    }
+    ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+    EXPECT_EQ(st, 0);
+    key->bva[0].wildcard = 0;
+    key->bva[0].valnul = 0;
+    key->bva[0].len = 4;
+    for (auto [value, status] : {std::pair{5, -1}, std::pair{9, 0}}) {
+        std::memcpy(key->bva[0].val, &value, 4);
+        ASSERT_EQ(cadcmpksrch(cache, 0, 0, key, &st), 0u);
+        EXPECT_EQ(st, status) << value;
+    }
+    cadcfrky(cache, key, 1);
+
+    // A copy made right after the first fetch starts from the record just delivered.
+    cadc_cursor *cur, *copy;
+    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, -1, 0, -1, &cur), 0u);
+    uint8_t end;
+    ASSERT_EQ(cadcmrnxt(cache, cur, 0, &end), 0u);
+    ASSERT_EQ(cadcmrnxt(cache, cur, 0, &end), 0u);
+    uint32_t second = cur->current;
+    ASSERT_EQ(cadcfcpcurs(cache, cur, &copy), 0u);
+    ASSERT_EQ(cadcmrnxt(cache, copy, 0, &end), 0u);
+    EXPECT_EQ(copy->current, second);
+    int32_t groups;
+    ASSERT_EQ(cadcmbcnt(cache, cur, 0, &groups), 0u);
+    EXPECT_EQ(groups, 3);
 }
 
 }  // namespace

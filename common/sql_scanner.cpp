@@ -1,0 +1,603 @@
+// The SQL scanner: keyword lookup and symbol matching over the lower-cased scan buffer, the
+// character state machine, the driver that hands finished tokens to the caller's callback
+// and keeps the ones it accepts, and the token stream getters.
+//
+// States of the machine: 0 between tokens; 1-5 the text ended inside a block comment,
+// (line comment), string literal, quoted identifier or label; 6-12 inside those constructs
+// and the hint comments; 13 word; 14-17 a token ends (three-character symbol, with the next
+// character, with this one, before this one); 18-22 number parts; 24/25 doubled quotes;
+// 26 no rule accepts the character.
+#include "ca_sqltok.h"
+#include "liz.h"
+
+#include <cstring>
+
+namespace {
+
+// Class tests through the character-set functions, which answer single-byte sets from the
+// language record's class table.
+bool is_space(ca_context *c, unsigned char b)
+{
+    return b && lizcspace(c->langp, &c->global, &b, 1, LIZ_FORM_C);
+}
+bool is_alpha(ca_context *c, unsigned char b)
+{
+    return b && lizcalpha(c->langp, &c->global, &b, 1, LIZ_FORM_C);
+}
+bool is_digit(ca_context *c, unsigned char b)
+{
+    return b && lizcdigit(c->langp, &c->global, &b, 1, LIZ_FORM_C);
+}
+bool is_alnum(ca_context *c, unsigned char b)
+{
+    return is_alpha(c, b) || is_digit(c, b);
+}
+
+}  // namespace
+
+uint32_t cakpikw(ca_context *context, const char *lowered, uint32_t start, uint32_t length)
+{
+    const auto *token = reinterpret_cast<const unsigned char *>(lowered + start);
+    if (length == 0 || !is_alpha(context, token[0]))
+        return CAKA_IDENTIFIER;
+    int lo = 0, hi = 366;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        const cakp_entry &e = cakptbkw[mid];
+        uint32_t n = e.length < length ? e.length : length;
+        int r = std::memcmp(token, e.text, n);
+        if (r < 0 || (r == 0 && e.length > length))
+            hi = mid;
+        else if (r > 0 || e.length < length)
+            lo = mid + 1;
+        else
+            return e.code;
+    }
+    return CAKA_IDENTIFIER;
+}
+
+uint32_t cakpxtoken(ca_context *, const char *lowered, uint32_t position, uint32_t length,
+                    uint32_t *code, ca_list *extra)
+{
+    uint32_t left = length - position;
+    for (int32_t i = 0; extra && i < extra->count; i++) {
+        auto *x = reinterpret_cast<const caka_xtoken *>(extra->items[i]);
+        if (x->length == 0 || x->length > left)
+            continue;
+        if (std::memcmp(lowered + position, x->text, x->length) == 0) {
+            *code = x->code;
+            return x->length;
+        }
+    }
+    return 0;
+}
+
+uint32_t cakpisp(ca_context *context, const char *lowered, uint32_t position, uint32_t length,
+                 uint32_t *code, ca_list *extra)
+{
+    if (position >= length)
+        return 0;
+    if (extra) {
+        uint32_t n = cakpxtoken(context, lowered, position, length, code, extra);
+        if (n)
+            return n;
+    }
+    uint32_t left = length - position;
+    const char *p = lowered + position;
+    char c1 = left >= 2 ? p[1] : 0;
+    auto give = [&](uint32_t value, uint32_t n) {
+        *code = value;
+        return n;
+    };
+    switch (p[0]) {
+    case '(':
+        if (left >= 3 && p[1] == '+' && p[2] == ')')
+            return give(367, 3);
+        return give(376, 1);
+    case '<':
+        if (c1 == '>')
+            return give(370, 2);
+        if (c1 == '=')
+            return give(368, 2);
+        return give(382, 1);
+    case '.':
+        return c1 == '.' ? give(373, 2) : give(387, 1);
+    case '>':
+        return c1 == '=' ? give(369, 2) : give(383, 1);
+    case '*':
+        return c1 == '*' ? give(374, 2) : give(380, 1);
+    case ':':
+        return c1 == '=' ? give(372, 2) : give(391, 1);
+    case '!':
+    case '^':
+    case '~':
+        return c1 == '=' ? give(370, 2) : 0;
+    case '|':
+        return c1 == '|' ? give(371, 2) : 0;
+    case '=': return give(384, 1);
+    case ',': return give(375, 1);
+    case ')': return give(377, 1);
+    case '-': return give(378, 1);
+    case '+': return give(379, 1);
+    case '/': return give(381, 1);
+    case '&': return give(392, 1);
+    case '@': return give(385, 1);
+    case ';': return give(386, 1);
+    case '%': return give(388, 1);
+    case '[': return give(389, 1);
+    case ']': return give(390, 1);
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+bool word_end(ca_context *c, const char *b, uint32_t pos, uint32_t len, ca_list *extra, bool number)
+{
+    auto ch = static_cast<unsigned char>(b[pos]);
+    char c1 = pos < len ? b[pos + 1] : 0;
+    if (ch == 0 || is_space(c, ch) || ch == '"' || ch == '\'')
+        return true;
+    if ((ch == '/' && c1 == '*') || (ch == '-' && c1 == '-') || (!number && ch == '<' && c1 == '<'))
+        return true;
+    uint32_t code = 0;
+    if (!cakpisp(c, b, pos, len, &code, extra))
+        return false;
+    return !(number && code == 387);
+}
+
+}  // namespace
+
+uint32_t cakpdelta(ca_context *context, uint32_t state, const char *b, uint32_t pos, uint32_t len,
+                   uint32_t *code, ca_list *extra)
+{
+    auto ch = static_cast<unsigned char>(b[pos]);
+    char c1 = pos < len ? b[pos + 1] : 0;
+    char c2 = pos + 1 < len ? b[pos + 2] : 0;
+    switch (state) {
+    case 0: {
+        if (ch == '\'')
+            return 6;
+        if (ch == '"')
+            return 7;
+        if (ch == '/' && c1 == '*')
+            return c2 == '+' ? 10 : 9;
+        if (ch == '-' && c1 == '-')
+            return c2 == '+' ? 12 : 11;
+        if (ch == '<' && c1 == '<')
+            return 8;
+        if (ch == 0 || is_space(context, ch))
+            return 0;
+        if (is_alpha(context, ch))
+            return 13;
+        if (is_digit(context, ch))
+            return 18;
+        uint32_t n = cakpisp(context, b, pos, len, code, extra);
+        if (n == 0)
+            return 26;
+        if (n == 1 && *code == 387 && is_digit(context, static_cast<unsigned char>(c1))) {
+            *code = 0;
+            return 19;
+        }
+        return n == 3 ? 14 : n == 2 ? 15 : 16;
+    }
+    case 6:
+    case 7: {
+        char q = state == 6 ? '\'' : '"';
+        if (ch == q && c1 == q)
+            return state == 6 ? 25 : 24;
+        if (ch == q)
+            return 16;
+        if (ch == 0)
+            return state == 6 ? 3 : 4;
+        return state;
+    }
+    case 8:
+        if (ch == '>' && c1 == '>')
+            return 15;
+        return ch == 0 ? 5 : 8;
+    case 9:
+    case 10:
+        if (ch == '*' && c1 == '/')
+            return 15;
+        return ch == 0 ? 1 : state;
+    case 11:
+    case 12:
+        return ch == '\n' || ch == 0 ? 17 : state;
+    case 13:
+        if (is_alnum(context, ch) || ch == '$' || ch == '_' || ch == '#')
+            return 13;
+        return word_end(context, b, pos, len, extra, false) ? 17 : 26;
+    case 18:
+        if (is_digit(context, ch))
+            return 18;
+        if (word_end(context, b, pos, len, extra, true))
+            return 17;
+        if (ch == '.')
+            return 19;
+        if (ch == 'e')
+            return 21;
+        if (ch == 'k' || ch == 'm')
+            return 22;
+        return 26;
+    case 19:
+        if (is_digit(context, ch))
+            return 19;
+        if (ch == 'e')
+            return 21;
+        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+    case 20:
+        if (is_digit(context, ch))
+            return 20;
+        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+    case 21:
+        if (is_digit(context, ch) || ch == '+' || ch == '-')
+            return 20;
+        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+    case 22:
+        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+    default:
+        return state;
+    }
+}
+
+uint32_t cakpqconvert(uint32_t start_state)
+{
+    static const uint32_t states[] = {0, 9, 11, 6, 7, 8};
+    return start_state <= 5 ? states[start_state] : 26;
+}
+
+uint32_t cakpq2t(uint32_t state)
+{
+    static const uint32_t codes[] = {403, 394, 396, 398, 402, 400, 397, 401, 399, 393, 405, 395, 406};
+    if (state <= 12)
+        return codes[state];
+    return state == 18 || state == 19 ? CAKA_NUMBER : CAKA_IDENTIFIER;
+}
+
+uint32_t cakptadd(ca_context *context, ca_token_stream *stream, uint32_t offset, uint32_t length,
+                  uint32_t code)
+{
+    auto *t = static_cast<ca_token *>(context->allocate(context, sizeof(ca_token)));
+    if (!t || calpinsert(context, stream->tokens, -2, reinterpret_cast<uintptr_t>(t))) {
+        if (t)
+            context->free(context, t);
+        caxer0push(context, CAKA_ERR_TOKEN);
+        return CAKA_ERR_TOKEN;
+    }
+    *t = {code, offset, length, nullptr};
+    return 0;
+}
+
+uint32_t cakptfree(ca_context *context, ca_token *token)
+{
+    if (token) {
+        if (token->hint && token->hint != token)
+            context->rfree(context, token->hint);
+        context->free(context, token);
+    }
+    return 0;
+}
+
+ca_token_stream *cakpdestroy(ca_context *context, ca_token_stream *stream)
+{
+    if (!stream)
+        return nullptr;
+    if (stream->tokens) {
+        for (int32_t i = 0; i < stream->tokens->count; i++)
+            cakptfree(context, reinterpret_cast<ca_token *>(stream->tokens->items[i]));
+        calpdestroy(context, stream->tokens);
+    }
+    if (stream->weight == 0 && stream->text)
+        context->free(context, stream->text);
+    context->free(context, stream);
+    return nullptr;
+}
+
+namespace {
+
+// Hands one token to the callback and keeps it when the answer says so; the answer (or the
+// driver's flag without a callback) comes back through *flag.
+uint32_t hand_over(ca_context *context, ca_token_stream *stream, const char *text, uint32_t code,
+                   uint32_t start, uint32_t length, uint8_t *flag, cakp_callback callback,
+                   uintptr_t argument)
+{
+    uint32_t cell = code;
+    if (callback)
+        *flag = callback(argument, text + start, length, code, &cell);
+    if (*flag == 0 || *flag == 1)
+        return cakptadd(context, stream, start, length, cell);
+    return 0;
+}
+
+}  // namespace
+
+ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t weight, uint32_t mode,
+                             cakp_callback callback, uintptr_t argument, uint32_t start_state,
+                             ca_list **extra_list, int use)
+{
+    ca_list *extra = use && extra_list ? *extra_list : nullptr;
+    auto *s = static_cast<ca_token_stream *>(context->allocate(context, sizeof(ca_token_stream)));
+    if (!s)
+        return nullptr;
+    s->mode = mode;
+    auto length = static_cast<uint32_t>(std::strlen(text));
+    char *buffer = nullptr;
+    auto fail = [&]() -> ca_token_stream * {
+        if (buffer)
+            context->free(context, buffer);
+        s->state = 26;
+        return cakpdestroy(context, s);
+    };
+    s->tokens = calpcreate(context, 10, nullptr);
+    if (!s->tokens) {
+        caxer0push(context, CAKA_ERR_LIST);
+        return fail();
+    }
+    s->weight = weight;
+    if (weight == 0) {
+        s->text = static_cast<char *>(context->allocate(context, length + 1));
+        if (!s->text)
+            return fail();
+        std::memcpy(s->text, text, length + 1);
+    } else {
+        s->text = const_cast<char *>(text);
+    }
+    s->length = length;
+    buffer = static_cast<char *>(context->allocate(context, length + 2));
+    if (!buffer)
+        return fail();
+    esv_bytes_lower(buffer, text, length + 1, context->langp, &context->global);
+
+    uint32_t state = 0, code = 0;
+    int64_t start = -1;
+    if (start_state != 0) {
+        state = cakpqconvert(start_state);
+        if (state == 26) {
+            caxer0push(context, CAKA_ERR_STATE);
+            return fail();
+        }
+        start = 0;
+        code = cakpq2t(state);
+    }
+    s->state = state;
+    uint32_t pos = 0;
+    while (pos <= length) {
+        state = cakpdelta(context, state, buffer, pos, length, &code, extra);
+        s->state = state;
+        uint32_t token_length = 0;
+        switch (state) {
+        case 1: case 2: case 3: case 4: case 5: {
+            uint8_t flag = 0;
+            code = cakpq2t(state);
+            if (hand_over(context, s, text, code, static_cast<uint32_t>(start), pos - static_cast<uint32_t>(start),
+                          &flag, callback, argument))
+                return fail();
+            context->free(context, buffer);
+            return s;
+        }
+        case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 18: case 19:
+            if (code == 0)
+                code = cakpq2t(state);
+            if (start < 0)
+                start = pos;
+            break;
+        case 13:
+            if (start < 0)
+                start = pos;
+            break;
+        case 14:
+            start = pos;
+            token_length = 3;
+            break;
+        case 15:
+            if (start < 0)
+                start = pos;
+            token_length = pos + 2 - static_cast<uint32_t>(start);
+            break;
+        case 16:
+            if (start < 0)
+                start = pos;
+            token_length = pos + 1 - static_cast<uint32_t>(start);
+            break;
+        case 17:
+            token_length = pos - static_cast<uint32_t>(start);
+            break;
+        case 24:
+            pos++;
+            state = 7;
+            break;
+        case 25:
+            pos++;
+            state = 6;
+            break;
+        case 26: {
+            if (start < 0)
+                start = pos;
+            uint8_t flag = 0;
+            if (hand_over(context, s, text, 0, static_cast<uint32_t>(start), pos + 1 - static_cast<uint32_t>(start),
+                          &flag, callback, argument))
+                return fail();
+            if (flag == 0 || flag == 2) {
+                context->free(context, buffer);
+                return s;
+            }
+            state = 0;
+            start = -1;
+            code = 0;
+            break;
+        }
+        default:
+            break;
+        }
+        if (state >= 14 && state <= 17) {
+            if (code == 0)
+                code = mode == 1 ? uint32_t(CAKA_IDENTIFIER) : cakpikw(context, buffer, static_cast<uint32_t>(start), token_length);
+            uint8_t flag = 1;
+            if (hand_over(context, s, text, code, static_cast<uint32_t>(start), token_length, &flag, callback, argument))
+                return fail();
+            if (flag == 0 || flag == 2) {
+                context->free(context, buffer);
+                return s;
+            }
+            uint32_t ended = state;
+            state = 0;
+            s->state = 0;
+            start = -1;
+            code = 0;
+            if (ended == 14)
+                pos += 2;
+            else if (ended == 15)
+                pos += 1;
+            else if (ended == 17)
+                continue;
+        }
+        pos++;
+    }
+    context->free(context, buffer);
+    return s;
+}
+
+ca_token_stream *cakpcreate(ca_context *context, const char *text, uint32_t weight, uint32_t mode,
+                            cakp_callback callback, uintptr_t argument, uint32_t start_state)
+{
+    return cakpxcreate(context, text, weight, mode, callback, argument, start_state, nullptr, 0);
+}
+
+uint32_t cakosgstate(ca_context *, ca_token_stream *stream)
+{
+    return stream->state;
+}
+
+uint32_t cakosgmode(ca_context *, ca_token_stream *stream)
+{
+    return stream->mode;
+}
+
+const char *cakosgtext(ca_context *, ca_token_stream *stream)
+{
+    return stream ? stream->text : nullptr;
+}
+
+int32_t cakosgnumtokens(ca_context *, ca_token_stream *stream)
+{
+    return stream && stream->tokens ? stream->tokens->count : 0;
+}
+
+uint32_t cakonget(ca_context *context, ca_token_stream *stream, int32_t index, uint32_t *type,
+                  uint32_t *offset, uint32_t *length, const char **contents)
+{
+    stream->tokens->cursor = index;
+    auto *t = static_cast<ca_token *>(caxrmlock(context, reinterpret_cast<ca_rhandle>(stream->tokens->items[index])));
+    if (!t)
+        return caxercode(context);
+    if (type)
+        *type = t->type;
+    if (offset)
+        *offset = t->offset;
+    if (length)
+        *length = t->length;
+    if (contents)
+        *contents = stream->text ? stream->text + t->offset : nullptr;
+    caxrmunlock(context, reinterpret_cast<ca_rhandle>(stream->tokens->items[index]));
+    return 0;
+}
+
+uint32_t cakongtype(ca_context *context, ca_token_stream *stream, int32_t index)
+{
+    uint32_t v = 0;
+    return cakonget(context, stream, index, &v, nullptr, nullptr, nullptr) ? 0 : v;
+}
+
+uint32_t cakongoffset(ca_context *context, ca_token_stream *stream, int32_t index)
+{
+    uint32_t v = 0;
+    return cakonget(context, stream, index, nullptr, &v, nullptr, nullptr) ? 0 : v;
+}
+
+uint32_t cakonglength(ca_context *context, ca_token_stream *stream, int32_t index)
+{
+    uint32_t v = 0;
+    return cakonget(context, stream, index, nullptr, nullptr, &v, nullptr) ? 0 : v;
+}
+
+const char *cakongcontents(ca_context *context, ca_token_stream *stream, int32_t index)
+{
+    const char *v = nullptr;
+    return cakonget(context, stream, index, nullptr, nullptr, nullptr, &v) ? nullptr : v;
+}
+
+uint32_t cakongvalue(ca_context *, const char *text, uint32_t length, uint32_t, char *output,
+                     uint32_t size, int dequote)
+{
+    uint32_t from = 0;
+    char quote = 0;
+    if (dequote && length > 0 && (text[0] == '"' || text[0] == '\'')) {
+        quote = text[0];
+        from = 1;
+    }
+    if (dequote && length > from && (text[length - 1] == '"' || text[length - 1] == '\''))
+        length--;
+    uint32_t n = 0;
+    for (uint32_t i = from; i < length && n < size; i++) {
+        if (quote && text[i] == quote && i + 1 < length && text[i + 1] == quote)
+            i++;
+        output[n++] = text[i];
+    }
+    output[n] = 0;
+    return n;
+}
+
+int32_t cakonfind(ca_context *context, ca_token_stream *stream, int32_t start, uint32_t code)
+{
+    if (start < 0)
+        return -1;
+    for (int32_t i = start; i < cakosgnumtokens(context, stream); i++)
+        if (reinterpret_cast<ca_token *>(stream->tokens->items[i])->type == code)
+            return i;
+    return -1;
+}
+
+uint32_t cakonwlen(ca_context *, ca_token_stream *stream, int32_t index)
+{
+    auto token = [&](int32_t i) { return reinterpret_cast<ca_token *>(stream->tokens->items[i]); };
+    if (index < 0)
+        return stream->tokens->count ? token(0)->offset : stream->length;
+    uint32_t end = token(index)->offset + token(index)->length;
+    uint32_t next = index + 1 < stream->tokens->count ? token(index + 1)->offset : stream->length;
+    return next - end;
+}
+
+namespace {
+
+void range(ca_token_stream *stream, int32_t first, int32_t last, int kind, uint32_t &from, uint32_t &to)
+{
+    auto *a = reinterpret_cast<ca_token *>(stream->tokens->items[first]);
+    auto *b = reinterpret_cast<ca_token *>(stream->tokens->items[last]);
+    from = a->offset + (kind == 0 || kind == 1 ? a->length : 0);
+    to = b->offset + (kind == 0 || kind == 2 ? 0 : b->length);
+}
+
+}  // namespace
+
+uint32_t cakorlen(ca_context *, ca_token_stream *stream, int32_t first, int32_t last, int kind)
+{
+    uint32_t from, to;
+    range(stream, first, last, kind, from, to);
+    return to > from ? to - from : 0;
+}
+
+uint32_t cakorassemble(ca_context *, ca_token_stream *stream, int32_t first, int32_t last, int kind,
+                       char *output, uint32_t size)
+{
+    if (!stream->text || !output || size == 0)
+        return 0;
+    uint32_t from, to;
+    range(stream, first, last, kind, from, to);
+    uint32_t n = to > from ? to - from : 0;
+    if (n > size)
+        n = size;
+    std::memcpy(output, stream->text + from, n);
+    return n;
+}

@@ -1,0 +1,295 @@
+// The SQL tokeniser: keyword and symbol lookups, token streams of the scanner as tables of
+// (code, offset, length) with their final states, scan states carried across lines, the
+// token callback's answers and the stream getters.
+#include "ca_sqltok.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Tok {
+    uint32_t code, offset, length;
+    bool operator==(const Tok &o) const { return code == o.code && offset == o.offset && length == o.length; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Tok &t)
+{
+    return os << "{" << t.code << "," << t.offset << "," << t.length << "}";
+}
+
+struct Sql : ::testing::Test {
+    ca_context *c = caxcreate(nullptr);
+    ~Sql() override { caxdestroy(c); }
+
+    std::vector<Tok> tokens(ca_token_stream *s)
+    {
+        std::vector<Tok> out;
+        for (int32_t i = 0; i < cakosgnumtokens(c, s); i++)
+            out.push_back({cakongtype(c, s, i), cakongoffset(c, s, i), cakonglength(c, s, i)});
+        return out;
+    }
+    std::pair<std::vector<Tok>, uint32_t> scan(const char *text, uint32_t start = 0, uint32_t mode = 0)
+    {
+        ca_token_stream *s = cakpcreate(c, text, 0, mode, nullptr, 0, start);
+        EXPECT_NE(s, nullptr) << text;
+        if (!s)
+            return {};
+        auto result = std::make_pair(tokens(s), cakosgstate(c, s));
+        cakpdestroy(c, s);
+        return result;
+    }
+};
+
+TEST_F(Sql, KeywordTableIsSortedAndLookupsGiveTheCodes)
+{
+    for (int i = 1; i < 366; i++)
+        ASSERT_LT(std::strcmp(cakptbkw[i - 1].text, cakptbkw[i].text), 0) << cakptbkw[i].text;
+    struct Case {
+        const char *word;
+        uint32_t code;
+    } cases[] = {{"select", 86}, {"nomaxvalue", 256}, {"nominvalue", 266}, {"selec", 403},
+                 {"selects", 403}, {"avg", 156}, {"atan2", 416}, {"abort", 145}, {"xor", 365},
+                 {"rowlabel", 2}, {"varchar2", 3}, {"char_base", 164}, {"character", 162}};
+    for (const Case &k : cases)
+        EXPECT_EQ(cakpikw(c, k.word, 0, static_cast<uint32_t>(std::strlen(k.word))), k.code) << k.word;
+}
+
+TEST_F(Sql, TokenStreamsAsTables)
+{
+    struct Case {
+        const char *text;
+        uint32_t start;
+        std::vector<Tok> tokens;
+        uint32_t state;
+    } cases[] = {
+        {"select a from t", 0, {{86, 0, 6}, {403, 7, 1}, {38, 9, 4}, {403, 14, 1}}, 0},
+        {"SELECT Select", 0, {{86, 0, 6}, {86, 7, 6}}, 0},
+        {"", 0, {}, 0},
+        {"x = 'abc", 0, {{403, 0, 1}, {384, 2, 1}, {398, 4, 4}}, 3},
+        {"bc' x", 3, {{397, 0, 3}, {403, 4, 1}}, 0},
+        {"a /* open", 0, {{403, 0, 1}, {394, 2, 7}}, 1},
+        {"still */ b", 1, {{393, 0, 8}, {403, 9, 1}}, 0},
+        {"-- c\nx", 0, {{395, 0, 4}, {403, 5, 1}}, 0},
+        {"x -- end", 0, {{403, 0, 1}, {395, 2, 6}}, 0},
+        {"a # b", 0, {{403, 0, 1}, {0, 2, 1}}, 26},
+        {"(+", 0, {{376, 0, 1}, {379, 1, 1}}, 0},
+        {"(+)", 0, {{367, 0, 3}}, 0},
+        {"a!=b<>c^=d~=e", 0, {{403, 0, 1}, {370, 1, 2}, {403, 3, 1}, {370, 4, 2}, {403, 6, 1}, {370, 7, 2}, {403, 9, 1}, {370, 10, 2}, {403, 12, 1}}, 0},
+        {"a ! b", 0, {{403, 0, 1}, {0, 2, 1}}, 26},
+        {"a||b", 0, {{403, 0, 1}, {371, 1, 2}, {403, 3, 1}}, 0},
+        {"1e10 1.5e-3 1.5E+3 .5 10k 10M", 0, {{404, 0, 4}, {404, 5, 6}, {404, 12, 6}, {404, 19, 2}, {404, 22, 3}, {404, 26, 3}}, 0},
+        {"10kb", 0, {{0, 0, 4}}, 26},
+        {"1..5", 0, {{404, 0, 1}, {373, 1, 2}, {404, 3, 1}}, 0},
+        {"1.2.3", 0, {{0, 0, 4}}, 26},
+        {"t.5", 0, {{403, 0, 1}, {404, 1, 2}}, 0},
+        {"abc$d_e#1", 0, {{403, 0, 9}}, 0},
+        {"1x", 0, {{0, 0, 2}}, 26},
+        {"a'b'\"c\"d--x", 0, {{403, 0, 1}, {397, 1, 3}, {401, 4, 3}, {403, 7, 1}, {395, 8, 3}}, 0},
+        {"'it''s'", 0, {{397, 0, 7}}, 0},
+        {"\"a\"\"b\"", 0, {{401, 0, 6}}, 0},
+        {"x<<y", 0, {{403, 0, 1}, {400, 1, 3}}, 5},
+        {"<<lbl>> x", 0, {{399, 0, 7}, {403, 8, 1}}, 0},
+        {"-1", 0, {{378, 0, 1}, {404, 1, 1}}, 0},
+        {"/*+ rule */ --+ x", 0, {{405, 0, 11}, {406, 12, 5}}, 0},
+    };
+    for (const Case &k : cases) {
+        auto [toks, state] = scan(k.text, k.start);
+        EXPECT_EQ(toks, k.tokens) << k.text;
+        EXPECT_EQ(state, k.state) << k.text;
+    }
+    EXPECT_EQ(scan("select", 0, 1).first, (std::vector<Tok>{{403, 0, 6}}));
+}
+
+TEST_F(Sql, BadStartStateFails)
+{
+    EXPECT_EQ(cakpcreate(c, "x", 0, 0, nullptr, 0, 6), nullptr);
+    EXPECT_EQ(caxercode(c), CAKA_ERR_STATE);
+    caxerclear(c);
+}
+
+uint8_t drop_comments(uintptr_t, const char *, uint32_t, uint32_t code, uint32_t *)
+{
+    return code == 393 || code == 395 ? 3 : 1;
+}
+
+uint8_t stop_first(uintptr_t, const char *, uint32_t, uint32_t, uint32_t *)
+{
+    return 2;
+}
+
+uint8_t upper_words(uintptr_t argument, const char *text, uint32_t length, uint32_t code, uint32_t *cell)
+{
+    reinterpret_cast<std::string *>(argument)->append(text, length).push_back('|');
+    if (code == 403)
+        *cell = 999;
+    return 1;
+}
+
+TEST_F(Sql, CallbackAnswersShapeTheStream)
+{
+    ca_token_stream *s = cakpcreate(c, "a /* x */ b -- y\nc", 0, 0, drop_comments, 0, 0);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 1}, {403, 10, 1}, {403, 17, 1}}));
+    cakpdestroy(c, s);
+    s = cakpcreate(c, "abc def", 0, 0, stop_first, 0, 0);
+    EXPECT_EQ(cakosgnumtokens(c, s), 0);
+    EXPECT_EQ(cakosgstate(c, s), 17u);
+    cakpdestroy(c, s);
+    s = cakpcreate(c, "; x", 0, 0, stop_first, 0, 0);
+    EXPECT_EQ(cakosgstate(c, s), 16u);
+    cakpdestroy(c, s);
+    std::string seen;
+    s = cakpcreate(c, "SELECT Foo", 1, 0, upper_words, reinterpret_cast<uintptr_t>(&seen), 0);
+    EXPECT_EQ(seen, "SELECT|Foo|");  // the callback sees the text as written
+    EXPECT_EQ(cakongtype(c, s, 1), 999u);
+    cakpdestroy(c, s);
+}
+
+TEST_F(Sql, GettersRangesAndValues)
+{
+    ca_token_stream *s = cakpcreate(c, "select a from t", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakonwlen(c, s, 0), 1u);
+    EXPECT_EQ(cakonwlen(c, s, 3), 0u);
+    EXPECT_EQ(cakonwlen(c, s, -1), 0u);
+    EXPECT_EQ(cakorlen(c, s, 0, 3, 0), 8u);
+    EXPECT_EQ(cakorlen(c, s, 0, 3, 1), 9u);
+    EXPECT_EQ(cakorlen(c, s, 0, 3, 2), 14u);
+    EXPECT_EQ(cakorlen(c, s, 0, 3, 3), 15u);
+    char out[32] = {};
+    EXPECT_EQ(cakorassemble(c, s, 0, 3, 0, out, sizeof out), 8u);
+    EXPECT_EQ(std::string(out, 8), " a from ");
+    EXPECT_EQ(cakorassemble(c, s, 0, 3, 3, out, 5), 5u);
+    EXPECT_EQ(cakonfind(c, s, 2, 403), 3);
+    EXPECT_EQ(cakonfind(c, s, 2, 86), -1);
+    EXPECT_EQ(std::string(cakongcontents(c, s, 2), 4), "from");
+    cakpdestroy(c, s);
+    char value[16];
+    EXPECT_EQ(cakongvalue(c, "'it''s'", 7, 397, value, 15, 1), 4u);
+    EXPECT_STREQ(value, "it's");
+    EXPECT_EQ(cakongvalue(c, "'it''s'", 7, 397, value, 15, 0), 7u);
+    EXPECT_EQ(cakongvalue(c, "\"abc", 4, 402, value, 15, 1), 3u);
+    EXPECT_STREQ(value, "abc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sql, DialectsGiveTheirOwnReservedWordsAndSymbols)
+{
+    struct Case {
+        uint32_t dialect;
+        const char *text;
+        std::vector<uint32_t> codes;
+    } cases[] = {
+        {0, "where a *= b", {110, 403, 380, 384, 403}},
+        {0, "holdlock sysdate a concat b optimize rownum", {403, 95, 403, 131, 403, 403, 84}},
+        {1, "where a *= b", {110, 403, 410, 403}},
+        {1, "a =* b", {403, 409, 403}},
+        {1, "holdlock browse sysdate select HoldLock", {408, 407, 403, 86, 408}},
+        {2, "a concat b", {403, 371, 403}},
+        {2, "optimize rownum with select", {411, 403, 111, 86}},
+        {2, "holdlock", {403}},
+    };
+    for (const Case &k : cases) {
+        caka_request r{};
+        r.mask = CAKA_REQ_TEXT | CAKA_REQ_MODE | CAKA_REQ_DIALECT;
+        r.text = k.text;
+        r.mode = 0;
+        r.dialect = k.dialect;
+        ca_token_stream *s = cakacreate(c, &r);
+        ASSERT_NE(s, nullptr) << k.text;
+        std::vector<uint32_t> codes;
+        for (const Tok &t : tokens(s))
+            codes.push_back(t.code);
+        EXPECT_EQ(codes, k.codes) << "dialect " << k.dialect << ": " << k.text;
+        EXPECT_EQ(r.weight, 1u);  // defaults are written back into the request
+        EXPECT_TRUE(r.mask & CAKA_REQ_WEIGHT);
+        cakpdestroy(c, s);
+    }
+    caka_request r{};
+    r.mask = CAKA_REQ_TEXT | CAKA_REQ_DIALECT;
+    r.text = "select holdlock";
+    r.dialect = 1;
+    ca_token_stream *s = cakacreate(c, &r);
+    EXPECT_EQ(cakongtype(c, s, 0), 403u);  // mode 1 by default: no keyword codes
+    EXPECT_EQ(cakongtype(c, s, 1), 408u);
+    cakpdestroy(c, s);
+    caka_request none{};
+    EXPECT_EQ(cakacreate(c, &none), nullptr);
+    EXPECT_EQ(caxercode(c), 0u);
+}
+
+TEST_F(Sql, ExtraTokensAreMatchedFirstEvenInsideWords)
+{
+    caka_xtoken slash{"\\", 1, 413};
+    ca_list *extra = calpcreate(c, 1, nullptr);
+    calpinsert(c, extra, -2, reinterpret_cast<uintptr_t>(&slash));
+    ca_list *copy = nullptr;
+    ASSERT_EQ(cakaclctoklst(c, extra, &copy), 0u);
+    caka_request r{};
+    r.mask = CAKA_REQ_TEXT | CAKA_REQ_TOKENS;
+    r.text = "ab\\cd";
+    r.tokens = copy;
+    ca_token_stream *s = cakacreate(c, &r);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 2}, {413, 2, 1}, {403, 3, 2}}));
+    cakpdestroy(c, s);
+    cakafrtoklist(c, copy);
+    calpdestroy(c, extra);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sql, JoiningLinesAndMergingTheirOpenConstructs)
+{
+    for (char separator : {'\0', '\n'}) {
+        ca_token_stream *a = cakpcreate(c, "x := 'ab", 0, 0, nullptr, 0, 0);
+        ASSERT_EQ(cakosgstate(c, a), 3u);
+        ca_token_stream *b = cakpcreate(c, "c' || y", 0, 0, nullptr, 0, cakosgstate(c, a));
+        ca_token_stream *j = cakeconcat(c, a, b, separator);
+        ASSERT_NE(j, nullptr);
+        uint32_t shift = separator ? 9 : 8;
+        EXPECT_EQ(std::string(cakosgtext(c, j)), separator ? "x := 'ab\nc' || y" : "x := 'abc' || y");
+        EXPECT_EQ(tokens(j), (std::vector<Tok>{{403, 0, 1}, {372, 2, 2}, {398, 5, 3}, {397, shift, 2},
+                                               {371, shift + 3, 2}, {403, shift + 6, 1}}));
+        EXPECT_EQ(cakosgstate(c, j), 0u);
+        EXPECT_EQ(cakemerge(c, j), 0u);
+        EXPECT_EQ(tokens(j), (std::vector<Tok>{{403, 0, 1}, {372, 2, 2}, {397, 5, shift - 3},
+                                               {371, shift + 3, 2}, {403, shift + 6, 1}}));
+        cakpdestroy(c, a);
+        cakpdestroy(c, b);
+        cakpdestroy(c, j);
+    }
+    ca_token_stream *own = cakpcreate(c, "a", 0, 0, nullptr, 0, 0);
+    ca_token_stream *borrowed = cakpcreate(c, "b", 1, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakeconcat(c, own, borrowed, 0), nullptr);
+    EXPECT_EQ(caxercode(c), CAKA_ERR_WEIGHTS);
+    caxerclear(c);
+    ca_token_stream *borrowed2 = cakpcreate(c, "c d", 1, 0, nullptr, 0, 0);
+    ca_token_stream *j = cakeconcat(c, borrowed, borrowed2, 0);
+    EXPECT_EQ(cakosgtext(c, j), nullptr);
+    EXPECT_EQ(cakosgnumtokens(c, j), 3);
+    EXPECT_EQ(cakemerge(c, j), 0u);  // nothing open: unchanged
+    EXPECT_EQ(cakosgnumtokens(c, j), 3);
+    for (auto *s : {own, borrowed, borrowed2, j})
+        cakpdestroy(c, s);
+}
+
+TEST_F(Sql, DeletingRanges)
+{
+    ca_token_stream *s = cakpcreate(c, "a b c d", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakordelete(c, s, 1, 3, 0), 0u);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 1}, {403, 2, 1}, {403, 6, 1}}));
+    cakpdestroy(c, s);
+    s = cakpcreate(c, "a b c d", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakordelete(c, s, 1, 3, 3), 0u);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 1}}));
+    cakpdestroy(c, s);
+}
+
+}  // namespace
