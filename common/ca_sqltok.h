@@ -16,6 +16,9 @@ extern "C" {
 #define CAKA_ERR_LIST 0x10140003u
 #define CAKA_ERR_TOKEN 0x10140004u
 #define CAKA_ERR_NOMEM 0x10140007u
+#define CAKA_ERR_JOIN 0x10140008u
+#define CAKA_ERR_MODES 0x1014000Au
+#define CAKA_ERR_WEIGHTS 0x1014000Bu
 
 enum {
     CAKA_SYMBOL_FIRST = 367, CAKA_COMMENT = 393, CAKA_COMMENT_OPEN = 394, CAKA_LINE_COMMENT = 395,
@@ -106,6 +109,14 @@ extern const cakp_entry cakaid2kw[2];
 ca_token_stream *cakacreate(ca_context *context, caka_request *request);
 uint32_t cakaclctoklst(ca_context *context, ca_list *list, ca_list **out);
 void cakafrtoklist(ca_context *context, ca_list *list);
+
+// Joining line streams and fusing constructs spread over lines.
+ca_token_stream *cakeconcat(ca_context *context, ca_token_stream *first, ca_token_stream *second, char separator);
+uint32_t cakemerge(ca_context *context, ca_token_stream *stream);
+uint32_t cakecfilter(ca_context *context, ca_list *list, uint32_t shift, int32_t first_count,
+                     int32_t second_count);
+uint32_t cakemmatch(ca_context *context, uint32_t code);
+uint32_t cakordelete(ca_context *context, ca_token_stream *stream, int32_t first, int32_t last, int kind);
 
 uint32_t cakosgstate(ca_context *context, ca_token_stream *stream);
 uint32_t cakosgmode(ca_context *context, ca_token_stream *stream);

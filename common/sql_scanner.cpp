@@ -8,22 +8,25 @@
 // character, with this one, before this one); 18-22 number parts; 24/25 doubled quotes;
 // 26 no rule accepts the character.
 #include "ca_sqltok.h"
+#include "liz.h"
 
 #include <cstring>
 
 namespace {
 
+// Class tests through the character-set functions, which answer single-byte sets from the
+// language record's class table.
 bool is_space(ca_context *c, unsigned char b)
 {
-    return b && esv_char_is_space(b, c->langp, &c->global);
+    return b && lizcspace(c->langp, &c->global, &b, 1, LIZ_FORM_C);
 }
 bool is_alpha(ca_context *c, unsigned char b)
 {
-    return b && esv_char_is_alpha(b, c->langp, &c->global);
+    return b && lizcalpha(c->langp, &c->global, &b, 1, LIZ_FORM_C);
 }
 bool is_digit(ca_context *c, unsigned char b)
 {
-    return b && esv_char_is_digit(b, c->langp, &c->global);
+    return b && lizcdigit(c->langp, &c->global, &b, 1, LIZ_FORM_C);
 }
 bool is_alnum(ca_context *c, unsigned char b)
 {

@@ -1,6 +1,8 @@
 // Regular-expression search over 100 MB of generated log-like text: every match counted by
-// carfrun, and the same pattern searched by grep -E on the same text in a file.
+// carfrun, and the same pattern searched by grep -E on the same text in a file. Beside it,
+// tokenising a generated 50 MB SQL script with the SQL scanner.
 #include "ca_regex.h"
+#include "ca_sqltok.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,38 @@ void BM_RegexSearch(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
 }
 BENCHMARK(BM_RegexSearch)->Unit(benchmark::kMillisecond);
+
+const std::string &sql_script()
+{
+    static const std::string s = [] {
+        std::mt19937 rng(5);
+        std::string out;
+        out.reserve(50u << 20);
+        while (out.size() < (50u << 20)) {
+            unsigned n = rng() % 1000;
+            out += "select e.empno, e.ename, d.dname /* report */ from emp e, dept d\n"
+                   "  where e.deptno = d.deptno and e.sal >= " + std::to_string(n) +
+                   ".5e2 and e.ename like 'S%''s' -- line " + std::to_string(n) + "\n"
+                   "  order by e.ename, d.dname;\n";
+        }
+        return out;
+    }();
+    return s;
+}
+
+void BM_SqlTokenise(benchmark::State &state)
+{
+    ca_context *c = caxcreate(nullptr);
+    const std::string &t = sql_script();
+    for (auto _ : state) {
+        ca_token_stream *s = cakpcreate(c, t.c_str(), 1, 0, nullptr, 0, 0);
+        benchmark::DoNotOptimize(cakosgnumtokens(c, s));
+        cakpdestroy(c, s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+    caxdestroy(c);
+}
+BENCHMARK(BM_SqlTokenise)->Unit(benchmark::kMillisecond);
 
 template <typename F>
 double best_of(int runs, F f)

@@ -242,3 +242,54 @@ TEST_F(Sql, ExtraTokensAreMatchedFirstEvenInsideWords)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sql, JoiningLinesAndMergingTheirOpenConstructs)
+{
+    for (char separator : {'\0', '\n'}) {
+        ca_token_stream *a = cakpcreate(c, "x := 'ab", 0, 0, nullptr, 0, 0);
+        ASSERT_EQ(cakosgstate(c, a), 3u);
+        ca_token_stream *b = cakpcreate(c, "c' || y", 0, 0, nullptr, 0, cakosgstate(c, a));
+        ca_token_stream *j = cakeconcat(c, a, b, separator);
+        ASSERT_NE(j, nullptr);
+        uint32_t shift = separator ? 9 : 8;
+        EXPECT_EQ(std::string(cakosgtext(c, j)), separator ? "x := 'ab\nc' || y" : "x := 'abc' || y");
+        EXPECT_EQ(tokens(j), (std::vector<Tok>{{403, 0, 1}, {372, 2, 2}, {398, 5, 3}, {397, shift, 2},
+                                               {371, shift + 3, 2}, {403, shift + 6, 1}}));
+        EXPECT_EQ(cakosgstate(c, j), 0u);
+        EXPECT_EQ(cakemerge(c, j), 0u);
+        EXPECT_EQ(tokens(j), (std::vector<Tok>{{403, 0, 1}, {372, 2, 2}, {397, 5, shift - 3},
+                                               {371, shift + 3, 2}, {403, shift + 6, 1}}));
+        cakpdestroy(c, a);
+        cakpdestroy(c, b);
+        cakpdestroy(c, j);
+    }
+    ca_token_stream *own = cakpcreate(c, "a", 0, 0, nullptr, 0, 0);
+    ca_token_stream *borrowed = cakpcreate(c, "b", 1, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakeconcat(c, own, borrowed, 0), nullptr);
+    EXPECT_EQ(caxercode(c), CAKA_ERR_WEIGHTS);
+    caxerclear(c);
+    ca_token_stream *borrowed2 = cakpcreate(c, "c d", 1, 0, nullptr, 0, 0);
+    ca_token_stream *j = cakeconcat(c, borrowed, borrowed2, 0);
+    EXPECT_EQ(cakosgtext(c, j), nullptr);
+    EXPECT_EQ(cakosgnumtokens(c, j), 3);
+    EXPECT_EQ(cakemerge(c, j), 0u);  // nothing open: unchanged
+    EXPECT_EQ(cakosgnumtokens(c, j), 3);
+    for (auto *s : {own, borrowed, borrowed2, j})
+        cakpdestroy(c, s);
+}
+
+TEST_F(Sql, DeletingRanges)
+{
+    ca_token_stream *s = cakpcreate(c, "a b c d", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakordelete(c, s, 1, 3, 0), 0u);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 1}, {403, 2, 1}, {403, 6, 1}}));
+    cakpdestroy(c, s);
+    s = cakpcreate(c, "a b c d", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakordelete(c, s, 1, 3, 3), 0u);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{403, 0, 1}}));
+    cakpdestroy(c, s);
+}
+
+}  // namespace

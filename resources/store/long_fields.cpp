@@ -380,6 +380,9 @@ long roslen(ut_context *ctx, ros_store *st, const char *, int, int32_t number)
     return n;
 }
 
+// The most a fragment read appends: the script reader's long-value buffer.
+constexpr long FRAGMENT_MAX = 16384;
+
 int32_t roslur(ut_context *, ros_store *, const char *ref, long *length, char **buffer, void *)
 {
     if (length) *length = 0;
@@ -389,8 +392,11 @@ int32_t roslur(ut_context *, ros_store *, const char *ref, long *length, char **
     for (size_t i = 0; i < std::min(eol, rest.size()); i++)
         if (rest[i] == '(' || rest[i] == ')') rest[i] = ' ';
     if (eol != std::string::npos) rest.resize(eol);
+    // A path in parentheses, as in "@FRAG=(file) name", leaves blanks before the path.
+    rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
     size_t blank = rest.find(' ');
     std::string file = rest.substr(0, blank), name = blank == std::string::npos ? "" : rest.substr(blank + 1);
+    name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     FILE *in = std::fopen(file.c_str(), "r");
     if (!in) return 1;
@@ -406,11 +412,13 @@ int32_t roslur(ut_context *, ros_store *, const char *ref, long *length, char **
             continue;
         }
         if (std::strncmp(line, "/*CEND*/", 8) == 0) break;
-        size_t n = std::strlen(line);
+        // The script reader hands a buffer of one long value's worth; a longer fragment is cut.
+        size_t n = std::min<size_t>(std::strlen(line), (size_t)(FRAGMENT_MAX - total));
         std::memcpy(out + total, line, n);
         total += n;
         out[total] = 0;
         tracef(":%s", line);
+        if (total >= FRAGMENT_MAX) break;
     }
     std::fclose(in);
     if (length) *length = total;

@@ -312,6 +312,44 @@ int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd)
     return rosmfr(ctx, st, bd);
 }
 
+// Registers a struct of a page file: its ROSSTRUCTS row under the next class number and one
+// ROSATTRIBS row per field; without a descriptor only the page file's struct registry.
+int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd)
+{
+    if (!st || !name) return rosNULL;
+    if ((st->flags & 3) != rosBE_FILE) return rosINVALID;
+    if (!st->pfs) return 0;
+    if (!bd) return rorssc(ctx, st->pfs, name, comment, nullptr) & 0xFF;
+    void *found = nullptr;
+    if (roscps(ctx, st, name, "FILE", &found) == 1 && found) {
+        rosmof(ctx, st, found, &rosfsd);
+        return 0;
+    }
+    PrsStrcDesc s{};
+    s.name = const_cast<char *>(name);
+    s.ssid = (uint16_t)roipid(ctx, st->pfs);
+    s.nflds = bd->sdnflds;
+    s.comment = const_cast<char *>(comment ? comment : "");
+    struct { long count; void *rec; } one{1, &s};
+    int32_t r = rosins(ctx, st, "ROSSTRUCTS", reinterpret_cast<rosRArr *>(&one), &rosfsd);
+    for (int i = 0; r == 1 && i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        if ((f.fdtype & 0xF800) == rosTYPE_TEXTARR && f.fdmaxl == 0) return 0;
+        PrsDefn a{};
+        a.sname = const_cast<char *>(name);
+        a.relpos = (uint16_t)i;
+        a.fname = const_cast<char *>(f.fdnameP);
+        a.type = (uint16_t)f.fdtype;
+        a.maxlen = (uint16_t)f.fdmaxl;
+        a.maskw = (uint16_t)f.fdmask;
+        a.flagw = f.fdflag;
+        one.rec = &a;
+        r = rosins(ctx, st, "ROSATTRIBS", reinterpret_cast<rosRArr *>(&one), &defn_bind);
+    }
+    if (r != 1) return 0;
+    return roscmt(ctx, st) == 1 ? 1 : 0;
+}
+
 const rosStrcD *rosbdg(ut_context *ctx, ros_store *st, const char *table, long version)
 {
     if (!st || !st->cache || !table) return nullptr;

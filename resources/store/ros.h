@@ -407,6 +407,24 @@ int32_t rosxgei(ut_context *ctx, ros_store *st, int32_t *length, int32_t *number
 int32_t rosxsie(ut_context *ctx, ros_store *st, int32_t n, int32_t flags);
 int32_t rosxflu(ut_context *ctx, ros_store *st);
 
+// Struct storage (page-file form).
+int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd);
+
+// Store scripts: the context, reading a script into a store and writing a store as a script.
+typedef struct ros_script ros_script;
+extern const int32_t rosgkwtkids[19];
+extern const int32_t rosgtptkids[20];
+extern const uint32_t rosgvts[20];
+ros_script *rosgin(ut_context *ctx, ros_store *st, int32_t threshold, int register_keywords);
+int32_t rosgfop(ut_context *ctx, ros_script *sc, const char *path, const char *mode);
+int32_t rosgpr(ut_context *ctx, ros_script *sc, int32_t threshold, const rosStrcD *bd);
+int32_t rosgfcl(ut_context *ctx, ros_script *sc);
+int32_t rosgtm(ut_context *ctx, ros_script *sc);
+int32_t rosgfoh(ut_context *ctx, ros_script *sc, const char *path, const char *mode, const char *comment);
+int32_t rosgds(ut_context *ctx, ros_script *sc, const char *name, const rosStrcD *bd, rosStrcD **made);
+int32_t rosgdf(ut_context *ctx, ros_script *sc, const void *rec, const rosStrcD *bd, const char *name);
+int32_t rosgsm(ut_context *ctx, ros_script *sc);
+
 // Repack.
 int32_t rosrpk(ut_context *ctx, const char *source, const char *target);
 
