@@ -511,7 +511,10 @@ void Reader::class_description(const std::string &name)
         do t = next(); while (is_name(t) && next() == TK_COMMA);
         t = sc_->kind;
     }
-    if (t != KW_BEGIN && !(ok = fail(-7))) return;
+    if (t != KW_BEGIN) {
+        ok = false;
+        if (!fail(-7)) return;
+    }
     for (;;) {
         t = next();
         if (t == KW_END) break;
@@ -945,7 +948,7 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
 
 void Reader::instance(bool store_it)
 {
-    if (!is_name(sc_->kind == KW_SAVE ? next() : next())) {
+    if (!is_name(next())) {
         fail(-6);
         return;
     }

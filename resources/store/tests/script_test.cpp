@@ -271,6 +271,21 @@ TEST_F(ScriptTest, BenignCastStoresTheRecord)
     roscbf(ctx, st, bd);
 }
 
+TEST_F(ScriptTest, VaryingTextLongerThanItsQuoteKeepsOnlyTheText)
+{
+    ASSERT_EQ(load(st, "DESCRIBE V { UB4 id VARCHAR v PRIMARY KEY(id) }\nDEFINE V { id = 1 v = 50 <<\"abc\">> }\n"), 1)
+        << error_text(st);
+    rosStrcD *bd = nullptr;
+    rosRArr *arr = nullptr;
+    first(st, "V", &bd, &arr);
+    ASSERT_NE(arr, nullptr);
+    auto *v = static_cast<const char *>(ros::get_ptr(arr->recP[0], bd->sdfldsP[1].fdoffs));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v, 5), std::string("\x03\x00" "abc", 5));
+    rosmaf(ctx, st, arr, bd);
+    roscbf(ctx, st, bd);
+}
+
 TEST_F(ScriptTest, QuoteDelimitersFollowTheAttributeInstance)
 {
     const char *script = "DESCRIBE A_ROSGATTR { TEXT begq TEXT endq }\n"

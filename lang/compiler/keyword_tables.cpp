@@ -1,0 +1,139 @@
+// The scanner's word lists: the three keyword tables (sorted by word for a binary search that
+// ignores letter case), the standard reserved words that raise a standards flag, and the token
+// lists the parser driver asks about.
+#include "lexer_internal.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+struct keyword {
+    const char *word;
+    int32_t code;
+};
+
+// Reserved words of the language.
+const keyword table1[] = {
+    {"all", 280},   {"and", 355},     {"any", 372},  {"at", 282},     {"begin", 283},     {"between", 377},
+    {"case", 285},  {"declare", 287}, {"else", 290}, {"end", 292},    {"exception", 293}, {"for", 295},
+    {"goto", 298},  {"if", 299},      {"in", 300},   {"is", 301},     {"not", 306},       {"null", 307},
+    {"of", 308},    {"or", 356},      {"procedure", 314}, {"select", 321}, {"sql", 437},  {"then", 325},
+    {"to", 441},    {"when", 329},    {"with", 331},
+};
+
+// Reserved words of the SQL statements.
+const keyword table2[] = {
+    {"all", 280},        {"alter", 371},     {"and", 355},      {"any", 372},        {"as", 373},
+    {"asc", 374},        {"between", 377},   {"by", 378},       {"check", 379},      {"cluster", 381},
+    {"clusters", 382},   {"colauth", 384},   {"columns", 385},  {"compress", 386},   {"connect", 451},
+    {"crash", 388},      {"create", 389},    {"current", 390},  {"default", 360},    {"delete", 393},
+    {"desc", 394},       {"distinct", 395},  {"drop", 396},     {"exclusive", 404},  {"exists", 397},
+    {"fetch", 398},      {"for", 295},       {"from", 399},     {"grant", 405},      {"group", 406},
+    {"having", 407},     {"identified", 408}, {"if", 299},      {"in", 300},         {"index", 409},
+    {"indexes", 410},    {"insert", 412},    {"intersect", 413}, {"into", 411},      {"is", 301},
+    {"like", 361},       {"lock", 400},      {"minus", 416},    {"mode", 401},       {"nocompress", 417},
+    {"not", 306},        {"nowait", 402},    {"null", 307},     {"of", 308},         {"on", 418},
+    {"option", 420},     {"or", 356},        {"order", 421},    {"pctfree", 423},    {"prior", 424},
+    {"public", 425},     {"resource", 427},  {"revoke", 428},   {"row", 430},        {"select", 321},
+    {"set", 432},        {"share", 403},     {"size", 434},     {"start", 438},      {"tabauth", 443},
+    {"table", 367},      {"then", 325},      {"to", 441},       {"union", 444},      {"unique", 445},
+    {"update", 327},     {"values", 446},    {"view", 448},     {"views", 449},      {"where", 450},
+    {"with", 331},
+};
+
+// Keywords that may also stand as names.
+const keyword table3[] = {
+    {"array", 281},       {"authorization", 375}, {"avg", 376},        {"body", 284},
+    {"char_base", 357},   {"close", 380},         {"commit", 461},     {"constant", 286},
+    {"count", 387},       {"cursor", 358},        {"database", 359},   {"date_base", 365},
+    {"dba", 391},         {"definition", 392},    {"digits", 288},     {"do", 289},
+    {"elsif", 291},       {"escape", 366},        {"exit", 294},       {"form", 364},
+    {"function", 296},    {"indicator", 456},     {"interface", 370},  {"limited", 302},
+    {"loop", 303},        {"max", 414},           {"min", 415},        {"mod", 304},
+    {"new", 305},         {"number_base", 362},   {"only", 459},       {"open", 419},
+    {"others", 309},      {"out", 310},           {"package", 311},    {"partition", 422},
+    {"pragma", 312},      {"private", 313},       {"raise", 315},      {"range", 316},
+    {"read", 458},        {"record", 317},        {"release", 426},    {"rem", 318},
+    {"renames", 319},     {"return", 320},        {"reverse", 353},    {"rollback", 429},
+    {"run", 431},         {"savepoint", 433},     {"schema", 368},     {"separate", 322},
+    {"some", 435},        {"space", 436},         {"statement", 369},  {"stddev", 439},
+    {"subtype", 323},     {"sum", 440},           {"tables", 442},     {"transaction", 457},
+    {"type", 326},        {"use", 328},           {"variance", 447},   {"while", 330},
+    {"work", 460},
+};
+
+const char *const standard_words[] = {
+    "COBOL", "CONTINUE", "DEC",   "DOUBLE",    "EXEC",    "FLOAT",      "FOREIGN",  "FORTRAN",
+    "FOUND", "GO",       "INT",   "KEY",       "LANGUAGE", "MODULE",    "NUMERIC",  "PASCAL",
+    "PLI",   "PRECISION", "PRIMARY", "PRIVILEGES", "REAL", "REFERENCES", "SECTION", "SMALLINT",
+    "SQLCODE", "SQLERR", "USER",  "WHENEVER",
+};
+
+const int32_t not_proposed[] = {281, 284, 363, 360, 364, 296, 370, 302, 310, 311, 312, 313,
+                                314, 316, 317, 319, 320, 322, 323, 326, 328, 331, 338, 0};
+
+const int32_t unsupported[] = {371, 373, 375, 379, 381, 382, 384, 385, 386, 388, 389, 359, 391,
+                               392, 396, 405, 408, 409, 410, 417, 418, 420, 422, 423, 425, 426,
+                               427, 428, 431, 368, 434, 436, 369, 443, 442, 448, 449, 0};
+
+template <size_t N>
+int32_t search(const keyword (&table)[N], const char *word)
+{
+    size_t low = 0, high = N;
+    while (low < high) {
+        size_t mid = (low + high) / 2;
+        int c = strcasecmp(word, table[mid].word);
+        if (c == 0)
+            return table[mid].code;
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return 0;
+}
+
+bool in_list(const int32_t *list, int32_t code)
+{
+    for (; *list; ++list)
+        if (*list == code)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int32_t ph1_keyword_code(int table, const char *word)
+{
+    switch (table) {
+    case 1: return search(table1, word);
+    case 2: return search(table2, word);
+    default: return search(table3, word);
+    }
+}
+
+bool ph1_is_standard_word(const char *word)
+{
+    for (const char *w : standard_words)
+        if (std::strcmp(w, word) == 0)
+            return true;
+    return false;
+}
+
+int32_t ph1_is_keyword(const char *word)
+{
+    return word && (search(table1, word) || search(table2, word) || search(table3, word)) ? 1 : 0;
+}
+
+int32_t ph1_may_be_name(int32_t code)
+{
+    for (const keyword &k : table3)
+        if (k.code == code)
+            return 1;
+    return 0;
+}
+
+int32_t ph1_not_proposed(int32_t code) { return in_list(not_proposed, code) ? 1 : 0; }
+
+int32_t ph1_unsupported_word(int32_t code) { return in_list(unsupported, code) ? 1 : 0; }

@@ -1,0 +1,161 @@
+// The Quarro compiler (lurvick), front end: the source character reader and the lexical
+// scanner of the syntax phase. The scanner pulls characters from the host's character source
+// through the reader and hands tokens to the parser driver through ph1_token_stream.
+#pragma once
+
+#include "quarro_engine.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---- Token codes the scanner produces (the parser's terminal numbers)
+
+enum : int32_t {
+    PH1_END = 0,
+    PH1_ASSIGN = 259,          // :=
+    PH1_BAD = 277,             // unknown character, malformed number, unterminated quoted identifier
+    PH1_BAD_STRING = 278,      // unterminated string
+    PH1_IS = 301,
+    PH1_NOT = 306,
+    PH1_NULL = 307,
+    PH1_IDENTIFIER = 333,
+    PH1_QUOTED_IDENTIFIER = 334,
+    PH1_BIND_VARIABLE = 335,
+    PH1_NUMBER = 336,
+    PH1_STRING = 337,
+    PH1_ARROW = 338,           // =>
+    PH1_RANGE_DOTS = 339,      // ..
+    PH1_POWER = 340,           // **
+    PH1_NOT_EQUAL = 341,       // != ^= ~=
+    PH1_GREATER_EQUAL = 342,
+    PH1_LESS_EQUAL = 343,
+    PH1_LABEL_OPEN = 344,      // <<
+    PH1_LABEL_CLOSE = 345,     // >>
+    PH1_LESS_GREATER = 346,    // <>
+    PH1_IS_NULL = 453,
+    PH1_IS_NOT = 454,
+    PH1_CONCAT = 455,          // ||
+};
+
+// Messages of the lexical level and the standards flags it raises.
+enum : int32_t {
+    PH1_MSG_SYNTAX = 103,
+    PH1_MSG_BIND_NAME = 49,
+    PH1_MSG_OPEN_COMMENT = 111,
+    PH1_MSG_OPEN_QUOTED_IDENTIFIER = 112,
+    PH1_MSG_IDENTIFIER_TOO_LONG = 114,
+    PH1_MSG_STANDARDS = 1000,
+    PH1_FLAG_BRACKETED_COMMENT = 1403,
+    PH1_FLAG_DOLLAR_OR_HASH = 1404,
+    PH1_FLAG_LOWER_EXPONENT = 1405,
+    PH1_FLAG_STANDARD_WORD = 1406,
+    PH1_FLAG_EMPTY_STRING = 1466,
+};
+
+// Longest identifier kept, and the spelling field of a token record.
+enum : uint32_t { PH1_NAME_MAX = 30, PH1_SPELLING = 30, PH1_BIND_TEXT = 32 };
+
+// The four value kinds of a token record; a record points at one of these tag words.
+extern const int32_t ph1_kind_name_node;
+extern const int32_t ph1_kind_text;
+extern const int32_t ph1_kind_keyword_node;
+extern const int32_t ph1_kind_code;
+
+struct ph1_token {
+    uint16_t code;
+    char spelling[PH1_SPELLING];  // NUL-terminated only when shorter than the field
+    uint16_t column;
+    uint16_t line;
+    const int32_t *value_kind;
+    uintptr_t value;  // node id, token code, or the host-memory text of a number or string
+};
+
+// Reads the next byte of the source, -1 at its end.
+typedef int32_t (*ph1_char_source)(runtime_session *, void *host);
+
+// The scanner's part of the syntax pass state. ph1_init_lexer gives every field its
+// starting value; the caller then sets the character source and the options.
+struct ph1_lexer {
+    int32_t error_status;
+    char *token_buffer;  // unit heap
+    char *token_pos;
+    int32_t token_length;
+    uint32_t token_size;
+    uint16_t line, column;
+    uint16_t token_line, token_column;
+    uint8_t line_ended;
+    int32_t lookahead_status;  // 0 none, 1 held, 2 held blank for a newline, 3 end of input
+    int32_t lookahead_char;
+    int32_t current_char;
+    char current_bytes[8];     // the current character in the source encoding
+    uint32_t current_width;
+    int32_t token_code;
+    int32_t held_code;
+    uint8_t held_flag;
+    uint8_t quote_char;
+    uint8_t case_folding;
+    uint8_t flagging;          // standards flagging option of the compile
+    int32_t bracket_depth[3];  // [ ], { }, ( )
+    uint32_t current_node;     // node made for the current token, or 0
+    runtime_session *ctx;
+    mark_heap *heap;           // the unit's heap; its newest mark owns the buffers
+    ph1_char_source source;    // null: no input available
+    void *source_host;
+    ph1_token *pushed[20];
+    int32_t pushed_count;
+    int32_t saved_line, saved_column;
+    char *current_text;        // host-memory copy of the last number or string
+    ph1_token own;
+    uint8_t own_free;
+    uint8_t single_byte;       // the source character set has one byte per character
+    char *line_buffer;         // one source line, multi-byte sources only
+    uint32_t line_size;
+    uint32_t line_length;
+    uint32_t decode_pos;       // the decoder's offset in the line buffer
+    uint8_t line_held;         // the decoder holds a line
+    uint8_t input_ended;       // the source has returned -1
+    char bind_name[PH1_BIND_TEXT];       // name and indicator of the last bind variable
+    char bind_indicator[PH1_BIND_TEXT];
+    uint8_t bind_has_indicator;
+};
+
+void ph1_init_lexer(runtime_session *, ph1_lexer *, mark_heap *heap, ph1_char_source source, void *source_host);
+
+// ---- Source character reader
+
+int32_t ph1_peek(ph1_lexer *);
+int32_t ph1_next(ph1_lexer *, char *out_bytes);
+void ph1_advance(ph1_lexer *);
+void ph1_skip_space(ph1_lexer *);
+void ph1_grow_token(ph1_lexer *);
+void ph1_grow_buffer(ph1_lexer *, char **buffer, uint32_t *size, uint32_t needed);
+
+// ---- Scanner
+
+struct ph1_stream_request {
+    ph1_lexer *state;
+    int32_t code;  // 1 next, 2 push back, 4 nothing, 16 syntax message, 64 release
+    ph1_token *token;
+    const char *text;
+    void (*release)(ph1_lexer *, ph1_token *, uint32_t size);
+    int32_t line, column;
+};
+
+ph1_token *ph1_token_stream(ph1_stream_request *);
+ph1_token *ph1_next_token(ph1_lexer *);
+void ph1_copy_token(ph1_lexer *, ph1_token *);
+void ph1_scan(ph1_lexer *);
+void ph1_identifier(ph1_lexer *);
+void ph1_quoted_identifier(ph1_lexer *);
+void ph1_number(ph1_lexer *);
+void ph1_string(ph1_lexer *, int32_t quote);
+void ph1_bind_variable(ph1_lexer *);
+typedef int32_t (*ph1_char_routine)(ph1_lexer *, char *);
+int32_t ph1_default_bind_reader(runtime_session *, void *host, ph1_char_routine, ph1_lexer *, char *character,
+                                int32_t *number, char **name, char **indicator);
+void ph1_flag_at(ph1_lexer *, int32_t number, int32_t line, int32_t column);
+
+int32_t ph1_is_keyword(const char *word);
+int32_t ph1_may_be_name(int32_t code);
+int32_t ph1_not_proposed(int32_t code);
+int32_t ph1_unsupported_word(int32_t code);

@@ -1,0 +1,517 @@
+// The lexical scanner: turns the characters of the reader (source_reader.cpp) into tokens,
+// recognises keywords, combines IS with a following NOT or NULL, copies number and string
+// spellings into host memory, raises the lexical standards flags and serves the parser
+// driver's token stream (next, push back, syntax message, release).
+//
+// Entry points: ph1_token_stream, ph1_next_token, ph1_copy_token, ph1_scan and the token
+// classes ph1_identifier, ph1_quoted_identifier, ph1_number, ph1_string, ph1_bind_variable,
+// ph1_default_bind_reader; ph1_flag_at.
+#include "lexer_internal.h"
+
+#include "langsupport.h"
+
+#include <cstring>
+
+const int32_t ph1_kind_name_node = 1;
+const int32_t ph1_kind_text = 2;
+const int32_t ph1_kind_keyword_node = 3;
+const int32_t ph1_kind_code = 4;
+
+namespace {
+
+bool is_letter(const ph1_lexer *lx, int32_t c)
+{
+    if (c < 128)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const runtime_session *s = lx->ctx;
+    return s->language && ls_is_alpha(static_cast<uint32_t>(c), s->language, s->language_env);
+}
+
+bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
+
+bool is_punctuation(const ph1_lexer *lx, int32_t c)
+{
+    if (c < 128)
+        return c > ' ' && c < 127 && !is_letter(lx, c) && !is_digit(c);
+    const runtime_session *s = lx->ctx;
+    return s->language &&
+           (ls_char_class(static_cast<uint32_t>(c), s->language, s->language_env) & LS_CLASS_PUNCT);
+}
+
+void clear_text(ph1_lexer *lx)
+{
+    lx->token_pos = lx->token_buffer;
+    lx->token_length = 0;
+    lx->token_buffer[0] = '\0';
+}
+
+void append_bytes(ph1_lexer *lx, const char *bytes, uint32_t n)
+{
+    while (static_cast<uint32_t>(lx->token_length) + n + 1 > lx->token_size)
+        ph1_grow_token(lx);
+    std::memcpy(lx->token_pos, bytes, n);
+    lx->token_pos += n;
+    lx->token_length += static_cast<int32_t>(n);
+    *lx->token_pos = '\0';
+}
+
+void append_char(ph1_lexer *lx, char c) { append_bytes(lx, &c, 1); }
+
+// Appends the current character, upper-cased when asked.
+void append_current(ph1_lexer *lx, bool upper)
+{
+    if (upper && lx->current_char >= 'a' && lx->current_char <= 'z') {
+        append_char(lx, static_cast<char>(lx->current_char - 'a' + 'A'));
+        return;
+    }
+    if (upper && lx->current_char >= 128) {
+        const runtime_session *s = lx->ctx;
+        uint32_t u = ls_to_upper(static_cast<uint32_t>(lx->current_char), s->language, s->language_env);
+        char bytes[8];
+        size_t n = 0;
+        if (!lx->single_byte)
+            n = ls_encode_char(u, bytes, sizeof bytes, s->language, s->language_env);
+        if (n > 1) {
+            append_bytes(lx, bytes, static_cast<uint32_t>(n - 1));
+            return;
+        }
+        if (lx->single_byte && u < 256) {
+            append_char(lx, static_cast<char>(u));
+            return;
+        }
+    }
+    append_bytes(lx, lx->current_bytes, lx->current_width);
+}
+
+void append_digits(ph1_lexer *lx)
+{
+    while (is_digit(lx->current_char)) {
+        append_current(lx, false);
+        ph1_advance(lx);
+    }
+}
+
+char *host_copy(ph1_lexer *lx)
+{
+    uint32_t n = static_cast<uint32_t>(lx->token_length);
+    char *copy = static_cast<char *>(pmpalc(lx->ctx, n + 1, 2));
+    std::memcpy(copy, lx->token_buffer, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+// Stores the characters of an identifier (quoted or not) under the 30-byte limit: an `@`
+// seen before the limit was reported lifts it. Returns when the current character may not
+// go on the name; for a quoted identifier `stop` decides instead.
+struct name_limit {
+    bool unlimited = false;
+    bool reported = false;
+};
+
+void store_name_char(ph1_lexer *lx, name_limit &limit, bool fold, int32_t site)
+{
+    if (lx->current_char == '@' && !limit.reported)
+        limit.unlimited = true;
+    if (static_cast<uint32_t>(lx->token_length) < PH1_NAME_MAX || limit.unlimited) {
+        append_current(lx, fold);
+    } else if (!limit.reported) {
+        limit.reported = true;
+        pcmsg3(lx->ctx, PH1_MSG_IDENTIFIER_TOO_LONG, 2, lx->token_line, lx->token_column, site);
+        lx->error_status = -1;
+    }
+}
+
+bool name_char(const ph1_lexer *lx, int32_t c)
+{
+    return is_letter(lx, c) || is_digit(c) || c == '_' || c == '$' || c == '#' || c == '@';
+}
+
+// The characters of an identifier, without the keyword lookup (the bind reader uses this).
+void identifier_chars(ph1_lexer *lx)
+{
+    name_limit limit;
+    do {
+        store_name_char(lx, limit, lx->case_folding != 0, 12);
+        ph1_advance(lx);
+        if (lx->current_char == '$' || lx->current_char == '#')
+            ph1_flag_at(lx, PH1_FLAG_DOLLAR_OR_HASH, lx->line, lx->column);
+    } while (name_char(lx, lx->current_char));
+}
+
+// Two-character symbols: when the look-ahead is `second`, it becomes current and the token
+// is `code`.
+bool pair(ph1_lexer *lx, int32_t second, int32_t code)
+{
+    if (ph1_peek(lx) != second)
+        return false;
+    ph1_advance(lx);
+    lx->token_code = code;
+    return true;
+}
+
+// Scans a symbol starting at the current punctuation character. Returns false when the
+// symbol opened a line comment, which has been skipped: the caller scans again.
+bool symbol(ph1_lexer *lx)
+{
+    int32_t c = lx->current_char;
+    switch (c) {
+    case '!': case '^': case '~':
+        if (!pair(lx, '=', PH1_NOT_EQUAL))
+            lx->token_code = c;
+        break;
+    case '*':
+        if (!pair(lx, '*', PH1_POWER))
+            lx->token_code = c;
+        break;
+    case '-':
+        if (ph1_peek(lx) == '-') {
+            ph1_advance(lx);
+            do
+                ph1_advance(lx);
+            while (!lx->line_ended && lx->current_char != 0);
+            lx->current_char = ' ';
+            return false;
+        }
+        lx->token_code = c;
+        break;
+    case '.': {
+        int32_t next = ph1_peek(lx);
+        if (next == '.') {
+            pair(lx, '.', PH1_RANGE_DOTS);
+        } else if (is_digit(next)) {
+            ph1_number(lx);
+            if (lx->token_code == PH1_NUMBER)
+                lx->current_text = host_copy(lx);
+            return true;
+        } else {
+            lx->token_code = c;
+        }
+        break;
+    }
+    case ':':
+        if (pair(lx, '=', PH1_ASSIGN))
+            break;
+        if (is_letter(lx, ph1_peek(lx))) {
+            ph1_bind_variable(lx);
+            return true;
+        }
+        lx->token_code = c;
+        break;
+    case '<':
+        if (!pair(lx, '=', PH1_LESS_EQUAL) && !pair(lx, '<', PH1_LABEL_OPEN) && !pair(lx, '>', PH1_LESS_GREATER))
+            lx->token_code = c;
+        break;
+    case '=':
+        if (!pair(lx, '>', PH1_ARROW))
+            lx->token_code = c;
+        break;
+    case '>':
+        if (!pair(lx, '=', PH1_GREATER_EQUAL) && !pair(lx, '>', PH1_LABEL_CLOSE))
+            lx->token_code = c;
+        break;
+    case '|':
+        if (!pair(lx, '|', PH1_CONCAT))
+            lx->token_code = c;
+        break;
+    case '[': case ']': case '{': case '}': case '(': case ')': {
+        int which = (c == '[' || c == ']') ? 0 : (c == '{' || c == '}') ? 1 : 2;
+        lx->bracket_depth[which] += (c == '[' || c == '{' || c == '(') ? 1 : -1;
+        lx->token_code = c;
+        break;
+    }
+    case '%': case '+': case ',': case '/': case ';':
+        lx->token_code = c;
+        break;
+    case '@':
+        // A lone at sign is the grammar's adding operator `&` (code 38).
+        lx->token_code = '&';
+        break;
+    default:
+        lx->token_code = PH1_BAD;
+        break;
+    }
+    append_current(lx, false);
+    ph1_advance(lx);
+    return true;
+}
+
+} // namespace
+
+void ph1_flag_at(ph1_lexer *lx, int32_t number, int32_t line, int32_t column)
+{
+    if (!lx->flagging)
+        return;
+    char text[QRO_MSG_MAX + 1];
+    pcmfmt(lx->ctx, text, sizeof text, number, 0, "", "", "", "");
+    pcmsg2(lx->ctx, PH1_MSG_STANDARDS, 0, line, column, 0, text);
+}
+
+void ph1_identifier(ph1_lexer *lx)
+{
+    identifier_chars(lx);
+    lx->token_code = PH1_IDENTIFIER;
+    int32_t code = ph1_keyword_code(1, lx->token_buffer);
+    if (!code)
+        code = ph1_keyword_code(2, lx->token_buffer);
+    if (code) {
+        lx->token_code = code;
+        return;
+    }
+    code = ph1_keyword_code(3, lx->token_buffer);
+    if (code)
+        lx->token_code = code;
+    else if (ph1_is_standard_word(lx->token_buffer))
+        ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, lx->line, lx->column);
+}
+
+void ph1_quoted_identifier(ph1_lexer *lx)
+{
+    lx->token_code = PH1_QUOTED_IDENTIFIER;
+    name_limit limit;
+    ph1_advance(lx);
+    while (lx->current_char != '"') {
+        if (lx->line_ended || lx->current_char == 0) {
+            pcmsg3(lx->ctx, PH1_MSG_OPEN_QUOTED_IDENTIFIER, 3, lx->token_line, lx->token_column, 10);
+            lx->error_status = -1;
+            lx->token_code = PH1_BAD;
+            return;
+        }
+        store_name_char(lx, limit, false, 11);
+        ph1_advance(lx);
+    }
+    ph1_advance(lx);
+}
+
+void ph1_number(ph1_lexer *lx)
+{
+    lx->token_code = PH1_NUMBER;
+    append_digits(lx);
+    if (lx->current_char == '.') {
+        if (ph1_peek(lx) == '.')
+            return;
+        append_current(lx, false);
+        ph1_advance(lx);
+        append_digits(lx);
+    }
+    if (lx->current_char != 'E' && lx->current_char != 'e')
+        return;
+    if (lx->current_char == 'e')
+        ph1_flag_at(lx, PH1_FLAG_LOWER_EXPONENT, lx->line, lx->column);
+    append_char(lx, 'E');
+    ph1_advance(lx);
+    if (lx->current_char == '+' || lx->current_char == '-') {
+        append_current(lx, false);
+        ph1_advance(lx);
+    }
+    if (!is_digit(lx->current_char)) {
+        lx->token_code = PH1_BAD;
+        return;
+    }
+    append_digits(lx);
+}
+
+void ph1_string(ph1_lexer *lx, int32_t quote)
+{
+    lx->token_code = PH1_STRING;
+    ph1_advance(lx);
+    for (;;) {
+        if (lx->current_char == 0) {
+            lx->token_code = PH1_BAD_STRING;
+            return;
+        }
+        if (lx->current_char == quote) {
+            ph1_advance(lx);
+            if (lx->current_char != quote)
+                break;
+        }
+        append_current(lx, false);
+        ph1_advance(lx);
+    }
+    if (lx->token_length == 0)
+        ph1_flag_at(lx, PH1_FLAG_EMPTY_STRING, lx->line, lx->column);
+}
+
+int32_t ph1_default_bind_reader(runtime_session *s, void *, ph1_char_routine routine, ph1_lexer *lx,
+                                char *character, int32_t *, char **name, char **indicator)
+{
+    if (routine != ph1_next)
+        pppjmp(s, 11307);
+    if (static_cast<uint8_t>(character[0]) != static_cast<uint8_t>(lx->current_bytes[0]))
+        pppjmp(s, 11308);
+    identifier_chars(lx);
+    std::strncpy(*name, lx->token_buffer, PH1_BIND_TEXT - 1);
+    (*name)[PH1_BIND_TEXT - 1] = '\0';
+    if (lx->current_char == ':') {
+        if (is_letter(lx, ph1_peek(lx))) {
+            clear_text(lx);
+            ph1_advance(lx);
+            identifier_chars(lx);
+            std::strncpy(*indicator, lx->token_buffer, PH1_BIND_TEXT - 1);
+            (*indicator)[PH1_BIND_TEXT - 1] = '\0';
+        } else {
+            *indicator = nullptr;
+        }
+    }
+    std::memcpy(character, lx->current_bytes, sizeof lx->current_bytes);
+    return 0;
+}
+
+void ph1_bind_variable(ph1_lexer *lx)
+{
+    lx->token_code = PH1_BIND_VARIABLE;
+    ph1_advance(lx);
+    char character[8];
+    std::memcpy(character, lx->current_bytes, sizeof character);
+    int32_t number = 0;
+    std::memset(lx->bind_name, 0, sizeof lx->bind_name);
+    std::memset(lx->bind_indicator, 0, sizeof lx->bind_indicator);
+    char *name = lx->bind_name, *indicator = lx->bind_indicator;
+    int32_t status = ph1_default_bind_reader(lx->ctx, lx->ctx->host, ph1_next, lx, character, &number, &name,
+                                             &indicator);
+    if (status == -1)
+        pppjmp(lx->ctx, 11306);
+    if (status == -49)
+        pcmsg2(lx->ctx, PH1_MSG_BIND_NAME, 2, lx->token_line, lx->token_column, 1, name ? name : "");
+    lx->bind_has_indicator = indicator != nullptr;
+    // The token's spelling is the bind variable's name, also when an indicator followed it.
+    clear_text(lx);
+    append_bytes(lx, lx->bind_name, static_cast<uint32_t>(std::strlen(lx->bind_name)));
+}
+
+void ph1_scan(ph1_lexer *lx)
+{
+    for (;;) {
+        ph1_skip_space(lx);
+        if (lx->held_flag) {
+            lx->held_flag = 0;
+            lx->token_code = lx->held_code;
+            lx->held_code = PH1_BAD;
+            lx->token_line = static_cast<uint16_t>(lx->saved_line);
+            lx->token_column = static_cast<uint16_t>(lx->saved_column);
+            return;
+        }
+        lx->token_code = PH1_BAD;
+        clear_text(lx);
+        lx->token_line = lx->line;
+        lx->token_column = lx->column;
+        lx->current_node = 0;
+        lx->current_text = nullptr;
+        int32_t c = lx->current_char == 255 ? 0 : lx->current_char;
+        if (c == 0) {
+            lx->token_code = PH1_END;
+            return;
+        }
+        if (is_letter(lx, c)) {
+            ph1_identifier(lx);
+        } else if (c == '"') {
+            ph1_quoted_identifier(lx);
+        } else if (is_digit(c)) {
+            ph1_number(lx);
+            if (lx->token_code == PH1_NUMBER)
+                lx->current_text = host_copy(lx);
+        } else if (c == lx->quote_char) {
+            ph1_string(lx, c);
+            lx->current_text = host_copy(lx);
+        } else if (is_punctuation(lx, c)) {
+            if (!symbol(lx))
+                continue;
+        } else {
+            ph1_advance(lx);
+        }
+        break;
+    }
+    ph1_skip_space(lx);
+    if (lx->token_code != PH1_IS || lx->held_code == PH1_IS)
+        return;
+
+    // IS looks one token ahead: IS NOT and IS NULL become one token each; anything else is
+    // held back and IS goes out carrying that token's spelling.
+    lx->held_code = PH1_IS;
+    int32_t is_line = lx->token_line, is_column = lx->token_column;
+    ph1_scan(lx);
+    if (lx->token_code == PH1_NOT || lx->token_code == PH1_NULL) {
+        lx->token_code = lx->token_code == PH1_NOT ? PH1_IS_NOT : PH1_IS_NULL;
+        lx->held_code = PH1_BAD;
+    } else {
+        lx->held_code = lx->token_code;
+        lx->held_flag = 1;
+        lx->token_code = PH1_IS;
+        lx->saved_line = lx->token_line;
+        lx->saved_column = lx->token_column;
+    }
+    lx->token_line = static_cast<uint16_t>(is_line);
+    lx->token_column = static_cast<uint16_t>(is_column);
+}
+
+void ph1_copy_token(ph1_lexer *lx, ph1_token *t)
+{
+    t->code = static_cast<uint16_t>(lx->token_code);
+    std::memset(t->spelling, 0, sizeof t->spelling);
+    size_t n = static_cast<size_t>(lx->token_length);
+    std::memcpy(t->spelling, lx->token_buffer, n < sizeof t->spelling ? n : sizeof t->spelling);
+    t->column = lx->token_column;
+    t->line = lx->token_line;
+    switch (lx->token_code) {
+    case PH1_IDENTIFIER: case PH1_QUOTED_IDENTIFIER: case PH1_BIND_VARIABLE:
+        t->value_kind = &ph1_kind_name_node;
+        t->value = lx->current_node;
+        break;
+    case PH1_NUMBER: case PH1_STRING: case PH1_BAD_STRING:
+        t->value_kind = &ph1_kind_text;
+        t->value = reinterpret_cast<uintptr_t>(lx->current_text);
+        break;
+    default:
+        if (lx->current_node) {
+            t->value_kind = &ph1_kind_keyword_node;
+            t->value = lx->current_node;
+        } else {
+            t->value_kind = &ph1_kind_code;
+            t->value = static_cast<uintptr_t>(lx->token_code);
+        }
+        break;
+    }
+}
+
+ph1_token *ph1_next_token(ph1_lexer *lx)
+{
+    ph1_scan(lx);
+    ph1_token *t;
+    if (lx->own_free) {
+        lx->own_free = 0;
+        t = &lx->own;
+    } else {
+        t = static_cast<ph1_token *>(pmpalc(lx->ctx, sizeof(ph1_token), 2));
+    }
+    ph1_copy_token(lx, t);
+    return t;
+}
+
+ph1_token *ph1_token_stream(ph1_stream_request *r)
+{
+    ph1_lexer *lx = r->state;
+    switch (r->code) {
+    case 1:
+        if (lx->pushed_count > 0)
+            return lx->pushed[--lx->pushed_count];
+        return ph1_next_token(lx);
+    case 2:
+        // A push beyond the stack would write past the state; the parser never holds back so
+        // many, so reaching it is an internal error.
+        if (lx->pushed_count >= 20)
+            pppjmp(lx->ctx, 11310);
+        lx->pushed[lx->pushed_count++] = r->token;
+        break;
+    case 16:
+        pcmsg2(lx->ctx, PH1_MSG_SYNTAX, 2, r->line, r->column, 1, r->text);
+        break;
+    case 64:
+        if (r->token == &lx->own)
+            lx->own_free = 1;
+        else if (r->release)
+            r->release(lx, r->token, sizeof(ph1_token));
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
