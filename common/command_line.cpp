@@ -13,6 +13,11 @@
 
 namespace {
 
+bool is_white(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
 bool opener(char ch)
 {
     return ch == '\'' || ch == '"' || ch == '(';
@@ -24,7 +29,7 @@ size_t copy_value(std::string &out, const char *arg, size_t pos, size_t len, cha
     char close = open == '(' ? ')' : open;
     while (pos < len) {
         char ch = arg[pos];
-        if (split && !open && (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'))
+        if (split && !open && is_white(ch))
             break;
         out += ch;
         pos++;
@@ -356,8 +361,10 @@ char *caclmoc(ca_context *context, int argc, const char *const *argv, int split)
                     continue;
                 }
             }
-            if (arg[pos] == ' ') {
-                while (pos < len && arg[pos] == ' ')
+            // A run of white space is copied as it stands; taking every character that ends
+            // an unopened split value here keeps each segment moving forward.
+            if (is_white(arg[pos])) {
+                while (pos < len && is_white(arg[pos]))
                     out += arg[pos++];
                 continue;
             }

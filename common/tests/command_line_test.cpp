@@ -82,6 +82,11 @@ TEST_F(CommandLine, JoiningArgumentVectors)
     EXPECT_EQ(join({"prog"}), "");
     EXPECT_EQ(join({"prog", "(a,b)"}), " (a,b)");
     EXPECT_EQ(join({"prog", "desname=\"my file\""}), " desname=\"my file\"");
+    // Command-file lines are split at white space; a carriage return is white space too.
+    const char *argv[] = {"prog", "a=1\r b"};
+    char *line = caclmoc(c, 2, argv, 1);
+    EXPECT_STREQ(line, " a='1'\r 'b'");
+    c->free(c, line);
 }
 
 TEST_F(CommandLine, KeywordsAndPositions)
