@@ -118,6 +118,10 @@ uint32_t cakecfilter(ca_context *context, ca_list *list, uint32_t shift, int32_t
 uint32_t cakemmatch(ca_context *context, uint32_t code);
 uint32_t cakordelete(ca_context *context, ca_token_stream *stream, int32_t first, int32_t last, int kind);
 
+// Folding optimizer hints into the statement keyword before them.
+uint32_t cakphint(ca_context *context, ca_token_stream *stream);
+ca_token *cakonghint(ca_context *context, ca_token_stream *stream, int32_t index);
+
 uint32_t cakosgstate(ca_context *context, ca_token_stream *stream);
 uint32_t cakosgmode(ca_context *context, ca_token_stream *stream);
 const char *cakosgtext(ca_context *context, ca_token_stream *stream);

@@ -154,3 +154,40 @@ uint32_t cakemerge(ca_context *context, ca_token_stream *stream)
     caxmlend(context);
     return 0;
 }
+
+uint32_t cakphint(ca_context *context, ca_token_stream *stream)
+{
+    ca_list *list = stream->tokens;
+    for (int32_t i = 0; i + 1 < list->count; i += 2) {
+        auto *keyword = reinterpret_cast<ca_token *>(list->items[i]);
+        auto *hint = reinterpret_cast<ca_token *>(list->items[i + 1]);
+        if ((keyword->type == 86 || keyword->type == 28 || keyword->type == 103) &&
+            (hint->type == CAKA_HINT || hint->type == CAKA_HINT_LINE)) {
+            keyword->length = hint->offset + hint->length - keyword->offset;
+            keyword->hint = hint;
+            hint->hint = hint;
+        } else {
+            i--;  // the next token may itself be a statement keyword
+        }
+    }
+    for (int32_t i = list->count; i-- > 0;) {
+        auto *t = reinterpret_cast<ca_token *>(list->items[i]);
+        if (t->hint == t) {
+            uint32_t r = calpdelete(context, list, i);
+            if (r)
+                return r;
+        } else if (t->type == CAKA_HINT) {
+            t->type = CAKA_COMMENT;
+        } else if (t->type == CAKA_HINT_LINE) {
+            t->type = CAKA_LINE_COMMENT;
+        }
+    }
+    return 0;
+}
+
+ca_token *cakonghint(ca_context *, ca_token_stream *stream, int32_t index)
+{
+    if (index < 0 || index >= stream->tokens->count)
+        return nullptr;
+    return reinterpret_cast<ca_token *>(stream->tokens->items[index])->hint;
+}

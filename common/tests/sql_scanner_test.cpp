@@ -293,3 +293,21 @@ TEST_F(Sql, DeletingRanges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sql, OptimizerHintsFoldIntoTheirStatementKeyword)
+{
+    ca_token_stream *s = cakpcreate(c, "select /*+ rule */ * from t where /*+ x */ a", 0, 0, nullptr, 0, 0);
+    ASSERT_EQ(cakphint(c, s), 0u);
+    EXPECT_EQ(tokens(s), (std::vector<Tok>{{86, 0, 18}, {380, 19, 1}, {38, 21, 4}, {403, 26, 1},
+                                           {110, 28, 5}, {393, 34, 8}, {403, 43, 1}}));
+    ca_token *hint = cakonghint(c, s, 0);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->type, 405u);
+    EXPECT_EQ(hint->offset, 7u);
+    EXPECT_EQ(cakonghint(c, s, 7), nullptr);
+    cakpdestroy(c, s);
+}
+
+}  // namespace
