@@ -151,7 +151,7 @@ TEST_F(Symbols, AScopeMapContinuesASearchInTheParentTable)
     hshput(s, "V", declared, 1, 0, st);
     table->parent = st;
     hshals(s, table);
-    table->scope_map[1] = 1;  // this table's scope 1 continues scope 1 of the specification
+    table->scope_map[1] = 1;  // this table's scope 1 continues scope 1 of the package specification
     EXPECT_EQ(nodes(hshget(s, "V", table, 1, 1, nullptr)), std::vector<uint32_t>{declared});
     EXPECT_EQ(nodes(hshget(s, "V", table, 1, 3, nullptr)), std::vector<uint32_t>{declared});
 }
@@ -182,7 +182,7 @@ TEST_F(Symbols, TheBodyDeclarationCompletesTheSpecifications)
     EXPECT_EQ(qro_guarded(s, 0u, [&] { return hshbod(s, declared, st, table); }), completing);
     EXPECT_EQ(check_of(s, [&] { hshbod(s, 0, st, table); }), 505);
     EXPECT_EQ(check_of(s, [&] { hshbod(s, completing, st, table); }), 506);
-    // Slot 9 lies in the specification: it is mapped back into this unit.
+    // Slot 9 lies in the package specification: it is mapped back into this unit.
     EXPECT_EQ(qro_guarded(s, 0u, [&] { return trecfi(s, completing); }), completing);
 }
 
