@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -327,22 +328,35 @@ TEST(MediaUtilities, BitCopyAndStrings)
 
 namespace {
 
-// Long columns of a SQLite table through the database call interface.
-class DatabaseStreams : public Streams {
+enum class Database { sqlite, postgresql };
+
+// Long columns of a table through the database call interface, on an SQLite file and on the
+// PostgreSQL test server (whose database is shared, so each run has a table of its own).
+class DatabaseStreams : public Streams, public testing::WithParamInterface<Database> {
 protected:
     void SetUp() override
     {
         Streams::SetUp();
-        std::string connect = "media/media@sqlite:" + dir + "/media.db";
+        std::string connect;
+        if (GetParam() == Database::sqlite) {
+            connect = "media/media@sqlite:" + dir + "/media.db";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set: the PostgreSQL tests need the test server (scripts/test)";
+            connect = std::string("quendal/media@pg:") + pg;
+            table = "docs_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
+        }
         ASSERT_EQ(upilon(&lda, connect.c_str(), -1, "", 0, 0), 0);
         ASSERT_EQ(upiopn(&lda, &cursor, -1), 0);
         ASSERT_EQ(upiopn(&lda, &check, -1), 0);
-        exec("CREATE TABLE docs (id NUMBER(4), body LONG RAW)");
-        exec("INSERT INTO docs VALUES (1, NULL)");
-        exec("INSERT INTO docs VALUES (2, NULL)");
+        exec("CREATE TABLE " + table + " (id NUMBER(4), body LONG RAW)");
+        exec("INSERT INTO " + table + " VALUES (1, NULL)");
+        exec("INSERT INTO " + table + " VALUES (2, NULL)");
     }
     void TearDown() override
     {
+        if (GetParam() == Database::postgresql)
+            exec("DROP TABLE " + table);
         upilof(&lda);
         Streams::TearDown();
     }
@@ -361,7 +375,7 @@ protected:
         mmrp_descriptor d{};
         d.kind = MMRP_DATABASE_COLUMN;
         d.u.column.connection = &lda;
-        std::strcpy(d.u.column.table, "docs");
+        std::strcpy(d.u.column.table, table.c_str());
         std::strcpy(d.u.column.column, "body");
         d.u.column.external_type = 24;
         d.u.column.clause = const_cast<char *>("where id = :id");
@@ -373,7 +387,7 @@ protected:
     // The column's value as stored, or "null".
     std::string stored(int id)
     {
-        std::string sql = "SELECT body FROM docs WHERE id = " + std::to_string(id);
+        std::string sql = "SELECT body FROM " + table + " WHERE id = " + std::to_string(id);
         EXPECT_EQ(upiosq(&lda, check, sql.c_str(), -1), 0);
         EXPECT_EQ(upiexe(&lda, check), 0);
         EXPECT_EQ(upifch(&lda, check), 0);
@@ -389,9 +403,11 @@ protected:
     }
     upi_logon_area lda{};
     int cursor = 0, check = 0;
+    std::string table = "docs";
+    static inline int runs = 0;
 };
 
-TEST_F(DatabaseStreams, WriteThenReadAWholeValue)
+TEST_P(DatabaseStreams, WriteThenReadAWholeValue)
 {
     int32_t id = 1;
     mmrp_descriptor d = row(&id);
@@ -426,7 +442,7 @@ TEST_F(DatabaseStreams, WriteThenReadAWholeValue)
     mmrpc(ctx, s);
 }
 
-TEST_F(DatabaseStreams, UpdateNullAndCursorChange)
+TEST_P(DatabaseStreams, UpdateNullAndCursorChange)
 {
     int32_t id = 2;
     mmrp_descriptor d = row(&id);
@@ -462,5 +478,10 @@ TEST_F(DatabaseStreams, UpdateNullAndCursorChange)
     id = 99;
     EXPECT_EQ(mmrpo(ctx, &d, "rb"), nullptr) << "no such row";
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseStreams, testing::Values(Database::sqlite, Database::postgresql),
+                         [](const testing::TestParamInfo<Database> &info) {
+                             return info.param == Database::sqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 } // namespace
