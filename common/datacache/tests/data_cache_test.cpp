@@ -222,78 +222,85 @@ TEST_F(DataCache, RecordsWithoutIndexesAreLaidOutBackToBack)
     c->free(c, map);
 }
 
-TEST_F(DataCache, LongValuesMoveInPiecesThroughTheirSegment)
-{
+// One record of an integer and a long value held in a memory segment, stored in a new cache
+// whose context reaches the segment's utility context.
+struct LongRecord {
+    DataCache &fixture;
     ut_context *ut = utcnc();
     ca_context_attributes attributes{};
-    attributes.mask = CAX_ATTR_REM_CONTEXT;
-    attributes.rem_context = ut;
-    caxset(c, &attributes);
-    Column id("ID", CADC_INTEGER, 4);
+    Column id{"ID", CADC_INTEGER, 4};
     cadc_column text{};
-    text.type = CADC_LONG_CHAR;
-    text.name = "TEXT";
-    text.max_length = 100000;
-    text.is_long = 1;
-    mmmm_segment *segment = mmmmsa(ut, 25000, nullptr);
-    ASSERT_NE(segment, nullptr);
+    mmmm_segment *segment = nullptr;
+
+    LongRecord(DataCache &f, const std::vector<unsigned char> &bytes) : fixture(f)
+    {
+        attributes.mask = CAX_ATTR_REM_CONTEXT;
+        attributes.rem_context = ut;
+        caxset(fixture.c, &attributes);
+        text.type = CADC_LONG_CHAR;
+        text.name = "TEXT";
+        text.max_length = 100000;
+        text.is_long = 1;
+        uint32_t length = static_cast<uint32_t>(bytes.size());
+        segment = mmmmsa(ut, length, nullptr);
+        mmmmss(ut, segment, bytes.data(), 0, length);
+        text.value = segment;
+        text.value_length = length;
+    }
+    // Creates the cache and stores the record; the caller checks the status.
+    uint32_t store()
+    {
+        cadc_column *cols[] = {&id.binding, &text};
+        cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
+        fixture.create({{2, 1, cols, &none}});
+        uint16_t words[] = {1};
+        id.set_int(5);
+        return cadcmrstr(fixture.cache, 0, words, 1, nullptr);
+    }
+    void detach_segments()
+    {
+        attributes.rem_context = nullptr;
+        caxset(fixture.c, &attributes);
+    }
+    ~LongRecord()
+    {
+        detach_segments();
+        mmmmsf(ut, segment);
+        utcnd(ut);
+    }
+};
+
+TEST_F(DataCache, LongValuesMoveInPiecesThroughTheirSegment)
+{
     std::vector<unsigned char> bytes(25000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 31 + 7);
-    mmmmss(ut, segment, bytes.data(), 0, 25000);
-    text.value = segment;
-    text.value_length = 25000;
-    cadc_column *cols[] = {&id.binding, &text};
-    cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
-    create({{2, 1, cols, &none}});
+    LongRecord record(*this, bytes);
+    ASSERT_NE(record.segment, nullptr);
+    ASSERT_EQ(record.store(), 0u);
     EXPECT_EQ(cache->threads[0].fixed_size, 0u);
     EXPECT_EQ(cache->record_buffer, nullptr);
-    uint16_t words[] = {1};
-    id.set_int(5);
-    ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
     EXPECT_EQ(cache->data_end, 16u + 5 + 4 + 5 + 25000);
     std::vector<unsigned char> zero(25000, 0);
-    mmmmss(ut, segment, zero.data(), 0, 25000);
+    mmmmss(record.ut, record.segment, zero.data(), 0, 25000);
     ASSERT_EQ(cadcdrd(cache, &cache->threads[0], 0), 0u);
     std::vector<unsigned char> back(25000);
-    mmmmsg(ut, segment, back.data(), 0, 25000);
+    mmmmsg(record.ut, record.segment, back.data(), 0, 25000);
     EXPECT_EQ(back, bytes);
 
-    attributes.rem_context = nullptr;
-    caxset(c, &attributes);
+    record.detach_segments();
     EXPECT_EQ(cadcdrd(cache, &cache->threads[0], 0), CADC_ERR_NO_REM);
-    mmmmsf(ut, segment);
-    utcnd(ut);
 }
 
 TEST_F(DataCache, StoredLongValueLoadsIntoHeapMemoryInChunks)
 {
-    ut_context *ut = utcnc();
-    ca_context_attributes attributes{};
-    attributes.mask = CAX_ATTR_REM_CONTEXT;
-    attributes.rem_context = ut;
-    caxset(c, &attributes);
-    Column id("ID", CADC_INTEGER, 4);
-    cadc_column text{};
-    text.type = CADC_LONG_CHAR;
-    text.name = "TEXT";
-    text.max_length = 100000;
-    text.is_long = 1;
     const uint32_t length = 70000;
-    mmmm_segment *segment = mmmmsa(ut, length, nullptr);
-    ASSERT_NE(segment, nullptr);
     std::vector<unsigned char> bytes(length);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 131 + i / 977);
-    mmmmss(ut, segment, bytes.data(), 0, length);
-    text.value = segment;
-    text.value_length = length;
-    cadc_column *cols[] = {&id.binding, &text};
-    cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
-    create({{2, 1, cols, &none}});
-    uint16_t words[] = {1};
-    id.set_int(5);
-    ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+    LongRecord record(*this, bytes);
+    ASSERT_NE(record.segment, nullptr);
+    ASSERT_EQ(record.store(), 0u);
     // The record header, the integer with its prefix and the long value's prefix come first.
     const uint32_t start = 16 + 5 + 4 + 5;
     ASSERT_EQ(cache->data_end, start + length);
@@ -302,7 +309,7 @@ TEST_F(DataCache, StoredLongValueLoadsIntoHeapMemoryInChunks)
     ASSERT_NE(heap, nullptr);
     auto *memory = static_cast<unsigned char *>(heap->allocate(c, heap, length));
     ASSERT_NE(memory, nullptr);
-    cadc_value_descriptor value{cache, &text, 0, start, length, 0};
+    cadc_value_descriptor value{cache, &record.text, 0, start, length, 0};
     // Several 32 KB chunks, the last one short, from an offset inside the first page.
     const uint32_t offset = 123;
     ASSERT_EQ(scadcdoleload(&value, heap, memory, offset, length - offset), 0u);
@@ -313,7 +320,7 @@ TEST_F(DataCache, StoredLongValueLoadsIntoHeapMemoryInChunks)
     EXPECT_EQ(0, std::memcmp(memory, bytes.data() + 40000, 600));
 
     EXPECT_EQ(scadcdoleload(&value, heap, memory, length - 10, 11), 0x90803102u);
-    cadc_value_descriptor null_value{cache, &text, 0, start, length, -1};
+    cadc_value_descriptor null_value{cache, &record.text, 0, start, length, -1};
     EXPECT_EQ(scadcdoleload(&null_value, heap, memory, 0, 1), 0x90803101u);
     cadc_value_descriptor unbound{cache, nullptr, 0, start, length, 0};
     EXPECT_EQ(scadcdoleload(&unbound, heap, memory, 0, 1), 0x102A0015u);
@@ -322,10 +329,6 @@ TEST_F(DataCache, StoredLongValueLoadsIntoHeapMemoryInChunks)
 
     heap->free(c, heap, memory);
     scahmf(c, &heap);
-    attributes.rem_context = nullptr;
-    caxset(c, &attributes);
-    mmmmsf(ut, segment);
-    utcnd(ut);
 }
 
 TEST_F(DataCache, CreationRefusesBadIndexes)
