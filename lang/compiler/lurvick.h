@@ -159,3 +159,69 @@ int32_t ph1_is_keyword(const char *word);
 int32_t ph1_may_be_name(int32_t code);
 int32_t ph1_not_proposed(int32_t code);
 int32_t ph1_unsupported_word(int32_t code);
+
+// ---- Syntax pass state: the record of one unit's syntax phase that the scanner, the parser
+// driver and the grammar actions share.
+
+struct ph1_syntax_state {
+    ph1_lexer lexer;           // the scanner's part
+    runtime_session *ctx;      // compile context
+    symbol_table *symbols;     // the unit's symbol table; its cell pool makes every list
+    int32_t scope;             // scope in which names are declared; 0 outside every scope
+    int32_t result;            // error indicator: 0 while clean, -1 after an error
+    uint16_t line, column;     // position given to the nodes an action makes
+    int32_t unit_slot;
+    int32_t clause;            // last table-expression clause: 1 WHERE, 2 CONNECT BY, 3 GROUP BY, 4 HAVING
+    lis_cell *binds;           // the unit's D_BIND_VAR nodes
+    uint32_t root;             // the compilation unit node, set by the start rule's action
+};
+
+// ---- Parser driver
+
+enum : int32_t {
+    PH1_STACK_DEPTH = 200,
+    PH1_REPORT_SIZE = 400,     // a syntax report, and the expected-list text of a run without recovery
+    PH1_MSG_STACK_OVERFLOW = 102,
+};
+
+// Run status of the parse stack.
+enum : uint8_t { PH1_RUNNING = 0, PH1_ACCEPTED = 1, PH1_SYNTAX_ERROR = 2, PH1_FATAL = 3, PH1_OVERFLOW = 6 };
+
+struct ph1_stack_entry {
+    int16_t state;
+    int16_t symbol;
+    uint16_t line, column;
+    uintptr_t value;  // a shifted token's value, or the action's result for a nonterminal
+};
+
+typedef void *(*ph1_allocate_op)(ph1_syntax_state *, uint32_t size);
+typedef void (*ph1_free_op)(ph1_syntax_state *, void *block, uint32_t size);
+
+struct ph1_parse_stack {
+    uint8_t mode;
+    uint8_t status;
+    int16_t top;               // index of the top entry, -1 when empty
+    int16_t start_symbol;      // 0: accept on end of file
+    const char *message;       // fatal text chosen by recovery
+    ph1_allocate_op allocate;
+    ph1_free_op free;
+    ph1_stack_entry entries[PH1_STACK_DEPTH];
+};
+
+struct ph1_rule_record {
+    int32_t rule;
+    int32_t lhs;     // the left-hand symbol (4096 + nonterminal index)
+    int32_t length;  // right-hand symbols
+};
+
+// Parses the unit whose tokens the scanner delivers, running the grammar actions at each
+// reduction. Returns null, or (only when an error is met with no_recovery set) the list of
+// expected terminals in a block from `allocate` of PH1_REPORT_SIZE bytes, which the caller frees.
+// The accepted top value is copied (up to `length` bytes) to `destination`.
+char *ph1_parse(const char *source, ph1_syntax_state *, uint8_t mode, ph1_allocate_op, ph1_free_op,
+                ph1_lexer *scanner, uintptr_t user, const char *start_name, void *destination,
+                uint32_t length, int32_t no_recovery);
+
+// The grammar action of one reduction: reads the rule's right-hand values at the top of the
+// stack and stores the left-hand value in `result`.
+void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, ph1_syntax_state *);
