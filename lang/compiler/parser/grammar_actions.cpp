@@ -6,7 +6,7 @@
 // ph1_new_node ... ph1_finish_unit are the actions' shared vocabulary. The rule numbers are
 // those written after each rule of quarro.y.
 #include "lurvick.h"
-#include "syntax_tree.h"
+#include "tree/syntax_tree.h"
 
 #include <cstdarg>
 #include <cstdio>
