@@ -73,6 +73,8 @@ struct ph1_token {
 // Reads the next byte of the source, -1 at its end.
 typedef int32_t (*ph1_char_source)(runtime_session *, void *host);
 
+struct syntax_pass_state;
+
 // The scanner's part of the syntax pass state. ph1_init_lexer gives every field its
 // starting value; the caller then sets the character source and the options.
 struct ph1_lexer {
@@ -117,6 +119,7 @@ struct ph1_lexer {
     char bind_name[PH1_BIND_TEXT];       // name and indicator of the last bind variable
     char bind_indicator[PH1_BIND_TEXT];
     uint8_t bind_has_indicator;
+    syntax_pass_state *syntax;  // the record whose unit receives the token nodes; null: none are made
 };
 
 void ph1_init_lexer(runtime_session *, ph1_lexer *, mark_heap *heap, ph1_char_source source, void *source_host);
@@ -197,22 +200,6 @@ struct syntax_pass_state {
     ph1_token *tokens[2];   // two token records of the unit heap
 };
 
-// ---- Syntax pass state: the record of one unit's syntax phase that the scanner, the parser
-// driver and the grammar actions share.
-
-struct ph1_syntax_state {
-    ph1_lexer lexer;           // the scanner's part
-    runtime_session *ctx;      // compile context
-    symbol_table *symbols;     // the unit's symbol table; its cell pool makes every list
-    int32_t scope;             // scope in which names are declared; 0 outside every scope
-    int32_t result;            // error indicator: 0 while clean, -1 after an error
-    uint16_t line, column;     // position given to the nodes an action makes
-    int32_t unit_slot;
-    int32_t clause;            // last table-expression clause: 1 WHERE, 2 CONNECT BY, 3 GROUP BY, 4 HAVING
-    lis_cell *binds;           // the unit's D_BIND_VAR nodes
-    uint32_t root;             // the compilation unit node, set by the start rule's action
-};
-
 // ---- Parser driver
 
 enum : int32_t {
@@ -231,8 +218,8 @@ struct ph1_stack_entry {
     uintptr_t value;  // a shifted token's value, or the action's result for a nonterminal
 };
 
-typedef void *(*ph1_allocate_op)(ph1_syntax_state *, uint32_t size);
-typedef void (*ph1_free_op)(ph1_syntax_state *, void *block, uint32_t size);
+typedef void *(*ph1_allocate_op)(syntax_pass_state *, uint32_t size);
+typedef void (*ph1_free_op)(syntax_pass_state *, void *block, uint32_t size);
 
 struct ph1_parse_stack {
     uint8_t mode;
@@ -255,10 +242,14 @@ struct ph1_rule_record {
 // reduction. Returns null, or (only when an error is met with no_recovery set) the list of
 // expected terminals in a block from `allocate` of PH1_REPORT_SIZE bytes, which the caller frees.
 // The accepted top value is copied (up to `length` bytes) to `destination`.
-char *ph1_parse(const char *source, ph1_syntax_state *, uint8_t mode, ph1_allocate_op, ph1_free_op,
+char *ph1_parse(const char *source, syntax_pass_state *, uint8_t mode, ph1_allocate_op, ph1_free_op,
                 ph1_lexer *scanner, uintptr_t user, const char *start_name, void *destination,
                 uint32_t length, int32_t no_recovery);
 
+// Nodes of the unit being parsed, at the state's current position (the scanner's token nodes too).
+uint32_t ph1_new_node(syntax_pass_state *, int32_t kind);
+uint32_t ph1_make_text(syntax_pass_state *, int32_t kind, const char *text, int32_t quoted);
+
 // The grammar action of one reduction: reads the rule's right-hand values at the top of the
 // stack and stores the left-hand value in `result`.
-void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, ph1_syntax_state *);
+void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, syntax_pass_state *);

@@ -65,76 +65,88 @@ const char *as_text(value_t v) { return reinterpret_cast<const char *>(v); }
 
 // ---- Tree access by attribute
 
-int32_t kind_of(ph1_syntax_state *st, uint32_t node) { return node ? trekin(st->ctx, node) : 0; }
-uint32_t node_at(ph1_syntax_state *st, uint32_t node, int32_t attribute)
+int32_t kind_of(syntax_pass_state *st, uint32_t node) { return node ? trekin(st->context, node) : 0; }
+uint32_t node_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnn(st->ctx, node, ptaa2b(attribute), attribute);
+    return tregnn(st->context, node, ptaa2b(attribute), attribute);
 }
-const char *text_at(ph1_syntax_state *st, uint32_t node, int32_t attribute)
+const char *text_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnt(st->ctx, node, ptaa2b(attribute), attribute);
+    return tregnt(st->context, node, ptaa2b(attribute), attribute);
 }
-uint32_t number_at(ph1_syntax_state *st, uint32_t node, int32_t attribute)
+uint32_t number_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnu(st->ctx, node, ptaa2b(attribute), attribute);
+    return tregnu(st->context, node, ptaa2b(attribute), attribute);
 }
-lis_cell *list_at(ph1_syntax_state *st, uint32_t node, int32_t attribute)
+lis_cell *list_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return as_list(tregnl(st->ctx, node, ptaa2b(attribute), attribute));
+    return as_list(tregnl(st->context, node, ptaa2b(attribute), attribute));
+}
+
+// The tree keeps the text it is given, so texts go to the unit's heap first.
+const char *unit_copy(syntax_pass_state *st, const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(hepgro(st->context, &qro_unit(st->context, st->unit_slot)->heap,
+                                            static_cast<uint32_t>(n)));
+    std::memcpy(copy, text, n);
+    return copy;
 }
 
 // Writes an attribute with the setter of its value type.
-void put(ph1_syntax_state *st, uint32_t node, int32_t attribute, value_t value)
+void put(syntax_pass_state *st, uint32_t node, int32_t attribute, value_t value)
 {
     int32_t slot = ptaa2b(attribute);
     switch (attribute) {
     case AS_LIST:
     case SS_BINDS:
-        tre_set_list(st->ctx, node, value, slot, attribute);
+        tre_set_list(st->context, node, value, slot, attribute);
         break;
     case L_SYMREP:
     case L_NUMREP:
     case L_INDREP:
-        tre_set_text(st->ctx, node, as_text(value), slot, attribute);
+        tre_set_text(st->context, node, unit_copy(st, as_text(value)), slot, attribute);
         break;
     case L_DEFAULT:
     case A_NOT_NULL:
     case S_VALUE:
     case S_OPERATOR:
-        tre_set_number(st->ctx, node, static_cast<uint32_t>(value), slot, attribute);
+        tre_set_number(st->context, node, static_cast<uint32_t>(value), slot, attribute);
         break;
     default:
-        tre_set_node(st->ctx, node, as_node(value), slot, attribute);
+        tre_set_node(st->context, node, as_node(value), slot, attribute);
         break;
     }
 }
 
 // ---- Lists from the symbol table's cell pool
 
-lis_cell *list1(ph1_syntax_state *st, value_t a) { return lisins(st->ctx, &st->symbols->cells, a, nullptr); }
-lis_cell *list2(ph1_syntax_state *st, value_t a, value_t b)
+lis_cell *list1(syntax_pass_state *st, value_t a) { return lisins(st->context, &st->symbols->cells, a, nullptr); }
+lis_cell *list2(syntax_pass_state *st, value_t a, value_t b)
 {
-    return lisins(st->ctx, &st->symbols->cells, a, list1(st, b));
+    return lisins(st->context, &st->symbols->cells, a, list1(st, b));
 }
-lis_cell *cons(ph1_syntax_state *st, value_t a, value_t l)
+lis_cell *cons(syntax_pass_state *st, value_t a, value_t l)
 {
-    return lisins(st->ctx, &st->symbols->cells, a, as_list(l));
+    return lisins(st->context, &st->symbols->cells, a, as_list(l));
 }
-lis_cell *cat(ph1_syntax_state *st, value_t a, value_t b) { return lisapp(st->ctx, as_list(a), as_list(b)); }
-lis_cell *append(ph1_syntax_state *st, value_t l, value_t a) { return cat(st, l, of_list(list1(st, a))); }
+lis_cell *cat(syntax_pass_state *st, value_t a, value_t b) { return lisapp(st->context, as_list(a), as_list(b)); }
+lis_cell *append(syntax_pass_state *st, value_t l, value_t a) { return cat(st, l, of_list(list1(st, a))); }
 
 } // namespace
 
 // ---- The actions' vocabulary
 
-uint32_t ph1_new_node(ph1_syntax_state *st, int32_t kind)
+uint32_t ph1_new_node(syntax_pass_state *st, int32_t kind)
 {
-    uint32_t n = tre_new_node(st->ctx, kind, st->unit_slot);
-    tre_set_position(st->ctx, n, st->line, st->column);
+    uint32_t n = tre_new_node(st->context, kind, st->unit_slot);
+    tre_set_position(st->context, n, st->line, st->column);
     return n;
 }
 
-uint32_t ph1_make(ph1_syntax_state *st, int32_t kind, std::initializer_list<std::pair<int32_t, value_t>> values)
+uint32_t ph1_make(syntax_pass_state *st, int32_t kind, std::initializer_list<std::pair<int32_t, value_t>> values)
 {
     uint32_t n = ph1_new_node(st, kind);
     for (const auto &[attribute, value] : values)
@@ -144,28 +156,28 @@ uint32_t ph1_make(ph1_syntax_state *st, int32_t kind, std::initializer_list<std:
 }
 
 // A list node (DS_ kinds, QS_SET_CLAUSE) holding the list.
-uint32_t ph1_list_node(ph1_syntax_state *st, int32_t kind, lis_cell *list)
+uint32_t ph1_list_node(syntax_pass_state *st, int32_t kind, lis_cell *list)
 {
     return ph1_make(st, kind, {{AS_LIST, of_list(list)}});
 }
 
-void ph1_message(ph1_syntax_state *st, int32_t message, int32_t severity, uint32_t node, int32_t site,
+void ph1_message(syntax_pass_state *st, int32_t message, int32_t severity, uint32_t node, int32_t site,
                  const char *text = nullptr)
 {
-    int32_t line = node ? static_cast<int32_t>(tresln(st->ctx, node)) : st->line;
-    int32_t column = node ? static_cast<int32_t>(tresco(st->ctx, node)) : st->column;
-    pcmmsg(st->ctx, message, severity, line, column, site, text, nullptr, nullptr, nullptr);
+    int32_t line = node ? static_cast<int32_t>(tresln(st->context, node)) : st->line;
+    int32_t column = node ? static_cast<int32_t>(tresco(st->context, node)) : st->column;
+    pcmmsg(st->context, message, severity, line, column, site, text, nullptr, nullptr, nullptr);
     if (severity >= 2)
         st->result = -1;
 }
 
-void ph1_flag(ph1_syntax_state *st, uint32_t node, int32_t number)
+void ph1_flag(syntax_pass_state *st, uint32_t node, int32_t number)
 {
-    ph1_flag_at(&st->lexer, number, static_cast<int32_t>(tresln(st->ctx, node)),
-                static_cast<int32_t>(tresco(st->ctx, node)));
+    ph1_flag_at(&st->lexer, number, static_cast<int32_t>(tresln(st->context, node)),
+                static_cast<int32_t>(tresco(st->context, node)));
 }
 
-uint32_t ph1_make_text(ph1_syntax_state *st, int32_t kind, const char *text, int32_t quoted)
+uint32_t ph1_make_text(syntax_pass_state *st, int32_t kind, const char *text, int32_t quoted)
 {
     char buffer[PH1_SPELLING * 4 + 3];
     const char *stored = text;
@@ -180,7 +192,7 @@ uint32_t ph1_make_text(ph1_syntax_state *st, int32_t kind, const char *text, int
     return n;
 }
 
-uint32_t ph1_defining_id(ph1_syntax_state *st, uint32_t name, int32_t kind)
+uint32_t ph1_defining_id(syntax_pass_state *st, uint32_t name, int32_t kind)
 {
     uint32_t m = kind_of(st, name) == D_SELECTED ? node_at(st, name, A_DESIGNATOR_CHAR) : name;
     int32_t k = kind_of(st, m);
@@ -190,21 +202,21 @@ uint32_t ph1_defining_id(ph1_syntax_state *st, uint32_t name, int32_t kind)
     case DI_USED_NAME:
     case D_APPLY:
         if (k == DI_USED_NAME && (kind == D_FUNCTION_CALL || kind == D_PROCEDURE_CALL))
-            pppjmp(st->ctx, CHECK_CALL_KIND);
+            pppjmp(st->context, CHECK_CALL_KIND);
         if (kind == DI_USED_BLTN || kind == D_USED_BLTN_OP)
-            pppjmp(st->ctx, CHECK_BUILTIN_KIND);
+            pppjmp(st->context, CHECK_BUILTIN_KIND);
         if (kind == DI_VAR && k == DI_USED_NAME) {
             uint32_t quoted = number_at(st, m, L_DEFAULT);
-            tre_set_kind(st->ctx, m, kind);
+            tre_set_kind(st->context, m, kind);
             put(st, m, L_DEFAULT, quoted);
         } else {
-            tre_set_kind(st->ctx, m, kind);
+            tre_set_kind(st->context, m, kind);
         }
         break;
     case D_USED_OP:
-        pppjmp(st->ctx, CHECK_USED_OP);
+        pppjmp(st->context, CHECK_USED_OP);
     default:
-        pppjmp(st->ctx, CHECK_DEFINING_KIND);
+        pppjmp(st->context, CHECK_DEFINING_KIND);
     }
     int32_t scope_number;
     switch (kind) {
@@ -221,14 +233,14 @@ uint32_t ph1_defining_id(ph1_syntax_state *st, uint32_t name, int32_t kind)
         return name;
     }
     const char *symbol = text_at(st, m, L_SYMREP);
-    hshput(st->ctx, symbol ? symbol : "", m, st->scope, scope_number, st->symbols);
+    hshput(st->context, symbol ? symbol : "", m, st->scope, scope_number, st->symbols);
     return name;
 }
 
-uint32_t ph1_id_for(ph1_syntax_state *st, uint32_t x, int32_t declaration)
+uint32_t ph1_id_for(syntax_pass_state *st, uint32_t x, int32_t declaration)
 {
     if (!x)
-        pppjmp(st->ctx, CHECK_NO_NAME);
+        pppjmp(st->context, CHECK_NO_NAME);
     if (kind_of(st, x) != DI_USED_NAME)
         return x;
     switch (declaration) {
@@ -242,17 +254,17 @@ uint32_t ph1_id_for(ph1_syntax_state *st, uint32_t x, int32_t declaration)
     case D_NUMBER: return ph1_defining_id(st, x, DI_NUMBER);
     case D_OUT: return ph1_defining_id(st, x, DI_OUT);
     case D_VAR: return ph1_defining_id(st, x, DI_VAR);
-    default: pppjmp(st->ctx, CHECK_DECLARATION_KIND);
+    default: pppjmp(st->context, CHECK_DECLARATION_KIND);
     }
 }
 
-uint32_t ph1_check_id(ph1_syntax_state *st, uint32_t x, int32_t declaration)
+uint32_t ph1_check_id(syntax_pass_state *st, uint32_t x, int32_t declaration)
 {
     ph1_id_for(st, x, declaration);
     return x;
 }
 
-uint32_t ph1_id_list(ph1_syntax_state *st, lis_cell *list, int32_t declaration)
+uint32_t ph1_id_list(syntax_pass_state *st, lis_cell *list, int32_t declaration)
 {
     for (lis_cell *c = list; c; c = c->next)
         ph1_id_for(st, as_node(c->element), declaration);
@@ -267,15 +279,15 @@ uint32_t ph1_id_list(ph1_syntax_state *st, lis_cell *list, int32_t declaration)
     }
 }
 
-uint32_t ph1_type_declaration(ph1_syntax_state *st, uint32_t name, uint32_t definition)
+uint32_t ph1_type_declaration(syntax_pass_state *st, uint32_t name, uint32_t definition)
 {
-    tre_set_kind(st->ctx, name, DI_TYPE);
+    tre_set_kind(st->context, name, DI_TYPE);
     const char *symbol = text_at(st, name, L_SYMREP);
-    hsh_entry *found = hshgbk(st->ctx, symbol ? symbol : "", st->symbols, 3, st->scope, nullptr);
+    hsh_entry *found = hshgbk(st->context, symbol ? symbol : "", st->symbols, 3, st->scope, nullptr);
     uint32_t earlier = found ? found->node : 0;
     if (earlier && earlier != name) {
         if (kind_of(st, earlier) != DI_TYPE)
-            pppjmp(st->ctx, CHECK_TYPE_NAME);
+            pppjmp(st->context, CHECK_TYPE_NAME);
         if (node_at(st, earlier, S_TYPE_SPEC)) {
             ph1_message(st, MSG_TYPE_AGAIN, 3, name, 3, text_at(st, earlier, L_SYMREP));
         } else {
@@ -287,32 +299,32 @@ uint32_t ph1_type_declaration(ph1_syntax_state *st, uint32_t name, uint32_t defi
         }
     } else {
         int32_t scope_number = kind_of(st, definition) == D_RECORD ? st->symbols->scope_count : 0;
-        hshput(st->ctx, symbol ? symbol : "", name, st->scope, scope_number, st->symbols);
+        hshput(st->context, symbol ? symbol : "", name, st->scope, scope_number, st->symbols);
         put(st, name, S_FIRST, name);
         put(st, name, S_TYPE_SPEC, definition);
     }
     return ph1_make(st, D_TYPE, {{A_ID, name}, {A_TYPE_SPEC, definition}});
 }
 
-uint32_t ph1_call_of_name(ph1_syntax_state *st, const char *text)
+uint32_t ph1_call_of_name(syntax_pass_state *st, const char *text)
 {
     uint32_t name = ph1_make_text(st, DI_USED_NAME, text, 0);
     return ph1_make(st, D_PROCEDURE_CALL, {{A_NAME, name}, {AS_PARAM_ASSOC, ph1_new_node(st, DS_CALL_ARGS)}});
 }
 
-uint32_t ph1_call_statement(ph1_syntax_state *st, uint32_t name, int32_t kind)
+uint32_t ph1_call_statement(syntax_pass_state *st, uint32_t name, int32_t kind)
 {
     if (kind != D_PROCEDURE_CALL && kind != Q_OPEN)
-        pppjmp(st->ctx, CHECK_STATEMENT_KIND);
+        pppjmp(st->context, CHECK_STATEMENT_KIND);
     switch (kind_of(st, name)) {
     case DI_USED_NAME:
     case D_SELECTED:
         return ph1_make(st, kind, {{A_NAME, name}, {AS_PARAM_ASSOC, ph1_new_node(st, DS_CALL_ARGS)}});
     case D_APPLY:
-        tre_set_kind(st->ctx, name, kind);
+        tre_set_kind(st->context, name, kind);
         return name;
     case D_FUNCTION_CALL:
-        ph1_message(st, MSG_CALL_OF_FUNCTION, 3, name, 3, tresym(st->ctx, name));
+        ph1_message(st, MSG_CALL_OF_FUNCTION, 3, name, 3, tresym(st->context, name));
         return name;
     case Q_BIND:
         ph1_message(st, MSG_BIND_AS_STATEMENT, 3, name, 3);
@@ -324,17 +336,17 @@ uint32_t ph1_call_statement(ph1_syntax_state *st, uint32_t name, int32_t kind)
     }
 }
 
-uint32_t ph1_paren_list(ph1_syntax_state *st, lis_cell *list)
+uint32_t ph1_paren_list(syntax_pass_state *st, lis_cell *list)
 {
     if (!list)
-        pppjmp(st->ctx, CHECK_EMPTY_PAREN);
+        pppjmp(st->context, CHECK_EMPTY_PAREN);
     uint32_t n = list->next ? ph1_make(st, D_AGGREGATE, {{AS_LIST, of_list(list)}})
                             : ph1_make(st, D_PARENTHESIZED, {{A_EXP, list->element}});
-    tre_set_position(st->ctx, n, 0, 0);
+    tre_set_position(st->context, n, 0, 0);
     return n;
 }
 
-int32_t ph1_name_depth(ph1_syntax_state *st, uint32_t name)
+int32_t ph1_name_depth(syntax_pass_state *st, uint32_t name)
 {
     switch (kind_of(st, name)) {
     case DI_USED_NAME:
@@ -347,33 +359,33 @@ int32_t ph1_name_depth(ph1_syntax_state *st, uint32_t name)
     }
 }
 
-void ph1_end_name_check(ph1_syntax_state *st, uint32_t end, uint32_t name)
+void ph1_end_name_check(syntax_pass_state *st, uint32_t end, uint32_t name)
 {
     if (!end || !name)
         return;
     const char *a = text_at(st, end, L_SYMREP), *b = text_at(st, name, L_SYMREP);
     if (a && b && std::strcmp(a, b) == 0)
         return;
-    pcmsg7(st->ctx, MSG_END_NAME, 1, static_cast<int32_t>(tresln(st->ctx, end)),
-           static_cast<int32_t>(tresco(st->ctx, end)), 1, end, name, static_cast<int32_t>(tresln(st->ctx, name)),
-           static_cast<int32_t>(tresco(st->ctx, name)));
+    pcmsg7(st->context, MSG_END_NAME, 1, static_cast<int32_t>(tresln(st->context, end)),
+           static_cast<int32_t>(tresco(st->context, end)), 1, end, name, static_cast<int32_t>(tresln(st->context, name)),
+           static_cast<int32_t>(tresco(st->context, name)));
 }
 
-void ph1_subquery_check(ph1_syntax_state *st, uint32_t subquery)
+void ph1_subquery_check(syntax_pass_state *st, uint32_t subquery)
 {
     if (kind_of(st, subquery) != Q_SUBQUERY)
-        pppjmp(st->ctx, CHECK_SUBQUERY);
+        pppjmp(st->context, CHECK_SUBQUERY);
     uint32_t query = node_at(st, subquery, A_EXP);
     if (kind_of(st, query) == Q_SET_OP) {
         ph1_flag(st, subquery, FLAG_SET_OP_SUBQUERY);
         return;
     }
     uint32_t select_list = node_at(st, query, AS_EXP);
-    if (lisnum(st->ctx, list_at(st, select_list, AS_LIST)) > 1)
+    if (lisnum(st->context, list_at(st, select_list, AS_LIST)) > 1)
         ph1_flag(st, subquery, FLAG_WIDE_SUBQUERY);
 }
 
-void ph1_clause_check(ph1_syntax_state *st, uint32_t x, int32_t clause)
+void ph1_clause_check(syntax_pass_state *st, uint32_t x, int32_t clause)
 {
     switch (clause) {
     case 1:
@@ -403,9 +415,9 @@ void ph1_clause_check(ph1_syntax_state *st, uint32_t x, int32_t clause)
 typedef int32_t (*bind_numbering_op)(runtime_session *, void *host, int32_t *number, const char *name,
                                      const char *indicator);
 
-void ph1_finish_unit(ph1_syntax_state *st, uint32_t unit)
+void ph1_finish_unit(syntax_pass_state *st, uint32_t unit)
 {
-    runtime_session *s = st->ctx;
+    runtime_session *s = st->context;
     qro_unit(s, st->unit_slot)->symbols = st->symbols;
     st->symbols->root = unit;
     if (st->result < 0)
@@ -438,20 +450,20 @@ struct rhs {
     void replace(int i, value_t v) const { stack->entries[base + i].value = v; }
 };
 
-void open_scope(ph1_syntax_state *st) { st->scope = hshaly(st->ctx, st->symbols, st->scope); }
-void close_scope(ph1_syntax_state *st) { st->scope = st->symbols->parents[st->scope]; }
+void open_scope(syntax_pass_state *st) { st->scope = hshaly(st->context, st->symbols, st->scope); }
+void close_scope(syntax_pass_state *st) { st->scope = st->symbols->parents[st->scope]; }
 
-uint32_t op(ph1_syntax_state *st, const char *text) { return ph1_make_text(st, D_USED_OP, text, 0); }
+uint32_t op(syntax_pass_state *st, const char *text) { return ph1_make_text(st, D_USED_OP, text, 0); }
 
 // A call of an operator or function name with the listed arguments.
-uint32_t call(ph1_syntax_state *st, uint32_t name, lis_cell *arguments)
+uint32_t call(syntax_pass_state *st, uint32_t name, lis_cell *arguments)
 {
     return ph1_make(st, D_FUNCTION_CALL,
                     {{A_NAME, name}, {AS_PARAM_ASSOC, ph1_list_node(st, DS_PARAM_ASSOC, arguments)}});
 }
 
 // The right-nested link of an OR or AND chain; the enclosing rule fills the left operand.
-uint32_t chain_link(ph1_syntax_state *st, int32_t op_kind, uint32_t operand, uint32_t rest)
+uint32_t chain_link(syntax_pass_state *st, int32_t op_kind, uint32_t operand, uint32_t rest)
 {
     uint32_t right = operand;
     if (rest) {
@@ -461,7 +473,7 @@ uint32_t chain_link(ph1_syntax_state *st, int32_t op_kind, uint32_t operand, uin
     return ph1_make(st, D_BINARY, {{A_BINARY_OP, ph1_new_node(st, op_kind)}, {A_EXP2, right}});
 }
 
-uint32_t fill_left(ph1_syntax_state *st, uint32_t left, uint32_t link)
+uint32_t fill_left(syntax_pass_state *st, uint32_t left, uint32_t link)
 {
     if (!link)
         return left;
@@ -469,25 +481,25 @@ uint32_t fill_left(ph1_syntax_state *st, uint32_t left, uint32_t link)
     return link;
 }
 
-void flag_if(ph1_syntax_state *st, bool condition, uint32_t node, int32_t number)
+void flag_if(syntax_pass_state *st, bool condition, uint32_t node, int32_t number)
 {
     if (condition)
         ph1_flag(st, node, number);
 }
 
-bool spelled(ph1_syntax_state *st, uint32_t node, const char *word)
+bool spelled(syntax_pass_state *st, uint32_t node, const char *word)
 {
     const char *symbol = text_at(st, node, L_SYMREP);
     return symbol && std::strcmp(symbol, word) == 0;
 }
 
-value_t names_and_pragmas(ph1_syntax_state *st, const rhs &v)
+value_t names_and_pragmas(syntax_pass_state *st, const rhs &v)
 {
     return of_list(cat(st, of_list(append(st, v[1], v[2])), v[3]));
 }
 
 // Rules 1 to 98.
-value_t group1(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group1(syntax_pass_state *st, int rule, const rhs &v)
 {
     switch (rule) {
     case 1: put(st, v.n(1), L_DEFAULT, 0); return v[1];
@@ -496,7 +508,7 @@ value_t group1(ph1_syntax_state *st, int rule, const rhs &v)
     case 14:
         return ph1_make(st, D_PRAGMA, {{A_ID, v[2]}, {AS_PARAM_ASSOC, ph1_list_node(st, DS_PARAM_ASSOC, as_list(v[3]))}});
     case 16: return ph1_make(st, D_ASSOC, {{A_DESIGNATOR, ph1_defining_id(st, v.n(1), DI_ARGUMENT)}, {A_ACTUAL, v[3]}});
-    case 23: pppjmp(st->ctx, CHECK_RENAMING);
+    case 23: pppjmp(st->context, CHECK_RENAMING);
     case 27: put(st, v.n(2), AS_ID, ph1_id_list(st, as_list(v[1]), kind_of(st, v.n(2)))); return v[2];
     case 28: return ph1_make(st, D_VAR, {{A_TYPE_SPEC, v[1]}, {A_OBJECT_DEF, v[2]}});
     case 29: return ph1_make(st, D_CONSTANT, {{A_TYPE_SPEC, v[2]}, {A_OBJECT_DEF, v[3]}});
@@ -541,7 +553,7 @@ value_t group1(ph1_syntax_state *st, int rule, const rhs &v)
 }
 
 // Rules 99 to 198.
-value_t group2(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group2(syntax_pass_state *st, int rule, const rhs &v)
 {
     static const char *const relational[] = {"=", "!=", "!=", "<", "<=", ">", ">=",
                                              "=ANY", "!=ANY", "<ANY", "<=ANY", ">ANY", ">=ANY",
@@ -646,7 +658,7 @@ value_t group2(ph1_syntax_state *st, int rule, const rhs &v)
 }
 
 // Rules 199 to 298.
-value_t group3(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group3(syntax_pass_state *st, int rule, const rhs &v)
 {
     switch (rule) {
     case 200: {
@@ -775,7 +787,7 @@ value_t group3(ph1_syntax_state *st, int rule, const rhs &v)
         uint32_t n = ph1_make(st, D_UNIT_BLOCK, {{AS_ITEM, ph1_list_node(st, DS_ITEM, as_list(v[4]))},
                                                  {AS_STM, ph1_new_node(st, DS_STM)},
                                                  {AS_ALTERNATIVE, ph1_new_node(st, DS_ALTERNATIVE)}});
-        if (lisnum(st->ctx, as_list(v[4])) > 1)
+        if (lisnum(st->context, as_list(v[4])) > 1)
             ph1_message(st, MSG_DECLARATION_ONLY_UNIT, 2, n, 3);
         close_scope(st);
         return n;
@@ -846,12 +858,12 @@ value_t group3(ph1_syntax_state *st, int rule, const rhs &v)
     }
 }
 
-uint32_t membership(ph1_syntax_state *st, const rhs &v, value_t range)
+uint32_t membership(syntax_pass_state *st, const rhs &v, value_t range)
 {
     return ph1_make(st, D_MEMBERSHIP, {{A_EXP, v[1]}, {A_MEMBERSHIP_OP, v[2]}, {A_TYPE_RANGE, range}});
 }
 
-uint32_t null_test(ph1_syntax_state *st, const rhs &v, const char *text)
+uint32_t null_test(syntax_pass_state *st, const rhs &v, const char *text)
 {
     uint32_t n = call(st, op(st, text), list1(st, v[1]));
     int32_t k = kind_of(st, v.n(1));
@@ -859,7 +871,7 @@ uint32_t null_test(ph1_syntax_state *st, const rhs &v, const char *text)
     return n;
 }
 
-uint32_t insert(ph1_syntax_state *st, const rhs &v, lis_cell *columns, value_t source)
+uint32_t insert(syntax_pass_state *st, const rhs &v, lis_cell *columns, value_t source)
 {
     uint32_t n = ph1_make(st, Q_INSERT, {{A_NAME, v[3]}, {AS_NAME, ph1_list_node(st, DS_NAME, columns)}, {A_EXP, source}});
     flag_if(st, ph1_name_depth(st, v.n(3)) > 1, n, FLAG_INSERT_QUALIFIED);
@@ -867,7 +879,7 @@ uint32_t insert(ph1_syntax_state *st, const rhs &v, lis_cell *columns, value_t s
 }
 
 // Rules 299 to 398.
-value_t group4(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group4(syntax_pass_state *st, int rule, const rhs &v)
 {
     static const char *const set_functions[] = {"AVG", "MAX", "MIN", "SUM", "COUNT", "STDDEV", "VARIANCE"};
     switch (rule) {
@@ -1007,14 +1019,14 @@ value_t group4(ph1_syntax_state *st, int rule, const rhs &v)
     case 394: return ph1_make(st, Q_ORDER_ITEM, {{L_DEFAULT, 2}, {A_EXP, v[1]}});
     case 397: return 0;
     case 398:
-        tre_set_kind(st->ctx, v.n(4), v[5] ? Q_FOR_UPDATE : DS_NAME);
+        tre_set_kind(st->context, v.n(4), v[5] ? Q_FOR_UPDATE : DS_NAME);
         ph1_flag(st, v.n(4), FLAG_FOR_UPDATE);
         return v[4];
     default: return v[1];
     }
 }
 
-uint32_t update(ph1_syntax_state *st, const rhs &v, value_t where)
+uint32_t update(syntax_pass_state *st, const rhs &v, value_t where)
 {
     uint32_t n = ph1_make(st, Q_UPDATE, {{A_NAME, v[2]}, {AS_SET, ph1_list_node(st, QS_SET_CLAUSE, as_list(v[4]))},
                                          {A_EXP_VOID, where}});
@@ -1023,10 +1035,10 @@ uint32_t update(ph1_syntax_state *st, const rhs &v, value_t where)
 }
 
 // The D_FORM header that a form's formal part becomes.
-uint32_t form_header(ph1_syntax_state *st, value_t formal_part) { return ph1_make(st, D_FORM, {{AS_PARAM, formal_part}}); }
+uint32_t form_header(syntax_pass_state *st, value_t formal_part) { return ph1_make(st, D_FORM, {{AS_PARAM, formal_part}}); }
 
 // Rules 399 to 498.
-value_t group5(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group5(syntax_pass_state *st, int rule, const rhs &v)
 {
     switch (rule) {
     case 399: return update(st, v, ph1_make(st, Q_CURRENT_OF, {{A_NAME, v[8]}}));
@@ -1104,7 +1116,7 @@ value_t group5(ph1_syntax_state *st, int rule, const rhs &v)
 }
 
 // Rules 499 to 528.
-value_t group6(ph1_syntax_state *st, int rule, const rhs &v)
+value_t group6(syntax_pass_state *st, int rule, const rhs &v)
 {
     switch (rule) {
     case 499: case 501: case 505: case 507: case 510: case 512: case 516: case 518: case 520: case 523: case 527:
@@ -1126,7 +1138,7 @@ value_t group6(ph1_syntax_state *st, int rule, const rhs &v)
 
 } // namespace
 
-void ph1_action(ph1_parse_stack *stack, const ph1_rule_record *record, uintptr_t *result, ph1_syntax_state *st)
+void ph1_action(ph1_parse_stack *stack, const ph1_rule_record *record, uintptr_t *result, syntax_pass_state *st)
 {
     int length = record->length;
     const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];

@@ -31,3 +31,12 @@ if(TARGET lurvick_parser_tests)
   target_include_directories(lurvick_parser_tests PRIVATE ${CMAKE_SOURCE_DIR}/lang/engine/tests
     ${PH1_DIR} ${PH1_OUT})
 endif()
+
+quendal_fuzz(NAME lurvick_parser_fuzz
+  SOURCES ${PH1_DIR}/fuzz/parser_fuzz.cpp ${LURVICK_TEST_HOST}
+  LIBS lurvick
+  CORPUS ${PH1_DIR}/fuzz/corpus
+  LABEL lurvick)
+if(TARGET lurvick_parser_fuzz)
+  target_include_directories(lurvick_parser_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/lang/engine/tests)
+endif()

@@ -214,7 +214,7 @@ bool records_cleanly(const view &from, int token, int start)
 
 struct run {
     ph1_parse_stack *stack;
-    ph1_syntax_state *state;
+    syntax_pass_state *state;
     ph1_lexer *lexer;
 };
 
@@ -769,11 +769,26 @@ void finish(run &r)
     while (r.lexer->pushed_count > 0)
         release(r, next_token(r));
     r.stack->free(r.state, r.stack, sizeof(ph1_parse_stack));
+    r.stack = nullptr;
 }
+
+// An internal error in a grammar action or the scanner leaves through the engine's exit; the
+// run's stack and the tokens it holds go back on the way.
+struct finish_on_exit {
+    run &r;
+    ph1_token *&current;
+    ~finish_on_exit()
+    {
+        if (!r.stack)
+            return;
+        release(r, current);
+        finish(r);
+    }
+};
 
 } // namespace
 
-char *ph1_parse(const char *, ph1_syntax_state *state, uint8_t mode, ph1_allocate_op allocate, ph1_free_op free,
+char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_allocate_op allocate, ph1_free_op free,
                 ph1_lexer *scanner, uintptr_t, const char *start_name, void *destination, uint32_t length,
                 int32_t no_recovery)
 {
@@ -788,6 +803,7 @@ char *ph1_parse(const char *, ph1_syntax_state *state, uint8_t mode, ph1_allocat
     stack->free = free;
     stack->start_symbol = 0;
     run r{stack, state, scanner};
+    scanner->syntax = state;
     if (start_name) {
         const named_start *s = named_starts;
         while (s->symbol != -1 && std::strcmp(s->name, start_name) != 0)
@@ -801,7 +817,9 @@ char *ph1_parse(const char *, ph1_syntax_state *state, uint8_t mode, ph1_allocat
     }
     push_entry(stack, 0, 0, 1, 1, 0);
 
-    ph1_token *t = next_token(r);
+    ph1_token *t = nullptr;
+    finish_on_exit guard{r, t};
+    t = next_token(r);
     for (;;) {
         process(r, t);
         switch (stack->status) {
@@ -830,7 +848,11 @@ char *ph1_parse(const char *, ph1_syntax_state *state, uint8_t mode, ph1_allocat
             }
             // No grammar action may see the values a repair makes up.
             state->result = -1;
-            recover(r, t);
+            {
+                ph1_token *held = t;
+                t = nullptr;
+                recover(r, held);
+            }
             if (stack->status != PH1_RUNNING) {
                 finish(r);
                 return nullptr;
@@ -850,6 +872,7 @@ char *ph1_parse(const char *, ph1_syntax_state *state, uint8_t mode, ph1_allocat
         }
         default:
             release(r, t);
+            t = nullptr;
             if (no_recovery) {
                 finish(r);
                 return nullptr;
