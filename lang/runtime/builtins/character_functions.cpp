@@ -430,6 +430,36 @@ std::optional<bool> blt_like(const text_context &c, std::optional<std::string_vi
     return pi == items.size();
 }
 
+text blt_soundex(std::optional<std::string_view> t)
+{
+    if (is_null(t))
+        return std::nullopt;
+    //                           ABCDEFGHIJKLMNOPQRSTUVWXYZ
+    static const char codes[] = "01230120022455012623010202";
+    std::string out;
+    char previous = 0;
+    for (char ch : *t) {
+        char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        if (upper < 'A' || upper > 'Z')
+            continue;
+        char code = codes[upper - 'A'];
+        if (out.empty()) {
+            out.push_back(upper);
+        } else if (code != '0' && code != previous) {
+            out.push_back(code);
+            if (out.size() == 4)
+                break;
+        }
+        // H and W do not part two letters of the same code; vowels do.
+        if (upper != 'H' && upper != 'W')
+            previous = code;
+    }
+    if (out.empty())
+        return std::nullopt;
+    out.resize(4, '0');
+    return out;
+}
+
 text blt_sort_key(const text_context &, std::optional<std::string_view> t)
 {
     // The stand-in's collation is the order of the characters' codes, and a text's bytes

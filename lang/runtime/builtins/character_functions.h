@@ -67,6 +67,9 @@ std::optional<bool> blt_like(const text_context &, std::optional<std::string_vie
                              std::optional<std::string_view> pattern,
                              std::optional<std::string_view> escape, bool with_escape,
                              int32_t *status);
+// SOUNDEX: the first letter and three digits coding the consonants that follow; NULL for a
+// text without letters.
+text blt_soundex(std::optional<std::string_view> t);
 text blt_sort_key(const text_context &, std::optional<std::string_view> t);
 text blt_single_byte(const text_context &, std::optional<std::string_view> t);
 text blt_multi_byte(const text_context &, std::optional<std::string_view> t);

@@ -43,7 +43,10 @@ struct Pg {
         if (PQstatus(conn) != CONNECTION_OK) {
             PQfinish(conn);
             conn = nullptr;
+            return;
         }
+        PQclear(PQexec(conn, "SET client_min_messages = warning"));
+        PQclear(PQexec(conn, "CREATE EXTENSION IF NOT EXISTS fuzzystrmatch"));
     }
     ~Pg() { PQfinish(conn); }
     std::optional<std::string> ask(const std::string &sql, const std::vector<std::string> &params)
@@ -192,6 +195,11 @@ TEST(CharacterFunctions, SingleByteCasesAgreeWithPostgres)
          "select ($1 like $2 escape $3)::text", {"abc", "a\\%c", "\\"}},
         {"LIKE escape at end", [](auto &c) { int32_t s = 0; return as_text(blt_like(c, "abc", "ab\\", "\\", true, &s)); }, "false", nullptr, {}},
         {"LIKE escape after %", [](auto &c) { int32_t s = 0; return as_text(blt_like(c, "abc", "ab%\\", "\\", true, &s)); }, "false", nullptr, {}},
+        {"SOUNDEX Robert", [](auto &) { return blt_soundex("Robert"); }, "R163", "select soundex($1)", {"Robert"}},
+        {"SOUNDEX Tymczak", [](auto &) { return blt_soundex("Tymczak"); }, "T522", "select soundex($1)", {"Tymczak"}},
+        {"SOUNDEX Ashcraft", [](auto &) { return blt_soundex("Ashcraft"); }, "A261", nullptr, {}},
+        {"SOUNDEX Pfister", [](auto &) { return blt_soundex("Pfister"); }, "P236", "select soundex($1)", {"Pfister"}},
+        {"SOUNDEX Lee", [](auto &) { return blt_soundex("Lee"); }, "L000", "select soundex($1)", {"Lee"}},
         {"LIKE empty pattern", [](auto &c) { int32_t s = 0; return as_text(blt_like(c, "abc", "", {}, false, &s)); }, NUL, nullptr, {}},
     };
     run_cases(cases, e.context());
