@@ -74,7 +74,8 @@ integer blt_ascii(const text_context &c, std::optional<std::string_view> t)
     const auto *b = reinterpret_cast<const uint8_t *>(t->data());
     if (c.bytewise)
         return b[0];
-    size_t n = characters(c, t->substr(0, std::min<size_t>(t->size(), 4)))[0].size();
+    auto first = characters(c, t->substr(0, std::min<size_t>(t->size(), 4)));
+    size_t n = first.empty() ? 1 : first[0].size();
     if (n == 2)
         return 256 * b[0] + b[1];
     if (n == 4)
@@ -258,7 +259,9 @@ text blt_pad(const text_context &c, std::optional<std::string_view> t, integer l
     // build tens of thousands of pad characters instead.
     if (is_null(t) || !length || is_null(pad) || *length < 0)
         return std::nullopt;
-    int64_t n = *length;
+    // No character value is longer than 65535 bytes: a longer request is built one byte
+    // past that, which its store then refuses, instead of gigabytes of padding.
+    int64_t n = std::min<int64_t>(*length, 65536);
     if (c.bytewise) {
         int64_t L = static_cast<int64_t>(t->size());
         if (n == 0)
@@ -549,11 +552,11 @@ text blt_convert(const text_context &c, std::optional<std::string_view> t,
         return std::nullopt;
     ls_handle to, from;
     bool known = !is_null(destination) && c.handle && handle_of_set(c, *destination, &to);
-    if (known) {
-        if (is_null(source))
-            known = ls_charset_id(c.handle) >= 0 && (from = *c.handle, true);
-        else
-            known = handle_of_set(c, *source, &from);
+    if (known && is_null(source)) {
+        from = *c.handle;
+        known = ls_charset_id(c.handle) >= 0;
+    } else if (known) {
+        known = handle_of_set(c, *source, &from);
     }
     if (!known) {
         *status = 6502;

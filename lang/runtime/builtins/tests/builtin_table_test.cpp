@@ -119,6 +119,10 @@ TEST(BuiltinTable, ResultLongerThanTheDeclaredLengthIsValueError)
     EXPECT_EQ(too_long.run(33), 6502);
     EXPECT_EQ(too_long.text_at(4), std::nullopt);  // the slot kept its old (NULL) value
 
+    Call huge(b);
+    huge.text("abc").integer(2000000000).text("*").text_result();
+    EXPECT_EQ(huge.run(31), 6502);
+
     Call substrb(b);
     substrb.text("ABCDEFG").integer(2).integer(5).text_result(4);
     EXPECT_EQ(substrb.run(65), 6502);
