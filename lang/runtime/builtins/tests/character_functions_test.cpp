@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -292,4 +293,36 @@ TEST(CharacterFunctions, ParameterTexts)
     EXPECT_FALSE(apply_parameters(&copy, e.env, 1, "NLS_DATE_LANGUAGE = AMERICAN"));
     EXPECT_FALSE(apply_parameters(&copy, e.env, 22, "NLS_NUMERIC_CHARACTERS = '..'"));
     EXPECT_FALSE(apply_parameters(&copy, e.env, 8, "garbage"));
+}
+
+TEST(CharacterFunctions, RandomCasesAgreeWithPostgres)
+{
+    Env e("AMERICAN_AMERICA.US7ASCII");
+    text_context c = e.context();
+    Pg pg;
+    ASSERT_NE(pg.conn, nullptr) << "QUENDAL_PG is not set or the server is down (scripts/test starts it)";
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto word = [&](const char *alphabet, uint32_t longest) {
+        std::string w;
+        for (uint32_t i = 0, n = 1 + next(longest); i < n; ++i)
+            w.push_back(alphabet[next(static_cast<uint32_t>(std::strlen(alphabet)))]);
+        return w;
+    };
+    for (int i = 0; i < 150; ++i) {
+        std::string t = word("ab", 12), s = word("ab", 3), pattern = word("ab%_", 6), pad = word("xy", 3);
+        int32_t p = static_cast<int32_t>(1 + next(14)), n = static_cast<int32_t>(next(14));
+        SCOPED_TRACE(t + " / " + s + " / " + pattern + " / " + std::to_string(p) + " " + std::to_string(n));
+        EXPECT_EQ(as_text(blt_instr(c, t, s, 1, 1, false)), pg.ask("select strpos($1, $2)::text", {t, s}));
+        EXPECT_EQ(blt_substr(c, t, p, n), pg.ask("select substr($1, $2::int, $3::int)", {t, std::to_string(p), std::to_string(n)}));
+        EXPECT_EQ(blt_pad(c, t, n, pad, true), pg.ask("select lpad($1, $2::int, $3)", {t, std::to_string(n), pad}));
+        EXPECT_EQ(blt_pad(c, t, n, pad, false), pg.ask("select rpad($1, $2::int, $3)", {t, std::to_string(n), pad}));
+        int32_t status = 0;
+        EXPECT_EQ(as_text(blt_like(c, t, pattern, {}, false, &status)),
+                  pg.ask("select ($1 like $2 escape '')::text", {t, pattern}));
+        EXPECT_EQ(blt_translate(c, t, "ab", pad.substr(0, 1)), pg.ask("select translate($1, 'ab', $2)", {t, pad.substr(0, 1)}));
+    }
 }
