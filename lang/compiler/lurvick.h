@@ -159,3 +159,40 @@ int32_t ph1_is_keyword(const char *word);
 int32_t ph1_may_be_name(int32_t code);
 int32_t ph1_not_proposed(int32_t code);
 int32_t ph1_unsupported_word(int32_t code);
+
+// ---- Syntax tree, tree walk and the compile interface
+
+#include "tree/syntax_tree.h"
+#include "tree/tree_walk.h"
+
+// The host's record as the compiler reads it; the session's host_record points at it.
+struct pci_host_record {
+    const char *source_position;  // the text the host's source reader advances
+    int32_t flagging;             // 1: standards-flagging notices (message 1000) on
+    const ptf_filter_table *filters;  // the tree walk's kind-filter tables
+    int32_t filter_count;
+};
+
+inline const pci_host_record *pci_host(runtime_session *s)
+{
+    return static_cast<const pci_host_record *>(s->host_record);
+}
+
+// The syntax phase's record, on the syntax driver's stack. The scanner's part comes first, so
+// that the scanner, given its part, reaches the whole record.
+struct syntax_pass_state {
+    ph1_lexer lexer;
+    runtime_session *context;
+    symbol_table *symbols;  // the unit's table; its cell pool makes every list of the parse
+    int32_t scope;          // current scope, 0 outside every scope
+    int32_t result;         // 0 while the parse is clean, -1 after a syntax error
+    int32_t line, column;   // position given to every node the actions make
+    int32_t unit_slot;
+    int32_t clause;         // last table-expression clause: 1 WHERE, 2 CONNECT BY, 3 GROUP BY, 4 HAVING
+    lis_cell *binds;        // the unit's D_BIND_VAR nodes
+    uint32_t root;          // the D_COMP_UNIT node, set when the unit is finished
+    int8_t flags;           // the compile's flags byte
+    int32_t state_word;
+    char *work_buffer;      // 1001 bytes of the unit heap
+    ph1_token *tokens[2];   // two token records of the unit heap
+};
