@@ -4,7 +4,6 @@
 // between the argument cells and the host's calls and translate its type codes.
 #include "builtin_handlers.h"
 
-#include "cursor_cache.h"
 #include "numdate.h"
 
 #include <cstring>
@@ -14,7 +13,7 @@ namespace qro_builtins {
 
 namespace {
 
-constexpr int32_t kValueError = 6502;
+constexpr int32_t kValueError = QRO_VALUE_ERROR;
 
 enum : int32_t {
     CHECK_READ_NO_NUMBER = 54501, CHECK_TYPE_MISMATCH = 54502, CHECK_READ_TYPE = 54505,
@@ -39,7 +38,7 @@ struct description {
 // Asks the host for a variable's type code and maximum length, and checks the kind.
 description describe(execution_record *er, int32_t number, int32_t kind)
 {
-    runtime_session *s = qro_session_of(er);
+    runtime_session *s = er->session;
     const system_operations_table *ops = s->globals->ops;
     description d;
     if (s->interface_version >= 10021 && ops->extended_describe_variable) {
@@ -59,14 +58,21 @@ int32_t bind_number(const cells &a, int32_t check)
 {
     integer n = a.integer_at(0);
     if (!n)
-        pppjmp(qro_session_of(a.record()), check);
+        pppjmp(a.record()->session, check);
     return *n;
 }
 
-void read_variable(execution_record *er, qro_cell *p, int32_t kind)
+int32_t value_prefix(const void *value)
+{
+    uint16_t n;
+    std::memcpy(&n, value, sizeof n);
+    return n;
+}
+
+void read_variable(execution_record *er, qaddr p, int32_t kind)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
+    runtime_session *s = er->session;
     int32_t number = bind_number(a, CHECK_READ_NO_NUMBER);
     description d = describe(er, number, kind);
     void *value = nullptr;
@@ -74,8 +80,15 @@ void read_variable(execution_record *er, qro_cell *p, int32_t kind)
     int16_t *indicator = nullptr;
     s->globals->ops->read_variable(s, s->host, number, &value, &length, &indicator);
     bool null = indicator && *indicator != 0;
-    if ((length != 0 && !value && !null) || (!null && length > d.maximum) || length < 0) {
-        qro_set_pending(er, kValueError);
+    if ((length != 0 && !value && !null) || (!null && length > d.maximum) || length < 0 || d.maximum > 0xFFFF) {
+        er->pending = kValueError;
+        return;
+    }
+    // The host's value must hold what its type code says it holds: four bytes of an
+    // integer, the length word of a counted text, the length byte of a number.
+    if (!null && ((d.code == 3 && length != 4) || (d.code == 9 && (length < 2 || value_prefix(value) > length - 2)) ||
+                  (d.code == 6 && (length < 1 || *static_cast<const uint8_t *>(value) > length - 1)))) {
+        er->pending = kValueError;
         return;
     }
     auto *bytes = static_cast<const uint8_t *>(value);
@@ -84,7 +97,7 @@ void read_variable(execution_record *er, qro_cell *p, int32_t kind)
     case 1:
     case 5: {
         // The room for the longest value first, then the value itself.
-        char_slot *slot = a.char_result(2);
+        qaddr slot = a.slot(2);
         status = evcstu(er, 0, static_cast<uint16_t>(d.maximum), nullptr, slot);
         if (status == 0) {
             int32_t n = null ? 0 : d.code == 1 ? length : static_cast<int32_t>(strnlen(static_cast<const char *>(value), static_cast<size_t>(length)));
@@ -93,7 +106,7 @@ void read_variable(execution_record *er, qro_cell *p, int32_t kind)
         break;
     }
     case 9:
-        status = evcsty(er, null ? nullptr : bytes, a.char_result(2), null);
+        status = evcsty(er, null ? nullptr : bytes, a.slot(2), null);
         break;
     case 2:
     case 3:
@@ -131,35 +144,36 @@ void read_variable(execution_record *er, qro_cell *p, int32_t kind)
         pppjmp(s, CHECK_READ_TYPE);
     }
     if (status)
-        qro_set_pending(er, status);
+        er->pending = status;
 }
 
-void write_variable(execution_record *er, qro_cell *p, int32_t kind)
+void write_variable(execution_record *er, qaddr p, int32_t kind)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
-    int32_t number = bind_number(a, CHECK_WRITE_NO_NUMBER);
-    description d = describe(er, number, kind);
+    runtime_session *s = er->session;
+    int32_t variable = bind_number(a, CHECK_WRITE_NO_NUMBER);
+    description d = describe(er, variable, kind);
     const system_operations_table *ops = s->globals->ops;
     auto set = [&](const void *value, int32_t length, int16_t *indicator) {
         if (ops->checked_write_variable) {
-            if (ops->checked_write_variable(s, s->host, number, value, length, indicator))
-                qro_set_pending(er, kValueError);
+            if (ops->checked_write_variable(s, s->host, variable, value, length, indicator))
+                er->pending = kValueError;
         } else {
-            ops->write_variable(s, s->host, number, value, length, indicator);
+            ops->write_variable(s, s->host, variable, value, length, indicator);
         }
     };
-    // Character and number values: the cell points to the storage, or the storage follows.
-    auto storage = [&]() -> const uint8_t * {
-        return p[2] ? reinterpret_cast<const uint8_t *>(p[2]) : reinterpret_cast<const uint8_t *>(p + 3);
-    };
+    // Character and number values: the cell addresses the storage, or the storage follows.
+    qaddr storage = a.word(2) ? static_cast<qaddr>(a.word(2)) : a.address(3);
+    std::optional<std::string_view> text;
+    const uint8_t *number = nullptr;
     int16_t indicator = -1;
     bool null;
     if (kind == 1) {
-        auto *c = reinterpret_cast<const char_storage *>(storage());
-        null = c->indicator != 0 || c->length == 0;
+        text = chars_at(er, storage);
+        null = is_null(text);
     } else if (kind == 2) {
-        null = reinterpret_cast<const numdate::evn_storage *>(storage())->indicator != 0;
+        number = number_at(er, storage);
+        null = number == nullptr;
     } else {
         null = a.is_null_cell(2);
     }
@@ -176,31 +190,28 @@ void write_variable(execution_record *er, qro_cell *p, int32_t kind)
     case 1:
     case 9:
     case 5: {
-        auto *c = reinterpret_cast<const char_storage *>(storage());
-        value = c->text;
-        length = c->length;
+        value = text->data();
+        length = static_cast<int32_t>(text->size());
         if (d.code == 5) {
             if (length == d.maximum)
                 pppjmp(s, CHECK_NO_ROOM_FOR_ZERO);
             // The zero byte goes after a copy: the value's own storage may have no room.
-            terminated.assign(reinterpret_cast<const char *>(c->text), static_cast<size_t>(length));
+            terminated.assign(*text);
             terminated.push_back('\0');
             value = terminated.data();
         }
         break;
     }
     case 2:
-    case 6: {
-        const uint8_t *v = reinterpret_cast<const numdate::evn_storage *>(storage())->value;
-        value = d.code == 2 ? v + 1 : v;
-        length = d.code == 2 ? v[0] : v[0] + 1;
+    case 6:
+        value = d.code == 2 ? number + 1 : number;
+        length = d.code == 2 ? number[0] : number[0] + 1;
         break;
-    }
     case 3: {
-        int status = 0;
-        integer_value = numdate::evnnb4(reinterpret_cast<const numdate::evn_storage *>(storage())->value, &status);
+        int32_t status = 0;
+        integer_value = evnnb4(er, number, &status);
         if (status)
-            qro_set_pending(er, status);
+            er->pending = status;
         value = &integer_value;
         length = 4;
         break;
@@ -213,7 +224,7 @@ void write_variable(execution_record *er, qro_cell *p, int32_t kind)
         pppjmp(s, CHECK_WRITE_TYPE);
     }
     if (length > d.maximum) {
-        qro_set_pending(er, kValueError);
+        er->pending = kValueError;
         // A text still goes over, cut to what the host holds, its full length as the
         // indicator; other values do not.
         if (kind != 1)
@@ -224,23 +235,26 @@ void write_variable(execution_record *er, qro_cell *p, int32_t kind)
     set(value, length, &indicator);
 }
 
-void read_text(execution_record *er, qro_cell *p) { read_variable(er, p, 1); }
-void read_number(execution_record *er, qro_cell *p) { read_variable(er, p, 2); }
-void read_date(execution_record *er, qro_cell *p) { read_variable(er, p, 12); }
-void write_text(execution_record *er, qro_cell *p) { write_variable(er, p, 1); }
-void write_number(execution_record *er, qro_cell *p) { write_variable(er, p, 2); }
-void write_date(execution_record *er, qro_cell *p) { write_variable(er, p, 12); }
+} // namespace
 
-uint32_t connection_of(runtime_session *s) { return s->globals->ops->current_connection(s, s->host); }
+void blt_read_text(execution_record *er, qaddr p) { read_variable(er, p, 1); }
+void blt_read_number(execution_record *er, qaddr p) { read_variable(er, p, 2); }
+void blt_read_date(execution_record *er, qaddr p) { read_variable(er, p, 12); }
+void blt_write_text(execution_record *er, qaddr p) { write_variable(er, p, 1); }
+void blt_write_number(execution_record *er, qaddr p) { write_variable(er, p, 2); }
+void blt_write_date(execution_record *er, qaddr p) { write_variable(er, p, 12); }
 
-void plzopn_handler(execution_record *er, qro_cell *p)
+static uint32_t connection_of(runtime_session *s) { return s->globals->ops->current_connection(s, s->host); }
+
+void blt_plzopn(execution_record *er, qaddr p)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
+    runtime_session *s = er->session;
     const system_operations_table *ops = s->globals->ops;
     uint32_t cursor = 0;
+    // 1000: the database has no cursor left; closing one cached cursor may free one.
     int32_t status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
-    if (status == CUH_NO_CURSOR_LEFT && qro_close_cached_cursor(er))
+    if (status == 1000 && cuh_close_cached(er))
         status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
     if (status == 0) {
         a.set_integer(0, static_cast<int32_t>(cursor));
@@ -252,47 +266,33 @@ void plzopn_handler(execution_record *er, qro_cell *p)
 }
 
 // The host's answer as the result: 0 gives NULL, anything else is the error code.
-void set_host_result(const cells &a, int i, int32_t result) { a.set_integer(i, result ? integer(result) : std::nullopt); }
+static void set_host_result(const cells &a, int i, int32_t result) { a.set_integer(i, result ? integer(result) : std::nullopt); }
 
-void plzosq_handler(execution_record *er, qro_cell *p)
+void blt_plzosq(execution_record *er, qaddr p)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
+    runtime_session *s = er->session;
     auto statement = a.chars(2);
     std::string_view sql = statement ? *statement : std::string_view();
-    set_host_result(a, 3, s->globals->ops->parse(s, s->host, connection_of(s), static_cast<uint32_t>(p[1]), sql.data(),
+    set_host_result(a, 3, s->globals->ops->parse(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)), sql.data(),
                                                  static_cast<int32_t>(sql.size())));
 }
 
-void plzexe_handler(execution_record *er, qro_cell *p)
+void blt_plzexe(execution_record *er, qaddr p)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
-    set_host_result(a, 6, s->globals->ops->execute(s, s->host, connection_of(s), static_cast<uint32_t>(p[1]),
-                                                   reinterpret_cast<void *>(p[2]), static_cast<int32_t>(p[5])));
+    runtime_session *s = er->session;
+    // The statement cell goes to the host as the word it is.
+    set_host_result(a, 6, s->globals->ops->execute(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)),
+                                                   reinterpret_cast<void *>(static_cast<uintptr_t>(static_cast<uint32_t>(a.word(2)))),
+                                                   a.word(5)));
 }
 
-void plzcls_handler(execution_record *er, qro_cell *p)
+void blt_plzcls(execution_record *er, qaddr p)
 {
     cells a(er, p);
-    runtime_session *s = qro_session_of(er);
-    set_host_result(a, 2, s->globals->ops->close_cursor(s, s->host, connection_of(s), static_cast<uint32_t>(p[1])));
-}
-
-} // namespace
-
-void register_host_builtins(qro_builtin_handler *table)
-{
-    table[49] = read_text;
-    table[50] = read_number;
-    table[51] = read_date;
-    table[52] = write_text;
-    table[53] = write_number;
-    table[54] = write_date;
-    table[55] = plzopn_handler;
-    table[56] = plzosq_handler;
-    table[57] = plzexe_handler;
-    table[58] = plzcls_handler;
+    runtime_session *s = er->session;
+    set_host_result(a, 2, s->globals->ops->close_cursor(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1))));
 }
 
 } // namespace qro_builtins

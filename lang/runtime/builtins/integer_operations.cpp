@@ -1,6 +1,6 @@
-// The 32-bit integer arithmetic that the interpreter calls for QRO_INTEGER operands:
-// remainder, modulo, multiplication with its overflow rules, and power. Errors are only
-// ever set in the caller's error word, never cleared.
+// The 32-bit integer arithmetic of QRO_INTEGER operands: remainder, modulo, multiplication
+// with its overflow rules, and power. Errors are only ever set in the caller's error word,
+// never cleared.
 #include "integer_operations.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
 } // namespace
 
-int32_t qro_integer_remainder(int32_t a, int32_t b, int32_t *error)
+static int32_t integer_remainder(int32_t a, int32_t b, int32_t *error)
 {
     if (b == 0) {
         *error = kZeroDivide;
@@ -34,7 +34,7 @@ int32_t qro_integer_remainder(int32_t a, int32_t b, int32_t *error)
     return a < 0 ? -static_cast<int32_t>(r) : static_cast<int32_t>(r);
 }
 
-int32_t qro_integer_modulo(int32_t a, int32_t b, int32_t *error)
+static int32_t integer_modulo(int32_t a, int32_t b, int32_t *error)
 {
     if (b == 0) {
         *error = kZeroDivide;
@@ -54,7 +54,7 @@ int32_t qro_integer_modulo(int32_t a, int32_t b, int32_t *error)
     return r ? sigma * static_cast<int32_t>(magnitude(b) - r) : 0;
 }
 
-int32_t qro_integer_multiply(int32_t a, int32_t b, int32_t *error)
+static int32_t integer_multiply(int32_t a, int32_t b, int32_t *error)
 {
     if (a == 0 || b == 0)
         return 0;
@@ -73,7 +73,7 @@ int32_t qro_integer_multiply(int32_t a, int32_t b, int32_t *error)
     return product;
 }
 
-int32_t qro_integer_power(int32_t a, int32_t e, int32_t *error)
+static int32_t integer_power(int32_t a, int32_t e, int32_t *error)
 {
     if (e < 0) {
         *error = kValueError;
@@ -82,10 +82,30 @@ int32_t qro_integer_power(int32_t a, int32_t e, int32_t *error)
     int32_t result = 1;
     while (e > 0) {
         if (e & 1)
-            result = qro_integer_multiply(result, a, error);
+            result = integer_multiply(result, a, error);
         if (e > 1)
-            a = qro_integer_multiply(a, a, error);
+            a = integer_multiply(a, a, error);
         e >>= 1;
     }
     return result;
+}
+
+int32_t evirem(execution_record *, const int32_t *operands, int32_t *error)
+{
+    return integer_remainder(operands[1], operands[3], error);
+}
+
+int32_t evimod(execution_record *, const int32_t *operands, int32_t *error)
+{
+    return integer_modulo(operands[1], operands[3], error);
+}
+
+int32_t evimul(execution_record *, const int32_t *operands, int32_t *error)
+{
+    return integer_multiply(operands[1], operands[3], error);
+}
+
+int32_t evipow(execution_record *, const int32_t *operands, int32_t *error)
+{
+    return integer_power(operands[1], operands[3], error);
 }

@@ -1,12 +1,16 @@
-// The integer arithmetic behind the interpreter's remainder, modulo, multiplication and
-// power of QRO_INTEGER operands (evirem, evimod, evimul, evipow take their operands from
-// the stack and call these). An error (1476 zero divide, 6502 overflow or a negative
-// exponent) is set in *error and never cleared; the 32-bit result is returned regardless.
+// The integer arithmetic of QRO_INTEGER operands: remainder, modulo, multiplication with
+// its overflow rules, and power. Each takes the execution record, the operand pair (an
+// indicator word and a 32-bit value for each operand, the interpreter having turned a NULL
+// operand into a NULL result already) and an error word, which gets 1476 (zero divide) or
+// 6502 (overflow, a negative exponent) and is never cleared; the 32-bit result is returned
+// in any case.
 #pragma once
 
 #include <stdint.h>
 
-int32_t qro_integer_remainder(int32_t a, int32_t b, int32_t *error);
-int32_t qro_integer_modulo(int32_t a, int32_t b, int32_t *error);
-int32_t qro_integer_multiply(int32_t a, int32_t b, int32_t *error);
-int32_t qro_integer_power(int32_t a, int32_t e, int32_t *error);
+struct execution_record;
+
+int32_t evirem(execution_record *, const int32_t *operands, int32_t *error);
+int32_t evimod(execution_record *, const int32_t *operands, int32_t *error);
+int32_t evimul(execution_record *, const int32_t *operands, int32_t *error);
+int32_t evipow(execution_record *, const int32_t *operands, int32_t *error);

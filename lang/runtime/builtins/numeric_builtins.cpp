@@ -13,18 +13,18 @@
 
 namespace qro_builtins {
 
-namespace {
+static constexpr int32_t kValueError = QRO_VALUE_ERROR;
 
-constexpr int32_t kValueError = 6502;
+static void set_pending(execution_record *er, int32_t status) { er->pending = status; }
 
 // A number value made from the core library's stored bytes.
-void from_core(const uint8_t *bytes, size_t length, uint8_t *value)
+static void from_core(const uint8_t *bytes, size_t length, uint8_t *value)
 {
     value[0] = static_cast<uint8_t>(length);
     std::memcpy(value + 1, bytes, length);
 }
 
-void round_or_truncate(execution_record *er, qro_cell *p, bool round)
+static void round_or_truncate(execution_record *er, qaddr p, bool round)
 {
     cells a(er, p);
     const uint8_t *n = a.number(0);
@@ -33,7 +33,7 @@ void round_or_truncate(execution_record *er, qro_cell *p, bool round)
         store_number(a, 3, nullptr);
         return;
     }
-    if (*places >= numdate::evn_scale(n)) {
+    if (*places >= evn_scale(er, n)) {
         store_number(a, 3, n);
         return;
     }
@@ -41,23 +41,23 @@ void round_or_truncate(execution_record *er, qro_cell *p, bool round)
     numdate::evn_storage temporary;
     int32_t constraint = numdate::evn_constraint(44, *places);
     if (int status = numdate::evnsto(n, constraint, &temporary, false, round)) {
-        qro_set_pending(er, status);
+        set_pending(er, status);
         return;
     }
     store_number(a, 3, temporary.value);
 }
 
-void blt_round_handler(execution_record *er, qro_cell *p) { round_or_truncate(er, p, true); }
-void blt_trunc_handler(execution_record *er, qro_cell *p) { round_or_truncate(er, p, false); }
+void blt_round(execution_record *er, qaddr p) { round_or_truncate(er, p, true); }
+void blt_trunc(execution_record *er, qaddr p) { round_or_truncate(er, p, false); }
 
-void blt_sign_handler(execution_record *er, qro_cell *p)
+void blt_sign(execution_record *er, qaddr p)
 {
     cells a(er, p);
     const uint8_t *n = a.number(0);
-    a.set_integer(1, n ? integer(core_number_sign(n + 1, n[0])) : std::nullopt);
+    a.set_integer(1, n ? integer(evn_sign(n + 1, n[0])) : std::nullopt);
 }
 
-void blt_sqrt_handler(execution_record *er, qro_cell *p)
+void blt_sqrt(execution_record *er, qaddr p)
 {
     cells a(er, p);
     const uint8_t *n = a.number(0);
@@ -65,41 +65,39 @@ void blt_sqrt_handler(execution_record *er, qro_cell *p)
         store_number(a, 1, nullptr);
         return;
     }
-    uint8_t root[CORE_NUMBER_SIZE + 1];
-    size_t length = 0;
-    if (int status = core_number_sqrt(n + 1, n[0], root + 1, &length)) {
-        qro_set_pending(er, status);
+    uint8_t root[numdate::EVN_VALUE_SIZE];
+    if (int32_t status = evn_sqrt(n + 1, n[0], root)) {
+        set_pending(er, status);
         return;
     }
-    root[0] = static_cast<uint8_t>(length);
     store_number(a, 1, root);
 }
 
-void blt_is_null_date(execution_record *er, qro_cell *p)
+void blt_is_null_date(execution_record *er, qaddr p)
 {
     cells a(er, p);
     a.set_boolean(3, a.is_null_cell(0));
 }
 
-void blt_is_null_integer(execution_record *er, qro_cell *p)
+void blt_is_null_integer(execution_record *er, qaddr p)
 {
     cells a(er, p);
     a.set_boolean(2, a.is_null_cell(0));
 }
 
-void blt_is_null_text(execution_record *er, qro_cell *p)
+void blt_is_null_text(execution_record *er, qaddr p)
 {
     cells a(er, p);
     a.set_boolean(1, is_null(a.chars(0)));
 }
 
-void blt_is_null_number(execution_record *er, qro_cell *p)
+void blt_is_null_number(execution_record *er, qaddr p)
 {
     cells a(er, p);
     a.set_boolean(1, a.number(0) == nullptr);
 }
 
-void blt_is_null_boolean(execution_record *er, qro_cell *p)
+void blt_is_null_boolean(execution_record *er, qaddr p)
 {
     cells a(er, p);
     a.set_boolean(2, a.is_null_cell(0));
@@ -107,9 +105,11 @@ void blt_is_null_boolean(execution_record *er, qro_cell *p)
 
 // Installs a copy of the session's language handle, with the parameter text applied, for
 // the length of a conversion, and puts the saved handle back on every path.
+namespace {
+
 class language_scope {
 public:
-    language_scope(execution_record *er, std::string_view parameters, int kind) : s_(qro_session_of(er))
+    language_scope(execution_record *er, std::string_view parameters, int kind) : s_(er->session)
     {
         saved_ = s_->language;
         copy_ = *saved_;
@@ -128,7 +128,9 @@ private:
     bool ok_;
 };
 
-void blt_to_date_handler(execution_record *er, qro_cell *p)
+} // namespace
+
+void blt_to_date(execution_record *er, qaddr p)
 {
     cells a(er, p);
     auto t = a.chars(0), mask = a.chars(1), parameters = a.chars(2);
@@ -144,20 +146,20 @@ void blt_to_date_handler(execution_record *er, qro_cell *p)
             core_date_record now{};
             core_current_date(&now);
             std::string m(*mask);
-            status = numdate::evdfrc(date, t->data(), t->size(), m.c_str(), qro_date_language_of(er), now.year,
+            status = numdate::evdfrc(date, t->data(), t->size(), m.c_str(), *er->date_language, now.year,
                                      now.month);
         }
     }
     // Whatever went wrong, the caller sees VALUE_ERROR and a NULL date.
     if (status) {
         a.set_date(3, nullptr);
-        qro_set_pending(er, kValueError);
+        set_pending(er, kValueError);
         return;
     }
     a.set_date(3, date);
 }
 
-void blt_date_to_char_handler(execution_record *er, qro_cell *p)
+void blt_date_to_char(execution_record *er, qaddr p)
 {
     cells a(er, p);
     const uint8_t *date = a.date(0);
@@ -173,12 +175,12 @@ void blt_date_to_char_handler(execution_record *er, qro_cell *p)
         if (scope.ok()) {
             error = 0;
             std::string m(*mask);
-            length = numdate::evdtoc(out, sizeof out, date, m.c_str(), qro_date_language_of(er), &error);
+            length = numdate::evdtoc(out, sizeof out, date, m.c_str(), *er->date_language, &error);
         }
     }
     if (error) {
         store_text(a, 5, std::nullopt);
-        qro_set_pending(er, kValueError);
+        set_pending(er, kValueError);
         return;
     }
     store_text(a, 5, length ? text(std::string(out, static_cast<size_t>(length))) : std::nullopt);
@@ -186,21 +188,21 @@ void blt_date_to_char_handler(execution_record *er, qro_cell *p)
 
 // Compiles a number mask with the session's handle and checks an optional parameter text
 // (kind 22) on a copy: false, with VALUE_ERROR pending, when either is refused.
-bool number_mask(execution_record *er, std::string_view mask, std::optional<std::string_view> parameters,
+static bool number_mask(execution_record *er, std::string_view mask, std::optional<std::string_view> parameters,
                  core_number_mask *compiled)
 {
-    runtime_session *s = qro_session_of(er);
+    runtime_session *s = er->session;
     bool ok = core_number_mask_compile(mask.data(), mask.size(), compiled) == 0;
     if (ok && !is_null(parameters)) {
         ls_handle copy = *s->language;
         ok = apply_parameters(&copy, s->language_env, 22, *parameters);
     }
     if (!ok)
-        qro_set_pending(er, kValueError);
+        set_pending(er, kValueError);
     return ok;
 }
 
-void blt_to_number_handler(execution_record *er, qro_cell *p)
+void blt_to_number(execution_record *er, qaddr p)
 {
     cells a(er, p);
     auto t = a.chars(0), mask = a.chars(1);
@@ -218,13 +220,13 @@ void blt_to_number_handler(execution_record *er, qro_cell *p)
     if (consumed == t->size())
         from_core(bytes, length, value);
     if (consumed != t->size() || numdate::evn_is_infinity(value)) {
-        qro_set_pending(er, kValueError);
+        set_pending(er, kValueError);
         return;
     }
     store_number(a, 3, value);
 }
 
-void blt_number_to_char_handler(execution_record *er, qro_cell *p)
+void blt_number_to_char(execution_record *er, qaddr p)
 {
     cells a(er, p);
     const uint8_t *n = a.number(0);
@@ -239,7 +241,7 @@ void blt_number_to_char_handler(execution_record *er, qro_cell *p)
     char out[255];
     int length = core_number_mask_to_text(&compiled, n + 1, n[0], out, sizeof out);
     if (length <= 0) {
-        qro_set_pending(er, kValueError);
+        set_pending(er, kValueError);
         return;
     }
     std::string_view formatted(out, static_cast<size_t>(length));
@@ -248,48 +250,34 @@ void blt_number_to_char_handler(execution_record *er, qro_cell *p)
 }
 
 // Entry 11: the unsigned 16-bit value in the low half of the first cell, widened.
-void widen_handler(execution_record *, qro_cell *p) { p[1] = static_cast<qro_cell>(p[0] & 0xFFFF); }
+void blt_widen(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.put(1, a.word(0) & 0xFFFF);
+}
 
 // Entry 14 has no effect; entry 15 formats a date without a mask into an area of length 0,
 // which writes nothing, so neither has anything to do.
-void no_effect_handler(execution_record *, qro_cell *) {}
+void blt_no_effect(execution_record *, qaddr) {}
 
-// Entry 16: the number value the first cell points to, as a 32-bit integer in the second;
+// Entry 16: the number value the first cell addresses, as a 32-bit integer in the second;
 // a failed conversion is ignored.
-void number_to_integer_handler(execution_record *, qro_cell *p)
+void blt_number_to_integer(execution_record *er, qaddr p)
 {
-    int status = 0;
-    p[1] = numdate::evnnb4(reinterpret_cast<const uint8_t *>(p[0]), &status);
+    cells a(er, p);
+    auto v = static_cast<qaddr>(a.word(0));
+    const uint8_t *value = qrm_read(er, v, 1u + *qrm_read(er, v, 1));
+    int32_t status = 0;
+    a.put(1, evnnb4(er, value, &status));
 }
 
 // Entry 17: the 32-bit integer of the first cell as a number value where the third points.
-void integer_to_number_handler(execution_record *, qro_cell *p)
+void blt_integer_to_number(execution_record *er, qaddr p)
 {
-    numdate::evn_from_int64(static_cast<int32_t>(p[0]), reinterpret_cast<uint8_t *>(p[2]));
-}
-
-} // namespace
-
-void register_numeric_builtins(qro_builtin_handler *table)
-{
-    table[11] = widen_handler;
-    table[14] = no_effect_handler;
-    table[15] = no_effect_handler;
-    table[16] = number_to_integer_handler;
-    table[17] = integer_to_number_handler;
-    table[39] = blt_round_handler;
-    table[40] = blt_sign_handler;
-    table[41] = blt_sqrt_handler;
-    table[42] = blt_trunc_handler;
-    table[43] = blt_is_null_date;
-    table[44] = blt_is_null_integer;
-    table[45] = blt_is_null_text;
-    table[46] = blt_is_null_number;
-    table[47] = blt_is_null_boolean;
-    table[70] = blt_to_date_handler;
-    table[71] = blt_to_number_handler;
-    table[72] = blt_date_to_char_handler;
-    table[73] = blt_number_to_char_handler;
+    cells a(er, p);
+    uint8_t value[numdate::EVN_VALUE_SIZE];
+    numdate::evn_from_int64(a.word(0), value);
+    std::memcpy(qrm_at(er, static_cast<qaddr>(a.word(2)), 1u + value[0]), value, 1u + value[0]);
 }
 
 } // namespace qro_builtins

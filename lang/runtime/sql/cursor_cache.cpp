@@ -14,38 +14,56 @@
 //     way that entry's handle becomes 0, so nothing closes a cursor another entry now uses,
 //     and an entry without a cursor is never chosen.
 //  4. The ring only grows, from the session heap, which lives as long as the ring itself;
-//     bind and define lists and entries made on demand come from the statement's heap.
+//     the bind and define lists of ring entries come from the heap of the statement's
+//     package. Entries made on demand, and their lists, are objects of their own that are
+//     freed when the entry is dropped.
+//
+// Entry points (declared in runtime_internal.h): cuh_ring_create, cuh_create, cuhalc2,
+// cuh_prepare, cuh_release, cuh_add_bind, cuhdfn, cuh_execute, cuh_fetch_one, cuh_fetch,
+// cuh_close, cuhclo, cuh_close_cached.
 #include "cursor_cache.h"
-
-#include "quarro_engine.h"
 
 #include <cstring>
 
-// A statement cursor without its cache entry.
+// A statement cursor without its cache entry; a list that has no room at all.
 enum : int32_t { CUH_CHECK_NO_ENTRY = 52501, CUH_CHECK_LIST_FULL = 52115 };
 
 static const system_operations_table *ops_of(runtime_session *s) { return s->globals->ops; }
+static cursor_cache_entry *&ring_of(execution_record *er)
+{
+    return *reinterpret_cast<cursor_cache_entry **>(er->cursor_ring);
+}
 
+// Lists of ring entries come from the package heap (they go with the package); lists and
+// entries made on demand are separate objects (heap null), freed when dropped.
 static cursor_item_list *new_list(runtime_session *s, mark_heap *heap, int32_t capacity)
 {
     uint32_t n = static_cast<uint32_t>(capacity > 0 ? capacity : 0);
-    auto *list = static_cast<cursor_item_list *>(hepgro(s, heap, sizeof(cursor_item_list)));
+    uint32_t bytes = static_cast<uint32_t>(sizeof(cursor_item_list) + n * sizeof(cursor_item));
+    auto *list = static_cast<cursor_item_list *>(heap ? hepgro(s, heap, bytes) : hepnew(s, nullptr, bytes, 3));
     list->capacity = static_cast<int32_t>(n);
     list->count = 0;
-    list->items = n ? static_cast<cursor_item *>(hepgro(s, heap, n * static_cast<uint32_t>(sizeof(cursor_item))))
-                    : nullptr;
+    list->items = n ? reinterpret_cast<cursor_item *>(list + 1) : nullptr;
     return list;
 }
 
 static cursor_cache_entry *new_entry(runtime_session *s, mark_heap *heap)
 {
-    auto *e = static_cast<cursor_cache_entry *>(hepgro(s, heap, sizeof(cursor_cache_entry)));
-    std::memset(static_cast<void *>(e), 0, sizeof *e);
-    return e;
+    void *p = heap ? hepgro(s, heap, sizeof(cursor_cache_entry)) : hepnew(s, nullptr, sizeof(cursor_cache_entry), 3);
+    std::memset(p, 0, sizeof(cursor_cache_entry));
+    return static_cast<cursor_cache_entry *>(p);
 }
 
-cursor_cache_entry *cuh_ring_create(runtime_session *s, mark_heap *heap, int32_t count)
+static void drop_entry(runtime_session *s, cursor_cache_entry *e)
 {
+    hepfre(s, nullptr, e->binds);
+    hepfre(s, nullptr, e->defines);
+    hepfre(s, nullptr, e);
+}
+
+void cuh_ring_create(execution_record *er, mark_heap *heap, int32_t count)
+{
+    runtime_session *s = er->session;
     cursor_cache_entry *head = nullptr, *last = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         cursor_cache_entry *e = new_entry(s, heap);
@@ -53,48 +71,47 @@ cursor_cache_entry *cuh_ring_create(runtime_session *s, mark_heap *heap, int32_t
         if (!head)
             head = e;
         else
-            last->ring_link = e;
+            last->ring_next = e;
         last = e;
     }
     if (last)
-        last->ring_link = head;
-    return head;
+        last->ring_next = head;
+    ring_of(er) = head;
 }
 
-cursor_cache_entry *cuh_take_entry(runtime_session *s, cursor_cache_entry **ring, mark_heap *heap)
+// The first free entry from the head (the head then moves on when it was the one taken);
+// when every entry is busy a new one joins the ring after the last entry looked at.
+static cursor_cache_entry *take_entry(execution_record *er)
 {
-    cursor_cache_entry *head = *ring, *e = head, *last = nullptr;
+    runtime_session *s = er->session;
+    cursor_cache_entry *&ring = ring_of(er);
+    cursor_cache_entry *head = ring, *e = head, *last = nullptr;
     if (head) {
         do {
-            if (e->state == CUH_FREE) {
+            if (e->state == CURSOR_FREE) {
                 if (e == head)
-                    *ring = head->ring_link;
+                    ring = head->ring_next;
                 return e;
             }
             last = e;
-            e = e->ring_link;
+            e = e->ring_next;
         } while (e != head);
     }
-    cursor_cache_entry *fresh = new_entry(s, heap);
+    // New ring entries come from the session heap: the ring outlives every package heap.
+    cursor_cache_entry *fresh = new_entry(s, s->globals->session_heap);
     fresh->flags = CUH_FLAG_FREE;
     if (last) {
-        fresh->ring_link = last->ring_link;
-        last->ring_link = fresh;
+        fresh->ring_next = last->ring_next;
+        last->ring_next = fresh;
     } else {
-        fresh->ring_link = fresh;
-        *ring = fresh;
+        fresh->ring_next = fresh;
+        ring = fresh;
     }
     return fresh;
 }
 
-static void give_lists(runtime_session *s, cursor_cache_entry *e, const statement_cursor *c)
-{
-    e->binds = new_list(s, c->heap, c->bind_capacity);
-    e->defines = new_list(s, c->heap, c->define_capacity);
-}
-
 static statement_cursor *new_cursor(runtime_session *s, int32_t define_capacity, int32_t bind_capacity,
-                                    const uint8_t *text, mark_heap *heap, uint8_t implicit)
+                                    const uint8_t *text, mark_heap *heap, bool implicit)
 {
     auto *c = static_cast<statement_cursor *>(hepgro(s, heap, sizeof(statement_cursor)));
     std::memset(static_cast<void *>(c), 0, sizeof *c);
@@ -102,41 +119,49 @@ static statement_cursor *new_cursor(runtime_session *s, int32_t define_capacity,
     c->define_capacity = define_capacity;
     c->text = text;
     c->implicit = implicit;
-    c->heap = heap;
     return c;
 }
 
-statement_cursor *cuh_create(runtime_session *s, const cuh_run &run, int32_t define_capacity,
-                             int32_t bind_capacity, const uint8_t *text, mark_heap *heap,
-                             uint8_t implicit, library_unit *unit)
+statement_cursor *cuh_create(execution_record *er, int32_t define_capacity, int32_t bind_capacity,
+                             const uint8_t *text, mark_heap *heap, bool implicit, library_unit *unit)
 {
+    runtime_session *s = er->session;
     statement_cursor *c = new_cursor(s, define_capacity, bind_capacity, text, heap, implicit);
-    // New ring entries come from the session heap: the ring outlives every package heap.
-    cursor_cache_entry *e = cuh_take_entry(s, run.ring, s->globals->session_heap);
-    e->state = CUH_NO_CURSOR;
+    cursor_cache_entry *e = take_entry(er);
+    e->state = CURSOR_NO_CURSOR;
     e->flags = CUH_FLAG_IN_USE;
     e->owner = c;
-    e->stack_link = nullptr;
+    e->stack_next = nullptr;
     e->open = implicit;
-    give_lists(s, e, c);
+    e->binds = new_list(s, heap, bind_capacity);
+    e->defines = new_list(s, heap, define_capacity);
     c->current = e;
     if (unit) {
-        c->next = static_cast<statement_cursor *>(unit->open_cursors);
+        c->next_in_unit = static_cast<statement_cursor *>(unit->open_cursors);
         unit->open_cursors = c;
     }
     return c;
 }
 
-statement_cursor *cuhalc2(runtime_session *s, int32_t define_capacity, int32_t bind_capacity,
-                          const uint8_t *text, mark_heap *heap)
+// An entry made on demand: not in the ring, closing its cursor when it is released.
+static cursor_cache_entry *entry_on_demand(runtime_session *s, statement_cursor *c)
 {
-    statement_cursor *c = new_cursor(s, define_capacity, bind_capacity, text, heap, 1);
-    cursor_cache_entry *e = new_entry(s, heap);
-    e->state = CUH_NO_CURSOR;
+    cursor_cache_entry *e = new_entry(s, nullptr);
+    e->state = CURSOR_NO_CURSOR;
     e->flags = CUH_FLAG_IN_USE | CUH_FLAG_OFF_RING;
     e->owner = c;
+    e->binds = new_list(s, nullptr, c->bind_capacity);
+    e->defines = new_list(s, nullptr, c->define_capacity);
+    return e;
+}
+
+statement_cursor *cuhalc2(execution_record *er, int32_t define_capacity, int32_t bind_capacity,
+                          const uint8_t *text, mark_heap *heap)
+{
+    runtime_session *s = er->session;
+    statement_cursor *c = new_cursor(s, define_capacity, bind_capacity, text, heap, true);
+    cursor_cache_entry *e = entry_on_demand(s, c);
     e->open = 1;
-    give_lists(s, e, c);
     c->current = e;
     return c;
 }
@@ -146,33 +171,30 @@ statement_cursor *cuhalc2(runtime_session *s, int32_t define_capacity, int32_t b
 static void push_entry(runtime_session *s, statement_cursor *c)
 {
     cursor_cache_entry *e = c->current;
-    if (e && e->state >= CUH_CLOSED) {
-        e->state = CUH_PARSED;
+    if (e && e->state >= CURSOR_CLOSED) {
+        e->state = CURSOR_PARSED;
         return;
     }
     if (c->spares) {
         e = c->spares;
-        c->spares = e->stack_link;
+        c->spares = e->stack_next;
         e->flags = CUH_FLAG_IN_USE;
         std::memset(e->row_id, 0, sizeof e->row_id);
-        e->rows_processed = 0;
-        e->second_word = 0;
+        e->rows = 0;
+        e->second = 0;
         e->found = 0;
     } else {
-        e = new_entry(s, c->heap);
-        e->state = CUH_NO_CURSOR;
-        e->flags = CUH_FLAG_IN_USE | CUH_FLAG_OFF_RING;
-        give_lists(s, e, c);
+        e = entry_on_demand(s, c);
     }
     e->owner = c;
-    e->stack_link = c->current;
+    e->stack_next = c->current;
     c->current = e;
 }
 
-void cuh_prepare(runtime_session *s, statement_cursor *c)
+void cuh_prepare(execution_record *er, statement_cursor *c)
 {
-    if (!c->current || c->current->state > CUH_NO_CURSOR)
-        push_entry(s, c);
+    if (!c->current || c->current->state > CURSOR_NO_CURSOR)
+        push_entry(er->session, c);
 }
 
 static void close_database_cursor(runtime_session *s, uint32_t connection, cursor_cache_entry *e)
@@ -182,27 +204,32 @@ static void close_database_cursor(runtime_session *s, uint32_t connection, curso
     e->database_cursor = 0;
 }
 
-void cuh_release(runtime_session *s, statement_cursor *c, uint32_t connection)
+static void release(runtime_session *s, statement_cursor *c, uint32_t connection)
 {
     cursor_cache_entry *e = c->current;
     if (!e)
         return;
-    c->current = e->stack_link;
+    c->current = e->stack_next;
     e->open = 0;
     if (e->flags & CUH_FLAG_OFF_RING) {
         close_database_cursor(s, connection, e);
-        e->stack_link = nullptr;
+        drop_entry(s, e);
         return;
     }
     e->flags = CUH_FLAG_RELEASED;
     e->age = 0;
     e->binds->count = 0;
     e->defines->count = 0;
-    e->stack_link = c->spares;
+    e->stack_next = c->spares;
     c->spares = e;
 }
 
-static void add_item(runtime_session *s, cursor_item_list *list, int32_t position, uint8_t datatype,
+void cuh_release(execution_record *er, statement_cursor *c, uint32_t connection)
+{
+    release(er->session, c, connection);
+}
+
+static void add_item(runtime_session *s, cursor_item_list *list, int32_t position, int32_t datatype,
                      int32_t length, void *value, int16_t *indicator)
 {
     if (list->capacity == 0)
@@ -210,32 +237,32 @@ static void add_item(runtime_session *s, cursor_item_list *list, int32_t positio
     // A full list belongs to the previous execution: this one binds from the start again.
     if (list->count >= list->capacity)
         list->count = 0;
-    list->items[list->count++] = {position, value, length, datatype, indicator, 0};
+    list->items[list->count++] = {position, value, length, static_cast<uint8_t>(datatype), indicator, 0};
 }
 
-void cuh_bind(runtime_session *s, statement_cursor *c, int32_t position, uint8_t datatype,
-              int32_t length, void *value, int16_t *indicator)
+void cuh_add_bind(execution_record *er, statement_cursor *c, int32_t position, int32_t datatype,
+                  int32_t length, void *value, int16_t *indicator)
 {
     if (!c->current)
-        push_entry(s, c);
+        push_entry(er->session, c);
     cursor_cache_entry *e = c->current;
-    if (e->state > CUH_PARSED)
-        e->state = CUH_PARSED;
-    add_item(s, e->binds, position, datatype, length, value, indicator);
+    if (e->state > CURSOR_PARSED)
+        e->state = CURSOR_PARSED;
+    add_item(er->session, e->binds, position, datatype, length, value, indicator);
 }
 
-void cuhdfn(runtime_session *s, statement_cursor *c, int32_t position, uint8_t datatype,
+void cuhdfn(execution_record *er, statement_cursor *c, int32_t position, int32_t datatype,
             int32_t length, void *value, int16_t *indicator)
 {
     if (!c->current)
-        pppjmp(s, CUH_CHECK_NO_ENTRY);
+        pppjmp(er->session, CUH_CHECK_NO_ENTRY);
     if (length == 0 && datatype == CUH_TEXT)
         length = 255;
-    add_item(s, c->current->defines, position, datatype, length, value, indicator);
+    add_item(er->session, c->current->defines, position, datatype, length, value, indicator);
 }
 
-// One pass round the ring: every idle entry ages by one, and the one that was oldest before
-// that (the first of equals) is the victim.
+// One pass round the ring: every idle entry that holds a database cursor ages by one, and
+// the one that was oldest before that (the first of equals) is the victim.
 static cursor_cache_entry *choose_victim(cursor_cache_entry *head)
 {
     if (!head)
@@ -247,10 +274,11 @@ static cursor_cache_entry *choose_victim(cursor_cache_entry *head)
         uint8_t use = e->flags & CUH_FLAG_USE_MASK;
         // An implicit cursor whose open failed sits in state 5 without a database cursor;
         // it has nothing to give up, and taking its handle 0 over would break the taker.
-        bool idle = e->database_cursor != 0 && ((use == CUH_FLAG_RELEASED && e->state > CUH_NO_CURSOR) ||
-                    (use == CUH_FLAG_IN_USE &&
-                     (e->state == CUH_SINGLE_FETCH || e->state > CUH_NO_MORE_ROWS ||
-                      (e->state == CUH_EXECUTED && e->owner && e->owner->implicit))));
+        bool idle = e->database_cursor != 0 &&
+                    ((use == CUH_FLAG_RELEASED && e->state > CURSOR_NO_CURSOR) ||
+                     (use == CUH_FLAG_IN_USE &&
+                      (e->state == CURSOR_SINGLE_FETCH || e->state > CURSOR_NO_MORE ||
+                       (e->state == CURSOR_EXECUTED && e->owner && e->owner->implicit))));
         if (idle) {
             if (e->age > best) {
                 best = e->age;
@@ -259,99 +287,86 @@ static cursor_cache_entry *choose_victim(cursor_cache_entry *head)
             if (e->age < 255)
                 ++e->age;
         }
-        e = e->ring_link;
+        e = e->ring_next;
     } while (e != head);
     return victim;
 }
 
-int32_t cuh_close_cached(const cuh_run &run)
+int32_t cuh_close_cached(execution_record *er)
 {
-    cursor_cache_entry *victim = choose_victim(*run.ring);
+    cursor_cache_entry *victim = choose_victim(ring_of(er));
     if (!victim)
         return 0;
-    close_database_cursor(run.session, run.connection, victim);
-    victim->state = CUH_NO_CURSOR;
+    close_database_cursor(er->session, er->database[0], victim);
+    victim->state = CURSOR_NO_CURSOR;
     return 1;
 }
 
-static const uint8_t *status_area(const cuh_run &run)
+static const uint8_t *status_area(runtime_session *s, uint32_t connection)
 {
-    runtime_session *s = run.session;
-    return static_cast<const uint8_t *>(ops_of(s)->status(s, s->host, run.connection));
+    return static_cast<const uint8_t *>(ops_of(s)->status(s, s->host, connection));
 }
 
-static int32_t read32(const uint8_t *p)
+void cuh_execute(statement_cursor *c, execution_record *er, int32_t *status)
 {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-static int16_t return_code(const uint8_t *area)
-{
-    int16_t v;
-    std::memcpy(&v, area + CUH_STATUS_CODE, sizeof v);
-    return v;
-}
-
-int32_t cuh_execute(const cuh_run &run, statement_cursor *c)
-{
-    runtime_session *s = run.session;
+    runtime_session *s = er->session;
+    uint32_t connection = er->database[0];
     cursor_cache_entry *e = c->current;
     if (!e)
         pppjmp(s, CUH_CHECK_NO_ENTRY);
-    if (e->open && !c->implicit)
-        return CUH_ALREADY_OPEN;
-    auto failed = [&](int32_t status) {
+    *status = 0;
+    if (e->open && !c->implicit) {
+        *status = QRO_CURSOR_ALREADY_OPEN;
+        return;
+    }
+    auto failed = [&](int32_t result) {
         if (c->implicit)
-            e->state = CUH_EXECUTED;
-        return status;
+            e->state = CURSOR_EXECUTED;
+        *status = result;
     };
     e->open = 1;
     if (e->state > 4)
-        e->state = CUH_PARSED;
+        e->state = CURSOR_PARSED;
     const system_operations_table *ops = ops_of(s);
-    if (e->state < CUH_OPENED) {
+    if (e->state < CURSOR_OPENED) {
         uint32_t handle = 0;
-        int32_t status = ops->open_cursor(s, s->host, run.connection, &handle);
-        if (status == CUH_NO_CURSOR_LEFT) {
-            if (cursor_cache_entry *victim = choose_victim(*run.ring)) {
+        int32_t result = ops->open_cursor(s, s->host, connection, &handle);
+        if (result == CUH_NO_CURSOR_LEFT) {
+            if (cursor_cache_entry *victim = choose_victim(ring_of(er))) {
                 handle = victim->database_cursor;
                 victim->database_cursor = 0;
-                victim->state = CUH_NO_CURSOR;
-                ++run.counters->takeovers;
-                status = 0;
+                victim->state = CURSOR_NO_CURSOR;
+                ++er->takeovers;
+                result = 0;
             }
         }
-        if (status)
-            return failed(status);
+        if (result)
+            return failed(result);
         e->database_cursor = handle;
-        e->state = CUH_OPENED;
+        e->state = CURSOR_OPENED;
     }
-    if (e->state < CUH_PARSED) {
+    if (e->state < CURSOR_PARSED) {
         uint16_t length;
         std::memcpy(&length, c->text, sizeof length);
         const char *sql = reinterpret_cast<const char *>(c->text + 2);
-        int32_t status;
+        int32_t result;
         for (int retries = 0;; ++retries) {
-            ++run.counters->parses;
-            status = ops->parse(s, s->host, run.connection, e->database_cursor, sql, length);
-            if (status != CUH_PARSE_RETRY || retries == CUH_PARSE_RETRIES || !cuh_close_cached(run))
+            ++er->parses;
+            result = ops->parse(s, s->host, connection, e->database_cursor, sql, length);
+            if (result != CUH_PARSE_RETRY || retries == CUH_PARSE_RETRIES || !cuh_close_cached(er))
                 break;
         }
-        if (status)
-            return failed(status);
-        e->state = CUH_PARSED;
+        if (result)
+            return failed(result);
+        e->state = CURSOR_PARSED;
     }
-    ++run.counters->executions;
-    int32_t status = ops->execute(s, s->host, run.connection, e->database_cursor, c, c->bind_capacity);
-    if (status)
-        return failed(status);
-    e->state = CUH_EXECUTED;
+    ++er->executions;
+    if (int32_t result = ops->execute(s, s->host, connection, e->database_cursor, c, c->bind_capacity))
+        return failed(result);
+    e->state = CURSOR_EXECUTED;
     e->age = 0;
-    if (status_area(run)[CUH_STATUS_FLAGS] & CUH_STATUS_CHANGED)
-        return CUH_VALUE_ERROR;
-    return 0;
+    if (status_area(s, connection)[CUH_STATUS_FLAGS] & CUH_STATUS_CHANGED)
+        *status = QRO_VALUE_ERROR;
 }
 
 // After a fetch: the lengths the host returned go in front of the values, and a value that
@@ -368,7 +383,7 @@ static int32_t truncation_check(cursor_cache_entry *e)
         if (item.datatype == CUH_TEXT) {
             std::memcpy(value - 2, &item.returned_length, sizeof item.returned_length);
             if (item.indicator && *item.indicator >= 1)
-                status = CUH_VALUE_ERROR;
+                status = QRO_VALUE_ERROR;
         } else if (item.datatype == CUH_NUMBER) {
             value[-1] = static_cast<uint8_t>(item.returned_length & 0xFF);
         }
@@ -378,54 +393,60 @@ static int32_t truncation_check(cursor_cache_entry *e)
     return status;
 }
 
-static void save_row_id(const cuh_run &run, cursor_cache_entry *e)
+static void save_row_id(runtime_session *s, uint32_t connection, cursor_cache_entry *e)
 {
-    std::memcpy(e->row_id, status_area(run) + CUH_STATUS_ROW_ID, sizeof e->row_id);
+    std::memcpy(e->row_id, status_area(s, connection) + CUH_STATUS_ROW_ID, sizeof e->row_id);
 }
 
-static int32_t fetch_rows(const cuh_run &run, statement_cursor *c, int32_t defines)
+static int32_t fetch_rows(execution_record *er, statement_cursor *c, uint32_t connection, int32_t defines)
 {
-    runtime_session *s = run.session;
-    ++run.counters->fetches;
-    int32_t status = ops_of(s)->fetch(s, s->host, run.connection, c->current->database_cursor, 1, c, defines);
-    if (status == 0 && return_code(status_area(run)) == CUH_NO_ROW)
-        status = CUH_NO_ROW;
+    runtime_session *s = er->session;
+    ++er->fetches;
+    int32_t status = ops_of(s)->fetch(s, s->host, connection, c->current->database_cursor, 1, c, defines);
+    int16_t code;
+    std::memcpy(&code, status_area(s, connection) + CUH_STATUS_CODE, sizeof code);
+    if (status == 0 && code == QRO_NO_DATA_FOUND)
+        status = QRO_NO_DATA_FOUND;
     return status;
 }
 
-int32_t cuh_fetch_one(const cuh_run &run, statement_cursor *c, int32_t *status)
+uint32_t cuh_fetch_one(execution_record *er, statement_cursor *c, uint32_t connection, int32_t *status)
 {
+    runtime_session *s = er->session;
     cursor_cache_entry *e = c->current;
     if (!e)
-        pppjmp(run.session, CUH_CHECK_NO_ENTRY);
-    e->state = CUH_SINGLE_FETCH;
-    *status = fetch_rows(run, c, c->define_capacity);
+        pppjmp(s, CUH_CHECK_NO_ENTRY);
+    e->state = CURSOR_SINGLE_FETCH;
+    *status = fetch_rows(er, c, connection, c->define_capacity);
     if (*status == 0) {
-        save_row_id(run, e);
+        save_row_id(s, connection, e);
         // SELECT INTO wants exactly one row: a second fetch must find none.
-        int32_t second = fetch_rows(run, c, 0);
-        if (second == CUH_NO_ROW)
+        int32_t second = fetch_rows(er, c, connection, 0);
+        if (second == QRO_NO_DATA_FOUND)
             *status = truncation_check(e);
         else
-            *status = second ? second : CUH_TOO_MANY_ROWS;
+            *status = second ? second : QRO_TOO_MANY_ROWS;
     }
-    return read32(status_area(run) + CUH_STATUS_ROWS);
+    uint32_t rows;
+    std::memcpy(&rows, status_area(s, connection) + CUH_STATUS_ROWS, sizeof rows);
+    return rows;
 }
 
-int32_t cuh_fetch(const cuh_run &run, statement_cursor *c, int32_t *status, bool every_fetch)
+int32_t cuh_fetch(execution_record *er, statement_cursor *c, uint32_t connection, int32_t *status,
+                  bool defines_every_time)
 {
     cursor_cache_entry *e = c->current;
     if (!e)
-        pppjmp(run.session, CUH_CHECK_NO_ENTRY);
+        pppjmp(er->session, CUH_CHECK_NO_ENTRY);
     *status = 0;
-    int32_t result = fetch_rows(run, c, every_fetch || e->rows_processed == 0 ? c->define_capacity : 0);
-    if (result == CUH_NO_ROW) {
-        e->state = CUH_NO_MORE_ROWS;
+    int32_t result = fetch_rows(er, c, connection, defines_every_time || e->rows == 0 ? c->define_capacity : 0);
+    if (result == QRO_NO_DATA_FOUND) {
+        e->state = CURSOR_NO_MORE;
         return 0;
     }
     if (result == 0) {
-        e->state = CUH_ROW;
-        save_row_id(run, e);
+        e->state = CURSOR_ROW;
+        save_row_id(er->session, connection, e);
         *status = truncation_check(e);
     } else {
         *status = result;
@@ -433,29 +454,31 @@ int32_t cuh_fetch(const cuh_run &run, statement_cursor *c, int32_t *status, bool
     return 1;
 }
 
-int32_t cuh_close(statement_cursor *c)
+void cuh_close(statement_cursor *c, int32_t *status)
 {
     cursor_cache_entry *e = c->current;
-    if (!e || !e->open)
-        return CUH_INVALID;
-    e->state = CUH_CLOSED;
+    if (!e || !e->open) {
+        *status = QRO_INVALID_CURSOR;
+        return;
+    }
+    e->state = CURSOR_CLOSED;
     e->open = 0;
-    return 0;
+    *status = 0;
 }
 
-void cuhclo(runtime_session *s, const cuh_run *run, statement_cursor *c, mark_heap *)
+void cuhclo(execution_record *er, statement_cursor *c, runtime_session *s, mark_heap *)
 {
-    uint32_t connection = run ? run->connection : ops_of(s)->current_connection(s, s->host);
+    uint32_t connection = er ? er->database[0] : ops_of(s)->current_connection(s, s->host);
     while (c->current)
-        cuh_release(s, c, connection);
+        release(s, c, connection);
     for (cursor_cache_entry *e = c->spares; e;) {
-        cursor_cache_entry *next = e->stack_link;
+        cursor_cache_entry *next = e->stack_next;
         close_database_cursor(s, connection, e);
         e->binds = nullptr;
         e->defines = nullptr;
         e->owner = nullptr;
-        e->stack_link = nullptr;
-        e->state = CUH_FREE;
+        e->stack_next = nullptr;
+        e->state = CURSOR_FREE;
         e->flags = CUH_FLAG_FREE;
         e = next;
     }

@@ -8,8 +8,14 @@
 
 namespace {
 
+int32_t call(int32_t (*op)(execution_record *, const int32_t *, int32_t *), int32_t a, int32_t b, int32_t *error)
+{
+    const int32_t operands[4] = {0, a, 0, b};
+    return op(nullptr, operands, error);
+}
+
 struct Vector {
-    int32_t (*op)(int32_t, int32_t, int32_t *);
+    int32_t (*op)(execution_record *, const int32_t *, int32_t *);
     const char *name;
     int32_t a, b, result, error;
 };
@@ -19,39 +25,39 @@ struct Vector {
 TEST(IntegerOperations, Vectors)
 {
     const Vector vectors[] = {
-        {qro_integer_remainder, "rem", -7, 3, -1, 0},
-        {qro_integer_remainder, "rem", 7, -3, 1, 0},
-        {qro_integer_remainder, "rem", 7, 7, 0, 0},
-        {qro_integer_remainder, "rem", 5, 0, 0, 1476},
-        {qro_integer_remainder, "rem", INT32_MIN, 3, -2, 0},
-        {qro_integer_remainder, "rem", 5, INT32_MIN, 5, 0},
-        {qro_integer_remainder, "rem", INT32_MIN, INT32_MIN, 0, 0},
-        {qro_integer_modulo, "mod", -7, 3, 2, 0},
-        {qro_integer_modulo, "mod", 7, -3, -2, 0},
-        {qro_integer_modulo, "mod", -7, -3, -1, 0},
-        {qro_integer_modulo, "mod", 6, -3, 0, 0},
-        {qro_integer_modulo, "mod", 5, 0, 0, 1476},
-        {qro_integer_modulo, "mod", INT32_MIN, 3, 1, 0},
-        {qro_integer_modulo, "mod", -5, INT32_MIN, -5, 0},
-        {qro_integer_modulo, "mod", 5, INT32_MIN, 5 - 2147483647 - 1, 0},
-        {qro_integer_multiply, "mul", 65536, 65536, 0, 6502},
-        {qro_integer_multiply, "mul", 46341, 46341, static_cast<int32_t>(2147488281u), 6502},
-        {qro_integer_multiply, "mul", 46340, 46340, 2147395600, 0},
-        {qro_integer_multiply, "mul", -65536, 32768, INT32_MIN, 0},
-        {qro_integer_multiply, "mul", 65536, -32769, 2147418112, 6502},
-        {qro_integer_multiply, "mul", INT32_MIN, 1, INT32_MIN, 0},
-        {qro_integer_multiply, "mul", INT32_MIN, 2, 0, 6502},
-        {qro_integer_multiply, "mul", 0, INT32_MIN, 0, 0},
-        {qro_integer_power, "pow", 2, 30, 1073741824, 0},
-        {qro_integer_power, "pow", 2, 31, INT32_MIN, 6502},
-        {qro_integer_power, "pow", 5, 0, 1, 0},
-        {qro_integer_power, "pow", -2, 31, INT32_MIN, 0},
-        {qro_integer_power, "pow", 3, -1, 0, 6502},
-        {qro_integer_power, "pow", -3, 3, -27, 0},
+        {evirem, "rem", -7, 3, -1, 0},
+        {evirem, "rem", 7, -3, 1, 0},
+        {evirem, "rem", 7, 7, 0, 0},
+        {evirem, "rem", 5, 0, 0, 1476},
+        {evirem, "rem", INT32_MIN, 3, -2, 0},
+        {evirem, "rem", 5, INT32_MIN, 5, 0},
+        {evirem, "rem", INT32_MIN, INT32_MIN, 0, 0},
+        {evimod, "mod", -7, 3, 2, 0},
+        {evimod, "mod", 7, -3, -2, 0},
+        {evimod, "mod", -7, -3, -1, 0},
+        {evimod, "mod", 6, -3, 0, 0},
+        {evimod, "mod", 5, 0, 0, 1476},
+        {evimod, "mod", INT32_MIN, 3, 1, 0},
+        {evimod, "mod", -5, INT32_MIN, -5, 0},
+        {evimod, "mod", 5, INT32_MIN, 5 - 2147483647 - 1, 0},
+        {evimul, "mul", 65536, 65536, 0, 6502},
+        {evimul, "mul", 46341, 46341, static_cast<int32_t>(2147488281u), 6502},
+        {evimul, "mul", 46340, 46340, 2147395600, 0},
+        {evimul, "mul", -65536, 32768, INT32_MIN, 0},
+        {evimul, "mul", 65536, -32769, 2147418112, 6502},
+        {evimul, "mul", INT32_MIN, 1, INT32_MIN, 0},
+        {evimul, "mul", INT32_MIN, 2, 0, 6502},
+        {evimul, "mul", 0, INT32_MIN, 0, 0},
+        {evipow, "pow", 2, 30, 1073741824, 0},
+        {evipow, "pow", 2, 31, INT32_MIN, 6502},
+        {evipow, "pow", 5, 0, 1, 0},
+        {evipow, "pow", -2, 31, INT32_MIN, 0},
+        {evipow, "pow", 3, -1, 0, 6502},
+        {evipow, "pow", -3, 3, -27, 0},
     };
     for (const Vector &v : vectors) {
         int32_t error = 0;
-        int32_t result = v.op(v.a, v.b, &error);
+        int32_t result = call(v.op, v.a, v.b, &error);
         EXPECT_EQ(result, v.result) << v.name << "(" << v.a << ", " << v.b << ")";
         EXPECT_EQ(error, v.error) << v.name << "(" << v.a << ", " << v.b << ")";
     }
@@ -64,7 +70,7 @@ TEST(IntegerOperations, AgreeWithExactArithmeticOverAGrid)
     for (int64_t a : values)
         for (int64_t b : values) {
             int32_t error = 0;
-            int32_t product = qro_integer_multiply(static_cast<int32_t>(a), static_cast<int32_t>(b), &error);
+            int32_t product = call(evimul, static_cast<int32_t>(a), static_cast<int32_t>(b), &error);
             int64_t exact = a * b;
             bool fits = exact >= INT32_MIN && exact <= INT32_MAX;
             bool min_operand = (a == INT32_MIN || b == INT32_MIN) && a != 0 && b != 0 && a != 1 && b != 1;
@@ -75,9 +81,9 @@ TEST(IntegerOperations, AgreeWithExactArithmeticOverAGrid)
             if (b == 0 || a == INT32_MIN || b == INT32_MIN)
                 continue;
             error = 0;
-            EXPECT_EQ(qro_integer_remainder(static_cast<int32_t>(a), static_cast<int32_t>(b), &error), a % b);
+            EXPECT_EQ(call(evirem, static_cast<int32_t>(a), static_cast<int32_t>(b), &error), a % b);
             int64_t floor_mod = ((a % b) + b) % b;
-            EXPECT_EQ(qro_integer_modulo(static_cast<int32_t>(a), static_cast<int32_t>(b), &error), floor_mod)
+            EXPECT_EQ(call(evimod, static_cast<int32_t>(a), static_cast<int32_t>(b), &error), floor_mod)
                 << a << " mod " << b;
             EXPECT_EQ(error, 0);
         }

@@ -44,12 +44,12 @@ protected:
         ASSERT_FALSE(connect.empty()) << "QUENDAL_PG is not set (scripts/test starts the server)";
         if (GetParam() == "sqlite")
             sqlite_path = connect.substr(7);
-        ASSERT_TRUE(q.host.logon(connect));
-        q.host.run("DROP TABLE rt_people");
-        q.host.run("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))");
-        q.host.run("INSERT INTO rt_people VALUES (1, 'Ann')");
-        q.host.run("INSERT INTO rt_people VALUES (2, 'Bartholomew')");
-        q.host.run("COMMIT");
+        ASSERT_TRUE(q.db.logon(connect));
+        q.db.run("DROP TABLE rt_people");
+        q.db.run("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))");
+        q.db.run("INSERT INTO rt_people VALUES (1, 'Ann')");
+        q.db.run("INSERT INTO rt_people VALUES (2, 'Bartholomew')");
+        q.db.run("COMMIT");
     }
     void TearDown() override
     {
@@ -76,7 +76,7 @@ protected:
     {
         statement_cursor *c = nullptr;
         guarded([&] {
-            c = cuh_create(q.s, q.run, defines, binds, q.counted(sql), &q.heap, implicit, nullptr);
+            c = cuh_create(q.er, defines, binds, q.counted(sql), &q.heap, implicit != 0, nullptr);
         });
         return c;
     }
@@ -86,11 +86,11 @@ protected:
     {
         int32_t status = 0;
         guarded([&] {
-            cuh_prepare(q.s, c);
-            cuhdfn(q.s, c, 1, CUH_TEXT, 0, out.text, &out.indicator);
-            status = cuh_execute(q.run, c);
+            cuh_prepare(q.er, c);
+            cuhdfn(q.er, c, 1, CUH_TEXT, 0, out.text, &out.indicator);
+            cuh_execute(c, q.er, &status);
             if (status == 0)
-                cuh_fetch_one(q.run, c, &status);
+                cuh_fetch_one(q.er, c, 1, &status);
         });
         return status;
     }
@@ -100,11 +100,11 @@ protected:
         int32_t status = 0;
         int16_t none = 0;
         guarded([&] {
-            cuh_prepare(q.s, c);
-            cuh_bind(q.s, c, 1, 3, 4, &n, &none);
-            cuh_bind(q.s, c, 2, CUH_TEXT, static_cast<int32_t>(std::strlen(name)), const_cast<char *>(name), &none);
-            status = cuh_execute(q.run, c);
-            cuh_release(q.s, c, 1);
+            cuh_prepare(q.er, c);
+            cuh_add_bind(q.er, c, 1, 3, 4, &n, &none);
+            cuh_add_bind(q.er, c, 2, CUH_TEXT, static_cast<int32_t>(std::strlen(name)), const_cast<char *>(name), &none);
+            cuh_execute(c, q.er, &status);
+            cuh_release(q.er, c, 1);
         });
         return status;
     }
@@ -113,8 +113,8 @@ protected:
 TEST_P(CursorCache, SelectIntoGivesNoRowTooManyRowsOrTheRow)
 {
     Chars out;
-    EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 99", 1, 0, 1), out), CUH_NO_ROW);
-    EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), CUH_TOO_MANY_ROWS);
+    EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 99", 1, 0, 1), out), QRO_NO_DATA_FOUND);
+    EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), QRO_TOO_MANY_ROWS);
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 1", 1, 0, 1), out), 0);
     EXPECT_EQ(out.indicator, 0);
     EXPECT_EQ(out.value(), "Ann");
@@ -126,11 +126,12 @@ TEST_P(CursorCache, CutTextOnFetchIsValueError)
     statement_cursor *c = create("SELECT name FROM rt_people WHERE n = 2", 1, 0, 1);
     int32_t status = 0;
     guarded([&] {
-        cuhdfn(q.s, c, 1, CUH_TEXT, 4, out.text, &out.indicator);
-        ASSERT_EQ(cuh_execute(q.run, c), 0);
-        cuh_fetch_one(q.run, c, &status);
+        cuhdfn(q.er, c, 1, CUH_TEXT, 4, out.text, &out.indicator);
+        cuh_execute(c, q.er, &status);
+        ASSERT_EQ(status, 0);
+        cuh_fetch_one(q.er, c, 1, &status);
     });
-    EXPECT_EQ(status, CUH_VALUE_ERROR);
+    EXPECT_EQ(status, QRO_VALUE_ERROR);
     EXPECT_EQ(out.length, 4);
     EXPECT_EQ(out.value(), "Bart");
     EXPECT_EQ(out.indicator, 0);  // the cut length was reported, then the indicator reset
@@ -142,21 +143,21 @@ TEST_P(CursorCache, StatementRunTwiceIsParsedOnce)
     ASSERT_EQ(insert(c, 3, "Cy"), 0);
     ASSERT_EQ(insert(c, 4, "Dee"), 0);
     ASSERT_EQ(insert(c, 5, "Eve"), 0);
-    EXPECT_EQ(q.host.opens, 1);
-    EXPECT_EQ(q.host.parses, 1);
-    EXPECT_EQ(q.counters.parses, 1u);
-    EXPECT_EQ(q.counters.executions, 3u);
+    EXPECT_EQ(q.db.opens, 1);
+    EXPECT_EQ(q.db.parses, 1);
+    EXPECT_EQ(q.er->parses, 1u);
+    EXPECT_EQ(q.er->executions, 3u);
     // The released entry kept its cursor open and parsed, as a spare of the statement.
     ASSERT_NE(c->spares, nullptr);
     EXPECT_EQ(c->spares->flags, CUH_FLAG_RELEASED);
-    EXPECT_EQ(c->spares->state, CUH_EXECUTED);
+    EXPECT_EQ(c->spares->state, CURSOR_EXECUTED);
 
     Chars out;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 5", 1, 0, 1), out), 0);
     EXPECT_EQ(out.value(), "Eve");
-    guarded([&] { cuhclo(q.s, &q.run, c, &q.heap); });
+    guarded([&] { cuhclo(q.er, c, q.s, &q.heap); });
     EXPECT_EQ(c->spares, nullptr);
-    EXPECT_EQ(q.host.closes, 1);
+    EXPECT_EQ(q.db.closes, 1);
 }
 
 TEST_P(CursorCache, ExplicitCursorFetchesToTheEndAndClosesOnce)
@@ -166,25 +167,30 @@ TEST_P(CursorCache, ExplicitCursorFetchesToTheEndAndClosesOnce)
     std::vector<std::string> names;
     int32_t status = 0;
     guarded([&] {
-        cuhdfn(q.s, c, 1, CUH_TEXT, 0, out.text, &out.indicator);
-        ASSERT_EQ(cuh_execute(q.run, c), 0);
-        EXPECT_EQ(cuh_execute(q.run, c), CUH_ALREADY_OPEN);
-        while (cuh_fetch(q.run, c, &status, false)) {
+        cuhdfn(q.er, c, 1, CUH_TEXT, 0, out.text, &out.indicator);
+        cuh_execute(c, q.er, &status);
+        ASSERT_EQ(status, 0);
+        cuh_execute(c, q.er, &status);
+        EXPECT_EQ(status, QRO_CURSOR_ALREADY_OPEN);
+        while (cuh_fetch(q.er, c, 1, &status, false)) {
             ASSERT_EQ(status, 0);
             names.push_back(out.value());
-            c->current->rows_processed = static_cast<int32_t>(names.size());
+            c->current->rows = static_cast<int32_t>(names.size());
         }
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bartholomew"}));
-    EXPECT_EQ(c->current->state, CUH_NO_MORE_ROWS);
-    EXPECT_EQ(cuh_close(c), 0);
-    EXPECT_EQ(cuh_close(c), CUH_INVALID);
+    EXPECT_EQ(c->current->state, CURSOR_NO_MORE);
+    cuh_close(c, &status);
+    EXPECT_EQ(status, 0);
+    cuh_close(c, &status);
+    EXPECT_EQ(status, QRO_INVALID_CURSOR);
     // Opened again, the closed entry is reused without a new parse.
     guarded([&] {
-        cuh_prepare(q.s, c);
-        EXPECT_EQ(cuh_execute(q.run, c), 0);
+        cuh_prepare(q.er, c);
+        cuh_execute(c, q.er, &status);
+        EXPECT_EQ(status, 0);
     });
-    EXPECT_EQ(q.host.parses, 1);
+    EXPECT_EQ(q.db.parses, 1);
 }
 
 TEST_P(CursorCache, RingGrowsWhenFullAndRecyclesFreedEntries)
@@ -195,12 +201,12 @@ TEST_P(CursorCache, RingGrowsWhenFullAndRecyclesFreedEntries)
         cursors.push_back(create("SELECT name FROM rt_people WHERE n = " + std::to_string(i), 1, 0, 1));
     EXPECT_EQ(q.ring_length(), 11);
     for (auto *c : cursors) {
-        EXPECT_EQ(c->current->state, CUH_NO_CURSOR);
+        EXPECT_EQ(c->current->state, CURSOR_NO_CURSOR);
         EXPECT_EQ(c->current->flags, CUH_FLAG_IN_USE);
     }
     cursor_cache_entry *freed = cursors[4]->current;
-    guarded([&] { cuhclo(q.s, &q.run, cursors[4], &q.heap); });
-    EXPECT_EQ(freed->state, CUH_FREE);
+    guarded([&] { cuhclo(q.er, cursors[4], q.s, &q.heap); });
+    EXPECT_EQ(freed->state, CURSOR_FREE);
     EXPECT_EQ(freed->flags, CUH_FLAG_FREE);
     statement_cursor *again = create("SELECT 1 FROM rt_people", 1, 0, 1);
     EXPECT_EQ(again->current, freed);
@@ -215,23 +221,23 @@ TEST_P(CursorCache, OutOfCursorsTakesOverTheOldestIdleCursor)
     ASSERT_EQ(select_into(a, out), 0);
     ASSERT_EQ(select_into(b, out), 0);
     guarded([&] {
-        cuh_release(q.s, a, 1);
-        cuh_release(q.s, b, 1);
+        cuh_release(q.er, a, 1);
+        cuh_release(q.er, b, 1);
     });
-    q.host.cursor_limit = 2;
+    q.db.cursor_limit = 2;
     uint32_t a_cursor = a->spares->database_cursor;
     statement_cursor *c = create("SELECT name FROM rt_people WHERE n = 1", 1, 0, 1);
     ASSERT_EQ(select_into(c, out), 0);
     EXPECT_EQ(out.value(), "Ann");
-    EXPECT_EQ(q.counters.takeovers, 1u);
+    EXPECT_EQ(q.er->takeovers, 1u);
     EXPECT_EQ(c->current->database_cursor, a_cursor);
     // The victim gave its cursor up: it no longer holds it, so closing it closes nothing.
     EXPECT_EQ(a->spares->database_cursor, 0u);
-    EXPECT_EQ(a->spares->state, CUH_NO_CURSOR);
-    int closes = q.host.closes;
-    guarded([&] { cuhclo(q.s, &q.run, a, &q.heap); });
-    EXPECT_EQ(q.host.closes, closes);
-    EXPECT_EQ(q.host.open_cursors.size(), 2u);
+    EXPECT_EQ(a->spares->state, CURSOR_NO_CURSOR);
+    int closes = q.db.closes;
+    guarded([&] { cuhclo(q.er, a, q.s, &q.heap); });
+    EXPECT_EQ(q.db.closes, closes);
+    EXPECT_EQ(q.db.open_cursors.size(), 2u);
 }
 
 TEST_P(CursorCache, ParseRetriesAreBoundedToSix)
@@ -240,15 +246,15 @@ TEST_P(CursorCache, ParseRetriesAreBoundedToSix)
     for (int i = 0; i < 8; ++i) {
         statement_cursor *idle = create("SELECT name FROM rt_people WHERE n = 1", 1, 0, 1);
         ASSERT_EQ(select_into(idle, out), 0);
-        guarded([&] { cuh_release(q.s, idle, 1); });
+        guarded([&] { cuh_release(q.er, idle, 1); });
     }
-    q.host.refuse_parses = 100;
-    int parses = q.host.parses, closes = q.host.closes;
+    q.db.refuse_parses = 100;
+    int parses = q.db.parses, closes = q.db.closes;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 2", 1, 0, 1), out), 604);
-    EXPECT_EQ(q.host.parses - parses, 7);
-    EXPECT_EQ(q.host.closes - closes, 6);
+    EXPECT_EQ(q.db.parses - parses, 7);
+    EXPECT_EQ(q.db.closes - closes, 6);
     // A refusal that a closed cursor cures is retried and succeeds.
-    q.host.refuse_parses = 2;
+    q.db.refuse_parses = 2;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people WHERE n = 2", 1, 0, 1), out), 0);
     EXPECT_EQ(out.value(), "Bartholomew");
 }
@@ -256,36 +262,39 @@ TEST_P(CursorCache, ParseRetriesAreBoundedToSix)
 TEST_P(CursorCache, NoIdleCursorMeansNoRetry)
 {
     Chars out;
-    q.host.cursor_limit = 0;
+    q.db.cursor_limit = 0;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), CUH_NO_CURSOR_LEFT);
     // The failed implicit cursor is left in state 5 without a cursor: not a victim.
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), CUH_NO_CURSOR_LEFT);
-    EXPECT_EQ(q.counters.takeovers, 0u);
-    q.host.cursor_limit = 100;
-    q.host.refuse_parses = 100;
+    EXPECT_EQ(q.er->takeovers, 0u);
+    q.db.cursor_limit = 100;
+    q.db.refuse_parses = 100;
     EXPECT_EQ(select_into(create("SELECT name FROM rt_people", 1, 0, 1), out), 604);
-    EXPECT_EQ(q.host.parses, 1);
+    EXPECT_EQ(q.db.parses, 1);
 }
 
 TEST_P(CursorCache, ChangedValueAtExecuteIsValueError)
 {
     statement_cursor *c = create("INSERT INTO rt_people VALUES (:1, :2)", 0, 2, 1);
-    q.host.report_changed = true;
-    EXPECT_EQ(insert(c, 7, "Gus"), CUH_VALUE_ERROR);
+    q.db.report_changed = true;
+    EXPECT_EQ(insert(c, 7, "Gus"), QRO_VALUE_ERROR);
 }
 
 TEST_P(CursorCache, EntriesMadeOnDemandCloseTheirCursorWhenReleased)
 {
     statement_cursor *c = nullptr;
-    guarded([&] { c = cuhalc2(q.s, 0, 2, q.counted("INSERT INTO rt_people VALUES (:1, :2)"), &q.heap); });
+    guarded([&] { c = cuhalc2(q.er, 0, 2, q.counted("INSERT INTO rt_people VALUES (:1, :2)"), &q.heap); });
     ASSERT_EQ(c->current->flags, CUH_FLAG_IN_USE | CUH_FLAG_OFF_RING);
     ASSERT_EQ(insert(c, 8, "Hal"), 0);
-    EXPECT_EQ(q.host.closes, 1);
+    EXPECT_EQ(q.db.closes, 1);
     EXPECT_EQ(c->current, nullptr);
     EXPECT_EQ(c->spares, nullptr);
     // Without an entry, a define or an execute is an internal check.
-    EXPECT_EQ(guarded([&] { cuhdfn(q.s, c, 1, CUH_TEXT, 0, nullptr, nullptr); }), 52501);
-    EXPECT_EQ(guarded([&] { cuh_execute(q.run, c); }), 52501);
+    EXPECT_EQ(guarded([&] { cuhdfn(q.er, c, 1, CUH_TEXT, 0, nullptr, nullptr); }), 52501);
+    EXPECT_EQ(guarded([&] {
+        int32_t status = 0;
+        cuh_execute(c, q.er, &status);
+    }), 52501);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CursorCache, ::testing::Values("sqlite", "pg"));

@@ -1,39 +1,21 @@
 // The SQL tests' host: cursor, parse, execute, fetch and status entries over the database
-// call interface stand-in, reading the bind and define lists of the statement cursor back
-// by position as a host does while it serves an execute or a fetch.
+// call interface stand-in, reading the bind and define items back by position through the
+// runtime's item queries, as a host does while it serves an execute or a fetch.
 #include "db_host.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-static DbHost *host_of(void *h) { return static_cast<DbHost *>(h); }
+// The database host of the running test.
+static DbHost *active = nullptr;
+static DbHost *host_of(void *) { return active; }
 
-// The last item of a list with the position, as the bind and define queries search it.
-static cursor_item *item_at(cursor_item_list *list, int32_t position)
+void DbHost::install(system_operations_table &ops)
 {
-    for (int32_t i = list->count - 1; i >= 0; --i)
-        if (list->items[i].position == position)
-            return &list->items[i];
-    return nullptr;
-}
-
-DbHost::DbHost()
-{
-    ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
-        return std::malloc(length);
-    };
-    ops.free = [](runtime_session *, void *, void *p, uint32_t, int32_t, int32_t) -> int32_t {
-        std::free(p);
-        return 0;
-    };
-    ops.reallocate = [](runtime_session *, void *, void *p, uint32_t, uint32_t length, int32_t,
-                        int32_t) -> void * { return std::realloc(p, length); };
-    ops.message = [](runtime_session *, void *, int32_t, int32_t, int32_t, int32_t, const char *) -> int32_t {
-        return 0;
-    };
+    active = this;
     ops.current_connection = [](runtime_session *, void *) -> uint32_t { return 1; };
-    ops.cursor_cache_size = [](runtime_session *, void *) -> int32_t { return 10; };
+    ops.cursor_cache_size = [](runtime_session *, void *h) -> int32_t { return host_of(h)->ring_size; };
     ops.open_cursor = [](runtime_session *, void *h, uint32_t, uint32_t *cursor) -> int32_t {
         DbHost *host = host_of(h);
         ++host->opens;
@@ -64,33 +46,36 @@ DbHost::DbHost()
         }
         return upiosq(&host->lda, static_cast<int>(cursor) - 1, text, length);
     };
-    ops.execute = [](runtime_session *, void *h, uint32_t, uint32_t cursor, void *statement,
+    ops.execute = [](runtime_session *s, void *h, uint32_t, uint32_t cursor, void *statement,
                      int32_t binds) -> int32_t {
         DbHost *host = host_of(h);
         ++host->executes;
         int c = static_cast<int>(cursor) - 1;
         auto *sc = static_cast<statement_cursor *>(statement);
         for (int32_t p = 1; p <= binds; ++p) {
-            cursor_item *item = item_at(sc->current->binds, p);
-            if (!item)
-                return 1008;
-            if (int r = upibnd(&host->lda, c, p, item->value, item->length, item->datatype, item->indicator))
+            int32_t datatype = 0, kind = 0, word = 0, length = 0;
+            void *buffer = nullptr;
+            int16_t *indicator = nullptr;
+            pssbig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator);
+            if (int r = upibnd(&host->lda, c, p, buffer, length, datatype, indicator))
                 return r;
         }
         return upiexe(&host->lda, c);
     };
-    ops.fetch = [](runtime_session *, void *h, uint32_t, uint32_t cursor, int32_t, void *statement,
+    ops.fetch = [](runtime_session *s, void *h, uint32_t, uint32_t cursor, int32_t, void *statement,
                    int32_t defines) -> int32_t {
         DbHost *host = host_of(h);
         ++host->fetches;
         int c = static_cast<int>(cursor) - 1;
         auto *sc = static_cast<statement_cursor *>(statement);
         for (int32_t p = 1; p <= defines; ++p) {
-            cursor_item *item = item_at(sc->current->defines, p);
-            if (!item)
-                return 1007;
-            if (int r = upidfn(&host->lda, c, p, item->value, item->length, item->datatype, item->indicator,
-                               nullptr, -1, &item->returned_length))
+            int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
+            void *buffer = nullptr;
+            int16_t *indicator = nullptr;
+            uint16_t *returned = nullptr;
+            pssdig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator, &returned, &zero1,
+                   &zero2);
+            if (int r = upidfn(&host->lda, c, p, buffer, length, datatype, indicator, nullptr, -1, returned))
                 return r;
         }
         return upifch(&host->lda, c);
@@ -115,6 +100,7 @@ DbHost::~DbHost()
 {
     if (logged_on)
         upilof(&lda);
+    active = nullptr;
 }
 
 bool DbHost::logon(const std::string &connect)
@@ -135,19 +121,17 @@ void DbHost::run(const char *sql)
 
 SqlSession::SqlSession(int32_t ring_size)
 {
-    session.globals = &globals;
-    session.units = &units;
-    session.host = &host;
-    globals.ops = &host.ops;
-    globals.alloc_tag = 2;
+    db.ring_size = ring_size;
+    db.install(rs.host.ops);
+    Assembler a;
+    a.enter().op(QOP_TO_HOST);
+    library_unit *u = rs.unit("SQL_TEST", a.finish());
+    er = peiacs(s);
+    peiics(s, er, u, 0);
     qro_guarded(s, 0, [&] {
         hepcre(s, &heap, 1000, 1000);
-        globals.session_heap = &heap;
-        ring = cuh_ring_create(s, &heap, ring_size);
-        globals.cursor_ring = ring;
         return 0;
     });
-    run = {s, 1, &counters, &ring};
 }
 
 SqlSession::~SqlSession()
@@ -156,6 +140,7 @@ SqlSession::~SqlSession()
         hepdes(s, &heap);
         return 0;
     });
+    peidcs(s, er);
 }
 
 const uint8_t *SqlSession::counted(const std::string &text)
@@ -171,13 +156,13 @@ const uint8_t *SqlSession::counted(const std::string &text)
 
 int32_t SqlSession::ring_length() const
 {
-    if (!ring)
+    const cursor_cache_entry *head = ring(), *e = head;
+    if (!head)
         return 0;
     int32_t n = 0;
-    const cursor_cache_entry *e = ring;
     do {
         ++n;
-        e = e->ring_link;
-    } while (e != ring);
+        e = e->ring_next;
+    } while (e != head);
     return n;
 }

@@ -1,20 +1,22 @@
 // A host for the runtime's SQL tests: the cursor entries of the system operations table
 // over the database call interface stand-in (SQLite or PostgreSQL), with knobs that make
-// the database run out of cursors or refuse parses, and a count of every host call.
+// the database run out of cursors or refuse parses, and a count of every host call. The
+// session is the runtime's own (psiinv, an execution record prepared on a small unit).
 #pragma once
 
 #include "cursor_cache.h"
 #include "db.h"
-#include "quarro_engine.h"
+#include "runtime_host.h"
+#include "sulvane.h"
 
 #include <string>
 #include <vector>
 
 struct DbHost {
-    system_operations_table ops{};
     upi_logon_area lda{};
     uint8_t status[36] = {};
     bool logged_on = false;
+    int32_t ring_size = 10;
 
     // Knobs: open cursors beyond which the host answers 1000; parses still to refuse with
     // 604; whether the status area reports a value changed while being stored.
@@ -26,29 +28,28 @@ struct DbHost {
     int opens = 0, closes = 0, parses = 0, executes = 0, fetches = 0;
     std::vector<int> open_cursors;
 
-    DbHost();
     ~DbHost();
+    // Puts the database entries into a host's table; they reach this host by a pointer
+    // of the test, since the table's host handle belongs to the runtime test host.
+    void install(system_operations_table &ops);
     // Logs on to a connect string: "sqlite:PATH" or "pg:CONNINFO".
     bool logon(const std::string &connect);
     void run(const char *sql);
 };
 
-// A session over the host with its session heap and cursor ring, as the first execution
-// record of a session sets them up; and the run record the cursor calls take.
+// A runtime session over the database host with one execution record prepared (which
+// makes the session's cursor ring) and a heap for statement cursors.
 struct SqlSession {
-    DbHost host;
-    session_globals globals{};
-    unit_table units{};
-    runtime_session session{};
-    runtime_session *s = &session;
+    DbHost db;  // first, so that it outlives the session that closes cursors through it
+    RuntimeSession rs;
+    runtime_session *s = rs.s;
+    execution_record *er = nullptr;
     mark_heap heap{};
-    cursor_cache_entry *ring = nullptr;
-    cursor_counters counters{};
-    cuh_run run{};
 
     explicit SqlSession(int32_t ring_size = 10);
     ~SqlSession();
-    // A counted text in the session heap.
+    // A counted text in the heap.
     const uint8_t *counted(const std::string &text);
     int32_t ring_length() const;
+    cursor_cache_entry *ring() const { return static_cast<cursor_cache_entry *>(*er->cursor_ring); }
 };
