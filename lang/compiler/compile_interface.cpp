@@ -17,6 +17,7 @@
 #include "langsupport.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -37,8 +38,50 @@ bool option_holds(runtime_session *s, const char *letters)
     return text && std::strpbrk(text, letters) != nullptr;
 }
 
-void *allocate_op(ph1_syntax_state *st, uint32_t size) { return pmpalc(st->ctx, size, 0); }
-void free_op(ph1_syntax_state *st, void *block, uint32_t size) { pmpfre(st->ctx, block, size, 0); }
+// The syntax pass state with the blocks the parser holds from the host's allocate operation,
+// so that an internal error ending the parse gives back every block still held instead of
+// losing it. The parser also frees token texts through the free operation; those are the
+// scanner's and were never held here.
+struct DriverState {
+    syntax_pass_state st;  // first: the parser hands the state back to the operations below
+    struct {
+        void *block;
+        uint32_t size;
+    } held[16];
+};
+static_assert(std::is_standard_layout_v<DriverState>);
+
+DriverState *driver_of(syntax_pass_state *st) { return reinterpret_cast<DriverState *>(st); }
+
+void *allocate_op(syntax_pass_state *st, uint32_t size)
+{
+    void *block = pmpalc(st->context, size, 0);
+    for (auto &h : driver_of(st)->held) {
+        if (!h.block) {
+            h = {block, size};
+            break;
+        }
+    }
+    return block;
+}
+
+void free_op(syntax_pass_state *st, void *block, uint32_t size)
+{
+    for (auto &h : driver_of(st)->held)
+        if (h.block == block)
+            h = {nullptr, 0};
+    pmpfre(st->context, block, size, 0);
+}
+
+struct HeldBlocks {
+    DriverState *d;
+    ~HeldBlocks()
+    {
+        for (auto &h : d->held)
+            if (h.block)
+                pmpfre(d->st.context, h.block, h.size, 0);
+    }
+};
 
 // Frees a unit with its nested units after detaching it from its enclosing unit. A unit
 // whose symbol table had become the scope chain head gives that place back first, so that
@@ -58,8 +101,10 @@ int32_t syntax_driver(runtime_session *s, uint32_t *root, int8_t flags, ph1_char
     CurrentUnit keep(s);
     library_unit *u = nullptr;
     symbol_table *previous_head = s->units->standard;
-    ph1_syntax_state st;
-    std::memset(&st, 0, sizeof st);
+    DriverState driver;
+    std::memset(&driver, 0, sizeof driver);
+    HeldBlocks held{&driver};
+    syntax_pass_state &st = driver.st;
     try {
         int32_t slot = scmalu(s);
         u = qro_unit(s, slot);
@@ -74,16 +119,19 @@ int32_t syntax_driver(runtime_session *s, uint32_t *root, int8_t flags, ph1_char
     }
     const pci_host_record *host = pci_host(s);
     st.lexer.flagging = host && host->flagging == 1 ? 1 : 0;
-    st.ctx = s;
+    st.lexer.syntax = &st;
+    st.context = s;
     st.symbols = u->symbols;
     st.unit_slot = u->slot;
+    st.flags = flags;
+    st.state_word = 277;
     if (flags)
         s->units->standard = u->symbols;
 
     st.result = 0;
     char *expected = ph1_parse(nullptr, &st, 1, allocate_op, free_op, &st.lexer, 0, nullptr, nullptr, 0, 0);
     if (expected) {
-        pmpfre(s, expected, PH1_REPORT_SIZE, 0);
+        free_op(&st, expected, PH1_REPORT_SIZE);
         if (st.result == 0)
             pppjmp(s, PCI_CHECK_PARSER_TEXT);
         st.result = -1;
@@ -177,16 +225,20 @@ int32_t code_driver(runtime_session *s, uint32_t root)
     return 1;
 }
 
-// An identifier in the form the scanner gives it: quoted names as written, others folded to
-// upper case through the language-support runtime; cut to the buffer.
+// An identifier in the form the scanner gives it: a name written in double quotes without
+// its quotes and as written, any other folded to upper case through the language-support
+// runtime; cut to the buffer.
 void identifier_form(runtime_session *s, const char *name, char *out, size_t size)
 {
     size_t length = std::strlen(name);
-    if (name[0] == '"' || !s->language) {
-        size_t n = length < size - 1 ? length : size - 1;
-        std::memcpy(out, name, n);
+    bool quoted = length >= 2 && name[0] == '"' && name[length - 1] == '"';
+    if (quoted || !s->language) {
+        const char *from = quoted ? name + 1 : name;
+        size_t n = quoted ? length - 2 : length;
+        n = n < size - 1 ? n : size - 1;
+        std::memcpy(out, from, n);
         out[n] = '\0';
-        if (name[0] != '"')
+        if (!quoted)
             for (char *c = out; *c; ++c)
                 if (*c >= 'a' && *c <= 'z')
                     *c = static_cast<char>(*c - 'a' + 'A');
@@ -198,13 +250,12 @@ void identifier_form(runtime_session *s, const char *name, char *out, size_t siz
         size_t used = ls_decode_char(&code, name + in, length - in, s->language, s->language_env);
         if (used == 0)
             break;
-        char bytes[8];
-        size_t n = ls_encode_char(ls_to_upper(code, s->language, s->language_env), bytes, sizeof bytes,
+        // The encoder writes a terminator after the character and counts it.
+        size_t n = ls_encode_char(ls_to_upper(code, s->language, s->language_env), out + written, size - written,
                                   s->language, s->language_env);
-        if (n == 0 || written + n > size - 1)
+        if (n == 0)
             break;
-        std::memcpy(out + written, bytes, n);
-        written += n;
+        written += n - 1;
         in += used;
     }
     out[written] = '\0';
@@ -263,13 +314,13 @@ int32_t pcicog(runtime_session *s, library_unit *unit)
 int32_t plssyn(runtime_session *s, uint32_t *root, int8_t flags, ph1_char_source reader)
 {
     CurrentUnit keep(s);
-    return qro_guarded(s, PCI_SYNTAX_INTERNAL, [&] { return syntax_driver(s, root, flags, reader); });
+    return qro_guarded(s, static_cast<int32_t>(PCI_SYNTAX_INTERNAL), [&] { return syntax_driver(s, root, flags, reader); });
 }
 
 int32_t plssem(runtime_session *s, uint32_t root, const char *, int32_t, int32_t *slot)
 {
     CurrentUnit keep(s);
-    return qro_guarded(s, PCI_SEMANTIC_FAILED, [&] { return semantic_driver(s, root, slot); });
+    return qro_guarded(s, static_cast<int32_t>(PCI_SEMANTIC_FAILED), [&] { return semantic_driver(s, root, slot); });
 }
 
 int32_t plscod(runtime_session *s, uint32_t root)
