@@ -73,6 +73,8 @@ struct ph1_token {
 // Reads the next byte of the source, -1 at its end.
 typedef int32_t (*ph1_char_source)(runtime_session *, void *host);
 
+struct syntax_pass_state;
+
 // The scanner's part of the syntax pass state. ph1_init_lexer gives every field its
 // starting value; the caller then sets the character source and the options.
 struct ph1_lexer {
@@ -117,6 +119,7 @@ struct ph1_lexer {
     char bind_name[PH1_BIND_TEXT];       // name and indicator of the last bind variable
     char bind_indicator[PH1_BIND_TEXT];
     uint8_t bind_has_indicator;
+    syntax_pass_state *syntax;  // the record whose unit receives the token nodes; null: none are made
 };
 
 void ph1_init_lexer(runtime_session *, ph1_lexer *, mark_heap *heap, ph1_char_source source, void *source_host);
@@ -159,3 +162,94 @@ int32_t ph1_is_keyword(const char *word);
 int32_t ph1_may_be_name(int32_t code);
 int32_t ph1_not_proposed(int32_t code);
 int32_t ph1_unsupported_word(int32_t code);
+
+// ---- Syntax tree, tree walk and the compile interface
+
+#include "tree/syntax_tree.h"
+#include "tree/tree_walk.h"
+
+// The host's record as the compiler reads it; the session's host_record points at it.
+struct pci_host_record {
+    const char *source_position;  // the text the host's source reader advances
+    int32_t flagging;             // 1: standards-flagging notices (message 1000) on
+    const ptf_filter_table *filters;  // the tree walk's kind-filter tables
+    int32_t filter_count;
+};
+
+inline const pci_host_record *pci_host(runtime_session *s)
+{
+    return static_cast<const pci_host_record *>(s->host_record);
+}
+
+// The syntax phase's record, on the syntax driver's stack. The scanner's part comes first, so
+// that the scanner, given its part, reaches the whole record.
+struct syntax_pass_state {
+    ph1_lexer lexer;
+    runtime_session *context;
+    symbol_table *symbols;  // the unit's table; its cell pool makes every list of the parse
+    int32_t scope;          // current scope, 0 outside every scope
+    int32_t result;         // 0 while the parse is clean, -1 after a syntax error
+    int32_t line, column;   // position given to every node the actions make
+    int32_t unit_slot;
+    int32_t clause;         // last table-expression clause: 1 WHERE, 2 CONNECT BY, 3 GROUP BY, 4 HAVING
+    lis_cell *binds;        // the unit's D_BIND_VAR nodes
+    uint32_t root;          // the D_COMP_UNIT node, set when the unit is finished
+    int8_t flags;           // the compile's flags byte
+    int32_t state_word;
+    char *work_buffer;      // 1001 bytes of the unit heap
+    ph1_token *tokens[2];   // two token records of the unit heap
+};
+
+// ---- Parser driver
+
+enum : int32_t {
+    PH1_STACK_DEPTH = 200,
+    PH1_REPORT_SIZE = 400,     // a syntax report, and the expected-list text of a run without recovery
+    PH1_MSG_STACK_OVERFLOW = 102,
+};
+
+// Run status of the parse stack.
+enum : uint8_t { PH1_RUNNING = 0, PH1_ACCEPTED = 1, PH1_SYNTAX_ERROR = 2, PH1_FATAL = 3, PH1_OVERFLOW = 6 };
+
+struct ph1_stack_entry {
+    int16_t state;
+    int16_t symbol;
+    uint16_t line, column;
+    uintptr_t value;  // a shifted token's value, or the action's result for a nonterminal
+};
+
+typedef void *(*ph1_allocate_op)(syntax_pass_state *, uint32_t size);
+typedef void (*ph1_free_op)(syntax_pass_state *, void *block, uint32_t size);
+
+struct ph1_parse_stack {
+    uint8_t mode;
+    uint8_t status;
+    int16_t top;               // index of the top entry, -1 when empty
+    int16_t start_symbol;      // 0: accept on end of file
+    const char *message;       // fatal text chosen by recovery
+    ph1_allocate_op allocate;
+    ph1_free_op free;
+    ph1_stack_entry entries[PH1_STACK_DEPTH];
+};
+
+struct ph1_rule_record {
+    int32_t rule;
+    int32_t lhs;     // the left-hand symbol (4096 + nonterminal index)
+    int32_t length;  // right-hand symbols
+};
+
+// Parses the unit whose tokens the scanner delivers, running the grammar actions at each
+// reduction. Returns null, or (only when an error is met with no_recovery set) the list of
+// expected terminals in a block from `allocate` of PH1_REPORT_SIZE bytes, which the caller frees.
+// The accepted top value is copied (up to `length` bytes) to `destination`.
+char *ph1_parse(const char *source, syntax_pass_state *, uint8_t mode, ph1_allocate_op, ph1_free_op,
+                ph1_lexer *scanner, uintptr_t user, const char *start_name, void *destination,
+                uint32_t length, int32_t no_recovery);
+
+// Nodes of the unit being parsed, at the state's current position (the scanner's token nodes too).
+uint32_t ph1_new_node(syntax_pass_state *, int32_t kind);
+uint32_t ph1_make_text(syntax_pass_state *, int32_t kind, const char *text, int32_t quoted);
+
+// The grammar action of one reduction: reads the rule's right-hand values at the top of the
+// stack and stores the left-hand value in `result`.
+void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, syntax_pass_state *);

@@ -358,6 +358,7 @@ struct runtime_session {
     ls_msgfile *messages;
     library_unit *current;
     library_unit *pending;
+    const void *host_record;  // the host's record as the compiler reads it (lurvick.h)
     const ls_handle *language;
     ls_env *language_env;
 };
@@ -521,12 +522,14 @@ bool treovr(runtime_session *, uint32_t node);
 bool tre_is_subprogram(runtime_session *, uint32_t node);
 
 // Description tables (shared with the compiler): attributes of a kind in storage order,
-// the slot of an attribute id and the 1-based position of a slot in a kind.
+// the slot and value type of an attribute id and the 1-based position of a slot in a kind.
 int32_t ptadao(int32_t kind);        // first index in the attribute-id list
 int32_t ptacnt(int32_t kind);        // number of attributes
 int32_t ptatya(int32_t index);       // attribute id at an index of the list
 int32_t ptaa2b(int32_t attribute);   // slot number of an attribute id
 int32_t ptabin(int32_t kind, int32_t slot);  // 1-based position, 0 when absent
+int32_t ptatyp(int32_t attribute);  // value type: 1 list, 2 node, 3 text, 4 number, 5 32-bit number,
+                                    // 6 32-bit value, 7 handle; 0 for an id of no kind
 
 // ---- Growable arrays on paged parts and unit building
 

@@ -433,9 +433,11 @@ int32_t pliuep(runtime_session *s, library_unit *u, const char *name, uint32_t a
         uint32_t package = tregnn(s, u->root, 1);
         if (trekin(s, package) != 109)
             return -1;
-        uint32_t spec = tregnn(s, package, 4);
-        for (int32_t slot : {4, 5}) {
-            for (auto *c = reinterpret_cast<lis_cell *>(tregnl(s, spec, slot)); c; c = c->next) {
+        // The package definition (slot 0) holds the visible and the private declarations
+        // (slots 0 and 1), each a declaration-list node with its list at slot 4.
+        uint32_t spec = tregnn(s, package, 0);
+        for (int32_t part : {0, 1}) {
+            for (auto *c = reinterpret_cast<lis_cell *>(tregnl(s, tregnn(s, spec, part), 4)); c; c = c->next) {
                 auto d = static_cast<uint32_t>(c->element);
                 if (trekin(s, d) != 140)
                     continue;

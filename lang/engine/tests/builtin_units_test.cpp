@@ -151,7 +151,7 @@ struct Builtins : ::testing::Test {
         scmado(s, u->slot, u->slot);
         TreeBuilder b(s, u->slot);
         uint32_t root = b.node(28);
-        b.set_node(root, 1, b.text_node(109, "STANDARD"));
+        b.set_node(root, 1, b.unit_body(109, "STANDARD"));
         symbol_table *table = hshnew(s, u->slot, 11, 1);
         hshaly(s, table, 0);
         for (const char *name : {"CHAR", "NUMBER", "DATE"}) {
@@ -185,7 +185,7 @@ TEST_F(Builtins, StandardLoadsIntoSlotOneAtSetUp)
     EXPECT_EQ(qro_guarded(s2, 0u, [&] { return hshgot(s2, 68); }), 1u << 16 | (number_type & 0xFFFF));
     EXPECT_EQ(qro_guarded(s2, 0u, [&] { return hshgot(s2, 2); }), 1u << 16 | (number_type & 0xFFFF));
     EXPECT_EQ(qro_guarded(s2, 0u, [&] { return hshgot(s2, 1); }), 1u << 16 | (char_type & 0xFFFF));
-    EXPECT_STREQ(tregnt(s2, qro_guarded(s2, 0u, [&] { return tregnn(s2, root->root, 1); }), 11), "STANDARD");
+    EXPECT_STREQ(tregnt(s2, qro_guarded(s2, 0u, [&] { return treiod(s2, tregnn(s2, root->root, 1)); }), 11), "STANDARD");
 }
 
 TEST_F(Builtins, RowsMatchByNameTypeAndInterfaceLevel)
@@ -218,7 +218,7 @@ TEST_F(Builtins, ABodyResolvesItsLoadedDependencies)
     scmado(s, body->slot, a->slot);
     TreeBuilder b(s, body->slot);
     uint32_t root = b.node(28);
-    b.set_node(root, 1, b.text_node(139, "MAIN"));
+    b.set_node(root, 1, b.unit_body(139, "MAIN"));
     uint32_t agg = b.node(5);
     b.set_list(agg, 4, {static_cast<uint32_t>(a->slot) << 16 | 4, root});
     uint32_t far = b.node(19);

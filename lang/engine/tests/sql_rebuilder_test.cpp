@@ -169,10 +169,10 @@ TEST_F(Rebuild, RebuiltStatementsArePreparedByPostgres)
                                 op("=", {column("ENAME"), b.text_node(137, "it's")})));
     uint32_t update = b.node(208);
     b.set_node(update, 8, column("EMP"));
-    uint32_t assign = b.node(209);
+    uint32_t assign = b.node(210);
     b.set_node(assign, 8, column("SAL"));
     b.set_node(assign, 5, variable("V_SAL"));
-    b.set_node(update, 0, holder(56, {assign}));
+    b.set_node(update, 0, holder(209, {assign}));
     b.set_node(update, 4, op("=", {column("DEPTNO"), variable("V_DEPT")}));
     statements.push_back(update);
     uint32_t insert = b.node(205);

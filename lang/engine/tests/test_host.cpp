@@ -208,3 +208,11 @@ uint32_t TreeBuilder::text_node(int32_t kind, const char *text)
     set_text(n, kind == 103 ? 0 : 11, text);
     return n;
 }
+
+uint32_t TreeBuilder::unit_body(int32_t kind, const char *name)
+{
+    bool package = kind == 108 || kind == 109;
+    uint32_t n = node(kind);
+    set_node(n, package ? 4 : 1, text_node(package ? 110 : 119, name));
+    return n;
+}

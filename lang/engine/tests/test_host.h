@@ -69,4 +69,6 @@ struct TreeBuilder {
 
     // Convenience for SQL trees: a named declaration, a name referring to it, a table name.
     uint32_t text_node(int32_t kind, const char *text);
+    // A unit body (package 108/109, subprogram 139/140) with its named defining identifier.
+    uint32_t unit_body(int32_t kind, const char *name);
 };

@@ -54,7 +54,7 @@ Sample build_sample(runtime_session *s, library_unit *a, library_unit *b)
 
     TreeBuilder t(s, slot);
     uint32_t root = t.node(28);
-    uint32_t main_decl = t.text_node(139, "MAIN");
+    uint32_t main_decl = t.unit_body(139, "MAIN");
     t.set_node(root, 1, main_decl);
     uint32_t x = t.text_node(157, "X");
     uint32_t far_a = static_cast<uint32_t>(a->slot) << 16 | 9;
@@ -72,7 +72,7 @@ Sample build_sample(runtime_session *s, library_unit *a, library_unit *b)
     hshaly(s, table, 0);
     hshaly(s, table, 1);
     hshput(s, "X", x, 2, 5, table);
-    hshput(s, "MAIN", main_decl, 1, 1, table);
+    hshput(s, "MAIN", tregnn(s, main_decl, 1), 1, 1, table);
     hshput(s, "AFAR", far_a, 1, 2, table);
     u->symbols = table;
     t.set_root(root);

@@ -272,12 +272,16 @@ TEST_F(Units, EntryNumbersAreFoundInBothPartsOfAPackage)
         b.set_node(decl, 1, sub);
         return decl;
     };
+    // D_COMP_UNIT > D_PACKAGE_DECL > D_PACKAGE_SPEC > DS_DECL (visible, private) > declarations.
     uint32_t root = b.node(28);
-    uint32_t package = b.text_node(109, "API");
-    uint32_t parts = b.text_node(145, "API");
-    b.set_list(parts, 4, {entry("RUN", 3), entry("STOP", 4)});
-    b.set_list(parts, 5, {entry("RUN", 9)});
-    b.set_node(package, 4, parts);
+    uint32_t package = b.unit_body(109, "API");
+    uint32_t parts = b.node(111);
+    uint32_t visible = b.node(37), hidden = b.node(37);
+    b.set_list(visible, 4, {entry("RUN", 3), entry("STOP", 4)});
+    b.set_list(hidden, 4, {entry("RUN", 9)});
+    b.set_node(parts, 0, visible);
+    b.set_node(parts, 1, hidden);
+    b.set_node(package, 0, parts);
     b.set_node(root, 1, package);
     b.set_root(root);
     EXPECT_EQ(pliuep(s, spec, "RUN", 0), 3);

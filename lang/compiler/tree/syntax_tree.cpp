@@ -1,0 +1,297 @@
+// Writing the DIANA tree of a unit: making nodes, changing their kind and encoding attribute
+// values into 16-bit words, with the rare large values moved to the unit's side pools. The
+// word encoding is the one the engine base's readers (tree_access.cpp) decode.
+//
+// Invariants kept here:
+//  1. A node owns ptacnt(kind) consecutive value words from its first word; a kind without
+//     attributes owns none.
+//  2. A word with bit 15 names a pool element (remote, long); a word without it is a value,
+//     a same-unit node number, a list-pool index or a text index. So every pool index and
+//     every same-unit node number that a word holds is below 0x8000, and node numbers stay
+//     below 0x10000 so that a node id can carry them.
+//  3. The value store never holds more than TRE_MAX_WORDS words.
+// A unit that would break 2 or 3 is too large: message 123 and the compilation is abandoned.
+#include "tree/syntax_tree.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kPoolBit = 0x8000;
+
+library_unit *unit_of_node(runtime_session *s, uint32_t node)
+{
+    // trekin checks the slot and the node number against the unit's store.
+    trekin(s, node);
+    return qro_unit(s, static_cast<int32_t>(node >> 16));
+}
+
+[[noreturn]] void too_large(runtime_session *s)
+{
+    pcmsg3(s, TRE_MSG_TOO_LARGE, 4, 0, 0, 1);
+    throw qro_abort{};
+}
+
+void check_words(runtime_session *s, library_unit *u)
+{
+    if (bpa_count(&u->tree[TREE_VALUES]) > TRE_MAX_WORDS)
+        too_large(s);
+}
+
+// A word that names element `index` of a pool addressed with bit 15.
+uint32_t pool_word(runtime_session *s, uint32_t index)
+{
+    if (index >= kPoolBit)
+        too_large(s);
+    return kPoolBit | index;
+}
+
+uint32_t long_word(runtime_session *s, library_unit *u, uint32_t value)
+{
+    return pool_word(s, bpain4(s, &u->tree[TREE_LARGE], value));
+}
+
+struct Place {
+    library_unit *u;
+    uint32_t index;  // of the value word
+    int32_t attribute;
+};
+
+// The value word of the node's attribute at `slot`; the attribute must be of `type`.
+Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
+{
+    library_unit *u = unit_of_node(s, node);
+    int32_t kind = trekin(s, node);
+    int32_t position = ptabin(kind, slot);
+    if (position == 0)
+        pppjmp(s, TRE_CHECK_NO_SLOT);
+    int32_t attribute = ptatya(ptadao(kind) + position - 1);
+    if (ptatyp(attribute) != type)
+        pppjmp(s, TRE_CHECK_NOT_A_NUMBER);
+    uint32_t first = bpa_get16(&u->tree[TREE_BASES], node & 0xFFFF);
+    return {u, first + static_cast<uint32_t>(position) - 1, attribute};
+}
+
+void store(runtime_session *s, const Place &p, uint32_t word)
+{
+    bpa_set16(s, &p.u->tree[TREE_VALUES], p.index, word);
+}
+
+bool is_long_list(int32_t attribute)
+{
+    return attribute == S_CANDIDATES || attribute == S_EXP_TYPES || attribute == C_FIXUP;
+}
+
+}  // namespace
+
+uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot)
+{
+    library_unit *u = qro_unit(s, unit_slot);
+    if (!u || !u->tree[TREE_KINDS].pages)
+        pppjmp(s, TRE_CHECK_NO_UNIT);
+    uint32_t number = bpa_count(&u->tree[TREE_KINDS]);
+    if (number > 0xFFFF)
+        too_large(s);
+    uint32_t count = static_cast<uint32_t>(ptacnt(kind));
+    paged_part *kinds = &u->tree[TREE_KINDS];
+    bphchk(s, kinds, 1);
+    *bphba(kinds, kinds->write) = static_cast<uint8_t>(kind);
+    kinds->write += 1;
+    uint32_t first = count ? bpafa2(s, &u->tree[TREE_VALUES], count) : 0;
+    bpa_append16(s, &u->tree[TREE_BASES], first);
+    check_words(s, u);
+    bpa_append16(s, &u->tree[TREE_LINES], 0);
+    bpa_append16(s, &u->tree[TREE_COLUMNS], 0);
+    return static_cast<uint32_t>(unit_slot) << 16 | number;
+}
+
+void tre_set_kind(runtime_session *s, uint32_t node, int32_t kind)
+{
+    library_unit *u = unit_of_node(s, node);
+    uint32_t number = node & 0xFFFF;
+    uint32_t n = static_cast<uint32_t>(ptacnt(trekin(s, node)));
+    uint32_t m = static_cast<uint32_t>(ptacnt(kind));
+    *bphba(&u->tree[TREE_KINDS], number) = static_cast<uint8_t>(kind);
+    paged_part *values = &u->tree[TREE_VALUES];
+    uint32_t first = bpa_get16(&u->tree[TREE_BASES], number);
+    if (m > n) {
+        // Grown in place at the end of the store, else moved; the new words are zero.
+        uint32_t moved = n ? bparl2(s, values, first, n, m) : bpafa2(s, values, m);
+        bpa_set16(s, &u->tree[TREE_BASES], number, moved);
+        check_words(s, u);
+    } else if (n - m >= 2) {
+        bpafr2(s, values, first + m, n - m);
+    }
+}
+
+void tre_set_position(runtime_session *s, uint32_t node, uint32_t line, uint32_t column)
+{
+    library_unit *u = unit_of_node(s, node);
+    bpa_set16(s, &u->tree[TREE_LINES], node & 0xFFFF, line & 0xFFFF);
+    bpa_set16(s, &u->tree[TREE_COLUMNS], node & 0xFFFF, column & 0xFFFF);
+}
+
+void tre_set_node(runtime_session *s, uint32_t node, uint32_t target, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 2);
+    uint32_t word = 0;
+    // A same-unit node numbered 0x8000 or more cannot be a bare word; it goes through the
+    // remote pool like a node of another unit, which every reader resolves the same way.
+    if (target && (target >> 16) == (node >> 16) && (target & 0xFFFF) < kPoolBit)
+        word = target & 0xFFFF;
+    else if (target)
+        word = pool_word(s, bpain4(s, &p.u->tree[TREE_REFS], target));
+    store(s, p, word);
+}
+
+void tre_set_text(runtime_session *s, uint32_t node, const char *text, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 3);
+    uint32_t word = 0;
+    if (text) {
+        word = tre_intern_text(s, &p.u->tree[TREE_TEXTS], text);
+        if (word > 0xFFFF)
+            too_large(s);
+    }
+    store(s, p, word);
+}
+
+void tre_set_number(runtime_session *s, uint32_t node, uint32_t value, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 4);
+    switch (p.attribute) {
+    case A_NOT_NULL: case S_NOT_NULL: case C_LABEL: case S_VALUE:
+        store(s, p, value & 0xFFFF);
+        return;
+    case S_OPERATOR: {
+        uint32_t word = bpa_get16(&p.u->tree[TREE_VALUES], p.index);
+        if (word) {
+            paged_part *large = &p.u->tree[TREE_LARGE];
+            uint32_t element = word - kPoolBit;
+            uint32_t merged = bpa_get32(large, element) | value;
+            uint8_t *at = bphba(large, element * 4);
+            at[0] = static_cast<uint8_t>(merged >> 24);
+            at[1] = static_cast<uint8_t>(merged >> 16);
+            at[2] = static_cast<uint8_t>(merged >> 8);
+            at[3] = static_cast<uint8_t>(merged);
+            return;
+        }
+        store(s, p, long_word(s, p.u, value));
+        return;
+    }
+    default:
+        store(s, p, value == 0 ? 0 : value < kPoolBit ? value : long_word(s, p.u, value));
+        return;
+    }
+}
+
+void tre_set_list(runtime_session *s, uint32_t node, uintptr_t list, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 1);
+    if (!list)
+        return store(s, p, 0);
+    uint32_t index = bpa_append_ptr(s, &p.u->tree[TREE_LISTS], reinterpret_cast<void *>(list));
+    if (!is_long_list(p.attribute)) {
+        if (index >= kPoolBit)
+            too_large(s);
+        return store(s, p, index);
+    }
+    // A long list keeps a handle number that the readers return as it is: here the list
+    // pool's index of the list, which tre_long_list turns back into the list.
+    store(s, p, index < kPoolBit ? index : long_word(s, p.u, index));
+}
+
+lis_cell *tre_long_list(runtime_session *s, uint32_t node, int32_t slot)
+{
+    uintptr_t handle = tregnl(s, node, slot);
+    if (!handle)
+        return nullptr;
+    library_unit *u = unit_of_node(s, node);
+    if (handle >= bpa_count(&u->tree[TREE_LISTS]))
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    return static_cast<lis_cell *>(bpa_get_ptr(&u->tree[TREE_LISTS], static_cast<uint32_t>(handle)));
+}
+
+void tre_set_num32(runtime_session *s, uint32_t node, int32_t value, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 5);
+    uint32_t v = static_cast<uint32_t>(value);
+    store(s, p, v == 0 ? 0 : (value > 0 && v < kPoolBit) ? v : long_word(s, p.u, v));
+}
+
+void tre_set_value32(runtime_session *s, uint32_t node, uint32_t value, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 6);
+    store(s, p, value < kPoolBit ? value : long_word(s, p.u, value));
+}
+
+void tre_set_handle(runtime_session *s, uint32_t node, uint32_t handle, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 7);
+    store(s, p, handle ? long_word(s, p.u, handle) : 0);
+}
+
+uint32_t tre_word_of(runtime_session *s, uint32_t node, uint32_t value)
+{
+    library_unit *u = unit_of_node(s, node);
+    return value < kPoolBit ? value : long_word(s, u, value);
+}
+
+uint32_t tre_intern_text(runtime_session *s, paged_part *texts, const char *text)
+{
+    return bpa_intern_text(s, texts, text);
+}
+
+uint32_t tree_type_of(runtime_session *s, uint32_t node)
+{
+    // The return type of a function reached through a used name's definition.
+    auto function_result = [s](uint32_t defn) {
+        uint32_t spec = tregnn(s, defn, 4);
+        uint32_t mark = tregnn(s, spec, 2);
+        return tregnn(s, tregnn(s, mark, 2), 1);
+    };
+    for (uint32_t steps = 0;; ++steps) {
+        if (steps > 0x10000)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+        uint32_t found;
+        switch (trekin(s, node)) {
+        case D_AGGREGATE: case D_ATTRIBUTE_CALL: case D_CONVERSION: case D_QUALIFIED: case D_SLICE:
+        case D_USED_CHAR: case DI_USED_OBJECT:
+            found = tregnn(s, node, 7);
+            break;
+        case D_ATTRIBUTE: case D_BINARY: case D_FUNCTION_CALL: case D_INDEXED: case D_NULL_ACCESS:
+        case D_NUMERIC_LITERAL: case D_STRING: case DI_USED_NAME: case Q_SET_FUNCTION: case D_CURSOR_CALL:
+        case Q_BIND: case D_BIND_VAR: {
+            if (lis_cell *types = tre_long_list(s, node, 6)) {
+                found = static_cast<uint32_t>(types->element);
+                break;
+            }
+            uint32_t defn = tregnn(s, node, 2);
+            found = trekin(s, defn) == DI_FUNCTION ? function_result(defn) : tregnn(s, defn, 4);
+            break;
+        }
+        case DI_COMP: case DI_CONST: case DI_DSCRMT: case DI_ENUM: case DI_IN: case DI_IN_OUT:
+        case DI_ITERATION: case DI_NUMBER: case DI_OUT: case DI_VAR: case Q_SELECT_STM:
+            found = tregnn(s, node, 4);
+            break;
+        case D_CONSTANT: case D_TYPE: case D_VAR:
+            found = tregnn(s, node, 1);
+            break;
+        case D_PARENTHESIZED:
+            node = tregnn(s, node, 5);
+            continue;
+        case D_SELECTED:
+            node = tregnn(s, node, 0);
+            continue;
+        case D_CONVERSION_CALL: case Q_TABLE_REF:
+            node = tregnn(s, node, 8);
+            continue;
+        case DI_USED_BLTN:
+            found = function_result(tregnn(s, node, 2));
+            break;
+        default:
+            pppjmp(s, TRE_CHECK_NO_TYPE);
+        }
+        return trekin(s, found) == D_CONSTRAINED ? tregnn(s, found, 4) : found;
+    }
+}

@@ -1,0 +1,1199 @@
+// The m-code interpreter: fetch and dispatch, operand specifiers, frames, calls, returns,
+// package elaboration, blocks and the core instructions (loads and stores, integer and
+// boolean arithmetic, comparisons, jumps, built-in calls, stack housekeeping).
+//
+// Design notes:
+//  1. Registers live in the machine while it runs and go back to the execution record at
+//     every call-out (built-ins, the statement hook) and when the run returns to the host.
+//  2. Every address is a machine address; every access is checked by the machine space, so
+//     damaged code ends in an internal check or an exception, never in stray memory.
+//  3. An exception inside an instruction is thrown as qrt_raise and caught by the loop, which
+//     hands it to the raise procedure of exceptions.cpp; the loop then continues wherever
+//     the unwinding put it.
+//  4. After each instruction the loop goes to the poll point, to the check of E, straight to
+//     the next fetch, or back to the host, as the instruction's group asks.
+#include "interpreter.h"
+
+#include <cstdio>
+#include <cstring>
+
+machine::machine(execution_record *record)
+    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
+{
+}
+
+void machine::load()
+{
+    ip = er->ip;
+    sp = er->sp;
+    b = er->frame;
+    i = er->args;
+    k = er->block;
+    m = er->instance;
+    p = er->package_data;
+    c = er->condition;
+    line = er->report->call_line;
+    t = er->exit_target;
+    n = er->exit_count;
+    x = er->exit_address;
+}
+
+void machine::save()
+{
+    er->ip = ip;
+    er->sp = sp;
+    er->frame = b;
+    er->args = i;
+    er->block = k;
+    er->instance = m;
+    er->package_data = p;
+    er->condition = c;
+    er->report->call_line = line;
+    er->exit_target = t;
+    er->exit_count = n;
+    er->exit_address = x;
+}
+
+const uint8_t *machine::code(uint32_t bytes)
+{
+    uint32_t offset = ip - code_start;
+    if (!code_real || offset >= code_length || code_length - offset < bytes || *generation != code_generation) {
+        code_real = qrm_region(er, ip, &code_start, &code_length);
+        code_generation = *generation;
+        offset = ip - code_start;
+        if (offset > code_length || code_length - offset < bytes)
+            pppjmp(s, QRT_CHECK_CODE_END);
+    }
+    ip += bytes;
+    return code_real + offset;
+}
+
+uint32_t machine::code16()
+{
+    const uint8_t *q = code(2);
+    return static_cast<uint32_t>(q[0]) << 8 | q[1];
+}
+
+uint32_t machine::code32()
+{
+    const uint8_t *q = code(4);
+    return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
+           static_cast<uint32_t>(q[2]) << 8 | q[3];
+}
+
+qaddr machine::rel8()
+{
+    uint32_t r = code8();
+    return ip + r - 128;
+}
+
+qaddr machine::rel16()
+{
+    uint32_t r = code16();
+    return ip + r - 32768;
+}
+
+void machine::raise_pending()
+{
+    int32_t status = er->pending;
+    er->pending = 0;
+    raise_status(status);
+}
+
+qaddr qrt_code_base(execution_record *er, library_unit *u)
+{
+    if (!u->code.data || u->code.length <= 0)
+        return 0;
+    return qrm_map(er->session, u->code.data, static_cast<uint32_t>(u->code.length), u, false);
+}
+
+qaddr qrt_constant_base(execution_record *er, library_unit *u)
+{
+    if (!u->constants.data || u->constants.length <= 0)
+        return 0;
+    return qrm_map(er->session, u->constants.data, static_cast<uint32_t>(u->constants.length), &u->constants,
+                   false);
+}
+
+// ---- Package instances as frames and operands see them
+
+qaddr machine::data_of(package_instance *pi) { return pi && pi->data ? qrm_address(s, pi->data) : 0; }
+
+void machine::set_data(package_instance *pi, qaddr a) { pi->data = at(a, FRAME_SIZE); }
+
+uint32_t machine::instance_handle(package_instance *pi)
+{
+    session_globals *g = s->globals;
+    for (int32_t n = 0; n < g->instance_count; ++n)
+        if (g->instances[n] == pi)
+            return static_cast<uint32_t>(n + 1);
+    return 0;
+}
+
+package_instance *machine::instance_of(uint32_t handle)
+{
+    session_globals *g = s->globals;
+    if (handle == 0 || handle > static_cast<uint32_t>(g->instance_count) || !g->instances[handle - 1] ||
+        !g->instances[handle - 1]->unit)
+        pppjmp(s, QRT_CHECK_BAD_HANDLE);
+    return g->instances[handle - 1];
+}
+
+void machine::reload_from_frame()
+{
+    if (!b)
+        return;
+    m = instance_of(static_cast<uint32_t>(ld32(b + FRAME_INSTANCE)));
+    p = data_of(m);
+}
+
+package_instance *machine::referenced(uint32_t position)
+{
+    if (!m || position >= static_cast<uint32_t>(m->slot_count))
+        raise(QRO_PROGRAM_ERROR);
+    if (auto *pi = static_cast<package_instance *>(m->slots[position]))
+        return pi;
+    if (position >= static_cast<uint32_t>(m->unit->dep_count))
+        raise(QRO_PROGRAM_ERROR);
+    int32_t pending = 0;
+    package_instance *pi = pcm_referenced(s, &pending, m, static_cast<int32_t>(position));
+    if (!pi)
+        raise(pending ? pending : QRO_PROGRAM_ERROR);
+    m->slots[position] = pi;
+    raise_status(pending);
+    return pi;
+}
+
+// ---- Operand specifiers
+
+bool machine::operand(qaddr &address)
+{
+    uint8_t mode = code8();
+    switch (mode) {
+    case 98:
+        address = b;
+        return true;
+    case 106:
+        address = b + code8();
+        return true;
+    case 105:
+        address = i + code8();
+        return true;
+    case 64: {
+        // The index is popped only once the address is known: an elaboration in between
+        // runs the instruction again from its opcode.
+        int32_t index = peek();
+        if (!general_operand(code8(), address))
+            return false;
+        sp += 4;
+        address += static_cast<uint32_t>(index);
+        return true;
+    }
+    default:
+        if (mode < 64) {
+            st16(er->scratch, mode);
+            address = er->scratch;
+            return true;
+        }
+        return general_operand(mode, address);
+    }
+}
+
+bool machine::general_operand(uint8_t mode, qaddr &address)
+{
+    uint32_t indirection = mode >> 5;
+    if (indirection < 3)
+        raise(QRO_PROGRAM_ERROR);
+    qaddr base = 0;
+    switch (mode & 7) {
+    case 0:
+        base = sp;
+        break;
+    case 1:
+        base = i;
+        break;
+    case 2:
+        base = b;
+        break;
+    case 3:
+    case 4: {
+        uint32_t count = code8();
+        qaddr frame = static_cast<qaddr>(ld32(b + FRAME_STATIC));
+        for (uint32_t n = 0; n < count; ++n)
+            frame = static_cast<qaddr>(ld32(frame + FRAME_STATIC));
+        base = (mode & 7) == 3 ? static_cast<qaddr>(ld32(frame + FRAME_ARGS)) : frame;
+        break;
+    }
+    case 5:
+        base = p;
+        break;
+    case 6:
+        base = unit() ? qrt_constant_base(er, unit()) : 0;
+        break;
+    case 7: {
+        uint32_t ref = code8();
+        library_unit *u = unit();
+        if (!u || ref >= static_cast<uint32_t>(u->unit_ref_count))
+            raise(QRO_PROGRAM_ERROR);
+        auto position = static_cast<uint32_t>(u->unit_refs[ref]);
+        bool present = position < static_cast<uint32_t>(m->slot_count) && m->slots[position];
+        package_instance *pi = referenced(position);
+        if (!present && !pi->data) {
+            first_reference = true;
+            pending_position = position;
+            return false;
+        }
+        base = data_of(pi);
+        break;
+    }
+    }
+    uint32_t offset = 0;
+    switch ((mode >> 3) & 3) {
+    case 1:
+        offset = code8();
+        break;
+    case 2:
+        offset = code16();
+        break;
+    case 3:
+        offset = code32();
+        break;
+    default:
+        break;
+    }
+    address = base + offset;
+    if (indirection == 3)
+        return true;
+    uint32_t second = 0;
+    switch (indirection) {
+    case 5:
+        second = code8();
+        break;
+    case 6:
+        second = code16();
+        break;
+    case 7:
+        second = code32();
+        break;
+    default:
+        break;
+    }
+    if (!address)
+        raise(QRO_STORAGE_ERROR);
+    auto word = static_cast<qaddr>(ld32(address));
+    if (!word) {
+        if (second)
+            raise(QRO_STORAGE_ERROR);
+        address = 0;
+        return true;
+    }
+    address = word + second;
+    return true;
+}
+
+// ---- Frames, calls and elaboration
+
+void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args)
+{
+    uint64_t size = static_cast<uint64_t>(locals) + stack;
+    if (locals < FRAME_SIZE || size > (1u << 24))
+        raise(QRO_STORAGE_ERROR);
+    qrm_mark(er, er->frames);
+    qaddr area = qrm_take(er, er->frames, static_cast<uint32_t>(size));
+    sp = area + stack + FRAME_SIZE;
+    push(static_cast<int32_t>(p));
+    push(static_cast<int32_t>(instance_handle(m)));
+    push(static_cast<int32_t>(static_link));
+    push(static_cast<int32_t>(args));
+    push(line);
+    push(static_cast<int32_t>(return_address));
+    push(static_cast<int32_t>(k));
+    push(static_cast<int32_t>(b));
+    b = sp;
+    i = args;
+    k = 0;
+}
+
+// A call's target must be an ENTER; its frame sizes follow the opcode.
+void machine::enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args)
+{
+    ip = target;
+    if (code8() != QOP_ENTER)
+        raise(QRO_PROGRAM_ERROR);
+    uint32_t locals = code32(), stack = code32();
+    code16();
+    enter(locals, stack, return_address, static_link, args);
+}
+
+bool machine::elaborate(package_instance *pi, qaddr return_address)
+{
+    library_unit *u = pi->unit;
+    if (u->code.length <= 0) {
+        if (!u->body_slot || !pi->slots[0] || pi->slots[0] == pi)
+            raise(QRO_PROGRAM_ERROR);
+        pi = static_cast<package_instance *>(pi->slots[0]);
+        u = pi->unit;
+    }
+    qaddr start = qrt_code_base(er, u);
+    if (!start)
+        raise(QRO_PROGRAM_ERROR);
+    ip = start;
+    if (code8() != QOP_ELABORATE)
+        raise(QRO_PROGRAM_ERROR);
+    uint32_t locals = code32(), stack = code32();
+    code16();
+    if (first_reference) {
+        locals += 8;
+        first_reference = false;
+    }
+    uint64_t size = static_cast<uint64_t>(locals) + stack;
+    if (locals < FRAME_SIZE || size > (1u << 24))
+        raise(QRO_STORAGE_ERROR);
+    qaddr caller = b;
+    qrm_mark(er, er->frames);
+    qaddr area = qrm_take(er, qrt_state(s)->slot_heap, static_cast<uint32_t>(size));
+    qaddr args = sp;
+    sp = area + stack + FRAME_SIZE;
+    push(static_cast<int32_t>(p));
+    push(static_cast<int32_t>(instance_handle(pi)));
+    push(0);
+    push(static_cast<int32_t>(args));
+    push(line);
+    push(static_cast<int32_t>(return_address));
+    push(static_cast<int32_t>(k));
+    push(static_cast<int32_t>(b));
+    b = p = sp;
+    i = args;
+    k = 0;
+    m = pi;
+    set_data(pi, b);
+    if (caller) {
+        package_instance *owner = instance_of(static_cast<uint32_t>(ld32(caller + FRAME_INSTANCE)));
+        if (owner->unit->slot == u->slot || owner->unit->body_slot == u->slot) {
+            st32(caller + FRAME_STATIC, static_cast<int32_t>(b));
+            set_data(owner, b);
+        }
+    }
+    return true;
+}
+
+qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
+{
+    qaddr frame = b;
+    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
+    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
+    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
+    line = ld32(frame + FRAME_LINE);
+    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    sp = i + argument_bytes;
+    i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
+    qrm_release(er, er->frames, 0);
+    if (to_host || !ip)
+        return qrt_next::host;
+    return qrt_next::poll;
+}
+
+qrt_next machine::end_elaboration()
+{
+    package_instance *elaborated = m;
+    qrm_release(er, er->frames, 0);
+    qaddr frame = b;
+    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
+    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
+    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
+    line = ld32(frame + FRAME_LINE);
+    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    sp = i;
+    i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
+    if (!ip)
+        return qrt_next::host;
+    library_unit *u = elaborated ? elaborated->unit : nullptr;
+    if (u && u->body_slot && u->body_slot != u->slot) {
+        package_instance *body = pcmgmo(s, u->body_slot);
+        if (!body)
+            raise(QRO_PROGRAM_ERROR);
+        if (!body->data) {
+            elaborate(body, ip);
+            return qrt_next::dispatch;
+        }
+    }
+    reload_from_frame();
+    return qrt_next::dispatch;
+}
+
+// ---- Built-in calls and the statement hook
+
+qrt_next machine::call_builtin(int32_t number)
+{
+    qro_builtin_handler handler = nullptr;
+    if (number < 0) {
+        if (number < -QRO_BUILTIN_COUNT)
+            raise(QRO_PROGRAM_ERROR);
+        handler = qro_builtin_table[-number];
+    } else {
+        if (!ops->builtin)
+            pppjmp(s, 52109);
+        auto *row = static_cast<const qro_builtin_handler *>(ops->builtin(s, s->host, er, number - 1));
+        if (row)
+            handler = *row;
+    }
+    if (!handler)
+        raise(QRO_PROGRAM_ERROR);
+    save();
+    er->pending = 0;
+    handler(er, sp);
+    load();
+    e = er->pending;
+    er->pending = 0;
+    if (e)
+        return qrt_next::check;
+    return er->state != PEI_FINISHED ? qrt_next::host : qrt_next::dispatch;
+}
+
+qrt_next machine::line_instruction()
+{
+    line = static_cast<int32_t>(code16());
+    er->report->call_line = line;
+    if (!ops->statement_hook)
+        return qrt_next::dispatch;
+    save();
+    ops->statement_hook(s, s->host, er);
+    load();
+    return er->state != PEI_FINISHED ? qrt_next::host : qrt_next::dispatch;
+}
+
+// ---- Integer arithmetic
+
+static int32_t checked(machine &mc, int64_t v)
+{
+    if (v > INT32_MAX || v < INT32_MIN)
+        mc.raise(QRO_VALUE_ERROR);
+    return static_cast<int32_t>(v);
+}
+
+int32_t qrt_multiply(machine &mc, int32_t left, int32_t right)
+{
+    return checked(mc, static_cast<int64_t>(left) * right);
+}
+
+static int32_t divide(machine &mc, int32_t left, int32_t right)
+{
+    if (right == 0)
+        mc.raise(QRO_ZERO_DIVIDE);
+    if (left == INT32_MIN && right == -1)
+        mc.raise(QRO_VALUE_ERROR);
+    return left / right;
+}
+
+static int32_t compare_code(int64_t left, int64_t right) { return left < right ? 4 : left == right ? 2 : 1; }
+
+static bool is_null(int32_t indicator) { return static_cast<int16_t>(indicator) != 0; }
+
+// Floor modulus, remainder and power of the integer stack instructions, t the top value.
+static int32_t floor_mod(machine &mc, int32_t t, int32_t bv)
+{
+    if (bv == 0)
+        mc.raise(QRO_ZERO_DIVIDE);
+    if (t == bv)
+        return 0;
+    int64_t r = static_cast<int64_t>(t) % bv;
+    if (r != 0 && ((r < 0) != (bv < 0)))
+        r += bv;
+    return static_cast<int32_t>(r);
+}
+
+static int32_t remainder_of(machine &mc, int32_t t, int32_t bv)
+{
+    if (bv == 0)
+        mc.raise(QRO_ZERO_DIVIDE);
+    if (t == bv)
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(t) % bv);
+}
+
+static int32_t power(machine &mc, int32_t base, int32_t exponent)
+{
+    if (exponent < 0)
+        mc.raise(QRO_VALUE_ERROR);
+    int32_t result = 1;
+    while (exponent) {
+        if (exponent & 1)
+            result = qrt_multiply(mc, result, base);
+        exponent >>= 1;
+        if (exponent)
+            base = qrt_multiply(mc, base, base);
+    }
+    return result;
+}
+
+// Instructions 12 to 29: the right value on top, its indicator at the operand.
+static qrt_next memory_arithmetic(machine &mc, uint8_t op, qaddr a)
+{
+    int32_t group = (op - 12) / 3, width = (op - 12) % 3;
+    int32_t word = mc.pop();
+    int32_t right = width == 0 ? static_cast<int8_t>(word) : word;
+    bool right_null = mc.ld16(a) != 0;
+    if (group == 5) {  // 27 to 29: test the sign
+        mc.c = right_null ? 8 : compare_code(right, 0);
+        return qrt_next::dispatch;
+    }
+    int32_t left_indicator = mc.peek(0), left = mc.peek(1);
+    bool null = right_null || is_null(left_indicator);
+    if (group == 4) {  // 24 to 26: compare
+        mc.sp += 8;
+        mc.c = null ? 8 : compare_code(left, right);
+        return qrt_next::dispatch;
+    }
+    if (null) {
+        mc.poke(0, -1);
+        return qrt_next::dispatch;
+    }
+    int32_t result = 0;
+    switch (group) {
+    case 0:
+        result = checked(mc, static_cast<int64_t>(left) + right);
+        break;
+    case 1:
+        result = checked(mc, static_cast<int64_t>(left) - right);
+        break;
+    case 2:
+        if (op != QOP_MUL_L && left >= INT16_MIN && left <= INT16_MAX) {
+            int32_t factor = op == QOP_MUL_W ? word : right;
+            result = static_cast<int32_t>(static_cast<uint32_t>(left) * static_cast<uint32_t>(factor));
+        } else {
+            result = qrt_multiply(mc, left, right);
+        }
+        break;
+    case 3:
+        result = divide(mc, left, right);
+        break;
+    }
+    mc.poke(0, 0);
+    mc.poke(1, result);
+    return qrt_next::dispatch;
+}
+
+// Instructions 30 to 35 on a memory integer variable.
+static qrt_next memory_increment(machine &mc, uint8_t op, qaddr a)
+{
+    if (mc.ld16(a) != 0)
+        return qrt_next::dispatch;
+    int32_t step = op < QOP_DEC_B ? 1 : -1;
+    switch ((op - QOP_INC_B) % 3) {
+    case 0: {
+        int32_t v = static_cast<int8_t>(*mc.at(a + 4, 1)) + step;
+        if (v > INT8_MAX || v < INT8_MIN)
+            mc.raise(QRO_VALUE_ERROR);
+        *mc.at(a + 4, 1) = static_cast<uint8_t>(v);
+        break;
+    }
+    case 1: {
+        int32_t v = mc.ld16(a + 4) + step;
+        if (v > INT16_MAX || v < INT16_MIN)
+            mc.raise(QRO_VALUE_ERROR);
+        mc.st16(a + 4, static_cast<int16_t>(v));
+        break;
+    }
+    default:
+        mc.st32(a + 4, checked(mc, static_cast<int64_t>(mc.ld32(a + 4)) + step));
+        break;
+    }
+    return qrt_next::dispatch;
+}
+
+// A copy of a slot's storage in the heap of values (41 to 44).
+static void copy_slot(machine &mc, uint8_t op, qaddr a)
+{
+    int32_t capacity = mc.ld32(a);
+    qaddr storage = qrm_slot_storage(mc.er, a);
+    bool number = op == QOP_COPY_NUMBER || op == QOP_COPY_NUMBER_NULL;
+    bool null = op == QOP_COPY_TEXT_NULL || op == QOP_COPY_NUMBER_NULL;
+    uint32_t size;
+    if (number)
+        size = 26;
+    else if (capacity > 0)
+        size = static_cast<uint32_t>(capacity) + 4;
+    else
+        size = 4 + static_cast<uint16_t>(mc.ld16(storage + 2));
+    qrm_mark(mc.er, mc.er->values);
+    qaddr copy = qrm_take(mc.er, mc.er->values, size);
+    if (null) {
+        mc.st16(copy, -1);
+    } else {
+        uint32_t available = size;
+        if (number) {
+            // A number's storage holds its indicator, length byte and at most 21 bytes.
+            available = 3 + (*qrm_read(mc.er, storage + 2, 1) & 0x1F);
+            if (available > size)
+                available = size;
+        }
+        std::memcpy(mc.at(copy, available), qrm_read(mc.er, storage, available), available);
+    }
+    mc.push(static_cast<int32_t>(copy));
+    mc.push(capacity);
+}
+
+static uint32_t big_endian(const uint8_t *q, int n)
+{
+    uint32_t v = 0;
+    for (int j = 0; j < n; ++j)
+        v = v << 8 | q[j];
+    return v;
+}
+
+qrt_next machine::spec_instruction(uint8_t op, qaddr a)
+{
+    switch (op) {
+    case QOP_LOAD:
+    case QOP_LOAD_WORD:
+        push(ld32(a));
+        return qrt_next::dispatch;
+    case QOP_LOAD_SBYTE:
+        push(static_cast<int8_t>(*qrm_read(er, a, 1)));
+        return qrt_next::dispatch;
+    case QOP_LOAD_SHALF:
+        push(ld16(a));
+        return qrt_next::dispatch;
+    case QOP_LOAD_BYTE:
+        push(*qrm_read(er, a, 1));
+        return qrt_next::dispatch;
+    case QOP_LOAD_HALF:
+        push(static_cast<uint16_t>(ld16(a)));
+        return qrt_next::dispatch;
+    case 6: case 7: case 8: case 9: case 10: case 11: case QOP_STORE_WORD:
+        st32(a, pop());
+        return qrt_next::dispatch;
+    case QOP_JUMP_INDIRECT:
+        ip = qrt_code_base(er, unit()) + static_cast<uint32_t>(ld32(a));
+        return qrt_next::poll;
+    case QOP_ADDRESS:
+        push(static_cast<int32_t>(a));
+        return qrt_next::dispatch;
+    case QOP_SLOT_TEXT:
+    case QOP_SLOT_NUMBER:
+        push(static_cast<int32_t>(qrm_slot_storage(er, a)));
+        push(ld32(a));
+        return qrt_next::dispatch;
+    case QOP_STORAGE_TEXT:
+    case QOP_STORAGE_NUMBER:
+        push(static_cast<int32_t>(qrm_slot_storage(er, a)));
+        return qrt_next::dispatch;
+    case QOP_COPY_TEXT:
+    case QOP_COPY_NUMBER:
+    case QOP_COPY_TEXT_NULL:
+    case QOP_COPY_NUMBER_NULL:
+        copy_slot(*this, op, a);
+        return qrt_next::dispatch;
+    case QOP_INIT_TEXT: {
+        int32_t capacity = pop();
+        st32(a, capacity);
+        st32(a + SLOT_STORAGE, 0);
+        st16(a + SLOT_OWN, -1);
+        st16(a + SLOT_OWN + 2, 0);
+        return qrt_next::dispatch;
+    }
+    case QOP_INIT_NUMBER: {
+        int32_t constraint = pop();
+        st32(a, constraint);
+        st32(a + SLOT_STORAGE, 0);
+        st16(a + SLOT_OWN, -1);
+        return qrt_next::dispatch;
+    }
+    case QOP_PUSH_BYTES: {
+        auto count = static_cast<uint32_t>(pop());
+        if (count > (1u << 24))
+            pppjmp(s, QRT_CHECK_BAD_ADDRESS);
+        const uint8_t *from = qrm_read(er, a, count);
+        sp -= count;
+        std::memmove(at(sp, count), from, count);
+        return qrt_next::dispatch;
+    }
+    case QOP_POP_BYTES: {
+        auto count = static_cast<uint32_t>(pop());
+        if (count > (1u << 24))
+            pppjmp(s, QRT_CHECK_BAD_ADDRESS);
+        const uint8_t *from = qrm_read(er, sp, count);
+        std::memmove(at(a, count), from, count);
+        sp += count;
+        return qrt_next::dispatch;
+    }
+    case QOP_LOAD_DATE: {
+        const uint8_t *d = qrm_read(er, a, 7);
+        uint32_t high = big_endian(d, 4), low = big_endian(d + 4, 3);
+        push(static_cast<int32_t>(high));
+        push(static_cast<int32_t>(low));
+        return qrt_next::dispatch;
+    }
+    case QOP_STORE_DATE: {
+        auto low = static_cast<uint32_t>(pop());
+        auto high = static_cast<uint32_t>(pop());
+        uint8_t *d = at(a, 7);
+        for (int j = 0; j < 4; ++j)
+            d[j] = static_cast<uint8_t>(high >> (24 - 8 * j));
+        for (int j = 0; j < 3; ++j)
+            d[4 + j] = static_cast<uint8_t>(low >> (16 - 8 * j));
+        return qrt_next::dispatch;
+    }
+    case QOP_STORE_NUMBER: {
+        auto ref = static_cast<qaddr>(pop());
+        bool null = ld16(ref) != 0;
+        const uint8_t *value = qrm_read(er, ref + 2, 1);
+        value = qrm_read(er, ref + 2, 1u + (value[0] > 21 ? 21 : value[0]));
+        raise_status(evnsto(er, value, a, null, 1));
+        return qrt_next::check;
+    }
+    case QOP_DROP_STORE_TEXT:
+        pop();
+        [[fallthrough]];
+    case QOP_STORE_TEXT: {
+        auto ref = static_cast<qaddr>(pop());
+        int16_t indicator = ld16(ref);
+        auto length = static_cast<uint16_t>(ld16(ref + 2));
+        const uint8_t *text = length ? qrm_read(er, ref + 4, length) : nullptr;
+        raise_status(evcstu(er, indicator, length, text, a));
+        return qrt_next::check;
+    }
+    default:
+        break;
+    }
+    if (op >= QOP_ADD_B && op <= QOP_TST_L)
+        return memory_arithmetic(*this, op, a);
+    if (op >= QOP_INC_B && op <= QOP_DEC_L)
+        return memory_increment(*this, op, a);
+    char text[32];
+    std::snprintf(text, sizeof text, "unknown opcode: %d\n", op);
+    ops->message(s, s->host, 0, 5, 0, 0, text);
+    raise(QRO_PROGRAM_ERROR);
+}
+
+// ---- Core stack instructions
+
+static bool jumps(int32_t condition, uint8_t op, bool unknown_jumps)
+{
+    return (condition & (op & 7)) != 0 || (unknown_jumps && condition == 8);
+}
+
+qrt_next machine::core(uint8_t op)
+{
+    switch (op) {
+    case QOP_DUP2: {
+        int32_t top = peek(0), below = peek(1);
+        push(below);
+        push(top);
+        return qrt_next::dispatch;
+    }
+    case QOP_ZERO:
+    case QOP_PUSH_ZERO:
+        push(0);
+        return qrt_next::dispatch;
+    case QOP_PUSH_MINUS_ONE:
+        push(-1);
+        return qrt_next::dispatch;
+    case QOP_INCR:
+    case QOP_DECR:
+        if (!is_null(peek(0)))
+            poke(1, checked(*this, static_cast<int64_t>(peek(1)) + (op == QOP_INCR ? 1 : -1)));
+        return qrt_next::dispatch;
+    case QOP_AND:
+    case QOP_OR:
+    case QOP_XOR: {
+        int32_t ri = pop(), rv = pop();
+        int32_t li = peek(0), lv = peek(1);
+        if (is_null(ri) || (op == QOP_XOR && is_null(li))) {
+            poke(0, -1);
+            poke(1, 0);
+        } else if (op == QOP_XOR) {
+            poke(0, 0);
+            poke(1, lv ^ rv);
+        } else if (op == QOP_AND && rv == 0) {
+            poke(0, 0);
+            poke(1, 0);
+        } else if (op == QOP_OR && rv != 0) {
+            poke(0, 0);
+            poke(1, 1);
+        } else {
+            poke(0, li);
+            poke(1, lv);
+        }
+        return qrt_next::dispatch;
+    }
+    case QOP_NOT:
+        if (!is_null(peek(0)))
+            poke(1, peek(1) == 0 ? 1 : 0);
+        return qrt_next::dispatch;
+    case QOP_ADD:
+    case QOP_SUB:
+    case QOP_MUL:
+    case QOP_DIV:
+    case QOP_MOD:
+    case QOP_REM:
+    case QOP_POW: {
+        int32_t ti = pop(), tv = pop();
+        int32_t bi = peek(0), bv = peek(1);
+        if (is_null(ti) || is_null(bi)) {
+            poke(0, -1);
+            return qrt_next::dispatch;
+        }
+        int32_t result = 0;
+        switch (op) {
+        case QOP_ADD:
+            result = checked(*this, static_cast<int64_t>(bv) + tv);
+            break;
+        case QOP_SUB:
+            result = checked(*this, static_cast<int64_t>(bv) - tv);
+            break;
+        case QOP_MUL:
+            result = qrt_multiply(*this, bv, tv);
+            break;
+        case QOP_DIV:
+            result = divide(*this, bv, tv);
+            break;
+        case QOP_MOD:
+            result = floor_mod(*this, tv, bv);
+            break;
+        case QOP_REM:
+            result = remainder_of(*this, tv, bv);
+            break;
+        default:
+            result = power(*this, tv, bv);
+            break;
+        }
+        poke(0, 0);
+        poke(1, result);
+        return qrt_next::dispatch;
+    }
+    case QOP_NEG:
+        if (peek(1) == INT32_MIN)
+            raise(QRO_VALUE_ERROR);
+        poke(1, -peek(1));
+        return qrt_next::dispatch;
+    case QOP_ABS:
+        if (!is_null(peek(0)) && peek(1) < 0) {
+            if (peek(1) == INT32_MIN)
+                raise(QRO_VALUE_ERROR);
+            poke(1, -peek(1));
+        }
+        return qrt_next::dispatch;
+    case QOP_CHECK_LENGTH: {
+        auto limit = static_cast<uint32_t>(pop());
+        auto ref = static_cast<qaddr>(peek());
+        if (limit != 0 && ld16(ref) == 0) {
+            auto length = static_cast<uint16_t>(ld16(ref + 2));
+            if (length != 0 && length != 65535 && length > limit)
+                raise(QRO_VALUE_ERROR);
+        }
+        return qrt_next::dispatch;
+    }
+    case QOP_CONCAT: {
+        auto left = static_cast<qaddr>(pop());
+        auto right = static_cast<qaddr>(pop());
+        raise_status(evc_concatenate(er, left, right, sp));
+        return qrt_next::check;
+    }
+    case QOP_LIST:
+        return list_operation();
+    case QOP_INT_CMP: {
+        int32_t ri = pop(), rv = pop(), li = pop(), lv = pop();
+        c = is_null(ri) || is_null(li) ? 8 : compare_code(lv, rv);
+        return qrt_next::dispatch;
+    }
+    case QOP_INT_TEST: {
+        int32_t vi = pop(), v = pop();
+        c = is_null(vi) ? 8 : compare_code(v, 0);
+        return qrt_next::dispatch;
+    }
+    case QOP_TEXT_CMP: {
+        auto a = static_cast<qaddr>(pop());
+        auto bref = static_cast<qaddr>(pop());
+        c = evc_compare(er, a, bref);
+        return qrt_next::dispatch;
+    }
+    case QOP_CONDITION: {
+        uint8_t mask = code8();
+        if (c == 8) {
+            push(0);
+            push(-1);
+        } else {
+            push((c & mask) != 0 ? 1 : 0);
+            push(0);
+        }
+        return qrt_next::dispatch;
+    }
+    case QOP_CHECK_NULL_VALUE:
+        if (ld16(static_cast<qaddr>(peek())) != 0)
+            raise(QRO_VALUE_ERROR);
+        return qrt_next::dispatch;
+    case QOP_CHECK_NULL_TEXT: {
+        auto ref = static_cast<qaddr>(peek());
+        if (ld16(ref) != 0 || ld16(ref + 2) == 0)
+            raise(QRO_VALUE_ERROR);
+        return qrt_next::dispatch;
+    }
+    case QOP_CHECK_NULL_INT:
+    case QOP_CHECK_NULL_INT2:
+        if (is_null(peek()))
+            raise(QRO_VALUE_ERROR);
+        return qrt_next::dispatch;
+    case QOP_JUMP8:
+        ip = rel8();
+        return qrt_next::poll;
+    case QOP_JUMP16:
+        ip = rel16();
+        return qrt_next::poll;
+    case QOP_CASE: {
+        uint32_t count = code16();
+        int32_t vi = pop(), v = pop();
+        qaddr after = ip + 10 * count;
+        code(10 * count);  // the whole table lies in the code
+        if (!is_null(vi)) {
+            ip = after - 10 * count;
+            for (uint32_t e_ = 0; e_ < count; ++e_) {
+                auto low = static_cast<int32_t>(code32());
+                auto high = static_cast<int32_t>(code32());
+                qaddr target = rel16();
+                if (v < low)
+                    break;
+                if (v <= high) {
+                    ip = target;
+                    return qrt_next::poll;
+                }
+            }
+        }
+        ip = after;
+        return qrt_next::poll;
+    }
+    case QOP_CALL_BUILTIN:
+        return call_builtin(static_cast<int16_t>(code16()));
+    case QOP_CALL_BUILTIN_SHORT:
+        return call_builtin(static_cast<int8_t>(code8()));
+    case QOP_CALL_LOCAL: {
+        uint32_t levels = code8();
+        qaddr target = rel16();
+        qaddr link = b;
+        for (uint32_t n_ = 0; n_ < levels; ++n_)
+            link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
+        qaddr back = ip;
+        enter_at(target, back, link, sp);
+        return qrt_next::poll;
+    }
+    case QOP_CALL_EXTERNAL: {
+        uint32_t index = code16();
+        library_unit *u = unit();
+        if (!u || index >= static_cast<uint32_t>(u->external_count) || !u->externals[index])
+            raise(QRO_PROGRAM_ERROR);
+        const external_entry *ref = u->externals[index];
+        package_instance *callee = referenced(ref->position);
+        auto *code_owner = static_cast<package_instance *>(callee->slots[0]);
+        if (!code_owner)
+            code_owner = callee;
+        library_unit *cu = code_owner->unit;
+        if (!cu->entries || ref->entry >= static_cast<uint32_t>(cu->entry_count) || !cu->entries[ref->entry])
+            raise(QRO_PROGRAM_ERROR);
+        uint32_t offset = cu->entries[ref->entry]->offset;
+        if (offset >= static_cast<uint32_t>(cu->code.length))
+            raise(QRO_PROGRAM_ERROR);
+        qaddr target = qrt_code_base(er, cu) + offset;
+        qaddr back = ip;
+        m = code_owner;
+        p = data_of(code_owner);
+        enter_at(target, back, p, sp);
+        if (!code_owner->data)
+            elaborate(code_owner, ip);
+        return qrt_next::poll;
+    }
+    case QOP_ENTER: {
+        uint32_t locals = code32(), stack = code32();
+        code16();
+        enter(locals, stack, entry_return, data_of(m), sp);
+        if (m && !m->data)
+            elaborate(m, ip);
+        return qrt_next::poll;
+    }
+    case QOP_ELABORATE:
+        // Reached only by a jump: elaboration frames are built where an elaboration starts.
+        raise(QRO_PROGRAM_ERROR);
+    case QOP_RETURN:
+        return do_return(code8(), false);
+    case QOP_RETURN_LONG:
+        return do_return(code16(), false);
+    case QOP_RETURN_HOST:
+        return do_return(code8(), true);
+    case QOP_TO_HOST:
+        return qrt_next::host;
+    case QOP_END_ELABORATION:
+        return end_elaboration();
+    case QOP_RELOAD:
+        reload_from_frame();
+        return qrt_next::dispatch;
+    case QOP_ENTER_BLOCK: {
+        uint32_t raw = code16();
+        qaddr cleanup = raw ? ip + raw - 32768 : 0;
+        qaddr outer = innermost_block();
+        int32_t level = outer ? ld32(outer + BLOCK_LEVEL) + 1 : 1;
+        int32_t handled = outer ? ld32(outer + BLOCK_EXCEPTION) : 0;
+        qaddr mark = qrm_mark(er, er->values);
+        push(static_cast<int32_t>(k));
+        push(0);
+        push(0);
+        push(handled);
+        push(level);
+        push(static_cast<int32_t>(mark));
+        push(static_cast<int32_t>(cleanup));
+        k = sp;
+        return qrt_next::poll;
+    }
+    case QOP_LEAVE_BLOCKS: {
+        uint32_t raw = code16();
+        qaddr target = raw ? ip + raw - 32768 : 0;
+        int32_t count = code8();
+        x = target;
+        n = count;
+        t = 0;
+        return unwind();
+    }
+    case QOP_CONTINUE_UNWINDING:
+        return unwind();
+    case QOP_ADD_HANDLER: {
+        qaddr target = rel16();
+        int32_t number = pop();
+        peh_register(s, er->handlers, number, target, reinterpret_cast<void *>(static_cast<uintptr_t>(k)));
+        return qrt_next::dispatch;
+    }
+    case QOP_REMOVE_HANDLER: {
+        int32_t number = pop();
+        peh_remove(s, er->handlers, number, reinterpret_cast<void *>(static_cast<uintptr_t>(k)));
+        return qrt_next::dispatch;
+    }
+    case QOP_RAISE: {
+        int32_t number = pop();
+        if (number == 0)
+            number = current_exception();
+        if (number)
+            raise(number);
+        return qrt_next::dispatch;
+    }
+    case QOP_NEW_EXCEPTION:
+        er->sequence = er->sequence == UINT32_MAX ? static_cast<uint32_t>(QRO_USER_EXCEPTION_BASE) : er->sequence + 1;
+        push(static_cast<int32_t>(er->sequence));
+        return qrt_next::dispatch;
+    case QOP_LINE:
+        return line_instruction();
+    case QOP_DROP:
+        pop();
+        return qrt_next::dispatch;
+    case QOP_NOP:
+    case QOP_NOP2:
+        return qrt_next::dispatch;
+    case QOP_RESERVE: {
+        auto count = static_cast<uint32_t>(pop());
+        sp -= count;
+        return qrt_next::dispatch;
+    }
+    case QOP_DROP_BYTES: {
+        auto count = static_cast<uint32_t>(pop());
+        sp += count;
+        return qrt_next::dispatch;
+    }
+    case QOP_VALUE_MARK:
+        qrm_mark(er, er->values);
+        push(-1);
+        return qrt_next::dispatch;
+    case QOP_VALUE_RELEASE:
+        qrm_release(er, er->values, 0);
+        return qrt_next::dispatch;
+    default:
+        break;
+    }
+    if (op >= QOP_JUMP_COND8 && op <= 230) {
+        qaddr target = rel8();
+        if (jumps(c, op, true))
+            ip = target;
+        return qrt_next::poll;
+    }
+    if (op >= QOP_JUMP_COND16 && op <= 238) {
+        qaddr target = rel16();
+        if (jumps(c, op, true))
+            ip = target;
+        return qrt_next::poll;
+    }
+    if (op >= QOP_JUMP_STRICT8 && op <= 246) {
+        qaddr target = rel8();
+        if (jumps(c, op, false))
+            ip = target;
+        return qrt_next::poll;
+    }
+    if (op >= QOP_JUMP_STRICT16 && op <= 254) {
+        qaddr target = rel16();
+        if (jumps(c, op, false))
+            ip = target;
+        return qrt_next::poll;
+    }
+    if ((op >= 95 && op <= 129) || (op >= 203 && op <= 208) || op == QOP_SQLCODE || op == QOP_SQLERRM)
+        if (qro_instruction_of(op).name)
+            return value_instruction(op);
+    if ((op >= 148 && op <= 165) || op == QOP_ROW_ID)
+        return cursor_instruction(op);
+    char text[32];
+    std::snprintf(text, sizeof text, "unknown opcode: %d\n", op);
+    ops->message(s, s->host, 0, 5, 0, 0, text);
+    raise(QRO_PROGRAM_ERROR);
+}
+
+// ---- The loop
+
+int32_t machine::run(qaddr return_address)
+{
+    entry_return = return_address;
+    load();
+    er->database[0] = ops->current_connection(s, s->host);
+    if (ops->interrupt_word)
+        interrupt = ops->interrupt_word(s, s->host);
+    if (!interrupt)
+        interrupt = &local_interrupt;
+    e = er->pending;
+    er->pending = 0;
+    er->state = PEI_FINISHED;
+    qrt_next next = qrt_next::poll;
+    for (;;) {
+        try {
+            if (next == qrt_next::poll && *interrupt && ops->interrupt)
+                ops->interrupt(s, s->host, interrupt);
+            if (next != qrt_next::dispatch && e) {
+                int32_t number = e;
+                e = 0;
+                next = raise_now(number);
+                continue;
+            }
+            if (next == qrt_next::host)
+                break;
+            start_ip = ip;
+            uint8_t op = code8();
+            if (op <= QOP_LAST_SPEC) {
+                qaddr a = 0;
+                if (!operand(a)) {
+                    package_instance *pi = static_cast<package_instance *>(m->slots[pending_position]);
+                    elaborate(pi, start_ip);
+                    next = qrt_next::poll;
+                    continue;
+                }
+                next = spec_instruction(op, a);
+            } else {
+                next = core(op);
+            }
+        } catch (const qrt_raise &r) {
+            next = raise_now(r.number);
+        }
+    }
+    save();
+    if (e)
+        er->pending = e;
+    if (er->pending)
+        er->state = PEI_UNHANDLED;
+    return er->state;
+}
+
+int32_t qrt_interpret(execution_record *er, qaddr return_address)
+{
+    machine mc(er);
+    return mc.run(return_address);
+}

@@ -1,0 +1,127 @@
+// The interpreter's register file and the helpers its instruction groups share. One machine
+// lives for one call of qrt_interpret; everything that outlasts the call is saved into the
+// execution record. The core instructions are interpreter.cpp, exceptions and the unwinding
+// loop exceptions.cpp, DATE/NUMBER/conversion value_instructions.cpp, SQL
+// cursor_instructions.cpp.
+#pragma once
+
+#include "runtime_internal.h"
+
+// Thrown inside an instruction to raise an exception; the loop catches it and raises.
+struct qrt_raise {
+    int32_t number;
+};
+
+// What the loop does after an instruction.
+enum class qrt_next { dispatch, poll, check, host };
+
+struct machine {
+    execution_record *er;
+    runtime_session *s;
+    const system_operations_table *ops;
+    // Registers (Part of the record while the machine is not running).
+    qaddr ip = 0, sp = 0, b = 0, i = 0, k = 0, p = 0;
+    package_instance *m = nullptr;
+    int32_t c = 0;
+    int32_t line = 0;
+    int32_t e = 0;
+    qaddr t = 0, x = 0;
+    int32_t n = 0;
+    bool first_reference = false;
+    uint32_t pending_position = 0;   // the package an operand waits for
+    qaddr entry_return = 0;          // return address of an ENTER run at an entry point
+    qaddr start_ip = 0;              // opcode of the instruction being executed
+    int32_t *interrupt = nullptr;
+    int32_t local_interrupt = 0;
+    // The current code window: the region that holds ip.
+    const uint8_t *code_real = nullptr;
+    qaddr code_start = 0;
+    uint32_t code_length = 0;
+    const uint32_t *generation = nullptr;
+    uint32_t code_generation = 0;
+
+    explicit machine(execution_record *record);
+
+    // Registers to and from the record around every call-out and at the end.
+    void save();
+    void load();
+
+    // Code reading at ip (checked against the code's region).
+    const uint8_t *code(uint32_t bytes);
+    uint8_t code8() { return *code(1); }
+    uint32_t code16();
+    uint32_t code32();
+    qaddr rel8();
+    qaddr rel16();
+
+    // Machine memory.
+    uint8_t *at(qaddr a, uint32_t bytes) { return qrm_at(er, a, bytes); }
+    int32_t ld32(qaddr a) { return qrm_get32(er, a); }
+    void st32(qaddr a, int32_t v) { qrm_put32(er, a, v); }
+    int16_t ld16(qaddr a) { return qrm_get16(er, a); }
+    void st16(qaddr a, int16_t v) { qrm_put16(er, a, v); }
+    void push(int32_t v)
+    {
+        sp -= 4;
+        st32(sp, v);
+    }
+    int32_t pop()
+    {
+        int32_t v = ld32(sp);
+        sp += 4;
+        return v;
+    }
+    int32_t peek(uint32_t word = 0) { return ld32(sp + 4 * word); }
+    void poke(uint32_t word, int32_t v) { st32(sp + 4 * word, v); }
+
+    [[noreturn]] void raise(int32_t number) { throw qrt_raise{number}; }
+    void raise_status(int32_t status)
+    {
+        if (status)
+            raise(status);
+    }
+    // Raises the record's pending status left by a value or cursor service.
+    void raise_pending();
+
+    // The unit that runs and its tables.
+    library_unit *unit() const { return m ? m->unit : nullptr; }
+    qaddr data_of(package_instance *) ;
+    void set_data(package_instance *, qaddr);
+    uint32_t instance_handle(package_instance *);
+    package_instance *instance_of(uint32_t handle);
+    void reload_from_frame();
+
+    // Operand decoding; returns false when the instruction must wait for an elaboration.
+    bool operand(qaddr &address);
+    bool general_operand(uint8_t mode, qaddr &address);
+
+    // Frames, calls and elaboration.
+    void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
+    void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
+    bool elaborate(package_instance *, qaddr return_address);
+    qrt_next do_return(uint32_t argument_bytes, bool to_host);
+    qrt_next end_elaboration();
+    package_instance *referenced(uint32_t position);
+
+    // Exceptions (exceptions.cpp).
+    qrt_next raise_now(int32_t number);
+    qrt_next unwind();
+    int32_t current_exception();
+    qaddr innermost_block();
+    void report_line();
+    const char *unit_name(int32_t slot);
+
+    // Instruction groups.
+    qrt_next core(uint8_t op);
+    qrt_next spec_instruction(uint8_t op, qaddr a);
+    qrt_next value_instruction(uint8_t op);
+    qrt_next cursor_instruction(uint8_t op);
+    qrt_next list_operation();
+    qrt_next call_builtin(int32_t number);
+    qrt_next line_instruction();
+
+    int32_t run(qaddr return_address);
+};
+
+// Checked 32-bit integer arithmetic of the instruction set (VALUE_ERROR on overflow).
+int32_t qrt_multiply(machine &, int32_t left, int32_t right);

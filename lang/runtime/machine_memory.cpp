@@ -1,0 +1,304 @@
+// The session's machine address space: regions of real memory (unit code and constants,
+// mark-heap blocks, the interpreter's scratch words) under 32-bit machine addresses, and the
+// checked accesses through which the interpreter and the built-ins touch them.
+//
+// Invariants:
+//  1. A region covers `span` consecutive indices starting at `first`; index 0 is never used,
+//     so machine address 0 is null.
+//  2. Every mapped heap block is a live block of its heap: a release unmaps the blocks it
+//     frees (qrm_release), so no machine address reaches freed memory through a heap.
+//  3. An access is valid only when all of its bytes lie inside one region.
+#include "runtime_internal.h"
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+struct space_region {
+    uint8_t *base;
+    uint32_t length;
+    const void *owner;
+    uint32_t first;
+    uint32_t span;
+    bool writable;
+};
+
+struct qrm_space {
+    std::vector<int32_t> index = std::vector<int32_t>(1u << QRM_INDEX_BITS, -1);
+    std::vector<space_region> regions;
+    std::vector<int32_t> free_ids;
+    std::map<uintptr_t, int32_t> by_base;
+    std::unordered_map<const void *, std::vector<int32_t>> by_owner;
+    uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
+    uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
+};
+
+
+qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
+
+static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
+
+const uint32_t *qrm_generation(runtime_session *s) { return &space_of(s).generation; }
+
+qrm_space *qrm_space_create() { return new qrm_space; }
+void qrm_space_destroy(qrm_space *space) { delete space; }
+
+static const space_region &region_of(execution_record *er, qaddr a)
+{
+    qrm_space &sp = space_of(er->session);
+    int32_t id = sp.index[a >> QRM_OFFSET_BITS];
+    if (id < 0)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return sp.regions[static_cast<size_t>(id)];
+}
+
+const uint8_t *qrm_read(execution_record *er, qaddr a, uint32_t n)
+{
+    const space_region &r = region_of(er, a);
+    uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
+    if (offset + n > r.length)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return r.base + offset;
+}
+
+uint8_t *qrm_at(execution_record *er, qaddr a, uint32_t n)
+{
+    const space_region &r = region_of(er, a);
+    uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
+    if (offset + n > r.length || !r.writable)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return r.base + offset;
+}
+
+const uint8_t *qrm_region(execution_record *er, qaddr a, qaddr *start, uint32_t *length)
+{
+    const space_region &r = region_of(er, a);
+    *start = r.first << QRM_OFFSET_BITS;
+    *length = r.length;
+    return r.base;
+}
+
+int32_t qrm_get32(execution_record *er, qaddr a)
+{
+    int32_t v;
+    std::memcpy(&v, qrm_read(er, a, 4), 4);
+    return v;
+}
+
+void qrm_put32(execution_record *er, qaddr a, int32_t v) { std::memcpy(qrm_at(er, a, 4), &v, 4); }
+
+int16_t qrm_get16(execution_record *er, qaddr a)
+{
+    int16_t v;
+    std::memcpy(&v, qrm_read(er, a, 2), 2);
+    return v;
+}
+
+void qrm_put16(execution_record *er, qaddr a, int16_t v) { std::memcpy(qrm_at(er, a, 2), &v, 2); }
+
+qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner, bool writable)
+{
+    qrm_space &sp = space_of(s);
+    auto *b = static_cast<uint8_t *>(base);
+    auto found = sp.by_base.find(reinterpret_cast<uintptr_t>(b));
+    if (found != sp.by_base.end()) {
+        space_region &r = sp.regions[static_cast<size_t>(found->second)];
+        if (r.length >= length)
+            return r.first << QRM_OFFSET_BITS;
+    }
+    uint32_t span = length == 0 ? 1 : (length + QRM_REGION_MAX - 1) / QRM_REGION_MAX;
+    uint32_t limit = 1u << QRM_INDEX_BITS, first = 1, run = 0;
+    for (uint32_t i = 1; i < limit && run < span; ++i) {
+        if (sp.index[i] >= 0) {
+            run = 0;
+            first = i + 1;
+        } else {
+            ++run;
+        }
+    }
+    if (run < span)
+        pppjmp(s, QRT_CHECK_SPACE_FULL);
+    int32_t id;
+    if (!sp.free_ids.empty()) {
+        id = sp.free_ids.back();
+        sp.free_ids.pop_back();
+    } else {
+        id = static_cast<int32_t>(sp.regions.size());
+        sp.regions.push_back({});
+    }
+    sp.regions[static_cast<size_t>(id)] = {b, length, owner, first, span, writable};
+    for (uint32_t i = 0; i < span; ++i)
+        sp.index[first + i] = id;
+    if (found != sp.by_base.end())
+        found->second = id;
+    else
+        sp.by_base.emplace(reinterpret_cast<uintptr_t>(b), id);
+    sp.by_owner[owner].push_back(id);
+    return first << QRM_OFFSET_BITS;
+}
+
+static void unmap(qrm_space &sp, int32_t id)
+{
+    ++sp.generation;
+    space_region &r = sp.regions[static_cast<size_t>(id)];
+    for (uint32_t i = 0; i < r.span; ++i)
+        sp.index[r.first + i] = -1;
+    auto at = sp.by_base.find(reinterpret_cast<uintptr_t>(r.base));
+    if (at != sp.by_base.end() && at->second == id)
+        sp.by_base.erase(at);
+    r = {};
+    sp.free_ids.push_back(id);
+}
+
+void qrm_unmap_owner(runtime_session *s, const void *owner)
+{
+    qrm_space &sp = space_of(s);
+    auto at = sp.by_owner.find(owner);
+    if (at == sp.by_owner.end())
+        return;
+    for (int32_t id : at->second)
+        unmap(sp, id);
+    sp.by_owner.erase(at);
+}
+
+qaddr qrm_address(runtime_session *s, const void *p)
+{
+    qrm_space &sp = space_of(s);
+    auto u = reinterpret_cast<uintptr_t>(p);
+    auto at = sp.by_base.upper_bound(u);
+    if (at != sp.by_base.begin()) {
+        --at;
+        const space_region &r = sp.regions[static_cast<size_t>(at->second)];
+        if (u - at->first < r.length || (r.length == 0 && u == at->first))
+            return (r.first << QRM_OFFSET_BITS) + static_cast<uint32_t>(u - at->first);
+    }
+    pppjmp(s, QRT_CHECK_BAD_ADDRESS);
+}
+
+// ---- Machine heaps
+//
+// A mark heap whose bytes code can see. Its blocks are regions; its marks and block list live
+// outside machine memory, so that no store of a unit can damage the heap's own records.
+struct machine_heap {
+    struct block {
+        uint8_t *base;
+        uint32_t size;
+        qaddr address;
+    };
+    std::vector<block> blocks;
+    std::vector<qaddr> marks;   // machine address of the free position at each mark
+    qaddr free = 0;             // next free byte of the newest block
+    qaddr limit = 0;            // end of the newest block
+    uint32_t block_size;
+};
+
+enum : uint32_t { HEAP_ALIGN = 8, HEAP_LIMIT = 1u << 26 };
+
+machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size)
+{
+    auto *h = new machine_heap;
+    h->block_size = block_size;
+    return h;
+}
+
+static void drop_block(runtime_session *s, machine_heap *h)
+{
+    machine_heap::block b = h->blocks.back();
+    h->blocks.pop_back();
+    qrm_space &sp = space_of(s);
+    auto at = sp.by_base.find(reinterpret_cast<uintptr_t>(b.base));
+    if (at != sp.by_base.end()) {
+        int32_t id = at->second;
+        auto &ids = sp.by_owner[h];
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) {
+                ids[i] = ids.back();
+                ids.pop_back();
+                break;
+            }
+        unmap(sp, id);
+    }
+    sp.heap_bytes -= b.size;
+    pmpfre(s, b.base, b.size, 2);
+}
+
+void qrm_heap_destroy(runtime_session *s, machine_heap *h)
+{
+    if (!h)
+        return;
+    while (!h->blocks.empty())
+        drop_block(s, h);
+    qrm_unmap_owner(s, h);
+    delete h;
+}
+
+qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
+{
+    runtime_session *s = er->session;
+    if (n > HEAP_LIMIT)
+        pppjmp(s, QRT_CHECK_SPACE_FULL);
+    uint32_t rounded = (n + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    if (h->blocks.empty() || h->limit - h->free < rounded) {
+        uint32_t size = rounded > h->block_size ? rounded : h->block_size;
+        qrm_space &sp = space_of(s);
+        if (sp.heap_bytes + size > QRM_HEAP_TOTAL)
+            pppjmp(s, QRT_CHECK_SPACE_FULL);
+        auto *base = static_cast<uint8_t *>(pmpalc(s, size, 2));
+        sp.heap_bytes += size;
+        qaddr address = qrm_map(s, base, size, h, true);
+        h->blocks.push_back({base, size, address});
+        h->free = address;
+        h->limit = address + size;
+    }
+    qaddr a = h->free;
+    h->free += rounded;
+    std::memset(qrm_at(er, a, rounded), 0, rounded);
+    return a;
+}
+
+qaddr qrm_mark(execution_record *, machine_heap *h)
+{
+    h->marks.push_back(h->free);
+    return static_cast<qaddr>(h->marks.size());
+}
+
+bool qrm_has_mark(const machine_heap *h) { return !h->marks.empty(); }
+
+void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
+{
+    if (h->marks.empty())
+        return;
+    // The mark may come from machine memory that code can write: only a mark the heap
+    // holds may be released to.
+    if (mark > h->marks.size())
+        pppjmp(er->session, QRT_CHECK_BAD_HANDLE);
+    size_t at = mark ? mark - 1 : h->marks.size() - 1;
+    qaddr position = h->marks[at];
+    h->marks.resize(keep ? at + 1 : at);
+    // Blocks after the one that holds the mark position are freed; a mark taken at the very
+    // end of a block stays with that block.
+    while (h->blocks.size() > 1) {
+        const machine_heap::block &b = h->blocks.back();
+        if (position >= b.address && position <= b.address + b.size)
+            break;
+        drop_block(er->session, h);
+    }
+    if (h->blocks.empty())
+        return;
+    h->free = position ? position : h->blocks.back().address;
+    h->limit = h->blocks.back().address + h->blocks.back().size;
+}
+
+qaddr qrm_slot_storage(execution_record *er, qaddr slot)
+{
+    auto storage = static_cast<qaddr>(qrm_get32(er, slot + SLOT_STORAGE));
+    return storage ? storage : slot + SLOT_OWN;
+}
+
+qaddr qrm_slot_allocate(execution_record *er, qaddr slot, uint32_t n)
+{
+    qaddr storage = qrm_take(er, qrt_state(er->session)->slot_heap, n);
+    qrm_put32(er, slot + SLOT_STORAGE, static_cast<int32_t>(storage));
+    return storage;
+}

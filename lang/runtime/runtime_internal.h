@@ -1,0 +1,259 @@
+// The runtime's own records and seams, shared by the interpreter core and the built-in, value
+// and cursor layers of sulvane (never by hosts): the execution record, the machine address
+// space through which m-code sees memory, the built-in interface table, the cursor layer
+// and the character-value calls the interpreter drives, and the NUMBER/DATE calls under
+// their runtime names.
+//
+// Machine addresses. M-code works on 32-bit words, and addresses are words: operands,
+// frame links, slot storage pointers, return addresses. Every byte a unit can reach (its
+// code and constants, frames, values, package data, slot storage) therefore lies in a
+// region of the session's machine space, and a machine address names region and offset:
+// the top QRM_INDEX_BITS bits pick a region (0 is never one, so null stays null), the rest
+// is the offset. Every load and store goes through qrm_at, which checks the whole access
+// against its region, so damaged code meets an internal check, never stray memory.
+// Machine memory holds words in the machine's byte order; only m-code itself is big-endian.
+#pragma once
+
+#include "instruction_set.h"
+#include "numdate.h"
+#include "quarro_engine.h"
+#include "sulvane.h"
+
+typedef uint32_t qaddr;
+
+enum : uint32_t {
+    QRM_OFFSET_BITS = 20,
+    QRM_REGION_MAX = 1u << QRM_OFFSET_BITS,  // longest region one index covers
+    QRM_INDEX_BITS = 12,
+    QRM_HEAP_TOTAL = 256u << 20,             // all machine heaps of a session together
+};
+
+// Internal checks of the interpreter beyond those the Parts number.
+enum : int32_t {
+    QRT_CHECK_BAD_ADDRESS = 52120,   // an access outside every region of the machine space
+    QRT_CHECK_CODE_END = 52121,      // an instruction or operand runs past its code segment
+    QRT_CHECK_SPACE_FULL = 52122,    // no region index or machine heap memory left
+    QRT_CHECK_BAD_HANDLE = 52123,    // a frame or cursor word that names no live record
+    QRT_CHECK_NOT_BUILT = 52124,     // a layer of the runtime this build does not have
+};
+
+struct qrm_space;
+struct machine_heap;
+struct cursor_cache_entry;
+
+// The runtime's session-level record, created by psiinv and hung on the globals record.
+struct qrt_session_state {
+    void *cursor_ring;               // head of the session's cursor ring
+    qrm_space *space;                // machine address space
+    statement_cursor **cursors;      // statement cursors by handle (handle = index + 1)
+    int32_t cursor_count, cursor_capacity;
+    machine_heap *slot_heap;         // slot storage and package data areas: live for the session
+    uint8_t own_language;            // the session made its language handle itself
+};
+qrt_session_state *qrt_state(runtime_session *);
+
+// ---- Execution record
+
+// The unhandled-exception report record.
+struct report_record {
+    int32_t level;
+    const char *call_unit;
+    int32_t call_line;
+    int32_t exception;
+    const char *name;
+    int32_t raise_line;
+    const char *raise_unit;
+    uint8_t suppress;
+};
+
+struct execution_record {
+    qaddr ip;
+    qaddr block;
+    qaddr sp;
+    qaddr frame;
+    qaddr args;
+    package_instance *instance;
+    const numdate::evd_language *date_language;
+    uint32_t *database;              // two words: the connection, 0
+    void **cursor_ring;              // the session's ring head word
+    int32_t pending;                 // pending exception / error word of built-ins
+    machine_heap *frames;            // heap of frames
+    machine_heap *values;            // heap of values
+    uint32_t sequence;
+    uint8_t state;
+    handler_table *handlers;
+    report_record *report;
+    statement_cursor *current_cursor;
+    qaddr package_data;
+    qaddr exit_target;
+    int32_t exit_count;
+    qaddr exit_address;
+    int32_t condition;
+    runtime_session *session;
+    uint32_t parses, executions, takeovers, fetches;
+    qaddr scratch;                   // the interpreter's own words (small literals)
+};
+
+// Layout of frame and block records in machine memory (words).
+enum : uint32_t {
+    FRAME_CALLER = 0, FRAME_BLOCK = 4, FRAME_RETURN = 8, FRAME_LINE = 12, FRAME_ARGS = 16,
+    FRAME_STATIC = 20, FRAME_INSTANCE = 24, FRAME_DATA = 28, FRAME_SIZE = 32,
+    BLOCK_CLEANUP = 0, BLOCK_MARK = 4, BLOCK_LEVEL = 8, BLOCK_EXCEPTION = 12, BLOCK_RAISE_LINE = 16,
+    BLOCK_RAISE_UNIT = 20, BLOCK_ENCLOSING = 24, BLOCK_SIZE = 28,
+};
+
+// ---- Machine memory
+
+// Real bytes [a, a + n) of the machine space, to read or to write; internal check when they
+// leave their region (or, for a write, when the region is read-only: code and constants).
+const uint8_t *qrm_read(execution_record *, qaddr a, uint32_t n);
+uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
+// A counter that changes whenever a region goes away: a cached region is still valid while
+// the counter is what it was when the region was looked up.
+const uint32_t *qrm_generation(runtime_session *);
+// The region that holds a: its real start, machine start and length.
+const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length);
+int32_t qrm_get32(execution_record *, qaddr a);
+void qrm_put32(execution_record *, qaddr a, int32_t v);
+int16_t qrm_get16(execution_record *, qaddr a);
+void qrm_put16(execution_record *, qaddr a, int16_t v);
+// Maps real memory as a region (owner groups regions for qrm_unmap_owner); the same base
+// and length give back the address they had.
+qaddr qrm_map(runtime_session *, void *base, uint32_t length, const void *owner, bool writable);
+void qrm_unmap_owner(runtime_session *, const void *owner);
+// The machine address of real memory inside a mapped region.
+qaddr qrm_address(runtime_session *, const void *p);
+// Machine heaps: mark heaps in machine memory (blocks of block_size bytes or more). A take
+// gives n zeroed bytes; a mark is the machine address of the free position; a release goes
+// back to a mark of the heap (0: the newest), keeping that mark when asked, and frees the
+// blocks above it. Marks are numbered from 1 in the order taken; a mark that the heap does
+// not hold is an internal check.
+machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size);
+void qrm_heap_destroy(runtime_session *, machine_heap *);
+qaddr qrm_take(execution_record *, machine_heap *, uint32_t n);
+qaddr qrm_mark(execution_record *, machine_heap *);
+void qrm_release(execution_record *, machine_heap *, qaddr mark, bool keep = false);
+bool qrm_has_mark(const machine_heap *);
+
+// Character and number slots: capacity or constraint word, storage pointer, own area.
+enum : uint32_t { SLOT_STORAGE = 4, SLOT_OWN = 8 };
+// The slot's storage: its storage pointer, or its own area when that is null.
+qaddr qrm_slot_storage(execution_record *, qaddr slot);
+// Gives a slot its own storage of n bytes (first store of a slot without storage): taken
+// from the session's slot heap, so that it lives as long as any owner of the slot can.
+qaddr qrm_slot_allocate(execution_record *, qaddr slot, uint32_t n);
+
+// ---- Statement cursors as m-code sees them: one word, a handle of the session.
+uint32_t qrt_cursor_handle(execution_record *, statement_cursor *);
+statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null for 0
+
+// ---- Built-in interface table (entries 1 to 73; entry 0 unused)
+// A handler reads its argument cells at `args` (machine address) and writes its result
+// cells there; it reports failure through the execution record's pending word.
+typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
+enum : int32_t { QRO_BUILTIN_COUNT = 73 };
+extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
+
+// ---- Cursor layer
+struct cursor_item {
+    int32_t position;
+    void *value;
+    int32_t length;
+    uint8_t datatype;
+    int16_t *indicator;
+    uint16_t returned_length;  // define items: written by the host's fetch
+};
+
+struct cursor_item_list {
+    int32_t capacity;
+    int32_t count;
+    cursor_item *items;
+};
+
+struct cursor_cache_entry {
+    cursor_item_list *binds;
+    cursor_item_list *defines;
+    uint8_t state;
+    uint32_t database_cursor;
+    cursor_cache_entry *ring_next;
+    cursor_cache_entry *stack_next;
+    statement_cursor *owner;
+    uint8_t flags;
+    uint8_t age;
+    uint8_t row_id[16];
+    uint8_t open;
+    uint32_t rows;
+    uint32_t second;
+    uint8_t found;
+};
+
+struct statement_cursor {
+    int32_t bind_capacity;
+    int32_t define_capacity;
+    const uint8_t *text;             // counted text: 16-bit length, then the statement
+    cursor_cache_entry *current;
+    cursor_cache_entry *spares;
+    uint8_t implicit;
+    statement_cursor *next_in_unit;  // the unit's list of statement cursors
+};
+
+enum : uint8_t {
+    CURSOR_FREE = 0, CURSOR_NO_CURSOR = 1, CURSOR_OPENED = 2, CURSOR_PARSED = 3, CURSOR_EXECUTED = 5,
+    CURSOR_SINGLE_FETCH = 6, CURSOR_ROW = 7, CURSOR_NO_MORE = 8, CURSOR_CLOSED = 9,
+};
+
+void cuh_ring_create(execution_record *, mark_heap *, int32_t count);
+statement_cursor *cuh_create(execution_record *, int32_t define_capacity, int32_t bind_capacity,
+                             const uint8_t *text, mark_heap *, bool implicit, library_unit *);
+// The statement cursors of a unit are listed from library_unit::open_cursors through
+// statement_cursor::next_in_unit.
+statement_cursor *cuhalc2(execution_record *, int32_t define_capacity, int32_t bind_capacity,
+                          const uint8_t *text, mark_heap *);
+void cuh_prepare(execution_record *, statement_cursor *);
+void cuh_release(execution_record *, statement_cursor *, uint32_t connection);
+void cuh_add_bind(execution_record *, statement_cursor *, int32_t position, int32_t datatype, int32_t length,
+                  void *value, int16_t *indicator);
+void cuhdfn(execution_record *, statement_cursor *, int32_t position, int32_t datatype, int32_t length,
+            void *value, int16_t *indicator);
+void cuh_execute(statement_cursor *, execution_record *, int32_t *status);
+uint32_t cuh_fetch_one(execution_record *, statement_cursor *, uint32_t connection, int32_t *status);
+int32_t cuh_fetch(execution_record *, statement_cursor *, uint32_t connection, int32_t *status,
+                  bool defines_every_time);
+void cuh_close(statement_cursor *, int32_t *status);
+void cuhclo(execution_record *, statement_cursor *, runtime_session *, mark_heap *);
+int32_t cuh_close_cached(execution_record *);
+
+// ---- Character values (slot and storage addresses are machine addresses)
+int32_t evcstu(execution_record *, int16_t null_flag, uint16_t length, const uint8_t *characters, qaddr slot);
+int32_t evcsty(execution_record *, const uint8_t *counted, qaddr slot, int16_t null_flag);
+int32_t evc_concatenate(execution_record *, qaddr left, qaddr right, qaddr slot);
+int32_t evc_compare(execution_record *, qaddr left, qaddr right);
+void evc_error_text(execution_record *, qaddr slot, int32_t code, int32_t *status);
+void evc_from_integer(execution_record *, qaddr slot, int32_t value, int32_t *status);
+int32_t evc_to_integer(execution_record *, const uint8_t *counted, int32_t *status);
+
+// ---- NUMBER and DATE under the runtime's names (numdate does the work)
+int32_t evnsto(execution_record *, const uint8_t *value, qaddr slot, uint8_t null_flag, uint8_t round);
+int32_t evnstu(execution_record *, int32_t count, const uint8_t *bytes, qaddr slot, int16_t null_flag,
+               uint8_t round);
+int32_t evnnb4(execution_record *, const uint8_t *value, int32_t *status);
+void evnneg(execution_record *, uint8_t *value);
+int32_t evn_truncated(execution_record *, const uint8_t *value);
+void evn_from_integer(execution_record *, const void *source, int32_t width, uint8_t *out, uint8_t *out_length);
+void evn_text_to_number(execution_record *, qaddr slot, const uint8_t *counted, int32_t *status);
+void evn_fraction(execution_record *, uint8_t *out, const uint8_t *value);
+int32_t evn_scale(execution_record *, const uint8_t *bytes);
+int32_t evn_constraint_fit(execution_record *, int32_t constraint, const uint8_t *value, bool *cut, bool *edge);
+int32_t evn_sign(const uint8_t *bytes, int32_t length);
+int32_t evn_sqrt(const uint8_t *bytes, int32_t length, uint8_t *out);
+int32_t evdtxt(execution_record *, const uint8_t *date, qaddr slot, const uint8_t *mask, int32_t *error);
+void evdmbn(execution_record *, qaddr slot, const uint8_t *date1, const uint8_t *date2, int32_t *error);
+
+// ---- The interpreter
+// Runs the record from its registers to completion, a stop or an unhandled exception;
+// returns the completion state. `return_address` is the return address of an ENTER that
+// runs at an entry point (0 for a host call).
+int32_t qrt_interpret(execution_record *, qaddr return_address);
+// The machine address of a unit's code start and constant area (mapping them on first use).
+qaddr qrt_code_base(execution_record *, library_unit *);
+qaddr qrt_constant_base(execution_record *, library_unit *);

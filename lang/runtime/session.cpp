@@ -1,0 +1,489 @@
+// Runtime sessions and execution records: opening and closing a session, creating,
+// preparing, running, stopping, aborting and destroying execution records, and the bind
+// and define item queries of the host's database callbacks.
+//
+// Entry points: psiinv, psitrm, psitrp, ppitrm, psivsn, the ppi accessors, the pei entries
+// (each arms the internal-error exit around its pep procedure), pepcbr, pssbig, pssdig,
+// pssadk. The interpreter itself is interpreter.cpp; exceptions are exceptions.cpp.
+#include "runtime_internal.h"
+
+#include "langsupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+qrm_space *qrm_space_create();
+void qrm_space_destroy(qrm_space *);
+
+// The scratch words of a record: the small-literal temporary of the operand decoder.
+// Frames and values take their blocks in larger pieces than the engine's 1000 bytes: every
+// block is a region of the machine space, and fewer of them keep deep recursion in reach.
+enum : uint32_t { SCRATCH_SIZE = 16, FRAME_BLOCK_SIZE = 16384, VALUE_BLOCK_SIZE = 4096, SLOT_BLOCK_SIZE = 4096 };
+
+int32_t psiinv(runtime_session *s, session_globals *g, unit_table *t, const system_operations_table *ops,
+               void *host, uint32_t version, const psi_extras *extras)
+{
+    char setting[128];
+    if (ls_default_setting(setting, sizeof setting) != 0)
+        std::strcpy(setting, "AMERICAN_AMERICA.US7ASCII");
+    std::memset(s, 0, sizeof *s);
+    std::memset(g, 0, sizeof *g);
+    std::memset(t, 0, sizeof *t);
+    s->globals = g;
+    s->units = t;
+    s->host = host;
+    g->ops = ops;
+    g->alloc_tag = 2;
+    auto *state = new qrt_session_state{};
+    state->space = qrm_space_create();
+    g->cursor_ring = state;
+    state->slot_heap = qrm_heap_create(s, SLOT_BLOCK_SIZE);
+    return qro_guarded(s, int32_t{0}, [&] {
+        qrosci(s);
+        qropci(s);
+        if (version != 0)
+            s->interface_version = version;
+        const char *prefix = nullptr;
+        if (extras && s->interface_version > PSI_VERSION_BUILTIN_ROWS) {
+            g->builtin_rows = extras->builtin_rows;
+            g->builtin_count = extras->builtin_count;
+            if (s->interface_version > PSI_VERSION_LANGUAGE) {
+                s->language = extras->language;
+                prefix = extras->message_prefix;
+            }
+        }
+        auto *env = static_cast<ls_env *>(std::malloc(ls_env_size()));
+        if (env && ls_env_init(env, setting) == 0) {
+            s->language_env = env;
+        } else {
+            std::free(env);
+        }
+        if (!s->language && s->language_env) {
+            // The session made this handle itself, so its end frees it again.
+            auto *handle = static_cast<ls_handle *>(pmpalc(s, sizeof(ls_handle), 2));
+            *handle = *ls_env_default_handle(s->language_env);
+            s->language = handle;
+            state->own_language = 1;
+        }
+        t->facility = prefix && *prefix ? prefix : "QRO";
+        const char *options = ops->option(s, host);
+        bool supplied = options && std::strchr(options, 'S');
+        qroins(s);
+        if (supplied)
+            g->alloc_tag = 2;
+        return 0;
+    });
+}
+
+int32_t psitrm(runtime_session *s)
+{
+    return qro_guarded(s, int32_t{0}, [&] {
+        qro_free_units(s);
+        pcm_free_instances(s);
+        return 0;
+    });
+}
+
+int32_t psitrp(runtime_session *s)
+{
+    qrt_session_state *state = qrt_state(s);
+    if (state && state->own_language && s->language)
+        pmpfre(s, const_cast<ls_handle *>(s->language), sizeof(ls_handle), 2);
+    s->language = nullptr;
+    if (s->language_env) {
+        ls_env_end(s->language_env);
+        std::free(s->language_env);
+        s->language_env = nullptr;
+    }
+    pcm_close_messages(s);
+    if (state) {
+        std::free(state->cursors);
+        qrm_heap_destroy(s, state->slot_heap);
+        qrm_space_destroy(state->space);
+        delete state;
+        s->globals->cursor_ring = nullptr;
+    }
+    return 0;
+}
+
+// Closes the database cursors that the statement cursors of a unit and of its children keep.
+static void close_unit_cursors(runtime_session *s, library_unit *u, uint32_t connection)
+{
+    for (; u; u = u->next_sibling) {
+        for (auto *c = static_cast<statement_cursor *>(u->open_cursors); c; c = c->next_in_unit) {
+            cursor_cache_entry *e = c->current;
+            if (!e)
+                continue;
+            s->globals->ops->close_cursor(s, s->host, connection, e->database_cursor);
+            e->state = CURSOR_CLOSED;
+            e->open = 0;
+        }
+        close_unit_cursors(s, u->first_child, connection);
+    }
+}
+
+int32_t ppitrm(runtime_session *s)
+{
+    return qro_guarded(s, int32_t{0}, [&] {
+        if (library_unit *root = plproo(s))
+            close_unit_cursors(s, root, s->globals->ops->current_connection(s, s->host));
+        return 0;
+    });
+}
+
+const char *psivsn(void *word, uint32_t *version, uint32_t *second) { return qrover(word, version, second); }
+
+session_globals *ppiepc(runtime_session *s) { return s->globals; }
+
+unit_table *ppiesc(runtime_session *s) { return s->units; }
+
+int32_t ppiisd(runtime_session *s, const system_operations_table *ops)
+{
+    if (!s->globals->ops)
+        return 1;
+    s->globals->ops = ops;
+    return 0;
+}
+
+int32_t ppiicc(runtime_session *s, void *host)
+{
+    if (!s->globals->ops)
+        return 1;
+    s->host = host;
+    return 0;
+}
+
+void *ppiecc(runtime_session *s) { return s->host; }
+
+// ---- Execution records
+
+execution_record *pepacs(runtime_session *s)
+{
+    const system_operations_table *ops = s->globals->ops;
+    auto *er = static_cast<execution_record *>(ops->allocate(s, s->host, sizeof(execution_record), 0, 2));
+    if (!er)
+        return nullptr;
+    std::memset(er, 0, sizeof *er);
+    er->session = s;
+    return er;
+}
+
+execution_record *peiacs(runtime_session *s)
+{
+    return qro_guarded(s, static_cast<execution_record *>(nullptr), [&] { return pepacs(s); });
+}
+
+// First use of a record: its database block, heaps, handler table and report record, and on
+// the session's first record the session heap and the cursor ring.
+static void first_use(runtime_session *s, execution_record *er)
+{
+    const system_operations_table *ops = s->globals->ops;
+    auto *database = static_cast<uint32_t *>(ops->allocate(s, s->host, 8, 0, 2));
+    if (!database) {
+        pcmsg2(s, QRO_MSG_NO_MEMORY, 4, 0, 0, 0, "");
+        throw qro_abort{};
+    }
+    er->database = database;
+    database[0] = ops->current_connection(s, s->host);
+    database[1] = 0;
+    er->frames = qrm_heap_create(s, FRAME_BLOCK_SIZE);
+    er->values = qrm_heap_create(s, VALUE_BLOCK_SIZE);
+    qrt_session_state *state = qrt_state(s);
+    er->cursor_ring = &state->cursor_ring;
+    if (!s->globals->session_heap) {
+        s->globals->session_heap = phpcre(s, 1000, 1000);
+        cuh_ring_create(er, s->globals->session_heap, ops->cursor_cache_size(s, s->host));
+    }
+    er->sequence = QRO_USER_EXCEPTION_BASE;
+    er->handlers = peh_create(s);
+    er->report = static_cast<report_record *>(pmpalc(s, sizeof(report_record), 2));
+    std::memset(er->report, 0, sizeof *er->report);
+    er->date_language = &numdate::evd_english();
+    void *scratch = pmpalc(s, SCRATCH_SIZE, 2);
+    std::memset(scratch, 0, SCRATCH_SIZE);
+    er->scratch = qrm_map(s, scratch, SCRATCH_SIZE, er, true);
+}
+
+static bool handlers_registered(const handler_table *t)
+{
+    for (int32_t i = 0; i < t->capacity; ++i)
+        if (t->slots[i].key != HANDLER_EMPTY && t->slots[i].key != HANDLER_DELETED)
+            return true;
+    return false;
+}
+
+int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    if (!u || u->state != UNIT_LOADED)
+        pppjmp(s, 54901);
+    if (!er)
+        pppjmp(s, 54902);
+    if (er->frames) {
+        if (!er->handlers)
+            pppjmp(s, 54905);
+        if (handlers_registered(er->handlers))
+            pppjmp(s, 54906);
+        if (qrm_has_mark(er->values))
+            pppjmp(s, 54907);
+        if (qrm_has_mark(er->frames))
+            pppjmp(s, 54908);
+        er->ip = er->block = er->sp = er->frame = er->args = 0;
+        er->instance = nullptr;
+        er->pending = 0;
+        std::memset(er->report, 0, sizeof *er->report);
+        er->current_cursor = nullptr;
+        er->package_data = 0;
+        er->state = PEI_FINISHED;
+        er->exit_target = er->exit_address = 0;
+        er->exit_count = 0;
+        er->condition = 0;
+    } else {
+        first_use(s, er);
+    }
+    s->failure = s->status = s->check = 0;
+    if (u->body_slot)
+        u = qro_unit(s, u->body_slot);
+    if (!u)
+        pppjmp(s, 54901);
+    package_instance *p = pcmgmo(s, u->slot);
+    if (!p)
+        p = pcmamo(s, u->slot);
+    er->instance = p;
+    if (entry >= 0 && entry < u->entry_count && u->entries[entry]) {
+        entry_record *e = u->entries[entry];
+        if (e->offset >= static_cast<uint32_t>(u->code.length))
+            pppjmp(s, QRT_CHECK_CODE_END);
+        e->address = u->code.data + e->offset;
+        er->ip = qrt_code_base(er, u) + e->offset;
+        er->args = 0;
+        return 0;
+    }
+    er->pending = QRO_PROGRAM_ERROR;
+    return 3;
+}
+
+int32_t peiics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
+{
+    return qro_guarded(s, int32_t{1}, [&] { return pepics(s, er, u, entry); });
+}
+
+int32_t pepicl(runtime_session *s, execution_record *er, library_unit *u) { return pepics(s, er, u, 1); }
+
+int32_t peiicl(runtime_session *s, execution_record *er, library_unit *u)
+{
+    return qro_guarded(s, int32_t{1}, [&] { return pepics(s, er, u, 1); });
+}
+
+int32_t peprrc(runtime_session *s, execution_record *er)
+{
+    if (!er || !er->frames)
+        pppjmp(s, 54902);
+    return qrt_interpret(er, 0);
+}
+
+int32_t peirrc(runtime_session *s, execution_record *er)
+{
+    return qro_guarded(s, int32_t{1}, [&] { return peprrc(s, er); });
+}
+
+int32_t peisef(runtime_session *s, execution_record *er)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        if (!er)
+            pppjmp(s, 54902);
+        er->state = PEI_STOPPED;
+        return 0;
+    });
+}
+
+static int32_t abort_run(execution_record *er)
+{
+    if (er->state != PEI_STOPPED)
+        return 0;
+    er->pending = QRO_EXCEPTION_ABORT;
+    er->report->suppress = 1;
+    int32_t state = qrt_interpret(er, 0);
+    er->report->suppress = 0;
+    return state;
+}
+
+int32_t peiabo(runtime_session *s, execution_record *er)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        if (!er)
+            pppjmp(s, 54902);
+        return abort_run(er);
+    });
+}
+
+static void destroy(runtime_session *s, execution_record *er)
+{
+    const system_operations_table *ops = s->globals->ops;
+    if (er->scratch)
+        pmpfre(s, qrm_at(er, er->scratch, SCRATCH_SIZE), SCRATCH_SIZE, 2);
+    qrm_unmap_owner(s, er);
+    qrm_heap_destroy(s, er->frames);
+    qrm_heap_destroy(s, er->values);
+    if (er->report)
+        pmpfre(s, er->report, sizeof(report_record), 2);
+    peh_destroy(s, er->handlers);
+    if (er->database)
+        ops->free(s, s->host, er->database, 8, 0, 2);
+    ops->free(s, s->host, er, sizeof(execution_record), 0, 2);
+}
+
+int32_t peidcs(runtime_session *s, execution_record *er)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        if (er)
+            destroy(s, er);
+        return 0;
+    });
+}
+
+int32_t peisex(runtime_session *s, execution_record *er, int32_t exception)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        if (!er)
+            pppjmp(s, 54902);
+        er->pending = exception;
+        return exception;
+    });
+}
+
+int32_t peigex(runtime_session *s, execution_record *er)
+{
+    return qro_guarded(s, int32_t{-QRO_PROGRAM_ERROR}, [&] {
+        if (!er)
+            pppjmp(s, 54902);
+        return er->pending;
+    });
+}
+
+const char *peigxn(void *, int32_t exception)
+{
+    static const struct {
+        int32_t number;
+        const char *name;
+    } names[] = {
+        {1, "DUP_VAL_ON_INDEX"},   {41, "TIMEOUT_ON_RESOURCE"}, {49, "TRANSACTION_BACKED_OUT"},
+        {100, "NO_DATA_FOUND"},    {1403, "NO_DATA_FOUND"},     {1001, "INVALID_CURSOR"},
+        {1012, "NOT_LOGGED_ON"},   {1017, "LOGIN_DENIED"},      {1427, "TOO_MANY_ROWS"},
+        {1476, "ZERO_DIVIDE"},     {1722, "INVALID_NUMBER"},    {6500, "STORAGE_ERROR"},
+        {6501, "PROGRAM_ERROR"},   {6502, "VALUE_ERROR"},       {6511, "CURSOR_ALREADY_OPEN"},
+    };
+    int64_t n = exception < 0 ? -static_cast<int64_t>(exception) : exception;
+    for (const auto &row : names)
+        if (row.number == n)
+            return row.name;
+    return nullptr;
+}
+
+// Closes the statement cursors of a unit and of every unit below it.
+static void close_statement_cursors(runtime_session *s, execution_record *er, library_unit *u)
+{
+    if (package_instance *p = pcmgmo(s, u->slot))
+        for (auto *c = static_cast<statement_cursor *>(u->open_cursors); c; c = c->next_in_unit)
+            cuhclo(er, c, s, &p->heap);
+    for (library_unit *child = u->first_child; child; child = child->next_sibling)
+        close_statement_cursors(s, er, child);
+}
+
+int32_t peicoc(runtime_session *s, execution_record *er, library_unit *u)
+{
+    return qro_guarded(s, int32_t{0}, [&] {
+        if (er && u)
+            close_statement_cursors(s, er, u);
+        return 0;
+    });
+}
+
+int32_t peicfr(void *, execution_record *er)
+{
+    runtime_session *s = er->session;
+    return qro_guarded(s, int32_t{0}, [&] { return cuh_close_cached(er); });
+}
+
+runtime_session *peigpc(execution_record *er) { return er->session; }
+
+int32_t pepcbr(execution_record *er, uint8_t *state, int32_t *exception)
+{
+    switch (*state) {
+    case PEI_FINISHED:
+        *exception = 0;
+        return 0;
+    case PEI_STOPPED:
+        *state = static_cast<uint8_t>(abort_run(er));
+        [[fallthrough]];
+    case PEI_UNHANDLED:
+        *exception = er->pending;
+        destroy(er->session, er);
+        return 1;
+    default:
+        pppjmp(er->session, 54903);
+    }
+}
+
+// ---- Bind and define item queries
+
+static const cursor_item *find_item(runtime_session *s, statement_cursor *c, int32_t item, bool defines)
+{
+    cursor_cache_entry *e = c ? c->current : nullptr;
+    if (!e)
+        pppjmp(s, 60101);
+    const cursor_item_list *list = defines ? e->defines : e->binds;
+    if (!list)
+        pppjmp(s, 60102);
+    if (item > list->count + 1)
+        pppjmp(s, 60103);
+    for (int32_t i = list->count - 1; i >= 0; --i)
+        if (list->items[i].position == item)
+            return &list->items[i];
+    pppjmp(s, 60104);
+}
+
+int32_t pssbig(runtime_session *s, void *, statement_cursor *c, int32_t item, int32_t *datatype, int32_t *kind,
+               int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator)
+{
+    const cursor_item *it = find_item(s, c, item, false);
+    *datatype = it->datatype;
+    if (it->value) {
+        *kind = 2;
+        *value_word = 0;
+        *buffer = it->value;
+        *length = it->length;
+        *indicator = it->indicator;
+    } else {
+        *kind = 1;
+        *value_word = it->length;
+    }
+    return 0;
+}
+
+int32_t pssdig(runtime_session *s, void *, statement_cursor *c, int32_t item, int32_t *datatype, int32_t *kind,
+               int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator,
+               uint16_t **return_length, int32_t *zero1, int32_t *zero2)
+{
+    auto *it = const_cast<cursor_item *>(find_item(s, c, item, true));
+    *datatype = it->datatype;
+    if (it->value) {
+        *kind = 2;
+        *value_word = 0;
+        *buffer = it->value;
+        *length = it->length;
+        *indicator = it->indicator;
+        *return_length = &it->returned_length;
+        *zero1 = 0;
+        *zero2 = 0;
+    } else {
+        *kind = 1;
+        *value_word = it->length;
+    }
+    return 0;
+}
+
+library_unit *pssadk(runtime_session *s, library_unit *parent, int32_t slot)
+{
+    library_unit *u = qro_unit(s, slot);
+    return u ? plpaia(s, parent, u) : nullptr;
+}

@@ -1,0 +1,87 @@
+// The Quarro runtime's entries for its hosts: opening and closing a runtime session, running
+// compiled units through execution records, the bind and define item queries that the host's
+// database callbacks use, and the exception-number mappings. Session records are the engine
+// base's (quarro_engine.h); the host allocates them and hands them to psiinv.
+#pragma once
+
+#include "quarro_engine.h"
+
+struct execution_record;
+struct statement_cursor;
+
+// The four words that follow the interface version of psiinv: the host's built-in unit
+// table and its row count (read above version 10021), the language handle and the message
+// prefix (read above version 10035).
+struct psi_extras {
+    const qro_builtin_row *builtin_rows;
+    int32_t builtin_count;
+    const ls_handle *language;
+    const char *message_prefix;
+};
+
+enum : uint32_t { PSI_VERSION_BUILTIN_ROWS = 10021, PSI_VERSION_LANGUAGE = 10035, PSI_VERSION_DEFAULT = 10036 };
+
+// Completion states of a run.
+enum : uint8_t { PEI_FINISHED = 0, PEI_STOPPED = 2, PEI_UNHANDLED = 3 };
+
+// Exception numbers the runtime itself raises or reserves.
+enum : int32_t {
+    QRO_DUP_VAL_ON_INDEX = 1,
+    QRO_NO_DATA_FOUND = 1403,
+    QRO_INVALID_CURSOR = 1001,
+    QRO_TOO_MANY_ROWS = 1427,
+    QRO_ZERO_DIVIDE = 1476,
+    QRO_INVALID_NUMBER = 1722,
+    QRO_STORAGE_ERROR = 6500,
+    QRO_PROGRAM_ERROR = 6501,
+    QRO_VALUE_ERROR = 6502,
+    QRO_CURSOR_ALREADY_OPEN = 6511,
+    QRO_EXCEPTION_OTHERS = 100003,
+    QRO_EXCEPTION_ABORT = 100004,
+    QRO_USER_EXCEPTION_BASE = 1000000,
+};
+
+// ---- Session calls
+int32_t psiinv(runtime_session *, session_globals *, unit_table *, const system_operations_table *, void *host,
+               uint32_t interface_version, const psi_extras *extras);
+int32_t psitrm(runtime_session *);
+int32_t psitrp(runtime_session *);
+int32_t ppitrm(runtime_session *);
+const char *psivsn(void *, uint32_t *version, uint32_t *second);
+session_globals *ppiepc(runtime_session *);
+unit_table *ppiesc(runtime_session *);
+int32_t ppiisd(runtime_session *, const system_operations_table *);
+int32_t ppiicc(runtime_session *, void *host);
+void *ppiecc(runtime_session *);
+
+// ---- Execution calls (pei arms the internal-error exit, pep expects it armed)
+execution_record *peiacs(runtime_session *);
+execution_record *pepacs(runtime_session *);
+int32_t peiicl(runtime_session *, execution_record *, library_unit *);
+int32_t pepicl(runtime_session *, execution_record *, library_unit *);
+int32_t peiics(runtime_session *, execution_record *, library_unit *, int32_t entry);
+int32_t pepics(runtime_session *, execution_record *, library_unit *, int32_t entry);
+int32_t peirrc(runtime_session *, execution_record *);
+int32_t peprrc(runtime_session *, execution_record *);
+int32_t peisef(runtime_session *, execution_record *);
+int32_t peiabo(runtime_session *, execution_record *);
+int32_t peidcs(runtime_session *, execution_record *);
+int32_t peisex(runtime_session *, execution_record *, int32_t exception);
+int32_t peigex(runtime_session *, execution_record *);
+const char *peigxn(void *, int32_t exception);
+int32_t peicoc(runtime_session *, execution_record *, library_unit *);
+int32_t peicfr(void *, execution_record *);
+runtime_session *peigpc(execution_record *);
+int32_t pepcbr(execution_record *, uint8_t *state, int32_t *exception);
+
+// ---- Bind and define item queries (host execute and fetch callbacks)
+int32_t pssbig(runtime_session *, void *, statement_cursor *, int32_t item, int32_t *datatype, int32_t *kind,
+               int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator);
+int32_t pssdig(runtime_session *, void *, statement_cursor *, int32_t item, int32_t *datatype, int32_t *kind,
+               int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator,
+               uint16_t **return_length, int32_t *zero1, int32_t *zero2);
+library_unit *pssadk(runtime_session *, library_unit *, int32_t slot);
+
+// ---- Exception numbers and SQL codes
+int32_t coxeno(void *, int32_t exception);
+int32_t coxeni(int32_t sql_code);

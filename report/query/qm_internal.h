@@ -1,0 +1,55 @@
+// Helpers shared by the statement services of the query manager: the clock of the timing
+// accumulators, texts and blocks from the ca context, the database-error report, and the
+// call-interface work the statement files share. Not part of the library's interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zelbrod.h"
+
+namespace qm {
+
+// Reads the clock only when timing is on, so that statements without timing pay nothing.
+class Stopwatch {
+public:
+    explicit Stopwatch(bool on) : on_(on), start_(on ? guqostmu() : 0) {}
+    uint32_t elapsed() const { return on_ ? guqostmu() - start_ : 0; }
+    void add_to(uint32_t &accumulator) const { if (on_) accumulator += elapsed(); }
+private:
+    bool on_;
+    uint32_t start_;
+};
+
+inline void add_time(ros_description *d, int slot, const Stopwatch &watch)
+{
+    if (d && d->timing)
+        d->times[slot] += watch.elapsed();
+}
+
+// A zero-filled block from the context's allocator; 0x102A0010 is pushed when it fails.
+void *allocate(ca_context *context, size_t size);
+// A copy of a text (length bytes, or up to its NUL when length is negative) from the
+// context's allocator; null with 0x102A0010 pushed when it fails.
+char *copy_text(ca_context *context, const char *text, long length = -1);
+// Releases a block through the memory record (the caller's) or else the context.
+void release(ca_context *context, ro_memory *memory, void *block);
+// Pushes code (and returns it).
+uint32_t fail(ca_context *context, uint32_t code);
+// Reports a database error as message 300 and returns 300.
+uint32_t database_error(ros_session *session, ca_context *context, int32_t code,
+                        upi_logon_area *logon, const char *text);
+
+// The segment manager of the context: long values live in its memory segments.
+inline void *segment_manager(ca_context *context) { return context ? context->rem_context : nullptr; }
+
+// Server kind from a banner and the version number the interface gives with it.
+int32_t banner_kind(ca_context *context, const char *banner, int version);
+
+// Terminator length the data cache adds to a value of the type (1 for 1 and 8, else 0).
+uint32_t terminator_length(uint8_t value_type);
+
+// Releases a multimedia reference list with its references (null is ignored).
+void free_references(ca_context *context, ro_memory *memory, ca_list *references);
+
+}  // namespace qm

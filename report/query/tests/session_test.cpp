@@ -1,0 +1,139 @@
+// Sessions: server kinds from banners, classes, callbacks, logon and logoff on the SQLite
+// file and the PostgreSQL test server, refused logons, and the ODBC adapter's failure path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../qm_internal.h"
+#include "qm_fixture.h"
+
+namespace {
+
+using qmtest::Context;
+using qmtest::Database;
+
+TEST(Session, BannerClassification)
+{
+    Context t;
+    struct Case { const char *banner; int version; int32_t kind; int32_t server_class; int32_t dialect; } cases[] = {
+        {"Acme SQL Server 6.5 on a Quendal gateway", 0, 7, 4, 1},
+        {"Tobrast to DB2 gateway 2.1", 0, 6, 3, 2},
+        {"tobrast TO db2 gateway", 0, 6, 3, 2},
+        {"Quendal7 Server Release 5.1.0", 51000, 3, 2, 0},
+        {"Quendal Server Release 6.0", 0x06000000, 4, 2, 0},
+        {"Quendal Server Release 7.3", 70300, 5, 2, 0},
+        {"Quendal Database Server Release 7.3.0.0.0 - Production (SQLite 3)", (7 << 24) | (3 << 20), 5, 2, 0},
+        {"Some other database 1.0", 10000, 7, 4, 1},
+        {"", 0, 7, 4, 1},
+    };
+    for (const Case &k : cases) {
+        int32_t kind = qm::banner_kind(t.c, k.banner, k.version);
+        EXPECT_EQ(kind, k.kind) << k.banner;
+        int32_t server_class = -1;
+        EXPECT_EQ(rosdtnam(t.session, t.c, kind, &server_class), 0u);
+        EXPECT_EQ(server_class, k.server_class) << k.banner;
+        EXPECT_EQ(rosdtas(&kind), kind >= 2 && kind <= 6) << k.banner;
+    }
+    int32_t untouched = 9;
+    EXPECT_EQ(rosdtnam(t.session, t.c, 8, &untouched), 0u);
+    EXPECT_EQ(untouched, 9);
+    EXPECT_EQ(rosdtas(nullptr), 0);
+    // Past an "ODBC", only as many characters are searched as follow it.
+    EXPECT_EQ(qm_banner_contains(t.c, "ODBC driver for SQL Server", "sql server"), 1u);
+    EXPECT_EQ(qm_banner_contains(t.c, "Quendal ODBC SQL Server", "SQL Server"), 0u);
+}
+
+uint32_t count_call(uintptr_t user, uint32_t) { return ++*reinterpret_cast<uint32_t *>(user), 0; }
+void count_after(uintptr_t user, uint32_t) { ++*reinterpret_cast<uint32_t *>(user); }
+
+TEST(Session, CallbacksAreCopiedOnlyFromASessionThatHasThem)
+{
+    Context t;
+    uint32_t calls = 0;
+    ros_session_settings settings{1, count_call, reinterpret_cast<uintptr_t>(&calls), count_call,
+                                  reinterpret_cast<uintptr_t>(&calls), count_after, reinterpret_cast<uintptr_t>(&calls)};
+    ros_session *with = nullptr, *copy = nullptr;
+    ASSERT_EQ(rossesin(t.c, nullptr, &settings, &with), 0u);
+    ASSERT_EQ(rossesin(t.c, nullptr, nullptr, &copy), 0u);
+    EXPECT_EQ(with->flags, uint32_t(ROS_SESSION_CALLBACKS | ROS_SESSION_READY));
+    EXPECT_EQ(copy->flags, uint32_t(ROS_SESSION_READY));
+    rossesal(copy, nullptr, nullptr, with);
+    EXPECT_EQ(copy->flags & ROS_SESSION_CALLBACKS, uint32_t(ROS_SESSION_CALLBACKS));
+    EXPECT_EQ(copy->after, count_after);
+    rossesal(copy, nullptr, nullptr, t.session);
+    EXPECT_EQ(copy->flags & ROS_SESSION_CALLBACKS, 0u);
+    EXPECT_EQ(copy->after, count_after);
+    EXPECT_LT(guqostm(copy), 60000u);
+    EXPECT_EQ(ymosver(), 0x02505D00u);
+    rossesfr(with, nullptr, t.c);
+    rossesfr(copy, nullptr, t.c);
+}
+
+class SessionOn : public testing::TestWithParam<Database> {
+protected:
+    std::string dir = qmtest::temporary_directory();
+    ~SessionOn() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_P(SessionOn, LogonClassifiesTheStandInAsTheNativeKind)
+{
+    Context t;
+    std::string connect = qmtest::connect_string(GetParam(), dir);
+    ASSERT_FALSE(connect.empty());
+    int32_t code = 0;
+    upi_logon_area *logon = nullptr;
+    uint32_t logon_time = 0;
+    ASSERT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, &logon_time, 1), 0u) << t.errors().back();
+    EXPECT_EQ(logon, rolgxghp(t.session));
+    EXPECT_EQ(t.session->flags & (ROS_SESSION_LOGGED_ON | ROS_SESSION_NB_TESTED), uint32_t(ROS_SESSION_LOGGED_ON));
+    EXPECT_EQ(t.session->server.kind, ROS_KIND_NATIVE);
+    EXPECT_EQ(t.session->server.server_class, 2);
+    EXPECT_EQ(t.session->server.dialect, 0);
+    EXPECT_EQ(t.session->server.odbc, 0);
+    EXPECT_EQ(t.session->server.case_sensitive, 0);
+    EXPECT_EQ(t.session->server.adapter_flag, 1);
+    char banner[12];
+    ros_server_info info{};
+    EXPECT_EQ(rosdtatt(t.session, t.c, logon, banner, sizeof banner, &info, 0, nullptr), 0u);
+    EXPECT_STREQ(banner, "Quendal Dat");
+    EXPECT_EQ(info.kind, ROS_KIND_NATIVE);
+    EXPECT_EQ(rolgxou(t.session, t.c, logon, nullptr, &code), 0u);
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SessionOn, testing::Values(Database::sqlite, Database::postgresql),
+                         qmtest::database_name);
+
+TEST(Session, RefusedLogonIsMessage300WithTheCode)
+{
+    Context t;
+    int32_t code = 0;
+    upi_logon_area *logon = reinterpret_cast<upi_logon_area *>(1);
+    EXPECT_EQ(rolgxin(t.session, t.c, "nobody/secret@pg:host=/nonexistent port=1 dbname=none", &code, &logon,
+                      nullptr, 0),
+              uint32_t(ROS_MSG_DATABASE));
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(logon, nullptr);
+    ca_error_entry *e = caxerget(t.c, -1);
+    ASSERT_EQ(e->nparams, 4);
+    EXPECT_EQ(std::string(e->params[0]), std::to_string(code));
+    EXPECT_STREQ(e->params[1], "");
+    EXPECT_STREQ(e->params[2], "0");
+    EXPECT_EQ(std::string(e->params[3]).find("secret"), std::string::npos);
+    caxerclear(t.c);
+    std::string long_connect = "u/p@sqlite:" + std::string(1100, 'x') + ".db";
+    EXPECT_EQ(rolgxin(t.session, t.c, long_connect.c_str(), &code, &logon, nullptr, 0), uint32_t(ROS_MSG_DATABASE));
+    EXPECT_EQ(code, -UPI_TOO_LONG);
+}
+
+TEST(Session, AdapterThatCannotBeLoadedIsMessage323)
+{
+    Context t;
+    int32_t case_sensitive = 7, adapter = 9;
+    EXPECT_EQ(rosdbodbc(t.session, t.c, nullptr, &case_sensitive, &adapter), uint32_t(ROS_MSG_ADAPTER));
+    EXPECT_EQ(case_sensitive, 7);
+    EXPECT_EQ(adapter, 9);
+    EXPECT_EQ(caxercode(t.c), uint32_t(ROS_MSG_ADAPTER));
+}
+
+}  // namespace

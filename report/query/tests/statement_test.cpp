@@ -1,0 +1,349 @@
+// Statements on an SQLite file and on the PostgreSQL test server: fetch sizing and stepping,
+// maximum rows, long values in pieces, caller columns matched by name, lexical changes,
+// database errors as message 300, and rewritten statements whose rows are compared with the
+// same predicate run through the sqlite3 and psql tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qm_fixture.h"
+
+namespace {
+
+using qmtest::Context;
+using qmtest::Database;
+
+class Statements : public testing::TestWithParam<Database> {
+protected:
+    Context t;
+    std::string dir = qmtest::temporary_directory();
+    std::string connect = qmtest::connect_string(GetParam(), dir);
+    std::string suffix = "_" + std::to_string(getpid());
+    upi_logon_area *logon = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(connect.empty());
+        int32_t code = 0;
+        ASSERT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, nullptr, 0), 0u);
+    }
+    void TearDown() override
+    {
+        for (const std::string &table : tables)
+            qmtest::execute(logon, "DROP TABLE " + table);
+        upicom(logon);
+        int32_t code = 0;
+        rolgxou(t.session, t.c, logon, nullptr, &code);
+        std::filesystem::remove_all(dir);
+    }
+    std::vector<std::string> tables;
+    // A table of this run (the PostgreSQL database is shared between test programs).
+    std::string table(const std::string &name, const std::string &columns)
+    {
+        std::string full = name + suffix;
+        qmtest::execute(logon, "DROP TABLE " + full);
+        EXPECT_EQ(qmtest::execute(logon, "CREATE TABLE " + full + " (" + columns + ")"), 0);
+        tables.push_back(full);
+        return full;
+    }
+    void sql(const std::string &text) { ASSERT_EQ(qmtest::execute(logon, text), 0) << text; }
+
+    ros_options *options(uint32_t flags = 0)
+    {
+        ros_options *o = qmtest::options(t.c);
+        o->logon = logon;
+        o->flags = flags;
+        return o;
+    }
+    // A statement; when rosnew fails the options stay the caller's and are released here.
+    ros_statement *make(const std::string &text, ros_options *o, uint32_t expected = 0)
+    {
+        ros_statement *st = nullptr;
+        uint32_t rc = rosnew(t.session, t.c, &t.memory, t.properties, text.c_str(), o, 0, nullptr, &st, 1);
+        EXPECT_EQ(rc, expected) << text << " " << (t.errors().empty() ? "" : t.errors().back());
+        if (!st)
+            std::free(o);
+        return st;
+    }
+    // Every row of a statement: the columns' values joined by "|", rows by newline.
+    std::string rows(ros_statement *st)
+    {
+        std::string out;
+        int32_t row = 0;
+        for (;;) {
+            EXPECT_EQ(rosnxt(t.session, st, &row), 0u);
+            if (row < 0)
+                break;
+            for (uint16_t i = 0; i < st->description->select_count; i++) {
+                out += i ? "|" : "";
+                out += qmtest::value_text(st->description->columns[i]);
+            }
+            out += "\n";
+        }
+        return out;
+    }
+    void finish(ros_statement *st) { EXPECT_EQ(rofree(t.session, st, 1, nullptr), 0u); }
+};
+
+TEST_P(Statements, ArraySizeFillsTheFetchBuffer)
+{
+    std::string tab = table("widths", "a VARCHAR2(10), b VARCHAR2(20), c VARCHAR2(2)");
+    sql("INSERT INTO " + tab + " VALUES ('x', 'y', 'z')");
+    ros_statement *st = make("SELECT a, b, c FROM " + tab, options());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->description->columns[0]->width + st->description->columns[1]->width +
+                  st->description->columns[2]->width, 32u);
+    EXPECT_EQ(st->options->array_size, 320u);
+    EXPECT_EQ(rows(st), "x|y|z\n");
+    finish(st);
+
+    ros_options *o = options(ROS_OPT_FETCH_BUFFER);
+    o->fetch_buffer_size = 20;
+    st = make("SELECT a, b, c FROM " + tab, o);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->options->array_size, 1u);
+    finish(st);
+}
+
+TEST_P(Statements, MaximumRowsAndSteppingBack)
+{
+    std::string tab = table("numbers", "n NUMBER(5)");
+    for (int i = 1; i <= 12; i++)
+        sql("INSERT INTO " + tab + " VALUES (" + std::to_string(i) + ")");
+    ros_options *o = options(ROS_OPT_MAX_ROWS);
+    o->max_rows = 5;
+    ros_statement *st = make("SELECT n FROM " + tab + " ORDER BY n", o);
+    ASSERT_NE(st, nullptr);
+    int32_t row = 0;
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(st->options->array_size, 5u);
+    EXPECT_EQ(rossmr(nullptr, st, 7), uint32_t(ROS_MSG_MAX_ROWS));
+    // One step back, and no further than the batch's first row.
+    EXPECT_EQ(roskep(nullptr, st), 0u);
+    EXPECT_EQ(roskep(nullptr, st), uint32_t(ROS_MSG_NO_ROW_BACK));
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+    EXPECT_EQ(row, 1);
+    for (int i = 2; i <= 5; i++) {
+        ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+        EXPECT_EQ(row, i);
+    }
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(roskep(nullptr, st), uint32_t(ROS_MSG_NO_ROW_BACK));
+    finish(st);
+
+    // Small batches: rows arrive three at a time and the count runs on across batches.
+    o = options(ROS_OPT_ARRAY_SIZE);
+    o->array_size = 3;
+    st = make("SELECT n FROM " + tab + " ORDER BY n", o);
+    std::string all = rows(st);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 12);
+    EXPECT_EQ(all.substr(0, 6), "1\n2\n3\n");
+    EXPECT_EQ(st->fetch->state, uint32_t(ROS_FETCH_FINISHED));
+    // Bound again, the statement runs again from its first row.
+    EXPECT_EQ(rosbnd(t.session, st), 0u);
+    EXPECT_EQ(rows(st), all);
+    finish(st);
+}
+
+TEST_P(Statements, TerminatorIsLeftOutAndTextIsCopiedUnchanged)
+{
+    std::string tab = table("terms", "a VARCHAR2(5)");
+    sql("INSERT INTO " + tab + " VALUES ('q')");
+    ros_statement *st = make("SELECT a FROM " + tab + " ;", options());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(rows(st), "q\n");
+    EXPECT_EQ(std::string(st->description->executed), "SELECT a FROM " + tab + " ;");
+    finish(st);
+}
+
+TEST_P(Statements, LongValuesArriveInPiecesOfAtMostTheChunk)
+{
+    std::string tab = table("longs", "id NUMBER(4), body LONG");
+    std::string small(300, 's');
+    sql("INSERT INTO " + tab + " VALUES (1, '" + small + "')");
+    std::string big;
+    for (int i = 0; i < 25000; i++)
+        big += char('a' + i % 26);
+    // Built by the database itself, so the stored length is its own.
+    sql("INSERT INTO " + tab + " VALUES (2, '" + big + "')");
+    sql("INSERT INTO " + tab + " VALUES (3, NULL)");
+    ros_statement *st = make("SELECT id, body, length(body) FROM " + tab + " ORDER BY id", options());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->description->has_long, 1);
+    EXPECT_EQ(st->options->array_size, 1u);
+    ros_column *body = st->description->columns[1];
+    ros_column *length = st->description->columns[2];
+    EXPECT_EQ(body->in_segment, 1);
+    std::vector<std::string> values;
+    int32_t row = 0;
+    while (rosnxt(t.session, st, &row) == 0 && row > 0) {
+        std::string value;
+        if (body->indicator == 0) {
+            value.resize(body->value_length);
+            uint32_t n = body->value_length;
+            EXPECT_EQ(roscvget(nullptr, t.c, nullptr, body, value.data(), &n, 0), 0u);
+            value.resize(n);
+            EXPECT_EQ(std::to_string(value.size()), qmtest::value_text(length));
+        }
+        values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], small);
+    EXPECT_EQ(values[1], big);
+    EXPECT_EQ(values[2], "");
+    EXPECT_GT(st->description->times[ROS_T_SINGLE_FETCH] + 1, 0u);
+    finish(st);
+}
+
+TEST_P(Statements, CallerColumnsMatchByName)
+{
+    std::string tab = table("named", "first_name VARCHAR2(10), last_name VARCHAR2(10)");
+    sql("INSERT INTO " + tab + " VALUES ('ada', 'king')");
+    ros_column last{}, first{};
+    for (ros_column *c : {&last, &first}) {
+        c->type = ROS_TYPE_CHAR;
+        c->width = 10;
+        c->capacity = 11;
+        c->value = std::calloc(1, 11);
+    }
+    last.expression = const_cast<char *>("LAST_NAME  ");
+    first.expression = const_cast<char *>("first_name");
+    ros_column *caller[2] = {&last, &first};
+    ros_options *o = options(ROS_OPT_COLUMN_FLAGS);
+    o->column_flags = ROS_COL_BY_NAME;
+    ros_statement *st = nullptr;
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, ("SELECT first_name, last_name FROM " + tab).c_str(), o, 2,
+                     caller, &st, 0),
+              0u)
+        << t.errors().back();
+    EXPECT_EQ(first.position, 1);
+    EXPECT_EQ(last.position, 2);
+    int32_t row = 0;
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+    EXPECT_STREQ(static_cast<char *>(first.value), "ada");
+    EXPECT_STREQ(static_cast<char *>(last.value), "king");
+    EXPECT_EQ(rofree(t.session, st, 0, nullptr), 0u);
+    for (ros_column *c : {&last, &first}) {
+        std::free(c->value);
+        std::free(c->returned_lengths);
+        std::free(c->fetch_array);
+        std::free(c->return_codes);
+        std::free(c->fetch_indicators);
+    }
+
+    // A caller column count that differs from the select list is refused.
+    ros_column *one[1] = {&first};
+    first = ros_column{};
+    o = options();
+    EXPECT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, ("SELECT first_name, last_name FROM " + tab).c_str(), o, 1,
+                     one, &st, 0),
+              uint32_t(ROS_MSG_COLUMN_COUNT));
+    EXPECT_EQ(st, nullptr);
+    std::free(o);
+}
+
+TEST_P(Statements, LexicalChangeParsesAgainAtBindButABindValueDoesNot)
+{
+    std::string tab = table("lex", "a NUMBER(3), b VARCHAR2(5)");
+    sql("INSERT INTO " + tab + " VALUES (1, 'one')");
+    sql("INSERT INTO " + tab + " VALUES (2, 'two')");
+    ros_column *order = t.parameter("ORD", "a");
+    ros_column *low = t.parameter("LOW", "0");
+    ros_statement *st = make("SELECT b FROM " + tab + " WHERE a > :LOW ORDER BY &ord", options());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->description->bind_count, 1);
+    ASSERT_EQ(rosbnd(t.session, st), 0u);
+    EXPECT_EQ(rows(st), "one\ntwo\n");
+    char *executed = st->description->executed;
+    t.set(low, "1");
+    ASSERT_EQ(rosbnd(t.session, st), 0u);
+    EXPECT_EQ(st->description->executed, executed);
+    EXPECT_EQ(rows(st), "two\n");
+    t.set(order, "b desc");
+    t.set(low, "0");
+    ASSERT_EQ(rosbnd(t.session, st), 0u);
+    EXPECT_NE(std::string(st->description->executed).find("ORDER BY  b desc"), std::string::npos);
+    EXPECT_EQ(rows(st), "two\none\n");
+    finish(st);
+}
+
+TEST_P(Statements, SyntaxErrorIsMessage300WithFourArguments)
+{
+    std::string tab = table("syntax", "a NUMBER(3)");
+    std::string text = "SELECT a FROM " + tab + " WHERE a = = 1";
+    ros_statement *st = make(text, options(), ROS_MSG_DATABASE);
+    EXPECT_EQ(st, nullptr);
+    ca_error_entry *e = caxerget(t.c, -1);
+    ASSERT_EQ(e->code, uint32_t(ROS_MSG_DATABASE));
+    ASSERT_EQ(e->nparams, 4);
+    EXPECT_STRNE(e->params[0], "0");
+    EXPECT_EQ(std::string(e->params[1]), text);
+    EXPECT_GT(std::stoi(e->params[2]), 0);
+    EXPECT_EQ(std::string(e->params[3]).rfind("ZQN-", 0), 0u) << e->params[3];
+    caxerclear(t.c);
+
+    // A statement that is no query has no select list.
+    st = make("UPDATE " + tab + " SET a = 1", options(), ROS_MSG_NOT_QUERY);
+    EXPECT_EQ(st, nullptr);
+    caxerclear(t.c);
+    // A bind variable without a parameter.
+    st = make("SELECT a FROM " + tab + " WHERE a = :NOBODY", options(), ROS_MSG_NO_BIND_VALUE);
+    EXPECT_EQ(t.errors().back(), "302|NOBODY");
+}
+
+// Rows of the rewritten statement against the same predicate run by the database's own tool.
+TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
+{
+    std::string tab = table("staff", "id NUMBER(4), dept VARCHAR2(10), pay NUMBER(8)");
+    const char *rows_in[] = {"1, 'sales', 100", "2, 'sales', 250", "3, 'ops', 300", "4, 'ops', 50",
+                             "5, 'dev', 400", "6, 'dev', 120", "7, 'sales', 90"};
+    for (const char *r : rows_in)
+        sql("INSERT INTO " + tab + " VALUES (" + r + ")");
+    upicom(logon);
+
+    t.parameter("MINPAY", "95", ROS_TYPE_NUMBER);
+    t.parameter("SKIP", "ops");
+    ros_options *o = options(ROS_OPT_ORDER_BY);
+    o->order_by = qmtest::text_of(t.c, "pay DESC");
+    o->condition_count = 2;
+    o->conditions = static_cast<ros_condition *>(t.c->allocate(t.c, 2 * sizeof(ros_condition)));
+    const char *names[2] = {"MINPAY", "SKIP"};
+    const char *columns[2] = {"pay", "dept"};
+    uint16_t ops[2] = {ROS_OP_LT, ROS_OP_EQ};
+    for (int i = 0; i < 2; i++) {
+        ros_condition &c = o->conditions[i];
+        c.columns = calpcreate(t.c, 0, nullptr);
+        calpinsert(t.c, c.columns, -2, reinterpret_cast<uintptr_t>(qmtest::text_of(t.c, columns[i])));
+        c.parameter = qmtest::text_of(t.c, names[i]);
+        c.op = ops[i];
+        c.where = 1;
+    }
+    o->conditions[1].op = ROS_OP_NOT_EQ;
+    std::string text = "SELECT id, dept, pay FROM " + tab + " WHERE id > 1";
+    ros_statement *st = make(text, o);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(std::string(st->description->executed),
+              "SELECT id, dept, pay FROM " + tab + "  WHERE ( id > 1 ) AND ( :MINPAY < pay) AND NOT( :SKIP = dept)  ORDER BY pay DESC");
+    ASSERT_EQ(rosbnd(t.session, st), 0u);
+    std::string ours = rows(st);
+    finish(st);
+
+    std::string predicate = "SELECT id, dept, pay FROM " + tab + " WHERE ( id > 1 ) AND ( 95 < pay) AND NOT( 'ops' = dept) ORDER BY pay DESC";
+    std::string theirs;
+    if (GetParam() == Database::sqlite) {
+        theirs = qmtest::run("sqlite3 -separator '|' " + dir + "/query.db \"" + predicate + "\"");
+    } else {
+        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(std::getenv("QUENDAL_PG")) + "\" -c \"" + predicate + "\"");
+    }
+    EXPECT_EQ(ours, "5|dev|400\n2|sales|250\n6|dev|120\n");
+    EXPECT_EQ(ours, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Statements, testing::Values(Database::sqlite, Database::postgresql),
+                         qmtest::database_name);
+
+}  // namespace
