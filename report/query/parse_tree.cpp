@@ -140,6 +140,8 @@ uint32_t roaslt(ros_session *session, ca_context *context, ro_memory *memory,
         if (r)
             return r;
     }
+    const auto tokens = static_cast<uint64_t>(cakosgnumtokens(context, stream));
+    roa::ParseBudget budget(roa::ROA_WORK_BASE + roa::ROA_WORK_PER_TOKEN * tokens);
     int32_t index = 0;
     roa_node *tree = roaso(session, context, memory, stream, dialect, &index, nullptr);
     if (uint32_t code = caxercode(context)) {
