@@ -73,6 +73,8 @@ struct ph1_token {
 // Reads the next byte of the source, -1 at its end.
 typedef int32_t (*ph1_char_source)(runtime_session *, void *host);
 
+struct syntax_pass_state;
+
 // The scanner's part of the syntax pass state. ph1_init_lexer gives every field its
 // starting value; the caller then sets the character source and the options.
 struct ph1_lexer {
@@ -117,6 +119,7 @@ struct ph1_lexer {
     char bind_name[PH1_BIND_TEXT];       // name and indicator of the last bind variable
     char bind_indicator[PH1_BIND_TEXT];
     uint8_t bind_has_indicator;
+    syntax_pass_state *syntax;  // the record whose unit receives the token nodes; null: none are made
 };
 
 void ph1_init_lexer(runtime_session *, ph1_lexer *, mark_heap *heap, ph1_char_source source, void *source_host);
@@ -196,3 +199,112 @@ struct syntax_pass_state {
     char *work_buffer;      // 1001 bytes of the unit heap
     ph1_token *tokens[2];   // two token records of the unit heap
 };
+
+// ---- Compile interface and phase drivers
+
+enum : int32_t {
+    // Unit states the phases leave (the engine's UNIT_BUILDING is the syntax phase's 3).
+    PCI_STATE_ANALYSED = 2,
+    PCI_STATE_FAILED = 5,
+    // Results of the phase drivers.
+    PCI_SYNTAX_INTERNAL = 5,
+    PCI_SEMANTIC_FAILED = -101,
+    // Classes of a unit body the syntax phase gives (treplt).
+    PCI_CLASS_ANONYMOUS_BLOCK = 168,
+    PCI_CLASS_DECLARATION_BLOCK = 170,
+    // Internal checks of the compile interface.
+    PCI_CHECK_NO_UNIT = 55001,
+    PCI_CHECK_NO_ROOT = 55002,
+    PCI_CHECK_OTHER_UNIT = 55003,
+    PCI_CHECK_MODE = 55004,
+    PCI_CHECK_CODE_RESULT = 55006,
+    PCI_CHECK_SYNTAX_INTERNAL = 55007,
+    PCI_CHECK_UNIT_CREATION = 10102,
+    PCI_CHECK_PARSER_TEXT = 10103,
+    PCI_CHECK_NO_BODY = 10104,
+    PCI_CHECK_NO_ROOT_NODE = 20318,
+    PCI_CHECK_NOT_A_UNIT = 20319,
+    PCI_CHECK_NOT_ANALYSED = 30404,
+};
+
+// Compile one unit from the host's source reader: syntax, semantics and code (pcicmp),
+// syntax only (pcisyn), or syntax and semantics (pci_syntax_semantics). A nonzero flags byte
+// makes the new unit's symbol table the scope chain head. The new unit, or null on failure.
+library_unit *pcicmp(runtime_session *, library_unit *enclosing, int8_t flags);
+library_unit *pcisyn(runtime_session *, library_unit *enclosing, int8_t flags);
+library_unit *pci_syntax_semantics(runtime_session *, library_unit *enclosing, int8_t flags);
+// 0 success, 2 semantic errors, 1 internal error.
+int32_t pcisem(runtime_session *, library_unit *);
+// 0 success, 1 abnormal end or internal error.
+int32_t pcicog(runtime_session *, library_unit *);
+
+// The phase drivers on their own: the class of the unit body, -1 after syntax errors, 5 after
+// an internal error; the unit slot, -1 for a declaration-only block, -101 on failure; 0 or 1.
+int32_t plssyn(runtime_session *, uint32_t *root, int8_t flags, ph1_char_source reader);
+int32_t plssem(runtime_session *, uint32_t root, const char *text, int32_t number, int32_t *slot);
+int32_t plscod(runtime_session *, uint32_t root);
+
+uint32_t ptfudp(runtime_session *, library_unit *);
+// 0 when the name is declared in the unit's symbol table, 1 when it is not.
+int32_t pcidcl(runtime_session *, const char *name, library_unit *);
+
+struct ph1_skip_record {
+    int32_t (*callback)();
+};
+int32_t ph1psk(ph1_skip_record *);
+// 0 when the word is a keyword of any of the scanner's tables, 1 otherwise.
+int32_t pcirsv(int32_t selector, const char *word);
+
+// ---- Parser driver
+
+enum : int32_t {
+    PH1_STACK_DEPTH = 200,
+    PH1_REPORT_SIZE = 400,     // a syntax report, and the expected-list text of a run without recovery
+    PH1_MSG_STACK_OVERFLOW = 102,
+};
+
+// Run status of the parse stack.
+enum : uint8_t { PH1_RUNNING = 0, PH1_ACCEPTED = 1, PH1_SYNTAX_ERROR = 2, PH1_FATAL = 3, PH1_OVERFLOW = 6 };
+
+struct ph1_stack_entry {
+    int16_t state;
+    int16_t symbol;
+    uint16_t line, column;
+    uintptr_t value;  // a shifted token's value, or the action's result for a nonterminal
+};
+
+typedef void *(*ph1_allocate_op)(syntax_pass_state *, uint32_t size);
+typedef void (*ph1_free_op)(syntax_pass_state *, void *block, uint32_t size);
+
+struct ph1_parse_stack {
+    uint8_t mode;
+    uint8_t status;
+    int16_t top;               // index of the top entry, -1 when empty
+    int16_t start_symbol;      // 0: accept on end of file
+    const char *message;       // fatal text chosen by recovery
+    ph1_allocate_op allocate;
+    ph1_free_op free;
+    ph1_stack_entry entries[PH1_STACK_DEPTH];
+};
+
+struct ph1_rule_record {
+    int32_t rule;
+    int32_t lhs;     // the left-hand symbol (4096 + nonterminal index)
+    int32_t length;  // right-hand symbols
+};
+
+// Parses the unit whose tokens the scanner delivers, running the grammar actions at each
+// reduction. Returns null, or (only when an error is met with no_recovery set) the list of
+// expected terminals in a block from `allocate` of PH1_REPORT_SIZE bytes, which the caller frees.
+// The accepted top value is copied (up to `length` bytes) to `destination`.
+char *ph1_parse(const char *source, syntax_pass_state *, uint8_t mode, ph1_allocate_op, ph1_free_op,
+                ph1_lexer *scanner, uintptr_t user, const char *start_name, void *destination,
+                uint32_t length, int32_t no_recovery);
+
+// Nodes of the unit being parsed, at the state's current position (the scanner's token nodes too).
+uint32_t ph1_new_node(syntax_pass_state *, int32_t kind);
+uint32_t ph1_make_text(syntax_pass_state *, int32_t kind, const char *text, int32_t quoted);
+
+// The grammar action of one reduction: reads the rule's right-hand values at the top of the
+// stack and stores the left-hand value in `result`.
+void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, syntax_pass_state *);

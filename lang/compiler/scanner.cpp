@@ -246,6 +246,61 @@ void ph1_flag_at(ph1_lexer *lx, int32_t number, int32_t line, int32_t column)
     pcmsg2(lx->ctx, PH1_MSG_STANDARDS, 0, line, column, 0, text);
 }
 
+namespace {
+
+// The DI_USED_NAME node of the token text, at the token's position, when a unit is being built.
+void name_node(ph1_lexer *lx)
+{
+    syntax_pass_state *st = lx->syntax;
+    if (!st)
+        return;
+    st->line = lx->token_line;
+    st->column = lx->token_column;
+    lx->current_node = ph1_make_text(st, DI_USED_NAME, lx->token_buffer, 0);
+}
+
+// The bind variable's Q_BIND node and, at its first occurrence, the unit's D_BIND_VAR for it.
+const char *heap_copy(ph1_lexer *lx, const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(hepgro(lx->ctx, lx->heap, static_cast<uint32_t>(n)));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+void bind_nodes(ph1_lexer *lx, uint32_t bind, int32_t number, const char *name, const char *indicator)
+{
+    syntax_pass_state *st = lx->syntax;
+    runtime_session *s = lx->ctx;
+    int32_t name_slot = ptaa2b(L_SYMREP), indicator_slot = ptaa2b(L_INDREP), value_slot = ptaa2b(S_VALUE);
+    hsh_entry *known = hshgbk(s, name, st->symbols, 1, -1, nullptr);
+    uint32_t variable;
+    if (known) {
+        variable = known->node;
+        name = tregnt(s, variable, name_slot, L_SYMREP);
+        number = static_cast<int32_t>(tregnu(s, variable, value_slot, S_VALUE));
+    } else {
+        name = heap_copy(lx, name);
+        indicator = heap_copy(lx, indicator);
+        variable = ph1_new_node(st, D_BIND_VAR);
+        if (number == 0)
+            number = lisnum(s, st->binds) + 1;
+        tre_set_number(s, variable, static_cast<uint32_t>(number), value_slot, S_VALUE);
+        tre_set_text(s, variable, name, name_slot, L_SYMREP);
+        hshput(s, name, variable, -1, 0, st->symbols);
+        tre_set_text(s, variable, indicator, indicator_slot, L_INDREP);
+        tre_set_text(s, bind, indicator, indicator_slot, L_INDREP);
+        st->binds = lisapp(s, st->binds, lisins(s, &st->symbols->cells, variable, nullptr));
+    }
+    tre_set_number(s, bind, static_cast<uint32_t>(number), value_slot, S_VALUE);
+    tre_set_text(s, bind, name, name_slot, L_SYMREP);
+    tre_set_node(s, bind, variable, ptaa2b(S_DEFN), S_DEFN);
+}
+
+} // namespace
+
 void ph1_identifier(ph1_lexer *lx)
 {
     identifier_chars(lx);
@@ -262,6 +317,7 @@ void ph1_identifier(ph1_lexer *lx)
         lx->token_code = code;
     else if (ph1_is_standard_word(lx->token_buffer))
         ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, lx->line, lx->column);
+    name_node(lx);
 }
 
 void ph1_quoted_identifier(ph1_lexer *lx)
@@ -280,6 +336,7 @@ void ph1_quoted_identifier(ph1_lexer *lx)
         ph1_advance(lx);
     }
     ph1_advance(lx);
+    name_node(lx);
 }
 
 void ph1_number(ph1_lexer *lx)
@@ -360,6 +417,13 @@ void ph1_bind_variable(ph1_lexer *lx)
 {
     lx->token_code = PH1_BIND_VARIABLE;
     ph1_advance(lx);
+    uint32_t bind = 0;
+    if (lx->syntax) {
+        lx->syntax->line = lx->token_line;
+        lx->syntax->column = lx->token_column;
+        bind = ph1_new_node(lx->syntax, Q_BIND);
+        lx->current_node = bind;
+    }
     char character[8];
     std::memcpy(character, lx->current_bytes, sizeof character);
     int32_t number = 0;
@@ -373,6 +437,8 @@ void ph1_bind_variable(ph1_lexer *lx)
     if (status == -49)
         pcmsg2(lx->ctx, PH1_MSG_BIND_NAME, 2, lx->token_line, lx->token_column, 1, name ? name : "");
     lx->bind_has_indicator = indicator != nullptr;
+    if (bind)
+        bind_nodes(lx, bind, number, name ? name : "", indicator);
     // The token's spelling is the bind variable's name, also when an indicator followed it.
     clear_text(lx);
     append_bytes(lx, lx->bind_name, static_cast<uint32_t>(std::strlen(lx->bind_name)));

@@ -15,6 +15,8 @@
 //     the dictionary) and TEMP views for DUAL and the dictionary (ALL_TABLES and the rest),
 //     built over sqlite_schema and the table-valued pragmas; sequences are rows of the table
 //     upi_sequences, made in the database file when missing.
+//  4. Views kept in the database file get TEMP twins at logon and after every definition
+//     (shadow_views), so that a view over the dictionary views works in every session.
 #include <sqlite3.h>
 
 #include <cctype>
@@ -94,7 +96,7 @@ class SqliteStatement : public Statement {
 public:
     SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0) {}
+          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl) {}
     ~SqliteStatement() override { sqlite3_finalize(stmt_); }
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -126,6 +128,7 @@ private:
     SqliteBackend &owner_;
     sqlite3_stmt *stmt_;
     bool for_update_, nowait_, query_;
+    bool definition_;
     bool first_row_ready_ = false;
     bool done_ = false;
 };
@@ -209,6 +212,36 @@ public:
         int r = exec("UPDATE upi_sequences SET name = name WHERE 0", err);
         if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
         return r;
+    }
+
+    // A view of the database file cannot name the TEMP dictionary views, so each such view has
+    // a TEMP twin of the same name and text, which name lookups find first. Definitions drop
+    // the twins before they run and make them again afterwards.
+    void shadow_views(bool make) {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
+            return;
+        std::vector<std::string> texts;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            std::string name = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+            std::string quoted = "\"";
+            for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            quoted += '"';
+            if (!make) {
+                texts.push_back("DROP VIEW IF EXISTS temp." + quoted);
+                continue;
+            }
+            const char *sql = reinterpret_cast<const char *>(sqlite3_column_text(q, 1));
+            std::string upper;
+            for (const char *p = sql != nullptr ? sql : ""; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            auto word = [&](size_t i) { return i < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_'); };
+            size_t at = upper.find("VIEW");
+            while (at != std::string::npos && !(upper.compare(at, 2, "AS") == 0 && !word(at + 2) && at > 0 && !word(at - 1)))
+                at = at + 1 < upper.size() ? at + 1 : std::string::npos;
+            if (at != std::string::npos) texts.push_back("CREATE TEMP VIEW IF NOT EXISTS " + quoted + " AS" + std::string(sql + at + 2));
+        }
+        sqlite3_finalize(q);
+        for (const std::string &t : texts) sqlite3_exec(db_, t.c_str(), nullptr, nullptr, nullptr);
     }
 
     int exec(const char *sql, DbError &err) {
@@ -318,7 +351,9 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         if (int r = owner_.write_lock(nowait_, err)) return r;
     }
     if (int r = bind(params, err)) return r;
+    if (definition_) owner_.shadow_views(false);
     int rc = sqlite3_step(stmt_);
+    if (definition_) owner_.shadow_views(true);
     if (query_) {
         if (rc == SQLITE_ROW) first_row_ready_ = true;
         else if (rc == SQLITE_DONE) done_ = true;
@@ -562,6 +597,7 @@ int SqliteBackend::setup(DbError &err) {
         return r;
     for (const char *v : kDictionary)
         if (int r = exec(v, err)) return r;
+    shadow_views(true);
     return 0;
 }
 

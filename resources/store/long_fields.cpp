@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <strings.h>
+
+#include "db/db_backend.h"
 #include "record_layer.h"
 
 using namespace ros;
@@ -318,6 +321,11 @@ int32_t file_backend(ros_store *st)
     return rosBADTYPE;
 }
 
+// On the database the table name chooses the long-field table: the text values live in
+// ROSTFDESC, every other name (and none) means the binary table ROSLFDESC.
+const char *lf_table(const char *table) { return table && *table ? table : "ROSLFDESC"; }
+int lf_binary(const char *table) { return table && strcasecmp(table, "ROSTFDESC") == 0 ? 0 : 1; }
+
 int32_t record(ros_store *st, int32_t r)
 {
     if (r != 1) {
@@ -331,16 +339,18 @@ int32_t record(ros_store *st, int32_t r)
 
 extern "C" {
 
-int32_t roslid(ut_context *ctx, ros_store *st, const char *, void *)
+int32_t roslid(ut_context *ctx, ros_store *st, const char *table, void *)
 {
     if (!st) return rosNULL;
+    if (db::is_database(st)) return roblid(ctx, st, lf_table(table));
     if (int32_t b = file_backend(st); b != 1) return b;
     return rorlid(ctx, st->pfs);
 }
 
-int32_t roslds(ut_context *ctx, ros_store *st, const char *, int, int32_t number)
+int32_t roslds(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number)
 {
     if (!st) return rosNULL;
+    if (db::is_database(st)) return roblds(ctx, st, lf_table(table), module, number);
     if (int32_t b = file_backend(st); b != 1) return b;
     if (!split_form(st)) return record(st, rorlds(ctx, st->pfs, number));
     int32_t r = 1;
@@ -352,28 +362,33 @@ int32_t roslds(ut_context *ctx, ros_store *st, const char *, int, int32_t number
     return record(st, r);
 }
 
-int32_t roslrd(ut_context *ctx, ros_store *st, const char *, int, int32_t number, long offset, long count,
+int32_t roslrd(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number, long offset, long count,
                void *buffer, void *)
 {
     if (!st) return rosNULL;
+    if (db::is_database(st))
+        return roblrd(ctx, st, lf_table(table), module, number, offset, count, buffer, lf_binary(table));
     if (int32_t b = file_backend(st); b != 1) return b;
     return record(st, split_form(st) ? rorlr1(ctx, st->pfs, number, offset, count, buffer)
                                      : rorlrd(ctx, st->pfs, number, offset, count, buffer));
 }
 
-int32_t roslwr(ut_context *ctx, ros_store *st, const char *, int, int32_t number, long offset, long count,
+int32_t roslwr(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number, long offset, long count,
                const void *buffer, void *)
 {
     if (!st) return rosNULL;
+    if (db::is_database(st))
+        return roblwr(ctx, st, lf_table(table), module, number, offset, count, buffer, lf_binary(table));
     if (int32_t b = file_backend(st); b != 1) return b;
     const uint8_t *buf = static_cast<const uint8_t *>(buffer);
     return record(st, split_form(st) ? split_write(ctx, st->pfs, number, offset, count, buf)
                                      : rorlwr(ctx, st->pfs, number, offset, count, buf));
 }
 
-long roslen(ut_context *ctx, ros_store *st, const char *, int, int32_t number)
+long roslen(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number)
 {
     if (!st) return rosNULL;
+    if (db::is_database(st)) return roblen(ctx, st, lf_table(table), module, number);
     if (int32_t b = file_backend(st); b != 1) return b;
     long n = split_form(st) ? rorlen1(ctx, st->pfs, number) : rorlen(ctx, st->pfs, number);
     if (n < 0) record(st, (int32_t)n);

@@ -88,4 +88,14 @@ struct ros_store {
     uint32_t lf_threshold;
     char last_table[80];  // the table name of the last class lookup, and its class
     int32_t last_class;
+    // Database back end: the server's version word, the dialect record, the user name that
+    // owner columns hold, the long-field key values (stable addresses for cached binds) and
+    // the database round trips made (executes and fetches), which tests read.
+    int32_t server_version;
+    const void *dialect;
+    char user[32];
+    int32_t lf_key[3];
+    rosQPred lf_preds[3][3];  // predicates of the long-field reads, deletes and whole deletes
+    rosQDesc lf_qd[3];
+    uint32_t round_trips;
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <strings.h>
 
+#include "db/db_backend.h"
 #include "record_layer.h"
 #include "store_memory.h"
 #include "ut_charset.h"
@@ -329,7 +330,7 @@ int32_t rosfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     if (!st || !out) return rosNULL;
     *out = nullptr;
     int32_t b = backend(st);
-    if (b == rosBE_DATABASE) return rosUNSUPP;
+    if (b == rosBE_DATABASE) return robfet(ctx, st, table, out, bd, qd);
     if (b != rosBE_FILE) return b;
     int cls = rostid(ctx, st, table);
     if (!cls) return file_status(st, rosNOTFOUND);
@@ -359,8 +360,12 @@ int32_t roruftc(ut_context *ctx, roi_store *ps, int cls, rosRArr **out, const ro
 }
 
 int32_t rosaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out, const rosStrcD *bd,
-               const rosQDesc *qd, int, void *)
+               const rosQDesc *qd, int rows, void *)
 {
+    if (st && out && (st->flags & 3) == rosBE_DATABASE) {
+        *out = nullptr;
+        return robaft(ctx, st, table, out, bd, qd, rows, 0, 0);
+    }
     return rosfet(ctx, st, table, out, bd, qd);
 }
 
@@ -369,37 +374,57 @@ static int32_t insert_or_delete(ut_context *ctx, ros_store *st, const char *tabl
 {
     if (!st) return rosNULL;
     int32_t b = backend(st);
-    if (b == rosBE_DATABASE) return rosUNSUPP;
     if (b != rosBE_FILE) return b;
     int32_t r = roraid(ctx, st->pfs, rostid(ctx, st, table), arr, bd, nullptr, op);
     return record_status ? file_status(st, r) : r;
 }
 
+static bool on_database(ros_store *st) { return st && (st->flags & 3) == rosBE_DATABASE; }
+
 int32_t rosins(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd)
 {
+    if (on_database(st)) return robins(ctx, st, table, arr, bd, nullptr);
     return insert_or_delete(ctx, st, table, arr, bd, rorACT_INSERT, true);
 }
 
-int32_t rosinf(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *)
+int32_t rosinf(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *qd)
 {
+    if (on_database(st)) return robins(ctx, st, table, arr, bd, qd);
     return insert_or_delete(ctx, st, table, arr, bd, rorACT_INSERT, false);
 }
 
-int32_t rosdel(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *)
+int32_t rosain(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, int rows, void *)
 {
+    if (on_database(st)) return robaif(ctx, st, table, arr, bd, nullptr, rows);
+    return insert_or_delete(ctx, st, table, arr, bd, rorACT_INSERT, true);
+}
+
+int32_t rosaif(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *qd,
+               int rows, void *)
+{
+    if (on_database(st)) return robaif(ctx, st, table, arr, bd, qd, rows);
+    return insert_or_delete(ctx, st, table, arr, bd, rorACT_INSERT, true);
+}
+
+int32_t rosdel(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *qd)
+{
+    if (on_database(st)) return robdel(ctx, st, table, arr, bd, qd);
     return insert_or_delete(ctx, st, table, arr, bd, rorACT_DELETE, true);
 }
 
-int32_t rosadl(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd)
+int32_t rosadl(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, const rosQDesc *qd,
+               int rows)
 {
+    if (on_database(st)) return robadl(ctx, st, table, arr, bd, qd, rows);
     return insert_or_delete(ctx, st, table, arr, bd, rorACT_DELETE, true);
 }
 
-int32_t rosupd(ut_context *, ros_store *st, const char *, void *, const rosStrcD *, const rosQDesc *)
+int32_t rosupd(ut_context *ctx, ros_store *st, const char *table, void *list, const rosStrcD *bd, const rosQDesc *qd)
 {
     if (!st) return rosNULL;
     int32_t b = backend(st);
-    return b == rosBE_FILE || b == rosBE_DATABASE ? rosUNSUPP : b;
+    if (b == rosBE_DATABASE) return robupd(ctx, st, table, static_cast<rosRArr *>(list), bd, qd);
+    return b == rosBE_FILE ? rosUNSUPP : b;
 }
 
 int32_t rosuaso(ut_context *ctx, ros_store *st, int32_t *cursor, const char *table, rosRArr **out,
@@ -408,7 +433,10 @@ int32_t rosuaso(ut_context *ctx, ros_store *st, int32_t *cursor, const char *tab
     if (!st || !out || !cursor || !bd || !qd) return rosNULL;
     *out = nullptr;
     int32_t b = backend(st);
-    if (b == rosBE_DATABASE) return rosUNSUPP;
+    if (b == rosBE_DATABASE) {
+        *cursor = 0;
+        return robaft(ctx, st, table, out, bd, qd, rows, 0, 0);
+    }
     if (b != rosBE_FILE) return b;
     roi_store *ps = st->pfs;
     int cls = rostid(ctx, st, table);

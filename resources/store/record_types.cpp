@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 
+#include <cctype>
+
+#include "db/db_backend.h"
 #include "record_layer.h"
 #include "store_memory.h"
 
@@ -13,7 +16,7 @@ using namespace ros;
 namespace {
 
 struct PrsStrcDesc {
-    uint32_t lead;
+    char *owner;  // database form only
     char *name;
     uint16_t ssid;
     uint16_t nflds;
@@ -21,7 +24,7 @@ struct PrsStrcDesc {
 };
 
 struct PrsDefn {
-    uint32_t lead;
+    char *owner;  // database form only
     char *sname;
     uint16_t relpos;
     char *fname;
@@ -62,6 +65,44 @@ rosFldD defn_fields[] = {
     {"PDFLAGW", offsetof(PrsDefn, flagw), rosTYPE_UB4, 0, 4, 0, 0},
 };
 rosStrcD defn_bind = {"rosPrsDefn", 7, sizeof(PrsDefn), defn_fields};
+
+// The database forms lead with the owner column of the dictionary views.
+rosFldD fsd_db_fields[] = {
+    {"PSSTRCOWNERP", offsetof(PrsStrcDesc, owner), rosTYPE_TEXTP, 0, 31, 0, 0},
+    {"PSSTRCNAMEP", offsetof(PrsStrcDesc, name), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PSSSID", offsetof(PrsStrcDesc, ssid), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PSNFLDS", offsetof(PrsStrcDesc, nflds), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PSCMNT", offsetof(PrsStrcDesc, comment), rosTYPE_TEXTP, 0, 80, 0, 0},
+};
+rosStrcD fsd_db_bind = {"rosPrsStrcDesc", 5, sizeof(PrsStrcDesc), fsd_db_fields};
+rosFldD defn_db_fields[] = {
+    {"PDSTRCOWNERP", offsetof(PrsDefn, owner), rosTYPE_TEXTP, 0, 31, 0, 0},
+    {"PDSTRCNAMEP", offsetof(PrsDefn, sname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDRELPOS", offsetof(PrsDefn, relpos), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFNAMEP", offsetof(PrsDefn, fname), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"PDTYPE", offsetof(PrsDefn, type), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMAXLEN", offsetof(PrsDefn, maxlen), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDMASKW", offsetof(PrsDefn, maskw), rosTYPE_UB2, 0, 2, 0, 0},
+    {"PDFLAGW", offsetof(PrsDefn, flagw), rosTYPE_UB4, 0, 4, 0, 0},
+};
+rosStrcD defn_db_bind = {"rosPrsDefn", 8, sizeof(PrsDefn), defn_db_fields};
+
+bool on_database(const ros_store *st) { return (st->flags & 3) == rosBE_DATABASE; }
+const rosStrcD *struct_bind(const ros_store *st) { return on_database(st) ? &fsd_db_bind : &rosfsd; }
+const rosStrcD *attrib_bind(const ros_store *st) { return on_database(st) ? &defn_db_bind : &defn_bind; }
+
+// The database keeps unquoted names in capitals; its dictionary is searched the same way, and
+// for the handle's own user when no owner is named.
+struct DbNames {
+    char name[128];
+    const char *owner;
+    DbNames(const ros_store *st, const char *n, const char *o) : owner(o ? o : st->user)
+    {
+        size_t i = 0;
+        for (; n && n[i] && i + 1 < sizeof name; i++) name[i] = (char)std::toupper((unsigned char)n[i]);
+        name[i] = 0;
+    }
+};
 
 }  // namespace
 
@@ -219,33 +260,47 @@ int32_t rormaf(ut_context *ctx, roi_store *ps, rosRArr *arr, const rosStrcD *bd)
     return r;
 }
 
-int32_t roscps(ut_context *ctx, ros_store *st, const char *name, const char *, void **out)
+int32_t roscps(ut_context *ctx, ros_store *st, const char *name, const char *owner, void **out)
 {
     if (!st || !out) return rosNULL;
     *out = nullptr;
-    if ((st->flags & 3) != rosBE_FILE) return (st->flags & 3) == rosBE_DATABASE ? rosUNSUPP : rosBADTYPE;
-    rosQPred p{};
-    rosQDesc qd{1, 0, &p};
-    rosqds(ctx, &qd, 1, "psstrcnameP", 1, name, rosTYPE_TEXTP, 0);
+    if ((st->flags & 3) != rosBE_FILE && !on_database(st)) return rosBADTYPE;
+    rosQPred p[2]{};
+    rosQDesc qd{1, 0, p};
+    DbNames n(st, name, owner);
+    if (on_database(st)) {
+        qd.qdnpreds = 2;
+        rosqds(ctx, &qd, 1, "psstrcownerP", 1, n.owner, rosTYPE_TEXTP, 9);
+        rosqds(ctx, &qd, 2, "psstrcnameP", 1, n.name, rosTYPE_TEXTP, 0);
+    } else {
+        rosqds(ctx, &qd, 1, "psstrcnameP", 1, name, rosTYPE_TEXTP, 0);
+    }
     rosRArr *arr = nullptr;
-    int32_t r = rosfet(ctx, st, "ROSSTRUCTS", &arr, &rosfsd, &qd);
+    int32_t r = rosfet(ctx, st, "ROSSTRUCTS", &arr, struct_bind(st), &qd);
     if (r == 1 && arr && arr->count > 0) {
         *out = arr->recP[0];
-        for (long i = 1; i < arr->count; i++) rosmof(ctx, st, arr->recP[i], &rosfsd);
+        for (long i = 1; i < arr->count; i++) rosmof(ctx, st, arr->recP[i], struct_bind(st));
         rosmfr(ctx, st, arr);
     }
     return r;
 }
 
-int32_t roscpf(ut_context *ctx, ros_store *st, const char *name, const char *, rosRArr **out)
+int32_t roscpf(ut_context *ctx, ros_store *st, const char *name, const char *owner, rosRArr **out)
 {
     if (!st || !out) return rosNULL;
     *out = nullptr;
-    if ((st->flags & 3) != rosBE_FILE) return (st->flags & 3) == rosBE_DATABASE ? rosUNSUPP : rosBADTYPE;
-    rosQPred p{};
-    rosQDesc qd{1, 0, &p};
-    rosqds(ctx, &qd, 1, "pdstrcnameP", 1, name, rosTYPE_TEXTP, 0);
-    return rosfet(ctx, st, "ROSATTRIBS", out, &defn_bind, &qd);
+    if ((st->flags & 3) != rosBE_FILE && !on_database(st)) return rosBADTYPE;
+    rosQPred p[2]{};
+    rosQDesc qd{1, 0, p};
+    DbNames n(st, name, owner);
+    if (on_database(st)) {
+        qd = rosQDesc{2, 3, p};
+        rosqds(ctx, &qd, 1, "pdstrcownerP", 1, n.owner, rosTYPE_TEXTP, 9);
+        rosqds(ctx, &qd, 2, "pdstrcnameP", 1, n.name, rosTYPE_TEXTP, 0);
+    } else {
+        rosqds(ctx, &qd, 1, "pdstrcnameP", 1, name, rosTYPE_TEXTP, 0);
+    }
+    return rosfet(ctx, st, "ROSATTRIBS", out, attrib_bind(st), &qd);
 }
 
 int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *owner, rosStrcD **out)
@@ -258,7 +313,7 @@ int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *own
     rosRArr *attrs = nullptr;
     r = roscpf(ctx, st, name, owner, &attrs);
     if (r != 1 && r != rosNOTFOUND) {
-        if (srec) rosmof(ctx, st, srec, &rosfsd);
+        if (srec) rosmof(ctx, st, srec, struct_bind(st));
         return r;
     }
     PrsStrcDesc *s = static_cast<PrsStrcDesc *>(srec);
@@ -266,8 +321,8 @@ int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *own
     long want = s ? s->nflds : 0;
     if (!s || want != fetched) {
         tracef("roscbd: structure should contain %ld fields - fetched %ld\n", want, fetched);
-        if (s) rosmof(ctx, st, s, &rosfsd);
-        if (attrs) rosmaf(ctx, st, attrs, &defn_bind);
+        if (s) rosmof(ctx, st, s, struct_bind(st));
+        if (attrs) rosmaf(ctx, st, attrs, attrib_bind(st));
         return 0;
     }
     size_t bytes = sizeof(rosStrcD) + std::max<long>(fetched, 1) * sizeof(rosFldD);
@@ -298,8 +353,8 @@ int32_t roscbd(ut_context *ctx, ros_store *st, const char *name, const char *own
         off += ((sz ? sz : (int)f.fdmaxl) + 3) & ~3;
     }
     bd->sdnbytes = off;
-    int32_t r1 = rosmof(ctx, st, s, &rosfsd);
-    int32_t r2 = attrs ? rosmaf(ctx, st, attrs, &defn_bind) : 1;
+    int32_t r1 = rosmof(ctx, st, s, struct_bind(st));
+    int32_t r2 = attrs ? rosmaf(ctx, st, attrs, attrib_bind(st)) : 1;
     *out = bd;
     return (r1 == 1 && r2 == 1) ? 1 : 0;
 }
@@ -317,6 +372,7 @@ int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd)
 int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd)
 {
     if (!st || !name) return rosNULL;
+    if (on_database(st)) return bd ? robtcr(ctx, st, name, bd) : rosBADARG;
     if ((st->flags & 3) != rosBE_FILE) return rosINVALID;
     if (!st->pfs) return 0;
     if (!bd) return rorssc(ctx, st->pfs, name, comment, nullptr) & 0xFF;
@@ -348,6 +404,19 @@ int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *com
     }
     if (r != 1) return 0;
     return roscmt(ctx, st) == 1 ? 1 : 0;
+}
+
+int32_t rostfd(ut_context *ctx, ros_store *st, const char *name)
+{
+    if (!st || !name) return rosNULL;
+    if (on_database(st)) {
+        void *found = nullptr;
+        int32_t r = roscps(ctx, st, name, nullptr, &found);
+        if (found) rosmof(ctx, st, found, &fsd_db_bind);
+        return r == 1 && !found ? rosNOTFOUND : r;
+    }
+    if ((st->flags & 3) != rosBE_FILE || !st->pfs) return 0;
+    return rorssf(ctx, st->pfs, name) & 0xFF;
 }
 
 const rosStrcD *rosbdg(ut_context *ctx, ros_store *st, const char *table, long version)

@@ -323,8 +323,15 @@ int32_t rosinf(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, 
                const rosQDesc *qd);
 int32_t rosdel(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd,
                const rosQDesc *qd);
-int32_t rosadl(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd);
-int32_t rosupd(ut_context *ctx, ros_store *st, const char *table, void *rec, const rosStrcD *bd,
+int32_t rosadl(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd,
+               const rosQDesc *qd, int rows);
+int32_t rosain(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd, int rows,
+               void *cursor);
+int32_t rosaif(ut_context *ctx, ros_store *st, const char *table, rosRArr *arr, const rosStrcD *bd,
+               const rosQDesc *qd, int rows, void *cursor);
+// Updates every record of a record list (database back end); the list's count becomes the
+// number of records updated.
+int32_t rosupd(ut_context *ctx, ros_store *st, const char *table, void *list, const rosStrcD *bd,
                const rosQDesc *qd);
 int32_t rosuaso(ut_context *ctx, ros_store *st, int32_t *cursor, const char *table, rosRArr **out,
                 const rosStrcD *bd, const rosQDesc *qd, int rows);
@@ -407,8 +414,15 @@ int32_t rosxgei(ut_context *ctx, ros_store *st, int32_t *length, int32_t *number
 int32_t rosxsie(ut_context *ctx, ros_store *st, int32_t n, int32_t flags);
 int32_t rosxflu(ut_context *ctx, ros_store *st);
 
-// Struct storage (page-file form).
+// Struct storage: a table per struct on the database, a registered class in a page file.
 int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd);
+int32_t rostfd(ut_context *ctx, ros_store *st, const char *name);
+
+// Database back end: the dialect of a logon text's database part (200 native, 220 ODBC) and
+// its record (null for a dialect without one).
+int32_t robcon(ut_context *ctx, const char *text);
+void *robcre(ut_context *ctx, int32_t dialect);
+int32_t robdst(ut_context *ctx, void *dialect);
 
 // Store scripts: the context, reading a script into a store and writing a store as a script.
 typedef struct ros_script ros_script;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "db/db_backend.h"
 #include "record_layer.h"
 #include "store_memory.h"
 #include "ut_charset.h"
@@ -86,8 +87,9 @@ const char *opt_text(const ros_options *o, uint32_t bit, const char *value, cons
 
 void release_handle(ut_context *ctx, ros_store *st)
 {
-    // Kind 110 points at built-in descriptors and kind 1 holds no block; other kinds
-    // (database statements) belong to the database back end, which is not part of this build.
+    // Kind 110 points at built-in descriptors and kind 1 holds no block; the database back end
+    // frees its own kinds (statements, sequence blocks, keys) and its connection.
+    if ((st->flags & 3) == rosBE_DATABASE) db::release(ctx, st);
     table_free(ctx, st->cache, nullptr);
     table_free(ctx, st->named, nullptr);
     if (st->pfs) rorcls(ctx, st->pfs);
@@ -280,11 +282,9 @@ ros_store *rosopn(ut_context *ctx, ros_options *opt)
             opt->detail = lib->detail;
             detail = lib->detail;
         }
-    } else if ((st->flags & 3) == rosBE_DATABASE) {
-        // The database back end is not part of this library build.
+    } else if ((st->flags & 3) == rosBE_DATABASE && !db::open(ctx, st, opt)) {
         release_handle(ctx, st);
         opt->status = 0;
-        opt->detail = rosBADSTORE;
         return nullptr;
     }
     if (((st->flags & 3) == rosBE_FILE && !st->pfs) || ((st->flags & rosBE_NAMED) && !st->named)) {
@@ -307,8 +307,8 @@ int32_t roscre(ut_context *ctx, ros_options *opt)
 {
     if (!opt) return rosNULL;
     uint32_t flags = (opt->mask & rosOPT_FLAGS) ? opt->flags : 0;
-    if (flags & rosBE_DATABASE) return rosUNSUPP;
-    if (!(flags & rosBE_FILE)) return 1;
+    int32_t made = (flags & rosBE_DATABASE) ? robscr(ctx, opt) : 1;
+    if (!(flags & rosBE_FILE)) return made;
     const char *path = opt_text(opt, rosOPT_FILENAME, opt->filename, "ROSFILE");
     const char *kind = (opt->mask & rosOPT_STORAGE) && opt->storage ? "OLE2STG"
                                                                       : opt_text(opt, rosOPT_STORAGEKIND, opt->storagekind, "TS");
@@ -338,6 +338,7 @@ int32_t roscls(ut_context *ctx, ros_store *st)
 int32_t roscmt(ut_context *ctx, ros_store *st)
 {
     if (!st) return rosNULL;
+    if ((st->flags & 3) == rosBE_DATABASE) return robcom(ctx, st);
     if ((st->flags & 3) != rosBE_FILE || !st->pfs) return 0;
     return rorcmt(ctx, st->pfs);
 }
@@ -345,6 +346,7 @@ int32_t roscmt(ut_context *ctx, ros_store *st)
 int32_t rosrol(ut_context *ctx, ros_store *st)
 {
     if (!st) return rosNULL;
+    if ((st->flags & 3) == rosBE_DATABASE) return robrol(ctx, st);
     if ((st->flags & 3) != rosBE_FILE || !st->pfs) return 0;
     return rorrll(ctx, st->pfs);
 }
@@ -352,6 +354,7 @@ int32_t rosrol(ut_context *ctx, ros_store *st)
 int32_t rosfrc(ut_context *ctx, ros_store *st)
 {
     if (!st) return rosNULL;
+    if ((st->flags & 3) == rosBE_DATABASE) return robcom(ctx, st);
     if ((st->flags & 3) != rosBE_FILE || !st->pfs) return 0;
     return roifrc(ctx, st->pfs);
 }

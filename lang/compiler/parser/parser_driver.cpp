@@ -1,0 +1,892 @@
+// The table-driven LALR parser of the Quarro compiler: shift and reduce from the compressed
+// tables, the grammar actions at each reduction, and local repair or panic-mode recovery with
+// exactly one report per syntax error.
+//
+// Entry point: ph1_parse. Read beside it: parse_tables.h (the tables, built from quarro.y),
+// grammar_actions.cpp (what each reduction builds) and scanner.cpp (the token stream).
+//
+// Design notes:
+//  1. A token is first *recorded*: its actions (at most 59 reductions ending in a shift or
+//     accept) are simulated on a view of the stack that never writes the stack itself: a base
+//     part (the real entries up to some depth) and a small overlay of states pushed above it.
+//     Only a recording that ends well is replayed on the real stack, so an error leaves the
+//     stack as it was before the token.
+//  2. Recovery tries configurations of the stack at the error (pop, delete, assume a
+//     nonterminal, insert, substitute), each judged by the look-ahead test on an overlay copy;
+//     tokens read ahead go back to the scanner's push-back stack in their order.
+//  3. Ownership: the driver owns the current token; a shifted token's value (node, or the host
+//     text of a number or string) moves onto the stack, which frees texts when it pops them.
+//     Every way out frees what the stack and the push-back stack still hold.
+//  4. The parse never recurses: nesting depth is bounded by the 200 entries of the stack, and
+//     the 201st push ends the run with message 102.
+#include "lurvick.h"
+#include "parse_tables.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxReductions = 59;
+constexpr int kIdentifier = 333;
+constexpr int kNumber = 336;
+constexpr int kString = 337;
+constexpr int kEndOfFile = 0;
+constexpr int kSemicolon = ';';
+constexpr int kNull = 307;
+constexpr int kRepairListLimit = 320;
+constexpr int kFatalListLimit = 310;
+constexpr int kNonterminalListLimit = 320;
+constexpr int kLineWidth = 60;
+
+const char kFixPreceding[] = "Fatal syntax error. Fix preceding errors and recompile.\n";
+const char kNoRecoveryBeforeEnd[] = "Fatal syntax error. Unable to recover before the end of the file.\n";
+const char kUnableToRecover[] = "Fatal syntax error, unable to recover.\n";
+const char kInsertionLied[] = "Fatal error: insertion lied.\n";
+const char kImpossibleProcedure[] = "Internal error, impossible recovery procedure.\n";
+
+// Named starts of a run, ended by symbol -1.
+struct named_start {
+    const char *name;
+    int16_t symbol;
+};
+const named_start named_starts[] = {{"compilation", 4102}, {nullptr, -1}};
+
+// Recovery rules (token, stack symbol, first step), ended by token -1; a rule's steps run up to
+// the next rule's first step. Step words: low 3 bits the operation, the rest a symbol.
+enum : int32_t { STEP_NOTHING = 0, STEP_DONE = 1, STEP_POP = 2, STEP_PUSH = 3, STEP_TRY_PUSH = 4 };
+struct recovery_rule {
+    int16_t token, symbol, first;
+};
+const recovery_rule recovery_rules[] = {
+    {kSemicolon, kSemicolon, 0},
+    {kSemicolon, 4192, 1}, {kSemicolon, 4177, 1}, {kSemicolon, 4184, 1}, {kSemicolon, 4331, 1},
+    {kSemicolon, 4117, 1}, {kSemicolon, 4241, 1}, {kSemicolon, 4272, 1}, {kSemicolon, 4223, 1},
+    {kSemicolon, 4226, 1},
+    {kSemicolon, 283, 1},   // begin
+    {kSemicolon, 303, 2},   // loop
+    {-1, 0, 3},
+};
+const int32_t recovery_steps[] = {STEP_DONE, (kNull << 3) | STEP_PUSH, (kNull << 3) | STEP_PUSH};
+
+enum repair_kind : int32_t {
+    REPAIR_INSERT = 1, REPAIR_DELETE = 4, REPAIR_ASSUME = 8, REPAIR_DROP = 16, REPAIR_REPLACE = 32,
+    REPAIR_NONE = 128,
+};
+
+enum procedure_result { PROC_DONE, PROC_COMPLETED, PROC_FATAL, PROC_TRY_NEXT };
+
+// ---- Table access
+
+int16_t lookup(int state, int token, int start, int16_t *value)
+{
+    if (start == 0 && token >= 0 && token <= PH1_MAX_TOKEN && ph1_terminal_row[token] >= 0) {
+        if (int16_t action = ph1_dense_rows[ph1_row_class[state]][ph1_terminal_row[token]]) {
+            *value = static_cast<int16_t>(action % 1024);
+            return static_cast<int16_t>(action / 1024);
+        }
+        *value = ph1_default_rule[state];
+        return *value ? PH1_REDUCE : PH1_ERROR;
+    }
+    for (const ph1_entry *e = &ph1_entries[ph1_row_start[ph1_row_class[state]]]; e->token != -1; ++e) {
+        if (e->token == -2) {
+            if (e->type == start) {
+                *value = 0;
+                return PH1_ACCEPT;
+            }
+            continue;
+        }
+        if (e->token != token)
+            continue;
+        if (e->type == PH1_ACCEPT && token != start)
+            continue;
+        *value = e->value;
+        return e->type;
+    }
+    *value = ph1_default_rule[state];
+    return *value ? PH1_REDUCE : PH1_ERROR;
+}
+
+int goto_state(int state, int symbol)
+{
+    int n = symbol - PH1_NONTERMINAL_BASE;
+    if (n < 0 || n >= PH1_NONTERMINAL_COUNT)
+        return -1;
+    return ph1_dense_gotos[n][state];
+}
+
+const char *terminal_name(int code)
+{
+    for (const ph1_terminal &t : ph1_terminals)
+        if (t.code == code)
+            return t.name;
+    return "";
+}
+
+const char *symbol_name(int symbol)
+{
+    if (symbol >= PH1_NONTERMINAL_BASE)
+        return ph1_nonterminal_descriptions[symbol - PH1_NONTERMINAL_BASE];
+    return terminal_name(symbol);
+}
+
+// ---- Recording on a stack view
+
+enum record_result { REC_SHIFT, REC_ACCEPT, REC_ERROR, REC_FATAL, REC_OVERFLOW };
+
+struct view {
+    const ph1_stack_entry *base;
+    int base_top;  // index of the top base entry still in the view
+    int extra_count;
+    int16_t extra[PH1_STACK_DEPTH + 1];
+
+    int depth() const { return base_top + 1 + extra_count; }
+    int top_state() const { return extra_count ? extra[extra_count - 1] : base[base_top].state; }
+    bool push(int state)
+    {
+        if (depth() >= PH1_STACK_DEPTH)
+            return false;
+        extra[extra_count++] = static_cast<int16_t>(state);
+        return true;
+    }
+    bool pop(int n)
+    {
+        if (n > depth())
+            return false;
+        int from_extra = n < extra_count ? n : extra_count;
+        extra_count -= from_extra;
+        base_top -= n - from_extra;
+        return true;
+    }
+};
+
+void view_of(view *v, const ph1_parse_stack *stack)
+{
+    v->base = stack->entries;
+    v->base_top = stack->top;
+    v->extra_count = 0;
+}
+
+struct recording {
+    int count;
+    int16_t rules[kMaxReductions];
+    int16_t gotos[kMaxReductions];  // the state each reduction goes to
+    int16_t shift_to;
+};
+
+record_result record(view *v, int token, int start, recording *out)
+{
+    if (out)
+        out->count = 0;
+    for (int reductions = 0;; ++reductions) {
+        int16_t value;
+        switch (lookup(v->top_state(), token, start, &value)) {
+        case PH1_SHIFT:
+            if (!v->push(value))
+                return REC_OVERFLOW;
+            if (out)
+                out->shift_to = value;
+            return REC_SHIFT;
+        case PH1_ACCEPT:
+            return REC_ACCEPT;
+        case PH1_REDUCE: {
+            if (reductions == kMaxReductions)
+                return REC_FATAL;
+            if (!v->pop(ph1_rule_length[value]) || v->depth() == 0)
+                return REC_ERROR;
+            int next = goto_state(v->top_state(), ph1_rule_lhs[value] + PH1_NONTERMINAL_BASE);
+            if (next < 0)
+                return REC_ERROR;
+            if (!v->push(next))
+                return REC_OVERFLOW;
+            if (out) {
+                out->rules[out->count] = value;
+                out->gotos[out->count++] = static_cast<int16_t>(next);
+            }
+            break;
+        }
+        default:
+            return REC_ERROR;
+        }
+    }
+}
+
+bool records_cleanly(const view &from, int token, int start)
+{
+    view v = from;
+    record_result r = record(&v, token, start, nullptr);
+    return r == REC_SHIFT || r == REC_ACCEPT;
+}
+
+// ---- One run
+
+struct run {
+    ph1_parse_stack *stack;
+    syntax_pass_state *state;
+    ph1_lexer *lexer;
+};
+
+ph1_token *next_token(run &r)
+{
+    ph1_stream_request q{r.lexer, 1, nullptr, nullptr, nullptr, 0, 0};
+    return ph1_token_stream(&q);
+}
+
+void push_back(run &r, ph1_token *t)
+{
+    ph1_stream_request q{r.lexer, 2, t, nullptr, nullptr, 0, 0};
+    ph1_token_stream(&q);
+}
+
+void release_record(ph1_lexer *lx, ph1_token *t, uint32_t size) { pmpfre(lx->ctx, t, size, 2); }
+
+void free_text(run &r, uintptr_t value)
+{
+    if (!value)
+        return;
+    char *text = reinterpret_cast<char *>(value);
+    r.stack->free(r.state, text, static_cast<uint32_t>(std::strlen(text) + 1));
+}
+
+// A token's text that never reached the stack goes back with the token.
+void release(run &r, ph1_token *t)
+{
+    if (!t)
+        return;
+    if (t->value_kind == &ph1_kind_text)
+        free_text(r, t->value);
+    t->value_kind = &ph1_kind_code;
+    t->value = t->code;
+    ph1_stream_request q{r.lexer, 64, t, nullptr, release_record, 0, 0};
+    ph1_token_stream(&q);
+}
+
+// A token the driver makes itself for a repair or a recovery step.
+ph1_token *built_token(run &r, int code, const ph1_token *at)
+{
+    auto *t = static_cast<ph1_token *>(pmpalc(r.lexer->ctx, sizeof(ph1_token), 2));
+    std::memset(t, 0, sizeof *t);
+    t->code = static_cast<uint16_t>(code);
+    t->line = at->line;
+    t->column = at->column;
+    t->value_kind = &ph1_kind_code;
+    t->value = static_cast<uintptr_t>(code);
+    return t;
+}
+
+void push_entry(ph1_parse_stack *stack, int state, int symbol, int line, int column, uintptr_t value)
+{
+    ph1_stack_entry &e = stack->entries[++stack->top];
+    e.state = static_cast<int16_t>(state);
+    e.symbol = static_cast<int16_t>(symbol);
+    e.line = static_cast<uint16_t>(line);
+    e.column = static_cast<uint16_t>(column);
+    e.value = value;
+}
+
+void pop_entries(run &r, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ph1_stack_entry &e = r.stack->entries[r.stack->top--];
+        if (e.symbol == kNumber || e.symbol == kString)
+            free_text(r, e.value);
+    }
+}
+
+// Replays a clean recording on the real stack, running the grammar actions.
+void replay(run &r, const recording &rec, ph1_token *t, record_result how)
+{
+    ph1_parse_stack *stack = r.stack;
+    for (int i = 0; i < rec.count; ++i) {
+        int rule = rec.rules[i];
+        int length = ph1_rule_length[rule];
+        int lhs = ph1_rule_lhs[rule] + PH1_NONTERMINAL_BASE;
+        if (stack->top + 1 < length) {
+            stack->status = PH1_FATAL;
+            return;
+        }
+        const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];
+        int line = first.line, column = first.column;
+        uintptr_t result = 0;
+        if (r.state->result == 0) {
+            ph1_rule_record rr{rule, lhs, length};
+            ph1_action(stack, &rr, &result, r.state);
+        }
+        pop_entries(r, length);
+        push_entry(stack, rec.gotos[i], lhs, line, column, result);
+    }
+    if (how == REC_ACCEPT) {
+        stack->status = PH1_ACCEPTED;
+        return;
+    }
+    push_entry(stack, rec.shift_to, t->code, t->line, t->column, t->value);
+    // The value now belongs to the stack.
+    t->value_kind = &ph1_kind_code;
+    t->value = t->code;
+}
+
+// Processes one token for real: record, retry a keyword as an identifier, then replay.
+void process(run &r, ph1_token *t)
+{
+    ph1_parse_stack *stack = r.stack;
+    if (stack->status != PH1_RUNNING)
+        return;
+    recording rec;
+    view v;
+    view_of(&v, stack);
+    record_result how = record(&v, t->code, stack->start_symbol, &rec);
+    if (how == REC_ERROR && ph1_may_be_name(t->code)) {
+        view_of(&v, stack);
+        recording again;
+        record_result retry = record(&v, kIdentifier, stack->start_symbol, &again);
+        if (retry == REC_SHIFT || retry == REC_ACCEPT) {
+            t->code = kIdentifier;
+            how = retry;
+            rec = again;
+        }
+    }
+    switch (how) {
+    case REC_ERROR: stack->status = PH1_SYNTAX_ERROR; return;
+    case REC_FATAL: stack->status = PH1_FATAL; return;
+    case REC_OVERFLOW: stack->status = PH1_OVERFLOW; return;
+    default: replay(r, rec, t, how);
+    }
+}
+
+// Is this configuration good? Records the token and up to three more from the stream; the
+// tokens read go back in their order.
+bool lookahead(run &r, const view &config, int token)
+{
+    view v = config;
+    int start = r.stack->start_symbol;
+    record_result how = record(&v, token, start, nullptr);
+    if (how == REC_ACCEPT)
+        return true;
+    if (how != REC_SHIFT)
+        return false;
+    ph1_token *read[3];
+    int n = 0;
+    bool good = true;
+    while (n < 3) {
+        read[n] = next_token(r);
+        how = record(&v, read[n++]->code, start, nullptr);
+        if (how == REC_ACCEPT)
+            break;
+        if (how != REC_SHIFT) {
+            good = false;
+            break;
+        }
+    }
+    while (n > 0)
+        push_back(r, read[--n]);
+    return good;
+}
+
+// ---- Report texts, kept within PH1_REPORT_SIZE bytes
+
+struct report {
+    char text[PH1_REPORT_SIZE];
+    size_t length = 0;
+
+    report() { text[0] = '\0'; }
+    void add(const char *s)
+    {
+        size_t n = std::strlen(s);
+        if (length + n >= sizeof text)
+            n = sizeof text - 1 - length;
+        std::memcpy(text + length, s, n);
+        length += n;
+        text[length] = '\0';
+    }
+    void addf(const char *format, const char *a)
+    {
+        char piece[PH1_REPORT_SIZE];
+        std::snprintf(piece, sizeof piece, format, a);
+        add(piece);
+    }
+};
+
+// The spelling field holds 30 characters without a terminator when full; the end of the file
+// has none, so its display name stands in.
+void spelling_of(const ph1_token *t, char *out)
+{
+    size_t n = strnlen(t->spelling, sizeof t->spelling);
+    std::memcpy(out, t->spelling, n);
+    out[n] = '\0';
+    if (n == 0)
+        std::strcpy(out, terminal_name(t->code));
+}
+
+struct error_site {
+    view at_error;  // the stack as it was at the error
+    bool acceptable[PH1_TERMINAL_COUNT];
+};
+
+void find_acceptable(error_site *site, int start)
+{
+    for (int i = 0; i < PH1_TERMINAL_COUNT; ++i)
+        site->acceptable[i] = records_cleanly(site->at_error, ph1_terminals[i].code, start);
+}
+
+// The limits count the whole report so far, so that the report's closing words still fit.
+void expected_terminals(const error_site &site, size_t limit, report *out)
+{
+    bool identifier_ok = false;
+    for (int i = 0; i < PH1_TERMINAL_COUNT; ++i)
+        if (ph1_terminals[i].code == kIdentifier)
+            identifier_ok = site.acceptable[i];
+    const char *line_start = std::strrchr(out->text, '\n');
+    size_t line = line_start ? out->length - static_cast<size_t>(line_start + 1 - out->text) : out->length;
+    for (int i = 0; i < PH1_TERMINAL_COUNT; ++i) {
+        if (!site.acceptable[i])
+            continue;
+        int code = ph1_terminals[i].code;
+        if (identifier_ok && code >= 457 && code <= 461)
+            continue;
+        const char *name = ph1_terminals[i].name;
+        size_t n = std::strlen(name);
+        if (out->length + n + 3 > limit) {
+            out->add(" etc.");
+            break;
+        }
+        if (line + n + 3 > kLineWidth) {
+            out->add("\n   ");
+            line = 3;
+        }
+        bool bracketed = name[0] == '<' && ((name[1] >= 'a' && name[1] <= 'z') || (name[1] >= 'A' && name[1] <= 'Z'));
+        size_t before = out->length;
+        out->addf(bracketed ? " %s" : " \"%s\"", name);
+        line += out->length - before;
+    }
+    out->add("\n");
+}
+
+// Returns whether any nonterminal was listed.
+bool expected_nonterminals(const error_site &site, report *out)
+{
+    int top = site.at_error.top_state();
+    bool any = false;
+    for (int i = 0; i < PH1_NONTERMINAL_COUNT; ++i) {
+        const char *description = ph1_nonterminal_descriptions[i];
+        if (!*description || goto_state(top, PH1_NONTERMINAL_BASE + i) < 0)
+            continue;
+        if (out->length + std::strlen(description) + 2 > kNonterminalListLimit) {
+            out->add("\tetc.\n");
+            return true;
+        }
+        out->addf("\t%s\n", description);
+        any = true;
+    }
+    return any;
+}
+
+void send_report(run &r, const ph1_token *at, const report &text)
+{
+    ph1_stream_request q{r.lexer, 16, nullptr, text.text, nullptr, at->line, at->column};
+    ph1_token_stream(&q);
+}
+
+// ---- Local repair search
+
+struct repair {
+    int32_t kind = REPAIR_NONE;
+    int symbol = 0;  // dropped symbol, assumed nonterminal, or inserted / substituted terminal
+};
+
+repair search_repair(run &r, const error_site &site, const ph1_token *t)
+{
+    repair found;
+    const view &s = site.at_error;
+    int start = r.stack->start_symbol;
+    if (s.depth() > 1) {
+        view v = s;
+        int symbol = s.base[v.base_top].symbol;
+        v.pop(1);
+        if (lookahead(r, v, t->code))
+            found = {REPAIR_DROP, symbol};
+    }
+    {
+        ph1_token *after = next_token(r);
+        if (lookahead(r, s, after->code))
+            found = {REPAIR_DELETE, 0};
+        push_back(r, after);
+    }
+    for (int i = 0; i < PH1_NONTERMINAL_COUNT; ++i) {
+        int next = goto_state(s.top_state(), PH1_NONTERMINAL_BASE + i);
+        if (next < 0)
+            continue;
+        view v = s;
+        if (v.push(next) && lookahead(r, v, t->code)) {
+            found = {REPAIR_ASSUME, PH1_NONTERMINAL_BASE + i};
+            break;
+        }
+    }
+    for (int i = 0; i < PH1_TERMINAL_COUNT; ++i) {
+        if (!site.acceptable[i])
+            continue;
+        view v = s;
+        record(&v, ph1_terminals[i].code, start, nullptr);
+        if (lookahead(r, v, t->code))
+            return {REPAIR_INSERT, ph1_terminals[i].code};
+    }
+    for (int i = 0; i < PH1_TERMINAL_COUNT; ++i) {
+        if (!site.acceptable[i])
+            continue;
+        view v = s;
+        record(&v, ph1_terminals[i].code, start, nullptr);
+        ph1_token *after = next_token(r);
+        bool good = lookahead(r, v, after->code);
+        push_back(r, after);
+        if (good)
+            return {REPAIR_REPLACE, ph1_terminals[i].code};
+    }
+    return found;
+}
+
+// ---- Panic mode
+
+bool is_sync_token(int code)
+{
+    for (const recovery_rule *rule = recovery_rules; rule->token != -1; ++rule)
+        if (rule->token == code)
+            return true;
+    return false;
+}
+
+void fatal(run &r, const char *message)
+{
+    r.stack->status = PH1_FATAL;
+    r.stack->message = message;
+}
+
+procedure_result run_procedure(run &r, const recovery_rule *rule, const ph1_token *at)
+{
+    ph1_parse_stack *stack = r.stack;
+    for (int i = rule->first; i < rule[1].first; ++i) {
+        int32_t op = recovery_steps[i] & 7, symbol = recovery_steps[i] >> 3;
+        switch (op) {
+        case STEP_NOTHING: break;
+        case STEP_DONE: return PROC_DONE;
+        case STEP_POP: pop_entries(r, 1); break;
+        case STEP_PUSH:
+        case STEP_TRY_PUSH:
+            if (symbol >= PH1_NONTERMINAL_BASE) {
+                int next = goto_state(stack->entries[stack->top].state, symbol);
+                if (next < 0) {
+                    if (op == STEP_TRY_PUSH)
+                        return PROC_TRY_NEXT;
+                    fatal(r, kFixPreceding);
+                    return PROC_FATAL;
+                }
+                const ph1_stack_entry &top = stack->entries[stack->top];
+                push_entry(stack, next, symbol, top.line, top.column, 0);
+            } else {
+                if (op == STEP_TRY_PUSH) {
+                    view v;
+                    view_of(&v, stack);
+                    if (!records_cleanly(v, symbol, stack->start_symbol))
+                        return PROC_TRY_NEXT;
+                }
+                ph1_token *built = built_token(r, symbol, at);
+                process(r, built);
+                release(r, built);
+                if (stack->status != PH1_RUNNING) {
+                    fatal(r, kFixPreceding);
+                    return PROC_FATAL;
+                }
+            }
+            break;
+        default:
+            fatal(r, kImpossibleProcedure);
+            return PROC_FATAL;
+        }
+    }
+    return PROC_COMPLETED;
+}
+
+// Skips to a synchronising token and pops the stack until a recovery rule takes it. `t` stays
+// the caller's; the tokens skipped after it are released.
+void panic(run &r, ph1_token *t)
+{
+    ph1_token *sync = t;
+    while (!is_sync_token(sync->code) && sync->code != kEndOfFile) {
+        if (sync != t)
+            release(r, sync);
+        sync = next_token(r);
+    }
+    if (sync->code == kEndOfFile) {
+        if (sync != t)
+            release(r, sync);
+        fatal(r, kNoRecoveryBeforeEnd);
+        return;
+    }
+    if (sync == t) {
+        // The error token itself synchronises: it stays to be read again.
+        sync = built_token(r, t->code, t);
+        std::memcpy(sync, t, sizeof *t);
+        t->value_kind = &ph1_kind_code;
+        t->value = t->code;
+    }
+    push_back(r, sync);
+    ph1_parse_stack *stack = r.stack;
+    for (;;) {
+        int top_symbol = stack->entries[stack->top].symbol;
+        for (const recovery_rule *rule = recovery_rules; rule->token != -1; ++rule) {
+            if (rule->token != sync->code || rule->symbol != top_symbol)
+                continue;
+            switch (run_procedure(r, rule, t)) {
+            case PROC_DONE: release(r, next_token(r)); return;
+            case PROC_COMPLETED:
+            case PROC_FATAL: return;
+            case PROC_TRY_NEXT: break;
+            }
+        }
+        if (stack->top == 0) {
+            fatal(r, kUnableToRecover);
+            return;
+        }
+        pop_entries(r, 1);
+    }
+}
+
+// ---- Recovery: one call per syntax error; always ends with exactly one report.
+
+void recover(run &r, ph1_token *t)
+{
+    ph1_parse_stack *stack = r.stack;
+    // The stack as it was at the error, for the expected lists of the report.
+    static_assert(sizeof(ph1_stack_entry) * PH1_STACK_DEPTH < 8192, "stack copy stays small");
+    ph1_stack_entry saved[PH1_STACK_DEPTH];
+    std::memcpy(saved, stack->entries, sizeof(ph1_stack_entry) * (stack->top + 1));
+    error_site site;
+    site.at_error.base = saved;
+    site.at_error.base_top = stack->top;
+    site.at_error.extra_count = 0;
+    stack->status = PH1_RUNNING;
+    find_acceptable(&site, stack->start_symbol);
+
+    // The token may go back to the scanner before the report is made.
+    char spelling[PH1_SPELLING + 1];
+    spelling_of(t, spelling);
+    ph1_token at{};
+    at.line = t->line;
+    at.column = t->column;
+    bool unsupported = ph1_unsupported_word(t->code) != 0;
+    repair fix = search_repair(r, site, t);
+
+    ph1_token *resume = nullptr;
+    switch (fix.kind) {
+    case REPAIR_INSERT:
+    case REPAIR_REPLACE: {
+        ph1_token *built = built_token(r, fix.symbol, t);
+        process(r, built);
+        release(r, built);
+        if (fix.kind == REPAIR_INSERT) {
+            resume = t;
+        } else {
+            release(r, t);
+            resume = next_token(r);
+        }
+        break;
+    }
+    case REPAIR_DELETE:
+        release(r, t);
+        resume = next_token(r);
+        break;
+    case REPAIR_ASSUME: {
+        const ph1_stack_entry &top = stack->entries[stack->top];
+        push_entry(stack, goto_state(top.state, fix.symbol), fix.symbol, top.line, top.column, 0);
+        resume = t;
+        break;
+    }
+    case REPAIR_DROP:
+        pop_entries(r, 1);
+        resume = t;
+        break;
+    default:
+        if (t->code == kEndOfFile) {
+            fatal(r, kFixPreceding);
+        } else {
+            panic(r, t);
+            if (stack->status == PH1_RUNNING)
+                resume = next_token(r);
+        }
+        release(r, t);
+        break;
+    }
+    if (stack->status == PH1_SYNTAX_ERROR)
+        fatal(r, kInsertionLied);
+
+    report text;
+    if (stack->status == PH1_FATAL) {
+        text.addf("Encountered the symbol \"%s\" when expecting one of the following:\n", spelling);
+        expected_terminals(site, kFatalListLimit, &text);
+        text.add(stack->message ? stack->message : kFixPreceding);
+    } else if (fix.kind == REPAIR_DROP) {
+        text.addf("The symbol \"%s\" was ignored.\n", symbol_name(fix.symbol));
+    } else {
+        text.addf("Encountered the symbol \"%s\" ", spelling);
+        switch (fix.kind) {
+        case REPAIR_INSERT:
+            text.add("when expecting one of the following:\n");
+            expected_terminals(site, kRepairListLimit, &text);
+            text.add(terminal_name(fix.symbol));
+            text.addf(" was inserted before \"%s\" to continue.\n", spelling);
+            break;
+        case REPAIR_REPLACE:
+            text.add("when expecting one of the following:\n");
+            expected_terminals(site, kRepairListLimit, &text);
+            text.addf("Replacing \"%s\" with \"", spelling);
+            text.add(terminal_name(fix.symbol));
+            text.add("\".\n");
+            break;
+        case REPAIR_DELETE:
+            text.add("while parsing. Symbol was ignored.\n");
+            break;
+        case REPAIR_ASSUME:
+            text.add("when expecting one of the following:\n");
+            expected_nonterminals(site, &text);
+            text.add(symbol_name(fix.symbol));
+            text.add(" was assumed present to continue.\n");
+            break;
+        default: {
+            if (unsupported) {
+                text.add("which is an unsupported reserved word.\n");
+            } else {
+                text.add("when expecting one of the following:\n");
+                if (!expected_nonterminals(site, &text))
+                    expected_terminals(site, kRepairListLimit, &text);
+            }
+            char where[64];
+            std::snprintf(where, sizeof where, "Resuming parse at line %d, column %d.\n",
+                          resume ? resume->line : 0, resume ? resume->column : 0);
+            text.add(where);
+            break;
+        }
+        }
+    }
+    send_report(r, &at, text);
+    if (resume)
+        push_back(r, resume);
+}
+
+// Every way out: what the stack still holds and the tokens read ahead go back.
+void finish(run &r)
+{
+    pop_entries(r, r.stack->top + 1);
+    while (r.lexer->pushed_count > 0)
+        release(r, next_token(r));
+    r.stack->free(r.state, r.stack, sizeof(ph1_parse_stack));
+    r.stack = nullptr;
+}
+
+// An internal error in a grammar action or the scanner leaves through the engine's exit; the
+// run's stack and the tokens it holds go back on the way.
+struct finish_on_exit {
+    run &r;
+    ph1_token *&current;
+    ~finish_on_exit()
+    {
+        if (!r.stack)
+            return;
+        release(r, current);
+        finish(r);
+    }
+};
+
+} // namespace
+
+char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_allocate_op allocate, ph1_free_op free,
+                ph1_lexer *scanner, uintptr_t, const char *start_name, void *destination, uint32_t length,
+                int32_t no_recovery)
+{
+    auto *stack = static_cast<ph1_parse_stack *>(allocate(state, sizeof(ph1_parse_stack)));
+    if (!stack)
+        return nullptr;
+    stack->mode = mode;
+    stack->status = PH1_RUNNING;
+    stack->top = -1;
+    stack->message = nullptr;
+    stack->allocate = allocate;
+    stack->free = free;
+    stack->start_symbol = 0;
+    run r{stack, state, scanner};
+    scanner->syntax = state;
+    if (start_name) {
+        const named_start *s = named_starts;
+        while (s->symbol != -1 && std::strcmp(s->name, start_name) != 0)
+            ++s;
+        if (s->symbol == -1) {
+            stack->status = PH1_FATAL;
+            finish(r);
+            return nullptr;
+        }
+        stack->start_symbol = s->symbol;
+    }
+    push_entry(stack, 0, 0, 1, 1, 0);
+
+    ph1_token *t = nullptr;
+    finish_on_exit guard{r, t};
+    t = next_token(r);
+    for (;;) {
+        process(r, t);
+        switch (stack->status) {
+        case PH1_ACCEPTED: {
+            uintptr_t value = stack->entries[stack->top].value;
+            if (destination)
+                std::memcpy(destination, &value, length < sizeof value ? length : sizeof value);
+            release(r, t);
+            finish(r);
+            return nullptr;
+        }
+        case PH1_SYNTAX_ERROR:
+            if (no_recovery) {
+                char *text = static_cast<char *>(allocate(state, PH1_REPORT_SIZE));
+                if (text) {
+                    error_site site;
+                    view_of(&site.at_error, stack);
+                    find_acceptable(&site, stack->start_symbol);
+                    report list;
+                    expected_terminals(site, kRepairListLimit, &list);
+                    std::memcpy(text, list.text, list.length + 1);
+                }
+                release(r, t);
+                finish(r);
+                return text;
+            }
+            // No grammar action may see the values a repair makes up.
+            state->result = -1;
+            {
+                ph1_token *held = t;
+                t = nullptr;
+                recover(r, held);
+            }
+            if (stack->status != PH1_RUNNING) {
+                finish(r);
+                return nullptr;
+            }
+            t = next_token(r);
+            break;
+        case PH1_FATAL:
+            release(r, t);
+            finish(r);
+            return nullptr;
+        case PH1_OVERFLOW: {
+            const ph1_stack_entry &top = stack->entries[stack->top];
+            pcmsg3(scanner->ctx, PH1_MSG_STACK_OVERFLOW, 4, top.line, top.column, 3);
+            release(r, t);
+            finish(r);
+            return nullptr;
+        }
+        default:
+            release(r, t);
+            t = nullptr;
+            if (no_recovery) {
+                finish(r);
+                return nullptr;
+            }
+            t = next_token(r);
+            break;
+        }
+    }
+}
