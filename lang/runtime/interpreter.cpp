@@ -18,7 +18,7 @@
 #include <cstring>
 
 machine::machine(execution_record *record)
-    : er(record), s(record->session), ops(record->session->globals->ops)
+    : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
 {
 }
 
@@ -57,10 +57,11 @@ void machine::save()
 const uint8_t *machine::code(uint32_t bytes)
 {
     uint32_t offset = ip - code_start;
-    if (!code_real || offset >= code_length || code_length - offset < bytes) {
+    if (!code_real || offset >= code_length || code_length - offset < bytes || *generation != code_generation) {
         code_real = qrm_region(er, ip, &code_start, &code_length);
+        code_generation = *generation;
         offset = ip - code_start;
-        if (code_length - offset < bytes)
+        if (offset > code_length || code_length - offset < bytes)
             pppjmp(s, QRT_CHECK_CODE_END);
     }
     ip += bytes;

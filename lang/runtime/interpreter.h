@@ -37,6 +37,8 @@ struct machine {
     const uint8_t *code_real = nullptr;
     qaddr code_start = 0;
     uint32_t code_length = 0;
+    const uint32_t *generation = nullptr;
+    uint32_t code_generation = 0;
 
     explicit machine(execution_record *record);
 

@@ -30,11 +30,16 @@ struct qrm_space {
     std::vector<int32_t> free_ids;
     std::map<uintptr_t, int32_t> by_base;
     std::unordered_map<const void *, std::vector<int32_t>> by_owner;
+    uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
+    uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
 };
+
 
 qrt_session_state *qrt_state(runtime_session *s) { return static_cast<qrt_session_state *>(s->globals->cursor_ring); }
 
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
+
+const uint32_t *qrm_generation(runtime_session *s) { return &space_of(s).generation; }
 
 qrm_space *qrm_space_create() { return new qrm_space; }
 void qrm_space_destroy(qrm_space *space) { delete space; }
@@ -135,6 +140,7 @@ qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner
 
 static void unmap(qrm_space &sp, int32_t id)
 {
+    ++sp.generation;
     space_region &r = sp.regions[static_cast<size_t>(id)];
     for (uint32_t i = 0; i < r.span; ++i)
         sp.index[r.first + i] = -1;
@@ -213,6 +219,7 @@ static void drop_block(runtime_session *s, machine_heap *h)
             }
         unmap(sp, id);
     }
+    sp.heap_bytes -= b.size;
     pmpfre(s, b.base, b.size, 2);
 }
 
@@ -234,7 +241,11 @@ qaddr qrm_take(execution_record *er, machine_heap *h, uint32_t n)
     uint32_t rounded = (n + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
     if (h->blocks.empty() || h->limit - h->free < rounded) {
         uint32_t size = rounded > h->block_size ? rounded : h->block_size;
+        qrm_space &sp = space_of(s);
+        if (sp.heap_bytes + size > QRM_HEAP_TOTAL)
+            pppjmp(s, QRT_CHECK_SPACE_FULL);
         auto *base = static_cast<uint8_t *>(pmpalc(s, size, 2));
+        sp.heap_bytes += size;
         qaddr address = qrm_map(s, base, size, h, true);
         h->blocks.push_back({base, size, address});
         h->free = address;

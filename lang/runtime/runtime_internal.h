@@ -25,13 +25,14 @@ enum : uint32_t {
     QRM_OFFSET_BITS = 20,
     QRM_REGION_MAX = 1u << QRM_OFFSET_BITS,  // longest region one index covers
     QRM_INDEX_BITS = 12,
+    QRM_HEAP_TOTAL = 256u << 20,             // all machine heaps of a session together
 };
 
 // Internal checks of the interpreter beyond those the Parts number.
 enum : int32_t {
     QRT_CHECK_BAD_ADDRESS = 52120,   // an access outside every region of the machine space
     QRT_CHECK_CODE_END = 52121,      // an instruction or operand runs past its code segment
-    QRT_CHECK_SPACE_FULL = 52122,    // no region index left
+    QRT_CHECK_SPACE_FULL = 52122,    // no region index or machine heap memory left
     QRT_CHECK_BAD_HANDLE = 52123,    // a frame or cursor word that names no live record
     QRT_CHECK_NOT_BUILT = 52124,     // a layer of the runtime this build does not have
 };
@@ -107,6 +108,9 @@ enum : uint32_t {
 // leave their region (or, for a write, when the region is read-only: code and constants).
 const uint8_t *qrm_read(execution_record *, qaddr a, uint32_t n);
 uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
+// A counter that changes whenever a region goes away: a cached region is still valid while
+// the counter is what it was when the region was looked up.
+const uint32_t *qrm_generation(runtime_session *);
 // The region that holds a: its real start, machine start and length.
 const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length);
 int32_t qrm_get32(execution_record *, qaddr a);

@@ -4,6 +4,9 @@
 //
 // Both decoders keep a table entry as the place and length of its string in the output
 // already written, so a code costs one short copy instead of a walk of its prefix chain.
+// The TIFF decoder, which reads the largest images, also keeps each string's first bytes in
+// its entry and splits its loop into a fast path and a careful step (see TiffDecoder); a
+// sized request's output ends at the rows asked for, however far the codes would expand.
 #include "codec_internal.h"
 
 #include <algorithm>
@@ -179,132 +182,297 @@ inline void repeat_string(uint8_t *to, const uint8_t *from, uint32_t length)
 
 namespace {
 
-// Where the TIFF decoder writes: the destination's locked block while the output fits in
-// it, else a buffer of its own that the output moves to when it first outgrows the block.
-struct DecodeArea {
-    uint8_t *data;
-    size_t capacity;
-    Bytes spill;
-    bool spilled = false;
-    // Makes room for `need` bytes in all; returns the (possibly moved) buffer.
-    uint8_t *grow(size_t produced, size_t need)
+// The TIFF decoder's string table is two arrays in one block:
+//   [entries: kTableSize words][offsets: kTableSize]
+// An entry word holds a string's length in its high half and its first four bytes (fewer
+// for a shorter string, the rest zero) in its low half, so that a string of up to four
+// bytes, nearly every string of a busy image, is written from the table alone without
+// reading the output back; literals are such strings. Longer strings are copied from their
+// place in the output, which the offsets give. Strings are written in whole words where
+// the output has kSlack bytes to spare beyond them; the next string overwrites the excess.
+constexpr size_t kOffsetsAt = kTableSize * 8;
+constexpr size_t kTableBlock = kOffsetsAt + kTableSize * 4;
+constexpr size_t kSlack = 16;
+constexpr uint64_t kOneLonger = uint64_t(1) << 32;
+// Clear and End have no string: a length no output has room for sends them off the
+// common path.
+constexpr uint64_t kNoString = uint64_t(0x80000000u) << 32;
+
+inline uint64_t *entries(uint8_t *t)
+{
+    return reinterpret_cast<uint64_t *>(t);
+}
+
+inline uint32_t *offsets(uint8_t *t)
+{
+    return reinterpret_cast<uint32_t *>(t + kOffsetsAt);
+}
+
+// The entry of the string `entry` followed by the byte `next`.
+inline uint64_t extended(uint64_t entry, uint8_t next)
+{
+    const uint32_t length = uint32_t(entry >> 32);
+    return entry + kOneLonger + uint32_t(uint64_t(next) << (8 * std::min(length, 4u)));
+}
+
+// Where the decoder stands: the input and the bits taken from it ahead of use (kept at the
+// top of a 64-bit word, most significant first), the table's state, the previous string
+// (its entry, and where it starts: it ends where the output does) and the output's end.
+struct Cursor {
+    const uint8_t *p, *end;
+    uint64_t acc = 0;
+    int count = 0, width = 9;
+    uint32_t next = kFirstFree, widen_at = 511;
+    uint64_t prev = 0;
+    uint32_t prev_at = 0;
+    size_t out = 0;
+
+    // Tops up the bits with one unaligned load; needs eight bytes of input.
+    void refill()
     {
-        if (!spilled) {
-            spill.reserve(need);
-            std::memcpy(spill.data(), data, produced);
-            spilled = true;
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        acc |= __builtin_bswap64(word) >> count;
+        p += (63 - count) >> 3;
+        count |= 56;
+    }
+    uint32_t peek() const { return uint32_t(acc >> (64 - width)); }
+    void skip()
+    {
+        acc <<= width;
+        count -= width;
+    }
+    // Takes the next code; false at the end of the input.
+    bool read(uint32_t &code)
+    {
+        if (end - p >= 8) {
+            refill();
         } else {
-            spill.reserve(need);
+            while (count <= 56 && p < end) {
+                acc |= uint64_t(*p++) << (56 - count);
+                count += 8;
+            }
+            if (count < width)
+                return false;
         }
-        data = spill.data();
-        capacity = spill.capacity();
-        return data;
+        code = peek();
+        skip();
+        return true;
+    }
+    // The entry of a code: a code not yet in the table is the previous string plus its own
+    // first byte.
+    uint64_t entry_of(uint8_t *t, uint32_t code) const
+    {
+        return code < next ? entries(t)[code] : extended(prev, uint8_t(prev));
+    }
+    uint32_t place_of(uint8_t *t, uint32_t code) const { return code < next ? offsets(t)[code] : prev_at; }
+    // Writes the string of `code`, whose entry is e, in whole words (kSlack to spare).
+    __attribute__((always_inline)) void write_over(uint8_t *a, uint8_t *t, uint32_t code, uint64_t e) const
+    {
+        const uint32_t length = uint32_t(e >> 32);
+        if (__builtin_expect(length <= 4, 1)) {
+            const uint32_t head = uint32_t(e);
+            std::memcpy(a + out, &head, 4);
+            return;
+        }
+        // A string that repeats its own first byte reads that byte at the output's end,
+        // before it is written, so the last byte is set again.
+        const uint32_t from = place_of(t, code);
+        uint8_t word[16];
+        for (uint32_t i = 0; i < length; i += 16) {
+            std::memcpy(word, a + from + i, 16);
+            std::memcpy(a + out + i, word, 16);
+        }
+        a[out + length - 1] = a[from + length - 1];
+    }
+    // Writes the first `n` bytes of the string of `code` exactly. Byte by byte, since a
+    // string that repeats its own first byte reads what this loop writes.
+    void write_exact(uint8_t *a, uint8_t *t, uint32_t code, uint64_t e, size_t n) const
+    {
+        if (uint32_t(e >> 32) <= 4) {
+            for (size_t i = 0; i < n; ++i)
+                a[out + i] = uint8_t(uint32_t(e) >> (8 * i));
+            return;
+        }
+        const uint32_t from = place_of(t, code);
+        for (size_t i = 0; i < n; ++i)
+            a[out + i] = a[from + i];
+    }
+    // After the string of entry e is written: the table's new entry, and the output's end;
+    // false when the table is full.
+    __attribute__((always_inline)) bool enter(uint8_t *t, uint64_t e)
+    {
+        entries(t)[next] = extended(prev, uint8_t(e));
+        offsets(t)[next] = prev_at;
+        prev = e;
+        prev_at = uint32_t(out);
+        out += uint32_t(e >> 32);
+        if (__builtin_expect(++next == widen_at, 0)) {
+            if (next == kTableSize)
+                return false;
+            ++width;
+            widen_at = width == 12 ? kTableSize : widen_at * 2 + 1;
+        }
+        return true;
     }
 };
 
-template <typename Room>
-inline __attribute__((always_inline)) int decode_codes(const uint8_t *&p, const uint8_t *end, StringRef *table,
-                                                       uint8_t *&buffer, size_t &produced, Room &room)
+// Takes every code that needs no decision beyond the common path: no Clear or End, room
+// enough below fast_end, eight bytes of input left. It stops before any other code, leaving
+// it unread. One refill gives at least 56 bits, so two codes of at most 12 follow it. The
+// cursor is worked on as a local copy, which the compiler keeps in registers (the byte
+// stores could alias the caller's copy and would force it back to memory); this function
+// calls nothing, so every register is free for it.
+__attribute__((noinline)) bool fast_codes(Cursor &where, uint8_t *a, uint8_t *t, size_t fast_end)
 {
-    uint64_t acc = 0;
-    int bits = 0, width = 9;
-    uint32_t next = kFirstFree, widen_at = 511;
-    StringRef prev{0, 0};
-    auto read = [&](uint32_t &code) {
-        if (bits < 32) {
-            if (end - p >= 4) {
-                acc = (acc << 32) | (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-                p += 4;
-                bits += 32;
-            } else {
-                while (bits <= 56 && p < end) {
-                    acc = (acc << 8) | *p++;
-                    bits += 8;
-                }
-            }
-            if (bits < width)
-                return false;
-        }
-        bits -= width;
-        code = uint32_t(acc >> bits) & ((1u << width) - 1);
-        return true;
+    Cursor c = where;
+    const uintptr_t last = uintptr_t(c.end) - 8;
+    auto one = [&]() __attribute__((always_inline)) {
+        const uint32_t code = c.peek();
+        const uint64_t e = c.entry_of(t, code);
+        if (__builtin_expect(c.out + (e >> 32) > fast_end, 0))
+            return 0;
+        c.skip();
+        c.write_over(a, t, code, e);
+        return c.enter(t, e) ? 1 : -1;
     };
-    uint32_t code;
-    if (!read(code) || code != kClear)
-        return MM_BAD_DATA;
+    int step = 1;
+    while (uintptr_t(c.p) <= last) {
+        c.refill();
+        step = one();
+        if (step <= 0)
+            break;
+        step = one();
+        if (step <= 0)
+            break;
+    }
+    where = c;
+    return step >= 0;
+}
+
+class TiffDecoder {
+public:
+    // Output goes to `into` (capacity bytes) when given, else to a buffer of the decoder's
+    // own, taking `first` bytes to start with and growing as needed. limit: the most bytes
+    // the output may take (a strip's expected size caps a stream that would otherwise
+    // expand without end).
+    TiffDecoder(uint8_t *into, size_t capacity, size_t limit, size_t first) : a_(into), capacity_(capacity), stop_(limit)
+    {
+        table_.reserve(kTableBlock);
+        uint8_t *t = table_.data();
+        for (uint32_t c = 0; c < 256; ++c)
+            entries(t)[c] = kOneLonger | c;
+        entries(t)[kClear] = entries(t)[kEnd] = kNoString;
+        if (!a_) {
+            own_.reserve(std::min(limit, first) + kSlack);
+            a_ = own_.data();
+            capacity_ = own_.capacity();
+        }
+        fit();
+    }
+
+    // Decodes a whole code stream; output() and produced() give what it made.
+    int decode(const uint8_t *p, const uint8_t *end);
+    uint8_t *output() { return a_; }
+    size_t produced() const { return produced_; }
+
+private:
+    // Where strings may still be written in whole words.
+    void fit() { fast_end_ = capacity_ >= kSlack ? std::min(stop_, capacity_ - kSlack) : 0; }
+    // Writes the string of `code` (entry e) and its table entry where the common path
+    // cannot: exactly, growing the decoder's own buffer, or cut at the limit. False when
+    // the output or the table is full; status tells which.
+    bool careful(Cursor &c, uint32_t code, uint64_t e, int &status);
+    int done(const Cursor &c, int status)
+    {
+        produced_ = c.out;
+        return status;
+    }
+
+    Bytes table_, own_;
+    uint8_t *a_;
+    size_t capacity_, stop_, fast_end_ = 0;
+    size_t produced_ = 0;
+};
+
+bool TiffDecoder::careful(Cursor &c, uint32_t code, uint64_t e, int &status)
+{
+    const size_t length = uint32_t(e >> 32);
+    if (c.out + length > stop_) {
+        // The strip is full: keep the part that fits and stop.
+        c.write_exact(a_, table_.data(), code, e, stop_ - c.out);
+        c.out = stop_;
+        return false;
+    }
+    if (c.out + length > capacity_ && a_ == own_.data()) {
+        own_.reserve(c.out + length + size_t(c.end - c.p) * 3 / 2 + 2 * kTableSize + kSlack);
+        a_ = own_.data();
+        capacity_ = own_.capacity();
+        fit();
+    }
+    c.write_exact(a_, table_.data(), code, e, length);
+    if (!c.enter(table_.data(), e)) {
+        status = MM_DAMAGED;
+        return false;
+    }
+    return true;
+}
+
+// The careful step: one code of any kind, then back to the fast loop.
+int TiffDecoder::decode(const uint8_t *p, const uint8_t *end)
+{
+    Cursor c{p, end};
+    uint8_t *const t = table_.data();
     int status = MM_OK;
+    uint32_t code;
+    if (!c.read(code) || code != kClear)
+        return MM_BAD_DATA;
+    bool first = true;
     for (;;) {
-        // Just after a Clear: a single byte starts the table again.
-        width = 9;
-        widen_at = 511;
-        next = kFirstFree;
-        if (!read(code))
-            return MM_BAD_DATA;
-        if (code == kClear)
-            continue;
-        if (code == kEnd)
-            return status;
-        if (code > 255) {
-            status = MM_DAMAGED;
+        if (!first && !fast_codes(c, a_, t, fast_end_))
+            return done(c, MM_DAMAGED);
+        if (!c.read(code))
+            return done(c, MM_BAD_DATA);
+        if (first) {
+            // Just after a Clear: a single byte starts the table again.
+            if (code == kClear)
+                continue;
+            if (code == kEnd)
+                return done(c, status);
+            if (code > 255) {
+                status = MM_DAMAGED;
+                continue;
+            }
+            if (c.out + 1 > stop_)
+                return done(c, status);
+            if (c.out + 1 > capacity_) {
+                own_.reserve(c.out + 1 + size_t(c.end - c.p) * 3 / 2 + 2 * kTableSize + kSlack);
+                a_ = own_.data();
+                capacity_ = own_.capacity();
+                fit();
+            }
+            a_[c.out] = uint8_t(code);
+            c.prev = entries(t)[code];
+            c.prev_at = uint32_t(c.out);
+            ++c.out;
+            first = false;
             continue;
         }
-        room(1);
-        buffer[produced] = uint8_t(code);
-        prev = StringRef{uint32_t(produced), 1};
-        ++produced;
-        for (;;) {
-            if (!read(code))
-                return MM_BAD_DATA;
-            StringRef current;
-            if (code < 256) {
-                room(1);
-                buffer[produced] = uint8_t(code);
-                current = StringRef{uint32_t(produced), 1};
-            } else if (code >= kFirstFree && code < next) {
-                current = table[code];
-                room(current.length);
-                copy_string(buffer + produced, buffer + current.offset, current.length);
-                current.offset = uint32_t(produced);
-            } else if (code >= next) {
-                current = StringRef{uint32_t(produced), prev.length + 1};
-                room(current.length);
-                repeat_string(buffer + produced, buffer + prev.offset, current.length);
-            } else if (code == kEnd) {
-                return status;
-            } else {
-                break;
-            }
-            produced += current.length;
-            table[next] = StringRef{prev.offset, prev.length + 1};
-            if (++next == widen_at && width < 12) {
-                ++width;
-                widen_at = widen_at * 2 + 1;
-            }
-            if (next == kTableSize)
-                return MM_DAMAGED;
-            prev = current;
+        const uint64_t e = c.entry_of(t, code);
+        if (e == kNoString) {
+            if (code == kEnd)
+                return done(c, status);
+            c.width = 9;
+            c.next = kFirstFree;
+            c.widen_at = 511;
+            first = true;
+            continue;
         }
+        if (!careful(c, code, e, status))
+            return done(c, status);
     }
 }
 
-// Decodes a TIFF-variant code stream into the area from produced on; returns the status.
-int decode_tiff_codes(const uint8_t *p, const uint8_t *end, DecodeArea &area, size_t &total)
-{
-    // Locals rather than the caller's objects, which the byte stores below could alias.
-    StringRef table[kTableSize];
-    uint8_t *buffer = area.data;
-    size_t capacity = area.capacity;
-    size_t produced = total;
-    auto room = [&](size_t length) {
-        if (produced + length > capacity) {
-            buffer = area.grow(produced, produced + size_t(end - p) * 3 / 2 + 2 * kTableSize);
-            capacity = area.capacity;
-        }
-    };
-    int status = decode_codes(p, end, table, buffer, produced, room);
-    total = produced;
-    return status;
-}
 } // namespace
 
 void lzw_estimate(ut_context *, uint16_t, mmcm_codec_request *request, mmcm_estimate *estimate, int direction)
@@ -426,37 +594,36 @@ int lzw_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         if (length < 2)
             return MM_MISSING_FIELDS;
         uint32_t stride = row_bytes(request->kind, request->width);
-        uint64_t expected = (request->mask & MMCM_REQ_SIZE) ? uint64_t(stride) * request->height
-                                                            : uint64_t(length) * 3 / 2;
+        const bool sized = request->mask & MMCM_REQ_SIZE;
+        uint64_t expected = sized ? uint64_t(stride) * request->height : uint64_t(length) * 3 / 2;
         if (ensure_size(context, dest, uint64_t(*position) + expected))
             return MM_NO_MEMORY;
         Input in;
         if (int s = in.open(context, request->source, offset, length))
             return s;
 
-        // Decode straight into the destination when one block holds the room after the
-        // output position.
-        DecodeArea area{nullptr, 0, {}, false};
+        // A sized request's output stops at its rows, however far the codes would expand,
+        // and goes straight into the destination when one block there holds it; otherwise
+        // only the segment's 32-bit range bounds it.
         void *at = nullptr;
-        uint32_t run = mmmmla(context, dest, &at, *position);
-        area.data = static_cast<uint8_t *>(at);
-        area.capacity = run;
-        if (run == 0)
-            area.grow(0, size_t(std::min<uint64_t>(expected, 1u << 30)) + 2 * kTableSize);
-        size_t produced = 0;
-        int status = decode_tiff_codes(in.data(), in.data() + in.size(), area, produced);
-        uint8_t *out = area.data;
+        const uint32_t run = sized ? mmmmla(context, dest, &at, *position) : 0;
+        const bool direct = run >= expected && run > 0;
+        if (run && !direct)
+            mmmmua(context, dest, *position);
+        TiffDecoder decoder(direct ? static_cast<uint8_t *>(at) : nullptr, direct ? run : 0,
+                            sized ? size_t(expected) : size_t(0xFFFFFFFFu - *position), size_t(expected));
+        int status = decoder.decode(in.data(), in.data() + in.size());
+        const size_t produced = decoder.produced();
         if (predictor && stride) {
             uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(request->height, produced / stride));
-            undifference_rows(out, rows, stride, request->kind == MM_KIND_RGB24 ? 3 : 1);
+            undifference_rows(decoder.output(), rows, stride, request->kind == MM_KIND_RGB24 ? 3 : 1);
         }
-        if (run)
+        if (direct) {
             mmmmua(context, dest, *position);
-        if (!area.spilled) {
             *position += uint32_t(produced);
             return status;
         }
-        if (int s = write_output(context, dest, position, out, produced, 0))
+        if (int s = write_output(context, dest, position, decoder.output(), produced, 0))
             return s;
         return status;
     });

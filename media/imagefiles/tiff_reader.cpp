@@ -390,10 +390,16 @@ int TiffReader::start(ui_image_format *format)
     if (int st = open_stream())
         return st;
     describe(format);
+    // Unless the caller chose a block layout, a strip takes one block: the codec then reads
+    // the raw strip in place, and a row leaves the decoded strip in one copy.
+    mmmm_segment_parameters whole{};
+    whole.flags = MMMM_BLOCK_SIZE;
+    whole.block_size = MMMM_SINGLE_BLOCK;
+    const mmmm_segment_parameters *params = segment_parameters(context) ? segment_parameters(context) : &whole;
     if (!decoded_)
-        decoded_ = new_segment(context, 0);
+        decoded_ = mmmmsa(context, 0, params);
     if (!raw_)
-        raw_ = codec_ ? new_segment(context, 0) : decoded_;
+        raw_ = codec_ ? mmmmsa(context, 0, params) : decoded_;
     if (!decoded_ || !raw_) {
         if (raw_ && raw_ != decoded_)
             mmmmsf(context, raw_);
@@ -422,7 +428,9 @@ int TiffReader::load_strip(uint32_t strip)
     if (offset > stream->length())
         return kStream;
     count = std::min(count, stream->length() - offset);
-    if (mmmmgs(context, raw_) < count && mmmmsr(context, raw_, count) != 0)
+    // The bytes held are not needed again, so they are let go before growing rather than
+    // copied along.
+    if (mmmmgs(context, raw_) < count && (mmmmsr(context, raw_, 0) != 0 || mmmmsr(context, raw_, count) != 0))
         return kNoMemory;
     if (!stream->seek(offset, 0))
         return kStream;

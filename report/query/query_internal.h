@@ -49,6 +49,28 @@ struct Call {
     roa_node *parent;
 };
 
+// The work one parse of roaslt may do, counted in rule applications. Backtracking re-parses
+// a parenthesised operand once for each alternative tried around it, so the work can double
+// with every level of nesting; a statement that would need more than this budget is refused
+// (496) rather than holding its caller for minutes. Written statements use a small fraction.
+inline constexpr uint64_t ROA_WORK_PER_TOKEN = 1000;
+inline constexpr uint64_t ROA_WORK_BASE = 200000;
+
+// Sets the budget of the parse running on this thread for its lifetime; rules applied
+// directly, outside roaslt, run without one.
+class ParseBudget {
+public:
+    explicit ParseBudget(uint64_t work);
+    ~ParseBudget();
+    ParseBudget(const ParseBudget &) = delete;
+    ParseBudget &operator=(const ParseBudget &) = delete;
+
+private:
+    friend roa_node *apply(const Call &, uint32_t, bool, const Alt *, size_t);
+    uint64_t left;
+    ParseBudget *outer;
+};
+
 // Runs one rule by the rule protocol: its alternatives in order, full backtracking, an
 // error on the stack unwinding at once.
 roa_node *apply(const Call &call, uint32_t kind, bool optional, const Alt *alts, size_t count);

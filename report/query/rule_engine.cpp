@@ -7,6 +7,9 @@ namespace roa {
 
 namespace {
 
+// The budget of the parse running on this thread, if any: state of one roaslt call only.
+thread_local ParseBudget *current_budget = nullptr;
+
 bool allowed(uint8_t dialects, uint32_t dialect)
 {
     return dialects == ANY || (dialect <= 2 && (dialects & (1u << dialect)));
@@ -47,12 +50,29 @@ roa_node *match(const Call &call, const Elem &elem, roa_node *node)
 
 }  // namespace
 
+ParseBudget::ParseBudget(uint64_t work) : left(work), outer(current_budget)
+{
+    current_budget = this;
+}
+
+ParseBudget::~ParseBudget()
+{
+    current_budget = outer;
+}
+
 roa_node *apply(const Call &call, uint32_t kind, bool optional, const Alt *alts, size_t count)
 {
     const int32_t start = *call.index;
     roa_node *none = optional ? roa_matched : nullptr;
     if (start < 0 || start >= cakosgnumtokens(call.context, call.stream))
         return none;
+    if (ParseBudget *budget = current_budget) {
+        if (budget->left == 0) {
+            caxer0push(call.context, RO_MSG_NOPARSE);
+            return nullptr;
+        }
+        budget->left--;
+    }
     if (too_deep(call.parent)) {
         caxer0push(call.context, RO_MSG_NOPARSE);
         return nullptr;

@@ -456,15 +456,49 @@ uint32_t define_columns(ros_session *session, ros_statement *st)
     return 0;
 }
 
-// Moves row r of the fetch arrays into the columns' current values.
+// Stores a delivered value that goes into a memory segment or needs a larger buffer.
+uint32_t store_slow(ros_statement *st, ros_column *c, const unsigned char *slot, uint32_t length, uint32_t t)
+{
+    ca_context *context = st->context;
+    static const unsigned char zero = 0;
+    if (c->in_segment) {
+        ut_context *ut = segments_of(context);
+        if (!ut)
+            return fail(context, ROS_MSG_NO_SEGMENTS);
+        auto *segment = static_cast<mmmm_segment *>(c->value);
+        if (c->capacity < length + t) {
+            if (mmmmsr(ut, segment, length + t) != 0)
+                return fail(context, RO_ERR_GROW);
+            c->capacity = length + t;
+        }
+        mmmmss(ut, segment, slot, 0, length);
+        if (t)
+            mmmmss(ut, segment, &zero, length, 1);
+        return 0;
+    }
+    void *grown = st->memory && st->memory->resize ? st->memory->resize(c->value, length + t) : nullptr;
+    if (!grown)
+        return fail(context, RO_ERR_GROW);
+    c->value = grown;
+    c->capacity = length + t;
+    auto *value = static_cast<unsigned char *>(grown);
+    std::memcpy(value, slot, length);
+    if (t)
+        value[length] = 0;
+    return 0;
+}
+
+// Moves row r of the fetch arrays into the columns' current values. This runs for every
+// column of every row, so the slot width is worked out here rather than called for.
 uint32_t deliver_row(ros_session *session, ros_statement *st, uint32_t r)
 {
     ca_context *context = st->context;
     ros_description *d = st->description;
-    ros_options *o = st->options;
-    ut_context *ut = segments_of(context);
-    for (uint16_t i = 0; i < d->select_count; i++) {
-        ros_column *c = d->columns[i];
+    const bool has_long = d->has_long != 0;
+    const uint32_t chunk = st->options->long_chunk;
+    ros_column **columns = d->columns;
+    for (uint16_t i = 0, n = d->select_count; i < n; i++) {
+        ros_column *c = columns[i];
         if (!c->value && !c->in_segment)
             return fail(context, RO_ERR_MISSING);
         c->delivered = 0;
@@ -473,38 +507,24 @@ uint32_t deliver_row(ros_session *session, ros_statement *st, uint32_t r)
                 return rc;
             continue;
         }
-        bool long_value = c->type == ROS_TYPE_LONG || (c->type == ROS_TYPE_LONG_RAW && d->has_long);
-        if (long_value)
+        const uint8_t type = c->type;
+        if (type == ROS_TYPE_LONG || (type == ROS_TYPE_LONG_RAW && has_long))
             continue;
-        uint32_t stride = qm_array_stride(c, d, o);
+        uint32_t stride = is_long(type) && has_long ? (c->width < chunk ? c->width : chunk) : c->width + 1;
         const unsigned char *slot = c->fetch_array + static_cast<size_t>(stride) * r;
         uint32_t length = c->returned_lengths[r] < c->width ? c->returned_lengths[r] : c->width;
-        if (c->type == ROS_TYPE_CHAR)
+        uint32_t t = 0;
+        if (type == ROS_TYPE_CHAR) {
             length = static_cast<uint32_t>(strnlen(reinterpret_cast<const char *>(slot), length));
-        uint32_t t = c->type == ROS_TYPE_CHAR || (c->type == ROS_TYPE_LONG && !d->has_long) ? 1 : 0;
-        if (c->in_segment) {
-            if (c->capacity < length + t) {
-                if (!ut || mmmmsr(ut, static_cast<mmmm_segment *>(c->value), length + t) != 0)
-                    return fail(context, ut ? RO_ERR_GROW : uint32_t(ROS_MSG_NO_SEGMENTS));
-                c->capacity = length + t;
-            }
-            mmmmss(ut, static_cast<mmmm_segment *>(c->value), slot, 0, length);
-            if (t) {
-                static const unsigned char zero = 0;
-                mmmmss(ut, static_cast<mmmm_segment *>(c->value), &zero, length, 1);
-            }
-        } else {
-            if (c->capacity < length + t) {
-                void *grown = st->memory && st->memory->resize ? st->memory->resize(c->value, length + t) : nullptr;
-                if (!grown)
-                    return fail(context, RO_ERR_GROW);
-                c->value = grown;
-                c->capacity = length + t;
-            }
+            t = 1;
+        }
+        if (!c->in_segment && c->capacity >= length + t) {
             auto *value = static_cast<unsigned char *>(c->value);
             std::memcpy(value, slot, length);
             if (t)
                 value[length] = 0;
+        } else if (uint32_t rc = store_slow(st, c, slot, length, t)) {
+            return rc;
         }
         c->indicator = 0;
         c->value_length = length + t;

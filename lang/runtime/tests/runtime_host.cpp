@@ -113,6 +113,12 @@ RuntimeHost::RuntimeHost()
         return 0;
     };
     ops.status = [](runtime_session *, void *h, uint32_t) -> void * { return host_of(h)->status_area; };
+    ops.interrupt_word = [](runtime_session *, void *h) -> int32_t * { return &host_of(h)->interrupt_flag; };
+    ops.interrupt = [](runtime_session *s, void *h, int32_t *) -> int32_t {
+        if (host_of(h)->on_interrupt)
+            host_of(h)->on_interrupt(s);
+        return 0;
+    };
     ops.error_text = [](runtime_session *, void *h, uint32_t, char *buffer, int32_t size) -> int32_t {
         RuntimeHost *host = host_of(h);
         int16_t code;
@@ -146,12 +152,15 @@ RuntimeSession::~RuntimeSession()
 }
 
 library_unit *RuntimeSession::unit(const std::string &name, const std::vector<uint8_t> &code,
-                                   const std::vector<uint32_t> &entries, const std::vector<uint8_t> &constants)
+                                   const std::vector<uint32_t> &entries, const std::vector<uint8_t> &constants,
+                                   bool with_prologue)
 {
     library_unit *u = nullptr;
-    // Every unit opens with its package elaboration: a frame for the package data, ended at once.
+    // A unit opens with its package elaboration: by default a frame for the package data,
+    // ended at once.
     Assembler prologue;
-    prologue.op(QOP_ELABORATE).u32(64).u32(64).u16(0).op(QOP_END_ELABORATION);
+    if (with_prologue)
+        prologue.op(QOP_ELABORATE).u32(64).u32(64).u16(0).op(QOP_END_ELABORATION);
     std::vector<uint8_t> all = prologue.finish();
     auto body = static_cast<uint32_t>(all.size());
     all.insert(all.end(), code.begin(), code.end());

@@ -57,9 +57,8 @@ struct RuntimeHost {
     uint32_t connection = 0;
     uint8_t status_area[40] = {};
     std::map<int32_t, std::string> error_texts;  // database message texts by return code
-    std::function<void(execution_record *)> hook;
-    std::map<int32_t, qro_builtin_handler> host_builtins;
-    std::vector<qro_builtin_handler> host_rows;
+    int32_t interrupt_flag = 0;                          // the interrupt word
+    std::function<void(runtime_session *)> on_interrupt;  // called while the word is set
 
     RuntimeHost();
     std::vector<std::string> texts(int32_t kind) const;
@@ -79,7 +78,8 @@ struct RuntimeSession {
     // `code` (entry 0 at the start of `code` unless entries are given), with constants
     // `constants`; it is its own body so that it can be referenced.
     library_unit *unit(const std::string &name, const std::vector<uint8_t> &code,
-                       const std::vector<uint32_t> &entries = {0}, const std::vector<uint8_t> &constants = {});
+                       const std::vector<uint32_t> &entries = {0}, const std::vector<uint8_t> &constants = {},
+                       bool prologue = true);
 };
 
 // One run of entry `entry` of a unit: the completion state and the pending exception.

@@ -122,3 +122,159 @@ TEST(Session, RunningOffTheCodeIsAnInternalCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// A host built-in: adds its two integer argument pairs into the result pair after them,
+// or reports VALUE_ERROR when asked to by a first argument of -1; 7 stops the run.
+void host_add(execution_record *er, qaddr args)
+{
+    int32_t a = qrm_get32(er, args + 4), b = qrm_get32(er, args + 12);
+    if (a == -1) {
+        er->pending = QRO_VALUE_ERROR;
+        return;
+    }
+    if (a == 7)
+        peisef(er->session, er);
+    qrm_put32(er, args + 16, 0);
+    qrm_put32(er, args + 20, a + b);
+}
+
+const qro_builtin_handler host_rows[] = {host_add};
+
+RuntimeSession &with_host_builtins(RuntimeSession &rs)
+{
+    rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+        return number == 0 ? const_cast<qro_builtin_handler *>(&host_rows[0]) : nullptr;
+    };
+    return rs;
+}
+
+// Entry code: reserve the result pair, push (b, a) as argument cells (a first in memory),
+// call host built-in `number`.
+std::vector<uint8_t> call_host(int32_t a_value, int32_t b_value, int32_t number, std::vector<uint8_t> *constants)
+{
+    Assembler a;
+    a.enter().push_int(0).push_int(b_value).push_int(a_value).op(QOP_CALL_BUILTIN).u16(static_cast<uint32_t>(number));
+    a.push_word(5).op(QOP_TO_HOST);
+    *constants = a.constants;
+    return a.finish();
+}
+
+TEST(BuiltinCalls, HostBuiltinFillsItsResultCells)
+{
+    RuntimeSession rs;
+    with_host_builtins(rs);
+    std::vector<uint8_t> constants;
+    library_unit *u = rs.unit("T", call_host(40, 2, 1, &constants), {0}, constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+    qro_guarded(rs.s, 0, [&] {
+        EXPECT_EQ(qrm_get32(er, er->sp), 5);
+        EXPECT_EQ(qrm_get32(er, er->sp + 4 + 16 + 4), 42);
+        return 0;
+    });
+    peidcs(rs.s, er);
+}
+
+TEST(BuiltinCalls, PendingErrorIsRaisedAndAStopReturnsToTheHost)
+{
+    RuntimeSession rs;
+    with_host_builtins(rs);
+    std::vector<uint8_t> constants;
+    library_unit *u = rs.unit("T", call_host(-1, 2, 1, &constants), {0}, constants);
+    RunResult r = run_unit(rs, u);
+    EXPECT_EQ(r.state, PEI_UNHANDLED);
+    EXPECT_EQ(r.exception, QRO_VALUE_ERROR);
+
+    library_unit *stop = rs.unit("S", call_host(7, 2, 1, &constants), {0}, constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, stop, 0), 0);
+    EXPECT_EQ(peirrc(rs.s, er), PEI_STOPPED);
+    EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED);
+    peidcs(rs.s, er);
+}
+
+TEST(BuiltinCalls, MissingEntries)
+{
+    {
+        RuntimeSession rs;
+        with_host_builtins(rs);
+        std::vector<uint8_t> constants;
+        library_unit *u = rs.unit("T", call_host(1, 2, 9, &constants), {0}, constants);
+        EXPECT_EQ(run_unit(rs, u).exception, QRO_PROGRAM_ERROR);
+        library_unit *beyond = rs.unit("U", call_host(1, 2, 0x10000 - 74, &constants), {0}, constants);
+        EXPECT_EQ(run_unit(rs, beyond).exception, QRO_PROGRAM_ERROR);
+    }
+    {
+        RuntimeSession rs;  // no host built-in entry at all
+        std::vector<uint8_t> constants;
+        library_unit *u = rs.unit("T", call_host(1, 2, 1, &constants), {0}, constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), 1);
+        EXPECT_EQ(rs.s->check, 52109);
+        peidcs(rs.s, er);
+    }
+}
+
+TEST(ItemQueries, SearchFromTheLastItemAndCheckTheCount)
+{
+    RuntimeSession rs;
+    int16_t indicator = 0;
+    char buffer[8] = "abc";
+    cursor_item items[2] = {{1, buffer, 3, 1, &indicator, 0}, {2, nullptr, 77, 3, nullptr, 0}};
+    cursor_item_list binds{2, 2, items};
+    cursor_cache_entry entry{};
+    entry.binds = &binds;
+    statement_cursor c{};
+    c.current = &entry;
+    int32_t datatype = 0, kind = 0, word = 0, length = 0;
+    void *address = nullptr;
+    int16_t *ind = nullptr;
+    int32_t status = qro_guarded(rs.s, -1, [&] {
+        return pssbig(rs.s, nullptr, &c, 1, &datatype, &kind, &word, &address, &length, &ind);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(address, buffer);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(ind, &indicator);
+    qro_guarded(rs.s, -1, [&] { return pssbig(rs.s, nullptr, &c, 2, &datatype, &kind, &word, &address, &length, &ind); });
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(word, 77);
+    EXPECT_EQ(datatype, 3);
+    auto check_of = [&](int32_t item) {
+        qro_guarded(rs.s, -1, [&] {
+            return pssbig(rs.s, nullptr, &c, item, &datatype, &kind, &word, &address, &length, &ind);
+        });
+        return rs.s->check;
+    };
+    EXPECT_EQ(check_of(3), 60104);
+    EXPECT_EQ(check_of(4), 60103);
+    entry.binds = nullptr;
+    EXPECT_EQ(check_of(1), 60102);
+    c.current = nullptr;
+    EXPECT_EQ(check_of(1), 60101);
+}
+
+TEST(Completion, PepcbrDestroysAFailedRecord)
+{
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().push_word(QRO_VALUE_ERROR).op(QOP_RAISE);
+    library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    uint8_t state = static_cast<uint8_t>(peirrc(rs.s, er));
+    int32_t exception = 0;
+    int32_t result = qro_guarded(rs.s, -1, [&] { return pepcbr(er, &state, &exception); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(exception, QRO_VALUE_ERROR);
+    uint8_t finished = PEI_FINISHED;
+    EXPECT_EQ(pepcbr(nullptr, &finished, &exception), 0);
+    EXPECT_EQ(exception, 0);
+}
+
+}  // namespace

@@ -188,6 +188,96 @@ TEST_F(Lzw, TiffcpStripsDecodeExactly)
     }
 }
 
+TEST_F(Lzw, DecoderCopiesStringsOfEveryLengthWithAndWithoutASize)
+{
+    // Long runs make strings of hundreds of bytes, most of them repeating their own first
+    // byte; a repeated ramp makes strings that grow one byte at a time; noise keeps them short.
+    Bytes ramp(70000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint8_t(i % 251);
+    Bytes runs;
+    for (uint32_t n = 1; runs.size() < 120000; n = n * 3 + 1)
+        runs.insert(runs.end(), n % 5000, uint8_t(n));
+    const Bytes inputs[] = {Bytes(100000, 7), ramp, runs, random_bytes(50000, 3), test_pattern(700, 90, 5)};
+    for (const Bytes &input : inputs) {
+        Bytes out, back;
+        ASSERT_EQ(run(MMCM_LZWN, MMCM_COMPRESS, request(MM_KIND_GREY8, 0, 0, false), input, out), MM_OK);
+        for (bool sized : {true, false}) {
+            SCOPED_TRACE(sized ? "sized" : "unsized");
+            uint32_t width = sized ? uint32_t(input.size()) : 0;
+            ASSERT_EQ(run(MMCM_LZWN, MMCM_DECOMPRESS, request(MM_KIND_GREY8, width, sized ? 1 : 0, sized), out, back),
+                      MM_OK);
+            EXPECT_EQ(back, input);
+        }
+    }
+}
+
+// Codes most significant bit first, at the width the TIFF decoder expects as it goes.
+class TiffCodeWriter {
+public:
+    void put(uint32_t code)
+    {
+        acc_ = (acc_ << width_) | code;
+        bits_ += width_;
+        while (bits_ >= 8) {
+            bits_ -= 8;
+            out.push_back(uint8_t(acc_ >> bits_));
+        }
+    }
+    // After a code that adds a table entry.
+    void added()
+    {
+        if (++next_ == 511 || next_ == 1023 || next_ == 2047)
+            ++width_;
+    }
+    void clear()
+    {
+        put(256);
+        width_ = 9;
+        next_ = 258;
+    }
+    void finish()
+    {
+        put(257);
+        if (bits_)
+            out.push_back(uint8_t(acc_ << (8 - bits_)));
+    }
+    uint32_t next() const { return next_; }
+    Bytes out;
+
+private:
+    uint64_t acc_ = 0;
+    int bits_ = 0, width_ = 9;
+    uint32_t next_ = 258;
+};
+
+TEST_F(Lzw, ExpandingStripStopsAtItsRows)
+{
+    // A decompression bomb: after each Clear a zero, then every code the one not yet in the
+    // table (the previous string and one more zero), up to a full table, twenty times over.
+    // About 100 KB of codes that would make some 150 MB.
+    TiffCodeWriter w;
+    for (int table = 0; table < 20; ++table) {
+        w.clear();
+        w.put(0);
+        while (w.next() < 4094) {
+            w.put(w.next());
+            w.added();
+        }
+    }
+    w.finish();
+    ASSERT_LT(w.out.size(), 120000u);
+
+    mmcm_codec_request r = request(MM_KIND_GREY8, 1000, 10);
+    r.source = segment(w.out);
+    mmmm_segment *dest = segment({});
+    uint32_t position = 0;
+    ASSERT_EQ(mmcmdp(ctx, MMCM_LZWN, &r, dest, &position), MM_OK);
+    EXPECT_EQ(position, 10000u);
+    EXPECT_EQ(mmmmgs(ctx, dest), 10000u);
+    EXPECT_EQ(contents(dest, 0, position), Bytes(10000, 0));
+}
+
 // The image data of the first image of a GIF file: its minimum code size and the
 // concatenated sub-blocks.
 Bytes gif_image_data(const Bytes &file, int *min_code_size)

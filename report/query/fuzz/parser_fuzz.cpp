@@ -1,13 +1,8 @@
 // Fuzz target: SQL text from outside input tokenized and parsed in the dialect the first
 // byte picks, then every tree operation over the result: searches, leaf walks, source
 // texts, normalised texts and cutting out the set-operator tail.
-//
-// Backtracking re-parses a parenthesised operand once per alternative tried around it, so
-// the work doubles with each level of nested parentheses; inputs with more than eight
-// opening parentheses are skipped to keep the runs fast.
 #include "query_internal.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -67,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     text = text.c_str();
-    if (std::count(text.begin(), text.end(), '(') > 8)
-        return 0;
     uint32_t dialect = data[0] % 3;
     ca_context *c = caxcreate(nullptr);
     ro_memory memory{heap_free, heap_resize};

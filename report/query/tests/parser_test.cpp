@@ -382,4 +382,26 @@ TEST_F(Parser, DeepNestingIsRefusedInsteadOfOverflowingTheStack)
     EXPECT_EQ(parse(list.c_str(), 0), 0u);
 }
 
+// Backtracking doubles the work with each level of a nested operand that does not parse;
+// the parse gives up with 496 once its work budget is spent instead of running for hours.
+TEST_F(Parser, ExponentialBacktrackingIsCutOffByTheWorkBudget)
+{
+    std::string text = "SELECT a FROM t WHERE x = " + std::string(40, '(') + "a +" + std::string(40, ')');
+    EXPECT_EQ(parse(text.c_str(), 0), RO_MSG_NOPARSE);
+    EXPECT_EQ(root, nullptr);
+
+    // The same nesting of a well-formed operand parses.
+    text = "SELECT a FROM t WHERE x = " + std::string(40, '(') + "a + 1" + std::string(40, ')');
+    EXPECT_EQ(parse(text.c_str(), 0), 0u);
+
+    // Rules applied directly have no budget and still work.
+    reset();
+    stream = tokenize("(((a + 1)))", 0);
+    int32_t index = 0;
+    roa_node *expression = roaex(nullptr, c, &memory, stream, 0, &index, nullptr);
+    EXPECT_NE(expression, nullptr);
+    EXPECT_EQ(index, 9);
+    roafre(nullptr, c, &memory, expression);
+}
+
 }  // namespace

@@ -108,6 +108,13 @@ TEST_F(Tree, SearchesFromTheLeftAndFromTheRight)
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(roafndch(nullptr, c, &memory, root, ROA_K_SO, &found), 0u);
     EXPECT_EQ(found, root);
+    // A child slot within the count that holds nothing is a missing node.
+    roa_node broken{};
+    broken.kind = ROA_K_S;
+    broken.count = 2;
+    broken.children[0] = root;
+    EXPECT_EQ(roafndch(nullptr, c, &memory, &broken, ROA_K_TL, &found), RO_ERR_NONODE);
+    EXPECT_EQ(found, nullptr);
 }
 
 TEST_F(Tree, LeavesChildrenAndTokenIndexes)
@@ -158,6 +165,12 @@ TEST_F(Tree, TextBetweenTwoNodes)
     roa_node *query = root->children[0];
     EXPECT_EQ(between(query, last(query, ROA_K_S2)), "SELECT a, b\n  FROM t   ");
     EXPECT_EQ(between(last(query, ROA_K_WHE), last(query, ROA_K_GBY)), "WHERE b = 1 ");
+    // An empty rule node where the second text should begin is dropped, and the text is
+    // the whole first node.
+    roa_node *empty = roaitr(nullptr, c, &memory, ROA_K_S6, query);
+    ASSERT_EQ(query->count, 6u);
+    EXPECT_EQ(between(query, empty), "SELECT a, b\n  FROM t   WHERE b = 1 GROUP BY a");
+    EXPECT_EQ(query->count, 5u);
     EXPECT_EQ(between(nullptr, query), "(null)");
     EXPECT_EQ(between(query, nullptr), "(null)");
 }
