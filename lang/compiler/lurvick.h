@@ -200,6 +200,61 @@ struct syntax_pass_state {
     ph1_token *tokens[2];   // two token records of the unit heap
 };
 
+// ---- Compile interface and phase drivers
+
+enum : int32_t {
+    // Unit states the phases leave (the engine's UNIT_BUILDING is the syntax phase's 3).
+    PCI_STATE_ANALYSED = 2,
+    PCI_STATE_FAILED = 5,
+    // Results of the phase drivers.
+    PCI_SYNTAX_INTERNAL = 5,
+    PCI_SEMANTIC_FAILED = -101,
+    // Classes of a unit body the syntax phase gives (treplt).
+    PCI_CLASS_ANONYMOUS_BLOCK = 168,
+    PCI_CLASS_DECLARATION_BLOCK = 170,
+    // Internal checks of the compile interface.
+    PCI_CHECK_NO_UNIT = 55001,
+    PCI_CHECK_NO_ROOT = 55002,
+    PCI_CHECK_OTHER_UNIT = 55003,
+    PCI_CHECK_MODE = 55004,
+    PCI_CHECK_CODE_RESULT = 55006,
+    PCI_CHECK_SYNTAX_INTERNAL = 55007,
+    PCI_CHECK_UNIT_CREATION = 10102,
+    PCI_CHECK_PARSER_TEXT = 10103,
+    PCI_CHECK_NO_BODY = 10104,
+    PCI_CHECK_NO_ROOT_NODE = 20318,
+    PCI_CHECK_NOT_A_UNIT = 20319,
+    PCI_CHECK_NOT_ANALYSED = 30404,
+};
+
+// Compile one unit from the host's source reader: syntax, semantics and code (pcicmp),
+// syntax only (pcisyn), or syntax and semantics (pci_syntax_semantics). A nonzero flags byte
+// makes the new unit's symbol table the scope chain head. The new unit, or null on failure.
+library_unit *pcicmp(runtime_session *, library_unit *enclosing, int8_t flags);
+library_unit *pcisyn(runtime_session *, library_unit *enclosing, int8_t flags);
+library_unit *pci_syntax_semantics(runtime_session *, library_unit *enclosing, int8_t flags);
+// 0 success, 2 semantic errors, 1 internal error.
+int32_t pcisem(runtime_session *, library_unit *);
+// 0 success, 1 abnormal end or internal error.
+int32_t pcicog(runtime_session *, library_unit *);
+
+// The phase drivers on their own: the class of the unit body, -1 after syntax errors, 5 after
+// an internal error; the unit slot, -1 for a declaration-only block, -101 on failure; 0 or 1.
+int32_t plssyn(runtime_session *, uint32_t *root, int8_t flags, ph1_char_source reader);
+int32_t plssem(runtime_session *, uint32_t root, const char *text, int32_t number, int32_t *slot);
+int32_t plscod(runtime_session *, uint32_t root);
+
+uint32_t ptfudp(runtime_session *, library_unit *);
+// 0 when the name is declared in the unit's symbol table, 1 when it is not.
+int32_t pcidcl(runtime_session *, const char *name, library_unit *);
+
+struct ph1_skip_record {
+    int32_t (*callback)();
+};
+int32_t ph1psk(ph1_skip_record *);
+// 0 when the word is a keyword of any of the scanner's tables, 1 otherwise.
+int32_t pcirsv(int32_t selector, const char *word);
+
 // ---- Parser driver
 
 enum : int32_t {

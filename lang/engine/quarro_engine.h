@@ -37,7 +37,8 @@ struct system_operations_table {
     int32_t (*cursor_cache_size)(runtime_session *, void *host);                                     // 8
     int32_t (*old_load_unit)(runtime_session *, void *host, qro_image_reader *, const char *database,
                              const char *owner, const char *name, int32_t name_type);                // 9
-    void *place10, *place11;
+    int32_t (*source_reader)(runtime_session *, void *host);                                       // 10
+    void *place11;
     int32_t (*message)(runtime_session *, void *host, int32_t number, int32_t kind, int32_t line,
                        int32_t column, const char *text);                                            // 12
     int32_t (*statement_hook)(runtime_session *, void *host, execution_record *);                   // 13
@@ -317,6 +318,8 @@ struct library_unit {
     int32_t slot_map_length;
     void *open_cursors;
     uint32_t code_version;
+    int16_t syntax_result;    // the class of the unit body after the compiler's syntax phase
+    int16_t semantic_result;  // the unit slot after its semantic phase, -101 after a failed one
     library_unit *next_sibling;
     uint32_t host_value;
 };

@@ -11,10 +11,14 @@ namespace {
 
 roa_node matched_mark{};
 
+}  // namespace
+
+roa_node *const roa_matched = &matched_mark;
+
 // Takes the node out of its parent's child slots, closing the gap. Inside the rule protocol
 // the node is always the last child; callers outside it may hand any child, and dropping
 // the last slot regardless would leave this node linked and lose the real last child.
-void unlink(roa_node *node)
+void roa_unlink(roa_node *node)
 {
     roa_node *parent = node->parent;
     if (!parent)
@@ -29,15 +33,6 @@ void unlink(roa_node *node)
         parent->children[i - 1] = parent->children[i];
     parent->children[--parent->count] = nullptr;
     node->parent = nullptr;
-}
-
-}  // namespace
-
-roa_node *const roa_matched = &matched_mark;
-
-void roa_unlink(roa_node *node)
-{
-    unlink(node);
 }
 
 roa_node *roaitr(ros_session *, ca_context *context, ro_memory *, uint32_t kind, roa_node *parent)
@@ -73,7 +68,7 @@ void roaftr(ros_session *session, ca_context *context, ro_memory *memory, roa_no
         caxer0push(context, RO_ERR_MISSING);
         return;
     }
-    unlink(node);
+    roa_unlink(node);
     roafre(session, context, memory, node);
 }
 
