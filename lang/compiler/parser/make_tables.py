@@ -182,11 +182,6 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
     w('    ' + ', '.join(str(t) for t in to_states))
     w('};')
     w('')
-    shifts = sum(1 for e in flat if e[1] == 2 and e[0] >= 0)
-    reduces = sum(1 for e in flat if e[1] == 3)
-    w('const ph1_table_counts ph1_counts = {%d, %d, %d, %d, %d, %d, %d, %d};' % (
-        len(terminals), len(nonterminals), rule_count, len(lists), len(row_lists),
-        sum(1 for e in flat if e[0] != -1), shifts, reduces))
     header = {
         'PH1_TERMINAL_COUNT': len(terminals),
         'PH1_NONTERMINAL_COUNT': len(nonterminals),
@@ -194,6 +189,41 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
         'PH1_STATE_COUNT': len(lists),
         'PH1_ROW_CLASS_COUNT': len(row_lists),
     }
+    # The entry lists again, one dense row per row class for lookups in runs without a named
+    # start: per terminal row the action type times 1024 plus its value, 0 when the list has no
+    # entry for it (the state's default rule applies).
+    w('const int16_t ph1_dense_rows[PH1_ROW_CLASS_COUNT][PH1_TERMINAL_COUNT] = {')
+    for entries in row_lists:
+        row = []
+        for code, _ in terminals:
+            action = 0
+            for token, kind, value in entries:
+                if token == code and not (kind == 1 and code != 0):
+                    action = kind * 1024 + value
+                    break
+            row.append(str(action))
+        w('    {' + ','.join(row) + '},')
+    w('};')
+    # The goto pairs again as one row per nonterminal indexed by state (-1: none).
+    w('const int16_t ph1_dense_gotos[PH1_NONTERMINAL_COUNT][PH1_STATE_COUNT] = {')
+    for i in range(len(nonterminals)):
+        row = [-1] * len(lists)
+        for f, t in gotos.get(i, []):
+            row[f] = t
+        w('    {' + ','.join(str(t) for t in row) + '},')
+    w('};')
+    index = [-1] * (max(c for c, _ in terminals) + 1)
+    for i, (code, _) in enumerate(terminals):
+        index[code] = i
+    w('const int16_t ph1_terminal_row[PH1_MAX_TOKEN + 1] = {')
+    w('    ' + ', '.join(str(i) for i in index))
+    w('};')
+    header['PH1_MAX_TOKEN'] = len(index) - 1
+    shifts = sum(1 for e in flat if e[1] == 2 and e[0] >= 0)
+    reduces = sum(1 for e in flat if e[1] == 3)
+    w('const ph1_table_counts ph1_counts = {%d, %d, %d, %d, %d, %d, %d, %d};' % (
+        len(terminals), len(nonterminals), rule_count, len(lists), len(row_lists),
+        sum(1 for e in flat if e[0] != -1), shifts, reduces))
     with open(out_path, 'w') as f:
         f.write('\n'.join(out) + '\n')
     with open(out_path.replace('.cpp', '_sizes.h'), 'w') as f:

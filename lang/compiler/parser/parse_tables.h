@@ -37,3 +37,11 @@ extern const int16_t ph1_goto_start[PH1_NONTERMINAL_COUNT + 1];
 extern const int16_t ph1_goto_from[];
 extern const int16_t ph1_goto_to[];
 extern const ph1_table_counts ph1_counts;
+
+// Derived from the entry lists for speed: the listed action of every row class on every terminal
+// row when the run has no named start (type * 1024 + value, 0 when not listed), and the row of a
+// token code.
+extern const int16_t ph1_dense_rows[PH1_ROW_CLASS_COUNT][PH1_TERMINAL_COUNT];
+extern const int16_t ph1_terminal_row[PH1_MAX_TOKEN + 1];
+// The goto of every state on every nonterminal, -1 when there is none.
+extern const int16_t ph1_dense_gotos[PH1_NONTERMINAL_COUNT][PH1_STATE_COUNT];

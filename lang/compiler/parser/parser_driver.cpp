@@ -80,6 +80,14 @@ enum procedure_result { PROC_DONE, PROC_COMPLETED, PROC_FATAL, PROC_TRY_NEXT };
 
 int16_t lookup(int state, int token, int start, int16_t *value)
 {
+    if (start == 0 && token >= 0 && token <= PH1_MAX_TOKEN && ph1_terminal_row[token] >= 0) {
+        if (int16_t action = ph1_dense_rows[ph1_row_class[state]][ph1_terminal_row[token]]) {
+            *value = static_cast<int16_t>(action % 1024);
+            return static_cast<int16_t>(action / 1024);
+        }
+        *value = ph1_default_rule[state];
+        return *value ? PH1_REDUCE : PH1_ERROR;
+    }
     for (const ph1_entry *e = &ph1_entries[ph1_row_start[ph1_row_class[state]]]; e->token != -1; ++e) {
         if (e->token == -2) {
             if (e->type == start) {
@@ -104,10 +112,7 @@ int goto_state(int state, int symbol)
     int n = symbol - PH1_NONTERMINAL_BASE;
     if (n < 0 || n >= PH1_NONTERMINAL_COUNT)
         return -1;
-    for (int i = ph1_goto_start[n]; i < ph1_goto_start[n + 1]; ++i)
-        if (ph1_goto_from[i] == state)
-            return ph1_goto_to[i];
-    return -1;
+    return ph1_dense_gotos[n][state];
 }
 
 const char *terminal_name(int code)
@@ -165,6 +170,7 @@ void view_of(view *v, const ph1_parse_stack *stack)
 struct recording {
     int count;
     int16_t rules[kMaxReductions];
+    int16_t gotos[kMaxReductions];  // the state each reduction goes to
     int16_t shift_to;
 };
 
@@ -193,8 +199,10 @@ record_result record(view *v, int token, int start, recording *out)
                 return REC_ERROR;
             if (!v->push(next))
                 return REC_OVERFLOW;
-            if (out)
-                out->rules[out->count++] = value;
+            if (out) {
+                out->rules[out->count] = value;
+                out->gotos[out->count++] = static_cast<int16_t>(next);
+            }
             break;
         }
         default:
@@ -305,7 +313,7 @@ void replay(run &r, const recording &rec, ph1_token *t, record_result how)
             ph1_action(stack, &rr, &result, r.state);
         }
         pop_entries(r, length);
-        push_entry(stack, goto_state(stack->entries[stack->top].state, lhs), lhs, line, column, result);
+        push_entry(stack, rec.gotos[i], lhs, line, column, result);
     }
     if (how == REC_ACCEPT) {
         stack->status = PH1_ACCEPTED;
