@@ -1,0 +1,298 @@
+// Entries 49 to 58: reading and writing the host's bind variables by number, and the
+// dynamic cursors of statements built at run time (PLZOPN, PLZOSQ, PLZEXE, PLZCLS). The
+// host does the work through the system operations table; these handlers move values
+// between the argument cells and the host's calls and translate its type codes.
+#include "builtin_handlers.h"
+
+#include "numdate.h"
+
+#include <cstring>
+#include <string>
+
+namespace qro_builtins {
+
+namespace {
+
+constexpr int32_t kValueError = QRO_VALUE_ERROR;
+
+enum : int32_t {
+    CHECK_READ_NO_NUMBER = 54501, CHECK_TYPE_MISMATCH = 54502, CHECK_READ_TYPE = 54505,
+    CHECK_WRITE_NO_NUMBER = 54506, CHECK_WRITE_TYPE = 54507, CHECK_NO_ROOM_FOR_ZERO = 54508,
+};
+
+// The kind of value a host type code holds: 1 character, 2 number, 12 date.
+int32_t kind_of(int32_t code)
+{
+    if (code == 5 || code == 9)
+        return 1;
+    if (code == 3 || code == 6)
+        return 2;
+    return code;
+}
+
+struct description {
+    int32_t code = 0;
+    int32_t maximum = 0;
+};
+
+// Asks the host for a variable's type code and maximum length, and checks the kind.
+description describe(execution_record *er, int32_t number, int32_t kind)
+{
+    runtime_session *s = er->session;
+    const system_operations_table *ops = s->globals->ops;
+    description d;
+    if (s->interface_version >= 10021 && ops->extended_describe_variable) {
+        int32_t flag = 0, further = 0;
+        ops->extended_describe_variable(s, s->host, number, &d.code, &d.maximum, &flag, &further);
+    } else if (ops->describe_variable) {
+        ops->describe_variable(s, s->host, number, &d.code, &d.maximum);
+    } else {
+        pppjmp(s, CHECK_TYPE_MISMATCH);  // a host that cannot describe has no such variable
+    }
+    if (kind_of(d.code) != kind)
+        pppjmp(s, CHECK_TYPE_MISMATCH);
+    return d;
+}
+
+int32_t bind_number(const cells &a, int32_t check)
+{
+    integer n = a.integer_at(0);
+    if (!n)
+        pppjmp(a.record()->session, check);
+    return *n;
+}
+
+int32_t value_prefix(const void *value)
+{
+    uint16_t n;
+    std::memcpy(&n, value, sizeof n);
+    return n;
+}
+
+void read_variable(execution_record *er, qaddr p, int32_t kind)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    int32_t number = bind_number(a, CHECK_READ_NO_NUMBER);
+    description d = describe(er, number, kind);
+    void *value = nullptr;
+    int32_t length = 0;
+    int16_t *indicator = nullptr;
+    s->globals->ops->read_variable(s, s->host, number, &value, &length, &indicator);
+    bool null = indicator && *indicator != 0;
+    if ((length != 0 && !value && !null) || (!null && length > d.maximum) || length < 0 || d.maximum > 0xFFFF) {
+        er->pending = kValueError;
+        return;
+    }
+    // The host's value must hold what its type code says it holds: four bytes of an
+    // integer, the length word of a counted text, the length byte of a number.
+    if (!null && ((d.code == 3 && length != 4) || (d.code == 9 && (length < 2 || value_prefix(value) > length - 2)) ||
+                  (d.code == 6 && (length < 1 || *static_cast<const uint8_t *>(value) > length - 1)))) {
+        er->pending = kValueError;
+        return;
+    }
+    auto *bytes = static_cast<const uint8_t *>(value);
+    int32_t status = 0;
+    switch (d.code) {
+    case 1:
+    case 5: {
+        // The room for the longest value first, then the value itself.
+        qaddr slot = a.slot(2);
+        status = evcstu(er, 0, static_cast<uint16_t>(d.maximum), nullptr, slot);
+        if (status == 0) {
+            int32_t n = null ? 0 : d.code == 1 ? length : static_cast<int32_t>(strnlen(static_cast<const char *>(value), static_cast<size_t>(length)));
+            status = evcstu(er, null, static_cast<uint16_t>(n), bytes, slot);
+        }
+        break;
+    }
+    case 9:
+        status = evcsty(er, null ? nullptr : bytes, a.slot(2), null);
+        break;
+    case 2:
+    case 3:
+    case 6: {
+        if (null) {
+            store_number(a, 2, nullptr);
+            return;
+        }
+        uint8_t number_value[numdate::EVN_VALUE_SIZE];
+        if (d.code == 3) {
+            int32_t v;
+            std::memcpy(&v, bytes, sizeof v);
+            numdate::evn_from_int64(v, number_value);
+        } else if (d.code == 2) {
+            if (length > 21) {
+                status = kValueError;
+                break;
+            }
+            number_value[0] = static_cast<uint8_t>(length);
+            std::memcpy(number_value + 1, bytes, static_cast<size_t>(length));
+        } else {
+            if (bytes[0] > 21) {
+                status = kValueError;
+                break;
+            }
+            std::memcpy(number_value, bytes, static_cast<size_t>(bytes[0]) + 1);
+        }
+        store_number(a, 2, number_value);
+        return;
+    }
+    case 12:
+        a.set_date(2, null ? nullptr : bytes);
+        return;
+    default:
+        pppjmp(s, CHECK_READ_TYPE);
+    }
+    if (status)
+        er->pending = status;
+}
+
+void write_variable(execution_record *er, qaddr p, int32_t kind)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    int32_t variable = bind_number(a, CHECK_WRITE_NO_NUMBER);
+    description d = describe(er, variable, kind);
+    const system_operations_table *ops = s->globals->ops;
+    auto set = [&](const void *value, int32_t length, int16_t *indicator) {
+        if (ops->checked_write_variable) {
+            if (ops->checked_write_variable(s, s->host, variable, value, length, indicator))
+                er->pending = kValueError;
+        } else {
+            ops->write_variable(s, s->host, variable, value, length, indicator);
+        }
+    };
+    // Character and number values: the cell addresses the storage, or the storage follows.
+    qaddr storage = a.word(2) ? static_cast<qaddr>(a.word(2)) : a.address(3);
+    std::optional<std::string_view> text;
+    const uint8_t *number = nullptr;
+    int16_t indicator = -1;
+    bool null;
+    if (kind == 1) {
+        text = chars_at(er, storage);
+        null = is_null(text);
+    } else if (kind == 2) {
+        number = number_at(er, storage);
+        null = number == nullptr;
+    } else {
+        null = a.is_null_cell(2);
+    }
+    if (null) {
+        set(nullptr, 0, &indicator);
+        return;
+    }
+    indicator = 0;
+    const void *value = nullptr;
+    int32_t length = 0;
+    std::string terminated;
+    int32_t integer_value = 0;
+    switch (d.code) {
+    case 1:
+    case 9:
+    case 5: {
+        value = text->data();
+        length = static_cast<int32_t>(text->size());
+        if (d.code == 5) {
+            if (length == d.maximum)
+                pppjmp(s, CHECK_NO_ROOM_FOR_ZERO);
+            // The zero byte goes after a copy: the value's own storage may have no room.
+            terminated.assign(*text);
+            terminated.push_back('\0');
+            value = terminated.data();
+        }
+        break;
+    }
+    case 2:
+    case 6:
+        value = d.code == 2 ? number + 1 : number;
+        length = d.code == 2 ? number[0] : number[0] + 1;
+        break;
+    case 3: {
+        int32_t status = 0;
+        integer_value = evnnb4(er, number, &status);
+        if (status)
+            er->pending = status;
+        value = &integer_value;
+        length = 4;
+        break;
+    }
+    case 12:
+        value = a.date(2);
+        length = numdate::EVD_DATE_SIZE;
+        break;
+    default:
+        pppjmp(s, CHECK_WRITE_TYPE);
+    }
+    if (length > d.maximum) {
+        er->pending = kValueError;
+        // A text still goes over, cut to what the host holds, its full length as the
+        // indicator; other values do not.
+        if (kind != 1)
+            return;
+        indicator = static_cast<int16_t>(length > 32767 ? 32767 : length);
+        length = d.maximum;
+    }
+    set(value, length, &indicator);
+}
+
+} // namespace
+
+void blt_read_text(execution_record *er, qaddr p) { read_variable(er, p, 1); }
+void blt_read_number(execution_record *er, qaddr p) { read_variable(er, p, 2); }
+void blt_read_date(execution_record *er, qaddr p) { read_variable(er, p, 12); }
+void blt_write_text(execution_record *er, qaddr p) { write_variable(er, p, 1); }
+void blt_write_number(execution_record *er, qaddr p) { write_variable(er, p, 2); }
+void blt_write_date(execution_record *er, qaddr p) { write_variable(er, p, 12); }
+
+static uint32_t connection_of(runtime_session *s) { return s->globals->ops->current_connection(s, s->host); }
+
+void blt_plzopn(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    const system_operations_table *ops = s->globals->ops;
+    uint32_t cursor = 0;
+    // 1000: the database has no cursor left; closing one cached cursor may free one.
+    int32_t status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
+    if (status == 1000 && cuh_close_cached(er))
+        status = ops->open_cursor(s, s->host, connection_of(s), &cursor);
+    if (status == 0) {
+        a.set_integer(0, static_cast<int32_t>(cursor));
+        a.set_integer(2, std::nullopt);
+    } else {
+        a.set_integer(0, std::nullopt);
+        a.set_integer(2, status);
+    }
+}
+
+// The host's answer as the result: 0 gives NULL, anything else is the error code.
+static void set_host_result(const cells &a, int i, int32_t result) { a.set_integer(i, result ? integer(result) : std::nullopt); }
+
+void blt_plzosq(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    auto statement = a.chars(2);
+    std::string_view sql = statement ? *statement : std::string_view();
+    set_host_result(a, 3, s->globals->ops->parse(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)), sql.data(),
+                                                 static_cast<int32_t>(sql.size())));
+}
+
+void blt_plzexe(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    // The statement cell goes to the host as the word it is.
+    set_host_result(a, 6, s->globals->ops->execute(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1)),
+                                                   reinterpret_cast<void *>(static_cast<uintptr_t>(static_cast<uint32_t>(a.word(2)))),
+                                                   a.word(5)));
+}
+
+void blt_plzcls(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    runtime_session *s = er->session;
+    set_host_result(a, 2, s->globals->ops->close_cursor(s, s->host, connection_of(s), static_cast<uint32_t>(a.word(1))));
+}
+
+} // namespace qro_builtins

@@ -1,0 +1,250 @@
+// The built-ins called through the interface table with argument cells as the interpreter
+// lays them out: the numbering, the character handlers' result slots, the numeric,
+// conversion and null-test vectors, and the failures they leave in the pending error word.
+#include "builtin_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<uint8_t> ymd(int year, int month, int day)
+{
+    std::vector<uint8_t> d(7);
+    numdate::evd_make(d.data(), year, month, day, 0, 0, 0);
+    return d;
+}
+
+} // namespace
+
+TEST(BuiltinTable, NumberingAndEmptyEntries)
+{
+    BuiltinSession b;
+    Call ascii(b);
+    ascii.text("A").integer_result();
+    EXPECT_EQ(ascii.run(25), 0);
+    EXPECT_EQ(ascii.integer_at(1), 65);
+
+    Call to_char(b);
+    to_char.number("1234.5").text("9,999.99").text("NLS_NUMERIC_CHARACTERS = '.,'").text_result();
+    EXPECT_EQ(to_char.run(73), 0);
+    EXPECT_EQ(to_char.text_at(3), "1,234.50");
+
+    for (int32_t n : {0, 1, 10, 12, 13, 18, 24, 74, -1})
+        EXPECT_EQ(qro_builtin_entry(n), nullptr) << n;
+    for (int32_t n = 25; n <= 73; ++n)
+        EXPECT_NE(qro_builtin_entry(n), nullptr) << n;
+}
+
+TEST(BuiltinTable, CharacterHandlersStoreIntoResultSlots)
+{
+    BuiltinSession b;
+    Call substr(b);
+    substr.text("ABCDEFG").integer(-3).integer(2).text_result();
+    EXPECT_EQ(substr.run(36), 0);
+    EXPECT_EQ(substr.text_at(5), "EF");
+
+    Call instr(b);
+    instr.text("MISSISSIPPI").text("SS").integer(-3).integer(2).integer_result();
+    EXPECT_EQ(instr.run(28), 0);
+    EXPECT_EQ(instr.integer_at(6), 3);
+
+    Call lpad(b);
+    lpad.text("abc").integer(6).text("*-").text_result();
+    EXPECT_EQ(lpad.run(31), 0);
+    EXPECT_EQ(lpad.text_at(4), "*-*abc");
+
+    Call rtrim(b);
+    rtrim.text("abc  ").text(std::nullopt).text_result();
+    EXPECT_EQ(rtrim.run(34), 0);
+    EXPECT_EQ(rtrim.text_at(2), "abc");
+
+    Call trimmed_away(b);
+    trimmed_away.text("xxx").text("x").text_result();
+    EXPECT_EQ(trimmed_away.run(32), 0);
+    EXPECT_EQ(trimmed_away.text_at(2), std::nullopt);
+
+    Call translate(b);
+    translate.text("abcd").text("abcd").text("ab").text("x").text_result();
+    EXPECT_EQ(translate.run(37), 0);
+    EXPECT_EQ(translate.text_at(4), "xcd");
+
+    Call length(b);
+    length.text(std::nullopt).integer_result();
+    EXPECT_EQ(length.run(29), 0);
+    EXPECT_EQ(length.integer_at(1), 0);
+
+    Call chr(b);
+    chr.integer(std::nullopt).text_result();
+    EXPECT_EQ(chr.run(26), 0);
+    EXPECT_EQ(chr.text_at(2), std::nullopt);
+
+    Call soundex(b);
+    soundex.text("Robert").text_result();
+    EXPECT_EQ(soundex.run(35), 0);
+    EXPECT_EQ(soundex.text_at(1), "R163");
+
+    Call like(b);
+    like.text("a%c").text("a\\%c").text("\\").boolean(std::nullopt);
+    EXPECT_EQ(like.run(59), 0);
+    EXPECT_EQ(like.integer_at(3), 1);
+
+    Call bad_escape(b);
+    bad_escape.text("abc").text("abc").text("\\\\").boolean(std::nullopt);
+    EXPECT_EQ(bad_escape.run(59), 6502);
+
+    Call nls_upper(b);
+    nls_upper.text("abc").text("NLS_SORT = BINARY").text_result();
+    EXPECT_EQ(nls_upper.run(61), 0);
+    EXPECT_EQ(nls_upper.text_at(2), "ABC");
+
+    Call bad_parameters(b);
+    bad_parameters.text("abc").text("NLS_SORT = nonsense").text_result();
+    EXPECT_EQ(bad_parameters.run(61), 6502);
+
+    Call convert(b);
+    convert.text("abc").text("NOSUCHSET").text(std::nullopt).text_result();
+    EXPECT_EQ(convert.run(69), 6502);
+}
+
+TEST(BuiltinTable, ResultLongerThanTheDeclaredLengthIsValueError)
+{
+    BuiltinSession b;
+    Call fits(b);
+    fits.text("abc").integer(10).text("*").text_result(10);
+    EXPECT_EQ(fits.run(33), 0);
+    EXPECT_EQ(fits.text_at(4), "abc*******");
+
+    Call too_long(b);
+    too_long.text("abc").integer(11).text("*").text_result(10);
+    EXPECT_EQ(too_long.run(33), 6502);
+    EXPECT_EQ(too_long.text_at(4), std::nullopt);  // the slot kept its old (NULL) value
+
+    Call huge(b);
+    huge.text("abc").integer(2000000000).text("*").text_result();
+    EXPECT_EQ(huge.run(31), 6502);
+
+    Call substrb(b);
+    substrb.text("ABCDEFG").integer(2).integer(5).text_result(4);
+    EXPECT_EQ(substrb.run(65), 6502);
+}
+
+TEST(BuiltinTable, NumericVectors)
+{
+    BuiltinSession b;
+    struct Row {
+        int32_t entry;
+        const char *number;
+        std::optional<int32_t> places;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {39, "15.193", 1, "15.2"}, {42, "15.79", 1, "15.7"}, {39, "15.193", -1, "20"},
+        {39, "15", 2, "15"}, {42, "-15.79", 0, "-15"}, {39, "-15.5", 0, "-16"},
+        {42, "1234.5678", -2, "1200"}, {39, "15.193", std::nullopt, std::nullopt},
+        {39, nullptr, 1, std::nullopt},
+    };
+    for (const Row &r : rows) {
+        Call c(b);
+        c.number(r.number).integer(r.places).number_result();
+        EXPECT_EQ(c.run(r.entry), 0);
+        EXPECT_EQ(c.number_at(3), r.expected) << r.entry << " " << (r.number ? r.number : "NULL");
+    }
+    const std::pair<const char *, std::optional<int32_t>> signs[] = {{"-3", -1}, {"0", 0}, {"42.5", 1}, {nullptr, std::nullopt}};
+    for (const auto &[n, sign] : signs) {
+        Call c(b);
+        c.number(n).integer_result();
+        EXPECT_EQ(c.run(40), 0);
+        EXPECT_EQ(c.integer_at(1), sign);
+    }
+    Call root(b);
+    root.number("16").number_result();
+    EXPECT_EQ(root.run(41), 0);
+    EXPECT_EQ(root.number_at(1), "4");
+    Call negative_root(b);
+    negative_root.number("-4").number_result();
+    EXPECT_EQ(negative_root.run(41), 6502);
+}
+
+TEST(BuiltinTable, NullTestsAreNeverNull)
+{
+    BuiltinSession b;
+    auto is_null = [&](int32_t entry, auto &&fill) {
+        Call c(b);
+        fill(c);
+        c.boolean(std::nullopt);
+        EXPECT_EQ(c.run(entry), 0);
+        return c.integer_at(c.size() - 2);
+    };
+    EXPECT_EQ(is_null(45, [](Call &c) { c.text(""); }), 1);
+    EXPECT_EQ(is_null(45, [](Call &c) { c.text("x"); }), 0);
+    EXPECT_EQ(is_null(46, [](Call &c) { c.number("0"); }), 0);
+    EXPECT_EQ(is_null(46, [](Call &c) { c.number(nullptr); }), 1);
+    EXPECT_EQ(is_null(44, [](Call &c) { c.integer(std::nullopt); }), 1);
+    EXPECT_EQ(is_null(47, [](Call &c) { c.boolean(false); }), 0);
+    EXPECT_EQ(is_null(43, [](Call &c) { c.date(std::nullopt); }), 1);
+    EXPECT_EQ(is_null(43, [](Call &c) { c.date(ymd(1997, 2, 28)); }), 0);
+}
+
+TEST(BuiltinTable, DateAndNumberConversions)
+{
+    BuiltinSession b;
+    const ls_handle *session_handle = b.session.language;
+
+    Call to_date(b);
+    to_date.text("28-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = AMERICAN").date_result();
+    EXPECT_EQ(to_date.run(70), 0);
+    EXPECT_EQ(to_date.date_at(3), ymd(1997, 2, 28));
+
+    Call bad_date(b);
+    bad_date.text("31-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = AMERICAN").date_result();
+    EXPECT_EQ(bad_date.run(70), 6502);
+    EXPECT_EQ(bad_date.date_at(3), std::nullopt);
+    EXPECT_EQ(b.session.language, session_handle);
+
+    Call bad_language(b);
+    bad_language.text("28-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = Klingon").date_result();
+    EXPECT_EQ(bad_language.run(70), 6502);
+    EXPECT_EQ(b.session.language, session_handle);
+
+    Call date_text(b);
+    date_text.date(ymd(1997, 2, 28)).text("Month DD, YYYY").text("NLS_DATE_LANGUAGE = ENGLISH").text_result();
+    EXPECT_EQ(date_text.run(72), 0);
+    EXPECT_EQ(date_text.text_at(5), "February  28, 1997");
+    EXPECT_EQ(b.session.language, session_handle);
+
+    Call to_number(b);
+    to_number.text("1,234.50").text("9,999.99").text(std::nullopt).number_result();
+    EXPECT_EQ(to_number.run(71), 0);
+    EXPECT_EQ(to_number.number_at(3), "1234.5");
+
+    Call not_a_number(b);
+    not_a_number.text("12x").text("999").text(std::nullopt).number_result();
+    EXPECT_EQ(not_a_number.run(71), 6502);
+
+    Call bad_mask(b);
+    bad_mask.text("12").text("9Q9").text(std::nullopt).number_result();
+    EXPECT_EQ(bad_mask.run(71), 6502);
+
+    Call no_parameters(b);
+    no_parameters.number("5").text("999").text(std::nullopt).text_result();
+    EXPECT_EQ(no_parameters.run(73), 0);
+    EXPECT_EQ(no_parameters.text_at(3), std::nullopt);
+}
+
+TEST(BuiltinTable, InternalEntries)
+{
+    BuiltinSession b;
+    std::vector<qro_cell> cells = {static_cast<qro_cell>(0x7777FFFF), 0};
+    qro_builtin_entry(11)(b.er, cells.data());
+    EXPECT_EQ(cells[1], 0xFFFF);
+
+    std::vector<uint8_t> value = number_value("-1234");
+    std::vector<uint8_t> out(numdate::EVN_VALUE_SIZE);
+    cells = {reinterpret_cast<qro_cell>(value.data()), 0};
+    qro_builtin_entry(16)(b.er, cells.data());
+    EXPECT_EQ(static_cast<int32_t>(cells[1]), -1234);
+
+    cells = {-77, 0, reinterpret_cast<qro_cell>(out.data())};
+    qro_builtin_entry(17)(b.er, cells.data());
+    EXPECT_EQ(number_text(out.data()), "-77");
+}

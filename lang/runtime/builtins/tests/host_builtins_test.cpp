@@ -1,0 +1,258 @@
+// Entries 49 to 58 against a host that keeps bind variables by number and answers the
+// dynamic-cursor calls: type codes, NULLs, lengths over the host's maximum, the internal
+// errors of a wrong kind or a NULL bind number, and the cursor results.
+#include "builtin_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Variable {
+    int32_t code = 1;
+    int32_t maximum = 20;
+    std::vector<uint8_t> bytes;
+    int16_t indicator = 0;
+};
+
+struct Host {
+    std::map<int32_t, Variable> variables;
+    struct Written {
+        std::vector<uint8_t> bytes;
+        int32_t length;
+        int16_t indicator;
+        int after;  // the byte after the value, for zero-terminated variables
+    };
+    std::map<int32_t, Written> written;
+    std::vector<int32_t> open_answers;  // answers of the open entry, first to last
+    int closes = 0;
+};
+
+Host *host_of(void *h) { return static_cast<Host *>(h); }
+
+struct HostSession : BuiltinSession {
+    Host host;
+    HostSession()
+    {
+        session.host = &host;
+        session.interface_version = 10036;
+        ops.extended_describe_variable = [](runtime_session *, void *h, int32_t n, int32_t *type, int32_t *max,
+                                            int32_t *, int32_t *) -> int32_t {
+            const Variable &v = host_of(h)->variables.at(n);
+            *type = v.code;
+            *max = v.maximum;
+            return 0;
+        };
+        ops.read_variable = [](runtime_session *, void *h, int32_t n, void **value, int32_t *length,
+                               int16_t **indicator) -> int32_t {
+            Variable &v = host_of(h)->variables.at(n);
+            *value = v.bytes.empty() ? nullptr : v.bytes.data();
+            *length = static_cast<int32_t>(v.bytes.size());
+            *indicator = &v.indicator;
+            return 0;
+        };
+        ops.write_variable = [](runtime_session *, void *h, int32_t n, const void *value, int32_t length,
+                                int16_t *indicator) -> int32_t {
+            auto *p = static_cast<const uint8_t *>(value);
+            bool terminated = p && host_of(h)->variables.at(n).code == 5;
+            host_of(h)->written[n] = {p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>(), length,
+                                      *indicator, terminated ? p[length] : -1};
+            return 0;
+        };
+        ops.current_connection = [](runtime_session *, void *) -> uint32_t { return 7; };
+        ops.open_cursor = [](runtime_session *, void *h, uint32_t, uint32_t *cursor) -> int32_t {
+            Host *host = host_of(h);
+            int32_t answer = host->open_answers.empty() ? 0 : host->open_answers.front();
+            if (!host->open_answers.empty())
+                host->open_answers.erase(host->open_answers.begin());
+            if (answer == 0)
+                *cursor = 31;
+            return answer;
+        };
+        ops.parse = [](runtime_session *, void *, uint32_t, uint32_t, const char *text, int32_t length) -> int32_t {
+            return std::string(text, static_cast<size_t>(length)) == "bad" ? 900 : 0;
+        };
+        ops.execute = [](runtime_session *, void *, uint32_t, uint32_t cursor, void *, int32_t binds) -> int32_t {
+            return cursor == 31 && binds == 2 ? 0 : 1008;
+        };
+        ops.close_cursor = [](runtime_session *, void *h, uint32_t, uint32_t) -> int32_t {
+            ++host_of(h)->closes;
+            return 0;
+        };
+    }
+    void set(int32_t n, int32_t code, int32_t maximum, std::vector<uint8_t> bytes, int16_t indicator = 0)
+    {
+        host.variables[n] = {code, maximum, std::move(bytes), indicator};
+    }
+};
+
+std::vector<uint8_t> bytes_of(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+} // namespace
+
+TEST(HostBuiltins, ReadingCharacterVariablesByTypeCode)
+{
+    HostSession b;
+    b.set(1, 1, 20, bytes_of("hello"));
+    b.set(2, 5, 20, bytes_of(std::string("zero\0rest", 9)));
+    b.set(3, 9, 20, {5, 0, 'c', 'o', 'u', 'n', 't'});
+    b.set(4, 1, 20, {}, -1);
+    b.set(5, 1, 3, bytes_of("toolong"));
+    const std::pair<int32_t, std::optional<std::string>> cases[] = {
+        {1, "hello"}, {2, "zero"}, {3, "count"}, {4, std::nullopt}};
+    for (const auto &[n, expected] : cases) {
+        Call c(b);
+        c.integer(n).text_result();
+        EXPECT_EQ(c.run(49), 0) << n;
+        EXPECT_EQ(c.text_at(2), expected) << n;
+    }
+    Call over(b);
+    over.integer(5).text_result();
+    EXPECT_EQ(over.run(49), 6502);
+}
+
+TEST(HostBuiltins, ReadingNumbersAndDates)
+{
+    HostSession b;
+    int32_t i = -42;
+    b.set(1, 3, 4, std::vector<uint8_t>(reinterpret_cast<uint8_t *>(&i), reinterpret_cast<uint8_t *>(&i) + 4));
+    std::vector<uint8_t> v = number_value("12.75");
+    b.set(2, 2, 21, std::vector<uint8_t>(v.begin() + 1, v.end()));
+    b.set(3, 6, 22, v);
+    b.set(4, 2, 21, {}, -1);
+    const std::pair<int32_t, std::optional<std::string>> cases[] = {
+        {1, "-42"}, {2, "12.75"}, {3, "12.75"}, {4, std::nullopt}};
+    for (const auto &[n, expected] : cases) {
+        Call c(b);
+        c.integer(n).number_result();
+        EXPECT_EQ(c.run(50), 0) << n;
+        EXPECT_EQ(c.number_at(2), expected) << n;
+    }
+    std::vector<uint8_t> date = {119, 197, 2, 28, 13, 31, 1};
+    b.set(5, 12, 7, date);
+    Call d(b);
+    d.integer(5).date_result();
+    EXPECT_EQ(d.run(51), 0);
+    EXPECT_EQ(d.date_at(2), date);
+}
+
+TEST(HostBuiltins, WrongKindOrNullNumberIsAnInternalError)
+{
+    HostSession b;
+    b.set(1, 1, 20, bytes_of("text"));
+    b.set(2, 69, 0, {});
+    Call number_of_text(b);
+    number_of_text.integer(1).number_result();
+    number_of_text.run(50);
+    EXPECT_EQ(b.s->check, 54502);
+    Call unknown(b);
+    unknown.integer(2).text_result();
+    unknown.run(49);
+    EXPECT_EQ(b.s->check, 54502);
+    Call no_number(b);
+    no_number.integer(std::nullopt).text_result();
+    no_number.run(49);
+    EXPECT_EQ(b.s->check, 54501);
+    Call write_no_number(b);
+    write_no_number.integer(std::nullopt).text("x");
+    write_no_number.run(52);
+    EXPECT_EQ(b.s->check, 54506);
+}
+
+TEST(HostBuiltins, WritingVariables)
+{
+    HostSession b;
+    b.set(1, 1, 4, {});
+    Call six(b);
+    six.integer(1).text("sixsix");
+    EXPECT_EQ(six.run(52), 6502);
+    EXPECT_EQ(b.host.written[1].bytes, bytes_of("sixs"));
+    EXPECT_EQ(b.host.written[1].indicator, 6);
+
+    b.set(2, 5, 10, {});
+    Call zero(b);
+    zero.integer(2).text("abc");
+    EXPECT_EQ(zero.run(52), 0);
+    EXPECT_EQ(b.host.written[2].bytes, bytes_of("abc"));
+    EXPECT_EQ(b.host.written[2].after, 0);
+    b.set(3, 5, 3, {});
+    Call no_room(b);
+    no_room.integer(3).text("abc");
+    no_room.run(52);
+    EXPECT_EQ(b.s->check, 54508);
+
+    Call null_text(b);
+    null_text.integer(1).text(std::nullopt);
+    EXPECT_EQ(null_text.run(52), 0);
+    EXPECT_EQ(b.host.written[1].indicator, -1);
+    EXPECT_EQ(b.host.written[1].length, 0);
+
+    b.set(4, 3, 4, {});
+    Call integer(b);
+    integer.integer(4).number("-17");
+    EXPECT_EQ(integer.run(53), 0);
+    int32_t got;
+    std::memcpy(&got, b.host.written[4].bytes.data(), 4);
+    EXPECT_EQ(got, -17);
+    Call fraction(b);
+    fraction.integer(4).number("1.5");
+    EXPECT_EQ(fraction.run(53), 6502);
+
+    b.set(5, 2, 3, {});
+    Call too_many_digits(b);
+    too_many_digits.integer(5).number("12345678");
+    EXPECT_EQ(too_many_digits.run(53), 6502);
+    EXPECT_EQ(b.host.written.count(5), 0u);
+
+    b.set(6, 12, 7, {});
+    std::vector<uint8_t> date = {119, 197, 2, 28, 1, 1, 1};
+    Call d(b);
+    d.integer(6).date(date);
+    EXPECT_EQ(d.run(54), 0);
+    EXPECT_EQ(b.host.written[6].bytes, date);
+
+    b.ops.checked_write_variable = [](runtime_session *, void *, int32_t, const void *, int32_t, int16_t *) -> int32_t {
+        return 1;
+    };
+    Call refused(b);
+    refused.integer(6).date(date);
+    EXPECT_EQ(refused.run(54), 6502);
+}
+
+TEST(HostBuiltins, DynamicCursors)
+{
+    HostSession b;
+    Call open(b);
+    open.integer(std::nullopt).integer_result();
+    EXPECT_EQ(open.run(55), 0);
+    EXPECT_EQ(open.integer_at(0), 31);
+    EXPECT_EQ(open.integer_at(2), std::nullopt);
+
+    b.host.open_answers = {1017};
+    Call refused(b);
+    refused.integer(std::nullopt).integer_result();
+    EXPECT_EQ(refused.run(55), 0);
+    EXPECT_EQ(refused.integer_at(0), std::nullopt);
+    EXPECT_EQ(refused.integer_at(2), 1017);
+
+    Call parse(b);
+    parse.integer(31).text("bad").integer_result();
+    EXPECT_EQ(parse.run(56), 0);
+    EXPECT_EQ(parse.integer_at(3), 900);
+
+    // Cells: cursor (2), statement (1), a further cell (1), bind count (2), result (2).
+    std::vector<qro_cell> cells = {0, 31, 0, 0, 0, 2, -1, 0};
+    qro_builtin_entry(57)(b.er, cells.data());
+    EXPECT_NE(cells[6] & 0xFFFF, 0);  // NULL: the host executed without complaint
+    cells = {0, 31, 0, 0, 0, 3, 0, 0};
+    qro_builtin_entry(57)(b.er, cells.data());
+    EXPECT_EQ(cells[6], 0);
+    EXPECT_EQ(cells[7], 1008);
+
+    Call close(b);
+    close.integer(31).integer_result();
+    EXPECT_EQ(close.run(58), 0);
+    EXPECT_EQ(close.integer_at(2), std::nullopt);
+    EXPECT_EQ(b.host.closes, 1);
+}

@@ -1,0 +1,168 @@
+// The SQL tests' host: cursor, parse, execute, fetch and status entries over the database
+// call interface stand-in, reading the bind and define items back by position through the
+// runtime's item queries, as a host does while it serves an execute or a fetch.
+#include "db_host.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+// The database host of the running test.
+static DbHost *active = nullptr;
+static DbHost *host_of(void *) { return active; }
+
+void DbHost::install(system_operations_table &ops)
+{
+    active = this;
+    ops.current_connection = [](runtime_session *, void *) -> uint32_t { return 1; };
+    ops.cursor_cache_size = [](runtime_session *, void *h) -> int32_t { return host_of(h)->ring_size; };
+    ops.open_cursor = [](runtime_session *, void *h, uint32_t, uint32_t *cursor) -> int32_t {
+        DbHost *host = host_of(h);
+        ++host->opens;
+        if (static_cast<int>(host->open_cursors.size()) >= host->cursor_limit)
+            return 1000;
+        int c = 0;
+        if (int r = upiopn(&host->lda, &c, 0))
+            return r;
+        host->open_cursors.push_back(c);
+        *cursor = static_cast<uint32_t>(c) + 1;  // 0 means no cursor to the runtime
+        return 0;
+    };
+    ops.close_cursor = [](runtime_session *, void *h, uint32_t, uint32_t cursor) -> int32_t {
+        DbHost *host = host_of(h);
+        ++host->closes;
+        int c = static_cast<int>(cursor) - 1;
+        host->open_cursors.erase(std::remove(host->open_cursors.begin(), host->open_cursors.end(), c),
+                                 host->open_cursors.end());
+        return upicls(&host->lda, c);
+    };
+    ops.parse = [](runtime_session *, void *h, uint32_t, uint32_t cursor, const char *text,
+                   int32_t length) -> int32_t {
+        DbHost *host = host_of(h);
+        ++host->parses;
+        if (host->refuse_parses > 0) {
+            --host->refuse_parses;
+            return 604;
+        }
+        return upiosq(&host->lda, static_cast<int>(cursor) - 1, text, length);
+    };
+    ops.execute = [](runtime_session *s, void *h, uint32_t, uint32_t cursor, void *statement,
+                     int32_t binds) -> int32_t {
+        DbHost *host = host_of(h);
+        ++host->executes;
+        int c = static_cast<int>(cursor) - 1;
+        auto *sc = static_cast<statement_cursor *>(statement);
+        for (int32_t p = 1; p <= binds; ++p) {
+            int32_t datatype = 0, kind = 0, word = 0, length = 0;
+            void *buffer = nullptr;
+            int16_t *indicator = nullptr;
+            pssbig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator);
+            if (int r = upibnd(&host->lda, c, p, buffer, length, datatype, indicator))
+                return r;
+        }
+        return upiexe(&host->lda, c);
+    };
+    ops.fetch = [](runtime_session *s, void *h, uint32_t, uint32_t cursor, int32_t, void *statement,
+                   int32_t defines) -> int32_t {
+        DbHost *host = host_of(h);
+        ++host->fetches;
+        int c = static_cast<int>(cursor) - 1;
+        auto *sc = static_cast<statement_cursor *>(statement);
+        for (int32_t p = 1; p <= defines; ++p) {
+            int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
+            void *buffer = nullptr;
+            int16_t *indicator = nullptr;
+            uint16_t *returned = nullptr;
+            pssdig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator, &returned, &zero1,
+                   &zero2);
+            if (int r = upidfn(&host->lda, c, p, buffer, length, datatype, indicator, nullptr, -1, returned))
+                return r;
+        }
+        return upifch(&host->lda, c);
+    };
+    ops.status = [](runtime_session *, void *h, uint32_t) -> void * {
+        DbHost *host = host_of(h);
+        std::memcpy(host->status, &host->lda.rows_processed, 4);
+        int16_t code = static_cast<int16_t>(host->lda.return_code);
+        std::memcpy(host->status + 4, &code, 2);
+        host->status[19] = host->report_changed ? 0x02 : 0;
+        // A row identifier that changes with every fetch.
+        std::memset(host->status + 20, 0, 16);
+        host->status[35] = static_cast<uint8_t>(host->fetches);
+        return host->status;
+    };
+    ops.error_text = [](runtime_session *, void *h, uint32_t, char *buffer, int32_t size) -> int32_t {
+        return upigem(&host_of(h)->lda, buffer, size) + 1;
+    };
+}
+
+DbHost::~DbHost()
+{
+    if (logged_on)
+        upilof(&lda);
+    active = nullptr;
+}
+
+bool DbHost::logon(const std::string &connect)
+{
+    std::string user = "quendal@" + connect;
+    logged_on = upilon(&lda, user.c_str(), -1, nullptr, 0, 0) == 0;
+    return logged_on;
+}
+
+void DbHost::run(const char *sql)
+{
+    int c = 0;
+    upiopn(&lda, &c, 0);
+    upiosq(&lda, c, sql, -1);
+    upiexe(&lda, c);
+    upicls(&lda, c);
+}
+
+SqlSession::SqlSession(int32_t ring_size)
+{
+    db.ring_size = ring_size;
+    db.install(rs.host.ops);
+    Assembler a;
+    a.enter().op(QOP_TO_HOST);
+    library_unit *u = rs.unit("SQL_TEST", a.finish());
+    er = peiacs(s);
+    peiics(s, er, u, 0);
+    qro_guarded(s, 0, [&] {
+        hepcre(s, &heap, 1000, 1000);
+        return 0;
+    });
+}
+
+SqlSession::~SqlSession()
+{
+    qro_guarded(s, 0, [&] {
+        hepdes(s, &heap);
+        return 0;
+    });
+    peidcs(s, er);
+}
+
+const uint8_t *SqlSession::counted(const std::string &text)
+{
+    return qro_guarded(s, static_cast<const uint8_t *>(nullptr), [&] {
+        auto *p = static_cast<uint8_t *>(hepgro(s, &heap, static_cast<uint32_t>(text.size() + 2)));
+        uint16_t n = static_cast<uint16_t>(text.size());
+        std::memcpy(p, &n, 2);
+        std::memcpy(p + 2, text.data(), text.size());
+        return static_cast<const uint8_t *>(p);
+    });
+}
+
+int32_t SqlSession::ring_length() const
+{
+    const cursor_cache_entry *head = ring(), *e = head;
+    if (!head)
+        return 0;
+    int32_t n = 0;
+    do {
+        ++n;
+        e = e->ring_next;
+    } while (e != head);
+    return n;
+}

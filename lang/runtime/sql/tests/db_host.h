@@ -1,0 +1,55 @@
+// A host for the runtime's SQL tests: the cursor entries of the system operations table
+// over the database call interface stand-in (SQLite or PostgreSQL), with knobs that make
+// the database run out of cursors or refuse parses, and a count of every host call. The
+// session is the runtime's own (psiinv, an execution record prepared on a small unit).
+#pragma once
+
+#include "cursor_cache.h"
+#include "db.h"
+#include "runtime_host.h"
+#include "sulvane.h"
+
+#include <string>
+#include <vector>
+
+struct DbHost {
+    upi_logon_area lda{};
+    uint8_t status[36] = {};
+    bool logged_on = false;
+    int32_t ring_size = 10;
+
+    // Knobs: open cursors beyond which the host answers 1000; parses still to refuse with
+    // 604; whether the status area reports a value changed while being stored.
+    int cursor_limit = 1 << 30;
+    int refuse_parses = 0;
+    bool report_changed = false;
+
+    // Counts of host calls, and the cursors the host has open.
+    int opens = 0, closes = 0, parses = 0, executes = 0, fetches = 0;
+    std::vector<int> open_cursors;
+
+    ~DbHost();
+    // Puts the database entries into a host's table; they reach this host by a pointer
+    // of the test, since the table's host handle belongs to the runtime test host.
+    void install(system_operations_table &ops);
+    // Logs on to a connect string: "sqlite:PATH" or "pg:CONNINFO".
+    bool logon(const std::string &connect);
+    void run(const char *sql);
+};
+
+// A runtime session over the database host with one execution record prepared (which
+// makes the session's cursor ring) and a heap for statement cursors.
+struct SqlSession {
+    DbHost db;  // first, so that it outlives the session that closes cursors through it
+    RuntimeSession rs;
+    runtime_session *s = rs.s;
+    execution_record *er = nullptr;
+    mark_heap heap{};
+
+    explicit SqlSession(int32_t ring_size = 10);
+    ~SqlSession();
+    // A counted text in the heap.
+    const uint8_t *counted(const std::string &text);
+    int32_t ring_length() const;
+    cursor_cache_entry *ring() const { return static_cast<cursor_cache_entry *>(*er->cursor_ring); }
+};
