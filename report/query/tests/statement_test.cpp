@@ -347,3 +347,79 @@ INSTANTIATE_TEST_SUITE_P(Databases, Statements, testing::Values(Database::sqlite
                          qmtest::database_name);
 
 }  // namespace
+
+namespace {
+
+// Operation codes the dispatcher hands to the callbacks, and the answer before each call.
+struct Calls {
+    std::vector<uint32_t> before;
+    uint32_t answer = 0;
+    uint32_t after = 0;
+};
+uint32_t before_call(uintptr_t user, uint32_t operation)
+{
+    auto *calls = reinterpret_cast<Calls *>(user);
+    calls->before.push_back(operation);
+    return calls->answer;
+}
+void after_call(uintptr_t user, uint32_t) { reinterpret_cast<Calls *>(user)->after++; }
+
+// PostgreSQL runs calls without blocking, so a session's callbacks see every long call.
+TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage502)
+{
+    qmtest::Context t;
+    Calls calls;
+    ros_session_settings settings{1, before_call, reinterpret_cast<uintptr_t>(&calls), nullptr, 0, after_call,
+                                  reinterpret_cast<uintptr_t>(&calls)};
+    rossesfr(t.session, nullptr, t.c);
+    ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
+    std::string dir = qmtest::temporary_directory();
+    std::string connect = qmtest::connect_string(Database::postgresql, dir);
+    ASSERT_FALSE(connect.empty());
+
+    upi_logon_area setup{};
+    ASSERT_EQ(upilon(&setup, connect.c_str(), -1, "", 0, 0), 0);
+    std::string table = "pieces_" + std::to_string(getpid());
+    qmtest::execute(&setup, "DROP TABLE " + table);
+    ASSERT_EQ(qmtest::execute(&setup, "CREATE TABLE " + table + " (body LONG)"), 0);
+    ASSERT_EQ(qmtest::execute(&setup, "INSERT INTO " + table + " SELECT repeat('abcdefghij', 1000) FROM DUAL"), 0);
+    upicom(&setup);
+
+    // The statement logs on by itself from the connect string and off again when freed.
+    ros_options *o = qmtest::options(t.c);
+    o->connect = qmtest::text_of(t.c, connect);
+    o->flags = ROS_OPT_LONG_CHUNK;
+    o->long_chunk = 4000;
+    ros_statement *st = nullptr;
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, ("SELECT body FROM " + table).c_str(), o, 0, nullptr,
+                     &st, 1),
+              0u)
+        << t.errors().back();
+    EXPECT_EQ(st->own_logon, 1);
+    int32_t row = 0;
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u) << t.errors().back();
+    EXPECT_EQ(row, 1);
+    ros_column *body = st->description->columns[0];
+    EXPECT_EQ(body->value_length, 10001u);
+    // Execute, one row whose slot holds the first 4000 bytes, then pieces of at most 4000.
+    std::vector<uint32_t> expected = {ROS_OP_EXECUTE, ROS_OP_FETCH_ONE, ROS_OP_FETCH_PIECE, ROS_OP_FETCH_PIECE};
+    ASSERT_GE(calls.before.size(), expected.size());
+    EXPECT_EQ(std::vector<uint32_t>(calls.before.begin(), calls.before.begin() + 4), expected);
+    EXPECT_EQ(calls.after, calls.before.size());
+
+    // A before-call answer of 2 cancels: the call is not made.
+    ASSERT_EQ(rosbnd(t.session, st), 0u);
+    calls.answer = 2;
+    EXPECT_EQ(rosnxt(t.session, st, &row), uint32_t(ROS_MSG_CANCELLED));
+    EXPECT_EQ(row, -1);
+    ros_time_record statistics{};
+    statistics.word1 = 0x1FFFF | 0x400000;
+    EXPECT_EQ(rofree(t.session, st, 1, &statistics), 0u);
+    EXPECT_EQ(rolgxghp(t.session)->connection, nullptr);
+    qmtest::execute(&setup, "DROP TABLE " + table);
+    upicom(&setup);
+    upilof(&setup);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
