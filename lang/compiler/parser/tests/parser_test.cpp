@@ -251,6 +251,17 @@ TEST(Parser, DeepNestingEndsWithMessage102AndNoTree)
     EXPECT_EQ(p.st.root, 0u);
 }
 
+TEST(Parser, LongDottedNamesNeedNoDeepStack)
+{
+    std::string name = "a";
+    for (int i = 0; i < 1000; ++i)
+        name += ".b";
+    Parse p("BEGIN " + name + " := 1; END;", true);
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_TRUE(p.reports().empty());
+    EXPECT_NE(p.st.root, 0u);
+}
+
 TEST(Parser, KeywordInNamePositionParsesAsIdentifier)
 {
     Parse p("BEGIN commit := work; END;");
