@@ -37,7 +37,7 @@ namespace upi {
 namespace {
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 1;
+constexpr int kSetupVersion = 2;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -818,7 +818,8 @@ const char *const kSetup[] = {
     "CREATE OR REPLACE VIEW all_views AS SELECT owner, name AS view_name, length(pg_get_viewdef(oid))::int AS text_length, "
     "pg_get_viewdef(oid)::text AS text FROM upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
-    "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS')",
+    "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
+    "'GLOBAL_NAME')",
     "CREATE OR REPLACE VIEW all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
@@ -836,10 +837,34 @@ const char *const kSetup[] = {
     "FROM upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
     "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
     "WHERE r.relkind IN ('r', 'p', 'v')",
+    // Stored functions and procedures of the user's schemas (the interface's own helpers left
+    // out), with the first source line written as the server kind callers expect shows it:
+    // "procedure name(arg in type, ...)", types in its words.
+    "CREATE OR REPLACE FUNCTION upi_type_word(oid) RETURNS text LANGUAGE sql STABLE AS $$ "
+    "SELECT CASE WHEN t.typname = 'upi_long_raw' THEN 'long raw' WHEN t.typname = 'upi_long' THEN 'long' "
+    "WHEN $1 IN (20, 21, 23, 1700) THEN 'number' WHEN $1 IN (700, 701) THEN 'float' WHEN $1 = 1042 THEN 'char' "
+    "WHEN $1 IN (1043, 25) THEN 'varchar2' WHEN $1 = 17 THEN 'raw' WHEN $1 IN (1082, 1114, 1184) THEN 'date' "
+    "ELSE format_type($1, NULL) END FROM pg_type t WHERE t.oid = $1 $$",
+    "CREATE OR REPLACE VIEW upi_routines AS SELECT p.oid, upper(pg_get_userbyid(p.proowner))::varchar(128) AS owner, "
+    "upper(p.proname)::varchar(128) AS name, (CASE p.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END) AS kind, "
+    "p.proname, p.prosrc, (SELECT string_agg(coalesce(a.name, 'p' || a.ord) || ' ' || "
+    "(CASE a.mode WHEN 'o' THEN 'out' WHEN 'b' THEN 'in out' ELSE 'in' END) || ' ' || upi_type_word(a.type), ', ' "
+    "ORDER BY a.ord) FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[]), p.proargnames, p.proargmodes) "
+    "WITH ORDINALITY AS a(type, name, mode, ord) WHERE coalesce(a.mode, 'i') <> 't') AS args "
+    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+    "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND p.prokind IN ('f', 'p') "
+    "AND p.proname NOT LIKE 'upi\\_%' AND p.proname NOT IN ('to_char', 'to_number')",
+    "CREATE OR REPLACE VIEW all_source AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, 1 AS line, "
+    "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM upi_routines r "
+    "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM upi_routines r "
+    "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
+    "CREATE OR REPLACE VIEW global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
     "CREATE OR REPLACE VIEW all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
     "(CASE relkind WHEN 'v' THEN 'VIEW' WHEN 'S' THEN 'SEQUENCE' WHEN 'i' THEN 'INDEX' ELSE 'TABLE' END)::varchar(19) "
     "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "
-    "'VALID'::varchar(7) AS status FROM upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i')",
+    "'VALID'::varchar(7) AS status FROM upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i') "
+    "UNION ALL SELECT owner, name, oid::int, kind::varchar(19), NULL::timestamp, NULL::timestamp, NULL::varchar(19), "
+    "'VALID'::varchar(7) FROM upi_routines",
     "CREATE OR REPLACE VIEW all_constraints AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
     "(CASE c.contype WHEN 'p' THEN 'P' WHEN 'u' THEN 'U' WHEN 'f' THEN 'R' ELSE 'C' END)::varchar(1) AS constraint_type, "
     "r.name AS table_name, (CASE WHEN c.contype = 'f' THEN r.owner END)::varchar(128) AS r_owner, "

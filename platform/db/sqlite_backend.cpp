@@ -135,7 +135,8 @@ private:
 
 class SqliteBackend : public Backend {
 public:
-    SqliteBackend(sqlite3 *db, std::string user) : db_(db), user_(std::move(user)) {}
+    SqliteBackend(sqlite3 *db, std::string user, std::string path)
+        : db_(db), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -272,6 +273,7 @@ private:
     sqlite3 *db_;
     bool read_only_ = false;
     std::string user_;
+    std::string path_;
     std::map<std::string, int64_t> currvals_;
 };
 
@@ -327,8 +329,10 @@ int SqliteStatement::bind(const std::vector<Value> &params, DbError &err) {
             long long ll = std::strtoll(v->s.c_str(), &end, 10);
             if (end != nullptr && *end == '\0' && v->s.size() < 19) rc = sqlite3_bind_int64(stmt_, i, ll);
             else rc = sqlite3_bind_double(stmt_, i, std::strtod(v->s.c_str(), nullptr));
-        } else if (v->kind == Value::blob) rc = sqlite3_bind_blob64(stmt_, i, v->s.data(), v->s.size(), SQLITE_STATIC);
-        else rc = sqlite3_bind_text64(stmt_, i, v->s.data(), v->s.size(), SQLITE_STATIC, SQLITE_UTF8);
+        // Copied: a query steps on after execute returns, when the caller's values are gone,
+        // and compound queries read their parameters again then.
+        } else if (v->kind == Value::blob) rc = sqlite3_bind_blob64(stmt_, i, v->s.data(), v->s.size(), SQLITE_TRANSIENT);
+        else rc = sqlite3_bind_text64(stmt_, i, v->s.data(), v->s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         if (rc != SQLITE_OK) {
             set_error(err, owner_.db(), rc);
             return err.code;
@@ -569,6 +573,8 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_TAB_COMMENTS AS SELECT OWNER, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL AS COMMENTS "
     "FROM ALL_TABLES UNION ALL SELECT OWNER, VIEW_NAME, 'VIEW', NULL FROM ALL_VIEWS",
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
+    // SQLite keeps no stored procedures.
+    "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
 };
 
 int SqliteBackend::setup(DbError &err) {
@@ -597,6 +603,14 @@ int SqliteBackend::setup(DbError &err) {
         return r;
     for (const char *v : kDictionary)
         if (int r = exec(v, err)) return r;
+    // The database's global name is its file's name without directory and extension.
+    std::string name = path_;
+    name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    name = name.substr(0, name.find('.'));
+    std::string view = "CREATE TEMP VIEW GLOBAL_NAME AS SELECT upper('";
+    for (char ch : name) view += ch == '\'' ? std::string("''") : std::string(1, ch);
+    view += "') AS GLOBAL_NAME";
+    if (int r = exec(view.c_str(), err)) return r;
     shadow_views(true);
     return 0;
 }
@@ -615,7 +629,7 @@ std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string 
     }
     std::string owner;
     for (char c : user) owner += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto b = std::make_unique<SqliteBackend>(db, owner);
+    auto b = std::make_unique<SqliteBackend>(db, owner, path);
     if (b->setup(err) != 0) return nullptr;
     return b;
 }

@@ -418,6 +418,103 @@ int32_t rosxflu(ut_context *ctx, ros_store *st);
 int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd);
 int32_t rostfd(ut_context *ctx, ros_store *st, const char *name);
 
+// Dictionary queries (database back end). Every text in the results is a separate copy made
+// through the context's memory manager and freed with the matching free call.
+typedef struct rosDTable {
+    char *name;
+    char *owner;
+    char *qualifier;
+    char *type;
+    char *comments;
+} rosDTable;
+typedef struct rosDTableList {
+    uint32_t count;
+    rosDTable *entries;
+} rosDTableList;
+typedef struct rosDColumn {
+    char *name;
+    char *datatype;
+    int16_t precision;
+    int16_t length;
+    uint8_t scale;
+    char nullable;
+    uint8_t unused[2];
+    char *comments;
+} rosDColumn;
+typedef struct rosDColumnList {
+    char *table;
+    char *owner;
+    uint16_t count;
+    rosDColumn *entries;
+} rosDColumnList;
+typedef struct rosDProc {
+    char *qualifier;
+    char *owner;
+    char *name;
+    char *type;
+    char *remarks;
+} rosDProc;
+typedef struct rosDParam {
+    char *name;
+    char *mode;
+    uint16_t selector;
+    char *type;
+} rosDParam;
+typedef struct rosDParamList {
+    char *qualifier;
+    char *owner;
+    char *name;
+    uint16_t count;
+    rosDParam *params;
+} rosDParamList;
+// Type information: the column set of ODBC's type information, 672 bytes.
+typedef struct rosDTypeInfo {
+    char type_name[130];
+    int16_t data_type;
+    int32_t precision;
+    char literal_prefix[129];
+    char literal_suffix[129];
+    char create_params[130];
+    int16_t nullable, case_sensitive, searchable, unsigned_attribute, money, auto_increment;
+    char local_type_name[130];
+    int16_t minimum_scale, maximum_scale;
+} rosDTypeInfo;
+// A table's key or constraint: its columns in the order the dictionary gives them.
+typedef struct rosDKeyColumn {
+    char *name;
+    int32_t position;
+} rosDKeyColumn;
+typedef struct rosDKey {
+    char *table;
+    char *constraint;
+    char *delete_rule;
+    uint16_t count;
+    rosDKeyColumn *columns;
+} rosDKey;
+
+int32_t rosdgcat(ut_context *ctx, ros_store *st, int kind, rosRArr **result, const rosQDesc *qd);
+int32_t rosdfcat(ut_context *ctx, ros_store *st, int kind, rosRArr *result);
+int32_t rosdinfo(ut_context *ctx, ros_store *st, int what, char *text, void *unused, int32_t *length);
+int32_t rosdtype(ut_context *ctx, ros_store *st, int selector, rosDTypeInfo *records);
+int32_t rosdgtns(ut_context *ctx, ros_store *st, rosDTableList **list, void *unused, const char *owner,
+                 const char *table);
+int32_t rosdftns(ut_context *ctx, rosDTableList **list);
+int32_t rosdgtcs(ut_context *ctx, ros_store *st, const char *table, rosDColumnList **list);
+int32_t rosdftcs(ut_context *ctx, rosDColumnList **list);
+int32_t rosdgprs(ut_context *ctx, ros_store *st, void *unused, const char *owner, const char *name, int32_t *count,
+                 rosDProc **array);
+int32_t rosdfprs(ut_context *ctx, rosDProc **array, int32_t count);
+int32_t rosdgpcs(ut_context *ctx, ros_store *st, void *unused, const char *owner, const char *name, void *unused2,
+                 rosDParamList **list);
+int32_t rosdfpcs(ut_context *ctx, rosDParamList **list);
+int32_t rosdgtpk(ut_context *ctx, ros_store *st, const char *table, rosDKey **key);
+int32_t rosdgtuk(ut_context *ctx, ros_store *st, const char *table, rosDKey **key);
+int32_t rosdgtck(ut_context *ctx, ros_store *st, const char *table, int32_t *count, rosDKey **list);
+int32_t rosdgtfk(ut_context *ctx, ros_store *st, const char *table, int32_t *count, rosDKey **list);
+int32_t rosdgrpk(ut_context *ctx, ros_store *st, const rosDKey *foreign_key, rosDKey **key);
+int32_t rosdgrfk(ut_context *ctx, ros_store *st, const rosDKey *key, int32_t *count, rosDKey **list);
+int32_t rosdftks(ut_context *ctx, rosDKey **list, int32_t count);
+
 // Database back end: the dialect of a logon text's database part (200 native, 220 ODBC) and
 // its record (null for a dialect without one).
 int32_t robcon(ut_context *ctx, const char *text);

@@ -152,6 +152,11 @@ TEST_F(Compile, PhasesThatAreNotBuiltEndCleanly)
     source("BEGIN NULL; END;");
     EXPECT_EQ(pci_syntax_semantics(s, nullptr, 0), nullptr);
     EXPECT_EQ(units_in_use(), 1);
+    // Compiled under an enclosing unit, the failed unit is also taken off its child list.
+    source("BEGIN NULL; END;");
+    EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
+    EXPECT_EQ(outer->first_child, nullptr);
+    EXPECT_EQ(units_in_use(), 1);
 
     // A declaration-only block passes pcisyn with its own class, and pcicmp frees it.
     library_unit *decl = syntax("DECLARE shared NUMBER;");

@@ -539,3 +539,44 @@ TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
 }
 
 }  // namespace
+
+// What the object store's schema and dictionary calls need: a view of the database over the
+// dictionary views that every later session can read, bound texts that a compound query
+// reads again while its rows are fetched, the database's global name and stored source.
+TEST_P(DbTest, ViewsOverTheDictionaryAndBoundTextsOfCompoundQueries) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0);
+    s.exec("CREATE TABLE t1 (a INTEGER)");
+    s.exec("CREATE VIEW dict_view AS SELECT owner o, table_name t FROM all_tab_columns");
+    Session later;
+    ASSERT_EQ(later.logon(connect()), 0);
+    EXPECT_EQ(later.one("SELECT COUNT(*) FROM dict_view WHERE t = 'T1'"), "1");
+    later.exec("DROP VIEW dict_view");
+    EXPECT_NE(later.run("SELECT COUNT(*) FROM dict_view"), 0);
+
+    int c;
+    ASSERT_EQ(upiopn(&later.lda, &c, -1), 0);
+    ASSERT_EQ(upiosq(&later.lda, c, "SELECT TABLE_NAME FROM ALL_TAB_COMMENTS WHERE TABLE_NAME = :N", -1), 0);
+    std::string name = "T1";
+    ASSERT_EQ(upibrv(&later.lda, c, ":N", -1, name.c_str(), 3, UPI_STRING), 0);
+    char out[32] = {};
+    ASSERT_EQ(upidfn(&later.lda, c, 1, out, sizeof out, UPI_STRING), 0);
+    ASSERT_EQ(upiexe(&later.lda, c), 0);
+    name = "XX";
+    EXPECT_EQ(upifch(&later.lda, c), 0);
+    EXPECT_STREQ(out, "T1");
+    EXPECT_EQ(upifch(&later.lda, c), UPI_NO_DATA);
+    upicls(&later.lda, c);
+
+    std::string global = GetParam() == Kind::sqlite ? "TEST" : pgdb_;
+    for (char &ch : global) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(later.one("SELECT GLOBAL_NAME FROM GLOBAL_NAME"), global);
+    if (GetParam() == Kind::postgres) {
+        later.exec("CREATE FUNCTION twice(x numeric, OUT y numeric) LANGUAGE sql AS $$ SELECT x * 2 $$");
+        EXPECT_EQ(later.one("SELECT TEXT FROM ALL_SOURCE WHERE NAME = 'TWICE' AND LINE = 1"),
+                  "function twice(x in number, y out number)");
+        EXPECT_EQ(later.one("SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME = 'TWICE'"), "FUNCTION");
+    } else {
+        EXPECT_EQ(later.one("SELECT COUNT(*) FROM ALL_SOURCE"), "0");
+    }
+}

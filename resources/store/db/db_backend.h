@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "db.h"
 #include "record_layer.h"
@@ -58,8 +60,8 @@ void refuse(ros_store *st, int32_t status, int32_t detail, const char *text);
 void *cache_take(ros_store *st, uint32_t bytes);
 void cache_reset(ros_store *st);
 
-// Releases the database parts of a handle: statement entries, the fetch cache, and the
-// connection unless it is borrowed.
+// Releases the database parts of a handle: statement entries, cached keys, the fetch cache,
+// and the connection unless it is borrowed.
 void release(ut_context *ctx, ros_store *st);
 // Opens the database side of a handle (rosopn step 8). Returns false with status and
 // detail in the options when the handle cannot be used.
@@ -69,6 +71,17 @@ bool open(ut_context *ctx, ros_store *st, ros_options *opt);
 // a new in-memory record, making new blocks for the pointer fields.
 int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
                         int16_t *ind);
+
+// One parameter of a stored procedure as its source declares it: name, mode ("in", "out",
+// "in out" or empty), type word and the type selector of the word (0 for other words).
+struct Parameter {
+    std::string name, mode, type;
+    int selector = 0;
+};
+std::vector<Parameter> parse_parameters(const std::string &text);
+
+// Frees a key record list kept in the descriptor cache.
+void free_keys(ut_context *ctx, void *keys, int32_t count);
 
 }  // namespace ros::db
 
@@ -121,6 +134,9 @@ int32_t roblrd(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
 int32_t roblwr(ut_context *ctx, ros_store *st, const char *table, int32_t modid, int32_t id, long offset, long count,
                const void *source, int binary);
 int32_t roblds(ut_context *ctx, ros_store *st, const char *table, int32_t modid, int32_t id);
+
+// ---- Keys -------------------------------------------------------------------------------
+rosDKey *robkcp(ut_context *ctx, const rosDKey *keys, int32_t count);
 
 // ---- Schema -----------------------------------------------------------------------------
 int32_t robscr(ut_context *ctx, ros_options *opt);
