@@ -1,8 +1,9 @@
 // The SQL tokeniser of the common area: the native keyword and symbol tables with their
 // lookups (cakpikw, cakpisp), the character state machine (cakpdelta), the scanner that
 // turns a text into a token stream (cakpcreate, cakpxcreate, cakpdestroy), and the stream
-// getters (cakos..., cakon..., cakor...), and the analyzer with its SQL Server and DB2
-// dialect filters (cakacreate). Single-byte character sets.
+// getters and setters (cakos..., cakon..., cakor...), and the analyzer with its SQL Server
+// and DB2 dialect filters (cakacreate). Single-byte and multi-byte character sets; offsets
+// and lengths are in bytes.
 #pragma once
 
 #include "ca_context.h"
@@ -68,8 +69,22 @@ uint32_t cakpisp(ca_context *context, const char *lowered, uint32_t position, ui
                  uint32_t *code, ca_list *extra);
 uint32_t cakpxtoken(ca_context *context, const char *lowered, uint32_t position, uint32_t length,
                     uint32_t *code, ca_list *extra);
+// The character state machine. In a multi-byte set (single_byte 0) the cursor stands on
+// the character at the position and the machine reads the characters through it; in a
+// single-byte set the cursor may be null. The previous token's code is not used.
 uint32_t cakpdelta(ca_context *context, uint32_t state, const char *lowered, uint32_t position,
-                   uint32_t length, uint32_t *code, ca_list *extra);
+                   uint32_t length, uint32_t *code, esv_iter *cursor, int single_byte, uint32_t previous,
+                   ca_list *extra);
+// The character after the position: in a single-byte set its byte (0 at the last
+// position), in a multi-byte set a copy of the cursor moved on by one character.
+uint32_t cakplookahead(ca_context *context, const char *lowered, uint32_t position, uint32_t length,
+                       esv_iter *cursor, unsigned char *byte, esv_iter *copy);
+// Nonzero when the character under a multi-byte cursor ends a word (cakpmkywrhs) or a
+// number (cakpmnumrhs); a symbol found there leaves its code in *code.
+uint32_t cakpmkywrhs(ca_context *context, const char *lowered, uint32_t position, uint32_t length, uint32_t *code,
+                     esv_iter *cursor, ca_list *extra);
+uint32_t cakpmnumrhs(ca_context *context, const char *lowered, uint32_t position, uint32_t length, uint32_t *code,
+                     esv_iter *cursor, ca_list *extra);
 uint32_t cakpqconvert(uint32_t start_state);
 uint32_t cakpq2t(uint32_t state);
 
@@ -122,6 +137,12 @@ uint32_t cakordelete(ca_context *context, ca_token_stream *stream, int32_t first
 uint32_t cakphint(ca_context *context, ca_token_stream *stream);
 ca_token *cakonghint(ca_context *context, ca_token_stream *stream, int32_t index);
 
+void cakosget(ca_context *context, ca_token_stream *stream, uint32_t *state, uint32_t *mode, uint32_t *weight,
+              const char **text, int32_t *count);
+uint32_t cakosgweight(ca_context *context, ca_token_stream *stream);
+uint32_t cakosset(ca_context *context, ca_token_stream *stream, const char *text);
+void cakonset(ca_context *context, ca_token_stream *stream, int32_t index, uint32_t code);
+uint32_t cakonwhite(ca_context *context, ca_token_stream *stream, int32_t index, char *output, uint32_t size);
 uint32_t cakosgstate(ca_context *context, ca_token_stream *stream);
 uint32_t cakosgmode(ca_context *context, ca_token_stream *stream);
 const char *cakosgtext(ca_context *context, ca_token_stream *stream);

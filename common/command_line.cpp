@@ -1,7 +1,9 @@
 // The command-line parser: joining an argument vector (caclmoc), parsing a line's tokens
 // into keyword and positional values (caclpts), checking values against a descriptor
 // (caclvch), reading a command file line by line with scan states carried across lines,
-// and defaults (cacldfl). Single-byte character sets.
+// and defaults (cacldfl). The characters the join looks for are all single bytes, which no
+// byte of a longer UTF-8 character equals, so it walks bytes in every set; lines are read
+// through the scanner, which keeps multi-byte characters whole.
 #include "ca_cmdline.h"
 #include "ca_sqltok.h"
 #include "sosd/sca_file.h"

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -289,13 +290,32 @@ int32_t find_entry(cap_handle *h, ca_list *list, const char *name)
     return calpsearch(h->context, list, reinterpret_cast<uintptr_t>(&key), by_entry_name, 0, 0, &at) ? at : -1;
 }
 
-void write_value(std::string &out, const char *v)
+// Whether a value must be written between double quotes to read back as one value.
+bool needs_quotes(ca_context *c, const char *v)
 {
-    bool quote = false;
-    for (const char *p = v; *p; p++)
-        if (std::strchr("=(),\"'-. \t\n\r\f\v", *p))
-            quote = true;
-    if (!quote) {
+    if (!c->langp || (c->langp->flags & ESV_LANG_SINGLE_BYTE)) {
+        for (const char *p = v; *p; p++)
+            if (std::strchr("=(),\"'-. \t\n\r\f\v", *p))
+                return true;
+        return false;
+    }
+    // In a multi-byte set the scanner also parts words at white space of more than one byte.
+    esv_iter it{};
+    esv_iter_init(v, static_cast<uint32_t>(std::strlen(v)), &it, c->langp, &c->global, 0);
+    while (*it.position) {
+        for (char special : std::string_view("=(),\"'-."))
+            if (esv_iter_is(&it, static_cast<unsigned char>(special), &c->global))
+                return true;
+        if (esv_iter_is_space(&it, &c->global))
+            return true;
+        esv_iter_next(&it, &c->global);
+    }
+    return false;
+}
+
+void write_value(ca_context *c, std::string &out, const char *v)
+{
+    if (!needs_quotes(c, v)) {
         out += v;
         return;
     }
@@ -308,7 +328,7 @@ void write_value(std::string &out, const char *v)
     out += '"';
 }
 
-void write_entry(std::string &out, const char *prefix, cap_entry *e)
+void write_entry(ca_context *c, std::string &out, const char *prefix, cap_entry *e)
 {
     if (prefix) {
         out += prefix;
@@ -320,13 +340,13 @@ void write_entry(std::string &out, const char *prefix, cap_entry *e)
     if (n == 0) {
         out += "()";
     } else if (n == 1) {
-        write_value(out, reinterpret_cast<const char *>(e->values->items[0]));
+        write_value(c, out, reinterpret_cast<const char *>(e->values->items[0]));
     } else {
         out += "\n (";
         for (int32_t i = 0; i < n; i++) {
             if (i)
                 out += ",\n  ";
-            write_value(out, reinterpret_cast<const char *>(e->values->items[i]));
+            write_value(c, out, reinterpret_cast<const char *>(e->values->items[i]));
         }
         out += ')';
     }
@@ -496,12 +516,12 @@ uint16_t capwrite(cap_handle *h)
     }
     std::string out;
     for (int32_t i = 0; i < h->user_general->count; i++)
-        write_entry(out, nullptr, reinterpret_cast<cap_entry *>(h->user_general->items[i]));
+        write_entry(c, out, nullptr, reinterpret_cast<cap_entry *>(h->user_general->items[i]));
     for (int32_t i = 0; i < h->user_product->count; i++)
-        write_entry(out, h->product, reinterpret_cast<cap_entry *>(h->user_product->items[i]));
+        write_entry(c, out, h->product, reinterpret_cast<cap_entry *>(h->user_product->items[i]));
     for (int32_t i = 0; i < h->others->count; i++) {
         auto *e = reinterpret_cast<cap_entry *>(h->others->items[i]);
-        write_entry(out, e->product, e);
+        write_entry(c, out, e->product, e);
     }
     scabsput(c, file, out.c_str());
     scabdestroy(c, file);

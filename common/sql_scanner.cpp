@@ -1,6 +1,14 @@
 // The SQL scanner: keyword lookup and symbol matching over the lower-cased scan buffer, the
 // character state machine, the driver that hands finished tokens to the caller's callback
-// and keeps the ones it accepts, and the token stream getters.
+// and keeps the ones it accepts, and the token stream getters and setters.
+//
+// In a multi-byte character set the machine and the driver walk characters with a cursor
+// over the scan buffer, so a token never splits a character and the class tests see whole
+// characters; offsets and lengths stay in bytes. Lower-casing touches single-byte
+// characters only (no keyword or symbol holds another), so the scan buffer keeps the text's
+// byte offsets. The language-support runtime here has no character set with shift states,
+// so no token needs shift bytes added or a copy made before it is handed out: contents
+// point into the text in every set.
 //
 // States of the machine: 0 between tokens; 1-5 the text ended inside a block comment,
 // (line comment), string literal, quoted identifier or label; 6-12 inside those constructs
@@ -147,36 +155,128 @@ bool word_end(ca_context *c, const char *b, uint32_t pos, uint32_t len, ca_list 
     return !(number && code == 387);
 }
 
+// The same test on the character under a multi-byte cursor.
+bool word_end_at(ca_context *c, const char *b, esv_iter *it, ca_list *extra, bool number, uint32_t *code)
+{
+    const esv_global *g = &c->global;
+    if (esv_iter_is(it, 0, g) || esv_iter_is_space(it, g) || esv_iter_is(it, '"', g) || esv_iter_is(it, '\'', g))
+        return true;
+    if ((esv_iter_is(it, '/', g) && esv_iter_peek_is(it, 1, '*', g)) ||
+        (esv_iter_is(it, '-', g) && esv_iter_peek_is(it, 1, '-', g)) ||
+        (!number && esv_iter_is(it, '<', g) && esv_iter_peek_is(it, 1, '<', g)))
+        return true;
+    // Symbols are single bytes, which match as bytes of the buffer.
+    const auto at = static_cast<uint32_t>(it->position - it->start);
+    if (!cakpisp(c, b, at, static_cast<uint32_t>(it->length - 1), code, extra))
+        return false;
+    return !(number && *code == 387);
+}
+
+// What the machine asks about the characters at the position: in a single-byte set the
+// bytes of the scan buffer, in a multi-byte set the characters under the cursor, where a
+// character equals one of the ASCII characters tested only when it is that single byte.
+struct Chars {
+    ca_context *c;
+    const char *b;
+    uint32_t pos, len;
+    esv_iter *it;
+    bool single;
+    ca_list *extra;
+
+    unsigned char byte(uint32_t k) const
+    {
+        return k == 0 ? static_cast<unsigned char>(b[pos]) : pos + k - 1 < len ? static_cast<unsigned char>(b[pos + k]) : 0;
+    }
+    // The k-th character from here (0: this one) is ch.
+    bool is(uint32_t k, char ch) const
+    {
+        if (single)
+            return byte(k) == static_cast<unsigned char>(ch);
+        return k == 0 ? esv_iter_is(it, static_cast<unsigned char>(ch), &c->global)
+                      : esv_iter_peek_is(it, k, static_cast<unsigned char>(ch), &c->global);
+    }
+    bool space() const { return single ? is_space(c, byte(0)) : esv_iter_is_space(it, &c->global); }
+    bool alpha() const { return single ? is_alpha(c, byte(0)) : esv_iter_is_alpha(it, &c->global); }
+    bool digit() const { return single ? is_digit(c, byte(0)) : esv_iter_is_digit(it, &c->global); }
+    bool alnum() const { return single ? is_alnum(c, byte(0)) : esv_iter_is_alnum(it, &c->global); }
+    bool word_end(bool number) const
+    {
+        if (single)
+            return ::word_end(c, b, pos, len, extra, number);
+        uint32_t code = 0;
+        return number ? cakpmnumrhs(c, b, pos, len, &code, it, extra) : cakpmkywrhs(c, b, pos, len, &code, it, extra);
+    }
+    uint32_t symbol(uint32_t *code) const
+    {
+        if (single)
+            return cakpisp(c, b, pos, len, code, extra);
+        return cakpisp(c, b, static_cast<uint32_t>(it->position - it->start), static_cast<uint32_t>(it->length - 1),
+                       code, extra);
+    }
+    // The character after this one is a digit.
+    bool digit_next() const
+    {
+        if (single)
+            return is_digit(c, byte(1));
+        unsigned char next = 0;
+        esv_iter copy{};
+        cakplookahead(c, b, pos, len, it, &next, &copy);
+        return esv_iter_is_digit(&copy, &c->global);
+    }
+};
+
 }  // namespace
 
-uint32_t cakpdelta(ca_context *context, uint32_t state, const char *b, uint32_t pos, uint32_t len,
-                   uint32_t *code, ca_list *extra)
+uint32_t cakplookahead(ca_context *context, const char *lowered, uint32_t position, uint32_t length, esv_iter *cursor,
+                       unsigned char *byte, esv_iter *copy)
 {
-    auto ch = static_cast<unsigned char>(b[pos]);
-    char c1 = pos < len ? b[pos + 1] : 0;
-    char c2 = pos + 1 < len ? b[pos + 2] : 0;
+    if (!cursor || cursor->single_byte) {
+        *byte = position < length ? static_cast<unsigned char>(lowered[position + 1]) : 0;
+        return 0;
+    }
+    *copy = *cursor;
+    esv_iter_next(copy, &context->global);
+    return 0;
+}
+
+uint32_t cakpmkywrhs(ca_context *context, const char *lowered, uint32_t, uint32_t, uint32_t *code, esv_iter *cursor,
+                     ca_list *extra)
+{
+    return word_end_at(context, lowered, cursor, extra, false, code) ? 1 : 0;
+}
+
+uint32_t cakpmnumrhs(ca_context *context, const char *lowered, uint32_t, uint32_t, uint32_t *code, esv_iter *cursor,
+                     ca_list *extra)
+{
+    return word_end_at(context, lowered, cursor, extra, true, code) ? 1 : 0;
+}
+
+uint32_t cakpdelta(ca_context *context, uint32_t state, const char *b, uint32_t pos, uint32_t len, uint32_t *code,
+                   esv_iter *cursor, int single_byte, uint32_t, ca_list *extra)
+{
+    const Chars ch{context, b, pos, len, cursor, single_byte != 0, extra};
     switch (state) {
     case 0: {
-        if (ch == '\'')
+        if (ch.is(0, '\''))
             return 6;
-        if (ch == '"')
+        if (ch.is(0, '"'))
             return 7;
-        if (ch == '/' && c1 == '*')
-            return c2 == '+' ? 10 : 9;
-        if (ch == '-' && c1 == '-')
-            return c2 == '+' ? 12 : 11;
-        if (ch == '<' && c1 == '<')
+        if (ch.is(0, '/') && ch.is(1, '*'))
+            return ch.is(2, '+') ? 10 : 9;
+        if (ch.is(0, '-') && ch.is(1, '-'))
+            return ch.is(2, '+') ? 12 : 11;
+        if (ch.is(0, '<') && ch.is(1, '<'))
             return 8;
-        if (ch == 0 || is_space(context, ch))
+        if (ch.is(0, 0) || ch.space())
             return 0;
-        if (is_alpha(context, ch))
+        if (ch.alpha())
             return 13;
-        if (is_digit(context, ch))
+        if (ch.digit())
             return 18;
-        uint32_t n = cakpisp(context, b, pos, len, code, extra);
+        uint32_t n = ch.symbol(code);
         if (n == 0)
             return 26;
-        if (n == 1 && *code == 387 && is_digit(context, static_cast<unsigned char>(c1))) {
+        if (n == 1 && *code == 387 && ch.digit_next()) {
             *code = 0;
             return 19;
         }
@@ -185,58 +285,58 @@ uint32_t cakpdelta(ca_context *context, uint32_t state, const char *b, uint32_t 
     case 6:
     case 7: {
         char q = state == 6 ? '\'' : '"';
-        if (ch == q && c1 == q)
+        if (ch.is(0, q) && ch.is(1, q))
             return state == 6 ? 25 : 24;
-        if (ch == q)
+        if (ch.is(0, q))
             return 16;
-        if (ch == 0)
+        if (ch.is(0, 0))
             return state == 6 ? 3 : 4;
         return state;
     }
     case 8:
-        if (ch == '>' && c1 == '>')
+        if (ch.is(0, '>') && ch.is(1, '>'))
             return 15;
-        return ch == 0 ? 5 : 8;
+        return ch.is(0, 0) ? 5 : 8;
     case 9:
     case 10:
-        if (ch == '*' && c1 == '/')
+        if (ch.is(0, '*') && ch.is(1, '/'))
             return 15;
-        return ch == 0 ? 1 : state;
+        return ch.is(0, 0) ? 1 : state;
     case 11:
     case 12:
-        return ch == '\n' || ch == 0 ? 17 : state;
+        return ch.is(0, '\n') || ch.is(0, 0) ? 17 : state;
     case 13:
-        if (is_alnum(context, ch) || ch == '$' || ch == '_' || ch == '#')
+        if (ch.alnum() || ch.is(0, '$') || ch.is(0, '_') || ch.is(0, '#'))
             return 13;
-        return word_end(context, b, pos, len, extra, false) ? 17 : 26;
+        return ch.word_end(false) ? 17 : 26;
     case 18:
-        if (is_digit(context, ch))
+        if (ch.digit())
             return 18;
-        if (word_end(context, b, pos, len, extra, true))
+        if (ch.word_end(true))
             return 17;
-        if (ch == '.')
+        if (ch.is(0, '.'))
             return 19;
-        if (ch == 'e')
+        if (ch.is(0, 'e'))
             return 21;
-        if (ch == 'k' || ch == 'm')
+        if (ch.is(0, 'k') || ch.is(0, 'm'))
             return 22;
         return 26;
     case 19:
-        if (is_digit(context, ch))
+        if (ch.digit())
             return 19;
-        if (ch == 'e')
+        if (ch.is(0, 'e'))
             return 21;
-        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+        return ch.word_end(true) ? 17 : 26;
     case 20:
-        if (is_digit(context, ch))
+        if (ch.digit())
             return 20;
-        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+        return ch.word_end(true) ? 17 : 26;
     case 21:
-        if (is_digit(context, ch) || ch == '+' || ch == '-')
+        if (ch.digit() || ch.is(0, '+') || ch.is(0, '-'))
             return 20;
-        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+        return ch.word_end(true) ? 17 : 26;
     case 22:
-        return word_end(context, b, pos, len, extra, true) ? 17 : 26;
+        return ch.word_end(true) ? 17 : 26;
     default:
         return state;
     }
@@ -350,6 +450,28 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
         return fail();
     esv_bytes_lower(buffer, text, length + 1, context->langp, &context->global);
 
+    // The walk: pos is the byte offset of the current character. In a multi-byte set a
+    // cursor over the scan buffer and its NUL stands there and measures the characters.
+    const bool single = !context->langp || (context->langp->flags & ESV_LANG_SINGLE_BYTE);
+    esv_iter cursor{};
+    if (!single)
+        esv_iter_init(buffer, length + 1, &cursor, context->langp, &context->global, 0);
+    uint32_t pos = 0;
+    // The byte offset just after the k-th character from the current one (0: this one).
+    auto after = [&](int k) -> uint32_t {
+        if (single)
+            return pos + static_cast<uint32_t>(k) + 1;
+        esv_iter c = cursor;
+        for (int i = 0; i <= k; i++)
+            esv_iter_next(&c, &context->global);
+        return static_cast<uint32_t>(c.position - c.start);
+    };
+    auto go = [&](uint32_t to) {
+        pos = to;
+        if (!single)
+            cursor.position = cursor.start + to;
+    };
+
     uint32_t state = 0, code = 0;
     int64_t start = -1;
     if (start_state != 0) {
@@ -362,11 +484,10 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
         code = cakpq2t(state);
     }
     s->state = state;
-    uint32_t pos = 0;
     while (pos <= length) {
-        state = cakpdelta(context, state, buffer, pos, length, &code, extra);
+        state = cakpdelta(context, state, buffer, pos, length, &code, single ? nullptr : &cursor, single, 0, extra);
         s->state = state;
-        uint32_t token_length = 0;
+        uint32_t token_length = 0, resume = 0;
         switch (state) {
         case 1: case 2: case 3: case 4: case 5: {
             uint8_t flag = 0;
@@ -389,34 +510,38 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
             break;
         case 14:
             start = pos;
-            token_length = 3;
+            resume = after(2);
+            token_length = resume - pos;
             break;
         case 15:
             if (start < 0)
                 start = pos;
-            token_length = pos + 2 - static_cast<uint32_t>(start);
+            resume = after(1);
+            token_length = resume - static_cast<uint32_t>(start);
             break;
         case 16:
             if (start < 0)
                 start = pos;
-            token_length = pos + 1 - static_cast<uint32_t>(start);
+            resume = after(0);
+            token_length = resume - static_cast<uint32_t>(start);
             break;
         case 17:
+            resume = pos;
             token_length = pos - static_cast<uint32_t>(start);
             break;
         case 24:
-            pos++;
+            go(after(0));
             state = 7;
             break;
         case 25:
-            pos++;
+            go(after(0));
             state = 6;
             break;
         case 26: {
             if (start < 0)
                 start = pos;
             uint8_t flag = 0;
-            if (hand_over(context, s, text, 0, static_cast<uint32_t>(start), pos + 1 - static_cast<uint32_t>(start),
+            if (hand_over(context, s, text, 0, static_cast<uint32_t>(start), after(0) - static_cast<uint32_t>(start),
                           &flag, callback, argument))
                 return fail();
             if (flag == 0 || flag == 2) {
@@ -441,19 +566,16 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
                 context->free(context, buffer);
                 return s;
             }
-            uint32_t ended = state;
             state = 0;
             s->state = 0;
             start = -1;
             code = 0;
-            if (ended == 14)
-                pos += 2;
-            else if (ended == 15)
-                pos += 1;
-            else if (ended == 17)
-                continue;
+            // The scan goes on after the token; a token that ended before this character
+            // scans it again.
+            go(resume);
+            continue;
         }
-        pos++;
+        go(after(0));
     }
     context->free(context, buffer);
     return s;
@@ -483,6 +605,55 @@ const char *cakosgtext(ca_context *, ca_token_stream *stream)
 int32_t cakosgnumtokens(ca_context *, ca_token_stream *stream)
 {
     return stream && stream->tokens ? stream->tokens->count : 0;
+}
+
+void cakosget(ca_context *, ca_token_stream *stream, uint32_t *state, uint32_t *mode, uint32_t *weight,
+              const char **text, int32_t *count)
+{
+    if (!stream)
+        return;
+    if (state)
+        *state = stream->state;
+    if (mode)
+        *mode = stream->mode;
+    if (weight)
+        *weight = stream->weight;
+    if (text)
+        *text = stream->text;
+    if (count && stream->tokens)
+        *count = stream->tokens->count;
+}
+
+uint32_t cakosgweight(ca_context *, ca_token_stream *stream)
+{
+    return stream->weight;
+}
+
+uint32_t cakosset(ca_context *context, ca_token_stream *stream, const char *text)
+{
+    if (stream->weight != 0) {
+        stream->text = const_cast<char *>(text);
+        stream->length = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+        return 0;
+    }
+    // An owned text: the new copy is made before the old one goes, so a failure leaves the
+    // stream as it was.
+    char *copy = nullptr;
+    uint32_t length = 0;
+    if (text) {
+        length = static_cast<uint32_t>(std::strlen(text));
+        copy = static_cast<char *>(context->allocate(context, length + 1));
+        if (!copy) {
+            caxer0push(context, CAKA_ERR_NOMEM);
+            return CAKA_ERR_NOMEM;
+        }
+        std::memcpy(copy, text, length + 1);
+    }
+    if (stream->text)
+        context->free(context, stream->text);
+    stream->text = copy;
+    stream->length = length;
+    return 0;
 }
 
 uint32_t cakonget(ca_context *context, ca_token_stream *stream, int32_t index, uint32_t *type,
@@ -528,9 +699,80 @@ const char *cakongcontents(ca_context *context, ca_token_stream *stream, int32_t
     return cakonget(context, stream, index, nullptr, nullptr, nullptr, &v) ? nullptr : v;
 }
 
-uint32_t cakongvalue(ca_context *, const char *text, uint32_t length, uint32_t, char *output,
+void cakonset(ca_context *context, ca_token_stream *stream, int32_t index, uint32_t code)
+{
+    if (caxmlbegin(context))
+        return;
+    stream->tokens->cursor = index;
+    auto handle = reinterpret_cast<ca_rhandle>(stream->tokens->items[index]);
+    auto *t = static_cast<ca_token *>(caxrllock(context, handle));
+    if (!t) {
+        caxmlrollback(context);
+        return;
+    }
+    t->type = code;
+    if (caxrlunlock(context, handle)) {
+        caxmlrollback(context);
+        return;
+    }
+    caxmlend(context);
+}
+
+namespace {
+
+bool single_byte(ca_context *context)
+{
+    return !context->langp || (context->langp->flags & ESV_LANG_SINGLE_BYTE);
+}
+
+uint32_t offset_of(const esv_iter &it)
+{
+    return static_cast<uint32_t>(it.position - it.start);
+}
+
+// The byte length of the character under a cursor.
+uint32_t char_bytes(const esv_iter *it, const esv_global *g)
+{
+    esv_iter copy = *it;
+    return esv_iter_next(&copy, g);
+}
+
+}  // namespace
+
+uint32_t cakongvalue(ca_context *context, const char *text, uint32_t length, uint32_t, char *output,
                      uint32_t size, int dequote)
 {
+    if (!single_byte(context)) {
+        // Character by character: the leading quote costs one byte of the room, the closing
+        // one goes only when it matches the leading one, and no NUL follows.
+        const esv_global *g = &context->global;
+        esv_iter in{};
+        esv_iter_init(text, length, &in, context->langp, g, 0);
+        uint32_t quote = 0, end = length, room = size;
+        if (dequote && length > 0 && (esv_iter_is(&in, '"', g) || esv_iter_is(&in, '\'', g))) {
+            quote = static_cast<unsigned char>(text[0]);
+            esv_iter_next(&in, g);
+            room = room ? room - 1 : 0;
+            esv_iter last = in;
+            for (esv_iter walk = in; offset_of(walk) < length && esv_iter_next(&walk, g) != 0;)
+                if (offset_of(walk) < length)
+                    last = walk;
+            if (offset_of(last) < length && esv_iter_is(&last, quote, g))
+                end = offset_of(last);
+        }
+        uint32_t n = 0;
+        while (offset_of(in) < end) {
+            if (quote && esv_iter_is(&in, quote, g) && esv_iter_peek_is(&in, 1, quote, g) && offset_of(in) + 1 < end)
+                esv_iter_next(&in, g);
+            uint32_t bytes = char_bytes(&in, g);
+            if (n + bytes > room)
+                break;
+            std::memcpy(output + n, in.position, bytes);
+            n += bytes;
+            esv_iter_next(&in, g);
+        }
+        return n;
+    }
     uint32_t from = 0;
     char quote = 0;
     if (dequote && length > 0 && (text[0] == '"' || text[0] == '\'')) {
@@ -557,6 +799,48 @@ int32_t cakonfind(ca_context *context, ca_token_stream *stream, int32_t start, u
         if (reinterpret_cast<ca_token *>(stream->tokens->items[i])->type == code)
             return i;
     return -1;
+}
+
+uint32_t cakonwhite(ca_context *context, ca_token_stream *stream, int32_t index, char *output, uint32_t size)
+{
+    if (!stream->text)
+        return 0;
+    uint32_t from = 0;
+    if (index >= 0) {
+        auto *t = reinterpret_cast<ca_token *>(stream->tokens->items[index]);
+        from = t->offset + t->length;
+    }
+    if (from >= stream->length)
+        return 0;
+    const char *text = stream->text + from;
+    const uint32_t left = stream->length - from;
+    if (single_byte(context)) {
+        // The whole run is measured; as much of it as fits is copied.
+        uint32_t n = 0;
+        while (n < left && is_space(context, static_cast<unsigned char>(text[n]))) {
+            if (output && n < size)
+                output[n] = text[n];
+            n++;
+        }
+        return n;
+    }
+    // With an output the run is copied character by character while the characters fit,
+    // and the result is what was written; without one it is the run's byte length.
+    const esv_global *g = &context->global;
+    esv_iter it{};
+    esv_iter_init(text, left, &it, context->langp, g, 0);
+    uint32_t n = 0;
+    while (offset_of(it) < left && esv_iter_is_space(&it, g)) {
+        uint32_t bytes = char_bytes(&it, g);
+        if (output) {
+            if (n + bytes > size)
+                break;
+            std::memcpy(output + n, it.position, bytes);
+        }
+        n += bytes;
+        esv_iter_next(&it, g);
+    }
+    return n;
 }
 
 uint32_t cakonwlen(ca_context *, ca_token_stream *stream, int32_t index)

@@ -118,6 +118,21 @@ TEST_F(CommandLine, KeywordsAndPositions)
     }
 }
 
+TEST_F(CommandLine, MultiByteWordsAndValues)
+{
+    ASSERT_TRUE(esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global));
+    EXPECT_EQ(join({"prog", "nom=Zo\u00eb", "\u03b8\u03ad\u03bc\u03b1"}), " nom='Zo\u00eb'  '\u03b8\u03ad\u03bc\u03b1'");
+    Options o(c);
+    o.add("titre");
+    o.add("nom");
+    o.add("report");
+    EXPECT_EQ(parse(o, "titre=caf\u00e9 nom='Zo\u00eb et \u00e9' report=\u03b8\u03ad\u03bc\u03b1.rdf"),
+              std::make_tuple(0u, 0u, std::string()));
+    EXPECT_EQ(o.values("titre"), std::vector<std::string>{"caf\u00e9"});
+    EXPECT_EQ(o.values("nom"), std::vector<std::string>{"Zo\u00eb et \u00e9"});
+    EXPECT_EQ(o.values("report"), std::vector<std::string>{"\u03b8\u03ad\u03bc\u03b1.rdf"});
+}
+
 TEST_F(CommandLine, EachErrorNumber)
 {
     struct Case {

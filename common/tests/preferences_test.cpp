@@ -112,4 +112,30 @@ TEST_F(Prefs, ValuesRoundTripAndSyntaxErrorsHaveTheirLines)
     capclose(h);
 }
 
+TEST_F(Prefs, MultiByteWordsAndValuesReadAndWriteBack)
+{
+    ASSERT_TRUE(esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global));
+    std::ofstream(user_file) << "titre = caf\u00e9\nnom = 'Zo\u00eb''s'\n";
+    cap_handle *h = nullptr;
+    ASSERT_EQ(capopen(c, "runner", &h), 0x10);
+    uint16_t status = 0;
+    EXPECT_EQ(get(h, "titre", 0, &status), std::vector<std::string>{"caf\u00e9"});
+    EXPECT_EQ(get(h, "nom", 0, &status), std::vector<std::string>{"Zo\u00eb's"});
+    // A value holding a white-space character of three bytes is written between quotes, or
+    // it would read back as two values.
+    ca_list *values = calpcreate(c, 1, nullptr);
+    char *v = static_cast<char *>(c->allocate(c, 16));
+    std::strcpy(v, "\u65e5\u3000\u672c");
+    calpinsert(c, values, -2, reinterpret_cast<uintptr_t>(v));
+    EXPECT_EQ(capset(h, "gap", values, 0x4000), 0);
+    calpdestroy(c, values);
+    EXPECT_EQ(capwrite(h), 0);
+    capclose(h);
+    EXPECT_NE(slurp(user_file).find("gap = \"\u65e5\u3000\u672c\"\n"), std::string::npos) << slurp(user_file);
+    ASSERT_EQ(capopen(c, "runner", &h), 0x10);
+    EXPECT_EQ(get(h, "gap", 0, &status), std::vector<std::string>{"\u65e5\u3000\u672c"});
+    EXPECT_EQ(get(h, "titre", 0, &status), std::vector<std::string>{"caf\u00e9"});
+    capclose(h);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The SQL tokeniser: keyword and symbol lookups, token streams of the scanner as tables of
-// (code, offset, length) with their final states, scan states carried across lines, the
-// token callback's answers and the stream getters.
+// (code, offset, length) with their final states, in a single-byte set and in UTF-8 (offsets
+// and lengths in bytes), scan states carried across lines, the token callback's answers and
+// the stream getters and setters.
 #include "ca_sqltok.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ struct Tok {
 std::ostream &operator<<(std::ostream &os, const Tok &t)
 {
     return os << "{" << t.code << "," << t.offset << "," << t.length << "}";
+}
+
+uint8_t upper_words_seen(uintptr_t argument, const char *text, uint32_t length, uint32_t, uint32_t *)
+{
+    reinterpret_cast<std::string *>(argument)->append(text, length).push_back('|');
+    return 1;
 }
 
 struct Sql : ::testing::Test {
@@ -58,14 +65,17 @@ TEST_F(Sql, KeywordTableIsSortedAndLookupsGiveTheCodes)
         EXPECT_EQ(cakpikw(c, k.word, 0, static_cast<uint32_t>(std::strlen(k.word))), k.code) << k.word;
 }
 
-TEST_F(Sql, TokenStreamsAsTables)
+struct ScanCase {
+    const char *text;
+    uint32_t start;
+    std::vector<Tok> tokens;
+    uint32_t state;
+};
+
+// Texts of single-byte characters scan alike in every character set.
+const std::vector<ScanCase> &single_byte_cases()
 {
-    struct Case {
-        const char *text;
-        uint32_t start;
-        std::vector<Tok> tokens;
-        uint32_t state;
-    } cases[] = {
+    static const std::vector<ScanCase> cases = {
         {"select a from t", 0, {{86, 0, 6}, {403, 7, 1}, {38, 9, 4}, {403, 14, 1}}, 0},
         {"SELECT Select", 0, {{86, 0, 6}, {86, 7, 6}}, 0},
         {"", 0, {}, 0},
@@ -96,12 +106,56 @@ TEST_F(Sql, TokenStreamsAsTables)
         {"-1", 0, {{378, 0, 1}, {404, 1, 1}}, 0},
         {"/*+ rule */ --+ x", 0, {{405, 0, 11}, {406, 12, 5}}, 0},
     };
-    for (const Case &k : cases) {
+    return cases;
+}
+
+TEST_F(Sql, TokenStreamsAsTables)
+{
+    for (uint32_t charset : {uint32_t(ESV_CHARSET_LATIN1), uint32_t(ESV_CHARSET_UTF8)}) {
+        ASSERT_TRUE(esv_lang_set(c->langp, charset, 79, 0, &c->global));
+        for (const ScanCase &k : single_byte_cases()) {
+            auto [toks, state] = scan(k.text, k.start);
+            EXPECT_EQ(toks, k.tokens) << k.text << " in set " << charset;
+            EXPECT_EQ(state, k.state) << k.text << " in set " << charset;
+        }
+        EXPECT_EQ(scan("select", 0, 1).first, (std::vector<Tok>{{403, 0, 6}}));
+    }
+}
+
+// UTF-8: é, ï and λ are letters of two bytes, 日 and 本 of three; U+3000 (three bytes) is
+// white space; € (three bytes) starts no token.
+TEST_F(Sql, MultiByteTokenStreamsCountBytes)
+{
+    ASSERT_TRUE(esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global));
+    const ScanCase cases[] = {
+        {"select \u00e9 from t", 0, {{86, 0, 6}, {403, 7, 2}, {38, 10, 4}, {403, 15, 1}}, 0},
+        {"caf\u00e9 = 'na\u00efve'", 0, {{403, 0, 5}, {384, 6, 1}, {397, 8, 8}}, 0},
+        {"\u00e9$_#1\u03bb", 0, {{403, 0, 8}}, 0},
+        {"SELECT\u3000x\u3000FROM\u3000t", 0, {{86, 0, 6}, {403, 9, 1}, {38, 13, 4}, {403, 20, 1}}, 0},
+        {"x = '\u65e5\u672c", 0, {{403, 0, 1}, {384, 2, 1}, {398, 4, 7}}, 3},
+        {"\u672c' x", 3, {{397, 0, 4}, {403, 5, 1}}, 0},
+        {"\"\u65e5\"\"\u672c\"", 0, {{401, 0, 10}}, 0},
+        {"'\u00e9''s'", 0, {{397, 0, 7}}, 0},
+        {"\u00e9 /* \u65e5", 0, {{403, 0, 2}, {394, 3, 6}}, 1},
+        {"\u65e5 */ b", 1, {{393, 0, 6}, {403, 7, 1}}, 0},
+        {"-- \u65e5\nx", 0, {{395, 0, 6}, {403, 7, 1}}, 0},
+        {"<<\u00e9>> x", 0, {{399, 0, 6}, {403, 7, 1}}, 0},
+        {"\u03bb.5", 0, {{403, 0, 2}, {404, 2, 2}}, 0},
+        {"\u00e9'a'", 0, {{403, 0, 2}, {397, 2, 3}}, 0},
+        {"a \u20ac b", 0, {{403, 0, 1}, {0, 2, 3}}, 26},
+        {"1\u00e9", 0, {{0, 0, 3}}, 26},
+        {"x\u20ac", 0, {{0, 0, 4}}, 26},
+    };
+    for (const ScanCase &k : cases) {
         auto [toks, state] = scan(k.text, k.start);
         EXPECT_EQ(toks, k.tokens) << k.text;
         EXPECT_EQ(state, k.state) << k.text;
     }
-    EXPECT_EQ(scan("select", 0, 1).first, (std::vector<Tok>{{403, 0, 6}}));
+    // The callback sees whole characters as written.
+    std::string seen;
+    ca_token_stream *s = cakpcreate(c, "Caf\u00c9 \u00e9T\u00c9", 0, 0, upper_words_seen, reinterpret_cast<uintptr_t>(&seen), 0);
+    EXPECT_EQ(seen, "Caf\u00c9|\u00e9T\u00c9|");
+    cakpdestroy(c, s);
 }
 
 TEST_F(Sql, BadStartStateFails)
@@ -172,6 +226,131 @@ TEST_F(Sql, GettersRangesAndValues)
     EXPECT_EQ(cakongvalue(c, "'it''s'", 7, 397, value, 15, 0), 7u);
     EXPECT_EQ(cakongvalue(c, "\"abc", 4, 402, value, 15, 1), 3u);
     EXPECT_STREQ(value, "abc");
+}
+
+void *no_memory(ca_context *, size_t)
+{
+    return nullptr;
+}
+
+void *no_lock(ca_context *, ca_rhandle)
+{
+    return nullptr;
+}
+
+TEST_F(Sql, StreamFieldsAndSettingTextsAndCodes)
+{
+    ca_token_stream *s = cakpcreate(c, "a  b", 0, 0, nullptr, 0, 0);
+    uint32_t state = 7, mode = 7, weight = 7;
+    const char *text = nullptr;
+    int32_t count = -1;
+    cakosget(c, s, &state, &mode, &weight, &text, &count);
+    EXPECT_EQ(state, 0u);
+    EXPECT_EQ(mode, 0u);
+    EXPECT_EQ(weight, 0u);
+    EXPECT_STREQ(text, "a  b");
+    EXPECT_EQ(count, 2);
+    state = 7;
+    cakosget(c, nullptr, &state, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, 7u);
+
+    // An owned text is replaced by a copy; the tokens keep their offsets.
+    char replacement[] = "x  y";
+    EXPECT_EQ(cakosset(c, s, replacement), 0u);
+    EXPECT_NE(cakosgtext(c, s), replacement);
+    EXPECT_STREQ(cakosgtext(c, s), "x  y");
+    EXPECT_EQ(cakongoffset(c, s, 1), 3u);
+    c->allocate = no_memory;
+    EXPECT_EQ(cakosset(c, s, "zz"), CAKA_ERR_NOMEM);
+    c->allocate = caxdnalloc;
+    EXPECT_EQ(caxercode(c), CAKA_ERR_NOMEM);
+    caxerclear(c);
+    EXPECT_STREQ(cakosgtext(c, s), "x  y");
+    EXPECT_EQ(cakosset(c, s, nullptr), 0u);
+    EXPECT_EQ(cakosgtext(c, s), nullptr);
+    EXPECT_EQ(cakonwhite(c, s, 0, nullptr, 0), 0u);
+    cakpdestroy(c, s);
+
+    // A borrowed text is replaced by the pointer itself.
+    s = cakpcreate(c, "a b", 1, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakosgweight(c, s), 1u);
+    EXPECT_EQ(cakosset(c, s, replacement), 0u);
+    EXPECT_EQ(cakosgtext(c, s), replacement);
+
+    cakonset(c, s, 1, 86);
+    EXPECT_EQ(cakongtype(c, s, 1), 86u);
+    // A record that cannot be locked keeps its code.
+    c->lock = no_lock;
+    cakonset(c, s, 1, 403);
+    c->lock = caxdrlock;
+    caxerclear(c);
+    EXPECT_EQ(cakongtype(c, s, 1), 86u);
+    cakpdestroy(c, s);
+}
+
+TEST_F(Sql, WhiteSpaceAfterTokens)
+{
+    ca_token_stream *s = cakpcreate(c, "  a \t b", 0, 0, nullptr, 0, 0);
+    char out[8] = {};
+    EXPECT_EQ(cakonwhite(c, s, -1, nullptr, 0), 2u);
+    // The whole run is measured however little of it fits.
+    EXPECT_EQ(cakonwhite(c, s, 0, out, 2), 3u);
+    EXPECT_EQ(std::string(out, 2), " \t");
+    EXPECT_EQ(cakonwhite(c, s, 1, out, sizeof out), 0u);
+    cakpdestroy(c, s);
+
+    // UTF-8: a white-space character of three bytes; with an output, the characters that
+    // fit are copied and counted.
+    ASSERT_TRUE(esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global));
+    s = cakpcreate(c, "a\u3000 b", 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(cakonglength(c, s, 0), 1u);
+    EXPECT_EQ(cakongoffset(c, s, 1), 5u);
+    EXPECT_EQ(cakonwhite(c, s, 0, nullptr, 0), 4u);
+    EXPECT_EQ(cakonwlen(c, s, 0), 4u);
+    EXPECT_EQ(cakonwhite(c, s, 0, out, sizeof out), 4u);
+    EXPECT_EQ(std::string(out, 4), "\u3000 ");
+    EXPECT_EQ(cakonwhite(c, s, 0, out, 3), 3u);
+    EXPECT_EQ(cakonwhite(c, s, 0, out, 2), 0u);
+    cakpdestroy(c, s);
+}
+
+TEST_F(Sql, MultiByteValuesAndContents)
+{
+    ASSERT_TRUE(esv_lang_set(c->langp, ESV_CHARSET_UTF8, 79, 0, &c->global));
+    ca_token_stream *s = cakpcreate(c, "x = '\u00e9''s' || \u65e5", 0, 0, nullptr, 0, 0);
+    ASSERT_EQ(cakosgnumtokens(c, s), 5);
+    uint32_t type = 0, offset = 0, length = 0;
+    const char *contents = nullptr;
+    ASSERT_EQ(cakonget(c, s, 2, &type, &offset, &length, &contents), 0u);
+    EXPECT_EQ(type, 397u);
+    EXPECT_EQ(std::string(contents, length), "'\u00e9''s'");
+    EXPECT_EQ(std::string(cakongcontents(c, s, 4), cakonglength(c, s, 4)), "\u65e5");
+    char out[32];
+    EXPECT_EQ(cakorassemble(c, s, 2, 4, 3, out, sizeof out), 14u);
+    EXPECT_EQ(std::string(out, 14), "'\u00e9''s' || \u65e5");
+    cakpdestroy(c, s);
+
+    struct Case {
+        const char *text;
+        uint32_t size;
+        int dequote;
+        const char *value;
+    } cases[] = {
+        {"'\u00e9''s'", 15, 1, "\u00e9's"},
+        {"'\u00e9''s'", 15, 0, "'\u00e9''s'"},
+        // The leading quote costs a byte of the room; a character that does not fit stops.
+        {"'\u00e9\u00e9'", 4, 1, "\u00e9"},
+        {"'\u00e9\u00e9'", 5, 1, "\u00e9\u00e9"},
+        {"\"\u65e5", 15, 1, "\u65e5"},
+        // Only a closing quote that matches the leading one goes.
+        {"ab'", 15, 1, "ab'"},
+        {"'ab\"", 15, 1, "ab\""},
+    };
+    for (const Case &k : cases) {
+        char value[16];
+        uint32_t n = cakongvalue(c, k.text, static_cast<uint32_t>(std::strlen(k.text)), 397, value, k.size, k.dequote);
+        EXPECT_EQ(std::string(value, n), k.value) << k.text;
+    }
 }
 
 }  // namespace

@@ -411,3 +411,22 @@ TEST_F(Strings, MultibyteCharacterCutByTheEndEndsTheText)
     EXPECT_EQ(bytes, 1u);
     EXPECT_EQ(characters, 1u);
 }
+
+// A cursor names a single-byte character only where one stands: never the first byte of a
+// longer character, never past the end.
+TEST_F(Strings, CursorsTellSingleByteCharactersApart)
+{
+    use(ESV_CHARSET_UTF8);
+    const char text[] = "a\xC3\xA9=";
+    esv_iter it{};
+    esv_iter_init(text, 4, &it, L(), G(), 0);
+    EXPECT_TRUE(esv_iter_is(&it, 'a', G()));
+    EXPECT_FALSE(esv_iter_peek_is(&it, 1, 0xC3, G()));
+    EXPECT_TRUE(esv_iter_peek_is(&it, 2, '=', G()));
+    EXPECT_FALSE(esv_iter_peek_is(&it, 3, 0, G()));
+    it.position += 1;
+    EXPECT_FALSE(esv_iter_is(&it, 0xC3, G()));
+    use(ESV_CHARSET_LATIN1);
+    esv_iter_init(text, 4, &it, L(), G(), 0);
+    EXPECT_TRUE(esv_iter_peek_is(&it, 1, 0xC3, G()));
+}

@@ -108,6 +108,10 @@ uint32_t esv_iter_init(const void *text, uint32_t length, esv_iter *iter, const 
 uint32_t esv_iter_next(esv_iter *iter, const esv_global *global);
 uint32_t esv_iter_char(const esv_iter *iter, const esv_global *global);
 uint32_t esv_iter_put_char(uint32_t code, esv_iter *iter, const esv_global *global);
+// Nonzero when the character at the cursor (esv_iter_is) or the k-th after it
+// (esv_iter_peek_is, k = 0 the same) is the single-byte character `code`.
+int esv_iter_is(const esv_iter *iter, uint32_t code, const esv_global *global);
+int esv_iter_peek_is(const esv_iter *iter, int k, uint32_t code, const esv_global *global);
 
 // ---- Character codes ----------------------------------------------------------------
 uint32_t esv_char_lower(uint32_t code, const esv_lang *lang, const esv_global *global);

@@ -201,6 +201,22 @@ uint32_t esv_iter_char(const esv_iter *iter, const esv_global *global)
     return iter->position[0];
 }
 
+int esv_iter_is(const esv_iter *iter, uint32_t code, const esv_global *global)
+{
+    if (remaining(iter) == 0 || iter->position[0] != code)
+        return 0;
+    return iter->single_byte || (class_table(iter->lang, global)[iter->position[0]] & ESV_CLASS_TRAIL_MASK) == 0;
+}
+
+int esv_iter_peek_is(const esv_iter *iter, int k, uint32_t code, const esv_global *global)
+{
+    esv_iter copy = *iter;
+    for (int i = 0; i < k; ++i)
+        if (esv_iter_next(&copy, global) == 0)
+            return 0;
+    return esv_iter_is(&copy, code, global);
+}
+
 uint32_t esv_iter_put_char(uint32_t code, esv_iter *iter, const esv_global *global)
 {
     char bytes[8];

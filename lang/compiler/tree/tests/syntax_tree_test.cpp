@@ -365,6 +365,21 @@ TEST_F(Tree, NodesPastNumber32767AreStillReachedAndTheNodeIdNeverOverflows)
     EXPECT_EQ(t.host.messages.back().number, TRE_MSG_TOO_LARGE);
 }
 
+TEST_F(Tree, AFullLongPoolAbandonsTheUnitInsteadOfWrappingItsIndex)
+{
+    // Every large value takes a new long-pool element; a word can name 32767 of them.
+    uint32_t var = node(DI_VAR);
+    int32_t written = 0;
+    int32_t check = check_of(s, [&] {
+        for (;; ++written)
+            tre_set_number(s, var, 70000 + static_cast<uint32_t>(written), 3, L_DEFAULT);
+    });
+    EXPECT_EQ(check, 0);
+    EXPECT_EQ(written, 0x8000 - 1);  // element 0 is reserved
+    EXPECT_EQ(t.host.messages.back().number, TRE_MSG_TOO_LARGE);
+    EXPECT_EQ(tregnu(s, var, 3), 70000u + 0x7FFE);
+}
+
 // A small tree: BEGIN X := 1 .. 2; END with a handler list holding a null element.
 struct WalkTree : Tree {
     uint32_t block, stms, assign, target, range, low, high, defn;
@@ -438,6 +453,12 @@ TEST_F(WalkTree, TheKindFilterPrunesWholeSubtrees)
     EXPECT_EQ(walk(block, 7), (std::vector<uint32_t>{block, stms, assign, target}));
     EXPECT_EQ(qro_guarded(s, 0, [&] { return ptfflt(s, assign, 7 * PTF_FILTER_FACTOR, 0); }), 1);
     EXPECT_EQ(qro_guarded(s, 0, [&] { return ptfflt(s, range, 7 * PTF_FILTER_FACTOR, 0); }), 0);
+
+    // A table without an empty entry ends its search after one round instead of spinning.
+    std::vector<ptf_filter_entry> full(4, ptf_filter_entry{1, static_cast<int16_t>(D_NULL_STM), 1});
+    ptf_filter_table crowded{0, 4, full.data()};
+    host.filters = &crowded;
+    EXPECT_EQ(qro_guarded(s, 0, [&] { return ptfflt(s, assign, 7 * PTF_FILTER_FACTOR, 0); }), 0);
 }
 
 TEST_F(WalkTree, MisuseEndsInTheWalksChecks)
