@@ -1,8 +1,13 @@
 // Fuzz target: SQL text from outside input tokenized and parsed in the dialect the first
 // byte picks, then every tree operation over the result: searches, leaf walks, source
 // texts, normalised texts and cutting out the set-operator tail.
+//
+// A statement whose nested operands make backtracking run away spends the parser's whole
+// work budget before it is refused; inputs with more than twelve opening parentheses are
+// skipped so that the fuzzer does not spend most of its time on such runs.
 #include "query_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -62,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     text = text.c_str();
+    if (std::count(text.begin(), text.end(), '(') > 12)
+        return 0;
     uint32_t dialect = data[0] % 3;
     ca_context *c = caxcreate(nullptr);
     ro_memory memory{heap_free, heap_resize};

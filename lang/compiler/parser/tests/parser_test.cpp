@@ -201,6 +201,11 @@ const ReportCase report_cases[] = {
       "    <a single-quoted SQL string> \"avg\" \"count\" \"max\" \"min\"\n"
       "    \"prior\" \"sql\" \"stddev\" \"sum\" \"variance\"\n"
       "null was inserted before \";\" to continue.\n"}},
+    // The substituted identifier has no node: no action may run on it.
+    {"BEGIN NULL; END END;",
+     {"Encountered the symbol \"END\" when expecting one of the following:\n"
+      " \";\" <an identifier> <a double-quoted string>\n"
+      "Replacing \"END\" with \"<an identifier>\".\n"}},
     {"BEGIN NULL; END; BEGIN",
      {"Encountered the symbol \"BEGIN\" when expecting one of the following:\n"
       " \"end-of-file\"\n"
