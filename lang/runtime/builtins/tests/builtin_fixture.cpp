@@ -1,45 +1,50 @@
-// The built-in test frame: a session over the C heap and the argument cells of one call.
+// The built-in test frame: a runtime session, one prepared execution record, and the
+// argument cells of one call in the record's machine memory.
 #include "builtin_fixture.h"
 
-#include <cstdlib>
+#include <cstring>
 
-BuiltinSession::BuiltinSession(const char *setting)
+BuiltinSession::BuiltinSession()
 {
-    ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
-        return std::malloc(length);
-    };
-    ops.free = [](runtime_session *, void *, void *p, uint32_t, int32_t, int32_t) -> int32_t {
-        std::free(p);
-        return 0;
-    };
-    ops.message = [](runtime_session *, void *, int32_t, int32_t, int32_t, int32_t, const char *) -> int32_t {
-        return 0;
-    };
-    session.globals = &globals;
-    session.units = &units;
-    globals.ops = &ops;
-    globals.alloc_tag = 2;
-    env_memory.resize(ls_env_size());
-    auto *env = reinterpret_cast<ls_env *>(env_memory.data());
-    ls_env_init(env, setting);
-    session.language_env = env;
-    session.language = ls_env_default_handle(env);
-    qro_guarded(s, 0, [&] {
-        hepcre(s, &heap, 1000, 1000);
-        hepmar(s, &heap);
-        return 0;
-    });
-    record.session = s;
-    record.code_version = QRO_CODE_VERSION;
+    Assembler a;
+    a.enter().op(QOP_TO_HOST);
+    library_unit *u = rs.unit("BUILTINS", a.finish());
+    er = peiacs(s);
+    peiics(s, er, u, 0);
 }
 
-BuiltinSession::~BuiltinSession()
+BuiltinSession::~BuiltinSession() { peidcs(s, er); }
+
+qaddr BuiltinSession::take(uint32_t n)
 {
+    return qro_guarded(s, qaddr{0}, [&] { return qrm_take(er, er->values, n); });
+}
+
+qaddr BuiltinSession::chars(const std::optional<std::string> &t)
+{
+    uint32_t length = t ? static_cast<uint32_t>(t->size()) : 0;
+    qaddr a = take(4 + length);
     qro_guarded(s, 0, [&] {
-        hepdes(s, &heap);
+        uint8_t *p = qrm_at(er, a, 4 + length);
+        int16_t indicator = t ? 0 : -1;
+        auto n = static_cast<uint16_t>(length);
+        std::memcpy(p, &indicator, 2);
+        std::memcpy(p + 2, &n, 2);
+        if (length)
+            std::memcpy(p + 4, t->data(), length);
         return 0;
     });
-    ls_env_end(session.language_env);
+    return a;
+}
+
+std::optional<std::string> BuiltinSession::text_of_slot(qaddr slot)
+{
+    return qro_guarded(s, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+        auto t = qro_builtins::chars_at(er, qrm_slot_storage(er, slot));
+        if (!t)
+            return std::nullopt;
+        return std::string(*t);
+    });
 }
 
 std::vector<uint8_t> number_value(const char *decimal)
@@ -58,133 +63,127 @@ std::string number_text(const uint8_t *value)
     return s.substr(s.find_first_not_of(' '));
 }
 
+Call::Call(BuiltinSession &b) : b_(b), base_(b.take(4 * 96)) {}
+
+void Call::put(int32_t v)
+{
+    qro_guarded(b_.s, 0, [&] {
+        qrm_put32(b_.er, cell(used_), v);
+        return 0;
+    });
+    ++used_;
+}
+
 Call &Call::text(std::optional<std::string> t)
 {
-    if (!t) {
-        cells_.push_back(0);
-        return *this;
-    }
-    auto &bytes = storage_.emplace_back(t->size() + 4);
-    int16_t indicator = 0;
-    uint16_t length = static_cast<uint16_t>(t->size());
-    std::memcpy(bytes.data(), &indicator, 2);
-    std::memcpy(bytes.data() + 2, &length, 2);
-    std::memcpy(bytes.data() + 4, t->data(), t->size());
-    cells_.push_back(reinterpret_cast<qro_cell>(bytes.data()));
+    put(t ? static_cast<int32_t>(b_.chars(t)) : 0);
+    return *this;
+}
+
+Call &Call::word(int32_t w)
+{
+    put(w);
     return *this;
 }
 
 Call &Call::integer(std::optional<int32_t> v)
 {
-    cells_.push_back(v ? 0 : -1);
-    cells_.push_back(v ? *v : 0);
+    put(v ? 0 : -1);
+    put(v ? *v : 0);
     return *this;
 }
 
 Call &Call::number(const char *decimal)
 {
-    auto &bytes = storage_.emplace_back(sizeof(numdate::evn_storage));
-    auto *n = new (bytes.data()) numdate::evn_storage;
-    if (decimal) {
-        n->indicator = 0;
-        std::vector<uint8_t> v = number_value(decimal);
-        std::memcpy(n->value, v.data(), v.size());
-    }
-    cells_.push_back(reinterpret_cast<qro_cell>(n));
+    qaddr a = b_.take(2 + numdate::EVN_VALUE_SIZE);
+    qro_guarded(b_.s, 0, [&] {
+        uint8_t *p = qrm_at(b_.er, a, 2 + numdate::EVN_VALUE_SIZE);
+        int16_t indicator = decimal ? 0 : -1;
+        std::memcpy(p, &indicator, 2);
+        if (decimal) {
+            std::vector<uint8_t> v = number_value(decimal);
+            std::memcpy(p + 2, v.data(), v.size());
+        }
+        return 0;
+    });
+    put(static_cast<int32_t>(a));
     return *this;
 }
 
 Call &Call::date(std::optional<std::vector<uint8_t>> d)
 {
-    cells_.push_back(d ? 0 : -1);
-    cells_.push_back(0);
-    cells_.push_back(0);
+    put(d ? 0 : -1);
+    int32_t words[2] = {0, 0};
     if (d)
-        std::memcpy(&cells_[cells_.size() - 2], d->data(), numdate::EVD_DATE_SIZE);
+        std::memcpy(words, d->data(), 7);
+    put(words[0]);
+    put(words[1]);
     return *this;
 }
 
 Call &Call::text_result(int32_t capacity)
 {
-    // The slot (capacity word, storage pointer) and its own area: the owner record for a
-    // slot without storage yet, room for the declared length otherwise.
-    size_t own = capacity < 0 ? sizeof(hep_mark) : static_cast<size_t>(capacity) + 4;
-    size_t at = cells_.size();
-    cells_.resize(at + 2 + (own + sizeof(qro_cell) - 1) / sizeof(qro_cell), 0);
-    auto *slot = reinterpret_cast<char_slot *>(&cells_[at]);
-    slot->capacity = capacity;
-    slot->storage = nullptr;
-    if (capacity < 0) {
-        auto *owner = reinterpret_cast<hep_mark *>(&cells_[at + 2]);
-        owner->heap = &b_.heap;
-        owners_.push_back(at + 2);
-    } else {
-        reinterpret_cast<char_storage *>(&cells_[at + 2])->indicator = -1;
+    put(capacity);
+    put(0);
+    if (capacity > 0) {
+        // The own area: indicator -1, length 0, room for the declared characters.
+        put(static_cast<int32_t>(0x0000FFFF));
+        for (int32_t n = 0; n < (capacity + 3) / 4; ++n)
+            put(0);
     }
     return *this;
 }
 
 Call &Call::number_result()
 {
-    size_t at = cells_.size();
-    cells_.resize(at + 2 + (sizeof(numdate::evn_storage) + sizeof(qro_cell) - 1) / sizeof(qro_cell), 0);
-    new (&cells_[at + 2]) numdate::evn_storage;
+    put(-1);
+    put(0);
     return *this;
-}
-
-Call::~Call()
-{
-    for (size_t at : owners_) {
-        auto *owner = reinterpret_cast<hep_mark *>(&cells_[at]);
-        qro_guarded(b_.s, 0, [&] {
-            while (owner->objects)
-                hepfre(b_.s, owner->heap, reinterpret_cast<uint8_t *>(owner->objects) + HEP_OBJECT_HEADER);
-            return 0;
-        });
-    }
 }
 
 int32_t Call::run(int32_t n)
 {
-    b_.record.pending = 0;
-    qro_builtin_handler h = qro_builtin_entry(n);
+    b_.er->pending = 0;
+    qro_builtin_handler h = n >= 1 && n <= QRO_BUILTIN_COUNT ? qro_builtin_table[n] : nullptr;
     if (!h)
         return -1;
     qro_guarded(b_.s, 0, [&] {
-        h(b_.er, cells_.data());
+        h(b_.er, base_);
         return 0;
     });
-    return b_.record.pending;
+    return b_.er->pending;
 }
 
-std::optional<std::string> Call::text_at(size_t cell)
+std::optional<std::string> Call::text_at(int i) { return b_.text_of_slot(cell(i)); }
+
+int32_t Call::word_at(int i)
 {
-    char_storage *c = evc_slot_storage(reinterpret_cast<char_slot *>(&cells_[cell]));
-    if (c->indicator != 0)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char *>(c->text), c->length);
+    return qro_guarded(b_.s, 0, [&] { return qrm_get32(b_.er, cell(i)); });
 }
 
-std::optional<int32_t> Call::integer_at(size_t cell) const
+std::optional<int32_t> Call::integer_at(int i)
 {
-    if (cells_[cell] & 0xFFFF)
+    if (word_at(i) & 0xFFFF)
         return std::nullopt;
-    return static_cast<int32_t>(cells_[cell + 1]);
+    return word_at(i + 1);
 }
 
-std::optional<std::string> Call::number_at(size_t cell)
+std::optional<std::string> Call::number_at(int i)
 {
-    auto *slot = reinterpret_cast<number_slot *>(&cells_[cell]);
-    numdate::evn_storage *n = slot->storage ? slot->storage : reinterpret_cast<numdate::evn_storage *>(slot + 1);
-    if (n->indicator != 0)
-        return std::nullopt;
-    return number_text(n->value);
+    return qro_guarded(b_.s, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+        const uint8_t *v = qro_builtins::number_at(b_.er, qrm_slot_storage(b_.er, cell(i)));
+        if (!v)
+            return std::nullopt;
+        return number_text(v);
+    });
 }
 
-std::optional<std::vector<uint8_t>> Call::date_at(size_t cell) const
+std::optional<std::vector<uint8_t>> Call::date_at(int i)
 {
-    if (cells_[cell] & 0xFFFF)
+    if (word_at(i) & 0xFFFF)
         return std::nullopt;
-    auto *bytes = reinterpret_cast<const uint8_t *>(&cells_[cell + 1]);
-    return std::vector<uint8_t>(bytes, bytes + numdate::EVD_DATE_SIZE);
+    int32_t words[2] = {word_at(i + 1), word_at(i + 2)};
+    std::vector<uint8_t> d(7);
+    std::memcpy(d.data(), words, 7);
+    return d;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 std::vector<uint8_t> ymd(int year, int month, int day)
@@ -29,10 +31,10 @@ TEST(BuiltinTable, NumberingAndEmptyEntries)
     EXPECT_EQ(to_char.run(73), 0);
     EXPECT_EQ(to_char.text_at(3), "1,234.50");
 
-    for (int32_t n : {0, 1, 10, 12, 13, 18, 24, 74, -1})
-        EXPECT_EQ(qro_builtin_entry(n), nullptr) << n;
+    for (int32_t n : {0, 1, 10, 12, 13, 18, 24})
+        EXPECT_EQ(qro_builtin_table[n], nullptr) << n;
     for (int32_t n = 25; n <= 73; ++n)
-        EXPECT_NE(qro_builtin_entry(n), nullptr) << n;
+        EXPECT_NE(qro_builtin_table[n], nullptr) << n;
 }
 
 TEST(BuiltinTable, CharacterHandlersStoreIntoResultSlots)
@@ -188,7 +190,7 @@ TEST(BuiltinTable, NullTestsAreNeverNull)
 TEST(BuiltinTable, DateAndNumberConversions)
 {
     BuiltinSession b;
-    const ls_handle *session_handle = b.session.language;
+    const ls_handle *session_handle = b.s->language;
 
     Call to_date(b);
     to_date.text("28-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = AMERICAN").date_result();
@@ -199,18 +201,18 @@ TEST(BuiltinTable, DateAndNumberConversions)
     bad_date.text("31-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = AMERICAN").date_result();
     EXPECT_EQ(bad_date.run(70), 6502);
     EXPECT_EQ(bad_date.date_at(3), std::nullopt);
-    EXPECT_EQ(b.session.language, session_handle);
+    EXPECT_EQ(b.s->language, session_handle);
 
     Call bad_language(b);
     bad_language.text("28-FEB-1997").text("DD-MON-YYYY").text("NLS_DATE_LANGUAGE = Klingon").date_result();
     EXPECT_EQ(bad_language.run(70), 6502);
-    EXPECT_EQ(b.session.language, session_handle);
+    EXPECT_EQ(b.s->language, session_handle);
 
     Call date_text(b);
     date_text.date(ymd(1997, 2, 28)).text("Month DD, YYYY").text("NLS_DATE_LANGUAGE = ENGLISH").text_result();
     EXPECT_EQ(date_text.run(72), 0);
     EXPECT_EQ(date_text.text_at(5), "February  28, 1997");
-    EXPECT_EQ(b.session.language, session_handle);
+    EXPECT_EQ(b.s->language, session_handle);
 
     Call to_number(b);
     to_number.text("1,234.50").text("9,999.99").text(std::nullopt).number_result();
@@ -234,17 +236,76 @@ TEST(BuiltinTable, DateAndNumberConversions)
 TEST(BuiltinTable, InternalEntries)
 {
     BuiltinSession b;
-    std::vector<qro_cell> cells = {static_cast<qro_cell>(0x7777FFFF), 0};
-    qro_builtin_entry(11)(b.er, cells.data());
-    EXPECT_EQ(cells[1], 0xFFFF);
+    Call widen(b);
+    widen.word(0x7777FFFF).word(0);
+    EXPECT_EQ(widen.run(11), 0);
+    EXPECT_EQ(widen.word_at(1), 0xFFFF);
 
     std::vector<uint8_t> value = number_value("-1234");
-    std::vector<uint8_t> out(numdate::EVN_VALUE_SIZE);
-    cells = {reinterpret_cast<qro_cell>(value.data()), 0};
-    qro_builtin_entry(16)(b.er, cells.data());
-    EXPECT_EQ(static_cast<int32_t>(cells[1]), -1234);
+    qaddr v = b.take(numdate::EVN_VALUE_SIZE);
+    qro_guarded(b.s, 0, [&] {
+        std::memcpy(qrm_at(b.er, v, static_cast<uint32_t>(value.size())), value.data(), value.size());
+        return 0;
+    });
+    Call to_integer(b);
+    to_integer.word(static_cast<int32_t>(v)).word(0);
+    EXPECT_EQ(to_integer.run(16), 0);
+    EXPECT_EQ(to_integer.word_at(1), -1234);
 
-    cells = {-77, 0, reinterpret_cast<qro_cell>(out.data())};
-    qro_builtin_entry(17)(b.er, cells.data());
-    EXPECT_EQ(number_text(out.data()), "-77");
+    qaddr out = b.take(numdate::EVN_VALUE_SIZE);
+    Call to_number(b);
+    to_number.word(-77).word(0).word(static_cast<int32_t>(out));
+    EXPECT_EQ(to_number.run(17), 0);
+    std::string text = qro_guarded(b.s, std::string(), [&] { return number_text(qrm_read(b.er, out, 4)); });
+    EXPECT_EQ(text, "-77");
+}
+
+// The built-in call instruction of a hand-assembled unit reaches the table: SUBSTR by
+// operand -36 with its arguments and result slot on the stack, and a failing LPAD whose
+// pending error the interpreter raises as VALUE_ERROR.
+TEST(BuiltinTable, CalledFromMcode)
+{
+    BuiltinSession b;
+    auto run = [&](Assembler &a, int32_t *exception) -> std::optional<std::string> {
+        a.op(QOP_TO_HOST);
+        std::vector<uint8_t> constants = a.constants;
+        library_unit *u = b.rs.unit("CALLS", a.finish(), {0}, constants);
+        execution_record *er = peiacs(b.s);
+        EXPECT_EQ(peiics(b.s, er, u, 0), 0);
+        int32_t state = peirrc(b.s, er);
+        *exception = peigex(b.s, er);
+        std::optional<std::string> out;
+        if (state == PEI_FINISHED)
+            out = qro_guarded(b.s, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+                auto t = qro_builtins::chars_at(er, qrm_slot_storage(er, er->sp + 20));
+                return t ? std::optional<std::string>(std::string(*t)) : std::nullopt;
+            });
+        peidcs(b.s, er);
+        return out;
+    };
+    auto text_constant = [](Assembler &a, const std::string &t) {
+        std::vector<uint8_t> storage = {0, 0, static_cast<uint8_t>(t.size()), 0};
+        storage.insert(storage.end(), t.begin(), t.end());
+        return a.constant_bytes(storage);
+    };
+
+    Assembler substr;
+    uint32_t text = text_constant(substr, "ABCDEFG");
+    substr.enter().push_word(0).push_word(-1);                         // result slot: capacity -1
+    substr.push_int(2).push_int(-3);                                   // length, then position
+    substr.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(text);     // the text on top
+    substr.op(QOP_CALL_BUILTIN_SHORT).u8(static_cast<uint8_t>(-36));
+    int32_t exception = 0;
+    EXPECT_EQ(run(substr, &exception), "EF");
+    EXPECT_EQ(exception, 0);
+
+    Assembler lpad;
+    uint32_t abc = text_constant(lpad, "abc"), star = text_constant(lpad, "*");
+    lpad.enter().push_word(0).push_word(-1);
+    lpad.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(star);
+    lpad.push_int(70000);
+    lpad.op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(abc);
+    lpad.op(QOP_CALL_BUILTIN).u16(static_cast<uint16_t>(-31));
+    EXPECT_EQ(run(lpad, &exception), std::nullopt);
+    EXPECT_EQ(exception, QRO_VALUE_ERROR);
 }

@@ -1,162 +1,131 @@
-// Character slots (first-use allocation, declared and fixed maximum lengths, the empty text
-// as NULL), concatenation, comparison, the SQLERRM text, integer conversions and the
-// host-variable get and set calls.
+// Character slots in machine memory (first-use storage, declared and fixed maximum lengths,
+// the empty text as NULL), concatenation, comparison, the SQLERRM text, the integer
+// conversions, and the host-variable get and set calls over a host's block of words.
 #include "builtin_fixture.h"
+#include "character_values.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
-// A slot with room for its own area (owner record or declared characters).
-struct Slot {
-    alignas(8) uint8_t bytes[sizeof(char_slot) + 64] = {};
-    BuiltinSession &b;
-    Slot(BuiltinSession &b_, int32_t capacity) : b(b_)
-    {
-        slot()->capacity = capacity;
-        if (capacity < 0)
-            owner()->heap = &b.heap;
-        else
-            evc_slot_storage(slot())->indicator = -1;
-    }
-    ~Slot()
-    {
-        if (slot()->storage)
-            qro_guarded(b.s, 0, [&] {
-                while (owner()->objects)
-                    hepfre(b.s, &b.heap, reinterpret_cast<uint8_t *>(owner()->objects) + HEP_OBJECT_HEADER);
-                return 0;
-            });
-    }
-    char_slot *slot() { return reinterpret_cast<char_slot *>(bytes); }
-    hep_mark *owner() { return reinterpret_cast<hep_mark *>(bytes + sizeof(char_slot)); }
-    int32_t store(const std::string &t)
-    {
-        return qro_guarded(b.s, -1, [&] {
-            return evcstu(b.er, 0, static_cast<uint16_t>(t.size()), reinterpret_cast<const uint8_t *>(t.data()), slot());
-        });
-    }
-    std::optional<std::string> value()
-    {
-        char_storage *c = evc_slot_storage(slot());
-        if (c->indicator != 0)
-            return std::nullopt;
-        return std::string(reinterpret_cast<const char *>(c->text), c->length);
-    }
-};
-
-std::vector<uint8_t> storage_of(const std::optional<std::string> &t)
+// A character slot: capacity word, storage word and, for a declared length, its own area.
+qaddr slot_with(BuiltinSession &b, int32_t capacity)
 {
-    std::vector<uint8_t> s(4 + (t ? t->size() : 0));
-    int16_t indicator = t ? 0 : -1;
-    uint16_t length = t ? static_cast<uint16_t>(t->size()) : 0;
-    std::memcpy(s.data(), &indicator, 2);
-    std::memcpy(s.data() + 2, &length, 2);
-    if (t)
-        std::memcpy(s.data() + 4, t->data(), t->size());
-    return s;
+    qaddr slot = b.take(8 + (capacity > 0 ? 4 + static_cast<uint32_t>(capacity) : 0));
+    qro_guarded(b.s, 0, [&] {
+        qrm_put32(b.er, slot, capacity);
+        if (capacity > 0)
+            qrm_put16(b.er, slot + SLOT_OWN, -1);
+        return 0;
+    });
+    return slot;
 }
 
-const char_storage *as_chars(const std::vector<uint8_t> &s) { return reinterpret_cast<const char_storage *>(s.data()); }
+int32_t store(BuiltinSession &b, qaddr slot, const std::string &t)
+{
+    return qro_guarded(b.s, -1, [&] {
+        return evcstu(b.er, 0, static_cast<uint16_t>(t.size()), reinterpret_cast<const uint8_t *>(t.data()), slot);
+    });
+}
+
+int32_t word(BuiltinSession &b, qaddr a)
+{
+    return qro_guarded(b.s, 0, [&] { return qrm_get32(b.er, a); });
+}
 
 } // namespace
 
 TEST(CharacterValues, EmptyTextIsNull)
 {
     BuiltinSession b;
-    Slot s(b, 10);
-    EXPECT_EQ(s.store("abc"), 0);
-    EXPECT_EQ(s.value(), "abc");
-    EXPECT_EQ(s.store(""), 0);
-    EXPECT_EQ(evc_slot_storage(s.slot())->indicator, -1);
-    EXPECT_EQ(evc_slot_storage(s.slot())->length, 0);
+    qaddr slot = slot_with(b, 10);
+    EXPECT_EQ(store(b, slot, "abc"), 0);
+    EXPECT_EQ(b.text_of_slot(slot), "abc");
+    EXPECT_EQ(store(b, slot, ""), 0);
+    EXPECT_EQ(word(b, slot + SLOT_OWN), 0x0000FFFF);  // indicator -1, length 0
 }
 
 TEST(CharacterValues, DeclaredMaximumRejectsLongerTextAndKeepsTheOldValue)
 {
     BuiltinSession b;
-    Slot s(b, 10);
-    ASSERT_EQ(s.store("0123456789"), 0);
-    EXPECT_EQ(s.store("0123456789A"), 6502);
-    EXPECT_EQ(s.value(), "0123456789");
+    qaddr slot = slot_with(b, 10);
+    ASSERT_EQ(store(b, slot, "0123456789"), 0);
+    EXPECT_EQ(store(b, slot, "0123456789A"), QRO_VALUE_ERROR);
+    EXPECT_EQ(b.text_of_slot(slot), "0123456789");
 }
 
 TEST(CharacterValues, FirstStoreFixesTheMaximumInNewerUnits)
 {
     BuiltinSession b;
-    Slot s(b, -1);
-    ASSERT_EQ(s.store("abcd"), 0);
-    EXPECT_EQ(s.slot()->capacity, 4);
-    EXPECT_NE(s.slot()->storage, nullptr);
-    EXPECT_EQ(s.store("abcde"), 6502);
-    EXPECT_EQ(s.store("xy"), 0);
-    EXPECT_EQ(s.value(), "xy");
+    b.er->instance->unit->code_version = QRO_CODE_VERSION;
+    qaddr slot = slot_with(b, -1);
+    ASSERT_EQ(store(b, slot, "abcd"), 0);
+    EXPECT_EQ(word(b, slot), 4);
+    EXPECT_NE(word(b, slot + SLOT_STORAGE), 0);
+    EXPECT_EQ(store(b, slot, "abcde"), QRO_VALUE_ERROR);
+    EXPECT_EQ(store(b, slot, "xy"), 0);
+    EXPECT_EQ(b.text_of_slot(slot), "xy");
 }
 
 TEST(CharacterValues, SlotWithoutLimitGrowsPastItsFirstValue)
 {
     BuiltinSession b;
-    b.record.code_version = QRO_MIN_CODE_VERSION;
-    Slot s(b, -1);
-    ASSERT_EQ(s.store("ab"), 0);
-    EXPECT_EQ(s.slot()->capacity, 0);
+    b.er->instance->unit->code_version = QRO_MIN_CODE_VERSION;
+    qaddr slot = slot_with(b, -1);
+    ASSERT_EQ(store(b, slot, "ab"), 0);
+    EXPECT_EQ(word(b, slot), 0);
     // A longer value gets storage of its own size instead of running past the first one.
-    ASSERT_EQ(s.store(std::string(300, 'z')), 0);
-    EXPECT_EQ(s.value(), std::string(300, 'z'));
-    ASSERT_EQ(s.store(""), 0);
-    ASSERT_EQ(s.store("after null"), 0);
-    EXPECT_EQ(s.value(), "after null");
+    ASSERT_EQ(store(b, slot, std::string(300, 'z')), 0);
+    EXPECT_EQ(b.text_of_slot(slot), std::string(300, 'z'));
+    ASSERT_EQ(store(b, slot, ""), 0);
+    ASSERT_EQ(store(b, slot, "after null"), 0);
+    EXPECT_EQ(b.text_of_slot(slot), "after null");
 }
 
 TEST(CharacterValues, CountedTextsConcatenationAndComparison)
 {
     BuiltinSession b;
-    Slot s(b, 20);
+    qaddr slot = slot_with(b, 20);
     uint8_t counted[5] = {3, 0, 'x', 'y', 'z'};
-    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, counted, s.slot(), 0); }), 0);
-    EXPECT_EQ(s.value(), "xyz");
-    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, nullptr, s.slot(), 1); }), 0);
-    EXPECT_EQ(s.value(), std::nullopt);
-    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, nullptr, s.slot(), 0); }), -1);
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, counted, slot, 0); }), 0);
+    EXPECT_EQ(b.text_of_slot(slot), "xyz");
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, nullptr, slot, 1); }), 0);
+    EXPECT_EQ(b.text_of_slot(slot), std::nullopt);
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evcsty(b.er, nullptr, slot, 0); }), -1);
     EXPECT_EQ(b.s->check, 52901);
 
-    auto a = storage_of("a"), null = storage_of(std::nullopt), bc = storage_of("bc");
-    auto concat = [&](const std::vector<uint8_t> &l, const std::vector<uint8_t> &r) {
-        evc_concat_operands ops{as_chars(l), as_chars(r), s.slot()};
-        EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evc_concatenate(b.er, &ops, &b.heap); }), 0);
-        return s.value();
+    qaddr a = b.chars("a"), null = b.chars(std::nullopt), bc = b.chars("bc");
+    auto concat = [&](qaddr l, qaddr r) {
+        EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evc_concatenate(b.er, l, r, slot); }), 0);
+        return b.text_of_slot(slot);
     };
     EXPECT_EQ(concat(a, bc), "abc");
     EXPECT_EQ(concat(a, null), "a");
     EXPECT_EQ(concat(null, null), std::nullopt);
 
-    auto abc = storage_of("abc"), abd = storage_of("abd"), empty = storage_of("");
-    EXPECT_EQ(evc_compare(b.er, as_chars(abc), as_chars(null)), 8);
-    EXPECT_EQ(evc_compare(b.er, as_chars(abc), as_chars(empty)), 8);
-    EXPECT_EQ(evc_compare(b.er, as_chars(abc), as_chars(abd)), 4);
-    EXPECT_EQ(evc_compare(b.er, as_chars(abd), as_chars(abc)), 1);
-    EXPECT_EQ(evc_compare(b.er, as_chars(abc), as_chars(abc)), 2);
+    qaddr abc = b.chars("abc"), abd = b.chars("abd"), empty = b.chars("");
+    auto compare = [&](qaddr l, qaddr r) { return qro_guarded(b.s, -1, [&] { return evc_compare(b.er, l, r); }); };
+    EXPECT_EQ(compare(abc, null), 8);
+    EXPECT_EQ(compare(abc, empty), 8);
+    EXPECT_EQ(compare(abc, abd), 4);
+    EXPECT_EQ(compare(abd, abc), 1);
+    EXPECT_EQ(compare(abc, abc), 2);
 }
 
 TEST(CharacterValues, ErrorTextsAndIntegerConversions)
 {
     BuiltinSession b;
-    static uint8_t area[36];
-    b.ops.current_connection = [](runtime_session *, void *) -> uint32_t { return 1; };
-    b.ops.status = [](runtime_session *, void *, uint32_t) -> void * { return area; };
-    b.ops.error_text = [](runtime_session *, void *, uint32_t, char *buffer, int32_t size) -> int32_t {
-        int32_t code;
-        std::memcpy(&code, area + 4, 4);
-        return std::snprintf(buffer, static_cast<size_t>(size), "ZQN-%05d: no data found\n", code) + 1;
-    };
-    Slot s(b, 100);
+    b.rs.host.error_texts[1403] = "ZQN-01403: no data found\n";
+    qaddr slot = slot_with(b, 100);
     int32_t status = -1;
     auto text = [&](int32_t code) {
         qro_guarded(b.s, 0, [&] {
-            evc_error_text(b.er, s.slot(), code, &status);
+            evc_error_text(b.er, slot, code, &status);
             return 0;
         });
-        return s.value();
+        return b.text_of_slot(slot);
     };
     EXPECT_EQ(text(100001), "User-Defined Exception");
     EXPECT_EQ(text(0), "ZQN-0000: normal, successful completion");
@@ -164,20 +133,20 @@ TEST(CharacterValues, ErrorTextsAndIntegerConversions)
     EXPECT_EQ(status, 0);
 
     qro_guarded(b.s, 0, [&] {
-        evc_integer_text(b.er, s.slot(), -2147483647 - 1, &status);
+        evc_from_integer(b.er, slot, -2147483647 - 1, &status);
         return 0;
     });
-    EXPECT_EQ(s.value(), "-2147483648");
+    EXPECT_EQ(b.text_of_slot(slot), "-2147483648");
     const std::pair<std::string, std::optional<int32_t>> texts[] = {
         {"12", 12}, {" -7 ", -7}, {"1.5", std::nullopt}, {"x", std::nullopt}, {"12x", std::nullopt},
         {"99999999999", std::nullopt}};
     for (const auto &[t, expected] : texts) {
         std::vector<uint8_t> counted(2 + t.size());
-        uint16_t n = static_cast<uint16_t>(t.size());
+        auto n = static_cast<uint16_t>(t.size());
         std::memcpy(counted.data(), &n, 2);
         std::memcpy(counted.data() + 2, t.data(), t.size());
         status = 0;
-        int32_t v = evc_text_integer(b.er, counted.data(), &status);
+        int32_t v = evc_to_integer(b.er, counted.data(), &status);
         EXPECT_EQ(status == 0 ? std::optional<int32_t>(v) : std::nullopt, expected) << t;
     }
 }
@@ -185,59 +154,76 @@ TEST(CharacterValues, ErrorTextsAndIntegerConversions)
 TEST(CharacterValues, HostVariableGetAndSet)
 {
     BuiltinSession b;
-    std::vector<intptr_t> block(16, 0);
+    execution_record *er = b.er;
+    std::vector<int32_t> block(32, 0);
     int32_t value = 0;
-    qro4in(nullptr, block.data(), 0, 42, 0);
-    EXPECT_EQ(qro1in(nullptr, block.data(), 0, &value), 0);
+    qro4in(er, block.data(), 0, 42, 0);
+    EXPECT_EQ(qro1in(er, block.data(), 0, &value), 0);
     EXPECT_EQ(value, 42);
-    qro4in(nullptr, block.data(), 0, 7, 1);
+    qro4in(er, block.data(), 0, 7, 1);
     value = 5;
-    EXPECT_EQ(qro1in(nullptr, block.data(), 0, &value), 1);
+    EXPECT_EQ(qro1in(er, block.data(), 0, &value), 1);
     EXPECT_EQ(value, 5);
 
-    qro4bo(nullptr, block.data(), 2, 0x1FF, 0);
+    qro4bo(er, block.data(), 2, 0x1FF, 0);
     EXPECT_EQ(block[3], -1);
     uint8_t flag = 0;
-    EXPECT_EQ(qro1bo(nullptr, block.data(), 2, &flag), 0);
+    EXPECT_EQ(qro1bo(er, block.data(), 2, &flag), 0);
     EXPECT_EQ(flag, 0xFF);
 
     const uint8_t date[7] = {119, 197, 2, 28, 1, 1, 1};
     const uint8_t other[7] = {120, 101, 1, 1, 1, 1, 1};
-    qro4da(nullptr, block.data(), 4, date, 0);
-    qro4da(nullptr, block.data(), 4, other, 1);
+    qro4da(er, block.data(), 4, date, 0);
+    qro4da(er, block.data(), 4, other, 1);
     EXPECT_EQ(std::memcmp(&block[5], date, 7), 0);  // a NULL set leaves the bytes
     const uint8_t *got = nullptr;
-    EXPECT_EQ(qro1da(nullptr, block.data(), 4, &got), 1);
-    qro4da(nullptr, block.data(), 4, other, 0);
-    EXPECT_EQ(qro1da(nullptr, block.data(), 4, &got), 0);
+    EXPECT_EQ(qro1da(er, block.data(), 4, &got), 1);
+    qro4da(er, block.data(), 4, other, 0);
+    EXPECT_EQ(qro1da(er, block.data(), 4, &got), 0);
     EXPECT_EQ(std::memcmp(got, other, 7), 0);
 
-    auto empty = storage_of(""), word = storage_of("word");
     const uint8_t *chars = nullptr;
     int32_t length = 0;
-    block[8] = reinterpret_cast<intptr_t>(empty.data());
-    EXPECT_EQ(qro1cl(nullptr, block.data(), 8, &chars, &length), 1);
-    block[8] = reinterpret_cast<intptr_t>(word.data());
-    EXPECT_EQ(qro1cl(nullptr, block.data(), 8, &chars, &length), 0);
+    block[8] = static_cast<int32_t>(b.chars(""));
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro1cl(er, block.data(), 8, &chars, &length); }), 1);
+    block[8] = static_cast<int32_t>(b.chars("word"));
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro1cl(er, block.data(), 8, &chars, &length); }), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(chars), static_cast<size_t>(length)), "word");
 
-    numdate::evn_storage n;
-    n.indicator = 0;
-    std::vector<uint8_t> v = number_value("-12.5");
-    std::memcpy(n.value, v.data(), v.size());
-    block[9] = reinterpret_cast<intptr_t>(&n);
-    const uint8_t *bytes = nullptr;
-    EXPECT_EQ(qro1nu(nullptr, block.data(), 9, &bytes, &length), 0);
-    EXPECT_EQ(length, v[0]);
-    EXPECT_EQ(bytes, n.value + 1);
-    EXPECT_EQ(qro1vn(nullptr, block.data(), 9, &bytes), 0);
-    EXPECT_EQ(number_text(bytes), "-12.5");
-
-    // A character slot in the block: capacity 4 in its first word, room in the following ones.
+    // A character slot in the block: capacity 4, no storage word, its own area after them.
     block[10] = 4;
     block[11] = 0;
-    reinterpret_cast<char_storage *>(&block[12])->indicator = -1;
-    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro4cl(b.er, block.data(), 10, reinterpret_cast<const uint8_t *>("abcd"), 4, 0); }), 0);
-    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro4cl(b.er, block.data(), 10, reinterpret_cast<const uint8_t *>("abcde"), 5, 0); }), 6502);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(evc_slot_storage(reinterpret_cast<char_slot *>(&block[10]))->text), 4), "abcd");
+    block[12] = 0x0000FFFF;
+    auto set_text = [&](const char *t) {
+        return qro_guarded(b.s, -1, [&] {
+            return qro4cl(er, block.data(), 10, reinterpret_cast<const uint8_t *>(t), static_cast<int32_t>(std::strlen(t)), 0);
+        });
+    };
+    EXPECT_EQ(set_text("abcd"), 0);
+    EXPECT_EQ(set_text("abcde"), QRO_VALUE_ERROR);
+    EXPECT_EQ(block[12], 4 << 16);
+    EXPECT_EQ(std::memcmp(&block[13], "abcd", 4), 0);
+
+    // A number slot in the block without a constraint: the value lands in its own area.
+    block[16] = 0;
+    block[17] = 0;
+    std::vector<uint8_t> v = number_value("-12.5");
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro4vn(er, block.data(), 16, v.data(), 0); }), 0);
+    const auto *own = reinterpret_cast<const uint8_t *>(&block[18]);
+    EXPECT_EQ(own[0] | own[1], 0);  // indicator 0
+    EXPECT_EQ(number_text(own + 2), "-12.5");
+    const uint8_t *bytes = nullptr;
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro4nu(er, block.data(), 16, v.data() + 1, v[0], 1); }), 0);
+    EXPECT_EQ(own[0] & own[1], 0xFF);  // NULL now
+    block[20] = 0;
+    qaddr storage = b.take(2 + numdate::EVN_VALUE_SIZE);
+    qro_guarded(b.s, 0, [&] {
+        std::memcpy(qrm_at(er, storage + 2, static_cast<uint32_t>(v.size())), v.data(), v.size());
+        return 0;
+    });
+    block[21] = static_cast<int32_t>(storage);
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro1nu(er, block.data(), 21, &bytes, &length); }), 0);
+    EXPECT_EQ(length, v[0]);
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return qro1vn(er, block.data(), 21, &bytes); }), 0);
+    EXPECT_EQ(number_text(bytes), "-12.5");
 }

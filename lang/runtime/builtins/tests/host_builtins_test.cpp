@@ -3,6 +3,8 @@
 // errors of a wrong kind or a NULL bind number, and the cursor results.
 #include "builtin_fixture.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -29,14 +31,16 @@ struct Host {
     int closes = 0;
 };
 
-Host *host_of(void *h) { return static_cast<Host *>(h); }
+// The host of the running test; the table's host handle belongs to the runtime test host.
+Host *active = nullptr;
+Host *host_of(void *) { return active; }
 
 struct HostSession : BuiltinSession {
     Host host;
+    system_operations_table &ops = rs.host.ops;
     HostSession()
     {
-        session.host = &host;
-        session.interface_version = 10036;
+        active = &host;
         ops.extended_describe_variable = [](runtime_session *, void *h, int32_t n, int32_t *type, int32_t *max,
                                             int32_t *, int32_t *) -> int32_t {
             const Variable &v = host_of(h)->variables.at(n);
@@ -60,7 +64,6 @@ struct HostSession : BuiltinSession {
                                       *indicator, terminated ? p[length] : -1};
             return 0;
         };
-        ops.current_connection = [](runtime_session *, void *) -> uint32_t { return 7; };
         ops.open_cursor = [](runtime_session *, void *h, uint32_t, uint32_t *cursor) -> int32_t {
             Host *host = host_of(h);
             int32_t answer = host->open_answers.empty() ? 0 : host->open_answers.front();
@@ -236,23 +239,36 @@ TEST(HostBuiltins, DynamicCursors)
     EXPECT_EQ(refused.integer_at(0), std::nullopt);
     EXPECT_EQ(refused.integer_at(2), 1017);
 
+    // No cursor left: one idle cached cursor is closed and the open tried once more.
+    auto *idle = static_cast<cursor_cache_entry *>(*b.er->cursor_ring);
+    idle->flags = 3;
+    idle->state = CURSOR_EXECUTED;
+    idle->database_cursor = 9;
+    b.host.open_answers = {1000, 0};
+    Call retried(b);
+    retried.integer(std::nullopt).integer_result();
+    EXPECT_EQ(retried.run(55), 0);
+    EXPECT_EQ(retried.integer_at(0), 31);
+    EXPECT_EQ(b.host.closes, 1);
+    EXPECT_EQ(idle->database_cursor, 0u);
+
     Call parse(b);
     parse.integer(31).text("bad").integer_result();
     EXPECT_EQ(parse.run(56), 0);
     EXPECT_EQ(parse.integer_at(3), 900);
 
-    // Cells: cursor (2), statement (1), a further cell (1), bind count (2), result (2).
-    std::vector<qro_cell> cells = {0, 31, 0, 0, 0, 2, -1, 0};
-    qro_builtin_entry(57)(b.er, cells.data());
-    EXPECT_NE(cells[6] & 0xFFFF, 0);  // NULL: the host executed without complaint
-    cells = {0, 31, 0, 0, 0, 3, 0, 0};
-    qro_builtin_entry(57)(b.er, cells.data());
-    EXPECT_EQ(cells[6], 0);
-    EXPECT_EQ(cells[7], 1008);
+    Call execute(b);
+    execute.integer(31).word(0).word(0).integer(2).integer_result();
+    EXPECT_EQ(execute.run(57), 0);
+    EXPECT_EQ(execute.integer_at(6), std::nullopt);  // the host executed without complaint
+    Call refused_execute(b);
+    refused_execute.integer(31).word(0).word(0).integer(3).integer_result();
+    EXPECT_EQ(refused_execute.run(57), 0);
+    EXPECT_EQ(refused_execute.integer_at(6), 1008);
 
     Call close(b);
     close.integer(31).integer_result();
     EXPECT_EQ(close.run(58), 0);
     EXPECT_EQ(close.integer_at(2), std::nullopt);
-    EXPECT_EQ(b.host.closes, 1);
+    EXPECT_EQ(b.host.closes, 2);
 }
