@@ -213,6 +213,25 @@ TEST_P(CursorCache, RingGrowsWhenFullAndRecyclesFreedEntries)
     EXPECT_EQ(q.ring_length(), 11);
 }
 
+TEST_P(CursorCache, RingEntriesOutliveThePackageHeapThatGrewThem)
+{
+    mark_heap package{};
+    guarded([&] { hepcre(q.s, &package, 1000, 1000); });
+    std::vector<statement_cursor *> cursors;
+    guarded([&] {
+        for (int i = 0; i < 12; ++i)
+            cursors.push_back(cuh_create(q.er, 1, 0, q.counted("SELECT 1 FROM rt_people"), &package, true, nullptr));
+        for (auto *c : cursors)
+            cuhclo(q.er, c, q.s, &package);
+        hepdes(q.s, &package);
+    });
+    EXPECT_EQ(q.ring_length(), 12);
+    // Walking the grown ring after the package heap is gone touches only live entries.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(create("SELECT 1 FROM rt_people", 1, 0, 1)->current->state, CURSOR_NO_CURSOR);
+    EXPECT_EQ(q.ring_length(), 12);
+}
+
 TEST_P(CursorCache, OutOfCursorsTakesOverTheOldestIdleCursor)
 {
     Chars out;
@@ -289,6 +308,11 @@ TEST_P(CursorCache, EntriesMadeOnDemandCloseTheirCursorWhenReleased)
     EXPECT_EQ(q.db.closes, 1);
     EXPECT_EQ(c->current, nullptr);
     EXPECT_EQ(c->spares, nullptr);
+    // A statement made without binds has no room for one.
+    statement_cursor *no_binds = create("SELECT 1 FROM rt_people", 1, 0, 1);
+    int16_t none = 0;
+    int32_t n = 1;
+    EXPECT_EQ(guarded([&] { cuh_add_bind(q.er, no_binds, 1, 3, 4, &n, &none); }), 52115);
     // Without an entry, a define or an execute is an internal check.
     EXPECT_EQ(guarded([&] { cuhdfn(q.er, c, 1, CUH_TEXT, 0, nullptr, nullptr); }), 52501);
     EXPECT_EQ(guarded([&] {
