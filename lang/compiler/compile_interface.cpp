@@ -95,11 +95,14 @@ void free_unit(runtime_session *s, library_unit *u, symbol_table *previous_head)
     plp_free_subtree(s, u);
 }
 
-// The syntax driver without a frame of its own (steps of plssyn).
-int32_t syntax_driver(runtime_session *s, uint32_t *root, int8_t flags, ph1_char_source reader)
+// The syntax driver without a frame of its own (steps of plssyn); `made` receives the unit
+// as soon as it exists, so that a caller whose frame an internal error reaches can free it.
+int32_t syntax_driver(runtime_session *s, uint32_t *root, int8_t flags, ph1_char_source reader,
+                      library_unit **made)
 {
     CurrentUnit keep(s);
-    library_unit *u = nullptr;
+    library_unit *&u = *made;
+    u = nullptr;
     symbol_table *previous_head = s->units->standard;
     DriverState driver;
     std::memset(&driver, 0, sizeof driver);
@@ -160,9 +163,16 @@ library_unit *compile(runtime_session *s, library_unit *enclosing, int8_t flags,
         if (mode != MODE_SYNTAX && mode != MODE_SEMANTICS && mode != MODE_CODE)
             pppjmp(s, PCI_CHECK_MODE);
         uint32_t root = 0;
-        int32_t r = plssyn(s, &root, flags, s->globals->ops->source_reader);
-        if (r == PCI_SYNTAX_INTERNAL)
+        library_unit *made = nullptr;
+        int32_t r = qro_guarded(s, static_cast<int32_t>(PCI_SYNTAX_INTERNAL), [&] {
+            return syntax_driver(s, &root, flags, s->globals->ops->source_reader, &made);
+        });
+        if (r == PCI_SYNTAX_INTERNAL) {
+            // The half-built unit is what pcicmp and the syntax-and-semantics entry free when
+            // the frame is reached; pcisyn leaves it to its caller.
+            unit = made;
             pppjmp(s, PCI_CHECK_SYNTAX_INTERNAL);
+        }
         if (r < 0)
             return nullptr;
         unit = qro_unit(s, static_cast<int32_t>(root >> 16));
@@ -314,7 +324,9 @@ int32_t pcicog(runtime_session *s, library_unit *unit)
 int32_t plssyn(runtime_session *s, uint32_t *root, int8_t flags, ph1_char_source reader)
 {
     CurrentUnit keep(s);
-    return qro_guarded(s, static_cast<int32_t>(PCI_SYNTAX_INTERNAL), [&] { return syntax_driver(s, root, flags, reader); });
+    library_unit *made = nullptr;
+    return qro_guarded(s, static_cast<int32_t>(PCI_SYNTAX_INTERNAL),
+                       [&] { return syntax_driver(s, root, flags, reader, &made); });
 }
 
 int32_t plssem(runtime_session *s, uint32_t root, const char *, int32_t, int32_t *slot)

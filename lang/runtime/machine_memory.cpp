@@ -97,15 +97,28 @@ int16_t qrm_get16(execution_record *er, qaddr a)
 
 void qrm_put16(execution_record *er, qaddr a, int16_t v) { std::memcpy(qrm_at(er, a, 2), &v, 2); }
 
+static void unmap(qrm_space &sp, int32_t id);
+
 qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner, bool writable)
 {
     qrm_space &sp = space_of(s);
     auto *b = static_cast<uint8_t *>(base);
     auto found = sp.by_base.find(reinterpret_cast<uintptr_t>(b));
     if (found != sp.by_base.end()) {
+        // The same memory keeps its address; memory of another length or owner at that base
+        // (a unit freed and another one built in its place) replaces the old region.
         space_region &r = sp.regions[static_cast<size_t>(found->second)];
-        if (r.length >= length)
+        if (r.length == length && r.owner == owner && r.writable == writable)
             return r.first << QRM_OFFSET_BITS;
+        int32_t old = found->second;
+        auto &ids = sp.by_owner[r.owner];
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == old) {
+                ids[i] = ids.back();
+                ids.pop_back();
+                break;
+            }
+        unmap(sp, old);
     }
     uint32_t span = length == 0 ? 1 : (length + QRM_REGION_MAX - 1) / QRM_REGION_MAX;
     uint32_t limit = 1u << QRM_INDEX_BITS, first = 1, run = 0;
@@ -130,10 +143,7 @@ qaddr qrm_map(runtime_session *s, void *base, uint32_t length, const void *owner
     sp.regions[static_cast<size_t>(id)] = {b, length, owner, first, span, writable};
     for (uint32_t i = 0; i < span; ++i)
         sp.index[first + i] = id;
-    if (found != sp.by_base.end())
-        found->second = id;
-    else
-        sp.by_base.emplace(reinterpret_cast<uintptr_t>(b), id);
+    sp.by_base[reinterpret_cast<uintptr_t>(b)] = id;
     sp.by_owner[owner].push_back(id);
     return first << QRM_OFFSET_BITS;
 }

@@ -363,6 +363,8 @@ private:
         auto put = [&](const char *name) { piece(out, tk.start, false, top); out += name; };
         int p = prev(i);
         if (p >= 0 && is(p, ".")) return false;
+        // A word where a column's name stands is that name, even when it spells a type.
+        if (p >= 0 && (is(p, "(") || is(p, ",") || is(p, "ADD") || is(p, "MODIFY") || is(p, "COLUMN"))) return false;
         if (is(i, "VARCHAR2")) { put("VARCHAR"); return true; }
         if (is(i, "NUMBER")) { put("NUMERIC"); return true; }
         if (is(i, "CLOB")) { put("TEXT"); return true; }

@@ -68,6 +68,19 @@ struct Compile : ::testing::Test {
                 ++n;
         return n;
     }
+    // Frees the units a syntax phase left half-built; their number.
+    int32_t plpfre_building()
+    {
+        int32_t n = 0;
+        for (int32_t i = 1; i < s->units->count; ++i) {
+            library_unit *u = s->units->slots[i];
+            if (u && u->state == UNIT_BUILDING && !u->root) {
+                plpfre(s, u);
+                ++n;
+            }
+        }
+        return n;
+    }
     std::string dump_body(const std::string &text)
     {
         library_unit *u = syntax(text);
@@ -157,6 +170,17 @@ TEST_F(Compile, PhasesThatAreNotBuiltEndCleanly)
     EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
     EXPECT_EQ(outer->first_child, nullptr);
     EXPECT_EQ(units_in_use(), 1);
+
+    // A unit body that the tree store cannot classify ends the syntax phase in an internal
+    // check: pcisyn leaves the half-built unit to its caller, pcicmp frees it.
+    EXPECT_EQ(syntax("EXIT;"), nullptr);
+    EXPECT_EQ(s->check, PCI_CHECK_SYNTAX_INTERNAL);
+    EXPECT_EQ(units_in_use(), 2);
+    EXPECT_EQ(plpfre_building(), 1);
+    source("EXIT;");
+    EXPECT_EQ(pcicmp(s, nullptr, 0), nullptr);
+    EXPECT_EQ(units_in_use(), 1);
+    EXPECT_EQ(s->current, outer);
 
     // A declaration-only block passes pcisyn with its own class, and pcicmp frees it.
     library_unit *decl = syntax("DECLARE shared NUMBER;");

@@ -378,3 +378,106 @@ TEST(Stack, IncrementsInMemory)
 }
 
 }  // namespace
+
+namespace {
+
+struct BoolCase {
+    uint8_t op;
+    int left, right;  // 0 false, 1 true, -1 NULL; right is on top
+    int result;       // 0, 1 or -1 for NULL
+};
+
+TEST(Booleans, ThreeValuedLogic)
+{
+    const BoolCase cases[] = {
+        {QOP_AND, 1, 1, 1},   {QOP_AND, 1, 0, 0},  {QOP_AND, -1, 0, 0},  {QOP_AND, 0, -1, -1},
+        {QOP_AND, -1, 1, -1}, {QOP_OR, 0, 1, 1},   {QOP_OR, -1, 1, 1},   {QOP_OR, 1, 0, 1},
+        {QOP_OR, -1, 0, -1},  {QOP_OR, 0, -1, -1}, {QOP_XOR, 1, 1, 0},   {QOP_XOR, 1, 0, 1},
+        {QOP_XOR, -1, 0, -1}, {QOP_NOT, 0, 1, 0},  {QOP_NOT, 0, 0, 1},   {QOP_NOT, 0, -1, -1},
+    };
+    for (const BoolCase &c : cases) {
+        RuntimeSession rs;
+        Assembler a;
+        a.enter();
+        if (c.op != QOP_NOT) {
+            if (c.left < 0)
+                a.push_null_int();
+            else
+                a.push_int(c.left);
+        }
+        if (c.right < 0)
+            a.push_null_int();
+        else
+            a.push_int(c.right);
+        a.op(c.op);
+        Snapshot r = execute(rs, a);
+        ASSERT_EQ(r.state, PEI_FINISHED) << r.check;
+        if (c.result < 0) {
+            EXPECT_NE(static_cast<int16_t>(r.stack[0]), 0) << int(c.op) << " " << c.left << " " << c.right;
+        } else {
+            EXPECT_EQ(r.stack[0], 0) << int(c.op) << " " << c.left << " " << c.right;
+            EXPECT_EQ(r.stack[1] != 0, c.result != 0) << int(c.op) << " " << c.left << " " << c.right;
+        }
+    }
+}
+
+TEST(Booleans, ConditionToBooleanAndNullChecks)
+{
+    struct Case {
+        int32_t left, right;
+        bool null;
+        uint8_t mask;
+        int32_t value, indicator;
+    };
+    const Case cases[] = {{1, 2, false, 4, 1, 0}, {1, 2, false, 3, 0, 0}, {1, 2, true, 7, 0, -1}};
+    for (const Case &c : cases) {
+        RuntimeSession rs;
+        Assembler a;
+        a.enter().push_int(c.left);
+        if (c.null)
+            a.push_null_int();
+        else
+            a.push_int(c.right);
+        a.op(QOP_INT_CMP).op(QOP_CONDITION).u8(c.mask);
+        Snapshot r = execute(rs, a);
+        ASSERT_EQ(r.state, PEI_FINISHED) << r.check;
+        EXPECT_EQ(r.stack[0], c.indicator);
+        EXPECT_EQ(r.stack[1], c.value);
+    }
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().push_null_int().op(QOP_CHECK_NULL_INT);
+    EXPECT_EQ(execute(rs, a).exception, QRO_VALUE_ERROR);
+}
+
+TEST(Stack, DuplicateReserveAndNegate)
+{
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().push_int(-5).op(QOP_DUP2).op(QOP_ABS).push_word(8).op(QOP_RESERVE).push_word(8).op(QOP_DROP_BYTES);
+    Snapshot r = execute(rs, a, 4);
+    ASSERT_EQ(r.state, PEI_FINISHED) << r.check;
+    EXPECT_EQ(r.stack, (std::vector<int32_t>{0, 5, 0, -5}));
+    RuntimeSession overflow;
+    Assembler n;
+    n.enter().push_int(INT32_MIN).op(QOP_NEG);
+    EXPECT_EQ(execute(overflow, n).exception, QRO_VALUE_ERROR);
+}
+
+TEST(Stack, LengthCheckOfACharacterValue)
+{
+    auto run = [](uint16_t length, int32_t limit) {
+        RuntimeSession rs;
+        Assembler a;
+        std::vector<uint8_t> storage = {0, 0, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+        storage.resize(storage.size() + length, 'x');
+        a.enter().op(QOP_ADDRESS).u8(Assembler::CONSTANT_MODE).u16(a.constant_bytes(storage));
+        a.push_word(limit).op(QOP_CHECK_LENGTH);
+        return execute(rs, a, 1);
+    };
+    EXPECT_EQ(run(5, 5).state, PEI_FINISHED);
+    EXPECT_EQ(run(6, 5).exception, QRO_VALUE_ERROR);
+    EXPECT_EQ(run(6, 0).state, PEI_FINISHED);
+}
+
+}  // namespace

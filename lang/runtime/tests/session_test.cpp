@@ -278,3 +278,40 @@ TEST(Completion, PepcbrDestroysAFailedRecord)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionEnd, PpitrmClosesTheCursorsOfEveryUnit)
+{
+    cursor_cache_entry open_entry{}, other_entry{};
+    open_entry.database_cursor = 11;
+    open_entry.open = 1;
+    open_entry.state = CURSOR_ROW;
+    other_entry.database_cursor = 12;
+    statement_cursor first{}, second{};
+    first.current = &open_entry;
+    second.current = &other_entry;
+    first.next_in_unit = &second;
+    static std::vector<uint32_t> closed;
+    closed.clear();
+    RuntimeSession rs;
+    rs.host.connection = 3;
+    rs.host.ops.close_cursor = [](runtime_session *, void *, uint32_t connection, uint32_t cursor) -> int32_t {
+        closed.push_back(connection * 100 + cursor);
+        return 0;
+    };
+    Assembler a;
+    library_unit *u = rs.unit("T", a.enter().op(QOP_RETURN).u8(0).finish());
+    qro_guarded(rs.s, 0, [&] {
+        plpaia(rs.s, plproo(rs.s), u);
+        return 0;
+    });
+    u->open_cursors = &first;
+    ppitrm(rs.s);
+    EXPECT_EQ(closed, (std::vector<uint32_t>{311, 312}));
+    EXPECT_EQ(open_entry.state, CURSOR_CLOSED);
+    EXPECT_EQ(open_entry.open, 0);
+    u->open_cursors = nullptr;
+}
+
+}  // namespace

@@ -295,6 +295,90 @@ TEST_P(Statements, SyntaxErrorIsMessage300WithFourArguments)
     EXPECT_EQ(t.errors().back(), "302|NOBODY");
 }
 
+TEST_P(Statements, FailedParsesGiveTheirCursorsBack)
+{
+    std::string tab = table("cursors", "a NUMBER(3)");
+    // More failures than the interface has cursors for one logon.
+    for (int i = 0; i < UPI_MAX_CURSORS + 5; i++) {
+        ros_statement *st = make("SELECT a FROM " + tab + " WHERE a = = 1", options(), ROS_MSG_DATABASE);
+        ASSERT_EQ(st, nullptr);
+        caxerclear(t.c);
+    }
+    sql("INSERT INTO " + tab + " VALUES (4)");
+    ros_statement *st = make("SELECT a FROM " + tab, options());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(rows(st), "4\n");
+    finish(st);
+}
+
+TEST_P(Statements, TextAsWrittenIsParsedFirstWhenAsked)
+{
+    std::string tab = table("first", "a NUMBER(3)");
+    t.parameter("P", "1");
+    ros_options *o = options(ROS_OPT_COLUMN_FLAGS);
+    o->column_flags = ROS_COL_PARSE_FIRST;
+    o->condition_count = 1;
+    o->conditions = static_cast<ros_condition *>(t.c->allocate(t.c, sizeof(ros_condition)));
+    o->conditions[0].columns = calpcreate(t.c, 0, nullptr);
+    calpinsert(t.c, o->conditions[0].columns, -2, reinterpret_cast<uintptr_t>(qmtest::text_of(t.c, "a")));
+    o->conditions[0].parameter = qmtest::text_of(t.c, "P");
+    o->conditions[0].where = 1;
+    // The server's error on the text as written comes before the rewriter's own refusal (496).
+    std::string text = "SELECT a FROM " + tab + " WHERE a = = 1";
+    ros_statement *st = nullptr;
+    EXPECT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, text.c_str(), o, 0, nullptr, &st, 0),
+              uint32_t(ROS_MSG_DATABASE));
+    ca_error_entry *e = caxerget(t.c, -1);
+    ASSERT_EQ(e->nparams, 4);
+    EXPECT_EQ(std::string(e->params[1]), text);
+    EXPECT_EQ(st, nullptr);
+    for (int32_t i = 0; i < calpnitems(t.c, o->conditions[0].columns); i++)
+        std::free(reinterpret_cast<void *>(calpitem(t.c, o->conditions[0].columns, i)));
+    calpdestroy(t.c, o->conditions[0].columns);
+    std::free(o->conditions[0].parameter);
+    std::free(o->conditions);
+    std::free(o);
+}
+
+TEST_P(Statements, NarrowCallerColumnIsAWarningAndColumnsLeaveThePropertyList)
+{
+    std::string tab = table("narrow", "a VARCHAR2(10)");
+    sql("INSERT INTO " + tab + " VALUES ('abcdefghij')");
+    ros_column caller{};
+    caller.type = ROS_TYPE_CHAR;
+    caller.width = 4;
+    caller.capacity = 5;
+    caller.value = std::calloc(1, 5);
+    caller.caller_position = 1;
+    caller.display_name = const_cast<char *>("Short");
+    ros_column *columns[1] = {&caller};
+    ros_options *o = options(ROS_OPT_COLUMN_FLAGS);
+    o->column_flags = ROS_COL_BY_NAME | ROS_COL_WARN_NARROW;
+    caller.expression = const_cast<char *>("A");
+    ros_statement *st = nullptr;
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, ("SELECT a FROM " + tab).c_str(), o, 1, columns, &st, 0),
+              uint32_t(ROS_MSG_NARROW));
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(t.errors().back(), "491|Short");
+    int32_t row = 0;
+    ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+    EXPECT_STREQ(static_cast<char *>(caller.value), "abcd");
+    EXPECT_EQ(rofree(t.session, st, 0, nullptr), 0u);
+    std::free(caller.value);
+    std::free(caller.returned_lengths);
+    std::free(caller.fetch_array);
+    std::free(caller.return_codes);
+    std::free(caller.fetch_indicators);
+
+    // Columns made by the statement are entered under their names and leave with it.
+    st = make("SELECT a AS col_made FROM " + tab, options());
+    ASSERT_NE(st, nullptr);
+    std::string name = st->description->columns[0]->name;
+    EXPECT_EQ(cauplsget(t.c, t.properties, name.c_str()), reinterpret_cast<uintptr_t>(st->description->columns[0]));
+    finish(st);
+    EXPECT_FALSE(cauplsexists(t.c, t.properties, name.c_str()));
+}
+
 // Rows of the rewritten statement against the same predicate run by the database's own tool.
 TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
 {

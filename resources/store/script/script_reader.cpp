@@ -170,7 +170,9 @@ const rosStrcD *class_descriptor(ut_context *ctx, ros_script *sc, const char *na
     void *p = nullptr;
     if (roshfd(ctx, sc->store, 9001, name, nullptr, &p) == 1 && p) return static_cast<const rosStrcD *>(p);
     rosStrcD *bd = nullptr;
-    if (roscbd(ctx, sc->store, name, "FILE", &bd) != 1 || !bd) {
+    // A page file's dictionary rows belong to the owner "FILE"; a database's to the user.
+    const char *owner = (sc->store->flags & 3) == rosBE_DATABASE ? nullptr : "FILE";
+    if (roscbd(ctx, sc->store, name, owner, &bd) != 1 || !bd) {
         if (bd) roscbf(ctx, sc->store, bd);
         return nullptr;
     }
@@ -998,8 +1000,10 @@ void Reader::instance(bool store_it)
         if (ended && ok && store_it && sc_->error_free && !stop_) {
             struct { long count; void *rec; } one{1, rec};
             int32_t r = rosins(ctx_, sc_->store, cls.c_str(), reinterpret_cast<rosRArr *>(&one), bd);
+            // A database insert fails with 0 (its error is in the store's error state); that
+            // is a failure like any negative code, never a warning under the threshold.
             if (r == rosUNIQUE || r == rosFOUND) fail(-47);
-            else if (r != 1) fail(r);
+            else if (r != 1) fail(r == 0 ? (int32_t)rosUPI : r);
             else if (upper(cls) == "A_ROSGATTR") {
                 const char *q[2] = {nullptr, nullptr};
                 for (int i = 0; i < bd->sdnflds; i++) {
