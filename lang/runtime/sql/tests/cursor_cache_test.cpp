@@ -33,6 +33,16 @@ std::string connect_string(const std::string &kind)
     return pg ? std::string("pg:") + pg : std::string();
 }
 
+// The test table under a name of this process: ctest runs the cases of both databases as
+// parallel processes on one PostgreSQL database.
+std::string named(std::string sql)
+{
+    const std::string table = "rt_people", own = table + "_" + std::to_string(getpid());
+    for (size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + own.size()))
+        sql.replace(at, table.size(), own);
+    return sql;
+}
+
 class CursorCache : public ::testing::TestWithParam<std::string> {
 protected:
     SqlSession q;
@@ -45,14 +55,15 @@ protected:
         if (GetParam() == "sqlite")
             sqlite_path = connect.substr(7);
         ASSERT_TRUE(q.db.logon(connect));
-        q.db.run("DROP TABLE rt_people");
-        q.db.run("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))");
-        q.db.run("INSERT INTO rt_people VALUES (1, 'Ann')");
-        q.db.run("INSERT INTO rt_people VALUES (2, 'Bartholomew')");
+        q.db.run(named("DROP TABLE rt_people").c_str());
+        q.db.run(named("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))").c_str());
+        q.db.run(named("INSERT INTO rt_people VALUES (1, 'Ann')").c_str());
+        q.db.run(named("INSERT INTO rt_people VALUES (2, 'Bartholomew')").c_str());
         q.db.run("COMMIT");
     }
     void TearDown() override
     {
+        q.db.run(named("DROP TABLE rt_people").c_str());
         if (!sqlite_path.empty()) {
             std::filesystem::remove(sqlite_path);
             std::filesystem::remove(sqlite_path + "-wal");
@@ -76,7 +87,7 @@ protected:
     {
         statement_cursor *c = nullptr;
         guarded([&] {
-            c = cuh_create(q.er, defines, binds, q.counted(sql), &q.heap, implicit != 0, nullptr);
+            c = cuh_create(q.er, defines, binds, q.counted(named(sql)), &q.heap, implicit != 0, nullptr);
         });
         return c;
     }
@@ -302,7 +313,7 @@ TEST_P(CursorCache, ChangedValueAtExecuteIsValueError)
 TEST_P(CursorCache, EntriesMadeOnDemandCloseTheirCursorWhenReleased)
 {
     statement_cursor *c = nullptr;
-    guarded([&] { c = cuhalc2(q.er, 0, 2, q.counted("INSERT INTO rt_people VALUES (:1, :2)"), &q.heap); });
+    guarded([&] { c = cuhalc2(q.er, 0, 2, q.counted(named("INSERT INTO rt_people VALUES (:1, :2)")), &q.heap); });
     ASSERT_EQ(c->current->flags, CUH_FLAG_IN_USE | CUH_FLAG_OFF_RING);
     ASSERT_EQ(insert(c, 8, "Hal"), 0);
     EXPECT_EQ(q.db.closes, 1);
