@@ -6,6 +6,7 @@
 // through the scanner, which keeps multi-byte characters whole.
 #include "ca_cmdline.h"
 #include "ca_sqltok.h"
+#include "liz.h"
 #include "sosd/sca_file.h"
 
 #include <cerrno>
@@ -41,10 +42,21 @@ size_t copy_value(std::string &out, const char *arg, size_t pos, size_t len, cha
     return pos;
 }
 
+// Keywords and allowed values compare without case. In a multi-byte set each character is
+// lower-cased whole, since the byte tables know only the single-byte letters there.
 std::string fold(ca_context *c, const char *text, size_t length)
 {
-    std::string out(text, length);
-    esv_bytes_lower(out.data(), text, length, c->langp, &c->global);
+    if (!c->langp || (c->langp->flags & ESV_LANG_SINGLE_BYTE)) {
+        std::string out(text, length);
+        esv_bytes_lower(out.data(), text, length, c->langp, &c->global);
+        return out;
+    }
+    std::string out(length * 4 + 8, '\0');
+    uint32_t n = 0;
+    if (liz2cc(c->langp, out.data(), static_cast<uint32_t>(out.size()), text, static_cast<uint32_t>(length),
+               LIZ_CASE_LOWER, &n, &c->global) != 0)
+        return std::string(text, length);
+    out.resize(n);
     return out;
 }
 

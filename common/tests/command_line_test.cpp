@@ -131,6 +131,12 @@ TEST_F(CommandLine, MultiByteWordsAndValues)
     EXPECT_EQ(o.values("titre"), std::vector<std::string>{"caf\u00e9"});
     EXPECT_EQ(o.values("nom"), std::vector<std::string>{"Zo\u00eb et \u00e9"});
     EXPECT_EQ(o.values("report"), std::vector<std::string>{"\u03b8\u03ad\u03bc\u03b1.rdf"});
+
+    // Keywords compare without case character by character.
+    Options p(c);
+    p.add("\u00c9TAT");
+    EXPECT_EQ(parse(p, "\u00e9tat=pr\u00eat"), std::make_tuple(0u, 0u, std::string()));
+    EXPECT_EQ(p.values("\u00e9Tat"), std::vector<std::string>{"pr\u00eat"});
 }
 
 TEST_F(CommandLine, EachErrorNumber)

@@ -145,6 +145,8 @@ TEST_F(Sql, MultiByteTokenStreamsCountBytes)
         {"a \u20ac b", 0, {{403, 0, 1}, {0, 2, 3}}, 26},
         {"1\u00e9", 0, {{0, 0, 3}}, 26},
         {"x\u20ac", 0, {{0, 0, 4}}, 26},
+        // U+023A lower-cases to a character of three bytes; the offsets after it stay the text's.
+        {"\u023a x", 0, {{403, 0, 2}, {403, 3, 1}}, 0},
     };
     for (const ScanCase &k : cases) {
         auto [toks, state] = scan(k.text, k.start);

@@ -346,17 +346,16 @@ uint32_t ph1_paren_list(syntax_pass_state *st, lis_cell *list)
     return n;
 }
 
+// Counted in a loop: a name may have as many parts as the unit has nodes.
 int32_t ph1_name_depth(syntax_pass_state *st, uint32_t name)
 {
-    switch (kind_of(st, name)) {
-    case DI_USED_NAME:
-    case D_ALL:
-        return 1;
-    case D_SELECTED:
-        return ph1_name_depth(st, node_at(st, name, A_NAME)) + 1;
-    default:
-        return 0;
+    int32_t selections = 0;
+    while (kind_of(st, name) == D_SELECTED) {
+        ++selections;
+        name = node_at(st, name, A_NAME);
     }
+    int32_t k = kind_of(st, name);
+    return selections + (k == DI_USED_NAME || k == D_ALL ? 1 : 0);
 }
 
 void ph1_end_name_check(syntax_pass_state *st, uint32_t end, uint32_t name)

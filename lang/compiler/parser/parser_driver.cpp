@@ -78,10 +78,15 @@ enum procedure_result { PROC_DONE, PROC_COMPLETED, PROC_FATAL, PROC_TRY_NEXT };
 
 // ---- Table access
 
-int16_t lookup(int state, int token, int start, int16_t *value)
+// The terminal row of a token code, -1 for a code that is no terminal.
+int terminal_row(int token) { return token >= 0 && token <= PH1_MAX_TOKEN ? ph1_terminal_row[token] : -1; }
+
+// `row` is the token's terminal row, given so that a run without a named start can use the
+// dense rows; the entry lists answer every other case.
+int16_t lookup(int state, int token, int row, int start, int16_t *value)
 {
-    if (start == 0 && token >= 0 && token <= PH1_MAX_TOKEN && ph1_terminal_row[token] >= 0) {
-        if (int16_t action = ph1_dense_rows[ph1_row_class[state]][ph1_terminal_row[token]]) {
+    if (start == 0 && row >= 0) {
+        if (int16_t action = ph1_dense_rows[ph1_row_class[state]][row]) {
             *value = static_cast<int16_t>(action % 1024);
             return static_cast<int16_t>(action / 1024);
         }
@@ -178,9 +183,10 @@ record_result record(view *v, int token, int start, recording *out)
 {
     if (out)
         out->count = 0;
+    int row = terminal_row(token);
     for (int reductions = 0;; ++reductions) {
         int16_t value;
-        switch (lookup(v->top_state(), token, start, &value)) {
+        switch (lookup(v->top_state(), token, row, start, &value)) {
         case PH1_SHIFT:
             if (!v->push(value))
                 return REC_OVERFLOW;

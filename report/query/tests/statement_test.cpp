@@ -507,3 +507,48 @@ TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t give_up(uintptr_t user, uint32_t)
+{
+    return ++*reinterpret_cast<uint32_t *>(user) >= 3 ? 2 : 0;
+}
+
+// A long call is polled: the while-waiting callback runs between polls and can break it off.
+TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
+{
+    qmtest::Context t;
+    uint32_t polls = 0;
+    ros_session_settings settings{1, nullptr, 0, give_up, reinterpret_cast<uintptr_t>(&polls), nullptr, 0};
+    rossesfr(t.session, nullptr, t.c);
+    ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
+    std::string dir = qmtest::temporary_directory();
+    std::string connect = qmtest::connect_string(Database::postgresql, dir);
+    ASSERT_FALSE(connect.empty());
+    int32_t code = 0;
+    upi_logon_area *logon = nullptr;
+    ASSERT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, nullptr, 0), 0u);
+    ros_options *o = qmtest::options(t.c);
+    o->logon = logon;
+    ros_statement *st = nullptr;
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, "SELECT 1 AS one FROM pg_sleep(5)", o, 0, nullptr, &st, 0),
+              0u)
+        << t.errors().back();
+    ros_get_request request{0x2 | 0x4 | 0x8, nullptr, 0, 0};
+    EXPECT_EQ(rosget(nullptr, st, &request), 0u);
+    EXPECT_EQ(request.count, 1);
+    EXPECT_EQ(request.columns, st->description->columns);
+    EXPECT_EQ(request.max_rows, 0xFFFFFFFFu);
+    int32_t row = 0;
+    EXPECT_EQ(rosnxt(t.session, st, &row), uint32_t(ROS_MSG_CANCELLED));
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(polls, 3u);
+    EXPECT_EQ(rofree(t.session, st, 1, nullptr), 0u);
+    // The logon still works after the break.
+    EXPECT_EQ(qmtest::execute(logon, "SELECT 1 FROM DUAL"), 0);
+    rolgxou(t.session, t.c, logon, nullptr, &code);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -251,6 +251,17 @@ TEST(Parser, DeepNestingEndsWithMessage102AndNoTree)
     EXPECT_EQ(p.st.root, 0u);
 }
 
+TEST(Parser, LongDottedNamesNeedNoDeepStack)
+{
+    std::string name = "a";
+    for (int i = 0; i < 1000; ++i)
+        name += ".b";
+    Parse p("BEGIN " + name + " := 1; END;", true);
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_TRUE(p.reports().empty());
+    EXPECT_NE(p.st.root, 0u);
+}
+
 TEST(Parser, KeywordInNamePositionParsesAsIdentifier)
 {
     Parse p("BEGIN commit := work; END;");
@@ -415,11 +426,12 @@ const TreeCase tree_cases[] = {
      "          A_EXP DI_USED_NAME X\n"
      "        AS_STM DS_STM\n"
      "          AS_LIST D_EXIT\n"},
-    {"FUNCTION \"+\" (a NUMBER) RETURN NUMBER IS BEGIN RETURN a; END;",
+    // An operator symbol is a string: it stays a D_DEF_OP when it is declared.
+    {"FUNCTION '+' (a NUMBER) RETURN NUMBER IS BEGIN RETURN a; END;",
      "D_COMP_UNIT\n"
      "  A_CONTEXT DS_CONTEXT\n"
      "  A_UNIT_BODY D_SUBPROGRAM_BODY\n"
-     "    A_DESIGNATOR DI_FUNCTION +\n"
+     "    A_DESIGNATOR D_DEF_OP +\n"
      "    A_HEADER D_FUNCTION\n"
      "      AS_PARAM DS_PARAM_ASSOC\n"
      "        AS_LIST D_IN\n"
