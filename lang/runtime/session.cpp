@@ -67,10 +67,25 @@ int32_t psiinv(runtime_session *s, session_globals *g, unit_table *t, const syst
         }
         t->facility = prefix && *prefix ? prefix : "QRO";
         const char *options = ops->option(s, host);
-        bool supplied = options && std::strchr(options, 'S');
-        qroins(s);
-        if (supplied)
+        if (options && std::strchr(options, 'S')) {
+            // The host supplies STANDARD itself: the session unit is made without a load,
+            // so the unit loader sees a table that cannot load anything for the moment.
+            system_operations_table no_loading = *ops;
+            no_loading.load_unit = nullptr;
+            no_loading.old_load_unit = nullptr;
+            const qro_builtin_row *rows = g->builtin_rows;
+            int32_t count = g->builtin_count;
+            g->ops = &no_loading;
+            g->builtin_rows = nullptr;
+            g->builtin_count = 0;
+            qroins(s);
+            g->ops = ops;
+            g->builtin_rows = rows;
+            g->builtin_count = count;
             g->alloc_tag = 2;
+        } else {
+            qroins(s);
+        }
         return 0;
     });
 }

@@ -139,8 +139,11 @@ std::vector<std::string> RuntimeHost::texts(int32_t kind) const
     return out;
 }
 
-RuntimeSession::RuntimeSession(uint32_t version, const psi_extras *extras)
+RuntimeSession::RuntimeSession(uint32_t version, const psi_extras *extras,
+                               const std::function<void(RuntimeHost &)> &setup)
 {
+    if (setup)
+        setup(host);
     psiinv(s, &globals, &units, &host.ops, &host, version, extras);
 }
 

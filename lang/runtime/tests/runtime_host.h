@@ -71,7 +71,9 @@ struct RuntimeSession {
     runtime_session session{};
     runtime_session *s = &session;
 
-    explicit RuntimeSession(uint32_t version = PSI_VERSION_DEFAULT, const psi_extras *extras = nullptr);
+    // `setup` adjusts the host before the session opens.
+    explicit RuntimeSession(uint32_t version = PSI_VERSION_DEFAULT, const psi_extras *extras = nullptr,
+                            const std::function<void(RuntimeHost &)> &setup = nullptr);
     ~RuntimeSession();
 
     // A loaded unit named `name` whose code is an empty package elaboration followed by

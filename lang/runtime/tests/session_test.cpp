@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(Session, VersionZeroReadsNoExtras)
@@ -24,6 +26,26 @@ TEST(Session, ExtrasByVersion)
     {
         RuntimeSession rs(10022, &extras);
         EXPECT_STREQ(rs.units.facility, "QRO");
+    }
+}
+
+TEST(Session, StandardIsLoadedOnlyWithoutOptionS)
+{
+    static std::vector<std::string> asked;
+    for (const char *options : {"S", ""}) {
+        asked.clear();
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](RuntimeHost &h) {
+            h.options = options;
+            h.ops.load_unit = [](runtime_session *, void *, qro_image_reader *, const char *, const char *,
+                                 const char *name, int32_t, library_unit **) -> int32_t {
+                asked.push_back(name);
+                return -1;
+            };
+        });
+        bool standard = std::find(asked.begin(), asked.end(), "STANDARD") != asked.end();
+        EXPECT_EQ(standard, *options == 0) << options;
+        EXPECT_EQ(rs.globals.alloc_tag, *options ? 2 : 1);
+        EXPECT_STREQ(plpnam(rs.s, qro_unit(rs.s, 1)), "STANDARD");
     }
 }
 
