@@ -134,6 +134,9 @@ TEST_F(Compile, EveryUnitOfTheCorpusParsesWithItsClass)
         EXPECT_EQ(u->state, UNIT_BUILDING) << name;
         EXPECT_EQ(trekin(s, u->root), D_COMP_UNIT) << name;
         EXPECT_EQ(ptfudp(s, u), u->root);
+        std::string tree = qro_guarded(s, std::string(), [&] { return tre_dump(s, u->root); });
+        EXPECT_EQ(tree.rfind("D_COMP_UNIT\n  A_CONTEXT DS_CONTEXT\n", 0), 0u) << name << "\n" << tree;
+        EXPECT_NE(tree.find("\n  A_UNIT_BODY "), std::string::npos) << name;
         EXPECT_EQ(plifre(s, u), 0);
     }
     for (const auto &k : by_prefix)
