@@ -603,14 +603,15 @@ int lzw_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
             return s;
 
         // A sized request's output stops at its rows, however far the codes would expand,
-        // and goes straight into the destination when one block there holds it; otherwise
-        // only the segment's 32-bit range bounds it.
+        // and goes straight into the destination when one block there holds it (the
+        // decoder then writes nothing past those rows, where the caller may keep other
+        // bytes); otherwise only the segment's 32-bit range bounds it.
         void *at = nullptr;
         const uint32_t run = sized ? mmmmla(context, dest, &at, *position) : 0;
         const bool direct = run >= expected && run > 0;
         if (run && !direct)
             mmmmua(context, dest, *position);
-        TiffDecoder decoder(direct ? static_cast<uint8_t *>(at) : nullptr, direct ? run : 0,
+        TiffDecoder decoder(direct ? static_cast<uint8_t *>(at) : nullptr, direct ? size_t(expected) : 0,
                             sized ? size_t(expected) : size_t(0xFFFFFFFFu - *position), size_t(expected));
         int status = decoder.decode(in.data(), in.data() + in.size());
         const size_t produced = decoder.produced();

@@ -278,6 +278,29 @@ TEST_F(Lzw, ExpandingStripStopsAtItsRows)
     EXPECT_EQ(contents(dest, 0, position), Bytes(10000, 0));
 }
 
+TEST_F(Lzw, DecodingLeavesTheBytesAfterTheRowsAlone)
+{
+    // A run (strings growing a byte at a time) and then a few single bytes, so that strings
+    // of every length come just before the end of the rows.
+    for (uint32_t length = 140; length < 180; ++length) {
+        for (uint32_t tail = 6; tail < 14; ++tail) {
+            Bytes input(length, 7), out;
+            for (uint32_t i = 0; i < tail; ++i)
+                input.push_back(uint8_t(i));
+            const auto size = uint32_t(input.size());
+            ASSERT_EQ(run(MMCM_LZWN, MMCM_COMPRESS, request(MM_KIND_GREY8, size, 1), input, out), MM_OK);
+            mmcm_codec_request r = request(MM_KIND_GREY8, size, 1);
+            r.source = segment(out);
+            mmmm_segment *dest = segment(Bytes(size + 32, 0xEE));
+            uint32_t position = 0;
+            ASSERT_EQ(mmcmdp(ctx, MMCM_LZWN, &r, dest, &position), MM_OK);
+            Bytes expected = input;
+            expected.resize(size + 32, 0xEE);
+            ASSERT_EQ(contents(dest), expected) << length << " + " << tail;
+        }
+    }
+}
+
 // The image data of the first image of a GIF file: its minimum code size and the
 // concatenated sub-blocks.
 Bytes gif_image_data(const Bytes &file, int *min_code_size)

@@ -1,7 +1,7 @@
 // Fuzz target: a query text from outside input split into lexical pieces and substituted,
 // then rewritten with parameter conditions in WHERE, START WITH and HAVING for two query
 // branches and an added ordering, in the dialect the first byte picks; the text of the
-// ordering builder comes from the same input.
+// ordering builder and a fetched multimedia reference text come from the same input.
 //
 // Inputs with more than eight opening parentheses are skipped: the parser's backtracking
 // doubles its work with each nesting level, and that cost is the parser's, not the rewriter's.
@@ -84,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *order = nullptr;
     rosndord(nullptr, c, &memory, &d, text.c_str(), nullptr, &order);
     std::free(order);
+    caxerclear(c);
+
+    // The same bytes as a reference text fetched from a row (a cursor is given, so no
+    // database is asked for one).
+    ros_column fetched{};
+    fetched.type = ROS_TYPE_CHAR;
+    fetched.value = text.data();
+    fetched.value_length = static_cast<uint32_t>(text.size() + 1);
+    ros_mm_descriptor descriptor{};
+    int32_t cursor = 0;
+    rosmmdbs(nullptr, c, nullptr, &descriptor, &fetched, &cursor);
+    rosmmdbf(nullptr, &memory, nullptr, &descriptor, 0);
     caxerclear(c);
 
     std::free(d.substituted);

@@ -208,6 +208,11 @@ TEST_F(Tree, NumbersAreWordsUntilTheyNeedTheLongPool)
     EXPECT_EQ(check_of(s, [&] { tre_set_value32(s, var, 0x9000, 10, C_OFFSET); }), 0);
     EXPECT_EQ(tregnb(s, var, 10), 0x9000u);
     EXPECT_EQ(check_of(s, [&] { tre_set_number(s, var, 1, 10, C_OFFSET); }), TRE_CHECK_NOT_A_NUMBER);
+    // A handle always takes a long-pool element, however small.
+    uint32_t wrapper = node(Q_SQL_STM);
+    EXPECT_EQ(check_of(s, [&] { tre_set_handle(s, wrapper, 3, 0, C_SQL); }), 0);
+    EXPECT_GE(raw_word(wrapper, 0), 0x8000u);
+    EXPECT_EQ(tregnp(s, wrapper, 0), 3u);
 
     // S_OPERATOR collects its flags in one long-pool element.
     uint32_t function = node(D_FUNCTION);

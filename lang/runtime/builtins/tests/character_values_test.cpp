@@ -104,6 +104,10 @@ TEST(CharacterValues, CountedTextsConcatenationAndComparison)
     EXPECT_EQ(concat(a, bc), "abc");
     EXPECT_EQ(concat(a, null), "a");
     EXPECT_EQ(concat(null, null), std::nullopt);
+    // Two texts whose sum passes the 16-bit length fail instead of wrapping the length.
+    qaddr big = b.chars(std::string(40000, 'x'));
+    qaddr unlimited = slot_with(b, -1);
+    EXPECT_EQ(qro_guarded(b.s, -1, [&] { return evc_concatenate(b.er, big, big, unlimited); }), QRO_VALUE_ERROR);
 
     qaddr abc = b.chars("abc"), abd = b.chars("abd"), empty = b.chars("");
     auto compare = [&](qaddr l, qaddr r) { return qro_guarded(b.s, -1, [&] { return evc_compare(b.er, l, r); }); };

@@ -113,6 +113,11 @@ TEST(HostBuiltins, ReadingCharacterVariablesByTypeCode)
     Call over(b);
     over.integer(5).text_result();
     EXPECT_EQ(over.run(49), 6502);
+    // A counted text whose length word claims more than the host's value holds.
+    b.set(6, 9, 20, {50, 0, 'x'});
+    Call claims(b);
+    claims.integer(6).text_result();
+    EXPECT_EQ(claims.run(49), 6502);
 }
 
 TEST(HostBuiltins, ReadingNumbersAndDates)
@@ -124,6 +129,13 @@ TEST(HostBuiltins, ReadingNumbersAndDates)
     b.set(2, 2, 21, std::vector<uint8_t>(v.begin() + 1, v.end()));
     b.set(3, 6, 22, v);
     b.set(4, 2, 21, {}, -1);
+    b.set(6, 3, 4, {1, 2});                     // an integer of two bytes
+    b.set(7, 6, 22, {9, 0xC1});                 // a length byte past the value
+    for (int32_t n : {6, 7}) {
+        Call c(b);
+        c.integer(n).number_result();
+        EXPECT_EQ(c.run(50), 6502) << n;
+    }
     const std::pair<int32_t, std::optional<std::string>> cases[] = {
         {1, "-42"}, {2, "12.75"}, {3, "12.75"}, {4, std::nullopt}};
     for (const auto &[n, expected] : cases) {

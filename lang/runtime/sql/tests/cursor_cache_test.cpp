@@ -33,6 +33,16 @@ std::string connect_string(const std::string &kind)
     return pg ? std::string("pg:") + pg : std::string();
 }
 
+// The test table under a name of this process: ctest runs the cases of both databases as
+// parallel processes on one PostgreSQL database.
+std::string named(std::string sql)
+{
+    const std::string table = "rt_people", own = table + "_" + std::to_string(getpid());
+    for (size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + own.size()))
+        sql.replace(at, table.size(), own);
+    return sql;
+}
+
 class CursorCache : public ::testing::TestWithParam<std::string> {
 protected:
     SqlSession q;
@@ -45,14 +55,15 @@ protected:
         if (GetParam() == "sqlite")
             sqlite_path = connect.substr(7);
         ASSERT_TRUE(q.db.logon(connect));
-        q.db.run("DROP TABLE rt_people");
-        q.db.run("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))");
-        q.db.run("INSERT INTO rt_people VALUES (1, 'Ann')");
-        q.db.run("INSERT INTO rt_people VALUES (2, 'Bartholomew')");
+        q.db.run(named("DROP TABLE rt_people").c_str());
+        q.db.run(named("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))").c_str());
+        q.db.run(named("INSERT INTO rt_people VALUES (1, 'Ann')").c_str());
+        q.db.run(named("INSERT INTO rt_people VALUES (2, 'Bartholomew')").c_str());
         q.db.run("COMMIT");
     }
     void TearDown() override
     {
+        q.db.run(named("DROP TABLE rt_people").c_str());
         if (!sqlite_path.empty()) {
             std::filesystem::remove(sqlite_path);
             std::filesystem::remove(sqlite_path + "-wal");
@@ -76,7 +87,7 @@ protected:
     {
         statement_cursor *c = nullptr;
         guarded([&] {
-            c = cuh_create(q.er, defines, binds, q.counted(sql), &q.heap, implicit != 0, nullptr);
+            c = cuh_create(q.er, defines, binds, q.counted(named(sql)), &q.heap, implicit != 0, nullptr);
         });
         return c;
     }
@@ -213,6 +224,25 @@ TEST_P(CursorCache, RingGrowsWhenFullAndRecyclesFreedEntries)
     EXPECT_EQ(q.ring_length(), 11);
 }
 
+TEST_P(CursorCache, RingEntriesOutliveThePackageHeapThatGrewThem)
+{
+    mark_heap package{};
+    guarded([&] { hepcre(q.s, &package, 1000, 1000); });
+    std::vector<statement_cursor *> cursors;
+    guarded([&] {
+        for (int i = 0; i < 12; ++i)
+            cursors.push_back(cuh_create(q.er, 1, 0, q.counted("SELECT 1 FROM rt_people"), &package, true, nullptr));
+        for (auto *c : cursors)
+            cuhclo(q.er, c, q.s, &package);
+        hepdes(q.s, &package);
+    });
+    EXPECT_EQ(q.ring_length(), 12);
+    // Walking the grown ring after the package heap is gone touches only live entries.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(create("SELECT 1 FROM rt_people", 1, 0, 1)->current->state, CURSOR_NO_CURSOR);
+    EXPECT_EQ(q.ring_length(), 12);
+}
+
 TEST_P(CursorCache, OutOfCursorsTakesOverTheOldestIdleCursor)
 {
     Chars out;
@@ -283,12 +313,17 @@ TEST_P(CursorCache, ChangedValueAtExecuteIsValueError)
 TEST_P(CursorCache, EntriesMadeOnDemandCloseTheirCursorWhenReleased)
 {
     statement_cursor *c = nullptr;
-    guarded([&] { c = cuhalc2(q.er, 0, 2, q.counted("INSERT INTO rt_people VALUES (:1, :2)"), &q.heap); });
+    guarded([&] { c = cuhalc2(q.er, 0, 2, q.counted(named("INSERT INTO rt_people VALUES (:1, :2)")), &q.heap); });
     ASSERT_EQ(c->current->flags, CUH_FLAG_IN_USE | CUH_FLAG_OFF_RING);
     ASSERT_EQ(insert(c, 8, "Hal"), 0);
     EXPECT_EQ(q.db.closes, 1);
     EXPECT_EQ(c->current, nullptr);
     EXPECT_EQ(c->spares, nullptr);
+    // A statement made without binds has no room for one.
+    statement_cursor *no_binds = create("SELECT 1 FROM rt_people", 1, 0, 1);
+    int16_t none = 0;
+    int32_t n = 1;
+    EXPECT_EQ(guarded([&] { cuh_add_bind(q.er, no_binds, 1, 3, 4, &n, &none); }), 52115);
     // Without an entry, a define or an execute is an internal check.
     EXPECT_EQ(guarded([&] { cuhdfn(q.er, c, 1, CUH_TEXT, 0, nullptr, nullptr); }), 52501);
     EXPECT_EQ(guarded([&] {

@@ -15,6 +15,16 @@ namespace {
 constexpr uint8_t LOCAL = 0x60 | 0x08 | 2;  // B + one-byte offset, direct
 constexpr uint8_t CURSOR_WORD = 32, TEXT_STORAGE = 36;
 
+// The test table under a name of this process: ctest runs the cases of both databases as
+// parallel processes on one PostgreSQL database.
+std::string named(std::string sql)
+{
+    const std::string table = "rt_pairs", own = table + "_" + std::to_string(getpid());
+    for (size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + own.size()))
+        sql.replace(at, table.size(), own);
+    return sql;
+}
+
 struct Outcome {
     int32_t state;
     int32_t exception;
@@ -39,23 +49,25 @@ protected:
             connect = std::string("pg:") + pg;
         }
         ASSERT_TRUE(q.db.logon(connect));
-        q.db.run("DROP TABLE rt_pairs");
-        q.db.run("CREATE TABLE rt_pairs (k NUMBER, v VARCHAR2(20))");
-        q.db.run("INSERT INTO rt_pairs VALUES (1, 'one')");
-        q.db.run("INSERT INTO rt_pairs VALUES (2, 'two')");
-        q.db.run("INSERT INTO rt_pairs VALUES (2, 'deux')");
-        q.db.run("COMMIT");
+        q.db.run(named("DROP TABLE rt_pairs").c_str());
+        q.db.run(named("CREATE TABLE rt_pairs (k NUMBER, v VARCHAR2(20))").c_str());
+        q.db.run(named("INSERT INTO rt_pairs VALUES (1, 'one')").c_str());
+        q.db.run(named("INSERT INTO rt_pairs VALUES (2, 'two')").c_str());
+        q.db.run(named("INSERT INTO rt_pairs VALUES (2, 'deux')").c_str());
+        q.db.run(named("COMMIT").c_str());
     }
     void TearDown() override
     {
+        q.db.run(named("DROP TABLE rt_pairs").c_str());
         if (!path.empty())
             for (const char *suffix : {"", "-wal", "-shm"})
                 std::filesystem::remove(path + suffix);
     }
 
     // SELECT v INTO the unit's text storage, then hands the storage's address to the host.
-    Outcome select_into(const std::string &sql)
+    Outcome select_into(const std::string &statement)
     {
+        std::string sql = named(statement);
         Assembler a;
         std::vector<uint8_t> counted = {static_cast<uint8_t>(sql.size() & 0xFF), static_cast<uint8_t>(sql.size() >> 8)};
         counted.insert(counted.end(), sql.begin(), sql.end());
