@@ -1,10 +1,10 @@
-// The scanner's word lists: the three keyword tables (sorted by word for a binary search that
-// ignores letter case), the standard reserved words that raise a standards flag, and the token
-// lists the parser driver asks about.
+// The scanner's word lists: the three keyword tables (sorted by word), the standard reserved
+// words that raise a standards flag, and the token lists the parser driver asks about. Every
+// identifier is looked up, so the lists are answered by one hash index over all of them that
+// ignores letter case (keywords are ASCII; case-insensitive equality folds only A-Z).
 #include "lexer_internal.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -77,21 +77,93 @@ const int32_t unsupported[] = {371, 373, 375, 379, 381, 382, 384, 385, 386, 388,
                                392, 396, 405, 408, 409, 410, 417, 418, 420, 422, 423, 425, 426,
                                427, 428, 431, 368, 434, 436, 369, 443, 442, 448, 449, 0};
 
-template <size_t N>
-int32_t search(const keyword (&table)[N], const char *word)
+constexpr size_t kLongestWord = 13;  // "authorization"
+constexpr uint32_t kIndexSlots = 512;  // a power of two, over twice the words
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The word folded to lower case into `out`; false when it is longer than any listed word.
+bool folded(const char *word, char (&out)[kLongestWord + 1], size_t *length)
 {
-    size_t low = 0, high = N;
-    while (low < high) {
-        size_t mid = (low + high) / 2;
-        int c = strcasecmp(word, table[mid].word);
-        if (c == 0)
-            return table[mid].code;
-        if (c < 0)
-            high = mid;
-        else
-            low = mid + 1;
+    size_t n = 0;
+    for (; word[n]; ++n) {
+        if (n == kLongestWord)
+            return false;
+        out[n] = fold(word[n]);
     }
-    return 0;
+    out[n] = '\0';
+    *length = n;
+    return true;
+}
+
+uint32_t word_hash(const char *folded_word, size_t n)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(folded_word[i])) * 16777619u;
+    return h;
+}
+
+struct word_entry {
+    char key[kLongestWord + 1];  // folded; empty: free slot
+    const char *standard;        // the standard reserved word's exact spelling, or null
+    int32_t code[3];
+};
+
+struct word_index {
+    word_entry slots[kIndexSlots] = {};
+
+    word_entry *slot_for(const char *key, size_t n)
+    {
+        for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots)
+            if (!slots[i].key[0] || std::strcmp(slots[i].key, key) == 0)
+                return &slots[i];
+    }
+    word_entry *enter(const char *word)
+    {
+        char key[kLongestWord + 1];
+        size_t n = 0;
+        folded(word, key, &n);
+        word_entry *e = slot_for(key, n);
+        std::memcpy(e->key, key, n + 1);
+        return e;
+    }
+    template <size_t N>
+    void enter_table(const keyword (&table)[N], int which)
+    {
+        for (const keyword &k : table)
+            enter(k.word)->code[which] = k.code;
+    }
+};
+
+const word_index &words()
+{
+    static const word_index index = [] {
+        word_index x;
+        x.enter_table(table1, 0);
+        x.enter_table(table2, 1);
+        x.enter_table(table3, 2);
+        for (const char *w : standard_words)
+            x.enter(w)->standard = w;
+        return x;
+    }();
+    return index;
+}
+
+const word_entry *find_word(const char *word)
+{
+    char key[kLongestWord + 1];
+    size_t n = 0;
+    if (!folded(word, key, &n) || n == 0)
+        return nullptr;
+    const word_index &x = words();
+    for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots) {
+        const word_entry &e = x.slots[i];
+        if (!e.key[0])
+            return nullptr;
+        if (std::memcmp(e.key, key, n + 1) == 0)
+            return &e;
+    }
 }
 
 bool in_list(const int32_t *list, int32_t code)
@@ -104,26 +176,22 @@ bool in_list(const int32_t *list, int32_t code)
 
 } // namespace
 
-int32_t ph1_keyword_code(int table, const char *word)
+ph1_word_class ph1_classify_word(const char *word)
 {
-    switch (table) {
-    case 1: return search(table1, word);
-    case 2: return search(table2, word);
-    default: return search(table3, word);
+    ph1_word_class c{{0, 0, 0}, false};
+    if (const word_entry *e = find_word(word)) {
+        std::memcpy(c.code, e->code, sizeof c.code);
+        c.standard = e->standard && std::strcmp(e->standard, word) == 0;
     }
-}
-
-bool ph1_is_standard_word(const char *word)
-{
-    for (const char *w : standard_words)
-        if (std::strcmp(w, word) == 0)
-            return true;
-    return false;
+    return c;
 }
 
 int32_t ph1_is_keyword(const char *word)
 {
-    return word && (search(table1, word) || search(table2, word) || search(table3, word)) ? 1 : 0;
+    if (!word)
+        return 0;
+    const word_entry *e = find_word(word);
+    return e && (e->code[0] || e->code[1] || e->code[2]) ? 1 : 0;
 }
 
 int32_t ph1_may_be_name(int32_t code)

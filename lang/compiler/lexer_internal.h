@@ -3,7 +3,11 @@
 
 #include "lurvick.h"
 
-// The word's code in keyword table 1, 2 or 3; 0 when the table lacks it (letter case ignored).
-int32_t ph1_keyword_code(int table, const char *word);
-// The identifier's text is one of the standard reserved words (compared exactly).
-bool ph1_is_standard_word(const char *word);
+// What the word lists say of one word: its code in keyword tables 1, 2 and 3 (0 where a
+// table lacks it, letter case ignored) and whether it is one of the standard reserved words
+// (compared exactly).
+struct ph1_word_class {
+    int32_t code[3];
+    bool standard;
+};
+ph1_word_class ph1_classify_word(const char *word);

@@ -305,17 +305,15 @@ void ph1_identifier(ph1_lexer *lx)
 {
     identifier_chars(lx);
     lx->token_code = PH1_IDENTIFIER;
-    int32_t code = ph1_keyword_code(1, lx->token_buffer);
-    if (!code)
-        code = ph1_keyword_code(2, lx->token_buffer);
+    ph1_word_class word = ph1_classify_word(lx->token_buffer);
+    int32_t code = word.code[0] ? word.code[0] : word.code[1];
     if (code) {
         lx->token_code = code;
         return;
     }
-    code = ph1_keyword_code(3, lx->token_buffer);
-    if (code)
-        lx->token_code = code;
-    else if (ph1_is_standard_word(lx->token_buffer))
+    if (word.code[2])
+        lx->token_code = word.code[2];
+    else if (word.standard)
         ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, lx->line, lx->column);
     name_node(lx);
 }

@@ -194,6 +194,27 @@ int32_t ph1_next(ph1_lexer *lx, char *out_bytes)
 
 void ph1_advance(ph1_lexer *lx)
 {
+    if (lx->lookahead_status == LOOK_NONE && lx->single_byte) {
+        // The scanner's usual step, peek and next in one: a single-byte character straight
+        // from the source.
+        int32_t b = read_byte(lx);
+        int32_t c = b < 0 ? 0 : b;
+        if (b == '\n') {
+            c = ' ';
+            ++lx->line;
+            lx->column = 0;
+            lx->line_ended = 1;
+        } else {
+            if (b >= 0)
+                lx->column = static_cast<uint16_t>(lx->column + 1);
+            lx->line_ended = 0;
+        }
+        lx->current_bytes[0] = static_cast<char>(c);
+        lx->current_bytes[1] = '\0';
+        lx->current_width = 1;
+        lx->current_char = c;
+        return;
+    }
     if (lx->lookahead_status == LOOK_NONE)
         ph1_peek(lx);
     int32_t c = lx->lookahead_char;

@@ -205,6 +205,7 @@ void part_build_pages(runtime_session *s, paged_part *p, mark_heap *h, uint8_t *
     // The full length is kept: a 16-bit length would silently cut parts of 64 KB or more.
     p->length = length;
     p->write = 0;
+    p->text_index = nullptr;
 }
 
 void part_read_paged(runtime_session *s, qro_image_reader *r, paged_part *p, mark_heap *h, bool in_place)
@@ -253,11 +254,7 @@ void part_init_paged(runtime_session *, paged_part *p, uint8_t **pages, uint32_t
     p->length = length & 0xFFFF;
     p->write = p->length;
     p->flags = static_cast<uint8_t>(flags | PART_IN_PLACE);
-}
-
-uint8_t *bphba(const paged_part *p, uint32_t offset)
-{
-    return p->pages[offset / BPH_PAGE] + offset % BPH_PAGE;
+    p->text_index = nullptr;
 }
 
 static uint32_t pages_for(uint64_t bytes) { return static_cast<uint32_t>((bytes + BPH_PAGE - 1) / BPH_PAGE); }

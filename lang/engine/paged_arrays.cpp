@@ -1,8 +1,11 @@
 // Growable arrays on paged parts: runs of elements reserved at the end, single appends,
 // indexed stores, interned texts, and for 2-byte parts a free list of released runs kept
 // inside the array (head in elements 1 and 2; a run's link in its first two elements).
+// Interning answers what a linear search from entry 1 would (the first equal text), through
+// a hash index over the entries that follows appends made by anyone.
 #include "engine_internal.h"
 
+#include <bit>
 #include <cstring>
 
 paged_part *bpanew(runtime_session *s, paged_part *p, mark_heap *h, uint32_t element_size)
@@ -14,23 +17,45 @@ paged_part *bpanew(runtime_session *s, paged_part *p, mark_heap *h, uint32_t ele
     p->length = 0;
     p->write = 0;
     p->flags = static_cast<uint8_t>(element_size & PART_SIZE_MASK);
+    p->text_index = nullptr;
     return p;
 }
 
 static uint32_t size_of(const paged_part *p) { return p->flags & PART_SIZE_MASK; }
 
-uint32_t bpa_count(const paged_part *p) { return size_of(p) ? p->length / size_of(p) : 0; }
+// Counting is on every append and store: element sizes are powers of two but for odd codes,
+// so a shift does what a division would.
+uint32_t bpa_count(const paged_part *p)
+{
+    uint32_t e = size_of(p);
+    if (e == 0)
+        return 0;
+    return (e & (e - 1)) ? p->length / e : p->length >> std::countr_zero(e);
+}
 
 uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 {
     uint64_t bytes = static_cast<uint64_t>(n) * size_of(p);
     if (p->length + bytes > UINT32_MAX)
         ppp_too_large(s);
-    // Elements never straddle pages, so a run grows element by element through bphchk.
+    // Elements never straddle pages, so a run grows element by element through bphchk. When
+    // whole elements fill a page exactly, only an element opening a page can do more than add
+    // its size to the length (it makes the page), so the run is reserved a page at a time.
+    uint32_t e = size_of(p);
     p->write = p->length;
+    if (e && BPH_PAGE % e == 0 && p->length % e == 0) {
+        uint32_t end = p->length + static_cast<uint32_t>(bytes);
+        while (p->write < end) {
+            bphchk(s, p, e);
+            uint32_t page_end = (p->write / BPH_PAGE + 1) * BPH_PAGE;
+            p->length = page_end < end ? page_end : end;
+            p->write = p->length;
+        }
+        return static_cast<uint32_t>(bytes);
+    }
     for (uint32_t i = 0; i < n; ++i) {
-        bphchk(s, p, size_of(p));
-        p->write += size_of(p);
+        bphchk(s, p, e);
+        p->write += e;
     }
     return static_cast<uint32_t>(bytes);
 }
@@ -77,15 +102,120 @@ void bpa_set16(runtime_session *s, paged_part *p, uint32_t index, uint32_t value
     put16(at(p, index), value);
 }
 
+// ---- The interning index: open addressing over (hash, entry) pairs, at most half full.
+// It covers entries 1 to indexed - 1; entries appended since are entered before a lookup,
+// and a part that shrank below that (made anew) has its index made again.
+
+struct paged_text_index {
+    uint32_t capacity;  // slots, a power of two
+    uint32_t used;
+    uint32_t indexed;
+};
+
+namespace {
+
+struct index_slot {
+    uint32_t hash;
+    uint32_t entry;  // 0: empty
+};
+
+index_slot *slots_of(paged_text_index *x) { return reinterpret_cast<index_slot *>(x + 1); }
+
+uint32_t text_hash(const char *text)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+        h = (h ^ *c) * 16777619u;
+    return h;
+}
+
+const char *entry_text(const paged_part *p, uint32_t entry) { return static_cast<const char *>(bpa_get_ptr(p, entry)); }
+
+// The slot of the first entry equal to text, or the empty slot where it would go.
+index_slot *find_slot(const paged_part *p, paged_text_index *x, const char *text, uint32_t hash)
+{
+    index_slot *slots = slots_of(x);
+    uint32_t mask = x->capacity - 1;
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        index_slot *slot = &slots[i];
+        if (slot->entry == 0 || (slot->hash == hash && std::strcmp(entry_text(p, slot->entry), text) == 0))
+            return slot;
+    }
+}
+
+paged_text_index *new_index(runtime_session *s, paged_part *p, uint32_t capacity)
+{
+    uint32_t bytes = static_cast<uint32_t>(sizeof(paged_text_index) + capacity * sizeof(index_slot));
+    auto *x = static_cast<paged_text_index *>(hepnew(s, p->heap, bytes, 1));
+    std::memset(x, 0, bytes);
+    x->capacity = capacity;
+    x->indexed = 1;
+    return x;
+}
+
+// Enters the part's entries that the index does not cover yet, growing it as it fills.
+paged_text_index *indexed_part(runtime_session *s, paged_part *p)
+{
+    uint32_t count = bpa_count(p);
+    paged_text_index *x = p->text_index;
+    if (x && x->indexed > count) {
+        hepfre(s, p->heap, x);
+        x = p->text_index = nullptr;
+    }
+    if (!x)
+        x = p->text_index = new_index(s, p, 64);
+    for (; x->indexed < count; ++x->indexed) {
+        uint32_t entry = x->indexed;
+        const char *t = entry_text(p, entry);
+        if (!t)
+            continue;
+        if (2 * (x->used + 1) > x->capacity) {
+            paged_text_index *grown = new_index(s, p, 2 * x->capacity);
+            for (uint32_t i = 0; i < x->capacity; ++i) {
+                const index_slot &old = slots_of(x)[i];
+                if (old.entry) {
+                    uint32_t mask = grown->capacity - 1, j = old.hash & mask;
+                    while (slots_of(grown)[j].entry)
+                        j = (j + 1) & mask;
+                    slots_of(grown)[j] = old;
+                }
+            }
+            grown->used = x->used;
+            grown->indexed = x->indexed;
+            hepfre(s, p->heap, x);
+            x = p->text_index = grown;
+        }
+        uint32_t hash = text_hash(t);
+        index_slot *slot = find_slot(p, x, t, hash);
+        if (slot->entry == 0) {
+            *slot = {hash, entry};
+            ++x->used;
+        }
+    }
+    return x;
+}
+
+} // namespace
+
 uint32_t bpa_intern_text(runtime_session *s, paged_part *p, const char *text)
 {
     uint32_t count = bpa_count(p);
-    for (uint32_t i = 1; i < count; ++i) {
-        auto *t = static_cast<const char *>(bpa_get_ptr(p, i));
-        if (t && std::strcmp(t, text) == 0)
-            return i;
+    if (!p->heap || !p->heap->mark) {
+        // A part over outside pages keeps no index (and takes no appends).
+        for (uint32_t i = 1; i < count; ++i) {
+            const char *t = entry_text(p, i);
+            if (t && std::strcmp(t, text) == 0)
+                return i;
+        }
+        return bpa_append_ptr(s, p, text);
     }
-    return bpa_append_ptr(s, p, text);
+    paged_text_index *x = indexed_part(s, p);
+    const index_slot *slot = find_slot(p, x, text, text_hash(text));
+    if (slot->entry)
+        return slot->entry;
+    uint32_t entry = bpa_append_ptr(s, p, text);
+    indexed_part(s, p);
+    return entry;
 }
 
 static uint32_t head_of(const paged_part *p) { return (bpa_get16(p, 1) & 0xFF) << 16 | bpa_get16(p, 2); }

@@ -154,12 +154,17 @@ struct flat_part {
     uint8_t flags;
 };
 
+struct paged_text_index;
+
 struct paged_part {
     uint8_t **pages;
     mark_heap *heap;
     uint32_t length;
     uint32_t write;
     uint8_t flags;
+    // A texts part only: the hash index that bpa_intern_text keeps over the part's entries,
+    // taken from the part's heap like its pages; null until the first interning.
+    paged_text_index *text_index;
 };
 
 void bamini(runtime_session *, bam_buffer *);
@@ -182,7 +187,8 @@ uint8_t *part_read_short_text(runtime_session *, mark_heap *heap_or_null, qro_im
 void part_init_flat(runtime_session *, flat_part *, uint8_t *data, uint32_t length, uint8_t flags);
 void part_init_paged(runtime_session *, paged_part *, uint8_t **pages, uint32_t length, uint8_t flags);
 void part_build_pages(runtime_session *, paged_part *, mark_heap *, uint8_t *data, uint32_t length);
-uint8_t *bphba(const paged_part *, uint32_t offset);
+// Every element access of a tree goes through here, so it is inline.
+inline uint8_t *bphba(const paged_part *p, uint32_t offset) { return p->pages[offset / BPH_PAGE] + offset % BPH_PAGE; }
 void bphchk(runtime_session *, paged_part *, uint32_t n);
 
 // Reads of the image reader: every one is checked against the reader's end; a read past it

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Builds the parser driver's compressed LALR tables (parse_tables.cpp) from bison's XML report of
 # quarro.y and the nonterminal list: terminal and nonterminal tables, rule lengths and left sides,
-# default rules, shared entry lists by row class, and the goto pairs of every nonterminal.
+# default rules, shared entry lists by row class, and the goto pairs of every nonterminal; then
+# the same actions and gotos overlaid in two small tables for the driver's lookups.
 #
 # Usage: make_tables.py GRAMMAR.y REPORT.xml NONTERMINALS.txt OUT.cpp
 import re
@@ -14,6 +15,48 @@ START_NAME = 'compilation'
 
 def c_string(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"').replace('\n', '\\n') + '"'
+
+
+def comb(rows, width):
+    """First-fit overlay of sparse rows ({column: value}): a base per row, distinct for rows
+    with entries, and the table of (check, value) slots, padded so that base + any column
+    stays inside it."""
+    check = []
+    value = []
+    bases = [0] * len(rows)
+    used = set()
+    for r in sorted(range(len(rows)), key=lambda r: -len(rows[r])):
+        cols = sorted(rows[r])
+        if not cols:
+            continue
+        base = 0
+        while base in used or any(base + c < len(check) and check[base + c] >= 0 for c in cols):
+            base += 1
+        used.add(base)
+        bases[r] = base
+        need = base + cols[-1] + 1
+        if need > len(check):
+            check.extend([-1] * (need - len(check)))
+            value.extend([0] * (need - len(value)))
+        for c in cols:
+            check[base + c] = c
+            value[base + c] = rows[r][c]
+    # A row without entries lies past every entry, where no check can answer it.
+    for r, row in enumerate(rows):
+        if not row:
+            bases[r] = len(check)
+    pad = max(bases) + width
+    if pad > len(check):
+        check.extend([-1] * (pad - len(check)))
+        value.extend([0] * (pad - len(value)))
+    return bases, list(zip(check, value))
+
+
+def write_comb(w, name, table):
+    w('const ph1_comb_slot %s[%d] = {' % (name, len(table)))
+    for i in range(0, len(table), 8):
+        w('    ' + ' '.join('{%d, %d},' % slot for slot in table[i:i + 8]))
+    w('};')
 
 
 def main(grammar_path, report_path, nonterminal_path, out_path):
@@ -189,29 +232,31 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
         'PH1_STATE_COUNT': len(lists),
         'PH1_ROW_CLASS_COUNT': len(row_lists),
     }
-    # The entry lists again, one dense row per row class for lookups in runs without a named
-    # start: per terminal row the action type times 1024 plus its value, 0 when the list has no
-    # entry for it (the state's default rule applies).
-    w('const int16_t ph1_dense_rows[PH1_ROW_CLASS_COUNT][PH1_TERMINAL_COUNT] = {')
+    # The entry lists again for lookups in runs without a named start, and the goto pairs again,
+    # each as rows overlaid in one small table (a comb): a row's entry for column c sits at
+    # base + c and is its own only when that slot's check holds c. Action entries are the type
+    # times 1024 plus the value; a state's action row is its row class's, its goto row has the
+    # nonterminals as columns.
+    column = {code: i for i, (code, _) in enumerate(terminals)}
+    action_rows = []
     for entries in row_lists:
-        row = []
-        for code, _ in terminals:
-            action = 0
-            for token, kind, value in entries:
-                if token == code and not (kind == 1 and code != 0):
-                    action = kind * 1024 + value
-                    break
-            row.append(str(action))
-        w('    {' + ','.join(row) + '},')
-    w('};')
-    # The goto pairs again as one row per nonterminal indexed by state (-1: none).
-    w('const int16_t ph1_dense_gotos[PH1_NONTERMINAL_COUNT][PH1_STATE_COUNT] = {')
+        row = {}
+        for token, kind, value in entries:
+            if token >= 0 and not (kind == 1 and token != 0) and column[token] not in row:
+                row[column[token]] = kind * 1024 + value
+        action_rows.append(row)
+    action_base, action_table = comb(action_rows, len(terminals))
+    goto_rows = [{} for _ in lists]
     for i in range(len(nonterminals)):
-        row = [-1] * len(lists)
         for f, t in gotos.get(i, []):
-            row[f] = t
-        w('    {' + ','.join(str(t) for t in row) + '},')
+            goto_rows[f][i] = t
+    goto_base, goto_table = comb(goto_rows, len(nonterminals))
+    w('const ph1_state_row ph1_state_rows[PH1_STATE_COUNT] = {')
+    for state, rc in enumerate(row_class):
+        w('    {%d, %d, %d},' % (action_base[rc], defaults[state], goto_base[state]))
     w('};')
+    write_comb(w, 'ph1_action_comb', action_table)
+    write_comb(w, 'ph1_goto_comb', goto_table)
     index = [-1] * (max(c for c, _ in terminals) + 1)
     for i, (code, _) in enumerate(terminals):
         index[code] = i

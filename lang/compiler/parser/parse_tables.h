@@ -38,10 +38,21 @@ extern const int16_t ph1_goto_from[];
 extern const int16_t ph1_goto_to[];
 extern const ph1_table_counts ph1_counts;
 
-// Derived from the entry lists for speed: the listed action of every row class on every terminal
-// row when the run has no named start (type * 1024 + value, 0 when not listed), and the row of a
-// token code.
-extern const int16_t ph1_dense_rows[PH1_ROW_CLASS_COUNT][PH1_TERMINAL_COUNT];
+// Derived from the entry lists and goto pairs for speed, small enough to stay in cache: one
+// slot table of actions and one of gotos, each overlaying sparse rows (a comb). A row's entry
+// for column c is slot base + c when that slot's check is c. Both kinds of row are per state:
+// the action row (the state's row class) has the terminal rows as columns and serves runs
+// without a named start, an entry being type * 1024 + value and a column without one taking
+// the state's default rule; the goto row has the nonterminals as columns, a missing entry
+// meaning no goto.
+struct ph1_comb_slot {
+    int16_t check, value;
+};
+struct ph1_state_row {
+    int16_t action_base, default_rule, goto_base;
+};
+extern const ph1_state_row ph1_state_rows[PH1_STATE_COUNT];
+extern const ph1_comb_slot ph1_action_comb[];
+extern const ph1_comb_slot ph1_goto_comb[];
+// The terminal row of a token code (-1 for a code that is no terminal).
 extern const int16_t ph1_terminal_row[PH1_MAX_TOKEN + 1];
-// The goto of every state on every nonterminal, -1 when there is none.
-extern const int16_t ph1_dense_gotos[PH1_NONTERMINAL_COUNT][PH1_STATE_COUNT];

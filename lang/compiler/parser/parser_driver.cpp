@@ -86,11 +86,13 @@ int terminal_row(int token) { return token >= 0 && token <= PH1_MAX_TOKEN ? ph1_
 int16_t lookup(int state, int token, int row, int start, int16_t *value)
 {
     if (start == 0 && row >= 0) {
-        if (int16_t action = ph1_dense_rows[ph1_row_class[state]][row]) {
-            *value = static_cast<int16_t>(action % 1024);
-            return static_cast<int16_t>(action / 1024);
+        const ph1_state_row &sr = ph1_state_rows[state];
+        const ph1_comb_slot &slot = ph1_action_comb[sr.action_base + row];
+        if (slot.check == row) {
+            *value = static_cast<int16_t>(slot.value % 1024);
+            return static_cast<int16_t>(slot.value / 1024);
         }
-        *value = ph1_default_rule[state];
+        *value = sr.default_rule;
         return *value ? PH1_REDUCE : PH1_ERROR;
     }
     for (const ph1_entry *e = &ph1_entries[ph1_row_start[ph1_row_class[state]]]; e->token != -1; ++e) {
@@ -117,7 +119,8 @@ int goto_state(int state, int symbol)
     int n = symbol - PH1_NONTERMINAL_BASE;
     if (n < 0 || n >= PH1_NONTERMINAL_COUNT)
         return -1;
-    return ph1_dense_gotos[n][state];
+    const ph1_comb_slot &slot = ph1_goto_comb[ph1_state_rows[state].goto_base + n];
+    return slot.check == n ? slot.value : -1;
 }
 
 const char *terminal_name(int code)

@@ -314,6 +314,11 @@ TEST(Keywords, TablesAndParserLists)
         EXPECT_EQ(ph1_is_keyword(w), 1) << w;
     for (const char *w : {"abort", "xor", "task", "decimal", "star", "x"})
         EXPECT_EQ(ph1_is_keyword(w), 0) << w;
+    // The longest word in any case; its prefix and longer words are no keywords.
+    for (const char *w : {"AuThOrIzAtIoN", "authorization", "NoCompress"})
+        EXPECT_EQ(ph1_is_keyword(w), 1) << w;
+    for (const char *w : {"", "authorizatio", "authorizations", "begin_", "begi"})
+        EXPECT_EQ(ph1_is_keyword(w), 0) << w;
     EXPECT_EQ(ph1_may_be_name(461), 1);
     EXPECT_EQ(ph1_may_be_name(283), 0);
     EXPECT_EQ(ph1_not_proposed(338), 1);

@@ -61,7 +61,9 @@ struct Place {
 Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
 {
     library_unit *u = unit_of_node(s, node);
-    int32_t kind = trekin(s, node);
+    // unit_of_node has checked the node against the unit's store; node 0 has no unit and
+    // kind 0, which has no slots.
+    int32_t kind = u ? *bphba(&u->tree[TREE_KINDS], node & 0xFFFF) : 0;
     int32_t position = ptabin(kind, slot);
     if (position == 0)
         pppjmp(s, TRE_CHECK_NO_SLOT);

@@ -230,6 +230,35 @@ TEST_F(Heaps, PagedPartReadInPlaceCopiesNothing)
     bam_release(s, &b);
 }
 
+// Growing a run at once leaves a part as growing it element by element through bphchk does:
+// the same length and write position, a page for every byte, no element across a page.
+TEST_F(Heaps, GrowingARunMatchesGrowingItElementByElement)
+{
+    for (uint32_t size : {1u, 2u, 3u, 4u, 8u})
+        for (uint32_t before : {0u, 1u, 127u, 128u, 300u})
+            for (uint32_t n : {0u, 1u, 2u, 255u, 256u, 700u}) {
+                mark_heap h;
+                hepcre(s, &h, 100, 100);
+                hepmar(s, &h);
+                paged_part bulk, single;
+                bpanew(s, &bulk, &h, size);
+                bpanew(s, &single, &h, size);
+                bpagro(s, &bulk, before);
+                bpagro(s, &bulk, n);
+                for (uint32_t i = 0; i < before + n; ++i) {
+                    bphchk(s, &single, size);
+                    single.write += size;
+                }
+                SCOPED_TRACE(testing::Message() << size << " " << before << " " << n);
+                EXPECT_EQ(bulk.length, single.length);
+                EXPECT_EQ(bulk.write, single.write);
+                EXPECT_EQ(bpa_count(&bulk), bpa_count(&single));
+                for (uint32_t at = 0; at < bulk.length; at += BPH_PAGE)
+                    EXPECT_EQ(*bphba(&bulk, at), 0);
+                hepdes(s, &h);
+            }
+}
+
 TEST_F(Heaps, ProgramTooLargeEndsTheCall)
 {
     paged_part p{};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,49 @@ TEST_F(Units, AttributeRunsAreRecycledBestFit)
     uint32_t a = bpa_intern_text(s, texts, "ONE");
     EXPECT_EQ(bpa_intern_text(s, texts, "TWO"), a + 1);
     EXPECT_EQ(bpa_intern_text(s, texts, "ONE"), a);
+}
+
+// Interning answers what a search from entry 1 would: the first entry equal to the text, also
+// after entries were appended or the part made anew behind the interning's back.
+TEST_F(Units, InterningFindsTheFirstEqualEntryWhoeverAppendedIt)
+{
+    library_unit *u = qro_unit(s, qro_guarded(s, 0, [&] { return scmalu(s); }));
+    scmidb(s, u->slot);
+    paged_part *texts = &u->tree[TREE_TEXTS];
+    auto first_equal = [&](const char *text) {
+        for (uint32_t i = 1; i < bpa_count(texts); ++i) {
+            auto *t = static_cast<const char *>(bpa_get_ptr(texts, i));
+            if (t && std::strcmp(t, text) == 0)
+                return i;
+        }
+        return 0u;
+    };
+    // Enough distinct texts to grow the index several times, each interned twice.
+    std::vector<std::string> words;
+    for (int i = 0; i < 700; ++i)
+        words.push_back("W" + std::to_string(i * 7919 % 1000));
+    for (int round = 0; round < 2; ++round)
+        for (const std::string &w : words) {
+            uint32_t got = bpa_intern_text(s, texts, w.c_str());
+            ASSERT_EQ(got, first_equal(w.c_str())) << w;
+            ASSERT_NE(got, 0u);
+        }
+    // Appended by someone else: a duplicate stays behind the first, a null is skipped, and a new
+    // text is found where it was put.
+    uint32_t w5 = bpa_intern_text(s, texts, "W5");
+    bpa_append_ptr(s, texts, "W5");
+    bpa_append_ptr(s, texts, nullptr);
+    uint32_t extra = bpa_append_ptr(s, texts, "EXTRA");
+    EXPECT_EQ(bpa_intern_text(s, texts, "W5"), w5);
+    EXPECT_EQ(bpa_intern_text(s, texts, "EXTRA"), extra);
+    uint32_t lower = bpa_intern_text(s, texts, "w5");  // letter case counts
+    EXPECT_EQ(lower, bpa_count(texts) - 1);
+    // Made anew, the part interns from scratch.
+    bpanew(s, texts, &u->heap, QRO_PTR);
+    bpagro(s, texts, 1);
+    EXPECT_EQ(bpa_intern_text(s, texts, "W5"), 1u);
+    EXPECT_EQ(bpa_intern_text(s, texts, "EXTRA"), 2u);
+    EXPECT_EQ(bpa_intern_text(s, texts, "W5"), 1u);
 }
 
 TEST_F(Units, SearchesPreferByNameType)
