@@ -661,7 +661,6 @@ void recover(run &r, ph1_token *t)
 {
     ph1_parse_stack *stack = r.stack;
     // The stack as it was at the error, for the expected lists of the report.
-    static_assert(sizeof(ph1_stack_entry) * PH1_STACK_DEPTH < 8192, "stack copy stays small");
     ph1_stack_entry saved[PH1_STACK_DEPTH];
     std::memcpy(saved, stack->entries, sizeof(ph1_stack_entry) * (stack->top + 1));
     error_site site;

@@ -79,6 +79,9 @@ struct Parameter {
     int selector = 0;
 };
 std::vector<Parameter> parse_parameters(const std::string &text);
+// The type selector of a type word: 13 char, 17 float, 19 long raw, 20 long, 21 number,
+// 25 date, 27 raw, 28 varchar2 (exact lower-case words), else 0.
+int selector_of(const std::string &type);
 
 // Frees a key record list kept in the descriptor cache.
 void free_keys(ut_context *ctx, void *keys, int32_t count);

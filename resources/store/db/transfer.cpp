@@ -171,10 +171,10 @@ bool take_value(ut_context *ctx, ros_store *st, const rosFldD &f, const uint8_t 
     return true;
 }
 
-StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const char *key, const rosStrcD *bd,
+StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const std::string &key, const rosStrcD *bd,
                       const rosQDesc *qd, int rows, const char *prefix)
 {
-    TableEntry *te = table_find(ctx, st->cache, kind, key);
+    TableEntry *te = table_find(ctx, st->cache, kind, key.c_str());
     if (!te) return nullptr;
     StmtEntry *e = static_cast<StmtEntry *>(te->ptr);
     // A query descriptor of more than 4 predicates is not kept, so its entry is never reused.
@@ -200,17 +200,18 @@ StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const char *key,
         e->uses++;
         return e;
     }
-    table_remove(ctx, st->cache, kind, key);
+    table_remove(ctx, st->cache, kind, key.c_str());
     robcfr(ctx, st, e);
     return nullptr;
 }
 
-StmtEntry *new_entry(ut_context *ctx, ros_store *st, const char *key, const rosStrcD *bd, const rosQDesc *qd, int rows)
+StmtEntry *new_entry(ut_context *ctx, ros_store *st, const std::string &key, const rosStrcD *bd, const rosQDesc *qd,
+                     int rows)
 {
     StmtEntry *e = static_cast<StmtEntry *>(rosmal(ctx, st, sizeof(StmtEntry)));
     if (!e) return nullptr;
     std::memset(static_cast<void *>(e), 0, sizeof *e);
-    std::snprintf(e->key, sizeof e->key, "%s", key);
+    std::snprintf(e->key, sizeof e->key, "%s", key.c_str());
     e->bd = bd;
     e->signature = signature(bd);
     e->capacity = st->arraysize > 2 ? (int)st->arraysize : 2;
@@ -231,9 +232,18 @@ StmtEntry *new_entry(ut_context *ctx, ros_store *st, const char *key, const rosS
     return e;
 }
 
-void register_entry(ut_context *ctx, ros_store *st, int kind, StmtEntry *e)
+void register_entry(ut_context *ctx, ros_store *st, int kind, const std::string &key, StmtEntry *e)
 {
-    if (!table_add(ctx, st->cache, kind, e->key, 0, e)) robcfr(ctx, st, e);
+    if (!table_add(ctx, st->cache, kind, key.c_str(), 0, e)) robcfr(ctx, st, e);
+}
+
+// The cache name of an array statement: the table and the descriptor's address, in full (a
+// longer table name must not meet another one's statement).
+std::string cache_key(const char *table, const rosStrcD *bd)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, ".%lX", (unsigned long)(uintptr_t)bd);
+    return std::string(table ? table : "") + id;
 }
 
 // Builds the column descriptors of an entry over its first nfields fields: kind 2 defines
@@ -499,8 +509,7 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
 {
     *out = nullptr;
     if (!bd || !qd || rows <= 0 || (uint32_t)rows > st->arraysize || st->fetchsize == 0) return rosBADARG;
-    char key[64];
-    std::snprintf(key, sizeof key, "%.40s.%lX", table ? table : "", (unsigned long)(uintptr_t)bd);
+    const std::string key = cache_key(table, bd);
     StmtEntry *e = find_entry(ctx, st, robKIND_AFETCH, key, bd, qd, rows, ":B");
     if (!e) {
         e = new_entry(ctx, st, key, bd, qd, rows);
@@ -519,7 +528,7 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
             return 0;
         }
         e->nfields = bd->sdnflds;
-        register_entry(ctx, st, robKIND_AFETCH, e);
+        register_entry(ctx, st, robKIND_AFETCH, key, e);
     }
     db::clear_error(st);
     if (e->cursor <= 0) return rosINVALID;
@@ -645,8 +654,7 @@ static int32_t array_write(ut_context *ctx, ros_store *st, int kind, const char 
     if (!bd || rows < 1 || (uint32_t)rows > st->arraysize || st->fetchsize == 0) return rosBADARG;
     if (kind == robKIND_AINSERT && !arr) return rosBADARG;
     const char *prefix = kind == robKIND_AINSERT ? ":Q" : ":B";
-    char key[64];
-    std::snprintf(key, sizeof key, "%.40s.%lX", table ? table : "", (unsigned long)(uintptr_t)bd);
+    const std::string key = cache_key(table, bd);
     StmtEntry *e = find_entry(ctx, st, kind, key, bd, qd, rows, prefix);
     if (!e) {
         e = new_entry(ctx, st, key, bd, qd, rows);
@@ -659,7 +667,7 @@ static int32_t array_write(ut_context *ctx, ros_store *st, int kind, const char 
         // An insert's predicate placeholders come before the fields' in the statement.
         e->position0 = kind == robKIND_AINSERT ? bound_predicates(qd) : 0;
         e->nfields = kind == robKIND_AINSERT ? bd->sdnflds : bound_predicates(qd);
-        register_entry(ctx, st, kind, e);
+        register_entry(ctx, st, kind, key, e);
     }
     bool with_records = arr && arr->count > 0;
     if (with_records && !e->cols && robcol(ctx, st, e, e->nfields, rows, 1) != 1) return 0;

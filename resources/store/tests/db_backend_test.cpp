@@ -217,6 +217,50 @@ TEST_P(DbBackend, ArrayStatementsMoveRowsInBatchesOfTheArraySize)
     roscls(ctx, st);
 }
 
+TEST_P(DbBackend, PredicatesInInsertsUpdatesAndArrayDeletes)
+{
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open(3);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(rostcr(ctx, st, "ITEMS", "", &item_bind), 1);
+    // An insert whose query descriptor gives a column the record does not: big = 77.
+    rosStrcD head = {"ITEMS", 2, sizeof(Item), item_fields};
+    rosQPred p[2];
+    rosQDesc qd{1, 0, p};
+    uint32_t big = 77;
+    rosqds(ctx, &qd, 1, "big", 1, &big, rosTYPE_UB4, 0);
+    Item a = item(1, "one", nullptr), b = item(2, "two", nullptr), c = item(3, "three", nullptr);
+    List l{3, {&a, &b, &c}};
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&l), &head, &qd), 1) << st->text;
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select id, name, big from ITEMS order by id"),
+              (std::vector<std::string>{"1|one|77", "2|two|77", "3|three|77"}));
+
+    // An update without predicates has an empty where clause: the server refuses it.
+    rosQDesc none{0, 0, p};
+    List one{1, {&a}};
+    EXPECT_EQ(rosupd(ctx, st, "ITEMS", &one, &head, &none), 0);
+    int32_t status = 0;
+    roserr(ctx, st, &status, nullptr, nullptr, 0);
+    EXPECT_EQ(status, rosUPI);
+
+    // Array delete of records by their key field, then without records by a predicate.
+    int32_t key = 0;
+    rosQDesc kd{1, 0, p};
+    rosqds(ctx, &kd, 1, "id", 1, &key, rosTYPE_SB4, 0);
+    List del{2, {&a, &c}};
+    uint32_t before = st->round_trips;
+    ASSERT_EQ(rosadl(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&del), &item_bind, &kd, 3), 1) << st->text;
+    EXPECT_EQ(st->round_trips - before, 1u);
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select id from ITEMS"), std::vector<std::string>{"2"});
+    key = 2;
+    ASSERT_EQ(rosadl(ctx, st, "ITEMS", nullptr, &item_bind, &kd, 1), 1);
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select count(*) from ITEMS"), std::vector<std::string>{"0"});
+    roscls(ctx, st);
+}
+
 TEST_P(DbBackend, LongFieldsAreLaidOutInHeaderAndPageRows)
 {
     ASSERT_EQ(create(), 1);
