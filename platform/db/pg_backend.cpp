@@ -37,7 +37,7 @@ namespace upi {
 namespace {
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 2;
+constexpr int kSetupVersion = 3;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -819,7 +819,7 @@ const char *const kSetup[] = {
     "pg_get_viewdef(oid)::text AS text FROM upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
     "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
-    "'GLOBAL_NAME')",
+    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS')",
     "CREATE OR REPLACE VIEW all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
@@ -859,6 +859,22 @@ const char *const kSetup[] = {
     "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM upi_routines r "
     "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
     "CREATE OR REPLACE VIEW global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
+    // Triggers of the user's tables (the server's own, made for keys, left out).
+    "CREATE OR REPLACE VIEW all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "
+    "((CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE' WHEN t.tgtype & 64 <> 0 THEN 'INSTEAD OF' ELSE 'AFTER' END) || "
+    "(CASE WHEN t.tgtype & 1 <> 0 THEN ' EACH ROW' ELSE ' STATEMENT' END))::varchar(16) AS trigger_type, "
+    "concat_ws(' OR ', CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END, CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END, "
+    "CASE WHEN t.tgtype & 8 <> 0 THEN 'DELETE' END)::varchar(26) AS triggering_event, r.owner AS table_owner, "
+    "r.name AS table_name, 'REFERENCING NEW AS NEW OLD AS OLD'::varchar(87) AS referencing_names, "
+    "NULL::varchar(4000) AS when_clause, (CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
+    "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description "
+    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
+    "CREATE OR REPLACE VIEW all_trigger_cols AS SELECT r.owner AS trigger_owner, upper(t.tgname)::varchar(128) "
+    "AS trigger_name, r.owner AS table_owner, r.name AS table_name, upper(a.attname)::varchar(128) AS column_name, "
+    "'YES'::varchar(3) AS column_list, 'NEW IN OLD IN'::varchar(17) AS column_usage "
+    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid "
+    "CROSS JOIN LATERAL unnest(t.tgattr::int2[]) AS k(attnum) "
+    "JOIN pg_attribute a ON a.attrelid = t.tgrelid AND a.attnum = k.attnum WHERE NOT t.tgisinternal",
     "CREATE OR REPLACE VIEW all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
     "(CASE relkind WHEN 'v' THEN 'VIEW' WHEN 'S' THEN 'SEQUENCE' WHEN 'i' THEN 'INDEX' ELSE 'TABLE' END)::varchar(19) "
     "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "

@@ -575,6 +575,17 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
     // SQLite keeps no stored procedures.
     "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
+    // Triggers, their kind and events read from the words of their definition; SQLite keeps
+    // no list of the columns an UPDATE OF names.
+    "CREATE TEMP VIEW ALL_TRIGGERS AS SELECT upi_user() AS OWNER, upper(name) AS TRIGGER_NAME, "
+    "(CASE WHEN instr(upper(sql), ' BEFORE ') THEN 'BEFORE' WHEN instr(upper(sql), ' INSTEAD OF ') THEN 'INSTEAD OF' "
+    "ELSE 'AFTER' END) || ' EACH ROW' AS TRIGGER_TYPE, "
+    "(CASE WHEN instr(upper(sql), ' INSERT ') THEN 'INSERT' WHEN instr(upper(sql), ' UPDATE ') THEN 'UPDATE' "
+    "ELSE 'DELETE' END) AS TRIGGERING_EVENT, upi_user() AS TABLE_OWNER, upper(tbl_name) AS TABLE_NAME, "
+    "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
+    "sql AS DESCRIPTION FROM main.sqlite_schema WHERE type = 'trigger'",
+    "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT NULL AS TRIGGER_OWNER, NULL AS TRIGGER_NAME, NULL AS TABLE_OWNER, "
+    "NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS COLUMN_LIST, NULL AS COLUMN_USAGE WHERE 0",
 };
 
 int SqliteBackend::setup(DbError &err) {

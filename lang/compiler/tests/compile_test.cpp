@@ -311,4 +311,34 @@ TEST_F(Compile, ConstructsHaveTheirTreeShapes)
     EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
 }
 
+TEST_F(Compile, TreesSurviveTheEnginesUnitImage)
+{
+    // The engine base writes a unit's tree into its image and reads it back by the same
+    // description tables the compiler wrote it with: the loaded tree dumps the same.
+    std::filesystem::path dir = std::filesystem::path(QUENDAL_TEST_DIR) / "corpus";
+    for (const char *name : {"pkgbody_payroll.qro", "proc_cursor_loop.qro", "trigger_indicator.qro",
+                             "func_union.qro", "pkgspec_types.qro"}) {
+        library_unit *u = syntax(read_file(dir / name));
+        ASSERT_NE(u, nullptr) << name;
+        std::string before = qro_guarded(s, std::string(), [&] { return tre_dump(s, u->root); });
+        // What the unit manager gives every unit before it is written: a name and the unit
+        // itself as dependency 0.
+        u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+        *u->name = {"CORPUS_UNIT", "DEFAULT_DATABASE", "", 0, 3, 0};
+        EXPECT_EQ(qro_guarded(s, -1, [&] { return scmado(s, u->slot, u->slot); }), 0);
+        uint8_t *image = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(pliget(s, u, 2, &image, &length), 0) << name;
+        library_unit *loaded = plilob(s, nullptr, image, length, 0, 7);
+        pmpfre(s, image, length, 0);
+        ASSERT_NE(loaded, nullptr) << name << " check " << s->check << ::testing::PrintToString(errors());
+        EXPECT_NE(loaded->slot, u->slot);
+        std::string after = qro_guarded(s, std::string(), [&] { return tre_dump(s, loaded->root); });
+        EXPECT_EQ(after, before) << name;
+        EXPECT_GT(before.size(), 100u);
+        EXPECT_EQ(plifre(s, loaded), 0);
+        EXPECT_EQ(plifre(s, u), 0);
+    }
+}
+
 }  // namespace

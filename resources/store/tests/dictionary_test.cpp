@@ -85,6 +85,51 @@ TEST_P(Dictionary, TablesAndColumnsOfTheCatalogue)
     EXPECT_EQ(rosdgtcs(ctx, st, "NO_SUCH_TABLE", &cols), rosNOTFOUND);
 }
 
+TEST_P(Dictionary, CatalogRowsOfTriggers)
+{
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0);
+    s.exec("CREATE TABLE PRICES (ITEM VARCHAR2(20), AMOUNT NUMBER(8,2))");
+    const bool pg = GetParam() == Kind::postgres;
+    if (pg) {
+        s.exec("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$");
+        s.exec("CREATE TRIGGER PRICE_CHECK BEFORE UPDATE OF AMOUNT ON PRICES FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    } else {
+        s.exec("CREATE TRIGGER PRICE_CHECK BEFORE UPDATE OF AMOUNT ON PRICES FOR EACH ROW BEGIN SELECT 1; END");
+    }
+    ros_store *st = open();
+    ASSERT_NE(st, nullptr);
+    Opened o{ctx, st};
+    rosQPred p[1];
+    rosQDesc qd{1, 0, p};
+    rosqds(ctx, &qd, 1, "TABLE_NAME", 1, "PRICES", rosTYPE_TEXTP, 0);
+    rosRArr *rows = nullptr;
+    ASSERT_EQ(rosdgcat(ctx, st, 12, &rows, &qd), 1) << st->text;
+    ASSERT_EQ(rows->count, 1);
+    struct Trigger {
+        char *owner, *name;
+        char type[20];
+        char *event;
+    };
+    const Trigger *t = static_cast<const Trigger *>(rows->recP[0]);
+    EXPECT_STREQ(t->name, "PRICE_CHECK");
+    EXPECT_STREQ(t->type, "BEFORE EACH ROW");
+    EXPECT_STREQ(t->event, "UPDATE");
+    EXPECT_EQ(rosdfcat(ctx, st, 12, rows), 1);
+    rows = nullptr;
+    if (pg) {
+        ASSERT_EQ(rosdgcat(ctx, st, 13, &rows, &qd), 1) << st->text;
+        struct Column {
+            char *owner, *name, *table_owner, *table, *column;
+        };
+        EXPECT_STREQ(static_cast<const Column *>(rows->recP[0])->column, "AMOUNT");
+        rosdfcat(ctx, st, 13, rows);
+    } else {
+        EXPECT_EQ(rosdgcat(ctx, st, 13, &rows, &qd), rosNOTFOUND);
+    }
+    EXPECT_EQ(rosdgcat(ctx, st, 14, &rows, &qd), 0);
+}
+
 TEST_P(Dictionary, KeysOnBothSidesOfAForeignKeyComeOnceFromTheDatabase)
 {
     Session s;
