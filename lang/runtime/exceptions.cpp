@@ -72,13 +72,23 @@ qrt_next machine::raise_now(int32_t number)
     library_unit *running = unit();
     if (found) {
         auto block = static_cast<qaddr>(reinterpret_cast<uintptr_t>(found->frame));
+        qaddr handler = found->handler;
+        void *owner = found->frame;
+        // The catching block gives up its handlers: an exception raised inside the handler
+        // must reach the blocks outside it, not come back to this one.
+        handler_table *table = er->handlers;
+        for (int32_t j = 0; j < table->capacity; ++j) {
+            handler_slot &slot = table->slots[j];
+            if (slot.frame == owner && slot.key != HANDLER_EMPTY && slot.key != HANDLER_DELETED)
+                peh_remove(s, table, slot.key, owner);
+        }
         st32(block + BLOCK_EXCEPTION, number);
         st32(block + BLOCK_RAISE_LINE, line);
         st32(block + BLOCK_RAISE_UNIT, running ? running->slot : 0);
         e = 0;
         t = block;
         n = -1;
-        x = found->handler;
+        x = handler;
         return unwind();
     }
     report_record *r = er->report;
@@ -111,7 +121,9 @@ qrt_next machine::unwind()
             t = x = 0;
             n = 0;
             reload_from_frame();
-            return qrt_next::dispatch;
+            // A poll point where the original goes straight on: a block exit or a handler
+            // that leads back to itself must still reach the host's interrupt entry.
+            return qrt_next::poll;
         }
         skip_target_test = false;
         if (!k) {

@@ -415,6 +415,8 @@ int32_t peicoc(runtime_session *s, execution_record *er, library_unit *u)
 
 int32_t peicfr(void *, execution_record *er)
 {
+    if (!er)
+        return 0;
     runtime_session *s = er->session;
     return qro_guarded(s, int32_t{0}, [&] { return cuh_close_cached(er); });
 }

@@ -145,3 +145,61 @@ TEST(Report, CleanupCodeRunsOnTheWayOut)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handlers, ARaiseInsideAHandlerGoesToTheOuterBlock)
+{
+    RuntimeSession rs;
+    Assembler a;
+    // The inner handler raises again: the outer block's handler must see it (1), and the
+    // inner one must not catch its own raise.
+    a.enter();
+    a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("outer");
+    a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("inner");
+    a.push_word(QRO_VALUE_ERROR).op(QOP_RAISE);
+    a.label("inner").push_word(QRO_ZERO_DIVIDE).op(QOP_RAISE);
+    a.label("outer").push_word(1).op(QOP_TO_HOST);
+    library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+    qro_guarded(rs.s, 0, [&] {
+        EXPECT_EQ(qrm_get32(er, er->sp), 1);
+        return 0;
+    });
+    peidcs(rs.s, er);
+}
+
+TEST(Handlers, AHandlerThatRaisesItselfEnds)
+{
+    RuntimeSession rs;
+    Assembler a;
+    a.enter().op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("h");
+    a.label("h").push_word(QRO_VALUE_ERROR).op(QOP_RAISE);
+    library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+    RunResult r = run_unit(rs, u);
+    EXPECT_EQ(r.state, PEI_UNHANDLED);
+    EXPECT_EQ(r.exception, QRO_VALUE_ERROR);
+}
+
+TEST(Handlers, ABlockExitBackToItselfReachesTheInterruptEntry)
+{
+    RuntimeSession rs;
+    int polls = 0;
+    rs.host.interrupt_flag = 1;
+    rs.host.on_interrupt = [&](runtime_session *s) {
+        if (++polls == 50)
+            pppjmp(s, 1);
+    };
+    Assembler a;
+    a.enter().label("again").op(QOP_LEAVE_BLOCKS).rel16("again").u8(0);
+    library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+    execution_record *er = peiacs(rs.s);
+    ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+    EXPECT_EQ(peirrc(rs.s, er), 1);
+    EXPECT_EQ(polls, 50);
+    peidcs(rs.s, er);
+}
+
+}  // namespace
