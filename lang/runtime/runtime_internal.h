@@ -34,7 +34,6 @@ enum : int32_t {
     QRT_CHECK_CODE_END = 52121,      // an instruction or operand runs past its code segment
     QRT_CHECK_SPACE_FULL = 52122,    // no region index or machine heap memory left
     QRT_CHECK_BAD_HANDLE = 52123,    // a frame or cursor word that names no live record
-    QRT_CHECK_NOT_BUILT = 52124,     // a layer of the runtime this build does not have
 };
 
 struct qrm_space;

@@ -619,8 +619,10 @@ static bool set_language(ls_handle *copy, ls_env *env, const std::string &name)
     return true;
 }
 
-bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters)
+bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters,
+                      numeric_characters *numeric)
 {
+    numeric_characters characters_given;
     size_t i = 0;
     auto skip_blanks = [&] {
         while (i < parameters.size() && (parameters[i] == ' ' || parameters[i] == '\t' || parameters[i] == ','))
@@ -667,10 +669,12 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
             ok = upper == "BINARY" || set_language(&probe, env, upper);
         } else if (name == "NLS_CALENDAR" && kind == 8)
             ok = upper == "GREGORIAN";
-        else if (name == "NLS_NUMERIC_CHARACTERS" && kind == 22)
+        else if (name == "NLS_NUMERIC_CHARACTERS" && kind == 22) {
             ok = value.size() == 2 && value[0] != value[1] &&
                  std::strchr("0123456789+-<>", value[0]) == nullptr &&
                  std::strchr("0123456789+-<>", value[1]) == nullptr;
+            characters_given = {value[0], value[1]};
+        }
         else if (name == "NLS_CURRENCY" && kind == 22)
             ok = value.size() <= 10;
         else if (name == "NLS_ISO_CURRENCY" && kind == 22) {
@@ -685,6 +689,8 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
     if (!any)
         return false;
     *copy = work;
+    if (numeric)
+        *numeric = characters_given;
     return true;
 }
 
