@@ -201,11 +201,11 @@ TEST(BuiltinCalls, HostBuiltinFillsItsResultCells)
     execution_record *er = peiacs(rs.s);
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 5);
         EXPECT_EQ(qrm_get32(er, er->sp + 4 + 16 + 4), 42);
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 

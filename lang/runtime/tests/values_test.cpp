@@ -187,7 +187,7 @@ TEST(Numbers, FirstStoreGivesASlotItsStorageEvenForNull)
         execution_record *er = peiacs(rs.s);
         ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
         ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
-        qro_guarded(rs.s, 0, [&] {
+        EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
             auto storage = static_cast<qaddr>(qrm_get32(er, er->sp));
             qaddr slot = er->sp + 4;
             EXPECT_EQ(qrm_get32(er, slot), 0);  // the constraint becomes 0
@@ -198,8 +198,8 @@ TEST(Numbers, FirstStoreGivesASlotItsStorageEvenForNull)
                 const uint8_t *v = qrm_read(er, storage + 2, 3);
                 EXPECT_EQ(std::vector<uint8_t>(v, v + 3), (std::vector<uint8_t>{2, 0xC1, 43}));
             }
-            return 0;
-        });
+            return 1;
+        }), 1);
         peidcs(rs.s, er);
     }
 }
@@ -311,10 +311,10 @@ TEST(Packages, FirstReferenceElaboratesAndRunsTheInstructionAgain)
     execution_record *er = peiacs(rs.s);
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check << " " << peigex(rs.s, er);
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 55);  // the index 4 was popped once, after elaboration
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 
