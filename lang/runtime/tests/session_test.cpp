@@ -49,6 +49,15 @@ TEST(Session, StandardIsLoadedOnlyWithoutOptionS)
     }
 }
 
+TEST(Session, AFailedStartKeepsTheHostsTable)
+{
+    for (size_t n = 0; n < 40; ++n) {
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](RuntimeHost &h) { h.fail_after = n; });
+        EXPECT_EQ(rs.globals.ops, &rs.host.ops) << n;
+        rs.host.fail_after = SIZE_MAX;
+    }
+}
+
 TEST(Session, MissingEntryIsProgramError)
 {
     RuntimeSession rs;
