@@ -161,6 +161,11 @@ qrt_next machine::unwind()
             ip = cleanup;
             return qrt_next::poll;
         }
+        // Reached straight from a frame that was left: a target block without cleanup code
+        // is where the handler runs, not a block to pop (popping it would lose the handler
+        // and let the run end as if nothing had been raised).
+        if (k == t)
+            continue;
         qrm_release(er, er->values, static_cast<qaddr>(ld32(k + BLOCK_MARK)));
         sp = k;
         k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));

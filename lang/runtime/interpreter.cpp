@@ -68,6 +68,17 @@ const uint8_t *machine::code(uint32_t bytes)
     return code_real + offset;
 }
 
+uint8_t *machine::refill(qaddr a, uint32_t bytes, bool write)
+{
+    // The checked path: the whole access inside one region, and writes only where allowed.
+    uint8_t *p = write ? qrm_at(er, a, bytes) : const_cast<uint8_t *>(qrm_read(er, a, bytes));
+    windows[1] = windows[0];
+    window &w = windows[0];
+    w.real = const_cast<uint8_t *>(qrm_region(er, a, &w.start, &w.length, &w.writable));
+    w.generation = *generation;
+    return p;
+}
+
 uint32_t machine::code16()
 {
     const uint8_t *q = code(2);
@@ -113,6 +124,13 @@ qaddr qrt_constant_base(execution_record *er, library_unit *u)
         return 0;
     return qrm_map(er->session, u->constants.data, static_cast<uint32_t>(u->constants.length), &u->constants,
                    false);
+}
+
+void machine::rebase()
+{
+    based_unit = unit();
+    constants_start = based_unit ? qrt_constant_base(er, based_unit) : 0;
+    code_base_start = based_unit ? qrt_code_base(er, based_unit) : 0;
 }
 
 // ---- Package instances as frames and operands see them
@@ -228,7 +246,7 @@ bool machine::general_operand(uint8_t mode, qaddr &address)
         base = p;
         break;
     case 6:
-        base = unit() ? qrt_constant_base(er, unit()) : 0;
+        base = constants();
         break;
     case 7: {
         uint32_t ref = code8();
@@ -664,7 +682,7 @@ qrt_next machine::spec_instruction(uint8_t op, qaddr a)
         st32(a, pop());
         return qrt_next::dispatch;
     case QOP_JUMP_INDIRECT:
-        ip = qrt_code_base(er, unit()) + static_cast<uint32_t>(ld32(a));
+        ip = code_base() + static_cast<uint32_t>(ld32(a));
         return qrt_next::poll;
     case QOP_ADDRESS:
         push(static_cast<int32_t>(a));

@@ -7,6 +7,8 @@
 
 #include "runtime_internal.h"
 
+#include <cstring>
+
 // Thrown inside an instruction to raise an exception; the loop catches it and raises.
 struct qrt_raise {
     int32_t number;
@@ -54,12 +56,43 @@ struct machine {
     qaddr rel8();
     qaddr rel16();
 
-    // Machine memory.
-    uint8_t *at(qaddr a, uint32_t bytes) { return qrm_at(er, a, bytes); }
-    int32_t ld32(qaddr a) { return qrm_get32(er, a); }
-    void st32(qaddr a, int32_t v) { qrm_put32(er, a, v); }
-    int16_t ld16(qaddr a) { return qrm_get16(er, a); }
-    void st16(qaddr a, int16_t v) { qrm_put16(er, a, v); }
+    // Machine memory through two cached regions (most accesses go to the frame block and
+    // the constants); a cached region is valid while no region has gone away since.
+    struct window {
+        uint8_t *real = nullptr;
+        qaddr start = 0;
+        uint32_t length = 0;
+        bool writable = false;
+        uint32_t generation = 0;
+    };
+    window windows[2];
+    uint8_t *access(qaddr a, uint32_t bytes, bool write)
+    {
+        for (window &w : windows) {
+            uint32_t offset = a - w.start;
+            if (w.real && offset < w.length && w.length - offset >= bytes && w.generation == *generation &&
+                (w.writable || !write))
+                return w.real + offset;
+        }
+        return refill(a, bytes, write);
+    }
+    uint8_t *refill(qaddr a, uint32_t bytes, bool write);
+    uint8_t *at(qaddr a, uint32_t bytes) { return access(a, bytes, true); }
+    const uint8_t *read(qaddr a, uint32_t bytes) { return access(a, bytes, false); }
+    int32_t ld32(qaddr a)
+    {
+        int32_t v;
+        std::memcpy(&v, read(a, 4), 4);
+        return v;
+    }
+    void st32(qaddr a, int32_t v) { std::memcpy(at(a, 4), &v, 4); }
+    int16_t ld16(qaddr a)
+    {
+        int16_t v;
+        std::memcpy(&v, read(a, 2), 2);
+        return v;
+    }
+    void st16(qaddr a, int16_t v) { std::memcpy(at(a, 2), &v, 2); }
     void push(int32_t v)
     {
         sp -= 4;
@@ -83,8 +116,24 @@ struct machine {
     // Raises the record's pending status left by a value or cursor service.
     void raise_pending();
 
-    // The unit that runs and its tables.
+    // The unit that runs and its tables; the machine addresses of its code and constants
+    // are kept for the unit they were looked up for.
     library_unit *unit() const { return m ? m->unit : nullptr; }
+    library_unit *based_unit = nullptr;
+    qaddr constants_start = 0, code_base_start = 0;
+    void rebase();
+    qaddr constants()
+    {
+        if (unit() != based_unit)
+            rebase();
+        return constants_start;
+    }
+    qaddr code_base()
+    {
+        if (unit() != based_unit)
+            rebase();
+        return code_base_start;
+    }
     qaddr data_of(package_instance *) ;
     void set_data(package_instance *, qaddr);
     uint32_t instance_handle(package_instance *);

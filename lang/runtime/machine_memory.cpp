@@ -71,11 +71,13 @@ uint8_t *qrm_at(execution_record *er, qaddr a, uint32_t n)
     return r.base + offset;
 }
 
-const uint8_t *qrm_region(execution_record *er, qaddr a, qaddr *start, uint32_t *length)
+const uint8_t *qrm_region(execution_record *er, qaddr a, qaddr *start, uint32_t *length, bool *writable)
 {
     const space_region &r = region_of(er, a);
     *start = r.first << QRM_OFFSET_BITS;
     *length = r.length;
+    if (writable)
+        *writable = r.writable;
     return r.base;
 }
 

@@ -34,7 +34,6 @@ enum : int32_t {
     QRT_CHECK_CODE_END = 52121,      // an instruction or operand runs past its code segment
     QRT_CHECK_SPACE_FULL = 52122,    // no region index or machine heap memory left
     QRT_CHECK_BAD_HANDLE = 52123,    // a frame or cursor word that names no live record
-    QRT_CHECK_NOT_BUILT = 52124,     // a layer of the runtime this build does not have
 };
 
 struct qrm_space;
@@ -111,8 +110,8 @@ uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
 // A counter that changes whenever a region goes away: a cached region is still valid while
 // the counter is what it was when the region was looked up.
 const uint32_t *qrm_generation(runtime_session *);
-// The region that holds a: its real start, machine start and length.
-const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length);
+// The region that holds a: its real start, machine start, length and whether code may write it.
+const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable = nullptr);
 int32_t qrm_get32(execution_record *, qaddr a);
 void qrm_put32(execution_record *, qaddr a, int32_t v);
 int16_t qrm_get16(execution_record *, qaddr a);

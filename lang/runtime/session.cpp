@@ -73,15 +73,23 @@ int32_t psiinv(runtime_session *s, session_globals *g, unit_table *t, const syst
             system_operations_table no_loading = *ops;
             no_loading.load_unit = nullptr;
             no_loading.old_load_unit = nullptr;
-            const qro_builtin_row *rows = g->builtin_rows;
-            int32_t count = g->builtin_count;
+            // The host's own table and rows come back however the set-up ends.
+            struct restore {
+                session_globals *g;
+                const system_operations_table *ops;
+                const qro_builtin_row *rows;
+                int32_t count;
+                ~restore()
+                {
+                    g->ops = ops;
+                    g->builtin_rows = rows;
+                    g->builtin_count = count;
+                }
+            } saved{g, ops, g->builtin_rows, g->builtin_count};
             g->ops = &no_loading;
             g->builtin_rows = nullptr;
             g->builtin_count = 0;
             qroins(s);
-            g->ops = ops;
-            g->builtin_rows = rows;
-            g->builtin_count = count;
             g->alloc_tag = 2;
         } else {
             qroins(s);

@@ -78,11 +78,20 @@ ColumnInfo type_from_decl(const char *decl) {
     return c;
 }
 
-std::string type_name_of(const char *decl) {
-    std::string d;
-    for (const char *p = decl; p != nullptr && *p != '\0' && *p != '('; ++p) d += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    while (!d.empty() && d.back() == ' ') d.pop_back();
-    return d;
+// DATA_TYPE of the dictionary: the server kind's word for the internal type, as the
+// PostgreSQL views give it, so that callers decoding it (the store's ROSATTRIBS) see an
+// INTEGER or REAL column as a NUMBER and a TEXT column as a VARCHAR2 on either database.
+const char *dictionary_type_name(const ColumnInfo &c) {
+    switch (c.type) {
+    case 2: return "NUMBER";
+    case 96: return "CHAR";
+    case 12: return "DATE";
+    case 23: return "RAW";
+    case 8: return "LONG";
+    case 24: return "LONG RAW";
+    case 11: return "ROWID";
+    default: return "VARCHAR2";
+    }
 }
 
 bool looks_like_datetime(const Cell &c) {
@@ -520,15 +529,17 @@ void fn_to_number(sqlite3_context *ctx, int, sqlite3_value **argv) {
 }
 
 void fn_type_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
-    std::string d = type_name_of(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
-    sqlite3_result_text(ctx, d.empty() ? "VARCHAR2" : d.c_str(), -1, SQLITE_TRANSIENT);
+    ColumnInfo c = type_from_decl(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    sqlite3_result_text(ctx, dictionary_type_name(c), -1, SQLITE_STATIC);
 }
 
 void fn_type_part(sqlite3_context *ctx, int, sqlite3_value **argv) {
     ColumnInfo c = type_from_decl(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
     int which = sqlite3_value_int(argv[1]);
     if (which == 0) return sqlite3_result_int(ctx, c.type == 2 ? 22 : c.type == 12 ? 7 : c.type == 0 ? 4000 : c.size);
-    if (c.type != 2 || (which == 1 && c.precision == 0)) return sqlite3_result_null(ctx);
+    // A number without a declared precision (NUMBER, REAL, FLOAT) has neither precision nor
+    // scale, so it is not mistaken for an integer; INTEGER is a whole number of scale 0.
+    if (c.type != 2 || c.precision == 0) return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, which == 1 ? c.precision : c.scale);
 }
 

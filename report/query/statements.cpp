@@ -361,7 +361,10 @@ uint32_t build_columns(ros_session *session, ros_statement *st, uint16_t caller_
         if (uint32_t r = account_column(context, d, target, &row_width))
             return r;
         if (!caller) {
-            if (uint32_t r = cauplsput(context, st->properties, nullptr, 0, target->name, reinterpret_cast<uintptr_t>(target)))
+            uint32_t r = st->properties ? cauplsput(context, st->properties, nullptr, 0, target->name,
+                                                    reinterpret_cast<uintptr_t>(target))
+                                        : 0;
+            if (r)
                 return r;
         } else {
             d->columns[i - 1] = target;

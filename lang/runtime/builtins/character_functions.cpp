@@ -369,6 +369,74 @@ text blt_translate(const text_context &c, std::optional<std::string_view> t,
     return out;
 }
 
+static bool is(char c, char w) { return c == w; }
+static bool is(std::string_view c, char w) { return c.size() == 1 && c[0] == w; }
+
+// The matcher over a text and a pattern of characters (bytes, or byte ranges of multi-byte
+// characters). Pattern items are a run ('%', a run of them counting as one), one character
+// ('_'), a literal (a plain character or an escaped one), or an escape that ends the
+// pattern, which no character matches. A run that matched too little takes one more
+// character and the items after it are tried again: this finds a match whenever the
+// left-to-right search of every place would, in time bounded by the product of the two
+// lengths, without allocating.
+template <class Seq, class Ch>
+static bool like_match(const Seq &t, const Seq &p, const Ch *escape)
+{
+    const size_t tn = t.size(), pn = p.size();
+    size_t ti = 0, pi = 0;
+    size_t run_item = SIZE_MAX, run_text = 0;
+    // The item at pi: its kind, its width in pattern characters and its literal.
+    enum kind { run, one, literal, never };
+    auto item = [&](size_t at, size_t *width, size_t *lit) {
+        if (escape && p[at] == *escape) {
+            if (at + 1 == pn) {
+                *width = 1;
+                return never;
+            }
+            *width = 2;
+            *lit = at + 1;
+            return literal;
+        }
+        *width = 1;
+        *lit = at;
+        return is(p[at], '%') ? run : is(p[at], '_') ? one : literal;
+    };
+    // After a run, the text skips at once to the next place where a literal that follows
+    // the run can match; the places before it would fail on that literal anyway.
+    auto skip_to_literal = [&] {
+        size_t width = 1, lit = 0;
+        if (run_item < pn && item(run_item, &width, &lit) == literal)
+            while (run_text < tn && !(t[run_text] == p[lit]))
+                ++run_text;
+    };
+    while (ti < tn) {
+        size_t width = 1, lit = 0;
+        kind k = pi < pn ? item(pi, &width, &lit) : never;
+        if (pi < pn && k == run) {
+            while (pi < pn && item(pi, &width, &lit) == run)
+                pi += width;
+            run_item = pi;
+            run_text = ti;
+            skip_to_literal();
+            ti = run_text;
+        } else if (pi < pn && (k == one || (k == literal && p[lit] == t[ti]))) {
+            pi += width;
+            ++ti;
+        } else if (run_item != SIZE_MAX) {
+            pi = run_item;
+            ++run_text;
+            skip_to_literal();
+            ti = run_text;
+        } else {
+            return false;
+        }
+    }
+    size_t width = 1, lit = 0;
+    while (pi < pn && item(pi, &width, &lit) == run)
+        pi += width;
+    return pi == pn;
+}
+
 std::optional<bool> blt_like(const text_context &c, std::optional<std::string_view> t,
                              std::optional<std::string_view> pattern,
                              std::optional<std::string_view> escape, bool with_escape,
@@ -380,57 +448,13 @@ std::optional<bool> blt_like(const text_context &c, std::optional<std::string_vi
         *status = 6502;
         return std::nullopt;
     }
-    // The pattern as items: any run ('%'), one character ('_'), a literal, or an escape
-    // that ends the pattern, which no character matches.
-    enum kind { run, one, literal, never };
-    struct item {
-        kind k;
-        std::string_view ch;
-    };
-    std::vector<item> items;
-    auto ps = characters(c, *pattern);
-    for (size_t i = 0; i < ps.size(); ++i) {
-        if (with_escape && ps[i] == *escape) {
-            if (i + 1 == ps.size())
-                items.push_back({never, {}});
-            else
-                items.push_back({literal, ps[++i]});
-        } else if (ps[i] == "%") {
-            if (items.empty() || items.back().k != run)
-                items.push_back({run, {}});
-        } else if (ps[i] == "_") {
-            items.push_back({one, {}});
-        } else {
-            items.push_back({literal, ps[i]});
-        }
+    if (c.bytewise) {
+        const char e = with_escape ? (*escape)[0] : 0;
+        return like_match(*t, *pattern, with_escape ? &e : nullptr);
     }
-    auto ts = characters(c, *t);
-    auto fits = [&](const item &it, std::string_view ch) {
-        return it.k == one || (it.k == literal && it.ch == ch);
-    };
-    // Matching with a return to the latest run: a run that matched too little takes one
-    // more character and the items after it are tried again. This finds a match whenever
-    // the left-to-right search of every place would, in time bounded by the product of
-    // the two lengths.
-    size_t ti = 0, pi = 0;
-    size_t run_item = SIZE_MAX, run_text = 0;
-    while (ti < ts.size()) {
-        if (pi < items.size() && items[pi].k == run) {
-            run_item = pi++;
-            run_text = ti;
-        } else if (pi < items.size() && fits(items[pi], ts[ti])) {
-            ++pi;
-            ++ti;
-        } else if (run_item != SIZE_MAX) {
-            pi = run_item + 1;
-            ti = ++run_text;
-        } else {
-            return false;
-        }
-    }
-    while (pi < items.size() && items[pi].k == run)
-        ++pi;
-    return pi == items.size();
+    auto ts = characters(c, *t), ps = characters(c, *pattern);
+    const std::string_view e = with_escape ? *escape : std::string_view();
+    return like_match(ts, ps, with_escape ? &e : nullptr);
 }
 
 text blt_soundex(std::optional<std::string_view> t)
@@ -595,8 +619,10 @@ static bool set_language(ls_handle *copy, ls_env *env, const std::string &name)
     return true;
 }
 
-bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters)
+bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters,
+                      numeric_characters *numeric)
 {
+    numeric_characters characters_given;
     size_t i = 0;
     auto skip_blanks = [&] {
         while (i < parameters.size() && (parameters[i] == ' ' || parameters[i] == '\t' || parameters[i] == ','))
@@ -643,10 +669,12 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
             ok = upper == "BINARY" || set_language(&probe, env, upper);
         } else if (name == "NLS_CALENDAR" && kind == 8)
             ok = upper == "GREGORIAN";
-        else if (name == "NLS_NUMERIC_CHARACTERS" && kind == 22)
+        else if (name == "NLS_NUMERIC_CHARACTERS" && kind == 22) {
             ok = value.size() == 2 && value[0] != value[1] &&
                  std::strchr("0123456789+-<>", value[0]) == nullptr &&
                  std::strchr("0123456789+-<>", value[1]) == nullptr;
+            characters_given = {value[0], value[1]};
+        }
         else if (name == "NLS_CURRENCY" && kind == 22)
             ok = value.size() <= 10;
         else if (name == "NLS_ISO_CURRENCY" && kind == 22) {
@@ -661,6 +689,8 @@ bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view p
     if (!any)
         return false;
     *copy = work;
+    if (numeric)
+        *numeric = characters_given;
     return true;
 }
 

@@ -79,9 +79,17 @@ text blt_convert(const text_context &, std::optional<std::string_view> t,
                  std::optional<std::string_view> destination,
                  std::optional<std::string_view> source, int32_t *status);
 
-// The text context after a parameter text ("NLS_SORT = BINARY", "NLS_DATE_LANGUAGE =
-// AMERICAN", ...) of a parameter kind (1 sorting and case, 8 dates, 22 numbers) is applied
-// to a copy of the handle in copy: false when the text is not understood.
-bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters);
+// The decimal and group characters of number masks (their D and G elements).
+struct numeric_characters {
+    char decimal = '.';
+    char group = ',';
+};
+
+// Applies a parameter text ("NLS_SORT = BINARY", "NLS_DATE_LANGUAGE = AMERICAN", ...) of a
+// parameter kind (1 sorting and case, 8 dates, 22 numbers) to a copy of the handle in copy,
+// and for numbers the NLS_NUMERIC_CHARACTERS to numeric when given: false when the text is
+// not understood (copy and numeric then unchanged).
+bool apply_parameters(ls_handle *copy, ls_env *env, int kind, std::string_view parameters,
+                      numeric_characters *numeric = nullptr);
 
 } // namespace qro_builtins

@@ -186,20 +186,38 @@ void blt_date_to_char(execution_record *er, qaddr p)
     store_text(a, 5, length ? text(std::string(out, static_cast<size_t>(length))) : std::nullopt);
 }
 
-// Compiles a number mask with the session's handle and checks an optional parameter text
-// (kind 22) on a copy: false, with VALUE_ERROR pending, when either is refused.
+// Compiles a number mask with the session's handle and applies an optional parameter text
+// (kind 22) to a copy: false, with VALUE_ERROR pending, when either is refused. numeric
+// gets the decimal and group characters the D and G elements stand for.
 static bool number_mask(execution_record *er, std::string_view mask, std::optional<std::string_view> parameters,
-                 core_number_mask *compiled)
+                        core_number_mask *compiled, numeric_characters *numeric)
 {
     runtime_session *s = er->session;
     bool ok = core_number_mask_compile(mask.data(), mask.size(), compiled) == 0;
     if (ok && !is_null(parameters)) {
         ls_handle copy = *s->language;
-        ok = apply_parameters(&copy, s->language_env, 22, *parameters);
+        ok = apply_parameters(&copy, s->language_env, 22, *parameters, numeric);
     }
     if (!ok)
         set_pending(er, kValueError);
     return ok;
+}
+
+// The core library reads and writes '.' and ',' for both spellings of the point and the
+// group separator; under a mask that uses D or G they are the parameter's characters.
+static bool uses_separator_elements(std::string_view mask)
+{
+    return mask.find_first_of("DdGg") != std::string_view::npos;
+}
+
+static void swap_separators(std::string &text, char from_decimal, char from_group, char to_decimal, char to_group)
+{
+    for (char &ch : text) {
+        if (ch == from_decimal)
+            ch = to_decimal;
+        else if (ch == from_group)
+            ch = to_group;
+    }
 }
 
 void blt_to_number(execution_record *er, qaddr p)
@@ -211,11 +229,15 @@ void blt_to_number(execution_record *er, qaddr p)
         return;
     }
     core_number_mask compiled;
-    if (!number_mask(er, *mask, a.chars(2), &compiled))
+    numeric_characters numeric;
+    if (!number_mask(er, *mask, a.chars(2), &compiled, &numeric))
         return;
+    std::string input(*t);
+    if (uses_separator_elements(*mask))
+        swap_separators(input, numeric.decimal, numeric.group, '.', ',');
     uint8_t bytes[CORE_NUMBER_SIZE];
     size_t length = 0;
-    size_t consumed = core_number_mask_from_text(&compiled, t->data(), t->size(), bytes, &length);
+    size_t consumed = core_number_mask_from_text(&compiled, input.data(), input.size(), bytes, &length);
     uint8_t value[numdate::EVN_VALUE_SIZE];
     if (consumed == t->size())
         from_core(bytes, length, value);
@@ -236,7 +258,8 @@ void blt_number_to_char(execution_record *er, qaddr p)
         return;
     }
     core_number_mask compiled;
-    if (!number_mask(er, *mask, parameters, &compiled))
+    numeric_characters numeric;
+    if (!number_mask(er, *mask, parameters, &compiled, &numeric))
         return;
     char out[255];
     int length = core_number_mask_to_text(&compiled, n + 1, n[0], out, sizeof out);
@@ -244,9 +267,11 @@ void blt_number_to_char(execution_record *er, qaddr p)
         set_pending(er, kValueError);
         return;
     }
-    std::string_view formatted(out, static_cast<size_t>(length));
-    formatted.remove_prefix(std::min(formatted.find_first_not_of(' '), formatted.size()));
-    store_text(a, 3, formatted.empty() ? std::nullopt : text(std::string(formatted)));
+    std::string formatted(out, static_cast<size_t>(length));
+    formatted.erase(0, std::min(formatted.find_first_not_of(' '), formatted.size()));
+    if (uses_separator_elements(*mask))
+        swap_separators(formatted, '.', ',', numeric.decimal, numeric.group);
+    store_text(a, 3, formatted.empty() ? std::nullopt : text(formatted));
 }
 
 // Entry 11: the unsigned 16-bit value in the low half of the first cell, widened.

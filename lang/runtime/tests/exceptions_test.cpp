@@ -136,10 +136,10 @@ TEST(Report, CleanupCodeRunsOnTheWayOut)
     execution_record *er = peiacs(rs.s);
     peiics(rs.s, er, u, 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 5);
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
     EXPECT_TRUE(rs.host.texts(0).empty());
 }
@@ -164,10 +164,10 @@ TEST(Handlers, ARaiseInsideAHandlerGoesToTheOuterBlock)
     execution_record *er = peiacs(rs.s);
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 1);
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 
@@ -200,6 +200,42 @@ TEST(Handlers, ABlockExitBackToItselfReachesTheInterruptEntry)
     EXPECT_EQ(peirrc(rs.s, er), 1);
     EXPECT_EQ(polls, 50);
     peidcs(rs.s, er);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Handlers, AHandlerInTheCallingFrameCatchesWithOrWithoutCleanupCode)
+{
+    for (bool cleanup : {false, true}) {
+        RuntimeSession rs;
+        Assembler a;
+        // The caller's block holds an OTHERS handler; the callee raises. With cleanup code the
+        // block's cleanup stores 3 at B+40 first; the handler then reads B+40 and pushes 9.
+        a.enter();
+        if (cleanup)
+            a.op(QOP_ENTER_BLOCK).rel16("cleanup");
+        else
+            a.op(QOP_ENTER_BLOCK).u16(0);
+        a.push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("handler");
+        a.op(QOP_CALL_LOCAL).u8(0).rel16("f").op(QOP_TO_HOST);
+        a.label("cleanup").push_word(3).op(QOP_STORE).u8(106).u8(40).op(QOP_CONTINUE_UNWINDING);
+        a.label("handler").op(QOP_LOAD).u8(106).u8(40).push_word(9).op(QOP_TO_HOST);
+        a.label("f").enter().push_word(QRO_VALUE_ERROR).op(QOP_RAISE);
+        library_unit *u = rs.unit("T", a.finish(), {0}, a.constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+        ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+        EXPECT_EQ(peigex(rs.s, er), 0);
+        int32_t read = qro_guarded(rs.s, 0, [&] {
+            EXPECT_EQ(qrm_get32(er, er->sp), 9) << cleanup;
+            EXPECT_EQ(qrm_get32(er, er->sp + 4), cleanup ? 3 : 0);
+            return 1;
+        });
+        EXPECT_EQ(read, 1) << "the handler never left its values on the stack";
+        peidcs(rs.s, er);
+    }
 }
 
 }  // namespace

@@ -322,11 +322,11 @@ TEST(Stack, NewExceptionNumbersWrapToTheFirstUserNumber)
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     er->sequence = UINT32_MAX;
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED);
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 1000001);
         EXPECT_EQ(qrm_get32(er, er->sp + 4), 1000000);
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 

@@ -94,7 +94,11 @@ static RuntimeHost *host_of(void *h) { return static_cast<RuntimeHost *>(h); }
 
 RuntimeHost::RuntimeHost()
 {
-    ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
+    ops.allocate = [](runtime_session *, void *h, uint32_t length, int32_t, int32_t) -> void * {
+        RuntimeHost *host = host_of(h);
+        if (host->allocations >= host->fail_after)
+            return nullptr;
+        ++host->allocations;
         return std::malloc(length);
     };
     ops.free = [](runtime_session *, void *, void *p, uint32_t, int32_t, int32_t) -> int32_t {

@@ -57,6 +57,8 @@ struct RuntimeHost {
     uint32_t connection = 0;
     uint8_t status_area[40] = {};
     std::map<int32_t, std::string> error_texts;  // database message texts by return code
+    size_t allocations = 0;
+    size_t fail_after = SIZE_MAX;                        // allocations before the host refuses
     int32_t interrupt_flag = 0;                          // the interrupt word
     std::function<void(runtime_session *)> on_interrupt;  // called while the word is set
 

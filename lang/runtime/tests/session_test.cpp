@@ -49,6 +49,15 @@ TEST(Session, StandardIsLoadedOnlyWithoutOptionS)
     }
 }
 
+TEST(Session, AFailedStartKeepsTheHostsTable)
+{
+    for (size_t n = 0; n < 40; ++n) {
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](RuntimeHost &h) { h.fail_after = n; });
+        EXPECT_EQ(rs.globals.ops, &rs.host.ops) << n;
+        rs.host.fail_after = SIZE_MAX;
+    }
+}
+
 TEST(Session, MissingEntryIsProgramError)
 {
     RuntimeSession rs;
@@ -192,11 +201,11 @@ TEST(BuiltinCalls, HostBuiltinFillsItsResultCells)
     execution_record *er = peiacs(rs.s);
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 5);
         EXPECT_EQ(qrm_get32(er, er->sp + 4 + 16 + 4), 42);
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 

@@ -172,6 +172,38 @@ TEST(Numbers, ConstraintCheckAndIntegerStore)
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 3, 0x3D, 100}));
 }
 
+TEST(Numbers, FirstStoreGivesASlotItsStorageEvenForNull)
+{
+    for (bool null : {true, false}) {
+        RuntimeSession rs;
+        Assembler a;
+        a.enter();
+        reserve_number_slot(a, -1);
+        push_ref(a, null ? null_number() : number({0xC1, 43}));
+        a.op(QOP_STORE_NUMBER).u8(0x68).u8(4);  // the slot lies below the ref at decode time
+        a.op(QOP_STORAGE_NUMBER).u8(0x60).op(QOP_TO_HOST);
+        std::vector<uint8_t> constants = a.constants;
+        library_unit *u = rs.unit("V", a.finish(), {0}, constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
+        ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+        EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
+            auto storage = static_cast<qaddr>(qrm_get32(er, er->sp));
+            qaddr slot = er->sp + 4;
+            EXPECT_EQ(qrm_get32(er, slot), 0);  // the constraint becomes 0
+            EXPECT_EQ(static_cast<qaddr>(qrm_get32(er, slot + 4)), storage);
+            EXPECT_NE(storage, slot + 8);
+            EXPECT_EQ(qrm_get16(er, storage), null ? -1 : 0);
+            if (!null) {
+                const uint8_t *v = qrm_read(er, storage + 2, 3);
+                EXPECT_EQ(std::vector<uint8_t>(v, v + 3), (std::vector<uint8_t>{2, 0xC1, 43}));
+            }
+            return 1;
+        }), 1);
+        peidcs(rs.s, er);
+    }
+}
+
 TEST(Numbers, CompareSetsTheCondition)
 {
     auto compare = [](std::vector<uint8_t> top, std::vector<uint8_t> below) {
@@ -279,10 +311,10 @@ TEST(Packages, FirstReferenceElaboratesAndRunsTheInstructionAgain)
     execution_record *er = peiacs(rs.s);
     ASSERT_EQ(peiics(rs.s, er, u, 0), 0);
     ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check << " " << peigex(rs.s, er);
-    qro_guarded(rs.s, 0, [&] {
+    EXPECT_EQ(qro_guarded(rs.s, 0, [&] {
         EXPECT_EQ(qrm_get32(er, er->sp), 55);  // the index 4 was popped once, after elaboration
-        return 0;
-    });
+        return 1;
+    }), 1);
     peidcs(rs.s, er);
 }
 

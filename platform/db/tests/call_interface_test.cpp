@@ -451,6 +451,8 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(cols[2][1], "DATE");
     EXPECT_EQ(cols[4][1], "LONG");
     EXPECT_EQ(cols[5][1], "LONG RAW");
+    EXPECT_EQ(s.rows("SELECT DATA_TYPE, DATA_SCALE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'M' AND COLUMN_NAME = 'KIND'"),
+              (std::vector<std::vector<std::string>>{{"NUMBER", "<null>"}}));
     EXPECT_EQ(s.one("SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE TABLE_NAME = 'M' AND CONSTRAINT_TYPE = 'P'"), "P");
     EXPECT_EQ(s.one("SELECT c.COLUMN_NAME FROM ALL_CONSTRAINTS k, ALL_CONS_COLUMNS c WHERE k.TABLE_NAME = 'M' AND "
                     "k.CONSTRAINT_TYPE = 'P' AND c.CONSTRAINT_NAME = k.CONSTRAINT_NAME"), "ID");

@@ -158,6 +158,11 @@ TEST_P(Statements, TerminatorIsLeftOutAndTextIsCopiedUnchanged)
     EXPECT_EQ(rows(st), "q\n");
     EXPECT_EQ(std::string(st->description->executed), "SELECT a FROM " + tab + " ;");
     finish(st);
+    // Without a property list the columns are only the statement's.
+    ros_options *o = options();
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, nullptr, ("SELECT a FROM " + tab).c_str(), o, 0, nullptr, &st, 0), 0u);
+    EXPECT_EQ(rows(st), "q\n");
+    finish(st);
 }
 
 TEST_P(Statements, LongValuesArriveInPiecesOfAtMostTheChunk)

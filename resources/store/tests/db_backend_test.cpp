@@ -314,6 +314,65 @@ TEST_P(DbBackend, LongFieldsAreLaidOutInHeaderAndPageRows)
     roscls(ctx, st);
 }
 
+TEST_P(DbBackend, LongFieldWritesLeaveNoHolesAndNoStrayPages)
+{
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open();
+    ASSERT_NE(st, nullptr);
+    // A short new value that starts past 0 stays inline with zeros before it, so that a later
+    // change to page form finds no page row in its way.
+    int32_t a = roslid(ctx, st, "ROSLFDESC", nullptr);
+    ASSERT_EQ(roslwr(ctx, st, "ROSLFDESC", 1, a, 5, 10, "0123456789", nullptr), 1);
+    std::vector<uint8_t> big(20000, 0x5A);
+    ASSERT_EQ(roslwr(ctx, st, "ROSLFDESC", 1, a, 0, 20000, big.data(), nullptr), 1) << st->text;
+    EXPECT_EQ(roslen(ctx, st, "ROSLFDESC", 1, a), 20000);
+    // Writing far past the end of a value fills the pages between with zeros.
+    int32_t b = roslid(ctx, st, "ROSLFDESC", nullptr);
+    ASSERT_EQ(roslwr(ctx, st, "ROSLFDESC", 1, b, 0, 100, big.data(), nullptr), 1);
+    ASSERT_EQ(roslwr(ctx, st, "ROSLFDESC", 1, b, 50000, 10, "0123456789", nullptr), 1);
+    EXPECT_EQ(roslen(ctx, st, "ROSLFDESC", 1, b), 50010);
+    std::vector<uint8_t> mid(100, 1);
+    ASSERT_EQ(roslrd(ctx, st, "ROSLFDESC", 1, b, 20000, 100, mid.data(), nullptr), 1);
+    EXPECT_EQ(mid, std::vector<uint8_t>(100, 0));
+    char tail[11] = {};
+    ASSERT_EQ(roslrd(ctx, st, "ROSLFDESC", 1, b, 50000, 10, tail, nullptr), 1);
+    EXPECT_STREQ(tail, "0123456789");
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select count(*) from ROSLFDESC where id = " + std::to_string(b)), std::vector<std::string>{"5"});
+    roscls(ctx, st);
+}
+
+TEST_P(DbBackend, ACachedStatementFollowsItsDescriptorsLayout)
+{
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open(3);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(rostcr(ctx, st, "ITEMS", "", &item_bind), 1);
+    Item a = item(1, "one", "x");
+    List l{1, {&a}};
+    ASSERT_EQ(rosins(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&l), &item_bind), 1);
+    // One descriptor object, first over (id, small), then over (small, id) as a descriptor
+    // freed and made again at the same address would be.
+    struct Pair {
+        int32_t first;
+        int32_t second;
+    };
+    rosFldD fields[2] = {{"id", 0, rosTYPE_SB4, 0, 4, 0, 0}, {"small", 4, rosTYPE_SB4, 0, 4, 0, 0}};
+    rosStrcD pair = {"ITEMS", 2, sizeof(Pair), fields};
+    rosQDesc all{0, 0, nullptr};
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosaft(ctx, st, "ITEMS", &arr, &pair, &all, 3, nullptr), 1);
+    EXPECT_EQ(static_cast<Pair *>(arr->recP[0])->second, 201);
+    rosmaf(ctx, st, arr, &pair);
+    fields[0].fdnameP = "small";
+    fields[1].fdnameP = "id";
+    ASSERT_EQ(rosaft(ctx, st, "ITEMS", &arr, &pair, &all, 3, nullptr), 1);
+    EXPECT_EQ(static_cast<Pair *>(arr->recP[0])->first, 201);
+    EXPECT_EQ(static_cast<Pair *>(arr->recP[0])->second, 1);
+    rosmaf(ctx, st, arr, &pair);
+    roscls(ctx, st);
+}
+
 TEST_P(DbBackend, StatementTextsCarryNoDataAndRefuseOddNames)
 {
     ASSERT_EQ(create(), 1);

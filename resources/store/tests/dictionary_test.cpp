@@ -85,6 +85,55 @@ TEST_P(Dictionary, TablesAndColumnsOfTheCatalogue)
     EXPECT_EQ(rosdgtcs(ctx, st, "NO_SUCH_TABLE", &cols), rosNOTFOUND);
 }
 
+// Both databases name a column's type in the same words, so ROSATTRIBS decodes the same
+// struct type from it: an INTEGER is a NUMBER of scale 0 (sb4), a NUMBER without a scale is
+// a float, and the name's last two characters pick the kind of text.
+TEST_P(Dictionary, ColumnTypesReadBackAlikeOnBothDatabases)
+{
+    struct Case {
+        const char *column, *declared, *datatype;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {"QTY", "INTEGER", "NUMBER", rosTYPE_SB4},
+        {"CODE", "NUMBER(10)", "NUMBER", rosTYPE_SB4},
+        {"AMOUNT", "NUMBER(8,2)", "NUMBER", rosTYPE_FLOAT},
+        {"RATE", "NUMBER", "NUMBER", rosTYPE_FLOAT},
+        {"ITEM", "VARCHAR2(20)", "VARCHAR2", rosTYPE_VARCHARP},
+        {"NOTE_P", "VARCHAR2(40)", "VARCHAR2", rosTYPE_TEXTP},
+        {"FLAG", "CHAR(1)", "CHAR", rosTYPE_TEXTCHAR},
+        {"BORN", "DATE", "DATE", rosTYPE_DATEP},
+    };
+    const size_t n = sizeof cases / sizeof cases[0];
+    std::string ddl = "CREATE TABLE STOCK (";
+    for (const Case &c : cases) ddl += std::string(&c == cases ? "" : ", ") + c.column + " " + c.declared;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0);
+    s.exec(ddl + ")");
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open();
+    ASSERT_NE(st, nullptr);
+    Opened o{ctx, st};
+
+    rosDColumnList *cols = nullptr;
+    ASSERT_EQ(rosdgtcs(ctx, st, "STOCK", &cols), 1);
+    ASSERT_EQ(cols->count, n);
+    rosStrcD *bd = nullptr;
+    ASSERT_EQ(roscbd(ctx, st, "STOCK", nullptr, &bd), 1) << st->text;
+    ASSERT_EQ(bd->sdnflds, n);
+    for (size_t i = 0; i < n; i++) {
+        SCOPED_TRACE(cases[i].declared);
+        std::string datatype = "<missing>";
+        for (uint16_t k = 0; k < cols->count; k++)
+            if (std::string(cols->entries[k].name) == cases[i].column) datatype = cols->entries[k].datatype;
+        EXPECT_EQ(datatype, cases[i].datatype);
+        EXPECT_STREQ(bd->sdfldsP[i].fdnameP, cases[i].column);
+        EXPECT_EQ(bd->sdfldsP[i].fdtype, cases[i].type);
+    }
+    roscbf(ctx, st, bd);
+    rosdftcs(ctx, &cols);
+}
+
 TEST_P(Dictionary, CatalogRowsOfTriggers)
 {
     Session s;

@@ -106,6 +106,12 @@ TEST_P(ThreeBackends, GiveTheSameResultsAsThePageFile)
         ros_store *st = rosopn(ctx, &o);
         ASSERT_NE(st, nullptr);
         file_result = transcript(st);
+        // The dictionary and key calls need a database: on a page file they answer 0.
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *rows = nullptr;
+        rosDKey *key = nullptr;
+        EXPECT_EQ(rosdgcat(ctx, st, 10, &rows, &all), 0);
+        EXPECT_EQ(rosdgtpk(ctx, st, "PARTS", &key), 0);
         roscls(ctx, st);
         ASSERT_EQ(chdir(old.c_str()), 0);
         run("rm -rf " + dir);

@@ -219,6 +219,15 @@ TEST(BuiltinTable, DateAndNumberConversions)
     EXPECT_EQ(to_number.run(71), 0);
     EXPECT_EQ(to_number.number_at(3), "1234.5");
 
+    Call grouped(b);
+    grouped.number("1234.5").text("9G999D99").text("NLS_NUMERIC_CHARACTERS = ',.'").text_result();
+    EXPECT_EQ(grouped.run(73), 0);
+    EXPECT_EQ(grouped.text_at(3), "1.234,50");
+    Call read_grouped(b);
+    read_grouped.text("1.234,50").text("9G999D99").text("NLS_NUMERIC_CHARACTERS = ',.'").number_result();
+    EXPECT_EQ(read_grouped.run(71), 0);
+    EXPECT_EQ(read_grouped.number_at(3), "1234.5");
+
     Call not_a_number(b);
     not_a_number.text("12x").text("999").text(std::nullopt).number_result();
     EXPECT_EQ(not_a_number.run(71), 6502);
