@@ -279,7 +279,7 @@ static void grow_pages(runtime_session *s, paged_part *p, uint32_t c)
         p->pages[i] = bytes + (i - in_use) * BPH_PAGE;
 }
 
-void bphchk(runtime_session *s, paged_part *p, uint32_t n)
+void bphchk_any(runtime_session *s, paged_part *p, uint32_t n)
 {
     if (p->length > UINT32_MAX - n)
         ppp_too_large(s);

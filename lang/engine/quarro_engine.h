@@ -189,7 +189,18 @@ void part_init_paged(runtime_session *, paged_part *, uint8_t **pages, uint32_t 
 void part_build_pages(runtime_session *, paged_part *, mark_heap *, uint8_t *data, uint32_t length);
 // Every element access of a tree goes through here, so it is inline.
 inline uint8_t *bphba(const paged_part *p, uint32_t offset) { return p->pages[offset / BPH_PAGE] + offset % BPH_PAGE; }
-void bphchk(runtime_session *, paged_part *, uint32_t n);
+// bphchk for every case; bphchk itself answers inline the usual append, an element that fits
+// the page of the write position where nothing is reserved ahead.
+void bphchk_any(runtime_session *, paged_part *, uint32_t n);
+inline void bphchk(runtime_session *s, paged_part *p, uint32_t n)
+{
+    uint32_t within = p->write % BPH_PAGE;
+    if (p->length == p->write && within != 0 && n <= BPH_PAGE - within && p->length <= UINT32_MAX - n) {
+        p->length += n;
+        return;
+    }
+    bphchk_any(s, p, n);
+}
 
 // Reads of the image reader: every one is checked against the reader's end; a read past it
 // ends the call with QRO_CHECK_DAMAGED_IMAGE.

@@ -187,9 +187,10 @@ record_result record(view *v, int token, int start, recording *out)
     if (out)
         out->count = 0;
     int row = terminal_row(token);
+    int top = v->top_state();  // kept in step with every push
     for (int reductions = 0;; ++reductions) {
         int16_t value;
-        switch (lookup(v->top_state(), token, row, start, &value)) {
+        switch (lookup(top, token, row, start, &value)) {
         case PH1_SHIFT:
             if (!v->push(value))
                 return REC_OVERFLOW;
@@ -208,6 +209,7 @@ record_result record(view *v, int token, int start, recording *out)
                 return REC_ERROR;
             if (!v->push(next))
                 return REC_OVERFLOW;
+            top = next;
             if (out) {
                 out->rules[out->count] = value;
                 out->gotos[out->count++] = static_cast<int16_t>(next);
