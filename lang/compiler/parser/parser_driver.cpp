@@ -295,8 +295,12 @@ void push_entry(ph1_parse_stack *stack, int state, int symbol, int line, int col
 
 void pop_entries(run &r, int n)
 {
+    // The top moves once; the host's free entry never looks at the stack.
+    ph1_parse_stack *stack = r.stack;
+    int top = stack->top;
+    stack->top = static_cast<int16_t>(top - n);
     for (int i = 0; i < n; ++i) {
-        ph1_stack_entry &e = r.stack->entries[r.stack->top--];
+        const ph1_stack_entry &e = stack->entries[top - i];
         if (e.symbol == kNumber || e.symbol == kString)
             free_text(r, e.value);
     }
