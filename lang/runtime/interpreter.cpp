@@ -13,6 +13,7 @@
 //  4. After each instruction the loop goes to the poll point, to the check of E, straight to
 //     the next fetch, or back to the host, as the instruction's group asks.
 #include "interpreter.h"
+#include "builtins/integer_operations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -507,40 +508,16 @@ static int32_t compare_code(int64_t left, int64_t right) { return left < right ?
 
 static bool is_null(int32_t indicator) { return static_cast<int16_t>(indicator) != 0; }
 
-// Floor modulus, remainder and power of the integer stack instructions, t the top value.
-static int32_t floor_mod(machine &mc, int32_t t, int32_t bv)
+// Modulus, remainder and power of the integer stack instructions, t the top value: the
+// same integer operations the built-in table offers, so both follow one set of rules.
+static int32_t integer_operation(machine &mc, int32_t (*operation)(execution_record *, const int32_t *, int32_t *),
+                                 int32_t t, int32_t bv)
 {
-    if (bv == 0)
-        mc.raise(QRO_ZERO_DIVIDE);
-    if (t == bv)
-        return 0;
-    int64_t r = static_cast<int64_t>(t) % bv;
-    if (r != 0 && ((r < 0) != (bv < 0)))
-        r += bv;
-    return static_cast<int32_t>(r);
-}
-
-static int32_t remainder_of(machine &mc, int32_t t, int32_t bv)
-{
-    if (bv == 0)
-        mc.raise(QRO_ZERO_DIVIDE);
-    if (t == bv)
-        return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(t) % bv);
-}
-
-static int32_t power(machine &mc, int32_t base, int32_t exponent)
-{
-    if (exponent < 0)
-        mc.raise(QRO_VALUE_ERROR);
-    int32_t result = 1;
-    while (exponent) {
-        if (exponent & 1)
-            result = qrt_multiply(mc, result, base);
-        exponent >>= 1;
-        if (exponent)
-            base = qrt_multiply(mc, base, base);
-    }
+    const int32_t operands[4] = {0, t, 0, bv};
+    int32_t error = 0;
+    int32_t result = operation(nullptr, operands, &error);
+    if (error)
+        mc.raise(error);
     return result;
 }
 
@@ -867,13 +844,13 @@ qrt_next machine::core(uint8_t op)
             result = divide(*this, bv, tv);
             break;
         case QOP_MOD:
-            result = floor_mod(*this, tv, bv);
+            result = integer_operation(*this, evimod, tv, bv);
             break;
         case QOP_REM:
-            result = remainder_of(*this, tv, bv);
+            result = integer_operation(*this, evirem, tv, bv);
             break;
         default:
-            result = power(*this, tv, bv);
+            result = integer_operation(*this, evipow, tv, bv);
             break;
         }
         poke(0, 0);
