@@ -5,7 +5,6 @@
 // a hash index over the entries that follows appends made by anyone.
 #include "engine_internal.h"
 
-#include <bit>
 #include <cstring>
 
 paged_part *bpanew(runtime_session *s, paged_part *p, mark_heap *h, uint32_t element_size)
@@ -23,15 +22,7 @@ paged_part *bpanew(runtime_session *s, paged_part *p, mark_heap *h, uint32_t ele
 
 static uint32_t size_of(const paged_part *p) { return p->flags & PART_SIZE_MASK; }
 
-// Counting is on every append and store: element sizes are powers of two but for odd codes,
-// so a shift does what a division would.
-uint32_t bpa_count(const paged_part *p)
-{
-    uint32_t e = size_of(p);
-    if (e == 0)
-        return 0;
-    return (e & (e - 1)) ? p->length / e : p->length >> std::countr_zero(e);
-}
+
 
 uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 {

@@ -5,6 +5,7 @@
 // through a runtime session that carries the host's system operations table.
 #pragma once
 
+#include <bit>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -563,7 +564,15 @@ uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
 uint32_t bpafa2(runtime_session *, paged_part *, uint32_t n);
 void bpafr2(runtime_session *, paged_part *, uint32_t index, uint32_t n);
 uint32_t bparl2(runtime_session *, paged_part *, uint32_t index, uint32_t old_count, uint32_t new_count);
-uint32_t bpa_count(const paged_part *);
+// Counting is on every append and store, so it is inline: element sizes are powers of two but
+// for odd codes, and a shift does what a division would.
+inline uint32_t bpa_count(const paged_part *p)
+{
+    uint32_t e = p->flags & PART_SIZE_MASK;
+    if (e == 0)
+        return 0;
+    return (e & (e - 1)) ? p->length / e : p->length >> std::countr_zero(e);
+}
 uint32_t bpa_get16(const paged_part *, uint32_t index);
 uint32_t bpa_get32(const paged_part *, uint32_t index);
 void *bpa_get_ptr(const paged_part *, uint32_t index);
