@@ -185,11 +185,20 @@ uint32_t bpa_intern_text(runtime_session *s, paged_part *p, const char *text)
         return bpa_append_ptr(s, p, text);
     }
     paged_text_index *x = indexed_part(s, p);
-    const index_slot *slot = find_slot(p, x, text, text_hash(text));
+    uint32_t hash = text_hash(text);
+    index_slot *slot = find_slot(p, x, text, hash);
     if (slot->entry)
         return slot->entry;
     uint32_t entry = bpa_append_ptr(s, p, text);
-    indexed_part(s, p);
+    // The new entry takes the empty slot the lookup ended on, as entering it anew would,
+    // unless the index must first grow (or does not cover the entries just before it).
+    if (entry == x->indexed && 2 * (x->used + 1) <= x->capacity) {
+        *slot = {hash, entry};
+        ++x->used;
+        ++x->indexed;
+    } else {
+        indexed_part(s, p);
+    }
     return entry;
 }
 
