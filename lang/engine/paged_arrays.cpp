@@ -53,20 +53,12 @@ uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 
 static uint8_t *at(const paged_part *p, uint32_t index) { return bphba(p, index * size_of(p)); }
 
-uint32_t bpa_get16(const paged_part *p, uint32_t index) { return be16(at(p, index)); }
 uint32_t bpa_get32(const paged_part *p, uint32_t index) { return be32(at(p, index)); }
 void *bpa_get_ptr(const paged_part *p, uint32_t index)
 {
     void *v;
     std::memcpy(&v, at(p, index), QRO_PTR);
     return v;
-}
-
-void bpa_append16(runtime_session *s, paged_part *p, uint32_t value)
-{
-    bphchk(s, p, 2);
-    put16(bphba(p, p->write), value);
-    p->write += 2;
 }
 
 uint32_t bpain4(runtime_session *s, paged_part *p, uint32_t value)
@@ -83,14 +75,6 @@ uint32_t bpa_append_ptr(runtime_session *s, paged_part *p, const void *value)
     std::memcpy(bphba(p, p->write), &value, QRO_PTR);
     p->write += QRO_PTR;
     return bpa_count(p) - 1;
-}
-
-void bpa_set16(runtime_session *s, paged_part *p, uint32_t index, uint32_t value)
-{
-    uint32_t count = bpa_count(p);
-    if (index >= count)
-        bpagro(s, p, index - count + 1);
-    put16(at(p, index), value);
 }
 
 // ---- The interning index: open addressing over (hash, entry) pairs, at most half full.

@@ -556,10 +556,8 @@ int32_t ptatyp(int32_t attribute);  // value type: 1 list, 2 node, 3 text, 4 num
 
 paged_part *bpanew(runtime_session *, paged_part *, mark_heap *, uint32_t element_size);
 uint32_t bpagro(runtime_session *, paged_part *, uint32_t n);
-void bpa_append16(runtime_session *, paged_part *, uint32_t value);
 uint32_t bpain4(runtime_session *, paged_part *, uint32_t value);
 uint32_t bpa_append_ptr(runtime_session *, paged_part *, const void *value);
-void bpa_set16(runtime_session *, paged_part *, uint32_t index, uint32_t value);
 uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
 uint32_t bpafa2(runtime_session *, paged_part *, uint32_t n);
 void bpafr2(runtime_session *, paged_part *, uint32_t index, uint32_t n);
@@ -573,7 +571,31 @@ inline uint32_t bpa_count(const paged_part *p)
         return 0;
     return (e & (e - 1)) ? p->length / e : p->length >> std::countr_zero(e);
 }
-uint32_t bpa_get16(const paged_part *, uint32_t index);
+// The 2-byte element access is what a tree is built and read with, so it is inline too;
+// elements are big-endian as in images.
+inline uint32_t bpa_get16(const paged_part *p, uint32_t index)
+{
+    const uint8_t *at = bphba(p, index * (p->flags & PART_SIZE_MASK));
+    return static_cast<uint32_t>(at[0]) << 8 | at[1];
+}
+inline void bpa_append16(runtime_session *s, paged_part *p, uint32_t value)
+{
+    bphchk(s, p, 2);
+    uint8_t *at = bphba(p, p->write);
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+    p->write += 2;
+}
+// A store past the end first grows the array to hold the element.
+inline void bpa_set16(runtime_session *s, paged_part *p, uint32_t index, uint32_t value)
+{
+    uint32_t count = bpa_count(p);
+    if (index >= count)
+        bpagro(s, p, index - count + 1);
+    uint8_t *at = bphba(p, index * (p->flags & PART_SIZE_MASK));
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
 uint32_t bpa_get32(const paged_part *, uint32_t index);
 void *bpa_get_ptr(const paged_part *, uint32_t index);
 

@@ -141,9 +141,7 @@ lis_cell *append(syntax_pass_state *st, value_t l, value_t a) { return cat(st, l
 
 uint32_t ph1_new_node(syntax_pass_state *st, int32_t kind)
 {
-    uint32_t n = tre_new_node(st->context, kind, st->unit_slot);
-    tre_set_position(st->context, n, st->line, st->column);
-    return n;
+    return tre_new_node(st->context, kind, st->unit_slot, st->line, st->column);
 }
 
 uint32_t ph1_make(syntax_pass_state *st, int32_t kind, std::initializer_list<std::pair<int32_t, value_t>> values)

@@ -60,10 +60,10 @@ struct Place {
 // The value word of the node's attribute at `slot`; the attribute must be of `type`.
 Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
 {
-    library_unit *u = unit_of_node(s, node);
-    // unit_of_node has checked the node against the unit's store; node 0 has no unit and
-    // kind 0, which has no slots.
-    int32_t kind = u ? *bphba(&u->tree[TREE_KINDS], node & 0xFFFF) : 0;
+    // trekin checks the slot and the node number against the unit's store; node 0 has no
+    // unit and kind 0, which has no slots.
+    int32_t kind = trekin(s, node);
+    library_unit *u = qro_unit(s, static_cast<int32_t>(node >> 16));
     int32_t position = ptabin(kind, slot);
     if (position == 0)
         pppjmp(s, TRE_CHECK_NO_SLOT);
@@ -86,7 +86,7 @@ bool is_long_list(int32_t attribute)
 
 }  // namespace
 
-uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot)
+uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint32_t line, uint32_t column)
 {
     library_unit *u = qro_unit(s, unit_slot);
     if (!u || !u->tree[TREE_KINDS].pages)
@@ -102,8 +102,8 @@ uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot)
     uint32_t first = count ? bpafa2(s, &u->tree[TREE_VALUES], count) : 0;
     bpa_append16(s, &u->tree[TREE_BASES], first);
     check_words(s, u);
-    bpa_append16(s, &u->tree[TREE_LINES], 0);
-    bpa_append16(s, &u->tree[TREE_COLUMNS], 0);
+    bpa_append16(s, &u->tree[TREE_LINES], line & 0xFFFF);
+    bpa_append16(s, &u->tree[TREE_COLUMNS], column & 0xFFFF);
     return static_cast<uint32_t>(unit_slot) << 16 | number;
 }
 

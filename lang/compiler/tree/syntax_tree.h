@@ -326,7 +326,8 @@ enum : int32_t {
     TRE_CHECK_NO_TYPE = 1404,       // tree_type_of on a kind that has no type
 };
 
-uint32_t tre_new_node(runtime_session *, int32_t kind, int32_t unit_slot);
+// A new node starts at the given source position (0, 0 when it has none).
+uint32_t tre_new_node(runtime_session *, int32_t kind, int32_t unit_slot, uint32_t line = 0, uint32_t column = 0);
 void tre_set_kind(runtime_session *, uint32_t node, int32_t kind);
 void tre_set_position(runtime_session *, uint32_t node, uint32_t line, uint32_t column);
 void tre_set_node(runtime_session *, uint32_t node, uint32_t target, int32_t slot, int32_t attribute);
