@@ -27,8 +27,11 @@ struct ph1_table_counts {
 
 extern const ph1_terminal ph1_terminals[PH1_TERMINAL_COUNT];
 extern const char *const ph1_nonterminal_descriptions[PH1_NONTERMINAL_COUNT];
-extern const int16_t ph1_rule_length[PH1_RULE_COUNT];
-extern const int16_t ph1_rule_lhs[PH1_RULE_COUNT];
+// A rule's left side (a nonterminal index) and length side by side: a reduction reads both.
+struct ph1_rule {
+    int16_t lhs, length;
+};
+extern const ph1_rule ph1_rules[PH1_RULE_COUNT];
 extern const int16_t ph1_default_rule[PH1_STATE_COUNT];
 extern const int16_t ph1_row_class[PH1_STATE_COUNT];
 extern const int16_t ph1_row_start[PH1_ROW_CLASS_COUNT];

@@ -81,20 +81,27 @@ enum procedure_result { PROC_DONE, PROC_COMPLETED, PROC_FATAL, PROC_TRY_NEXT };
 // The terminal row of a token code, -1 for a code that is no terminal.
 int terminal_row(int token) { return token >= 0 && token <= PH1_MAX_TOKEN ? ph1_terminal_row[token] : -1; }
 
+// The dense lookup: a run without a named start and a token with a terminal row.
+inline int16_t comb_action(int state, int row, int16_t *value)
+{
+    const ph1_state_row &sr = ph1_state_rows[state];
+    const ph1_comb_slot &slot = ph1_action_comb[sr.action_base + row];
+    if (slot.check == row) {
+        // type * 1024 + value, never negative: unsigned shifts decode it.
+        unsigned entry = static_cast<uint16_t>(slot.value);
+        *value = static_cast<int16_t>(entry & 1023);
+        return static_cast<int16_t>(entry >> 10);
+    }
+    *value = sr.default_rule;
+    return *value ? PH1_REDUCE : PH1_ERROR;
+}
+
 // `row` is the token's terminal row, given so that a run without a named start can use the
 // dense rows; the entry lists answer every other case.
 int16_t lookup(int state, int token, int row, int start, int16_t *value)
 {
-    if (start == 0 && row >= 0) {
-        const ph1_state_row &sr = ph1_state_rows[state];
-        const ph1_comb_slot &slot = ph1_action_comb[sr.action_base + row];
-        if (slot.check == row) {
-            *value = static_cast<int16_t>(slot.value % 1024);
-            return static_cast<int16_t>(slot.value / 1024);
-        }
-        *value = sr.default_rule;
-        return *value ? PH1_REDUCE : PH1_ERROR;
-    }
+    if (start == 0 && row >= 0)
+        return comb_action(state, row, value);
     for (const ph1_entry *e = &ph1_entries[ph1_row_start[ph1_row_class[state]]]; e->token != -1; ++e) {
         if (e->token == -2) {
             if (e->type == start) {
@@ -114,13 +121,19 @@ int16_t lookup(int state, int token, int row, int start, int16_t *value)
     return *value ? PH1_REDUCE : PH1_ERROR;
 }
 
+// `n` is a nonterminal index, the left side of a rule.
+inline int goto_of(int state, int n)
+{
+    const ph1_comb_slot &slot = ph1_goto_comb[ph1_state_rows[state].goto_base + n];
+    return slot.check == n ? slot.value : -1;
+}
+
 int goto_state(int state, int symbol)
 {
     int n = symbol - PH1_NONTERMINAL_BASE;
     if (n < 0 || n >= PH1_NONTERMINAL_COUNT)
         return -1;
-    const ph1_comb_slot &slot = ph1_goto_comb[ph1_state_rows[state].goto_base + n];
-    return slot.check == n ? slot.value : -1;
+    return goto_of(state, n);
 }
 
 const char *terminal_name(int code)
@@ -142,15 +155,17 @@ const char *symbol_name(int symbol)
 
 enum record_result { REC_SHIFT, REC_ACCEPT, REC_ERROR, REC_FATAL, REC_OVERFLOW };
 
-struct view {
-    const ph1_stack_entry *base;
+// The moves of a view, on counts that the recording loop keeps in registers.
+struct view_counts {
     int base_top;  // index of the top base entry still in the view
     int extra_count;
-    int16_t extra[PH1_STACK_DEPTH + 1];
 
     int depth() const { return base_top + 1 + extra_count; }
-    int top_state() const { return extra_count ? extra[extra_count - 1] : base[base_top].state; }
-    bool push(int state)
+    int top_state(const ph1_stack_entry *base, const int16_t *extra) const
+    {
+        return extra_count ? extra[extra_count - 1] : base[base_top].state;
+    }
+    bool push(int16_t *extra, int state)
     {
         if (depth() >= PH1_STACK_DEPTH)
             return false;
@@ -168,11 +183,22 @@ struct view {
     }
 };
 
+struct view {
+    const ph1_stack_entry *base;
+    view_counts at;
+    int16_t extra[PH1_STACK_DEPTH + 1];
+
+    int depth() const { return at.depth(); }
+    int top_state() const { return at.top_state(base, extra); }
+    bool push(int state) { return at.push(extra, state); }
+    bool pop(int n) { return at.pop(n); }
+};
+
 void view_of(view *v, const ph1_parse_stack *stack)
 {
     v->base = stack->entries;
-    v->base_top = stack->top;
-    v->extra_count = 0;
+    v->at.base_top = stack->top;
+    v->at.extra_count = 0;
 }
 
 struct recording {
@@ -184,42 +210,55 @@ struct recording {
 
 record_result record(view *v, int token, int start, recording *out)
 {
-    if (out)
-        out->count = 0;
+    // The view's counts and the recording's length live in locals until the one way out, so
+    // that each reduction costs table reads and no stores of bookkeeping.
     int row = terminal_row(token);
-    int top = v->top_state();  // kept in step with every push
+    bool dense = start == 0 && row >= 0;
+    view_counts at = v->at;
+    int count = 0;
+    int top = at.top_state(v->base, v->extra);  // kept in step with every push
+    record_result result = REC_ERROR;
     for (int reductions = 0;; ++reductions) {
         int16_t value;
-        switch (lookup(top, token, row, start, &value)) {
-        case PH1_SHIFT:
-            if (!v->push(value))
-                return REC_OVERFLOW;
-            if (out)
-                out->shift_to = value;
-            return REC_SHIFT;
-        case PH1_ACCEPT:
-            return REC_ACCEPT;
-        case PH1_REDUCE: {
-            if (reductions == kMaxReductions)
-                return REC_FATAL;
-            if (!v->pop(ph1_rule_length[value]) || v->depth() == 0)
-                return REC_ERROR;
-            int next = goto_state(v->top_state(), ph1_rule_lhs[value] + PH1_NONTERMINAL_BASE);
+        int16_t type = dense ? comb_action(top, row, &value) : lookup(top, token, row, start, &value);
+        if (type == PH1_REDUCE) {
+            if (reductions == kMaxReductions) {
+                result = REC_FATAL;
+                break;
+            }
+            if (!at.pop(ph1_rules[value].length) || at.depth() == 0)
+                break;
+            int next = goto_of(at.top_state(v->base, v->extra), ph1_rules[value].lhs);
             if (next < 0)
-                return REC_ERROR;
-            if (!v->push(next))
-                return REC_OVERFLOW;
+                break;
+            if (!at.push(v->extra, next)) {
+                result = REC_OVERFLOW;
+                break;
+            }
             top = next;
             if (out) {
-                out->rules[out->count] = value;
-                out->gotos[out->count++] = static_cast<int16_t>(next);
+                out->rules[count] = value;
+                out->gotos[count++] = static_cast<int16_t>(next);
             }
-            break;
+            continue;
         }
-        default:
-            return REC_ERROR;
+        if (type == PH1_SHIFT) {
+            if (!at.push(v->extra, value)) {
+                result = REC_OVERFLOW;
+                break;
+            }
+            if (out)
+                out->shift_to = value;
+            result = REC_SHIFT;
+        } else if (type == PH1_ACCEPT) {
+            result = REC_ACCEPT;
         }
+        break;
     }
+    v->at = at;
+    if (out)
+        out->count = count;
+    return result;
 }
 
 bool records_cleanly(const view &from, int token, int start)
@@ -314,8 +353,8 @@ void replay(run &r, const recording &rec, ph1_token *t, record_result how)
     ph1_parse_stack *stack = r.stack;
     for (int i = 0; i < rec.count; ++i) {
         int rule = rec.rules[i];
-        int length = ph1_rule_length[rule];
-        int lhs = ph1_rule_lhs[rule] + PH1_NONTERMINAL_BASE;
+        int length = ph1_rules[rule].length;
+        int lhs = ph1_rules[rule].lhs + PH1_NONTERMINAL_BASE;
         if (stack->top + 1 < length) {
             stack->status = PH1_FATAL;
             return;
@@ -515,7 +554,7 @@ repair search_repair(run &r, const error_site &site, const ph1_token *t)
     int start = r.stack->start_symbol;
     if (s.depth() > 1) {
         view v = s;
-        int symbol = s.base[v.base_top].symbol;
+        int symbol = s.base[v.at.base_top].symbol;
         v.pop(1);
         if (lookahead(r, v, t->code))
             found = {REPAIR_DROP, symbol};
@@ -672,10 +711,10 @@ void recover(run &r, ph1_token *t)
     // The stack as it was at the error, for the expected lists of the report.
     ph1_stack_entry saved[PH1_STACK_DEPTH];
     std::memcpy(saved, stack->entries, sizeof(ph1_stack_entry) * (stack->top + 1));
-    error_site site;
+    error_site site{};
     site.at_error.base = saved;
-    site.at_error.base_top = stack->top;
-    site.at_error.extra_count = 0;
+    site.at_error.at.base_top = stack->top;
+    site.at_error.at.extra_count = 0;
     stack->status = PH1_RUNNING;
     find_acceptable(&site, stack->start_symbol);
 
