@@ -271,12 +271,6 @@ int BmpReader::end()
 class BmpWriter : public WriterBase {
 public:
     explicit BmpWriter(ut_context *cx) : WriterBase(cx, "BMPF") {}
-    ~BmpWriter() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int prepare(const ui_image_format *format) override;
     int row(uint8_t *buffer) override;
@@ -289,7 +283,7 @@ private:
     void pixels_a_metre(uint32_t *x, uint32_t *y) const;
 
     uint32_t bits_ = 0, row_ = 0, stored_row_ = 0, palette_bytes_ = 0, data_offset_ = 0;
-    mmmm_segment *image_ = nullptr;
+    Segment image_ = segment_ptr(context, nullptr);
     std::vector<uint8_t> buffer_;
     uint32_t chunk_rows_ = 0, in_chunk_ = 0, rows_received_ = 0, chunk_target_ = 0;
 };
@@ -336,9 +330,7 @@ int BmpWriter::start(const ui_image_point *, ui_image_format *format)
     rows_received_ = in_chunk_ = 0;
     if (codec) {
         buffer_.assign(stored_row_, 0);
-        if (image_)
-            mmmmsf(context, image_);
-        image_ = new_segment(context, stored_row_ * uint32_t(height));
+        image_.reset(new_segment(context, stored_row_ * uint32_t(height)));
         if (!image_)
             return kNoMemory;
     } else {
@@ -447,7 +439,7 @@ int BmpWriter::row(uint8_t *in)
     ++rows_received_;
     if (codec) {
         const uint32_t offset = (height - rows_received_) * stored_row_;
-        return mmmmss(context, image_, dest, offset, stored_row_) == stored_row_ ? kOk : kNoTable;
+        return mmmmss(context, image_.get(), dest, offset, stored_row_) == stored_row_ ? kOk : kNoTable;
     }
     ++in_chunk_;
     if (in_chunk_ == chunk_target_)
@@ -473,7 +465,7 @@ int BmpWriter::end()
     if (st == kOk && codec) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
-        req.source = image_;
+        req.source = image_.get();
         req.kind = kPalette8;
         req.width = width;
         req.height = height;
@@ -499,9 +491,7 @@ int BmpWriter::end()
         st = patch_resolution();
     finished = true;
     kind_from_image = pixel_kind == -1;
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = nullptr;
+    image_.reset();
     buffer_.clear();
     stream.reset();
     return st;

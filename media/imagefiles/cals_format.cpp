@@ -249,12 +249,6 @@ int CalsReader::end()
 class CalsWriter : public WriterBase {
 public:
     explicit CalsWriter(ut_context *cx) : WriterBase(cx, "CALS") {}
-    ~CalsWriter() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int row(uint8_t *buffer) override;
     int end() override;
@@ -267,7 +261,7 @@ private:
     int patch_density();
 
     uint32_t row_bytes_ = 0, received_ = 0;
-    mmmm_segment *image_ = nullptr;
+    Segment image_ = segment_ptr(context, nullptr);
 };
 
 int CalsWriter::start(const ui_image_point *, ui_image_format *format)
@@ -291,13 +285,13 @@ int CalsWriter::start(const ui_image_point *, ui_image_format *format)
 int CalsWriter::row(uint8_t *in)
 {
     if (!image_) {
-        image_ = new_segment(context, row_bytes_ * uint32_t(height));
+        image_.reset(new_segment(context, row_bytes_ * uint32_t(height)));
         if (!image_)
             return kNoMemory;
     }
     if (received_ >= height)
         return kOk;
-    if (mmmmss(context, image_, in, received_ * row_bytes_, row_bytes_) != row_bytes_)
+    if (mmmmss(context, image_.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
         return kNoMemory;
     ++received_;
     return kOk;
@@ -327,7 +321,7 @@ int CalsWriter::end()
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE | MMCM_REQ_QUALITY;
-        req.source = image_;
+        req.source = image_.get();
         req.kind = kBilevel;
         req.width = width;
         req.height = height;
@@ -364,9 +358,7 @@ int CalsWriter::end()
     if (st == kOk)
         st = patch_density();
     finished = true;
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = nullptr;
+    image_.reset();
     stream.reset();
     return st;
 }

@@ -248,12 +248,6 @@ int GifReader::end()
 class GifWriter : public WriterBase {
 public:
     explicit GifWriter(ut_context *cx) : WriterBase(cx, "GIFF") {}
-    ~GifWriter() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int prepare(const ui_image_format *format) override;
     int row(uint8_t *buffer) override;
@@ -262,7 +256,7 @@ public:
     uint16_t gif_codec = 0;
 
 private:
-    mmmm_segment *image_ = nullptr;
+    Segment image_ = segment_ptr(context, nullptr);
     uint32_t fill_ = 0;
 };
 
@@ -284,9 +278,7 @@ int GifWriter::start(const ui_image_point *, ui_image_format *format)
     kind = UI_IM_INDEXED;
     width = uint16_t(format->width);
     height = uint16_t(format->height);
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = new_segment(context, uint32_t(width) * height);
+    image_.reset(new_segment(context, uint32_t(width) * height));
     fill_ = 0;
     if (!image_) {
         stream.reset();
@@ -317,7 +309,7 @@ int GifWriter::row(uint8_t *buffer)
 {
     if (!image_ || fill_ >= uint32_t(width) * height)
         return kOk;
-    if (mmmmss(context, image_, buffer, fill_, width) != width)
+    if (mmmmss(context, image_.get(), buffer, fill_, width) != width)
         return kNoMemory;
     fill_ += width;
     return kOk;
@@ -329,7 +321,7 @@ int GifWriter::end()
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
-        req.source = image_;
+        req.source = image_.get();
         req.kind = kPalette8;
         req.width = width;
         req.height = height;
@@ -357,9 +349,7 @@ int GifWriter::end()
                 st = kStream;
         }
     }
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = nullptr;
+    image_.reset();
     stream.reset();
     finished = true;
     return st;

@@ -152,12 +152,6 @@ int JfifReader::end()
 class JfifWriter : public WriterBase {
 public:
     explicit JfifWriter(ut_context *cx) : WriterBase(cx, "JFIF") {}
-    ~JfifWriter() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int row(uint8_t *buffer) override;
     int end() override;
@@ -170,7 +164,7 @@ private:
     int patch_density();
 
     uint32_t pk_ = 0, bpp_ = 1, row_bytes_ = 0, received_ = 0;
-    mmmm_segment *image_ = nullptr;
+    Segment image_ = segment_ptr(context, nullptr);
 };
 
 int JfifWriter::start(const ui_image_point *, ui_image_format *format)
@@ -200,13 +194,13 @@ int JfifWriter::start(const ui_image_point *, ui_image_format *format)
 int JfifWriter::row(uint8_t *in)
 {
     if (!image_) {
-        image_ = new_segment(context, row_bytes_ * uint32_t(height));
+        image_.reset(new_segment(context, row_bytes_ * uint32_t(height)));
         if (!image_)
             return kNoMemory;
     }
     if (received_ >= height)
         return kOk;
-    if (mmmmss(context, image_, in, received_ * row_bytes_, row_bytes_) != row_bytes_)
+    if (mmmmss(context, image_.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
         return kNoTable;
     ++received_;
     return kOk;
@@ -231,7 +225,7 @@ int JfifWriter::end()
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE | MMCM_REQ_QUALITY;
-        req.source = image_;
+        req.source = image_.get();
         req.kind = pk_;
         req.width = width;
         req.height = height;
@@ -252,9 +246,7 @@ int JfifWriter::end()
     finished = true;
     if (kind_from_image)
         pk_ = 0;
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = nullptr;
+    image_.reset();
     stream.reset();
     return st;
 }

@@ -206,12 +206,6 @@ int SunReader::end()
 class SunWriter : public WriterBase {
 public:
     explicit SunWriter(ut_context *cx) : WriterBase(cx, "RASF") {}
-    ~SunWriter() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int prepare(const ui_image_format *format) override;
     int row(uint8_t *buffer) override;
@@ -220,7 +214,7 @@ public:
 private:
     uint32_t pk_ = 0, depth_ = 0, stored_row_ = 0, row_bytes_ = 0, rows_ = 0;
     uint8_t header_[32] = {};
-    mmmm_segment *image_ = nullptr;
+    Segment image_ = segment_ptr(context, nullptr);
     std::vector<uint8_t> line_;
 };
 
@@ -282,7 +276,7 @@ int SunWriter::row(uint8_t *in)
         return kOk;
     if (!image_) {
         line_.assign(stored_row_, 0);
-        image_ = new_segment(context, stored_row_ * uint32_t(height));
+        image_.reset(new_segment(context, stored_row_ * uint32_t(height)));
         if (!image_)
             return kNoMemory;
     }
@@ -300,7 +294,7 @@ int SunWriter::row(uint8_t *in)
     }
     if (stored_row_ == row_bytes_ + 1)
         line_[row_bytes_] = line_[row_bytes_ - 1];
-    if (mmmmss(context, image_, line_.data(), rows_ * stored_row_, stored_row_) != stored_row_)
+    if (mmmmss(context, image_.get(), line_.data(), rows_ * stored_row_, stored_row_) != stored_row_)
         return kStream;
     ++rows_;
     return kOk;
@@ -310,15 +304,15 @@ int SunWriter::end()
 {
     int st = stream ? kOk : kStream;
     const uint32_t size = stored_row_ * uint32_t(height);
-    if (st == kOk && image_) {
-        mmmm_segment *data = image_;
+    if (st == kOk && image_.get()) {
+        mmmm_segment *data = image_.get();
         uint32_t length = size;
         Segment coded = segment_ptr(context, nullptr);
         if (codec) {
             coded.reset(new_segment(context, 0));
             mmcm_codec_request req{};
             req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-            req.source = image_;
+            req.source = image_.get();
             req.kind = pk_;
             req.source_length = size;
             req.width = width;
@@ -340,9 +334,7 @@ int SunWriter::end()
                 st = kStream;
         }
     }
-    if (image_)
-        mmmmsf(context, image_);
-    image_ = nullptr;
+    image_.reset();
     stream.reset();
     finished = true;
     return st;
