@@ -110,18 +110,17 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
     rule_count = max(rules) + 1
 
     states = root.find('automaton').findall('state')
-    # bison adds a state after end of file is shifted; our driver accepts on end of file in the
-    # state before it, so that state goes and the numbers above it move down by one.
+    # The automaton of the grammar augmented over its start rule: rule 0 ($accept: compilation
+    # end-of-file) is numbered like the others and the start item sits above it, so state 0 also
+    # has a goto on $accept, to a state of its own, and bison's state after end of file (rule 0
+    # complete) stays. Neither state has an entry or a default rule, so no run stays in them: the
+    # driver accepts on end of file in the state before, and a repair that assumes $accept in
+    # state 0 fails its look-ahead test.
     final = None
     for s in states:
         for tr in s.find('actions').find('transitions'):
             if tr.get('type') == 'shift' and tr.get('symbol') == '$end':
                 final = int(tr.get('state'))
-    renumber = {}
-    for s in states:
-        n = int(s.get('number'))
-        if n != final:
-            renumber[n] = len(renumber)
 
     start_symbol = NONTERMINAL_BASE + nt_index[START_NAME]
     defaults = []
@@ -130,6 +129,8 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
     for s in states:
         n = int(s.get('number'))
         if n == final:
+            defaults.append(0)
+            lists.append(())
             continue
         actions = s.find('actions')
         entries = []
@@ -141,9 +142,9 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
                     entries.insert(0, (-2, start_symbol, 0))
                     entries.append((0, 1, 0))
                 else:
-                    entries.append((token_of[sym], 2, renumber[target]))
+                    entries.append((token_of[sym], 2, target))
             else:
-                gotos.setdefault(nt_index[sym], []).append((renumber[n], renumber[target]))
+                gotos.setdefault(nt_index[sym], []).append((n, target))
         # bison lists every look-ahead of every reduction (lr.default-reduction=accepting); the
         # default rule is the reduction with the most look-aheads, a tie going to the later
         # rule, and only the other reductions stay as entries. Which reduction a state takes by
@@ -158,6 +159,9 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
         entries.extend((token, 3, rule) for token, rule in reductions if rule != default)
         defaults.append(default)
         lists.append(tuple(entries))
+    defaults.append(0)
+    lists.append(())
+    gotos[nt_index['$accept']] = [(0, len(lists) - 1)]
 
     row_of = {}
     row_class = []

@@ -96,10 +96,11 @@ TEST(ParseTables, HaveTheGrammarsSizesAndOrder)
     EXPECT_EQ(ph1_counts.nonterminals, 267);
     EXPECT_EQ(ph1_counts.rules, 529);
     EXPECT_EQ(ph1_counts.shifts, 917);
-    // The LALR automaton without bison's state after end of file; each state reduces its most
-    // frequent reduction by default, a tie going to the later rule, which lets the two states
-    // that end either a name list or a prefix share the entry list of the other prefix states.
-    EXPECT_EQ(ph1_counts.states, 874);
+    // The LALR automaton augmented over the start rule (the state after end of file and the
+    // goto on $accept from state 0 included); each state reduces its most frequent reduction by
+    // default, a tie going to the later rule, which lets the two states that end either a name
+    // list or a prefix share the entry list of the other prefix states.
+    EXPECT_EQ(ph1_counts.states, 876);
     EXPECT_EQ(ph1_counts.row_classes, 259);
     EXPECT_EQ(ph1_counts.reductions, 65);
     EXPECT_EQ(ph1_counts.entries, 984);
@@ -111,6 +112,14 @@ TEST(ParseTables, HaveTheGrammarsSizesAndOrder)
     }
     EXPECT_EQ(accepts, 1);
     EXPECT_EQ(named, 1);
+    // The goto on $accept from state 0 leads where no run can stay: no entry, no default rule.
+    int session = -1;
+    for (int i = ph1_goto_start[4101 - PH1_NONTERMINAL_BASE]; i < ph1_goto_start[4102 - PH1_NONTERMINAL_BASE]; ++i)
+        if (ph1_goto_from[i] == 0)
+            session = ph1_goto_to[i];
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(ph1_default_rule[session], 0);
+    EXPECT_EQ(ph1_entries[ph1_row_start[ph1_row_class[session]]].token, -1);
 
     const std::pair<int, std::pair<int, const char *>> rows[] = {
         {0, {0, "end-of-file"}}, {1, {258, "error"}}, {2, {259, ":="}}, {3, {'.', "."}},
@@ -213,6 +222,16 @@ const ReportCase report_cases[] = {
      {"Encountered the symbol \"BEGIN\" when expecting one of the following:\n"
       " \"end-of-file\"\n"
       "Replacing \"BEGIN\" with \"end-of-file\".\n"}},
+    // An empty unit, the only error met in state 0 that a nonterminal could repair: the insertion
+    // comes first, so the goto on $accept there never reaches a report.
+    {"",
+     {"Encountered the symbol \"end-of-file\" when expecting one of the following:\n"
+      " \"begin\" \"declare\" \"exit\" \"for\" \"function\" \"goto\" \"if\"\n"
+      "    \"loop\" \"mod\" \"null\" \"package\" \"pragma\" \"procedure\"\n"
+      "    \"raise\" \"return\" \"select\" \"separate\" \"update\" \"while\"\n"
+      "    \"with\" <an identifier> <a double-quoted string>\n"
+      "    <a bind variable> etc.\n"
+      "declare was inserted before \"end-of-file\" to continue.\n"}},
 };
 
 TEST(ParserReports, RepairRecoveryAndFatalTexts)
