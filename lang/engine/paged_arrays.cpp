@@ -22,13 +22,15 @@ paged_part *bpanew(runtime_session *s, paged_part *p, mark_heap *h, uint32_t ele
 
 static uint32_t size_of(const paged_part *p) { return p->flags & PART_SIZE_MASK; }
 
-
-
 uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 {
     uint64_t bytes = static_cast<uint64_t>(n) * size_of(p);
     if (p->length + bytes > UINT32_MAX)
         ppp_too_large(s);
+    // Most runs are a node's few words: they fit the rest of the page being filled, where the
+    // element-by-element reserving below would only add to the length.
+    if (bpa_grow_in_page(p, n))
+        return static_cast<uint32_t>(bytes);
     // Elements never straddle pages, so a run grows element by element through bphchk. When
     // whole elements fill a page exactly, only an element opening a page can do more than add
     // its size to the length (it makes the page), so the run is reserved a page at a time.
@@ -210,7 +212,7 @@ static void link_at(paged_part *p, uint32_t first, uint32_t size, uint32_t next)
     put16(at(p, first + 1), next & 0xFFFF);
 }
 
-uint32_t bpafa2(runtime_session *s, paged_part *p, uint32_t n)
+uint32_t bpafa2_any(runtime_session *s, paged_part *p, uint32_t n)
 {
     if (n == 0)
         return 1;

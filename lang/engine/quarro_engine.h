@@ -507,6 +507,26 @@ void hsh_write_image(runtime_session *, bam_buffer *, const symbol_table *, libr
 
 enum : uint32_t { TREE_NODE_REF = 0x8000 };
 
+// The unit a node id names and the node's kind, checked as every access to a tree checks them
+// (trees arrive in images): a node of no unit in the table, or past its unit's kinds, ends the
+// call with QRO_CHECK_DAMAGED_IMAGE. Every attribute read and write starts here, so inline.
+inline library_unit *tre_unit_of(runtime_session *s, uint32_t node)
+{
+    uint32_t slot = node >> 16;
+    unit_table *t = s->units;
+    if (slot == 0 || static_cast<int32_t>(slot) >= t->count || !t->slots[slot])
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    return t->slots[slot];
+}
+inline int32_t tre_kind_in(runtime_session *s, const library_unit *u, uint32_t node)
+{
+    const paged_part &kinds = u->tree[TREE_KINDS];
+    uint32_t number = node & 0xFFFF;
+    if (number >= kinds.length || !kinds.pages)
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    return *bphba(&kinds, number);
+}
+
 int32_t trekin(runtime_session *, uint32_t node);
 uint32_t tregnn(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
 const char *tregnt(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
@@ -552,6 +572,31 @@ int32_t ptabin(int32_t kind, int32_t slot);  // 1-based position, 0 when absent
 int32_t ptatyp(int32_t attribute);  // value type: 1 list, 2 node, 3 text, 4 number, 5 32-bit number,
                                     // 6 32-bit value, 7 handle; 0 for an id of no kind
 
+// The same tables by kind, for the tree's readers and writers, which look a slot up on every
+// access: per kind its attribute count and, per slot, the attribute there with its value type
+// and 1-based position (all 0 when the kind lacks the slot).
+enum : int32_t { PTA_KINDS = 248, PTA_SLOT_KINDS = 232, PTA_SLOTS = 12 };
+struct pta_slot_entry {
+    uint8_t position;
+    uint8_t type;
+    uint8_t attribute;
+};
+struct pta_kind_rows {
+    uint8_t count[PTA_KINDS];
+    pta_slot_entry slots[PTA_SLOT_KINDS][PTA_SLOTS];
+};
+extern const pta_kind_rows pta_rows;
+inline int32_t pta_count(int32_t kind)
+{
+    return static_cast<uint32_t>(kind) < PTA_KINDS ? pta_rows.count[kind] : 0;
+}
+inline pta_slot_entry pta_slot(int32_t kind, int32_t slot)
+{
+    if (static_cast<uint32_t>(kind) >= PTA_SLOT_KINDS || static_cast<uint32_t>(slot) >= PTA_SLOTS)
+        return {};
+    return pta_rows.slots[kind][slot];
+}
+
 // ---- Growable arrays on paged parts and unit building
 
 paged_part *bpanew(runtime_session *, paged_part *, mark_heap *, uint32_t element_size);
@@ -559,7 +604,6 @@ uint32_t bpagro(runtime_session *, paged_part *, uint32_t n);
 uint32_t bpain4(runtime_session *, paged_part *, uint32_t value);
 uint32_t bpa_append_ptr(runtime_session *, paged_part *, const void *value);
 uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
-uint32_t bpafa2(runtime_session *, paged_part *, uint32_t n);
 void bpafr2(runtime_session *, paged_part *, uint32_t index, uint32_t n);
 uint32_t bparl2(runtime_session *, paged_part *, uint32_t index, uint32_t old_count, uint32_t new_count);
 // Counting is on every append and store, so it is inline: element sizes are powers of two but
@@ -595,6 +639,31 @@ inline void bpa_set16(runtime_session *s, paged_part *p, uint32_t index, uint32_
     uint8_t *at = bphba(p, index * (p->flags & PART_SIZE_MASK));
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
+}
+// Adds n elements at the end when they fit the rest of the page being filled, which takes
+// only a longer length; false when the general growing of bpagro is needed.
+inline bool bpa_grow_in_page(paged_part *p, uint32_t n)
+{
+    uint64_t bytes = static_cast<uint64_t>(n) * (p->flags & PART_SIZE_MASK);
+    uint32_t within = p->length % BPH_PAGE;
+    if (within == 0 || bytes > BPH_PAGE - within || p->length + bytes > UINT32_MAX)
+        return false;
+    p->length += static_cast<uint32_t>(bytes);
+    p->write = p->length;
+    return true;
+}
+// A run of n zeroed 2-byte elements: a released run of that size, else part of a larger one,
+// else new at the end. Every node takes one, so the usual case (nothing released, room on
+// the page) is answered inline; bpafa2_any answers every case.
+uint32_t bpafa2_any(runtime_session *, paged_part *, uint32_t n);
+inline uint32_t bpafa2(runtime_session *s, paged_part *p, uint32_t n)
+{
+    if (n != 0 && (bpa_get16(p, 1) & 0xFF) == 0 && bpa_get16(p, 2) == 0) {
+        uint32_t first = bpa_count(p);
+        if (bpa_grow_in_page(p, n))
+            return first;
+    }
+    return bpafa2_any(s, p, n);
 }
 uint32_t bpa_get32(const paged_part *, uint32_t index);
 void *bpa_get_ptr(const paged_part *, uint32_t index);

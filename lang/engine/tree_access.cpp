@@ -9,15 +9,6 @@
 
 namespace {
 
-library_unit *unit_of(runtime_session *s, uint32_t node)
-{
-    uint32_t slot = node >> 16;
-    unit_table *t = s->units;
-    if (slot == 0 || static_cast<int32_t>(slot) >= t->count || !t->slots[slot])
-        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
-    return t->slots[slot];
-}
-
 const uint8_t *element(runtime_session *s, const paged_part &p, uint32_t index, uint32_t size)
 {
     uint64_t offset = static_cast<uint64_t>(index) * size;
@@ -35,28 +26,22 @@ void *get_ptr(runtime_session *s, const paged_part &p, uint32_t index)
     return v;
 }
 
-int32_t kind_of(runtime_session *s, library_unit *u, uint32_t node)
-{
-    return *element(s, u->tree[TREE_KINDS], node & 0xFFFF, 1);
-}
-
 // The 16-bit value of a slot, with the attribute id stored there (0 when the kind lacks it).
 uint32_t raw_value(runtime_session *s, uint32_t node, int32_t slot, int32_t *id = nullptr)
 {
-    library_unit *u = unit_of(s, node);
-    int32_t kind = kind_of(s, u, node);
-    int32_t p = ptabin(kind, slot);
+    library_unit *u = tre_unit_of(s, node);
+    pta_slot_entry e = pta_slot(tre_kind_in(s, u, node), slot);
     if (id)
-        *id = p ? ptatya(ptadao(kind) + p - 1) : 0;
-    if (p == 0)
+        *id = e.attribute;
+    if (e.position == 0)
         return 0;
     uint32_t base = get16(s, u->tree[TREE_BASES], node & 0xFFFF);
-    return get16(s, u->tree[TREE_VALUES], base + static_cast<uint32_t>(p) - 1);
+    return get16(s, u->tree[TREE_VALUES], base + e.position - 1u);
 }
 
 uint32_t large(runtime_session *s, uint32_t node, uint32_t v)
 {
-    return get32(s, unit_of(s, node)->tree[TREE_LARGE], v - TREE_NODE_REF);
+    return get32(s, tre_unit_of(s, node)->tree[TREE_LARGE], v - TREE_NODE_REF);
 }
 
 bool kind_in(int32_t kind, std::initializer_list<int32_t> kinds)
@@ -78,7 +63,7 @@ void step_guard(runtime_session *s, uint32_t &steps)
 
 int32_t trekin(runtime_session *s, uint32_t node)
 {
-    return node ? kind_of(s, unit_of(s, node), node) : 0;
+    return node ? tre_kind_in(s, tre_unit_of(s, node), node) : 0;
 }
 
 uint32_t tregnn(runtime_session *s, uint32_t node, int32_t slot, int32_t)
@@ -90,7 +75,7 @@ uint32_t tregnn(runtime_session *s, uint32_t node, int32_t slot, int32_t)
         return 0;
     if (v < TREE_NODE_REF)
         return (node & 0xFFFF0000u) | v;
-    return get32(s, unit_of(s, node)->tree[TREE_REFS], v - TREE_NODE_REF);
+    return get32(s, tre_unit_of(s, node)->tree[TREE_REFS], v - TREE_NODE_REF);
 }
 
 const char *tregnt(runtime_session *s, uint32_t node, int32_t slot, int32_t)
@@ -100,7 +85,7 @@ const char *tregnt(runtime_session *s, uint32_t node, int32_t slot, int32_t)
     uint32_t v = raw_value(s, node, slot);
     if (v == 0)
         return nullptr;
-    return static_cast<const char *>(get_ptr(s, unit_of(s, node)->tree[TREE_TEXTS], v));
+    return static_cast<const char *>(get_ptr(s, tre_unit_of(s, node)->tree[TREE_TEXTS], v));
 }
 
 uintptr_t tregnl(runtime_session *s, uint32_t node, int32_t slot, int32_t)
@@ -112,7 +97,7 @@ uintptr_t tregnl(runtime_session *s, uint32_t node, int32_t slot, int32_t)
     if (v == 0)
         return 0;
     if (id == 60 || id == 189 || id == 191 || id == 194)
-        return reinterpret_cast<uintptr_t>(get_ptr(s, unit_of(s, node)->tree[TREE_LISTS], v));
+        return reinterpret_cast<uintptr_t>(get_ptr(s, tre_unit_of(s, node)->tree[TREE_LISTS], v));
     if (id == 184 || id == 186 || id == 251)
         return v < TREE_NODE_REF ? v : large(s, node, v);
     return 0;
@@ -162,14 +147,14 @@ uint32_t tresco(runtime_session *s, uint32_t node)
 {
     if (!node)
         pppjmp(s, 1111);
-    return get16(s, unit_of(s, node)->tree[TREE_COLUMNS], node & 0xFFFF);
+    return get16(s, tre_unit_of(s, node)->tree[TREE_COLUMNS], node & 0xFFFF);
 }
 
 uint32_t tresln(runtime_session *s, uint32_t node)
 {
     if (!node)
         pppjmp(s, 1112);
-    return get16(s, unit_of(s, node)->tree[TREE_LINES], node & 0xFFFF);
+    return get16(s, tre_unit_of(s, node)->tree[TREE_LINES], node & 0xFFFF);
 }
 
 static bool compare(runtime_session *s, uint32_t a, uint32_t b, uint32_t depth)
@@ -324,8 +309,8 @@ uint32_t trecfi(runtime_session *s, uint32_t n)
     uint32_t target = tregnn(s, n, 9);
     if ((target >> 16) == (n >> 16) || !target)
         return target;
-    library_unit *here = unit_of(s, n);
-    library_unit *there = unit_of(s, target);
+    library_unit *here = tre_unit_of(s, n);
+    library_unit *there = tre_unit_of(s, target);
     return hshbod(s, target, there->symbols, here->symbols);
 }
 

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <initializer_list>
-#include <vector>
 
 namespace {
 
-constexpr int kKinds = 248;
-constexpr int kSlotKinds = 232;
+constexpr int kKinds = PTA_KINDS;
+constexpr int kSlotKinds = PTA_SLOT_KINDS;
+constexpr int kSlots = PTA_SLOTS;
 
 struct Attribute {
     int id;
@@ -47,7 +47,7 @@ constexpr Attribute kAttributes[] = {
     {254, 4, 0}, {255, 6, 0},
 };
 
-const Row kRows[] = {
+constexpr Row kRows[] = {
     {5, {60, 163, 157, 168}},  // D_AGGREGATE
     {9, {6, 49, 195, 250}},  // D_ALTERNATIVE
     {10, {60, 193, 195}},  // DS_ALTERNATIVE
@@ -222,59 +222,61 @@ const Row kRows[] = {
     {226, {60}},  // Q_FOR_UPDATE
 };
 
+constexpr size_t id_count()
+{
+    size_t n = 1;
+    for (const Row &r : kRows)
+        n += r.ids.size();
+    return n;
+}
+
+// Made by the compiler from the lists above, so that no lookup waits for a first-use guard.
 struct Tables {
     std::array<uint8_t, 256> slot_of{};
     std::array<uint8_t, 256> type_of{};
-    std::array<uint8_t, kKinds> count{};
     std::array<uint16_t, kKinds> first{};
-    std::vector<uint16_t> ids;
-    std::array<std::array<uint8_t, 12>, kSlotKinds> position{};
+    std::array<uint16_t, id_count()> ids{};
+    pta_kind_rows rows{};
 
-    Tables()
+    constexpr Tables()
     {
         slot_of.fill(0xFF);
         for (const Attribute &a : kAttributes) {
             slot_of[a.id] = static_cast<uint8_t>(a.slot);
             type_of[a.id] = static_cast<uint8_t>(a.type);
         }
-        std::array<std::vector<int>, kKinds> rows;
-        for (const Row &r : kRows)
-            rows[r.kind] = std::vector<int>(r.ids);
         // Entry 0 of the id list belongs to no kind, so a kind's first index is never 0.
-        ids.push_back(0);
+        size_t next = 1;
         for (int k = 0; k < kKinds; ++k) {
-            first[k] = static_cast<uint16_t>(ids.size());
-            count[k] = static_cast<uint8_t>(rows[k].size());
-            for (size_t i = 0; i < rows[k].size(); ++i) {
-                int id = rows[k][i];
-                ids.push_back(static_cast<uint16_t>(id));
-                if (k < kSlotKinds && slot_of[id] < 12)
-                    position[k][slot_of[id]] = static_cast<uint8_t>(i + 1);
+            first[k] = static_cast<uint16_t>(next);
+            for (const Row &r : kRows) {
+                if (r.kind != k)
+                    continue;
+                rows.count[k] = static_cast<uint8_t>(r.ids.size());
+                uint8_t position = 0;
+                for (int id : r.ids) {
+                    ids[next++] = static_cast<uint16_t>(id);
+                    ++position;
+                    if (k < kSlotKinds && slot_of[id] < kSlots)
+                        rows.slots[k][slot_of[id]] = {position, type_of[id], static_cast<uint8_t>(id)};
+                }
             }
         }
     }
 };
 
-const Tables &tables()
-{
-    static const Tables t;
-    return t;
-}
+constexpr Tables kTables;
 
 }  // namespace
 
-int32_t ptadao(int32_t kind) { return kind >= 0 && kind < kKinds ? tables().first[kind] : 0; }
-int32_t ptacnt(int32_t kind) { return kind >= 0 && kind < kKinds ? tables().count[kind] : 0; }
+constinit const pta_kind_rows pta_rows = kTables.rows;
+
+int32_t ptadao(int32_t kind) { return kind >= 0 && kind < kKinds ? kTables.first[kind] : 0; }
+int32_t ptacnt(int32_t kind) { return pta_count(kind); }
 int32_t ptatya(int32_t index)
 {
-    const auto &ids = tables().ids;
-    return index >= 0 && static_cast<size_t>(index) < ids.size() ? ids[index] : 0;
+    return index >= 0 && static_cast<size_t>(index) < kTables.ids.size() ? kTables.ids[index] : 0;
 }
-int32_t ptaa2b(int32_t attribute) { return attribute >= 0 && attribute < 256 ? tables().slot_of[attribute] : 0xFF; }
-int32_t ptabin(int32_t kind, int32_t slot)
-{
-    if (kind < 0 || kind >= kSlotKinds || slot < 0 || slot >= 12)
-        return 0;
-    return tables().position[kind][slot];
-}
-int32_t ptatyp(int32_t attribute) { return attribute >= 0 && attribute < 256 ? tables().type_of[attribute] : 0; }
+int32_t ptaa2b(int32_t attribute) { return attribute >= 0 && attribute < 256 ? kTables.slot_of[attribute] : 0xFF; }
+int32_t ptabin(int32_t kind, int32_t slot) { return pta_slot(kind, slot).position; }
+int32_t ptatyp(int32_t attribute) { return attribute >= 0 && attribute < 256 ? kTables.type_of[attribute] : 0; }

@@ -60,18 +60,17 @@ struct Place {
 // The value word of the node's attribute at `slot`; the attribute must be of `type`.
 Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
 {
-    // trekin checks the slot and the node number against the unit's store; node 0 has no
-    // unit and kind 0, which has no slots.
-    int32_t kind = trekin(s, node);
-    library_unit *u = qro_unit(s, static_cast<int32_t>(node >> 16));
-    int32_t position = ptabin(kind, slot);
-    if (position == 0)
+    // Node 0 has no unit and kind 0, which has no slots.
+    if (!node)
         pppjmp(s, TRE_CHECK_NO_SLOT);
-    int32_t attribute = ptatya(ptadao(kind) + position - 1);
-    if (ptatyp(attribute) != type)
+    library_unit *u = tre_unit_of(s, node);
+    pta_slot_entry e = pta_slot(tre_kind_in(s, u, node), slot);
+    if (e.position == 0)
+        pppjmp(s, TRE_CHECK_NO_SLOT);
+    if (e.type != type)
         pppjmp(s, TRE_CHECK_NOT_A_NUMBER);
     uint32_t first = bpa_get16(&u->tree[TREE_BASES], node & 0xFFFF);
-    return {u, first + static_cast<uint32_t>(position) - 1, attribute};
+    return {u, first + e.position - 1u, e.attribute};
 }
 
 void store(runtime_session *s, const Place &p, uint32_t word)
@@ -94,7 +93,7 @@ uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint3
     uint32_t number = bpa_count(&u->tree[TREE_KINDS]);
     if (number > 0xFFFF)
         too_large(s);
-    uint32_t count = static_cast<uint32_t>(ptacnt(kind));
+    uint32_t count = static_cast<uint32_t>(pta_count(kind));
     paged_part *kinds = &u->tree[TREE_KINDS];
     bphchk(s, kinds, 1);
     *bphba(kinds, kinds->write) = static_cast<uint8_t>(kind);
@@ -111,8 +110,8 @@ void tre_set_kind(runtime_session *s, uint32_t node, int32_t kind)
 {
     library_unit *u = unit_of_node(s, node);
     uint32_t number = node & 0xFFFF;
-    uint32_t n = static_cast<uint32_t>(ptacnt(trekin(s, node)));
-    uint32_t m = static_cast<uint32_t>(ptacnt(kind));
+    uint32_t n = static_cast<uint32_t>(pta_count(trekin(s, node)));
+    uint32_t m = static_cast<uint32_t>(pta_count(kind));
     *bphba(&u->tree[TREE_KINDS], number) = static_cast<uint8_t>(kind);
     paged_part *values = &u->tree[TREE_VALUES];
     uint32_t first = bpa_get16(&u->tree[TREE_BASES], number);
