@@ -80,71 +80,89 @@ const int32_t unsupported[] = {371, 373, 375, 379, 381, 382, 384, 385, 386, 388,
 constexpr size_t kLongestWord = 13;  // "authorization"
 constexpr uint32_t kIndexSlots = 512;  // a power of two, over twice the words
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// A word of up to 16 bytes as two little-endian words, NUL-padded, with A-Z folded to a-z
+// eight bytes at a time: a byte is upper-case when its low seven bits reach 'A' but not
+// past 'Z' and its top bit is clear, and folding sets its 0x20 bit.
+struct word_key {
+    uint64_t lo, hi;
+};
 
-// Every identifier is looked up, so the hash reads only the length and three characters
-// (first, middle, last), folded; the probe compares lengths before bytes.
-uint32_t word_hash(const char *word, size_t n)
+uint64_t fold8(uint64_t x)
 {
-    uint32_t h = static_cast<uint8_t>(fold(word[0])) * 0x9E3779B1u +
-                 static_cast<uint8_t>(fold(word[n - 1])) * 0x85EBCA6Bu +
-                 static_cast<uint8_t>(fold(word[n / 2])) * 0xC2B2AE35u + static_cast<uint32_t>(n) * 0x27D4EB2Fu;
-    return h >> 23;  // 9 bits: kIndexSlots
+    constexpr uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    uint64_t low7 = x & ~high;
+    uint64_t from_a = low7 + ones * (0x80 - 'A');
+    uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);
+    return x | ((from_a & ~past_z & ~x & high) >> 2);
 }
 
-bool same_folded(const char *key, const char *word, size_t n)
+uint64_t load8(const char *p)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (key[i] != fold(word[i]))
-            return false;
-    return true;
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The key of the n bytes at `word` (1 to 13), reading 16 bytes there; the bytes past n
+// may hold anything.
+word_key key_of(const char *word, size_t n)
+{
+    uint64_t lo = load8(word), hi = load8(word + 8);
+    if (n < 8) {
+        lo &= (uint64_t{1} << (8 * n)) - 1;
+        hi = 0;
+    } else {
+        hi &= (uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+    return {fold8(lo), fold8(hi)};
+}
+
+uint32_t slot_of(word_key k)
+{
+    return static_cast<uint32_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull) >> 55);
 }
 
 struct word_entry {
-    char key[kLongestWord + 1];  // folded
-    uint8_t length;              // 0: free slot
-    const char *standard;        // the standard reserved word's exact spelling, or null
-    int32_t code[3];
+    word_key key;  // lo 0: free slot
+    ph1_word word;
 };
 
 struct word_index {
     word_entry slots[kIndexSlots] = {};
 
-    const word_entry *find(const char *word, size_t n) const
+    const word_entry *find(word_key k) const
     {
-        if (n == 0 || n > kLongestWord)
-            return nullptr;
-        for (uint32_t i = word_hash(word, n);; i = (i + 1) % kIndexSlots) {
+        for (uint32_t i = slot_of(k);; i = (i + 1) % kIndexSlots) {
             const word_entry &e = slots[i];
-            if (!e.length)
+            if (!e.key.lo)
                 return nullptr;
-            if (e.length == n && same_folded(e.key, word, n))
+            if (e.key.lo == k.lo && e.key.hi == k.hi)
                 return &e;
         }
     }
     word_entry *enter(const char *word)
     {
         size_t n = std::strlen(word);
-        if (const word_entry *known = find(word, n))
+        char padded[16] = {};
+        std::memcpy(padded, word, n);
+        word_key k = key_of(padded, n);
+        if (const word_entry *known = find(k))
             return const_cast<word_entry *>(known);
-        uint32_t i = word_hash(word, n);
-        while (slots[i].length)
+        uint32_t i = slot_of(k);
+        while (slots[i].key.lo)
             i = (i + 1) % kIndexSlots;
-        word_entry *e = &slots[i];
-        for (size_t k = 0; k < n; ++k)
-            e->key[k] = fold(word[k]);
-        e->length = static_cast<uint8_t>(n);
-        return e;
+        slots[i].key = k;
+        return &slots[i];
     }
     template <size_t N>
     void enter_table(const keyword (&table)[N], int which)
     {
         for (const keyword &k : table)
-            enter(k.word)->code[which] = k.code;
+            enter(k.word)->word.code[which] = k.code;
     }
 };
 
-static_assert(kIndexSlots == 1u << 9, "word_hash gives 9 bits");
+static_assert(kIndexSlots == 1u << 9, "slot_of gives 9 bits");
 
 const word_index &words()
 {
@@ -154,7 +172,7 @@ const word_index &words()
         x.enter_table(table2, 1);
         x.enter_table(table3, 2);
         for (const char *w : standard_words)
-            x.enter(w)->standard = w;
+            x.enter(w)->word.standard = w;
         return x;
     }();
     return index;
@@ -170,22 +188,23 @@ bool in_list(const int32_t *list, int32_t code)
 
 } // namespace
 
-ph1_word_class ph1_classify_word(const char *word, size_t length)
+const ph1_word *ph1_find_word(const char *word, size_t length)
 {
-    ph1_word_class c{{0, 0, 0}, false};
-    if (const word_entry *e = words().find(word, length)) {
-        std::memcpy(c.code, e->code, sizeof c.code);
-        c.standard = e->standard && std::memcmp(e->standard, word, length) == 0;
-    }
-    return c;
+    if (length == 0 || length > kLongestWord)
+        return nullptr;
+    const word_entry *e = words().find(key_of(word, length));
+    return e ? &e->word : nullptr;
 }
 
 int32_t ph1_is_keyword(const char *word)
 {
-    if (!word)
+    size_t n = word ? std::strlen(word) : 0;
+    if (n == 0 || n > kLongestWord)
         return 0;
-    const word_entry *e = words().find(word, std::strlen(word));
-    return e && (e->code[0] || e->code[1] || e->code[2]) ? 1 : 0;
+    char padded[16] = {};
+    std::memcpy(padded, word, n);
+    const word_entry *e = words().find(key_of(padded, n));
+    return e && (e->word.code[0] || e->word.code[1] || e->word.code[2]) ? 1 : 0;
 }
 
 int32_t ph1_may_be_name(int32_t code)

@@ -5,13 +5,16 @@
 #include "lurvick.h"
 
 // What the word lists say of one word: its code in keyword tables 1, 2 and 3 (0 where a
-// table lacks it, letter case ignored) and whether it is one of the standard reserved words
-// (compared exactly).
-struct ph1_word_class {
+// table lacks it, letter case ignored), and the spelling of the standard reserved word it
+// folds to (null when none; the standard words compare exactly).
+struct ph1_word {
     int32_t code[3];
-    bool standard;
+    const char *standard;
 };
-ph1_word_class ph1_classify_word(const char *word, size_t length);
+
+// The word lists' entry of the `length` bytes at `word`, or null when no list has the word.
+// Reads 16 bytes at `word`: the token buffer always has that many (it starts at 31).
+const ph1_word *ph1_find_word(const char *word, size_t length);
 
 // The reader's look-ahead states.
 enum : int32_t { PH1_LOOK_NONE = 0, PH1_LOOK_HELD = 1, PH1_LOOK_NEWLINE = 2, PH1_LOOK_END = 3 };

@@ -422,16 +422,18 @@ namespace {
 void identifier_word(ph1_lexer *lx, int32_t line, int32_t column)
 {
     lx->token_code = PH1_IDENTIFIER;
-    ph1_word_class word = ph1_classify_word(lx->token_buffer, static_cast<size_t>(lx->token_length));
-    int32_t code = word.code[0] ? word.code[0] : word.code[1];
-    if (code) {
-        lx->token_code = code;
-        return;
+    size_t n = static_cast<size_t>(lx->token_length);
+    if (const ph1_word *word = ph1_find_word(lx->token_buffer, n)) {
+        int32_t code = word->code[0] ? word->code[0] : word->code[1];
+        if (code) {
+            lx->token_code = code;
+            return;
+        }
+        if (word->code[2])
+            lx->token_code = word->code[2];
+        else if (word->standard && std::memcmp(word->standard, lx->token_buffer, n) == 0)
+            ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, line, column);
     }
-    if (word.code[2])
-        lx->token_code = word.code[2];
-    else if (word.standard)
-        ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, line, column);
     name_node(lx);
 }
 
