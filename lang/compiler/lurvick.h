@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 // ---- Token codes the scanner produces (the parser's terminal numbers)
 
 enum : int32_t {
@@ -259,6 +261,7 @@ int32_t pcirsv(int32_t selector, const char *word);
 
 enum : int32_t {
     PH1_STACK_DEPTH = 200,
+    PH1_RULE_LIMIT = 1024,     // above the grammar's rule count
     PH1_REPORT_SIZE = 400,     // a syntax report, and the expected-list text of a run without recovery
     PH1_MSG_STACK_OVERFLOW = 102,
 };
@@ -308,3 +311,15 @@ uint32_t ph1_make_text(syntax_pass_state *, int32_t kind, const char *text, int3
 // The grammar action of one reduction: reads the rule's right-hand values at the top of the
 // stack and stores the left-hand value in `result`.
 void ph1_action(ph1_parse_stack *, const ph1_rule_record *, uintptr_t *result, syntax_pass_state *);
+
+// What the driver may do for a reduction instead of calling ph1_action, for rules whose action
+// is one of three plain moves. Which rules those are is fixed by the actions themselves; each
+// such action notes its kind the first time it runs, so rules not yet met answer PH1_RULE_ACTS.
+enum : uint8_t {
+    PH1_RULE_ACTS = 0,             // call the action
+    PH1_RULE_PASSES = 1,           // $1 goes up as it is
+    PH1_RULE_EMPTY = 2,            // the left side's value is empty, nothing else happens
+    PH1_RULE_PASSES_EMPTY_TAIL = 3 // of two symbols: $1 goes up as it is whenever $2 is empty
+};
+extern std::atomic<uint8_t> ph1_rule_shortcuts[PH1_RULE_LIMIT];
+inline int32_t ph1_rule_shortcut(int32_t rule) { return ph1_rule_shortcuts[rule].load(std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 // ph1_new_node ... ph1_finish_unit are the actions' shared vocabulary. The rule numbers are
 // those written after each rule of quarro.y.
 #include "lurvick.h"
+#include "parse_tables.h"
 #include "tree/syntax_tree.h"
 
 #include <cstdarg>
@@ -484,6 +485,29 @@ value_t names_and_pragmas(syntax_pass_state *st, const rhs &v)
     return of_list(cat(st, of_list(append(st, v[1], v[2])), v[3]));
 }
 
+static_assert(static_cast<int>(PH1_RULE_COUNT) <= static_cast<int>(PH1_RULE_LIMIT));
+
+// Actions that are plain moves say so (see ph1_rule_shortcut); each returns what the action
+// would. The switches' common default is the first of them.
+value_t passes(int rule, const rhs &v)
+{
+    ph1_rule_shortcuts[rule].store(PH1_RULE_PASSES, std::memory_order_relaxed);
+    return v[1];
+}
+
+value_t empty(int rule)
+{
+    ph1_rule_shortcuts[rule].store(PH1_RULE_EMPTY, std::memory_order_relaxed);
+    return 0;
+}
+
+// Only where the rule has two symbols and an empty $2 leaves nothing else to do.
+value_t passes_empty_tail(int rule, const rhs &v)
+{
+    ph1_rule_shortcuts[rule].store(PH1_RULE_PASSES_EMPTY_TAIL, std::memory_order_relaxed);
+    return v[1];
+}
+
 // Rules 1 to 98.
 value_t group1(syntax_pass_state *st, int rule, const rhs &v)
 {
@@ -534,7 +558,7 @@ value_t group1(syntax_pass_state *st, int rule, const rhs &v)
     case 81: return ph1_new_node(st, D_OTHERS);
     case 82: return ph1_type_declaration(st, v.n(2), 0);
     case 84: return names_and_pragmas(st, v);
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
@@ -589,20 +613,20 @@ value_t group2(syntax_pass_state *st, int rule, const rhs &v)
             return ph1_make(st, D_NAMED, {{AS_CHOICE, ph1_list_node(st, DS_CHOICE, cons(st, v[1], v[2]))}, {A_EXP, v[4]}});
         return ph1_make(st, D_ASSOC, {{A_DESIGNATOR, v[1]}, {A_ACTUAL, v[4]}});
     case 125:
-    case 126: return fill_left(st, v.n(1), v.n(2));
+    case 126: return v[2] ? fill_left(st, v.n(1), v.n(2)) : passes_empty_tail(rule, v);
     case 127:
-    case 129: return 0;
+    case 129: return empty(rule);
     case 128: return chain_link(st, D_OR_ELSE, v.n(2), v.n(3));
     case 130: return chain_link(st, D_AND_THEN, v.n(2), v.n(3));
     case 132: return call(st, op(st, "NOT"), list1(st, v[2]));
     case 134: {
         if (!v[2])
-            return v[1];
+            return passes_empty_tail(rule, v);
         uint32_t arguments = node_at(st, v.n(2), AS_PARAM_ASSOC);
         put(st, arguments, AS_LIST, of_list(cons(st, v[1], of_list(list_at(st, arguments, AS_LIST)))));
         return v[2];
     }
-    case 144: return v[2] ? call(st, op(st, "**"), list2(st, v[1], v[2])) : v[1];
+    case 144: return v[2] ? call(st, op(st, "**"), list2(st, v[1], v[2])) : passes_empty_tail(rule, v);
     case 145: return call(st, v.n(1), list1(st, v[2]));
     case 146: return ph1_make(st, D_NUMERIC_LITERAL, {{L_NUMREP, v[1]}});
     case 147: {
@@ -639,7 +663,7 @@ value_t group2(syntax_pass_state *st, int rule, const rhs &v)
             return statement;
         return ph1_make(st, D_LABELED, {{AS_ID, ph1_list_node(st, DS_ID, as_list(v[1]))}, {A_STM, statement}});
     }
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
@@ -701,7 +725,7 @@ value_t group3(syntax_pass_state *st, int rule, const rhs &v)
         return ph1_make(st, D_SUBPROGRAM_DECL,
                         {{A_DESIGNATOR, v[2]}, {A_HEADER, ph1_make(st, D_FUNCTION, {{AS_PARAM, v[4]}, {A_NAME_VOID, v[6]}})}});
     case 225: return v[3];
-    case 226: return 0;
+    case 226: return empty(rule);
     case 228:
         return ph1_make(st, D_SUBPROGRAM_DECL,
                         {{A_DESIGNATOR, v[2]}, {A_HEADER, ph1_make(st, D_PROCEDURE, {{AS_PARAM, v[4]}})}});
@@ -711,7 +735,7 @@ value_t group3(syntax_pass_state *st, int rule, const rhs &v)
         return ph1_make(st, D_IN_OUT, {{AS_ID, ph1_id_list(st, list1(st, v[1]), D_IN_OUT)}, {A_NAME, v[2]}});
     case 231: return v[2];
     case 232:
-    case 234: return 0;
+    case 234: return empty(rule);
     case 233: return of_list(append(st, v[1], v[3]));
     case 236: return ph1_make(st, D_DEF_OP, {{L_SYMREP, reinterpret_cast<value_t>(text_at(st, v.n(1), L_SYMREP))}});
     case 237: return ph1_make(st, D_STRING, {{L_SYMREP, v[1]}});
@@ -805,7 +829,7 @@ value_t group3(syntax_pass_state *st, int rule, const rhs &v)
         close_scope(st);
         return n;
     }
-    case 280: return 0;
+    case 280: return empty(rule);
     case 281: return v[2];
     case 282: {
         uint32_t block = ph1_make(st, D_BLOCK, {{AS_ITEM, ph1_new_node(st, DS_ITEM)},
@@ -840,7 +864,7 @@ value_t group3(syntax_pass_state *st, int rule, const rhs &v)
         return n;
     }
     case 296: return ph1_make(st, Q_SAVEPOINT, {{A_ID, v[2]}});
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
@@ -877,7 +901,7 @@ value_t group4(syntax_pass_state *st, int rule, const rhs &v)
         flag_if(st, rule == 312, n, FLAG_VARIANCE);
         return n;
     }
-    case 313: return 0;
+    case 313: return empty(rule);
     case 315: return 1;
     case 316: return 2;
     case 317: return membership(st, v, ph1_make(st, D_RANGE, {{A_EXP1, v[3]}, {A_EXP2, v[5]}}));
@@ -1008,7 +1032,7 @@ value_t group4(syntax_pass_state *st, int rule, const rhs &v)
         tre_set_kind(st->context, v.n(4), v[5] ? Q_FOR_UPDATE : DS_NAME);
         ph1_flag(st, v.n(4), FLAG_FOR_UPDATE);
         return v[4];
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
@@ -1064,7 +1088,7 @@ value_t group5(syntax_pass_state *st, int rule, const rhs &v)
     case 412: case 414: case 418: case 420: case 423: case 425: case 427: case 429: case 431: case 433:
     case 435: case 439: case 442: case 450: case 452: case 454: case 456: case 462: case 464: case 467:
     case 476: case 481: case 483: case 485: case 487: case 489: case 491: case 497:
-        return 0;
+        return empty(rule);
     case 415: case 419: case 436: case 440: case 441: case 492: return v[2];
     case 421: return 1;
     case 422: return 2;
@@ -1097,7 +1121,7 @@ value_t group5(syntax_pass_state *st, int rule, const rhs &v)
     case 486: return ph1_make(st, D_COND_CLAUSE, {{AS_STM, v[2]}});
     case 493: return ph1_new_node(st, DS_ALTERNATIVE);
     case 494: return ph1_list_node(st, DS_ALTERNATIVE, as_list(v[3]));
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
@@ -1118,11 +1142,13 @@ value_t group6(syntax_pass_state *st, int rule, const rhs &v)
         return ph1_make(st, D_BLOCK, {{AS_ITEM, ph1_new_node(st, DS_ITEM)}, {AS_STM, v[2]}, {AS_ALTERNATIVE, v[3]}});
     case 524: return of_list(cat(st, v[1], of_list(cons(st, v[2], v[3]))));
     case 526: return names_and_pragmas(st, v);
-    default: return v[1];
+    default: return passes(rule, v);
     }
 }
 
 } // namespace
+
+std::atomic<uint8_t> ph1_rule_shortcuts[PH1_RULE_LIMIT];
 
 void ph1_action(ph1_parse_stack *stack, const ph1_rule_record *record, uintptr_t *result, syntax_pass_state *st)
 {

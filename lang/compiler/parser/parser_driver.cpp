@@ -7,10 +7,11 @@
 //
 // Design notes:
 //  1. A token is first *recorded*: its actions (at most 59 reductions ending in a shift or
-//     accept) are simulated on a view of the stack that never writes the stack itself: a base
-//     part (the real entries up to some depth) and a small overlay of states pushed above it.
-//     Only a recording that ends well is replayed on the real stack, so an error leaves the
-//     stack as it was before the token.
+//     accept) are simulated on states only, never on the stack's entries — for each token on
+//     the run's copy of the entries' states (put back if the recording fails), and for the
+//     look-ahead and recovery on a view: a base part (the real entries up to some depth) and a
+//     small overlay of states pushed above it. Only a recording that ends well is replayed on
+//     the real stack, so an error leaves the stack as it was before the token.
 //  2. Recovery tries configurations of the stack at the error (pop, delete, assume a
 //     nonterminal, insert, substitute), each judged by the look-ahead test on an overlay copy;
 //     tokens read ahead go back to the scanner's push-back stack in their order.
@@ -19,6 +20,8 @@
 //     Every way out frees what the stack and the push-back stack still hold.
 //  4. The parse never recurses: nesting depth is bounded by the 200 entries of the stack, and
 //     the 201st push ends the run with message 102.
+//  5. Most reductions are plain moves (a chain rule handing $1 up, an empty rule, an empty
+//     tail); replay does those itself, without a grammar action call (ph1_rule_shortcut).
 #include "lurvick.h"
 #include "parse_tables.h"
 
@@ -274,6 +277,10 @@ struct run {
     ph1_parse_stack *stack;
     syntax_pass_state *state;
     ph1_lexer *lexer;
+    // The entries' states side by side, so that recording a token walks a plain array. Every
+    // push and every in-place change writes both; a recording that fails puts back what it
+    // overwrote.
+    int16_t states[PH1_STACK_DEPTH];
 };
 
 ph1_token *next_token(run &r)
@@ -324,8 +331,10 @@ ph1_token *built_token(run &r, int code, const ph1_token *at)
     return t;
 }
 
-void push_entry(ph1_parse_stack *stack, int state, int symbol, int line, int column, uintptr_t value)
+void push_entry(run &r, int state, int symbol, int line, int column, uintptr_t value)
 {
+    ph1_parse_stack *stack = r.stack;
+    r.states[stack->top + 1] = static_cast<int16_t>(state);
     ph1_stack_entry &e = stack->entries[++stack->top];
     e.state = static_cast<int16_t>(state);
     e.symbol = static_cast<int16_t>(symbol);
@@ -333,6 +342,8 @@ void push_entry(ph1_parse_stack *stack, int state, int symbol, int line, int col
     e.column = static_cast<uint16_t>(column);
     e.value = value;
 }
+
+bool holds_text(const ph1_stack_entry &e) { return e.symbol == kNumber || e.symbol == kString; }
 
 void pop_entries(run &r, int n)
 {
@@ -342,15 +353,107 @@ void pop_entries(run &r, int n)
     stack->top = static_cast<int16_t>(top - n);
     for (int i = 0; i < n; ++i) {
         const ph1_stack_entry &e = stack->entries[top - i];
-        if (e.symbol == kNumber || e.symbol == kString)
+        if (holds_text(e))
             free_text(r, e.value);
     }
+}
+
+// Records a token on the run's own state array: the reductions it causes (at most 59) and
+// the shift or accept that ends them, without touching the stack's entries. The states it
+// overwrites are put back from the entries unless the recording ends well, so an error leaves
+// the array as the stack is. Answers as record() does on a view of the stack. `Dense`: a run
+// without a named start and a token with a terminal row, which the action comb answers alone.
+template <bool Dense>
+record_result record_on(run &r, int token, int row, recording *out)
+{
+    // The tables' addresses in registers: the loop stores into the state array, which the
+    // compiler cannot tell apart from them.
+    const ph1_state_row *const rows = ph1_state_rows;
+    const ph1_comb_slot *const actions = ph1_action_comb;
+    const ph1_comb_slot *const gotos = ph1_goto_comb;
+    const ph1_rule *const rules = ph1_rules;
+    int16_t *const states = r.states;
+    const int old_top = r.stack->top;
+    const int start = r.stack->start_symbol;
+    int sp = old_top, low = old_top, count = 0;
+    int top = states[sp];
+    record_result result = REC_ERROR;
+    for (;;) {
+        int type, value;
+        if constexpr (Dense) {
+            const ph1_state_row &sr = rows[top];
+            const ph1_comb_slot slot = actions[sr.action_base + row];
+            if (slot.check == row) {
+                // type * 1024 + value, never negative.
+                unsigned entry = static_cast<uint16_t>(slot.value);
+                type = static_cast<int>(entry >> 10);
+                value = static_cast<int>(entry & 1023);
+            } else {
+                value = sr.default_rule;
+                type = value ? PH1_REDUCE : PH1_ERROR;
+            }
+        } else {
+            int16_t v;
+            type = lookup(top, token, row, start, &v);
+            value = v;
+        }
+        if (type == PH1_REDUCE) {
+            if (count == kMaxReductions) {
+                result = REC_FATAL;
+                break;
+            }
+            const ph1_rule rule = rules[value];
+            sp -= rule.length;
+            if (sp < 0)
+                break;
+            low = sp < low ? sp : low;
+            const ph1_comb_slot slot = gotos[rows[states[sp]].goto_base + rule.lhs];
+            if (slot.check != rule.lhs || slot.value < 0)
+                break;
+            if (sp + 1 >= PH1_STACK_DEPTH) {
+                result = REC_OVERFLOW;
+                break;
+            }
+            top = slot.value;
+            states[++sp] = static_cast<int16_t>(top);
+            out->rules[count] = static_cast<int16_t>(value);
+            out->gotos[count++] = static_cast<int16_t>(top);
+            continue;
+        }
+        if (type == PH1_SHIFT) {
+            if (sp + 1 >= PH1_STACK_DEPTH) {
+                result = REC_OVERFLOW;
+                break;
+            }
+            out->shift_to = static_cast<int16_t>(value);
+            result = REC_SHIFT;
+        } else if (type == PH1_ACCEPT) {
+            result = REC_ACCEPT;
+        }
+        break;
+    }
+    out->count = count;
+    if (result != REC_SHIFT && result != REC_ACCEPT) {
+        const ph1_stack_entry *entries = r.stack->entries;
+        for (int i = low + 1; i <= old_top; ++i)
+            states[i] = entries[i].state;
+    }
+    return result;
+}
+
+record_result record_token(run &r, int token, recording *out)
+{
+    int row = terminal_row(token);
+    if (r.stack->start_symbol == 0 && row >= 0)
+        return record_on<true>(r, token, row, out);
+    return record_on<false>(r, token, row, out);
 }
 
 // Replays a clean recording on the real stack, running the grammar actions.
 void replay(run &r, const recording &rec, ph1_token *t, record_result how)
 {
     ph1_parse_stack *stack = r.stack;
+    const bool building = r.state->result == 0;
     for (int i = 0; i < rec.count; ++i) {
         int rule = rec.rules[i];
         int length = ph1_rules[rule].length;
@@ -359,21 +462,56 @@ void replay(run &r, const recording &rec, ph1_token *t, record_result how)
             stack->status = PH1_FATAL;
             return;
         }
+        // Plain moves without the call; a token text never passes, so an entry holding one
+        // takes the ordinary way, which frees it.
+        ph1_stack_entry *top = &stack->entries[stack->top];
+        int shortcut = ph1_rule_shortcut(rule);
+        if (shortcut == PH1_RULE_PASSES_EMPTY_TAIL) {
+            shortcut = PH1_RULE_ACTS;
+            if (length == 2 && !(building && top->value) && !holds_text(top[0]) && !holds_text(top[-1])) {
+                // The empty $2 goes; what is left is a pass.
+                --stack->top;
+                --top;
+                shortcut = PH1_RULE_PASSES;
+                length = 1;
+            }
+        }
+        switch (shortcut) {
+        case PH1_RULE_PASSES:
+            if (length != 1 || holds_text(*top))
+                break;
+            // The entry becomes the left side's, in place.
+            top->state = rec.gotos[i];
+            top->symbol = static_cast<int16_t>(lhs);
+            r.states[stack->top] = rec.gotos[i];
+            if (!building)
+                top->value = 0;
+            continue;
+        case PH1_RULE_EMPTY: {
+            const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];
+            int line = first.line, column = first.column;
+            pop_entries(r, length);
+            push_entry(r, rec.gotos[i], lhs, line, column, 0);
+            continue;
+        }
+        default:
+            break;
+        }
         const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];
         int line = first.line, column = first.column;
         uintptr_t result = 0;
-        if (r.state->result == 0) {
+        if (building) {
             ph1_rule_record rr{rule, lhs, length};
             ph1_action(stack, &rr, &result, r.state);
         }
         pop_entries(r, length);
-        push_entry(stack, rec.gotos[i], lhs, line, column, result);
+        push_entry(r, rec.gotos[i], lhs, line, column, result);
     }
     if (how == REC_ACCEPT) {
         stack->status = PH1_ACCEPTED;
         return;
     }
-    push_entry(stack, rec.shift_to, t->code, t->line, t->column, t->value);
+    push_entry(r, rec.shift_to, t->code, t->line, t->column, t->value);
     // The value now belongs to the stack.
     t->value_kind = &ph1_kind_code;
     t->value = t->code;
@@ -386,13 +524,10 @@ void process(run &r, ph1_token *t)
     if (stack->status != PH1_RUNNING)
         return;
     recording rec;
-    view v;
-    view_of(&v, stack);
-    record_result how = record(&v, t->code, stack->start_symbol, &rec);
+    record_result how = record_token(r, t->code, &rec);
     if (how == REC_ERROR && ph1_may_be_name(t->code)) {
-        view_of(&v, stack);
         recording again;
-        record_result retry = record(&v, kIdentifier, stack->start_symbol, &again);
+        record_result retry = record_token(r, kIdentifier, &again);
         if (retry == REC_SHIFT || retry == REC_ACCEPT) {
             t->code = kIdentifier;
             how = retry;
@@ -633,7 +768,7 @@ procedure_result run_procedure(run &r, const recovery_rule *rule, const ph1_toke
                     return PROC_FATAL;
                 }
                 const ph1_stack_entry &top = stack->entries[stack->top];
-                push_entry(stack, next, symbol, top.line, top.column, 0);
+                push_entry(r, next, symbol, top.line, top.column, 0);
             } else {
                 if (op == STEP_TRY_PUSH) {
                     view v;
@@ -748,7 +883,7 @@ void recover(run &r, ph1_token *t)
         break;
     case REPAIR_ASSUME: {
         const ph1_stack_entry &top = stack->entries[stack->top];
-        push_entry(stack, goto_state(top.state, fix.symbol), fix.symbol, top.line, top.column, 0);
+        push_entry(r, goto_state(top.state, fix.symbol), fix.symbol, top.line, top.column, 0);
         resume = t;
         break;
     }
@@ -863,7 +998,7 @@ char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_alloca
     stack->allocate = allocate;
     stack->free = free;
     stack->start_symbol = 0;
-    run r{stack, state, scanner};
+    run r{stack, state, scanner, {}};
     scanner->syntax = state;
     if (start_name) {
         const named_start *s = named_starts;
@@ -876,7 +1011,7 @@ char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_alloca
         }
         stack->start_symbol = s->symbol;
     }
-    push_entry(stack, 0, 0, 1, 1, 0);
+    push_entry(r, 0, 0, 1, 1, 0);
 
     ph1_token *t = nullptr;
     finish_on_exit guard{r, t};
