@@ -173,8 +173,8 @@ uint32_t ph1_make_text(syntax_pass_state *st, int32_t kind, const char *text, in
         std::snprintf(buffer, sizeof buffer, "\"%s\"", text);
         stored = buffer;
     }
-    uint32_t n = ph1_new_node(st, kind);
-    put(st, n, L_SYMREP, reinterpret_cast<value_t>(stored));
+    uint32_t n = tre_new_text_node(st->context, kind, st->unit_slot, st->line, st->column, stored,
+                                   pta_slot_of(L_SYMREP));
     if (kind == DI_USED_NAME && std::strlen(stored) > kLongName)
         ph1_flag(st, n, FLAG_LONG_NAME);
     return n;
