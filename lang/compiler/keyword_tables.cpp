@@ -82,30 +82,27 @@ constexpr uint32_t kIndexSlots = 512;  // a power of two, over twice the words
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The word folded to lower case into `out`; false when it is longer than any listed word.
-bool folded(const char *word, char (&out)[kLongestWord + 1], size_t *length)
+// Every identifier is looked up, so the hash reads only the length and three characters
+// (first, middle, last), folded; the probe compares lengths before bytes.
+uint32_t word_hash(const char *word, size_t n)
 {
-    size_t n = 0;
-    for (; word[n]; ++n) {
-        if (n == kLongestWord)
+    uint32_t h = static_cast<uint8_t>(fold(word[0])) * 0x9E3779B1u +
+                 static_cast<uint8_t>(fold(word[n - 1])) * 0x85EBCA6Bu +
+                 static_cast<uint8_t>(fold(word[n / 2])) * 0xC2B2AE35u + static_cast<uint32_t>(n) * 0x27D4EB2Fu;
+    return h >> 23;  // 9 bits: kIndexSlots
+}
+
+bool same_folded(const char *key, const char *word, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (key[i] != fold(word[i]))
             return false;
-        out[n] = fold(word[n]);
-    }
-    out[n] = '\0';
-    *length = n;
     return true;
 }
 
-uint32_t word_hash(const char *folded_word, size_t n)
-{
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(folded_word[i])) * 16777619u;
-    return h;
-}
-
 struct word_entry {
-    char key[kLongestWord + 1];  // folded; empty: free slot
+    char key[kLongestWord + 1];  // folded
+    uint8_t length;              // 0: free slot
     const char *standard;        // the standard reserved word's exact spelling, or null
     int32_t code[3];
 };
@@ -113,19 +110,30 @@ struct word_entry {
 struct word_index {
     word_entry slots[kIndexSlots] = {};
 
-    word_entry *slot_for(const char *key, size_t n)
+    const word_entry *find(const char *word, size_t n) const
     {
-        for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots)
-            if (!slots[i].key[0] || std::strcmp(slots[i].key, key) == 0)
-                return &slots[i];
+        if (n == 0 || n > kLongestWord)
+            return nullptr;
+        for (uint32_t i = word_hash(word, n);; i = (i + 1) % kIndexSlots) {
+            const word_entry &e = slots[i];
+            if (!e.length)
+                return nullptr;
+            if (e.length == n && same_folded(e.key, word, n))
+                return &e;
+        }
     }
     word_entry *enter(const char *word)
     {
-        char key[kLongestWord + 1];
-        size_t n = 0;
-        folded(word, key, &n);
-        word_entry *e = slot_for(key, n);
-        std::memcpy(e->key, key, n + 1);
+        size_t n = std::strlen(word);
+        if (const word_entry *known = find(word, n))
+            return const_cast<word_entry *>(known);
+        uint32_t i = word_hash(word, n);
+        while (slots[i].length)
+            i = (i + 1) % kIndexSlots;
+        word_entry *e = &slots[i];
+        for (size_t k = 0; k < n; ++k)
+            e->key[k] = fold(word[k]);
+        e->length = static_cast<uint8_t>(n);
         return e;
     }
     template <size_t N>
@@ -135,6 +143,8 @@ struct word_index {
             enter(k.word)->code[which] = k.code;
     }
 };
+
+static_assert(kIndexSlots == 1u << 9, "word_hash gives 9 bits");
 
 const word_index &words()
 {
@@ -150,22 +160,6 @@ const word_index &words()
     return index;
 }
 
-const word_entry *find_word(const char *word)
-{
-    char key[kLongestWord + 1];
-    size_t n = 0;
-    if (!folded(word, key, &n) || n == 0)
-        return nullptr;
-    const word_index &x = words();
-    for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots) {
-        const word_entry &e = x.slots[i];
-        if (!e.key[0])
-            return nullptr;
-        if (std::memcmp(e.key, key, n + 1) == 0)
-            return &e;
-    }
-}
-
 bool in_list(const int32_t *list, int32_t code)
 {
     for (; *list; ++list)
@@ -176,12 +170,12 @@ bool in_list(const int32_t *list, int32_t code)
 
 } // namespace
 
-ph1_word_class ph1_classify_word(const char *word)
+ph1_word_class ph1_classify_word(const char *word, size_t length)
 {
     ph1_word_class c{{0, 0, 0}, false};
-    if (const word_entry *e = find_word(word)) {
+    if (const word_entry *e = words().find(word, length)) {
         std::memcpy(c.code, e->code, sizeof c.code);
-        c.standard = e->standard && std::strcmp(e->standard, word) == 0;
+        c.standard = e->standard && std::memcmp(e->standard, word, length) == 0;
     }
     return c;
 }
@@ -190,7 +184,7 @@ int32_t ph1_is_keyword(const char *word)
 {
     if (!word)
         return 0;
-    const word_entry *e = find_word(word);
+    const word_entry *e = words().find(word, std::strlen(word));
     return e && (e->code[0] || e->code[1] || e->code[2]) ? 1 : 0;
 }
 

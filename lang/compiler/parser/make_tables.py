@@ -144,14 +144,18 @@ def main(grammar_path, report_path, nonterminal_path, out_path):
                     entries.append((token_of[sym], 2, renumber[target]))
             else:
                 gotos.setdefault(nt_index[sym], []).append((renumber[n], renumber[target]))
-        default = 0
-        for red in actions.find('reductions'):
-            if red.get('enabled') != 'true':
-                continue
-            if red.get('symbol') == '$default':
-                default = int(red.get('rule'))
-            else:
-                entries.append((token_of[red.get('symbol')], 3, int(red.get('rule'))))
+        # bison lists every look-ahead of every reduction (lr.default-reduction=accepting); the
+        # default rule is the reduction with the most look-aheads, a tie going to the later
+        # rule, and only the other reductions stay as entries. Which reduction a state takes by
+        # default never changes what parses or the repairs and reports (an error is found before
+        # the next shift either way); the tie rule decides which states share an entry list.
+        reductions = [(token_of[red.get('symbol')], int(red.get('rule')))
+                      for red in actions.find('reductions') if red.get('enabled') == 'true']
+        counts = {}
+        for _, rule in reductions:
+            counts[rule] = counts.get(rule, 0) + 1
+        default = max(counts, key=lambda r: (counts[r], r)) if counts else 0
+        entries.extend((token, 3, rule) for token, rule in reductions if rule != default)
         defaults.append(default)
         lists.append(tuple(entries))
 

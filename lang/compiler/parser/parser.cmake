@@ -9,7 +9,7 @@ set(PH1_TABLES ${PH1_OUT}/parse_tables.cpp)
 file(MAKE_DIRECTORY ${PH1_OUT})
 add_custom_command(
   OUTPUT ${PH1_TABLES} ${PH1_OUT}/parse_tables_sizes.h
-  COMMAND ${BISON_PROGRAM} -Wno-other --xml=${PH1_OUT}/quarro.xml
+  COMMAND ${BISON_PROGRAM} -Wno-other -Dlr.default-reduction=accepting --xml=${PH1_OUT}/quarro.xml
           -o ${PH1_OUT}/quarro.tab.c ${PH1_DIR}/quarro.y
   COMMAND ${QUENDAL_PYTHON} ${PH1_DIR}/make_tables.py ${PH1_DIR}/quarro.y
           ${PH1_OUT}/quarro.xml ${PH1_DIR}/nonterminals.txt ${PH1_TABLES}

@@ -34,7 +34,8 @@ library_unit *unit_of_node(runtime_session *s, uint32_t node)
 
 void check_words(runtime_session *s, library_unit *u)
 {
-    if (bpa_count(&u->tree[TREE_VALUES]) > TRE_MAX_WORDS)
+    // Words are 2-byte elements.
+    if (u->tree[TREE_VALUES].length / 2 > TRE_MAX_WORDS)
         too_large(s);
 }
 
@@ -57,8 +58,9 @@ struct Place {
     int32_t attribute;
 };
 
-// The value word of the node's attribute at `slot`; the attribute must be of `type`.
-Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
+// The value word of the node's attribute at `slot`; the attribute must be of `type`. Every
+// setter starts here, so it is made part of each.
+[[gnu::always_inline]] inline Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
 {
     // Node 0 has no unit and kind 0, which has no slots.
     if (!node)
@@ -90,17 +92,20 @@ uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint3
     library_unit *u = qro_unit(s, unit_slot);
     if (!u || !u->tree[TREE_KINDS].pages)
         pppjmp(s, TRE_CHECK_NO_UNIT);
-    uint32_t number = bpa_count(&u->tree[TREE_KINDS]);
+    // Kinds are 1-byte elements, so the next node's number is the kinds' length.
+    paged_part *kinds = &u->tree[TREE_KINDS];
+    uint32_t number = kinds->length;
     if (number > 0xFFFF)
         too_large(s);
     uint32_t count = static_cast<uint32_t>(pta_count(kind));
-    paged_part *kinds = &u->tree[TREE_KINDS];
     bphchk(s, kinds, 1);
     *bphba(kinds, kinds->write) = static_cast<uint8_t>(kind);
     kinds->write += 1;
     uint32_t first = count ? bpafa2(s, &u->tree[TREE_VALUES], count) : 0;
     bpa_append16(s, &u->tree[TREE_BASES], first);
-    check_words(s, u);
+    // Only a node with words can take the store past its limit.
+    if (count)
+        check_words(s, u);
     bpa_append16(s, &u->tree[TREE_LINES], line & 0xFFFF);
     bpa_append16(s, &u->tree[TREE_COLUMNS], column & 0xFFFF);
     return static_cast<uint32_t>(unit_slot) << 16 | number;
@@ -145,16 +150,24 @@ void tre_set_node(runtime_session *s, uint32_t node, uint32_t target, int32_t sl
     store(s, p, word);
 }
 
+// The word of a text entry: text indexes are bare words.
+static uint32_t text_word(runtime_session *s, uint32_t entry)
+{
+    if (entry > 0xFFFF)
+        too_large(s);
+    return entry;
+}
+
 void tre_set_text(runtime_session *s, uint32_t node, const char *text, int32_t slot, int32_t)
 {
     Place p = place_of(s, node, slot, 3);
-    uint32_t word = 0;
-    if (text) {
-        word = tre_intern_text(s, &p.u->tree[TREE_TEXTS], text);
-        if (word > 0xFFFF)
-            too_large(s);
-    }
-    store(s, p, word);
+    store(s, p, text ? text_word(s, bpa_intern_text(s, &p.u->tree[TREE_TEXTS], text)) : 0);
+}
+
+void tre_set_text_copy(runtime_session *s, uint32_t node, const char *text, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 3);
+    store(s, p, text ? text_word(s, bpa_intern_copy(s, &p.u->tree[TREE_TEXTS], text, &p.u->heap)) : 0);
 }
 
 void tre_set_number(runtime_session *s, uint32_t node, uint32_t value, int32_t slot, int32_t)

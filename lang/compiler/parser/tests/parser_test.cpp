@@ -96,10 +96,13 @@ TEST(ParseTables, HaveTheGrammarsSizesAndOrder)
     EXPECT_EQ(ph1_counts.nonterminals, 267);
     EXPECT_EQ(ph1_counts.rules, 529);
     EXPECT_EQ(ph1_counts.shifts, 917);
-    // What bison's LALR automaton of this grammar gives, once its state after end of file is gone.
+    // The LALR automaton without bison's state after end of file; each state reduces its most
+    // frequent reduction by default, a tie going to the later rule, which lets the two states
+    // that end either a name list or a prefix share the entry list of the other prefix states.
     EXPECT_EQ(ph1_counts.states, 874);
-    EXPECT_EQ(ph1_counts.row_classes, 261);
-    EXPECT_EQ(ph1_counts.reductions, 71);
+    EXPECT_EQ(ph1_counts.row_classes, 259);
+    EXPECT_EQ(ph1_counts.reductions, 65);
+    EXPECT_EQ(ph1_counts.entries, 984);
     EXPECT_EQ(ph1_counts.entries, ph1_counts.shifts + ph1_counts.reductions + 2);
     int accepts = 0, named = 0;
     for (int i = 0; i < ph1_counts.entries + ph1_counts.row_classes; ++i) {
