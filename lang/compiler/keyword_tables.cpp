@@ -96,25 +96,11 @@ uint64_t fold8(uint64_t x)
     return x | ((from_a & ~past_z & ~x & high) >> 2);
 }
 
-uint64_t load8(const char *p)
+// The key of the n bytes at `word` (1 to 13), reading 16 bytes there.
+[[gnu::always_inline]] inline word_key key_of(const char *word, size_t n)
 {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The key of the n bytes at `word` (1 to 13), reading 16 bytes there; the bytes past n
-// may hold anything.
-word_key key_of(const char *word, size_t n)
-{
-    uint64_t lo = load8(word), hi = load8(word + 8);
-    if (n < 8) {
-        lo &= (uint64_t{1} << (8 * n)) - 1;
-        hi = 0;
-    } else {
-        hi &= (uint64_t{1} << (8 * (n - 8))) - 1;
-    }
-    return {fold8(lo), fold8(hi)};
+    ph1_short_text t = ph1_load_short(word, n);
+    return {fold8(t.lo), n > 8 ? fold8(t.hi) : 0};
 }
 
 uint32_t slot_of(word_key k)

@@ -4,6 +4,9 @@
 
 #include "lurvick.h"
 
+#include <bit>
+#include <cstring>
+
 // What the word lists say of one word: its code in keyword tables 1, 2 and 3 (0 where a
 // table lacks it, letter case ignored), and the spelling of the standard reserved word it
 // folds to (null when none; the standard words compare exactly).
@@ -15,6 +18,28 @@ struct ph1_word {
 // The word lists' entry of the `length` bytes at `word`, or null when no list has the word.
 // Reads 16 bytes at `word`: the token buffer always has that many (it starts at 31).
 const ph1_word *ph1_find_word(const char *word, size_t length);
+
+// A text of under 16 bytes as two words, read 16 bytes at a time from a buffer known to hold
+// that many, with the bytes past its length cleared (little-endian: the first byte is the
+// lowest). The token buffer always holds 31 bytes.
+struct ph1_short_text {
+    uint64_t lo, hi;
+};
+
+inline ph1_short_text ph1_load_short(const char *text, size_t n)
+{
+    static_assert(std::endian::native == std::endian::little, "the masks clear the high bytes");
+    ph1_short_text t;
+    std::memcpy(&t.lo, text, 8);
+    std::memcpy(&t.hi, text + 8, 8);
+    if (n < 8) {
+        t.lo &= (uint64_t{1} << (8 * n)) - 1;
+        t.hi = 0;
+    } else {
+        t.hi &= (uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+    return t;
+}
 
 // The reader's look-ahead states.
 enum : int32_t { PH1_LOOK_NONE = 0, PH1_LOOK_HELD = 1, PH1_LOOK_NEWLINE = 2, PH1_LOOK_END = 3 };

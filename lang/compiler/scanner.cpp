@@ -614,7 +614,7 @@ void skip_space(ph1_lexer *lx)
 // path: comments, strings, quoted identifiers, bind variables, `.`, `@`, characters from 128
 // up, the end. A name that goes on beyond plain characters, or a number beyond its digits,
 // goes on carefully and leaves the blanks after it to the caller.
-bool plain_token(ph1_lexer *lx)
+[[gnu::always_inline]] inline bool plain_token(ph1_lexer *lx)
 {
     ph1_byte_run run(lx);
     int32_t c = run_blanks(run);
@@ -771,15 +771,26 @@ void ph1_scan(ph1_lexer *lx)
     lx->token_column = static_cast<uint16_t>(is_column);
 }
 
-void ph1_copy_token(ph1_lexer *lx, ph1_token *t)
+namespace {
+
+[[gnu::always_inline]] inline void copy_token(const ph1_lexer *lx, ph1_token *t)
 {
     t->code = static_cast<uint16_t>(lx->token_code);
+    // The spelling is the text's first bytes, NUL-padded; a text of under 16 bytes (nearly
+    // every one) goes as two words.
     size_t n = static_cast<size_t>(lx->token_length);
-    if (n < sizeof t->spelling)
-        std::memset(t->spelling, 0, sizeof t->spelling);
-    else
-        n = sizeof t->spelling;
-    std::memcpy(t->spelling, lx->token_buffer, n);
+    if (n < 16) {
+        ph1_short_text text = ph1_load_short(lx->token_buffer, n);
+        std::memcpy(t->spelling, &text.lo, 8);
+        std::memcpy(t->spelling + 8, &text.hi, 8);
+        std::memset(t->spelling + 16, 0, sizeof t->spelling - 16);
+    } else {
+        if (n < sizeof t->spelling)
+            std::memset(t->spelling, 0, sizeof t->spelling);
+        else
+            n = sizeof t->spelling;
+        std::memcpy(t->spelling, lx->token_buffer, n);
+    }
     t->column = lx->token_column;
     t->line = lx->token_line;
     switch (lx->token_code) {
@@ -803,6 +814,10 @@ void ph1_copy_token(ph1_lexer *lx, ph1_token *t)
     }
 }
 
+} // namespace
+
+void ph1_copy_token(ph1_lexer *lx, ph1_token *t) { copy_token(lx, t); }
+
 ph1_token *ph1_next_token(ph1_lexer *lx)
 {
     ph1_scan(lx);
@@ -813,7 +828,7 @@ ph1_token *ph1_next_token(ph1_lexer *lx)
     } else {
         t = static_cast<ph1_token *>(pmpalc(lx->ctx, sizeof(ph1_token), 2));
     }
-    ph1_copy_token(lx, t);
+    copy_token(lx, t);
     return t;
 }
 
