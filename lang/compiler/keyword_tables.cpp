@@ -14,7 +14,7 @@ struct keyword {
 };
 
 // Reserved words of the language.
-const keyword table1[] = {
+constexpr keyword table1[] = {
     {"all", 280},   {"and", 355},     {"any", 372},  {"at", 282},     {"begin", 283},     {"between", 377},
     {"case", 285},  {"declare", 287}, {"else", 290}, {"end", 292},    {"exception", 293}, {"for", 295},
     {"goto", 298},  {"if", 299},      {"in", 300},   {"is", 301},     {"not", 306},       {"null", 307},
@@ -23,7 +23,7 @@ const keyword table1[] = {
 };
 
 // Reserved words of the SQL statements.
-const keyword table2[] = {
+constexpr keyword table2[] = {
     {"all", 280},        {"alter", 371},     {"and", 355},      {"any", 372},        {"as", 373},
     {"asc", 374},        {"between", 377},   {"by", 378},       {"check", 379},      {"cluster", 381},
     {"clusters", 382},   {"colauth", 384},   {"columns", 385},  {"compress", 386},   {"connect", 451},
@@ -43,7 +43,7 @@ const keyword table2[] = {
 };
 
 // Keywords that may also stand as names.
-const keyword table3[] = {
+constexpr keyword table3[] = {
     {"array", 281},       {"authorization", 375}, {"avg", 376},        {"body", 284},
     {"char_base", 357},   {"close", 380},         {"commit", 461},     {"constant", 286},
     {"count", 387},       {"cursor", 358},        {"database", 359},   {"date_base", 365},
@@ -63,7 +63,7 @@ const keyword table3[] = {
     {"work", 460},
 };
 
-const char *const standard_words[] = {
+constexpr const char *standard_words[] = {
     "COBOL", "CONTINUE", "DEC",   "DOUBLE",    "EXEC",    "FLOAT",      "FOREIGN",  "FORTRAN",
     "FOUND", "GO",       "INT",   "KEY",       "LANGUAGE", "MODULE",    "NUMERIC",  "PASCAL",
     "PLI",   "PRECISION", "PRIMARY", "PRIVILEGES", "REAL", "REFERENCES", "SECTION", "SMALLINT",
@@ -78,7 +78,7 @@ const int32_t unsupported[] = {371, 373, 375, 379, 381, 382, 384, 385, 386, 388,
                                427, 428, 431, 368, 434, 436, 369, 443, 442, 448, 449, 0};
 
 constexpr size_t kLongestWord = 13;  // "authorization"
-constexpr uint32_t kIndexSlots = 512;  // a power of two, over twice the words
+constexpr uint32_t kIndexSlots = 1024;  // a power of two, over five times the words
 
 // A word of up to 16 bytes as two little-endian words, NUL-padded, with A-Z folded to a-z
 // eight bytes at a time: a byte is upper-case when its low seven bits reach 'A' but not
@@ -87,7 +87,7 @@ struct word_key {
     uint64_t lo, hi;
 };
 
-uint64_t fold8(uint64_t x)
+constexpr uint64_t fold8(uint64_t x)
 {
     constexpr uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
     uint64_t low7 = x & ~high;
@@ -103,9 +103,9 @@ uint64_t fold8(uint64_t x)
     return {fold8(t.lo), n > 8 ? fold8(t.hi) : 0};
 }
 
-uint32_t slot_of(word_key k)
+constexpr uint32_t slot_of(word_key k)
 {
-    return static_cast<uint32_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull) >> 55);
+    return static_cast<uint32_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull) >> 54);
 }
 
 struct word_entry {
@@ -113,10 +113,24 @@ struct word_entry {
     ph1_word word;
 };
 
+// The key of a listed word, at most kLongestWord bytes.
+constexpr word_key key_of_listed(const char *word)
+{
+    uint64_t lo = 0, hi = 0;
+    for (size_t n = 0; word[n]; ++n) {
+        uint64_t b = static_cast<uint8_t>(word[n]);
+        if (n < 8)
+            lo |= b << (8 * n);
+        else
+            hi |= b << (8 * (n - 8));
+    }
+    return {fold8(lo), fold8(hi)};
+}
+
 struct word_index {
     word_entry slots[kIndexSlots] = {};
 
-    const word_entry *find(word_key k) const
+    constexpr const word_entry *find(word_key k) const
     {
         for (uint32_t i = slot_of(k);; i = (i + 1) % kIndexSlots) {
             const word_entry &e = slots[i];
@@ -126,43 +140,38 @@ struct word_index {
                 return &e;
         }
     }
-    word_entry *enter(const char *word)
+    constexpr word_entry *enter(const char *word)
     {
-        size_t n = std::strlen(word);
-        char padded[16] = {};
-        std::memcpy(padded, word, n);
-        word_key k = key_of(padded, n);
-        if (const word_entry *known = find(k))
-            return const_cast<word_entry *>(known);
+        word_key k = key_of_listed(word);
         uint32_t i = slot_of(k);
-        while (slots[i].key.lo)
+        while (slots[i].key.lo && (slots[i].key.lo != k.lo || slots[i].key.hi != k.hi))
             i = (i + 1) % kIndexSlots;
         slots[i].key = k;
         return &slots[i];
     }
     template <size_t N>
-    void enter_table(const keyword (&table)[N], int which)
+    constexpr void enter_table(const keyword (&table)[N], int which)
     {
         for (const keyword &k : table)
             enter(k.word)->word.code[which] = k.code;
     }
 };
 
-static_assert(kIndexSlots == 1u << 9, "slot_of gives 9 bits");
+static_assert(kIndexSlots == 1u << 10, "slot_of gives 10 bits");
 
-const word_index &words()
+// Built while compiling: nothing to set up at run time.
+constexpr word_index make_words()
 {
-    static const word_index index = [] {
-        word_index x;
-        x.enter_table(table1, 0);
-        x.enter_table(table2, 1);
-        x.enter_table(table3, 2);
-        for (const char *w : standard_words)
-            x.enter(w)->word.standard = w;
-        return x;
-    }();
-    return index;
+    word_index x;
+    x.enter_table(table1, 0);
+    x.enter_table(table2, 1);
+    x.enter_table(table3, 2);
+    for (const char *w : standard_words)
+        x.enter(w)->word.standard = w;
+    return x;
 }
+
+constexpr word_index words = make_words();
 
 bool in_list(const int32_t *list, int32_t code)
 {
@@ -178,7 +187,7 @@ const ph1_word *ph1_find_word(const char *word, size_t length)
 {
     if (length == 0 || length > kLongestWord)
         return nullptr;
-    const word_entry *e = words().find(key_of(word, length));
+    const word_entry *e = words.find(key_of(word, length));
     return e ? &e->word : nullptr;
 }
 
@@ -189,7 +198,7 @@ int32_t ph1_is_keyword(const char *word)
         return 0;
     char padded[16] = {};
     std::memcpy(padded, word, n);
-    const word_entry *e = words().find(key_of(padded, n));
+    const word_entry *e = words.find(key_of(padded, n));
     return e && (e->word.code[0] || e->word.code[1] || e->word.code[2]) ? 1 : 0;
 }
 
