@@ -1,5 +1,6 @@
-// What the scanner's files share beyond the public header: keyword lookup by table, and the
-// reader's run of plain bytes that the hot loops of both files step through.
+// What the scanner's files share beyond the public header: the word lists' lookup, short texts
+// read a word at a time, and the reader's run of plain bytes that the hot loops of both files
+// step through.
 #pragma once
 
 #include "lurvick.h"
