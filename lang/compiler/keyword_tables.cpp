@@ -129,6 +129,9 @@ constexpr word_key key_of_listed(const char *word)
 
 struct word_index {
     word_entry slots[kIndexSlots] = {};
+    // For each first byte's low five bits (a letter's, whatever its case), the lengths of the
+    // listed words that start with it: most names are turned away here.
+    uint16_t lengths[32] = {};
 
     constexpr const word_entry *find(word_key k) const
     {
@@ -140,8 +143,19 @@ struct word_index {
                 return &e;
         }
     }
+    // The entry of the n bytes at `word` (reading 16 bytes there), or null.
+    const word_entry *lookup(const char *word, size_t n) const
+    {
+        if (n == 0 || n > kLongestWord || !(lengths[word[0] & 31] >> n & 1))
+            return nullptr;
+        return find(key_of(word, n));
+    }
     constexpr word_entry *enter(const char *word)
     {
+        size_t n = 0;
+        while (word[n])
+            ++n;
+        lengths[word[0] & 31] = static_cast<uint16_t>(lengths[word[0] & 31] | 1u << n);
         word_key k = key_of_listed(word);
         uint32_t i = slot_of(k);
         while (slots[i].key.lo && (slots[i].key.lo != k.lo || slots[i].key.hi != k.hi))
@@ -185,9 +199,7 @@ bool in_list(const int32_t *list, int32_t code)
 
 const ph1_word *ph1_find_word(const char *word, size_t length)
 {
-    if (length == 0 || length > kLongestWord)
-        return nullptr;
-    const word_entry *e = words.find(key_of(word, length));
+    const word_entry *e = words.lookup(word, length);
     return e ? &e->word : nullptr;
 }
 
@@ -198,7 +210,7 @@ int32_t ph1_is_keyword(const char *word)
         return 0;
     char padded[16] = {};
     std::memcpy(padded, word, n);
-    const word_entry *e = words.find(key_of(padded, n));
+    const word_entry *e = words.lookup(padded, n);
     return e && (e->word.code[0] || e->word.code[1] || e->word.code[2]) ? 1 : 0;
 }
 
