@@ -26,10 +26,10 @@ enum : uint8_t { START_CAREFUL = 0, START_NAME, START_DIGIT, START_SYMBOL };
 // What the ASCII characters are to the single-byte paths; characters from 128 up are the
 // character set's business and never plain here.
 struct ascii_table {
-    bool name[256];      // letters, digits, underscore
     uint8_t start[256];
-    uint8_t upper[256];  // A-Z for a-z, every other byte itself
-    uint8_t same[256];   // every byte itself
+    uint8_t name_upper[256];  // letters upper-cased, digits, underscore; 0 for the rest
+    uint8_t name_same[256];   // letters, digits, underscore as they are; 0 for the rest
+    uint8_t same[256];        // every byte itself
 };
 
 constexpr ascii_table make_ascii_table()
@@ -38,9 +38,9 @@ constexpr ascii_table make_ascii_table()
     for (int c = 0; c < 256; ++c) {
         bool lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
         bool name = lower || (c >= 'A' && c <= 'Z') || digit || c == '_';
-        t.name[c] = name;
         t.start[c] = digit ? START_DIGIT : name && c != '_' ? START_NAME : START_CAREFUL;
-        t.upper[c] = static_cast<uint8_t>(lower ? c - 'a' + 'A' : c);
+        t.name_upper[c] = static_cast<uint8_t>(!name ? 0 : lower ? c - 'a' + 'A' : c);
+        t.name_same[c] = static_cast<uint8_t>(name ? c : 0);
         t.same[c] = static_cast<uint8_t>(c);
     }
     for (const char *p = "!^~*-:<=>|[]{}()%+,/;"; *p; ++p)
@@ -209,7 +209,7 @@ bool name_char(const ph1_lexer *lx, int32_t c)
 }
 
 // A letter, digit or underscore; c is a byte of a run.
-bool plain_name(int32_t c) { return ascii.name[static_cast<uint8_t>(c)]; }
+bool plain_name(int32_t c) { return ascii.name_same[static_cast<uint8_t>(c)] != 0; }
 
 // The rest of an identifier, one character at a time from the current one: what a run of
 // plain name characters leaves (the limit, `@`, `$`, `#`, characters from 128 up) and the
@@ -232,13 +232,28 @@ void careful_name_chars(ph1_lexer *lx, bool stepped)
     } while (name_char(lx, lx->current_char));
 }
 
-const uint8_t *name_map(const ph1_lexer *lx) { return lx->case_folding ? ascii.upper : ascii.same; }
+// The bytes of a plain name as stored, 0 for those that end it: the table both tests and maps.
+const uint8_t *name_map(const ph1_lexer *lx) { return lx->case_folding ? ascii.name_upper : ascii.name_same; }
+
+// Appends a run of plain name characters under the name limit (append_in_run).
+int32_t append_name_in_run(ph1_lexer *lx, ph1_byte_run &run)
+{
+    const uint8_t *names = name_map(lx);
+    auto keep = [names](int32_t c) { return names[static_cast<uint8_t>(c)] != 0; };
+    return append_in_run(lx, run, keep, names, PH1_NAME_MAX);
+}
 
 // The characters of an identifier, without the keyword lookup (the bind reader uses this).
 void identifier_chars(ph1_lexer *lx)
 {
     int32_t before = lx->token_length;
-    bool stepped = append_run(lx, plain_name, name_map(lx), PH1_NAME_MAX) && lx->token_length != before;
+    bool stepped = false;
+    if (ph1_plain_source(lx)) {
+        ph1_byte_run run(lx);
+        append_name_in_run(lx, run);
+        run.finish();
+        stepped = lx->token_length != before;
+    }
     careful_name_chars(lx, stepped);
 }
 
@@ -643,7 +658,7 @@ void skip_space(ph1_lexer *lx)
     lx->current_text = nullptr;
     switch (start) {
     case START_NAME: {
-        c = append_in_run(lx, run, plain_name, name_map(lx), PH1_NAME_MAX);
+        c = append_name_in_run(lx, run);
         if (c >= 128 || plain_name(c) || c == '$' || c == '#' || c == '@') {
             run.finish();
             careful_name_chars(lx, true);
