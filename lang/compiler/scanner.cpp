@@ -120,22 +120,27 @@ void append_current(ph1_lexer *lx, bool upper)
 template <class Keep>
 int32_t append_in_run(ph1_lexer *lx, ph1_byte_run &run, Keep keep, const uint8_t *map, uint32_t cap)
 {
-    char *text = lx->token_buffer;
-    uint32_t n = static_cast<uint32_t>(lx->token_length), size = lx->token_size;
+    // `end` is where the text stops: the cap, or the buffer's last byte (which keeps the NUL).
+    auto end_of = [lx, cap] {
+        uint32_t room = lx->token_size - 1;
+        return lx->token_buffer + (cap < room ? cap : room);
+    };
+    char *out = lx->token_pos, *end = end_of();
     int32_t c = run.current();
-    for (; n < cap && keep(c); c = run.step()) {
-        if (n + 2 > size) {
-            lx->token_length = static_cast<int32_t>(n);
-            lx->token_pos = text + n;
+    for (; keep(c); c = run.step()) {
+        if (out == end) {
+            if (static_cast<uint32_t>(out - lx->token_buffer) >= cap)
+                break;
+            lx->token_pos = out;
             ph1_grow_token(lx);
-            text = lx->token_buffer;
-            size = lx->token_size;
+            out = lx->token_pos;
+            end = end_of();
         }
-        text[n++] = static_cast<char>(map[c]);
+        *out++ = static_cast<char>(map[c]);
     }
-    lx->token_length = static_cast<int32_t>(n);
-    lx->token_pos = text + n;
-    text[n] = '\0';
+    lx->token_length = static_cast<int32_t>(out - lx->token_buffer);
+    lx->token_pos = out;
+    *out = '\0';
     return c;
 }
 
@@ -203,7 +208,8 @@ bool name_char(const ph1_lexer *lx, int32_t c)
     return is_letter(lx, c) || is_digit(c) || c == '_' || c == '$' || c == '#' || c == '@';
 }
 
-bool plain_name(int32_t c) { return c < 128 && ascii.name[c]; }
+// A letter, digit or underscore; c is a byte of a run.
+bool plain_name(int32_t c) { return ascii.name[static_cast<uint8_t>(c)]; }
 
 // The rest of an identifier, one character at a time from the current one: what a run of
 // plain name characters leaves (the limit, `@`, `$`, `#`, characters from 128 up) and the
@@ -416,16 +422,18 @@ namespace {
 void identifier_word(ph1_lexer *lx, int32_t line, int32_t column)
 {
     lx->token_code = PH1_IDENTIFIER;
-    ph1_word_class word = ph1_classify_word(lx->token_buffer, static_cast<size_t>(lx->token_length));
-    int32_t code = word.code[0] ? word.code[0] : word.code[1];
-    if (code) {
-        lx->token_code = code;
-        return;
+    size_t n = static_cast<size_t>(lx->token_length);
+    if (const ph1_word *word = ph1_find_word(lx->token_buffer, n)) {
+        int32_t code = word->code[0] ? word->code[0] : word->code[1];
+        if (code) {
+            lx->token_code = code;
+            return;
+        }
+        if (word->code[2])
+            lx->token_code = word->code[2];
+        else if (word->standard && std::memcmp(word->standard, lx->token_buffer, n) == 0)
+            ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, line, column);
     }
-    if (word.code[2])
-        lx->token_code = word.code[2];
-    else if (word.standard)
-        ph1_flag_at(lx, PH1_FLAG_STANDARD_WORD, line, column);
     name_node(lx);
 }
 
@@ -593,22 +601,31 @@ void skip_space(ph1_lexer *lx)
     return c;
 }
 
+// Blanks in a run after a token; the run then ends.
+[[gnu::always_inline]] inline void finish_after_blanks(ph1_byte_run &run)
+{
+    run_blanks(run);
+    run.finish();
+}
+
 // The usual token of a single-byte source in one run of bytes: the blanks before it, a name,
 // a number or a symbol, and the blanks after it; a comment after it is left to the reader's
 // skip. Returns false with only the blanks before the token consumed when it takes the careful
 // path: comments, strings, quoted identifiers, bind variables, `.`, `@`, characters from 128
 // up, the end. A name that goes on beyond plain characters, or a number beyond its digits,
 // goes on carefully and leaves the blanks after it to the caller.
-bool plain_token(ph1_lexer *lx)
+[[gnu::always_inline]] inline bool plain_token(ph1_lexer *lx)
 {
     ph1_byte_run run(lx);
     int32_t c = run_blanks(run);
-    uint8_t start = c < 128 ? ascii.start[c] : static_cast<uint8_t>(START_CAREFUL);
+    uint8_t start = ascii.start[static_cast<uint8_t>(c)];
     int32_t pair = 0;
+    bool held = c == '/';
     if (start == START_SYMBOL) {
         if (c == lx->quote_char) {
             start = START_CAREFUL;
         } else if (pairs_with(c) || c == '/') {
+            held = true;
             int32_t next = run.peek();
             pair = pair_code(c, next);
             if (!pair && ((c == '-' && next == '-') || (c == '/' && next == '*') || c == ':'))
@@ -634,8 +651,7 @@ bool plain_token(ph1_lexer *lx)
             return true;
         }
         uint16_t line = run.line(), column = run.column();
-        run_blanks(run);
-        run.finish();
+        finish_after_blanks(run);
         identifier_word(lx, line, column);
         return true;
     }
@@ -646,46 +662,44 @@ bool plain_token(ph1_lexer *lx)
             run.finish();
             number_rest(lx);
         } else {
-            run_blanks(run);
-            run.finish();
+            finish_after_blanks(run);
         }
         if (lx->token_code == PH1_NUMBER)
             lx->current_text = host_copy(lx);
         return true;
     default:
+        // The token's text is its last character; a peeked second one is taken first.
         lx->token_code = c;
         if (pair) {
             lx->token_code = pair;
-            c = run.step();
+            c = run.take();
+            held = false;
         }
         count_bracket(lx, c);
         lx->token_buffer[0] = static_cast<char>(c);
         lx->token_buffer[1] = '\0';
         lx->token_pos = lx->token_buffer + 1;
         lx->token_length = 1;
-        run.step();
-        run_blanks(run);
-        run.finish();
+        if (held)
+            run.take();
+        else
+            run.step();
+        finish_after_blanks(run);
         return true;
     }
 }
 
 } // namespace
 
-void ph1_scan(ph1_lexer *lx)
+namespace {
+
+// A token the careful way, character by character through the reader: every token of a
+// multi-byte source and those plain_token leaves. Kept out of line so that the usual path
+// through ph1_scan stays small.
+[[gnu::noinline]] void careful_token(ph1_lexer *lx)
 {
     for (;;) {
-        if (!lx->held_flag && ph1_plain_source(lx) && plain_token(lx))
-            break;
         skip_space(lx);
-        if (lx->held_flag) {
-            lx->held_flag = 0;
-            lx->token_code = lx->held_code;
-            lx->held_code = PH1_BAD;
-            lx->token_line = static_cast<uint16_t>(lx->saved_line);
-            lx->token_column = static_cast<uint16_t>(lx->saved_column);
-            return;
-        }
         lx->token_code = PH1_BAD;
         clear_text(lx);
         lx->token_line = lx->line;
@@ -714,8 +728,25 @@ void ph1_scan(ph1_lexer *lx)
         } else {
             ph1_advance(lx);
         }
-        break;
+        return;
     }
+}
+
+} // namespace
+
+void ph1_scan(ph1_lexer *lx)
+{
+    if (lx->held_flag) {
+        skip_space(lx);
+        lx->held_flag = 0;
+        lx->token_code = lx->held_code;
+        lx->held_code = PH1_BAD;
+        lx->token_line = static_cast<uint16_t>(lx->saved_line);
+        lx->token_column = static_cast<uint16_t>(lx->saved_column);
+        return;
+    }
+    if (!ph1_plain_source(lx) || !plain_token(lx))
+        careful_token(lx);
     if (blank(lx->current_char) || lx->current_char == '/')
         skip_space(lx);
     if (lx->token_code != PH1_IS || lx->held_code == PH1_IS)
@@ -740,15 +771,26 @@ void ph1_scan(ph1_lexer *lx)
     lx->token_column = static_cast<uint16_t>(is_column);
 }
 
-void ph1_copy_token(ph1_lexer *lx, ph1_token *t)
+namespace {
+
+[[gnu::always_inline]] inline void copy_token(const ph1_lexer *lx, ph1_token *t)
 {
     t->code = static_cast<uint16_t>(lx->token_code);
+    // The spelling is the text's first bytes, NUL-padded; a text of under 16 bytes (nearly
+    // every one) goes as two words.
     size_t n = static_cast<size_t>(lx->token_length);
-    if (n < sizeof t->spelling)
-        std::memset(t->spelling, 0, sizeof t->spelling);
-    else
-        n = sizeof t->spelling;
-    std::memcpy(t->spelling, lx->token_buffer, n);
+    if (n < 16) {
+        ph1_short_text text = ph1_load_short(lx->token_buffer, n);
+        std::memcpy(t->spelling, &text.lo, 8);
+        std::memcpy(t->spelling + 8, &text.hi, 8);
+        std::memset(t->spelling + 16, 0, sizeof t->spelling - 16);
+    } else {
+        if (n < sizeof t->spelling)
+            std::memset(t->spelling, 0, sizeof t->spelling);
+        else
+            n = sizeof t->spelling;
+        std::memcpy(t->spelling, lx->token_buffer, n);
+    }
     t->column = lx->token_column;
     t->line = lx->token_line;
     switch (lx->token_code) {
@@ -772,6 +814,10 @@ void ph1_copy_token(ph1_lexer *lx, ph1_token *t)
     }
 }
 
+} // namespace
+
+void ph1_copy_token(ph1_lexer *lx, ph1_token *t) { copy_token(lx, t); }
+
 ph1_token *ph1_next_token(ph1_lexer *lx)
 {
     ph1_scan(lx);
@@ -782,7 +828,7 @@ ph1_token *ph1_next_token(ph1_lexer *lx)
     } else {
         t = static_cast<ph1_token *>(pmpalc(lx->ctx, sizeof(ph1_token), 2));
     }
-    ph1_copy_token(lx, t);
+    copy_token(lx, t);
     return t;
 }
 

@@ -172,13 +172,26 @@ TEST(Scanner, SingleByteRunsAgreeWithTheCharacterPath)
     };
     std::vector<std::string> all(std::begin(sources), std::end(sources));
     all.push_back(long_string);
+    // Random mixtures of the pieces the paths split on, from a fixed seed.
+    const char *pieces[] = {"a", "Zz_9", "user", "IS", "not", "null", "1", "2.5", "3e", "..", ".", "'q'", "''",
+                            "\"", "--", "/*", "*/", "/", "*", ":", ":=", "=", ">", "<", "|", "!", "$", "#", "@",
+                            "(", ")", ";", ",", " ", "  ", "\t", "\n", "abcdefghijklmnopqrstuvwxyz01234"};
+    uint32_t seed = 12345;
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof pieces / sizeof *pieces)];
+        }
+        all.push_back(text);
+    }
     for (const std::string &text : all) {
         SCOPED_TRACE(text);
         Lexer single(text);
         Lexer utf8(text, true, "AMERICAN_AMERICA.UTF8");
         ASSERT_EQ(single.lx.single_byte, 1);
         ASSERT_EQ(utf8.lx.single_byte, 0);
-        for (int guard = 0; guard < 200; ++guard) {
+        for (int guard = 0; guard < 400; ++guard) {
             Tok a = single.next(), b = utf8.next();
             EXPECT_EQ(a.code, b.code);
             EXPECT_EQ(a.spelling, b.spelling);
