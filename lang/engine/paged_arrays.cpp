@@ -55,25 +55,7 @@ uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 
 static uint8_t *at(const paged_part *p, uint32_t index) { return bphba(p, index * size_of(p)); }
 
-// The pointer-sized element access, shared by the exported calls and interning, which would
-// otherwise reach them through the library's symbol table on every probe.
-static void *ptr_at(const paged_part *p, uint32_t index)
-{
-    void *v;
-    std::memcpy(&v, at(p, index), QRO_PTR);
-    return v;
-}
-
-static uint32_t append_ptr(runtime_session *s, paged_part *p, const void *value)
-{
-    bphchk(s, p, QRO_PTR);
-    std::memcpy(bphba(p, p->write), &value, QRO_PTR);
-    p->write += QRO_PTR;
-    return bpa_count(p) - 1;
-}
-
 uint32_t bpa_get32(const paged_part *p, uint32_t index) { return be32(at(p, index)); }
-void *bpa_get_ptr(const paged_part *p, uint32_t index) { return ptr_at(p, index); }
 
 uint32_t bpain4(runtime_session *s, paged_part *p, uint32_t value)
 {
@@ -82,8 +64,6 @@ uint32_t bpain4(runtime_session *s, paged_part *p, uint32_t value)
     p->write += 4;
     return bpa_count(p) - 1;
 }
-
-uint32_t bpa_append_ptr(runtime_session *s, paged_part *p, const void *value) { return append_ptr(s, p, value); }
 
 // ---- The interning index: open addressing over (hash, entry) pairs, at most half full.
 // It covers entries 1 to indexed - 1; entries appended since are entered before a lookup,
@@ -121,7 +101,7 @@ text_key key_of(const char *text)
 
 uint32_t text_hash(const char *text) { return key_of(text).hash; }
 
-const char *entry_text(const paged_part *p, uint32_t entry) { return static_cast<const char *>(ptr_at(p, entry)); }
+const char *entry_text(const paged_part *p, uint32_t entry) { return static_cast<const char *>(bpa_get_ptr(p, entry)); }
 
 // The slot of the first entry equal to text, or the empty slot where it would go.
 index_slot *find_slot(const paged_part *p, paged_text_index *x, const char *text, uint32_t hash)
@@ -206,14 +186,14 @@ uint32_t intern(runtime_session *s, paged_part *p, const char *text, Stored stor
             if (t && std::strcmp(t, text) == 0)
                 return i;
         }
-        return append_ptr(s, p, stored(key_of(text).length));
+        return bpa_append_ptr(s, p, stored(key_of(text).length));
     }
     paged_text_index *x = current_index(s, p);
     text_key key = key_of(text);
     index_slot *slot = find_slot(p, x, text, key.hash);
     if (slot->entry)
         return slot->entry;
-    uint32_t entry = append_ptr(s, p, stored(key.length));
+    uint32_t entry = bpa_append_ptr(s, p, stored(key.length));
     // The new entry takes the empty slot the lookup ended on, as entering it anew would,
     // unless the index must first grow (or does not cover the entries just before it).
     if (entry == x->indexed && 2 * (x->used + 1) <= x->capacity) {

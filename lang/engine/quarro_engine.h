@@ -607,7 +607,6 @@ inline pta_slot_entry pta_slot(int32_t kind, int32_t slot)
 paged_part *bpanew(runtime_session *, paged_part *, mark_heap *, uint32_t element_size);
 uint32_t bpagro(runtime_session *, paged_part *, uint32_t n);
 uint32_t bpain4(runtime_session *, paged_part *, uint32_t value);
-uint32_t bpa_append_ptr(runtime_session *, paged_part *, const void *value);
 uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
 // As bpa_intern_text, for a text the caller does not keep: a new entry holds a copy made on
 // `copies`, and a text already there costs no copy.
@@ -681,7 +680,21 @@ inline uint32_t bpafa2(runtime_session *s, paged_part *p, uint32_t n)
     return bpafa2_any(s, p, n);
 }
 uint32_t bpa_get32(const paged_part *, uint32_t index);
-void *bpa_get_ptr(const paged_part *, uint32_t index);
+// Pointer-sized elements hold the lists and texts of a tree; they are read and appended as
+// often as the 2-byte ones, so inline as well.
+inline void *bpa_get_ptr(const paged_part *p, uint32_t index)
+{
+    void *v;
+    __builtin_memcpy(&v, bphba(p, index * (p->flags & PART_SIZE_MASK)), QRO_PTR);
+    return v;
+}
+inline uint32_t bpa_append_ptr(runtime_session *s, paged_part *p, const void *value)
+{
+    bphchk(s, p, QRO_PTR);
+    __builtin_memcpy(bphba(p, p->write), &value, QRO_PTR);
+    p->write += QRO_PTR;
+    return bpa_count(p) - 1;
+}
 
 library_unit *scmidb(runtime_session *, int32_t slot);
 int32_t scmado(runtime_session *, int32_t slot, int32_t dependency);
