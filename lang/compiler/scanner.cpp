@@ -6,6 +6,11 @@
 // Entry points: ph1_token_stream, ph1_next_token, ph1_copy_token, ph1_scan and the token
 // classes ph1_identifier, ph1_quoted_identifier, ph1_number, ph1_string, ph1_bind_variable,
 // ph1_default_bind_reader; ph1_flag_at.
+//
+// Two paths give the same tokens: on a single-byte source the usual ones (names, numbers,
+// symbols and the blanks around them) are scanned in one run of bytes (plain_token, over the
+// run of lexer_internal.h); everything else, and every token of a multi-byte source, goes the
+// careful way, one character at a time through the reader (careful_token).
 #include "lexer_internal.h"
 
 #include "langsupport.h"
