@@ -14,7 +14,7 @@ struct keyword {
 };
 
 // Reserved words of the language.
-const keyword table1[] = {
+constexpr keyword table1[] = {
     {"all", 280},   {"and", 355},     {"any", 372},  {"at", 282},     {"begin", 283},     {"between", 377},
     {"case", 285},  {"declare", 287}, {"else", 290}, {"end", 292},    {"exception", 293}, {"for", 295},
     {"goto", 298},  {"if", 299},      {"in", 300},   {"is", 301},     {"not", 306},       {"null", 307},
@@ -23,7 +23,7 @@ const keyword table1[] = {
 };
 
 // Reserved words of the SQL statements.
-const keyword table2[] = {
+constexpr keyword table2[] = {
     {"all", 280},        {"alter", 371},     {"and", 355},      {"any", 372},        {"as", 373},
     {"asc", 374},        {"between", 377},   {"by", 378},       {"check", 379},      {"cluster", 381},
     {"clusters", 382},   {"colauth", 384},   {"columns", 385},  {"compress", 386},   {"connect", 451},
@@ -43,7 +43,7 @@ const keyword table2[] = {
 };
 
 // Keywords that may also stand as names.
-const keyword table3[] = {
+constexpr keyword table3[] = {
     {"array", 281},       {"authorization", 375}, {"avg", 376},        {"body", 284},
     {"char_base", 357},   {"close", 380},         {"commit", 461},     {"constant", 286},
     {"count", 387},       {"cursor", 358},        {"database", 359},   {"date_base", 365},
@@ -63,7 +63,7 @@ const keyword table3[] = {
     {"work", 460},
 };
 
-const char *const standard_words[] = {
+constexpr const char *standard_words[] = {
     "COBOL", "CONTINUE", "DEC",   "DOUBLE",    "EXEC",    "FLOAT",      "FOREIGN",  "FORTRAN",
     "FOUND", "GO",       "INT",   "KEY",       "LANGUAGE", "MODULE",    "NUMERIC",  "PASCAL",
     "PLI",   "PRECISION", "PRIMARY", "PRIVILEGES", "REAL", "REFERENCES", "SECTION", "SMALLINT",
@@ -78,93 +78,114 @@ const int32_t unsupported[] = {371, 373, 375, 379, 381, 382, 384, 385, 386, 388,
                                427, 428, 431, 368, 434, 436, 369, 443, 442, 448, 449, 0};
 
 constexpr size_t kLongestWord = 13;  // "authorization"
-constexpr uint32_t kIndexSlots = 512;  // a power of two, over twice the words
+constexpr uint32_t kIndexSlots = 1024;  // a power of two, over five times the words
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// A word of up to 16 bytes as two little-endian words, NUL-padded, with A-Z folded to a-z
+// eight bytes at a time: a byte is upper-case when its low seven bits reach 'A' but not
+// past 'Z' and its top bit is clear, and folding sets its 0x20 bit.
+struct word_key {
+    uint64_t lo, hi;
+};
 
-// The word folded to lower case into `out`; false when it is longer than any listed word.
-bool folded(const char *word, char (&out)[kLongestWord + 1], size_t *length)
+constexpr uint64_t fold8(uint64_t x)
 {
-    size_t n = 0;
-    for (; word[n]; ++n) {
-        if (n == kLongestWord)
-            return false;
-        out[n] = fold(word[n]);
-    }
-    out[n] = '\0';
-    *length = n;
-    return true;
+    constexpr uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    uint64_t low7 = x & ~high;
+    uint64_t from_a = low7 + ones * (0x80 - 'A');
+    uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);
+    return x | ((from_a & ~past_z & ~x & high) >> 2);
 }
 
-uint32_t word_hash(const char *folded_word, size_t n)
+// The key of the n bytes at `word` (1 to 13), reading 16 bytes there.
+[[gnu::always_inline]] inline word_key key_of(const char *word, size_t n)
 {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(folded_word[i])) * 16777619u;
-    return h;
+    ph1_short_text t = ph1_load_short(word, n);
+    return {fold8(t.lo), n > 8 ? fold8(t.hi) : 0};
+}
+
+constexpr uint32_t slot_of(word_key k)
+{
+    return static_cast<uint32_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull) >> 54);
 }
 
 struct word_entry {
-    char key[kLongestWord + 1];  // folded; empty: free slot
-    const char *standard;        // the standard reserved word's exact spelling, or null
-    int32_t code[3];
+    word_key key;  // lo 0: free slot
+    ph1_word word;
 };
+
+// The key of a listed word, at most kLongestWord bytes.
+constexpr word_key key_of_listed(const char *word)
+{
+    uint64_t lo = 0, hi = 0;
+    for (size_t n = 0; word[n]; ++n) {
+        uint64_t b = static_cast<uint8_t>(word[n]);
+        if (n < 8)
+            lo |= b << (8 * n);
+        else
+            hi |= b << (8 * (n - 8));
+    }
+    return {fold8(lo), fold8(hi)};
+}
 
 struct word_index {
     word_entry slots[kIndexSlots] = {};
+    // For each first byte's low five bits (a letter's, whatever its case), the lengths of the
+    // listed words that start with it: most names are turned away here.
+    uint16_t lengths[32] = {};
 
-    word_entry *slot_for(const char *key, size_t n)
+    constexpr const word_entry *find(word_key k) const
     {
-        for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots)
-            if (!slots[i].key[0] || std::strcmp(slots[i].key, key) == 0)
-                return &slots[i];
+        for (uint32_t i = slot_of(k);; i = (i + 1) % kIndexSlots) {
+            const word_entry &e = slots[i];
+            if (!e.key.lo)
+                return nullptr;
+            if (e.key.lo == k.lo && e.key.hi == k.hi)
+                return &e;
+        }
     }
-    word_entry *enter(const char *word)
+    // The entry of the n bytes at `word` (reading 16 bytes there), or null.
+    const word_entry *lookup(const char *word, size_t n) const
     {
-        char key[kLongestWord + 1];
+        if (n == 0 || n > kLongestWord || !(lengths[word[0] & 31] >> n & 1))
+            return nullptr;
+        return find(key_of(word, n));
+    }
+    constexpr word_entry *enter(const char *word)
+    {
         size_t n = 0;
-        folded(word, key, &n);
-        word_entry *e = slot_for(key, n);
-        std::memcpy(e->key, key, n + 1);
-        return e;
+        while (word[n])
+            ++n;
+        lengths[word[0] & 31] = static_cast<uint16_t>(lengths[word[0] & 31] | 1u << n);
+        word_key k = key_of_listed(word);
+        uint32_t i = slot_of(k);
+        while (slots[i].key.lo && (slots[i].key.lo != k.lo || slots[i].key.hi != k.hi))
+            i = (i + 1) % kIndexSlots;
+        slots[i].key = k;
+        return &slots[i];
     }
     template <size_t N>
-    void enter_table(const keyword (&table)[N], int which)
+    constexpr void enter_table(const keyword (&table)[N], int which)
     {
         for (const keyword &k : table)
-            enter(k.word)->code[which] = k.code;
+            enter(k.word)->word.code[which] = k.code;
     }
 };
 
-const word_index &words()
+static_assert(kIndexSlots == 1u << 10, "slot_of gives 10 bits");
+
+// Built while compiling: nothing to set up at run time.
+constexpr word_index make_words()
 {
-    static const word_index index = [] {
-        word_index x;
-        x.enter_table(table1, 0);
-        x.enter_table(table2, 1);
-        x.enter_table(table3, 2);
-        for (const char *w : standard_words)
-            x.enter(w)->standard = w;
-        return x;
-    }();
-    return index;
+    word_index x;
+    x.enter_table(table1, 0);
+    x.enter_table(table2, 1);
+    x.enter_table(table3, 2);
+    for (const char *w : standard_words)
+        x.enter(w)->word.standard = w;
+    return x;
 }
 
-const word_entry *find_word(const char *word)
-{
-    char key[kLongestWord + 1];
-    size_t n = 0;
-    if (!folded(word, key, &n) || n == 0)
-        return nullptr;
-    const word_index &x = words();
-    for (uint32_t i = word_hash(key, n) % kIndexSlots;; i = (i + 1) % kIndexSlots) {
-        const word_entry &e = x.slots[i];
-        if (!e.key[0])
-            return nullptr;
-        if (std::memcmp(e.key, key, n + 1) == 0)
-            return &e;
-    }
-}
+constexpr word_index words = make_words();
 
 bool in_list(const int32_t *list, int32_t code)
 {
@@ -176,22 +197,21 @@ bool in_list(const int32_t *list, int32_t code)
 
 } // namespace
 
-ph1_word_class ph1_classify_word(const char *word)
+const ph1_word *ph1_find_word(const char *word, size_t length)
 {
-    ph1_word_class c{{0, 0, 0}, false};
-    if (const word_entry *e = find_word(word)) {
-        std::memcpy(c.code, e->code, sizeof c.code);
-        c.standard = e->standard && std::strcmp(e->standard, word) == 0;
-    }
-    return c;
+    const word_entry *e = words.lookup(word, length);
+    return e ? &e->word : nullptr;
 }
 
 int32_t ph1_is_keyword(const char *word)
 {
-    if (!word)
+    size_t n = word ? std::strlen(word) : 0;
+    if (n == 0 || n > kLongestWord)
         return 0;
-    const word_entry *e = find_word(word);
-    return e && (e->code[0] || e->code[1] || e->code[2]) ? 1 : 0;
+    char padded[16] = {};
+    std::memcpy(padded, word, n);
+    const word_entry *e = words.lookup(padded, n);
+    return e && (e->word.code[0] || e->word.code[1] || e->word.code[2]) ? 1 : 0;
 }
 
 int32_t ph1_may_be_name(int32_t code)

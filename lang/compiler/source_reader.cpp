@@ -8,13 +8,11 @@
 // The reader keeps two positions: the current character (what the scanner is looking at) and
 // the look-ahead (read but not consumed). Line and column describe the current character:
 // consuming a newline starts a new line at column 0, any other character adds its width.
-#include "lurvick.h"
+#include "lexer_internal.h"
 
 #include "langsupport.h"
 
 #include <cstring>
-
-enum : int32_t { LOOK_NONE = 0, LOOK_HELD = 1, LOOK_NEWLINE = 2, LOOK_END = 3 };
 
 void ph1_init_lexer(runtime_session *s, ph1_lexer *lx, mark_heap *heap, ph1_char_source source, void *source_host)
 {
@@ -97,13 +95,13 @@ static void hold(ph1_lexer *lx, int32_t c)
 {
     if (c == 0) {
         lx->lookahead_char = 0;
-        lx->lookahead_status = LOOK_END;
+        lx->lookahead_status = PH1_LOOK_END;
     } else if (c == '\n') {
         lx->lookahead_char = ' ';
-        lx->lookahead_status = LOOK_NEWLINE;
+        lx->lookahead_status = PH1_LOOK_NEWLINE;
     } else {
         lx->lookahead_char = c;
-        lx->lookahead_status = LOOK_HELD;
+        lx->lookahead_status = PH1_LOOK_HELD;
     }
 }
 
@@ -111,7 +109,7 @@ int32_t ph1_peek(ph1_lexer *lx)
 {
     if (!lx)
         return 0;
-    if (lx->lookahead_status != LOOK_NONE)
+    if (lx->lookahead_status != PH1_LOOK_NONE)
         return lx->lookahead_char;
     runtime_session *s = lx->ctx;
     if (lx->single_byte) {
@@ -120,7 +118,7 @@ int32_t ph1_peek(ph1_lexer *lx)
         // A NUL byte in the source is a character like any other to the reader; only the
         // source's end gives status 3.
         if (b == 0)
-            lx->lookahead_status = LOOK_HELD;
+            lx->lookahead_status = PH1_LOOK_HELD;
         return lx->lookahead_char;
     }
     if (!lx->line_held)
@@ -154,19 +152,19 @@ int32_t ph1_next(ph1_lexer *lx, char *out_bytes)
 {
     if (!lx)
         return 0;
-    if (lx->lookahead_status == LOOK_NONE)
+    if (lx->lookahead_status == PH1_LOOK_NONE)
         ph1_peek(lx);
     runtime_session *s = lx->ctx;
     int32_t c = lx->lookahead_char;
     switch (lx->lookahead_status) {
-    case LOOK_NEWLINE:
+    case PH1_LOOK_NEWLINE:
         if (c != ' ')
             pppjmp(s, 11203);
         ++lx->line;
         lx->column = 0;
         lx->line_ended = 1;
         break;
-    case LOOK_HELD:
+    case PH1_LOOK_HELD:
         lx->column = static_cast<uint16_t>(lx->column + char_width(static_cast<uint32_t>(c)));
         lx->line_ended = 0;
         break;
@@ -176,7 +174,7 @@ int32_t ph1_next(ph1_lexer *lx, char *out_bytes)
         lx->line_ended = 0;
         break;
     }
-    lx->lookahead_status = LOOK_NONE;
+    lx->lookahead_status = PH1_LOOK_NONE;
     // Characters travel as their bytes packed into one number (the decoder's form), so a
     // character above 255 is written back as its bytes in the source character set.
     size_t n = 0;
@@ -194,28 +192,15 @@ int32_t ph1_next(ph1_lexer *lx, char *out_bytes)
 
 void ph1_advance(ph1_lexer *lx)
 {
-    if (lx->lookahead_status == LOOK_NONE && lx->single_byte) {
+    if (ph1_plain_source(lx)) {
         // The scanner's usual step, peek and next in one: a single-byte character straight
         // from the source.
-        int32_t b = read_byte(lx);
-        int32_t c = b < 0 ? 0 : b;
-        if (b == '\n') {
-            c = ' ';
-            ++lx->line;
-            lx->column = 0;
-            lx->line_ended = 1;
-        } else {
-            if (b >= 0)
-                lx->column = static_cast<uint16_t>(lx->column + 1);
-            lx->line_ended = 0;
-        }
-        lx->current_bytes[0] = static_cast<char>(c);
-        lx->current_bytes[1] = '\0';
-        lx->current_width = 1;
-        lx->current_char = c;
+        ph1_byte_run run(lx);
+        run.step();
+        run.finish();
         return;
     }
-    if (lx->lookahead_status == LOOK_NONE)
+    if (lx->lookahead_status == PH1_LOOK_NONE)
         ph1_peek(lx);
     int32_t c = lx->lookahead_char;
     ph1_next(lx, lx->current_bytes);
@@ -227,8 +212,7 @@ void ph1_skip_space(ph1_lexer *lx)
     if (!lx)
         return;
     for (;;) {
-        while (lx->current_char == ' ' || lx->current_char == '\t')
-            ph1_advance(lx);
+        ph1_advance_while(lx, [](int32_t c) { return c == ' ' || c == '\t'; });
         if (lx->current_char != '/' || ph1_peek(lx) != '*')
             return;
         int32_t line = lx->line, column = lx->column;
@@ -236,12 +220,13 @@ void ph1_skip_space(ph1_lexer *lx)
         ph1_advance(lx);
         ph1_advance(lx);
         for (;;) {
+            ph1_advance_while(lx, [](int32_t c) { return c != 0 && c != '*'; });
             if (lx->current_char == 0) {
                 pcmsg3(lx->ctx, PH1_MSG_OPEN_COMMENT, 3, line, column, 0);
                 lx->error_status = -1;
                 return;
             }
-            if (lx->current_char == '*' && ph1_peek(lx) == '/') {
+            if (ph1_peek(lx) == '/') {
                 ph1_advance(lx);
                 ph1_advance(lx);
                 break;

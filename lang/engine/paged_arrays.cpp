@@ -56,26 +56,12 @@ uint32_t bpagro(runtime_session *s, paged_part *p, uint32_t n)
 static uint8_t *at(const paged_part *p, uint32_t index) { return bphba(p, index * size_of(p)); }
 
 uint32_t bpa_get32(const paged_part *p, uint32_t index) { return be32(at(p, index)); }
-void *bpa_get_ptr(const paged_part *p, uint32_t index)
-{
-    void *v;
-    std::memcpy(&v, at(p, index), QRO_PTR);
-    return v;
-}
 
 uint32_t bpain4(runtime_session *s, paged_part *p, uint32_t value)
 {
     bphchk(s, p, 4);
     put32(bphba(p, p->write), value);
     p->write += 4;
-    return bpa_count(p) - 1;
-}
-
-uint32_t bpa_append_ptr(runtime_session *s, paged_part *p, const void *value)
-{
-    bphchk(s, p, QRO_PTR);
-    std::memcpy(bphba(p, p->write), &value, QRO_PTR);
-    p->write += QRO_PTR;
     return bpa_count(p) - 1;
 }
 
@@ -98,13 +84,22 @@ struct index_slot {
 
 index_slot *slots_of(paged_text_index *x) { return reinterpret_cast<index_slot *>(x + 1); }
 
-uint32_t text_hash(const char *text)
+// A text's hash and length, both found in one pass.
+struct text_key {
+    uint32_t hash;
+    uint32_t length;
+};
+
+text_key key_of(const char *text)
 {
     uint32_t h = 2166136261u;
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+    const unsigned char *c = reinterpret_cast<const unsigned char *>(text);
+    for (; *c; ++c)
         h = (h ^ *c) * 16777619u;
-    return h;
+    return {h, static_cast<uint32_t>(c - reinterpret_cast<const unsigned char *>(text))};
 }
+
+uint32_t text_hash(const char *text) { return key_of(text).hash; }
 
 const char *entry_text(const paged_part *p, uint32_t entry) { return static_cast<const char *>(bpa_get_ptr(p, entry)); }
 
@@ -172,30 +167,37 @@ paged_text_index *indexed_part(runtime_session *s, paged_part *p)
     return x;
 }
 
-} // namespace
-
-uint32_t bpa_intern_text(runtime_session *s, paged_part *p, const char *text)
+// The index over every entry of the part; entering what was appended since is the rare case.
+paged_text_index *current_index(runtime_session *s, paged_part *p)
 {
-    uint32_t count = bpa_count(p);
+    paged_text_index *x = p->text_index;
+    return x && x->indexed == bpa_count(p) ? x : indexed_part(s, p);
+}
+
+// Interns text, appending `stored` (text itself or a copy of it) when no entry equals it.
+template <typename Stored>
+uint32_t intern(runtime_session *s, paged_part *p, const char *text, Stored stored)
+{
     if (!p->heap || !p->heap->mark) {
         // A part over outside pages keeps no index (and takes no appends).
+        uint32_t count = bpa_count(p);
         for (uint32_t i = 1; i < count; ++i) {
             const char *t = entry_text(p, i);
             if (t && std::strcmp(t, text) == 0)
                 return i;
         }
-        return bpa_append_ptr(s, p, text);
+        return bpa_append_ptr(s, p, stored(key_of(text).length));
     }
-    paged_text_index *x = indexed_part(s, p);
-    uint32_t hash = text_hash(text);
-    index_slot *slot = find_slot(p, x, text, hash);
+    paged_text_index *x = current_index(s, p);
+    text_key key = key_of(text);
+    index_slot *slot = find_slot(p, x, text, key.hash);
     if (slot->entry)
         return slot->entry;
-    uint32_t entry = bpa_append_ptr(s, p, text);
+    uint32_t entry = bpa_append_ptr(s, p, stored(key.length));
     // The new entry takes the empty slot the lookup ended on, as entering it anew would,
     // unless the index must first grow (or does not cover the entries just before it).
     if (entry == x->indexed && 2 * (x->used + 1) <= x->capacity) {
-        *slot = {hash, entry};
+        *slot = {key.hash, entry};
         ++x->used;
         ++x->indexed;
     } else {
@@ -204,7 +206,22 @@ uint32_t bpa_intern_text(runtime_session *s, paged_part *p, const char *text)
     return entry;
 }
 
-static uint32_t head_of(const paged_part *p) { return (bpa_get16(p, 1) & 0xFF) << 16 | bpa_get16(p, 2); }
+} // namespace
+
+uint32_t bpa_intern_text(runtime_session *s, paged_part *p, const char *text)
+{
+    return intern(s, p, text, [text](uint32_t) { return text; });
+}
+
+uint32_t bpa_intern_copy(runtime_session *s, paged_part *p, const char *text, mark_heap *copies)
+{
+    return intern(s, p, text, [s, text, copies](uint32_t length) {
+        auto *copy = static_cast<char *>(hepgro(s, copies, length + 1));
+        std::memcpy(copy, text, length + 1);
+        return copy;
+    });
+}
+
 
 static void link_at(paged_part *p, uint32_t first, uint32_t size, uint32_t next)
 {
@@ -217,7 +234,7 @@ uint32_t bpafa2_any(runtime_session *s, paged_part *p, uint32_t n)
     if (n == 0)
         return 1;
     uint32_t previous = 0;  // 0: the head in elements 1 and 2
-    uint32_t run = head_of(p);
+    uint32_t run = bpa_free_head(p);
     uint32_t best = 0, best_size = 0;
     while (run) {
         uint32_t size = bpa_get16(p, run) >> 8;

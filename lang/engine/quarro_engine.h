@@ -572,9 +572,9 @@ int32_t ptabin(int32_t kind, int32_t slot);  // 1-based position, 0 when absent
 int32_t ptatyp(int32_t attribute);  // value type: 1 list, 2 node, 3 text, 4 number, 5 32-bit number,
                                     // 6 32-bit value, 7 handle; 0 for an id of no kind
 
-// The same tables by kind, for the tree's readers and writers, which look a slot up on every
-// access: per kind its attribute count and, per slot, the attribute there with its value type
-// and 1-based position (all 0 when the kind lacks the slot).
+// The same tables for the tree's readers and writers, which look a slot up on every access:
+// the slot of each attribute id and, per kind, its attribute count and, per slot, the
+// attribute there with its value type and 1-based position (all 0 when the kind lacks it).
 enum : int32_t { PTA_KINDS = 248, PTA_SLOT_KINDS = 232, PTA_SLOTS = 12 };
 struct pta_slot_entry {
     uint8_t position;
@@ -582,10 +582,15 @@ struct pta_slot_entry {
     uint8_t attribute;
 };
 struct pta_kind_rows {
+    uint8_t slot_of[256];  // as ptaa2b
     uint8_t count[PTA_KINDS];
     pta_slot_entry slots[PTA_SLOT_KINDS][PTA_SLOTS];
 };
 extern const pta_kind_rows pta_rows;
+inline int32_t pta_slot_of(int32_t attribute)
+{
+    return static_cast<uint32_t>(attribute) < 256 ? pta_rows.slot_of[attribute] : 0xFF;
+}
 inline int32_t pta_count(int32_t kind)
 {
     return static_cast<uint32_t>(kind) < PTA_KINDS ? pta_rows.count[kind] : 0;
@@ -602,8 +607,10 @@ inline pta_slot_entry pta_slot(int32_t kind, int32_t slot)
 paged_part *bpanew(runtime_session *, paged_part *, mark_heap *, uint32_t element_size);
 uint32_t bpagro(runtime_session *, paged_part *, uint32_t n);
 uint32_t bpain4(runtime_session *, paged_part *, uint32_t value);
-uint32_t bpa_append_ptr(runtime_session *, paged_part *, const void *value);
 uint32_t bpa_intern_text(runtime_session *, paged_part *, const char *text);
+// As bpa_intern_text, for a text the caller does not keep: a new entry holds a copy made on
+// `copies`, and a text already there costs no copy.
+uint32_t bpa_intern_copy(runtime_session *, paged_part *, const char *text, mark_heap *copies);
 void bpafr2(runtime_session *, paged_part *, uint32_t index, uint32_t n);
 uint32_t bparl2(runtime_session *, paged_part *, uint32_t index, uint32_t old_count, uint32_t new_count);
 // Counting is on every append and store, so it is inline: element sizes are powers of two but
@@ -633,10 +640,11 @@ inline void bpa_append16(runtime_session *s, paged_part *p, uint32_t value)
 // A store past the end first grows the array to hold the element.
 inline void bpa_set16(runtime_session *s, paged_part *p, uint32_t index, uint32_t value)
 {
-    uint32_t count = bpa_count(p);
-    if (index >= count)
-        bpagro(s, p, index - count + 1);
-    uint8_t *at = bphba(p, index * (p->flags & PART_SIZE_MASK));
+    uint32_t e = p->flags & PART_SIZE_MASK;
+    // The element is inside when it ends within the length; counting is for the rare store past it.
+    if (e == 0 || (index + 1ull) * e > p->length)
+        bpagro(s, p, index - bpa_count(p) + 1);
+    uint8_t *at = bphba(p, index * e);
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
 }
@@ -655,18 +663,38 @@ inline bool bpa_grow_in_page(paged_part *p, uint32_t n)
 // A run of n zeroed 2-byte elements: a released run of that size, else part of a larger one,
 // else new at the end. Every node takes one, so the usual case (nothing released, room on
 // the page) is answered inline; bpafa2_any answers every case.
+// The first released run: a 24-bit index kept in elements 1 and 2 (bytes 3 to 5), 0 for none.
+inline uint32_t bpa_free_head(const paged_part *p)
+{
+    const uint8_t *b = p->pages[0];
+    return static_cast<uint32_t>(b[3]) << 16 | static_cast<uint32_t>(b[4]) << 8 | b[5];
+}
 uint32_t bpafa2_any(runtime_session *, paged_part *, uint32_t n);
 inline uint32_t bpafa2(runtime_session *s, paged_part *p, uint32_t n)
 {
-    if (n != 0 && (bpa_get16(p, 1) & 0xFF) == 0 && bpa_get16(p, 2) == 0) {
-        uint32_t first = bpa_count(p);
+    if (n != 0 && bpa_free_head(p) == 0) {
+        uint32_t first = p->length / 2;
         if (bpa_grow_in_page(p, n))
             return first;
     }
     return bpafa2_any(s, p, n);
 }
 uint32_t bpa_get32(const paged_part *, uint32_t index);
-void *bpa_get_ptr(const paged_part *, uint32_t index);
+// Pointer-sized elements hold the lists and texts of a tree; they are read and appended as
+// often as the 2-byte ones, so inline as well.
+inline void *bpa_get_ptr(const paged_part *p, uint32_t index)
+{
+    void *v;
+    __builtin_memcpy(&v, bphba(p, index * (p->flags & PART_SIZE_MASK)), QRO_PTR);
+    return v;
+}
+inline uint32_t bpa_append_ptr(runtime_session *s, paged_part *p, const void *value)
+{
+    bphchk(s, p, QRO_PTR);
+    __builtin_memcpy(bphba(p, p->write), &value, QRO_PTR);
+    p->write += QRO_PTR;
+    return bpa_count(p) - 1;
+}
 
 library_unit *scmidb(runtime_session *, int32_t slot);
 int32_t scmado(runtime_session *, int32_t slot, int32_t dependency);

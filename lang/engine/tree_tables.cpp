@@ -232,7 +232,6 @@ constexpr size_t id_count()
 
 // Made by the compiler from the lists above, so that no lookup waits for a first-use guard.
 struct Tables {
-    std::array<uint8_t, 256> slot_of{};
     std::array<uint8_t, 256> type_of{};
     std::array<uint16_t, kKinds> first{};
     std::array<uint16_t, id_count()> ids{};
@@ -240,9 +239,10 @@ struct Tables {
 
     constexpr Tables()
     {
-        slot_of.fill(0xFF);
+        for (uint8_t &slot : rows.slot_of)
+            slot = 0xFF;
         for (const Attribute &a : kAttributes) {
-            slot_of[a.id] = static_cast<uint8_t>(a.slot);
+            rows.slot_of[a.id] = static_cast<uint8_t>(a.slot);
             type_of[a.id] = static_cast<uint8_t>(a.type);
         }
         // Entry 0 of the id list belongs to no kind, so a kind's first index is never 0.
@@ -257,8 +257,8 @@ struct Tables {
                 for (int id : r.ids) {
                     ids[next++] = static_cast<uint16_t>(id);
                     ++position;
-                    if (k < kSlotKinds && slot_of[id] < kSlots)
-                        rows.slots[k][slot_of[id]] = {position, type_of[id], static_cast<uint8_t>(id)};
+                    if (k < kSlotKinds && rows.slot_of[id] < kSlots)
+                        rows.slots[k][rows.slot_of[id]] = {position, type_of[id], static_cast<uint8_t>(id)};
                 }
             }
         }
@@ -277,6 +277,6 @@ int32_t ptatya(int32_t index)
 {
     return index >= 0 && static_cast<size_t>(index) < kTables.ids.size() ? kTables.ids[index] : 0;
 }
-int32_t ptaa2b(int32_t attribute) { return attribute >= 0 && attribute < 256 ? kTables.slot_of[attribute] : 0xFF; }
+int32_t ptaa2b(int32_t attribute) { return pta_slot_of(attribute); }
 int32_t ptabin(int32_t kind, int32_t slot) { return pta_slot(kind, slot).position; }
 int32_t ptatyp(int32_t attribute) { return attribute >= 0 && attribute < 256 ? kTables.type_of[attribute] : 0; }

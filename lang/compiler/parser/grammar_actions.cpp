@@ -69,37 +69,25 @@ const char *as_text(value_t v) { return reinterpret_cast<const char *>(v); }
 int32_t kind_of(syntax_pass_state *st, uint32_t node) { return node ? trekin(st->context, node) : 0; }
 uint32_t node_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnn(st->context, node, ptaa2b(attribute), attribute);
+    return tregnn(st->context, node, pta_slot_of(attribute), attribute);
 }
 const char *text_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnt(st->context, node, ptaa2b(attribute), attribute);
+    return tregnt(st->context, node, pta_slot_of(attribute), attribute);
 }
 uint32_t number_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return tregnu(st->context, node, ptaa2b(attribute), attribute);
+    return tregnu(st->context, node, pta_slot_of(attribute), attribute);
 }
 lis_cell *list_at(syntax_pass_state *st, uint32_t node, int32_t attribute)
 {
-    return as_list(tregnl(st->context, node, ptaa2b(attribute), attribute));
-}
-
-// The tree keeps the text it is given, so texts go to the unit's heap first.
-const char *unit_copy(syntax_pass_state *st, const char *text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(hepgro(st->context, &qro_unit(st->context, st->unit_slot)->heap,
-                                            static_cast<uint32_t>(n)));
-    std::memcpy(copy, text, n);
-    return copy;
+    return as_list(tregnl(st->context, node, pta_slot_of(attribute), attribute));
 }
 
 // Writes an attribute with the setter of its value type.
 void put(syntax_pass_state *st, uint32_t node, int32_t attribute, value_t value)
 {
-    int32_t slot = ptaa2b(attribute);
+    int32_t slot = pta_slot_of(attribute);
     switch (attribute) {
     case AS_LIST:
     case SS_BINDS:
@@ -108,7 +96,8 @@ void put(syntax_pass_state *st, uint32_t node, int32_t attribute, value_t value)
     case L_SYMREP:
     case L_NUMREP:
     case L_INDREP:
-        tre_set_text(st->context, node, unit_copy(st, as_text(value)), slot, attribute);
+        // The texts come from the scanner's buffers: the tree keeps a copy of each new one.
+        tre_set_text_copy(st->context, node, as_text(value), slot, attribute);
         break;
     case L_DEFAULT:
     case A_NOT_NULL:
@@ -184,8 +173,8 @@ uint32_t ph1_make_text(syntax_pass_state *st, int32_t kind, const char *text, in
         std::snprintf(buffer, sizeof buffer, "\"%s\"", text);
         stored = buffer;
     }
-    uint32_t n = ph1_new_node(st, kind);
-    put(st, n, L_SYMREP, reinterpret_cast<value_t>(stored));
+    uint32_t n = tre_new_text_node(st->context, kind, st->unit_slot, st->line, st->column, stored,
+                                   pta_slot_of(L_SYMREP));
     if (kind == DI_USED_NAME && std::strlen(stored) > kLongName)
         ph1_flag(st, n, FLAG_LONG_NAME);
     return n;

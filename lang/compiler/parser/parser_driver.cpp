@@ -363,8 +363,14 @@ void pop_entries(run &r, int n)
 // overwrites are put back from the entries unless the recording ends well, so an error leaves
 // the array as the stack is. Answers as record() does on a view of the stack. `Dense`: a run
 // without a named start and a token with a terminal row, which the action comb answers alone.
+// `reach` gets what the recording depended on: how far below the top it read states, and how
+// far above the top it pushed.
+struct record_reach {
+    int below, above;
+};
+
 template <bool Dense>
-record_result record_on(run &r, int token, int row, recording *out)
+record_result record_on(run &r, int token, int row, recording *out, record_reach *reach)
 {
     // The tables' addresses in registers: the loop stores into the state array, which the
     // compiler cannot tell apart from them.
@@ -375,7 +381,7 @@ record_result record_on(run &r, int token, int row, recording *out)
     int16_t *const states = r.states;
     const int old_top = r.stack->top;
     const int start = r.stack->start_symbol;
-    int sp = old_top, low = old_top, count = 0;
+    int sp = old_top, low = old_top, high = old_top, count = 0;
     int top = states[sp];
     record_result result = REC_ERROR;
     for (;;) {
@@ -416,6 +422,7 @@ record_result record_on(run &r, int token, int row, recording *out)
             }
             top = slot.value;
             states[++sp] = static_cast<int16_t>(top);
+            high = sp > high ? sp : high;
             out->rules[count] = static_cast<int16_t>(value);
             out->gotos[count++] = static_cast<int16_t>(top);
             continue;
@@ -426,6 +433,7 @@ record_result record_on(run &r, int token, int row, recording *out)
                 break;
             }
             out->shift_to = static_cast<int16_t>(value);
+            high = sp + 1 > high ? sp + 1 : high;
             result = REC_SHIFT;
         } else if (type == PH1_ACCEPT) {
             result = REC_ACCEPT;
@@ -433,6 +441,8 @@ record_result record_on(run &r, int token, int row, recording *out)
         break;
     }
     out->count = count;
+    reach->below = old_top - low;
+    reach->above = high - old_top;
     if (result != REC_SHIFT && result != REC_ACCEPT) {
         const ph1_stack_entry *entries = r.stack->entries;
         for (int i = low + 1; i <= old_top; ++i)
@@ -441,12 +451,80 @@ record_result record_on(run &r, int token, int row, recording *out)
     return result;
 }
 
+// Recordings remembered by the token's row and the states they read (the top and as many
+// below it as their pops reached): a recording is a function of those, and statements and
+// expressions repeat the same few. Four ways to a bucket chosen by the row and the top two
+// states; per thread, as the tables are the same for every run.
+constexpr int kMemoBuckets = 512;
+constexpr int kMemoWays = 4;
+constexpr int kMemoDepth = 12;
+constexpr int kMemoReductions = 24;
+
+struct memo_slot {
+    int16_t tag;                    // row + 1; 0 for a slot never filled
+    int8_t below, above;            // the reach of the recording
+    int16_t states[kMemoDepth];     // the top first, then the states below it that it read
+    int8_t result;
+    uint8_t count;
+    int16_t shift_to;
+    int16_t rules[kMemoReductions];
+    int16_t gotos[kMemoReductions];
+};
+
+struct memo_bucket {
+    memo_slot ways[kMemoWays];
+    uint8_t next;  // the way the next new recording replaces
+};
+
+thread_local memo_bucket memo[kMemoBuckets];
+
 record_result record_token(run &r, int token, recording *out)
 {
     int row = terminal_row(token);
-    if (r.stack->start_symbol == 0 && row >= 0)
-        return record_on<true>(r, token, row, out);
-    return record_on<false>(r, token, row, out);
+    if (r.stack->start_symbol != 0 || row < 0) {
+        record_reach reach;
+        return record_on<false>(r, token, row, out, &reach);
+    }
+    const int top = r.stack->top;
+    const int16_t *states = r.states;
+    const int16_t below_top = top >= 1 ? states[top - 1] : -1;
+    uint32_t hash = (static_cast<uint32_t>(row) * 0x9E3779B1u) ^ (static_cast<uint32_t>(states[top]) * 0x85EBCA77u) ^
+                    (static_cast<uint32_t>(below_top) * 0xC2B2AE3Du);
+    memo_bucket &bucket = memo[(hash ^ (hash >> 16)) & (kMemoBuckets - 1)];
+    for (memo_slot &m : bucket.ways) {
+        // A remembered recording must also not push past the stack's depth from here.
+        if (m.tag != row + 1 || m.below > top || top + m.above >= PH1_STACK_DEPTH)
+            continue;
+        int i = 0;
+        while (i <= m.below && m.states[i] == states[top - i])
+            ++i;
+        if (i <= m.below)
+            continue;
+        out->count = m.count;
+        out->shift_to = m.shift_to;
+        std::memcpy(out->rules, m.rules, sizeof(int16_t) * m.count);
+        std::memcpy(out->gotos, m.gotos, sizeof(int16_t) * m.count);
+        return static_cast<record_result>(m.result);
+    }
+    record_reach reach;
+    record_result result = record_on<true>(r, token, row, out, &reach);
+    if ((result == REC_SHIFT || result == REC_ACCEPT) && reach.below < kMemoDepth &&
+        out->count <= kMemoReductions) {
+        memo_slot &m = bucket.ways[bucket.next];
+        bucket.next = static_cast<uint8_t>((bucket.next + 1) % kMemoWays);
+        m.tag = static_cast<int16_t>(row + 1);
+        m.below = static_cast<int8_t>(reach.below);
+        m.above = static_cast<int8_t>(reach.above);
+        // What the recording read, as it was before it ran: the entries still hold it.
+        for (int i = 0; i <= reach.below; ++i)
+            m.states[i] = r.stack->entries[top - i].state;
+        m.result = static_cast<int8_t>(result);
+        m.count = static_cast<uint8_t>(out->count);
+        m.shift_to = out->shift_to;
+        std::memcpy(m.rules, out->rules, sizeof(int16_t) * out->count);
+        std::memcpy(m.gotos, out->gotos, sizeof(int16_t) * out->count);
+    }
+    return result;
 }
 
 // Replays a clean recording on the real stack, running the grammar actions.

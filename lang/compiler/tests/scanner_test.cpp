@@ -150,6 +150,63 @@ TEST(Scanner, TokensAndMessagesOfTheTable)
     }
 }
 
+// A single-byte source is read in runs of plain bytes; a UTF-8 source takes the reader's
+// character-by-character path. On ASCII text both must give the same tokens, positions,
+// messages and final state.
+TEST(Scanner, SingleByteRunsAgreeWithTheCharacterPath)
+{
+    const std::string long_string = "'" + std::string(70, 'q') + "''" + std::string(40, 'r') + "'";
+    const char *sources[] = {
+        "x := a * 12 + b - (y / 3) * count_7;\n  IF x > 3 AND y < 5 THEN\ty := y + 1; END IF;",
+        "abcdefghijklmnopqrstuvwxyz0123 abcdefghijklmnopqrstuvwxyz01234 ab_cdefghijklmnopqrstuvwxyz0@1234",
+        "a$b c#d e@f g$ h_# $x",
+        "1..10 .5 3.25 1.e5 2E-7 4e+ 12e 7.",
+        "a -- comment\n b -- comment at the end",
+        "a /* one\n two */ b /**/c/ d /* open",
+        "'it''s' '' 'a\nb' 'open",
+        "x IS NOT NULL y IS z IS NULL",
+        ":host :v:ind : x := y",
+        "a<=b <> c<<d>> e => f ** g || h != i ^= j ~= k & l",
+        "\"quoted id\" \"open\nx",
+        "\n\n   \t  end_of_line\n",
+    };
+    std::vector<std::string> all(std::begin(sources), std::end(sources));
+    all.push_back(long_string);
+    // Random mixtures of the pieces the paths split on, from a fixed seed.
+    const char *pieces[] = {"a", "Zz_9", "user", "IS", "not", "null", "1", "2.5", "3e", "..", ".", "'q'", "''",
+                            "\"", "--", "/*", "*/", "/", "*", ":", ":=", "=", ">", "<", "|", "!", "$", "#", "@",
+                            "(", ")", ";", ",", " ", "  ", "\t", "\n", "abcdefghijklmnopqrstuvwxyz01234"};
+    uint32_t seed = 12345;
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof pieces / sizeof *pieces)];
+        }
+        all.push_back(text);
+    }
+    for (const std::string &text : all) {
+        SCOPED_TRACE(text);
+        Lexer single(text);
+        Lexer utf8(text, true, "AMERICAN_AMERICA.UTF8");
+        ASSERT_EQ(single.lx.single_byte, 1);
+        ASSERT_EQ(utf8.lx.single_byte, 0);
+        for (int guard = 0; guard < 400; ++guard) {
+            Tok a = single.next(), b = utf8.next();
+            EXPECT_EQ(a.code, b.code);
+            EXPECT_EQ(a.spelling, b.spelling);
+            EXPECT_EQ(a.line, b.line);
+            EXPECT_EQ(a.column, b.column);
+            ASSERT_EQ(single.lx.line, utf8.lx.line);
+            ASSERT_EQ(single.lx.column, utf8.lx.column);
+            if (a.code == PH1_END || b.code == PH1_END)
+                break;
+        }
+        EXPECT_EQ(single.messages(), utf8.messages());
+        EXPECT_EQ(single.lx.error_status, utf8.lx.error_status);
+    }
+}
+
 TEST(Scanner, FlagsOnlyWhileFlagging)
 {
     Lexer l("/* c */ user 1e3 ''", false);

@@ -34,7 +34,8 @@ library_unit *unit_of_node(runtime_session *s, uint32_t node)
 
 void check_words(runtime_session *s, library_unit *u)
 {
-    if (bpa_count(&u->tree[TREE_VALUES]) > TRE_MAX_WORDS)
+    // Words are 2-byte elements.
+    if (u->tree[TREE_VALUES].length / 2 > TRE_MAX_WORDS)
         too_large(s);
 }
 
@@ -46,9 +47,14 @@ uint32_t pool_word(runtime_session *s, uint32_t index)
     return kPoolBit | index;
 }
 
-uint32_t long_word(runtime_session *s, library_unit *u, uint32_t value)
+[[gnu::noinline]] uint32_t long_word(runtime_session *s, library_unit *u, uint32_t value)
 {
     return pool_word(s, bpain4(s, &u->tree[TREE_LARGE], value));
+}
+
+[[gnu::noinline]] uint32_t remote_word(runtime_session *s, library_unit *u, uint32_t target)
+{
+    return pool_word(s, bpain4(s, &u->tree[TREE_REFS], target));
 }
 
 struct Place {
@@ -57,8 +63,9 @@ struct Place {
     int32_t attribute;
 };
 
-// The value word of the node's attribute at `slot`; the attribute must be of `type`.
-Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
+// The value word of the node's attribute at `slot`; the attribute must be of `type`. Every
+// setter starts here, so it is made part of each.
+[[gnu::always_inline]] inline Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
 {
     // Node 0 has no unit and kind 0, which has no slots.
     if (!node)
@@ -73,9 +80,22 @@ Place place_of(runtime_session *s, uint32_t node, int32_t slot, int32_t type)
     return {u, first + e.position - 1u, e.attribute};
 }
 
+// A store past the end of the words (never, for a node of a unit built here) grows them.
+[[gnu::noinline, gnu::cold]] void store_grown(runtime_session *s, paged_part *values, uint32_t index, uint32_t word)
+{
+    bpa_set16(s, values, index, word);
+}
+
+// The word is written in place when it lies inside the store, which keeps the setters free
+// of calls on their usual path.
 void store(runtime_session *s, const Place &p, uint32_t word)
 {
-    bpa_set16(s, &p.u->tree[TREE_VALUES], p.index, word);
+    paged_part *values = &p.u->tree[TREE_VALUES];
+    if (p.index >= values->length / 2)
+        return store_grown(s, values, p.index, word);
+    uint8_t *at = bphba(values, p.index * 2);
+    at[0] = static_cast<uint8_t>(word >> 8);
+    at[1] = static_cast<uint8_t>(word);
 }
 
 bool is_long_list(int32_t attribute)
@@ -83,27 +103,72 @@ bool is_long_list(int32_t attribute)
     return attribute == S_CANDIDATES || attribute == S_EXP_TYPES || attribute == C_FIXUP;
 }
 
-}  // namespace
+// A new node, with its unit and the index of its first word for a caller that goes on to
+// write them.
+struct Made {
+    uint32_t node;
+    library_unit *u;
+    uint32_t first;
+};
 
-uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint32_t line, uint32_t column)
+[[gnu::always_inline]] inline Made make_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint32_t line,
+                                             uint32_t column)
 {
     library_unit *u = qro_unit(s, unit_slot);
     if (!u || !u->tree[TREE_KINDS].pages)
         pppjmp(s, TRE_CHECK_NO_UNIT);
-    uint32_t number = bpa_count(&u->tree[TREE_KINDS]);
+    // Kinds are 1-byte elements, so the next node's number is the kinds' length.
+    paged_part *kinds = &u->tree[TREE_KINDS];
+    uint32_t number = kinds->length;
     if (number > 0xFFFF)
         too_large(s);
     uint32_t count = static_cast<uint32_t>(pta_count(kind));
-    paged_part *kinds = &u->tree[TREE_KINDS];
     bphchk(s, kinds, 1);
     *bphba(kinds, kinds->write) = static_cast<uint8_t>(kind);
     kinds->write += 1;
     uint32_t first = count ? bpafa2(s, &u->tree[TREE_VALUES], count) : 0;
     bpa_append16(s, &u->tree[TREE_BASES], first);
-    check_words(s, u);
+    // Only a node with words can take the store past its limit.
+    if (count)
+        check_words(s, u);
     bpa_append16(s, &u->tree[TREE_LINES], line & 0xFFFF);
     bpa_append16(s, &u->tree[TREE_COLUMNS], column & 0xFFFF);
-    return static_cast<uint32_t>(unit_slot) << 16 | number;
+    return {static_cast<uint32_t>(unit_slot) << 16 | number, u, first};
+}
+
+// The word of a text entry: text indexes are bare words.
+uint32_t text_word(runtime_session *s, uint32_t entry)
+{
+    if (entry > 0xFFFF)
+        too_large(s);
+    return entry;
+}
+
+// The word for a text the caller does not keep (see tre_set_text_copy).
+uint32_t copied_text_word(runtime_session *s, library_unit *u, const char *text)
+{
+    return text ? text_word(s, bpa_intern_copy(s, &u->tree[TREE_TEXTS], text, &u->heap)) : 0;
+}
+
+}  // namespace
+
+uint32_t tre_new_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint32_t line, uint32_t column)
+{
+    return make_node(s, kind, unit_slot, line, column).node;
+}
+
+uint32_t tre_new_text_node(runtime_session *s, int32_t kind, int32_t unit_slot, uint32_t line, uint32_t column,
+                           const char *text, int32_t slot)
+{
+    Made m = make_node(s, kind, unit_slot, line, column);
+    // The new node's kind is the byte just stored; its slot is checked as every write checks it.
+    pta_slot_entry e = pta_slot(static_cast<uint8_t>(kind), slot);
+    if (e.position == 0)
+        pppjmp(s, TRE_CHECK_NO_SLOT);
+    if (e.type != 3)
+        pppjmp(s, TRE_CHECK_NOT_A_NUMBER);
+    store(s, {m.u, m.first + e.position - 1u, e.attribute}, copied_text_word(s, m.u, text));
+    return m.node;
 }
 
 void tre_set_kind(runtime_session *s, uint32_t node, int32_t kind)
@@ -141,20 +206,20 @@ void tre_set_node(runtime_session *s, uint32_t node, uint32_t target, int32_t sl
     if (target && (target >> 16) == (node >> 16) && (target & 0xFFFF) < kPoolBit)
         word = target & 0xFFFF;
     else if (target)
-        word = pool_word(s, bpain4(s, &p.u->tree[TREE_REFS], target));
+        word = remote_word(s, p.u, target);
     store(s, p, word);
 }
 
 void tre_set_text(runtime_session *s, uint32_t node, const char *text, int32_t slot, int32_t)
 {
     Place p = place_of(s, node, slot, 3);
-    uint32_t word = 0;
-    if (text) {
-        word = tre_intern_text(s, &p.u->tree[TREE_TEXTS], text);
-        if (word > 0xFFFF)
-            too_large(s);
-    }
-    store(s, p, word);
+    store(s, p, text ? text_word(s, bpa_intern_text(s, &p.u->tree[TREE_TEXTS], text)) : 0);
+}
+
+void tre_set_text_copy(runtime_session *s, uint32_t node, const char *text, int32_t slot, int32_t)
+{
+    Place p = place_of(s, node, slot, 3);
+    store(s, p, copied_text_word(s, p.u, text));
 }
 
 void tre_set_number(runtime_session *s, uint32_t node, uint32_t value, int32_t slot, int32_t)

@@ -328,10 +328,17 @@ enum : int32_t {
 
 // A new node starts at the given source position (0, 0 when it has none).
 uint32_t tre_new_node(runtime_session *, int32_t kind, int32_t unit_slot, uint32_t line = 0, uint32_t column = 0);
+// A new node with the text at `slot` already written, as tre_set_text_copy writes it: the
+// way names, operators and literals are made, in one step.
+uint32_t tre_new_text_node(runtime_session *, int32_t kind, int32_t unit_slot, uint32_t line, uint32_t column,
+                           const char *text, int32_t slot);
 void tre_set_kind(runtime_session *, uint32_t node, int32_t kind);
 void tre_set_position(runtime_session *, uint32_t node, uint32_t line, uint32_t column);
 void tre_set_node(runtime_session *, uint32_t node, uint32_t target, int32_t slot, int32_t attribute);
 void tre_set_text(runtime_session *, uint32_t node, const char *text, int32_t slot, int32_t attribute);
+// As tre_set_text for a text the caller does not keep: a text new to the unit is copied to
+// the unit's heap, one it already holds is shared.
+void tre_set_text_copy(runtime_session *, uint32_t node, const char *text, int32_t slot, int32_t attribute);
 void tre_set_number(runtime_session *, uint32_t node, uint32_t value, int32_t slot, int32_t attribute);
 // Every list attribute takes a list handle (a lis_cell address, 0 for the empty list). The
 // long lists S_CANDIDATES, S_EXP_TYPES and C_FIXUP store a handle number that tregnl gives

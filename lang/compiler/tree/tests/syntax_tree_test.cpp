@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,6 +245,44 @@ TEST_F(Tree, TextsAreInternedOncePerUnitAndCaseSensitively)
     EXPECT_STREQ(tregnt(s, n, 11), "abc");
     EXPECT_EQ(check_of(s, [&] { tre_set_text(s, n, nullptr, 11, L_SYMREP); }), 0);
     EXPECT_EQ(tregnt(s, n, 11), nullptr);
+}
+
+TEST_F(Tree, TextsTheCallerDoesNotKeepAreSharedWhenKnownAndCopiedWhenNew)
+{
+    uint32_t kept = name(DI_USED_NAME, "abc");
+    const char *stored = tregnt(s, kept, 11);
+    char buffer[8] = "abc";
+    uint32_t n = node(DI_USED_NAME);
+    EXPECT_EQ(check_of(s, [&] { tre_set_text_copy(s, n, buffer, 11, L_SYMREP); }), 0);
+    EXPECT_EQ(raw_word(n, 11), raw_word(kept, 11));
+    EXPECT_EQ(tregnt(s, n, 11), stored);
+
+    std::strcpy(buffer, "xyz");
+    EXPECT_EQ(check_of(s, [&] { tre_set_text_copy(s, n, buffer, 11, L_SYMREP); }), 0);
+    std::strcpy(buffer, "changed");
+    EXPECT_STREQ(tregnt(s, n, 11), "xyz");
+
+    // Made with its text in one step: the same tree as a new node given the text after.
+    std::strcpy(buffer, "xyz");
+    uint32_t made = qro_guarded(s, 0u, [&] { return tre_new_text_node(s, DI_USED_NAME, slot, 4, 9, buffer, 11); });
+    buffer[0] = 'q';
+    EXPECT_EQ(trekin(s, made), DI_USED_NAME);
+    EXPECT_EQ(raw_word(made, 11), raw_word(n, 11));
+    EXPECT_STREQ(tregnt(s, made, 11), "xyz");
+    EXPECT_EQ(tresln(s, made), 4u);
+    EXPECT_EQ(tresco(s, made), 9u);
+    uint32_t empty = qro_guarded(s, 0u, [&] { return tre_new_text_node(s, D_USED_OP, slot, 0, 0, nullptr, 11); });
+    EXPECT_EQ(tregnt(s, empty, 11), nullptr);
+
+    struct {
+        int32_t kind;
+        int32_t at;
+        int32_t check;
+    } misuse[] = {{D_NULL_STM, 11, TRE_CHECK_NO_SLOT},  // a kind without the slot
+                  {D_ASSIGN, 8, TRE_CHECK_NOT_A_NUMBER},  // a node slot, not a text
+                  {DI_USED_NAME, 12, TRE_CHECK_NO_SLOT}};
+    for (auto c : misuse)
+        EXPECT_EQ(check_of(s, [&] { tre_new_text_node(s, c.kind, slot, 0, 0, "abc", c.at); }), c.check) << c.kind;
 }
 
 TEST_F(Tree, ListsRoundTripIncludingLongListHandles)
