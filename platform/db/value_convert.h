@@ -2,7 +2,7 @@
 // fetched value arrives as a Cell (a view into the database's own row, no copy); a bound
 // value is taken from the caller's buffer into a Value when the statement executes.
 // The NUMBER form goes through number_to_text / number_from_text, which call the shared
-// NUMBER and DATE library (lang/numdate); DATE bytes through the DateTime helpers.
+// NUMBER and DATE library (platform/numdate); DATE bytes through the DateTime helpers.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The static tables of the built-in date language record: element rows, meridian, era and
 // time-zone names, the cumulative day table and the English number spelling words.
-// Internal to lang/numdate.
+// Internal to platform/numdate.
 #pragma once
 
 #include "numdate.h"

@@ -1,5 +1,5 @@
 // The unpacked working form of a NUMBER: plain base-100 digits with an exponent, the form
-// in which arithmetic, rounding and text conversion are done. Internal to lang/numdate.
+// in which arithmetic, rounding and text conversion are done. Internal to platform/numdate.
 #pragma once
 
 #include "numdate.h"
