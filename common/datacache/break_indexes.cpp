@@ -3,6 +3,7 @@
 // key changes at that level or above; a dynamic-break index keeps nothing and finds its
 // groups while reading, by comparing each record with the group being read.
 #include "datacache/cadc_internal.h"
+#include "datacache/cadc_records.h"
 
 using namespace cadc;
 

@@ -132,23 +132,6 @@ int cavscmp(ca_virtual_memory *vm, ca_memory_handle *first, ca_memory_handle *se
 ca_memory_handle *cavscat(ca_virtual_memory *vm, ca_memory_handle *first, ca_memory_handle *second);
 int cavmcmp(ca_virtual_memory *vm, ca_memory_handle *first, ca_memory_handle *second, uint32_t length);
 
-// The arena and page-file engine under the operations above.
-cav_block *cavpgetmem(ca_virtual_memory *vm, uint32_t size);
-uint32_t cavputmem(ca_virtual_memory *vm, cav_block *block, int arena);
-void cavpfradd(ca_virtual_memory *vm, int arena, cav_block *block);
-cav_block *cavpfrdelete(ca_virtual_memory *vm, int arena, cav_block *block);
-void cavpcoalesce(ca_virtual_memory *vm, int arena);
-cav_block *cavpswapout(ca_virtual_memory *vm, uint32_t size, void *unused, int arena);
-cav_block *cavpsync(ca_virtual_memory *vm, uint32_t size, void *unused, int arena);
-uint32_t cavplpurge(ca_virtual_memory *vm);
-cav_block *cavpwrite(ca_virtual_memory *vm, ca_memory_handle *handle);
-uint32_t cavpfcompact(ca_virtual_memory *vm);
-void cavpinit(ca_virtual_memory *vm);
-uint32_t cavpscramble(ca_virtual_memory *vm);
-
-// The handle a block header names, or null.
-ca_memory_handle *cavphandle(ca_virtual_memory *vm, uint32_t number);
-
 #ifdef __cplusplus
 }
 #endif

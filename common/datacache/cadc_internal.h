@@ -103,11 +103,6 @@ inline uint16_t columns_of_level(const cadckey *key, uint16_t level)
     return n;
 }
 
-uint32_t read_header(cadc_file *cache, uint32_t position, cadc_record_header *header);
-uint32_t record_link(cadc_file *cache, cadc_thread *thread, uint32_t position, uint16_t slot, uint32_t *link);
-uint32_t record_level_word(cadc_file *cache, cadc_thread *thread, uint32_t position, int16_t index,
-                           uint16_t *word);
-
 }  // namespace cadc
 
 // The copy behind cadckncpy: reuse 0 makes a new key in *target, reuse 1 copies into it.

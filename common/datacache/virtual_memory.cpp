@@ -1,7 +1,8 @@
 // The client operations of the virtual memory: create, destroy and attributes; allocate,
-// reallocate and free by handle; dereference, lock and unlock; purge; copies and
-// comparisons. The arenas and the page file under them are in vm_arenas.cpp.
-#include "datacache/ca_vm.h"
+// reallocate and free by handle; dereference, lock and unlock; copies and comparisons. The
+// arenas and the page file under them are in vm_arenas.cpp (vm_engine.h), with the purge of
+// one handle, which the engine also uses to make room.
+#include "datacache/vm_engine.h"
 #include "liz.h"
 
 #include <cstring>
@@ -381,17 +382,6 @@ uint32_t cavfree(ca_virtual_memory *vm, ca_memory_handle *h)
     h->use_count = 0;
     h->next_free = vm->free_handles;
     vm->free_handles = h;
-    return 0;
-}
-
-uint32_t cavhpurge(ca_virtual_memory *vm, ca_memory_handle *h)
-{
-    if (!vm->paging || (h->state & 0x7f) || !(h->state & 0x80) || !h->use_count)
-        return 0;
-    int arena = h->arena;
-    cav_block *b = cavpwrite(vm, h);
-    if (b)
-        cavputmem(vm, b, arena);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The engine under the virtual memory: best-fit blocks in a fixed number of arenas, room
 // made by writing unlocked blocks to a temporary page file, the page file's holes, its
-// compaction and the adaptation of its limit.
+// compaction and the adaptation of its limit; and the purge of one handle (cavhpurge),
+// the step by which both the client and the engine write a block out.
 //
 // Invariants:
 //  1. An arena's first arena-size bytes are an exact sequence of blocks whose sizes are
@@ -12,7 +13,7 @@
 //     header lies in the 8 bytes before it. Position 0 is never used.
 //  5. A compaction either switches every written-out handle to the new file or, when it
 //     fails, leaves every handle and the record on the old one.
-#include "datacache/ca_vm.h"
+#include "datacache/vm_engine.h"
 
 #include <cstring>
 #include <vector>
@@ -379,6 +380,17 @@ cav_block *cavpwrite(ca_virtual_memory *vm, ca_memory_handle *h)
     h->state = 0;
     h->location = position + 8;
     return block;
+}
+
+uint32_t cavhpurge(ca_virtual_memory *vm, ca_memory_handle *h)
+{
+    if (!vm->paging || (h->state & 0x7f) || !(h->state & 0x80) || !h->use_count)
+        return 0;
+    int arena = h->arena;
+    cav_block *b = cavpwrite(vm, h);
+    if (b)
+        cavputmem(vm, b, arena);
+    return 0;
 }
 
 uint32_t cavpfcompact(ca_virtual_memory *vm)
