@@ -15,6 +15,7 @@
 
 #include "datacache/cadc.h"
 #include "db.h"
+#include "precomp.h"
 #include "qm_internal.h"
 
 #ifndef QM_ADAPTER_LIBRARY
@@ -87,28 +88,6 @@ uint32_t terminator_length(uint8_t value_type)
 }
 
 namespace {
-
-// The precompiler runtime keeps one current connection for the process; the precompiled
-// CONNECT and logoff statements of the query manager act on it.
-upi_logon_area g_connection;
-
-// The precompiled CONNECT: answers the communication area's result code (negative on
-// failure). A CONNECT while connected ends the earlier connection first, as a new CONNECT
-// of the precompiler runtime replaces its current connection.
-int32_t precompiled_connect(const char *text, uint16_t length)
-{
-    if (upilgn(&g_connection) & 0xFF)
-        upilof(&g_connection);
-    std::memset(&g_connection, 0, sizeof g_connection);
-    int rc = upilon(&g_connection, text, length, "", 0, 0);
-    return rc ? -rc : 0;
-}
-
-int32_t precompiled_logoff()
-{
-    int rc = upilof(&g_connection);
-    return rc ? -rc : 0;
-}
 
 // The code the logged allocator leaves when a block it is asked to free is not its own.
 constexpr uint32_t kFreeFailed = 0x102EC582u;
@@ -254,7 +233,7 @@ void rossesal(ros_session *destination, void *, void *, const ros_session *sourc
 
 upi_logon_area *rolgxghp(ros_session *)
 {
-    return &g_connection;
+    return precomp_current_connection();
 }
 
 uint32_t rolgxin(ros_session *session, ca_context *context, const char *connect,
@@ -269,7 +248,7 @@ uint32_t rolgxin(ros_session *session, ca_context *context, const char *connect,
         return database_error(session, context, -UPI_TOO_LONG, nullptr, "");
     }
     Stopwatch watch(timing != 0);
-    int32_t result = precompiled_connect(connect, static_cast<uint16_t>(length));
+    int32_t result = precomp_connect(connect, static_cast<uint16_t>(length));
     if (result < 0) {
         *database_code = result;
         *logon = nullptr;
@@ -289,7 +268,7 @@ uint32_t rolgxin(ros_session *session, ca_context *context, const char *connect,
 uint32_t rolgxou(ros_session *session, ca_context *context, upi_logon_area *, void *,
                  int32_t *database_code)
 {
-    int32_t result = precompiled_logoff();
+    int32_t result = precomp_logoff();
     if (result < 0) {
         *database_code = result;
         return database_error(session, context, result, nullptr, "");

@@ -1,0 +1,35 @@
+// The precompiler runtime's current connection: one logon area for the process, on which the
+// precompiled CONNECT and logoff statements act (precomp.h).
+#include "precomp.h"
+
+#include <cstring>
+
+namespace {
+
+upi_logon_area g_connection;
+
+}  // namespace
+
+extern "C" {
+
+int32_t precomp_connect(const char *text, uint16_t length)
+{
+    if (upilgn(&g_connection) & 0xFF)
+        upilof(&g_connection);
+    std::memset(&g_connection, 0, sizeof g_connection);
+    int rc = upilon(&g_connection, text, length, "", 0, 0);
+    return rc ? -rc : 0;
+}
+
+int32_t precomp_logoff(void)
+{
+    int rc = upilof(&g_connection);
+    return rc ? -rc : 0;
+}
+
+upi_logon_area *precomp_current_connection(void)
+{
+    return &g_connection;
+}
+
+}  // extern "C"
