@@ -49,6 +49,13 @@ int32_t banner_kind(ca_context *context, const char *banner, int version);
 // Terminator length the data cache adds to a value of the type (1 for 1 and 8, else 0).
 uint32_t terminator_length(uint8_t value_type);
 
+// ymosins with the tokens of the description's substituted text already made by qm_tokenize
+// in the description's dialect (they stay the caller's), or null to tokenize the text here.
+uint32_t insert_conditions(ros_session *session, ca_context *context, ro_memory *memory,
+                           upi_logon_area *logon, ros_description *d, uint16_t count,
+                           const ros_condition *conditions, uint16_t column_count, ros_column **columns,
+                           uint32_t column_flags, ca_list *references, ca_token_stream *tokens);
+
 // Releases a multimedia reference list with its references (null is ignored).
 void free_references(ca_context *context, ro_memory *memory, ca_list *references);
 

@@ -357,6 +357,17 @@ std::string resolve_position(ca_context *context, const ros_description *d, cons
     return number;
 }
 
+// The tree of a tokenized statement; the tokens stay the caller's (the tree's leaves point
+// into them). 1 when the text holds no statement.
+uint32_t parse_tokens(ros_session *session, ca_context *context, ro_memory *memory, ca_token_stream *tokens,
+                      int32_t dialect, roa_node **tree)
+{
+    *tree = nullptr;
+    if (uint32_t rc = roaslt(session, context, memory, tokens, static_cast<uint32_t>(dialect), tree))
+        return rc;
+    return *tree ? 0 : 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -468,15 +479,10 @@ uint32_t rostkprs(ros_session *session, ca_context *context, ro_memory *memory, 
     *tree = nullptr;
     if (uint32_t rc = qm_tokenize(context, text, dialect, tokens))
         return rc;
-    if (uint32_t rc = roaslt(session, context, memory, *tokens, static_cast<uint32_t>(dialect), tree)) {
+    if (uint32_t rc = parse_tokens(session, context, memory, *tokens, dialect, tree)) {
         cakpdestroy(context, *tokens);
         *tokens = nullptr;
         return rc;
-    }
-    if (!*tree) {
-        cakpdestroy(context, *tokens);
-        *tokens = nullptr;
-        return 1;
     }
     return 0;
 }
@@ -500,9 +506,12 @@ uint32_t ymosasm(ros_session *session, ca_context *context, ro_memory *memory, r
     return 0;
 }
 
-uint32_t ymosins(ros_session *session, ca_context *context, ro_memory *memory, upi_logon_area *logon,
-                 ros_description *d, uint16_t count, const ros_condition *conditions, uint16_t column_count,
-                 ros_column **columns, uint32_t column_flags, ca_list *references)
+}  // extern "C"
+
+uint32_t qm::insert_conditions(ros_session *session, ca_context *context, ro_memory *memory,
+                               upi_logon_area *logon, ros_description *d, uint16_t count,
+                               const ros_condition *conditions, uint16_t column_count, ros_column **columns,
+                               uint32_t column_flags, ca_list *references, ca_token_stream *tokens)
 {
     free_list_texts(context, memory, &d->where);
     free_list_texts(context, memory, &d->start_with);
@@ -538,10 +547,14 @@ uint32_t ymosins(ros_session *session, ca_context *context, ro_memory *memory, u
             }
         }
     }
-    ca_token_stream *tokens = nullptr;
+    ca_token_stream *own_tokens = nullptr;
     roa_node *tree = nullptr;
-    if (uint32_t rc = rostkprs(session, context, memory, d->substituted, d->dialect, &tokens, &tree))
+    if (tokens) {
+        if (uint32_t rc = parse_tokens(session, context, memory, tokens, d->dialect, &tree))
+            return rc;
+    } else if (uint32_t rc = rostkprs(session, context, memory, d->substituted, d->dialect, &own_tokens, &tree)) {
         return rc;
+    }
     char *text = nullptr;
     uint32_t rc = ymosasm(session, context, memory, d, tree, 1, 0, column_count, columns, column_flags, &text);
     if (!rc) {
@@ -550,8 +563,19 @@ uint32_t ymosins(ros_session *session, ca_context *context, ro_memory *memory, u
             rc = rosref(session, context, memory, logon, d->server_kind, tree, references, d, text);
     }
     roafre(session, context, memory, tree);
-    cakpdestroy(context, tokens);
+    if (own_tokens)
+        cakpdestroy(context, own_tokens);
     return rc;
+}
+
+extern "C" {
+
+uint32_t ymosins(ros_session *session, ca_context *context, ro_memory *memory, upi_logon_area *logon,
+                 ros_description *d, uint16_t count, const ros_condition *conditions, uint16_t column_count,
+                 ros_column **columns, uint32_t column_flags, ca_list *references)
+{
+    return insert_conditions(session, context, memory, logon, d, count, conditions, column_count, columns,
+                             column_flags, references, nullptr);
 }
 
 uint32_t rosndord(ros_session *session, ca_context *context, ro_memory *memory, ros_description *d,

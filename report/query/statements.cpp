@@ -547,41 +547,57 @@ uint32_t check_limit(ros_session *session, ros_statement *st)
     return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-uint32_t ropars(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
-                upi_logon_area *logon, int32_t *cursor, int32_t *error_position,
-                ros_time_record *timing, int32_t server_kind)
-{
-    bool timed = timing && timing->word1;
-    Stopwatch open_watch(timed);
-    int cursor_number = *cursor;
-    int rc = upiopn(logon, &cursor_number, -1);
-    if (timed)
-        timing->times[ROS_T_OPEN] += open_watch.elapsed();
-    if (rc)
-        return database_error(session, context, rc, logon, text);
-    *cursor = cursor_number;
-
-    int32_t dialect = server_kind == ROS_KIND_OTHER ? 1 : server_kind == ROS_KIND_DB2 ? 2 : 0;
+// What a scan of a statement text found, so that a text scanned once is not scanned again:
+// the tokens (in the dialect of the server kind), the tokenizer's own answer with the error
+// it pushed (taken off the stack until the server has parsed the text), and the text the
+// server is given: the statement without a terminating "/" or ";" and what follows it.
+struct StatementScan {
+    ca_context *context;
+    ro_memory *memory;
+    bool done = false;
+    int32_t dialect = 0;
     ca_token_stream *tokens = nullptr;
-    uint32_t token_result = qm_tokenize(context, text, dialect, &tokens);
+    uint32_t token_result = 0;
     uint32_t saved_code = 0;
     int32_t saved_count = 0;
     char **saved = nullptr;
     char *assembled = nullptr;
-    const char *parsed_text = text;
-    if (token_result) {
+
+    StatementScan(ca_context *c, ro_memory *m) : context(c), memory(m) {}
+    StatementScan(const StatementScan &) = delete;
+    StatementScan &operator=(const StatementScan &) = delete;
+    ~StatementScan()
+    {
+        if (tokens)
+            cakpdestroy(context, tokens);
+        for (int32_t i = 0; saved && i < saved_count; i++)
+            release(context, memory, saved[i]);
+        release(context, memory, saved);
+        release(context, memory, assembled);
+    }
+    const char *parsed_text(const char *text) const { return assembled ? assembled : text; }
+};
+
+int32_t dialect_of_kind(int32_t server_kind)
+{
+    return server_kind == ROS_KIND_OTHER ? 1 : server_kind == ROS_KIND_DB2 ? 2 : 0;
+}
+
+void scan_statement(ca_context *context, const char *text, int32_t server_kind, StatementScan &scan)
+{
+    scan.done = true;
+    scan.dialect = dialect_of_kind(server_kind);
+    ca_token_stream *&tokens = scan.tokens;
+    scan.token_result = qm_tokenize(context, text, scan.dialect, &tokens);
+    if (scan.token_result) {
         if (caxernerrors(context) > 0) {
             ca_error_entry *top = caxerget(context, -1);
-            saved_code = top->code;
-            saved_count = top->nparams;
-            if (saved_count > 0) {
-                saved = static_cast<char **>(allocate(context, sizeof(char *) * saved_count));
-                for (int32_t i = 0; saved && i < saved_count; i++)
-                    saved[i] = copy_text(context, top->params[i] ? top->params[i] : "");
+            scan.saved_code = top->code;
+            scan.saved_count = top->nparams;
+            if (scan.saved_count > 0) {
+                scan.saved = static_cast<char **>(allocate(context, sizeof(char *) * scan.saved_count));
+                for (int32_t i = 0; scan.saved && i < scan.saved_count; i++)
+                    scan.saved[i] = copy_text(context, top->params[i] ? top->params[i] : "");
             }
             caxerpop(context);
         }
@@ -594,17 +610,35 @@ uint32_t ropars(ros_session *session, ca_context *context, ro_memory *memory, co
             uint32_t code = cakongtype(context, tokens, last);
             if (code == kTerminatorSlash || code == kTerminatorSemicolon) {
                 uint32_t length = last > 0 ? cakorlen(context, tokens, 0, last, 2) : 0;
-                assembled = static_cast<char *>(allocate(context, length + 1));
-                if (assembled) {
-                    uint32_t n = last > 0 ? cakorassemble(context, tokens, 0, last, 2, assembled, length) : 0;
-                    assembled[n] = '\0';
-                    parsed_text = assembled;
+                scan.assembled = static_cast<char *>(allocate(context, length + 1));
+                if (scan.assembled) {
+                    uint32_t n = last > 0 ? cakorassemble(context, tokens, 0, last, 2, scan.assembled, length) : 0;
+                    scan.assembled[n] = '\0';
                 }
             }
         }
     }
-    if (tokens)
-        cakpdestroy(context, tokens);
+}
+
+// ropars on a scan: a scan not yet done is made of text here; one already done must be of
+// the same text (and server kind) and is used as it is.
+uint32_t parse_statement(ros_session *session, ca_context *context, ro_memory *, const char *text,
+                         upi_logon_area *logon, int32_t *cursor, int32_t *error_position,
+                         ros_time_record *timing, int32_t server_kind, StatementScan &scan)
+{
+    bool timed = timing && timing->word1;
+    Stopwatch open_watch(timed);
+    int cursor_number = *cursor;
+    int rc = upiopn(logon, &cursor_number, -1);
+    if (timed)
+        timing->times[ROS_T_OPEN] += open_watch.elapsed();
+    if (rc)
+        return database_error(session, context, rc, logon, text);
+    *cursor = cursor_number;
+
+    if (!scan.done)
+        scan_statement(context, text, server_kind, scan);
+    const char *parsed_text = scan.parsed_text(text);
 
     Stopwatch parse_watch(timed);
     rc = upiosq(logon, cursor_number, parsed_text, -1, server_kind == ROS_KIND_NATIVE ? 2 : 0, 0);
@@ -619,17 +653,26 @@ uint32_t ropars(ros_session *session, ca_context *context, ro_memory *memory, co
         upicls(logon, cursor_number);
     } else {
         *error_position = 0;
-        if (token_result) {
-            if (saved_code)
-                caxerpush(context, saved_code, saved_count, saved);
-            result = token_result;
+        if (scan.token_result) {
+            if (scan.saved_code)
+                caxerpush(context, scan.saved_code, scan.saved_count, scan.saved);
+            result = scan.token_result;
         }
     }
-    for (int32_t i = 0; saved && i < saved_count; i++)
-        release(context, memory, saved[i]);
-    release(context, memory, saved);
-    release(context, memory, assembled);
     return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t ropars(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
+                upi_logon_area *logon, int32_t *cursor, int32_t *error_position,
+                ros_time_record *timing, int32_t server_kind)
+{
+    StatementScan scan(context, memory);
+    return parse_statement(session, context, memory, text, logon, cursor, error_position, timing, server_kind,
+                           scan);
 }
 
 uint32_t rosdum(ros_session *session, ca_context *context, ro_memory *, const char *name,
@@ -705,12 +748,16 @@ uint32_t roslex(ros_session *session, ros_statement *st, uint16_t column_count, 
     if (uint32_t rc = ymoscls(session, st))
         return rc;
 
+    // The substituted text is scanned once: a parse of the text as written hands its scan
+    // (the tokens and where the terminator stands) to the tree parse of the rewrite and to
+    // the final parse when the executed text is that same text.
+    StatementScan scan(context, memory);
     if (o->column_flags & ROS_COL_PARSE_FIRST) {
         int32_t cursor = 0, position = 0;
         ros_time_record timing{};
         timing.word1 = static_cast<uint32_t>(d->timing);
-        if (uint32_t rc = ropars(session, context, memory, d->substituted, o->logon, &cursor, &position, &timing,
-                                 d->server_kind))
+        if (uint32_t rc = parse_statement(session, context, memory, d->substituted, o->logon, &cursor, &position,
+                                          &timing, d->server_kind, scan))
             return rc;
         if (uint32_t rc = close_cursor(session, context, d, o->logon, cursor, d->substituted))
             return rc;
@@ -718,9 +765,12 @@ uint32_t roslex(ros_session *session, ros_statement *st, uint16_t column_count, 
 
     release(context, memory, d->executed);
     d->executed = nullptr;
-    if (uint32_t rc = ymosins(session, context, memory, o->logon, d, o->condition_count,
-                              o->condition_count ? o->conditions : nullptr, column_count, columns,
-                              (o->flags & ROS_OPT_COLUMN_FLAGS) ? o->column_flags : 0, references))
+    int32_t tree_dialect = d->dialect == 1 || d->dialect == 2 ? d->dialect : 0;
+    ca_token_stream *tokens = scan.done && scan.dialect == tree_dialect ? scan.tokens : nullptr;
+    if (uint32_t rc = insert_conditions(session, context, memory, o->logon, d, o->condition_count,
+                                        o->condition_count ? o->conditions : nullptr, column_count, columns,
+                                        (o->flags & ROS_OPT_COLUMN_FLAGS) ? o->column_flags : 0, references,
+                                        tokens))
         return rc;
     if (!d->executed)
         return fail(context, RO_ERR_NONODE);
@@ -728,8 +778,9 @@ uint32_t roslex(ros_session *session, ros_statement *st, uint16_t column_count, 
     ros_time_record timing{};
     timing.word1 = static_cast<uint32_t>(d->timing);
     int32_t position = 0;
-    uint32_t rc = ropars(session, context, memory, d->executed, o->logon, &d->cursor, &position, &timing,
-                         d->server_kind);
+    StatementScan rewritten(context, memory);
+    uint32_t rc = parse_statement(session, context, memory, d->executed, o->logon, &d->cursor, &position, &timing,
+                                  d->server_kind, std::strcmp(d->executed, d->substituted) == 0 ? scan : rewritten);
     d->times[ROS_T_OPEN] += timing.times[ROS_T_OPEN];
     d->times[ROS_T_PARSE] += timing.times[ROS_T_PARSE];
     if (rc == ROS_MSG_DATABASE)

@@ -345,6 +345,29 @@ TEST_P(Statements, TextAsWrittenIsParsedFirstWhenAsked)
     std::free(o);
 }
 
+TEST_P(Statements, ParseFirstScanCutsAtTheTerminatorNotAtOnesInsideStringsOrComments)
+{
+    // The scan of the parse of the text as written is handed on to the rewrite and to the
+    // final parse, so the cut it found must be the real terminator's.
+    std::string tab = table("cuts", "a VARCHAR2(5)");
+    sql("INSERT INTO " + tab + " VALUES ('x;/')");
+    sql("INSERT INTO " + tab + " VALUES ('y')");
+    std::string text = "SELECT a, ';' AS b FROM " + tab + " /* ; / */ WHERE a <> '/;' -- ;\n;";
+    for (bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "rewritten with an ordering" : "executed as written");
+        ros_options *o = options(ROS_OPT_COLUMN_FLAGS | (ordered ? ROS_OPT_ORDER_BY : 0));
+        o->column_flags = ROS_COL_PARSE_FIRST;
+        if (ordered)
+            o->order_by = qmtest::text_of(t.c, "a DESC");
+        ros_statement *st = make(text, o);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(rows(st), ordered ? "y|;\nx;/|;\n" : "x;/|;\ny|;\n");
+        if (!ordered)
+            EXPECT_EQ(std::string(st->description->executed), text);
+        finish(st);
+    }
+}
+
 TEST_P(Statements, NarrowCallerColumnIsAWarningAndColumnsLeaveThePropertyList)
 {
     std::string tab = table("narrow", "a VARCHAR2(10)");
