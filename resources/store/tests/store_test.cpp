@@ -129,6 +129,26 @@ TEST_F(StoreTest, VersionTagsAndHeaderChecksGiveTheirCodes)
     EXPECT_EQ(rosetx(ctx, rosUNSUPP, text, 10), 0);
 }
 
+// Every result code answers its own text: two codes given one value would hand the second
+// the first one's text.
+TEST(StoreResultCodes, EachCodeHasItsOwnText)
+{
+    const struct {
+        int32_t code;
+        const char *text;
+    } codes[] = {
+#define ROS_CODE(name, value, text) {name, text},
+#include "ros_codes.def"
+#undef ROS_CODE
+    };
+    char text[64];
+    for (const auto &c : codes) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(rosetx(nullptr, c.code, text, sizeof text), 1);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 // A keyed record: key (sb4), a packed value (ub4) and a name (textP).
 struct Row {
     int32_t key;
