@@ -31,18 +31,11 @@ TEST(Mapping, PredefinedNames)
     EXPECT_EQ(peigxn(nullptr, 6503), nullptr);
     // Every listed number answers its own name: two names given one number would hand the
     // second the first one's name.
-    const struct {
-        int32_t number;
-        const char *name;
-    } names[] = {
-#define QRO_EXCEPTION(name, number) {number, #name},
-#define QRO_EXCEPTION_NUMBER(name, number) {number, #name},
+#define QRO_EXCEPTION(name, number) EXPECT_STREQ(peigxn(nullptr, number), #name) << number;
+#define QRO_EXCEPTION_NUMBER QRO_EXCEPTION
 #include "qro_exceptions.def"
 #undef QRO_EXCEPTION_NUMBER
 #undef QRO_EXCEPTION
-    };
-    for (const auto &n : names)
-        EXPECT_STREQ(peigxn(nullptr, n.number), n.name) << n.number;
 }
 
 // A block with handlers for `outer` (outer block) and `inner` (inner block) raising `raised`:

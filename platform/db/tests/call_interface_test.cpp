@@ -525,23 +525,18 @@ INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::
 // Every return code explains itself in its own words: two codes given one value would hand
 // the second the first one's text. A code with no text of its own reads as UPI_OTHER.
 TEST(ReturnCodes, EachCodeHasItsOwnText) {
-    const struct {
-        int code;
-        const char *text;
-    } codes[] = {
-#define UPI_CODE(name, value, text) {name, text},
-#include "upi_codes.def"
-#undef UPI_CODE
-    };
     upi_logon_area tla;
     upitla(&tla);
     char buf[256], want[256];
-    for (const auto &c : codes) {
-        tla.return_code = c.code;
+    auto says = [&](int code, const char *text) {
+        tla.return_code = code;
         upigem(&tla, buf, sizeof buf);
-        std::snprintf(want, sizeof want, "ZQN-%05d: %s", c.code, c.text);
+        std::snprintf(want, sizeof want, "ZQN-%05d: %s", code, text);
         EXPECT_STREQ(buf, want);
-    }
+    };
+#define UPI_CODE(name, value, text) says(name, text);
+#include "upi_codes.def"
+#undef UPI_CODE
     tla.return_code = 4031;
     upigem(&tla, buf, sizeof buf);
     EXPECT_STREQ(buf, "ZQN-04031: database error");

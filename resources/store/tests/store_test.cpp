@@ -133,20 +133,14 @@ TEST_F(StoreTest, VersionTagsAndHeaderChecksGiveTheirCodes)
 // the first one's text.
 TEST(StoreResultCodes, EachCodeHasItsOwnText)
 {
-    const struct {
-        int32_t code;
-        const char *text;
-    } codes[] = {
-#define ROS_CODE(name, value, text) {name, text},
+    auto says = [](int32_t code, const char *text) {
+        char got[64];
+        EXPECT_EQ(rosetx(nullptr, code, got, sizeof got), 1) << code;
+        EXPECT_STREQ(got, text) << code;
+    };
+#define ROS_CODE(name, value, text) says(name, text);
 #include "ros_codes.def"
 #undef ROS_CODE
-    };
-    char text[64];
-    for (const auto &c : codes) {
-        SCOPED_TRACE(c.code);
-        ASSERT_EQ(rosetx(nullptr, c.code, text, sizeof text), 1);
-        EXPECT_STREQ(text, c.text);
-    }
 }
 
 // A keyed record: key (sb4), a packed value (ub4) and a name (textP).

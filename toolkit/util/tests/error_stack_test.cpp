@@ -291,22 +291,16 @@ TEST_F(ErrorStackTest, SegmentsFollowTheParametersCharacterSets)
 // would show the second with the first one's text.
 TEST_F(ErrorStackTest, OwnCodesEachReadAsTheirOwnText)
 {
-    const struct {
-        int32_t code;
-        std::string text;
-    } codes[] = {
-#define UTER_CODE(name, value, text) {name, text},
-#include "ut_error_codes.def"
-#undef UTER_CODE
-    };
-    for (const auto &c : codes) {
-        push(UTER_FACILITY, c.code, {str("1"), str("2")});
-        std::string want = c.text;
+    auto reads_as = [&](int32_t code, std::string want) {
+        push(UTER_FACILITY, code, {str("1"), str("2")});
         for (const char *p : {"@1", "@2"})
             if (size_t at = want.find(p); at != std::string::npos)
                 want.replace(at, 2, p + 1);
-        EXPECT_EQ(text(), want) << c.code;
-    }
+        EXPECT_EQ(text(), want) << code;
+    };
+#define UTER_CODE(name, value, text) reads_as(name, text);
+#include "ut_error_codes.def"
+#undef UTER_CODE
 }
 
 TEST_F(ErrorStackTest, FailedRegistrationKeepsNoneOfItsFacilities)
