@@ -21,16 +21,9 @@ enum {
 
 // Field type codes of a bind descriptor: the type's index shifted left by 11.
 enum {
-    rosTYPE_BOOL1 = 0x0000, rosTYPE_BOOL2 = 0x0800, rosTYPE_BOOL4 = 0x1000,
-    rosTYPE_UB1 = 0x1800, rosTYPE_UB2 = 0x2000, rosTYPE_UB4 = 0x2800,
-    rosTYPE_SB1 = 0x3000, rosTYPE_SB2 = 0x3800, rosTYPE_SB4 = 0x4000,
-    rosTYPE_FLOAT = 0x4800, rosTYPE_DOUBLE = 0x5000, rosTYPE_NUMBER = 0x5800,
-    rosTYPE_TEXTCHAR = 0x6000, rosTYPE_TEXTARR = 0x6800, rosTYPE_TEXTP = 0x7000,
-    rosTYPE_BINARYP = 0x7800, rosTYPE_VARCHARP = 0x8000, rosTYPE_DATEP = 0x8800,
-    rosTYPE_LFID = 0x9000, rosTYPE_TFID = 0x9800, rosTYPE_LTEXTP = 0xA000,
-    rosTYPE_LBINARYP = 0xA800, rosTYPE_OBJECT = 0xB000, rosTYPE_OBJID = 0xB800,
-    rosTYPE_OBJKEY = 0xC000, rosTYPE_OBJP = 0xC800, rosTYPE_OBJARRP = 0xD000,
-    rosTYPE_VARCBIN = 0xD800, rosTYPE_ZQNDATE = 0xE000,
+#define ROS_TYPE(name, index, text, size) name = (index) << 11,
+#include "ros_types.def"
+#undef ROS_TYPE
 };
 
 // Options mask bits.
