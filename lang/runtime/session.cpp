@@ -389,11 +389,11 @@ const char *peigxn(void *, int32_t exception)
         int32_t number;
         const char *name;
     } names[] = {
-        {1, "DUP_VAL_ON_INDEX"},   {41, "TIMEOUT_ON_RESOURCE"}, {49, "TRANSACTION_BACKED_OUT"},
-        {100, "NO_DATA_FOUND"},    {1403, "NO_DATA_FOUND"},     {1001, "INVALID_CURSOR"},
-        {1012, "NOT_LOGGED_ON"},   {1017, "LOGIN_DENIED"},      {1427, "TOO_MANY_ROWS"},
-        {1476, "ZERO_DIVIDE"},     {1722, "INVALID_NUMBER"},    {6500, "STORAGE_ERROR"},
-        {6501, "PROGRAM_ERROR"},   {6502, "VALUE_ERROR"},       {6511, "CURSOR_ALREADY_OPEN"},
+#define QRO_EXCEPTION(name, number) {number, #name},
+#define QRO_EXCEPTION_NUMBER(name, number) {number, #name},
+#include "qro_exceptions.def"
+#undef QRO_EXCEPTION_NUMBER
+#undef QRO_EXCEPTION
     };
     int64_t n = exception < 0 ? -static_cast<int64_t>(exception) : exception;
     for (const auto &row : names)

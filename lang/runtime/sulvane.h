@@ -4,6 +4,7 @@
 // base's (quarro_engine.h); the host allocates them and hands them to psiinv.
 #pragma once
 
+#include "numdate.h"
 #include "quarro_engine.h"
 
 struct execution_record;
@@ -24,18 +25,15 @@ enum : uint32_t { PSI_VERSION_BUILTIN_ROWS = 10021, PSI_VERSION_LANGUAGE = 10035
 // Completion states of a run.
 enum : uint8_t { PEI_FINISHED = 0, PEI_STOPPED = 2, PEI_UNHANDLED = 3 };
 
-// Exception numbers the runtime itself raises or reserves.
+// Exception numbers the runtime itself raises or reserves: the predefined exceptions, those
+// that the number library or the engine base also reports being their values under the
+// runtime's names.
 enum : int32_t {
-    QRO_DUP_VAL_ON_INDEX = 1,
-    QRO_NO_DATA_FOUND = 1403,
-    QRO_INVALID_CURSOR = 1001,
-    QRO_TOO_MANY_ROWS = 1427,
-    QRO_ZERO_DIVIDE = 1476,
-    QRO_INVALID_NUMBER = 1722,
-    QRO_STORAGE_ERROR = 6500,
-    QRO_PROGRAM_ERROR = 6501,
-    QRO_VALUE_ERROR = 6502,
-    QRO_CURSOR_ALREADY_OPEN = 6511,
+#define QRO_EXCEPTION(name, number) QRO_##name = number,
+#define QRO_EXCEPTION_NUMBER(name, number)
+#include "qro_exceptions.def"
+#undef QRO_EXCEPTION_NUMBER
+#undef QRO_EXCEPTION
     QRO_EXCEPTION_OTHERS = 100003,
     QRO_EXCEPTION_ABORT = 100004,
     QRO_USER_EXCEPTION_BASE = 1000000,

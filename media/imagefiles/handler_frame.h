@@ -17,15 +17,16 @@
 
 namespace mmoi {
 
-// Status numbers of the handlers.
+// Status numbers of the handlers: the media libraries' shared ones under short names, and
+// the few that only the handlers give.
 enum {
-    kOk = 0,
+    kOk = MM_OK,
     kNoTable = 1,       // colour table or segment could not be made; short decoded data
-    kNoMemory = 12,
-    kUnsupported = 14,  // variant not handled, or a needed codec missing
-    kBadData = 100,
+    kNoMemory = MM_NO_MEMORY,
+    kUnsupported = MM_UNSUPPORTED, // variant not handled, or a needed codec missing
+    kBadData = MM_BAD_DATA,
     kUnknown = 101,
-    kMissingFields = 102,
+    kMissingFields = MM_MISSING_FIELDS,
     kStream = 111,      // open, read, write or seek failed, or the data ended early
 };
 

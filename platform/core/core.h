@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numdate.h"
+
 extern "C" {
 
 // ---- Configuration and platform -------------------------------------------------------
@@ -66,7 +68,7 @@ void core_sort(void *base, size_t count, size_t size,
 // Values are given as their stored bytes (exponent byte, digits, terminator: no length byte)
 // with their length; results go to a buffer of CORE_NUMBER_SIZE bytes with the length out.
 enum { CORE_NUMBER_SIZE = 22 };
-enum { CORE_OK = 0, CORE_VALUE_ERROR = 6502, CORE_DIVIDE_BY_ZERO = 1476 };
+enum { CORE_OK = 0, CORE_VALUE_ERROR = numdate::EVN_VALUE_ERROR, CORE_DIVIDE_BY_ZERO = numdate::EVN_DIVIDE_BY_ZERO };
 
 int core_number_add(const uint8_t *a, size_t a_length, const uint8_t *b, size_t b_length,
                     uint8_t *out, size_t *out_length);

@@ -75,41 +75,23 @@ Connection *connection_of(const upi_logon_area *lda) {
     return lda != nullptr ? static_cast<Connection *>(lda->connection) : nullptr;
 }
 
-// Messages for codes that the interface raises itself, in its own words.
+// Messages for codes that the interface raises itself, in its own words; a code without
+// one gets the text of UPI_OTHER.
 const char *own_text(int code) {
-    switch (code) {
-    case 1: return "unique key violated";
-    case 54: return "resource busy: the lock is held by another session and NOWAIT was given";
-    case 900: return "statement not understood";
-    case 904: return "unknown column or function";
-    case 932: return "external type not supported for this value";
-    case 942: return "no such table or view";
-    case 1000: return "no cursor left: too many cursors open on this logon";
-    case 1001: return "cursor not open";
-    case 1002: return "fetch out of sequence";
-    case 1007: return "no such item in the select list";
-    case 1008: return "a placeholder of the statement has no bound value";
-    case 1010: return "operation not supported by this database";
-    case 1012: return "not logged on";
-    case 1013: return "the call was broken off on request";
-    case 1017: return "logon refused: user name or password not accepted";
-    case 1036: return "no placeholder of that name or number";
-    case 1086: return "no savepoint of that name in this transaction";
-    case 1403: return "no more rows";
-    case 1453: return "SET TRANSACTION must be the first statement of a transaction";
-    case 1456: return "the transaction is read only";
-    case 1405: return "null value fetched into a column without indicator";
-    case 1406: return "fetched value cut to fit its buffer";
-    case 1460: return "over the interface's limits";
-    case 1547: return "no more space in the database";
-    case 1722: return "not a valid number";
-    case 1737: return "lock mode not accepted: ROW SHARE, ROW EXCLUSIVE, SHARE UPDATE, SHARE, SHARE ROW EXCLUSIVE or EXCLUSIVE";
-    case 1858: return "not a valid date";
-    case 3114: return "not connected to the database";
-    case 3123: return "the call is still running";
-    case 12154: return "connect string not understood";
-    default: return "database error";
+    static const struct {
+        int code;
+        const char *text;
+    } texts[] = {
+#define UPI_CODE(name, value, text) {name, text},
+#include "upi_codes.def"
+#undef UPI_CODE
+    };
+    const char *other = nullptr;
+    for (const auto &t : texts) {
+        if (t.code == code) return t.text;
+        if (t.code == UPI_OTHER) other = t.text;
     }
+    return other;
 }
 
 // The reserved bytes of a logon area: the code and text of its last message.

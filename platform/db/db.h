@@ -41,32 +41,9 @@ enum {
 
 enum {
     UPI_OK = 0,
-    UPI_UNIQUE_VIOLATED = 1,        // unique constraint violated
-    UPI_RESOURCE_BUSY = 54,         // resource busy (NOWAIT lock conflict)
-    UPI_SYNTAX_ERROR = 900,         // invalid SQL statement (position in the error area)
-    UPI_INVALID_IDENTIFIER = 904,   // no such column or function
-    UPI_NO_SUCH_TABLE = 942,        // table or view does not exist
-    UPI_NO_CURSOR_LEFT = 1000,      // maximum open cursors exceeded
-    UPI_CANCELLED = 1013,           // user requested cancel of current operation
-    UPI_INVALID_CURSOR = 1001,      // cursor not open
-    UPI_NOT_SUPPORTED = 1010,       // invalid operation for this interface
-    UPI_NO_DATA = 1403,             // no more rows
-    UPI_NULL_NO_INDICATOR = 1405,   // null fetched without an indicator
-    UPI_TRUNCATED = 1406,           // fetched value was truncated
-    UPI_EXTENT_FAILED = 1547,       // no more space in the database (stops a batch)
-    UPI_LOCK_MODE = 1737,           // lock mode not accepted
-    UPI_BIND_MISSING = 1008,        // not all variables bound
-    UPI_BAD_BIND_NAME = 1036,       // illegal variable name or number
-    UPI_BAD_DATATYPE = 932,         // inconsistent or unsupported external type
-    UPI_BAD_VALUE = 1722,           // invalid number
-    UPI_BAD_DATE = 1858,            // bad date value or mask
-    UPI_BAD_CONNECT = 12154,        // connect string not understood
-    UPI_LOGON_DENIED = 1017,        // invalid user name or password
-    UPI_TOO_LONG = 1460,            // statement or value over the interface's buffer sizes
-    UPI_OTHER = 600,                // any other database failure; the text says which
-    UPI_NOT_CONNECTED = 3114,       // not connected
-    UPI_STILL_RUNNING = 3123,       // non-blocking call still running
-    UPI_NOT_LOGGED_ON = 1012,       // not logged on
+#define UPI_CODE(name, value, text) name = value,
+#include "upi_codes.def"
+#undef UPI_CODE
 };
 
 // ---- External types -------------------------------------------------------------------

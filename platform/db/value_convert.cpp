@@ -2,6 +2,7 @@
 // form and its decimal text come from the shared NUMBER and DATE library (numdate).
 #include "value_convert.h"
 
+#include "db.h"
 #include "numdate.h"
 
 #include <cmath>
@@ -13,11 +14,11 @@ namespace upi {
 
 namespace {
 
-constexpr int kBadNumber = 1722;
+constexpr int kBadNumber = UPI_BAD_VALUE;
 constexpr int kOverflow = 1426;
-constexpr int kBadType = 932;
-constexpr int kBadDate = 1858;
-constexpr int kTruncated = 1406;
+constexpr int kBadType = UPI_BAD_DATATYPE;
+constexpr int kBadDate = UPI_BAD_DATE;
+constexpr int kTruncated = UPI_TRUNCATED;
 
 const char *const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};

@@ -21,18 +21,19 @@ enum {
     ESV_LANG_SHIFT_SENSITIVE = 0x40000, // shift-in/shift-out encoding
 };
 
-// Class-table bits (one 16-bit entry per byte value; bits 0-1 count trailing bytes).
+// Class-table bits (one 16-bit entry per byte value; bits 0-1 count trailing bytes). The
+// table holds what ls_char_class answers, so its class bits are the library's.
 enum {
     ESV_CLASS_TRAIL_MASK = 0x003,
-    ESV_CLASS_UPPER = 0x004,
-    ESV_CLASS_LOWER = 0x008,
-    ESV_CLASS_DIGIT = 0x020,
-    ESV_CLASS_SPACE = 0x040,
-    ESV_CLASS_PUNCT = 0x080,
-    ESV_CLASS_CNTRL = 0x100,
-    ESV_CLASS_XDIGIT = 0x200,
-    ESV_CLASS_BLANK = 0x400,
-    ESV_CLASS_LETTER = 0x800,
+    ESV_CLASS_UPPER = LS_CLASS_UPPER,
+    ESV_CLASS_LOWER = LS_CLASS_LOWER,
+    ESV_CLASS_DIGIT = LS_CLASS_DIGIT,
+    ESV_CLASS_SPACE = LS_CLASS_SPACE,
+    ESV_CLASS_PUNCT = LS_CLASS_PUNCT,
+    ESV_CLASS_CNTRL = LS_CLASS_CNTRL,
+    ESV_CLASS_XDIGIT = LS_CLASS_XDIGIT,
+    ESV_CLASS_BLANK = LS_CLASS_BLANK,
+    ESV_CLASS_LETTER = LS_CLASS_ALPHA,
 };
 
 enum { ESV_BLOCK_SLOTS = 8 };

@@ -16,6 +16,9 @@
 namespace numdate {
 
 // ---- Status numbers ------------------------------------------------------------------
+// The database's error numbers for a bad value and a division by zero are defined here
+// once: the core-library stand-in and the Quarro runtime, both above this library, give
+// them their own names as aliases of these.
 enum : int {
     EVN_OK = 0,
     EVN_VALUE_ERROR = 6502,

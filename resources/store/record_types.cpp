@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include <cctype>
 
@@ -104,21 +105,34 @@ struct DbNames {
     }
 };
 
+// The two tables above stand by position: the list must hold all 29 types in index order.
+constexpr int type_indices[] = {
+#define ROS_TYPE(name, index, text, size) index,
+#include "ros_types.def"
+#undef ROS_TYPE
+};
+constexpr bool in_index_order()
+{
+    for (int i = 0; i < int(std::size(type_indices)); i++)
+        if (type_indices[i] != i) return false;
+    return std::size(type_indices) == 29;
+}
+static_assert(in_index_order(), "ros_types.def lists every type once, in index order");
+
 }  // namespace
 
 extern "C" {
 
+// Names and in-memory sizes by type index, from the list that makes the type codes.
 const char *const rortypenames[29] = {
-    "bool1  ", "bool2  ", "bool4  ", "ub1    ", "ub2    ", "ub4    ", "sb1    ", "sb2    ",
-    "sb4    ", "float  ", "double ", "number ", "textchr", "textarr", "textP  ", "binP   ",
-    "varchr ", "dateP  ", "lfid   ", "tfid   ", "ltextP ", "lbinP  ", "object ", "objid  ",
-    "objkey ", "objP   ", "objarrP", "varcbin", "zqndate",
+#define ROS_TYPE(name, index, text, size) text,
+#include "ros_types.def"
+#undef ROS_TYPE
 };
-
-// Sizes in the in-memory record; pointer fields hold real pointers in this build.
 const uint8_t rorsizemap[29] = {
-    1, 2, 4, 1, 2, 4, 1, 2, 4, 4, 8, 8, 1, 0, sizeof(void *), sizeof(void *), sizeof(void *), sizeof(void *),
-    4, 4, sizeof(void *), sizeof(void *), 0, 4, 0, sizeof(void *), sizeof(void *), sizeof(void *), 7,
+#define ROS_TYPE(name, index, text, size) size,
+#include "ros_types.def"
+#undef ROS_TYPE
 };
 
 rosStrcD rorCBind = {"rorcdesc", 4, sizeof(CBind), cbind_fields};

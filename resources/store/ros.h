@@ -14,61 +14,16 @@ extern "C" {
 
 // Result codes; every store call returns one of these (1 success, 0 generic failure).
 enum {
-    rosOK = 1,
-    rosFAIL = 0,
-    rosEND = -100,
-    rosNOTFOUND = -101,
-    rosFOUND = -102,
-    rosTOOBIG = -103,
-    rosINVALID = -104,
-    rosBADSTORE = -105,
-    rosBADTYPE = -106,
-    rosNULL = -107,
-    rosBADTABLE = -108,
-    rosBADARG = -109,
-    rosFILEERR = -200,
-    rosUNIQUE = -201,
-    rosSPLIT = -205,
-    rosCLOSEPEND = -207,
-    rosCREATE = -210,
-    rosVERSION = -211,
-    rosOPENRO = -212,
-    rosOPENRW = -213,
-    rosWRITE = -214,
-    rosREAD = -215,
-    rosCLOSE = -216,
-    rosDISKFULL = -217,
-    rosFUNIQUE = -218,
-    rosPAGESIZE = -221,
-    rosCOMMITPEND = -222,
-    rosBYTEORDER = -223,
-    rosXLATE = -225,
-    rosPAGEFREE = -226,
-    rosINCONSIST = -230,
-    rosSHADOWFULL = -240,
-    rosUPI = -300,
-    rosNOSPACE = -301,
-    rosNOMEM = -401,
-    rosNOREALLOC = -402,
-    rosNOFREE = -403,
-    rosPARSE = -499,
-    rosPARSEDET = -500,
-    rosSTUB = -990,
-    rosUNSUPP = -999,
+#define ROS_CODE(name, value, text) name = value,
+#include "ros_codes.def"
+#undef ROS_CODE
 };
 
 // Field type codes of a bind descriptor: the type's index shifted left by 11.
 enum {
-    rosTYPE_BOOL1 = 0x0000, rosTYPE_BOOL2 = 0x0800, rosTYPE_BOOL4 = 0x1000,
-    rosTYPE_UB1 = 0x1800, rosTYPE_UB2 = 0x2000, rosTYPE_UB4 = 0x2800,
-    rosTYPE_SB1 = 0x3000, rosTYPE_SB2 = 0x3800, rosTYPE_SB4 = 0x4000,
-    rosTYPE_FLOAT = 0x4800, rosTYPE_DOUBLE = 0x5000, rosTYPE_NUMBER = 0x5800,
-    rosTYPE_TEXTCHAR = 0x6000, rosTYPE_TEXTARR = 0x6800, rosTYPE_TEXTP = 0x7000,
-    rosTYPE_BINARYP = 0x7800, rosTYPE_VARCHARP = 0x8000, rosTYPE_DATEP = 0x8800,
-    rosTYPE_LFID = 0x9000, rosTYPE_TFID = 0x9800, rosTYPE_LTEXTP = 0xA000,
-    rosTYPE_LBINARYP = 0xA800, rosTYPE_OBJECT = 0xB000, rosTYPE_OBJID = 0xB800,
-    rosTYPE_OBJKEY = 0xC000, rosTYPE_OBJP = 0xC800, rosTYPE_OBJARRP = 0xD000,
-    rosTYPE_VARCBIN = 0xD800, rosTYPE_ZQNDATE = 0xE000,
+#define ROS_TYPE(name, index, text, size) name = (index) << 11,
+#include "ros_types.def"
+#undef ROS_TYPE
 };
 
 // Options mask bits.

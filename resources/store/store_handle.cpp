@@ -19,29 +19,11 @@ struct CodeText {
     const char *text;
 };
 
-// One table gives every result code its text.
+// Every result code with its text, from the one list that also makes the codes.
 const CodeText code_texts[] = {
-    {1, "operation succeeded"}, {0, "generic operation failure"},
-    {-100, "reached the end of something"}, {-101, "object not found error"},
-    {-102, "object unexpectedly found"}, {-103, "something too big"},
-    {-104, "something was invalid"}, {-105, "specified store was invalid"},
-    {-106, "type of something was bad"}, {-107, "something was NULL"},
-    {-108, "undefined or bad tablename"}, {-109, "bad argument"},
-    {-200, "ros file error"}, {-201, "unique key violation"},
-    {-205, "page split occurred"}, {-207, "close error (commit pending)"},
-    {-210, "file create error"}, {-211, "file version error"},
-    {-212, "file open read-only error"}, {-213, "file open read-write error"},
-    {-214, "file write error"}, {-215, "file read error"},
-    {-216, "file close error"}, {-217, "file disk full error"},
-    {-218, "file unique key violation"}, {-221, "file header pagesize error"},
-    {-222, "file commit pending  error"}, {-223, "file byte order conv. error"},
-    {-225, "file xlate check byte error"}, {-226, "file index page already free"},
-    {-230, "file state inconsistent"}, {-240, "file shadow table overflow"},
-    {-300, "upi error: see detail field"}, {-301, "run out of disk space"},
-    {-401, "memory allocate failed"}, {-402, "memory realloct failed"},
-    {-403, "memory free failed"}, {-499, "Parser/Generator error:"},
-    {-500, "Parser/Generator error (see detail field)"}, {-990, "ros stub function error"},
-    {-999, "not supported function"},
+#define ROS_CODE(name, value, text) {name, text},
+#include "ros_codes.def"
+#undef ROS_CODE
 };
 
 // String-table records: three words the store does not describe, then the described fields.

@@ -19,9 +19,9 @@ enum {
     UI_IM_CANNOT_SET = 4,   // a description names a group of fields the call cannot set
     UI_IM_BAD_FORMAT = 7,   // depths or colour table do not fit the pixel kind
     UI_IM_BAD_VALUE = 8,    // unknown kind or method, size below 1, more than 256 colours
-    UI_IM_NO_MEMORY = 12,   // process heap exhausted (also the allocate entry in uiimqg)
+    UI_IM_NO_MEMORY = UT_STATUS_NO_MEMORY, // process heap exhausted (also the allocate entry in uiimqg)
     UI_IM_ALLOC_FAILED = 13,// the allocate entry of the layer record failed (uictg)
-    UI_IM_NO_SOURCE = 17,   // no source given to uiimsg
+    UI_IM_NO_SOURCE = UT_STATUS_BAD_ARGUMENT, // no source given to uiimsg
 };
 
 // Pixel kinds.

@@ -167,18 +167,18 @@ void default_decode(ut_context *context, ut_error_record *record, const uint8_t 
 
 const char *own_text(int32_t code)
 {
-    switch (code) {
-    case UTER_INVALID_ARGUMENT:
-        return "invalid argument";
-    case UTER_OUT_OF_MEMORY:
-        return "out of memory";
-    case UTER_OUT_OF_RANGE:
-        return "out of range";
-    case UTER_UNREGISTERED:
-        return "unregistered error @1-@2";
-    default:
-        return nullptr;
-    }
+    static const struct {
+        int32_t code;
+        const char *text;
+    } texts[] = {
+#define UTER_CODE(name, value, text) {name, text},
+#include "ut_error_codes.def"
+#undef UTER_CODE
+    };
+    for (const auto &t : texts)
+        if (t.code == code)
+            return t.text;
+    return nullptr;
 }
 
 int default_message(ut_context *, const ut_error_record *record, char *buffer, int32_t size, void *,

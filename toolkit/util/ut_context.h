@@ -21,6 +21,14 @@ enum {
     UT_SLOT_AUTOMATION = 18,
 };
 
+// Statuses that mean the same in every toolkit library; a module's own names for them are
+// aliases of these.
+enum {
+    UT_STATUS_WRONG_STATE = 9,
+    UT_STATUS_NO_MEMORY = 12,       // the utility layer's memory manager failed
+    UT_STATUS_BAD_ARGUMENT = 17,    // a missing, out-of-range or unrecognised argument
+};
+
 typedef struct ut_context {
     void *slot[UT_CONTEXT_SLOTS];
 } ut_context;

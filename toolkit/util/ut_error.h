@@ -20,10 +20,9 @@ extern "C" {
 // The stack's own facility and its codes.
 enum {
     UTER_FACILITY = 10001,
-    UTER_INVALID_ARGUMENT = 2,
-    UTER_OUT_OF_MEMORY = 3,
-    UTER_OUT_OF_RANGE = 4,
-    UTER_UNREGISTERED = 5,
+#define UTER_CODE(name, value, text) name = value,
+#include "ut_error_codes.def"
+#undef UTER_CODE
 };
 
 // Size of the area an encoder writes into, and of the whole entry area.

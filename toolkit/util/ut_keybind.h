@@ -17,9 +17,9 @@ extern "C" {
 
 // Statuses beyond 0.
 enum {
-    UTBN_WRONG_STATE = 9,
-    UTBN_OUT_OF_MEMORY = 12,
-    UTBN_BAD_ARGUMENT = 17,
+    UTBN_WRONG_STATE = UT_STATUS_WRONG_STATE,
+    UTBN_OUT_OF_MEMORY = UT_STATUS_NO_MEMORY,
+    UTBN_BAD_ARGUMENT = UT_STATUS_BAD_ARGUMENT,
 };
 
 // Results of utbnsap.

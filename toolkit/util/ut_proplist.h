@@ -22,7 +22,7 @@ enum {
     UTPL_NOT_MADE = 1,
     UTPL_OUT_OF_MEMORY = 2,
     UTPL_MISSING = 3,
-    UTPL_BAD_ARGUMENT = 17,
+    UTPL_BAD_ARGUMENT = UT_STATUS_BAD_ARGUMENT,
 };
 
 // Value types with a payload that is more than a plain record.

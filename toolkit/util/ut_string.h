@@ -20,7 +20,7 @@ extern "C" {
 enum {
     UTST_SAME_RECORD = 1,
     UTST_OUT_OF_MEMORY = 2,
-    UTST_BAD_ARGUMENT = 17,
+    UTST_BAD_ARGUMENT = UT_STATUS_BAD_ARGUMENT,
 };
 
 // The default comparison's answer for strings in unrelated character sets.

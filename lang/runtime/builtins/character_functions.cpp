@@ -5,6 +5,7 @@
 #include "character_functions.h"
 
 #include "langsupport.h"
+#include "numdate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,7 +213,7 @@ text blt_substrb(const text_context &c, std::optional<std::string_view> t, integ
         return std::nullopt;
     n = std::min(n, L - p + 1);
     if (capacity > 0 && capacity < n * (c.longest_character + (c.shift_bytes ? 1 : 0))) {
-        *status = 6502;
+        *status = numdate::EVN_VALUE_ERROR;
         return std::nullopt;
     }
     if (c.bytewise)
@@ -445,7 +446,7 @@ std::optional<bool> blt_like(const text_context &c, std::optional<std::string_vi
     if (is_null(t) || is_null(pattern) || (with_escape && is_null(escape)))
         return std::nullopt;
     if (with_escape && escape->size() != 1) {
-        *status = 6502;
+        *status = numdate::EVN_VALUE_ERROR;
         return std::nullopt;
     }
     if (c.bytewise) {
@@ -583,14 +584,14 @@ text blt_convert(const text_context &c, std::optional<std::string_view> t,
         known = handle_of_set(c, *source, &from);
     }
     if (!known) {
-        *status = 6502;
+        *status = numdate::EVN_VALUE_ERROR;
         return std::nullopt;
     }
     int ratio = ls_conversion_ratio(&to, &from, c.env);
     std::string out(t->size() * static_cast<size_t>(std::max(ratio, 1)) + 4, '\0');
     size_t n = ratio ? ls_convert(out.data(), &to, out.size(), t->data(), &from, t->size(), c.env) : 0;
     if (n == 0) {
-        *status = 6502;
+        *status = numdate::EVN_VALUE_ERROR;
         return std::nullopt;
     }
     out.resize(n);

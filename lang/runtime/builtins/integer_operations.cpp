@@ -3,13 +3,15 @@
 // never cleared.
 #include "integer_operations.h"
 
+#include "numdate.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
 constexpr int32_t kMin = INT32_MIN;
-constexpr int32_t kValueError = 6502, kZeroDivide = 1476;
+constexpr int32_t kValueError = numdate::EVN_VALUE_ERROR, kZeroDivide = numdate::EVN_DIVIDE_BY_ZERO;
 
 uint32_t magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 

@@ -29,6 +29,13 @@ TEST(Mapping, PredefinedNames)
     EXPECT_STREQ(peigxn(nullptr, 6511), "CURSOR_ALREADY_OPEN");
     EXPECT_STREQ(peigxn(nullptr, 1476), "ZERO_DIVIDE");
     EXPECT_EQ(peigxn(nullptr, 6503), nullptr);
+    // Every listed number answers its own name: two names given one number would hand the
+    // second the first one's name.
+#define QRO_EXCEPTION(name, number) EXPECT_STREQ(peigxn(nullptr, number), #name) << number;
+#define QRO_EXCEPTION_NUMBER QRO_EXCEPTION
+#include "qro_exceptions.def"
+#undef QRO_EXCEPTION_NUMBER
+#undef QRO_EXCEPTION
 }
 
 // A block with handlers for `outer` (outer block) and `inner` (inner block) raising `raised`:

@@ -1,6 +1,7 @@
 // The call interface against both databases: logon, cursors, binds, defines, describe,
 // array fetch, long pieces, nulls, transactions seen from a second session, every mapped
 // error provoked for real, and the system's own generated SQL.
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -520,6 +521,26 @@ TEST_P(DbTest, BadConnectStringsAndDatabasesAreRefusedClearly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// Every return code explains itself in its own words: two codes given one value would hand
+// the second the first one's text. A code with no text of its own reads as UPI_OTHER.
+TEST(ReturnCodes, EachCodeHasItsOwnText) {
+    upi_logon_area tla;
+    upitla(&tla);
+    char buf[256], want[256];
+    auto says = [&](int code, const char *text) {
+        tla.return_code = code;
+        upigem(&tla, buf, sizeof buf);
+        std::snprintf(want, sizeof want, "ZQN-%05d: %s", code, text);
+        EXPECT_STREQ(buf, want);
+    };
+#define UPI_CODE(name, value, text) says(name, text);
+#include "upi_codes.def"
+#undef UPI_CODE
+    tla.return_code = 4031;
+    upigem(&tla, buf, sizeof buf);
+    EXPECT_STREQ(buf, "ZQN-04031: database error");
+}
 
 // 1547 on SQLite: a database that may not grow stops an array insert.
 TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {

@@ -129,6 +129,20 @@ TEST_F(StoreTest, VersionTagsAndHeaderChecksGiveTheirCodes)
     EXPECT_EQ(rosetx(ctx, rosUNSUPP, text, 10), 0);
 }
 
+// Every result code answers its own text: two codes given one value would hand the second
+// the first one's text.
+TEST(StoreResultCodes, EachCodeHasItsOwnText)
+{
+    auto says = [](int32_t code, const char *text) {
+        char got[64];
+        EXPECT_EQ(rosetx(nullptr, code, got, sizeof got), 1) << code;
+        EXPECT_STREQ(got, text) << code;
+    };
+#define ROS_CODE(name, value, text) says(name, text);
+#include "ros_codes.def"
+#undef ROS_CODE
+}
+
 // A keyed record: key (sb4), a packed value (ub4) and a name (textP).
 struct Row {
     int32_t key;

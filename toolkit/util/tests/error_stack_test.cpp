@@ -287,6 +287,22 @@ TEST_F(ErrorStackTest, SegmentsFollowTheParametersCharacterSets)
     EXPECT_EQ(segments[0].length, 4);
 }
 
+// Every code of the stack's own facility reads as its own text: two codes given one value
+// would show the second with the first one's text.
+TEST_F(ErrorStackTest, OwnCodesEachReadAsTheirOwnText)
+{
+    auto reads_as = [&](int32_t code, std::string want) {
+        push(UTER_FACILITY, code, {str("1"), str("2")});
+        for (const char *p : {"@1", "@2"})
+            if (size_t at = want.find(p); at != std::string::npos)
+                want.replace(at, 2, p + 1);
+        EXPECT_EQ(text(), want) << code;
+    };
+#define UTER_CODE(name, value, text) reads_as(name, text);
+#include "ut_error_codes.def"
+#undef UTER_CODE
+}
+
 TEST_F(ErrorStackTest, FailedRegistrationKeepsNoneOfItsFacilities)
 {
     ut_tkstring n1 = str("ONE"), n2 = str("TWO");
