@@ -136,6 +136,13 @@ public:
         return 0;
     }
     int cancel() override {
+        // The server drops a cancel that reaches it before the query starts running, so a
+        // break asked for while a pipeline is in flight is sent again at each poll until
+        // that pipeline ends.
+        if (busy_ != nullptr) cancel_wanted_ = true;
+        return send_cancel();
+    }
+    int send_cancel() {
         PGcancel *c = PQgetCancel(conn_);
         if (c == nullptr) return 1010;
         char buf[256];
@@ -152,6 +159,11 @@ public:
     std::string next_name(const char *prefix) { return prefix + std::to_string(++names_); }
     // The pipeline in flight on this connection, if any (one at a time).
     Pipeline *&busy() { return busy_; }
+    bool cancel_wanted() const { return cancel_wanted_; }
+    void pipeline_ended() {
+        busy_ = nullptr;
+        cancel_wanted_ = false;
+    }
     // Internal type of a column whose base type is text or bytea: LONG and LONG RAW columns
     // are made on the domains upi_long and upi_long_raw.
     std::string domain_of(Oid table, int column);
@@ -181,6 +193,7 @@ private:
     bool nonblocking_ = false;
     unsigned names_ = 0;
     Pipeline *busy_ = nullptr;
+    bool cancel_wanted_ = false;
     std::map<std::pair<Oid, int>, std::string> domains_;
     std::set<std::string> alive_;     // cursors of committed transactions
     std::set<std::string> declared_;  // cursors of the open transaction
@@ -307,7 +320,10 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
     while (true) {
         if (!blocking) {
             if (!PQconsumeInput(conn)) break;
-            if (PQisBusy(conn)) return 3123;
+            if (PQisBusy(conn)) {
+                if (b.cancel_wanted()) b.send_cancel();
+                return 3123;
+            }
         }
         PGresult *r = PQgetResult(conn);
         if (r == nullptr) {
@@ -323,7 +339,7 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
     }
     PQexitPipelineMode(conn);
     active_ = false;
-    if (b.busy() == this) b.busy() = nullptr;
+    if (b.busy() == this) b.pipeline_ended();
     for (size_t i = 0; i < results_.size(); ++i) {
         ExecStatusType st = results_[i] != nullptr ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {

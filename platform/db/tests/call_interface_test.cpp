@@ -3,6 +3,7 @@
 // error provoked for real, and the system's own generated SQL.
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <thread>
 
 #include "db_fixture.h"
@@ -481,6 +482,32 @@ TEST_P(DbTest, NonBlockingCallsAndBreak) {
     ASSERT_EQ(r, UPI_STILL_RUNNING);
     ASSERT_EQ(upibrk(&s.lda), 0);
     for (int k = 0; k < 2000 && r == UPI_STILL_RUNNING; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        r = upiexe(&s.lda, s.cursor);
+    }
+    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
+    EXPECT_EQ(upirst(&s.lda), 0);
+    ASSERT_EQ(upinbc(&s.lda), 0);
+    EXPECT_EQ(s.one("SELECT 6 * 7 FROM dual"), "42");
+}
+
+// A cancel that reaches the server before it has read the query is dropped there; the break
+// must still end the call. The server process is held stopped while the query and the break are
+// sent, so the break is sure to arrive first.
+TEST_P(DbTest, ABreakThatArrivesBeforeTheQueryRunsStillCancelsIt) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const pid_t server = static_cast<pid_t>(std::stol(s.one("SELECT pg_backend_pid() FROM dual")));
+    ASSERT_EQ(upinbs(&s.lda), 0);
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT pg_sleep(30) FROM dual", -1), 0) << s.error();
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    int r = upiexe(&s.lda, s.cursor);
+    EXPECT_EQ(upibrk(&s.lda), 0);
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    ASSERT_EQ(r, UPI_STILL_RUNNING);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (r == UPI_STILL_RUNNING && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         r = upiexe(&s.lda, s.cursor);
     }
