@@ -214,11 +214,6 @@ int apply_attributes(ut_context *context, ui_application *app, const ui_applicat
 
 namespace gui {
 
-ui_application *application(ut_context *context)
-{
-    return context ? static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]) : nullptr;
-}
-
 void *allocate(ut_context *context, size_t size)
 {
     void *block = sutmmal(context, size);

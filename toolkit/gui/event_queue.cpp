@@ -54,10 +54,11 @@ inline event_queue *queue_of(ut_context *context)
 
 inline queue_node *take_node(ut_context *context, event_queue *queue)
 {
+    // A recycled node is not cleared: every caller sets each field it keeps.
     queue_node *node = queue->free_list;
     if (node) {
         queue->free_list = node->next;
-        std::memset(node, 0, sizeof *node);
+        node->separate = nullptr;
         return node;
     }
     return static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));

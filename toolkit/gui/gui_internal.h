@@ -231,7 +231,10 @@ struct ui_application {
 
 namespace gui {
 
-ui_application *application(ut_context *context);
+inline ui_application *application(ut_context *context)
+{
+    return context ? static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]) : nullptr;
+}
 
 // Memory of the toolkit's own records: the memory manager of slot 9.
 void *allocate(ut_context *context, size_t size);
