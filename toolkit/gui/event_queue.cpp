@@ -11,6 +11,8 @@
 //  3. A view or window that is being destroyed gets no new events, except its destroy.
 #include "gui_internal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -413,6 +415,7 @@ void remove_view_events(ut_context *context, ui_view *view)
     event_queue *queue = queue_of(context);
     if (!queue)
         return;
+    view->damage_node = nullptr;
     for (node_list &list : queue->lists) {
         for (queue_node *node = list.first; node;) {
             queue_node *next = node->next;
@@ -657,6 +660,72 @@ int uiedws(ut_context *context, ui_event *event)
     return 0;
 }
 
+int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || !view)
+        return 17;
+    (void)whole;
+    int32_t left = region ? region->x : 0;
+    int32_t top = region ? region->y : 0;
+    int32_t right = region ? region->x + region->width : view->width;
+    int32_t bottom = region ? region->y + region->height : view->height;
+    for (ui_view *v = view; v;) {
+        if (v->damage_bits & 0x1) {
+            if (!v->damage_node) {
+                queue_node *node = take_node(context, queue);
+                if (!node)
+                    return 12;
+                node->type = gui::NODE_VIEW;
+                node->target = v;
+                node->copy = ui_event{};
+                node->copy.word[0] = UIEV_DAMAGE;
+                node->copy.word[1] = reinterpret_cast<uintptr_t>(v);
+                node->data = &node->copy;
+                v->damage_left = v->damage_top = INT32_MAX;
+                v->damage_right = v->damage_bottom = INT32_MIN;
+                // Children's damage is painted before their ancestors' windows.
+                node_list &damage = queue->lists[UIEQ_DAMAGE];
+                queue_node *before = nullptr;
+                for (queue_node *q = damage.first; q && !before; q = q->next) {
+                    win_window *other = static_cast<ui_view *>(q->target)->system;
+                    for (win_window *w = win_parent(v->system); w && other; w = win_parent(w))
+                        if (w == other) {
+                            before = q;
+                            break;
+                        }
+                }
+                if (before) {
+                    node->next = before;
+                    node->previous = before->previous;
+                    if (before->previous)
+                        before->previous->next = node;
+                    else
+                        damage.first = node;
+                    before->previous = node;
+                } else {
+                    append(damage, node);
+                }
+                v->damage_node = node;
+                // Wake the loop so that the damage gets painted.
+                win_post_thread(0, WIN_USER, 0xDDDD, 0);
+            }
+            v->damage_left = std::min(v->damage_left, left);
+            v->damage_top = std::min(v->damage_top, top);
+            v->damage_right = std::max(v->damage_right, right);
+            v->damage_bottom = std::max(v->damage_bottom, bottom);
+        }
+        if (!(v->damage_bits & 0x2) || !v->parent)
+            break;
+        left += v->x;
+        right += v->x;
+        top += v->y;
+        bottom += v->y;
+        v = v->parent;
+    }
+    return 0;
+}
+
 int uiezDispatchFirst(ut_context *context, int list)
 {
     event_queue *queue = queue_of(context);
@@ -667,6 +736,21 @@ int uiezDispatchFirst(ut_context *context, int list)
         return 0;
     unlink(queue->lists[list], node);
     ui_event *event = node->data;
+    if (list == UIEQ_DAMAGE) {
+        // The node's area is the bounding box of what was damaged, relative to the scroll
+        // origin; an empty one is dropped.
+        auto *view = static_cast<ui_view *>(node->target);
+        view->damage_node = nullptr;
+        int32_t width = view->damage_right - view->damage_left;
+        int32_t height = view->damage_bottom - view->damage_top;
+        if (width <= 0 || height <= 0) {
+            return_node(context, queue, node);
+            return 1;
+        }
+        event->word[2] = (uint32_t(uint16_t(view->damage_top - view->origin_y)) << 16) |
+                         uint16_t(view->damage_left - view->origin_x);
+        event->word[3] = (uint32_t(uint16_t(height)) << 16) | uint16_t(width);
+    }
     switch (node->type) {
     case gui::NODE_VIEW:
         gui::dispatch_view_event(context, static_cast<ui_view *>(node->target), event);

@@ -158,6 +158,9 @@ struct ui_view {
     ui_string name;
     ui_view *name_next;
     int in_update_list;
+    uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
+    void *damage_node;             // its one queued damage node, or null
+    int32_t damage_left, damage_top, damage_right, damage_bottom;   // bounding box so far
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,

@@ -121,6 +121,12 @@ int uiedvw(ut_context *context, ui_view *view, ui_event *event);
 int uiedwn(ut_context *context, ui_window *window, ui_event *event);
 int uiedws(ut_context *context, ui_event *event);
 
+// Damage: adds an area of the view (view window coordinates; null for the whole view) to
+// the damage of the view and of the ancestors it passes damage to; one damage node per
+// view, children's before their ancestors'. 0, or 12 when no node can be had.
+typedef struct ui_rect ui_rect;
+int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region);
+
 // The seven lists, for uiezDispatchFirst.
 enum { UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_TIMER, UIEQ_EXPOSURE,
        UIEQ_DAMAGE, UIEQ_LISTS };

@@ -364,6 +364,7 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
     view->role = 4;
     view->event_mask = -1;
     view->layout_word = 7;
+    view->damage_bits = 0x1;
     view->reading_order = parent ? parent->reading_order : 1;
     view->keyboard_direction = 1;
     if (parent) {

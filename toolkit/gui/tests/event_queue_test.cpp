@@ -197,3 +197,26 @@ TEST_F(EventQueue, PostedEventsGoBeforeDeferredOnes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventQueue, DamageOfAChildIsPaintedBeforeItsParentAndMerged)
+{
+    view_log parent_log, child_log;
+    ui_view *parent = make_view(uiwnzTopView(root), &parent_log);
+    ui_view *child = make_view(parent, &child_log);
+    drain();
+    ui_rect first{0, 0, 5, 5}, second{10, 2, 5, 5};
+    ASSERT_EQ(uiezDamageRegion(context, parent, 1, &first), 0);
+    ASSERT_EQ(uiezDamageRegion(context, child, 1, &first), 0);
+    ASSERT_EQ(uiezDamageRegion(context, child, 1, &second), 0);
+    ASSERT_EQ(uiezDispatchFirst(context, UIEQ_DAMAGE), 1);
+    ASSERT_EQ(child_log.codes.back(), uint32_t(UIEV_DAMAGE)) << "the child's damage goes first";
+    EXPECT_EQ(std::count(child_log.codes.begin(), child_log.codes.end(), uint32_t(UIEV_DAMAGE)), 1)
+        << "one node per view";
+    ASSERT_EQ(uiezDispatchFirst(context, UIEQ_DAMAGE), 1);
+    EXPECT_EQ(parent_log.codes.back(), uint32_t(UIEV_DAMAGE));
+    EXPECT_EQ(uiezDispatchFirst(context, UIEQ_DAMAGE), 0);
+}
+
+}  // namespace
