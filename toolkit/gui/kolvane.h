@@ -333,6 +333,30 @@ void uiqafssr_FieldSetSelRange(void);
 void uiqavwg(void);
 
 // ---- Toolkit strings (toolkit_strings.cpp) ----------------------------------------------
+int uizutStringClear(ui_string *string);
+void uizutStringSet(ui_string *destination, const ui_string *source);
+void uizutStringAttach(ui_string *string, const char *text);
+int uizutStringIsNull(const ui_string *string);
+int uizutStringValid(ut_context *context, const ui_string *string);
+const char *uizutStringText(ut_context *context, const ui_string *string);
+int uizutStringSetNull(ut_context *context, ui_string *string);
+int uizutStringSetTextAlloc(ut_context *context, ui_string *string, const char *text);
+int uizutTextCopy(ut_context *context, ui_string *string, const char *text, int32_t set);
+int uizutStringExportText(ut_context *context, ui_string *destination, const char *text);
+int uizutStringCopyNew(ut_context *context, ui_string *destination, const ui_string *source);
+void uizutStringReplace(ut_context *context, ui_string *destination, const ui_string *source);
+char *uizutTextImport(ut_context *context, const char *text);
+char *uizutTextExport(ut_context *context, const char *text);
+void uizutFreeText(ut_context *context, char **slot, char *text);
+void uizutTextFree(ut_context *context, char *text);
+int32_t uizutCountCrLf(ut_context *context, const ui_string *string, int32_t *length);
+int32_t uizutCountLoneLf(ut_context *context, const ui_string *string, int32_t *length);
+void uizutInsertCr(ut_context *context, const char *source, char *destination, int32_t length,
+                   int32_t size);
+// -1 when memory runs out, 1 when a copy was made, 0 when the destination shares the text.
+int uizutStringToCrLf(ut_context *context, const ui_string *source, ui_string *destination,
+                      int always_copy);
+void uizutRemoveCr(ut_context *context, char *text, int32_t *length);
 int uizutStringImport(ut_context *context, ui_string *destination, const ui_string *source);
 int uizutStringExport(ut_context *context, ui_string *destination, const ui_string *source);
 int uizutStringDupInternal(ut_context *context, ui_string *destination, const ui_string *source);

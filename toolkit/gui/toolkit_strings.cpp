@@ -64,7 +64,250 @@ void messages_close(ui_application *app)
 
 }  // namespace gui
 
+// Steps over one character; a double-byte character's trail byte is never taken for a
+// control character.
+size_t char_step(ut_context *context, const char *text, size_t length)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->language || uint8_t(text[0]) < 0x80)
+        return 1;
+    uint32_t code = 0;
+    size_t step = ls_decode_char(&code, text, length, ls_env_default_handle(app->language), app->language);
+    return step ? step : 1;
+}
+
 extern "C" {
+
+int uizutStringClear(ui_string *string)
+{
+    if (string)
+        *string = ui_string{nullptr, 0, 0};
+    return 0;
+}
+
+void uizutStringSet(ui_string *destination, const ui_string *source)
+{
+    if (destination && source)
+        *destination = *source;
+}
+
+void uizutStringAttach(ui_string *string, const char *text)
+{
+    if (string)
+        *string = ui_string{const_cast<char *>(text), text ? int32_t(std::strlen(text)) : 0, 31};
+}
+
+int uizutStringIsNull(const ui_string *string)
+{
+    return !string || string->length == 0 ? 1 : 0;
+}
+
+int uizutStringValid(ut_context *, const ui_string *string)
+{
+    if (!string)
+        return 1;
+    if (string->length == 0)
+        return 0;
+    if (!string->text)
+        return 1;
+    if (string->length > 0 && string->text[0] == '\0')
+        return 1;
+    return 0;
+}
+
+const char *uizutStringText(ut_context *context, const ui_string *string)
+{
+    ui_application *app = gui::application(context);
+    const char *empty = app ? app->empty_text : "";
+    if (!string || string->length == 0 || !string->text)
+        return empty;
+    return string->text;
+}
+
+int uizutTextCopy(ut_context *context, ui_string *string, const char *text, int32_t set)
+{
+    if (!string || !text)
+        return 17;
+    ui_string source{const_cast<char *>(text), -1, set};
+    return uizutStringImport(context, string, &source);
+}
+
+int uizutStringSetTextAlloc(ut_context *context, ui_string *string, const char *text)
+{
+    return uizutTextCopy(context, string, text ? text : "", 0);
+}
+
+int uizutStringSetNull(ut_context *context, ui_string *string)
+{
+    if (!string)
+        return 0;
+    ui_string empty{nullptr, 0, 0};
+    return uizutStringImport(context, string, &empty);
+}
+
+int uizutStringExportText(ut_context *context, ui_string *destination, const char *text)
+{
+    if (!destination)
+        return 17;
+    if (!text) {
+        *destination = ui_string{nullptr, 0, application_charset(context)};
+        return 0;
+    }
+    size_t length = std::strlen(text);
+    char *copy = static_cast<char *>(uiapcal(context, length + 1));
+    if (!copy)
+        return 12;
+    std::memcpy(copy, text, length + 1);
+    *destination = ui_string{copy, int32_t(length), application_charset(context)};
+    return 0;
+}
+
+int uizutStringCopyNew(ut_context *context, ui_string *destination, const ui_string *source)
+{
+    if (!destination || !source)
+        return 17;
+    size_t length = source->text && source->text[0] ? measured_length(source) : 0;
+    char *copy = static_cast<char *>(uiapcal(context, length + 1));
+    if (!copy)
+        return 13;
+    if (length)
+        std::memcpy(copy, source->text, length);
+    copy[length] = '\0';
+    *destination = ui_string{copy, int32_t(length), source->charset ? source->charset : application_charset(context)};
+    return 0;
+}
+
+void uizutStringReplace(ut_context *context, ui_string *destination, const ui_string *source)
+{
+    if (!destination)
+        return;
+    gui::release(context, destination->text);
+    if (source) {
+        destination->text = source->text;
+        destination->length = source->length;
+        destination->charset = source->charset ? source->charset : application_charset(context);
+    } else {
+        destination->text = nullptr;
+        destination->length = 0;
+    }
+}
+
+char *uizutTextImport(ut_context *context, const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t length = std::strlen(text);
+    char *copy = static_cast<char *>(gui::allocate(context, length + 1));
+    if (copy)
+        std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+char *uizutTextExport(ut_context *context, const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t length = std::strlen(text);
+    char *copy = static_cast<char *>(uiapcal(context, length + 1));
+    if (copy)
+        std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void uizutFreeText(ut_context *context, char **slot, char *text)
+{
+    if (!slot)
+        return;
+    gui::release(context, *slot);
+    *slot = text;
+}
+
+void uizutTextFree(ut_context *context, char *text)
+{
+    gui::release(context, text);
+}
+
+int32_t uizutCountCrLf(ut_context *context, const ui_string *string, int32_t *length)
+{
+    size_t n = string ? measured_length(string) : 0;
+    int32_t pairs = 0;
+    for (size_t i = 0; i < n; i += char_step(context, string->text + i, n - i))
+        if (string->text[i] == '\n' && i > 0 && string->text[i - 1] == '\r')
+            ++pairs;
+    if (length)
+        *length = int32_t(n);
+    return pairs;
+}
+
+int32_t uizutCountLoneLf(ut_context *context, const ui_string *string, int32_t *length)
+{
+    size_t n = string ? measured_length(string) : 0;
+    int32_t lone = 0;
+    for (size_t i = 0; i < n; i += char_step(context, string->text + i, n - i))
+        if (string->text[i] == '\n' && (i == 0 || string->text[i - 1] != '\r'))
+            ++lone;
+    if (length)
+        *length = int32_t(n);
+    return lone;
+}
+
+void uizutInsertCr(ut_context *context, const char *source, char *destination, int32_t length,
+                   int32_t size)
+{
+    if (!source || !destination || size <= 0)
+        return;
+    int32_t out = 0;
+    for (int32_t i = 0; i < length;) {
+        size_t step = char_step(context, source + i, size_t(length - i));
+        bool lone = source[i] == '\n' && (i == 0 || source[i - 1] != '\r');
+        if (out + int32_t(step) + (lone ? 1 : 0) >= size)
+            break;
+        if (lone)
+            destination[out++] = '\r';
+        std::memcpy(destination + out, source + i, step);
+        out += int32_t(step);
+        i += int32_t(step);
+    }
+    destination[out] = '\0';
+}
+
+int uizutStringToCrLf(ut_context *context, const ui_string *source, ui_string *destination,
+                      int always_copy)
+{
+    if (!source || !destination)
+        return -1;
+    int32_t length = 0;
+    int32_t lone = uizutCountLoneLf(context, source, &length);
+    destination->charset = source->charset ? source->charset : application_charset(context);
+    destination->length = length + lone;
+    if (lone == 0 && !always_copy) {
+        destination->text = source->text;
+        return 0;
+    }
+    char *copy = static_cast<char *>(gui::allocate(context, size_t(length + lone) + 1));
+    if (!copy)
+        return -1;
+    uizutInsertCr(context, source->text, copy, length, length + lone + 1);
+    destination->text = copy;
+    return 1;
+}
+
+void uizutRemoveCr(ut_context *context, char *text, int32_t *length)
+{
+    if (!text || !length)
+        return;
+    int32_t out = 0;
+    for (int32_t i = 0; i < *length;) {
+        size_t step = char_step(context, text + i, size_t(*length - i));
+        if (!(step == 1 && text[i] == '\r')) {
+            std::memmove(text + out, text + i, step);
+            out += int32_t(step);
+        }
+        i += int32_t(step);
+    }
+    text[out] = '\0';
+    *length = out;
+}
 
 int uizutStringImport(ut_context *context, ui_string *destination, const ui_string *source)
 {

@@ -169,3 +169,46 @@ TEST(Rectangles, UnionIntersectionAndOutcodes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Toolkit, LineEndsCountConvertAndStrip)
+{
+    ui_string text{const_cast<char *>("a\nb\r\nc"), -1, 0};
+    int32_t length = 0;
+    EXPECT_EQ(uizutCountCrLf(context, &text, &length), 1);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(uizutCountLoneLf(context, &text, &length), 1);
+    ui_string crlf{};
+    ASSERT_EQ(uizutStringToCrLf(context, &text, &crlf, 0), 1);
+    EXPECT_EQ(crlf.length, 7) << "one byte longer";
+    EXPECT_STREQ(crlf.text, "a\r\nb\r\nc");
+    EXPECT_EQ(uizutCountCrLf(context, &crlf, &length), 2);
+    int32_t crlf_length = crlf.length;
+    uizutRemoveCr(context, crlf.text, &crlf_length);
+    EXPECT_STREQ(crlf.text, "a\nb\nc");
+    EXPECT_EQ(crlf_length, 5);
+    uizutStringFreeInternal(context, &crlf);
+
+    ui_string plain{const_cast<char *>("abc"), 3, 0};
+    ui_string shared{};
+    EXPECT_EQ(uizutStringToCrLf(context, &plain, &shared, 0), 0);
+    EXPECT_EQ(shared.text, plain.text) << "nothing to insert: the text is shared";
+}
+
+TEST_F(Toolkit, StringValidityAndDefaults)
+{
+    ui_string empty{nullptr, 0, 0}, no_text{nullptr, 3, 0}, nul_first{const_cast<char *>("\0x"), 2, 0};
+    EXPECT_EQ(uizutStringValid(context, &empty), 0);
+    EXPECT_EQ(uizutStringValid(context, &no_text), 1);
+    EXPECT_EQ(uizutStringValid(context, &nul_first), 1);
+    EXPECT_STREQ(uizutStringText(context, &no_text), "");
+    ui_string measured{const_cast<char *>("x"), -1, 0};
+    EXPECT_EQ(uizutStringIsNull(&measured), 0);
+    ui_string attached{};
+    uizutStringAttach(&attached, "plain");
+    EXPECT_EQ(attached.length, 5);
+    EXPECT_EQ(attached.charset, 31);
+}
+
+}  // namespace
