@@ -96,6 +96,9 @@ win_window *win_next_sibling(win_window *window);
 // Moves the window to the top (last) of its siblings, or to the bottom with bottom set.
 void win_set_z_order(win_window *window, int bottom);
 
+// The system's default procedure: answers 0 to every message.
+intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
 // Procedure of the window; a new one may be put in its place (subclassing); the old one
 // is given back.
 win_proc win_get_proc(win_window *window);
@@ -185,6 +188,29 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 void win_mouse_input(win_window *window, uint32_t message, int x, int y);
 // Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
 int16_t win_key_state(uint32_t virtual_key);
+
+// ---- Atoms, clipboard formats, cursors ---------------------------------------------------
+// Global atoms are counted: each add of a name counts once more, each delete once less.
+// 0 for an empty name.
+uint32_t win_add_atom(const char *name);
+uint32_t win_find_atom(const char *name);
+void win_delete_atom(uint32_t atom);
+// A registered clipboard format (0xC000 and up; the same id for the same name); 0 for an
+// empty name. The name of a format into buffer (cut to fit, NUL-terminated): its full
+// length, or 0 for an unknown id.
+uint32_t win_register_format(const char *name);
+size_t win_format_name(uint32_t format, char *buffer, size_t size);
+
+enum { WIN_CURSOR_ARROW = 1, WIN_CURSOR_IBEAM = 2, WIN_CURSOR_CROSS = 3, WIN_CURSOR_WAIT = 4 };
+typedef struct win_cursor win_cursor;
+// The system's own cursors (never destroyed).
+win_cursor *win_system_cursor(int which);
+// A cursor resource of a module by name: headless modules carry no cursor resources, so
+// the answer is null; the call is here so that callers keep their fallback order.
+win_cursor *win_load_cursor(const char *module, const char *name);
+// Sets the current cursor; the old one is given back.
+win_cursor *win_set_cursor(win_cursor *cursor);
+win_cursor *win_get_cursor(void);
 
 // ---- System values --------------------------------------------------------------------
 enum {

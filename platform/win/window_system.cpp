@@ -9,6 +9,7 @@
 //  3. WIN_PAINT and WIN_TIMER are made when fetched, never queued, as the platform does.
 #include "win.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+struct win_cursor;
 
 namespace {
 
@@ -71,9 +74,17 @@ struct thread_queue {
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     uint32_t last_time = 0;
     uint8_t keys[256] = {};
+    win_cursor *cursor = nullptr;
+};
+
+struct atom {
+    std::string name;
+    int uses;
 };
 
 std::mutex g_registry;
+std::vector<atom> g_atoms;
+std::vector<std::string> g_formats;
 std::map<std::string, window_class> g_classes;
 std::unordered_set<win_window *> g_windows;
 std::map<uint32_t, std::unique_ptr<thread_queue>> g_queues;
@@ -273,6 +284,11 @@ void win_set_z_order(win_window *window, int bottom)
         siblings.insert(siblings.begin(), window);
     else
         siblings.push_back(window);
+}
+
+intptr_t win_default_proc(win_window *, uint32_t, uintptr_t, intptr_t)
+{
+    return 0;
 }
 
 win_proc win_get_proc(win_window *window)
@@ -694,6 +710,98 @@ int16_t win_key_state(uint32_t virtual_key)
 {
     uint8_t state = current_queue()->keys[uint8_t(virtual_key)];
     return int16_t(((state & 0x80) ? 0x8000 : 0) | (state & 0x1));
+}
+
+uint32_t win_add_atom(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_atoms.size(); ++i) {
+        if (g_atoms[i].uses > 0 && g_atoms[i].name == name) {
+            ++g_atoms[i].uses;
+            return uint32_t(i) + 0xC000u;
+        }
+    }
+    g_atoms.push_back(atom{name, 1});
+    return uint32_t(g_atoms.size() - 1) + 0xC000u;
+}
+
+uint32_t win_find_atom(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_atoms.size(); ++i)
+        if (g_atoms[i].uses > 0 && g_atoms[i].name == name)
+            return uint32_t(i) + 0xC000u;
+    return 0;
+}
+
+void win_delete_atom(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    if (id >= 0xC000u && id - 0xC000u < g_atoms.size() && g_atoms[id - 0xC000u].uses > 0)
+        --g_atoms[id - 0xC000u].uses;
+}
+
+uint32_t win_register_format(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_formats.size(); ++i)
+        if (g_formats[i] == name)
+            return uint32_t(i) + 0xC000u + 0x1000u;
+    g_formats.push_back(name);
+    return uint32_t(g_formats.size() - 1) + 0xC000u + 0x1000u;
+}
+
+size_t win_format_name(uint32_t format, char *buffer, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    std::string name;
+    if (format >= 0xD000u && format - 0xD000u < g_formats.size())
+        name = g_formats[format - 0xD000u];
+    else if (format >= 0xC000u && format - 0xC000u < g_atoms.size() && g_atoms[format - 0xC000u].uses > 0)
+        name = g_atoms[format - 0xC000u].name;
+    else
+        return 0;
+    if (buffer && size) {
+        size_t n = std::min(name.size(), size - 1);
+        std::memcpy(buffer, name.data(), n);
+        buffer[n] = '\0';
+    }
+    return name.size();
+}
+
+struct win_cursor {
+    int which;
+};
+
+win_cursor *win_system_cursor(int which)
+{
+    static win_cursor cursors[4] = {{WIN_CURSOR_ARROW}, {WIN_CURSOR_IBEAM}, {WIN_CURSOR_CROSS},
+                                    {WIN_CURSOR_WAIT}};
+    return which >= 1 && which <= 4 ? &cursors[which - 1] : nullptr;
+}
+
+win_cursor *win_load_cursor(const char *, const char *)
+{
+    return nullptr;
+}
+
+win_cursor *win_set_cursor(win_cursor *cursor)
+{
+    thread_queue *queue = current_queue();
+    win_cursor *old = queue->cursor;
+    queue->cursor = cursor;
+    return old;
+}
+
+win_cursor *win_get_cursor(void)
+{
+    return current_queue()->cursor;
 }
 
 int win_system_metric(int index)

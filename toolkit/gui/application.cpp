@@ -72,28 +72,6 @@ void release_instance(instance_block *block)
     }
 }
 
-// ---- Library record -----------------------------------------------------------------------
-
-struct library_record {
-    int uses;
-};
-
-library_record g_library;
-
-int library_start()
-{
-    ++g_library.uses;
-    return 0;
-}
-
-int library_end()
-{
-    if (g_library.uses == 0)
-        return 9;
-    --g_library.uses;
-    return 0;
-}
-
 // ---- Default allocator: the memory manager, with the context as user data ------------------
 
 void *mm_alloc(void *user, size_t size)
@@ -158,6 +136,7 @@ void free_application(ut_context *context, ui_application *app)
     uizutStringFreeInternal(context, &app->name);
     uizutStringFreeInternal(context, &app->second_text);
     gui::messages_close(app);
+    gui::cursor_cache_end(app);
     if (app->language) {
         ls_env_end(app->language);
         std::free(app->language);
@@ -347,12 +326,12 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         return 17;
     if (attrs && (attrs->mask & 0x40) && attrs->charset == 0)
         return 8;   // a character set must be named when the bit is given
-    if (library_start() != 0)
+    if (gui::library_start() != 0)
         return 4099;
     auto *app = static_cast<ui_application *>(gui::allocate(context, sizeof(ui_application)));
     if (!app) {
         context->slot[UT_SLOT_APPLICATION] = nullptr;
-        library_end();
+        gui::library_end();
         return 12;
     }
     app->state = gui::AP_CREATED;
@@ -369,7 +348,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
 
     auto fail = [&](int status) {
         free_application(context, app);
-        library_end();
+        gui::library_end();
         return status;
     };
 
@@ -415,7 +394,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         app->second_text = ui_string{nullptr, 0, 0};
     gui::classes_clear(app);
     app->queue = gui::queue_create(context);
-    if (!app->queue)
+    if (!app->queue || gui::cursor_cache_start(app) != 0)
         return fail(12);
 
     // The assistance library of an outside automation tool is asked for through ZM_QAP;
@@ -438,10 +417,10 @@ int uiapsh(ut_context *context)
         return 9;
     uiimlsh(context);
     gui::classes_release_all(context);
-    if (g_library.uses == 1)
+    if (gui::library_users() == 1)
         gui::keys_free_names();
     free_application(context, app);
-    int status = library_end();
+    int status = gui::library_end();
     release_instance(find_instance());
     if (sutmmsh(context) != 0)
         return 1;

@@ -500,7 +500,7 @@ void process_raw_message(ut_context *context)
         app->raw_last = nullptr;
     app->modifiers = raw->modifiers;
     win_window *focus = win_get_focus();
-    auto *view = focus ? static_cast<ui_view *>(win_get_prop(focus, "uizutViewParam")) : nullptr;
+    auto *view = focus ? uizutvg_ViewGetProp(focus) : nullptr;
     if (view) {
         ui_key key{};
         int answer = translate_key(context, raw->message, uint32_t(raw->wparam), raw->lparam, &key);

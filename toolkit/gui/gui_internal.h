@@ -230,6 +230,7 @@ struct ui_application {
     ui_view *name_buckets[41];
     int help_key;
     uint32_t keyboard_flag, mouse_flag;
+    void *cursor_cache;            // ut_hash_table of named cursors
 };
 
 namespace gui {
@@ -274,6 +275,14 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int focus_move(ut_context *context, ui_view *view, ui_window *window);
 void focus_next(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
+
+// library_state.cpp
+int library_start();
+int library_end();
+int library_users();
+ui_dyn_class *library_slot(int index);
+int cursor_cache_start(ui_application *app);
+void cursor_cache_end(ui_application *app);
 
 // keys.cpp
 void keys_free_names();

@@ -372,6 +372,23 @@ void uizutUndoubleAmpersands(ut_context *context, const ui_string *source, ui_st
 const char *uizlmgt(ui_application *application, uint32_t number);
 int uizlmzMessageString(ui_application *application, ui_string *destination, uint32_t number);
 
+// ---- Library state (library_state.cpp) ---------------------------------------------------
+// A window class the library registers: registered flag, name, instance.
+typedef struct ui_dyn_class { int32_t registered; char name[64]; uint32_t instance; } ui_dyn_class;
+typedef struct win_window win_window;
+typedef struct win_cursor win_cursor;
+typedef intptr_t (*ui_win_proc)(win_window *, uint32_t, uintptr_t, intptr_t);
+int uizdlRegisterClass(const char *base, const char *name, ui_dyn_class *entry, ui_win_proc procedure,
+                       ui_win_proc *base_procedure);
+ui_dyn_class *uizdlGetDynClass(ut_context *context, const char *name);
+int uizutSetParamProp(win_window *system, ui_window *window);
+int uizutvs_ViewSetProp(win_window *system, ui_view *view);
+ui_window *uizutGetParamProp(win_window *system);
+ui_view *uizutvg_ViewGetProp(win_window *system);
+void uizutCursorByName(ut_context *context, const ui_string *name, win_cursor **out);
+void uizutCachedCursor(ut_context *context, const ui_string *name, win_cursor **out);
+int uizutSetHelpCursor(ui_application *application, ui_window *window);
+
 // ---- Product file search (file_search.cpp) ----------------------------------------------
 typedef struct sl_result { int32_t status; int32_t word1; int32_t word2; } sl_result;
 typedef struct sl_work_area sl_work_area;

@@ -12,7 +12,6 @@
 namespace {
 
 const char kViewCoreClass[] = "ui23Viewcore_W32";
-const char kViewProp[] = "uizutViewParam";
 
 struct class_node {
     class_node *previous;
@@ -210,7 +209,7 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, uintptr
 
 intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    auto *view = static_cast<ui_view *>(win_get_prop(system, kViewProp));
+    auto *view = uizutvg_ViewGetProp(system);
     if (!view)
         return 0;
     ut_context *context = view->context;
@@ -326,11 +325,10 @@ ui_view *first_focusable(ui_view *top)
 
 namespace gui {
 
+// The view core's window class lives in the library record's last class slot.
 int register_view_core_class()
 {
-    if (win_class_info(kViewCoreClass, nullptr))
-        return 0;
-    return win_register_class(kViewCoreClass, view_core_proc) == 0 ? 0 : 2;
+    return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), view_core_proc, nullptr);
 }
 
 void classes_clear(ui_application *app)
@@ -410,7 +408,7 @@ void view_free(ut_context *context, ui_view *view, int free_record)
     unlink_from_parent(view);
     leave_name_bucket(app, view);
     if (view->system && !(view->window && view->system == view->window->system)) {
-        win_remove_prop(view->system, kViewProp);
+        uizutvs_ViewSetProp(view->system, nullptr);
         win_destroy(view->system);
     }
     view->system = nullptr;
@@ -677,7 +675,7 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
         gui::view_free(ctx, view, 1);
         return nullptr;
     }
-    win_set_prop(view->system, kViewProp, view);
+    uizutvs_ViewSetProp(view->system, view);
     if (!(request.mask & (0x8 | 0x10))) {
         request.mask |= 0x10;
         request.width = parent->width;

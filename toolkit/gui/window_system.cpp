@@ -114,7 +114,7 @@ ui_window *window_create_root(ut_context *context)
         release(context, window);
         return nullptr;
     }
-    win_set_prop(window->system, "uizutParam", window);
+    uizutSetParamProp(window->system, window);
     window->top = view_new(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {
         win_destroy(window->system);
@@ -425,6 +425,15 @@ int uiwss(ut_context *context, const ui_ws_attrs *attrs)
             return 12;
         uizutStringFreeInternal(context, &app->cursor_name);
         app->cursor_name = copy;
+        win_cursor *cursor = nullptr;
+        uizutCachedCursor(context, &app->cursor_name, &cursor);
+        if (cursor) {
+            win_set_cursor(cursor);
+        } else if (app->root && app->root->focus && app->root->focus->system) {
+            win_send(app->root->focus->system, WIN_SETCURSOR, 0, (WIN_MOUSEMOVE << 16) | 1);
+        } else {
+            win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+        }
     }
     if (mask & 0x1) {
         app->ws_callback = attrs->callback;
@@ -587,6 +596,7 @@ int uiwsbs(ut_context *context, int on)
     ui_application *app = gui::application(context);
     if (app)
         app->state = on ? (app->state | gui::AP_BUSY) : (app->state & ~gui::AP_BUSY);
+    win_set_cursor(win_system_cursor(on ? WIN_CURSOR_WAIT : WIN_CURSOR_ARROW));
     return 0;
 }
 

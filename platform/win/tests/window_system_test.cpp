@@ -194,3 +194,28 @@ TEST_F(WindowSystem, ProfileValuesComeFromTheEnvironmentWithDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowSystemNames, AtomsAreCountedAndFormatsKeepTheirIds)
+{
+    uint32_t atom = win_add_atom("test_atom");
+    EXPECT_NE(atom, 0u);
+    EXPECT_EQ(win_add_atom("test_atom"), atom);
+    EXPECT_EQ(win_find_atom("test_atom"), atom);
+    win_delete_atom(atom);
+    EXPECT_EQ(win_find_atom("test_atom"), atom) << "one add is left";
+    win_delete_atom(atom);
+    EXPECT_EQ(win_find_atom("test_atom"), 0u);
+    EXPECT_EQ(win_add_atom(""), 0u);
+
+    uint32_t format = win_register_format("quendal_text");
+    EXPECT_GE(format, 0xC000u);
+    EXPECT_EQ(win_register_format("quendal_text"), format);
+    char small[5];
+    EXPECT_EQ(win_format_name(format, small, sizeof small), 12u);
+    EXPECT_STREQ(small, "quen");
+    EXPECT_EQ(win_format_name(0x1234, small, sizeof small), 0u);
+}
+
+}  // namespace
