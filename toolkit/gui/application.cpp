@@ -595,4 +595,75 @@ void uiapcfr(ut_context *context, void *block)
         app->free(app->alloc_user, block);
 }
 
+int uiatga(ut_context *context, const ui_string *names, int32_t count, uint32_t *ids)
+{
+    if (!ids || (count > 0 && !names))
+        return 17;
+    size_t capacity = 32;
+    char *scratch = static_cast<char *>(gui::allocate(context, capacity));
+    if (!scratch)
+        return 12;
+    for (int32_t i = 0; i < count; ++i) {
+        const ui_string &name = names[i];
+        size_t length = name.text ? (name.length < 0 ? std::strlen(name.text) : size_t(name.length)) : 0;
+        if (length == 0) {
+            ids[i] = 0;
+            continue;
+        }
+        if (length + 1 > capacity) {
+            gui::release(context, scratch);
+            capacity = length + 1;
+            scratch = static_cast<char *>(gui::allocate(context, capacity));
+            if (!scratch)
+                return 12;
+        }
+        std::memcpy(scratch, name.text, length);
+        scratch[length] = '\0';
+        uint32_t atom = win_find_atom(scratch);
+        ids[i] = atom ? atom : win_register_format(scratch);
+    }
+    gui::release(context, scratch);
+    return 0;
+}
+
+int uiatgs(ut_context *context, const uint32_t *ids, int32_t count, ui_string *names)
+{
+    if (!names || (count > 0 && !ids))
+        return 17;
+    auto undo = [&](int32_t made) {
+        for (int32_t j = 0; j < made; ++j)
+            uizutStringFreeClient(context, &names[j]);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        size_t size = 64;
+        size_t length;
+        char *buffer = nullptr;
+        for (;;) {
+            buffer = static_cast<char *>(gui::allocate(context, size));
+            if (!buffer) {
+                undo(i);
+                return 12;
+            }
+            length = win_format_name(ids[i], buffer, size);
+            if (length == 0 || length < size)
+                break;
+            gui::release(context, buffer);
+            size *= 2;
+        }
+        if (length == 0) {
+            gui::release(context, buffer);
+            undo(i);
+            return 1;
+        }
+        ui_string text{buffer, int32_t(length), 0};
+        int status = uizutStringExport(context, &names[i], &text);
+        gui::release(context, buffer);
+        if (status != 0) {
+            undo(i);
+            return 12;
+        }
+    }
+    return 0;
+}
+
 }  // extern "C"

@@ -102,6 +102,10 @@ int uiapqn(ut_context *context, ui_string *out);
 int uiapqp(void);
 void uiapqv(int16_t *a, int16_t *b, int16_t *c, int16_t *d, int16_t *e, int16_t *f);
 int uiaprs(void);
+// Ids of names: a global atom of the name, else a clipboard format registered for it.
+int uiatga(ut_context *context, const ui_string *names, int32_t count, uint32_t *ids);
+// Names of clipboard formats as client strings; 1 for an unknown id (nothing kept).
+int uiatgs(ut_context *context, const uint32_t *ids, int32_t count, ui_string *names);
 void *uiapcal(ut_context *context, size_t size);
 void *uiapcrl(ut_context *context, void *block, size_t size);
 void uiapcfr(ut_context *context, void *block);

@@ -173,3 +173,31 @@ TEST_F(Application, QueriesAndFlags)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Application, FormatNamesAndIdsRoundTrip)
+{
+    ASSERT_EQ(ssuiapst(7, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    std::string long_name(100, 'f');
+    ui_string names[3] = {{const_cast<char *>("quendal_image"), -1, 0}, {nullptr, 0, 0},
+                          {const_cast<char *>(long_name.c_str()), int32_t(long_name.size()), 0}};
+    uint32_t ids[3] = {};
+    ASSERT_EQ(uiatga(context, names, 3, ids), 0);
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_EQ(ids[1], 0u) << "an empty name gives 0";
+    uint32_t known[2] = {ids[0], ids[2]};
+    ui_string back[2] = {};
+    ASSERT_EQ(uiatgs(context, known, 2, back), 0);
+    EXPECT_STREQ(back[0].text, "quendal_image");
+    EXPECT_EQ(std::string(back[1].text), long_name) << "the 64-character buffer grows";
+    uizutStringFreeClient(context, &back[0]);
+    uizutStringFreeClient(context, &back[1]);
+    uint32_t unknown[2] = {ids[0], 0x1234};
+    ui_string partial[2] = {};
+    EXPECT_EQ(uiatgs(context, unknown, 2, partial), 1);
+    EXPECT_EQ(partial[0].text, nullptr) << "names made before the failure are freed";
+}
+
+}  // namespace
