@@ -307,6 +307,13 @@ int uifsr(ut_context *context, ui_window *window);
 ui_view *uifso(ut_context *context, ui_window *window);
 ui_view *uifsoit(ut_context *context, ui_window *window, int part);
 int uifsv(ut_context *context, ui_window *window);
+// Mnemonic search from the window's focus view (flags: 0x4 not handled, 0x8 any start);
+// 1 when handled.
+int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character);
+// Passes the character of a key event to the mnemonic search when it qualifies.
+int uifsmne(ut_context *context, const ui_event *event);
+// A push button's click (code 0) or double-click (code 5) notification queues 4198.
+int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification);
 
 // ---- Keys (keys.cpp) -------------------------------------------------------------------
 typedef struct ui_key { uint32_t code; uint32_t character; uint32_t modifiers; int32_t charset; } ui_key;

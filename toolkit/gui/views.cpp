@@ -7,7 +7,10 @@
 // 4098 posted children first) -> destroyed event delivered (0x10000) -> freed.
 #include "gui_internal.h"
 
+#include <cctype>
 #include <cstring>
+
+#include "langsupport.h"
 
 namespace {
 
@@ -1172,6 +1175,75 @@ int uifsv(ut_context *context, ui_window *window)
     validate.word[1] = reinterpret_cast<uintptr_t>(focus);
     gui::dispatch_view_event(context, focus, &validate);
     return validate.word[2] ? 0 : 1;
+}
+
+int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character)
+{
+    if (!window || (flags & 0x4))
+        return 0;
+    ui_view *start = window->focus;
+    if (!start && window->content)
+        start = window->content->last_child;
+    if (!start || start->role != 4 || character == 0)
+        return 0;
+    // Without flag 0x8 the search starts only from buttons, check boxes, radio buttons and
+    // scroll bars, which the controls family brings; until then only 0x8 searches.
+    if (!(flags & 0x8))
+        return 0;
+    auto same = [&](const ui_view *v) {
+        return v->mnemonic && uint32_t(v->mnemonic) < 0x80 && character < 0x80
+                   ? std::tolower(int(v->mnemonic)) == std::tolower(int(character))
+                   : uint32_t(v->mnemonic) == character;
+    };
+    ui_view *found = nullptr;
+    ui_view *first = nullptr;
+    bool past_label = false;
+    for (ui_view *v = uiznvFindLeafWithFlags(start, 0x410, 1);; v = uiznvFindLeafWithFlags(v, 0x410, 1)) {
+        if (same(v)) {
+            found = v;
+            break;
+        }
+        if (v == start || v == first)
+            break;
+        if (!first)
+            first = v;
+    }
+    if (!found)
+        return 0;
+    if (!(found->flags & VW_FOCUSABLE)) {
+        found = uiznvFindLeafWithFlags(found, 0x414, 1);
+        past_label = true;
+    }
+    if (found == start)
+        return same(start) && !past_label ? 1 : 0;
+    uifst(context, found);
+    return 1;
+}
+
+int uifsmne(ut_context *context, const ui_event *event)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !event)
+        return 0;
+    uint32_t character = uint32_t(event->word[4]);
+    if (character == 0 || !app->language)
+        return 0;
+    const ls_handle *handle = ls_env_default_handle(app->language);
+    bool qualifies = ls_is_single_byte(handle, app->language)
+                         ? (ls_char_class(character, handle, app->language) & 0xCA0) != 0
+                         : ls_is_alpha(character, handle, app->language) != 0;
+    ui_window *window = app->active ? app->active : app->root;
+    if (!qualifies || !window)
+        return 0;
+    return uiznvzFindMnemonic(context, window, 0x8, character);
+}
+
+int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification)
+{
+    uint32_t code = notification >> 16;
+    if (code == 0 || code == 5)
+        post_view_event(context, view, UIEV_BUTTON_PRESSED);
+    return 0;
 }
 
 }  // extern "C"

@@ -249,3 +249,51 @@ TEST_F(Views, SyntheticEventsNeedTheClassToAgree)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, MnemonicsFocusTheMatchOrTheViewAfterALabel)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *first = make(top);
+    ui_view *label = make(top);
+    ui_view *field = make(top);
+    ui_view *other = make(top);
+    for (ui_view *v : {first, label, field, other})
+        uivwmp(context, v);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x100 | 0x200;
+    attrs.mnemonic = 'N';
+    attrs.focusable = 0;
+    ASSERT_EQ(uivws(context, label, &attrs), 0);
+    attrs.mask = 0x100;
+    attrs.mnemonic = 'o';
+    ASSERT_EQ(uivws(context, other, &attrs), 0);
+    ASSERT_EQ(uifst(context, first), 0);
+
+    ui_event key{};
+    key.word[0] = UIEV_KEY;
+    key.word[4] = 'n';
+    EXPECT_EQ(uifsmne(context, &key), 1);
+    EXPECT_EQ(uifso(context, nullptr), field) << "the label's mnemonic focuses the view after it";
+    key.word[4] = 'O';
+    EXPECT_EQ(uifsmne(context, &key), 1);
+    EXPECT_EQ(uifso(context, nullptr), other);
+    key.word[4] = 'z';
+    EXPECT_EQ(uifsmne(context, &key), 0);
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0x4 | 0x8, 'o'), 0);
+}
+
+TEST_F(Views, PushButtonNotificationsQueueThePress)
+{
+    ui_view *button = make(uiwnzTopView(root));
+    drain();
+    g_events.clear();
+    EXPECT_EQ(uipbzCommandNotify(context, button, 0), 0);
+    EXPECT_EQ(uipbzCommandNotify(context, button, 5u << 16), 0);
+    EXPECT_EQ(uipbzCommandNotify(context, button, 7u << 16), 0);
+    drain();
+    EXPECT_EQ(codes_for(button), (std::vector<uint32_t>{UIEV_BUTTON_PRESSED, UIEV_BUTTON_PRESSED}));
+}
+
+}  // namespace

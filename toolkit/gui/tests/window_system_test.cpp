@@ -67,6 +67,12 @@ TEST_F(Toolkit, MaskedAttributeErrors)
     EXPECT_EQ(name.depth, 0);
     uiwsf(context, &name);
     EXPECT_EQ(uiwsu(0xFFFF), 0xFFFFu & ~0x440u);
+
+    EXPECT_EQ(uiwss(context, nullptr), 17);
+    EXPECT_EQ(uiwsg(context, nullptr), 17);
+    ui_view_attrs view_attrs{};
+    EXPECT_EQ(uivws(context, nullptr, &view_attrs), 17) << "no view";
+    EXPECT_EQ(uivwg(context, nullptr, &view_attrs), 17);
 }
 
 int quit_twice(ut_context *context, ui_event *event, void *user)
