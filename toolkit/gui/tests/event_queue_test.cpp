@@ -220,3 +220,79 @@ TEST_F(EventQueue, DamageOfAChildIsPaintedBeforeItsParentAndMerged)
 }
 
 }  // namespace
+
+namespace {
+
+struct nested_run {
+    std::vector<uint32_t> seen;
+    std::vector<uint32_t> seen_inside;
+};
+
+int nest_on_first(ut_context *context, ui_event *event, void *user)
+{
+    auto *run = static_cast<nested_run *>(user);
+    uint32_t code = uint32_t(event->word[0]);
+    run->seen.push_back(code);
+    if (code == 0x8001) {
+        // A nested, non-blocking level, as a modal run would make: the deferred event
+        // must wait for the outermost level.
+        int quit = 0;
+        size_t before = run->seen.size();
+        uiwsrnb(context, &quit);
+        run->seen_inside.assign(run->seen.begin() + long(before), run->seen.end());
+    }
+    if (code == 0x8003)
+        uiwsqu(context);
+    return 0;
+}
+
+TEST_F(EventQueue, DeferredEventsWaitWhileANestedLevelRuns)
+{
+    nested_run run;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = nest_on_first;
+    attrs.user_data = &run;
+    ASSERT_EQ(uiwss(context, &attrs), 0);
+    ui_event event{};
+    event.word[0] = 0x8002;
+    ASSERT_EQ(uieqwsd(context, &event, sizeof event), 0);
+    event.word[0] = 0x8001;
+    ASSERT_EQ(uieqws(context, &event, sizeof event), 0);
+    event.word[0] = 0x8004;
+    ASSERT_EQ(uieqws(context, &event, sizeof event), 0);
+    event.word[0] = 0x8003;
+    ASSERT_EQ(uieqwsd(context, &event, sizeof event), 0);
+    ASSERT_EQ(uiwsru(context), 0);
+    EXPECT_EQ(run.seen_inside, (std::vector<uint32_t>{0x8004})) << "no deferred event inside";
+    std::vector<uint32_t> client;
+    for (uint32_t code : run.seen)
+        if (code & 0x8000)
+            client.push_back(code);
+    EXPECT_EQ(client, (std::vector<uint32_t>{0x8001, 0x8004, 0x8002, 0x8003}));
+}
+
+int count_destroys(ut_context *, ui_event *event, void *user)
+{
+    if (event->word[0] == UIEV_WIN_DESTROY)
+        ++*static_cast<int *>(user);
+    return 0;
+}
+
+TEST_F(EventQueue, ASecondWindowDestroyDoesNothing)
+{
+    int destroys = 0;
+    uiwnzSetCallback(root, count_destroys, &destroys);
+    ui_event destroy{};
+    destroy.word[0] = UIEV_WIN_DESTROY;
+    destroy.word[1] = reinterpret_cast<uintptr_t>(root);
+    ASSERT_EQ(uiezEnqueueDerived(context, &destroy), 0);
+    ASSERT_EQ(uiezEnqueueDerived(context, &destroy), 0);
+    drain();
+    EXPECT_EQ(destroys, 1);
+    ui_window *gone = nullptr;
+    EXPECT_EQ(uiwsgr(context, &gone), 0);
+    EXPECT_EQ(gone, nullptr);
+}
+
+}  // namespace
