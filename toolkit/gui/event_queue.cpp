@@ -327,6 +327,11 @@ int queue_input(ut_context *context, const ui_event *event)
     return enqueue_copy(context, UIEQ_INPUT, type, event);
 }
 
+int queue_exposure(ut_context *context, const ui_event *event)
+{
+    return enqueue_copy(context, UIEQ_EXPOSURE, NODE_VIEW, event);
+}
+
 int queue_destroy_event(ut_context *context, const ui_event *event)
 {
     int type = node_type(uint32_t(event->word[0]));
@@ -620,6 +625,70 @@ int uiezPostTimer(ut_context *context, uint32_t thread, const ui_event *event)
     }
     win_post_thread(target, WIN_USER, 0xDDDD, 0);
     return 0;
+}
+
+int uiezFocusView(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 17;
+    ui_view *old = app->focus_view;
+    if (old == view)
+        return 0;
+    if (old && (old->flags & VW_SHOWN)) {
+        ui_event out{};
+        out.word[0] = UIEV_FOCUS_OUT;
+        out.word[1] = reinterpret_cast<uintptr_t>(old);
+        if (int status = gui::queue_input(context, &out); status != 0)
+            return status;
+    }
+    if (view) {
+        ui_event in{};
+        in.word[0] = UIEV_FOCUS_IN;
+        in.word[1] = reinterpret_cast<uintptr_t>(view);
+        if (int status = gui::queue_input(context, &in); status != 0)
+            return status;
+    }
+    app->focus_view = view;
+    return 0;
+}
+
+void uiezEndCapture(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return;
+    if (app->state & gui::AP_RELEASE_PENDING) {
+        app->state &= ~(gui::AP_RELEASE_PENDING | gui::AP_WINDOWLESS_CAPTURE);
+        ui_event ended{};
+        ended.word[0] = UIEV_CAPTURE_END;
+        ended.word[1] = reinterpret_cast<uintptr_t>(view);
+        if (uiezEnqueueDerived(context, &ended) == 0) {
+            while (!(app->state & gui::AP_QUIT) && uiezDispatchFirst(context, UIEQ_POSTED)) {
+            }
+        }
+    }
+    if (app->capture_view == view)
+        app->capture_view = nullptr;
+    if (view->system && win_get_capture() == view->system)
+        win_release_capture();
+}
+
+void uiezRemoveTimerEvents(ut_context *context, void *timer)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || !timer)
+        return;
+    for (node_list &list : queue->lists) {
+        for (queue_node *node = list.first; node;) {
+            queue_node *next = node->next;
+            if (node->target == timer && node->data->word[0] == UIEV_TIMER) {
+                unlink(list, node);
+                return_node(context, queue, node);
+            }
+            node = next;
+        }
+    }
 }
 
 int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view)

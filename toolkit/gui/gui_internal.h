@@ -29,6 +29,8 @@ enum : uint32_t {
     AP_3D = 0x80000,
     AP_CREATED = 0x1000000,
     AP_EXPOSING = 0x4000000,
+    AP_RELEASE_PENDING = 0x200000,
+    AP_WINDOWLESS_CAPTURE = 0x8000000,
 };
 
 // Platform flags.
@@ -231,6 +233,9 @@ struct ui_application {
     int help_key;
     uint32_t keyboard_flag, mouse_flag;
     void *cursor_cache;            // ut_hash_table of named cursors
+    ui_view *focus_view;           // the toolkit focus: the view that last took input
+    uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
+    ui_view *capture_view;         // the view whose window holds the capture
 };
 
 namespace gui {
@@ -248,6 +253,7 @@ void release(ut_context *context, void *block);
 event_queue *queue_create(ut_context *context);
 void queue_destroy(ut_context *context, event_queue *queue);
 int queue_input(ut_context *context, const ui_event *event);
+int queue_exposure(ut_context *context, const ui_event *event);
 void queue_take_handover(ut_context *context);
 int queue_destroy_event(ut_context *context, const ui_event *event);
 int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event);

@@ -131,6 +131,14 @@ int uiedws(ut_context *context, ui_event *event);
 typedef struct ui_rect ui_rect;
 int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region);
 
+// Moves the toolkit focus: 4109 for the old focus view (when shown), 4108 for the new one,
+// on the input list; the same view again does nothing. 0, 12 or 17.
+int uiezFocusView(ut_context *context, ui_view *view);
+// Ends the capture of a view: releases it and, when a release was pending, delivers 4144.
+void uiezEndCapture(ut_context *context, ui_view *view);
+// Removes the queued expiries (12289) of a timer record.
+void uiezRemoveTimerEvents(ut_context *context, void *timer);
+
 // The seven lists, for uiezDispatchFirst.
 enum { UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_TIMER, UIEQ_EXPOSURE,
        UIEQ_DAMAGE, UIEQ_LISTS };

@@ -164,49 +164,61 @@ uint32_t modifier_bits()
 }
 
 // Mouse messages of a view's system window become button and motion events on the input
-// list; the toolkit focus moves to the view first.
-void mouse_message(ut_context *context, ui_view *view, uint32_t message, uintptr_t buttons, intptr_t lparam)
+// list. The toolkit focus moves to the view first; presses capture the pointer for the
+// view's window and releases give it back when no button is left held.
+void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_t lparam)
 {
-    if (view->window && (view->flags & VW_FOCUSABLE) && message != WIN_MOUSEMOVE &&
-        view->window->focus != view)
-        uifst(context, view);
+    ui_application *app = gui::application(context);
+    uiezFocusView(context, view);
+    bool release = message == WIN_LBUTTONUP || message == WIN_RBUTTONUP || message == WIN_MBUTTONUP;
+    if ((app->state & gui::AP_RELEASE_PENDING) &&
+        (message == WIN_LBUTTONUP || message == WIN_RBUTTONUP)) {
+        app->state &= ~gui::AP_RELEASE_PENDING;
+        return;
+    }
     ui_event event{};
     int16_t x = int16_t(lparam & 0xFFFF);
     int16_t y = int16_t((lparam >> 16) & 0xFFFF);
     event.word[1] = reinterpret_cast<uintptr_t>(view);
     event.word[2] = uint16_t(x - view->origin_x);
     event.word[3] = uint16_t(y - view->origin_y);
-    uint32_t held = uint32_t(buttons & 0x1) | (buttons & 0x2 ? 0x4u : 0u);
-    switch (message) {
-    case WIN_MOUSEMOVE:
+    if (message == WIN_MOUSEMOVE) {
+        if (app->buttons_held && !win_get_capture())
+            uiezEndCapture(context, view);
         event.word[0] = UIEV_MOTION;
         event.word[4] = modifier_bits();
-        event.word[5] = held;
-        break;
-    case WIN_LBUTTONDOWN: case WIN_LBUTTONDBLCLK: case WIN_RBUTTONDOWN: case WIN_MBUTTONDOWN: {
-        uint32_t bit = message == WIN_RBUTTONDOWN ? 4 : message == WIN_MBUTTONDOWN ? 2 : 1;
-        event.word[0] = UIEV_BUTTON_DOWN;
-        event.word[4] = bit;
-        event.word[5] = message == WIN_LBUTTONDBLCLK ? 2 : 1;
-        event.word[6] = modifier_bits();
-        event.word[7] = held;
-        win_set_capture(view->system);
-        break;
-    }
-    case WIN_LBUTTONUP: case WIN_RBUTTONUP: case WIN_MBUTTONUP: {
-        uint32_t bit = message == WIN_RBUTTONUP ? 4 : message == WIN_MBUTTONUP ? 2 : 1;
-        event.word[0] = UIEV_BUTTON_UP;
-        event.word[4] = bit;
-        event.word[5] = 0;
-        event.word[6] = modifier_bits();
-        event.word[7] = held;
-        if (!held && win_get_capture() == view->system)
-            win_release_capture();
-        break;
-    }
-    default:
+        event.word[5] = app->buttons_held;
+        gui::queue_input(context, &event);
         return;
     }
+    uint32_t bit = (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONUP) ? 4
+                   : (message == WIN_MBUTTONDOWN || message == WIN_MBUTTONUP) ? 2 : 1;
+    // Views in instance mode keep the old right-button table: a right release is a
+    // context-menu click.
+    bool context_click = release && bit == 4 && (view->flags & VW_MODE1);
+    if (release) {
+        if (context_click) {
+            event.word[0] = UIEV_CONTEXT_CLICK;
+        } else {
+            if (!(app->buttons_held & bit))
+                return;
+            event.word[0] = UIEV_BUTTON_UP;
+        }
+        app->buttons_held &= ~bit;
+        if (!app->buttons_held && win_get_capture() == view->system)
+            win_release_capture();
+        event.word[5] = 0;
+    } else {
+        event.word[0] = UIEV_BUTTON_DOWN;
+        event.word[5] = message == WIN_LBUTTONDBLCLK ? 2 : 1;
+        app->buttons_held |= bit;
+        if (view->system)
+            win_set_capture(view->system);
+        app->capture_view = view;
+    }
+    event.word[4] = bit;
+    event.word[6] = modifier_bits();
+    event.word[7] = app->buttons_held;
     gui::queue_input(context, &event);
 }
 
@@ -223,7 +235,10 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
-        mouse_message(context, view, message, wparam, lparam);
+        if (message != WIN_MOUSEMOVE && view->window && (view->flags & VW_FOCUSABLE) &&
+            view->window->focus != view)
+            uifst(context, view);   // a click gives the keyboard focus, as the platform does
+        mouse_message(context, view, message, lparam);
         return 0;
     case WIN_PAINT: {
         win_validate(system);
@@ -232,7 +247,13 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         expose.word[1] = reinterpret_cast<uintptr_t>(view);
         expose.word[2] = (uint32_t(uint16_t(-view->origin_y)) << 16) | uint16_t(-view->origin_x);
         expose.word[3] = (uint32_t(uint16_t(view->height)) << 16) | uint16_t(view->width);
-        gui::dispatch_view_event(context, view, &expose);
+        // In the middle of another exposure the paint waits on the exposure list.
+        ui_application *app = gui::application(context);
+        if ((app->state & gui::AP_EXPOSING) &&
+            !(app->state & (gui::AP_DAMAGE_LIST_MODE | gui::AP_UPDATING)))
+            gui::queue_exposure(context, &expose);
+        else
+            gui::dispatch_view_event(context, view, &expose);
         return 0;
     }
     default:
@@ -397,6 +418,10 @@ void view_free(ut_context *context, ui_view *view, int free_record)
         view_free(context, view->first_child, 1);
     if (app->focus_target == view)
         app->focus_target = nullptr;
+    if (app->focus_view == view)
+        app->focus_view = nullptr;
+    if (app->capture_view == view)
+        app->capture_view = nullptr;
     if (ui_window *window = view->window) {
         if (window->focus == view)
             window->focus = nullptr;

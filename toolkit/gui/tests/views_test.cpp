@@ -297,3 +297,37 @@ TEST_F(Views, PushButtonNotificationsQueueThePress)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, MouseMessagesBecomeButtonEventsWithTheToolkitFocus)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    uivwmp(context, view);
+    auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+    drain();
+    g_events.clear();
+    win_mouse_input(system, WIN_LBUTTONUP, 1, 1);   // a release of a button not held
+    win_mouse_input(system, WIN_LBUTTONDOWN, 3, 4);
+    win_mouse_input(system, WIN_LBUTTONUP, 3, 4);
+    drain();
+    std::vector<uint32_t> codes = codes_for(view);
+    codes.erase(std::remove_if(codes.begin(), codes.end(),
+                               [](uint32_t c) { return c == UIEV_FOCUS_PATH_IN; }),
+                codes.end());
+    EXPECT_EQ(codes, (std::vector<uint32_t>{UIEV_FOCUS_IN, UIEV_BUTTON_DOWN, UIEV_BUTTON_UP}));
+    EXPECT_EQ(win_get_capture(), nullptr) << "the last release gives the capture back";
+
+    ui_view_attrs mode{};
+    mode.mask = 0x2000;
+    mode.mode = 1;
+    ASSERT_EQ(uivws(context, view, &mode), 0);
+    g_events.clear();
+    win_mouse_input(system, WIN_RBUTTONDOWN, 3, 4);
+    win_mouse_input(system, WIN_RBUTTONUP, 3, 4);
+    drain();
+    EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_BUTTON_DOWN, UIEV_CONTEXT_CLICK}))
+        << "instance mode keeps the old right-button table";
+}
+
+}  // namespace
