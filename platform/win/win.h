@@ -109,6 +109,11 @@ win_proc win_set_proc(win_window *window, win_proc procedure);
 void win_move(win_window *window, int x, int y, int width, int height);
 void win_get_rect(win_window *window, int *x, int *y, int *width, int *height);
 
+// Converts a point of the window's client area to screen coordinates and back (the
+// window's position plus its parents').
+void win_client_to_screen(win_window *window, int *x, int *y);
+void win_screen_to_client(win_window *window, int *x, int *y);
+
 // Shows or hides (WIN_SHOWWINDOW when it changes); visible means shown with every parent.
 void win_show(win_window *window, int show);
 int win_is_shown(win_window *window);

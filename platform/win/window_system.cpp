@@ -332,6 +332,26 @@ void win_get_rect(win_window *window, int *x, int *y, int *width, int *height)
         *height = ok ? window->height : 0;
 }
 
+void win_client_to_screen(win_window *window, int *x, int *y)
+{
+    if (!live(window) || !x || !y)
+        return;
+    for (win_window *w = window; w; w = w->parent) {
+        *x += w->x;
+        *y += w->y;
+    }
+}
+
+void win_screen_to_client(win_window *window, int *x, int *y)
+{
+    if (!live(window) || !x || !y)
+        return;
+    for (win_window *w = window; w; w = w->parent) {
+        *x -= w->x;
+        *y -= w->y;
+    }
+}
+
 void win_show(win_window *window, int show)
 {
     if (!live(window) || window->shown == (show != 0))

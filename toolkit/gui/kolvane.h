@@ -198,6 +198,8 @@ int uiwswc(void);
 int uiwsrc(void);
 void *ui0mgwh(ut_context *context, ui_window *window);
 void *ui0mgvh(ut_context *context, ui_view *view);
+// Instance handle, MDI client window (none here) and the root window's handle.
+int ui0mgns(ut_context *context, void *out[3]);
 typedef struct ui_hook_range { uint16_t first, last; } ui_hook_range;
 void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range);
 int ui0mcbu(ut_context *context, void *handle);
@@ -295,6 +297,17 @@ void *uivrgi(ui_view *view);
 ui_window *uivwzWindow(ui_view *view);
 ui_view *uivwzParent(ui_view *view);
 
+// Normalises a creation request through the class's entry, else uivru.
+uint32_t uivwu(ut_context *context, ui_view_class *view_class, ui_view_attrs *attrs);
+// The inert view base family.
+ui_view *uivbc(ut_context *context, ui_view_class *view_class, ui_view *parent, void *attrs,
+               void *data, int role);
+int uivbs(ut_context *context, ui_view *view, void *instance, void *attrs);
+int uivbg(ut_context *context, ui_view *view, void *instance, void *attrs);
+void uivbf(ut_context *context, void *attrs);
+uint32_t uivbu(ut_context *context, void *attrs);
+ui_view_class *uivbvc(void);
+
 // Tree operations.
 void uivwmp(ut_context *context, ui_view *view);
 void uivwun(ut_context *context, ui_view *view);
@@ -304,6 +317,22 @@ int uivwia(ut_context *context, ui_view *view, ui_view *reference);
 int uivwib(ut_context *context, ui_view *view, ui_view *reference);
 ui_view *uivwfn(ut_context *context, ui_view *scope, const ui_string *name);
 void uivwup(ut_context *context, ui_view *view);
+// View coordinates to screen coordinates and back (two 16-bit values each).
+typedef struct ui_point { int16_t x, y; } ui_point;
+void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
+void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
+// Size query: a proposed width and height (0 unconstrained) and four answers.
+typedef struct ui_size_request { int16_t width, height; int16_t answer[4]; } ui_size_request;
+int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
+// Marks an area of the view (view coordinates; null for all of it) for repainting.
+void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
+// Synthetic events sent directly: the answer word, which starts as 4144.
+intptr_t uivwsrs(ut_context *context, ui_view *view, void *data);
+intptr_t uivwsrg(ut_context *context, ui_view *view, void *data);
+intptr_t uivwsrn(ut_context *context, ui_view *view);
+int uivwdck(ut_context *context, ui_view *view);
+// The title of the view's system window, with the view's mnemonic marked.
+int uivwzSetTitle(ut_context *context, ui_view *view, const ui_string *title);
 int uivwsc(ut_context *context, const ui_event *event);
 typedef struct ui_synthetic { uint32_t code; ui_view *view; intptr_t value; intptr_t extra; } ui_synthetic;
 int uivwsf(ut_context *context, const ui_synthetic *request);

@@ -1202,6 +1202,164 @@ int uifsv(ut_context *context, ui_window *window)
     return validate.word[2] ? 0 : 1;
 }
 
+uint32_t uivwu(ut_context *context, ui_view_class *view_class, ui_view_attrs *attrs)
+{
+    if (view_class && view_class->normalise)
+        return view_class->normalise(context, attrs);
+    return uivru(context, attrs);
+}
+
+ui_view *uivbc(ut_context *, ui_view_class *, ui_view *, void *, void *, int)
+{
+    return nullptr;
+}
+
+int uivbs(ut_context *, ui_view *, void *, void *)
+{
+    return 1;
+}
+
+int uivbg(ut_context *, ui_view *, void *, void *)
+{
+    return 1;
+}
+
+void uivbf(ut_context *, void *) {}
+
+uint32_t uivbu(ut_context *, void *attrs)
+{
+    if (!attrs)
+        return 0;
+    *static_cast<uint32_t *>(attrs) = 0;
+    return 0;
+}
+
+ui_view_class *uivbvc(void)
+{
+    return nullptr;
+}
+
+// A point of the view's content moved into its system window: windowless views live in
+// their parent's window at their own position.
+static win_window *window_point(ui_view *view, int &x, int &y)
+{
+    int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+    if ((view->flags & VW_WINDOWLESS) && view->parent) {
+        x += view->parent->origin_x + view->x + view->origin_x + border;
+        y += view->parent->origin_y + view->y + view->origin_y + border;
+        return view->parent->system;
+    }
+    x += view->origin_x;
+    y += view->origin_y;
+    return view->system;
+}
+
+void uivwtd(ut_context *, ui_view *view, const ui_point *point, ui_point *screen)
+{
+    if (!view || !point || !screen)
+        return;
+    int x = point->x, y = point->y;
+    win_client_to_screen(window_point(view, x, y), &x, &y);
+    *screen = ui_point{int16_t(x), int16_t(y)};
+}
+
+void uivwfd(ut_context *, ui_view *view, const ui_point *screen, ui_point *point)
+{
+    if (!view || !screen || !point)
+        return;
+    int zero_x = 0, zero_y = 0;
+    win_window *system = window_point(view, zero_x, zero_y);
+    int x = screen->x, y = screen->y;
+    win_screen_to_client(system, &x, &y);
+    *point = ui_point{int16_t(x - zero_x), int16_t(y - zero_y)};
+}
+
+int uivwgr(ut_context *context, ui_view *view, ui_size_request *request)
+{
+    if (!view || !request)
+        return 17;
+    int16_t twice = int16_t((view->flags & VW_BORDERED) ? 2 * view->border_width : 0);
+    ui_size_request inner = *request;
+    if (inner.width)
+        inner.width = int16_t(inner.width - twice);
+    if (inner.height)
+        inner.height = int16_t(inner.height - twice);
+    ui_event query{};
+    query.word[0] = UIEV_SIZE_QUERY;
+    query.word[1] = reinterpret_cast<uintptr_t>(view);
+    query.word[2] = reinterpret_cast<uintptr_t>(&inner);
+    int status = gui::dispatch_view_event(context, view, &query);
+    for (int i = 0; i < 4; ++i)
+        request->answer[i] = int16_t(inner.answer[i] + twice);
+    return status;
+}
+
+void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || (view->flags & VW_INVALID))
+        return;
+    if (!area && (!view->view_class || !(view->view_class->flags & VC_BUILT_IN) ||
+                  (view->view_class->flags & VC_CONTAINER)))
+        view->flags |= VW_INVALID;
+    win_window *system = view->system ? view->system : (view->parent ? view->parent->system : nullptr);
+    if (system)
+        win_invalidate(system);
+}
+
+static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code, void *data)
+{
+    if (!view)
+        return 0;
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    event.word[2] = reinterpret_cast<uintptr_t>(data);
+    event.word[3] = UIEV_CAPTURE_END;   // the answer word starts as 4144
+    gui::dispatch_view_event(context, view, &event);
+    return intptr_t(event.word[3]);
+}
+
+intptr_t uivwsrs(ut_context *context, ui_view *view, void *data)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_SET, data);
+}
+
+intptr_t uivwsrg(ut_context *context, ui_view *view, void *data)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_GET, data);
+}
+
+intptr_t uivwsrn(ut_context *context, ui_view *view)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_NOTE, nullptr);
+}
+
+int uivwdck(ut_context *context, ui_view *view)
+{
+    ui_event event{};
+    event.word[0] = 4164;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    return uiedvw(context, view, &event);
+}
+
+int uivwzSetTitle(ut_context *context, ui_view *view, const ui_string *title)
+{
+    if (!view || !view->system)
+        return 0;
+    const char *text = uizutStringText(context, title);
+    if (view->mnemonic && title && title->text && title->length != 0) {
+        char *marked = uizutMarkMnemonic(context, text, uint32_t(view->mnemonic));
+        if (!marked)
+            return 12;
+        win_set_text(view->system, marked);
+        uizutTextFree(context, marked);
+        return 0;
+    }
+    win_set_text(view->system, text);
+    return 0;
+}
+
 int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character)
 {
     if (!window || (flags & 0x4))

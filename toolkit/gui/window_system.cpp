@@ -656,6 +656,17 @@ void *ui0mgvh(ut_context *, ui_view *view)
     return view ? view->system : nullptr;
 }
 
+int ui0mgns(ut_context *context, void *out[3])
+{
+    ui_application *app = gui::application(context);
+    if (!app || !out)
+        return 0;
+    out[0] = reinterpret_cast<void *>(uintptr_t(app->instance));
+    out[1] = nullptr;
+    out[2] = app->root ? app->root->system : nullptr;
+    return 0;
+}
+
 void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range)
 {
     ui_application *app = gui::application(context);

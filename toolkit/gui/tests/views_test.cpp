@@ -331,3 +331,60 @@ TEST_F(Views, MouseMessagesBecomeButtonEventsWithTheToolkitFocus)
 }
 
 }  // namespace
+
+namespace {
+
+int answer_queries(ut_context *, ui_event *event, void *)
+{
+    if (event->word[0] == UIEV_SIZE_QUERY) {
+        auto *request = reinterpret_cast<ui_size_request *>(event->word[2]);
+        request->answer[0] = request->width;
+        request->answer[1] = request->height;
+    }
+    if (event->word[0] == UIEV_SYNTH_GET)
+        event->word[3] = 77;
+    return 0;
+}
+
+TEST_F(Views, CoordinatesSizeQueriesSyntheticSendsAndTitles)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x40000 | 0x100;
+    attrs.callback = answer_queries;
+    attrs.x = 30;
+    attrs.y = 40;
+    attrs.width = 100;
+    attrs.height = 50;
+    attrs.mnemonic = 'x';
+    attrs.bordered = 1;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    ui_point point{5, 6}, screen{}, back{};
+    uivwtd(context, view, &point, &screen);
+    EXPECT_EQ(screen.x, 35) << "the root window stands at the screen's origin";
+    EXPECT_EQ(screen.y, 46);
+    uivwfd(context, view, &screen, &back);
+    EXPECT_EQ(back.x, 5);
+    EXPECT_EQ(back.y, 6);
+
+    ui_size_request request{20, 0, {}};
+    ASSERT_EQ(uivwgr(context, view, &request), 0);
+    int16_t border = int16_t(2 * win_system_metric(WIN_METRIC_BORDER));
+    EXPECT_EQ(request.answer[0], 20) << "less twice the border, then plus it again";
+    EXPECT_EQ(request.answer[1], border) << "the unconstrained 0 reached the view as 0";
+
+    EXPECT_EQ(uivwsrg(context, view, nullptr), 77);
+    EXPECT_EQ(uivwsrn(context, view), UIEV_CAPTURE_END) << "an unanswered send gives 4144";
+
+    ui_string title{const_cast<char *>("Exit"), -1, 0};
+    ASSERT_EQ(uivwzSetTitle(context, view, &title), 0);
+    EXPECT_STREQ(win_get_text(static_cast<win_window *>(ui0mgvh(context, view))), "E&xit");
+
+    ui_view_attrs request_attrs{};
+    request_attrs.mask = 0xFFFFFFFFu;
+    request_attrs.mask2 = 0xFFFFFFFFu;
+    EXPECT_EQ(uivwu(context, uidnvc(), &request_attrs), 0xFB57FFFFu);
+    EXPECT_EQ(request_attrs.mask2, 0xFF3u);
+}
+
+}  // namespace
