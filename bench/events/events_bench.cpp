@@ -146,8 +146,10 @@ void BM_DequeQueue(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * CYCLES);
 }
 
-BENCHMARK(BM_ToolkitQueue)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DequeQueue)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Five runs of each; the closing ratio compares the medians, so that one run disturbed
+// by other work on the machine does not decide it.
+BENCHMARK(BM_ToolkitQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DequeQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration for the closing ratio line.
 class Recorder : public benchmark::ConsoleReporter {
@@ -157,7 +159,8 @@ public:
     {
         for (const Run &r : runs)
             if (r.iterations > 0)
-                per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+                per_iteration[r.benchmark_name() + (r.aggregate_name.empty() ? "" : "_" + r.aggregate_name)] =
+                    r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -173,9 +176,10 @@ int main(int argc, char **argv)
         std::cout << "heap calls in the timed cycles, " << name << ": " << calls << std::endl;
     double ours = 0, peer = 0;
     for (const auto &[name, time] : recorder.per_iteration) {
-        if (name.rfind("BM_ToolkitQueue", 0) == 0)
+        bool median = name.size() >= 7 && name.compare(name.size() - 7, 7, "_median") == 0;
+        if (median && name.rfind("BM_ToolkitQueue", 0) == 0)
             ours = time;
-        if (name.rfind("BM_DequeQueue", 0) == 0)
+        if (median && name.rfind("BM_DequeQueue", 0) == 0)
             peer = time;
     }
     if (ours > 0 && peer > 0)

@@ -37,21 +37,15 @@ using gui::event_queue;
 using gui::node_list;
 using gui::queue_node;
 
-// The hand-over of other threads' events lives beside the queue header.
-struct queue_with_handover {
-    event_queue queue;
-    gui::handover handover;
-};
-
 gui::handover &handover_of(event_queue *queue)
 {
-    return reinterpret_cast<queue_with_handover *>(queue)->handover;
+    return *queue->from_threads;
 }
 
 inline event_queue *queue_of(ut_context *context)
 {
     ui_application *app = gui::application(context);
-    return app ? app->queue : nullptr;
+    return app && app->queue ? &app->queue_storage : nullptr;
 }
 
 inline queue_node *take_node(ut_context *context, event_queue *queue)
@@ -259,12 +253,15 @@ int event_group(uint32_t code)
 
 event_queue *queue_create(ut_context *context)
 {
-    void *memory = gui::allocate(context, sizeof(queue_with_handover));
-    if (!memory)
+    // The queue lives inside the application record, one load nearer to every caller.
+    ui_application *app = application(context);
+    void *memory = gui::allocate(context, sizeof(handover));
+    if (!app || !memory)
         return nullptr;
-    auto *both = new (memory) queue_with_handover;
-    both->handover.owner_thread = win_thread_id();
-    return &both->queue;
+    event_queue *queue = new (&app->queue_storage) event_queue;
+    queue->from_threads = new (memory) handover;
+    queue->from_threads->owner_thread = win_thread_id();
+    return queue;
 }
 
 void queue_destroy(ut_context *context, event_queue *queue)
@@ -284,14 +281,15 @@ void queue_destroy(ut_context *context, event_queue *queue)
         queue->levels_first = level->next;
         gui::release(context, level);
     }
-    auto *both = reinterpret_cast<queue_with_handover *>(queue);
-    for (auto *item = both->handover.first; item;) {
+    handover *from_threads = queue->from_threads;
+    for (auto *item = from_threads->first; item;) {
         auto *next = item->next;
         std::free(item);
         item = next;
     }
-    both->~queue_with_handover();
-    gui::release(context, both);
+    from_threads->~handover();
+    gui::release(context, from_threads);
+    queue->~event_queue();
 }
 
 // Moves the events that other threads handed over to the timer list.

@@ -61,8 +61,11 @@ struct run_level {
     int done;
 };
 
+struct handover;
+
 struct event_queue {
     node_list lists[UIEQ_LISTS];
+    handover *from_threads;        // events of other threads, waiting for the owner
     queue_node *free_list = nullptr;
     run_level *levels_first = nullptr;
     run_level *levels_last = nullptr;
@@ -208,7 +211,8 @@ struct ui_application {
     uint32_t previous_instance;
     const char *empty_text;
     const char *blank_text;
-    gui::event_queue *queue;
+    gui::event_queue *queue;       // &queue_storage once the queue is made
+    gui::event_queue queue_storage;
     ut_context *context;
     uint32_t platform_flags;
     int32_t hooks_enabled;
