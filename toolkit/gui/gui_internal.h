@@ -240,6 +240,7 @@ struct ui_application {
     ui_view *focus_view;           // the toolkit focus: the view that last took input
     uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
     ui_view *capture_view;         // the view whose window holds the capture
+    uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
 };
 
 namespace gui {

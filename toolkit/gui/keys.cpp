@@ -144,7 +144,7 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
                   ui_key *key)
 {
     ui_application *app = application(context);
-    static thread_local uint32_t last_down = 0;
+    uint32_t &last_down = app->last_key_down;
     *key = ui_key{0, 0, app->modifiers, app->charset};
     uint32_t scan = uint32_t(lparam >> 16) & 0xFF;
     switch (message) {

@@ -296,3 +296,22 @@ TEST_F(EventQueue, ASecondWindowDestroyDoesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventQueue, AKeyOfTheTableReportsOnceAndItsCharacterIsDropped)
+{
+    ui_view *view = make_view(uiwnzTopView(root), &log);
+    uivwmp(context, view);
+    ASSERT_EQ(uifst(context, view), 0);
+    drain();
+    log.codes.clear();
+    win_key_input(WIN_KEYDOWN, 13, '\r');   // Enter: the key-down names it, its character follows
+    win_key_input(WIN_KEYUP, 13, 0);
+    win_key_input(WIN_KEYDOWN, 'K', 'k');
+    drain();
+    EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), uint32_t(UIEV_KEY)), 2)
+        << "one event for Enter, one for k";
+}
+
+}  // namespace
