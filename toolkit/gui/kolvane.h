@@ -324,6 +324,9 @@ void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point
 // Size query: a proposed width and height (0 unconstrained) and four answers.
 typedef struct ui_size_request { int16_t width, height; int16_t answer[4]; } ui_size_request;
 int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
+// Scrolls a scrollable view's contents and moves its children by (dx, dy); hidden children
+// move in modes 1 and 3, keep their place in mode 2, are left alone otherwise.
+void uivwshc(ut_context *context, ui_view *view, int dx, int dy, int mode);
 // Marks an area of the view (view coordinates; null for all of it) for repainting.
 void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
 // Synthetic events sent directly: the answer word, which starts as 4144.

@@ -240,6 +240,11 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
             uifst(context, view);   // a click gives the keyboard focus, as the platform does
         mouse_message(context, view, message, lparam);
         return 0;
+    case WIN_SETFOCUS:
+        // The platform's focus reached the view: the window's focus follows it.
+        if (view->window && view->window->focus != view)
+            gui::focus_move(context, view, view->window);
+        return 0;
     case WIN_PAINT: {
         win_validate(system);
         ui_event expose{};
@@ -284,6 +289,35 @@ void unmap_tree(ut_context *context, ui_view *view, bool asked)
         unmap_tree(context, child, false);
 }
 
+constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
+
+// Scrolls the view's contents by a distance. Only a view whose window is visible moves
+// its origin now; any other keeps the pending bit and scrolls when it is shown.
+void scroll_by(ui_view *view, int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    if (view->system && win_is_visible(view->system)) {
+        view->origin_x = view->target_x;
+        view->origin_y = view->target_y;
+        view->state &= ~kScrollPending;
+        win_invalidate(view->system);
+    }
+}
+
+// Scrolls to the requested offset (or, without a request, to a pending target).
+void scroll_to(ui_view *view, const int16_t *target)
+{
+    if (target) {
+        view->target_x = target[0];
+        view->target_y = target[1];
+        view->state |= kScrollPending;
+    } else if (!(view->state & kScrollPending)) {
+        return;
+    }
+    scroll_by(view, view->target_x - view->origin_x, view->target_y - view->origin_y);
+}
+
 void map_tree(ut_context *context, ui_view *view, bool force)
 {
     if (view->flags & VW_SHOWN)
@@ -298,6 +332,9 @@ void map_tree(ut_context *context, ui_view *view, bool force)
     view->flags &= ~VW_WAITING;
     for (ui_view *child = view->first_child; child; child = child->next_sibling)
         map_tree(context, child, false);
+    if ((view->flags & VW_SCROLLABLE) &&
+        (view->target_x != view->origin_x || view->target_y != view->origin_y))
+        scroll_to(view, nullptr);
 }
 
 // Focus-in events from just below the turning point down to the view, outermost first.
@@ -766,17 +803,13 @@ int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
     set_flag(0x400, VW_TAB_STOP, attrs->tab_stop);
     if ((mask & 0x1000) && bool(attrs->enabled) != bool(view->flags & VW_ENABLED)) {
         view->flags ^= VW_ENABLED;
-        if (view->system)
-            win_send(view->system, WIN_SHOWWINDOW, 0, 0);
         if (post_view_event(context, view, attrs->enabled ? UIEV_ENABLED : UIEV_DISABLED) != 0)
             return 1;
     }
     set_flag(0x20, VW_FLAG_A, attrs->flag_a);
     if ((mask & 0x80) && (view->flags & VW_SCROLLABLE)) {
-        view->target_x = attrs->scroll_x;
-        view->target_y = attrs->scroll_y;
-        view->origin_x = attrs->scroll_x;
-        view->origin_y = attrs->scroll_y;
+        const int16_t target[2] = {attrs->scroll_x, attrs->scroll_y};
+        scroll_to(view, target);
     }
     if (mask & 0x40000000)
         view->event_mask = attrs->event_mask;
@@ -1358,6 +1391,28 @@ int uivwzSetTitle(ut_context *context, ui_view *view, const ui_string *title)
     }
     win_set_text(view->system, text);
     return 0;
+}
+
+void uivwshc(ut_context *, ui_view *view, int dx, int dy, int mode)
+{
+    if (!view || !(view->flags & VW_SCROLLABLE))
+        return;
+    uint32_t pending = view->state & kScrollPending;
+    view->target_x = int16_t(view->origin_x + dx);
+    view->target_y = int16_t(view->origin_y + dy);
+    scroll_by(view, dx, dy);
+    view->state = (view->state & ~kScrollPending) | pending;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        bool shown = child->flags & VW_SHOWN;
+        if (shown || mode == 1 || mode == 3) {
+            child->x = int16_t(child->x + dx);
+            child->y = int16_t(child->y + dy);
+            if (child->system)
+                win_move(child->system, child->x, child->y, child->width, child->height);
+        } else if (mode == 2 && child->system) {
+            win_move(child->system, child->x, child->y, child->width, child->height);
+        }
+    }
 }
 
 int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character)

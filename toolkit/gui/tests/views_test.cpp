@@ -388,3 +388,55 @@ TEST_F(Views, CoordinatesSizeQueriesSyntheticSendsAndTitles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, AHiddenViewScrollsWhenItIsShown)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10 | 0x40;
+    attrs.width = 100;
+    attrs.height = 100;
+    attrs.scrollable = 1;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ui_view *child = make(view);
+    ui_view_attrs scroll{};
+    scroll.mask = 0x80;
+    scroll.scroll_x = -20;
+    scroll.scroll_y = -5;
+    ASSERT_EQ(uivws(context, view, &scroll), 0);
+    ui_view_attrs got{};
+    got.mask = 0x80 | 0x200000;
+    ASSERT_EQ(uivwg(context, view, &got), 0);
+    EXPECT_EQ(got.scroll_x, -20) << "the requested offset is reported";
+    ui_point origin{0, 0}, screen{};
+    uivwtd(context, view, &origin, &screen);
+    EXPECT_EQ(screen.x, 0) << "hidden: the contents have not moved yet";
+    uivwmp(context, view);
+    uivwtd(context, view, &origin, &screen);
+    EXPECT_EQ(screen.x, -20) << "shown: the pending scroll happens";
+    EXPECT_EQ(screen.y, -5);
+
+    uivwshc(context, view, 0, -10, 1);
+    ui_view_attrs child_attrs{};
+    child_attrs.mask = 0x4;
+    ASSERT_EQ(uivwg(context, child, &child_attrs), 0);
+    EXPECT_EQ(child_attrs.y, -10) << "mode 1 moves hidden children too";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, ThePlatformFocusMovesTheWindowsFocus)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    uivwmp(context, view);
+    win_set_focus(static_cast<win_window *>(ui0mgvh(context, view)));
+    EXPECT_EQ(uifso(context, nullptr), view);
+    drain();
+    std::vector<uint32_t> codes = codes_for(view);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(UIEV_FOCUS_PATH_IN)), 1);
+}
+
+}  // namespace
