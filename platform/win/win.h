@@ -1,0 +1,240 @@
+// The headless window system: window records in a tree with classes, properties and
+// procedures, one message queue per thread (other threads may post to it), timers driven
+// by the queue, focus, capture and activation, synthetic input for tests, and the system
+// metrics and user-profile values that the toolkit reads. Nothing here needs a display.
+//
+// Entry points: win_register_class, win_create, win_destroy, win_send, win_post,
+// win_post_thread, win_peek, win_wait, win_dispatch, win_set_timer, win_kill_timer,
+// win_set_focus, win_set_capture, win_activate, win_key_input, win_mouse_input.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct win_window win_window;
+
+typedef intptr_t (*win_proc)(win_window *window, uint32_t message, uintptr_t wparam,
+                             intptr_t lparam);
+
+typedef struct win_msg {
+    win_window *window;   // null for a thread message
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    uint32_t time;        // milliseconds of the thread's clock when it was queued
+} win_msg;
+
+// Message numbers: the platform's own, so that code reading them looks familiar.
+enum {
+    WIN_CREATE = 0x0001,
+    WIN_DESTROY = 0x0002,
+    WIN_SIZE = 0x0005,
+    WIN_ACTIVATE = 0x0006,
+    WIN_SETFOCUS = 0x0007,
+    WIN_KILLFOCUS = 0x0008,
+    WIN_PAINT = 0x000F,
+    WIN_CLOSE = 0x0010,
+    WIN_QUIT = 0x0012,
+    WIN_SHOWWINDOW = 0x0018,
+    WIN_SETCURSOR = 0x0020,
+    WIN_KEYDOWN = 0x0100,
+    WIN_KEYUP = 0x0101,
+    WIN_CHAR = 0x0102,
+    WIN_SYSKEYDOWN = 0x0104,
+    WIN_SYSKEYUP = 0x0105,
+    WIN_SYSCHAR = 0x0106,
+    WIN_KEYLAST = 0x0108,
+    WIN_TIMER = 0x0113,
+    WIN_MOUSEMOVE = 0x0200,
+    WIN_LBUTTONDOWN = 0x0201,
+    WIN_LBUTTONUP = 0x0202,
+    WIN_LBUTTONDBLCLK = 0x0203,
+    WIN_RBUTTONDOWN = 0x0204,
+    WIN_RBUTTONUP = 0x0205,
+    WIN_MBUTTONDOWN = 0x0207,
+    WIN_MBUTTONUP = 0x0208,
+    WIN_MOUSELAST = 0x0209,
+    WIN_CAPTURECHANGED = 0x0215,
+    WIN_USER = 0x0400,
+};
+
+// Window styles the toolkit asks for.
+enum {
+    WIN_STYLE_CHILD = 0x40000000,
+    WIN_STYLE_VISIBLE = 0x10000000,
+    WIN_STYLE_BORDER = 0x00800000,
+};
+
+// ---- Classes --------------------------------------------------------------------------
+// 0, or 1 when a class of that name exists already (its procedure stays).
+int win_register_class(const char *name, win_proc procedure);
+// 1 when the class exists; its procedure through *procedure when asked.
+int win_class_info(const char *name, win_proc *procedure);
+// 0, or 1 when there is no such class or windows of it still live.
+int win_unregister_class(const char *name);
+
+// ---- Windows --------------------------------------------------------------------------
+// Makes a window of the class on the calling thread, a child of parent (or top-level),
+// sends it WIN_CREATE; a WIN_CREATE answer of -1 destroys it again. Null for an unknown
+// class, a parent that is not a window, or a refused creation.
+win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
+                       int width, int height, win_window *parent);
+// Destroys the window and its children (children first), each after WIN_DESTROY; drops
+// their timers, queued messages and properties, and releases focus, capture and activation
+// held by them. 0, or 1 for a handle that is no window.
+int win_destroy(win_window *window);
+// 1 while the handle names a live window.
+int win_is_window(win_window *window);
+
+win_window *win_parent(win_window *window);
+win_window *win_first_child(win_window *window);
+win_window *win_next_sibling(win_window *window);
+// Moves the window to the top (last) of its siblings, or to the bottom with bottom set.
+void win_set_z_order(win_window *window, int bottom);
+
+// The system's default procedure: answers 0 to every message.
+intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Procedure of the window; a new one may be put in its place (subclassing); the old one
+// is given back.
+win_proc win_get_proc(win_window *window);
+win_proc win_set_proc(win_window *window, win_proc procedure);
+
+// Geometry in the parent's client coordinates; a resize sends WIN_SIZE with the new width
+// in the low and height in the high 16 bits.
+void win_move(win_window *window, int x, int y, int width, int height);
+void win_get_rect(win_window *window, int *x, int *y, int *width, int *height);
+
+// Converts a point of the window's client area to screen coordinates and back (the
+// window's position plus its parents').
+void win_client_to_screen(win_window *window, int *x, int *y);
+void win_screen_to_client(win_window *window, int *x, int *y);
+
+// Shows or hides (WIN_SHOWWINDOW when it changes); visible means shown with every parent.
+void win_show(win_window *window, int show);
+int win_is_shown(win_window *window);
+int win_is_visible(win_window *window);
+
+// Title text (copied); the text is the window's until the next set.
+void win_set_text(win_window *window, const char *text);
+const char *win_get_text(win_window *window);
+
+// Named properties: a set replaces; 0, or 1 for no window or a null name.
+int win_set_prop(win_window *window, const char *name, void *value);
+void *win_get_prop(win_window *window, const char *name);
+void *win_remove_prop(win_window *window, const char *name);
+
+// ---- Messages -------------------------------------------------------------------------
+// Calls the window's procedure at once; 0 for no window.
+intptr_t win_send(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Appends a message to the queue of the window's thread; 0, or 1 for no window.
+int win_post(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Appends a thread message (no window) to the queue of a thread (0: the calling thread)
+// and wakes it; safe from any thread. 0, or 1 for a thread that has no queue.
+int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The calling thread's id; its queue is made on first use.
+uint32_t win_thread_id(void);
+// Frees the calling thread's queue (messages still queued are dropped); windows of the
+// thread must be gone.
+void win_thread_end(void);
+
+// Looks for the first queued message whose number lies in [first, last] (both 0: any),
+// then a due timer, then (for a range that holds it) a window to be painted. With remove
+// the message is taken off. 1 when one was found, else 0.
+int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove);
+// Waits until a message can be taken and takes it: 0 for WIN_QUIT, else 1.
+int win_wait(win_msg *msg);
+// Passes a message to its window's procedure; thread messages give 0.
+intptr_t win_dispatch(const win_msg *msg);
+// Puts WIN_QUIT on the calling thread's queue.
+void win_post_quit(int code);
+// Time of the last message taken by win_peek/win_wait on this thread.
+uint32_t win_message_time(void);
+
+// ---- Painting -------------------------------------------------------------------------
+// Marks the window for painting: WIN_PAINT comes when nothing else is queued.
+void win_invalidate(win_window *window);
+void win_validate(win_window *window);
+int win_needs_paint(win_window *window);
+
+// ---- Timers ---------------------------------------------------------------------------
+// Starts or restarts timer id of the window: WIN_TIMER (wparam the id) each time the
+// interval has passed on the thread's clock. 0, or 1 for no window.
+int win_set_timer(win_window *window, uintptr_t id, uint32_t milliseconds);
+int win_kill_timer(win_window *window, uintptr_t id);
+
+// The thread's clock runs on real time, or, once a test asks for it, only when advanced.
+void win_use_manual_clock(void);
+void win_advance_clock(uint32_t milliseconds);
+uint32_t win_clock(void);
+
+// ---- Focus, capture, activation ---------------------------------------------------------
+// Gives the keyboard focus to a window of this thread (null: none); WIN_KILLFOCUS to the
+// old and WIN_SETFOCUS to the new one. Returns the old focus window.
+win_window *win_set_focus(win_window *window);
+win_window *win_get_focus(void);
+win_window *win_set_capture(win_window *window);
+void win_release_capture(void);
+win_window *win_get_capture(void);
+// Makes a top-level window the active one (WIN_ACTIVATE 0 to the old, 1 to the new).
+win_window *win_activate(win_window *window);
+win_window *win_get_active(void);
+
+// ---- Synthetic input (tests and scripted runs) -------------------------------------------
+// Queues a key message for the focus window and tracks the key state; for a key-down of a
+// key that gives a character, WIN_CHAR follows with that character.
+void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
+// Queues a mouse message for the capture window, else the given window: x in the low and
+// y in the high 16 bits of lparam, wparam the buttons held.
+void win_mouse_input(win_window *window, uint32_t message, int x, int y);
+// Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
+int16_t win_key_state(uint32_t virtual_key);
+
+// ---- Atoms, clipboard formats, cursors ---------------------------------------------------
+// Global atoms are counted: each add of a name counts once more, each delete once less.
+// 0 for an empty name.
+uint32_t win_add_atom(const char *name);
+uint32_t win_find_atom(const char *name);
+void win_delete_atom(uint32_t atom);
+// A registered clipboard format (0xC000 and up; the same id for the same name); 0 for an
+// empty name. The name of a format into buffer (cut to fit, NUL-terminated): its full
+// length, or 0 for an unknown id.
+uint32_t win_register_format(const char *name);
+size_t win_format_name(uint32_t format, char *buffer, size_t size);
+
+enum { WIN_CURSOR_ARROW = 1, WIN_CURSOR_IBEAM = 2, WIN_CURSOR_CROSS = 3, WIN_CURSOR_WAIT = 4 };
+typedef struct win_cursor win_cursor;
+// The system's own cursors (never destroyed).
+win_cursor *win_system_cursor(int which);
+// A cursor resource of a module by name: headless modules carry no cursor resources, so
+// the answer is null; the call is here so that callers keep their fallback order.
+win_cursor *win_load_cursor(const char *module, const char *name);
+// Sets the current cursor; the old one is given back.
+win_cursor *win_set_cursor(win_cursor *cursor);
+win_cursor *win_get_cursor(void);
+
+// ---- System values --------------------------------------------------------------------
+enum {
+    WIN_METRIC_SCREEN_WIDTH = 0,
+    WIN_METRIC_SCREEN_HEIGHT = 1,
+    WIN_METRIC_BORDER = 5,
+    WIN_METRIC_EDGE = 45,
+    WIN_METRIC_KEYBOARD_TYPE = 1000,
+    WIN_METRIC_FUNCTION_KEYS = 1001,
+    WIN_METRIC_VERSION = 1002,   // major * 256 + minor
+};
+int win_system_metric(int index);
+// The user profile: an integer of a section, or the default when it is not set. Values
+// come from the environment variable WIN_PROFILE_<section>_<key> when set.
+int win_profile_int(const char *section, const char *key, int fallback);
+// Sounds the system beep: headless, it only counts; non-zero.
+int win_beep(void);
+int win_beep_count(void);
+
+#ifdef __cplusplus
+}
+#endif

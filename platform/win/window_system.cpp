@@ -1,0 +1,875 @@
+// The headless window system. Windows belong to the thread that made them; each thread has
+// one queue record holding its messages, timers, focus, capture, active window, key state
+// and clock. Only the queue's message list is shared with other threads (win_post,
+// win_post_thread), under the queue's own lock; everything else is touched by its thread.
+//
+// Invariants:
+//  1. A window handle is live exactly while it is in the registry (g_windows).
+//  2. A destroyed window leaves no message, timer, focus, capture or activation behind.
+//  3. WIN_PAINT and WIN_TIMER are made when fetched, never queued, as the platform does.
+#include "win.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct win_cursor;
+
+namespace {
+
+struct thread_queue;
+
+struct window_class {
+    win_proc procedure;
+    int windows = 0;
+};
+
+}  // namespace
+
+struct win_window {
+    std::string class_name;
+    win_proc procedure;
+    thread_queue *owner;
+    win_window *parent = nullptr;
+    std::vector<win_window *> children;  // bottom first
+    std::map<std::string, void *> properties;
+    std::string text;
+    uint32_t style;
+    int x, y, width, height;
+    bool shown;
+    bool needs_paint = false;
+    bool destroying = false;
+};
+
+namespace {
+
+struct timer {
+    win_window *window;
+    uintptr_t id;
+    uint32_t interval;
+    uint32_t due;
+};
+
+struct thread_queue {
+    uint32_t id;
+    std::mutex lock;                 // guards messages only
+    std::condition_variable wake;
+    std::deque<win_msg> messages;
+    std::vector<timer> timers;
+    std::vector<win_window *> windows;
+    win_window *focus = nullptr;
+    win_window *capture = nullptr;
+    win_window *active = nullptr;
+    bool manual_clock = false;
+    uint32_t manual_now = 0;
+    std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+    uint32_t last_time = 0;
+    uint8_t keys[256] = {};
+    win_cursor *cursor = nullptr;
+};
+
+struct atom {
+    std::string name;
+    int uses;
+};
+
+std::mutex g_registry;
+std::vector<atom> g_atoms;
+std::vector<std::string> g_formats;
+std::map<std::string, window_class> g_classes;
+std::unordered_set<win_window *> g_windows;
+std::map<uint32_t, std::unique_ptr<thread_queue>> g_queues;
+uint32_t g_next_thread = 1;
+int g_beeps = 0;
+
+thread_local thread_queue *t_queue = nullptr;
+
+thread_queue *current_queue()
+{
+    if (!t_queue) {
+        std::lock_guard<std::mutex> hold(g_registry);
+        auto queue = std::make_unique<thread_queue>();
+        queue->id = g_next_thread++;
+        t_queue = queue.get();
+        g_queues[t_queue->id] = std::move(queue);
+    }
+    return t_queue;
+}
+
+uint32_t now(thread_queue *queue)
+{
+    if (queue->manual_clock)
+        return queue->manual_now;
+    auto elapsed = std::chrono::steady_clock::now() - queue->epoch;
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool live(win_window *window)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    return window && g_windows.count(window) != 0;
+}
+
+bool in_range(uint32_t message, uint32_t first, uint32_t last)
+{
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+void push(thread_queue *queue, const win_msg &msg)
+{
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        queue->messages.push_back(msg);
+    }
+    queue->wake.notify_one();
+}
+
+void destroy_tree(win_window *window)
+{
+    window->destroying = true;
+    while (!window->children.empty())
+        destroy_tree(window->children.back());
+    window->procedure(window, WIN_DESTROY, 0, 0);
+
+    thread_queue *queue = window->owner;
+    if (queue->focus == window)
+        queue->focus = nullptr;
+    if (queue->capture == window)
+        queue->capture = nullptr;
+    if (queue->active == window)
+        queue->active = nullptr;
+    std::erase_if(queue->timers, [window](const timer &t) { return t.window == window; });
+    std::erase(queue->windows, window);
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        std::erase_if(queue->messages, [window](const win_msg &m) { return m.window == window; });
+    }
+    if (window->parent)
+        std::erase(window->parent->children, window);
+    {
+        std::lock_guard<std::mutex> hold(g_registry);
+        g_windows.erase(window);
+        auto found = g_classes.find(window->class_name);
+        if (found != g_classes.end())
+            --found->second.windows;
+    }
+    delete window;
+}
+
+}  // namespace
+
+extern "C" {
+
+int win_register_class(const char *name, win_proc procedure)
+{
+    if (!name || !procedure)
+        return 1;
+    std::lock_guard<std::mutex> hold(g_registry);
+    return g_classes.emplace(name, window_class{procedure}).second ? 0 : 1;
+}
+
+int win_class_info(const char *name, win_proc *procedure)
+{
+    if (!name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    auto found = g_classes.find(name);
+    if (found == g_classes.end())
+        return 0;
+    if (procedure)
+        *procedure = found->second.procedure;
+    return 1;
+}
+
+int win_unregister_class(const char *name)
+{
+    if (!name)
+        return 1;
+    std::lock_guard<std::mutex> hold(g_registry);
+    auto found = g_classes.find(name);
+    if (found == g_classes.end() || found->second.windows != 0)
+        return 1;
+    g_classes.erase(found);
+    return 0;
+}
+
+win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
+                       int width, int height, win_window *parent)
+{
+    if (!class_name || (parent && !live(parent)))
+        return nullptr;
+    thread_queue *queue = current_queue();
+    auto *window = new win_window;
+    {
+        std::lock_guard<std::mutex> hold(g_registry);
+        auto found = g_classes.find(class_name);
+        if (found == g_classes.end()) {
+            delete window;
+            return nullptr;
+        }
+        ++found->second.windows;
+        window->procedure = found->second.procedure;
+        g_windows.insert(window);
+    }
+    window->class_name = class_name;
+    window->owner = queue;
+    window->parent = parent;
+    window->text = title ? title : "";
+    window->style = style;
+    window->x = x;
+    window->y = y;
+    window->width = width;
+    window->height = height;
+    window->shown = (style & WIN_STYLE_VISIBLE) != 0;
+    if (parent)
+        parent->children.push_back(window);
+    queue->windows.push_back(window);
+    if (window->procedure(window, WIN_CREATE, 0, 0) == -1) {
+        destroy_tree(window);
+        return nullptr;
+    }
+    return window;
+}
+
+int win_destroy(win_window *window)
+{
+    if (!live(window) || window->destroying)
+        return 1;
+    destroy_tree(window);
+    return 0;
+}
+
+int win_is_window(win_window *window)
+{
+    return live(window) ? 1 : 0;
+}
+
+win_window *win_parent(win_window *window)
+{
+    return live(window) ? window->parent : nullptr;
+}
+
+win_window *win_first_child(win_window *window)
+{
+    return live(window) && !window->children.empty() ? window->children.front() : nullptr;
+}
+
+win_window *win_next_sibling(win_window *window)
+{
+    if (!live(window) || !window->parent)
+        return nullptr;
+    auto &siblings = window->parent->children;
+    for (size_t i = 0; i + 1 < siblings.size(); ++i)
+        if (siblings[i] == window)
+            return siblings[i + 1];
+    return nullptr;
+}
+
+void win_set_z_order(win_window *window, int bottom)
+{
+    if (!live(window) || !window->parent)
+        return;
+    auto &siblings = window->parent->children;
+    std::erase(siblings, window);
+    if (bottom)
+        siblings.insert(siblings.begin(), window);
+    else
+        siblings.push_back(window);
+}
+
+intptr_t win_default_proc(win_window *, uint32_t, uintptr_t, intptr_t)
+{
+    return 0;
+}
+
+win_proc win_get_proc(win_window *window)
+{
+    return live(window) ? window->procedure : nullptr;
+}
+
+win_proc win_set_proc(win_window *window, win_proc procedure)
+{
+    if (!live(window) || !procedure)
+        return nullptr;
+    win_proc old = window->procedure;
+    window->procedure = procedure;
+    return old;
+}
+
+void win_move(win_window *window, int x, int y, int width, int height)
+{
+    if (!live(window))
+        return;
+    bool resized = width != window->width || height != window->height;
+    window->x = x;
+    window->y = y;
+    window->width = width;
+    window->height = height;
+    if (resized)
+        window->procedure(window, WIN_SIZE, 0,
+                          intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
+}
+
+void win_get_rect(win_window *window, int *x, int *y, int *width, int *height)
+{
+    bool ok = live(window);
+    if (x)
+        *x = ok ? window->x : 0;
+    if (y)
+        *y = ok ? window->y : 0;
+    if (width)
+        *width = ok ? window->width : 0;
+    if (height)
+        *height = ok ? window->height : 0;
+}
+
+void win_client_to_screen(win_window *window, int *x, int *y)
+{
+    if (!live(window) || !x || !y)
+        return;
+    for (win_window *w = window; w; w = w->parent) {
+        *x += w->x;
+        *y += w->y;
+    }
+}
+
+void win_screen_to_client(win_window *window, int *x, int *y)
+{
+    if (!live(window) || !x || !y)
+        return;
+    for (win_window *w = window; w; w = w->parent) {
+        *x -= w->x;
+        *y -= w->y;
+    }
+}
+
+void win_show(win_window *window, int show)
+{
+    if (!live(window) || window->shown == (show != 0))
+        return;
+    window->shown = show != 0;
+    window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
+    if (show)
+        window->needs_paint = true;
+}
+
+int win_is_shown(win_window *window)
+{
+    return live(window) && window->shown ? 1 : 0;
+}
+
+int win_is_visible(win_window *window)
+{
+    if (!live(window))
+        return 0;
+    for (win_window *w = window; w; w = w->parent)
+        if (!w->shown)
+            return 0;
+    return 1;
+}
+
+void win_set_text(win_window *window, const char *text)
+{
+    if (live(window))
+        window->text = text ? text : "";
+}
+
+const char *win_get_text(win_window *window)
+{
+    return live(window) ? window->text.c_str() : "";
+}
+
+int win_set_prop(win_window *window, const char *name, void *value)
+{
+    if (!live(window) || !name)
+        return 1;
+    window->properties[name] = value;
+    return 0;
+}
+
+void *win_get_prop(win_window *window, const char *name)
+{
+    if (!live(window) || !name)
+        return nullptr;
+    auto found = window->properties.find(name);
+    return found == window->properties.end() ? nullptr : found->second;
+}
+
+void *win_remove_prop(win_window *window, const char *name)
+{
+    if (!live(window) || !name)
+        return nullptr;
+    auto found = window->properties.find(name);
+    if (found == window->properties.end())
+        return nullptr;
+    void *value = found->second;
+    window->properties.erase(found);
+    return value;
+}
+
+intptr_t win_send(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (!live(window))
+        return 0;
+    return window->procedure(window, message, wparam, lparam);
+}
+
+int win_post(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    thread_queue *queue;
+    {
+        std::lock_guard<std::mutex> hold(g_registry);
+        if (!window || !g_windows.count(window))
+            return 1;
+        queue = window->owner;
+    }
+    push(queue, win_msg{window, message, wparam, lparam, now(queue)});
+    return 0;
+}
+
+int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    thread_queue *queue;
+    if (thread == 0) {
+        queue = current_queue();
+    } else {
+        std::lock_guard<std::mutex> hold(g_registry);
+        auto found = g_queues.find(thread);
+        if (found == g_queues.end())
+            return 1;
+        queue = found->second.get();
+        // The queue's lock is taken before the registry lock is let go, so the queue
+        // cannot be ended in between.
+        {
+            std::lock_guard<std::mutex> hold_queue(queue->lock);
+            queue->messages.push_back(win_msg{nullptr, message, wparam, lparam, 0});
+        }
+        queue->wake.notify_one();
+        return 0;
+    }
+    push(queue, win_msg{nullptr, message, wparam, lparam, now(queue)});
+    return 0;
+}
+
+uint32_t win_thread_id(void)
+{
+    return current_queue()->id;
+}
+
+void win_thread_end(void)
+{
+    if (!t_queue)
+        return;
+    std::lock_guard<std::mutex> hold(g_registry);
+    g_queues.erase(t_queue->id);
+    t_queue = nullptr;
+}
+
+int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
+{
+    thread_queue *queue = current_queue();
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
+            if (!in_range(it->message, first, last))
+                continue;
+            if (msg)
+                *msg = *it;
+            queue->last_time = it->time;
+            if (remove)
+                queue->messages.erase(it);
+            return 1;
+        }
+    }
+    uint32_t time = now(queue);
+    if (in_range(WIN_TIMER, first, last)) {
+        for (timer &t : queue->timers) {
+            if (int32_t(time - t.due) < 0)
+                continue;
+            if (msg)
+                *msg = win_msg{t.window, WIN_TIMER, t.id, 0, time};
+            queue->last_time = time;
+            if (remove)
+                t.due = time + t.interval;
+            return 1;
+        }
+    }
+    if (in_range(WIN_PAINT, first, last)) {
+        for (win_window *window : queue->windows) {
+            if (!window->needs_paint || !win_is_visible(window))
+                continue;
+            if (msg)
+                *msg = win_msg{window, WIN_PAINT, 0, 0, time};
+            queue->last_time = time;
+            return 1;   // stays marked until the window validates itself
+        }
+    }
+    return 0;
+}
+
+int win_wait(win_msg *msg)
+{
+    thread_queue *queue = current_queue();
+    for (;;) {
+        if (win_peek(msg, 0, 0, 1))
+            return msg->message == WIN_QUIT ? 0 : 1;
+        std::unique_lock<std::mutex> hold(queue->lock);
+        if (!queue->messages.empty())
+            continue;
+        if (queue->manual_clock || queue->timers.empty()) {
+            queue->wake.wait(hold);
+        } else {
+            uint32_t time = now(queue);
+            uint32_t soonest = UINT32_MAX;
+            for (const timer &t : queue->timers)
+                soonest = std::min(soonest, int32_t(t.due - time) > 0 ? t.due - time : 0);
+            queue->wake.wait_for(hold, std::chrono::milliseconds(soonest));
+        }
+    }
+}
+
+intptr_t win_dispatch(const win_msg *msg)
+{
+    if (!msg || !live(msg->window))
+        return 0;
+    return msg->window->procedure(msg->window, msg->message, msg->wparam, msg->lparam);
+}
+
+void win_post_quit(int code)
+{
+    win_post_thread(0, WIN_QUIT, uintptr_t(code), 0);
+}
+
+uint32_t win_message_time(void)
+{
+    return current_queue()->last_time;
+}
+
+void win_invalidate(win_window *window)
+{
+    if (live(window))
+        window->needs_paint = true;
+}
+
+void win_validate(win_window *window)
+{
+    if (live(window))
+        window->needs_paint = false;
+}
+
+int win_needs_paint(win_window *window)
+{
+    return live(window) && window->needs_paint ? 1 : 0;
+}
+
+int win_set_timer(win_window *window, uintptr_t id, uint32_t milliseconds)
+{
+    if (!live(window))
+        return 1;
+    thread_queue *queue = window->owner;
+    uint32_t due = now(queue) + milliseconds;
+    for (timer &t : queue->timers) {
+        if (t.window == window && t.id == id) {
+            t.interval = milliseconds;
+            t.due = due;
+            return 0;
+        }
+    }
+    queue->timers.push_back(timer{window, id, milliseconds, due});
+    return 0;
+}
+
+int win_kill_timer(win_window *window, uintptr_t id)
+{
+    if (!live(window))
+        return 1;
+    auto &timers = window->owner->timers;
+    size_t before = timers.size();
+    std::erase_if(timers, [&](const timer &t) { return t.window == window && t.id == id; });
+    return timers.size() == before ? 1 : 0;
+}
+
+void win_use_manual_clock(void)
+{
+    thread_queue *queue = current_queue();
+    queue->manual_now = now(queue);
+    queue->manual_clock = true;
+}
+
+void win_advance_clock(uint32_t milliseconds)
+{
+    thread_queue *queue = current_queue();
+    if (queue->manual_clock)
+        queue->manual_now += milliseconds;
+}
+
+uint32_t win_clock(void)
+{
+    return now(current_queue());
+}
+
+win_window *win_set_focus(win_window *window)
+{
+    thread_queue *queue = current_queue();
+    if (window && !live(window))
+        return nullptr;
+    win_window *old = queue->focus;
+    if (old == window)
+        return old;
+    queue->focus = window;
+    if (old)
+        old->procedure(old, WIN_KILLFOCUS, uintptr_t(window), 0);
+    if (window && queue->focus == window)
+        window->procedure(window, WIN_SETFOCUS, uintptr_t(old), 0);
+    return old;
+}
+
+win_window *win_get_focus(void)
+{
+    return current_queue()->focus;
+}
+
+win_window *win_set_capture(win_window *window)
+{
+    thread_queue *queue = current_queue();
+    win_window *old = queue->capture;
+    if (live(window))
+        queue->capture = window;
+    return old;
+}
+
+void win_release_capture(void)
+{
+    thread_queue *queue = current_queue();
+    win_window *old = queue->capture;
+    queue->capture = nullptr;
+    if (old)
+        old->procedure(old, WIN_CAPTURECHANGED, 0, 0);
+}
+
+win_window *win_get_capture(void)
+{
+    return current_queue()->capture;
+}
+
+win_window *win_activate(win_window *window)
+{
+    thread_queue *queue = current_queue();
+    if (window && !live(window))
+        return nullptr;
+    win_window *old = queue->active;
+    if (old == window)
+        return old;
+    queue->active = window;
+    if (old)
+        old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
+    if (window)
+        window->procedure(window, WIN_ACTIVATE, 1, intptr_t(old));
+    return old;
+}
+
+win_window *win_get_active(void)
+{
+    return current_queue()->active;
+}
+
+void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
+{
+    thread_queue *queue = current_queue();
+    uint8_t vk = uint8_t(virtual_key);
+    bool down = message == WIN_KEYDOWN || message == WIN_SYSKEYDOWN;
+    bool up = message == WIN_KEYUP || message == WIN_SYSKEYUP;
+    if (down) {
+        if (vk == 20)   // Caps Lock toggles on each press
+            queue->keys[vk] ^= 0x1;
+        queue->keys[vk] |= 0x80;
+    } else if (up) {
+        queue->keys[vk] &= uint8_t(~0x80);
+    }
+    // The scan code stands in bits 16 to 23 of lparam, as the platform puts it.
+    intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u));
+    win_window *target = queue->focus;
+    push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
+    if (down && character) {
+        uint32_t char_message = message == WIN_SYSKEYDOWN ? WIN_SYSCHAR : WIN_CHAR;
+        push(queue, win_msg{target, char_message, character, lparam, now(queue)});
+    }
+}
+
+void win_mouse_input(win_window *window, uint32_t message, int x, int y)
+{
+    thread_queue *queue = current_queue();
+    win_window *target = queue->capture ? queue->capture : window;
+    uintptr_t buttons = 0;
+    if (message == WIN_LBUTTONDOWN)
+        queue->keys[1] |= 0x80;
+    if (message == WIN_LBUTTONUP)
+        queue->keys[1] &= uint8_t(~0x80);
+    if (message == WIN_RBUTTONDOWN)
+        queue->keys[2] |= 0x80;
+    if (message == WIN_RBUTTONUP)
+        queue->keys[2] &= uint8_t(~0x80);
+    if (queue->keys[1] & 0x80)
+        buttons |= 0x1;
+    if (queue->keys[2] & 0x80)
+        buttons |= 0x2;
+    intptr_t lparam = intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF));
+    push(queue, win_msg{target, message, buttons, lparam, now(queue)});
+}
+
+int16_t win_key_state(uint32_t virtual_key)
+{
+    uint8_t state = current_queue()->keys[uint8_t(virtual_key)];
+    return int16_t(((state & 0x80) ? 0x8000 : 0) | (state & 0x1));
+}
+
+uint32_t win_add_atom(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_atoms.size(); ++i) {
+        if (g_atoms[i].uses > 0 && g_atoms[i].name == name) {
+            ++g_atoms[i].uses;
+            return uint32_t(i) + 0xC000u;
+        }
+    }
+    g_atoms.push_back(atom{name, 1});
+    return uint32_t(g_atoms.size() - 1) + 0xC000u;
+}
+
+uint32_t win_find_atom(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_atoms.size(); ++i)
+        if (g_atoms[i].uses > 0 && g_atoms[i].name == name)
+            return uint32_t(i) + 0xC000u;
+    return 0;
+}
+
+void win_delete_atom(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    if (id >= 0xC000u && id - 0xC000u < g_atoms.size() && g_atoms[id - 0xC000u].uses > 0)
+        --g_atoms[id - 0xC000u].uses;
+}
+
+uint32_t win_register_format(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (size_t i = 0; i < g_formats.size(); ++i)
+        if (g_formats[i] == name)
+            return uint32_t(i) + 0xC000u + 0x1000u;
+    g_formats.push_back(name);
+    return uint32_t(g_formats.size() - 1) + 0xC000u + 0x1000u;
+}
+
+size_t win_format_name(uint32_t format, char *buffer, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    std::string name;
+    if (format >= 0xD000u && format - 0xD000u < g_formats.size())
+        name = g_formats[format - 0xD000u];
+    else if (format >= 0xC000u && format - 0xC000u < g_atoms.size() && g_atoms[format - 0xC000u].uses > 0)
+        name = g_atoms[format - 0xC000u].name;
+    else
+        return 0;
+    if (buffer && size) {
+        size_t n = std::min(name.size(), size - 1);
+        std::memcpy(buffer, name.data(), n);
+        buffer[n] = '\0';
+    }
+    return name.size();
+}
+
+struct win_cursor {
+    int which;
+};
+
+win_cursor *win_system_cursor(int which)
+{
+    static win_cursor cursors[4] = {{WIN_CURSOR_ARROW}, {WIN_CURSOR_IBEAM}, {WIN_CURSOR_CROSS},
+                                    {WIN_CURSOR_WAIT}};
+    return which >= 1 && which <= 4 ? &cursors[which - 1] : nullptr;
+}
+
+win_cursor *win_load_cursor(const char *, const char *)
+{
+    return nullptr;
+}
+
+win_cursor *win_set_cursor(win_cursor *cursor)
+{
+    thread_queue *queue = current_queue();
+    win_cursor *old = queue->cursor;
+    queue->cursor = cursor;
+    return old;
+}
+
+win_cursor *win_get_cursor(void)
+{
+    return current_queue()->cursor;
+}
+
+int win_system_metric(int index)
+{
+    switch (index) {
+    case WIN_METRIC_SCREEN_WIDTH:
+        return 1024;
+    case WIN_METRIC_SCREEN_HEIGHT:
+        return 768;
+    case WIN_METRIC_BORDER:
+        return 1;
+    case WIN_METRIC_EDGE:
+        return 2;
+    case WIN_METRIC_KEYBOARD_TYPE:
+        return 4;
+    case WIN_METRIC_FUNCTION_KEYS:
+        return 12;
+    case WIN_METRIC_VERSION:
+        return 4 * 256 + 0;
+    default:
+        return 0;
+    }
+}
+
+int win_profile_int(const char *section, const char *key, int fallback)
+{
+    if (!section || !key)
+        return fallback;
+    std::string name = std::string("WIN_PROFILE_") + section + "_" + key;
+    const char *value = std::getenv(name.c_str());
+    if (!value || !*value)
+        return fallback;
+    char *end = nullptr;
+    long parsed = std::strtol(value, &end, 10);
+    return *end == '\0' ? int(parsed) : fallback;
+}
+
+int win_beep(void)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    ++g_beeps;
+    return 1;
+}
+
+int win_beep_count(void)
+{
+    std::lock_guard<std::mutex> hold(g_registry);
+    return g_beeps;
+}
+
+}  // extern "C"

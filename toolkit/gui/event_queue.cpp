@@ -1,0 +1,850 @@
+// The application event queue: seven lists of nodes and a free list, the enqueue calls,
+// the dispatch of one node to a view, window, the window system or a callback record, the
+// key and help chains, pending updates and the raw-message queue.
+//
+// Invariants:
+//  1. A node is on exactly one of the seven lists or on the free list; nodes come back to
+//     the free list after dispatch, so steady traffic allocates nothing.
+//  2. Only the owning thread touches the lists. Events from other threads wait in the
+//     locked hand-over list until the owner, woken by the thread message WM_USER with
+//     0xDDDD, moves them to the timer list (queue_take_handover).
+//  3. A view or window that is being destroyed gets no new events, except its destroy.
+#include "gui_internal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace gui {
+
+struct handover {
+    std::mutex lock;
+    struct item {
+        item *next;
+        ui_event event;
+    } *first = nullptr, *last = nullptr;
+    uint32_t owner_thread = 0;
+};
+
+}  // namespace gui
+
+namespace {
+
+using gui::event_queue;
+using gui::node_list;
+using gui::queue_node;
+
+gui::handover &handover_of(event_queue *queue)
+{
+    return *queue->from_threads;
+}
+
+inline event_queue *queue_of(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app && app->queue ? &app->queue_storage : nullptr;
+}
+
+inline queue_node *take_node(ut_context *context, event_queue *queue)
+{
+    // A recycled node is not cleared: every caller sets each field it keeps.
+    queue_node *node = queue->free_list;
+    if (node) {
+        queue->free_list = node->next;
+        node->separate = nullptr;
+        return node;
+    }
+    return static_cast<queue_node *>(gui::allocate(context, sizeof(queue_node)));
+}
+
+inline void return_node(ut_context *context, event_queue *queue, queue_node *node)
+{
+    if (node->separate)
+        gui::release(context, node->separate);
+    node->separate = nullptr;
+    node->next = queue->free_list;
+    queue->free_list = node;
+}
+
+inline void append(node_list &list, queue_node *node)
+{
+    node->next = nullptr;
+    node->previous = list.last;
+    if (list.last)
+        list.last->next = node;
+    else
+        list.first = node;
+    list.last = node;
+}
+
+inline void unlink(node_list &list, queue_node *node)
+{
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        list.first = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        list.last = node->previous;
+}
+
+// Node type of an event by its code range; 0 for an unknown range.
+inline int node_type(uint32_t code)
+{
+    switch (code & 0x7F00) {
+    case 0x1000: return gui::NODE_VIEW;
+    case 0x2000: return gui::NODE_WINDOW;
+    case 0x4100: return gui::NODE_CALLBACK_RECORD;
+    case 0x3000: return gui::NODE_CALLBACK;
+    case 0: return gui::NODE_WS;
+    default: return 0;
+    }
+}
+
+// True when the event is for a view or window that is being destroyed; its own destroy
+// event is the one event it still gets.
+inline bool target_dying(int type, const ui_event *event)
+{
+    if (event->word[0] == UIEV_DESTROY || event->word[0] == UIEV_WIN_DESTROY)
+        return false;
+    if (type == gui::NODE_VIEW) {
+        auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+        return view && (view->flags & VW_DESTROYING);
+    }
+    if (type == gui::NODE_WINDOW) {
+        auto *window = reinterpret_cast<ui_window *>(event->word[1]);
+        return window && (window->flags & WN_DESTROYING);
+    }
+    return false;
+}
+
+// Puts a copy of the first ten words on a list.
+int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return 9;
+    queue_node *node = take_node(context, queue);
+    if (!node)
+        return 12;
+    node->type = type;
+    node->target = reinterpret_cast<void *>(event->word[1]);
+    node->copy = *event;
+    node->data = &node->copy;
+    append(queue->lists[list], node);
+    return 0;
+}
+
+// Client events: the caller's bytes go whole into a separate block.
+int enqueue_client(ut_context *context, int list, int type, void *target, const ui_event *event,
+                   size_t length)
+{
+    if (!event || !(event->word[0] & 0x8000))
+        return 8;
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return 9;
+    size_t size = length < sizeof(ui_event) ? sizeof(ui_event) : length;
+    auto *copy = static_cast<ui_event *>(gui::allocate(context, size));
+    if (!copy)
+        return 12;
+    queue_node *node = take_node(context, queue);
+    if (!node) {
+        gui::release(context, copy);
+        return 12;
+    }
+    std::memcpy(copy, event, length);
+    if (type != gui::NODE_WS)
+        copy->word[1] = reinterpret_cast<uintptr_t>(target);
+    node->type = type;
+    node->target = target;
+    node->data = copy;
+    node->separate = copy;
+    append(queue->lists[list], node);
+    return 0;
+}
+
+// A view in instance mode (flag 0x20) gets its own callback for the pointer, focus and key
+// events; others go through the handler.
+bool instance_mode_own(const ui_view *view, uint32_t code)
+{
+    if (!(view->flags & VW_MODE1))
+        return false;
+    return code == 4108 || code == 4109 || code == 4116 || code == 4122 || code == 4123 ||
+           code == 4124;
+}
+
+int key_dispatch(ut_context *context, ui_view *view, ui_event *event)
+{
+    int result = 0;
+    ui_view *start = view;
+    for (ui_view *v = view; v;) {
+        event->word[1] = reinterpret_cast<uintptr_t>(v);
+        event->word[7] = 0;
+        if (instance_mode_own(v, UIEV_KEY))
+            result = uiezCallVWInstance(context, event, v);
+        else
+            result = gui::view_handler(context, v, event);
+        if (event->word[7])
+            return result;
+        if (v->role != 4)
+            break;
+        v = v->parent;
+    }
+    event->word[1] = reinterpret_cast<uintptr_t>(start);
+    if (start->window) {
+        ui_event key = *event;
+        key.word[0] = UIEV_WIN_KEY;
+        key.word[1] = reinterpret_cast<uintptr_t>(start->window);
+        // The window event carries the key's values from word 2 on.
+        key.word[2] = event->word[3];
+        key.word[3] = event->word[4];
+        key.word[4] = event->word[5];
+        key.word[5] = event->word[6];
+        key.word[6] = 0;
+        return gui::dispatch_window_event(context, start->window, &key);
+    }
+    return result;
+}
+
+int help_dispatch(ut_context *context, ui_view *view, ui_event *event)
+{
+    for (ui_view *v = view; v; v = v->parent) {
+        event->word[1] = reinterpret_cast<uintptr_t>(v);
+        event->word[7] = 0;
+        int result = gui::view_handler(context, v, event);
+        if (event->word[7])
+            return result;
+        if (v->role != 4)
+            break;
+    }
+    ui_window *window = view->window;
+    if (window) {
+        ui_event help{};
+        help.word[0] = UIEV_WIN_HELP;
+        help.word[1] = reinterpret_cast<uintptr_t>(window);
+        int result = gui::dispatch_window_event(context, window, &help);
+        if (help.word[7])
+            return result;
+    }
+    ui_event ws{};
+    ws.word[0] = UIEV_WS_HELP;
+    return uiedws(context, &ws);
+}
+
+}  // namespace
+
+namespace gui {
+
+int event_group(uint32_t code)
+{
+    switch (code) {
+    case 4122: case 4123: case 4144: return 0x1;
+    case 4124: return 0x2;
+    case 4108: case 4109: return 0x4;
+    case 4116: return 0x8;
+    default: return -1;
+    }
+}
+
+event_queue *queue_create(ut_context *context)
+{
+    // The queue lives inside the application record, one load nearer to every caller.
+    ui_application *app = application(context);
+    void *memory = gui::allocate(context, sizeof(handover));
+    if (!app || !memory)
+        return nullptr;
+    event_queue *queue = new (&app->queue_storage) event_queue;
+    queue->from_threads = new (memory) handover;
+    queue->from_threads->owner_thread = win_thread_id();
+    return queue;
+}
+
+void queue_destroy(ut_context *context, event_queue *queue)
+{
+    for (node_list &list : queue->lists) {
+        while (queue_node *node = list.first) {
+            unlink(list, node);
+            gui::release(context, node->separate);
+            gui::release(context, node);
+        }
+    }
+    while (queue_node *node = queue->free_list) {
+        queue->free_list = node->next;
+        gui::release(context, node);
+    }
+    while (run_level *level = queue->levels_first) {
+        queue->levels_first = level->next;
+        gui::release(context, level);
+    }
+    handover *from_threads = queue->from_threads;
+    for (auto *item = from_threads->first; item;) {
+        auto *next = item->next;
+        std::free(item);
+        item = next;
+    }
+    from_threads->~handover();
+    gui::release(context, from_threads);
+    queue->~event_queue();
+}
+
+// Moves the events that other threads handed over to the timer list.
+void queue_take_handover(ut_context *context)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return;
+    gui::handover &h = handover_of(queue);
+    handover::item *items;
+    {
+        std::lock_guard<std::mutex> hold(h.lock);
+        items = h.first;
+        h.first = h.last = nullptr;
+    }
+    while (items) {
+        handover::item *next = items->next;
+        int type = node_type(uint32_t(items->event.word[0]));
+        if (type)
+            enqueue_copy(context, UIEQ_TIMER, type, &items->event);
+        std::free(items);
+        items = next;
+    }
+}
+
+int queue_input(ut_context *context, const ui_event *event)
+{
+    int type = node_type(uint32_t(event->word[0]));
+    if (type != NODE_VIEW && type != NODE_WINDOW && type != NODE_WS)
+        return 17;
+    if (target_dying(type, event))
+        return 0;
+    return enqueue_copy(context, UIEQ_INPUT, type, event);
+}
+
+int queue_exposure(ut_context *context, const ui_event *event)
+{
+    return enqueue_copy(context, UIEQ_EXPOSURE, NODE_VIEW, event);
+}
+
+int queue_destroy_event(ut_context *context, const ui_event *event)
+{
+    int type = node_type(uint32_t(event->word[0]));
+    if (type != NODE_VIEW && type != NODE_WINDOW)
+        return 9;
+    return enqueue_copy(context, UIEQ_DESTROY, type, event);
+}
+
+int view_handler(ut_context *context, ui_view *view, ui_event *event)
+{
+    uint32_t code = uint32_t(event->word[0]);
+    if (!(view->flags & VW_TAKES_EVENTS))
+        return 0;
+    if (code != UIEV_DESTROY && (view->flags & VW_DELIVERED))
+        return 0;
+    int group = event_group(code);
+    int class_mask = view->view_class ? view->view_class->event_mask : 0;
+    if (!(group & (view->event_mask | class_mask)))
+        return 0;
+    if (view->view_class && view->view_class->event)
+        return view->view_class->event(context, view, view->instance, event);
+    if (view->callback)
+        return view->callback(context, event, view->user_data);
+    return 0;
+}
+
+int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
+{
+    uint32_t code = uint32_t(event->word[0]);
+    int group = event_group(code);
+    int class_mask = view->view_class ? view->view_class->event_mask : 0;
+    if (!(group & (view->event_mask | class_mask)))
+        return 1;
+    ui_application *app = application(context);
+    switch (code) {
+    case UIEV_DESTROY: {
+        if (view->flags & VW_DELIVERED)
+            return 0;
+        view->flags |= VW_DELIVERED;
+        int result = view_handler(context, view, event);
+        if (!(view->view_class && (view->view_class->flags & VC_BUILT_IN)))
+            view_free(context, view, 1);
+        return result;
+    }
+    case UIEV_FOCUS_IN: case UIEV_FOCUS_OUT: case UIEV_BUTTON_DOWN: case UIEV_BUTTON_UP:
+    case UIEV_MOTION: case UIEV_CAPTURE_END:
+        if (view->flags & VW_MODE1) {
+            if (group & view->event_mask)
+                return uiezCallVWInstance(context, event, view);
+            return 0;
+        }
+        return view_handler(context, view, event);
+    case UIEV_HELP:
+        return help_dispatch(context, view, event);
+    case UIEV_KEY:
+        return key_dispatch(context, view, event);
+    case UIEV_RESIZE: {
+        if (view->flags & VW_DESTROYING)
+            return 0;
+        view->flags &= ~VW_RESIZE_PENDING;
+        int w, h;
+        if (view->flags & VW_WINDOWLESS || !view->system) {
+            w = view->x + view->width;
+            h = view->y + view->height;
+        } else {
+            win_get_rect(view->system, nullptr, nullptr, &w, &h);
+        }
+        event->word[2] = (uint32_t(h & 0xFFFF) << 16) | uint32_t(w & 0xFFFF);
+        return view_handler(context, view, event);
+    }
+    case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE: {
+        uint32_t saved = app->state & AP_EXPOSING;
+        app->state |= AP_EXPOSING;
+        view->flags &= ~VW_INVALID;
+        int result = view_handler(context, view, event);
+        app->state = (app->state & ~AP_EXPOSING) | saved;
+        return result;
+    }
+    default:
+        return view_handler(context, view, event);
+    }
+}
+
+void remove_view_events(ut_context *context, ui_view *view)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return;
+    view->damage_node = nullptr;
+    for (node_list &list : queue->lists) {
+        for (queue_node *node = list.first; node;) {
+            queue_node *next = node->next;
+            if (node->target == view) {
+                unlink(list, node);
+                return_node(context, queue, node);
+            }
+            node = next;
+        }
+    }
+}
+
+void remove_window_events(ut_context *context, ui_window *window)
+{
+    remove_view_events(context, reinterpret_cast<ui_view *>(window));
+}
+
+int run_pending_update(ut_context *context)
+{
+    ui_application *app = application(context);
+    for (ui_view *view = app->update_first; view; view = view->update_next) {
+        if (view->window && !(view->window->flags & WN_SHOWN))
+            continue;
+        if (view->update_previous)
+            view->update_previous->update_next = view->update_next;
+        else
+            app->update_first = view->update_next;
+        if (view->update_next)
+            view->update_next->update_previous = view->update_previous;
+        else
+            app->update_last = view->update_previous;
+        view->update_next = view->update_previous = nullptr;
+        view->in_update_list = 0;
+        ui_event update{};
+        update.word[0] = UIEV_UPDATE;
+        update.word[1] = reinterpret_cast<uintptr_t>(view);
+        dispatch_view_event(context, view, &update);
+        return 1;
+    }
+    return 0;
+}
+
+void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    ui_application *app = application(context);
+    auto *raw = static_cast<raw_message *>(allocate(context, sizeof(raw_message)));
+    if (!raw)
+        return;
+    raw->message = message;
+    raw->wparam = wparam;
+    raw->lparam = lparam;
+    uint32_t modifiers = 0;
+    if (win_key_state(16) & 0x8000)
+        modifiers |= UIKY_SHIFT;
+    if (win_key_state(20) & 0x1)
+        modifiers |= UIKY_CAPS;
+    if (win_key_state(17) & 0x8000)
+        modifiers |= UIKY_CONTROL;
+    if (win_key_state(18) & 0x8000)
+        modifiers |= UIKY_ALT;
+    raw->modifiers = modifiers;
+    raw->previous = app->raw_last;
+    if (app->raw_last)
+        app->raw_last->next = raw;
+    else
+        app->raw_first = raw;
+    app->raw_last = raw;
+}
+
+// Takes the first raw message, translates it for the view of the focus window and queues
+// the key event that it gives.
+void process_raw_message(ut_context *context)
+{
+    ui_application *app = application(context);
+    raw_message *raw = app->raw_first;
+    if (!raw)
+        return;
+    app->raw_first = raw->next;
+    if (app->raw_first)
+        app->raw_first->previous = nullptr;
+    else
+        app->raw_last = nullptr;
+    app->modifiers = raw->modifiers;
+    win_window *focus = win_get_focus();
+    auto *view = focus ? uizutvg_ViewGetProp(focus) : nullptr;
+    if (view) {
+        ui_key key{};
+        int answer = translate_key(context, raw->message, uint32_t(raw->wparam), raw->lparam, &key);
+        if (answer == 2 || answer == 5) {
+            ui_event event{};
+            event.word[0] = UIEV_KEY;
+            event.word[1] = reinterpret_cast<uintptr_t>(view);
+            event.word[3] = key.code;
+            event.word[4] = key.character;
+            event.word[5] = key.modifiers;
+            event.word[6] = uint32_t(key.charset);
+            queue_input(context, &event);
+        } else if (answer == 3 && app->help_key) {
+            app->help_key = 0;
+            ui_event event{};
+            event.word[0] = UIEV_HELP;
+            event.word[1] = reinterpret_cast<uintptr_t>(view);
+            queue_input(context, &event);
+        }
+    }
+    release(context, raw);
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int uieqws(ut_context *context, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_POSTED, gui::NODE_WS, nullptr, event, length);
+}
+
+int uieqwn(ut_context *context, ui_window *window, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_POSTED, gui::NODE_WINDOW, window, event, length);
+}
+
+int uieqvw(ut_context *context, ui_view *view, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_POSTED, gui::NODE_VIEW, view, event, length);
+}
+
+int uieqwsd(ut_context *context, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_DEFERRED, gui::NODE_WS, nullptr, event, length);
+}
+
+int uieqwnd(ut_context *context, ui_window *window, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_DEFERRED, gui::NODE_WINDOW, window, event, length);
+}
+
+int uieqvwd(ut_context *context, ui_view *view, const ui_event *event, size_t length)
+{
+    return enqueue_client(context, UIEQ_DEFERRED, gui::NODE_VIEW, view, event, length);
+}
+
+int uiezEnqueueDerived(ut_context *context, const ui_event *event)
+{
+    if (!event)
+        return 17;
+    uint32_t range = uint32_t(event->word[0]) & 0x7F00;
+    if (range != 0x1000 && range != 0x2000 && range != 0x4100 && range != 0)
+        return 17;
+    int type = node_type(uint32_t(event->word[0]));
+    if (target_dying(type, event))
+        return 0;
+    return enqueue_copy(context, UIEQ_POSTED, type, event);
+}
+
+int uiezEnqueueResize(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return 17;
+    if ((view->view_class && (view->view_class->flags & VC_NO_RESIZE)) ||
+        (view->flags & VW_RESIZE_PENDING) || (view->window && (view->window->flags & WN_DESTROYING)))
+        return 0;
+    ui_event event{};
+    event.word[0] = UIEV_RESIZE;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    int status = uiezEnqueueDerived(context, &event);
+    if (status == 0)
+        view->flags |= VW_RESIZE_PENDING;
+    return status;
+}
+
+int uiezPostTimer(ut_context *context, uint32_t thread, const ui_event *event)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || !event)
+        return 17;
+    gui::handover &h = handover_of(queue);
+    uint32_t self = win_thread_id();
+    uint32_t target = thread ? thread : self;
+    int type = node_type(uint32_t(event->word[0]));
+    if (!type)
+        return 17;
+    if (self == h.owner_thread) {
+        int status = enqueue_copy(context, UIEQ_TIMER, type, event);
+        if (status == 0)
+            win_post_thread(target, WIN_USER, 0xDDDD, 0);
+        return status;
+    }
+    // Another thread: the lists are the owner's alone, so the event waits in the hand-over.
+    auto *item = static_cast<gui::handover::item *>(std::malloc(sizeof(gui::handover::item)));
+    if (!item)
+        return 12;
+    item->next = nullptr;
+    item->event = *event;
+    {
+        std::lock_guard<std::mutex> hold(h.lock);
+        if (h.last)
+            h.last->next = item;
+        else
+            h.first = item;
+        h.last = item;
+    }
+    win_post_thread(target, WIN_USER, 0xDDDD, 0);
+    return 0;
+}
+
+int uiezFocusView(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 17;
+    ui_view *old = app->focus_view;
+    if (old == view)
+        return 0;
+    if (old && (old->flags & VW_SHOWN)) {
+        ui_event out{};
+        out.word[0] = UIEV_FOCUS_OUT;
+        out.word[1] = reinterpret_cast<uintptr_t>(old);
+        if (int status = gui::queue_input(context, &out); status != 0)
+            return status;
+    }
+    if (view) {
+        ui_event in{};
+        in.word[0] = UIEV_FOCUS_IN;
+        in.word[1] = reinterpret_cast<uintptr_t>(view);
+        if (int status = gui::queue_input(context, &in); status != 0)
+            return status;
+    }
+    app->focus_view = view;
+    return 0;
+}
+
+void uiezEndCapture(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return;
+    if (app->state & gui::AP_RELEASE_PENDING) {
+        app->state &= ~(gui::AP_RELEASE_PENDING | gui::AP_WINDOWLESS_CAPTURE);
+        ui_event ended{};
+        ended.word[0] = UIEV_CAPTURE_END;
+        ended.word[1] = reinterpret_cast<uintptr_t>(view);
+        if (uiezEnqueueDerived(context, &ended) == 0) {
+            while (!(app->state & gui::AP_QUIT) && uiezDispatchFirst(context, UIEQ_POSTED)) {
+            }
+        }
+    }
+    if (app->capture_view == view)
+        app->capture_view = nullptr;
+    if (view->system && win_get_capture() == view->system)
+        win_release_capture();
+}
+
+void uiezRemoveTimerEvents(ut_context *context, void *timer)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || !timer)
+        return;
+    for (node_list &list : queue->lists) {
+        for (queue_node *node = list.first; node;) {
+            queue_node *next = node->next;
+            if (node->target == timer && node->data->word[0] == UIEV_TIMER) {
+                unlink(list, node);
+                return_node(context, queue, node);
+            }
+            node = next;
+        }
+    }
+}
+
+int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view)
+{
+    if (!(view->flags & VW_TAKES_EVENTS))
+        return 0;
+    if (uint32_t(event->word[0]) != UIEV_DESTROY && (view->flags & VW_DELIVERED))
+        return 0;
+    return view->callback ? view->callback(context, event, view->user_data) : 0;
+}
+
+int uiedvw(ut_context *context, ui_view *view, ui_event *event)
+{
+    if (!view || !(view->flags & VW_TAKES_EVENTS))
+        return 0;
+    uint32_t code = uint32_t(event->word[0]);
+    bool skip = (view->flags & VW_MODE1) && (code == 4108 || code == 4109 || code == 4116 ||
+                                             code == 4122 || code == 4123 || code == 4124);
+    if (view->view_class && view->view_class->event && !skip)
+        return view->view_class->event(context, view, view->instance, event);
+    return view->callback ? view->callback(context, event, view->user_data) : 0;
+}
+
+int uiedwn(ut_context *context, ui_window *window, ui_event *event)
+{
+    if (window && (window->flags & WN_TAKES_EVENTS) && window->callback)
+        return window->callback(context, event, window->user_data);
+    return 0;
+}
+
+int uiedws(ut_context *context, ui_event *event)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !event)
+        return 0;
+    if (((app->state & gui::AP_LOOP_ACTIVE) || event->word[0] == UIEV_WS_STARTED) && app->ws_callback)
+        return app->ws_callback(context, event, app->ws_user_data);
+    return 0;
+}
+
+int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || !view)
+        return 17;
+    (void)whole;
+    int32_t left = region ? region->x : 0;
+    int32_t top = region ? region->y : 0;
+    int32_t right = region ? region->x + region->width : view->width;
+    int32_t bottom = region ? region->y + region->height : view->height;
+    for (ui_view *v = view; v;) {
+        if (v->damage_bits & 0x1) {
+            if (!v->damage_node) {
+                queue_node *node = take_node(context, queue);
+                if (!node)
+                    return 12;
+                node->type = gui::NODE_VIEW;
+                node->target = v;
+                node->copy = ui_event{};
+                node->copy.word[0] = UIEV_DAMAGE;
+                node->copy.word[1] = reinterpret_cast<uintptr_t>(v);
+                node->data = &node->copy;
+                v->damage_left = v->damage_top = INT32_MAX;
+                v->damage_right = v->damage_bottom = INT32_MIN;
+                // Children's damage is painted before their ancestors' windows.
+                node_list &damage = queue->lists[UIEQ_DAMAGE];
+                queue_node *before = nullptr;
+                for (queue_node *q = damage.first; q && !before; q = q->next) {
+                    win_window *other = static_cast<ui_view *>(q->target)->system;
+                    for (win_window *w = win_parent(v->system); w && other; w = win_parent(w))
+                        if (w == other) {
+                            before = q;
+                            break;
+                        }
+                }
+                if (before) {
+                    node->next = before;
+                    node->previous = before->previous;
+                    if (before->previous)
+                        before->previous->next = node;
+                    else
+                        damage.first = node;
+                    before->previous = node;
+                } else {
+                    append(damage, node);
+                }
+                v->damage_node = node;
+                // Wake the loop so that the damage gets painted.
+                win_post_thread(0, WIN_USER, 0xDDDD, 0);
+            }
+            v->damage_left = std::min(v->damage_left, left);
+            v->damage_top = std::min(v->damage_top, top);
+            v->damage_right = std::max(v->damage_right, right);
+            v->damage_bottom = std::max(v->damage_bottom, bottom);
+        }
+        if (!(v->damage_bits & 0x2) || !v->parent)
+            break;
+        left += v->x;
+        right += v->x;
+        top += v->y;
+        bottom += v->y;
+        v = v->parent;
+    }
+    return 0;
+}
+
+int uiezDispatchFirst(ut_context *context, int list)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue || list < 0 || list >= UIEQ_LISTS)
+        return 0;
+    queue_node *node = queue->lists[list].first;
+    if (!node)
+        return 0;
+    unlink(queue->lists[list], node);
+    ui_event *event = node->data;
+    if (list == UIEQ_DAMAGE) {
+        // The node's area is the bounding box of what was damaged, relative to the scroll
+        // origin; an empty one is dropped.
+        auto *view = static_cast<ui_view *>(node->target);
+        view->damage_node = nullptr;
+        int32_t width = view->damage_right - view->damage_left;
+        int32_t height = view->damage_bottom - view->damage_top;
+        if (width <= 0 || height <= 0) {
+            return_node(context, queue, node);
+            return 1;
+        }
+        event->word[2] = (uint32_t(uint16_t(view->damage_top - view->origin_y)) << 16) |
+                         uint16_t(view->damage_left - view->origin_x);
+        event->word[3] = (uint32_t(uint16_t(height)) << 16) | uint16_t(width);
+    }
+    switch (node->type) {
+    case gui::NODE_VIEW:
+        gui::dispatch_view_event(context, static_cast<ui_view *>(node->target), event);
+        break;
+    case gui::NODE_WINDOW:
+        gui::dispatch_window_event(context, static_cast<ui_window *>(node->target), event);
+        break;
+    case gui::NODE_WS:
+        uiedws(context, event);
+        break;
+    case gui::NODE_CALLBACK: {
+        auto **record = static_cast<void **>(node->target);
+        if (record && record[0])
+            reinterpret_cast<ui_event_callback>(record[0])(context, event, record[1]);
+        break;
+    }
+    case gui::NODE_CALLBACK_RECORD: {
+        auto **record = static_cast<void **>(node->target);
+        if (record && record[5])
+            reinterpret_cast<ui_event_callback>(record[5])(context, event, record[6]);
+        break;
+    }
+    default:
+        break;
+    }
+    return_node(context, queue, node);
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,308 @@
+// Records shared by the files of the toolkit core: the application record, the event
+// queue, windows and views, and the internal calls between the files. Not for callers
+// outside toolkit/gui.
+#pragma once
+
+#include "kolvane.h"
+#include "win.h"
+
+struct ls_env;
+struct ls_msgfile;
+
+namespace gui {
+
+// Application state flags.
+enum : uint32_t {
+    AP_QUIT = 0x1,
+    AP_SINGLE_DOCUMENT = 0x4,
+    AP_SECOND_MODE = 0x2,
+    AP_LOOP_ACTIVE = 0x8,
+    AP_WS_STARTED = 0x10,
+    AP_BUSY = 0x20,
+    AP_ASSISTANCE = 0x40,
+    AP_POWER_OFF = 0x80,
+    AP_GLOBAL_REPAINT = 0x100,
+    AP_DAMAGE_LIST_MODE = 0x200,
+    AP_UPDATING = 0x400,
+    AP_RUN_NOTIFY = 0x8000,
+    AP_FLAG_20000 = 0x20000,
+    AP_3D = 0x80000,
+    AP_CREATED = 0x1000000,
+    AP_EXPOSING = 0x4000000,
+    AP_RELEASE_PENDING = 0x200000,
+    AP_WINDOWLESS_CAPTURE = 0x8000000,
+};
+
+// Platform flags.
+enum : uint32_t { PF_KEY_FORWARD = 0x10, PF_END_SESSION = 0x20, PF_LOG_OFF = 0x40, PF_NT = 0x80 };
+
+// Node types of the queue.
+enum { NODE_VIEW = 1, NODE_WINDOW = 2, NODE_WS = 3, NODE_CALLBACK = 4, NODE_CALLBACK_RECORD = 5 };
+
+struct queue_node {
+    queue_node *previous;
+    queue_node *next;
+    int type;
+    void *target;
+    ui_event *data;      // the event: &copy, or the separate block
+    ui_event copy;
+    void *separate;      // client copy, null when the event is in the node
+};
+
+struct node_list {
+    queue_node *first = nullptr;
+    queue_node *last = nullptr;
+};
+
+struct run_level {
+    run_level *previous;
+    run_level *next;
+    ui_window *window;
+    int done;
+};
+
+struct handover;
+
+struct event_queue {
+    node_list lists[UIEQ_LISTS];
+    handover *from_threads;        // events of other threads, waiting for the owner
+    queue_node *free_list = nullptr;
+    run_level *levels_first = nullptr;
+    run_level *levels_last = nullptr;
+    int16_t depth = 0;
+};
+
+struct message_hook {
+    ui_hook_fn callback;
+    void *user_data;
+    uint16_t first, last;
+    message_hook *next;
+};
+
+struct raw_message {
+    raw_message *previous, *next;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    uint32_t modifiers;
+};
+
+}  // namespace gui
+
+// Window flags used by the core.
+enum : uint32_t {
+    WN_TAKES_EVENTS = 0x4000,
+    WN_DESTROYING = 0x400,
+    WN_DESTROYED = 0x10000,
+    WN_KEYBOARD_ACTIVE = 0x1000,
+    WN_SHOWN = 0x800,
+    WN_FOCUS_TRAVERSAL = 0x2,
+};
+
+// A toolkit window, as far as the core needs it: the view tree's owner, its focus
+// bookkeeping and its event callback. The window family fills in the rest.
+struct ui_window {
+    uint32_t flags;
+    ui_event_callback callback;
+    void *user_data;
+    int kind;                  // 1 root
+    win_window *system;
+    ui_view *top;              // the window's own view
+    ui_view *content;
+    ui_view *focus;
+    ui_view *part_focus[8];
+    ui_view *default_button;
+    ui_view *cancel_button;
+    ui_window *next;           // application's window list
+    ut_context *context;
+};
+
+// View flags.
+enum : uint32_t {
+    VW_FONT = 0x1, VW_FOCUSABLE = 0x4, VW_TAB_STOP = 0x8, VW_ENABLED = 0x10,
+    VW_MODE1 = 0x20, VW_MODE0 = 0x40, VW_MODE2 = 0x80, VW_FLAG_C = 0x100, VW_BORDERED = 0x200,
+    VW_SHOWN = 0x400, VW_SCROLLABLE = 0x800, VW_FLAG_A = 0x1000, VW_FLAG_B = 0x2000,
+    VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
+    VW_RESIZE_PENDING = 0x20000, VW_WAITING = 0x40000, VW_INVALID = 0x80000,
+    VW_WINDOWLESS = 0x100000, VW_ASKED = 0x400000,
+    VW_TAKES_EVENTS = 0x4000,
+};
+
+struct ui_view {
+    uint32_t flags;
+    ui_event_callback callback;
+    void *user_data;
+    int16_t x, y, width, height;
+    int16_t applied_width, applied_height;
+    int32_t foreground, background;
+    ui_string pattern;
+    void *font;
+    int16_t border_width;
+    int32_t role;
+    int32_t mnemonic;
+    int32_t border_style;
+    ut_context *context;
+    ui_view *update_next, *update_previous;
+    ui_view *next_sibling, *previous_sibling;
+    ui_view *parent;
+    ui_view *first_child, *last_child;
+    ui_window *window;
+    void *instance;
+    ui_view_class *view_class;
+    int16_t origin_x, origin_y;
+    int16_t target_x, target_y;
+    win_proc saved_proc;
+    win_window *system;
+    int32_t mode;
+    int32_t event_mask;
+    int32_t reading_order;
+    int32_t direction_word;
+    int32_t keyboard_direction;
+    int32_t layout_word;
+    uint32_t state;
+    ui_string name;
+    ui_view *name_next;
+    int in_update_list;
+    uint32_t damage_bits;          // 0x1 keeps damage of its own, 0x2 passes it to the parent
+    void *damage_node;             // its one queued damage node, or null
+    int32_t damage_left, damage_top, damage_right, damage_bottom;   // bounding box so far
+};
+
+enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
+                  VC_SYNTH_ZERO = 0x8, VC_NO_RESIZE = 0x10, VC_MADE = 0x80 };
+
+struct ui_view_class {
+    ui_string name;
+    ui_class_release_fn release;
+    ui_class_create_fn create;
+    ui_class_set_fn set;
+    ui_class_set_fn get;
+    ui_class_normalise_fn normalise;
+    ui_class_event_fn event;
+    int32_t child_capacity;
+    int32_t event_mask;
+    int32_t reserved;
+    uint16_t flags;
+};
+
+struct ui_application {
+    uint32_t state;
+    int32_t uses;
+    uintptr_t client_data;
+    int32_t argc;
+    char **argv;
+    ui_string name;
+    ui_string second_text;
+    void *alloc_user;
+    ui_alloc_fn alloc;
+    ui_realloc_fn realloc;
+    ui_free_fn free;
+    // window-system part
+    ui_event_callback ws_callback;
+    void *ws_user_data;
+    ui_string cursor_name;
+    ui_string ws_second_text;
+    ui_view *focus_target;
+    ui_window *windows;
+    ui_window *active;
+    ui_window *root;
+    void *view_classes;            // registered class list (views.cpp)
+    uint32_t instance;
+    uint32_t previous_instance;
+    const char *empty_text;
+    const char *blank_text;
+    gui::event_queue *queue;       // &queue_storage once the queue is made
+    gui::event_queue queue_storage;
+    ut_context *context;
+    uint32_t platform_flags;
+    int32_t hooks_enabled;
+    gui::message_hook *hooks;
+    ls_env *language;
+    char language_name[64];
+    int32_t toolkit_charset;
+    int32_t charset;
+    int32_t ws_charset;
+    ls_msgfile *messages;
+    int32_t keyboard_type;
+    int32_t function_keys;
+    int32_t window_word;           // attribute 0x4000
+    int32_t reading_order;         // attribute 0x2000
+    int32_t ws_reading_order;
+    int32_t dnd_mode;
+    uint8_t rtl_flags;
+    gui::raw_message *raw_first, *raw_last;
+    uint32_t modifiers;
+    ui_view *update_first, *update_last;
+    ui_view *name_buckets[41];
+    int help_key;
+    uint32_t keyboard_flag, mouse_flag;
+    void *cursor_cache;            // ut_hash_table of named cursors
+    ui_view *focus_view;           // the toolkit focus: the view that last took input
+    uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
+    ui_view *capture_view;         // the view whose window holds the capture
+    uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
+};
+
+namespace gui {
+
+inline ui_application *application(ut_context *context)
+{
+    return context ? static_cast<ui_application *>(context->slot[UT_SLOT_APPLICATION]) : nullptr;
+}
+
+// Memory of the toolkit's own records: the memory manager of slot 9.
+void *allocate(ut_context *context, size_t size);
+void release(ut_context *context, void *block);
+
+// event_queue.cpp
+event_queue *queue_create(ut_context *context);
+void queue_destroy(ut_context *context, event_queue *queue);
+int queue_input(ut_context *context, const ui_event *event);
+int queue_exposure(ut_context *context, const ui_event *event);
+void queue_take_handover(ut_context *context);
+int queue_destroy_event(ut_context *context, const ui_event *event);
+int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event);
+int dispatch_window_event(ut_context *context, ui_window *window, ui_event *event);
+void remove_view_events(ut_context *context, ui_view *view);
+void remove_window_events(ut_context *context, ui_window *window);
+int run_pending_update(ut_context *context);
+void process_raw_message(ut_context *context);
+int event_group(uint32_t code);
+void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// window_system.cpp
+int run_loop(ut_context *context, ui_window *window, int blocking, int *quit);
+ui_window *window_create_root(ut_context *context);
+void window_free(ut_context *context, ui_window *window);
+void window_key(ut_context *context, ui_window *window, ui_event *event);
+
+// views.cpp
+void classes_clear(ui_application *app);
+void classes_release_all(ut_context *context);
+ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
+                  const ui_view_attrs *attrs, ui_view_class *view_class);
+void view_free(ut_context *context, ui_view *view, int free_record);
+int view_handler(ut_context *context, ui_view *view, ui_event *event);
+int focus_move(ut_context *context, ui_view *view, ui_window *window);
+void focus_next(ut_context *context, ui_window *window, int forward);
+int register_view_core_class();
+
+// library_state.cpp
+int library_start();
+int library_end();
+int library_users();
+ui_dyn_class *library_slot(int index);
+int cursor_cache_start(ui_application *app);
+void cursor_cache_end(ui_application *app);
+
+// keys.cpp
+void keys_free_names();
+// Translates a key message of a window into a key record; the answer of the translation.
+int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
+                  ui_key *key);
+
+// toolkit_strings.cpp
+void messages_open(ui_application *app);
+void messages_close(ui_application *app);
+
+}  // namespace gui

@@ -1,0 +1,466 @@
+// The toolkit library's core (kolvane): the per-process instance table, the application
+// record and its start-up, the event queue, the window system and its run loop, view
+// classes and views with their tree operations, keyboard focus, keys and key names,
+// toolkit strings and message texts, rectangle helpers and the product file search.
+//
+// Every call takes the shared context block (ut_context) first unless its line says
+// otherwise. Status codes: 0 success, 1 failure, 3 unknown flag bits, 4 unsupported set
+// bits, 5 unsupported get bits, 8 bad value, 9 wrong state, 10 a class refuses a synthetic
+// event, 12 memory manager, 13 application allocator, 16 not an ordinary view, 17 bad or
+// missing argument, 4099 platform failure, 4117 unknown flag type or unregistered class.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ut_charset.h"
+#include "ut_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef ut_tkstring ui_string;
+typedef struct ui_application ui_application;
+typedef struct ui_view ui_view;
+typedef struct ui_window ui_window;
+typedef struct ui_view_class ui_view_class;
+
+// ---- Events --------------------------------------------------------------------------
+// A record of words: word 0 the code, word 1 the target (view, window, callback record or
+// null), the others by code (key events: 3 virtual key, 4 character, 5 modifiers,
+// 6 character set, 7 handled flag).
+typedef struct ui_event {
+    uintptr_t word[10];
+} ui_event;
+
+enum {
+    UIEV_RUN_START = 1, UIEV_RUN_END = 2, UIEV_WS_HELP = 4, UIEV_WS_QUIT = 5, UIEV_WS_KEY = 8,
+    UIEV_WS_STARTED = 16, UIEV_WS_TOGGLE = 19,
+    UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102,
+    UIEV_FOCUS_PATH_IN = 4104, UIEV_FOCUS_PATH_OUT = 4105, UIEV_ENABLED = 4106,
+    UIEV_DISABLED = 4107, UIEV_FOCUS_IN = 4108, UIEV_FOCUS_OUT = 4109, UIEV_UPDATE = 4110,
+    UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
+    UIEV_BUTTON_DOWN = 4122, UIEV_BUTTON_UP = 4123, UIEV_MOTION = 4124, UIEV_EXPOSE = 4125,
+    UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131,
+    UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
+    UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
+    UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_ACTIVATED = 8197,
+    UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_HELP = 8202, UIEV_WIN_KEY = 8203,
+    UIEV_TIMER = 12289,
+};
+
+typedef int (*ui_event_callback)(ut_context *context, ui_event *event, void *user_data);
+
+// ---- Instance table and application (application.cpp) -------------------------------
+int ssuiapst(uint32_t instance, uint32_t previous, uint32_t show_command);
+void ssuiapcl(void);
+uint32_t ssuiaphi(void);
+uint32_t ssuiaphp(void);
+uint32_t ssuiapcs(void);
+int ssuiapgf_GetFlag(ut_context *context, int type, int *out);
+int ssuiapsf_SetFlag(ut_context *context, int type, int on);
+ui_window *ssuiaptm_TopModal(ut_context *context);
+void ssuiapds(ut_context *context);
+void ssuiapas(ut_context *context);
+int ssuivcUnregister(ut_context *context, ui_view_class *view_class);
+
+typedef void *(*ui_alloc_fn)(void *user_data, size_t size);
+typedef void *(*ui_realloc_fn)(void *user_data, void *block, size_t size);
+typedef void (*ui_free_fn)(void *user_data, void *block);
+
+// Application attribute record (masked).
+typedef struct ui_application_attrs {
+    uint32_t mask;
+    uintptr_t client_data;                 // 0x1
+    int32_t argc; char **argv;             // 0x2
+    ui_string name;                        // 0x4
+    uint32_t unused8[2];                   // 0x8
+    uint32_t unused10[2];                  // 0x10
+    void *alloc_user; ui_alloc_fn alloc; ui_realloc_fn realloc; ui_free_fn free;   // 0x20
+    int32_t charset;                       // 0x40
+    ui_string second_text;                 // 0x1000
+    int32_t reading_order;                 // 0x2000
+    int32_t window_word;                   // 0x4000
+    ui_string language;                    // 0x8000
+    char *language_buffer;                 // 0x8000 on get: 511 bytes of the caller
+    struct { uint32_t mask; uint32_t instance; } *sub;   // 0x10000
+} ui_application_attrs;
+
+int uiapst(ut_context *context, const ui_application_attrs *attrs);
+int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t instance,
+            uint32_t previous, void *alloc_user, ui_alloc_fn alloc, ui_realloc_fn realloc,
+            ui_free_fn free);
+int uiapsh(ut_context *context);
+int uiaps(ut_context *context, const ui_application_attrs *attrs);
+int uiapg(ut_context *context, ui_application_attrs *attrs);
+void uiapf(ut_context *context, ui_application_attrs *attrs);
+uint32_t uiapu(uint32_t mask);
+uintptr_t uiapgc(ut_context *context);
+int uiapqap(ut_context *context);
+int uiapqn(ut_context *context, ui_string *out);
+int uiapqp(void);
+void uiapqv(int16_t *a, int16_t *b, int16_t *c, int16_t *d, int16_t *e, int16_t *f);
+int uiaprs(void);
+// Ids of names: a global atom of the name, else a clipboard format registered for it.
+int uiatga(ut_context *context, const ui_string *names, int32_t count, uint32_t *ids);
+// Names of clipboard formats as client strings; 1 for an unknown id (nothing kept).
+int uiatgs(ut_context *context, const uint32_t *ids, int32_t count, ui_string *names);
+void *uiapcal(ut_context *context, size_t size);
+void *uiapcrl(ut_context *context, void *block, size_t size);
+void uiapcfr(ut_context *context, void *block);
+
+// ---- Event queue (event_queue.cpp) ---------------------------------------------------
+int uieqws(ut_context *context, const ui_event *event, size_t length);
+int uieqwn(ut_context *context, ui_window *window, const ui_event *event, size_t length);
+int uieqvw(ut_context *context, ui_view *view, const ui_event *event, size_t length);
+int uieqwsd(ut_context *context, const ui_event *event, size_t length);
+int uieqwnd(ut_context *context, ui_window *window, const ui_event *event, size_t length);
+int uieqvwd(ut_context *context, ui_view *view, const ui_event *event, size_t length);
+int uiezEnqueueDerived(ut_context *context, const ui_event *event);
+int uiezEnqueueResize(ut_context *context, ui_view *view);
+int uiezPostTimer(ut_context *context, uint32_t thread, const ui_event *event);
+int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view);
+int uiedvw(ut_context *context, ui_view *view, ui_event *event);
+int uiedwn(ut_context *context, ui_window *window, ui_event *event);
+int uiedws(ut_context *context, ui_event *event);
+
+// Damage: adds an area of the view (view window coordinates; null for the whole view) to
+// the damage of the view and of the ancestors it passes damage to; one damage node per
+// view, children's before their ancestors'. 0, or 12 when no node can be had.
+typedef struct ui_rect ui_rect;
+int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rect *region);
+
+// Moves the toolkit focus: 4109 for the old focus view (when shown), 4108 for the new one,
+// on the input list; the same view again does nothing. 0, 12 or 17.
+int uiezFocusView(ut_context *context, ui_view *view);
+// Ends the capture of a view: releases it and, when a release was pending, delivers 4144.
+void uiezEndCapture(ut_context *context, ui_view *view);
+// Removes the queued expiries (12289) of a timer record.
+void uiezRemoveTimerEvents(ut_context *context, void *timer);
+
+// The seven lists, for uiezDispatchFirst.
+enum { UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_TIMER, UIEQ_EXPOSURE,
+       UIEQ_DAMAGE, UIEQ_LISTS };
+// Dispatches the first event of a list: 1 when there was one, else 0.
+int uiezDispatchFirst(ut_context *context, int list);
+
+// ---- Window system (window_system.cpp) -----------------------------------------------
+typedef int (*ui_hook_fn)(ut_context *context, const void *message, void *user_data);
+
+typedef struct ui_ws_attrs {
+    uint32_t mask;
+    ui_event_callback callback; void *user_data;   // 0x1
+    ui_string cursor;                              // 0x2
+    int32_t menu_count; void *menu_items;          // 0x4
+    void *root_attrs;                              // 0x8
+    int32_t single_document;                       // 0x10
+    int32_t second_mode;                           // 0x20
+    int32_t unused40;                              // 0x40
+    int32_t flag80;                                // 0x80
+    int32_t toolkit_charset;                       // 0x100
+    int32_t ws_charset;                            // 0x200
+    int32_t reading_order;                         // 0x400
+    ui_string ws_name;                             // 0x800
+    ui_string second_text;                         // 0x1000
+    int32_t depth;                                 // 0x2000
+    int32_t three_d;                               // 0x4000
+    int32_t language_kind;                         // 0x8000
+    struct { uint32_t mask; void *mdi_client; } *sub;   // 0x10000
+    int32_t dnd_mode;                              // 0x20000
+} ui_ws_attrs;
+
+int uiwsst(ut_context *context, const ui_ws_attrs *attrs);
+int uiwssh(ut_context *context);
+int uiwss(ut_context *context, const ui_ws_attrs *attrs);
+int uiwsg(ut_context *context, ui_ws_attrs *attrs);
+void uiwsf(ut_context *context, ui_ws_attrs *attrs);
+uint32_t uiwsu(uint32_t mask);
+int uiwsru(ut_context *context);
+int uiwsrnb(ut_context *context, int *quit);
+int uiwsqu(ut_context *context);
+int uiwsda(ut_context *context);
+int uiwssy(ut_context *context);
+void uiwsfl(ut_context *context);
+int uiwsbs(ut_context *context, int on);
+int uiwsbl(ut_context *context);
+uint32_t uiwsga(ut_context *context);
+int uiwsgr(ut_context *context, ui_window **out);
+int uiwsgtm(ut_context *context);
+int uiwsqqa(ut_context *context);
+int uiwsqs(void);
+int uiwsqa(void);
+int uiwsqh(ut_context *context, int32_t out[2]);
+int uiwssu(void);
+int uiwsre(void);
+int uiwsrs(void);
+int uiwswc(void);
+int uiwsrc(void);
+void *ui0mgwh(ut_context *context, ui_window *window);
+void *ui0mgvh(ut_context *context, ui_view *view);
+// Instance handle, MDI client window (none here) and the root window's handle.
+int ui0mgns(ut_context *context, void *out[3]);
+typedef struct ui_hook_range { uint16_t first, last; } ui_hook_range;
+void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range);
+int ui0mcbu(ut_context *context, void *handle);
+
+// The window's own view (the root of its view tree) and its content view.
+ui_view *uiwnzTopView(ui_window *window);
+// Window attributes used by the core: event callback (uiwnzSetCallback) and focus traversal.
+void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data);
+
+// ---- View classes and views (views.cpp) ----------------------------------------------
+typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,
+                                       void *attrs, void *data, int role);
+typedef int (*ui_class_set_fn)(ut_context *, ui_view *, void *instance, void *attrs);
+typedef int (*ui_class_release_fn)(ut_context *, ui_view_class *);
+typedef uint32_t (*ui_class_normalise_fn)(ut_context *, void *attrs);
+typedef int (*ui_class_event_fn)(ut_context *, ui_view *, void *instance, ui_event *event);
+
+typedef struct ui_class_attrs {
+    uint32_t mask;
+    ui_string name;                       // 0x1
+    ui_class_release_fn release;          // 0x2
+    ui_class_create_fn create;            // 0x4
+    ui_class_set_fn set;                  // 0x8
+    ui_class_set_fn get;                  // 0x10
+    ui_class_normalise_fn normalise;      // 0x20
+    ui_class_event_fn event;              // 0x40
+    int32_t accepts_nonzero, accepts_zero;   // 0x80
+    int32_t child_capacity;               // 0x100
+    int32_t event_mask;                   // 0x200
+    int32_t reserved;                     // 0x400
+} ui_class_attrs;
+
+ui_view_class *uivcc(ut_context *context, const ui_class_attrs *attrs);
+int uivcd(ut_context *context, ui_view_class *view_class);
+ui_view_class *uivcfd(ut_context *context, const ui_string *name);
+int uivcg(ut_context *context, ui_view_class *view_class, ui_class_attrs *attrs);
+void uivcf(ut_context *context, ui_class_attrs *attrs);
+int uivcrg(ut_context *context, ui_view_class *view_class);
+// The drawn-view class ("drawn"), the default class of window parts.
+ui_view_class *uidnvc(void);
+
+// View form of the attribute record (the fields the core applies).
+typedef struct ui_view_attrs {
+    uint32_t mask;
+    ui_event_callback callback; void *user_data;   // 0x1
+    ui_view *parent;                               // 0x2
+    int16_t x, y;                                  // 0x4
+    uint16_t inner_width, inner_height;            // 0x8
+    int16_t width, height;                         // 0x10
+    int32_t flag_a;                                // 0x20
+    int32_t scrollable;                            // 0x40
+    int16_t scroll_x, scroll_y;                    // 0x80
+    int32_t mnemonic;                              // 0x100
+    int32_t focusable;                             // 0x200
+    int32_t tab_stop;                              // 0x400
+    int32_t flag_c;                                // 0x800
+    int32_t enabled;                               // 0x1000
+    int32_t mode;                                  // 0x2000
+    int32_t foreground;                            // 0x4000
+    int32_t background;                            // 0x8000
+    ui_string pattern;                             // 0x10000
+    void *font;                                    // 0x20000
+    int32_t bordered;                              // 0x40000
+    int16_t border_width;                          // 0x80000
+    int32_t border_style;                          // 0x100000
+    int16_t visible[4];                            // 0x200000
+    int32_t show_requested;                        // 0x400000
+    int32_t shown;                                 // 0x800000
+    int32_t role;                                  // 0x1000000
+    int16_t class_word1;                           // 0x2000000
+    int16_t class_word2;                           // 0x4000000
+    int32_t flag_b;                                // 0x8000000
+    int32_t creation_word;                         // 0x10000000
+    int32_t reserved;                              // 0x20000000
+    int32_t event_mask;                            // 0x40000000
+    uint32_t mask2;                                // 0x80000000
+    int32_t mapped;                                // 2: 0x1
+    int32_t reading_order;                         // 2: 0x2
+    int32_t layout_word;                           // 2: 0x4
+    int32_t direction_word;                        // 2: 0x8
+    int32_t keyboard_direction;                    // 2: 0x10
+    void *system_handle_request;                   // 2: 0x20
+    ui_string name;                                // 2: 0x40
+    int32_t dimmed;                                // 2: 0x80
+} ui_view_attrs;
+
+ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
+               const ui_view_attrs *attrs, void *creation_data);
+int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
+int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
+void uivwf(ut_context *context, ui_view_attrs *attrs);
+uint32_t uivru(ut_context *context, ui_view_attrs *attrs);
+int uivwd(ut_context *context, ui_view *view);
+void *uivrgi(ui_view *view);
+ui_window *uivwzWindow(ui_view *view);
+ui_view *uivwzParent(ui_view *view);
+
+// Normalises a creation request through the class's entry, else uivru.
+uint32_t uivwu(ut_context *context, ui_view_class *view_class, ui_view_attrs *attrs);
+// The inert view base family.
+ui_view *uivbc(ut_context *context, ui_view_class *view_class, ui_view *parent, void *attrs,
+               void *data, int role);
+int uivbs(ut_context *context, ui_view *view, void *instance, void *attrs);
+int uivbg(ut_context *context, ui_view *view, void *instance, void *attrs);
+void uivbf(ut_context *context, void *attrs);
+uint32_t uivbu(ut_context *context, void *attrs);
+ui_view_class *uivbvc(void);
+
+// Tree operations.
+void uivwmp(ut_context *context, ui_view *view);
+void uivwun(ut_context *context, ui_view *view);
+void uivwmt(ut_context *context, ui_view *view);
+void uivwut(ut_context *context, ui_view *view);
+int uivwia(ut_context *context, ui_view *view, ui_view *reference);
+int uivwib(ut_context *context, ui_view *view, ui_view *reference);
+ui_view *uivwfn(ut_context *context, ui_view *scope, const ui_string *name);
+void uivwup(ut_context *context, ui_view *view);
+// View coordinates to screen coordinates and back (two 16-bit values each).
+typedef struct ui_point { int16_t x, y; } ui_point;
+void uivwtd(ut_context *context, ui_view *view, const ui_point *point, ui_point *screen);
+void uivwfd(ut_context *context, ui_view *view, const ui_point *screen, ui_point *point);
+// Size query: a proposed width and height (0 unconstrained) and four answers.
+typedef struct ui_size_request { int16_t width, height; int16_t answer[4]; } ui_size_request;
+int uivwgr(ut_context *context, ui_view *view, ui_size_request *request);
+// Scrolls a scrollable view's contents and moves its children by (dx, dy); hidden children
+// move in modes 1 and 3, keep their place in mode 2, are left alone otherwise.
+void uivwshc(ut_context *context, ui_view *view, int dx, int dy, int mode);
+// Marks an area of the view (view coordinates; null for all of it) for repainting.
+void uivwad(ut_context *context, ui_view *view, const ui_rect *area);
+// Synthetic events sent directly: the answer word, which starts as 4144.
+intptr_t uivwsrs(ut_context *context, ui_view *view, void *data);
+intptr_t uivwsrg(ut_context *context, ui_view *view, void *data);
+intptr_t uivwsrn(ut_context *context, ui_view *view);
+int uivwdck(ut_context *context, ui_view *view);
+// The title of the view's system window, with the view's mnemonic marked.
+int uivwzSetTitle(ut_context *context, ui_view *view, const ui_string *title);
+int uivwsc(ut_context *context, const ui_event *event);
+typedef struct ui_synthetic { uint32_t code; ui_view *view; intptr_t value; intptr_t extra; } ui_synthetic;
+int uivwsf(ut_context *context, const ui_synthetic *request);
+ui_view *uiznvFindLeafWithFlags(ui_view *view, uint32_t flags, int forward);
+
+// Keyboard focus.
+int uifst(ut_context *context, ui_view *view);
+int uifsr(ut_context *context, ui_window *window);
+ui_view *uifso(ut_context *context, ui_window *window);
+ui_view *uifsoit(ut_context *context, ui_window *window, int part);
+int uifsv(ut_context *context, ui_window *window);
+// Mnemonic search from the window's focus view (flags: 0x4 not handled, 0x8 any start);
+// 1 when handled.
+int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character);
+// Passes the character of a key event to the mnemonic search when it qualifies.
+int uifsmne(ut_context *context, const ui_event *event);
+// A push button's click (code 0) or double-click (code 5) notification queues 4198.
+int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification);
+
+// ---- Keys (keys.cpp) -------------------------------------------------------------------
+typedef struct ui_key { uint32_t code; uint32_t character; uint32_t modifiers; int32_t charset; } ui_key;
+enum { UIKY_SHIFT = 0x1, UIKY_CAPS = 0x2, UIKY_CONTROL = 0x4, UIKY_ALT = 0x8 };
+uint32_t uikycts(ut_context *context, uint32_t code);
+uint32_t uikycfs(ut_context *context, uint32_t symbol);
+int uikyctn(ut_context *context, uint32_t code, ui_string *out);
+int uikycfn(ut_context *context, const ui_string *name, uint32_t *code);
+int uikymtn(ut_context *context, uint32_t bits, ui_string *out);
+int uikymfn(ut_context *context, const ui_string *text, uint32_t *bits);
+int uikytn(ut_context *context, const ui_key *key, ui_string *out);
+int uikyfn(ut_context *context, const ui_string *text, ui_key *key);
+int uikynml(ut_context *context, const ui_key *key, ui_key *out);
+
+// ---- Rectangles (rectangles.cpp) -------------------------------------------------------
+typedef struct ui_rect { int16_t x, y, width, height; } ui_rect;
+void uirtun(ui_rect *out, const ui_rect *a, const ui_rect *b);
+void uirtx(ui_rect *out, const ui_rect *a, const ui_rect *b);
+int uirtwh(const ui_rect *rect, int x, int y);
+void uiqacp_ChildProc(void);
+void uiqaec_EnumChildren(void);
+void uiqagap_GetAtPoint(void);
+void uiqagp_GetParent(void);
+void uiqafga_FieldGetAttr(void);
+void uiqafel_FieldEnumLines(void);
+void uiqafgsr_FieldGetSelRange(void);
+void uiqafssr_FieldSetSelRange(void);
+void uiqavwg(void);
+
+// ---- Toolkit strings (toolkit_strings.cpp) ----------------------------------------------
+int uizutStringClear(ui_string *string);
+void uizutStringSet(ui_string *destination, const ui_string *source);
+void uizutStringAttach(ui_string *string, const char *text);
+int uizutStringIsNull(const ui_string *string);
+int uizutStringValid(ut_context *context, const ui_string *string);
+const char *uizutStringText(ut_context *context, const ui_string *string);
+int uizutStringSetNull(ut_context *context, ui_string *string);
+int uizutStringSetTextAlloc(ut_context *context, ui_string *string, const char *text);
+int uizutTextCopy(ut_context *context, ui_string *string, const char *text, int32_t set);
+int uizutStringExportText(ut_context *context, ui_string *destination, const char *text);
+int uizutStringCopyNew(ut_context *context, ui_string *destination, const ui_string *source);
+void uizutStringReplace(ut_context *context, ui_string *destination, const ui_string *source);
+char *uizutTextImport(ut_context *context, const char *text);
+char *uizutTextExport(ut_context *context, const char *text);
+void uizutFreeText(ut_context *context, char **slot, char *text);
+void uizutTextFree(ut_context *context, char *text);
+int32_t uizutCountCrLf(ut_context *context, const ui_string *string, int32_t *length);
+int32_t uizutCountLoneLf(ut_context *context, const ui_string *string, int32_t *length);
+void uizutInsertCr(ut_context *context, const char *source, char *destination, int32_t length,
+                   int32_t size);
+// -1 when memory runs out, 1 when a copy was made, 0 when the destination shares the text.
+int uizutStringToCrLf(ut_context *context, const ui_string *source, ui_string *destination,
+                      int always_copy);
+void uizutRemoveCr(ut_context *context, char *text, int32_t *length);
+int uizutStringImport(ut_context *context, ui_string *destination, const ui_string *source);
+int uizutStringExport(ut_context *context, ui_string *destination, const ui_string *source);
+int uizutStringDupInternal(ut_context *context, ui_string *destination, const ui_string *source);
+void uizutStringFreeInternal(ut_context *context, ui_string *string);
+void uizutStringFreeClient(ut_context *context, ui_string *string);
+int uizutStringEqual(ut_context *context, const ui_string *a, const ui_string *b, int mode);
+int uizutStringMatch(ut_context *context, const ui_string *a, const ui_string *b, int mode);
+uint32_t uizutMnemonicChar(ut_context *context, const char *text);
+char *uizutStripAmpersands(ut_context *context, char *text);
+char *uizutMarkMnemonic(ut_context *context, const char *text, uint32_t mnemonic);
+int uizutDoubleAmpersands(ut_context *context, ui_string *string);
+void uizutUndoubleAmpersands(ut_context *context, const ui_string *source, ui_string *destination);
+const char *uizlmgt(ui_application *application, uint32_t number);
+int uizlmzMessageString(ui_application *application, ui_string *destination, uint32_t number);
+
+// ---- Library state (library_state.cpp) ---------------------------------------------------
+// A window class the library registers: registered flag, name, instance.
+typedef struct ui_dyn_class { int32_t registered; char name[64]; uint32_t instance; } ui_dyn_class;
+typedef struct win_window win_window;
+typedef struct win_cursor win_cursor;
+typedef intptr_t (*ui_win_proc)(win_window *, uint32_t, uintptr_t, intptr_t);
+int uizdlRegisterClass(const char *base, const char *name, ui_dyn_class *entry, ui_win_proc procedure,
+                       ui_win_proc *base_procedure);
+ui_dyn_class *uizdlGetDynClass(ut_context *context, const char *name);
+int uizutSetParamProp(win_window *system, ui_window *window);
+int uizutvs_ViewSetProp(win_window *system, ui_view *view);
+ui_window *uizutGetParamProp(win_window *system);
+ui_view *uizutvg_ViewGetProp(win_window *system);
+void uizutCursorByName(ut_context *context, const ui_string *name, win_cursor **out);
+void uizutCachedCursor(ut_context *context, const ui_string *name, win_cursor **out);
+int uizutSetHelpCursor(ui_application *application, ui_window *window);
+
+// ---- Product file search (file_search.cpp) ----------------------------------------------
+typedef struct sl_result { int32_t status; int32_t word1; int32_t word2; } sl_result;
+typedef struct sl_work_area sl_work_area;
+typedef struct sl_search {
+    int32_t reserved;
+    const char *prefix;
+    const char *product;
+    const char *suffix;
+    const void *language;      // a language-support handle, or null
+    sl_work_area *work;
+} sl_search;
+enum { SL_FOUND_LATER = 1, SL_BAD_ARGUMENT = -1, SL_TOO_LONG = -2, SL_NOT_FOUND = -3,
+       SL_NO_MEMORY = -4 };
+int slfindinit(sl_result *result, sl_search *search);
+int slfindninit(sl_result *result, sl_search *search);
+int slfindfile(sl_result *result, sl_search *search, int kind, const char *base, int language,
+               int suffix, char *path, size_t size);
+void slfinddispose(sl_search *search);
+// Status of the last search kept in the work area.
+int32_t slfindzLastStatus(const sl_search *search);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,442 @@
+// View classes and views: the class list, masked get/set errors, names, the tree's show
+// and hide, destruction order, stacking, the leaf walk and focus events.
+#include "toolkit_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+struct log_entry {
+    uint32_t code;
+    ui_view *view;
+};
+std::vector<log_entry> g_events;
+
+int log_events(ut_context *, ui_event *event, void *)
+{
+    g_events.push_back({uint32_t(event->word[0]), reinterpret_cast<ui_view *>(event->word[1])});
+    return 0;
+}
+
+class Views : public Toolkit {
+protected:
+    void SetUp() override
+    {
+        Toolkit::SetUp();
+        g_events.clear();
+    }
+    ui_view *make(ui_view *parent, const char *name = nullptr)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x10;
+        attrs.callback = log_events;
+        attrs.width = 40;
+        attrs.height = 10;
+        if (name) {
+            attrs.mask |= 0x80000000u;
+            attrs.mask2 = 0x40;
+            attrs.name = ui_string{const_cast<char *>(name), -1, 0};
+        }
+        return uivwc(context, uidnvc(), parent, &attrs, nullptr);
+    }
+    std::vector<uint32_t> codes_for(ui_view *view) const
+    {
+        std::vector<uint32_t> out;
+        for (const log_entry &e : g_events)
+            if (e.view == view)
+                out.push_back(e.code);
+        return out;
+    }
+};
+
+TEST_F(Views, ClassListFindsTheLatestAndRefusesBuiltIns)
+{
+    ui_class_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.name = ui_string{const_cast<char *>("gauge"), -1, 0};
+    ui_view_class *first = uivcc(context, &attrs);
+    ui_view_class *second = uivcc(context, &attrs);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(uivcfd(context, &attrs.name), second);
+
+    ui_class_attrs empty{};
+    ui_view_class *bare = uivcc(context, &empty);
+    ui_class_attrs got{};
+    got.mask = 0x100 | 0x200 | 0x400 | 0x80;
+    ASSERT_EQ(uivcg(context, bare, &got), 0);
+    EXPECT_EQ(got.child_capacity, 3);
+    EXPECT_EQ(got.event_mask, -1);
+    EXPECT_EQ(got.reserved, 0);
+    EXPECT_EQ(got.accepts_zero, 0);
+
+    EXPECT_EQ(uivcd(context, second), 0);
+    EXPECT_EQ(uivcfd(context, &attrs.name), first);
+    EXPECT_EQ(uivcrg(context, uidnvc()), 0);
+    EXPECT_EQ(uivcd(context, uidnvc()), 9);
+    EXPECT_EQ(ssuivcUnregister(context, uidnvc()), 0);
+    EXPECT_EQ(ssuivcUnregister(context, uidnvc()), 4117);
+}
+
+TEST_F(Views, SetRefusesBitsThatOnlyGetReports)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    const uint32_t refused[] = {0x2, 0x40, 0x40000, 0x200000, 0x400000, 0x800000, 0x1000000,
+                                0x8000000, 0x10000000};
+    for (uint32_t bit : refused) {
+        ui_view_attrs attrs{};
+        attrs.mask = bit;
+        EXPECT_EQ(uivws(context, view, &attrs), 4) << std::hex << bit;
+    }
+    ui_view_attrs second{};
+    second.mask = 0x80000000u;
+    second.mask2 = 0x40;
+    EXPECT_EQ(uivws(context, view, &second), 4) << "names are given at creation only";
+    ui_view_attrs passes{};
+    passes.mask = 0x2000000 | 0x4000000;
+    EXPECT_EQ(uivws(context, view, &passes), 0);
+
+    ui_view_attrs inner{};
+    inner.mask = 0x8 | 0x10;
+    inner.inner_width = 30;
+    inner.inner_height = 5;
+    inner.width = 99;
+    inner.height = 99;
+    ASSERT_EQ(uivws(context, view, &inner), 0);
+    ui_view_attrs got{};
+    got.mask = 0x10 | 0x1000000;
+    ASSERT_EQ(uivwg(context, view, &got), 0);
+    EXPECT_EQ(got.width, 30) << "the inner size wins over the outer size";
+    EXPECT_EQ(got.role, 4);
+    EXPECT_EQ(uivwd(context, uiwnzTopView(root)), 8) << "window parts refuse destruction";
+
+    ui_view_attrs mode{};
+    mode.mask = 0x2000;
+    mode.mode = 3;
+    EXPECT_EQ(uivws(context, view, &mode), 1);
+}
+
+TEST_F(Views, ChildrenWaitForTheirParentToBeShown)
+{
+    ui_view *parent = make(uiwnzTopView(root));
+    ui_view *child = make(parent);
+    uivwmp(context, child);
+    ui_view_attrs shown{};
+    shown.mask = 0x800000;
+    ASSERT_EQ(uivwg(context, child, &shown), 0);
+    EXPECT_EQ(shown.shown, 0) << "hidden parent: the child only waits";
+    uivwmp(context, parent);
+    ASSERT_EQ(uivwg(context, child, &shown), 0);
+    EXPECT_EQ(shown.shown, 1);
+    uivwun(context, parent);
+    ASSERT_EQ(uivwg(context, child, &shown), 0);
+    EXPECT_EQ(shown.shown, 0);
+    uivwmp(context, parent);
+    ASSERT_EQ(uivwg(context, child, &shown), 0);
+    EXPECT_EQ(shown.shown, 1) << "hidden with its parent, back with it";
+}
+
+TEST_F(Views, DestructionDeliversChildrenFirstAndTheNameIsForgotten)
+{
+    ui_view *parent = make(uiwnzTopView(root), "panel");
+    ui_view *a = make(parent, "a");
+    ui_view *b = make(parent);
+    ui_string name{const_cast<char *>("panel"), -1, 0};
+    EXPECT_EQ(uivwfn(context, nullptr, &name), parent);
+    ui_string a_name{const_cast<char *>("a"), 1, 0};
+    EXPECT_EQ(uivwfn(context, parent, &a_name), a);
+    EXPECT_EQ(uivwfn(context, b, &a_name), nullptr) << "outside the scope";
+    drain();
+    g_events.clear();
+    ASSERT_EQ(uivwd(context, parent), 0);
+    EXPECT_EQ(uivwd(context, parent), 0) << "already being destroyed";
+    drain();
+    std::vector<ui_view *> destroyed;
+    for (const log_entry &e : g_events)
+        if (e.code == UIEV_DESTROY)
+            destroyed.push_back(e.view);
+    EXPECT_EQ(destroyed, (std::vector<ui_view *>{a, b, parent}));
+    EXPECT_EQ(uivwfn(context, nullptr, &name), nullptr);
+}
+
+TEST_F(Views, StackingMovesAmongSiblingsOnly)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *a = make(top);
+    ui_view *b = make(top);
+    ui_view *c = make(top);
+    EXPECT_EQ(uivwia(context, c, nullptr), 0);   // to the bottom
+    EXPECT_EQ(uiznvFindLeafWithFlags(a, 0, 0), c) << "c now stands below a";
+    EXPECT_EQ(uivwib(context, a, nullptr), 0);   // to the top
+    EXPECT_EQ(uiznvFindLeafWithFlags(b, 0, 1), a);
+    EXPECT_EQ(uivwia(context, a, a), 0);
+    EXPECT_EQ(uivwia(context, top, a), 16);
+}
+
+TEST_F(Views, LeafWalkWrapsInsideThePartAndSkipsContainers)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *a = make(top);
+    ui_view *group = make(top);
+    ui_view *g1 = make(group);
+    ui_view *g2 = make(group);
+    ui_view *z = make(top);
+    EXPECT_EQ(uiznvFindLeafWithFlags(a, 0, 1), g1);
+    EXPECT_EQ(uiznvFindLeafWithFlags(g2, 0, 1), z);
+    EXPECT_EQ(uiznvFindLeafWithFlags(z, 0, 1), a) << "wraps inside the window part";
+    EXPECT_EQ(uiznvFindLeafWithFlags(a, 0, 0), z);
+    EXPECT_EQ(uiznvFindLeafWithFlags(a, 0x80000000u, 1), a) << "no match: the start";
+}
+
+TEST_F(Views, FocusEventsWalkToTheCommonAncestor)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *left = make(top);
+    ui_view *l1 = make(left);
+    ui_view *right = make(top);
+    ui_view *r1 = make(right);
+    drain();
+    ASSERT_EQ(uifst(context, l1), 0);
+    drain();
+    g_events.clear();
+    ASSERT_EQ(uifst(context, r1), 0);
+    drain();
+    std::vector<std::pair<uint32_t, ui_view *>> seen;
+    for (const log_entry &e : g_events)
+        if (e.code == UIEV_FOCUS_PATH_IN || e.code == UIEV_FOCUS_PATH_OUT)
+            seen.push_back({e.code, e.view});
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, ui_view *>>{
+                        {UIEV_FOCUS_PATH_OUT, l1}, {UIEV_FOCUS_PATH_OUT, left},
+                        {UIEV_FOCUS_PATH_IN, right}, {UIEV_FOCUS_PATH_IN, r1}}));
+    g_events.clear();
+    ASSERT_EQ(uifst(context, r1), 0);
+    drain();
+    EXPECT_TRUE(g_events.empty()) << "the focus view again queues nothing";
+    EXPECT_EQ(uifso(context, nullptr), r1);
+}
+
+TEST_F(Views, FirstFocusableSkipsHiddenBranchesAndNonTabStops)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *hidden = make(top);
+    make(hidden);
+    ui_view *no_tab = make(top);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x400;
+    attrs.tab_stop = 0;
+    ASSERT_EQ(uivws(context, no_tab, &attrs), 0);
+    ui_view *wanted = make(top);
+    uivwmp(context, no_tab);
+    uivwmp(context, wanted);
+    ASSERT_EQ(uifsr(context, nullptr), 0);
+    EXPECT_EQ(uifso(context, nullptr), wanted);
+}
+
+TEST_F(Views, SyntheticEventsNeedTheClassToAgree)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ui_synthetic request{0x1099, view, 1, 0};
+    EXPECT_EQ(uivwsf(context, &request), 0) << "drawn views accept nonzero values (0xCF)";
+    ui_class_attrs strict{};
+    ui_view_class *plain = uivcc(context, &strict);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10;
+    attrs.width = 5;
+    attrs.height = 5;
+    ui_view *other = uivwc(context, plain, uiwnzTopView(root), &attrs, nullptr);
+    ui_synthetic refused{0x1099, other, 0, 0};
+    EXPECT_EQ(uivwsf(context, &refused), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, MnemonicsFocusTheMatchOrTheViewAfterALabel)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *first = make(top);
+    ui_view *label = make(top);
+    ui_view *field = make(top);
+    ui_view *other = make(top);
+    for (ui_view *v : {first, label, field, other})
+        uivwmp(context, v);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x100 | 0x200;
+    attrs.mnemonic = 'N';
+    attrs.focusable = 0;
+    ASSERT_EQ(uivws(context, label, &attrs), 0);
+    attrs.mask = 0x100;
+    attrs.mnemonic = 'o';
+    ASSERT_EQ(uivws(context, other, &attrs), 0);
+    ASSERT_EQ(uifst(context, first), 0);
+
+    ui_event key{};
+    key.word[0] = UIEV_KEY;
+    key.word[4] = 'n';
+    EXPECT_EQ(uifsmne(context, &key), 1);
+    EXPECT_EQ(uifso(context, nullptr), field) << "the label's mnemonic focuses the view after it";
+    key.word[4] = 'O';
+    EXPECT_EQ(uifsmne(context, &key), 1);
+    EXPECT_EQ(uifso(context, nullptr), other);
+    key.word[4] = 'z';
+    EXPECT_EQ(uifsmne(context, &key), 0);
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0x4 | 0x8, 'o'), 0);
+}
+
+TEST_F(Views, PushButtonNotificationsQueueThePress)
+{
+    ui_view *button = make(uiwnzTopView(root));
+    drain();
+    g_events.clear();
+    EXPECT_EQ(uipbzCommandNotify(context, button, 0), 0);
+    EXPECT_EQ(uipbzCommandNotify(context, button, 5u << 16), 0);
+    EXPECT_EQ(uipbzCommandNotify(context, button, 7u << 16), 0);
+    drain();
+    EXPECT_EQ(codes_for(button), (std::vector<uint32_t>{UIEV_BUTTON_PRESSED, UIEV_BUTTON_PRESSED}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, MouseMessagesBecomeButtonEventsWithTheToolkitFocus)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    uivwmp(context, view);
+    auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+    drain();
+    g_events.clear();
+    win_mouse_input(system, WIN_LBUTTONUP, 1, 1);   // a release of a button not held
+    win_mouse_input(system, WIN_LBUTTONDOWN, 3, 4);
+    win_mouse_input(system, WIN_LBUTTONUP, 3, 4);
+    drain();
+    std::vector<uint32_t> codes = codes_for(view);
+    codes.erase(std::remove_if(codes.begin(), codes.end(),
+                               [](uint32_t c) { return c == UIEV_FOCUS_PATH_IN; }),
+                codes.end());
+    EXPECT_EQ(codes, (std::vector<uint32_t>{UIEV_FOCUS_IN, UIEV_BUTTON_DOWN, UIEV_BUTTON_UP}));
+    EXPECT_EQ(win_get_capture(), nullptr) << "the last release gives the capture back";
+
+    ui_view_attrs mode{};
+    mode.mask = 0x2000;
+    mode.mode = 1;
+    ASSERT_EQ(uivws(context, view, &mode), 0);
+    g_events.clear();
+    win_mouse_input(system, WIN_RBUTTONDOWN, 3, 4);
+    win_mouse_input(system, WIN_RBUTTONUP, 3, 4);
+    drain();
+    EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_BUTTON_DOWN, UIEV_CONTEXT_CLICK}))
+        << "instance mode keeps the old right-button table";
+}
+
+}  // namespace
+
+namespace {
+
+int answer_queries(ut_context *, ui_event *event, void *)
+{
+    if (event->word[0] == UIEV_SIZE_QUERY) {
+        auto *request = reinterpret_cast<ui_size_request *>(event->word[2]);
+        request->answer[0] = request->width;
+        request->answer[1] = request->height;
+    }
+    if (event->word[0] == UIEV_SYNTH_GET)
+        event->word[3] = 77;
+    return 0;
+}
+
+TEST_F(Views, CoordinatesSizeQueriesSyntheticSendsAndTitles)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x40000 | 0x100;
+    attrs.callback = answer_queries;
+    attrs.x = 30;
+    attrs.y = 40;
+    attrs.width = 100;
+    attrs.height = 50;
+    attrs.mnemonic = 'x';
+    attrs.bordered = 1;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    ui_point point{5, 6}, screen{}, back{};
+    uivwtd(context, view, &point, &screen);
+    EXPECT_EQ(screen.x, 35) << "the root window stands at the screen's origin";
+    EXPECT_EQ(screen.y, 46);
+    uivwfd(context, view, &screen, &back);
+    EXPECT_EQ(back.x, 5);
+    EXPECT_EQ(back.y, 6);
+
+    ui_size_request request{20, 0, {}};
+    ASSERT_EQ(uivwgr(context, view, &request), 0);
+    int16_t border = int16_t(2 * win_system_metric(WIN_METRIC_BORDER));
+    EXPECT_EQ(request.answer[0], 20) << "less twice the border, then plus it again";
+    EXPECT_EQ(request.answer[1], border) << "the unconstrained 0 reached the view as 0";
+
+    EXPECT_EQ(uivwsrg(context, view, nullptr), 77);
+    EXPECT_EQ(uivwsrn(context, view), UIEV_CAPTURE_END) << "an unanswered send gives 4144";
+
+    ui_string title{const_cast<char *>("Exit"), -1, 0};
+    ASSERT_EQ(uivwzSetTitle(context, view, &title), 0);
+    EXPECT_STREQ(win_get_text(static_cast<win_window *>(ui0mgvh(context, view))), "E&xit");
+
+    ui_view_attrs request_attrs{};
+    request_attrs.mask = 0xFFFFFFFFu;
+    request_attrs.mask2 = 0xFFFFFFFFu;
+    EXPECT_EQ(uivwu(context, uidnvc(), &request_attrs), 0xFB57FFFFu);
+    EXPECT_EQ(request_attrs.mask2, 0xFF3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, AHiddenViewScrollsWhenItIsShown)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x10 | 0x40;
+    attrs.width = 100;
+    attrs.height = 100;
+    attrs.scrollable = 1;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ui_view *child = make(view);
+    ui_view_attrs scroll{};
+    scroll.mask = 0x80;
+    scroll.scroll_x = -20;
+    scroll.scroll_y = -5;
+    ASSERT_EQ(uivws(context, view, &scroll), 0);
+    ui_view_attrs got{};
+    got.mask = 0x80 | 0x200000;
+    ASSERT_EQ(uivwg(context, view, &got), 0);
+    EXPECT_EQ(got.scroll_x, -20) << "the requested offset is reported";
+    ui_point origin{0, 0}, screen{};
+    uivwtd(context, view, &origin, &screen);
+    EXPECT_EQ(screen.x, 0) << "hidden: the contents have not moved yet";
+    uivwmp(context, view);
+    uivwtd(context, view, &origin, &screen);
+    EXPECT_EQ(screen.x, -20) << "shown: the pending scroll happens";
+    EXPECT_EQ(screen.y, -5);
+
+    uivwshc(context, view, 0, -10, 1);
+    ui_view_attrs child_attrs{};
+    child_attrs.mask = 0x4;
+    ASSERT_EQ(uivwg(context, child, &child_attrs), 0);
+    EXPECT_EQ(child_attrs.y, -10) << "mode 1 moves hidden children too";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, ThePlatformFocusMovesTheWindowsFocus)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    uivwmp(context, view);
+    win_set_focus(static_cast<win_window *>(ui0mgvh(context, view)));
+    EXPECT_EQ(uifso(context, nullptr), view);
+    drain();
+    std::vector<uint32_t> codes = codes_for(view);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(UIEV_FOCUS_PATH_IN)), 1);
+}
+
+}  // namespace

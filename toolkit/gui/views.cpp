@@ -1,0 +1,1487 @@
+// View classes and their list, views (creation, generic set and get, destruction), the
+// view tree operations the core needs (show, hide, stacking, names, updates, synthetic
+// events, leaf walks), keyboard focus, and the view-core window procedure that turns the
+// platform's messages for a view into toolkit events.
+//
+// A view's life: created (4097 posted) -> shown and hidden -> being destroyed (0x8000,
+// 4098 posted children first) -> destroyed event delivered (0x10000) -> freed.
+#include "gui_internal.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "langsupport.h"
+
+namespace {
+
+const char kViewCoreClass[] = "ui23Viewcore_W32";
+
+struct class_node {
+    class_node *previous;
+    class_node *next;
+    ui_view_class *view_class;
+};
+
+// The drawn view's event entry, as far as the core needs it until the controls family
+// brings the whole class: events go to the view's callback, and, being a built-in class,
+// it frees its views itself when their destroyed event is delivered.
+int drawn_event(ut_context *context, ui_view *view, void *, ui_event *event)
+{
+    int result = uiezCallVWInstance(context, event, view);
+    if (event->word[0] == UIEV_DESTROY)
+        gui::view_free(context, view, 1);
+    return result;
+}
+
+// The drawn-view class: the default class of window parts; a container that takes children.
+ui_view_class g_drawn = {
+    {const_cast<char *>("drawn"), 5, 31}, nullptr, nullptr, nullptr, nullptr, nullptr, drawn_event,
+    3, -1, 0, 0xCF,
+};
+
+// Bits the generic set accepts in the first and second mask words.
+constexpr uint32_t kSetRefused = 0x2 | 0x40 | 0x40000 | 0x200000 | 0x400000 | 0x800000 |
+                                 0x1000000 | 0x8000000 | 0x10000000;
+constexpr uint32_t kSetSecond = 0x39F;
+
+class_node *&class_list(ui_application *app)
+{
+    return reinterpret_cast<class_node *&>(app->view_classes);
+}
+
+void unlink_class_node(ui_application *app, class_node *node, ut_context *context)
+{
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        class_list(app) = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    gui::release(context, node);
+}
+
+int insert_class(ut_context *context, ui_view_class *view_class)
+{
+    ui_application *app = gui::application(context);
+    auto *node = static_cast<class_node *>(gui::allocate(context, sizeof(class_node)));
+    if (!node)
+        return 12;
+    node->view_class = view_class;
+    node->next = class_list(app);
+    if (node->next)
+        node->next->previous = node;
+    class_list(app) = node;
+    return 0;
+}
+
+uint8_t name_bucket(const ui_string &name)
+{
+    uint8_t hash = 0;
+    size_t length = name.length < 0 ? std::strlen(name.text) : size_t(name.length);
+    for (size_t i = 0; i < length; ++i)
+        hash = uint8_t(hash * 31 + uint8_t(name.text[i]));
+    return uint8_t(hash % 41);
+}
+
+void leave_name_bucket(ui_application *app, ui_view *view)
+{
+    if (!view->name.text || view->name.length == 0)
+        return;
+    for (ui_view **link = &app->name_buckets[name_bucket(view->name)]; *link; link = &(*link)->name_next) {
+        if (*link == view) {
+            *link = view->name_next;
+            break;
+        }
+    }
+    view->name_next = nullptr;
+}
+
+void unlink_from_parent(ui_view *view)
+{
+    ui_view *parent = view->parent;
+    if (!parent)
+        return;
+    if (view->previous_sibling)
+        view->previous_sibling->next_sibling = view->next_sibling;
+    else
+        parent->first_child = view->next_sibling;
+    if (view->next_sibling)
+        view->next_sibling->previous_sibling = view->previous_sibling;
+    else
+        parent->last_child = view->previous_sibling;
+    view->next_sibling = view->previous_sibling = nullptr;
+}
+
+void link_above(ui_view *view, ui_view *below)
+{
+    ui_view *parent = view->parent;
+    view->previous_sibling = below;
+    view->next_sibling = below ? below->next_sibling : parent->first_child;
+    if (view->next_sibling)
+        view->next_sibling->previous_sibling = view;
+    else
+        parent->last_child = view;
+    if (below)
+        below->next_sibling = view;
+    else
+        parent->first_child = view;
+}
+
+void unlink_update(ui_application *app, ui_view *view)
+{
+    if (!view->in_update_list)
+        return;
+    if (view->update_previous)
+        view->update_previous->update_next = view->update_next;
+    else
+        app->update_first = view->update_next;
+    if (view->update_next)
+        view->update_next->update_previous = view->update_previous;
+    else
+        app->update_last = view->update_previous;
+    view->update_next = view->update_previous = nullptr;
+    view->in_update_list = 0;
+}
+
+int post_view_event(ut_context *context, ui_view *view, uint32_t code)
+{
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    return uiezEnqueueDerived(context, &event);
+}
+
+uint32_t modifier_bits()
+{
+    uint32_t bits = 0;
+    if (win_key_state(16) & 0x8000)
+        bits |= UIKY_SHIFT;
+    if (win_key_state(17) & 0x8000)
+        bits |= UIKY_CONTROL;
+    if (win_key_state(18) & 0x8000)
+        bits |= UIKY_ALT;
+    return bits;
+}
+
+// Mouse messages of a view's system window become button and motion events on the input
+// list. The toolkit focus moves to the view first; presses capture the pointer for the
+// view's window and releases give it back when no button is left held.
+void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_t lparam)
+{
+    ui_application *app = gui::application(context);
+    uiezFocusView(context, view);
+    bool release = message == WIN_LBUTTONUP || message == WIN_RBUTTONUP || message == WIN_MBUTTONUP;
+    if ((app->state & gui::AP_RELEASE_PENDING) &&
+        (message == WIN_LBUTTONUP || message == WIN_RBUTTONUP)) {
+        app->state &= ~gui::AP_RELEASE_PENDING;
+        return;
+    }
+    ui_event event{};
+    int16_t x = int16_t(lparam & 0xFFFF);
+    int16_t y = int16_t((lparam >> 16) & 0xFFFF);
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    event.word[2] = uint16_t(x - view->origin_x);
+    event.word[3] = uint16_t(y - view->origin_y);
+    if (message == WIN_MOUSEMOVE) {
+        if (app->buttons_held && !win_get_capture())
+            uiezEndCapture(context, view);
+        event.word[0] = UIEV_MOTION;
+        event.word[4] = modifier_bits();
+        event.word[5] = app->buttons_held;
+        gui::queue_input(context, &event);
+        return;
+    }
+    uint32_t bit = (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONUP) ? 4
+                   : (message == WIN_MBUTTONDOWN || message == WIN_MBUTTONUP) ? 2 : 1;
+    // Views in instance mode keep the old right-button table: a right release is a
+    // context-menu click.
+    bool context_click = release && bit == 4 && (view->flags & VW_MODE1);
+    if (release) {
+        if (context_click) {
+            event.word[0] = UIEV_CONTEXT_CLICK;
+        } else {
+            if (!(app->buttons_held & bit))
+                return;
+            event.word[0] = UIEV_BUTTON_UP;
+        }
+        app->buttons_held &= ~bit;
+        if (!app->buttons_held && win_get_capture() == view->system)
+            win_release_capture();
+        event.word[5] = 0;
+    } else {
+        event.word[0] = UIEV_BUTTON_DOWN;
+        event.word[5] = message == WIN_LBUTTONDBLCLK ? 2 : 1;
+        app->buttons_held |= bit;
+        if (view->system)
+            win_set_capture(view->system);
+        app->capture_view = view;
+    }
+    event.word[4] = bit;
+    event.word[6] = modifier_bits();
+    event.word[7] = app->buttons_held;
+    gui::queue_input(context, &event);
+}
+
+intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *view = uizutvg_ViewGetProp(system);
+    if (!view)
+        return 0;
+    ut_context *context = view->context;
+    switch (message) {
+    case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSKEYUP:
+    case WIN_SYSCHAR:
+        gui::queue_raw_message(context, message, wparam, lparam);
+        return 0;
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
+        if (message != WIN_MOUSEMOVE && view->window && (view->flags & VW_FOCUSABLE) &&
+            view->window->focus != view)
+            uifst(context, view);   // a click gives the keyboard focus, as the platform does
+        mouse_message(context, view, message, lparam);
+        return 0;
+    case WIN_SETFOCUS:
+        // The platform's focus reached the view: the window's focus follows it.
+        if (view->window && view->window->focus != view)
+            gui::focus_move(context, view, view->window);
+        return 0;
+    case WIN_PAINT: {
+        win_validate(system);
+        ui_event expose{};
+        expose.word[0] = UIEV_EXPOSE;
+        expose.word[1] = reinterpret_cast<uintptr_t>(view);
+        expose.word[2] = (uint32_t(uint16_t(-view->origin_y)) << 16) | uint16_t(-view->origin_x);
+        expose.word[3] = (uint32_t(uint16_t(view->height)) << 16) | uint16_t(view->width);
+        // In the middle of another exposure the paint waits on the exposure list.
+        ui_application *app = gui::application(context);
+        if ((app->state & gui::AP_EXPOSING) &&
+            !(app->state & (gui::AP_DAMAGE_LIST_MODE | gui::AP_UPDATING)))
+            gui::queue_exposure(context, &expose);
+        else
+            gui::dispatch_view_event(context, view, &expose);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Hides one view and its children (which then wait to be shown with it).
+void unmap_tree(ut_context *context, ui_view *view, bool asked)
+{
+    if (!(view->flags & (VW_SHOWN | VW_WAITING)))
+        return;
+    bool was_shown = view->flags & VW_SHOWN;
+    view->flags &= ~(VW_SHOWN | VW_ASKED);
+    if (asked)
+        view->flags &= ~VW_WAITING;
+    else
+        view->flags |= VW_WAITING;
+    if (was_shown) {
+        if (view->system && win_get_capture() == view->system)
+            win_release_capture();
+        if (view->system && view->role != 1)
+            win_show(view->system, 0);
+        if (view->view_class && !(view->view_class->flags & 0x20))
+            post_view_event(context, view, UIEV_HIDDEN);
+    }
+    for (ui_view *child = view->first_child; child; child = child->next_sibling)
+        unmap_tree(context, child, false);
+}
+
+constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
+
+// Scrolls the view's contents by a distance. Only a view whose window is visible moves
+// its origin now; any other keeps the pending bit and scrolls when it is shown.
+void scroll_by(ui_view *view, int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    if (view->system && win_is_visible(view->system)) {
+        view->origin_x = view->target_x;
+        view->origin_y = view->target_y;
+        view->state &= ~kScrollPending;
+        win_invalidate(view->system);
+    }
+}
+
+// Scrolls to the requested offset (or, without a request, to a pending target).
+void scroll_to(ui_view *view, const int16_t *target)
+{
+    if (target) {
+        view->target_x = target[0];
+        view->target_y = target[1];
+        view->state |= kScrollPending;
+    } else if (!(view->state & kScrollPending)) {
+        return;
+    }
+    scroll_by(view, view->target_x - view->origin_x, view->target_y - view->origin_y);
+}
+
+void map_tree(ut_context *context, ui_view *view, bool force)
+{
+    if (view->flags & VW_SHOWN)
+        return;
+    if (!force && !(view->flags & VW_WAITING))
+        return;
+    view->flags |= VW_SHOWN;
+    if (view->system)
+        win_show(view->system, 1);
+    if (view->view_class && !(view->view_class->flags & 0x20))
+        post_view_event(context, view, UIEV_SHOWN);
+    view->flags &= ~VW_WAITING;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling)
+        map_tree(context, child, false);
+    if ((view->flags & VW_SCROLLABLE) &&
+        (view->target_x != view->origin_x || view->target_y != view->origin_y))
+        scroll_to(view, nullptr);
+}
+
+// Focus-in events from just below the turning point down to the view, outermost first.
+int queue_focus_in(ut_context *context, ui_view *view, ui_view *stop)
+{
+    if (!view || view == stop)
+        return 0;
+    if (int status = queue_focus_in(context, view->parent, stop); status != 0)
+        return status;
+    ui_event in{};
+    in.word[0] = UIEV_FOCUS_PATH_IN;
+    in.word[1] = reinterpret_cast<uintptr_t>(view);
+    return gui::queue_input(context, &in);
+}
+
+int depth_of(ui_view *view)
+{
+    int depth = 0;
+    for (; view; view = view->parent)
+        ++depth;
+    return depth;
+}
+
+ui_view *turning_view(ui_view *view)
+{
+    while (view->parent && view->role == 4)
+        view = view->parent;
+    return view;
+}
+
+ui_view *first_focusable(ui_view *top)
+{
+    for (ui_view *child = top->first_child; child; child = child->next_sibling) {
+        if (!(child->flags & VW_SHOWN))
+            continue;
+        if (child->first_child) {
+            if (ui_view *found = first_focusable(child))
+                return found;
+            continue;
+        }
+        if ((child->flags & (VW_FOCUSABLE | VW_TAB_STOP | VW_ENABLED)) ==
+            (VW_FOCUSABLE | VW_TAB_STOP | VW_ENABLED))
+            return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace gui {
+
+// The view core's window class lives in the library record's last class slot.
+int register_view_core_class()
+{
+    return uizdlRegisterClass(nullptr, kViewCoreClass, library_slot(6), view_core_proc, nullptr);
+}
+
+void classes_clear(ui_application *app)
+{
+    app->view_classes = nullptr;
+}
+
+void classes_release_all(ut_context *context)
+{
+    ui_application *app = application(context);
+    while (class_node *node = class_list(app)) {
+        ui_view_class *view_class = node->view_class;
+        if (view_class->flags & VC_BUILT_IN) {
+            if (view_class->release)
+                view_class->release(context, view_class);
+            unlink_class_node(app, node, context);
+        } else if (uivcd(context, view_class) != 0) {
+            unlink_class_node(app, node, context);
+        }
+    }
+}
+
+ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
+                  const ui_view_attrs *attrs, ui_view_class *view_class)
+{
+    auto *view = static_cast<ui_view *>(allocate(context, sizeof(ui_view)));
+    if (!view)
+        return nullptr;
+    view->flags = VW_FOCUSABLE | VW_TAB_STOP | VW_ENABLED | VW_FLAG_A | VW_MODE0;
+    view->context = context;
+    view->role = 4;
+    view->event_mask = -1;
+    view->layout_word = 7;
+    view->damage_bits = 0x1;
+    view->reading_order = parent ? parent->reading_order : 1;
+    view->keyboard_direction = 1;
+    if (parent) {
+        view->foreground = parent->foreground;
+        view->background = parent->background;
+        if (parent->window && parent == parent->window->top)
+            view->flags |= VW_WAITING;
+    }
+    uint32_t mask = attrs ? attrs->mask : 0;
+    if (mask & 0x40 && attrs->scrollable)
+        view->flags |= VW_SCROLLABLE;
+    if (mask & 0x8000000 && attrs->flag_b)
+        view->flags |= VW_FLAG_B;
+    if (mask & 0x40000 && attrs->bordered)
+        view->flags |= VW_BORDERED;
+    view->border_width = int16_t(win_system_metric(WIN_METRIC_BORDER));
+    view->view_class = view_class;
+    view->parent = parent;
+    view->window = window;
+    if (parent)
+        link_above(view, parent->last_child);
+    return view;
+}
+
+void view_free(ut_context *context, ui_view *view, int free_record)
+{
+    ui_application *app = application(context);
+    while (view->first_child)
+        view_free(context, view->first_child, 1);
+    if (app->focus_target == view)
+        app->focus_target = nullptr;
+    if (app->focus_view == view)
+        app->focus_view = nullptr;
+    if (app->capture_view == view)
+        app->capture_view = nullptr;
+    if (ui_window *window = view->window) {
+        if (window->focus == view)
+            window->focus = nullptr;
+        for (ui_view *&remembered : window->part_focus)
+            if (remembered == view)
+                remembered = nullptr;
+        if (window->default_button == view)
+            window->default_button = nullptr;
+        if (window->cancel_button == view)
+            window->cancel_button = nullptr;
+    }
+    unlink_from_parent(view);
+    leave_name_bucket(app, view);
+    if (view->system && !(view->window && view->system == view->window->system)) {
+        uizutvs_ViewSetProp(view->system, nullptr);
+        win_destroy(view->system);
+    }
+    view->system = nullptr;
+    unlink_update(app, view);
+    remove_view_events(context, view);
+    uizutStringFreeInternal(context, &view->pattern);
+    uizutStringFreeInternal(context, &view->name);
+    if (free_record) {
+        if (view->window && view->window->top == view)
+            view->window->top = nullptr;
+        if (view->window && view->window->content == view)
+            view->window->content = nullptr;
+        release(context, view);
+    }
+}
+
+int focus_move(ut_context *context, ui_view *view, ui_window *window)
+{
+    ui_application *app = application(context);
+    app->focus_target = view;
+    ui_view *old = window->focus;
+    if (old == view)
+        return 0;
+    window->focus = view;
+    ui_view *part_view = view ? view : old;
+    window->part_focus[(part_view->flags >> 25) & 0x7] = view;
+
+    ui_view *turn;
+    ui_view *reached = old;
+    if (!old) {
+        turn = turning_view(view);
+    } else if (!view) {
+        turn = turning_view(old);
+    } else {
+        ui_view *a = old, *b = view;
+        int da = depth_of(a), db = depth_of(b);
+        while (da > db) {
+            reached = a;
+            a = a->parent;
+            --da;
+        }
+        while (db > da) {
+            b = b->parent;
+            --db;
+        }
+        while (a != b) {
+            reached = a;
+            a = a->parent;
+            b = b->parent;
+        }
+        turn = a;
+    }
+    if (old) {
+        if (turn == old) {
+            ui_event out{};
+            out.word[0] = UIEV_FOCUS_PATH_OUT;
+            out.word[1] = reinterpret_cast<uintptr_t>(reached);
+            if (queue_input(context, &out) != 0)
+                return 1;
+        } else {
+            for (ui_view *v = old; v && v != turn; v = v->parent) {
+                ui_event out{};
+                out.word[0] = UIEV_FOCUS_PATH_OUT;
+                out.word[1] = reinterpret_cast<uintptr_t>(v);
+                if (queue_input(context, &out) != 0)
+                    return 1;
+            }
+        }
+    }
+    if (view) {
+        if (view == turn) {
+            ui_event in{};
+            in.word[0] = UIEV_FOCUS_PATH_IN;
+            in.word[1] = reinterpret_cast<uintptr_t>(view);
+            if (queue_input(context, &in) != 0)
+                return 1;
+        } else if (queue_focus_in(context, view, turn) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void focus_next(ut_context *context, ui_window *window, int forward)
+{
+    ui_view *focus = window->focus;
+    if (!focus || focus->role != 4)
+        return;
+    ui_view *next = uiznvFindLeafWithFlags(focus, 0x41C, forward);
+    ui_event validate{};
+    validate.word[0] = UIEV_VALIDATE;
+    validate.word[1] = reinterpret_cast<uintptr_t>(focus);
+    dispatch_view_event(context, focus, &validate);
+    if (!validate.word[2] && next != focus)
+        uifst(context, next);
+}
+
+}  // namespace gui
+
+extern "C" {
+
+ui_view_class *uidnvc(void)
+{
+    return &g_drawn;
+}
+
+ui_view_class *uivcc(ut_context *context, const ui_class_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !attrs)
+        return nullptr;
+    auto *view_class = static_cast<ui_view_class *>(gui::allocate(context, sizeof(ui_view_class)));
+    if (!view_class)
+        return nullptr;
+    uint32_t mask = attrs->mask;
+    if ((mask & 0x1) && uizutStringImport(context, &view_class->name, &attrs->name) != 0) {
+        gui::release(context, view_class);
+        return nullptr;
+    }
+    if (mask & 0x2) view_class->release = attrs->release;
+    if (mask & 0x4) view_class->create = attrs->create;
+    if (mask & 0x8) view_class->set = attrs->set;
+    if (mask & 0x10) view_class->get = attrs->get;
+    if (mask & 0x20) view_class->normalise = attrs->normalise;
+    if (mask & 0x40) view_class->event = attrs->event;
+    view_class->flags = VC_MADE;
+    if (mask & 0x80) {
+        if (attrs->accepts_nonzero)
+            view_class->flags |= VC_SYNTH_NONZERO;
+        if (attrs->accepts_zero)
+            view_class->flags |= VC_SYNTH_ZERO;
+    }
+    view_class->child_capacity = (mask & 0x100) ? attrs->child_capacity : 3;
+    view_class->event_mask = (mask & 0x200) ? attrs->event_mask : -1;
+    view_class->reserved = (mask & 0x400) ? attrs->reserved : 0;
+    if (insert_class(context, view_class) != 0) {
+        uizutStringFreeInternal(context, &view_class->name);
+        gui::release(context, view_class);
+        return nullptr;
+    }
+    return view_class;
+}
+
+int uivcd(ut_context *context, ui_view_class *view_class)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view_class)
+        return 17;
+    if (view_class->flags & VC_BUILT_IN)
+        return 9;
+    if (view_class->release) {
+        if (int status = view_class->release(context, view_class); status != 0)
+            return status;
+    }
+    for (class_node *node = class_list(app); node;) {
+        class_node *next = node->next;
+        if (node->view_class == view_class)
+            unlink_class_node(app, node, context);
+        node = next;
+    }
+    uizutStringFreeInternal(context, &view_class->name);
+    gui::release(context, view_class);
+    return 0;
+}
+
+ui_view_class *uivcfd(ut_context *context, const ui_string *name)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !name)
+        return nullptr;
+    for (class_node *node = class_list(app); node; node = node->next)
+        if (uizutStringMatch(context, &node->view_class->name, name, 0))
+            return node->view_class;
+    return nullptr;
+}
+
+int uivcg(ut_context *context, ui_view_class *view_class, ui_class_attrs *attrs)
+{
+    if (!view_class || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    if (mask & 0x80) {
+        attrs->accepts_nonzero = (view_class->flags & VC_SYNTH_NONZERO) ? 1 : 0;
+        attrs->accepts_zero = (view_class->flags & VC_SYNTH_ZERO) ? 1 : 0;
+    }
+    if (mask & 0x100) attrs->child_capacity = view_class->child_capacity;
+    if (mask & 0x200) attrs->event_mask = view_class->event_mask;
+    if (mask & 0x400) attrs->reserved = view_class->reserved;
+    if (mask & 0x1)
+        return uizutStringExport(context, &attrs->name, &view_class->name);
+    return 0;
+}
+
+void uivcf(ut_context *context, ui_class_attrs *attrs)
+{
+    if (attrs && (attrs->mask & 0x1))
+        uizutStringFreeClient(context, &attrs->name);
+}
+
+int uivcrg(ut_context *context, ui_view_class *view_class)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view_class)
+        return 17;
+    for (class_node *node = class_list(app); node; node = node->next)
+        if (node->view_class == view_class)
+            return 0;
+    return insert_class(context, view_class);
+}
+
+int ssuivcUnregister(ut_context *context, ui_view_class *view_class)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view_class)
+        return 4117;
+    for (class_node *node = class_list(app); node; node = node->next) {
+        if (node->view_class != view_class)
+            continue;
+        if (view_class->release) {
+            if (int status = view_class->release(context, view_class); status != 0)
+                return status;
+        }
+        unlink_class_node(app, node, context);
+        return 0;
+    }
+    return 4117;
+}
+
+uint32_t uivru(ut_context *, ui_view_attrs *attrs)
+{
+    if (!attrs)
+        return 0;
+    attrs->mask &= 0xFB57FFFFu;
+    if (attrs->mask & 0x80000000u)
+        attrs->mask2 &= 0xFF3u;
+    return attrs->mask;
+}
+
+ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
+               const ui_view_attrs *attrs, void *creation_data)
+{
+    if (!view_class || !parent || !parent->window)
+        return nullptr;
+    (void)creation_data;
+    ut_context *ctx = parent->context ? parent->context : context;
+    if (parent->view_class && parent->view_class->child_capacity == 0)
+        return nullptr;
+    ui_view_attrs request{};
+    if (attrs)
+        request = *attrs;
+    if (request.mask & 0x2)
+        return nullptr;   // the parent is an argument, never a creation attribute
+    request.mask &= 0xFB57FFFFu;
+    request.mask2 &= 0xFF3u;
+    if (gui::register_view_core_class() != 0)
+        return nullptr;
+    ui_view *view = gui::view_new(ctx, parent->window, parent, &request, view_class);
+    if (!view)
+        return nullptr;
+    view->flags |= VW_ROLE_AWARE;
+    win_window *parent_system = parent->system ? parent->system : parent->window->system;
+    view->system = win_create(kViewCoreClass, "", WIN_STYLE_CHILD, 0, 0, 0, 0, parent_system);
+    if (!view->system) {
+        gui::view_free(ctx, view, 1);
+        return nullptr;
+    }
+    uizutvs_ViewSetProp(view->system, view);
+    if (!(request.mask & (0x8 | 0x10))) {
+        request.mask |= 0x10;
+        request.width = parent->width;
+        request.height = parent->height;
+    }
+    // Showing is the tree's business: creation places the view and leaves it hidden.
+    uint32_t mapped = request.mask2 & 0x1;
+    request.mask2 &= ~0x1u;
+    request.mask &= ~uint32_t(kSetRefused);
+    if (!(request.mask2 & ~0x1u) && (request.mask & 0x80000000u))
+        request.mask &= ~0x80000000u;
+    ui_string name = request.name;
+    uint32_t named = request.mask2 & 0x40;
+    request.mask2 &= ~0x40u;
+    if (uivws(ctx, view, &request) != 0) {
+        gui::view_free(ctx, view, 1);
+        return nullptr;
+    }
+    if (named && name.text && name.length != 0) {
+        if (uizutStringImport(ctx, &view->name, &name) != 0) {
+            gui::view_free(ctx, view, 1);
+            return nullptr;
+        }
+        ui_application *app = gui::application(ctx);
+        uint8_t bucket = name_bucket(view->name);
+        view->name_next = app->name_buckets[bucket];
+        app->name_buckets[bucket] = view;
+    }
+    if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
+        gui::view_free(ctx, view, 1);
+        return nullptr;
+    }
+    if (mapped && attrs->mapped == 1)
+        uivwmp(ctx, view);
+    return view;
+}
+
+int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    if ((mask & kSetRefused) || (mask2 & ~kSetSecond))
+        return 4;
+    if (view->view_class && view->view_class->set)
+        return view->view_class->set(context, view, view->instance, const_cast<ui_view_attrs *>(attrs));
+    if (view->role != 4)
+        mask &= ~uint32_t(0x4 | 0x8 | 0x10);
+    if (mask & 0x1) {
+        view->callback = attrs->callback;
+        view->user_data = attrs->user_data;
+    }
+    auto set_flag = [&](uint32_t bit, uint32_t flag, int32_t value) {
+        if (mask & bit)
+            view->flags = value ? (view->flags | flag) : (view->flags & ~flag);
+    };
+    set_flag(0x200, VW_FOCUSABLE, attrs->focusable);
+    set_flag(0x800, VW_FLAG_C, attrs->flag_c);
+    set_flag(0x400, VW_TAB_STOP, attrs->tab_stop);
+    if ((mask & 0x1000) && bool(attrs->enabled) != bool(view->flags & VW_ENABLED)) {
+        view->flags ^= VW_ENABLED;
+        if (post_view_event(context, view, attrs->enabled ? UIEV_ENABLED : UIEV_DISABLED) != 0)
+            return 1;
+    }
+    set_flag(0x20, VW_FLAG_A, attrs->flag_a);
+    if ((mask & 0x80) && (view->flags & VW_SCROLLABLE)) {
+        const int16_t target[2] = {attrs->scroll_x, attrs->scroll_y};
+        scroll_to(view, target);
+    }
+    if (mask & 0x40000000)
+        view->event_mask = attrs->event_mask;
+    if (mask & 0x2000) {
+        if (attrs->mode < 0 || attrs->mode > 2)
+            return 1;
+        view->flags &= ~(VW_MODE0 | VW_MODE1 | VW_MODE2);
+        view->flags |= attrs->mode == 0 ? VW_MODE0 : attrs->mode == 1 ? VW_MODE1 : VW_MODE2;
+        view->mode = attrs->mode;
+    }
+    if (mask & 0x4000)
+        view->foreground = attrs->foreground;
+    if (mask & 0x8000)
+        view->background = attrs->background;
+    if (mask & 0x10000) {
+        ui_string copy{};
+        if (uizutStringImport(context, &copy, &attrs->pattern) != 0)
+            return 1;
+        uizutStringFreeInternal(context, &view->pattern);
+        view->pattern = copy;
+    }
+    if (mask & 0x20000) {
+        if (!attrs->font)
+            return 1;
+        view->font = attrs->font;
+        view->flags |= VW_FONT;
+    }
+    if (mask & 0x100000)
+        view->border_style = attrs->border_style;
+    if (mask & (0x4 | 0x8 | 0x10)) {
+        int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+        int16_t x = (mask & 0x4) ? attrs->x : view->x;
+        int16_t y = (mask & 0x4) ? attrs->y : view->y;
+        int16_t width = view->width, height = view->height;
+        if (mask & 0x8) {
+            width = int16_t(attrs->inner_width + 2 * border);
+            height = int16_t(attrs->inner_height + 2 * border);
+        } else if (mask & 0x10) {
+            width = attrs->width;
+            height = attrs->height;
+        }
+        bool resized = width != view->applied_width || height != view->applied_height;
+        view->x = x;
+        view->y = y;
+        view->width = width;
+        view->height = height;
+        if (resized && uiezEnqueueResize(context, view) != 0)
+            return 1;
+        if (view->system && !(view->window && view->system == view->window->system))
+            win_move(view->system, x, y, width, height);
+        view->applied_width = width;
+        view->applied_height = height;
+    }
+    if (mask & 0x100)
+        view->mnemonic = attrs->mnemonic;
+    if (mask2 & 0x1) {
+        if (attrs->mapped == 1)
+            uivwmp(context, view);
+        else
+            uivwun(context, view);
+    }
+    if ((mask2 & 0x2) && (gui::application(context)->rtl_flags & 0x1))
+        view->reading_order = attrs->reading_order;
+    if (mask2 & 0x8)
+        view->direction_word = attrs->direction_word;
+    if (mask2 & 0x10)
+        view->keyboard_direction = attrs->keyboard_direction;
+    if (mask2 & 0x4)
+        view->layout_word = attrs->layout_word;
+    if (mask2 & 0x80)
+        view->state = attrs->dimmed ? (view->state | 0x1) : (view->state & ~0x1u);
+    return 0;
+}
+
+int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    if (view->view_class && view->view_class->get)
+        return view->view_class->get(context, view, view->instance, attrs);
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+    if (mask & 0x1) {
+        attrs->callback = view->callback;
+        attrs->user_data = view->user_data;
+    }
+    if (mask & 0x2)
+        attrs->parent = view->role == 4 ? view->parent : nullptr;
+    if (mask & 0x4) {
+        attrs->x = view->x;
+        attrs->y = view->y;
+    }
+    if (mask & 0x8) {
+        attrs->inner_width = uint16_t(view->width - 2 * border);
+        attrs->inner_height = uint16_t(view->height - 2 * border);
+    }
+    if (mask & 0x10) {
+        attrs->width = view->width;
+        attrs->height = view->height;
+    }
+    if (mask & 0x20) attrs->flag_a = (view->flags & VW_FLAG_A) ? 1 : 0;
+    if (mask & 0x40) attrs->scrollable = (view->flags & VW_SCROLLABLE) ? 1 : 0;
+    if (mask & 0x80) {
+        attrs->scroll_x = view->target_x;
+        attrs->scroll_y = view->target_y;
+    }
+    if (mask & 0x100) attrs->mnemonic = view->mnemonic;
+    if (mask & 0x200) attrs->focusable = (view->flags & VW_FOCUSABLE) ? 1 : 0;
+    if (mask & 0x400) attrs->tab_stop = (view->flags & VW_TAB_STOP) ? 1 : 0;
+    if (mask & 0x800) attrs->flag_c = (view->flags & VW_FLAG_C) ? 1 : 0;
+    if (mask & 0x1000) attrs->enabled = (view->flags & VW_ENABLED) ? 1 : 0;
+    if (mask & 0x2000) attrs->mode = view->mode;
+    if (mask & 0x4000) attrs->foreground = view->foreground;
+    if (mask & 0x8000) attrs->background = view->background;
+    if (mask & 0x20000) attrs->font = view->font;
+    if (mask & 0x40000) attrs->bordered = (view->flags & VW_BORDERED) ? 1 : 0;
+    if (mask & 0x80000) attrs->border_width = border;
+    if (mask & 0x100000) attrs->border_style = view->border_style;
+    if (mask & 0x200000) {
+        attrs->visible[0] = int16_t(-view->target_x);
+        attrs->visible[1] = int16_t(-view->target_y);
+        attrs->visible[2] = int16_t(view->width - 2 * border);
+        attrs->visible[3] = int16_t(view->height - 2 * border);
+    }
+    if (mask & 0x400000)
+        attrs->show_requested = (view->flags & ((view->flags & VW_WINDOWLESS) ? VW_ASKED : VW_SHOWN)) ? 1 : 0;
+    if (mask & 0x800000) attrs->shown = (view->flags & VW_SHOWN) ? 1 : 0;
+    if (mask & 0x8000000) attrs->flag_b = (view->flags & VW_FLAG_B) ? 1 : 0;
+    if (mask & 0x1000000) attrs->role = view->role;
+    if (mask & 0x40000000) attrs->event_mask = view->event_mask;
+    if (mask2 & 0x1) attrs->mapped = (view->flags & (VW_SHOWN | VW_WAITING)) ? 1 : 0;
+    if (mask2 & 0x2) attrs->reading_order = view->reading_order;
+    if (mask2 & 0x4) attrs->layout_word = view->layout_word;
+    if (mask2 & 0x8) attrs->direction_word = view->direction_word;
+    if (mask2 & 0x10) attrs->keyboard_direction = view->keyboard_direction;
+    if (mask2 & 0x80) attrs->dimmed = (view->state & 0x1) ? 1 : 0;
+    if ((mask & 0x10000) && uizutStringExport(context, &attrs->pattern, &view->pattern) != 0)
+        return 13;
+    if ((mask2 & 0x40) && uizutStringExport(context, &attrs->name, &view->name) != 0) {
+        if (mask & 0x10000)
+            uizutStringFreeClient(context, &attrs->pattern);
+        return 13;
+    }
+    return 0;
+}
+
+void uivwf(ut_context *context, ui_view_attrs *attrs)
+{
+    if (!attrs)
+        return;
+    if (attrs->mask & 0x10000)
+        uizutStringFreeClient(context, &attrs->pattern);
+    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x40))
+        uizutStringFreeClient(context, &attrs->name);
+}
+
+int uivwd(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return 17;
+    if (view->role != 4)
+        return 8;
+    if (view->flags & VW_DESTROYING)
+        return 0;
+    ui_event note{};
+    note.word[0] = UIEV_SYNTH_SET;
+    note.word[1] = reinterpret_cast<uintptr_t>(view);
+    note.word[2] = 32;
+    uiedvw(context, view, &note);
+    uivwun(context, view);
+    view->flags |= VW_DESTROYING;
+    int status = 0;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        int child_status = uivwd(context, child);
+        if (status == 0)
+            status = child_status;
+    }
+    return post_view_event(context, view, UIEV_DESTROY) != 0 && status == 0 ? 12 : status;
+}
+
+void *uivrgi(ui_view *view)
+{
+    return view ? view->instance : nullptr;
+}
+
+ui_window *uivwzWindow(ui_view *view)
+{
+    return view ? view->window : nullptr;
+}
+
+ui_view *uivwzParent(ui_view *view)
+{
+    return view ? view->parent : nullptr;
+}
+
+void uivwmp(ut_context *context, ui_view *view)
+{
+    if (!view || (view->flags & VW_SHOWN))
+        return;
+    if (view->role == 4 && view->parent && !(view->parent->flags & VW_SHOWN)) {
+        view->flags |= VW_WAITING;
+        return;
+    }
+    map_tree(context, view, true);
+}
+
+void uivwun(ut_context *context, ui_view *view)
+{
+    if (!view || (view->role >= 1 && view->role <= 3))
+        return;
+    unmap_tree(context, view, true);
+}
+
+void uivwmt(ut_context *context, ui_view *view)
+{
+    if (!view || (view->flags & VW_FLAG_B))
+        return;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling)
+        uivwmt(context, child);
+    uivwmp(context, view);
+}
+
+void uivwut(ut_context *context, ui_view *view)
+{
+    if (!view || (view->flags & VW_FLAG_B))
+        return;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling)
+        uivwut(context, child);
+    uivwun(context, view);
+}
+
+int uivwia(ut_context *, ui_view *view, ui_view *reference)
+{
+    if (!view || view == reference)
+        return 0;
+    if (view->role != 4 || (reference && (reference->role != 4 || reference->parent != view->parent)))
+        return 16;
+    unlink_from_parent(view);
+    link_above(view, reference);
+    if (view->system)
+        win_set_z_order(view->system, view->previous_sibling == nullptr);
+    return 0;
+}
+
+int uivwib(ut_context *, ui_view *view, ui_view *reference)
+{
+    if (!view || view == reference)
+        return 0;
+    if (view->role != 4 || (reference && (reference->role != 4 || reference->parent != view->parent)))
+        return 16;
+    unlink_from_parent(view);
+    link_above(view, reference ? reference->previous_sibling : view->parent->last_child);
+    if (view->system)
+        win_set_z_order(view->system, view->previous_sibling == nullptr);
+    return 0;
+}
+
+ui_view *uivwfn(ut_context *context, ui_view *scope, const ui_string *name)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !name || !name->text || name->length == 0)
+        return nullptr;
+    size_t length = name->length < 0 ? std::strlen(name->text) : size_t(name->length);
+    if (length == 0)
+        return nullptr;
+    ui_string measured{name->text, int32_t(length), name->charset};
+    for (ui_view *view = app->name_buckets[name_bucket(measured)]; view; view = view->name_next) {
+        size_t own = view->name.length < 0 ? std::strlen(view->name.text) : size_t(view->name.length);
+        if (own != length || std::memcmp(view->name.text, name->text, length) != 0)
+            continue;
+        if (scope) {
+            if (view->window != scope->window)
+                continue;
+            ui_view *v = view;
+            while (v && v != scope)
+                v = v->parent;
+            if (!v)
+                continue;
+        }
+        return view;
+    }
+    return nullptr;
+}
+
+void uivwup(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || (view->flags & VW_DELIVERED) || view->in_update_list)
+        return;
+    view->in_update_list = 1;
+    view->update_previous = app->update_last;
+    if (app->update_last)
+        app->update_last->update_next = view;
+    else
+        app->update_first = view;
+    app->update_last = view;
+}
+
+int uivwsc(ut_context *context, const ui_event *event)
+{
+    if (!event)
+        return 17;
+    ui_event copy{};
+    std::memcpy(copy.word, event->word, 6 * sizeof(uintptr_t));
+    return uiezEnqueueDerived(context, &copy);
+}
+
+int uivwsf(ut_context *context, const ui_synthetic *request)
+{
+    if (!request || !request->view)
+        return 17;
+    uint16_t flags = request->view->view_class ? request->view->view_class->flags : 0;
+    if (request->value != 0 ? !(flags & VC_SYNTH_NONZERO) : !(flags & VC_SYNTH_ZERO))
+        return 10;
+    ui_event event{};
+    event.word[0] = request->code;
+    event.word[1] = reinterpret_cast<uintptr_t>(request->view);
+    event.word[2] = uintptr_t(request->value);
+    event.word[3] = uintptr_t(request->extra);
+    return uiezEnqueueDerived(context, &event);
+}
+
+ui_view *uiznvFindLeafWithFlags(ui_view *start, uint32_t flags, int forward)
+{
+    if (!start)
+        return nullptr;
+    ui_view *p = start;
+    bool descend = start->first_child != nullptr;
+    // Each step moves to another view of a finite tree; coming back to the start ends the
+    // walk, so the bound only guards against a corrupted tree.
+    for (int steps = 0; steps < 1 << 20; ++steps) {
+        if (descend) {
+            if (!p->first_child) {
+                if ((p->flags & flags) == flags)
+                    return p;
+                descend = false;
+                continue;
+            }
+            p = forward ? p->first_child : p->last_child;
+            if (p == start)
+                return start;
+            continue;
+        }
+        ui_view *sibling = forward ? p->next_sibling : p->previous_sibling;
+        if (sibling) {
+            p = sibling;
+            descend = true;
+            if (p == start)
+                return start;
+            continue;
+        }
+        ui_view *parent = p->parent;
+        if (!parent)
+            return start;
+        if (parent->role != 4) {
+            p = forward ? parent->first_child : parent->last_child;
+            descend = true;
+            if (p == start)
+                return start;
+            continue;
+        }
+        p = parent;
+    }
+    return start;
+}
+
+int uifst(ut_context *context, ui_view *view)
+{
+    if (!view || !view->window)
+        return 17;
+    ui_window *window = view->window;
+    if (window->focus == view) {
+        win_window *platform = win_get_focus();
+        if (!platform || platform == view->system)
+            return 0;
+    } else if (gui::focus_move(context, view, window) != 0) {
+        return 1;
+    }
+    if ((window->flags & WN_KEYBOARD_ACTIVE) && view->system)
+        win_set_focus(view->system);
+    return 0;
+}
+
+int uifsr(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!window)
+        window = app ? app->root : nullptr;
+    if (!window || !window->top)
+        return 0;
+    ui_view *first = first_focusable(window->top);
+    return first ? uifst(context, first) : 0;
+}
+
+ui_view *uifso(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!window)
+        window = app ? app->root : nullptr;
+    return window ? window->focus : nullptr;
+}
+
+ui_view *uifsoit(ut_context *context, ui_window *window, int part)
+{
+    ui_application *app = gui::application(context);
+    if (!window)
+        window = app ? app->root : nullptr;
+    if (!window || part < 0 || part > 7)
+        return nullptr;
+    return window->part_focus[part];
+}
+
+int uifsv(ut_context *context, ui_window *window)
+{
+    ui_view *focus = uifso(context, window);
+    if (!focus)
+        return 1;
+    ui_event validate{};
+    validate.word[0] = UIEV_VALIDATE;
+    validate.word[1] = reinterpret_cast<uintptr_t>(focus);
+    gui::dispatch_view_event(context, focus, &validate);
+    return validate.word[2] ? 0 : 1;
+}
+
+uint32_t uivwu(ut_context *context, ui_view_class *view_class, ui_view_attrs *attrs)
+{
+    if (view_class && view_class->normalise)
+        return view_class->normalise(context, attrs);
+    return uivru(context, attrs);
+}
+
+ui_view *uivbc(ut_context *, ui_view_class *, ui_view *, void *, void *, int)
+{
+    return nullptr;
+}
+
+int uivbs(ut_context *, ui_view *, void *, void *)
+{
+    return 1;
+}
+
+int uivbg(ut_context *, ui_view *, void *, void *)
+{
+    return 1;
+}
+
+void uivbf(ut_context *, void *) {}
+
+uint32_t uivbu(ut_context *, void *attrs)
+{
+    if (!attrs)
+        return 0;
+    *static_cast<uint32_t *>(attrs) = 0;
+    return 0;
+}
+
+ui_view_class *uivbvc(void)
+{
+    return nullptr;
+}
+
+// A point of the view's content moved into its system window: windowless views live in
+// their parent's window at their own position.
+static win_window *window_point(ui_view *view, int &x, int &y)
+{
+    int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
+    if ((view->flags & VW_WINDOWLESS) && view->parent) {
+        x += view->parent->origin_x + view->x + view->origin_x + border;
+        y += view->parent->origin_y + view->y + view->origin_y + border;
+        return view->parent->system;
+    }
+    x += view->origin_x;
+    y += view->origin_y;
+    return view->system;
+}
+
+void uivwtd(ut_context *, ui_view *view, const ui_point *point, ui_point *screen)
+{
+    if (!view || !point || !screen)
+        return;
+    int x = point->x, y = point->y;
+    win_client_to_screen(window_point(view, x, y), &x, &y);
+    *screen = ui_point{int16_t(x), int16_t(y)};
+}
+
+void uivwfd(ut_context *, ui_view *view, const ui_point *screen, ui_point *point)
+{
+    if (!view || !screen || !point)
+        return;
+    int zero_x = 0, zero_y = 0;
+    win_window *system = window_point(view, zero_x, zero_y);
+    int x = screen->x, y = screen->y;
+    win_screen_to_client(system, &x, &y);
+    *point = ui_point{int16_t(x - zero_x), int16_t(y - zero_y)};
+}
+
+int uivwgr(ut_context *context, ui_view *view, ui_size_request *request)
+{
+    if (!view || !request)
+        return 17;
+    int16_t twice = int16_t((view->flags & VW_BORDERED) ? 2 * view->border_width : 0);
+    ui_size_request inner = *request;
+    if (inner.width)
+        inner.width = int16_t(inner.width - twice);
+    if (inner.height)
+        inner.height = int16_t(inner.height - twice);
+    ui_event query{};
+    query.word[0] = UIEV_SIZE_QUERY;
+    query.word[1] = reinterpret_cast<uintptr_t>(view);
+    query.word[2] = reinterpret_cast<uintptr_t>(&inner);
+    int status = gui::dispatch_view_event(context, view, &query);
+    for (int i = 0; i < 4; ++i)
+        request->answer[i] = int16_t(inner.answer[i] + twice);
+    return status;
+}
+
+void uivwad(ut_context *context, ui_view *view, const ui_rect *area)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || (view->flags & VW_INVALID))
+        return;
+    if (!area && (!view->view_class || !(view->view_class->flags & VC_BUILT_IN) ||
+                  (view->view_class->flags & VC_CONTAINER)))
+        view->flags |= VW_INVALID;
+    win_window *system = view->system ? view->system : (view->parent ? view->parent->system : nullptr);
+    if (system)
+        win_invalidate(system);
+}
+
+static intptr_t send_synthetic(ut_context *context, ui_view *view, uint32_t code, void *data)
+{
+    if (!view)
+        return 0;
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    event.word[2] = reinterpret_cast<uintptr_t>(data);
+    event.word[3] = UIEV_CAPTURE_END;   // the answer word starts as 4144
+    gui::dispatch_view_event(context, view, &event);
+    return intptr_t(event.word[3]);
+}
+
+intptr_t uivwsrs(ut_context *context, ui_view *view, void *data)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_SET, data);
+}
+
+intptr_t uivwsrg(ut_context *context, ui_view *view, void *data)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_GET, data);
+}
+
+intptr_t uivwsrn(ut_context *context, ui_view *view)
+{
+    return send_synthetic(context, view, UIEV_SYNTH_NOTE, nullptr);
+}
+
+int uivwdck(ut_context *context, ui_view *view)
+{
+    ui_event event{};
+    event.word[0] = 4164;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    return uiedvw(context, view, &event);
+}
+
+int uivwzSetTitle(ut_context *context, ui_view *view, const ui_string *title)
+{
+    if (!view || !view->system)
+        return 0;
+    const char *text = uizutStringText(context, title);
+    if (view->mnemonic && title && title->text && title->length != 0) {
+        char *marked = uizutMarkMnemonic(context, text, uint32_t(view->mnemonic));
+        if (!marked)
+            return 12;
+        win_set_text(view->system, marked);
+        uizutTextFree(context, marked);
+        return 0;
+    }
+    win_set_text(view->system, text);
+    return 0;
+}
+
+void uivwshc(ut_context *, ui_view *view, int dx, int dy, int mode)
+{
+    if (!view || !(view->flags & VW_SCROLLABLE))
+        return;
+    uint32_t pending = view->state & kScrollPending;
+    view->target_x = int16_t(view->origin_x + dx);
+    view->target_y = int16_t(view->origin_y + dy);
+    scroll_by(view, dx, dy);
+    view->state = (view->state & ~kScrollPending) | pending;
+    for (ui_view *child = view->first_child; child; child = child->next_sibling) {
+        bool shown = child->flags & VW_SHOWN;
+        if (shown || mode == 1 || mode == 3) {
+            child->x = int16_t(child->x + dx);
+            child->y = int16_t(child->y + dy);
+            if (child->system)
+                win_move(child->system, child->x, child->y, child->width, child->height);
+        } else if (mode == 2 && child->system) {
+            win_move(child->system, child->x, child->y, child->width, child->height);
+        }
+    }
+}
+
+int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, uint32_t character)
+{
+    if (!window || (flags & 0x4))
+        return 0;
+    ui_view *start = window->focus;
+    if (!start && window->content)
+        start = window->content->last_child;
+    if (!start || start->role != 4 || character == 0)
+        return 0;
+    // Without flag 0x8 the search starts only from buttons, check boxes, radio buttons and
+    // scroll bars, which the controls family brings; until then only 0x8 searches.
+    if (!(flags & 0x8))
+        return 0;
+    auto same = [&](const ui_view *v) {
+        return v->mnemonic && uint32_t(v->mnemonic) < 0x80 && character < 0x80
+                   ? std::tolower(int(v->mnemonic)) == std::tolower(int(character))
+                   : uint32_t(v->mnemonic) == character;
+    };
+    ui_view *found = nullptr;
+    ui_view *first = nullptr;
+    bool past_label = false;
+    for (ui_view *v = uiznvFindLeafWithFlags(start, 0x410, 1);; v = uiznvFindLeafWithFlags(v, 0x410, 1)) {
+        if (same(v)) {
+            found = v;
+            break;
+        }
+        if (v == start || v == first)
+            break;
+        if (!first)
+            first = v;
+    }
+    if (!found)
+        return 0;
+    if (!(found->flags & VW_FOCUSABLE)) {
+        found = uiznvFindLeafWithFlags(found, 0x414, 1);
+        past_label = true;
+    }
+    if (found == start)
+        return same(start) && !past_label ? 1 : 0;
+    uifst(context, found);
+    return 1;
+}
+
+int uifsmne(ut_context *context, const ui_event *event)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !event)
+        return 0;
+    uint32_t character = uint32_t(event->word[4]);
+    if (character == 0 || !app->language)
+        return 0;
+    const ls_handle *handle = ls_env_default_handle(app->language);
+    bool qualifies = ls_is_single_byte(handle, app->language)
+                         ? (ls_char_class(character, handle, app->language) & 0xCA0) != 0
+                         : ls_is_alpha(character, handle, app->language) != 0;
+    ui_window *window = app->active ? app->active : app->root;
+    if (!qualifies || !window)
+        return 0;
+    return uiznvzFindMnemonic(context, window, 0x8, character);
+}
+
+int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification)
+{
+    uint32_t code = notification >> 16;
+    if (code == 0 || code == 5)
+        post_view_event(context, view, UIEV_BUTTON_PRESSED);
+    return 0;
+}
+
+}  // extern "C"

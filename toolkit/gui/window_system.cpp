@@ -1,0 +1,716 @@
+// The window system: start and shut-down, its attributes, the run loop and quit, the small
+// uiws queries, the window-message hooks, and the seam of the window family that the core
+// needs now (the root window, window events and the window-key handling).
+//
+// States: not started --uiwsst--> started --uiwsru--> running (nested levels for modal
+// runs) --uiwsqu--> quit requested --loop returns--> started --uiwssh--> not started.
+//
+// Run loop order (one pass): damage views, posted list, (outermost level) deferred and
+// destroy lists, leave test, input list, raw messages, one platform input message, one
+// platform timer message, timer list, then paints, damage, pending updates or a wait.
+#include "gui_internal.h"
+
+#include <cstring>
+
+namespace {
+
+using gui::AP_LOOP_ACTIVE;
+using gui::AP_QUIT;
+using gui::AP_WS_STARTED;
+
+constexpr uint32_t kStartMask = 0x25EFF;
+constexpr uint32_t kSetMask = 0x687;
+
+const char kRootClass[] = "ui23MDIroot_W32";
+
+intptr_t root_proc(win_window *window, uint32_t message, uintptr_t, intptr_t)
+{
+    // The root window's own area is covered by its views; it only takes its paint.
+    if (message == WIN_PAINT)
+        win_validate(window);
+    return 0;
+}
+
+bool hooks_consume(ut_context *context, ui_application *app, const win_msg &msg)
+{
+    if (!app->hooks_enabled)
+        return false;
+    for (gui::message_hook *hook = app->hooks; hook; hook = hook->next) {
+        if (msg.message < hook->first || msg.message > hook->last)
+            continue;
+        if (hook->callback(context, &msg, hook->user_data) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Offers a platform message to the hooks, then to its window; the toolkit's own thread
+// message brings in the events of other threads.
+void handle_platform_message(ut_context *context, ui_application *app, const win_msg &msg)
+{
+    if (hooks_consume(context, app, msg))
+        return;
+    if (!msg.window) {
+        if (msg.message == WIN_USER && msg.wparam == 0xDDDD)
+            gui::queue_take_handover(context);
+        return;
+    }
+    win_dispatch(&msg);
+}
+
+// Chooses the keyboard or the mouse range by which message is older, as the platform's own
+// input order would deliver them.
+bool fetch_input(ut_context *context, ui_application *app, win_msg *msg)
+{
+    win_msg key, mouse;
+    bool has_key = win_peek(&key, WIN_KEYDOWN, WIN_KEYLAST, 0);
+    bool has_mouse = win_peek(&mouse, WIN_MOUSEMOVE, WIN_MOUSELAST, 0);
+    bool use_mouse;
+    if (app->keyboard_flag && !has_key) {
+        use_mouse = true;
+        app->keyboard_flag = app->mouse_flag = 1;
+    } else if (!app->mouse_flag || has_mouse) {
+        uint32_t kt = has_key ? key.time : 0xFFFFFFFFu;
+        uint32_t mt = has_mouse ? mouse.time : 0xFFFFFFFFu;
+        bool wrapped = mt > 0xAAAAAAAAu && kt < 0x55555555u;
+        use_mouse = has_mouse && (kt >= mt || wrapped);
+        if (use_mouse)
+            app->keyboard_flag = 0;
+        else
+            app->mouse_flag = 0;
+    } else {
+        use_mouse = false;
+        app->keyboard_flag = app->mouse_flag = 1;
+    }
+    (void)context;
+    if (use_mouse)
+        return win_peek(msg, WIN_MOUSEMOVE, WIN_MOUSELAST, 1);
+    return win_peek(msg, WIN_KEYDOWN, WIN_KEYLAST, 1);
+}
+
+void free_window_system_texts(ut_context *context, ui_application *app)
+{
+    uizutStringFreeInternal(context, &app->cursor_name);
+    uizutStringFreeInternal(context, &app->ws_second_text);
+}
+
+}  // namespace
+
+namespace gui {
+
+ui_window *window_create_root(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (!win_class_info(kRootClass, nullptr))
+        win_register_class(kRootClass, root_proc);
+    auto *window = static_cast<ui_window *>(allocate(context, sizeof(ui_window)));
+    if (!window)
+        return nullptr;
+    window->kind = 1;
+    window->context = context;
+    window->flags = WN_TAKES_EVENTS | WN_FOCUS_TRAVERSAL | WN_KEYBOARD_ACTIVE;
+    window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
+    if (!window->system) {
+        release(context, window);
+        return nullptr;
+    }
+    uizutSetParamProp(window->system, window);
+    window->top = view_new(context, window, nullptr, nullptr, uidnvc());
+    if (!window->top) {
+        win_destroy(window->system);
+        release(context, window);
+        return nullptr;
+    }
+    window->top->system = window->system;
+    window->top->width = 640;
+    window->top->height = 480;
+    window->top->role = 1;
+    ui_view_attrs content{};
+    content.mask = 0x10;
+    content.width = 640;
+    content.height = 480;
+    window->content = view_new(context, window, window->top, &content, uidnvc());
+    if (!window->content) {
+        view_free(context, window->top, 1);
+        win_destroy(window->system);
+        release(context, window);
+        return nullptr;
+    }
+    window->content->role = 1;
+    window->content->width = 640;
+    window->content->height = 480;
+    window->next = app->windows;
+    app->windows = window;
+    return window;
+}
+
+void window_free(ut_context *context, ui_window *window)
+{
+    ui_application *app = application(context);
+    for (ui_window **link = &app->windows; *link; link = &(*link)->next) {
+        if (*link == window) {
+            *link = window->next;
+            break;
+        }
+    }
+    if (app->active == window)
+        app->active = nullptr;
+    if (app->root == window)
+        app->root = nullptr;
+    if (window->top)
+        view_free(context, window->top, 1);
+    remove_window_events(context, window);
+    win_destroy(window->system);
+    release(context, window);
+}
+
+int dispatch_window_event(ut_context *context, ui_window *window, ui_event *event)
+{
+    uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_WIN_DESTROY) {
+        if (window->flags & WN_DESTROYED)
+            return 0;
+        window->flags |= WN_DESTROYED;
+        int result = uiedwn(context, window, event);
+        window_free(context, window);
+        return result;
+    }
+    if (window->flags & WN_DESTROYED)
+        return 0;
+    if (code == UIEV_WIN_KEY) {
+        window_key(context, window, event);
+        return 0;
+    }
+    return uiedwn(context, window, event);
+}
+
+// A key that no view took: focus traversal, the default and cancel buttons, the window's
+// callback, and at last the window system as event 8.
+void window_key(ut_context *context, ui_window *window, ui_event *event)
+{
+    uint32_t vk = uint32_t(event->word[2]);
+    uint32_t modifiers = uint32_t(event->word[4]);
+    if ((window->flags & WN_FOCUS_TRAVERSAL) && window->focus) {
+        switch (vk) {
+        case 9:
+            focus_next(context, window, !(modifiers & UIKY_SHIFT));
+            return;
+        case 37: case 38:
+            focus_next(context, window, 0);
+            return;
+        case 39: case 40:
+            focus_next(context, window, 1);
+            return;
+        default:
+            break;
+        }
+    }
+    ui_view *button = nullptr;
+    if (vk == 13 && !(modifiers & UIKY_ALT))
+        button = window->default_button;
+    else if (vk == 27 && !(modifiers & ~UIKY_CAPS))
+        button = window->cancel_button;
+    if (button) {
+        ui_event pressed{};
+        pressed.word[0] = UIEV_BUTTON_PRESSED;
+        pressed.word[1] = reinterpret_cast<uintptr_t>(button);
+        uiezEnqueueDerived(context, &pressed);
+        return;
+    }
+    event->word[6] = 0;
+    uiedwn(context, window, event);
+    if (event->word[6])
+        return;
+    ui_event key{};
+    key.word[0] = UIEV_WS_KEY;
+    key.word[2] = event->word[2];
+    key.word[3] = event->word[3];
+    key.word[4] = event->word[4];
+    key.word[5] = event->word[5];
+    uiedws(context, &key);
+}
+
+int run_loop(ut_context *context, ui_window *window, int blocking, int *quit)
+{
+    ui_application *app = application(context);
+    event_queue *queue = app->queue;
+    auto *level = static_cast<run_level *>(allocate(context, sizeof(run_level)));
+    if (!level)
+        return 12;
+    level->window = window;
+    level->previous = queue->levels_last;
+    if (queue->levels_last)
+        queue->levels_last->next = level;
+    else
+        queue->levels_first = level;
+    queue->levels_last = level;
+    ++queue->depth;
+    app->keyboard_flag = app->mouse_flag = 1;
+    bool outermost_blocking = blocking && queue->depth == 1;
+    if (outermost_blocking) {
+        app->state |= AP_RUN_NOTIFY;
+        ui_event start{};
+        start.word[0] = UIEV_RUN_START;
+        uiedws(context, &start);
+        app->state &= ~AP_RUN_NOTIFY;
+    }
+
+    for (;;) {
+        if (uiezDispatchFirst(context, UIEQ_POSTED))
+            continue;
+        if (queue->depth == 1 && (uiezDispatchFirst(context, UIEQ_DEFERRED) ||
+                                  uiezDispatchFirst(context, UIEQ_DESTROY)))
+            continue;
+        if (level->done || (app->state & AP_QUIT))
+            break;
+        if (uiezDispatchFirst(context, UIEQ_INPUT))
+            continue;
+        if (app->raw_first) {
+            process_raw_message(context);
+            continue;
+        }
+        win_msg msg;
+        if (fetch_input(context, app, &msg)) {
+            handle_platform_message(context, app, msg);
+            continue;
+        }
+        if (win_peek(&msg, WIN_TIMER, WIN_TIMER, 1))
+            handle_platform_message(context, app, msg);
+        if (uiezDispatchFirst(context, UIEQ_TIMER))
+            continue;
+        if (!queue->lists[UIEQ_EXPOSURE].first) {
+            if (win_peek(&msg, WIN_PAINT, WIN_PAINT, 1)) {
+                handle_platform_message(context, app, msg);
+                continue;
+            }
+            if (uiezDispatchFirst(context, UIEQ_DAMAGE) || run_pending_update(context))
+                continue;
+            if (blocking) {
+                if (!win_wait(&msg)) {
+                    uiwsqu(context);
+                    continue;
+                }
+            } else if (!win_peek(&msg, 0, 0, 1)) {
+                break;
+            }
+            if (msg.message == WIN_QUIT) {
+                uiwsqu(context);
+                continue;
+            }
+            handle_platform_message(context, app, msg);
+            continue;
+        }
+        uiezDispatchFirst(context, UIEQ_EXPOSURE);
+    }
+
+    if (outermost_blocking) {
+        ui_event end{};
+        end.word[0] = UIEV_RUN_END;
+        uiedws(context, &end);
+    }
+    if (level->previous)
+        level->previous->next = nullptr;
+    else
+        queue->levels_first = nullptr;
+    queue->levels_last = level->previous;
+    --queue->depth;
+    release(context, level);
+    if (quit)
+        *quit = (app->state & AP_QUIT) ? 1 : 0;
+    return 0;
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!app || (app->state & AP_WS_STARTED))
+        return 9;
+    uint32_t mask = attrs ? attrs->mask : 0;
+    if (mask & ~kStartMask)
+        return 3;
+    if ((mask & 0x80) && attrs->flag80 != 0 && attrs->flag80 != 1)
+        return 8;
+    if (mask & 0x4)
+        return 14;   // menu bars come with the controls family
+    app->ws_callback = nullptr;
+    app->ws_user_data = nullptr;
+    app->root = nullptr;
+    app->state &= ~uint32_t(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x20000 | 0x80000);
+    app->active = nullptr;
+    app->focus_target = nullptr;
+    app->ws_reading_order = app->reading_order;
+    app->ws_charset = app->toolkit_charset;
+    app->dnd_mode = 1;
+    if (mask & 0x1000) {
+        if (uizutStringImport(context, &app->ws_second_text, &attrs->second_text) != 0)
+            return 12;
+    }
+    if ((mask & 0x20) && attrs->second_mode)
+        app->state |= gui::AP_SECOND_MODE;
+    if ((mask & 0x10) && attrs->single_document)
+        app->state |= gui::AP_SINGLE_DOCUMENT;
+    if ((mask & 0x4000) && attrs->three_d)
+        app->state |= gui::AP_3D;
+    if (mask & 0x20000)
+        app->dnd_mode = attrs->dnd_mode;
+    if (mask & kSetMask) {
+        ui_ws_attrs common = *attrs;
+        common.mask = mask & kSetMask;
+        if (int status = uiwss(context, &common); status != 0) {
+            free_window_system_texts(context, app);
+            return status;
+        }
+    }
+    app->root = gui::window_create_root(context);
+    if (!app->root) {
+        free_window_system_texts(context, app);
+        return 1;
+    }
+    ui_event started{};
+    started.word[0] = UIEV_WS_STARTED;
+    uiedws(context, &started);
+    win_show(app->root->system, 1);
+    app->root->flags |= WN_SHOWN;
+    app->root->top->flags |= VW_SHOWN;
+    uivwmp(context, app->root->content);
+    app->state |= AP_WS_STARTED;
+    return 0;
+}
+
+int uiwssh(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->state & AP_WS_STARTED) || (app->state & AP_LOOP_ACTIVE))
+        return 9;
+    app->state &= ~AP_WS_STARTED;
+    while (app->windows) {
+        ui_window *window = app->windows;
+        window->flags |= WN_DESTROYING | WN_DESTROYED;
+        ui_event destroy{};
+        destroy.word[0] = UIEV_WIN_DESTROY;
+        destroy.word[1] = reinterpret_cast<uintptr_t>(window);
+        uiedwn(context, window, &destroy);
+        gui::window_free(context, window);
+    }
+    app->root = nullptr;
+    free_window_system_texts(context, app);
+    while (gui::message_hook *hook = app->hooks) {
+        app->hooks = hook->next;
+        gui::release(context, hook);
+    }
+    return 0;
+}
+
+int uiwss(ut_context *context, const ui_ws_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 9;
+    if (!attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    if (mask & ~kSetMask)
+        return 4;
+    if ((mask & 0x80) && attrs->flag80 != 0 && attrs->flag80 != 1)
+        return 8;
+    if (mask & 0x4)
+        return 14;   // menu bars come with the controls family
+    if (mask & 0x2) {
+        ui_string copy{};
+        if (uizutStringImport(context, &copy, &attrs->cursor) != 0)
+            return 12;
+        uizutStringFreeInternal(context, &app->cursor_name);
+        app->cursor_name = copy;
+        win_cursor *cursor = nullptr;
+        uizutCachedCursor(context, &app->cursor_name, &cursor);
+        if (cursor) {
+            win_set_cursor(cursor);
+        } else if (app->root && app->root->focus && app->root->focus->system) {
+            win_send(app->root->focus->system, WIN_SETCURSOR, 0, (WIN_MOUSEMOVE << 16) | 1);
+        } else {
+            win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+        }
+    }
+    if (mask & 0x1) {
+        app->ws_callback = attrs->callback;
+        app->ws_user_data = attrs->user_data;
+    }
+    if (mask & 0x200)
+        app->ws_charset = attrs->ws_charset ? attrs->ws_charset : app->charset;
+    if ((mask & 0x400) && (app->rtl_flags & 0x1))
+        app->ws_reading_order = attrs->reading_order;
+    if (mask & 0x80)
+        app->state = attrs->flag80 ? (app->state | gui::AP_FLAG_20000) : (app->state & ~gui::AP_FLAG_20000);
+    return 0;
+}
+
+int uiwsg(ut_context *context, ui_ws_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    if ((mask & 0x8) || (mask & ~uint32_t(0x3FFFF)))
+        return 5;
+    if (!app || !(app->state & AP_WS_STARTED))
+        return 9;
+    if (mask & 0x1) {
+        attrs->callback = app->ws_callback;
+        attrs->user_data = app->ws_user_data;
+    }
+    if (mask & 0x4) {
+        attrs->menu_count = 0;
+        attrs->menu_items = nullptr;
+    }
+    if (mask & 0x10)
+        attrs->single_document = (app->state & gui::AP_SINGLE_DOCUMENT) ? 1 : 0;
+    if (mask & 0x20)
+        attrs->second_mode = (app->state & gui::AP_SECOND_MODE) ? 1 : 0;
+    if (mask & 0x40)
+        attrs->unused40 = 0;
+    if (mask & 0x80)
+        attrs->flag80 = (app->state & gui::AP_FLAG_20000) ? 1 : 0;
+    if (mask & 0x100)
+        attrs->toolkit_charset = app->toolkit_charset;
+    if (mask & 0x200)
+        attrs->ws_charset = app->ws_charset;
+    if (mask & 0x400)
+        attrs->reading_order = app->ws_reading_order;
+    if (mask & 0x2000)
+        attrs->depth = app->queue->depth;
+    if (mask & 0x4000)
+        attrs->three_d = (app->state & gui::AP_3D) ? 1 : 0;
+    if (mask & 0x8000)
+        attrs->language_kind = (app->rtl_flags & 0x2) ? 15 : (app->rtl_flags & 0x1) ? 11 : 0;
+    if ((mask & 0x10000) && attrs->sub && (attrs->sub->mask & 0x1))
+        attrs->sub->mdi_client = nullptr;
+    if (mask & 0x20000)
+        attrs->dnd_mode = app->dnd_mode;
+    if (mask & 0x800) {
+        ui_string name{const_cast<char *>("windows"), 7, 31};
+        if (uizutStringExport(context, &attrs->ws_name, &name) != 0)
+            return 13;
+    }
+    if ((mask & 0x2) && uizutStringExport(context, &attrs->cursor, &app->cursor_name) != 0)
+        return 13;
+    if ((mask & 0x1000) && uizutStringExport(context, &attrs->second_text, &app->ws_second_text) != 0)
+        return 13;
+    return 0;
+}
+
+void uiwsf(ut_context *context, ui_ws_attrs *attrs)
+{
+    if (!attrs)
+        return;
+    if (attrs->mask & 0x2)
+        uizutStringFreeClient(context, &attrs->cursor);
+    if (attrs->mask & 0x800)
+        uizutStringFreeClient(context, &attrs->ws_name);
+    if (attrs->mask & 0x1000)
+        uizutStringFreeClient(context, &attrs->second_text);
+}
+
+uint32_t uiwsu(uint32_t mask)
+{
+    return mask & ~uint32_t(0x40 | 0x400);
+}
+
+int uiwsru(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->state & AP_WS_STARTED) || (app->state & AP_LOOP_ACTIVE))
+        return 9;
+    app->state &= ~AP_QUIT;
+    app->state |= AP_LOOP_ACTIVE;
+    int status = gui::run_loop(context, nullptr, 1, nullptr);
+    app->state &= ~AP_LOOP_ACTIVE;
+    return status;
+}
+
+int uiwsrnb(ut_context *context, int *quit)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->state & AP_WS_STARTED))
+        return 9;
+    app->state |= AP_LOOP_ACTIVE;
+    int status = gui::run_loop(context, nullptr, 0, quit);
+    if (app->queue->depth == 0)
+        app->state &= ~AP_LOOP_ACTIVE;
+    return status;
+}
+
+int uiwsqu(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !(app->state & AP_LOOP_ACTIVE))
+        return 9;
+    if (app->state & AP_QUIT)
+        return 0;
+    for (gui::run_level *level = app->queue->levels_last; level; level = level->previous)
+        level->done = 1;
+    app->state |= AP_QUIT;
+    return 0;
+}
+
+int uiwsda(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 1;
+    for (ui_window *window = app->windows; window; window = window->next) {
+        if (window == app->root)
+            continue;
+        ui_event destroy{};
+        destroy.word[0] = UIEV_WIN_DESTROY;
+        destroy.word[1] = reinterpret_cast<uintptr_t>(window);
+        if (gui::queue_destroy_event(context, &destroy) != 0)
+            return 1;
+        window->flags |= WN_DESTROYING;
+    }
+    return 0;
+}
+
+int uiwssy(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 9;
+    while (uiezDispatchFirst(context, UIEQ_EXPOSURE)) {
+    }
+    win_msg msg;
+    while (win_peek(&msg, WIN_PAINT, WIN_PAINT, 1))
+        handle_platform_message(context, app, msg);
+    while (gui::run_pending_update(context)) {
+    }
+    return 0;
+}
+
+void uiwsfl(ut_context *) {}
+
+int uiwsbs(ut_context *context, int on)
+{
+    ui_application *app = gui::application(context);
+    if (app)
+        app->state = on ? (app->state | gui::AP_BUSY) : (app->state & ~gui::AP_BUSY);
+    win_set_cursor(win_system_cursor(on ? WIN_CURSOR_WAIT : WIN_CURSOR_ARROW));
+    return 0;
+}
+
+int uiwsbl(ut_context *)
+{
+    return win_beep();
+}
+
+uint32_t uiwsga(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->state : 0;
+}
+
+int uiwsgr(ut_context *context, ui_window **out)
+{
+    ui_application *app = gui::application(context);
+    if (out)
+        *out = app && !(app->state & gui::AP_SINGLE_DOCUMENT) ? app->root : nullptr;
+    return 0;
+}
+
+int uiwsgtm(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app && (app->state & gui::AP_FLAG_20000) ? 1 : 0;
+}
+
+int uiwsqqa(ut_context *context)
+{
+    return uiapqap(context);
+}
+
+int uiwsqs(void) { return 2; }
+int uiwsqa(void) { return 1; }
+
+int uiwsqh(ut_context *, int32_t out[2])
+{
+    if (out)
+        out[0] = out[1] = 1;
+    return 0;
+}
+
+int uiwssu(void) { return 0; }
+int uiwsre(void) { return 0; }
+int uiwsrs(void) { return 0; }
+int uiwswc(void) { return 0; }
+int uiwsrc(void) { return 0; }
+
+void *ui0mgwh(ut_context *, ui_window *window)
+{
+    return window ? window->system : nullptr;
+}
+
+void *ui0mgvh(ut_context *, ui_view *view)
+{
+    return view ? view->system : nullptr;
+}
+
+int ui0mgns(ut_context *context, void *out[3])
+{
+    ui_application *app = gui::application(context);
+    if (!app || !out)
+        return 0;
+    out[0] = reinterpret_cast<void *>(uintptr_t(app->instance));
+    out[1] = nullptr;
+    out[2] = app->root ? app->root->system : nullptr;
+    return 0;
+}
+
+void *ui0mcbr(ut_context *context, ui_hook_fn callback, void *user_data, const ui_hook_range *range)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !callback)
+        return nullptr;
+    auto *hook = static_cast<gui::message_hook *>(gui::allocate(context, sizeof(gui::message_hook)));
+    if (!hook)
+        return nullptr;
+    hook->callback = callback;
+    hook->user_data = user_data;
+    hook->first = range ? range->first : 0;
+    hook->last = range ? range->last : 0xFFFF;
+    hook->next = app->hooks;
+    app->hooks = hook;
+    return hook;
+}
+
+int ui0mcbu(ut_context *context, void *handle)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 1;
+    for (gui::message_hook **link = &app->hooks; *link; link = &(*link)->next) {
+        if (*link == handle) {
+            gui::message_hook *hook = *link;
+            *link = hook->next;
+            gui::release(context, hook);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+ui_view *uiwnzTopView(ui_window *window)
+{
+    return window ? window->content : nullptr;
+}
+
+void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data)
+{
+    if (!window)
+        return;
+    window->callback = callback;
+    window->user_data = user_data;
+}
+
+}  // extern "C"
