@@ -315,8 +315,9 @@ void err_report_pending(run_context *rc)
         break;
     }
     if (joined) {
+        // Nothing saved means nothing to show below the message.
         text = joined;
-        has_text = true;
+        has_text = !text.empty();
         rmem_free(rc, joined);
     }
     err_report_message(rc, number, has_text ? text.c_str() : nullptr);
@@ -429,8 +430,8 @@ int32_t err_format_common_area_entry(ca_context *context, const ca_error_entry *
     int32_t used = static_cast<int32_t>(std::strlen(output));
     int32_t rest_truncated = 0;
     if (size - used > 1) {
-        int32_t more = caxerdformat(context, entry, output + used, size - used, &rest_truncated);
-        used += more;
+        caxerdformat(context, entry, output + used, size - used, &rest_truncated);
+        used = static_cast<int32_t>(std::strlen(output));
     }
     *truncated = rest_truncated;
     return used;

@@ -1,1 +1,163 @@
+// Run utilities: the decimal-text parser with rounding and its refusals, the canonical
+// decimal text, the hash and class tables and the split of a connect string.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "run_fixture.h"
+
+namespace {
+
+struct Parse {
+    const char *text;
+    int32_t decimals;
+    int32_t result;
+    int32_t value;
+    const char *rewritten;
+};
+
+TEST(RunUtilities, NumberTextTable)
+{
+    const Parse cases[] = {
+        {"12.345", 2, 0, 1235, "12.35"},
+        {"12.5", 0, UTIL_NO_DECIMALS, 0, nullptr},
+        {"9.99", 1, 0, 100, "10"},
+        {"  007  ", 0, 0, 7, "7"},
+        {"", 0, 0, 0, "0"},
+        {"0.05", 2, 0, 5, ".05"},
+        {"1.5", 2, 0, 150, "1.5"},
+        {"99.995", 2, 0, 10000, "100"},
+        {"-5", 0, UTIL_NOT_NUMBER, 0, nullptr},
+        {"1.2.3", 2, UTIL_NOT_NUMBER, 0, nullptr},
+        {"12a", 0, UTIL_NOT_NUMBER, 0, nullptr},
+        {"2147483647", 0, 0, 2147483647, "2147483647"},
+        {"21474836.47", 2, 0, 2147483647, "21474836.47"},
+    };
+    TestRun run;
+    for (const Parse &c : cases) {
+        char text[64];
+        std::strcpy(text, c.text);
+        int32_t value = -1;
+        EXPECT_EQ(util_parse_number_text(run.rc, text, &value, c.decimals), c.result) << c.text;
+        if (c.result == 0) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_STREQ(text, c.rewritten) << c.text;
+        }
+    }
+}
+
+TEST(RunUtilities, NullTextIsNotANumber)
+{
+    TestRun run;
+    int32_t value = 0;
+    EXPECT_EQ(util_parse_number_text(run.rc, nullptr, &value, 0), UTIL_NOT_NUMBER);
+}
+
+TEST(RunUtilities, MoreThanFortyDigitsAreRefused)
+{
+    TestRun run;
+    int32_t value = 0;
+    std::string nines(41, '9');
+    EXPECT_EQ(util_parse_number_text(run.rc, nines.data(), &value, 0), UTIL_TOO_LONG);
+    std::string three = "3" + std::string(39, '0');
+    EXPECT_EQ(util_parse_number_text(run.rc, three.data(), &value, 0), UTIL_TOO_LONG);
+}
+
+TEST(RunUtilities, ValuesBeyond32BitsAreRefusedNotWrapped)
+{
+    TestRun run;
+    int32_t value = 17;
+    std::string two = "2" + std::string(39, '0');
+    EXPECT_EQ(util_parse_number_text(run.rc, two.data(), &value, 0), UTIL_TOO_LONG);
+    char just_over[] = "2147483648";
+    EXPECT_EQ(util_parse_number_text(run.rc, just_over, &value, 0), UTIL_TOO_LONG);
+    char scaled_over[] = "21474836.48";
+    EXPECT_EQ(util_parse_number_text(run.rc, scaled_over, &value, 2), UTIL_TOO_LONG);
+    EXPECT_EQ(value, 17);
+}
+
+TEST(RunUtilities, FixedDecimalText)
+{
+    struct Case {
+        uint32_t value;
+        int32_t decimals;
+        const char *text;
+    } cases[] = {{12345, 2, "123.45"}, {5, 2, ".05"}, {100, 2, "1"}, {0, 0, "0"}, {0, 2, "0"}, {4294967295u, 0, "4294967295"}};
+    for (const Case &c : cases) {
+        char buffer[64];
+        EXPECT_STREQ(util_format_fixed_decimal(buffer, c.value, c.decimals), c.text);
+    }
+}
+
+TEST(RunUtilities, HashTableTakesTheSmallestOddPrimeNotBelowTwiceTheSizePlusOne)
+{
+    TestRun run;
+    run_hash_table *table = nullptr;
+    ASSERT_EQ(util_hash_table_create(run.rc, 0, 1024, &table), 0u);
+    EXPECT_EQ(table->bucket_count, 2053u);
+    EXPECT_EQ(table->highest, 2052u);
+    EXPECT_EQ(table->item_count, 0);
+    EXPECT_EQ(util_free_node_table(run.rc, table), 0u);
+    ASSERT_EQ(util_hash_table_create(run.rc, 1, 3, &table), 0u);
+    EXPECT_EQ(table->bucket_count, 7u);
+    util_free_node_table(run.rc, table);
+}
+
+TEST(RunUtilities, EngineClassTableSharesOperationEntries)
+{
+    TestRun run;
+    run_class_table *table = nullptr;
+    ASSERT_EQ(util_engine_class_table_create(run.rc, &table), 0u);
+    EXPECT_EQ(table->classes[9].size, 312u);
+    EXPECT_EQ(table->classes[9].class_code, 7);
+    EXPECT_EQ(table->classes[7].operation, table->classes[11].operation);
+    EXPECT_EQ(table->classes[5].operation, table->classes[12].operation);
+    EXPECT_EQ(table->classes[0].operation, -1);
+    util_engine_class_table_free(run.rc, table);
+}
+
+TEST(RunUtilities, TrimAndRemove)
+{
+    TestRun run;
+    char text[] = "  \tabc  ";
+    EXPECT_EQ(util_trim_blanks(run.rc, text), 1);
+    EXPECT_STREQ(text, "abc");
+    char blank[] = "   ";
+    EXPECT_EQ(util_trim_blanks(run.rc, blank), 0);
+    char with[] = "one two one";
+    EXPECT_EQ(util_remove_text(run.rc, "one", with), 1);
+    EXPECT_STREQ(with, " two one");
+    EXPECT_EQ(util_remove_text(run.rc, "xyz", with), 0);
+}
+
+TEST(RunUtilities, ConnectStringIsSplitByTheCommandLineParser)
+{
+    TestRun run;
+    ca_list *values = nullptr;
+    EXPECT_EQ(util_split_connect_string(run.rc, "", &values), 0u);
+    EXPECT_EQ(values, nullptr);
+    ASSERT_EQ(util_split_connect_string(run.rc, "scott/tiger@orders", &values), 0u);
+    ASSERT_NE(values, nullptr);
+    std::string all;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, values); ++i) {
+        all += reinterpret_cast<const char *>(calpitem(run.rc->ca, values, i));
+        run.rc->ca->free(run.rc->ca, reinterpret_cast<void *>(calpitem(run.rc->ca, values, i)));
+    }
+    calpdestroy(run.rc->ca, values);
+    EXPECT_EQ(all, "scott/tiger@orders");
+}
+
+TEST(RunUtilities, UseridSplitKeepsThePasswordApart)
+{
+    char user[64], password[64], database[64];
+    util_split_userid("scott/tiger@orders", user, password, database, sizeof user);
+    EXPECT_STREQ(user, "scott");
+    EXPECT_STREQ(password, "tiger");
+    EXPECT_STREQ(database, "orders");
+    util_split_userid("scott", user, password, database, sizeof user);
+    EXPECT_STREQ(password, "");
+    EXPECT_STREQ(database, "");
+}
+
+} // namespace
