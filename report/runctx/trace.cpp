@@ -372,13 +372,11 @@ uint32_t trc_write_event(run_context *rc, const void *object, int32_t type, int3
             kind = 32036;
         break;
     }
+    // Entry counts the new level in its own line; exit steps back before writing.
     const bool entering = enter_leave == TRC_ENTER;
-    if (!entering)
-        step_depth(rc, enter_leave);
+    step_depth(rc, enter_leave);
     bool missing = false;
     std::string line = indent_prefix(rc, entering ? 32006 : 32007, enter_leave, text_of(rc, kind), &missing);
-    if (entering)
-        step_depth(rc, enter_leave);
     if (missing)
         return frame(rc, "rxtg3m", 3);
     std::string name;
@@ -423,12 +421,9 @@ uint32_t trc_write_program_unit(run_context *rc, const rt_program_unit *unit, in
     else if (f & ~1u)
         word = 32083;
     const bool entering = enter_leave == TRC_ENTER;
-    if (!entering)
-        step_depth(rc, enter_leave);
+    step_depth(rc, enter_leave);
     bool missing = false;
     std::string line = indent_prefix(rc, entering ? 32008 : 32009, enter_leave, text_of(rc, word), &missing);
-    if (entering)
-        step_depth(rc, enter_leave);
     std::string name = unit->name && *unit->name ? unit->name : text_of(rc, 13003);
     if (missing || name.empty())
         return frame(rc, "rxtpls", 5);
