@@ -209,12 +209,9 @@ defhandle *defname_make_unique(run_context *rc, ca_list *list, defhandle *text, 
             stem = without_trailing_digits(rc, start);
             stem_known = true;
         }
-        std::string attempt = stem + std::to_string(next);
-        if (attempt.size() > DEFNAME_MAX) {
-            next = 1;
-            attempt = fit(next);
-        }
-        candidate = attempt;
+        // A number that no longer fits shortens the stem; numbering goes on from where it
+        // is, since every smaller number with the longer stem is already taken.
+        candidate = fit(next);
         ++next;
     }
     defhandle *h = defmem_realloc(rc, text, candidate.size() + 1);

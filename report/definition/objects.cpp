@@ -379,7 +379,8 @@ void defmod_free(run_context *rc, defhandle *module)
     if (m->column_index)
         calpdestroy(rc->ca, m->column_index);
     defmem_free_clear(rc, &m->h.name);
-    defmem_free_clear(rc, &m->store_descriptor);
+    defmod_free_store_descriptor(rc, m->store_descriptor);
+    m->store_descriptor = nullptr;
     defmem_free(rc, module);
 }
 
