@@ -339,6 +339,9 @@ const char *run_param_value_of_object(run_context *rc, defhandle *module, defhan
 void run_param_free_lists(run_context *rc);
 int32_t run_logon_userid(run_context *rc, const char *userid);
 char *util_undouble_quotes(run_context *rc, const char *text);
+// The run's query manager session, whose busy and cancel callbacks reach the run context.
+struct ros_session;
+uint32_t qm_session_create_for_run(ca_context *context, void *second, run_context *rc, ros_session **out);
 
 // ---- Search paths --------------------------------------------------------------------
 uint32_t path_init_search_paths(run_context *rc);
@@ -386,7 +389,20 @@ char *util_format_fixed_decimal(char *buffer, uint32_t value, int32_t decimals);
 int32_t util_parse_number_text(run_context *rc, char *text, int32_t *value, int32_t decimals);
 uint32_t util_split_connect_string(run_context *rc, const char *connect, ca_list **values);
 int32_t util_remove_text(run_context *rc, const char *part, char *text);
-enum { UTIL_NOT_NUMBER = 509, UTIL_NO_DECIMALS = 512, UTIL_TOO_LONG = 500 };
+enum { UTIL_NOT_NUMBER = 509, UTIL_NO_DECIMALS = 512, UTIL_TOO_LONG = 500, UTIL_BAD_INDEX = 251 };
+// A keyword table of the data engine: keyword text, the entry's value, a third word.
+struct util_keyword_entry {
+    const char *keyword;
+    uintptr_t *value;
+    uintptr_t third;
+};
+struct util_keyword_table {
+    int32_t count;
+    util_keyword_entry *entries;
+};
+int32_t util_list_get_item(run_context *rc, const util_keyword_table *table, int32_t index, uintptr_t *value);
+int32_t util_list_find_keyword(run_context *rc, const util_keyword_table *table, const char *text, int32_t *index);
+uint32_t util_nls_strdup(ca_context *context, void *second, char **out, const char *text);
 // Splits user/password@database; password and database may be absent. The password never
 // leaves this call except into `password`.
 void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ca_cmdline.h"
+#include "esv.h"
 #include "run_context.h"
 
 namespace {
@@ -265,4 +266,47 @@ int32_t util_remove_text(run_context *, const char *part, char *text)
     size_t n = std::strlen(part);
     std::memmove(at, at + n, std::strlen(at + n) + 1);
     return 1;
+}
+
+int32_t util_list_get_item(run_context *rc, const util_keyword_table *table, int32_t index, uintptr_t *value)
+{
+    if (!table || index < 0 || index >= table->count || !table->entries[index].keyword) {
+        caxer0push(rc->ca, UTIL_BAD_INDEX);
+        return UTIL_BAD_INDEX;
+    }
+    if (!table->entries[index].value)
+        return -1;
+    *value = table->entries[index].value[0];
+    return 0;
+}
+
+int32_t util_list_find_keyword(run_context *rc, const util_keyword_table *table, const char *text, int32_t *index)
+{
+    const size_t n = text ? std::strlen(text) : 0;
+    for (int32_t i = 0; table && text && i < table->count; ++i) {
+        const char *k = table->entries[i].keyword;
+        if (k && *k && std::strlen(k) == n &&
+            esv_bytes_compare_nocase(k, text, n, rc->ca->langp, &rc->ca->global) == 0) {
+            *index = i;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+uint32_t util_nls_strdup(ca_context *context, void *, char **out, const char *text)
+{
+    const char *t = text ? text : "";
+    auto *copy = static_cast<char *>(context->allocate(context, std::strlen(t) + 1));
+    if (!copy) {
+        caxer0push(context, caxidencode("cavaa", 16));
+        return caxercode(context);
+    }
+    run_context *current = run_current();
+    if (current)
+        esv_str_copy(copy, t, current->ca->langp, &current->ca->global);
+    else
+        std::memcpy(copy, t, std::strlen(t) + 1);
+    *out = copy;
+    return 0;
 }

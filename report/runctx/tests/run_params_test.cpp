@@ -9,6 +9,7 @@
 #include "ca_cmdline.h"
 #include "definition.h"
 #include "run_fixture.h"
+#include "zelbrod.h"
 
 namespace {
 
@@ -220,6 +221,31 @@ TEST(RunParams, UseridLogsOnAsGivenOrRecomposed)
     EXPECT_EQ(run_logon_userid(run.rc, "scott/tiger@orders"), 1);
     EXPECT_EQ(g_connect, "scott/tiger@orders");
     EXPECT_EQ(run_logon_userid(run.rc, nullptr), 0);
+}
+
+std::vector<int32_t> g_busy;
+int32_t busy(run_context *, int32_t, int32_t on)
+{
+    g_busy.push_back(on);
+    return 0;
+}
+int32_t cancelled(run_context *rc) { return rc->cancel_state == 2; }
+
+TEST(RunParams, QueryManagerSessionCallsBackIntoTheRun)
+{
+    TestRun run;
+    run.rc->busy = busy;
+    run.rc->cancel_check = cancelled;
+    ros_session *session = nullptr;
+    ASSERT_EQ(qm_session_create_for_run(run.rc->ca, nullptr, run.rc, &session), 0u);
+    g_busy.clear();
+    EXPECT_EQ(session->before(session->before_data, 0), 0u);
+    EXPECT_EQ(session->waiting(session->waiting_data, 0), 0u);
+    run.rc->cancel_state = 2;
+    EXPECT_EQ(session->waiting(session->waiting_data, 0), 2u);
+    session->after(session->after_data, 0);
+    EXPECT_EQ(g_busy, (std::vector<int32_t>{1, 0}));
+    rossesfr(session, nullptr, run.rc->ca);
 }
 
 } // namespace

@@ -160,4 +160,33 @@ TEST(RunUtilities, UseridSplitKeepsThePasswordApart)
     EXPECT_STREQ(database, "");
 }
 
+TEST(RunUtilities, KeywordTableAccess)
+{
+    TestRun run;
+    uintptr_t three = 3;
+    util_keyword_entry entries[] = {{"DESTYPE", &three, 0}, {"MODE", nullptr, 0}, {nullptr, nullptr, 0}};
+    util_keyword_table table{3, entries};
+    uintptr_t value = 0;
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 0, &value), 0);
+    EXPECT_EQ(value, 3u);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 1, &value), -1);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 2, &value), UTIL_BAD_INDEX);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 3, &value), UTIL_BAD_INDEX);
+    EXPECT_EQ(caxercode(run.rc->ca), static_cast<uint32_t>(UTIL_BAD_INDEX));
+    int32_t index = -5;
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "mode", &index), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "", &index), -1);
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "COPIES", &index), -1);
+}
+
+TEST(RunUtilities, NlsCopyInTheContextsMemory)
+{
+    TestRun run;
+    char *copy = nullptr;
+    EXPECT_EQ(util_nls_strdup(run.rc->ca, nullptr, &copy, "text"), 0u);
+    EXPECT_STREQ(copy, "text");
+    run.rc->ca->free(run.rc->ca, copy);
+}
+
 } // namespace
