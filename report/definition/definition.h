@@ -267,6 +267,11 @@ void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t wi
 void layout_set_panel_counts(run_context *rc, defobj_layout *layout, int32_t across, int32_t down);
 int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_layout *proposed);
 int32_t paramform_check_objects_fit(run_context *rc, defhandle *module, const defobj_param_form *proposed);
+// Places queries and their groups in the data model diagram, six query columns to a row.
+// `bottoms` holds the lowest group bottom of each of the six columns; `placed` receives
+// each query at its slot (grown with empty items as needed).
+void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot, int32_t bottoms[6],
+                          ca_list *placed, int32_t force);
 
 // ---- Object names and name lists -----------------------------------------------------
 enum { DEFNAME_BAD_CHAR = 1010, DEFNAME_EMPTY = 1011, DEFNAME_TOO_LONG = 1014, DEFNAME_MAX = 30 };

@@ -184,3 +184,50 @@ int32_t paramform_check_objects_fit(run_context *rc, defhandle *, const defobj_p
     }
     return 1;
 }
+
+void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot, int32_t bottoms[6],
+                          ca_list *placed, int32_t force)
+{
+    // Row height of the data model editor; a batch run has no editor.
+    const int32_t row = 1228;
+    int32_t a = first_slot;
+    int32_t b = a * 20480 + 16384;
+    for (int32_t i = 0; queries && i < calpnitems(rc->ca, queries); ++i, ++a, b += 20480) {
+        auto *qh = reinterpret_cast<defhandle *>(calpitem(rc->ca, queries, i));
+        auto *q = static_cast<defobj_query *>(defmem_lock(rc, qh));
+        if (!q)
+            return;
+        if (force || q->h.wd == 0 || q->h.ht == 0) {
+            q->h.x = b % 122880;
+            q->h.y = (b / 122880) * 24576 + 8192;
+            q->h.wd = 8192;
+            q->h.ht = 4096;
+            if (bottoms[a % 6] > q->h.y)
+                q->h.y = bottoms[a % 6];
+        }
+        while (placed && calpnitems(rc->ca, placed) <= a)
+            calpinsert(rc->ca, placed, -2, 0);
+        if (placed)
+            calpreplace(rc->ca, placed, a, reinterpret_cast<uintptr_t>(qh));
+        int32_t y = q->h.y + q->h.ht + 6144;
+        for (int32_t k = 0; q->groups && k < calpnitems(rc->ca, q->groups); ++k) {
+            auto *gh = reinterpret_cast<defhandle *>(calpitem(rc->ca, q->groups, k));
+            auto *g = static_cast<defobj_group *>(defmem_lock(rc, gh));
+            if (!g)
+                continue;
+            int32_t columns = g->columns ? calpnitems(rc->ca, g->columns) : 0;
+            if (columns > 6)
+                columns = 6;
+            if (force || g->h.wd == 0 || g->h.ht == 0) {
+                g->h.x = (b - 409) % 122880;
+                g->h.y = y;
+                g->h.wd = 9011;
+                g->h.ht = row * columns + 1882;
+            }
+            y += row * columns + 8026;
+            bottoms[a % 6] = y;
+            defmem_unlock(rc, gh);
+        }
+        defmem_unlock(rc, qh);
+    }
+}

@@ -118,4 +118,35 @@ TEST(DefUnits, FormObjectsMustFitTheFormPages)
     EXPECT_EQ(layout_has_objects(d.rc, d.module), 0);
 }
 
+TEST(DefUnits, FirstQueryAndGroupOfAnEmptyDiagram)
+{
+    DefRun d;
+    defhandle *q = d.create(DEFK_QUERY, "Q_1");
+    defhandle *g = d.create(DEFK_GROUP, "G_1");
+    calpinsert(d.rc->ca, d.at<defobj_query>(q)->groups, -2, reinterpret_cast<uintptr_t>(g));
+    defhandle *q2 = d.create(DEFK_QUERY, "Q_2");
+    ca_list *queries = calpcreate(d.rc->ca, 0, nullptr);
+    calpinsert(d.rc->ca, queries, -2, reinterpret_cast<uintptr_t>(q));
+    calpinsert(d.rc->ca, queries, -2, reinterpret_cast<uintptr_t>(q2));
+    ca_list *placed = calpcreate(d.rc->ca, 0, nullptr);
+    int32_t bottoms[6] = {};
+    dmdiag_place_queries(d.rc, queries, 0, bottoms, placed, 0);
+    auto *qr = d.at<defobj_header>(q);
+    EXPECT_EQ(qr->x, 16384);
+    EXPECT_EQ(qr->y, 8192);
+    EXPECT_EQ(qr->wd, 8192);
+    EXPECT_EQ(qr->ht, 4096);
+    auto *gr = d.at<defobj_header>(g);
+    EXPECT_EQ(gr->x, 15975);
+    EXPECT_EQ(gr->y, 18432);
+    EXPECT_EQ(gr->wd, 9011);
+    EXPECT_EQ(gr->ht, 1882);
+    EXPECT_EQ(bottoms[0], 18432 + 8026);
+    EXPECT_EQ(d.at<defobj_header>(q2)->x, 36864);
+    ASSERT_EQ(calpnitems(d.rc->ca, placed), 2);
+    EXPECT_EQ(calpitem(d.rc->ca, placed, 1), reinterpret_cast<uintptr_t>(q2));
+    calpdestroy(d.rc->ca, queries);
+    calpdestroy(d.rc->ca, placed);
+}
+
 } // namespace
