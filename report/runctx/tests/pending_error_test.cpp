@@ -2,7 +2,11 @@
 // entry, and the run's formatter of common-area entries.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "run_fixture.h"
@@ -100,13 +104,31 @@ TEST(PendingError, UnknownKindNamesTheReportProgram)
     EXPECT_EQ(run.messages()[0], "KVX-3301: An unknown error occurred in the report program.");
 }
 
-TEST(PendingError, HeaderPatternIsNeverAFreePrintfFormat)
+// The message facility is opened once per process, so the run with its own message file
+// goes to a fresh process.
+void show_with_own_pattern(const std::filesystem::path &dir)
 {
-    // Kind 9 takes message 3329 as its pattern; a stray %s there must not read an argument.
+    setenv("QUENDAL_MSG_DIR", dir.c_str(), 1);
     TestRun run;
     err_set_pending(run.rc, ERR_KIND_9, 77);
     err_report_pending(run.rc);
-    EXPECT_NE(run.messages()[0].find("Image library status 77: image library failure"), std::string::npos);
+    const bool ok = run.messages().size() == 1 &&
+                    run.messages()[0] == "KVX-3300: Error in the image library.\n%s status    77 %n %d: failure";
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PendingError, HeaderPatternIsNeverAFreePrintfFormat)
+{
+    // A header pattern with conversions besides the code's: only the first integer
+    // conversion is filled, the rest stand as written.
+    char pattern[] = "/tmp/msg-test.XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir / "ym25");
+    std::ofstream(dir / "ym25" / "k25.msg") << "3300, Error in the $0.\n3314, image library\n"
+                                               "3329, %s status %5d %n %d:\\x20\n3500, failure\n";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(show_with_own_pattern(dir), testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PendingError, FormatterRefusesASmallBuffer)
