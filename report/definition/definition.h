@@ -94,6 +94,8 @@ struct defobj_text {  // comment (2), program unit (3), text segment (10), colum
     defobj_header h;
     defhandle *text;
     uint16_t seg_order;
+    uint32_t lfid;       // CMTLFID_T of a comment, QROLFID_ST of a program unit
+    uint32_t lfid_ep;    // QROLFID_EP of a program unit
 };
 struct defobj_element {
     defobj_header h;
@@ -102,6 +104,7 @@ struct defobj_element {
 struct defobj_query {
     defobj_header h;
     defhandle *ext_query, *net_logon, *temp_table, *query_text;
+    uint32_t querylfid;
     ca_list *elements;
     ca_list *groups;
 };
@@ -130,6 +133,7 @@ struct defobj_link {
 struct defobj_boilerplate {
     defobj_header h;
     defhandle *points, *linkedfile;
+    uint32_t pointslfid, graph_lfid;
     uint16_t min_widows, min_orphan;
     int32_t max_lines;
     uint8_t text_wrap, alignment;
@@ -301,6 +305,9 @@ void defmod_free_store_descriptor(run_context *rc, defhandle *descriptor);
 int32_t defmod_location_number(run_context *rc, defhandle *module);
 char *deffile_make_temp_name(run_context *rc, char *buffer);
 char *deffile_make_backup_name(run_context *rc, const char *file_name, char *buffer);
+// Clears the long-field ids of queries, comments, program units and boilerplate, so that
+// the next save writes every long field anew.
+void defmod_reset_long_ids(run_context *rc, defhandle *module);
 
 // ---- Fonts of display tags -----------------------------------------------------------
 // The toolkit's nearest-font lookup: 0 and the face name when a font is found. Installed

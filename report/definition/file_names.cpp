@@ -172,3 +172,30 @@ char *deffile_make_backup_name(run_context *rc, const char *file_name, char *buf
     upifns(file.c_str(), dir.data(), base.data(), ext.data());
     return unique_in(rc, dir.data(), buffer);
 }
+
+void defmod_reset_long_ids(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return;
+    for (int kind : {DEFK_QUERY, DEFK_COMMENT, DEFK_PROGRAM_UNIT, DEFK_BOILERPLATE}) {
+        ca_list *list = m->kind_lists[kind];
+        for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0; --i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            void *o = defmem_lock(rc, h);
+            if (!o)
+                continue;
+            if (kind == DEFK_QUERY) {
+                static_cast<defobj_query *>(o)->querylfid = 0;
+            } else if (kind == DEFK_BOILERPLATE) {
+                static_cast<defobj_boilerplate *>(o)->pointslfid = 0;
+                static_cast<defobj_boilerplate *>(o)->graph_lfid = 0;
+            } else {
+                static_cast<defobj_text *>(o)->lfid = 0;
+                static_cast<defobj_text *>(o)->lfid_ep = 0;
+            }
+            defmem_unlock(rc, h);
+        }
+    }
+    defmem_unlock(rc, module);
+}

@@ -82,4 +82,21 @@ TEST(DefFileNames, TemporaryAndBackupNamesAreUniqueAndUnused)
     std::filesystem::remove_all(dir);
 }
 
+TEST(DefFileNames, LongFieldIdsAreReset)
+{
+    DefRun d;
+    auto *q = d.at<defobj_query>(d.create(DEFK_QUERY));
+    auto *b = d.at<defobj_boilerplate>(d.create(DEFK_BOILERPLATE));
+    auto *u = d.at<defobj_text>(d.create(DEFK_PROGRAM_UNIT));
+    auto *c = d.at<defobj_text>(d.create(DEFK_COMMENT));
+    q->querylfid = 1;
+    b->pointslfid = 2;
+    b->graph_lfid = 3;
+    u->lfid = 4;
+    u->lfid_ep = 5;
+    c->lfid = 6;
+    defmod_reset_long_ids(d.rc, d.module);
+    EXPECT_EQ(q->querylfid + b->pointslfid + b->graph_lfid + u->lfid + u->lfid_ep + c->lfid, 0u);
+}
+
 } // namespace
