@@ -170,6 +170,14 @@ typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32
 struct run_hash_table;
 struct run_class_table;
 
+// A report handler of the current formatting run: an event id and its callback, which gets
+// a private copy of the event record and the record's first 16 bits.
+typedef int32_t (*run_report_handler_fn)(run_context *rc, void *event, uint16_t first_word);
+struct run_report_handler {
+    uint16_t id;
+    run_report_handler_fn callback;
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -199,6 +207,7 @@ struct run_context {
     void *database;          // the run's database connection
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run
+    ca_list *report_handlers;          // run_report_handler * of that run, sorted by id
     int32_t formatter_mode_word;
     run_busy_fn busy;
     run_cancel_fn cancel_check;
@@ -403,6 +412,9 @@ struct util_keyword_table {
 int32_t util_list_get_item(run_context *rc, const util_keyword_table *table, int32_t index, uintptr_t *value);
 int32_t util_list_find_keyword(run_context *rc, const util_keyword_table *table, const char *text, int32_t *index);
 uint32_t util_nls_strdup(ca_context *context, void *second, char **out, const char *text);
+int32_t run_notify_report_handlers(run_context *rc, const void *event, size_t event_size, const uint16_t *ids,
+                                   int32_t count);
+uint32_t util_sorted_list_find(run_context *rc, uint16_t id, run_report_handler **handler);
 // Splits user/password@database; password and database may be absent. The password never
 // leaves this call except into `password`.
 void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size);

@@ -310,3 +310,46 @@ uint32_t util_nls_strdup(ca_context *context, void *, char **out, const char *te
     *out = copy;
     return 0;
 }
+
+namespace {
+int compare_handler_id(ca_context *, uintptr_t key, uintptr_t item, uintptr_t)
+{
+    const uint16_t id = static_cast<uint16_t>(key);
+    const uint16_t other = reinterpret_cast<const run_report_handler *>(item)->id;
+    return id < other ? -1 : id > other ? 1 : 0;
+}
+} // namespace
+
+uint32_t util_sorted_list_find(run_context *rc, uint16_t id, run_report_handler **handler)
+{
+    *handler = nullptr;
+    int32_t pos = 0;
+    if (rc->report_handlers &&
+        calpsearch(rc->ca, rc->report_handlers, id, compare_handler_id, 0, 0, &pos))
+        *handler = reinterpret_cast<run_report_handler *>(calpitem(rc->ca, rc->report_handlers, pos));
+    return 0;
+}
+
+int32_t run_notify_report_handlers(run_context *rc, const void *event, size_t event_size, const uint16_t *ids,
+                                   int32_t count)
+{
+    ca_list *list = rc->report_handlers;
+    if (!list)
+        return 0;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i) {
+        auto *h = reinterpret_cast<run_report_handler *>(calpitem(rc->ca, list, i));
+        bool wanted = !ids;
+        for (int32_t k = 0; ids && k < count && !wanted; ++k)
+            wanted = ids[k] == h->id;
+        if (!wanted || !h->callback)
+            continue;
+        // Each handler works on its own copy, so one handler cannot change what the next sees.
+        std::string copy(static_cast<const char *>(event), event_size);
+        uint16_t first = 0;
+        if (event_size >= 2)
+            std::memcpy(&first, copy.data(), 2);
+        if (int32_t r = h->callback(rc, copy.data(), first))
+            return r;
+    }
+    return 0;
+}

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "run_fixture.h"
 
@@ -187,6 +188,39 @@ TEST(RunUtilities, NlsCopyInTheContextsMemory)
     EXPECT_EQ(util_nls_strdup(run.rc->ca, nullptr, &copy, "text"), 0u);
     EXPECT_STREQ(copy, "text");
     run.rc->ca->free(run.rc->ca, copy);
+}
+
+std::vector<uint16_t> g_called;
+int32_t handler(run_context *, void *event, uint16_t first)
+{
+    g_called.push_back(first);
+    static_cast<char *>(event)[0] = 'X';
+    return 0;
+}
+int32_t stopper(run_context *, void *, uint16_t) { return 9; }
+
+TEST(RunUtilities, ReportHandlersAreNotifiedByIdWithTheirOwnCopy)
+{
+    TestRun run;
+    run_report_handler three{3, handler}, seven{7, handler}, nine{9, stopper};
+    run.rc->report_handlers = calpcreate(run.rc->ca, 0, nullptr);
+    for (run_report_handler *h : {&three, &seven, &nine})
+        calpinsert(run.rc->ca, run.rc->report_handlers, -2, reinterpret_cast<uintptr_t>(h));
+    char event[4] = {'a', 'b', 'c', 'd'};
+    const uint16_t only_seven[] = {7};
+    g_called.clear();
+    EXPECT_EQ(run_notify_report_handlers(run.rc, event, sizeof event, only_seven, 1), 0);
+    EXPECT_EQ(g_called.size(), 1u);
+    EXPECT_EQ(event[0], 'a');
+    g_called.clear();
+    EXPECT_EQ(run_notify_report_handlers(run.rc, event, sizeof event, nullptr, 0), 9);
+    EXPECT_EQ(g_called.size(), 2u);
+    run_report_handler *found = nullptr;
+    EXPECT_EQ(util_sorted_list_find(run.rc, 7, &found), 0u);
+    EXPECT_EQ(found, &seven);
+    util_sorted_list_find(run.rc, 5, &found);
+    EXPECT_EQ(found, nullptr);
+    calpdestroy(run.rc->ca, run.rc->report_handlers);
 }
 
 } // namespace
