@@ -306,13 +306,14 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
     auto *m = lock<defobj_module>(rc, module);
     m->h.kind = DEFK_MODULE;
     m->h.state = DEFS_CREATED;
-    m->next_itemid = 1;
+    // Ids below 100 stay free for the system parameters.
+    m->next_itemid = 100;
     m->module_type = module_type;
     m->h.name = defmem_strdup(rc, name ? name : "");
     m->all_objects = new_list(rc);
     m->column_index = new_list(rc);
     for (int k = 1; k < DEFK_COUNT; ++k)
-        if (k != DEFK_MODULE && k != 22)
+        if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
             m->kind_lists[k] = new_list(rc);
     defmem_unlock(rc, module);
     defhandle *dm = nullptr, *layout = nullptr, *form = nullptr;
@@ -374,6 +375,10 @@ void defmod_free(run_context *rc, defhandle *module)
             free_object(rc, item(rc, list, i));
         calpdestroy(rc->ca, list);
     }
+    // The data model, layout and parameter form hang from the module itself.
+    for (defhandle *part : {m->data_model, m->layout, m->param_form})
+        if (part)
+            free_object(rc, part);
     if (m->all_objects)
         calpdestroy(rc->ca, m->all_objects);
     if (m->column_index)

@@ -39,6 +39,8 @@ TEST(DefObjects, ItemIdsAreConsecutiveAndSkipSegments)
     DefRun d;
     defhandle *q1 = nullptr, *seg = nullptr, *q2 = nullptr;
     uint32_t a = defobj_create(d.rc, d.module, DEFK_QUERY, &q1);
+    // The data model, layout and parameter form of the new module took 100 to 102.
+    EXPECT_EQ(a, 103u);
     EXPECT_EQ(defobj_create(d.rc, d.module, DEFK_TEXT_SEGMENT, &seg), 0u);
     EXPECT_NE(seg, nullptr);
     uint32_t b = defobj_create(d.rc, d.module, DEFK_QUERY, &q2);
