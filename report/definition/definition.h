@@ -1,0 +1,324 @@
+// The report definition model in memory: definition handles (movable memory reached only
+// under a lock), definition objects of 23 kinds with their module lists, layout units and
+// page geometry, display tags, object names and name lists, module file names and the
+// font resolution of display tags.
+//
+// Entry points by file:
+//   handles.cpp       defmem_* and deflist_lock_all / deflist_unlock_all
+//   objects.cpp       defkind_*, defobj_create, defobj_find_*, defobj_attach, name lists
+//   units.cpp         defunit_*, layout_* page geometry and fit checks
+//   display_tags.cpp  defobj_find_display_tag, deftag_*
+//   names.cpp         defname_*, defobj_add_list_name, defobj_rename_in_list
+//   file_names.cpp    deffile_*, store descriptors
+//   fonts.cpp         rtm_resolve_font, rtm_char_attribute_name
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ca_list.h"
+#include "run_context.h"
+
+#include <string>
+
+// ---- Definition handles --------------------------------------------------------------
+
+struct defhandle {
+    void *mapped;           // valid while lock_count > 0
+    ca_rhandle block;       // the movable block of the memory context
+    uint16_t lock_count;
+};
+
+enum { DEFMEM_NO_MEMORY = 200, DEFMEM_ZERO_SIZE = 201, DEFMEM_FREE_NULL = 202, DEFMEM_NULL = 203,
+       DEFMEM_NO_MAP = 213 };
+
+defhandle *defmem_alloc(run_context *rc, size_t size);
+defhandle *defmem_strdup(run_context *rc, const char *text);
+defhandle *defmem_dup(run_context *rc, defhandle *text);
+void *defmem_lock(run_context *rc, defhandle *handle);
+int32_t defmem_unlock(run_context *rc, defhandle *handle);
+defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size);
+defhandle *defmem_free(run_context *rc, defhandle *handle);
+defhandle *defmem_free_clear(run_context *rc, defhandle **slot);
+ca_list *deflist_lock_all(run_context *rc, ca_list *list);
+int32_t deflist_unlock_all(run_context *rc, ca_list *list);
+void defmem_report_error(run_context *rc, int32_t number, size_t size);
+
+// ---- Definition objects --------------------------------------------------------------
+
+enum {
+    DEFK_DISPLAY_TAG = 1, DEFK_COMMENT = 2, DEFK_PROGRAM_UNIT = 3, DEFK_ELEMENT = 4, DEFK_QUERY = 5,
+    DEFK_GROUP = 6, DEFK_COLUMN = 7, DEFK_LINK = 8, DEFK_BOILERPLATE = 9, DEFK_TEXT_SEGMENT = 10,
+    DEFK_GRAPHICS = 11, DEFK_COLUMN_MAP = 12, DEFK_FRAME = 13, DEFK_MATRIX = 14, DEFK_FIELD = 15,
+    DEFK_ANCHOR = 16, DEFK_LAYOUT = 17, DEFK_DATA_MODEL = 18, DEFK_PARAM_FORM = 19, DEFK_MODULE = 20,
+    DEFK_LAYOUT_GROUP = 21, DEFK_BUTTON = 23, DEFK_COUNT = 24,
+};
+
+enum { DEFS_CREATED = 0x01, DEFS_CHANGED = 0x02, DEFS_DETACHED = 0x04, DEFS_EXCLUDED = 0x18 };
+enum { DEFF_CHANGED = 0x40, DEFF_CLOSING = 0x20, DEFF_NO_CREATE = 0x80 };
+enum : uint32_t { DEF_PLACE_ALL = 0x8000, DEF_PLACE_HEADER = 0x4000000, DEF_PLACE_TRAILER = 0x8000000,
+                  DEF_IN_PARAM_FORM = 0x10 };
+
+// The fields every object record begins with.
+struct defobj_header {
+    uint8_t marks;
+    uint8_t flags;
+    uint8_t kind;
+    uint8_t state;
+    uint32_t item_id;
+    defhandle *name;
+    defhandle *comment;
+    defhandle *name_entry;
+    uint32_t tag;
+    defhandle *display_tag;
+    uint16_t disp_order;
+    uint32_t format_flags;
+    defhandle *format_trigger;
+    defhandle *pre_code;
+    defhandle *post_code;
+    int32_t x, y, wd, ht;
+    uint16_t page;
+};
+
+struct defobj_display_tag {
+    defobj_header h;
+    defhandle *cm_text, *cm_fill, *cm_bord;
+    uint16_t attributes[20];
+    int32_t penwid;
+    uint32_t add_flags;
+};
+enum { DEFTAG_FONTFACE = 9, DEFTAG_FONTSIZE = 10, DEFTAG_FONTSTYLE = 11, DEFTAG_FONTWEIGHT = 12,
+       DEFTAG_CHARSET = 13, DEFTAG_CHARWIDTH = 14 };
+
+struct defobj_text {  // comment (2), program unit (3), text segment (10), column map (12)
+    defobj_header h;
+    defhandle *text;
+    uint16_t seg_order;
+    uint32_t lfid;       // CMTLFID_T of a comment, QROLFID_ST of a program unit
+    uint32_t lfid_ep;    // QROLFID_EP of a program unit
+};
+struct defobj_element {
+    defobj_header h;
+    defhandle *alias, *expr, *desc_expr;
+};
+struct defobj_query {
+    defobj_header h;
+    defhandle *ext_query, *net_logon, *temp_table, *query_text;
+    uint32_t querylfid;
+    ca_list *elements;
+    ca_list *groups;
+};
+struct defobj_group {
+    defobj_header h;
+    defhandle *points;
+    ca_list *columns;
+    uint16_t dflt_dir;
+    uint32_t ptag;
+    defhandle *ptag_handle;
+    uint32_t query_id;
+};
+struct defobj_column {
+    defobj_header h;
+    uint32_t group_id;
+    uint16_t source;        // 2 system parameter, 3 user parameter
+    defhandle *prod_order, *null_value, *input_mask, *dflt_lbl;
+    uint8_t data_type;
+    uint32_t width;
+    uint16_t flags;
+};
+struct defobj_link {
+    defobj_header h;
+    defhandle *points;
+};
+struct defobj_boilerplate {
+    defobj_header h;
+    defhandle *points, *linkedfile;
+    uint32_t pointslfid, graph_lfid;
+    uint16_t min_widows, min_orphan;
+    int32_t max_lines;
+    uint8_t text_wrap, alignment;
+    ca_list *segments;
+};
+struct defobj_graphics {
+    defobj_header h;
+    defhandle *zb_dname, *zb_qname;
+    uint8_t zb_sloc;
+    ca_list *maps;
+};
+struct defobj_frame {
+    defobj_header h;
+    uint16_t min_widows;
+    int32_t max_lines;
+};
+struct defobj_matrix {
+    defobj_header h;
+    uint32_t down_id;
+};
+struct defobj_field {
+    defobj_header h;
+    defhandle *mask, *null_value;
+    uint16_t pgn_flags;
+    int32_t pgn_start, pgn_incr, pgn_reset;
+    uint8_t text_wrap;
+    uint16_t min_widows;
+    int32_t max_lines;
+};
+struct defobj_anchor {
+    defobj_header h;
+    defhandle *points;  // num_points pairs of 32-bit x, y
+    uint32_t head_id;
+    uint16_t num_points;
+};
+struct defobj_button {
+    defobj_header h;
+    defhandle *srcfile, *lookstr;
+    uint8_t type;
+};
+struct defobj_layout {
+    defobj_header h;
+    uint8_t units;
+    int32_t body_wid, body_hgt, page_wid, page_hgt;
+    int32_t x_panels, y_panels;
+    defhandle *panel_origins;   // x_panels * y_panels pairs of 32-bit x, y
+    uint16_t maxheaders, maxtrailers, maxbody_acr, maxbody_dwn;
+    defhandle *title, *hint, *status;
+    uint32_t uitag;
+    defhandle *uitag_handle;
+    ca_list *lists[10];         // 0..5 layout objects, 6 name list 4
+};
+struct defobj_data_model {
+    defobj_header h;
+    ca_list *lists[8];          // 0..2 name lists 1..3, 3 columns and parameters
+};
+struct defobj_param_form {
+    defobj_header h;
+    uint8_t units;
+    int32_t form_wid, form_hgt;
+    uint16_t page_tot;
+    defhandle *dflt_title, *dflt_hint, *dflt_status;
+    uint32_t uitag;
+    defhandle *uitag_handle;
+    ca_list *lists[5];          // 0..1 form objects, 2 name list 5
+};
+struct defobj_module {
+    defobj_header h;
+    uint32_t next_itemid;
+    int32_t module_type;
+    ca_list *kind_lists[DEFK_COUNT];
+    ca_list *all_objects;
+    ca_list *column_index;
+    defhandle *data_model, *layout, *param_form;
+    defhandle *store_descriptor;
+};
+
+// A name-list entry: the object it stands for and its own text, if any.
+struct deflist_entry {
+    defhandle *object;
+    defhandle *text;
+};
+
+int defkind_has_name(uint32_t kind);
+int defkind_has_format_code(uint32_t kind);
+int defkind_is_model_or_layout(uint32_t kind);
+size_t defkind_record_size(uint32_t kind);
+
+// The least of module creation that the object model needs: a module with its data
+// model, layout and parameter form, and its release with every object it owns.
+defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type);
+void defmod_free(run_context *rc, defhandle *module);
+std::string defmod_name_text(run_context *rc, defhandle *module);
+
+uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out);
+defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id);
+defhandle *defobj_get_name_handle(run_context *rc, defhandle *module, uint32_t item_id);
+defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind, const char *name);
+void *defobj_lock_parts(run_context *rc, defhandle *object);
+void defobj_unlock_parts(run_context *rc, defhandle *object);
+void defobj_mark_modified(run_context *rc, defhandle *object);
+ca_list *defobj_get_linked_slot(run_context *rc, defhandle *module, int32_t kind);
+uint32_t defobj_get_flags_resolved(run_context *rc, defhandle *module, defhandle *object);
+ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t number);
+void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number);
+defhandle *deflist_new_entry(run_context *rc, defhandle *object, defhandle *text);
+defhandle *deflist_entry_handle(run_context *rc, defhandle *entry);
+void deflist_insert_sorted(run_context *rc, ca_list *list, defhandle *entry);
+void deflist_free_entry_text(run_context *rc, defhandle *entry);
+void deflist_compact(run_context *rc, ca_list *list);
+ca_list *defobj_rebuild_column_index(run_context *rc, defhandle *module);
+void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_t detach);
+void defobj_attach_list(run_context *rc, defhandle *module, ca_list *list, int32_t detach);
+// Compares two texts the run's way (language-aware); null texts sort last.
+int defobj_compare_texts(run_context *rc, const char *a, const char *b);
+// Entry text comparison for name-list searches (the entry's own text, else its object's name).
+int deflist_compare_entries(ca_context *context, uintptr_t a, uintptr_t b, uintptr_t user);
+
+// ---- Display tags --------------------------------------------------------------------
+defhandle *defobj_find_display_tag(run_context *rc, defhandle *module, const uint16_t attributes[20],
+                                   const char *cm_text, const char *cm_fill, const char *cm_bord,
+                                   int32_t penwid, uint32_t add_flags);
+defhandle *defobj_default_display_tag(run_context *rc, defhandle *module, int32_t kind);
+void deftag_store_ids(run_context *rc, defhandle *module);
+void deftag_resolve_ids(run_context *rc, defhandle *module);
+int32_t deftag_resort(run_context *rc, defhandle *module);
+
+// ---- Layout units and page geometry --------------------------------------------------
+enum { DEFUNIT_INCH = 1, DEFUNIT_CM = 2, DEFUNIT_CHAR = 3, DEFUNIT_POINT = 4 };
+int32_t defunit_to_internal(int32_t unit, uint32_t value, int32_t decimals);
+int32_t defunit_from_internal(int32_t unit, int32_t internal, int32_t decimals);
+int32_t layout_has_objects(run_context *rc, defhandle *module);
+void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t width, int32_t height,
+                              int32_t margin);
+void layout_set_panel_counts(run_context *rc, defobj_layout *layout, int32_t across, int32_t down);
+int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_layout *proposed);
+int32_t paramform_check_objects_fit(run_context *rc, defhandle *module, const defobj_param_form *proposed);
+// Places queries and their groups in the data model diagram, six query columns to a row.
+// `bottoms` holds the lowest group bottom of each of the six columns; `placed` receives
+// each query at its slot (grown with empty items as needed).
+void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot, int32_t bottoms[6],
+                          ca_list *placed, int32_t force);
+
+// ---- Object names and name lists -----------------------------------------------------
+enum { DEFNAME_BAD_CHAR = 1010, DEFNAME_EMPTY = 1011, DEFNAME_TOO_LONG = 1014, DEFNAME_MAX = 30 };
+int32_t defname_is_valid(run_context *rc, const char *name, int32_t kind_message, int32_t *message);
+// Normalises in place; the buffer holds at least two bytes (an empty text becomes "A").
+void defname_normalise(run_context *rc, char *name);
+defhandle *defname_make_unique(run_context *rc, ca_list *list, defhandle *text, int32_t rename,
+                               int32_t *position);
+defhandle *defobj_add_list_name(run_context *rc, ca_list *list, const char *text);
+defhandle *defobj_rename_in_list(run_context *rc, ca_list *list, defhandle *text);
+void deflist_rename_entry(run_context *rc, ca_list *list, defhandle *entry, const char *text);
+void defobj_move_attachment(run_context *rc, defhandle *entry, defhandle *object);
+
+// ---- Module file names ---------------------------------------------------------------
+struct defstore_descriptor {
+    defhandle *directory;
+    defhandle *name;
+    defhandle *extension;
+    int32_t number;
+};
+enum { DEFFILE_KEEP = 1, DEFFILE_SPLIT = 2 };
+void deffile_split_name(run_context *rc, defhandle *descriptor, const char *file_name, int32_t module_type,
+                        int32_t how);
+char *deffile_compose_name(run_context *rc, defhandle *descriptor);
+defhandle *defmod_copy_store_descriptor(run_context *rc, defhandle *descriptor);
+void defmod_free_store_descriptor(run_context *rc, defhandle *descriptor);
+int32_t defmod_location_number(run_context *rc, defhandle *module);
+char *deffile_make_temp_name(run_context *rc, char *buffer);
+char *deffile_make_backup_name(run_context *rc, const char *file_name, char *buffer);
+// Clears the long-field ids of queries, comments, program units and boilerplate, so that
+// the next save writes every long field anew.
+void defmod_reset_long_ids(run_context *rc, defhandle *module);
+
+// ---- Fonts of display tags -----------------------------------------------------------
+// The toolkit's nearest-font lookup: 0 and the face name when a font is found. Installed
+// by the host that has a toolkit; without one every lookup finds nothing.
+struct rtm_font_request {
+    const char *face;
+    uint16_t size, style, weight, charwidth, charset;
+    int32_t device;
+};
+typedef int32_t (*rtm_font_lookup_fn)(run_context *rc, const rtm_font_request *request, char *face,
+                                      size_t face_size);
+void rtm_set_font_lookup(rtm_font_lookup_fn lookup);
+uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_t device, char **name);
+char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name);

@@ -1,0 +1,112 @@
+// Font resolution of display tags: the name of the font, or of the character-mode
+// attribute, that the output uses for a tag. A bit-mapped report asks the toolkit for the
+// nearest installed font; a character-mode report, or a batch run without a device, takes
+// a named character attribute (plain, bold and the like) whose names are message texts.
+#include <cstring>
+#include <string>
+
+#include "definition.h"
+
+namespace {
+
+rtm_font_lookup_fn g_lookup = nullptr;
+
+std::string text_of(run_context *rc, defhandle *h, bool *present)
+{
+    *present = false;
+    if (!h)
+        return "";
+    auto *p = static_cast<const char *>(defmem_lock(rc, h));
+    std::string s = p ? p : "";
+    *present = p != nullptr;
+    defmem_unlock(rc, h);
+    return s;
+}
+
+int32_t layout_units(run_context *rc)
+{
+    if (!rc->current_module)
+        return 0;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, rc->current_module));
+    int32_t units = 0;
+    if (m && m->layout) {
+        auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+        units = l ? l->units : 0;
+        defmem_unlock(rc, m->layout);
+    }
+    defmem_unlock(rc, rc->current_module);
+    return units;
+}
+
+} // namespace
+
+void rtm_set_font_lookup(rtm_font_lookup_fn lookup)
+{
+    g_lookup = lookup;
+}
+
+char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name)
+{
+    const uint16_t style = tag->attributes[DEFTAG_FONTSTYLE];
+    const uint16_t weight = tag->attributes[DEFTAG_FONTWEIGHT];
+    const bool bold = weight > 5 && weight != 0x8000;
+    const bool b20 = style & 0x20, b04 = style & 0x04;
+    int32_t number;
+    if (b20 && b04 && bold)
+        number = 11957;
+    else if (b20 && bold)
+        number = 11956;
+    else if (b20 && b04)
+        number = 11955;
+    else if (b04 && bold)
+        number = 11954;
+    else if (b20)
+        number = 11953;
+    else if (b04)
+        number = 11952;
+    else if (bold)
+        number = 11951;
+    else
+        number = (style & 0x80) ? 11958 : 11950;
+    *name = rmem_strdup(rc, msg_text(rc, number));
+    return *name;
+}
+
+uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_t device, char **name)
+{
+    *name = nullptr;
+    bool has_text = false;
+    const std::string cm_text = text_of(rc, tag->cm_text, &has_text);
+    const std::string plain = msg_text(rc, 22041);
+    if ((has_text && defobj_compare_texts(rc, cm_text.c_str(), plain.c_str()) != 0) ||
+        (!has_text && layout_units(rc) == DEFUNIT_CHAR)) {
+        *name = rmem_strdup(rc, has_text ? cm_text.c_str() : msg_text(rc, 11950));
+        return 0;
+    }
+    const bool batch = rc->options && rc->options->batch;
+    if ((!batch || device) && g_lookup) {
+        bool has_face = false;
+        std::string face = text_of(rc, tag->cm_bord, &has_face);
+        if (face.empty())
+            face = "Courier New";
+        rtm_font_request request{face.c_str(),
+                                 tag->attributes[DEFTAG_FONTSIZE],
+                                 tag->attributes[DEFTAG_FONTSTYLE],
+                                 tag->attributes[DEFTAG_FONTWEIGHT],
+                                 tag->attributes[DEFTAG_CHARWIDTH],
+                                 tag->attributes[DEFTAG_CHARSET],
+                                 device};
+        char found[256] = {};
+        int32_t status = g_lookup(rc, &request, found, sizeof found);
+        if (status != 0 && rc->ca->langp) {
+            request.charset = static_cast<uint16_t>(rc->ca->langp->charset_id);
+            status = g_lookup(rc, &request, found, sizeof found);
+        }
+        if (status == 0) {
+            *name = rmem_strdup(rc, found);
+            return 0;
+        }
+    }
+    rtm_char_attribute_name(rc, tag, name);
+    return 0;
+}

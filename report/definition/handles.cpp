@@ -1,0 +1,213 @@
+// Definition handles: every piece of an in-memory report definition lives in a movable
+// block of the run's common-area context and is reached only through a handle.
+//
+// Invariants:
+//  1. The mapped address is valid only while the lock count is above zero.
+//  2. The lock that raises the count from 0 maps the block; unlock never unmaps, so the
+//     next lock at count 0 maps again and the address may move.
+//  3. A handle owns its block; freeing the handle frees the block, locked or not.
+// Every failure is reported at once as a Definition Manager message (200 to 213) without
+// touching the run's pending error; callers treat a null result as failure.
+#include <cstdio>
+#include <cstring>
+
+#include "definition.h"
+#include "esv.h"
+
+void defmem_report_error(run_context *rc, int32_t number, size_t size)
+{
+    char text[256];
+    esv_str_copy(text, "\n(Definition Manager Memory Subsystem", rc->ca->langp, &rc->ca->global);
+    if (size != 0) {
+        char part[48];
+        std::snprintf(part, sizeof part, " - %d bytes", static_cast<int>(size));
+        esv_str_cat(text, part, rc->ca->langp, &rc->ca->global);
+    }
+    esv_str_cat(text, ")", rc->ca->langp, &rc->ca->global);
+    err_report_message(rc, number, text);
+    caxerclear(rc->ca);
+}
+
+defhandle *defmem_alloc(run_context *rc, size_t size)
+{
+    ca_context *ca = rc->ca;
+    if (size == 0) {
+        defmem_report_error(rc, DEFMEM_ZERO_SIZE, 0);
+        return nullptr;
+    }
+    auto *h = static_cast<defhandle *>(ca->allocate(ca, sizeof(defhandle)));
+    ca_rhandle block = h ? ca->ralloc(ca, size) : nullptr;
+    bool ok = h && block;
+    if (ok) {
+        h->mapped = nullptr;
+        h->block = block;
+        h->lock_count = 0;
+        auto *bytes = static_cast<unsigned char *>(caxrmbeginderef(ca, block));
+        if (bytes) {
+            std::memset(bytes, 0, size);
+            caxrmendderef(ca, block);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || caxercode(ca) != 0) {
+        if (block)
+            ca->rfree(ca, block);
+        if (h)
+            ca->free(ca, h);
+        defmem_report_error(rc, DEFMEM_NO_MEMORY, size);
+        return nullptr;
+    }
+    return h;
+}
+
+defhandle *defmem_strdup(run_context *rc, const char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text) + 1;
+    defhandle *h = defmem_alloc(rc, n);
+    if (!h)
+        return nullptr;
+    void *p = defmem_lock(rc, h);
+    if (p)
+        std::memcpy(p, text, n);
+    defmem_unlock(rc, h);
+    return h;
+}
+
+defhandle *defmem_dup(run_context *rc, defhandle *text)
+{
+    if (!text)
+        return nullptr;
+    auto *p = static_cast<const char *>(defmem_lock(rc, text));
+    defhandle *copy = p ? defmem_strdup(rc, p) : nullptr;
+    defmem_unlock(rc, text);
+    return copy;
+}
+
+void *defmem_lock(run_context *rc, defhandle *handle)
+{
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_NULL, 0);
+        return nullptr;
+    }
+    if (handle->lock_count == 0) {
+        handle->mapped = caxrmlock(rc->ca, handle->block);
+        if (!handle->mapped) {
+            defmem_report_error(rc, DEFMEM_NO_MAP, 0);
+            return nullptr;
+        }
+    }
+    ++handle->lock_count;
+    return handle->mapped;
+}
+
+int32_t defmem_unlock(run_context *rc, defhandle *handle)
+{
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_NULL, 0);
+        return 0;
+    }
+    if (handle->lock_count > 0)
+        --handle->lock_count;
+    return 0;
+}
+
+defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size)
+{
+    ca_context *ca = rc->ca;
+    if (size == 0) {
+        defmem_report_error(rc, DEFMEM_ZERO_SIZE, 0);
+        return nullptr;
+    }
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_NULL, size);
+        return nullptr;
+    }
+    const uint16_t locks = handle->lock_count;
+    if (locks > 0) {
+        caxrmunlock(ca, handle->block);
+        handle->mapped = nullptr;
+        handle->lock_count = 0;
+    }
+    ca_rhandle grown = ca->rrealloc(ca, handle->block, size);
+    if (!grown) {
+        defmem_report_error(rc, DEFMEM_NO_MEMORY, size);
+        return nullptr;
+    }
+    handle->block = grown;
+    if (locks == 0)
+        return handle;
+    handle->mapped = caxrmlock(ca, grown);
+    if (!handle->mapped) {
+        defmem_report_error(rc, DEFMEM_NO_MEMORY, size);
+        return nullptr;
+    }
+    handle->lock_count = locks;
+    return handle;
+}
+
+defhandle *defmem_free(run_context *rc, defhandle *handle)
+{
+    ca_context *ca = rc->ca;
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_FREE_NULL, 0);
+        return nullptr;
+    }
+    if (handle->lock_count > 0)
+        caxrmunlock(ca, handle->block);
+    ca->rfree(ca, handle->block);
+    ca->free(ca, handle);
+    return nullptr;
+}
+
+defhandle *defmem_free_clear(run_context *rc, defhandle **slot)
+{
+    if (slot && *slot)
+        defmem_free(rc, *slot);
+    if (slot)
+        *slot = nullptr;
+    return nullptr;
+}
+
+namespace {
+struct lock_walk {
+    run_context *rc;
+    bool failed;
+};
+uintptr_t lock_one(ca_context *, uintptr_t item, uintptr_t user)
+{
+    auto *walk = reinterpret_cast<lock_walk *>(user);
+    if (!defmem_lock(walk->rc, reinterpret_cast<defhandle *>(item))) {
+        walk->failed = true;
+        return 1;
+    }
+    return 0;
+}
+uintptr_t unlock_one(ca_context *, uintptr_t item, uintptr_t user)
+{
+    defmem_unlock(reinterpret_cast<run_context *>(user), reinterpret_cast<defhandle *>(item));
+    return 0;
+}
+} // namespace
+
+ca_list *deflist_lock_all(run_context *rc, ca_list *list)
+{
+    if (!list)
+        return nullptr;
+    lock_walk walk{rc, false};
+    calpitrate(rc->ca, list, lock_one, reinterpret_cast<uintptr_t>(&walk), 0);
+    if (walk.failed) {
+        caxerclear(rc->ca);
+        return nullptr;
+    }
+    return list;
+}
+
+int32_t deflist_unlock_all(run_context *rc, ca_list *list)
+{
+    if (list)
+        calpitrate(rc->ca, list, unlock_one, reinterpret_cast<uintptr_t>(rc), 1);
+    return 0;
+}

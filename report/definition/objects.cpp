@@ -1,0 +1,876 @@
+// Definition objects: the 23 kinds with their fixed records, creation with per-kind
+// defaults, lookup by item id and by name, locking with their text parts, change marks,
+// and the lists through which a module reaches its objects (all objects by item id, one
+// list per kind, the column index and the five name lists).
+//
+// Invariants:
+//  1. Item ids only grow, so appending to the list of all objects keeps it ordered by id.
+//  2. The five name lists stay ordered by entry text (language-aware; a missing text last).
+//  3. Every routine tests the run's pending bit after each step and returns its empty
+//     result at once when it is set; list failures become the pending error (kind 1).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "esv.h"
+
+namespace {
+
+bool pending(run_context *rc)
+{
+    return (rc->pending_flags & ERR_PENDING_SET) != 0;
+}
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return static_cast<T *>(defmem_lock(rc, h));
+}
+
+void list_failed(run_context *rc)
+{
+    if (caxercode(rc->ca) == 0)
+        caxer0push(rc->ca, CAL_ERR_NOMEM);
+    err_pending_from_common_area(rc);
+}
+
+ca_list *new_list(run_context *rc)
+{
+    ca_list *list = calpcreate(rc->ca, 0, nullptr);
+    if (!list)
+        list_failed(rc);
+    return list;
+}
+
+bool append(run_context *rc, ca_list *list, defhandle *h)
+{
+    if (!list)
+        return true;
+    if (calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(h)) != 0) {
+        list_failed(rc);
+        return false;
+    }
+    return true;
+}
+
+defhandle *item(run_context *rc, ca_list *list, int32_t i)
+{
+    return reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+}
+
+std::string text_of(run_context *rc, defhandle *h, bool *present)
+{
+    *present = false;
+    if (!h)
+        return "";
+    auto *p = static_cast<const char *>(defmem_lock(rc, h));
+    std::string s = p ? p : "";
+    *present = p != nullptr;
+    defmem_unlock(rc, h);
+    return s;
+}
+
+uint32_t item_id_of(run_context *rc, defhandle *h)
+{
+    auto *o = lock<defobj_header>(rc, h);
+    uint32_t id = o ? o->item_id : 0;
+    defmem_unlock(rc, h);
+    return id;
+}
+
+int compare_ids(ca_context *, uintptr_t a, uintptr_t b, uintptr_t user)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    uint32_t x = item_id_of(rc, reinterpret_cast<defhandle *>(a));
+    uint32_t y = item_id_of(rc, reinterpret_cast<defhandle *>(b));
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int compare_key_id(ca_context *, uintptr_t key, uintptr_t b, uintptr_t user)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    uint32_t y = item_id_of(rc, reinterpret_cast<defhandle *>(b));
+    auto x = static_cast<uint32_t>(key);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Upper-case copy with the run's language record.
+std::string upper(run_context *rc, const std::string &s)
+{
+    std::string out(s.size(), '\0');
+    esv_bytes_upper(out.data(), s.data(), s.size(), rc->ca->langp, &rc->ca->global);
+    return out;
+}
+
+// The text handle fields each kind owns beyond the header, in table order.
+std::vector<defhandle **> own_parts(void *record)
+{
+    auto *h = static_cast<defobj_header *>(record);
+    switch (h->kind) {
+    case DEFK_DISPLAY_TAG: {
+        auto *t = static_cast<defobj_display_tag *>(record);
+        return {&t->cm_text, &t->cm_fill, &t->cm_bord};
+    }
+    case DEFK_COMMENT:
+    case DEFK_PROGRAM_UNIT:
+    case DEFK_TEXT_SEGMENT:
+    case DEFK_COLUMN_MAP: return {&static_cast<defobj_text *>(record)->text};
+    case DEFK_ELEMENT: {
+        auto *e = static_cast<defobj_element *>(record);
+        return {&e->alias, &e->expr, &e->desc_expr};
+    }
+    case DEFK_QUERY: {
+        auto *q = static_cast<defobj_query *>(record);
+        return {&q->ext_query, &q->net_logon, &q->temp_table, &q->query_text};
+    }
+    case DEFK_GROUP: return {&static_cast<defobj_group *>(record)->points};
+    case DEFK_COLUMN: {
+        auto *c = static_cast<defobj_column *>(record);
+        return {&c->prod_order, &c->null_value, &c->input_mask, &c->dflt_lbl};
+    }
+    case DEFK_LINK: return {&static_cast<defobj_link *>(record)->points};
+    case DEFK_BOILERPLATE: {
+        auto *b = static_cast<defobj_boilerplate *>(record);
+        return {&b->points, &b->linkedfile};
+    }
+    case DEFK_GRAPHICS: {
+        auto *g = static_cast<defobj_graphics *>(record);
+        return {&g->zb_dname, &g->zb_qname};
+    }
+    case DEFK_FIELD: {
+        auto *f = static_cast<defobj_field *>(record);
+        return {&f->mask, &f->null_value};
+    }
+    case DEFK_ANCHOR: return {&static_cast<defobj_anchor *>(record)->points};
+    case DEFK_LAYOUT: {
+        auto *l = static_cast<defobj_layout *>(record);
+        return {&l->title, &l->hint, &l->status, &l->panel_origins};
+    }
+    case DEFK_PARAM_FORM: {
+        auto *p = static_cast<defobj_param_form *>(record);
+        return {&p->dflt_title, &p->dflt_hint, &p->dflt_status};
+    }
+    case DEFK_MODULE: return {&static_cast<defobj_module *>(record)->store_descriptor};
+    case DEFK_BUTTON: {
+        auto *b = static_cast<defobj_button *>(record);
+        return {&b->srcfile, &b->lookstr};
+    }
+    default: return {};
+    }
+}
+
+std::vector<defhandle **> all_parts(void *record)
+{
+    auto *h = static_cast<defobj_header *>(record);
+    std::vector<defhandle **> parts;
+    if (defkind_has_name(h->kind))
+        parts.push_back(&h->name);
+    if (defkind_has_format_code(h->kind)) {
+        parts.push_back(&h->pre_code);
+        parts.push_back(&h->post_code);
+    }
+    for (defhandle **p : own_parts(record))
+        parts.push_back(p);
+    return parts;
+}
+
+std::vector<ca_list **> own_lists(void *record)
+{
+    auto *h = static_cast<defobj_header *>(record);
+    std::vector<ca_list **> lists;
+    switch (h->kind) {
+    case DEFK_QUERY: {
+        auto *q = static_cast<defobj_query *>(record);
+        lists = {&q->elements, &q->groups};
+        break;
+    }
+    case DEFK_GROUP: lists = {&static_cast<defobj_group *>(record)->columns}; break;
+    case DEFK_BOILERPLATE: lists = {&static_cast<defobj_boilerplate *>(record)->segments}; break;
+    case DEFK_GRAPHICS: lists = {&static_cast<defobj_graphics *>(record)->maps}; break;
+    case DEFK_LAYOUT:
+        for (ca_list *&l : static_cast<defobj_layout *>(record)->lists)
+            lists.push_back(&l);
+        break;
+    case DEFK_DATA_MODEL:
+        for (ca_list *&l : static_cast<defobj_data_model *>(record)->lists)
+            lists.push_back(&l);
+        break;
+    case DEFK_PARAM_FORM:
+        for (ca_list *&l : static_cast<defobj_param_form *>(record)->lists)
+            lists.push_back(&l);
+        break;
+    default: break;
+    }
+    return lists;
+}
+
+int search_list(run_context *rc, ca_list *list, uintptr_t key, ca_compare_fn compare, uintptr_t user,
+                int32_t *position)
+{
+    int32_t pos = 0;
+    int found = calpsearch(rc->ca, list, key, compare, user, 0, &pos);
+    if (!found) {
+        // Settle on the insertion point: the first item that sorts after the key.
+        const int32_t n = calpnitems(rc->ca, list);
+        while (pos > 0 && compare(rc->ca, key, calpitem(rc->ca, list, pos - 1), user) < 0)
+            --pos;
+        while (pos < n && compare(rc->ca, key, calpitem(rc->ca, list, pos), user) > 0)
+            ++pos;
+    }
+    if (position)
+        *position = pos;
+    return found;
+}
+
+void remove_handle(run_context *rc, ca_list *list, defhandle *h)
+{
+    if (list)
+        calpfdelete(rc->ca, list, reinterpret_cast<uintptr_t>(h));
+}
+
+} // namespace
+
+int defkind_has_name(uint32_t kind)
+{
+    switch (kind & 0xFF) {
+    case 1: case 2: case 4: case 10: case 12: case 16: case 21: case 22: return 0;
+    default: return 1;
+    }
+}
+
+int defkind_has_format_code(uint32_t kind)
+{
+    switch (kind & 0xFF) {
+    case 9: case 11: case 13: case 14: case 15: case 23: return 1;
+    default: return 0;
+    }
+}
+
+int defkind_is_model_or_layout(uint32_t kind)
+{
+    switch (kind & 0xFF) {
+    case 5: case 6: case 7: case 8: case 16: case 21: return 1;
+    default: return defkind_has_format_code(kind);
+    }
+}
+
+size_t defkind_record_size(uint32_t kind)
+{
+    switch (kind) {
+    case DEFK_DISPLAY_TAG: return sizeof(defobj_display_tag);
+    case DEFK_COMMENT: case DEFK_PROGRAM_UNIT: case DEFK_TEXT_SEGMENT: case DEFK_COLUMN_MAP:
+        return sizeof(defobj_text);
+    case DEFK_ELEMENT: return sizeof(defobj_element);
+    case DEFK_QUERY: return sizeof(defobj_query);
+    case DEFK_GROUP: return sizeof(defobj_group);
+    case DEFK_COLUMN: return sizeof(defobj_column);
+    case DEFK_LINK: return sizeof(defobj_link);
+    case DEFK_BOILERPLATE: return sizeof(defobj_boilerplate);
+    case DEFK_GRAPHICS: return sizeof(defobj_graphics);
+    case DEFK_FRAME: return sizeof(defobj_frame);
+    case DEFK_MATRIX: return sizeof(defobj_matrix);
+    case DEFK_FIELD: return sizeof(defobj_field);
+    case DEFK_ANCHOR: return sizeof(defobj_anchor);
+    case DEFK_LAYOUT: return sizeof(defobj_layout);
+    case DEFK_DATA_MODEL: return sizeof(defobj_data_model);
+    case DEFK_PARAM_FORM: return sizeof(defobj_param_form);
+    case DEFK_MODULE: return sizeof(defobj_module);
+    case DEFK_LAYOUT_GROUP: return sizeof(defobj_header);
+    case DEFK_BUTTON: return sizeof(defobj_button);
+    default: return 0;
+    }
+}
+
+int defobj_compare_texts(run_context *rc, const char *a, const char *b)
+{
+    if (!a || !b)
+        return a ? -1 : b ? 1 : 0;
+    return ls_compare_texts(a, std::strlen(a), b, std::strlen(b), &rc->ca->langp->handle, rc->ca->global.env);
+}
+
+std::string defmod_name_text(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    bool present = false;
+    std::string name = m ? text_of(rc, m->h.name, &present) : "";
+    defmem_unlock(rc, module);
+    return name;
+}
+
+defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
+{
+    defhandle *module = defmem_alloc(rc, sizeof(defobj_module));
+    if (!module)
+        return nullptr;
+    auto *m = lock<defobj_module>(rc, module);
+    m->h.kind = DEFK_MODULE;
+    m->h.state = DEFS_CREATED;
+    // Ids below 100 stay free for the system parameters.
+    m->next_itemid = 100;
+    m->module_type = module_type;
+    m->h.name = defmem_strdup(rc, name ? name : "");
+    m->all_objects = new_list(rc);
+    m->column_index = new_list(rc);
+    for (int k = 1; k < DEFK_COUNT; ++k)
+        if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
+            m->kind_lists[k] = new_list(rc);
+    defmem_unlock(rc, module);
+    defhandle *dm = nullptr, *layout = nullptr, *form = nullptr;
+    defobj_create(rc, module, DEFK_DATA_MODEL, &dm);
+    defobj_create(rc, module, DEFK_LAYOUT, &layout);
+    defobj_create(rc, module, DEFK_PARAM_FORM, &form);
+    m = lock<defobj_module>(rc, module);
+    m->data_model = dm;
+    m->layout = layout;
+    m->param_form = form;
+    if (layout) {
+        auto *l = lock<defobj_layout>(rc, layout);
+        l->units = 1;
+        l->x_panels = 1;
+        l->y_panels = 1;
+        l->maxbody_acr = 1;
+        l->maxbody_dwn = 1;
+        l->panel_origins = defmem_alloc(rc, 8);
+        defmem_unlock(rc, layout);
+    }
+    defmem_unlock(rc, module);
+    return pending(rc) ? nullptr : module;
+}
+
+namespace {
+void free_object(run_context *rc, defhandle *object)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    if (!o)
+        return;
+    for (defhandle **p : all_parts(o))
+        defmem_free_clear(rc, p);
+    for (ca_list **l : own_lists(o))
+        if (*l)
+            calpdestroy(rc->ca, *l);
+    defmem_free_clear(rc, &o->comment);
+    if (o->name_entry) {
+        auto *e = lock<deflist_entry>(rc, o->name_entry);
+        if (e)
+            defmem_free_clear(rc, &e->text);
+        defmem_free_clear(rc, &o->name_entry);
+    }
+    defmem_free(rc, object);
+}
+} // namespace
+
+void defmod_free(run_context *rc, defhandle *module)
+{
+    if (!module)
+        return;
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return;
+    for (int k = 1; k < DEFK_COUNT; ++k) {
+        ca_list *list = m->kind_lists[k];
+        if (!list)
+            continue;
+        for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i)
+            free_object(rc, item(rc, list, i));
+        calpdestroy(rc->ca, list);
+    }
+    // The data model, layout and parameter form hang from the module itself.
+    for (defhandle *part : {m->data_model, m->layout, m->param_form})
+        if (part)
+            free_object(rc, part);
+    if (m->all_objects)
+        calpdestroy(rc->ca, m->all_objects);
+    if (m->column_index)
+        calpdestroy(rc->ca, m->column_index);
+    defmem_free_clear(rc, &m->h.name);
+    defmod_free_store_descriptor(rc, m->store_descriptor);
+    m->store_descriptor = nullptr;
+    defmem_free(rc, module);
+}
+
+uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out)
+{
+    if (out)
+        *out = nullptr;
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return 0;
+    if ((m->h.flags & DEFF_NO_CREATE) || kind == DEFK_DISPLAY_TAG || kind == DEFK_MODULE ||
+        defkind_record_size(static_cast<uint32_t>(kind)) == 0) {
+        defmem_unlock(rc, module);
+        return 0;
+    }
+    defhandle *object = defmem_alloc(rc, defkind_record_size(static_cast<uint32_t>(kind)));
+    if (!object) {
+        defmem_unlock(rc, module);
+        return 0;
+    }
+    auto *o = lock<defobj_header>(rc, object);
+    o->kind = static_cast<uint8_t>(kind);
+    o->state = DEFS_CREATED;
+    if (kind != DEFK_TEXT_SEGMENT && kind != DEFK_COLUMN_MAP)
+        o->item_id = m->next_itemid++;
+    const uint32_t id = o->item_id;
+    bool ok = append(rc, m->kind_lists[kind], object) && (id == 0 || append(rc, m->all_objects, object));
+    switch (kind) {
+    case DEFK_QUERY: {
+        auto *q = reinterpret_cast<defobj_query *>(o);
+        q->elements = new_list(rc);
+        q->groups = new_list(rc);
+        break;
+    }
+    case DEFK_GROUP: {
+        auto *g = reinterpret_cast<defobj_group *>(o);
+        g->columns = new_list(rc);
+        g->dflt_dir = 0x8001;
+        break;
+    }
+    case DEFK_COLUMN: {
+        auto *c = reinterpret_cast<defobj_column *>(o);
+        ok = ok && append(rc, m->column_index, object);
+        c->group_id = 1;
+        c->flags |= 0x20;
+        break;
+    }
+    case DEFK_BOILERPLATE: {
+        auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+        b->min_widows = 1;
+        b->min_orphan = 0;
+        b->max_lines = -1;
+        b->text_wrap = 1;
+        b->alignment = 0;
+        b->segments = new_list(rc);
+        break;
+    }
+    case DEFK_GRAPHICS: {
+        auto *g = reinterpret_cast<defobj_graphics *>(o);
+        g->zb_sloc = 1;
+        g->maps = new_list(rc);
+        break;
+    }
+    case DEFK_FRAME: {
+        auto *f = reinterpret_cast<defobj_frame *>(o);
+        f->min_widows = 1;
+        f->max_lines = -1;
+        break;
+    }
+    case DEFK_FIELD: {
+        auto *f = reinterpret_cast<defobj_field *>(o);
+        f->pgn_flags = 7;
+        f->pgn_start = 1;
+        f->pgn_incr = 1;
+        f->pgn_reset = 1;
+        f->text_wrap = 1;
+        f->min_widows = 1;
+        f->max_lines = -1;
+        break;
+    }
+    case DEFK_BUTTON: reinterpret_cast<defobj_button *>(o)->type = 1; break;
+    case DEFK_LAYOUT:
+    case DEFK_DATA_MODEL:
+    case DEFK_PARAM_FORM:
+        for (ca_list **l : own_lists(o))
+            *l = new_list(rc);
+        break;
+    default: break;
+    }
+    if (defkind_has_format_code(static_cast<uint32_t>(kind))) {
+        defmem_unlock(rc, object);
+        defmem_unlock(rc, module);
+        defhandle *tag = defobj_default_display_tag(rc, module, kind);
+        m = lock<defobj_module>(rc, module);
+        o = lock<defobj_header>(rc, object);
+        o->display_tag = tag;
+        o->format_flags = 0x10000000;
+        o->x = 0;
+        o->y = 0;
+        o->wd = 1;
+        o->ht = 1;
+    }
+    defmem_unlock(rc, object);
+    defmem_unlock(rc, module);
+    defobj_mark_modified(rc, module);
+    if (!ok || pending(rc))
+        return 0;
+    if (out)
+        *out = object;
+    return id;
+}
+
+defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id)
+{
+    if (item_id == 0)
+        return nullptr;
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    int32_t pos = 0;
+    defhandle *found = nullptr;
+    if (m->all_objects &&
+        calpsearch(rc->ca, m->all_objects, item_id, compare_key_id, reinterpret_cast<uintptr_t>(rc), 0, &pos))
+        found = item(rc, m->all_objects, pos);
+    defmem_unlock(rc, module);
+    return found;
+}
+
+defhandle *defobj_get_name_handle(run_context *rc, defhandle *module, uint32_t item_id)
+{
+    defhandle *object = defobj_find_by_id(rc, module, item_id);
+    if (!object)
+        return nullptr;
+    auto *o = lock<defobj_header>(rc, object);
+    defhandle *name = o ? o->name : nullptr;
+    defmem_unlock(rc, object);
+    return name;
+}
+
+defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind, const char *name)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m || !name)
+        return nullptr;
+    ca_list *list = kind >= 1 && kind < DEFK_COUNT ? m->kind_lists[kind] : m->all_objects;
+    const std::string wanted = upper(rc, name);
+    defhandle *found = nullptr;
+    for (int32_t i = 0; list && !found && i < calpnitems(rc->ca, list); ++i) {
+        defhandle *h = item(rc, list, i);
+        auto *o = lock<defobj_header>(rc, h);
+        if (o && o->name && !(o->state & DEFS_DETACHED) && defkind_has_name(o->kind)) {
+            bool present = false;
+            std::string candidate = upper(rc, text_of(rc, o->name, &present));
+            // Byte comparison over the longer of the two lengths.
+            if (present && candidate.size() == wanted.size() && candidate == wanted)
+                found = h;
+        }
+        defmem_unlock(rc, h);
+    }
+    defmem_unlock(rc, module);
+    return found;
+}
+
+void *defobj_lock_parts(run_context *rc, defhandle *object)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    if (!o)
+        return nullptr;
+    for (defhandle **p : all_parts(o))
+        if (*p && !defmem_lock(rc, *p))
+            return nullptr;
+    return o;
+}
+
+void defobj_unlock_parts(run_context *rc, defhandle *object)
+{
+    if (!object || !object->mapped)
+        return;
+    auto *o = static_cast<defobj_header *>(object->mapped);
+    for (defhandle **p : all_parts(o))
+        if (*p)
+            defmem_unlock(rc, *p);
+    defmem_unlock(rc, object);
+}
+
+void defobj_mark_modified(run_context *rc, defhandle *object)
+{
+    if (!object)
+        return;
+    auto *o = lock<defobj_header>(rc, object);
+    if (!o)
+        return;
+    o->flags |= DEFF_CHANGED;
+    o->state |= DEFS_CHANGED;
+    if (o->kind == DEFK_MODULE) {
+        defhandle *layout = reinterpret_cast<defobj_module *>(o)->layout;
+        if (layout) {
+            auto *l = lock<defobj_header>(rc, layout);
+            if (l)
+                l->marks |= 0x02;
+            defmem_unlock(rc, layout);
+        }
+    }
+    defmem_unlock(rc, object);
+}
+
+ca_list *defobj_get_linked_slot(run_context *rc, defhandle *module, int32_t kind)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    ca_list *list = m && kind >= 0 && kind < DEFK_COUNT ? m->kind_lists[kind] : nullptr;
+    defmem_unlock(rc, module);
+    return list;
+}
+
+uint32_t defobj_get_flags_resolved(run_context *rc, defhandle *module, defhandle *object)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    if (!o)
+        return 0;
+    uint32_t flags = o->format_flags;
+    uint8_t kind = o->kind;
+    uint32_t next = 0;
+    if (kind == DEFK_MATRIX)
+        next = reinterpret_cast<defobj_matrix *>(o)->down_id;
+    else if (kind == DEFK_ANCHOR)
+        next = reinterpret_cast<defobj_anchor *>(o)->head_id;
+    defmem_unlock(rc, object);
+    if (next) {
+        defhandle *other = defobj_find_by_id(rc, module, next);
+        auto *p = other ? lock<defobj_header>(rc, other) : nullptr;
+        if (p) {
+            flags = p->format_flags;
+            if (kind == DEFK_ANCHOR && p->kind == DEFK_MATRIX) {
+                uint32_t down = reinterpret_cast<defobj_matrix *>(p)->down_id;
+                defmem_unlock(rc, other);
+                other = defobj_find_by_id(rc, module, down);
+                p = other ? lock<defobj_header>(rc, other) : nullptr;
+                if (p)
+                    flags = p->format_flags;
+            }
+        }
+        if (other)
+            defmem_unlock(rc, other);
+    }
+    if (flags & DEF_PLACE_ALL)
+        return DEF_PLACE_ALL;
+    if (flags & DEF_PLACE_HEADER)
+        return DEF_PLACE_HEADER;
+    return flags & DEF_PLACE_TRAILER;
+}
+
+ca_list *defobj_get_child_list(run_context *rc, defhandle *module, int32_t number)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    defhandle *owner = number <= 3 ? m->data_model : number == 4 ? m->layout : m->param_form;
+    defmem_unlock(rc, module);
+    ca_list *list = nullptr;
+    if (owner && number >= 1 && number <= 5) {
+        auto *o = lock<defobj_header>(rc, owner);
+        if (number <= 3)
+            list = reinterpret_cast<defobj_data_model *>(o)->lists[number - 1];
+        else if (number == 4)
+            list = reinterpret_cast<defobj_layout *>(o)->lists[6];
+        else
+            list = reinterpret_cast<defobj_param_form *>(o)->lists[2];
+        defmem_unlock(rc, owner);
+    }
+    if (!list) {
+        std::string name = defmod_name_text(rc, module);
+        err_set_message_arg(rc, 0, name.c_str(), 1);
+        err_set_pending(rc, ERR_KIND_REPORT, 1064);
+    }
+    return list;
+}
+
+defhandle *deflist_new_entry(run_context *rc, defhandle *object, defhandle *text)
+{
+    defhandle *entry = defmem_alloc(rc, sizeof(deflist_entry));
+    if (!entry)
+        return nullptr;
+    auto *e = lock<deflist_entry>(rc, entry);
+    e->object = object;
+    e->text = text;
+    defmem_unlock(rc, entry);
+    return entry;
+}
+
+defhandle *deflist_entry_handle(run_context *rc, defhandle *entry)
+{
+    auto *e = lock<deflist_entry>(rc, entry);
+    if (!e)
+        return nullptr;
+    defhandle *text = e->text;
+    if (!text && e->object) {
+        auto *o = lock<defobj_header>(rc, e->object);
+        text = o ? o->name : nullptr;
+        defmem_unlock(rc, e->object);
+    }
+    defmem_unlock(rc, entry);
+    return text;
+}
+
+int deflist_compare_entries(ca_context *, uintptr_t a, uintptr_t b, uintptr_t user)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    bool pa = false, pb = false;
+    std::string x = text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(a)), &pa);
+    std::string y = text_of(rc, deflist_entry_handle(rc, reinterpret_cast<defhandle *>(b)), &pb);
+    return defobj_compare_texts(rc, pa ? x.c_str() : nullptr, pb ? y.c_str() : nullptr);
+}
+
+void deflist_insert_sorted(run_context *rc, ca_list *list, defhandle *entry)
+{
+    if (!list || !entry)
+        return;
+    int32_t pos = 0;
+    search_list(rc, list, reinterpret_cast<uintptr_t>(entry), deflist_compare_entries,
+                reinterpret_cast<uintptr_t>(rc), &pos);
+    if (calpinsert(rc->ca, list, pos, reinterpret_cast<uintptr_t>(entry)) != 0)
+        list_failed(rc);
+}
+
+void deflist_free_entry_text(run_context *rc, defhandle *entry)
+{
+    if (!entry)
+        return;
+    auto *e = lock<deflist_entry>(rc, entry);
+    if (e)
+        defmem_free_clear(rc, &e->text);
+    defmem_free(rc, entry);
+}
+
+void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
+{
+    if (number == 0) {
+        for (int32_t n = 1; n <= 5 && !pending(rc); ++n)
+            defobj_sort_child_lists(rc, module, n);
+        return;
+    }
+    ca_list *list = defobj_get_child_list(rc, module, number);
+    if (!list)
+        return;
+    calpclear(rc->ca, list);
+    std::vector<ca_list *> sources;
+    auto *m = lock<defobj_module>(rc, module);
+    if (number <= 3) {
+        static const int kinds[] = {DEFK_QUERY, DEFK_GROUP, DEFK_COLUMN};
+        sources.push_back(m->kind_lists[kinds[number - 1]]);
+    } else {
+        defhandle *owner = number == 4 ? m->layout : m->param_form;
+        auto *o = lock<defobj_header>(rc, owner);
+        if (number == 4)
+            for (int i = 0; i < 6; ++i)
+                sources.push_back(reinterpret_cast<defobj_layout *>(o)->lists[i]);
+        else
+            for (int i = 0; i < 2; ++i)
+                sources.push_back(reinterpret_cast<defobj_param_form *>(o)->lists[i]);
+        defmem_unlock(rc, owner);
+    }
+    defmem_unlock(rc, module);
+    for (ca_list *source : sources)
+        for (int32_t i = 0; source && i < calpnitems(rc->ca, source); ++i) {
+            defhandle *h = item(rc, source, i);
+            auto *o = lock<defobj_header>(rc, h);
+            if (o && o->name_entry && !(o->state & DEFS_DETACHED))
+                append(rc, list, o->name_entry);
+            defmem_unlock(rc, h);
+        }
+    calpqsort(rc->ca, list, deflist_compare_entries, reinterpret_cast<uintptr_t>(rc));
+}
+
+void deflist_compact(run_context *rc, ca_list *list)
+{
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+        defhandle *h = item(rc, list, i);
+        auto *o = lock<defobj_header>(rc, h);
+        if (o && o->disp_order != static_cast<uint16_t>(i)) {
+            o->disp_order = static_cast<uint16_t>(i);
+            o->state |= DEFS_CHANGED;
+        }
+        defmem_unlock(rc, h);
+    }
+}
+
+ca_list *defobj_rebuild_column_index(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    calpclear(rc->ca, m->column_index);
+    ca_list *columns = m->kind_lists[DEFK_COLUMN];
+    for (int32_t i = 0; columns && i < calpnitems(rc->ca, columns); ++i)
+        append(rc, m->column_index, item(rc, columns, i));
+    calpqsort(rc->ca, m->column_index, compare_ids, reinterpret_cast<uintptr_t>(rc));
+    ca_list *index = m->column_index;
+    defmem_unlock(rc, module);
+    return index;
+}
+
+namespace {
+
+void name_list_change(run_context *rc, defhandle *module, int32_t number, defhandle *object, bool detach)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    defhandle *entry = o ? o->name_entry : nullptr;
+    defmem_unlock(rc, object);
+    if (!entry)
+        return;
+    ca_list *list = defobj_get_child_list(rc, module, number);
+    if (!list)
+        return;
+    remove_handle(rc, list, entry);
+    if (!detach)
+        deflist_insert_sorted(rc, list, entry);
+}
+
+void attach_children(run_context *rc, defhandle *module, ca_list *list, bool detach)
+{
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list) && !pending(rc); ++i)
+        defobj_attach(rc, module, item(rc, list, i), detach ? 1 : 0);
+}
+
+} // namespace
+
+void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_t detach)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    if (!o)
+        return;
+    if (detach)
+        o->state |= DEFS_DETACHED;
+    else
+        o->state = static_cast<uint8_t>(o->state & ~DEFS_DETACHED);
+    const uint8_t kind = o->kind;
+    const uint32_t flags = o->format_flags;
+    defhandle *comment = o->comment;
+    defhandle *trigger = o->format_trigger;
+    ca_list *children = nullptr;
+    if (kind == DEFK_QUERY)
+        children = reinterpret_cast<defobj_query *>(o)->elements;
+    else if (kind == DEFK_BOILERPLATE)
+        children = reinterpret_cast<defobj_boilerplate *>(o)->segments;
+    else if (kind == DEFK_GRAPHICS)
+        children = reinterpret_cast<defobj_graphics *>(o)->maps;
+    defmem_unlock(rc, object);
+    attach_children(rc, module, children, detach);
+    switch (kind) {
+    case DEFK_QUERY:
+    case DEFK_LINK: name_list_change(rc, module, 1, object, detach); break;
+    case DEFK_GROUP: name_list_change(rc, module, 2, object, detach); break;
+    case DEFK_COLUMN: {
+        auto *m = lock<defobj_module>(rc, module);
+        ca_list *index = m ? m->column_index : nullptr;
+        defmem_unlock(rc, module);
+        if (index) {
+            remove_handle(rc, index, object);
+            if (!detach) {
+                int32_t pos = 0;
+                search_list(rc, index, reinterpret_cast<uintptr_t>(object), compare_ids,
+                            reinterpret_cast<uintptr_t>(rc), &pos);
+                if (calpinsert(rc->ca, index, pos, reinterpret_cast<uintptr_t>(object)) != 0)
+                    list_failed(rc);
+            }
+        }
+        name_list_change(rc, module, 3, object, detach);
+        break;
+    }
+    default: break;
+    }
+    if (defkind_has_format_code(kind) || defkind_is_model_or_layout(kind)) {
+        if (comment)
+            defobj_attach(rc, module, comment, detach);
+    }
+    if (defkind_has_format_code(kind)) {
+        if (trigger)
+            defobj_attach(rc, module, trigger, detach);
+        name_list_change(rc, module, (flags & DEF_IN_PARAM_FORM) ? 5 : 4, object, detach);
+    }
+    defobj_mark_modified(rc, module);
+}
+
+void defobj_attach_list(run_context *rc, defhandle *module, ca_list *list, int32_t detach)
+{
+    for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0 && !pending(rc); --i)
+        defobj_attach(rc, module, item(rc, list, i), detach);
+}

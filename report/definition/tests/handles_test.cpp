@@ -1,0 +1,121 @@
+// Definition handles: zero-filled allocation, lock counts, resizing under locks, freeing
+// and the Definition Manager messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "def_fixture.h"
+
+namespace {
+
+TEST(DefHandles, SizeZeroReports201WithoutASize)
+{
+    DefRun d;
+    EXPECT_EQ(defmem_alloc(d.rc, 0), nullptr);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.messages()[0],
+              "KVX-0201: A block of size zero was asked for.\n\n(Definition Manager Memory Subsystem)");
+}
+
+TEST(DefHandles, SmallBlocksReadAsZero)
+{
+    DefRun d;
+    for (size_t n = 1; n <= 3; ++n) {
+        defhandle *h = defmem_alloc(d.rc, n);
+        ASSERT_NE(h, nullptr);
+        auto *p = static_cast<unsigned char *>(defmem_lock(d.rc, h));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(p[i], 0);
+        defmem_free(d.rc, h);
+    }
+}
+
+TEST(DefHandles, LockCountsRiseAndFallButNotBelowZero)
+{
+    DefRun d;
+    defhandle *h = defmem_alloc(d.rc, 16);
+    void *a = defmem_lock(d.rc, h);
+    void *b = defmem_lock(d.rc, h);
+    EXPECT_EQ(a, b);
+    defmem_unlock(d.rc, h);
+    EXPECT_EQ(h->lock_count, 1);
+    defmem_unlock(d.rc, h);
+    EXPECT_EQ(h->lock_count, 0);
+    defmem_unlock(d.rc, h);
+    EXPECT_EQ(h->lock_count, 0);
+    EXPECT_TRUE(d.messages().empty());
+    EXPECT_NE(defmem_lock(d.rc, h), nullptr);
+    // A locked handle may be freed.
+    defmem_free(d.rc, h);
+}
+
+TEST(DefHandles, ResizeKeepsTheLockStateAndContents)
+{
+    DefRun d;
+    defhandle *h = defmem_strdup(d.rc, "abc");
+    defmem_lock(d.rc, h);
+    defmem_lock(d.rc, h);
+    ASSERT_EQ(defmem_realloc(d.rc, h, 4096), h);
+    EXPECT_EQ(h->lock_count, 2);
+    EXPECT_STREQ(static_cast<char *>(h->mapped), "abc");
+    defmem_unlock(d.rc, h);
+    defmem_unlock(d.rc, h);
+    ASSERT_EQ(defmem_realloc(d.rc, h, 8), h);
+    EXPECT_EQ(h->lock_count, 0);
+    defmem_free(d.rc, h);
+}
+
+TEST(DefHandles, NullHandlesAreReported)
+{
+    DefRun d;
+    EXPECT_EQ(defmem_lock(d.rc, nullptr), nullptr);
+    EXPECT_EQ(defmem_free(d.rc, nullptr), nullptr);
+    EXPECT_EQ(defmem_realloc(d.rc, nullptr, 10), nullptr);
+    ASSERT_EQ(d.messages().size(), 3u);
+    EXPECT_EQ(d.messages()[0].substr(0, 10), "KVX-0203: ");
+    EXPECT_EQ(d.messages()[1].substr(0, 10), "KVX-0202: ");
+    EXPECT_EQ(d.messages()[2], "KVX-0203: A null handle was used.\n\n(Definition Manager Memory Subsystem - 10 bytes)");
+}
+
+TEST(DefHandles, StringsAndClearedSlots)
+{
+    DefRun d;
+    EXPECT_EQ(defmem_strdup(d.rc, nullptr), nullptr);
+    defhandle *empty = defmem_strdup(d.rc, "");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(static_cast<char *>(defmem_lock(d.rc, empty)), "");
+    defhandle *copy = defmem_dup(d.rc, empty);
+    EXPECT_NE(copy, empty);
+    defhandle *slot = copy;
+    defmem_free_clear(d.rc, &slot);
+    EXPECT_EQ(slot, nullptr);
+    defmem_free_clear(d.rc, &slot);
+    defmem_free(d.rc, empty);
+    EXPECT_TRUE(d.messages().empty());
+}
+
+TEST(DefHandles, ListLockAndUnlock)
+{
+    DefRun d;
+    ca_list *list = calpcreate(d.rc->ca, 0, nullptr);
+    defhandle *a = defmem_alloc(d.rc, 4), *b = defmem_alloc(d.rc, 4);
+    calpinsert(d.rc->ca, list, -2, reinterpret_cast<uintptr_t>(a));
+    calpinsert(d.rc->ca, list, -2, reinterpret_cast<uintptr_t>(b));
+    EXPECT_EQ(deflist_lock_all(d.rc, list), list);
+    EXPECT_EQ(a->lock_count, 1);
+    EXPECT_EQ(b->lock_count, 1);
+    deflist_unlock_all(d.rc, list);
+    EXPECT_EQ(b->lock_count, 0);
+    EXPECT_EQ(deflist_lock_all(d.rc, nullptr), nullptr);
+    // A null item stops the walk: the handles before it stay locked, the stack is clean.
+    calpinsert(d.rc->ca, list, 1, 0);
+    EXPECT_EQ(deflist_lock_all(d.rc, list), nullptr);
+    EXPECT_EQ(a->lock_count, 1);
+    EXPECT_EQ(b->lock_count, 0);
+    EXPECT_EQ(caxernerrors(d.rc->ca), 0);
+    defmem_free(d.rc, a);
+    defmem_free(d.rc, b);
+    calpdestroy(d.rc->ca, list);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Definition objects: kind predicates, creation with ids and defaults, lookup by id and by
+// name, detaching and attaching with the name lists, resolved page placement.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "def_fixture.h"
+
+namespace {
+
+TEST(DefObjects, KindPredicatesGiveExactlyTheirSets)
+{
+    std::string named, format, model;
+    for (uint32_t k = 0; k <= 25; ++k) {
+        named += defkind_has_name(k) ? '1' : '0';
+        format += defkind_has_format_code(k) ? '1' : '0';
+        model += defkind_is_model_or_layout(k) ? '1' : '0';
+    }
+    EXPECT_EQ(named, "10010111110101110111100111");
+    EXPECT_EQ(format, "00000000010101110000000100");
+    EXPECT_EQ(model, "00000111110101111000010100");
+    EXPECT_TRUE(defkind_has_name(0x105));
+}
+
+TEST(DefObjects, DisplayTagsModulesAndLockedModulesAreNotCreated)
+{
+    DefRun d;
+    defhandle *h = reinterpret_cast<defhandle *>(1);
+    EXPECT_EQ(defobj_create(d.rc, d.module, DEFK_DISPLAY_TAG, &h), 0u);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(defobj_create(d.rc, d.module, DEFK_MODULE, &h), 0u);
+    d.at<defobj_module>(d.module)->h.flags |= DEFF_NO_CREATE;
+    EXPECT_EQ(defobj_create(d.rc, d.module, DEFK_QUERY, &h), 0u);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(DefObjects, ItemIdsAreConsecutiveAndSkipSegments)
+{
+    DefRun d;
+    defhandle *q1 = nullptr, *seg = nullptr, *q2 = nullptr;
+    uint32_t a = defobj_create(d.rc, d.module, DEFK_QUERY, &q1);
+    // The data model, layout and parameter form of the new module took 100 to 102.
+    EXPECT_EQ(a, 103u);
+    EXPECT_EQ(defobj_create(d.rc, d.module, DEFK_TEXT_SEGMENT, &seg), 0u);
+    EXPECT_NE(seg, nullptr);
+    uint32_t b = defobj_create(d.rc, d.module, DEFK_QUERY, &q2);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(defobj_find_by_id(d.rc, d.module, a), q1);
+    EXPECT_EQ(defobj_find_by_id(d.rc, d.module, b), q2);
+    EXPECT_EQ(defobj_find_by_id(d.rc, d.module, 0), nullptr);
+    EXPECT_EQ(defobj_find_by_id(d.rc, d.module, b + 100), nullptr);
+    EXPECT_EQ(d.at<defobj_header>(q1)->state & DEFS_CREATED, DEFS_CREATED);
+}
+
+TEST(DefObjects, NewObjectsTakeTheirKindsDefaults)
+{
+    DefRun d;
+    auto *field = d.at<defobj_field>(d.create(DEFK_FIELD));
+    EXPECT_EQ(field->pgn_flags, 7);
+    EXPECT_EQ(field->pgn_start, 1);
+    EXPECT_EQ(field->pgn_incr, 1);
+    EXPECT_EQ(field->max_lines, -1);
+    EXPECT_EQ(field->h.format_flags, 0x10000000u);
+    EXPECT_EQ(field->h.wd, 1);
+    EXPECT_NE(field->h.display_tag, nullptr);
+    auto *text = d.at<defobj_boilerplate>(d.create(DEFK_BOILERPLATE));
+    EXPECT_EQ(text->min_widows, 1);
+    EXPECT_EQ(text->text_wrap, 1);
+    EXPECT_NE(text->segments, nullptr);
+    auto *group = d.at<defobj_group>(d.create(DEFK_GROUP));
+    EXPECT_EQ(group->dflt_dir, 0x8001);
+    auto *column = d.at<defobj_column>(d.create(DEFK_COLUMN));
+    EXPECT_EQ(column->group_id, 1u);
+    EXPECT_EQ(column->flags & 0x20, 0x20);
+    EXPECT_EQ(calpnitems(d.rc->ca, d.at<defobj_module>(d.module)->column_index), 1);
+    EXPECT_EQ(d.at<defobj_button>(d.create(DEFK_BUTTON))->type, 1);
+    EXPECT_EQ(d.at<defobj_module>(d.module)->h.flags & DEFF_CHANGED, DEFF_CHANGED);
+}
+
+TEST(DefObjects, FindByNameIgnoresCaseAndDetachedObjects)
+{
+    DefRun d;
+    defhandle *q = d.create(DEFK_QUERY, "Q_EMP");
+    EXPECT_EQ(defobj_find_by_name(d.rc, d.module, DEFK_QUERY, "q_emp"), q);
+    EXPECT_EQ(defobj_find_by_name(d.rc, d.module, 0, "q_emp"), q);
+    EXPECT_EQ(defobj_find_by_name(d.rc, d.module, DEFK_GROUP, "q_emp"), nullptr);
+    EXPECT_EQ(defobj_find_by_name(d.rc, d.module, 0, "q_em"), nullptr);
+    d.at<defobj_header>(q)->state |= DEFS_DETACHED;
+    EXPECT_EQ(defobj_find_by_name(d.rc, d.module, 0, "Q_EMP"), nullptr);
+}
+
+TEST(DefObjects, DetachAndAttachMoveTheNameEntry)
+{
+    DefRun d;
+    defhandle *q = d.create(DEFK_QUERY, "Q_EMP");
+    defhandle *element = nullptr;
+    defobj_create(d.rc, d.module, DEFK_ELEMENT, &element);
+    calpinsert(d.rc->ca, d.at<defobj_query>(q)->elements, -2, reinterpret_cast<uintptr_t>(element));
+    d.at<defobj_header>(q)->name_entry = deflist_new_entry(d.rc, q, nullptr);
+    defobj_sort_child_lists(d.rc, d.module, 1);
+    ca_list *names = defobj_get_child_list(d.rc, d.module, 1);
+    ASSERT_EQ(calpnitems(d.rc->ca, names), 1);
+    defobj_attach(d.rc, d.module, q, 1);
+    EXPECT_EQ(calpnitems(d.rc->ca, names), 0);
+    EXPECT_TRUE(d.at<defobj_header>(q)->state & DEFS_DETACHED);
+    EXPECT_TRUE(d.at<defobj_header>(element)->state & DEFS_DETACHED);
+    defobj_attach(d.rc, d.module, q, 0);
+    EXPECT_EQ(calpnitems(d.rc->ca, names), 1);
+    EXPECT_FALSE(d.at<defobj_header>(element)->state & DEFS_DETACHED);
+    EXPECT_EQ(deflist_entry_handle(d.rc, reinterpret_cast<defhandle *>(calpitem(d.rc->ca, names, 0))),
+              d.at<defobj_header>(q)->name);
+}
+
+TEST(DefObjects, NameListsStayInTextOrder)
+{
+    DefRun d;
+    ca_list *names = defobj_get_child_list(d.rc, d.module, 2);
+    for (const char *n : {"G_C", "G_A", "G_B"}) {
+        defhandle *g = d.create(DEFK_GROUP, n);
+        d.at<defobj_header>(g)->name_entry = deflist_new_entry(d.rc, g, nullptr);
+        deflist_insert_sorted(d.rc, names, d.at<defobj_header>(g)->name_entry);
+    }
+    std::string order;
+    for (int32_t i = 0; i < calpnitems(d.rc->ca, names); ++i) {
+        defhandle *t = deflist_entry_handle(d.rc, reinterpret_cast<defhandle *>(calpitem(d.rc->ca, names, i)));
+        order += static_cast<char *>(defmem_lock(d.rc, t));
+        defmem_unlock(d.rc, t);
+    }
+    EXPECT_EQ(order, "G_AG_BG_C");
+}
+
+TEST(DefObjects, AnchorPlacementFollowsAMatrixToItsDownFrame)
+{
+    DefRun d;
+    defhandle *frame = d.create(DEFK_FRAME);
+    d.at<defobj_header>(frame)->format_flags = DEF_PLACE_TRAILER;
+    defhandle *matrix = d.create(DEFK_MATRIX);
+    d.at<defobj_matrix>(matrix)->down_id = d.at<defobj_header>(frame)->item_id;
+    defhandle *anchor = d.create(DEFK_ANCHOR);
+    d.at<defobj_anchor>(anchor)->head_id = d.at<defobj_header>(matrix)->item_id;
+    EXPECT_EQ(defobj_get_flags_resolved(d.rc, d.module, anchor), static_cast<uint32_t>(DEF_PLACE_TRAILER));
+    d.at<defobj_header>(frame)->format_flags = DEF_PLACE_ALL | DEF_PLACE_HEADER;
+    EXPECT_EQ(defobj_get_flags_resolved(d.rc, d.module, matrix), static_cast<uint32_t>(DEF_PLACE_ALL));
+    EXPECT_EQ(defobj_get_flags_resolved(d.rc, d.module, frame), static_cast<uint32_t>(DEF_PLACE_ALL));
+}
+
+TEST(DefObjects, CompactNumbersTheDisplayOrder)
+{
+    DefRun d;
+    ca_list *list = calpcreate(d.rc->ca, 0, nullptr);
+    defhandle *a = d.create(DEFK_FIELD), *b = d.create(DEFK_FIELD);
+    d.at<defobj_header>(a)->disp_order = 5;
+    calpinsert(d.rc->ca, list, -2, reinterpret_cast<uintptr_t>(b));
+    calpinsert(d.rc->ca, list, -2, reinterpret_cast<uintptr_t>(a));
+    deflist_compact(d.rc, list);
+    EXPECT_EQ(d.at<defobj_header>(b)->disp_order, 0);
+    EXPECT_EQ(d.at<defobj_header>(a)->disp_order, 1);
+    calpdestroy(d.rc->ca, list);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// Layout units and page geometry. Positions and sizes are signed 32-bit counts of 1/8192
+// inch; the layout and the parameter form also record the unit the designer shows. The
+// conversions run in double precision and truncate toward zero, as stored definitions
+// were written that way; code 3 (character cell) and unknown codes pass through unchanged.
+#include <cstring>
+#include <vector>
+
+#include "definition.h"
+
+namespace {
+
+uint32_t power_of_ten(int32_t decimals)
+{
+    uint32_t p = 1;
+    for (int32_t i = 0; i < decimals; ++i)
+        p *= 10u;
+    return p;
+}
+
+int32_t truncated(double value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+}
+
+struct area {
+    int64_t width, height;
+};
+
+area available(const defobj_layout *l, uint32_t placement)
+{
+    switch (placement) {
+    case DEF_PLACE_ALL: return {int64_t{l->page_wid} * l->x_panels, int64_t{l->page_hgt} * l->y_panels};
+    case DEF_PLACE_HEADER: return {l->page_wid, int64_t{l->maxheaders} * l->page_hgt};
+    case DEF_PLACE_TRAILER: return {l->page_wid, int64_t{l->page_hgt} * l->maxtrailers};
+    default: return {int64_t{l->maxbody_acr} * l->body_wid, int64_t{l->maxbody_dwn} * l->body_hgt};
+    }
+}
+
+} // namespace
+
+int32_t defunit_to_internal(int32_t unit, uint32_t value, int32_t decimals)
+{
+    const double p = power_of_ten(decimals);
+    const double v = value;
+    switch (unit) {
+    case DEFUNIT_INCH: return truncated(v * 8192 / p);
+    case DEFUNIT_CM: return truncated(v * 8192 * 100 * (1.0 / 254) / p);
+    case DEFUNIT_POINT: return truncated(v * 8192 * (1.0 / 72) / p);
+    default: return static_cast<int32_t>(value);
+    }
+}
+
+int32_t defunit_from_internal(int32_t unit, int32_t internal, int32_t decimals)
+{
+    const double p = power_of_ten(decimals);
+    const double v = internal;
+    switch (unit) {
+    case DEFUNIT_INCH: return truncated(p * v * (1.0 / 8192));
+    case DEFUNIT_CM: return truncated(p * v * 254 * (1.0 / 8192) * 0.01);
+    case DEFUNIT_POINT: return truncated(v * 72 * p * (1.0 / 8192));
+    default: return internal;
+    }
+}
+
+int32_t layout_has_objects(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    int32_t any = 0;
+    if (m && m->layout) {
+        auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+        for (int i = 0; l && i < 6 && !any; ++i)
+            any = l->lists[i] && calpnitems(rc->ca, l->lists[i]) > 0;
+        defmem_unlock(rc, m->layout);
+    }
+    defmem_unlock(rc, module);
+    return any;
+}
+
+void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t width, int32_t height,
+                              int32_t margin)
+{
+    layout->body_wid += width - layout->page_wid;
+    layout->page_wid = width;
+    layout->body_hgt += height - layout->page_hgt;
+    layout->page_hgt = height;
+    const int32_t panels = layout->x_panels * layout->y_panels;
+    auto *origins = layout->panel_origins ? static_cast<int32_t *>(defmem_lock(rc, layout->panel_origins)) : nullptr;
+    if (layout->body_wid <= 0) {
+        int32_t g = 2 * margin < width ? margin : 0;
+        layout->body_wid = width - 2 * g;
+        for (int32_t i = 0; origins && i < panels; ++i)
+            origins[2 * i] = g;
+    }
+    if (layout->body_hgt <= 0) {
+        int32_t g = 2 * margin < height ? margin : 0;
+        layout->body_hgt = height - 2 * g;
+        for (int32_t i = 0; origins && i < panels; ++i)
+            origins[2 * i + 1] = g;
+    }
+    if (origins)
+        defmem_unlock(rc, layout->panel_origins);
+}
+
+void layout_set_panel_counts(run_context *rc, defobj_layout *layout, int32_t across, int32_t down)
+{
+    if (across == layout->x_panels && down == layout->y_panels)
+        return;
+    if (across <= 0 || down <= 0)
+        return;
+    const int32_t old_across = layout->x_panels, old_down = layout->y_panels;
+    std::vector<int32_t> table(static_cast<size_t>(across) * static_cast<size_t>(down) * 2);
+    auto *old = layout->panel_origins ? static_cast<int32_t *>(defmem_lock(rc, layout->panel_origins)) : nullptr;
+    for (size_t e = 0; old && e < table.size() / 2; ++e) {
+        table[2 * e] = old[0];
+        table[2 * e + 1] = old[1];
+    }
+    for (int32_t i = 0; old && i < across && i < old_across; ++i)
+        for (int32_t j = 0; j < down && j < old_down; ++j) {
+            table[2 * static_cast<size_t>(j * across + i)] = old[2 * (j * old_across + i)];
+            table[2 * static_cast<size_t>(j * across + i) + 1] = old[2 * (j * old_across + i) + 1];
+        }
+    if (old)
+        defmem_unlock(rc, layout->panel_origins);
+    const size_t bytes = table.size() * sizeof(int32_t);
+    defhandle *h = layout->panel_origins ? defmem_realloc(rc, layout->panel_origins, bytes) : defmem_alloc(rc, bytes);
+    if (!h)
+        return;
+    layout->panel_origins = h;
+    auto *now = static_cast<int32_t *>(defmem_lock(rc, h));
+    if (now)
+        std::memcpy(now, table.data(), bytes);
+    defmem_unlock(rc, h);
+    layout->x_panels = across;
+    layout->y_panels = down;
+}
+
+int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_layout *proposed)
+{
+    for (int i = 0; i < 6; ++i) {
+        ca_list *list = proposed->lists[i];
+        for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
+            const uint32_t placement = defobj_get_flags_resolved(rc, module, h);
+            const area a = available(proposed, placement);
+            auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+            bool fits = true;
+            if (!o || o->kind == DEFK_LAYOUT_GROUP) {
+            } else if (o->kind == DEFK_ANCHOR) {
+                auto *an = reinterpret_cast<defobj_anchor *>(o);
+                auto *pts = an->points ? static_cast<int32_t *>(defmem_lock(rc, an->points)) : nullptr;
+                for (int p = 0; pts && p < an->num_points && fits; ++p)
+                    fits = pts[2 * p] <= a.width && pts[2 * p + 1] <= a.height;
+                if (pts)
+                    defmem_unlock(rc, an->points);
+            } else {
+                fits = int64_t{o->x} + o->wd <= a.width && int64_t{o->y} + o->ht <= a.height;
+            }
+            defmem_unlock(rc, h);
+            if (!fits) {
+                err_report_message(rc, 801, nullptr);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t paramform_check_objects_fit(run_context *rc, defhandle *, const defobj_param_form *proposed)
+{
+    for (int i = 0; i < 2; ++i) {
+        ca_list *list = proposed->lists[i];
+        for (int32_t k = 0; list && k < calpnitems(rc->ca, list); ++k) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, k));
+            auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
+            bool fits = !o || o->kind == DEFK_LAYOUT_GROUP ||
+                        (int64_t{o->x} + o->wd <= proposed->form_wid &&
+                         int64_t{o->y} + o->ht <= int64_t{proposed->page_tot} * proposed->form_hgt);
+            defmem_unlock(rc, h);
+            if (!fits) {
+                err_report_message(rc, 802, nullptr);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot, int32_t bottoms[6],
+                          ca_list *placed, int32_t force)
+{
+    // Row height of the data model editor; a batch run has no editor.
+    const int32_t row = 1228;
+    int32_t a = first_slot;
+    int32_t b = a * 20480 + 16384;
+    for (int32_t i = 0; queries && i < calpnitems(rc->ca, queries); ++i, ++a, b += 20480) {
+        auto *qh = reinterpret_cast<defhandle *>(calpitem(rc->ca, queries, i));
+        auto *q = static_cast<defobj_query *>(defmem_lock(rc, qh));
+        if (!q)
+            return;
+        if (force || q->h.wd == 0 || q->h.ht == 0) {
+            q->h.x = b % 122880;
+            q->h.y = (b / 122880) * 24576 + 8192;
+            q->h.wd = 8192;
+            q->h.ht = 4096;
+            if (bottoms[a % 6] > q->h.y)
+                q->h.y = bottoms[a % 6];
+        }
+        while (placed && calpnitems(rc->ca, placed) <= a)
+            calpinsert(rc->ca, placed, -2, 0);
+        if (placed)
+            calpreplace(rc->ca, placed, a, reinterpret_cast<uintptr_t>(qh));
+        int32_t y = q->h.y + q->h.ht + 6144;
+        for (int32_t k = 0; q->groups && k < calpnitems(rc->ca, q->groups); ++k) {
+            auto *gh = reinterpret_cast<defhandle *>(calpitem(rc->ca, q->groups, k));
+            auto *g = static_cast<defobj_group *>(defmem_lock(rc, gh));
+            if (!g)
+                continue;
+            int32_t columns = g->columns ? calpnitems(rc->ca, g->columns) : 0;
+            if (columns > 6)
+                columns = 6;
+            if (force || g->h.wd == 0 || g->h.ht == 0) {
+                g->h.x = (b - 409) % 122880;
+                g->h.y = y;
+                g->h.wd = 9011;
+                g->h.ht = row * columns + 1882;
+            }
+            y += row * columns + 8026;
+            bottoms[a % 6] = y;
+            defmem_unlock(rc, gh);
+        }
+        defmem_unlock(rc, qh);
+    }
+}

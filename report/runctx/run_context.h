@@ -1,0 +1,426 @@
+// The report run context and the services every report-side routine stands on: numbered
+// messages and their ten arguments, the pending error and its display, error frames, the
+// trace file with timing statistics, run parameters, search paths and small run utilities.
+//
+// Entry points by file:
+//   messages.cpp       msg_init, msg_text, err_set_message_arg, err_report_message, ...
+//   pending_error.cpp  err_report_pending, err_capture_stack, err_format_common_area_entry
+//   error_frames.cpp   errfr_* (frames of message code and argument texts)
+//   trace.cpp          trc_* and stat_* (trace file, timing statistics, millisecond clock)
+//   run_params.cpp     run_param_* (parameter sets of a module), run_logon_userid
+//   search_paths.cpp   path_* and tmp_* (search-path lists, file lookup, temporary names)
+//   run_utilities.cpp  util_* (hash and class tables, number texts, keyword tables)
+//   run_seams.cpp      the run-control and engine services these routines call (rmem_*,
+//                      fe_*), kept to what they need until run control is built
+//
+// One thread per run context. The message facility and the current-run pointer are
+// process-wide (messages.cpp).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ca_context.h"
+#include "ca_list.h"
+
+struct defhandle;
+struct run_context;
+struct errfr_frame;
+
+// ---- Pending error -------------------------------------------------------------------
+
+enum {
+    ERR_PENDING_SHOWN = 2,  // flags bit: already displayed
+    ERR_PENDING_SET = 4,    // flags bit: an error is pending
+};
+
+enum {
+    ERR_KIND_NONE = 0, ERR_KIND_COMMON = 1, ERR_KIND_TOOLKIT = 2, ERR_KIND_COMMON_CODED = 3,
+    ERR_KIND_REPORT = 4, ERR_KIND_5 = 5, ERR_KIND_STORE = 6, ERR_KIND_RESOURCE = 7,
+    ERR_KIND_GRAPHICS = 8, ERR_KIND_9 = 9, ERR_KIND_10 = 10, ERR_KIND_11 = 11, ERR_KIND_12 = 12,
+};
+
+// A copy of one common-area error entry kept for later display.
+struct run_saved_error {
+    uint32_t code;
+    int32_t count;
+    char **texts;
+    uint32_t marker;  // 13 empty, 1 captured for a pending error
+};
+enum { ERR_SAVED_EMPTY = 13, ERR_SAVED_CAPTURED = 1 };
+
+// The ten message arguments of a run; bit i of `owned` means slot i is this run's copy.
+struct run_message_args {
+    char *slots[10];
+    uint16_t owned;
+};
+
+// ---- Trace and timing ----------------------------------------------------------------
+
+enum {
+    TRC_OPT_ERR = 1, TRC_OPT_PRF = 2, TRC_OPT_BRK = 4, TRC_OPT_APP = 8, TRC_OPT_QRO = 16,
+    TRC_OPT_SQL = 32, TRC_OPT_TIMESTAMP = 64, TRC_OPT_ALL = 127, TRC_OPT_KEEP = 128,
+};
+enum { TRC_MODE_APPEND = 1, TRC_MODE_REPLACE = 2 };
+enum { TRC_PENDING_MAX = 160 };
+
+struct trc_settings {
+    uint8_t mode;
+    uint8_t options;
+    char *file_name;
+    int32_t active;
+    int32_t depth;
+    int32_t first_write;
+    char *pending[TRC_PENDING_MAX];
+    int32_t pending_count;
+};
+
+enum { STAT_OPERATIONS = 17 };
+
+struct run_timing {
+    int32_t on;
+    int32_t start;
+    int32_t report_time;
+    int32_t database_time;
+    int32_t statement_total;
+    int32_t second_total;
+    int32_t operation_totals[STAT_OPERATIONS];
+};
+
+// ---- Run options (filled from the command line by run control) ----------------------
+
+struct run_options {
+    const char *report;        // the `report` option, or null
+    const char *userid;
+    const char *tracefile;
+    const char *tracemode;     // a value word (message 32450 or 32451), or null
+    ca_list *traceopts;        // option words (NUL-terminated texts), or null
+    const char *errfile;
+    const char *profile;
+    const char *paramform;     // given when not null
+    int32_t batch;
+    int32_t rundebug;
+    // System-parameter options: message numbers (0 when not given), texts, copies (-1 none).
+    int32_t printjob, mode, background, orientation, destype;
+    const char *decimal, *thousands, *currency, *desformat, *desname;
+    int32_t copies;
+};
+
+// ---- Engine records the run services name (seams until the data engine exists) -------
+
+// A query manager statement as the trace sees it: text and the fetched row's columns.
+struct trc_row_column {
+    const char *name;
+    const char *value;  // trace text of the value; null for a null value
+};
+struct trc_statement {
+    const char *text;
+    int32_t column_count;
+    const trc_row_column *columns;
+    int32_t timing_switch;
+    int32_t operation_times[STAT_OPERATIONS];
+    int32_t further_time;
+};
+
+struct rt_query {
+    const char *name;
+    trc_statement *statement;  // null when the query has none
+    int32_t has_cursor;
+    int32_t left_out_of_statistics;
+};
+struct rt_column {
+    const char *display_name;
+};
+struct rt_group {
+    const char *name;
+    int32_t counters[2];
+};
+// A formatter object: its type code and its name in the formatter's name table.
+struct fmt_object {
+    int32_t type_code;
+    const char *name;
+};
+// A program unit as the language environment describes it.
+struct rt_program_unit {
+    const char *name;
+    uint32_t kind_flags;
+};
+
+// ---- Search paths --------------------------------------------------------------------
+
+enum { PATH_HOME = 0, PATH_PRINTERS = 1, PATH_TEMP = 2, PATH_GENERAL = 3, PATH_REPORTS = 4, PATH_ROWS = 5 };
+
+enum : uint32_t {
+    PATH_DB = 1, PATH_FILES = 2, PATH_BARE = 4,
+    PATH_RDF = 8, PATH_REX = 16, PATH_REP = 32, PATH_DOZ = 64, PATH_SQL = 128,
+    PATH_PRT = 256, PATH_OGD = 512, PATH_CGM = 1024, PATH_ODF = 2048, PATH_OIF = 4096,
+    PATH_TIF = 8192, PATH_JFI = 16384, PATH_BMP = 32768, PATH_PIC = 65536, PATH_PCX = 131072,
+    PATH_SCR = 262144,
+};
+
+// ---- Run context ---------------------------------------------------------------------
+
+typedef void (*run_message_hook)(run_context *rc, const char *text);
+typedef int32_t (*run_busy_fn)(run_context *rc, int32_t a, int32_t on);
+typedef int32_t (*run_cancel_fn)(run_context *rc);
+typedef int32_t (*run_logon_fn)(run_context *rc, const char *connect);
+// Answers whether the store holds a module of that name for a type mask.
+typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32_t type_mask);
+
+struct run_hash_table;
+struct run_class_table;
+
+// A report handler of the current formatting run: an event id and its callback, which gets
+// a private copy of the event record and the record's first 16 bits.
+typedef int32_t (*run_report_handler_fn)(run_context *rc, void *event, uint16_t first_word);
+struct run_report_handler {
+    uint16_t id;
+    run_report_handler_fn callback;
+};
+
+struct run_context {
+    int32_t program_type;   // 1 to 7
+    int32_t mode_value;
+    ca_context *ca;         // main common-area context; its language record is the run's
+    ca_list *keywords;      // command-line option descriptors (ca_option *)
+    run_message_hook message_hook;
+    int32_t hook_active;
+    ca_list *message_list;  // run-memory texts
+    char *last_message;
+    int32_t last_message_number;
+    int32_t console_output;
+    int32_t pending_kind;
+    uint32_t pending_code;
+    uint32_t pending_flags;
+    run_saved_error saved_error;
+    run_message_args *message_args;
+    errfr_frame *error_frame;
+    run_options *options;
+    trc_settings trace;
+    run_timing timing;
+    ca_list **search_paths;  // PATH_ROWS lists, or null
+    ca_list *param_lists;
+    defhandle *current_module;
+    void *current_module_record;
+    defhandle *current_parts[4];
+    const char *connect_string;
+    void *database;          // the run's database connection
+    run_store_lookup_fn store_lookup;  // null: no connection to the definition store
+    ca_list *formatter_queries;        // rt_query * of the current formatting run
+    ca_list *report_handlers;          // run_report_handler * of that run, sorted by id
+    int32_t formatter_mode_word;
+    run_busy_fn busy;
+    run_cancel_fn cancel_check;
+    run_logon_fn logon;
+    int32_t cancel_state;
+    uint32_t temp_file_word;
+    run_hash_table *hash_table;
+    run_class_table *class_table;
+};
+
+// ---- Run context set-up (run control) -----------------------------------------------
+// A run context of a program type over a new common-area context whose error formatter is
+// the run's; the message facility is opened and the run made current. Null on failure.
+run_context *run_context_create(int32_t program_type);
+// Closes the trace and frees what the run context holds, then the context.
+void run_context_destroy(run_context *rc);
+
+// ---- Run memory (run control) --------------------------------------------------------
+void *rmem_alloc(run_context *rc, size_t size);
+void *rmem_realloc(run_context *rc, void *block, size_t size);
+void rmem_free(run_context *rc, void *block);
+// An NLS copy of a text in run memory; null when memory fails.
+char *rmem_strdup(run_context *rc, const char *text);
+
+// ---- Messages ------------------------------------------------------------------------
+int32_t msg_init(run_context *rc);
+char *msg_get_text(run_context *rc, int32_t number, char *buffer, size_t size);
+const char *msg_text(run_context *rc, int32_t number);
+void *msg_text_copy(run_context *rc, int32_t number, int32_t where);
+run_message_args *err_message_args(run_context *rc);
+void err_set_message_arg(run_context *rc, int32_t slot, const char *text, int32_t copy);
+void err_set_message_arg_num(run_context *rc, int32_t slot, int32_t number);
+void err_format_message(run_context *rc, int32_t number, const char *append, int32_t prefix,
+                        char *output, int32_t *size);
+void err_emit_message(run_context *rc, const char *text);
+void err_report_message(run_context *rc, int32_t number, const char *append);
+int32_t err_report_630_with_two_numbers(run_context *rc, int32_t low, int32_t high);
+void run_set_current(run_context *rc);
+run_context *run_current(void);
+
+// ---- Pending error -------------------------------------------------------------------
+void err_set_pending(run_context *rc, int32_t kind, uint32_t code);
+void err_report_pending(run_context *rc);
+void err_capture_stack(run_context *rc, run_saved_error *record);
+void err_free_saved_stack(run_context *rc, run_saved_error *record);
+void err_copy_saved_stack(run_context *rc, run_saved_error *destination, run_saved_error *source);
+void err_add_saved_message(run_context *rc, int32_t number, int32_t kind);
+int32_t err_format_common_area_entry(ca_context *context, const ca_error_entry *entry, char *output,
+                                     int32_t size, int32_t *truncated);
+char *err_join_saved_texts(run_context *rc);
+// Turns the common-area error now on top into the run's pending error (kind 1) with a
+// saved copy, and clears the common-area level.
+void err_pending_from_common_area(run_context *rc);
+int32_t tree_visit_leaf(run_context *rc, void *tree, void *node, int32_t leaf);
+
+// ---- Error frames --------------------------------------------------------------------
+struct errfr_frame {
+    int32_t code;
+    int32_t index;
+    int32_t count;
+    char *texts[10];
+};
+enum { ERRFR_NULL_FRAME = 1760, ERRFR_ROUTINE = 1761, ERRFR_ROUTINE_ONLY = 1762 };
+enum { ERRFR_KIND_NONE = 0, ERRFR_KIND_QUERY = 1, ERRFR_KIND_COLUMN = 2, ERRFR_KIND_GROUP = 3,
+       ERRFR_KIND_OBJECT = 4 };
+
+errfr_frame *errfr_create(run_context *rc);
+void errfr_clear(run_context *rc, errfr_frame *frame);
+void errfr_destroy(run_context *rc, errfr_frame *frame);
+uint32_t errfr_set_code(run_context *rc, errfr_frame *frame, int32_t code);
+uint32_t errfr_get_code(run_context *rc, errfr_frame *frame, int32_t *code);
+uint32_t errfr_set_index(run_context *rc, errfr_frame *frame, int32_t index);
+uint32_t errfr_get_index(run_context *rc, errfr_frame *frame, int32_t *index);
+uint32_t errfr_reset_index(run_context *rc, errfr_frame *frame);
+uint32_t errfr_set_arg_text(run_context *rc, errfr_frame *frame, int32_t index, const char *text);
+uint32_t errfr_set_arg_message(run_context *rc, errfr_frame *frame, int32_t index, int32_t number);
+uint32_t errfr_set_arg_typed(run_context *rc, errfr_frame *frame, int32_t index, int32_t type);
+uint32_t errfr_set_arg_query(run_context *rc, errfr_frame *frame, int32_t index, const rt_query *query);
+uint32_t errfr_set_arg_value(run_context *rc, errfr_frame *frame, int32_t index, const rt_column *column);
+uint32_t errfr_set_arg_name(run_context *rc, errfr_frame *frame, int32_t index, const rt_group *group);
+uint32_t errfr_set_arg_object_name(run_context *rc, errfr_frame *frame, int32_t index,
+                                   const fmt_object *object);
+uint32_t errfr_set_arg_kind_word(run_context *rc, errfr_frame *frame, int32_t index, int32_t kind,
+                                 const void *object);
+uint32_t errfr_set_arg_by_type(run_context *rc, errfr_frame *frame, int32_t index, int32_t kind,
+                               const void *object);
+uint32_t errfr_raise(run_context *rc, errfr_frame *frame);
+uint32_t errfr_format(run_context *rc, errfr_frame *frame, int32_t prefix, char *output, int32_t *size);
+uint32_t errfr_routine_frame(run_context *rc, errfr_frame *frame, const void *object, const char *routine,
+                             int16_t kind, int32_t step);
+uint32_t errfr_raise_for_program_unit(run_context *rc, errfr_frame *frame, const rt_program_unit *unit,
+                                      int32_t index, int32_t code);
+uint32_t errfr_emit_list(run_context *rc, errfr_frame *frame, ca_list *list);
+uint32_t errfr_free_list(run_context *rc, errfr_frame *frame, ca_list *list);
+
+// ---- Trace and timing ----------------------------------------------------------------
+uint32_t trc_start(run_context *rc);
+uint32_t trc_close(run_context *rc);
+uint32_t trc_write_header(run_context *rc);
+uint32_t trc_write_logon_header(run_context *rc);
+uint32_t trc_write_message(run_context *rc, int32_t number, const char *text);
+uint32_t trc_write_event(run_context *rc, const void *object, int32_t type, int32_t enter_leave);
+uint32_t trc_write_program_unit(run_context *rc, const rt_program_unit *unit, int32_t enter_leave);
+uint32_t trc_write_breakpoint(run_context *rc, const rt_program_unit *unit);
+uint32_t trc_write_row(run_context *rc, const rt_query *query);
+uint32_t trc_flush_buffer(run_context *rc);
+int32_t trc_option_enabled(run_context *rc);
+uint32_t trc_start_timing(run_context *rc);
+uint32_t trc_stop_timing(run_context *rc);
+uint32_t stat_write_timing(run_context *rc);
+int32_t stat_clock_ms(void);
+int32_t stat_timing_off(void);
+// The clock the trace reads (milliseconds, and the time of day for stamps); tests may
+// replace it so that outcomes never depend on machine speed.
+struct trc_clock {
+    int32_t (*now_ms)(void);
+    void (*time_of_day)(int *hour, int *minute, int *second);
+};
+void trc_set_clock(const trc_clock *clock);
+enum { TRC_ENTER = 32004, TRC_LEAVE = 32005 };
+
+// ---- Run parameters ------------------------------------------------------------------
+struct run_param_entry {
+    defhandle *name;
+    char *value;
+};
+struct run_param_record {
+    defhandle *module;
+    ca_list *entries;
+};
+void run_param_build_list(run_context *rc, defhandle *module);
+void run_param_apply_system_params(run_context *rc, defhandle *module);
+int32_t run_param_apply_command_line(run_context *rc, defhandle *module);
+run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *name);
+const char *run_param_get(run_context *rc, defhandle *module, const char *name);
+void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text);
+const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object);
+void run_param_free_lists(run_context *rc);
+int32_t run_logon_userid(run_context *rc, const char *userid);
+char *util_undouble_quotes(run_context *rc, const char *text);
+// The run's query manager session, whose busy and cancel callbacks reach the run context.
+struct ros_session;
+uint32_t qm_session_create_for_run(ca_context *context, void *second, run_context *rc, ros_session **out);
+
+// ---- Search paths --------------------------------------------------------------------
+uint32_t path_init_search_paths(run_context *rc);
+void path_free_search_paths(run_context *rc);
+ca_list *path_build_search_list(run_context *rc, const char *first, const char *second,
+                                const char *extra, const char *fallback, char **expanded);
+ca_list *path_build_list_from_variable(run_context *rc, const char *variable, const char *fallback);
+uint32_t path_expanded_text(run_context *rc, int32_t row, char **expanded);
+ca_list *path_split_list(run_context *rc, const char *text);
+int32_t path_find_file(run_context *rc, ca_list *list, const char *name, uint32_t flags, char *output,
+                       uint32_t *size);
+uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output);
+int32_t path_can_create_file(run_context *rc, const char *file_name);
+uint32_t tmp_check_directory(run_context *rc);
+void path_free_list(run_context *rc, ca_list *list);
+
+// ---- Run utilities -------------------------------------------------------------------
+struct run_hash_bucket {
+    uintptr_t first;
+    uintptr_t overflow;
+    uintptr_t third;
+};
+struct run_hash_table {
+    uint32_t bucket_count;
+    int32_t item_count;
+    uint32_t highest;
+    uint16_t memory_kind;
+    run_hash_bucket *buckets;
+};
+struct run_class_entry {
+    uint32_t size;
+    int32_t operation;  // index of the class's operation entry; -1 none
+    uint16_t class_code;
+};
+struct run_class_table {
+    run_class_entry classes[15];
+};
+uint32_t util_hash_table_create(run_context *rc, uint16_t memory_kind, uint32_t size, run_hash_table **out);
+uint32_t util_free_node_table(run_context *rc, run_hash_table *table);
+uint32_t util_engine_class_table_create(run_context *rc, run_class_table **out);
+void util_engine_class_table_free(run_context *rc, run_class_table *table);
+int32_t util_trim_blanks(run_context *rc, char *text);
+void util_strip_number_zeros(char *text);
+char *util_format_fixed_decimal(char *buffer, uint32_t value, int32_t decimals);
+int32_t util_parse_number_text(run_context *rc, char *text, int32_t *value, int32_t decimals);
+uint32_t util_split_connect_string(run_context *rc, const char *connect, ca_list **values);
+int32_t util_remove_text(run_context *rc, const char *part, char *text);
+enum { UTIL_NOT_NUMBER = 509, UTIL_NO_DECIMALS = 512, UTIL_TOO_LONG = 500, UTIL_BAD_INDEX = 251 };
+// A keyword table of the data engine: keyword text, the entry's value, a third word.
+struct util_keyword_entry {
+    const char *keyword;
+    uintptr_t *value;
+    uintptr_t third;
+};
+struct util_keyword_table {
+    int32_t count;
+    util_keyword_entry *entries;
+};
+int32_t util_list_get_item(run_context *rc, const util_keyword_table *table, int32_t index, uintptr_t *value);
+int32_t util_list_find_keyword(run_context *rc, const util_keyword_table *table, const char *text, int32_t *index);
+uint32_t util_nls_strdup(ca_context *context, void *second, char **out, const char *text);
+int32_t run_notify_report_handlers(run_context *rc, const void *event, size_t event_size, const uint16_t *ids,
+                                   int32_t count);
+uint32_t util_sorted_list_find(run_context *rc, uint16_t id, run_report_handler **handler);
+// Splits user/password@database; password and database may be absent. The password never
+// leaves this call except into `password`.
+void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size);
+
+// ---- Run-control services used here (seams until run control is built) ---------------
+int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
+// Non-zero when the value converts to the parameter's value type (2 number; others text).
+int32_t fe_convert_param_value(run_context *rc, const char *value, const char *mask, int32_t type,
+                               uint32_t width);

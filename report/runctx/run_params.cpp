@@ -1,0 +1,393 @@
+// Run parameters: one parameter set per report module, one entry per system or user
+// parameter with its value text taken from the command line, the run options or the
+// parameter's default; defaults of the system parameters, the derived destination file
+// name, the checks of command-line values, and logging on with the USERID option.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ca_cmdline.h"
+#include "db.h"
+#include "definition.h"
+#include "esv.h"
+#include "langsupport.h"
+#include "run_context.h"
+#include "zelbrod.h"
+
+namespace {
+
+enum {
+    SYS_PRINTJOB = 89, SYS_MODE = 90, SYS_BACKGROUND = 91, SYS_ORIENTATION = 92, SYS_DECIMAL = 93,
+    SYS_THOUSANDS = 94, SYS_CURRENCY = 95, SYS_COPIES = 96, SYS_DESFORMAT = 97, SYS_DESNAME = 98,
+    SYS_DESTYPE = 99, SYS_USER = 100,
+};
+
+std::string handle_text(run_context *rc, defhandle *h)
+{
+    if (!h)
+        return "";
+    auto *p = static_cast<const char *>(defmem_lock(rc, h));
+    std::string s = p ? p : "";
+    defmem_unlock(rc, h);
+    return s;
+}
+
+bool same_name(run_context *rc, const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() &&
+           esv_bytes_compare_nocase(a.data(), b.data(), a.size(), rc->ca->langp, &rc->ca->global) == 0;
+}
+
+run_param_record *set_of(run_context *rc, defhandle *module, int32_t *index)
+{
+    for (int32_t i = 0; rc->param_lists && i < calpnitems(rc->ca, rc->param_lists); ++i) {
+        auto *s = reinterpret_cast<run_param_record *>(calpitem(rc->ca, rc->param_lists, i));
+        if (s->module == module) {
+            if (index)
+                *index = i;
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void free_set(run_context *rc, run_param_record *set)
+{
+    for (int32_t i = 0; set->entries && i < calpnitems(rc->ca, set->entries); ++i) {
+        auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
+        rmem_free(rc, e->value);
+        rmem_free(rc, e);
+    }
+    if (set->entries)
+        calpdestroy(rc->ca, set->entries);
+    rmem_free(rc, set);
+}
+
+// The value of a system parameter from the run options, when the option was given.
+bool option_value(run_context *rc, uint32_t id, std::string *value)
+{
+    const run_options *o = rc->options;
+    if (!o)
+        return false;
+    auto message = [&](int32_t number) {
+        if (number == 0)
+            return false;
+        *value = msg_text(rc, number);
+        return true;
+    };
+    auto text = [&](const char *t) {
+        if (!t)
+            return false;
+        *value = t;
+        return true;
+    };
+    switch (id) {
+    case SYS_PRINTJOB: return message(o->printjob);
+    case SYS_MODE: return message(o->mode);
+    case SYS_BACKGROUND: return message(o->background);
+    case SYS_ORIENTATION: return message(o->orientation);
+    case SYS_DECIMAL: return text(o->decimal);
+    case SYS_THOUSANDS: return text(o->thousands);
+    case SYS_CURRENCY: return text(o->currency);
+    case SYS_COPIES:
+        if (o->copies == -1)
+            return false;
+        *value = std::to_string(o->copies);
+        return true;
+    case SYS_DESFORMAT: return text(o->desformat);
+    case SYS_DESNAME: return text(o->desname);
+    case SYS_DESTYPE: return message(o->destype);
+    default: return false;
+    }
+}
+
+bool command_line_value(run_context *rc, const std::string &name, std::string *value)
+{
+    if (!rc->keywords)
+        return false;
+    ca_list *values = caclgv(rc->ca, rc->keywords, name.c_str());
+    if (!values || calpnitems(rc->ca, values) == 0)
+        return false;
+    *value = reinterpret_cast<const char *>(calpitem(rc->ca, values, 0));
+    return true;
+}
+
+bool batch(run_context *rc)
+{
+    return rc->options && rc->options->batch;
+}
+
+void default_system_values(run_context *rc, run_param_record *set)
+{
+    struct rule {
+        int32_t name;
+        int32_t value;
+    };
+    const rule rules[] = {
+        {10200, batch(rc) ? 22052 : 22051}, {10207, 22043}, {10209, 22043}, {10208, 20133}, {10210, 20132},
+    };
+    for (const rule &r : rules) {
+        const std::string name = msg_text(rc, r.name);
+        for (int32_t i = 0; i < calpnitems(rc->ca, set->entries); ++i) {
+            auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
+            if (!same_name(rc, handle_text(rc, e->name), name) || (e->value && *e->value))
+                continue;
+            char *v = rmem_strdup(rc, msg_text(rc, r.value));
+            if (v) {
+                rmem_free(rc, e->value);
+                e->value = v;
+            }
+        }
+    }
+}
+
+int32_t report_for_parameter(run_context *rc, const std::string &name, int32_t number)
+{
+    err_set_message_arg(rc, 0, name.c_str(), 1);
+    err_report_message(rc, number, nullptr);
+    return 0;
+}
+
+} // namespace
+
+char *util_undouble_quotes(run_context *rc, const char *text)
+{
+    std::string out;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        out += *p;
+        if (p[0] == '\'' && p[1] == '\'')
+            ++p;
+    }
+    return rmem_strdup(rc, out.c_str());
+}
+
+void run_param_build_list(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return;
+    if (!rc->param_lists)
+        rc->param_lists = calpcreate(rc->ca, 0, nullptr);
+    int32_t index = 0;
+    if (run_param_record *old = set_of(rc, module, &index)) {
+        calpdelete(rc->ca, rc->param_lists, index);
+        free_set(rc, old);
+    }
+    auto *set = static_cast<run_param_record *>(rmem_alloc(rc, sizeof(run_param_record)));
+    if (!set || !rc->param_lists) {
+        defmem_unlock(rc, module);
+        return;
+    }
+    set->module = module;
+    set->entries = calpcreate(rc->ca, 0, nullptr);
+    calpinsert(rc->ca, rc->param_lists, -2, reinterpret_cast<uintptr_t>(set));
+    ca_list *objects = m->kind_lists[DEFK_COLUMN];
+    for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
+        auto *c = static_cast<defobj_column *>(defobj_lock_parts(rc, h));
+        if (c && (c->source == 2 || c->source == 3)) {
+            const std::string name = handle_text(rc, c->h.name);
+            std::string value;
+            bool given = c->source == 2 && option_value(rc, c->h.item_id, &value);
+            if (!given)
+                given = command_line_value(rc, name, &value);
+            auto *entry = static_cast<run_param_entry *>(rmem_alloc(rc, sizeof(run_param_entry)));
+            if (entry) {
+                entry->name = c->h.name;
+                entry->value = given ? util_undouble_quotes(rc, value.c_str())
+                                     : rmem_strdup(rc, handle_text(rc, c->null_value).c_str());
+                calpinsert(rc->ca, set->entries, -2, reinterpret_cast<uintptr_t>(entry));
+            }
+        }
+        defobj_unlock_parts(rc, h);
+    }
+    default_system_values(rc, set);
+    defmem_unlock(rc, module);
+}
+
+void run_param_free_lists(run_context *rc)
+{
+    for (int32_t i = 0; rc->param_lists && i < calpnitems(rc->ca, rc->param_lists); ++i)
+        free_set(rc, reinterpret_cast<run_param_record *>(calpitem(rc->ca, rc->param_lists, i)));
+    if (rc->param_lists)
+        calpdestroy(rc->ca, rc->param_lists);
+    rc->param_lists = nullptr;
+}
+
+run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *name)
+{
+    run_param_record *set = set_of(rc, module, nullptr);
+    if (!set || !name)
+        return nullptr;
+    const ls_handle *h = &rc->ca->langp->handle;
+    for (int32_t i = 0; i < calpnitems(rc->ca, set->entries); ++i) {
+        auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
+        const std::string entry_name = handle_text(rc, e->name);
+        if (ls_compare_texts(entry_name.data(), entry_name.size(), name, std::strlen(name), h,
+                             rc->ca->global.env) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+const char *run_param_get(run_context *rc, defhandle *module, const char *name)
+{
+    run_param_entry *e = run_param_find(rc, module, name);
+    return e ? e->value : nullptr;
+}
+
+void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text)
+{
+    run_param_entry *e = run_param_find(rc, module, name);
+    if (!e)
+        return;
+    char *copy = rmem_strdup(rc, text ? text : "");
+    if (!copy)
+        return;
+    rmem_free(rc, e->value);
+    e->value = copy;
+}
+
+const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object)
+{
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
+    std::string name = o ? handle_text(rc, o->name) : "";
+    defmem_unlock(rc, object);
+    return run_param_get(rc, module, name.c_str());
+}
+
+void run_param_apply_system_params(run_context *rc, defhandle *module)
+{
+    run_param_record *set = set_of(rc, module, nullptr);
+    if (!set)
+        return;
+    default_system_values(rc, set);
+    const std::string destype_name = msg_text(rc, 10200);
+    const std::string desname_name = msg_text(rc, 10201);
+    const std::string desformat_name = msg_text(rc, 10202);
+    const char *destype = run_param_get(rc, module, destype_name.c_str());
+    const char *desname = run_param_get(rc, module, desname_name.c_str());
+    if (!destype || !same_name(rc, destype, msg_text(rc, 22052)) || !desname || *desname)
+        return;
+    const char *desformat = run_param_get(rc, module, desformat_name.c_str());
+    const char *extension = "lis";
+    if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, 26012)))
+        extension = "pdf";
+    else if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, 26013)))
+        extension = "htm";
+    const std::string module_name = defmod_name_text(rc, module);
+    char file[512];
+    if (upifnc(nullptr, 0, module_name.c_str(), extension, "", file, sizeof file) >= 0)
+        run_param_set(rc, module, desname_name.c_str(), file);
+}
+
+int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
+{
+    run_param_record *set = set_of(rc, module, nullptr);
+    if (!set)
+        return 1;
+    int32_t result = 1;
+    for (int32_t i = 0; i < calpnitems(rc->ca, set->entries) && result == 1; ++i) {
+        auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
+        if (!e->value)
+            continue;
+        const std::string value = e->value;
+        if (!batch(rc) && rc->options && rc->options->paramform && value.empty())
+            continue;
+        const std::string name = handle_text(rc, e->name);
+        defhandle *object = defobj_find_by_name(rc, module, DEFK_COLUMN, name.c_str());
+        if (rc->pending_flags & ERR_PENDING_SET)
+            break;
+        auto *c = object ? static_cast<defobj_column *>(defobj_lock_parts(rc, object)) : nullptr;
+        if (!c)
+            continue;
+        const uint32_t id = c->h.item_id;
+        const std::string mask = handle_text(rc, c->input_mask);
+        if (mask.empty() && c->width > 0 &&
+            ls_char_count(value.data(), value.size(), &rc->ca->langp->handle, rc->ca->global.env) > c->width)
+            result = report_for_parameter(rc, name, 91);
+        if (result == 1 && id == SYS_DESTYPE) {
+            static const int32_t words[] = {22051, 22052, 22053, 22055, 22056, 22054, 22059, 22049};
+            if (fe_match_message_choice(rc, value.c_str(), words, 8) < 0)
+                result = report_for_parameter(rc, name, 91);
+        }
+        if (result == 1 && !fe_convert_param_value(rc, value.c_str(), mask.empty() ? nullptr : mask.c_str(),
+                                                   c->data_type, c->width))
+            result = report_for_parameter(rc, name, 91);
+        if (result == 1 && id == SYS_COPIES && !value.empty()) {
+            std::vector<char> copy(value.begin(), value.end());
+            copy.push_back('\0');
+            int32_t number = 0;
+            if (util_parse_number_text(rc, copy.data(), &number, 0) != 0)
+                result = report_for_parameter(rc, name, 91);
+        }
+        defobj_unlock_parts(rc, object);
+    }
+    if (rc->pending_flags & ERR_PENDING_SET) {
+        if (!(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        return 0;
+    }
+    return result;
+}
+
+int32_t run_logon_userid(run_context *rc, const char *userid)
+{
+    if (!userid)
+        return 0;
+    std::string connect;
+    if (userid[0] == '/') {
+        connect = userid;
+    } else {
+        std::vector<char> user(std::strlen(userid) + 1), password(user.size()), database(user.size());
+        util_split_userid(userid, user.data(), password.data(), database.data(), user.size());
+        connect = user.data();
+        if (password[0])
+            connect += std::string("/") + password.data();
+        if (database[0])
+            connect += std::string("@") + database.data();
+        std::fill(password.begin(), password.end(), '\0');
+    }
+    int32_t ok = rc->logon ? rc->logon(rc, connect.c_str()) : 0;
+    std::fill(connect.begin(), connect.end(), '\0');
+    return ok ? 1 : 0;
+}
+
+namespace {
+
+uint32_t session_busy_on(uintptr_t user, uint32_t)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    if (rc->busy)
+        rc->busy(rc, 0, 1);
+    return 0;
+}
+
+void session_busy_off(uintptr_t user, uint32_t)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    if (rc->busy)
+        rc->busy(rc, 0, 0);
+}
+
+uint32_t session_poll_cancel(uintptr_t user, uint32_t)
+{
+    auto *rc = reinterpret_cast<run_context *>(user);
+    return rc->cancel_check && rc->cancel_check(rc) != 0 ? 2 : 0;
+}
+
+} // namespace
+
+uint32_t qm_session_create_for_run(ca_context *context, void *second, run_context *rc, ros_session **out)
+{
+    ros_session_settings settings{};
+    settings.flags = 0x1;
+    settings.before = session_busy_on;
+    settings.before_data = reinterpret_cast<uintptr_t>(rc);
+    settings.waiting = session_poll_cancel;
+    settings.waiting_data = reinterpret_cast<uintptr_t>(rc);
+    settings.after = session_busy_off;
+    settings.after_data = reinterpret_cast<uintptr_t>(rc);
+    return rossesin(context, second, &settings, out);
+}

@@ -1,0 +1,195 @@
+// Run-control services that the run context's routines call: run memory, the message
+// choice match and the split of a connect string. Run control proper will grow around
+// them; these keep the results the callers rely on.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "esv.h"
+#include "run_context.h"
+
+void *rmem_alloc(run_context *rc, size_t size)
+{
+    if (size == 0) {
+        err_report_message(rc, 201, nullptr);
+        caxerclear(rc->ca);
+        return nullptr;
+    }
+    void *block = rc->ca->allocate(rc->ca, size);
+    if (!block) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%lu bytes", static_cast<unsigned long>(size));
+        err_report_message(rc, 200, text);
+        caxerclear(rc->ca);
+        return nullptr;
+    }
+    std::memset(block, 0, size);
+    return block;
+}
+
+void *rmem_realloc(run_context *rc, void *block, size_t size)
+{
+    if (size == 0) {
+        err_report_message(rc, 201, nullptr);
+        caxerclear(rc->ca);
+        return nullptr;
+    }
+    void *grown = rc->ca->reallocate(rc->ca, block, size);
+    if (!grown) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%lu bytes", static_cast<unsigned long>(size));
+        err_report_message(rc, 200, text);
+        caxerclear(rc->ca);
+    }
+    return grown;
+}
+
+void rmem_free(run_context *rc, void *block)
+{
+    if (block)
+        rc->ca->free(rc->ca, block);
+}
+
+char *rmem_strdup(run_context *rc, const char *text)
+{
+    if (!text)
+        return nullptr;
+    char *copy = static_cast<char *>(rmem_alloc(rc, std::strlen(text) + 1));
+    if (copy)
+        esv_str_copy(copy, text, rc->ca->langp, &rc->ca->global);
+    return copy;
+}
+
+int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count)
+{
+    std::string wanted(value ? value : "");
+    std::string trimmed;
+    {
+        size_t b = wanted.find_first_not_of(" \t");
+        size_t e = wanted.find_last_not_of(" \t");
+        trimmed = b == std::string::npos ? "" : wanted.substr(b, e - b + 1);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        std::string word = msg_text(rc, numbers[i]);
+        size_t b = word.find_first_not_of(" \t");
+        size_t e = word.find_last_not_of(" \t");
+        word = b == std::string::npos ? "" : word.substr(b, e - b + 1);
+        if (word.size() == trimmed.size() &&
+            esv_bytes_compare_nocase(word.data(), trimmed.data(), word.size(), rc->ca->langp,
+                                     &rc->ca->global) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void util_split_userid(const char *connect, char *user, char *password, char *database, size_t size)
+{
+    std::string text(connect ? connect : "");
+    std::string u, p, d;
+    size_t at = text.find('@');
+    std::string left = at == std::string::npos ? text : text.substr(0, at);
+    if (at != std::string::npos)
+        d = text.substr(at + 1);
+    size_t slash = left.find('/');
+    u = slash == std::string::npos ? left : left.substr(0, slash);
+    if (slash != std::string::npos)
+        p = left.substr(slash + 1);
+    auto put = [size](char *out, const std::string &s) {
+        if (out && size)
+            std::snprintf(out, size, "%s", s.c_str());
+    };
+    put(user, u);
+    put(password, p);
+    put(database, d);
+}
+
+int32_t fe_convert_param_value(run_context *, const char *value, const char *, int32_t type, uint32_t)
+{
+    if (type != 2)
+        return 1;
+    // A number: optional sign, digits with at most one point, optional exponent.
+    const char *p = value ? value : "";
+    while (*p == ' ')
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool digits = false, point = false;
+    for (; *p; ++p) {
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            digits = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            return 0;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+    while (*p == ' ')
+        ++p;
+    return digits && *p == '\0';
+}
+
+run_context *run_context_create(int32_t program_type)
+{
+    ca_context *ca = caxcreate(nullptr);
+    if (!ca)
+        return nullptr;
+    auto *rc = static_cast<run_context *>(ca->allocate(ca, sizeof(run_context)));
+    if (!rc) {
+        caxdestroy(ca);
+        return nullptr;
+    }
+    std::memset(rc, 0, sizeof *rc);
+    rc->ca = ca;
+    rc->program_type = program_type;
+    rc->saved_error.marker = ERR_SAVED_EMPTY;
+    ca_context_attributes a{};
+    a.mask = CAX_ATTR_FORMAT;
+    a.format = err_format_common_area_entry;
+    caxset(ca, &a);
+    run_set_current(rc);
+    rc->error_frame = errfr_create(rc);
+    if (!msg_init(rc)) {
+        run_context_destroy(rc);
+        return nullptr;
+    }
+    return rc;
+}
+
+void run_context_destroy(run_context *rc)
+{
+    if (!rc)
+        return;
+    trc_close(rc);
+    for (int32_t i = 0; i < rc->trace.pending_count; ++i)
+        rmem_free(rc, rc->trace.pending[i]);
+    rmem_free(rc, rc->trace.file_name);
+    run_param_free_lists(rc);
+    path_free_search_paths(rc);
+    errfr_destroy(rc, rc->error_frame);
+    err_free_saved_stack(rc, &rc->saved_error);
+    if (rc->message_args) {
+        for (int i = 0; i < 10; ++i)
+            err_set_message_arg(rc, i, nullptr, 0);
+        rmem_free(rc, rc->message_args);
+    }
+    if (rc->message_list) {
+        for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
+            rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, i)));
+        calpdestroy(rc->ca, rc->message_list);
+    }
+    rmem_free(rc, rc->last_message);
+    if (run_current() == rc)
+        run_set_current(nullptr);
+    ca_context *ca = rc->ca;
+    ca->free(ca, rc);
+    caxdestroy(ca);
+}

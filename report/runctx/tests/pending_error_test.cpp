@@ -1,0 +1,192 @@
+// The pending error and its one-time display by kind, the saved copy of a common-area
+// entry, and the run's formatter of common-area entries.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_fixture.h"
+
+namespace {
+
+TEST(PendingError, ToolkitStatusShowsHeaderAndItsText)
+{
+    TestRun run;
+    err_set_pending(run.rc, ERR_KIND_TOOLKIT, 4);
+    err_report_pending(run.rc);
+    ASSERT_EQ(run.messages().size(), 1u);
+    EXPECT_EQ(run.messages()[0], "KVX-3300: An error occurred in the window toolkit.\nToolkit status 4: bad drawing surface");
+    EXPECT_EQ(run.rc->pending_flags & (ERR_PENDING_SHOWN | ERR_PENDING_SET),
+              static_cast<uint32_t>(ERR_PENDING_SHOWN | ERR_PENDING_SET));
+    EXPECT_EQ(run.rc->pending_kind, ERR_KIND_TOOLKIT);
+}
+
+TEST(PendingError, StoreStatusesMapToTheirMessages)
+{
+    struct Case {
+        int32_t code;
+        const char *text;
+    } cases[] = {
+        {-209, "Object store error."},
+        {-999, "Object store: internal error."},
+        {-100, "Object store: the store cannot be opened."},
+        {-218, "Object store: the script ends too early."},
+    };
+    for (const Case &c : cases) {
+        TestRun run;
+        err_set_pending(run.rc, ERR_KIND_STORE, static_cast<uint32_t>(c.code));
+        err_report_pending(run.rc);
+        ASSERT_EQ(run.messages().size(), 1u);
+        EXPECT_NE(run.messages()[0].find(c.text), std::string::npos) << c.code << ": " << run.messages()[0];
+        EXPECT_EQ(run.messages()[0].find("KVX-3300: An error occurred in the object store."), 0u);
+    }
+}
+
+TEST(PendingError, FormatterKindChoosesByRange)
+{
+    struct Case {
+        uint32_t code;
+        const char *text;
+    } cases[] = {{110, "unknown formatter failure"}, {111, "page cannot be started"}, {104, "date cannot be formatted"}};
+    for (const Case &c : cases) {
+        TestRun run;
+        err_set_pending(run.rc, ERR_KIND_5, c.code);
+        err_report_pending(run.rc);
+        ASSERT_EQ(run.messages().size(), 1u);
+        EXPECT_NE(run.messages()[0].find(c.text), std::string::npos) << run.messages()[0];
+    }
+}
+
+TEST(PendingError, ReportMessageKindJoinsTheSavedLines)
+{
+    TestRun run;
+    err_set_message_arg(run.rc, 0, "DESTYPE", 1);
+    err_add_saved_message(run.rc, 91, ERR_KIND_REPORT);
+    err_set_pending(run.rc, ERR_KIND_REPORT, 546);
+    err_report_pending(run.rc);
+    ASSERT_EQ(run.messages().size(), 1u);
+    EXPECT_EQ(run.messages()[0], "KVX-0546: \nKVX-0091: Value of parameter DESTYPE is not valid.");
+    EXPECT_EQ(run.rc->saved_error.marker, static_cast<uint32_t>(ERR_SAVED_EMPTY));
+}
+
+TEST(PendingError, CommonKindUpTo4232IsAReportMessage)
+{
+    TestRun run;
+    err_set_pending(run.rc, ERR_KIND_COMMON, 4232);
+    err_report_pending(run.rc);
+    EXPECT_EQ(run.messages()[0], "KVX-4232: ");
+    EXPECT_EQ(run.rc->pending_kind, ERR_KIND_REPORT);
+}
+
+TEST(PendingError, CodedCommonErrorIsRenderedThroughTheRunFormatter)
+{
+    TestRun run;
+    const char *name = "/no/such/file";
+    caxer1push(run.rc->ca, caxidencode("scaba", 6), name);
+    err_pending_from_common_area(run.rc);
+    EXPECT_EQ(caxernerrors(run.rc->ca), 0);
+    err_report_pending(run.rc);
+    ASSERT_EQ(run.messages().size(), 1u);
+    // Facility "sca": message 82, then the entry rendered as report message 101.
+    EXPECT_EQ(run.messages()[0].find("KVX-0082: Error in the operating-system layer.\nKVX-0101: File cannot be opened."), 0u)
+        << run.messages()[0];
+}
+
+TEST(PendingError, UnknownKindNamesTheReportProgram)
+{
+    TestRun run;
+    err_set_pending(run.rc, 13, 7);
+    err_report_pending(run.rc);
+    EXPECT_EQ(run.messages()[0], "KVX-3301: An unknown error occurred in the report program.");
+}
+
+// The message facility is opened once per process, so the run with its own message file
+// goes to a fresh process.
+void show_with_own_pattern(const std::filesystem::path &dir)
+{
+    setenv("QUENDAL_MSG_DIR", dir.c_str(), 1);
+    TestRun run;
+    err_set_pending(run.rc, ERR_KIND_9, 77);
+    err_report_pending(run.rc);
+    const bool ok = run.messages().size() == 1 &&
+                    run.messages()[0] == "KVX-3300: Error in the image library.\n%s status    77 %n %d: failure";
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PendingError, HeaderPatternIsNeverAFreePrintfFormat)
+{
+    // A header pattern with conversions besides the code's: only the first integer
+    // conversion is filled, the rest stand as written.
+    char pattern[] = "/tmp/msg-test.XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir / "ym25");
+    std::ofstream(dir / "ym25" / "k25.msg") << "3300, Error in the $0.\n3314, image library\n"
+                                               "3329, %s status %5d %n %d:\\x20\n3500, failure\n";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(show_with_own_pattern(dir), testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PendingError, FormatterRefusesASmallBuffer)
+{
+    TestRun run;
+    ca_error_entry entry{caxidencode("cavaa", 4), 0, nullptr};
+    char out[9];
+    int32_t truncated = 0;
+    EXPECT_EQ(err_format_common_area_entry(run.rc->ca, &entry, out, 9, &truncated), 0);
+    EXPECT_EQ(truncated, 1);
+}
+
+TEST(PendingError, FormatterMapsIdentifiersToReportMessages)
+{
+    TestRun run;
+    struct Case {
+        const char *facility;
+        uint32_t number;
+        const char *prefix;
+    } cases[] = {
+        {"cavaa", 4, "KVX-0200: "}, {"cavaa", 19, "KVX-0200: "}, {"scahm", 2, "KVX-0214: "},
+        {"scarf", 1, "KVX-3447: "}, {"scafa", 20, "KVX-0104: "}, {"qqqqq", 1, "KVX-3335: "},
+    };
+    for (const Case &c : cases) {
+        ca_error_entry entry{caxidencode(c.facility, c.number), 0, nullptr};
+        char out[512];
+        int32_t truncated = 0;
+        int32_t n = err_format_common_area_entry(run.rc->ca, &entry, out, sizeof out, &truncated);
+        EXPECT_EQ(std::string(out).find(c.prefix), 0u) << c.facility << c.number << ": " << out;
+        EXPECT_EQ(n, static_cast<int32_t>(std::strlen(out)));
+    }
+}
+
+TEST(PendingError, JoinStopsBeforeTheTextThatWouldPass1023)
+{
+    TestRun run;
+    caxer2push(run.rc->ca, 1, std::string(600, 'a').c_str(), std::string(500, 'b').c_str());
+    err_capture_stack(run.rc, &run.rc->saved_error);
+    caxerclear(run.rc->ca);
+    char *joined = err_join_saved_texts(run.rc);
+    EXPECT_EQ(std::string(joined), std::string(600, 'a'));
+    rmem_free(run.rc, joined);
+}
+
+TEST(PendingError, CopyGivesTheDestinationItsOwnTextsAndClearsTheSource)
+{
+    TestRun run;
+    run_saved_error a{0, 0, nullptr, ERR_SAVED_EMPTY}, b{0, 0, nullptr, ERR_SAVED_EMPTY};
+    caxer1push(run.rc->ca, 5, "text");
+    err_capture_stack(run.rc, &a);
+    a.marker = ERR_SAVED_CAPTURED;
+    err_copy_saved_stack(run.rc, &b, &a);
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.marker, static_cast<uint32_t>(ERR_SAVED_EMPTY));
+    ASSERT_EQ(b.count, 1);
+    EXPECT_STREQ(b.texts[0], "text");
+    EXPECT_EQ(b.marker, static_cast<uint32_t>(ERR_SAVED_CAPTURED));
+    err_free_saved_stack(run.rc, &b);
+}
+
+} // namespace

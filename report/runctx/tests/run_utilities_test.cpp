@@ -1,0 +1,226 @@
+// Run utilities: the decimal-text parser with rounding and its refusals, the canonical
+// decimal text, the hash and class tables and the split of a connect string.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+struct Parse {
+    const char *text;
+    int32_t decimals;
+    int32_t result;
+    int32_t value;
+    const char *rewritten;
+};
+
+TEST(RunUtilities, NumberTextTable)
+{
+    const Parse cases[] = {
+        {"12.345", 2, 0, 1235, "12.35"},
+        {"12.5", 0, UTIL_NO_DECIMALS, 0, nullptr},
+        {"9.99", 1, 0, 100, "10"},
+        {"  007  ", 0, 0, 7, "7"},
+        {"", 0, 0, 0, "0"},
+        {"0.05", 2, 0, 5, ".05"},
+        {"1.5", 2, 0, 150, "1.5"},
+        {"99.995", 2, 0, 10000, "100"},
+        {"-5", 0, UTIL_NOT_NUMBER, 0, nullptr},
+        {"1.2.3", 2, UTIL_NOT_NUMBER, 0, nullptr},
+        {"12a", 0, UTIL_NOT_NUMBER, 0, nullptr},
+        {"2147483647", 0, 0, 2147483647, "2147483647"},
+        {"21474836.47", 2, 0, 2147483647, "21474836.47"},
+    };
+    TestRun run;
+    for (const Parse &c : cases) {
+        char text[64];
+        std::strcpy(text, c.text);
+        int32_t value = -1;
+        EXPECT_EQ(util_parse_number_text(run.rc, text, &value, c.decimals), c.result) << c.text;
+        if (c.result == 0) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_STREQ(text, c.rewritten) << c.text;
+        }
+    }
+}
+
+TEST(RunUtilities, NullTextIsNotANumber)
+{
+    TestRun run;
+    int32_t value = 0;
+    EXPECT_EQ(util_parse_number_text(run.rc, nullptr, &value, 0), UTIL_NOT_NUMBER);
+}
+
+TEST(RunUtilities, MoreThanFortyDigitsAreRefused)
+{
+    TestRun run;
+    int32_t value = 0;
+    std::string nines(41, '9');
+    EXPECT_EQ(util_parse_number_text(run.rc, nines.data(), &value, 0), UTIL_TOO_LONG);
+    std::string three = "3" + std::string(39, '0');
+    EXPECT_EQ(util_parse_number_text(run.rc, three.data(), &value, 0), UTIL_TOO_LONG);
+}
+
+TEST(RunUtilities, ValuesBeyond32BitsAreRefusedNotWrapped)
+{
+    TestRun run;
+    int32_t value = 17;
+    std::string two = "2" + std::string(39, '0');
+    EXPECT_EQ(util_parse_number_text(run.rc, two.data(), &value, 0), UTIL_TOO_LONG);
+    char just_over[] = "2147483648";
+    EXPECT_EQ(util_parse_number_text(run.rc, just_over, &value, 0), UTIL_TOO_LONG);
+    char scaled_over[] = "21474836.48";
+    EXPECT_EQ(util_parse_number_text(run.rc, scaled_over, &value, 2), UTIL_TOO_LONG);
+    EXPECT_EQ(value, 17);
+}
+
+TEST(RunUtilities, FixedDecimalText)
+{
+    struct Case {
+        uint32_t value;
+        int32_t decimals;
+        const char *text;
+    } cases[] = {{12345, 2, "123.45"}, {5, 2, ".05"}, {100, 2, "1"}, {0, 0, "0"}, {0, 2, "0"}, {4294967295u, 0, "4294967295"}};
+    for (const Case &c : cases) {
+        char buffer[64];
+        EXPECT_STREQ(util_format_fixed_decimal(buffer, c.value, c.decimals), c.text);
+    }
+}
+
+TEST(RunUtilities, HashTableTakesTheSmallestOddPrimeNotBelowTwiceTheSizePlusOne)
+{
+    TestRun run;
+    run_hash_table *table = nullptr;
+    ASSERT_EQ(util_hash_table_create(run.rc, 0, 1024, &table), 0u);
+    EXPECT_EQ(table->bucket_count, 2053u);
+    EXPECT_EQ(table->highest, 2052u);
+    EXPECT_EQ(table->item_count, 0);
+    EXPECT_EQ(util_free_node_table(run.rc, table), 0u);
+    ASSERT_EQ(util_hash_table_create(run.rc, 1, 3, &table), 0u);
+    EXPECT_EQ(table->bucket_count, 7u);
+    util_free_node_table(run.rc, table);
+}
+
+TEST(RunUtilities, EngineClassTableSharesOperationEntries)
+{
+    TestRun run;
+    run_class_table *table = nullptr;
+    ASSERT_EQ(util_engine_class_table_create(run.rc, &table), 0u);
+    EXPECT_EQ(table->classes[9].size, 312u);
+    EXPECT_EQ(table->classes[9].class_code, 7);
+    EXPECT_EQ(table->classes[7].operation, table->classes[11].operation);
+    EXPECT_EQ(table->classes[5].operation, table->classes[12].operation);
+    EXPECT_EQ(table->classes[0].operation, -1);
+    util_engine_class_table_free(run.rc, table);
+}
+
+TEST(RunUtilities, TrimAndRemove)
+{
+    TestRun run;
+    char text[] = "  \tabc  ";
+    EXPECT_EQ(util_trim_blanks(run.rc, text), 1);
+    EXPECT_STREQ(text, "abc");
+    char blank[] = "   ";
+    EXPECT_EQ(util_trim_blanks(run.rc, blank), 0);
+    char with[] = "one two one";
+    EXPECT_EQ(util_remove_text(run.rc, "one", with), 1);
+    EXPECT_STREQ(with, " two one");
+    EXPECT_EQ(util_remove_text(run.rc, "xyz", with), 0);
+}
+
+TEST(RunUtilities, ConnectStringIsSplitByTheCommandLineParser)
+{
+    TestRun run;
+    ca_list *values = nullptr;
+    EXPECT_EQ(util_split_connect_string(run.rc, "", &values), 0u);
+    EXPECT_EQ(values, nullptr);
+    ASSERT_EQ(util_split_connect_string(run.rc, "scott/tiger@orders", &values), 0u);
+    ASSERT_NE(values, nullptr);
+    std::string all;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, values); ++i) {
+        all += reinterpret_cast<const char *>(calpitem(run.rc->ca, values, i));
+        run.rc->ca->free(run.rc->ca, reinterpret_cast<void *>(calpitem(run.rc->ca, values, i)));
+    }
+    calpdestroy(run.rc->ca, values);
+    EXPECT_EQ(all, "scott/tiger@orders");
+}
+
+TEST(RunUtilities, UseridSplitKeepsThePasswordApart)
+{
+    char user[64], password[64], database[64];
+    util_split_userid("scott/tiger@orders", user, password, database, sizeof user);
+    EXPECT_STREQ(user, "scott");
+    EXPECT_STREQ(password, "tiger");
+    EXPECT_STREQ(database, "orders");
+    util_split_userid("scott", user, password, database, sizeof user);
+    EXPECT_STREQ(password, "");
+    EXPECT_STREQ(database, "");
+}
+
+TEST(RunUtilities, KeywordTableAccess)
+{
+    TestRun run;
+    uintptr_t three = 3;
+    util_keyword_entry entries[] = {{"DESTYPE", &three, 0}, {"MODE", nullptr, 0}, {nullptr, nullptr, 0}};
+    util_keyword_table table{3, entries};
+    uintptr_t value = 0;
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 0, &value), 0);
+    EXPECT_EQ(value, 3u);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 1, &value), -1);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 2, &value), UTIL_BAD_INDEX);
+    EXPECT_EQ(util_list_get_item(run.rc, &table, 3, &value), UTIL_BAD_INDEX);
+    EXPECT_EQ(caxercode(run.rc->ca), static_cast<uint32_t>(UTIL_BAD_INDEX));
+    int32_t index = -5;
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "mode", &index), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "", &index), -1);
+    EXPECT_EQ(util_list_find_keyword(run.rc, &table, "COPIES", &index), -1);
+}
+
+TEST(RunUtilities, NlsCopyInTheContextsMemory)
+{
+    TestRun run;
+    char *copy = nullptr;
+    EXPECT_EQ(util_nls_strdup(run.rc->ca, nullptr, &copy, "text"), 0u);
+    EXPECT_STREQ(copy, "text");
+    run.rc->ca->free(run.rc->ca, copy);
+}
+
+std::vector<uint16_t> g_called;
+int32_t handler(run_context *, void *event, uint16_t first)
+{
+    g_called.push_back(first);
+    static_cast<char *>(event)[0] = 'X';
+    return 0;
+}
+int32_t stopper(run_context *, void *, uint16_t) { return 9; }
+
+TEST(RunUtilities, ReportHandlersAreNotifiedByIdWithTheirOwnCopy)
+{
+    TestRun run;
+    run_report_handler three{3, handler}, seven{7, handler}, nine{9, stopper};
+    run.rc->report_handlers = calpcreate(run.rc->ca, 0, nullptr);
+    for (run_report_handler *h : {&three, &seven, &nine})
+        calpinsert(run.rc->ca, run.rc->report_handlers, -2, reinterpret_cast<uintptr_t>(h));
+    char event[4] = {'a', 'b', 'c', 'd'};
+    const uint16_t only_seven[] = {7};
+    g_called.clear();
+    EXPECT_EQ(run_notify_report_handlers(run.rc, event, sizeof event, only_seven, 1), 0);
+    EXPECT_EQ(g_called.size(), 1u);
+    EXPECT_EQ(event[0], 'a');
+    g_called.clear();
+    EXPECT_EQ(run_notify_report_handlers(run.rc, event, sizeof event, nullptr, 0), 9);
+    EXPECT_EQ(g_called.size(), 2u);
+    run_report_handler *found = nullptr;
+    EXPECT_EQ(util_sorted_list_find(run.rc, 7, &found), 0u);
+    EXPECT_EQ(found, &seven);
+    util_sorted_list_find(run.rc, 5, &found);
+    EXPECT_EQ(found, nullptr);
+    calpdestroy(run.rc->ca, run.rc->report_handlers);
+}
+
+} // namespace
