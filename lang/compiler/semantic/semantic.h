@@ -1,0 +1,35 @@
+// The semantic phase of the compiler: resolves every name, overload and type of a unit,
+// fits expressions to their places with implicit conversions and checks SQL statements
+// against the tables of the target database. STANDARD is read from its Quarro source
+// (lang/stdpkg/standard.qro, built into the library) before each unit.
+//
+// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_source, ph2_parse_source.
+#pragma once
+
+#include "quarro_engine.h"
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// What a caller may learn of an analysis besides the messages: the implicit conversions the
+// pass fitted in, each at the expression it wraps.
+struct ph2_report {
+    struct conversion {
+        uint32_t line, column;
+        std::string function;  // e.g. "TO_NUMBER(CHAR)"
+    };
+    std::vector<conversion> conversions;
+};
+
+// Analyses the unit whose D_COMP_UNIT is root. Answers 0 when the unit is clean (warnings
+// allowed), 2 after errors, 3 when the analysis of the unit was abandoned.
+int32_t ph2_analyse(runtime_session *, uint32_t root, ph2_report *report = nullptr);
+
+// The text of the STANDARD package specification.
+const char *ph2_standard_source();
+
+// Parses a unit from a text of the caller's (through the host record's source position, as
+// generated units are compiled) and gives the unit with its root; null on syntax errors.
+library_unit *ph2_parse_source(runtime_session *, const char *source, int8_t flags);

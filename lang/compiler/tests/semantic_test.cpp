@@ -1,0 +1,456 @@
+// Tests of the semantic pass over a test host whose tables come from real SQLite and
+// PostgreSQL databases through the database stand-in: conversions and overloads, declaration
+// limits, SQL against described tables, statement recovery, handler and EXIT rules, pragmas,
+// and the corpus of valid units with a corpus of wrong ones.
+#include "db.h"
+#include "lurvick.h"
+#include "semantic/semantic.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SemanticHost : pci_host_record {
+    std::string text;
+    size_t at = 0;
+    upi_logon_area lda{};
+    bool connected = false;
+    std::map<std::string, std::string> units;
+};
+
+SemanticHost *host_of(runtime_session *s)
+{
+    return static_cast<SemanticHost *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+}
+
+int32_t read_source(runtime_session *s, void *)
+{
+    SemanticHost *h = host_of(s);
+    return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+}
+
+// Describes a table by parsing a query of all its columns and walking the select list.
+int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *out, int32_t capacity)
+{
+    SemanticHost *h = host_of(s);
+    if (!h->connected)
+        return -1;
+    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + table;
+    int cursor = 0;
+    if (upiopn(&h->lda, &cursor, 0) != 0)
+        return -1;
+    int32_t n = -1;
+    if (upiosq(&h->lda, cursor, sql.c_str(), -1) == 0) {
+        n = 0;
+        for (int position = 1; n < capacity; ++position) {
+            int size = 0, name_length = 30, display = 0;
+            int16_t type = 0, precision = 0, scale = 0, nulls = 0;
+            char name[31] = {};
+            if (upidsc(&h->lda, cursor, position, &size, &type, name, &name_length, &display, &precision, &scale,
+                       &nulls) != 0)
+                break;
+            pci_column &c = out[n++];
+            std::memset(&c, 0, sizeof c);
+            std::memcpy(c.name, name, static_cast<size_t>(name_length < 30 ? name_length : 30));
+            c.type = type;
+            c.length = size;
+            c.precision = precision;
+            c.scale = scale;
+        }
+    }
+    upicls(&h->lda, cursor);
+    return n;
+}
+
+const char *unit_source(runtime_session *s, const char *name)
+{
+    SemanticHost *h = host_of(s);
+    auto it = h->units.find(name);
+    return it == h->units.end() ? nullptr : it->second.c_str();
+}
+
+const char *kSchema[] = {
+    "CREATE TABLE emp (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
+    "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))",
+    "CREATE TABLE dept (deptno NUMBER(2), dname VARCHAR(14), loc VARCHAR(13))",
+};
+
+struct Semantic : ::testing::Test {
+    TestSession t{false};
+    runtime_session *s = t.s;
+    SemanticHost host{};
+    std::filesystem::path db_file;
+
+    Semantic()
+    {
+        t.host.ops.source_reader = read_source;
+        // Syntax errors carry their place, which is what a failing case needs to show.
+        t.host.ops.message = [](runtime_session *, void *h, int32_t number, int32_t kind, int32_t line, int32_t column,
+                                const char *text) -> int32_t {
+            std::string t = number == 103 ? "103 at " + std::to_string(line) + ":" + std::to_string(column) : text;
+            static_cast<TestHost *>(h)->messages.push_back({number, kind, t});
+            return 0;
+        };
+        t.host.options = "[{";
+        host.describe_table = describe_table;
+        host.unit_source = unit_source;
+        s->host_record = static_cast<pci_host_record *>(&host);
+    }
+    ~Semantic() override
+    {
+        if (host.connected) {
+            if (!pg_schema.empty()) {
+                run("DROP SCHEMA " + pg_schema + " CASCADE");
+                upicom(&host.lda);
+            }
+            upilof(&host.lda);
+        }
+        if (!db_file.empty())
+            std::filesystem::remove(db_file);
+    }
+
+    int run(const std::string &stmt)
+    {
+        int c = 0;
+        if (int r = upiopn(&host.lda, &c, 0))
+            return r;
+        int r = upipse(&host.lda, c, stmt.c_str(), -1);
+        upicls(&host.lda, c);
+        return r;
+    }
+    // Logs on and makes the tables; on PostgreSQL in a schema of this process's own, since
+    // ctest runs test processes side by side on one database.
+    void connect(const std::string &connect_string, const std::string &schema = "")
+    {
+        ASSERT_EQ(upilon(&host.lda, connect_string.c_str(), -1, "", -1, 0), 0) << connect_string;
+        host.connected = true;
+        if (!schema.empty()) {
+            run("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+            ASSERT_EQ(run("CREATE SCHEMA " + schema), 0);
+            ASSERT_EQ(run("SET search_path TO " + schema), 0);
+            pg_schema = schema;
+        }
+        for (const char *stmt : kSchema)
+            ASSERT_EQ(run(stmt), 0) << stmt;
+        upicom(&host.lda);
+    }
+    std::string pg_schema;
+    void sqlite()
+    {
+        db_file = std::filesystem::temp_directory_path() /
+                  ("lurvick_semantic_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+        std::filesystem::remove(db_file);
+        connect("scott/tiger@sqlite:" + db_file.string());
+    }
+    void postgres()
+    {
+        const char *pg = std::getenv("QUENDAL_PG");
+        ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+        connect(std::string("quendal@pg:") + pg, "semantic_" + std::to_string(::getpid()));
+    }
+
+    // Compiles through the syntax and semantic phases; the messages of severity -1 and above,
+    // as "number" or, for the recovery notes, their text.
+    std::vector<std::string> analyse(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        if (u)
+            plifre(s, u);
+        std::vector<std::string> out;
+        for (const HostMessage &m : t.host.messages) {
+            if (m.kind < -1)
+                continue;
+            out.push_back(m.number == 0 ? m.text : m.number == 103 ? m.text : std::to_string(m.number));
+        }
+        return out;
+    }
+    std::vector<std::string> errors(const std::string &text)
+    {
+        std::vector<std::string> all = analyse(text), out;
+        for (const std::string &m : all)
+            if (!m.empty() && m[0] >= '1' && m[0] <= '9')
+                out.push_back(m);
+        return out;
+    }
+    ph2_report report(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        ph2_report r;
+        library_unit *u = pcisyn(s, nullptr, 0);
+        EXPECT_NE(u, nullptr);
+        if (!u)
+            return r;
+        qro_guarded(s, 0, [&] { return ph2_analyse(s, u->root, &r); });
+        plifre(s, u);
+        return r;
+    }
+    std::vector<std::string> conversions(const std::string &text)
+    {
+        std::vector<std::string> out;
+        for (const auto &c : report(text).conversions)
+            out.push_back(c.function);
+        return out;
+    }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Semantic, StandardAndASimpleBlockAnalyseClean)
+{
+    EXPECT_EQ(analyse("DECLARE x NUMBER := 1; c CHAR(10) := 'a'; d DATE; b BOOLEAN := TRUE; "
+                      "BEGIN x := x + 1; c := UPPER(c) || 'b'; d := SYSDATE; b := x > 2 AND NOT b; "
+                      "IF x IS NULL THEN x := ROUND(x, 2); END IF; END;"),
+              V{});
+}
+
+TEST_F(Semantic, ImplicitConversionsAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE x NUMBER; BEGIN x := '12'; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE c CHAR(10); n NUMBER; BEGIN c := n; END;", {"TO_CHAR(NUMBER)"}},
+        {"DECLARE c CHAR(10); d DATE; BEGIN c := d; END;", {"TO_CHAR(DATE)"}},
+        {"DECLARE d DATE; BEGIN d := '01-JAN-90'; END;", {"TO_DATE(CHAR)"}},
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN i := n; END;", {"TO_QRO_INTEGER(NUMBER)"}},
+        {"DECLARE x NUMBER; BEGIN x := 5; END;", {}},
+        {"DECLARE x NUMBER; BEGIN x := UPPER('1'); END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2); END;", {"TO_NUMBER(QRO_INTEGER)"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(conversions(c.source), c.expected) << c.source;
+        EXPECT_EQ(errors(c.source), V{}) << c.source;
+    }
+}
+
+TEST_F(Semantic, RefusedAssignmentsAndOverloadsAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE d DATE; BEGIN d := 5; END;", {"382", "Statement ignored"}},
+        {"DECLARE b BOOLEAN; BEGIN b := 'x'; END;", {"382", "Statement ignored"}},
+        {"DECLARE c CHAR(5); BEGIN c := 'a' || 5; END;", {"306", "Statement ignored"}},
+        {"DECLARE n NUMBER; FUNCTION f (a NUMBER) RETURN NUMBER IS BEGIN RETURN a; END; "
+         "FUNCTION f (a CHAR) RETURN NUMBER IS BEGIN RETURN 1; END; "
+         "BEGIN n := f(NULL); n := f(1); n := f('x'); END;",
+         {"307", "Statement ignored"}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER := 0) IS BEGIN NULL; END; "
+         "BEGIN p(1); p(b => 2, a => 1); p(1, 2, 3); END;",
+         {"306", "Statement ignored"}},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END; BEGIN f; END;", {"221", "Statement ignored"}},
+        {"DECLARE x NUMBER; BEGIN x := DECODE(x, 1, 2); END;", {"204", "Statement ignored"}},
+        {"DECLARE x NUMBER; BEGIN x := undeclared; END;", {"201", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := ROUND('2.5'); END;", {"307", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 'x'); END;", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, DeclarationLimitsAsATable)
+{
+    struct Case {
+        const char *declaration;
+        V expected;
+    } cases[] = {
+        {"c CHAR(0);", {"215", "Item ignored"}},
+        {"c CHAR(32768);", {"215", "Item ignored"}},
+        {"c CHAR(32767);", {}},
+        {"n NUMBER(43);", {"216", "Item ignored"}},
+        {"n NUMBER(10, 128);", {"217", "Item ignored"}},
+        {"n NUMBER(10, -84);", {}},
+        {"n NUMBER(0, 2);", {"216", "Item ignored"}},
+        {"n NUMBER NOT NULL;", {"218"}},
+        {"n NUMBER NOT NULL := 1;", {}},
+        {"k CONSTANT NUMBER;", {"322", "Item ignored"}},
+        {"k CONSTANT NUMBER := 3;", {}},
+        {"i QRO_INTEGER := 2147483647;", {}},
+        {"TYPE r IS RECORD (a NUMBER, a CHAR);", {"410", "Item ignored"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(std::string("DECLARE ") + c.declaration + " BEGIN NULL; END;"), c.expected)
+            << c.declaration;
+}
+
+TEST_F(Semantic, IntegerLiteralLimitDecidesTheLiteralsType)
+{
+    // A literal beyond QRO_INTEGER's range is a general number: passed to a QRO_INTEGER
+    // formal it fits only once literals may be re-typed.
+    t.host.options = "[{O";
+    auto retyped = [&](const char *literal) {
+        analyse(std::string("DECLARE PROCEDURE p (a QRO_INTEGER) IS BEGIN NULL; END; BEGIN p(") + literal +
+                "); END;");
+        for (const HostMessage &m : t.host.messages)
+            if (m.number == 800 && m.text.find("Try conversions with n->i for literals") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(retyped("2147483647"));
+    EXPECT_FALSE(retyped("0002147483647"));
+    EXPECT_TRUE(retyped("2147483648"));
+    EXPECT_TRUE(retyped("1.0"));
+}
+
+TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
+{
+    EXPECT_EQ(analyse("DECLARE x NUMBER; d DATE; BEGIN x := 1; d := 5; x := nothing; x := 2; END;"),
+              (V{"382", "Statement ignored", "201", "Statement ignored"}));
+    EXPECT_EQ(analyse("DECLARE x NUMBER; BEGIN IF x = 1 THEN x := bad; END IF; x := 1; END;"),
+              (V{"201", "Statement ignored"}));
+}
+
+TEST_F(Semantic, StatementRulesAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"BEGIN EXIT; END;", {"376", "Statement ignored"}},
+        {"BEGIN <<b>> BEGIN EXIT b; END; END;", {"373", "Statement ignored"}},
+        {"BEGIN <<l>> LOOP EXIT l WHEN 1 = 1; END LOOP; END;", {}},
+        {"BEGIN LOOP EXIT; END LOOP; END;", {}},
+        {"BEGIN RAISE; END;", {"367", "Statement ignored"}},
+        {"BEGIN NULL; EXCEPTION WHEN OTHERS THEN RAISE; END;", {}},
+        {"DECLARE x NUMBER; BEGIN RAISE x; END;", {"485", "Statement ignored"}},
+        {"BEGIN RETURN 1; END;", {"372", "Statement ignored"}},
+        {"DECLARE k CONSTANT NUMBER := 1; BEGIN k := 2; END;", {"363", "Statement ignored"}},
+        {"BEGIN FOR i IN 1 .. 3 LOOP i := 2; END LOOP; END;", {"363", "Statement ignored"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN OTHERS THEN NULL; WHEN e THEN NULL; END;", {"370", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e OR OTHERS THEN NULL; END;", {"369", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e THEN NULL; WHEN e THEN NULL; END;", {"483", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e OR e THEN NULL; END;", {}},
+        {"DECLARE a EXCEPTION; b EXCEPTION; PRAGMA EXCEPTION_INIT(a, -20001); PRAGMA EXCEPTION_INIT(b, -20001); "
+         "BEGIN NULL; EXCEPTION WHEN a THEN NULL; WHEN b THEN NULL; END;",
+         {"484", "Compilation unit analysis terminated"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, PragmasAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -1476); BEGIN NULL; END;", {}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 100); BEGIN NULL; END;", {}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 5); BEGIN NULL; END;", {"701"}},
+        {"DECLARE x NUMBER; PRAGMA EXCEPTION_INIT(x, -1); BEGIN NULL; END;", {"704", "Item ignored"}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 'x'); BEGIN NULL; END;", {"702", "701"}},
+        {"DECLARE e EXCEPTION; BEGIN DECLARE PRAGMA EXCEPTION_INIT(e, -1); BEGIN NULL; END; END;",
+         {"700", "Item ignored"}},
+        {"DECLARE PRAGMA NO_SUCH_PRAGMA(1, 2); BEGIN NULL; END;", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
+{
+    host.units["P"] = "PACKAGE p IS v NUMBER; PROCEDURE q (a NUMBER); PROCEDURE r; END p;";
+    EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p;"), V{"323"});
+    EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; "
+                      "PROCEDURE r IS BEGIN q(v); END r; END p;"),
+              V{});
+    EXPECT_EQ(analyse("PACKAGE BODY nowhere IS END nowhere;"), (V{"304", "Compilation unit analysis terminated"}));
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := p.v; p.q(n); END;"), V{});
+}
+
+void sql_cases(Semantic &f)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp WHERE empno = 1; END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT empno, ename INTO r FROM emp; END;", {"393", "SQL Statement ignored"}},
+        {"DECLARE n emp.ename%TYPE; BEGIN SELECT ename INTO n FROM emp WHERE empno = 7; END;", {}},
+        {"DECLARE d emp.hiredate%TYPE; BEGIN d := 5; END;", {"382", "Statement ignored"}},
+        {"DECLARE a NUMBER; b NUMBER; BEGIN SELECT empno INTO a, b FROM emp; END;", {"393", "SQL Statement ignored"}},
+        {"DECLARE d DATE; BEGIN SELECT hiredate INTO d FROM emp; END;", {}},
+        {"DECLARE c CHAR(18); BEGIN SELECT ROWID INTO c FROM emp, dept; END;", {"358", "SQL Statement ignored"}},
+        {"DECLARE c CHAR(18); BEGIN SELECT ROWID INTO c FROM emp; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT ROWNUM INTO n FROM emp, dept; END;", {}},
+        {"BEGIN INSERT INTO emp (empno, empno) VALUES (1, 2); INSERT INTO dept VALUES (1, 'x', 'y'); END;", {"408"}},
+        {"BEGIN INSERT INTO dept VALUES (1, 'x'); END;", {"395", "SQL Statement ignored"}},
+        {"BEGIN INSERT INTO emp (nosuch) VALUES (1); END;", {"390", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET sal = sal * 2, nosuch = 1; END;", {"391", "SQL Statement ignored"}},
+        {"BEGIN DELETE FROM nosuch WHERE 1 = 1; END;", {"356", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT deptno INTO n FROM emp, dept; n := 1; END;", {"358", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT e.deptno INTO n FROM emp e, dept d WHERE e.deptno = d.deptno; END;", {}},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp; a NUMBER; BEGIN OPEN c; FETCH c INTO a; CLOSE c; END;",
+         {"394", "SQL Statement ignored"}},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp; r c%ROWTYPE; BEGIN OPEN c; FETCH c INTO r; CLOSE c; "
+         "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE x NUMBER; BEGIN SELECT DECODE(empno, 1) INTO x FROM emp; END;", {"203", "SQL Statement ignored"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, SqlAgainstSqliteTables)
+{
+    sqlite();
+    sql_cases(*this);
+}
+
+TEST_F(Semantic, SqlAgainstPostgresTables)
+{
+    postgres();
+    sql_cases(*this);
+}
+
+std::string read_file(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each wrong unit opens with a line "-- expect: N N ..." naming the messages it must give.
+TEST_F(Semantic, WrongUnitsGiveTheirMessages)
+{
+    sqlite();
+    std::filesystem::path dir = std::filesystem::path(QUENDAL_TEST_DIR) / "tests" / "wrong_units";
+    int seen = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".qro")
+            continue;
+        std::string text = read_file(e.path());
+        std::string first = text.substr(0, text.find('\n'));
+        ASSERT_EQ(first.rfind("-- expect:", 0), 0u) << e.path();
+        std::istringstream want(first.substr(10));
+        V expected;
+        for (std::string w; want >> w;)
+            expected.push_back(w);
+        EXPECT_EQ(errors(text), expected) << e.path().filename();
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
+}
+
+}  // namespace
