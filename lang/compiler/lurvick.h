@@ -187,8 +187,9 @@ struct pci_host_record {
     const ptf_filter_table *filters;  // the tree walk's kind-filter tables
     int32_t filter_count;
     // The semantic phase's ways to the host: the columns of a table of the target database
-    // (their count, -1 when there is no such table), and the source text of a library unit
-    // of that name (null when there is none). Either may be empty.
+    // (their count, -1 when there is no such table; a table of another database is named
+    // table@link), and the source text of a library unit of that name (null when there is
+    // none). Either may be empty.
     int32_t (*describe_table)(runtime_session *, const char *schema, const char *table, pci_column *columns,
                               int32_t capacity);
     const char *(*unit_source)(runtime_session *, const char *name);

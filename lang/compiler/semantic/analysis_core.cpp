@@ -235,6 +235,12 @@ Decl *Pass::load_unit(const std::string &name)
             library->enter(d->name, d);
             d->has_body = true;
             result = d;
+        } else if (kind(body) == D_UNIT_BLOCK) {
+            // A unit of one declaration (a variable, constant or exception of the library).
+            for (uint32_t d : list(node(body, AS_ITEM), AS_LIST))
+                declaration(d);
+            std::vector<Decl *> found = lookup_in(library, name);
+            result = found.empty() ? nullptr : found.front();
         }
     } catch (const Abandon &) {
         result = nullptr;
@@ -468,6 +474,21 @@ bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retyp
 
 // ---- Expressions --------------------------------------------------------------------------
 
+// A host bind variable, written :name or, for an item of a block, :block.item.
+bool Pass::is_bind(uint32_t n) const
+{
+    while (kind(n) == D_SELECTED)
+        n = node(n, A_NAME);
+    return kind(n) == Q_BIND;
+}
+
+// The host describes its bind variables through the system operations table; one it does not
+// describe is taken as a character value, the host's own external form.
+Type *Pass::bind_type(uint32_t)
+{
+    return t_char;
+}
+
 // Types an expression and, with an expected type, fits it: exactly, through an implicit
 // conversion from its type, or through the reverse of a conversion from the expected type.
 Type *Pass::expression(uint32_t e, Type *expected, bool wide)
@@ -591,8 +612,9 @@ bool is_magic(const Decl *d)
 
 bool is_quantified(const std::string &n)
 {
-    static const char *names[] = {"=ANY", "<ANY", ">ANY", "<=ANY", ">=ANY", "!=ANY",
-                                  "=ALL", "<ALL", ">ALL", "<=ALL", ">=ALL", "!=ALL"};
+    // SOME is the parser's other spelling of ANY.
+    static const char *names[] = {"=ANY",  "<ANY",  ">ANY",  "<=ANY",  ">=ANY",  "!=ANY",  "=ALL",  "<ALL",  ">ALL",
+                                  "<=ALL", ">=ALL", "!=ALL", "=SOME",  "<SOME",  ">SOME",  "<=SOME", ">=SOME", "!=SOME"};
     for (const char *q : names)
         if (n == q)
             return true;
@@ -871,12 +893,14 @@ Type *Pass::type_expression(uint32_t e)
         return (name == "AVG" || name == "SUM" || name == "STDDEV" || name == "VARIANCE") ? t_number : t;
     }
     case Q_BIND:
-        return t_unknown;
+        return bind_type(e);
     case D_ATTRIBUTE:
         return attribute(e);
     default:
         break;
     }
+    if (is_bind(e))
+        return bind_type(e);
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
     // Names only SQL gives a meaning.

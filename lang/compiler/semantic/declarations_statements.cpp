@@ -69,10 +69,10 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
         }
         return t;
     }
-    case D_ARRAY: {
-        Type *t = new_type(TK::Array, name);
-        return t;
-    }
+    case D_ARRAY:
+        return new_type(TK::Array, name);
+    case D_PRIVATE:
+        return new_type(TK::Unknown, name);
     case D_CONSTRAINED:
         return subtype_indication(def);
     default:
@@ -336,9 +336,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             sql = true;
             d->row = row_of_select(select);
             sql = saved_sql;
-            for (uint32_t x : list(node(select, AS_ORDER_BY), AS_LIST))
-                (void)x;
-            d->for_update = node(select, AS_LIST) != 0 || !list(select, AS_NAME).empty();
+            d->for_update = node(select, AS_NAME) != 0;
         }
         if (!d->type)
             d->type = d->row;
@@ -407,6 +405,14 @@ void Pass::declaration(uint32_t d)
     case D_CONSTANT: case D_VAR:
         object(d);
         break;
+    case D_NUMBER:
+        // A named number (k CONSTANT := 64): a constant of its literal's type.
+        for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
+            Decl *x = new_decl(DK::Const, sym(id), id);
+            x->type = type_expression(node(d, A_EXP));
+            scope->enter(x->name, x);
+        }
+        break;
     case D_EXCEPTION:
         for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
             Decl *x = new_decl(DK::Exception, sym(id), id);
@@ -473,8 +479,8 @@ void Pass::item(uint32_t d)
     case D_PACKAGE_BODY:
         package_body(d);
         break;
-    case D_CONSTANT: case D_VAR: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE: case D_SUBPROGRAM_DECL:
-    case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_PRAGMA:
+    case D_CONSTANT: case D_VAR: case D_NUMBER: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE:
+    case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_PRAGMA:
         declaration(d);
         break;
     default:
@@ -629,7 +635,7 @@ Type *Pass::assign_target(uint32_t target)
         report_at(321, 3, target, sym(target));
         break;
     case Q_BIND:
-        return t_unknown;
+        return t_unknown;  // the host converts to the bind variable's own type
     case D_APPLY: case D_INDEXED: {
         std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
         for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
@@ -639,6 +645,8 @@ Type *Pass::assign_target(uint32_t target)
     default:
         break;
     }
+    if (is_bind(target))
+        return t_unknown;
     std::vector<Decl *> found = resolve_name(target, false);
     Decl *d = found.front();
     switch (d->kind) {
@@ -660,6 +668,8 @@ void Pass::check_target(uint32_t target)
         report_at(363, 3, target, "NULL");
         break;
     case DI_USED_NAME: case D_SELECTED: {
+        if (is_bind(target))
+            break;
         std::vector<Decl *> found = resolve_name(target, false);
         DK k = found.front()->kind;
         if (k == DK::LoopParam || k == DK::In || k == DK::Const || k == DK::Enum)

@@ -175,6 +175,8 @@ struct Pass {
     Type *common_type(const std::vector<Actual> &actuals);
     Type *attribute(uint32_t attr);
     Type *membership(uint32_t m);
+    bool is_bind(uint32_t n) const;
+    Type *bind_type(uint32_t bind);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);

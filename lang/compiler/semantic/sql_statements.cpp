@@ -58,9 +58,6 @@ Decl *Pass::describe(const std::string &schema, const std::string &table)
             t->length = c.length;
         }
         std::string name(c.name, strnlen(c.name, sizeof c.name));
-        for (char &ch : name)
-            if (ch >= 'a' && ch <= 'z')
-                ch = static_cast<char>(ch - 'a' + 'A');
         Decl *d = new_decl(DK::Column, name, 0);
         d->type = t;
         d->table_row = true;

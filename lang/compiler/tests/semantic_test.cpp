@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +46,16 @@ int32_t describe_table(runtime_session *s, const char *schema, const char *table
     SemanticHost *h = host_of(s);
     if (!h->connected)
         return -1;
-    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + table;
+    // Links name this same database in the tests; a name that is not a plain upper-case word
+    // was written in double quotes and is quoted again.
+    std::string name = table;
+    name = name.substr(0, name.find('@'));
+    bool plain = !name.empty();
+    for (char c : name)
+        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+    if (!plain)
+        name = "\"" + name + "\"";
+    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + name;
     int cursor = 0;
     if (upiopn(&h->lda, &cursor, 0) != 0)
         return -1;
@@ -61,7 +71,17 @@ int32_t describe_table(runtime_session *s, const char *schema, const char *table
                 break;
             pci_column &c = out[n++];
             std::memset(&c, 0, sizeof c);
-            std::memcpy(c.name, name, static_cast<size_t>(name_length < 30 ? name_length : 30));
+            // The databases keep an unquoted name in lower case (PostgreSQL folds it, SQLite
+            // keeps it as written here); the language sees it in upper case.
+            std::string column(name, static_cast<size_t>(name_length < 30 ? name_length : 30));
+            bool lower = true;
+            for (char ch : column)
+                lower = lower && !((ch >= 'A' && ch <= 'Z') || ch == ' ');
+            if (lower)
+                for (char &ch : column)
+                    if (ch >= 'a' && ch <= 'z')
+                        ch = static_cast<char>(ch - 'a' + 'A');
+            std::memcpy(c.name, column.data(), column.size());
             c.type = type;
             c.length = size;
             c.precision = precision;
@@ -178,12 +198,14 @@ struct Semantic : ::testing::Test {
         }
         return out;
     }
-    std::vector<std::string> errors(const std::string &text)
+    // The errors only (severity 2 and above), as "number" or "number: text".
+    std::vector<std::string> errors(const std::string &text, bool with_text = false)
     {
-        std::vector<std::string> all = analyse(text), out;
-        for (const std::string &m : all)
-            if (!m.empty() && m[0] >= '1' && m[0] <= '9')
-                out.push_back(m);
+        analyse(text);
+        std::vector<std::string> out;
+        for (const HostMessage &m : t.host.messages)
+            if (m.kind >= 2)
+                out.push_back(std::to_string(m.number) + (with_text ? ": " + m.text : ""));
         return out;
     }
     ph2_report report(const std::string &text)
@@ -451,6 +473,91 @@ TEST_F(Semantic, WrongUnitsGiveTheirMessages)
         ++seen;
     }
     EXPECT_GE(seen, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The schema and the library that the corpus units name without declaring: tables of the
+// target database, form built-ins and other units of the library.
+const char *kCorpusSchema[] = {
+    "ALTER TABLE dept ADD COLUMN budget NUMBER(12,2)",
+    "CREATE TABLE run_log (run_at DATE, runs NUMBER)",
+    "CREATE TABLE settings (key_name VARCHAR(30), value NUMBER)",
+    "CREATE TABLE emp_archive (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
+    "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))",
+    "CREATE TABLE dept_totals (deptno NUMBER(2), total NUMBER)",
+    "CREATE TABLE payroll (period_end DATE, closed CHAR(1))",
+    "CREATE TABLE grades (grade_no NUMBER, rate NUMBER)",
+    "CREATE TABLE old_emp (empno NUMBER(4), hiredate DATE)",
+    "CREATE TABLE audit_log (action VARCHAR(10), target VARCHAR(20))",
+    "CREATE TABLE orders (id NUMBER, customer NUMBER)",
+    "CREATE TABLE order_lines (order_id NUMBER, qty NUMBER)",
+    "CREATE TABLE stock (item NUMBER, price NUMBER(9,2))",
+    "CREATE TABLE price_history (item NUMBER, price NUMBER(9,2))",
+    "CREATE TABLE suppliers (id NUMBER)",
+    "CREATE TABLE squares (n NUMBER, sq NUMBER)",
+    "CREATE TABLE stats (name VARCHAR(20), value NUMBER)",
+    "CREATE TABLE contractors (id NUMBER)",
+    "CREATE TABLE retired (id NUMBER)",
+    "CREATE TABLE sessions (id NUMBER, last_seen DATE)",
+    "CREATE TABLE \"Order Totals\" (\"Order Id\" NUMBER, \"Total Amount\" NUMBER)",
+    "CREATE TABLE accounts (acct NUMBER, bal NUMBER)",
+    "CREATE TABLE closed_depts (deptno NUMBER(2))",
+    "CREATE TABLE customers (id NUMBER, credit_limit NUMBER, balance NUMBER)",
+    "CREATE TABLE bonus (ename VARCHAR(10), comm NUMBER)",
+    "CREATE TABLE queue (id NUMBER, taken CHAR(1))",
+    "CREATE TABLE ledger_entries (cents NUMBER)",
+    "CREATE TABLE postings (acct NUMBER, amount NUMBER, memo VARCHAR(40))",
+};
+
+const std::map<std::string, std::string> kCorpusLibrary = {
+    {"MESSAGE", "PROCEDURE message (text CHAR);"},
+    {"GO_ITEM", "PROCEDURE go_item (item CHAR);"},
+    {"COMMIT_FORM", "PROCEDURE commit_form;"},
+    {"FORM_TRIGGER_FAILURE", "DECLARE form_trigger_failure EXCEPTION;"},
+    {"READY", "FUNCTION ready RETURN BOOLEAN;"},
+    {"DONE", "FUNCTION done (n NUMBER) RETURN BOOLEAN;"},
+    {"REPORT_LINE", "PROCEDURE report_line (who CHAR, pay NUMBER);"},
+    {"TAX_PKG", "PACKAGE tax_pkg IS FUNCTION compute (amount NUMBER, year NUMBER) RETURN NUMBER; END tax_pkg;"},
+};
+
+// Messages that units of the corpus, written for the syntax phase, give by the rules of the
+// semantic phase.
+const std::map<std::string, V> kCorpusRefused = {
+    // A function of the unit called inside an SQL statement.
+    {"proc_nested.qro", {"231"}},
+};
+
+TEST_F(Semantic, EveryUnitOfTheCorpusAnalysesClean)
+{
+    sqlite();
+    for (const char *stmt : kCorpusSchema)
+        ASSERT_EQ(run(stmt), 0) << stmt;
+    upicom(&host.lda);
+    std::filesystem::path dir = std::filesystem::path(QUENDAL_TEST_DIR) / "corpus";
+    host.units = kCorpusLibrary;
+    std::vector<std::filesystem::path> files;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".qro")
+            files.push_back(e.path());
+    for (const auto &f : files) {
+        std::string text = read_file(f);
+        size_t at = text.find("\nPACKAGE ");
+        if (f.filename().string().rfind("pkgspec_", 0) == 0 && at != std::string::npos) {
+            std::string name = text.substr(at + 9, text.find(' ', at + 9) - at - 9);
+            for (char &c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            host.units[name] = text;
+        }
+    }
+    ASSERT_GE(files.size(), 60u);
+    for (const auto &f : files) {
+        std::vector<std::string> bad = errors(read_file(f));
+        auto refused = kCorpusRefused.find(f.filename().string());
+        EXPECT_EQ(bad, refused == kCorpusRefused.end() ? V{} : refused->second) << f.filename();
+    }
 }
 
 }  // namespace
