@@ -107,6 +107,8 @@ uint32_t Pass::number(uint32_t n, int32_t attribute) const
 void Pass::report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1, const std::string &a2,
                      const std::string &a3, const std::string &a4)
 {
+    if (in_standard && severity < 2)
+        return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
     pcmmsg(s, number, severity, line, column, 0, a1.c_str(), a2.c_str(), a3.c_str(), a4.c_str());
@@ -139,6 +141,20 @@ void Pass::conversion_note(uint32_t at, const Decl *conversion)
     std::string from = conversion->params.empty() ? "" : tk_name(conversion->params[0].type->kind);
     report->conversions.push_back({at ? tresln(s, at) : 0, at ? tresco(s, at) : 0,
                                    conversion->name + "(" + from + ")"});
+}
+
+// A standards-flagging notice: message 1000 with the text of the reason, only while the host
+// asks for flagging.
+void Pass::flag(uint32_t at, int32_t reason)
+{
+    const pci_host_record *host = pci_host(s);
+    if (!host || host->flagging != 1 || in_standard)
+        return;
+    char text[QRO_MSG_MAX + 1];
+    pcmfmt(s, text, sizeof text, reason, 0, "", "", "", "");
+    int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
+    int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
+    pcmsg2(s, 1000, 0, line, column, 0, text);
 }
 
 // ---- Records ----------------------------------------------------------------------------
@@ -339,8 +355,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     if (found.size() > 2 && !overloadable)
         report_at(201, 3, name, text);
     if (first->kind == DK::Type && first->type && first->type->kind == TK::Integer &&
-        options.find('}') == std::string::npos && !first->standard)
+        options.find('}') == std::string::npos)
         report_at(377, 1, name, text);
+    if (text == "CHAR" || text == "CHARACTER" || text == "INTEGER")
+        flag(name, 1407);
     return found;
 }
 
@@ -703,6 +721,11 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
         }
         if (left.size() == 1) {
             Decl *d = left.front();
+            if (level < 0)
+                flag(c, 1451);
+            // The flagging class of a STANDARD subprogram (FIPSFLAG) goes out where it is called.
+            if (uint32_t cls = d->builtin_flags & 0xFFFF)
+                flag(name, cls >= 0x1000 && cls <= 0x6000 && cls % 0x1000 == 0 ? 1449 + cls / 0x1000 : 1456);
             if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
                 log_step(name, "Conversion succedded");
                 // Actuals that do not fit their formal exactly get their implicit conversion.
@@ -948,6 +971,11 @@ Type *Pass::type_expression(uint32_t e)
         if (text == "(+)") {
             std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
             return a.empty() ? t_unknown : type_expression(a[0]);
+        }
+        if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
+            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+            if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && column(a[0])))
+                flag(e, 1455);
         }
         std::vector<Decl *> candidates;
         if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {

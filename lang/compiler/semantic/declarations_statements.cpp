@@ -338,6 +338,23 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             sql = saved_sql;
             d->for_update = node(select, AS_NAME) != 0;
         }
+        if (d->type && d->row && d->type != d->row) {
+            // The SELECT must give the RETURN type's components, each assignable.
+            Type *r = base_type(d->type);
+            if (r->kind == TK::Record || r->kind == TK::Row) {
+                if (r->field_order.size() != d->row->field_order.size())
+                    report_at(400, 3, designator, d->name);
+                level = -2;
+                for (size_t i = 0; i < r->field_order.size(); ++i)
+                    if (!compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
+                        level = 0;
+                        report_at(401, 3, designator, d->name);
+                    }
+                level = 0;
+            }
+        }
+        if (uint32_t r = node(header, A_NAME_VOID); r && kind(r) == D_ATTRIBUTE && !d->row)
+            report_at(997, 3, r, d->name);
         if (!d->type)
             d->type = d->row;
         return;
@@ -1002,6 +1019,7 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     uint32_t body = p.node(u->root, A_UNIT_BODY);
     uint32_t spec = p.node(body, A_PACKAGE_DEF);
     p.region = body;
+    p.in_standard = true;
     for (uint32_t d : p.list(p.node(spec, AS_DECL1), AS_LIST)) {
         p.declaration(d);
         if (p.kind(d) == D_TYPE) {
@@ -1018,6 +1036,7 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
         for (ph2::Decl *d : e.second)
             d->standard = true;
     p.region = 0;
+    p.in_standard = false;
 }
 
 }  // namespace
@@ -1030,10 +1049,15 @@ library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t fl
     const char *saved_position = host->source_position;
     symbol_table *saved_head = s->units->standard;
     library_unit *saved_current = s->current;
+    // The notices of the unit being compiled are the host's concern, not those of the units
+    // the pass reads for it.
+    int32_t saved_flagging = host->flagging;
+    host->flagging = 0;
     host->source_position = source;
     uint32_t root = 0;
     int32_t r = plssyn(s, &root, flags, read_position);
     host->source_position = saved_position;
+    host->flagging = saved_flagging;
     s->units->standard = saved_head;
     s->current = saved_current;
     if (r < 0 || !root)
@@ -1079,6 +1103,11 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         p.open_scope();
         p.unit(root);
         result = p.errors ? 2 : 0;
+        if (report)
+            for (const auto &d : p.decls)
+                if ((d->kind == ph2::DK::Function || d->kind == ph2::DK::Procedure) && !d->standard &&
+                    (d->builtin_flags || d->interface_number))
+                    report->subprograms.push_back({d->name, d->builtin_flags, d->interface_number});
     } catch (const ph2::Abandon &) {
         pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
         result = 3;

@@ -21,6 +21,14 @@ struct ph2_report {
         std::string function;  // e.g. "TO_NUMBER(CHAR)"
     };
     std::vector<conversion> conversions;
+    // What the pragmas of the unit wrote on its subprograms: the S_OPERATOR word of BUILTIN and
+    // FIPSFLAG and the interface number of INTERFACE, by subprogram name, as the analysis ends.
+    struct subprogram {
+        std::string name;
+        uint32_t operator_word;
+        int32_t interface_number;
+    };
+    std::vector<subprogram> subprograms;
 };
 
 // Analyses the unit whose D_COMP_UNIT is root. Answers 0 when the unit is clean (warnings

@@ -97,6 +97,7 @@ struct Pass {
     int32_t sql_mode = 0;           // 0, 1, 4, 8 as the SQL analysis sets it
     int32_t level = 0;              // conversion level 0, -1, -2
     int32_t errors = 0;
+    bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
@@ -143,6 +144,7 @@ struct Pass {
     void note(int32_t severity, uint32_t at, const char *text);
     void log_step(uint32_t at, const std::string &text, const std::string &extra = "");
     void conversion_note(uint32_t at, const Decl *conversion);
+    void flag(uint32_t at, int32_t reason);
 
     // ---- records
     Type *new_type(TK kind, const std::string &name = "");
@@ -207,7 +209,7 @@ struct Pass {
     // ---- SQL (sql_statements.cpp)
     int32_t sql_statement(uint32_t wrapper);
     void sql_body(uint32_t stm);
-    std::vector<uint32_t> query_columns(uint32_t query, std::vector<Type *> *types);
+    std::vector<uint32_t> query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by = 0);
     Decl *table_ref(uint32_t ref, std::string *alias);
     Decl *describe(const std::string &schema, const std::string &table);
     Decl *column(uint32_t name);

@@ -160,7 +160,7 @@ Decl *Pass::column(uint32_t name)
 
 // The select list of a query with its item types; the query block's tables are the column
 // search start while it is analysed.
-std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *types)
+std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by)
 {
     if (kind(query) == Q_SUBQUERY)
         query = node(query, A_EXP);
@@ -223,6 +223,9 @@ std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *t
         items.push_back(item);
         types->push_back(type_expression(e));
     }
+    // ORDER BY sees the same tables as the select list.
+    for (uint32_t o : list(order_by, AS_LIST))
+        type_expression(kind(o) == Q_ORDER_ITEM ? node(o, A_EXP) : o);
     from.pop_back();
     return items;
 }
@@ -234,7 +237,7 @@ Type *Pass::row_of_select(uint32_t select)
     SqlContext keep(*this);
     sql = true;
     sql_mode = 1;
-    std::vector<uint32_t> items = query_columns(query, &types);
+    std::vector<uint32_t> items = query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
     Type *row = new_type(TK::Record, "");
     scopes.push_back(std::make_unique<Scope>());
     row->fields = scopes.back().get();
@@ -318,7 +321,7 @@ Type *Pass::select_into(uint32_t select)
     sql = true;
     sql_mode = 1;
     uint32_t query = node(select, A_EXP);
-    query_columns(query, &items);
+    query_columns(query, &items, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
     sql = false;
     sql_mode = 0;
     uint32_t into = node(select, AS_INTO);

@@ -121,7 +121,7 @@ struct Semantic : ::testing::Test {
             static_cast<TestHost *>(h)->messages.push_back({number, kind, t});
             return 0;
         };
-        t.host.options = "[{";
+        t.host.options = "[{}";
         host.describe_table = describe_table;
         host.unit_source = unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
@@ -318,7 +318,7 @@ TEST_F(Semantic, IntegerLiteralLimitDecidesTheLiteralsType)
 {
     // A literal beyond QRO_INTEGER's range is a general number: passed to a QRO_INTEGER
     // formal it fits only once literals may be re-typed.
-    t.host.options = "[{O";
+    t.host.options = "[{}O";
     auto retyped = [&](const char *literal) {
         analyse(std::string("DECLARE PROCEDURE p (a QRO_INTEGER) IS BEGIN NULL; END; BEGIN p(") + literal +
                 "); END;");
@@ -331,6 +331,63 @@ TEST_F(Semantic, IntegerLiteralLimitDecidesTheLiteralsType)
     EXPECT_FALSE(retyped("0002147483647"));
     EXPECT_TRUE(retyped("2147483648"));
     EXPECT_TRUE(retyped("1.0"));
+}
+
+TEST_F(Semantic, NamesAsATable)
+{
+    struct Case {
+        const char *options;
+        const char *source;
+        V expected;
+    } cases[] = {
+        // An integer type named is a warning unless the host lifts it.
+        {"[{", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {"377"}},
+        {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {}},
+        // VARCHAR2 is taken as CHAR.
+        {"[{}", "DECLARE v VARCHAR2(10) := 'x'; BEGIN v := UPPER(v); END;", {}},
+        {"[{}", "DECLARE TYPE t IS RECORD (a NUMBER); r t; n NUMBER; BEGIN n := r.a; n := r.b; END;",
+         {"302", "Statement ignored"}},
+        {"[{}", "DECLARE n NUMBER; BEGIN n := STANDARD_NOT_HERE.x; END;", {"303", "Statement ignored"}},
+        {"[{}", "DECLARE n NUMBER; n NUMBER; BEGIN n := 1; END;", {"371", "Statement ignored"}},
+        {"[{}", "DECLARE e EXCEPTION; n NUMBER; BEGIN n := e; END;", {"705", "Statement ignored"}},
+        {"[{}", "BEGIN IF EXISTS (SELECT 1 FROM dual) THEN NULL; END IF; END;", {"204", "Statement ignored"}},
+        {"{}", "DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;",
+         {"380", "Item ignored", "201", "Statement ignored"}},
+    };
+    for (const Case &c : cases) {
+        t.host.options = c.options;
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+    }
+}
+
+TEST_F(Semantic, FlaggingNoticesOnlyWhenTheHostAsks)
+{
+    const char *source = "DECLARE c CHAR(5); n NUMBER; BEGIN n := ABS('1'); c := NVL(c, 'x'); END;";
+    analyse(source);
+    EXPECT_FALSE(t.host.saw("Non-standard usage: implicit conversion"));
+    host.flagging = 1;
+    analyse(source);
+    EXPECT_TRUE(t.host.saw("Non-standard usage: CHAR, CHARACTER or INTEGER as a type name"));
+    EXPECT_TRUE(t.host.saw("Non-standard usage: implicit conversion"));
+    EXPECT_TRUE(t.host.saw("Non-standard usage: function outside the standard"));
+    // The units the pass reads for the unit, STANDARD among them, raise none of their own.
+    EXPECT_FALSE(t.host.saw("Non-standard usage: double-quoted identifier"));
+}
+
+TEST_F(Semantic, PragmasWriteOperatorWordsAndInterfaceNumbers)
+{
+    ph2_report r = report("PACKAGE p IS FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 2, 3); "
+                          "PRAGMA FIPSFLAG (f, 1450); FUNCTION g RETURN NUMBER; PRAGMA BUILTIN ('=', 0, 0, 0); "
+                          "PROCEDURE h1; PRAGMA INTERFACE (C, h1); PROCEDURE h2; PRAGMA INTERFACE (C, h2); "
+                          "PROCEDURE h3; PRAGMA INTERFACE (C, h3, -5); END p;");
+    std::map<std::string, std::pair<uint32_t, int32_t>> by_name;
+    for (const auto &sp : r.subprograms)
+        by_name[sp.name] = {sp.operator_word, sp.interface_number};
+    EXPECT_EQ(by_name["F"].first, 0x03021000u);
+    EXPECT_EQ(by_name["H1"].second, 1);
+    EXPECT_EQ(by_name["H2"].second, 2);
+    EXPECT_EQ(by_name["H3"].second, -5);
+    EXPECT_EQ(t.host.messages.size(), 0u);
 }
 
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
@@ -427,6 +484,11 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT * FROM emp ORDER BY ename; BEGIN NULL; END;", {}},
+        {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT empno FROM emp; BEGIN NULL; END;", {"400", "Item ignored"}},
+        {"DECLARE CURSOR c RETURN dept%ROWTYPE IS SELECT hiredate, ename, job FROM emp; BEGIN NULL; END;",
+         {"401", "Item ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp ORDER BY nosuch; END;", {"201", "SQL Statement ignored"}},
         {"DECLARE x NUMBER; BEGIN SELECT DECODE(empno, 1) INTO x FROM emp; END;", {"203", "SQL Statement ignored"}},
     };
     for (const Case &c : cases)
