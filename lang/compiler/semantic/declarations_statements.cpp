@@ -4,6 +4,7 @@
 //
 // Entry points: ph2_analyse, ph2_parse_source.
 #include "semantic/semantic_internal.h"
+#include "tree/tree_walk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -542,7 +543,9 @@ void Pass::block(uint32_t b, bool new_scope)
         statement_list(node(b, AS_STM));
         bool saved_handler = in_handler;
         in_handler = true;
+        chain.push_back(node(b, AS_ALTERNATIVE));
         handlers(node(b, AS_ALTERNATIVE));
+        chain.pop_back();
         in_handler = saved_handler;
     } catch (const Abandon &) {
         chain.pop_back();
@@ -703,10 +706,22 @@ void Pass::statement(uint32_t st)
     switch (kind(st)) {
     case D_LABELED: {
         uint32_t inner = node(st, A_STM);
+        uint32_t link = chain.empty() ? 0 : chain.back();
         for (uint32_t id : list(node(st, AS_ID), AS_LIST)) {
             Decl *l = new_decl(DK::Label, sym(id), id);
             l->labeled = inner;
+            l->label_link = link;
             scope->enter(l->name, l);
+            // A GOTO that came before may jump here only from inside the construct that holds
+            // the label.
+            auto pending = pending_gotos.find(l->name);
+            if (pending != pending_gotos.end()) {
+                std::vector<PendingGoto> gotos = std::move(pending->second);
+                pending_gotos.erase(pending);
+                for (const PendingGoto &g : gotos)
+                    if (link && std::find(g.chain.begin(), g.chain.end(), link) == g.chain.end())
+                        report_at(375, 3, g.node, l->name);
+            }
         }
         statement(inner);
         return;
@@ -745,11 +760,18 @@ void Pass::statement(uint32_t st)
     }
     case D_GOTO: {
         uint32_t name = node(st, A_NAME);
-        if (lookup(sym(name)).empty())
-            return;  // a label further down is placed later
-        std::vector<Decl *> found = resolve_name(name, false);
-        if (found.front()->kind != DK::Label)
-            report_at(201, 3, name, sym(name));
+        std::string text = sym(name);
+        std::vector<Decl *> found = lookup(text);
+        if (found.empty() && unit_labels.count(text)) {
+            pending_gotos[text].push_back({st, chain});
+            return;
+        }
+        found = resolve_name(name, false);
+        Decl *l = found.front();
+        if (l->kind != DK::Label)
+            report_at(201, 3, name, text);
+        if (l->label_link && std::find(chain.begin(), chain.end(), l->label_link) == chain.end())
+            report_at(375, 3, st, text);
         return;
     }
     case D_IF:
@@ -995,6 +1017,16 @@ void Pass::unit_body(uint32_t body)
 
 void Pass::unit(uint32_t root)
 {
+    // A GOTO may name a label placed further down: the unit's labels are known beforehand.
+    struct Walk {
+        runtime_session *s;
+        ptf_walk *w;
+        ~Walk() { ptffre(s, w); }
+    } walk{s, ptfcre(s)};
+    ptfbeg(s, root, walk.w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, root, walk.w); n; n = ptfnxt(s, root, walk.w))
+        if (kind(n) == DI_LABEL)
+            ++unit_labels[sym(n)];
     for (uint32_t p : list(node(root, AS_PRAGMA), AS_LIST))
         pragma(p, false);
     unit_body(node(root, A_UNIT_BODY));

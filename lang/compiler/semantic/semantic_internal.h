@@ -11,6 +11,7 @@
 #include "tree/syntax_tree.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct Decl {
     Type *row = nullptr;            // cursor row type
     bool for_update = false;        // cursor SELECT holds FOR UPDATE
     uint32_t labeled = 0;           // label: the labeled statement
+    uint32_t label_link = 0;        // label: the innermost construct around it (0 the unit)
     uint32_t region = 0;            // the declarative region (block or package node) of the decl
     uint32_t exception_code = 0;    // EXCEPTION_INIT argument node
     bool exception_code_set = false;
@@ -121,6 +123,13 @@ struct Pass {
     std::vector<uint32_t> chain;            // enclosing statements (blocks, loops, IFs)
     uint32_t region = 0;                    // current declarative region
     std::map<uint32_t, Type *> loop_params; // FOR loop parameter types by loop node
+    // GOTOs whose label comes later: the GOTO and the constructs around it, by label name.
+    struct PendingGoto {
+        uint32_t node;
+        std::vector<uint32_t> chain;
+    };
+    std::map<std::string, std::vector<PendingGoto>> pending_gotos;
+    std::map<std::string, int> unit_labels;  // every label the unit places
 
     // SQL context: the FROM tables of the query blocks, innermost last.
     struct TableUse {

@@ -284,6 +284,14 @@ TEST_F(Semantic, RefusedAssignmentsAndOverloadsAsATable)
         {"DECLARE x NUMBER; BEGIN x := undeclared; END;", {"201", "Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN n := ROUND('2.5'); END;", {"307", "Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 'x'); END;", {}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER) IS BEGIN NULL; END; BEGIN p(a => 1, 2); END;",
+         {"312", "Statement ignored"}},
+        {"DECLARE d DATE; b BOOLEAN; BEGIN b := d BETWEEN 1 AND 2; END;", {"392", "Statement ignored"}},
+        {"DECLARE b BOOLEAN; BEGIN b := b IN (1, 2); END;", {"397", "Statement ignored"}},
+        {"DECLARE n NUMBER; b BOOLEAN; BEGIN b := n BETWEEN 1 AND '5'; b := n IN (1, '2', 3.5); END;", {}},
+        {"DECLARE n NUMBER; BEGIN IF n%ISOPEN THEN NULL; END IF; END;", {"324", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := SQL%ROWCOUNT; IF SQL%FOUND THEN NULL; END IF; END;", {}},
+        {"DECLARE TYPE t IS RECORD (a NUMBER); v t%TYPE; BEGIN NULL; END;", {"206", "Item ignored"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse(c.source), c.expected) << c.source;
@@ -409,6 +417,10 @@ TEST_F(Semantic, StatementRulesAsATable)
         {"BEGIN <<l>> LOOP EXIT l WHEN 1 = 1; END LOOP; END;", {}},
         {"BEGIN LOOP EXIT; END LOOP; END;", {}},
         {"BEGIN RAISE; END;", {"367", "Statement ignored"}},
+        {"BEGIN GOTO l; IF 1 = 1 THEN <<l>> NULL; END IF; END;", {"375", "Statement ignored"}},
+        {"BEGIN IF 1 = 1 THEN <<l>> NULL; END IF; GOTO l; END;", {"375", "Statement ignored"}},
+        {"BEGIN <<l>> NULL; IF 1 = 1 THEN GOTO l; END IF; GOTO m; <<m>> NULL; END;", {}},
+        {"DECLARE n NUMBER; BEGIN GOTO n; END;", {"201", "Statement ignored"}},
         {"BEGIN NULL; EXCEPTION WHEN OTHERS THEN RAISE; END;", {}},
         {"DECLARE x NUMBER; BEGIN RAISE x; END;", {"485", "Statement ignored"}},
         {"BEGIN RETURN 1; END;", {"372", "Statement ignored"}},
@@ -447,6 +459,9 @@ TEST_F(Semantic, PragmasAsATable)
 
 TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
 {
+    // A bad declaration of a specification is ignored without a place; the rest stands.
+    EXPECT_EQ(analyse("PACKAGE s IS c CHAR(0); v NUMBER; PROCEDURE q (a NUMBER := v); END s;"),
+              (V{"215", "Declaration ignored"}));
     host.units["P"] = "PACKAGE p IS v NUMBER; PROCEDURE q (a NUMBER); PROCEDURE r; END p;";
     EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p;"), V{"323"});
     EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; "
@@ -484,6 +499,18 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT e.* INTO r FROM emp e; END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT x.* INTO r FROM emp e; END;", {"209", "393", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp UNION SELECT deptno, dname FROM dept; END;",
+         {"398", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp UNION SELECT dname FROM dept; END;",
+         {"399", "SQL Statement ignored"}},
+        {"BEGIN INSERT INTO dept (deptno, dname) SELECT empno FROM emp; END;", {"396", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET sal = 1, sal = 2; END;", {"408"}},
+        {"DECLARE CURSOR c IS SELECT empno FROM emp; BEGIN UPDATE emp SET sal = 1 WHERE CURRENT OF c; END;",
+         {"404", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN DELETE FROM emp WHERE CURRENT OF n; END;", {"413", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT e.nosuch INTO n FROM emp e; END;", {"414", "SQL Statement ignored"}},
         {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT * FROM emp ORDER BY ename; BEGIN NULL; END;", {}},
         {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT empno FROM emp; BEGIN NULL; END;", {"400", "Item ignored"}},
         {"DECLARE CURSOR c RETURN dept%ROWTYPE IS SELECT hiredate, ename, job FROM emp; BEGIN NULL; END;",
