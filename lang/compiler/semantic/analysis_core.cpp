@@ -15,19 +15,6 @@ namespace ph2 {
 
 namespace {
 
-bool is_expression_kind(int32_t k)
-{
-    switch (k) {
-    case D_BINARY: case D_FUNCTION_CALL: case D_NUMERIC_LITERAL: case D_STRING: case D_NULL_ACCESS:
-    case DI_USED_NAME: case D_SELECTED: case D_PARENTHESIZED: case D_MEMBERSHIP: case D_ATTRIBUTE:
-    case D_APPLY: case Q_BIND: case Q_SUBQUERY: case Q_SET_FUNCTION: case D_AGGREGATE: case D_USED_OP:
-    case D_CONVERSION_CALL: case D_INDEXED: case D_CURSOR_CALL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const char *tk_name(TK k)
 {
     switch (k) {
@@ -39,8 +26,6 @@ const char *tk_name(TK k)
     default: return "";
     }
 }
-
-bool scalar(TK k) { return k == TK::Integer || k == TK::Number || k == TK::Char || k == TK::Date; }
 
 }  // namespace
 
@@ -739,9 +724,10 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     level = 0;
                     bool exact = compatible(actuals[i].type, d->params[f].type, false, false);
                     level = saved;
-                    if (!exact && !(actuals[i].literal && scalar(base_type(d->params[f].type)->kind) &&
-                                    (base_type(d->params[f].type)->kind == TK::Integer ||
-                                     base_type(d->params[f].type)->kind == TK::Number))) {
+                    // A numeric literal passed to a number formal is re-typed, not converted.
+                    TK formal_kind = base_type(d->params[f].type)->kind;
+                    bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+                    if (!exact && !retyped) {
                         log_step(actuals[i].node, "inserting conversion in parmnum xxx");
                         conversion_note(actuals[i].node, conversion_for(actuals[i].type, d->params[f].type, true));
                     }
@@ -1004,10 +990,7 @@ Type *Pass::type_expression(uint32_t e)
         }
         return call(e, candidates, false);
     }
-    if (k == D_CONVERSION_CALL || k == D_CURSOR_CALL || k == D_INDEXED)
-        return t_unknown;
-    if (!is_expression_kind(k))
-        return t_unknown;
+    // Calls the pass builds itself and nodes that are no expressions have no type of their own.
     return t_unknown;
 }
 

@@ -209,9 +209,6 @@ void Pass::object(uint32_t d)
     uint32_t spec = node(d, A_TYPE_SPEC);
     Type *t = spec ? subtype_indication(spec) : t_unknown;
     uint32_t init = node(d, A_OBJECT_DEF);
-    if (t->kind == TK::Row && !init) {
-        // A variable of a table's row type.
-    }
     if (t->not_null && !init && spec)
         report_at(218, 2, d);
     if (init)
@@ -255,7 +252,6 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
         dk = DK::Procedure;
     Decl *d = new_decl(dk, sym(designator), designator);
     d->op = k == D_DEF_OP;
-    d->spec_header = header;
     d->standard = scope == standard;
     Scope *saved = open_scope();
     try {
@@ -464,15 +460,9 @@ void Pass::declaration(uint32_t d)
     case D_CURSOR_DECL:
         cursor(d);
         break;
-    case D_CURSOR_BODY: {
-        Decl *c = nullptr;
+    case D_CURSOR_BODY:
         subprogram_body(d, false);
-        for (Decl *x : lookup_in(scope, sym(node(d, A_DESIGNATOR))))
-            if (x->kind == DK::Cursor)
-                c = x;
-        (void)c;
         break;
-    }
     case D_PACKAGE_DECL: {
         uint32_t id = node(d, A_ID);
         Decl *p = new_decl(DK::Package, sym(id), id);
@@ -578,7 +568,7 @@ void Pass::statement_list(uint32_t list_node)
     }
 }
 
-void Pass::alternatives(uint32_t alts, bool)
+void Pass::alternatives(uint32_t alts)
 {
     std::vector<uint32_t> all = list(alts, AS_LIST);
     for (size_t i = 0; i < all.size(); ++i) {
@@ -740,7 +730,7 @@ void Pass::statement(uint32_t st)
         if (options.find('{') == std::string::npos)
             report_at(379, 3, st);
         expression(node(st, A_EXP));
-        alternatives(node(st, AS_ALTERNATIVE), false);
+        alternatives(node(st, AS_ALTERNATIVE));
         return;
     case D_EXIT: {
         uint32_t name = node(st, A_NAME_VOID);
@@ -963,7 +953,6 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         }
         int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
                                                                                                 : static_cast<int32_t>(-code);
-        e->exception_code = args[1];
         e->exception_code_set = true;
         e->exception_number = number == -1 ? 0 : number;
         if (number == -1)

@@ -57,7 +57,6 @@ struct Decl {
     bool op = false;                // defining operator
     bool standard = false;          // declared by STANDARD
     bool has_body = false;
-    uint32_t spec_header = 0;       // header node of a subprogram or cursor
     uint32_t builtin_flags = 0;     // S_OPERATOR word written by BUILTIN and FIPSFLAG
     int32_t interface_number = 0;
     Scope *members = nullptr;       // package
@@ -66,10 +65,8 @@ struct Decl {
     uint32_t labeled = 0;           // label: the labeled statement
     uint32_t label_link = 0;        // label: the innermost construct around it (0 the unit)
     uint32_t region = 0;            // the declarative region (block or package node) of the decl
-    uint32_t exception_code = 0;    // EXCEPTION_INIT argument node
     bool exception_code_set = false;
     int32_t exception_number = 0;
-    bool table_row = false;         // declared with a database table row type
 };
 
 struct Scope {
@@ -122,7 +119,6 @@ struct Pass {
     std::vector<uint32_t> loops;            // enclosing loops, innermost last
     std::vector<uint32_t> chain;            // enclosing statements (blocks, loops, IFs)
     uint32_t region = 0;                    // current declarative region
-    std::map<uint32_t, Type *> loop_params; // FOR loop parameter types by loop node
     // GOTOs whose label comes later: the GOTO and the constructs around it, by label name.
     struct PendingGoto {
         uint32_t node;
@@ -209,7 +205,7 @@ struct Pass {
     void statement_list(uint32_t list_node);
     void statement(uint32_t st);
     void handlers(uint32_t alternatives);
-    void alternatives(uint32_t alternatives, bool handler_list);
+    void alternatives(uint32_t alternatives);
     Type *assign_target(uint32_t target);
     void check_target(uint32_t target);
     void pragma(uint32_t p, bool declaration);

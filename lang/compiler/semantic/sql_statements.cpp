@@ -60,13 +60,11 @@ Decl *Pass::describe(const std::string &schema, const std::string &table)
         std::string name(c.name, strnlen(c.name, sizeof c.name));
         Decl *d = new_decl(DK::Column, name, 0);
         d->type = t;
-        d->table_row = true;
         row->fields->enter(name, d);
         row->field_order.push_back(d);
     }
     Decl *d = new_decl(DK::Table, table, 0);
     d->type = row;
-    d->table_row = true;
     tables[key] = d;
     return d;
 }
@@ -115,7 +113,6 @@ Decl *Pass::column(uint32_t name)
             return nullptr;
         Decl *d = new_decl(DK::Column, n, name);
         d->type = t;
-        d->table_row = true;
         return d;
     };
     if (kind(name) == D_SELECTED) {
