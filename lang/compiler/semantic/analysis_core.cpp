@@ -344,6 +344,9 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
         report_at(377, 1, name, text);
     if (text == "CHAR" || text == "CHARACTER" || text == "INTEGER")
         flag(name, 1407);
+    // The parameter of a FOR loop over a query that was ignored has no type to give.
+    if (first->kind == DK::LoopParam && !first->type)
+        report_at(364, 3, first->node, first->name);
     return found;
 }
 
@@ -982,6 +985,7 @@ Type *Pass::type_expression(uint32_t e)
             if (d->kind == DK::Cursor)
                 return t;
             if (t->kind == TK::Array) {
+                note(-2, 0, "Check array on RHS:");
                 for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
                     type_expression(a);
                 return t_unknown;

@@ -787,10 +787,7 @@ void Pass::statement(uint32_t st)
                     expression(node(range, A_EXP1), t_integer);
                     expression(node(range, A_EXP2), t_integer);
                 } else if (kind(range) == Q_SQL_STM) {
-                    if (sql_statement(range) == 0)
-                        t = row_of_select(node(range, A_STM));
-                    else
-                        t = t_unknown;
+                    t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
                     uint32_t name = kind(range) == D_APPLY ? node(range, A_NAME) : range;
                     std::vector<Decl *> found = resolve_name(name, true);
