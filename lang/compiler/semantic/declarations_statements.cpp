@@ -385,9 +385,15 @@ void Pass::package_body(uint32_t body)
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
     Scope *saved = open_scope();
-    // The body sees the specification's names: its scope continues the specification's.
+    // The body sees the specification's names: its scope continues the specification's, and
+    // the specification's continues where the body stands, unless the body stands inside the
+    // specification's own scope already (a body nested in a body of the same package).
     scope->parent = spec->members;
-    spec->members->parent = saved;
+    bool inside = false;
+    for (Scope *sc = saved; sc; sc = sc->parent)
+        inside = inside || sc == spec->members;
+    if (!inside)
+        spec->members->parent = saved;
     try {
         block(node(body, A_BLOCK_STUB), false);
     } catch (const Abandon &) {

@@ -338,6 +338,8 @@ void Pass::sql_body(uint32_t stm)
         sql = true;
         sql_mode = 1;
         Decl *t = table_ref(node(stm, A_NAME), &alias);
+        if (!t)
+            report_at(356, 3, node(stm, A_NAME), sym(node(stm, A_NAME)));
         from.push_back({{alias, t}});
         if (kind(stm) == Q_INSERT) {
             std::vector<uint32_t> columns = list(node(stm, AS_NAME), AS_LIST);

@@ -469,6 +469,10 @@ TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
               V{});
     EXPECT_EQ(analyse("PACKAGE BODY nowhere IS END nowhere;"), (V{"304", "Compilation unit analysis terminated"}));
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := p.v; p.q(n); END;"), V{});
+    // A body of the package nested in a body of the same package still ends.
+    EXPECT_EQ(errors("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN NULL; END q; PROCEDURE r IS BEGIN NULL; END r; "
+                     "PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p; END p;"),
+              V{});
 }
 
 void sql_cases(Semantic &f)
