@@ -212,9 +212,13 @@ Decl *Pass::load_unit(const std::string &name)
     for (Decl *d : lookup_in(library, name))
         if (d->kind == DK::Package)
             return d;
-    const char *source = host->unit_source(s, name.c_str());
-    if (!source)
+    if (missing_units.count(name))
         return nullptr;
+    const char *source = host->unit_source(s, name.c_str());
+    if (!source) {
+        missing_units.insert(name);
+        return nullptr;
+    }
     library_unit *u = ph2_parse_source(s, source, 0);
     if (!u)
         return nullptr;
@@ -583,30 +587,52 @@ Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actua
 {
     if (name == "GREATEST" || name == "LEAST")
         return common_type(actuals);
-    // DECODE(expression, search, result, ..., default)
-    if (actuals.size() < 3)
+    // DECODE(expression, search, result, ..., default), elements counted from 1 below.
+    size_t n = actuals.size();
+    if (n < 3)
         report_at(203, 3, c, name);
-    std::vector<Actual> searched{actuals[0]};
-    for (size_t i = 1; i + 1 < actuals.size(); i += 2)
-        searched.push_back(actuals[i]);
-    Type *compare = nullptr;
+    auto type_at = [&](size_t k) { return base_type(actuals[k - 1].type); };
+    std::vector<size_t> searched{1};
+    for (size_t k = 2; k + 1 <= n; k += 2)
+        searched.push_back(k);
+    bool comparable = false;
     for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
         bool all = true;
-        for (const Actual &a : searched)
-            all = all && compatible(a.type, candidate, false, false);
-        if (all) {
-            compare = candidate;
-            break;
-        }
+        for (size_t k : searched)
+            all = all && compatible(type_at(k), candidate, false, false);
+        comparable = comparable || all;
     }
-    if (!compare)
+    if (!comparable)
         return nullptr;
-    std::vector<Actual> results;
-    for (size_t i = 2; i < actuals.size(); i += 2)
-        results.push_back(actuals[i]);
-    if (actuals.size() % 2 == 0)
-        results.push_back(actuals.back());
-    return common_type(results);
+    Type *r = type_at(3);
+    if (n == 3)
+        return r;
+    bool same = true;
+    for (size_t k = 5; k <= n;) {
+        same = same && type_at(k) == r;
+        if (k + 2 <= n)
+            k += 2;
+        else if (k + 1 == n)
+            k += 1;
+        else
+            break;
+    }
+    if (same)
+        return r;
+    // Results are elements 3, 5, ...; an element left after the last result is the default.
+    std::vector<size_t> results;
+    for (size_t k = 3; k <= n; k += 2)
+        results.push_back(k);
+    if (n % 2 == 0)
+        results.push_back(n);
+    for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
+        bool all = true;
+        for (size_t k : results)
+            all = all && compatible(type_at(k), candidate, false, false);
+        if (all)
+            return candidate;
+    }
+    return nullptr;
 }
 
 namespace {

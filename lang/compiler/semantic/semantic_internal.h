@@ -105,6 +105,7 @@ struct Pass {
     std::vector<std::unique_ptr<Decl>> decls;
     std::vector<std::unique_ptr<Scope>> scopes;
     std::vector<library_unit *> loaded;   // units compiled for this pass, freed at its end
+    std::set<std::string> missing_units;  // names the host had no unit for
 
     Scope *standard = nullptr;
     Scope *library = nullptr;       // library units named by the unit, under STANDARD

@@ -524,6 +524,11 @@ void sql_cases(Semantic &f)
          {"401", "Item ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp ORDER BY nosuch; END;", {"201", "SQL Statement ignored"}},
         {"DECLARE x NUMBER; BEGIN SELECT DECODE(empno, 1) INTO x FROM emp; END;", {"203", "SQL Statement ignored"}},
+        {"DECLARE c CHAR(9); BEGIN SELECT DECODE(empno, 1, 'a', 2, 'b', 'c') INTO c FROM emp; "
+         "SELECT DECODE(empno, 1, 'a', 2, hiredate) INTO c FROM emp; SELECT DECODE(job, 'x', 1) INTO c FROM emp; END;",
+         {}},
+        {"DECLARE b BOOLEAN; n NUMBER; BEGIN SELECT DECODE(hiredate, b, 1) INTO n FROM emp; END;",
+         {"306", "SQL Statement ignored"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(f.analyse(c.source), c.expected) << c.source;
