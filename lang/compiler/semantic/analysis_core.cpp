@@ -202,9 +202,10 @@ std::vector<Decl *> Pass::lookup(const std::string &name)
     return out;
 }
 
-// A library unit named in the unit: its source comes from the host, is parsed as a unit of
-// its own and its declarations are analysed into the library scope (the scope under STANDARD).
-Decl *Pass::load_unit(const std::string &name)
+// A library unit named in the unit: its source comes from the host (asked for as NAME, or as
+// SCHEMA.NAME for a unit of another schema), is parsed as a unit of its own and its
+// declarations are analysed into the library scope (the scope under STANDARD).
+Decl *Pass::load_unit(const std::string &name, const std::string &schema)
 {
     const pci_host_record *host = pci_host(s);
     if (!host || !host->unit_source)
@@ -212,11 +213,12 @@ Decl *Pass::load_unit(const std::string &name)
     for (Decl *d : lookup_in(library, name))
         if (d->kind == DK::Package)
             return d;
-    if (missing_units.count(name))
+    std::string asked = schema.empty() ? name : schema + "." + name;
+    if (missing_units.count(asked))
         return nullptr;
-    const char *source = host->unit_source(s, name.c_str());
+    const char *source = host->unit_source(s, asked.c_str());
     if (!source) {
-        missing_units.insert(name);
+        missing_units.insert(asked);
         return nullptr;
     }
     library_unit *u = ph2_parse_source(s, source, 0);
@@ -262,7 +264,16 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     std::string name = sym(selector);
     std::vector<Decl *> pre;
     if (kind(prefix) == D_SELECTED) {
-        pre = selected(prefix);
+        // schema.unit.item: when the first name is neither declared nor a unit, it names the
+        // schema of the unit the second name gives.
+        uint32_t first = node(prefix, A_NAME);
+        std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
+        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !load_unit(sym(first))) {
+            if (Decl *u = load_unit(unit, sym(first)))
+                pre.push_back(u);
+        }
+        if (pre.empty())
+            pre = selected(prefix);
     } else {
         pre = lookup(sym(prefix));
         if (pre.empty()) {

@@ -161,7 +161,7 @@ struct Pass {
     // ---- names
     std::vector<Decl *> lookup(const std::string &name);
     std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
-    Decl *load_unit(const std::string &name);
+    Decl *load_unit(const std::string &name, const std::string &schema = "");
     std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
     std::vector<Decl *> selected(uint32_t sel);
 

@@ -469,6 +469,10 @@ TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
               V{});
     EXPECT_EQ(analyse("PACKAGE BODY nowhere IS END nowhere;"), (V{"304", "Compilation unit analysis terminated"}));
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := p.v; p.q(n); END;"), V{});
+    // A unit of another schema, named schema.unit.item.
+    host.units["SCOTT.TAX"] = "PACKAGE tax IS rate NUMBER; END tax;";
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := scott.tax.rate; END;"), V{});
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := adams.tax.rate; END;"), (V{"303", "Statement ignored"}));
     // A body of the package nested in a body of the same package still ends.
     EXPECT_EQ(errors("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN NULL; END q; PROCEDURE r IS BEGIN NULL; END r; "
                      "PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p; END p;"),
@@ -538,6 +542,8 @@ TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
     sql_cases(*this);
+    // A table named with its schema.
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN SELECT e.empno INTO n FROM main.emp e; END;"), V{});
 }
 
 TEST_F(Semantic, SqlAgainstPostgresTables)
