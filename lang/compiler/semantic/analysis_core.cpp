@@ -237,6 +237,8 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
             library->enter(p->name, p);
             package_spec(body, p);
             result = p;
+        } else if (kind(body) == D_FORM_DECL) {
+            result = form_decl(body);
         } else if (kind(body) == D_SUBPROGRAM_DECL || kind(body) == D_SUBPROGRAM_BODY) {
             Decl *d = subprogram_spec(node(body, A_DESIGNATOR), node(body, A_HEADER));
             library->enter(d->name, d);
@@ -829,7 +831,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     }
     std::vector<Decl *> filtered;
     for (Decl *d : candidates) {
-        bool keep = procedure ? d->kind == DK::Procedure : d->kind == DK::Function;
+        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
         if (keep)
             filtered.push_back(d);
         else

@@ -372,6 +372,32 @@ void Pass::package_spec(uint32_t decl, Decl *package)
     scope = saved;
 }
 
+// A form declaration: a package whose parameters are visible among its declarations.
+Decl *Pass::form_decl(uint32_t decl)
+{
+    uint32_t id = node(decl, A_ID);
+    Decl *f = new_decl(DK::Package, sym(id), id);
+    f->form = true;
+    scope->enter(f->name, f);
+    Scope *saved = open_scope();
+    f->members = scope;
+    uint32_t saved_region = region;
+    region = decl;
+    try {
+        parameters(f, node(decl, A_HEADER));
+        uint32_t spec = node(decl, A_FORM_DEF);
+        declaration_list(node(spec, AS_DECL1), "Declaration ignored");
+        declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    } catch (const Abandon &) {
+        region = saved_region;
+        scope = saved;
+        throw;
+    }
+    region = saved_region;
+    scope = saved;
+    return f;
+}
+
 void Pass::package_body(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
@@ -384,6 +410,20 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    Type *saved_return = return_type;
+    bool saved_function = in_function;
+    return_type = nullptr;
+    in_function = false;
+    struct Restore {
+        Pass &p;
+        Type *ret;
+        bool fn;
+        ~Restore()
+        {
+            p.return_type = ret;
+            p.in_function = fn;
+        }
+    } restore{*this, saved_return, saved_function};
     Scope *saved = open_scope();
     // The body sees the specification's names: its scope continues the specification's, and
     // the specification's continues where the body stands, unless the body stands inside the
@@ -401,7 +441,9 @@ void Pass::package_body(uint32_t body)
         throw;
     }
     scope = saved;
-    // Every subprogram of the specification needs its body.
+    // Every subprogram of a package specification needs its body; a form's need not.
+    if (spec->form)
+        return;
     for (auto &entry : spec->members->names)
         for (Decl *d : entry.second)
             if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
@@ -476,6 +518,9 @@ void Pass::declaration(uint32_t d)
         package_spec(d, p);
         break;
     }
+    case D_FORM_DECL:
+        form_decl(d);
+        break;
     case D_PRAGMA:
         pragma(d, true);
         break;
@@ -490,11 +535,12 @@ void Pass::item(uint32_t d)
     case D_SUBPROGRAM_BODY:
         subprogram_body(d, false);
         break;
-    case D_PACKAGE_BODY:
+    case D_PACKAGE_BODY: case D_FORM_BODY:
         package_body(d);
         break;
     case D_CONSTANT: case D_VAR: case D_NUMBER: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE:
-    case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_PRAGMA:
+    case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_FORM_DECL:
+    case D_PRAGMA:
         declaration(d);
         break;
     default:
@@ -980,8 +1026,11 @@ void Pass::unit_body(uint32_t body)
         package_spec(body, p);
         return;
     }
-    case D_PACKAGE_BODY:
+    case D_PACKAGE_BODY: case D_FORM_BODY:
         package_body(body);
+        return;
+    case D_FORM_DECL:
+        form_decl(body);
         return;
     case D_SUBPROGRAM_BODY:
         subprogram_body(body, true);

@@ -55,6 +55,7 @@ struct Decl {
     Type *type = nullptr;           // object type, type of a TYPE/SUBTYPE, result of a function
     std::vector<Param> params;
     bool op = false;                // defining operator
+    bool form = false;              // a form: a package with parameters, called as a procedure
     bool standard = false;          // declared by STANDARD
     bool has_body = false;
     uint32_t builtin_flags = 0;     // S_OPERATOR word written by BUILTIN and FIPSFLAG
@@ -194,6 +195,7 @@ struct Pass {
     void item(uint32_t d);
     void package_spec(uint32_t decl, Decl *package);
     void package_body(uint32_t body);
+    Decl *form_decl(uint32_t decl);
     void subprogram_body(uint32_t body, bool unit_level);
     Decl *subprogram_spec(uint32_t designator, uint32_t header);
     void parameters(Decl *d, uint32_t header);

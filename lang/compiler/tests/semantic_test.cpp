@@ -469,6 +469,15 @@ TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
               V{});
     EXPECT_EQ(analyse("PACKAGE BODY nowhere IS END nowhere;"), (V{"304", "Compilation unit analysis terminated"}));
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := p.v; p.q(n); END;"), V{});
+    // A form: its parameters are seen by its declarations and its body; it is called as a
+    // procedure.
+    host.units["FP"] = "PACKAGE fp IS FORM f (a NUMBER) IS v NUMBER := a; PROCEDURE show; END f; END fp;";
+    EXPECT_EQ(analyse("PACKAGE BODY fp IS FORM BODY f (a NUMBER) IS PROCEDURE show IS BEGIN v := a + 1; END show; "
+                      "END f; END fp;"),
+              V{});
+    EXPECT_EQ(analyse("BEGIN fp.f(1); fp.f.show; END;"), V{});
+    EXPECT_EQ(analyse("PACKAGE BODY fp IS FORM BODY f (a NUMBER) IS BEGIN RETURN 1; END f; END fp;"),
+              (V{"372", "Statement ignored"}));
     // A unit of another schema, named schema.unit.item.
     host.units["SCOTT.TAX"] = "PACKAGE tax IS rate NUMBER; END tax;";
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := scott.tax.rate; END;"), V{});
