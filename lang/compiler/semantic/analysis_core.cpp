@@ -505,11 +505,43 @@ bool Pass::is_bind(uint32_t n) const
     return kind(n) == Q_BIND;
 }
 
-// The host describes its bind variables through the system operations table; one it does not
-// describe is taken as a character value, the host's own external form.
-Type *Pass::bind_type(uint32_t)
+// The host describes its bind variables through the system operations table, by bind number
+// (the newer entry above interface level 10020, else the older one); one it does not describe
+// is taken as a character value, the host's own external form.
+Type *Pass::bind_type(uint32_t bind)
 {
-    return t_char;
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    uint32_t number = this->number(bind, S_VALUE);
+    auto known = binds.find(number);
+    if (known != binds.end())
+        return known->second.type;
+    const system_operations_table *ops = s->globals->ops;
+    int32_t type = 1, size = 0, flags = 0, fourth = 0;
+    bool read_only = false;
+    if (s->interface_version > 10020 && ops->extended_describe_variable) {
+        if (ops->extended_describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size, &flags, &fourth) !=
+            0)
+            type = 1;
+        read_only = flags == 2;
+    } else if (ops->describe_variable) {
+        if (ops->describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size) != 0)
+            type = 1;
+    }
+    Type *t = type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 68 ? t_number
+              : type == 12                                                             ? t_date
+                                                                                       : t_char;
+    binds[number] = {t, read_only};
+    return t;
+}
+
+void Pass::bind_written(uint32_t bind)
+{
+    bind_type(bind);
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    if (binds[number(bind, S_VALUE)].read_only)
+        report_at(902, 2, bind, sym(bind));
 }
 
 // Types an expression and, with an expected type, fits it: exactly, through an implicit

@@ -697,7 +697,8 @@ Type *Pass::assign_target(uint32_t target)
         report_at(321, 3, target, sym(target));
         break;
     case Q_BIND:
-        return t_unknown;  // the host converts to the bind variable's own type
+        bind_written(target);
+        return bind_type(target);
     case D_APPLY: case D_INDEXED: {
         std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
         for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
@@ -707,8 +708,10 @@ Type *Pass::assign_target(uint32_t target)
     default:
         break;
     }
-    if (is_bind(target))
-        return t_unknown;
+    if (is_bind(target)) {
+        bind_written(target);
+        return bind_type(target);
+    }
     std::vector<Decl *> found = resolve_name(target, false);
     Decl *d = found.front();
     switch (d->kind) {

@@ -128,6 +128,13 @@ struct Pass {
     };
     std::map<std::string, std::vector<PendingGoto>> pending_gotos;
     std::map<std::string, int> unit_labels;  // every label the unit places
+    // Host bind variables by bind number: their type as the host describes it and whether the
+    // host forbids writing them.
+    struct BindInfo {
+        Type *type;
+        bool read_only;
+    };
+    std::map<uint32_t, BindInfo> binds;
 
     // SQL context: the FROM tables of the query blocks, innermost last.
     struct TableUse {
@@ -186,6 +193,7 @@ struct Pass {
     Type *membership(uint32_t m);
     bool is_bind(uint32_t n) const;
     Type *bind_type(uint32_t bind);
+    void bind_written(uint32_t bind);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);

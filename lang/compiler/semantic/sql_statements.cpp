@@ -273,7 +273,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         int32_t k = kind(t);
         if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
             report_at(403, 3, t);
-        if (k != Q_BIND) {
+        if (!is_bind(t)) {
             std::vector<Decl *> found = resolve_name(t, false);
             Decl *d = found.front();
             if (d->kind == DK::LoopParam)
@@ -289,7 +289,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
                 check_target(t);
             }
         } else {
-            target_types.push_back(t_unknown);
+            target_types.push_back(assign_target(t));
         }
     } else {
         for (uint32_t t : targets) {

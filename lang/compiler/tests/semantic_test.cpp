@@ -398,6 +398,23 @@ TEST_F(Semantic, PragmasWriteOperatorWordsAndInterfaceNumbers)
     EXPECT_EQ(t.host.messages.size(), 0u);
 }
 
+TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
+{
+    // Bind variables are numbered in the order the unit names them: the first is a number the
+    // unit must not write, the second a date, any other a character value.
+    t.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t number, int32_t *type,
+                                               int32_t *size, int32_t *flags, int32_t *) -> int32_t {
+        *type = number == 1 ? 2 : number == 2 ? 12 : 1;
+        *size = 7;
+        *flags = number == 1 ? 2 : 0;
+        return 0;
+    };
+    EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := SYSDATE; END IF; :c := 'x'; END;"), V{});
+    EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
+    EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := TRUE; END IF; END;"), (V{"382", "Statement ignored"}));
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := :a; n := :b; END;"), (V{"382", "Statement ignored"}));
+}
+
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
 {
     EXPECT_EQ(analyse("DECLARE x NUMBER; d DATE; BEGIN x := 1; d := 5; x := nothing; x := 2; END;"),
