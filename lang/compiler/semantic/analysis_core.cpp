@@ -839,6 +839,32 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     uint32_t args = node(c, AS_PARAM_ASSOC);
     if (!args)
         args = node(c, AS_APPLY);
+    std::vector<Actual> actuals = actuals_of(args);
+    std::vector<Decl *> filtered;
+    for (Decl *d : candidates) {
+        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
+        if (keep)
+            filtered.push_back(d);
+        else
+            log_step(d->node, procedure ? "excluded non-procedure in ph2opb" : "excluded non-function in ph2of2");
+    }
+    if (filtered.empty())
+        report_at(procedure ? 221 : 222, 3, called, text);
+    Type *result = nullptr;
+    Decl *d = resolve_call(c, called, filtered, actuals, &result);
+    // A bind variable cannot receive an OUT parameter's value.
+    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
+        if (d->params[i].mode != DK::In) {
+            if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
+                report_at(903, 2, actuals[i].node);
+            check_target(actuals[i].node);
+        }
+    return result ? result : t_unknown;
+}
+
+// The actual parameters of a call, typed without an expected type.
+std::vector<Actual> Pass::actuals_of(uint32_t args)
+{
     std::vector<Actual> actuals;
     for (uint32_t a : list(args, AS_LIST)) {
         Actual act;
@@ -861,26 +887,15 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         act.literal = kind(e) == D_NUMERIC_LITERAL;
         actuals.push_back(act);
     }
-    std::vector<Decl *> filtered;
-    for (Decl *d : candidates) {
-        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
-        if (keep)
-            filtered.push_back(d);
-        else
-            log_step(d->node, procedure ? "excluded non-procedure in ph2opb" : "excluded non-function in ph2of2");
-    }
-    if (filtered.empty())
-        report_at(procedure ? 221 : 222, 3, called, text);
-    Type *result = nullptr;
-    Decl *d = resolve_call(c, called, filtered, actuals, &result);
-    // A bind variable cannot receive an OUT parameter's value.
-    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
-        if (d->params[i].mode != DK::In) {
-            if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
-                report_at(903, 2, actuals[i].node);
-            check_target(actuals[i].node);
-        }
-    return result ? result : t_unknown;
+    return actuals;
+}
+
+// OPEN, a cursor FOR loop or a cursor named with arguments: the actuals must fit the cursor's
+// parameters as a call's fit a subprogram's.
+void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
+{
+    std::vector<Actual> actuals = actuals_of(args);
+    resolve_call(at, name, {cursor}, actuals, nullptr);
 }
 
 Type *Pass::membership(uint32_t m)
@@ -1053,8 +1068,10 @@ Type *Pass::type_expression(uint32_t e)
             report_at(231, 3, name, text);
         if (d->kind != DK::Function && d->kind != DK::Procedure) {
             Type *t = base_type(type_of_decl(d));
-            if (d->kind == DK::Cursor)
+            if (d->kind == DK::Cursor) {
+                cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
                 return t;
+            }
             if (t->kind == TK::Array) {
                 note(-2, 0, "Check array on RHS:");
                 for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))

@@ -850,8 +850,9 @@ void Pass::statement(uint32_t st)
                     if (c->kind != DK::Cursor)
                         report_at(341, 3, name, sym(name));
                     if (kind(range) == D_APPLY)
-                        for (uint32_t a : list(node(range, AS_APPLY), AS_LIST))
-                            type_expression(a);
+                        cursor_call(range, name, node(range, AS_APPLY), c);
+                    else if (!c->params.empty())
+                        cursor_call(range, name, 0, c);
                     t = c->row ? c->row : t_unknown;
                 }
                 Decl *p = new_decl(DK::LoopParam, sym(id), id);

@@ -185,6 +185,8 @@ struct Pass {
     Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false);
     Type *type_expression(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
+    std::vector<Actual> actuals_of(uint32_t args);
+    void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
                        std::vector<Actual> &actuals, Type **result);
     Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);

@@ -405,6 +405,18 @@ void Pass::sql_body(uint32_t stm)
                     query_columns(value, &items);
                     if (items.size() != names.size())
                         report_at(406, 3, value);
+                    // Each item must fit its target column.
+                    level = -1;
+                    for (size_t i = 0; i < items.size(); ++i) {
+                        uint32_t n = names[i];
+                        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
+                        Type *column = lookup_in(t->type->fields, sym(c)).front()->type;
+                        if (!compatible(items[i], column, true, false)) {
+                            level = 0;
+                            report_at(384, 3, n, sym(c));
+                        }
+                    }
+                    level = 0;
                 } else if (value) {
                     expression(value, base_type(ct), true);
                 }
@@ -432,8 +444,7 @@ void Pass::sql_body(uint32_t stm)
         if (!c)
             report_at(341, 3, name, sym(name));
         if (kind(stm) == Q_OPEN)
-            for (uint32_t a : list(node(stm, AS_PARAM_ASSOC), AS_LIST))
-                type_expression(a);
+            cursor_call(stm, name, node(stm, AS_PARAM_ASSOC), c);
         if (kind(stm) == Q_FETCH) {
             std::vector<Type *> items;
             if (c->row)

@@ -533,6 +533,16 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE CURSOR c (d NUMBER, j CHAR := 'x') IS SELECT ename FROM emp WHERE deptno = d AND job = j; "
+         "BEGIN OPEN c('10'); CLOSE c; OPEN c(10, 'y'); CLOSE c; FOR r IN c(20) LOOP NULL; END LOOP; END;",
+         {}},
+        {"DECLARE CURSOR c (d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; BEGIN OPEN c(SYSDATE); END;",
+         {"306", "SQL Statement ignored"}},
+        {"DECLARE CURSOR c (d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; BEGIN FOR r IN c LOOP NULL; END LOOP; "
+         "END;",
+         {"306", "Statement ignored"}},
+        {"BEGIN UPDATE emp SET (sal, hiredate) = (SELECT loc, deptno FROM dept); END;", {"384", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET (sal, ename) = (SELECT deptno, loc FROM dept); END;", {}},
         {"DECLARE r emp%ROWTYPE; BEGIN SELECT e.* INTO r FROM emp e; END;", {}},
         {"DECLARE r emp%ROWTYPE; BEGIN SELECT x.* INTO r FROM emp e; END;", {"209", "393", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp UNION SELECT deptno, dname FROM dept; END;",
