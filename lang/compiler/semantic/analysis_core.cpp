@@ -142,6 +142,19 @@ void Pass::flag(uint32_t at, int32_t reason)
     pcmsg2(s, 1000, 0, line, column, 0, text);
 }
 
+// Records that the unit depends on a library unit or a table, once per name.
+void Pass::depend(const std::string &name, const std::string &schema, int32_t dependency_kind)
+{
+    if (!report)
+        return;
+    size_t link = name.find('@');
+    std::string database = link == std::string::npos ? "DEFAULT_DATABASE" : name.substr(link + 1);
+    for (const auto &d : report->dependencies)
+        if (d.name == name && d.schema == schema && d.kind == dependency_kind)
+            return;
+    report->dependencies.push_back({name, database, schema, dependency_kind});
+}
+
 // ---- Records ----------------------------------------------------------------------------
 
 Type *Pass::new_type(TK k, const std::string &name)
@@ -256,7 +269,12 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     }
     scope = saved_scope;
     region = saved_region;
-    return result && result->name == name ? result : nullptr;
+    if (!result || result->name != name)
+        return nullptr;
+    depend(name, schema, result->kind == DK::Package && !result->form ? 1
+                         : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2
+                                                                                                          : 4);
+    return result;
 }
 
 std::vector<Decl *> Pass::selected(uint32_t sel)

@@ -29,6 +29,16 @@ struct ph2_report {
         int32_t interface_number;
     };
     std::vector<subprogram> subprograms;
+    // The units and tables the unit depends on, each once, in the order first met: kind 1 a
+    // package, 2 a subprogram or form, 4 a unit of one declaration, 5 a table (named
+    // table@link when it lies in another database).
+    struct dependency {
+        std::string name;
+        std::string database;  // "DEFAULT_DATABASE" unless a link names another
+        std::string schema;    // empty for the default schema
+        int32_t kind;
+    };
+    std::vector<dependency> dependencies;
 };
 
 // Analyses the unit whose D_COMP_UNIT is root. Answers 0 when the unit is clean (warnings

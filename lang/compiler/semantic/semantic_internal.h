@@ -159,6 +159,7 @@ struct Pass {
     void log_step(uint32_t at, const std::string &text, const std::string &extra = "");
     void conversion_note(uint32_t at, const Decl *conversion);
     void flag(uint32_t at, int32_t reason);
+    void depend(const std::string &name, const std::string &schema, int32_t kind);
 
     // ---- records
     Type *new_type(TK kind, const std::string &name = "");

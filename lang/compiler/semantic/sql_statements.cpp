@@ -66,6 +66,7 @@ Decl *Pass::describe(const std::string &schema, const std::string &table)
     Decl *d = new_decl(DK::Table, table, 0);
     d->type = row;
     tables[key] = d;
+    depend(table, schema, 5);
     return d;
 }
 

@@ -574,6 +574,19 @@ void sql_cases(Semantic &f)
         EXPECT_EQ(f.analyse(c.source), c.expected) << c.source;
 }
 
+TEST_F(Semantic, DependenciesOnUnitsAndTables)
+{
+    sqlite();
+    host.units["P"] = "PACKAGE p IS v NUMBER; END p;";
+    host.units["F"] = "FUNCTION f RETURN NUMBER;";
+    ph2_report r = report("DECLARE n NUMBER; BEGIN n := p.v + f; SELECT COUNT(*) INTO n FROM emp, dept@far d; "
+                          "SELECT COUNT(*) INTO n FROM emp; n := p.v; END;");
+    std::vector<std::string> seen;
+    for (const auto &d : r.dependencies)
+        seen.push_back(std::to_string(d.kind) + " " + d.name + " " + d.database);
+    EXPECT_EQ(seen, (V{"1 P DEFAULT_DATABASE", "2 F DEFAULT_DATABASE", "5 EMP DEFAULT_DATABASE", "5 DEPT@FAR FAR"}));
+}
+
 TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
