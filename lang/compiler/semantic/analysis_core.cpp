@@ -397,7 +397,7 @@ Type *Pass::base_type(Type *t)
     case TK::Char: return t_char;
     case TK::Date: return t_date;
     case TK::Boolean: return t_boolean;
-    default: return t;
+    default: return t->origin ? t->origin : t;
     }
 }
 

@@ -42,13 +42,23 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
     case D_CHAR_TYPE: return new_type(TK::Char, name);
     case D_DATE_TYPE: return new_type(TK::Date, name);
     case DS_ENUM_LITERAL: {
-        Type *t = new_type(TK::Boolean, name);
+        Type *t = new_type(TK::Enum, name);
         for (uint32_t lit : list(def, AS_LIST)) {
             Decl *d = new_decl(DK::Enum, sym(lit), lit);
             d->type = t;
             d->standard = scope == standard;
             scope->enter(d->name, d);
         }
+        // Values of an enumeration compare for equality, like those of every other type.
+        if (scope != standard)
+            for (const char *op : {"=", "!="}) {
+                Decl *d = new_decl(DK::Function, op, def);
+                d->op = true;
+                d->has_body = true;
+                d->type = t_boolean;
+                d->params = {{"LEFT", DK::In, t, false}, {"RIGHT", DK::In, t, false}};
+                scope->enter(op, d);
+            }
         return t;
     }
     case D_RECORD: case Q_TABLE_TYPE: {
@@ -166,6 +176,7 @@ Type *Pass::subtype_indication(uint32_t ind)
     Type *t = new_type(base->kind, base->name);
     *t = *base;
     t->node = ind;
+    t->origin = base->origin ? base->origin : base;
     if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
         report_at(366, 3, ind);
     t->not_null = not_null || base->not_null;
@@ -1106,7 +1117,10 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
             if (name == "NUMBER") p.t_number = t;
             if (name == "CHAR") p.t_char = t;
             if (name == "DATE") p.t_date = t;
-            if (name == "BOOLEAN") p.t_boolean = t;
+            if (name == "BOOLEAN") {
+                t->kind = ph2::TK::Boolean;
+                p.t_boolean = t;
+            }
         }
     }
     for (auto &e : p.standard->names)

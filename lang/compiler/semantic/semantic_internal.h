@@ -19,7 +19,7 @@
 namespace ph2 {
 
 // Base classes of types. Universal kinds never survive base_type().
-enum class TK { Unknown, Integer, Number, Char, Date, Boolean, Record, Row, Array, Null, Exception };
+enum class TK { Unknown, Integer, Number, Char, Date, Boolean, Enum, Record, Row, Array, Null, Exception };
 
 struct Decl;
 struct Scope;
@@ -34,6 +34,7 @@ struct Type {
     Scope *fields = nullptr;        // Record, Row
     std::vector<Decl *> field_order;
     uint32_t node = 0;              // the type definition or subtype indication
+    Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
 };
 
 enum class DK {

@@ -357,6 +357,10 @@ TEST_F(Semantic, NamesAsATable)
          {"302", "Statement ignored"}},
         {"[{}", "DECLARE n NUMBER; BEGIN n := STANDARD_NOT_HERE.x; END;", {"303", "Statement ignored"}},
         {"[{}", "DECLARE n NUMBER; n NUMBER; BEGIN n := 1; END;", {"371", "Statement ignored"}},
+        // An enumeration is a type of its own, its subtypes too.
+        {"[{}", "DECLARE TYPE color IS (red, green); SUBTYPE warm IS color; c color := red; w warm := green; "
+                "b BOOLEAN; BEGIN c := w; IF c = red THEN NULL; END IF; b := c; END;",
+         {"382", "Statement ignored"}},
         {"[{}", "DECLARE e EXCEPTION; n NUMBER; BEGIN n := e; END;", {"705", "Statement ignored"}},
         {"[{}", "BEGIN IF EXISTS (SELECT 1 FROM dual) THEN NULL; END IF; END;", {"204", "Statement ignored"}},
         {"{}", "DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;",
