@@ -851,7 +851,8 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
 // to functions (or procedures) and the call resolved.
 Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
 {
-    uint32_t name = node(c, A_NAME);
+    // A function named without arguments is its own call.
+    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED ? c : node(c, A_NAME);
     uint32_t called = kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name;
     std::string text = sym(called);
     uint32_t args = node(c, AS_PARAM_ASSOC);
