@@ -175,7 +175,6 @@ Type *Pass::subtype_indication(uint32_t ind)
         return base;
     Type *t = new_type(base->kind, base->name);
     *t = *base;
-    t->node = ind;
     t->origin = base->origin ? base->origin : base;
     if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
         report_at(366, 3, ind);

@@ -33,7 +33,6 @@ struct Type {
     bool not_null = false;
     Scope *fields = nullptr;        // Record, Row
     std::vector<Decl *> field_order;
-    uint32_t node = 0;              // the type definition or subtype indication
     Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
 };
 
@@ -85,7 +84,6 @@ struct Actual {
     uint32_t node = 0;
     Type *type = nullptr;
     bool literal = false;           // numeric literal (retyping allowed at level -2)
-    bool integer_literal = false;
     std::string named;              // formal named in a named association
     bool aggregate = false;
 };
