@@ -722,17 +722,21 @@ bool is_quantified(const std::string &n)
 // the formals of each candidate.
 static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
 {
-    size_t formal = 0;
+    size_t formal = 0, named_start = 0;
     bool named = false;
     std::vector<bool> matched(d->params.size(), false);
     int32_t number = 1;
     for (const Actual &a : actuals) {
         size_t f = formal;
         if (!a.named.empty()) {
+            if (!named)
+                named_start = formal;
             named = true;
+            // The first formal of that name from where named association began; a second
+            // association naming it is refused when the call is bound (703).
             f = d->params.size();
-            for (size_t i = 0; i < d->params.size(); ++i)
-                if (d->params[i].name == a.named && !matched[i]) {
+            for (size_t i = named_start; i < d->params.size(); ++i)
+                if (d->params[i].name == a.named) {
                     f = i;
                     break;
                 }
@@ -871,6 +875,11 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         report_at(procedure ? 221 : 222, 3, called, text);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
+    // Two named associations may not name the same formal.
+    for (size_t i = 0; i < actuals.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (!actuals[i].named.empty() && actuals[i].named == actuals[j].named)
+                report_at(703, 2, actuals[i].node, actuals[i].named);
     // A bind variable cannot receive an OUT parameter's value.
     for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
         if (d->params[i].mode != DK::In) {
@@ -952,7 +961,30 @@ Type *Pass::membership(uint32_t m)
         if (!t)
             report_at(397, 3, m);
     } else if (r) {
-        type_expression(r);
+        // IN a subquery: its items must fit the tested expression, or each element of a
+        // parenthesised list.
+        std::vector<Type *> items;
+        bool saved = sql;
+        sql = true;
+        std::vector<uint32_t> columns = query_columns(node(r, A_EXP), &items);
+        sql = saved;
+        level = -1;
+        if (kind(e) == D_AGGREGATE) {
+            std::vector<uint32_t> elements = list(e, AS_LIST);
+            for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
+                if (!compatible(items[i], type_expression(elements[i]), true, false)) {
+                    level = 0;
+                    report_at(383, 3, elements[i]);
+                }
+            if (elements.size() != items.size()) {
+                level = 0;
+                report_at(326, 3, r);
+            }
+        } else if (!items.empty() && !compatible(items[0], all[0].type, true, false)) {
+            level = 0;
+            report_at(383, 3, e);
+        }
+        level = 0;
     }
     return t_boolean;
 }

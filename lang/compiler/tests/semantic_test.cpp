@@ -286,6 +286,8 @@ TEST_F(Semantic, RefusedAssignmentsAndOverloadsAsATable)
         {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 'x'); END;", {}},
         {"DECLARE PROCEDURE p (a NUMBER, b NUMBER) IS BEGIN NULL; END; BEGIN p(a => 1, 2); END;",
          {"312", "Statement ignored"}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER := 0) IS BEGIN NULL; END; BEGIN p(a => 1, a => 2); END;",
+         {"703"}},
         {"DECLARE d DATE; b BOOLEAN; BEGIN b := d BETWEEN 1 AND 2; END;", {"392", "Statement ignored"}},
         {"DECLARE b BOOLEAN; BEGIN b := b IN (1, 2); END;", {"397", "Statement ignored"}},
         {"DECLARE n NUMBER; b BOOLEAN; BEGIN b := n BETWEEN 1 AND '5'; b := n IN (1, '2', 3.5); END;", {}},
@@ -537,6 +539,14 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
+         "AND (empno, ename) IN (SELECT deptno, dname FROM dept); END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE hiredate IN (SELECT deptno FROM dept); END;",
+         {"383", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (empno, ename) IN (SELECT deptno FROM dept); "
+         "END;",
+         {"326", "SQL Statement ignored"}},
         {"DECLARE CURSOR c (d NUMBER, j CHAR := 'x') IS SELECT ename FROM emp WHERE deptno = d AND job = j; "
          "BEGIN OPEN c('10'); CLOSE c; OPEN c(10, 'y'); CLOSE c; FOR r IN c(20) LOOP NULL; END LOOP; END;",
          {}},
