@@ -8,13 +8,12 @@
 // Every entry saves the context's current unit, arms the context's exit (qro_guarded clears
 // the three error words), does its work and puts the current unit back on every way out.
 // A unit moves through the states 3 (syntax), then 2, 1 or 5 (semantics), then 0 or 5 (code);
-// only state 2 may enter code generation. The semantic analysers and the code generator are
-// not part of this build: the semantic driver checks the unit's root and then ends the
-// analysis as terminated, and the code-generation driver ends abnormally, so a unit never
-// leaves pcicmp compiled.
+// only state 2 may enter code generation. The code generator is not part of this build: its
+// driver ends abnormally, so a unit never leaves pcicmp compiled.
 #include "lurvick.h"
 
 #include "langsupport.h"
+#include "semantic/semantic.h"
 
 #include <cstring>
 #include <type_traits>
@@ -207,9 +206,8 @@ library_unit *compile(runtime_session *s, library_unit *enclosing, int8_t flags,
     return result;
 }
 
-// The semantic driver. The analysers of unit bodies, pragmas and bind variables are the
-// semantic phase's, which this build does not hold: after the checks of the root the
-// analysis ends as terminated, and the unit counts as failed.
+// The semantic driver: checks the root and runs the semantic pass (semantic/). A unit that
+// analysed cleanly moves to state 2; errors leave it failed.
 int32_t semantic_driver(runtime_session *s, uint32_t root, int32_t *slot)
 {
     *slot = 0;
@@ -218,9 +216,13 @@ int32_t semantic_driver(runtime_session *s, uint32_t root, int32_t *slot)
     if (trekin(s, root) != D_COMP_UNIT)
         pppjmp(s, PCI_CHECK_NOT_A_UNIT);
     library_unit *u = qro_unit(s, static_cast<int32_t>(root >> 16));
-    pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
-    u->state = PCI_STATE_FAILED;
-    return PCI_SEMANTIC_FAILED;
+    if (ph2_analyse(s, root) != 0) {
+        u->state = PCI_STATE_FAILED;
+        return PCI_SEMANTIC_FAILED;
+    }
+    u->state = PCI_STATE_ANALYSED;
+    *slot = u->slot;
+    return 0;
 }
 
 // The code-generation driver; like the analysers, the generator is not part of this build,

@@ -171,11 +171,28 @@ int32_t ph1_unsupported_word(int32_t code);
 #include "tree/tree_walk.h"
 
 // The host's record as the compiler reads it; the session's host_record points at it.
+// One column of a database table as the host describes it: the database's type code (1 or
+// 96 character, 2 number, 12 date), length, precision and scale.
+struct pci_column {
+    char name[31];
+    int32_t type;
+    int32_t length;
+    int32_t precision;
+    int32_t scale;
+};
+
 struct pci_host_record {
     const char *source_position;  // the text the host's source reader advances
     int32_t flagging;             // 1: standards-flagging notices (message 1000) on
     const ptf_filter_table *filters;  // the tree walk's kind-filter tables
     int32_t filter_count;
+    // The semantic phase's ways to the host: the columns of a table of the target database
+    // (their count, -1 when there is no such table; a table of another database is named
+    // table@link), and the source text of a library unit of that name (null when there is
+    // none). Either may be empty.
+    int32_t (*describe_table)(runtime_session *, const char *schema, const char *table, pci_column *columns,
+                              int32_t capacity);
+    const char *(*unit_source)(runtime_session *, const char *name);
 };
 
 inline const pci_host_record *pci_host(runtime_session *s)

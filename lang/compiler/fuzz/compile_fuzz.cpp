@@ -1,6 +1,7 @@
 // Fuzz target of the compile interface: compiles any bytes as a unit through pcisyn, walks and
 // dumps the tree it built, frees it, and runs pcicmp over the same text, so that the syntax
-// driver, the tree store and the walk see every tree that hostile source can give.
+// driver, the tree store, the walk and the semantic pass see every tree that hostile source
+// can give.
 #include "lurvick.h"
 #include "test_host.h"
 
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     runtime_session *s = t.s;
     SourceHost host{{}, data, size, 0};
     host.record.flagging = 1;
+    // Subprogram bodies, CASE and the integer-type warning all on, so that the semantic pass
+    // analyses every kind of unit it is given.
+    t.host.options = "[{}";
     t.host.ops.source_reader = read_bytes;
     s->host_record = &host;
     if (library_unit *u = pcisyn(s, nullptr, 0)) {

@@ -153,24 +153,27 @@ TEST_F(Compile, SyntaxErrorsLeaveNoUnitBehind)
     EXPECT_EQ(s->current, before);
 }
 
-TEST_F(Compile, PhasesThatAreNotBuiltEndCleanly)
+TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
 {
-    // An anonymous block passes its syntax phase; its analysis ends as terminated and pcicmp
-    // frees it, putting the current unit back.
-    library_unit *outer = syntax("BEGIN NULL; END;");
+    // A unit whose analysis finds an error fails its semantic phase; pcicmp frees it, putting
+    // the current unit back.
+    library_unit *outer = syntax("BEGIN n := 1; END;");
     ASSERT_NE(outer, nullptr);
     s->current = outer;
-    source("DECLARE n NUMBER; BEGIN n := 1; END;");
+    source("DECLARE n NUMBER; BEGIN n := nothing; END;");
     EXPECT_EQ(pcicmp(s, nullptr, 0), nullptr);
     EXPECT_EQ(s->current, outer);
-    EXPECT_TRUE(t.host.saw("Compilation unit analysis terminated"));
+    EXPECT_TRUE(t.host.saw("Statement ignored"));
     EXPECT_EQ(units_in_use(), 1);
-    source("BEGIN NULL; END;");
+    source("BEGIN x := 1; END;");
     EXPECT_EQ(pci_syntax_semantics(s, nullptr, 0), nullptr);
     EXPECT_EQ(units_in_use(), 1);
-    // Compiled under an enclosing unit, the failed unit is also taken off its child list.
+    // A clean unit passes its analysis and reaches code generation, which this build does not
+    // hold: the unit ends abnormally and, compiled under an enclosing unit, is also taken off
+    // its child list.
     source("BEGIN NULL; END;");
     EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
+    EXPECT_TRUE(t.host.saw("COG Abnormal termination"));
     EXPECT_EQ(outer->first_child, nullptr);
     EXPECT_EQ(units_in_use(), 1);
 

@@ -1,0 +1,1140 @@
+// The core of the semantic pass: tree reading, diagnostics, scopes and name resolution,
+// types with their compatibility and implicit conversions, expression typing and the
+// overload resolution of calls and operators in three passes of growing tolerance.
+//
+// Conversion levels: 0 exact types; -1 implicit conversions between base types allowed;
+// -2 numeric literals may in addition be re-typed between QRO_INTEGER and NUMBER. A call is
+// bound at the first level that leaves exactly one candidate; two or more at any level is
+// 307, none after level -2 is 306.
+#include "semantic/semantic_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ph2 {
+
+namespace {
+
+const char *tk_name(TK k)
+{
+    switch (k) {
+    case TK::Integer: return "QRO_INTEGER";
+    case TK::Number: return "NUMBER";
+    case TK::Char: return "CHAR";
+    case TK::Date: return "DATE";
+    case TK::Boolean: return "BOOLEAN";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+// ---- Tree access ------------------------------------------------------------------------
+
+uint32_t Pass::node(uint32_t n, int32_t attribute) const
+{
+    if (!n)
+        return 0;
+    int32_t slot = ptaa2b(attribute);
+    if (pta_slot(trekin(s, n), slot).attribute != attribute)
+        return 0;
+    return tregnn(s, n, slot, attribute);
+}
+
+std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const
+{
+    std::vector<uint32_t> out;
+    if (!n)
+        return out;
+    int32_t slot = ptaa2b(attribute);
+    if (pta_slot(trekin(s, n), slot).attribute != attribute)
+        return out;
+    auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, n, slot, attribute));
+    for (; cell; cell = cell->next)
+        if (cell->element)
+            out.push_back(static_cast<uint32_t>(cell->element));
+    return out;
+}
+
+const char *Pass::text(uint32_t n, int32_t attribute) const
+{
+    if (!n)
+        return "";
+    int32_t slot = ptaa2b(attribute);
+    if (pta_slot(trekin(s, n), slot).attribute != attribute)
+        return "";
+    const char *t = tregnt(s, n, slot, attribute);
+    return t ? t : "";
+}
+
+std::string Pass::sym(uint32_t n) const
+{
+    if (!n)
+        return "";
+    if (kind(n) == D_NUMERIC_LITERAL)
+        return text(n, L_NUMREP);
+    const char *t = tresym(s, n);
+    return t ? t : "";
+}
+
+uint32_t Pass::number(uint32_t n, int32_t attribute) const
+{
+    if (!n)
+        return 0;
+    int32_t slot = ptaa2b(attribute);
+    if (pta_slot(trekin(s, n), slot).attribute != attribute)
+        return 0;
+    return tregnu(s, n, slot, attribute);
+}
+
+// ---- Diagnostics ------------------------------------------------------------------------
+
+void Pass::report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1, const std::string &a2,
+                     const std::string &a3, const std::string &a4)
+{
+    if (in_standard && severity < 2)
+        return;
+    int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
+    int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
+    pcmmsg(s, number, severity, line, column, 0, a1.c_str(), a2.c_str(), a3.c_str(), a4.c_str());
+    if (severity > 1)
+        ++errors;
+    if (severity > 2)
+        throw Abandon{};
+}
+
+void Pass::note(int32_t severity, uint32_t at, const char *t)
+{
+    int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
+    int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
+    pcmsg2(s, 0, severity, line, column, 0, t);
+}
+
+void Pass::log_step(uint32_t at, const std::string &t, const std::string &extra)
+{
+    if (!trace)
+        return;
+    int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
+    int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
+    pcmmsg(s, 800, -2, line, column, 0, sym(at).c_str(), t.c_str(), extra.c_str(), "");
+}
+
+void Pass::conversion_note(uint32_t at, const Decl *conversion)
+{
+    if (!report || !conversion)
+        return;
+    std::string from = conversion->params.empty() ? "" : tk_name(conversion->params[0].type->kind);
+    report->conversions.push_back({at ? tresln(s, at) : 0, at ? tresco(s, at) : 0,
+                                   conversion->name + "(" + from + ")"});
+}
+
+// A standards-flagging notice: message 1000 with the text of the reason, only while the host
+// asks for flagging.
+void Pass::flag(uint32_t at, int32_t reason)
+{
+    const pci_host_record *host = pci_host(s);
+    if (!host || host->flagging != 1 || in_standard)
+        return;
+    char text[QRO_MSG_MAX + 1];
+    pcmfmt(s, text, sizeof text, reason, 0, "", "", "", "");
+    int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
+    int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
+    pcmsg2(s, 1000, 0, line, column, 0, text);
+}
+
+// Records that the unit depends on a library unit or a table, once per name.
+void Pass::depend(const std::string &name, const std::string &schema, int32_t dependency_kind)
+{
+    if (!report)
+        return;
+    size_t link = name.find('@');
+    std::string database = link == std::string::npos ? "DEFAULT_DATABASE" : name.substr(link + 1);
+    for (const auto &d : report->dependencies)
+        if (d.name == name && d.schema == schema && d.kind == dependency_kind)
+            return;
+    report->dependencies.push_back({name, database, schema, dependency_kind});
+}
+
+// ---- Records ----------------------------------------------------------------------------
+
+Type *Pass::new_type(TK k, const std::string &name)
+{
+    types.push_back(std::make_unique<Type>());
+    types.back()->kind = k;
+    types.back()->name = name;
+    return types.back().get();
+}
+
+Decl *Pass::new_decl(DK k, const std::string &name, uint32_t n)
+{
+    decls.push_back(std::make_unique<Decl>());
+    Decl *d = decls.back().get();
+    d->kind = k;
+    d->name = name;
+    d->node = n;
+    d->region = region;
+    return d;
+}
+
+Scope *Pass::open_scope()
+{
+    scopes.push_back(std::make_unique<Scope>());
+    Scope *sc = scopes.back().get();
+    sc->parent = scope;
+    Scope *saved = scope;
+    scope = sc;
+    return saved;
+}
+
+// ---- Names ------------------------------------------------------------------------------
+
+std::vector<Decl *> Pass::lookup_in(Scope *sc, const std::string &name)
+{
+    auto it = sc->names.find(name);
+    return it == sc->names.end() ? std::vector<Decl *>{} : it->second;
+}
+
+// The innermost declarations of a name; subprograms of outer scopes join inner subprograms of
+// the same name, so that overloads declared at several levels are all candidates.
+std::vector<Decl *> Pass::lookup(const std::string &name)
+{
+    std::vector<Decl *> out;
+    for (Scope *sc = scope; sc; sc = sc->parent) {
+        std::vector<Decl *> here = lookup_in(sc, name);
+        if (here.empty())
+            continue;
+        bool subprograms = true;
+        for (Decl *d : here)
+            subprograms = subprograms && (d->kind == DK::Function || d->kind == DK::Procedure);
+        if (!out.empty() && !subprograms)
+            break;
+        out.insert(out.end(), here.begin(), here.end());
+        if (!subprograms)
+            break;
+    }
+    return out;
+}
+
+// A library unit named in the unit: its source comes from the host (asked for as NAME, or as
+// SCHEMA.NAME for a unit of another schema), is parsed as a unit of its own and its
+// declarations are analysed into the library scope (the scope under STANDARD).
+Decl *Pass::load_unit(const std::string &name, const std::string &schema)
+{
+    const pci_host_record *host = pci_host(s);
+    if (!host || !host->unit_source)
+        return nullptr;
+    for (Decl *d : lookup_in(library, name))
+        if (d->kind == DK::Package)
+            return d;
+    std::string asked = schema.empty() ? name : schema + "." + name;
+    if (missing_units.count(asked))
+        return nullptr;
+    const char *source = host->unit_source(s, asked.c_str());
+    if (!source) {
+        missing_units.insert(asked);
+        return nullptr;
+    }
+    library_unit *u = ph2_parse_source(s, source, 0);
+    if (!u)
+        return nullptr;
+    loaded.push_back(u);
+    uint32_t body = tregnn(s, u->root, ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
+    Scope *saved_scope = scope;
+    uint32_t saved_region = region;
+    scope = library;
+    Decl *result = nullptr;
+    try {
+        if (kind(body) == D_PACKAGE_DECL) {
+            uint32_t id = node(body, A_ID);
+            Decl *p = new_decl(DK::Package, sym(id), id);
+            library->enter(p->name, p);
+            package_spec(body, p);
+            result = p;
+        } else if (kind(body) == D_FORM_DECL) {
+            result = form_decl(body);
+        } else if (kind(body) == D_SUBPROGRAM_DECL || kind(body) == D_SUBPROGRAM_BODY) {
+            Decl *d = subprogram_spec(node(body, A_DESIGNATOR), node(body, A_HEADER));
+            library->enter(d->name, d);
+            d->has_body = true;
+            result = d;
+        } else if (kind(body) == D_UNIT_BLOCK) {
+            // A unit of one declaration (a variable, constant or exception of the library).
+            for (uint32_t d : list(node(body, AS_ITEM), AS_LIST))
+                declaration(d);
+            std::vector<Decl *> found = lookup_in(library, name);
+            result = found.empty() ? nullptr : found.front();
+        }
+    } catch (const Abandon &) {
+        result = nullptr;
+    }
+    scope = saved_scope;
+    region = saved_region;
+    if (!result || result->name != name)
+        return nullptr;
+    depend(name, schema, result->kind == DK::Package && !result->form ? 1
+                         : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2
+                                                                                                          : 4);
+    return result;
+}
+
+std::vector<Decl *> Pass::selected(uint32_t sel)
+{
+    uint32_t prefix = node(sel, A_NAME);
+    uint32_t selector = node(sel, A_DESIGNATOR_CHAR);
+    std::string name = sym(selector);
+    std::vector<Decl *> pre;
+    if (kind(prefix) == D_SELECTED) {
+        // schema.unit.item: when the first name is neither declared nor a unit, it names the
+        // schema of the unit the second name gives.
+        uint32_t first = node(prefix, A_NAME);
+        std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
+        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !load_unit(sym(first))) {
+            if (Decl *u = load_unit(unit, sym(first)))
+                pre.push_back(u);
+        }
+        if (pre.empty())
+            pre = selected(prefix);
+    } else {
+        pre = lookup(sym(prefix));
+        if (pre.empty()) {
+            if (Decl *u = load_unit(sym(prefix)))
+                pre.push_back(u);
+            else if (sql || sql_mode == 8) {
+                if (Decl *t = describe("", sym(prefix)))
+                    pre.push_back(t);
+            }
+        }
+        if (pre.empty())
+            report_at(303, 3, prefix, sym(prefix));
+    }
+    if (pre.empty())
+        report_at(303, 3, selector, name);
+    Decl *d = pre.front();
+    std::vector<Decl *> out;
+    switch (d->kind) {
+    case DK::Package:
+        if (d->members)
+            out = lookup_in(d->members, name);
+        break;
+    case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam:
+    case DK::Table: {
+        Type *t = base_type(d->type);
+        if (!t || t->kind == TK::Unknown)
+            report_at(311, 3, selector, name);
+        if (t->kind != TK::Record && t->kind != TK::Row)
+            report_at(487, 3, selector, name);
+        out = lookup_in(t->fields, name);
+        break;
+    }
+    case DK::Function: case DK::Procedure: case DK::Cursor:
+        report_at(225, 3, selector, d->name);
+        break;
+    case DK::Label:
+        report_at(219, 3, selector, d->name);
+        break;
+    default:
+        report_at(302, 3, selector, name);
+    }
+    if (out.empty())
+        report_at(302, 3, selector, name);
+    return out;
+}
+
+// Resolves a used name, a selected name or a bind variable to its definitions (rules of the
+// used names: 201 unknown, 371 two visible non-overloadable definitions, 377 INTEGER type).
+std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
+{
+    int32_t k = kind(name);
+    if (k == D_SELECTED) {
+        if (sql) {
+            if (Decl *c = column(name))
+                return {c};
+        }
+        return selected(name);
+    }
+    if (k == Q_BIND)
+        return {};
+    std::string text = sym(name);
+    if (sql && !as_call) {
+        if (Decl *c = column(name))
+            return {c};
+    }
+    std::vector<Decl *> found = lookup(text);
+    if (found.empty()) {
+        if (Decl *u = load_unit(text))
+            found.push_back(u);
+    }
+    if (found.empty() && text == "VARCHAR2")
+        found = lookup("CHAR");
+    if (found.empty())
+        report_at(201, 3, name, text);
+    Decl *first = found.front();
+    bool overloadable = first->kind == DK::Function || first->kind == DK::Procedure;
+    if (found.size() == 2 && !overloadable)
+        report_at(371, 3, name, text);
+    if (found.size() > 2 && !overloadable)
+        report_at(201, 3, name, text);
+    if (first->kind == DK::Type && first->type && first->type->kind == TK::Integer &&
+        options.find('}') == std::string::npos)
+        report_at(377, 1, name, text);
+    if (text == "CHAR" || text == "CHARACTER" || text == "INTEGER")
+        flag(name, 1407);
+    // The parameter of a FOR loop over a query that was ignored has no type to give.
+    if (first->kind == DK::LoopParam && !first->type)
+        report_at(364, 3, first->node, first->name);
+    return found;
+}
+
+// ---- Types and conversions ---------------------------------------------------------------
+
+Type *Pass::base_type(Type *t)
+{
+    if (!t)
+        return t_unknown;
+    switch (t->kind) {
+    case TK::Integer: return t_integer;
+    case TK::Number: return t_number;
+    case TK::Char: return t_char;
+    case TK::Date: return t_date;
+    case TK::Boolean: return t_boolean;
+    default: return t->origin ? t->origin : t;
+    }
+}
+
+Type *Pass::type_of_decl(Decl *d)
+{
+    if (!d)
+        return t_unknown;
+    switch (d->kind) {
+    case DK::Type: case DK::Subtype: case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut:
+    case DK::LoopParam: case DK::Column: case DK::Table: case DK::Enum: case DK::Function:
+        return d->type ? d->type : t_unknown;
+    case DK::Cursor:
+        return d->row ? d->row : t_unknown;
+    default:
+        return t_unknown;
+    }
+}
+
+Type *Pass::literal_type(uint32_t literal)
+{
+    std::string t = text(literal, L_NUMREP);
+    if (sql || t.find_first_of(".eE") != std::string::npos)
+        return t_number;
+    size_t i = 0;
+    while (i + 1 < t.size() && t[i] == '0')
+        ++i;
+    std::string digits = t.substr(i);
+    if (digits.size() > 10 || (digits.size() == 10 && digits > "2147483647"))
+        return t_number;
+    return t_integer;
+}
+
+// The implicit conversions between STANDARD's base types, and whether they need the wide flag.
+const Decl *Pass::conversion_for(Type *from, Type *to, bool wide)
+{
+    from = base_type(from);
+    to = base_type(to);
+    struct Row {
+        TK from, to;
+        const char *function;
+        bool needs_wide;
+    };
+    static const Row rows[] = {
+        {TK::Integer, TK::Number, "TO_NUMBER", false}, {TK::Integer, TK::Char, "TO_CHAR", true},
+        {TK::Number, TK::Char, "TO_CHAR", true},        {TK::Number, TK::Integer, "TO_QRO_INTEGER", true},
+        {TK::Char, TK::Number, "TO_NUMBER", false},     {TK::Char, TK::Date, "TO_DATE", false},
+        {TK::Char, TK::Integer, "TO_QRO_INTEGER", true}, {TK::Date, TK::Char, "TO_CHAR", true},
+    };
+    for (const Row &r : rows) {
+        if (r.from != from->kind || r.to != to->kind || (r.needs_wide && !wide))
+            continue;
+        for (Decl *d : lookup_in(standard, r.function))
+            if (d->params.size() == 1 && d->params[0].type->kind == r.from && d->type->kind == r.to)
+                return d;
+    }
+    return nullptr;
+}
+
+const Decl *Pass::reverse_conversion(const Decl *c)
+{
+    if (!c || c->params.size() != 1)
+        return nullptr;
+    TK from = c->params[0].type->kind, to = c->type->kind;
+    const char *name = nullptr;
+    if (c->name == "TO_NUMBER" && from == TK::Integer)
+        name = "TO_QRO_INTEGER";
+    else if (c->name == "TO_NUMBER" && from == TK::Char)
+        name = "TO_CHAR";
+    else if (c->name == "TO_DATE" && from == TK::Char)
+        name = "TO_CHAR";
+    if (!name)
+        return nullptr;
+    for (Decl *d : lookup_in(standard, name))
+        if (d->params.size() == 1 && d->params[0].type->kind == to && d->type->kind == from)
+            return d;
+    return nullptr;
+}
+
+bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retype)
+{
+    if (retype)
+        *retype = false;
+    if (!from || !to || from->kind == TK::Unknown || to->kind == TK::Unknown)
+        return true;  // an earlier error already spoke for this expression
+    if (from->kind == TK::Null)
+        return to->kind != TK::Record && !(to->not_null);
+    from = base_type(from);
+    to = base_type(to);
+    if (from == to)
+        return true;
+    if ((from->kind == TK::Record || from->kind == TK::Row) && (to->kind == TK::Record || to->kind == TK::Row))
+        return from->fields == to->fields;
+    if (level < 0) {
+        if (wide && ((from->kind == TK::Integer && to->kind == TK::Char) ||
+                     (from->kind == TK::Char && to->kind == TK::Integer)))
+            return true;
+        if (conversion_for(from, to, wide)) {
+            if (literal && retype &&
+                ((from->kind == TK::Number && to->kind == TK::Integer) ||
+                 (from->kind == TK::Integer && to->kind == TK::Number)))
+                *retype = true;
+            return true;
+        }
+    }
+    if (literal && (from->kind == TK::Integer || from->kind == TK::Number)) {
+        Type *other = from->kind == TK::Integer ? t_number : t_integer;
+        if (compatible(other, to, wide, false)) {
+            if (retype)
+                *retype = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Expressions --------------------------------------------------------------------------
+
+// A host bind variable, written :name or, for an item of a block, :block.item.
+bool Pass::is_bind(uint32_t n) const
+{
+    while (kind(n) == D_SELECTED)
+        n = node(n, A_NAME);
+    return kind(n) == Q_BIND;
+}
+
+// The host describes its bind variables through the system operations table, by bind number
+// (the newer entry above interface level 10020, else the older one); one it does not describe
+// is taken as a character value, the host's own external form.
+Type *Pass::bind_type(uint32_t bind)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    uint32_t number = this->number(bind, S_VALUE);
+    auto known = binds.find(number);
+    if (known != binds.end())
+        return known->second.type;
+    const system_operations_table *ops = s->globals->ops;
+    int32_t type = 1, size = 0, flags = 0, fourth = 0;
+    bool read_only = false;
+    if (s->interface_version > 10020 && ops->extended_describe_variable) {
+        if (ops->extended_describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size, &flags, &fourth) !=
+            0)
+            type = 1;
+        read_only = flags == 2;
+    } else if (ops->describe_variable) {
+        if (ops->describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size) != 0)
+            type = 1;
+    }
+    Type *t = type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 68 ? t_number
+              : type == 12                                                             ? t_date
+                                                                                       : t_char;
+    binds[number] = {t, read_only};
+    return t;
+}
+
+void Pass::bind_written(uint32_t bind)
+{
+    bind_type(bind);
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    if (binds[number(bind, S_VALUE)].read_only)
+        report_at(902, 2, bind, sym(bind));
+}
+
+// Types an expression and, with an expected type, fits it: exactly, through an implicit
+// conversion from its type, or through the reverse of a conversion from the expected type.
+Type *Pass::expression(uint32_t e, Type *expected, bool wide)
+{
+    level = 0;
+    Type *t = type_expression(e);
+    if (!expected)
+        return t;
+    bool literal = kind(e) == D_NUMERIC_LITERAL;
+    bool retype = false;
+    if (compatible(t, expected, wide, literal, &retype))
+        return expected;
+    level = -1;
+    log_step(e, "considering conversion for LHS of assignment");
+    const Decl *conversion = nullptr;
+    if (compatible(t, expected, wide, literal, &retype)) {
+        conversion = literal && retype ? nullptr : conversion_for(t, expected, wide);
+    } else if (compatible(expected, t, wide, false)) {
+        conversion = reverse_conversion(conversion_for(expected, t, wide));
+    } else {
+        level = 0;
+        report_at(382, 3, e, sym(e));
+    }
+    level = 0;
+    if (conversion)
+        conversion_note(e, conversion);
+    return expected;
+}
+
+Type *Pass::attribute(uint32_t a)
+{
+    uint32_t prefix = node(a, A_NAME);
+    std::string name = sym(node(a, A_ID));
+    if (name == "TYPE" || name == "ROWTYPE")
+        return type_attribute(a);
+    if (!prefix) {
+        if (name != "NOTFOUND" && name != "FOUND" && name != "ROWCOUNT" && name != "ISOPEN")
+            report_at(207, 3, a, name);
+        return name == "ROWCOUNT" ? t_integer : t_boolean;
+    }
+    std::vector<Decl *> d = resolve_name(prefix, false);
+    if (name == "LAST") {
+        if (d.front()->kind != DK::Type && d.front()->kind != DK::Subtype)
+            report_at(309, 3, a, name);
+        return t_integer;
+    }
+    if (name == "NOTFOUND" || name == "FOUND" || name == "ISOPEN" || name == "ROWCOUNT") {
+        if (d.front()->kind != DK::Cursor)
+            report_at(324, 3, a, name);
+        return name == "ROWCOUNT" ? t_integer : t_boolean;
+    }
+    report_at(208, 3, a, name);
+    return t_unknown;
+}
+
+// The common type of GREATEST, LEAST and the membership tests: the first non-NULL type when
+// all agree, else the first base type every element is compatible with.
+Type *Pass::common_type(const std::vector<Actual> &actuals)
+{
+    Type *r = nullptr;
+    bool same = true;
+    for (const Actual &a : actuals) {
+        Type *t = base_type(a.type);
+        if (t->kind == TK::Null)
+            continue;
+        if (!r)
+            r = t;
+        else if (t != r)
+            same = false;
+    }
+    if (!r)
+        return t_null;
+    if (same)
+        return r;
+    for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
+        bool all = true;
+        for (const Actual &a : actuals)
+            all = all && compatible(a.type, candidate, false, false);
+        if (all)
+            return candidate;
+    }
+    return nullptr;
+}
+
+Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t c)
+{
+    if (name == "GREATEST" || name == "LEAST")
+        return common_type(actuals);
+    // DECODE(expression, search, result, ..., default), elements counted from 1 below.
+    size_t n = actuals.size();
+    if (n < 3)
+        report_at(203, 3, c, name);
+    auto type_at = [&](size_t k) { return base_type(actuals[k - 1].type); };
+    std::vector<size_t> searched{1};
+    for (size_t k = 2; k + 1 <= n; k += 2)
+        searched.push_back(k);
+    bool comparable = false;
+    for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
+        bool all = true;
+        for (size_t k : searched)
+            all = all && compatible(type_at(k), candidate, false, false);
+        comparable = comparable || all;
+    }
+    if (!comparable)
+        return nullptr;
+    Type *r = type_at(3);
+    if (n == 3)
+        return r;
+    bool same = true;
+    for (size_t k = 5; k <= n;) {
+        same = same && type_at(k) == r;
+        if (k + 2 <= n)
+            k += 2;
+        else if (k + 1 == n)
+            k += 1;
+        else
+            break;
+    }
+    if (same)
+        return r;
+    // Results are elements 3, 5, ...; an element left after the last result is the default.
+    std::vector<size_t> results;
+    for (size_t k = 3; k <= n; k += 2)
+        results.push_back(k);
+    if (n % 2 == 0)
+        results.push_back(n);
+    for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
+        bool all = true;
+        for (size_t k : results)
+            all = all && compatible(type_at(k), candidate, false, false);
+        if (all)
+            return candidate;
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool is_magic(const Decl *d)
+{
+    return (d->op || d->standard) && (d->name == "GREATEST" || d->name == "LEAST" || d->name == "DECODE");
+}
+
+bool is_quantified(const std::string &n)
+{
+    // SOME is the parser's other spelling of ANY.
+    static const char *names[] = {"=ANY",  "<ANY",  ">ANY",  "<=ANY",  ">=ANY",  "!=ANY",  "=ALL",  "<ALL",  ">ALL",
+                                  "<=ALL", ">=ALL", "!=ALL", "=SOME",  "<SOME",  ">SOME",  "<=SOME", ">=SOME", "!=SOME"};
+    for (const char *q : names)
+        if (n == q)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// The candidate filter of one pass: number, names, modes and types of the actuals against
+// the formals of each candidate.
+static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
+{
+    size_t formal = 0, named_start = 0;
+    bool named = false;
+    std::vector<bool> matched(d->params.size(), false);
+    int32_t number = 1;
+    for (const Actual &a : actuals) {
+        size_t f = formal;
+        if (!a.named.empty()) {
+            if (!named)
+                named_start = formal;
+            named = true;
+            // The first formal of that name from where named association began; a second
+            // association naming it is refused when the call is bound (703).
+            f = d->params.size();
+            for (size_t i = named_start; i < d->params.size(); ++i)
+                if (d->params[i].name == a.named) {
+                    f = i;
+                    break;
+                }
+            if (f == d->params.size()) {
+                p.log_step(d->node, "excluded in parameter " + std::to_string(number) + " assoc check", d->name);
+                return false;
+            }
+        } else if (named) {
+            p.report_at(312, 3, a.node);
+        }
+        if (f >= d->params.size()) {
+            p.log_step(d->node, "excluded : formals ran out before actuals", d->name);
+            return false;
+        }
+        bool literal = a.literal && p.level == -2;
+        if (!p.compatible(a.type, d->params[f].type, false, literal)) {
+            p.log_step(d->node, "excluded in parameter " + std::to_string(number) + " type check", d->name);
+            return false;
+        }
+        matched[f] = true;
+        ++number;
+        if (!named)
+            formal = f + 1;
+    }
+    for (size_t i = 0; i < d->params.size(); ++i)
+        if (!matched[i] && !(d->params[i].mode == DK::In && d->params[i].has_default)) {
+            p.log_step(d->node, "excluded : defaults missing or OUT parm after actuals", d->name);
+            return false;
+        }
+    return true;
+}
+
+Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidates, std::vector<Actual> &actuals,
+                         Type **result)
+{
+    log_step(name, "Beginning Parameter Available resolution on", sym(name));
+    const std::vector<Decl *> original = candidates;
+    for (level = 0;; --level) {
+        std::vector<Decl *> left;
+        Type *magic = nullptr;
+        for (auto it = original.rbegin(); it != original.rend(); ++it) {
+            Decl *d = *it;
+            if (is_quantified(d->name)) {
+                left.push_back(d);
+                continue;
+            }
+            if (is_magic(d)) {
+                Type *t = magic_type(d->name, actuals, c);
+                if (!t) {
+                    log_step(name, "Magic function removed");
+                    continue;
+                }
+                log_step(name, "Magic function accepted");
+                magic = t;
+                left.push_back(d);
+                continue;
+            }
+            for (const Actual &a : actuals)
+                if (a.aggregate)
+                    report_at(412, 3, c);
+            if (fits(*this, d, actuals))
+                left.push_back(d);
+        }
+        if (left.size() == 1) {
+            Decl *d = left.front();
+            if (level < 0)
+                flag(c, 1451);
+            // The flagging class of a STANDARD subprogram (FIPSFLAG) goes out where it is called.
+            if (uint32_t cls = d->builtin_flags & 0xFFFF)
+                flag(name, cls >= 0x1000 && cls <= 0x6000 && cls % 0x1000 == 0 ? 1449 + cls / 0x1000 : 1456);
+            if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
+                log_step(name, "Conversion succedded");
+                // Actuals that do not fit their formal exactly get their implicit conversion.
+                int32_t saved = level;
+                for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
+                    size_t f = formal;
+                    if (!actuals[i].named.empty())
+                        for (size_t j = 0; j < d->params.size(); ++j)
+                            if (d->params[j].name == actuals[i].named)
+                                f = j;
+                    level = 0;
+                    bool exact = compatible(actuals[i].type, d->params[f].type, false, false);
+                    level = saved;
+                    // A numeric literal passed to a number formal is re-typed, not converted.
+                    TK formal_kind = base_type(d->params[f].type)->kind;
+                    bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+                    if (!exact && !retyped) {
+                        log_step(actuals[i].node, "inserting conversion in parmnum xxx");
+                        conversion_note(actuals[i].node, conversion_for(actuals[i].type, d->params[f].type, true));
+                    }
+                    if (actuals[i].named.empty())
+                        formal = f + 1;
+                }
+            }
+            level = 0;
+            log_step(name, "is solution, parameter available resolution succeeds on", d->name);
+            if (result)
+                *result = magic && is_magic(d) ? magic : d->type;
+            return d;
+        }
+        if (left.size() > 1) {
+            if (level == 0)
+                log_step(name, "Too many solutions at first pass");
+            level = 0;
+            report_at(307, 3, name, sym(name));
+        }
+        if (level == -2) {
+            level = 0;
+            report_at(306, 3, name, sym(name));
+        }
+        log_step(name, level == 0 ? "Try conversions" : "Try conversions with n->i for literals");
+    }
+}
+
+// A call of a function, procedure or operator: the actuals are typed, the candidates filtered
+// to functions (or procedures) and the call resolved.
+Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
+{
+    // A function named without arguments is its own call.
+    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED ? c : node(c, A_NAME);
+    uint32_t called = kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name;
+    std::string text = sym(called);
+    uint32_t args = node(c, AS_PARAM_ASSOC);
+    if (!args)
+        args = node(c, AS_APPLY);
+    std::vector<Actual> actuals = actuals_of(args);
+    std::vector<Decl *> filtered;
+    for (Decl *d : candidates) {
+        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
+        if (keep)
+            filtered.push_back(d);
+        else
+            log_step(d->node, procedure ? "excluded non-procedure in ph2opb" : "excluded non-function in ph2of2");
+    }
+    if (filtered.empty())
+        report_at(procedure ? 221 : 222, 3, called, text);
+    Type *result = nullptr;
+    Decl *d = resolve_call(c, called, filtered, actuals, &result);
+    // Two named associations may not name the same formal.
+    for (size_t i = 0; i < actuals.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (!actuals[i].named.empty() && actuals[i].named == actuals[j].named)
+                report_at(703, 2, actuals[i].node, actuals[i].named);
+    // A bind variable cannot receive an OUT parameter's value.
+    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
+        if (d->params[i].mode != DK::In) {
+            if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
+                report_at(903, 2, actuals[i].node);
+            check_target(actuals[i].node);
+        }
+    return result ? result : t_unknown;
+}
+
+// The actual parameters of a call, typed without an expected type.
+std::vector<Actual> Pass::actuals_of(uint32_t args)
+{
+    std::vector<Actual> actuals;
+    for (uint32_t a : list(args, AS_LIST)) {
+        Actual act;
+        uint32_t e = a;
+        if (kind(a) == D_ASSOC) {
+            act.named = sym(node(a, A_DESIGNATOR));
+            e = node(a, A_ACTUAL);
+        }
+        act.node = e;
+        act.aggregate = kind(e) == D_AGGREGATE;
+        if (act.aggregate) {
+            for (uint32_t x : list(e, AS_LIST))
+                type_expression(x);
+            act.type = t_unknown;
+        } else {
+            int32_t saved = level;
+            act.type = type_expression(e);
+            level = saved;
+        }
+        act.literal = kind(e) == D_NUMERIC_LITERAL;
+        actuals.push_back(act);
+    }
+    return actuals;
+}
+
+// OPEN, a cursor FOR loop or a cursor named with arguments: the actuals must fit the cursor's
+// parameters as a call's fit a subprogram's.
+void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
+{
+    std::vector<Actual> actuals = actuals_of(args);
+    resolve_call(at, name, {cursor}, actuals, nullptr);
+}
+
+Type *Pass::membership(uint32_t m)
+{
+    uint32_t e = node(m, A_EXP);
+    uint32_t r = node(m, A_TYPE_RANGE);
+    std::vector<Actual> all;
+    auto add = [&](uint32_t x) {
+        Actual a;
+        a.node = x;
+        a.type = type_expression(x);
+        a.literal = kind(x) == D_NUMERIC_LITERAL;
+        all.push_back(a);
+    };
+    if (kind(e) == D_AGGREGATE) {
+        for (uint32_t x : list(e, AS_LIST))
+            type_expression(x);
+    } else {
+        add(e);
+    }
+    if (kind(r) == D_RANGE) {
+        add(node(r, A_EXP1));
+        add(node(r, A_EXP2));
+        level = -2;
+        Type *t = common_type(all);
+        level = 0;
+        if (!t)
+            report_at(392, 3, m);
+    } else if (kind(r) == D_AGGREGATE) {
+        for (uint32_t x : list(r, AS_LIST))
+            add(x);
+        level = -2;
+        Type *t = common_type(all);
+        level = 0;
+        if (!t)
+            report_at(397, 3, m);
+    } else if (r) {
+        // IN a subquery: its items must fit the tested expression, or each element of a
+        // parenthesised list.
+        std::vector<Type *> items;
+        bool saved = sql;
+        sql = true;
+        std::vector<uint32_t> columns = query_columns(node(r, A_EXP), &items);
+        sql = saved;
+        level = -1;
+        if (kind(e) == D_AGGREGATE) {
+            std::vector<uint32_t> elements = list(e, AS_LIST);
+            for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
+                if (!compatible(items[i], type_expression(elements[i]), true, false)) {
+                    level = 0;
+                    report_at(383, 3, elements[i]);
+                }
+            if (elements.size() != items.size()) {
+                level = 0;
+                report_at(326, 3, r);
+            }
+        } else if (!items.empty() && !compatible(items[0], all[0].type, true, false)) {
+            level = 0;
+            report_at(383, 3, e);
+        }
+        level = 0;
+    }
+    return t_boolean;
+}
+
+// Bottom-up typing by kind.
+Type *Pass::type_expression(uint32_t e)
+{
+    int32_t k = kind(e);
+    switch (k) {
+    case 0:
+        return t_unknown;
+    case D_PARENTHESIZED:
+        return type_expression(node(e, A_EXP));
+    case D_AGGREGATE:
+        for (uint32_t x : list(e, AS_LIST))
+            type_expression(x);
+        return t_unknown;
+    case D_BINARY: {
+        level = 0;
+        expression(node(e, A_EXP1), t_boolean);
+        expression(node(e, A_EXP2), t_boolean);
+        return t_boolean;
+    }
+    case D_MEMBERSHIP:
+        return membership(e);
+    case D_NULL_ACCESS:
+        return t_null;
+    case D_NUMERIC_LITERAL:
+        return literal_type(e);
+    case D_STRING:
+        return t_char;
+    case Q_SUBQUERY: {
+        if (!sql)
+            report_at(405, 2, e);
+        std::vector<Type *> items;
+        bool saved = sql;
+        sql = true;
+        query_columns(node(e, A_EXP), &items);
+        sql = saved;
+        return items.empty() ? t_unknown : items.front();
+    }
+    case Q_SET_FUNCTION: {
+        std::string name = sym(node(e, A_NAME));
+        uint32_t arg = node(e, A_EXP_VOID);
+        if (name == "COUNT") {
+            if (arg && kind(arg) != D_ALL)
+                type_expression(arg);
+            return t_number;
+        }
+        if (!arg) {
+            report_at(407, 2, e, name);
+            return t_number;
+        }
+        Type *t = type_expression(arg);
+        return (name == "AVG" || name == "SUM" || name == "STDDEV" || name == "VARIANCE") ? t_number : t;
+    }
+    case Q_BIND:
+        return bind_type(e);
+    case D_ATTRIBUTE:
+        return attribute(e);
+    default:
+        break;
+    }
+    if (is_bind(e))
+        return bind_type(e);
+    uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
+    std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
+    // Names only SQL gives a meaning.
+    if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
+                 text == "ROWLABEL"))
+        report_at(204, 3, name, text);
+    if (k == DI_USED_NAME || k == D_SELECTED) {
+        if (sql && (text == "ROWNUM" || text == "LEVEL" || text == "ROWID" || text == "ROWLABEL")) {
+            if (Decl *c = column(e))
+                return c->type;
+        }
+        std::vector<Decl *> found = resolve_name(e, false);
+        Decl *d = found.front();
+        switch (d->kind) {
+        case DK::Function:
+            return call(e, found, false);
+        case DK::Procedure:
+            report_at(222, 3, e, text);
+            break;
+        case DK::Package:
+            report_at(226, 3, e, text);
+            break;
+        case DK::Exception:
+            report_at(705, 3, e, text);
+            break;
+        case DK::Type: case DK::Subtype:
+            return type_of_decl(d);
+        default:
+            break;
+        }
+        return base_type(type_of_decl(d));
+    }
+    if (k == D_USED_OP || k == D_USED_BLTN_OP)
+        return t_unknown;
+    if (k == D_FUNCTION_CALL || k == D_APPLY) {
+        if (text == "EXISTS") {
+            uint32_t args = node(e, AS_PARAM_ASSOC);
+            std::vector<uint32_t> a = list(args, AS_LIST);
+            if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
+                report_at(326, 3, e);
+            std::vector<Type *> items;
+            query_columns(node(a[0], A_EXP), &items);
+            return t_boolean;
+        }
+        if (text == "(+)") {
+            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+            return a.empty() ? t_unknown : type_expression(a[0]);
+        }
+        if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
+            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+            if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && column(a[0])))
+                flag(e, 1455);
+        }
+        std::vector<Decl *> candidates;
+        if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
+            candidates = lookup(text);
+            if (candidates.empty())
+                report_at(313, 3, name, text);
+        } else {
+            candidates = resolve_name(name, true);
+        }
+        Decl *d = candidates.front();
+        if (sql && d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL")
+            report_at(231, 3, name, text);
+        if (sql && d->standard &&
+            (d->name == "TO_FIXED_CHAR" || d->name == "SQLERRM" || d->name == "SQLCODE" || d->name == "TO_VARCHAR2"))
+            report_at(231, 3, name, text);
+        if (d->kind != DK::Function && d->kind != DK::Procedure) {
+            Type *t = base_type(type_of_decl(d));
+            if (d->kind == DK::Cursor) {
+                cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
+                return t;
+            }
+            if (t->kind == TK::Array) {
+                note(-2, 0, "Check array on RHS:");
+                for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
+                    type_expression(a);
+                return t_unknown;
+            }
+            report_at(d->kind == DK::Var || d->kind == DK::Const ? 224 : 222, 3, name, text);
+        }
+        return call(e, candidates, false);
+    }
+    // Calls the pass builds itself and nodes that are no expressions have no type of their own.
+    return t_unknown;
+}
+
+}  // namespace ph2

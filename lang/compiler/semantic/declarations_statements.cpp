@@ -1,0 +1,1206 @@
+// Declarations, statements and pragmas of the semantic pass, with the three recovery loops
+// that keep one bad declaration, item or statement from ending the unit's analysis, and the
+// pass's entry: STANDARD is parsed from its source and analysed first, then the unit.
+//
+// Entry points: ph2_analyse, ph2_parse_source.
+#include "semantic/semantic_internal.h"
+#include "tree/tree_walk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace ph2 {
+
+namespace {
+
+bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
+{
+    if (p.kind(n) == D_NUMERIC_LITERAL) {
+        *out = std::strtoll(p.text(n, L_NUMREP), nullptr, 10);
+        return true;
+    }
+    if (p.kind(n) == D_FUNCTION_CALL && p.sym(p.node(n, A_NAME)) == "-") {
+        std::vector<uint32_t> a = p.list(p.node(n, AS_PARAM_ASSOC), AS_LIST);
+        if (a.size() == 1 && numeric_literal_value(p, a[0], out)) {
+            *out = -*out;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- Types --------------------------------------------------------------------------------
+
+Type *Pass::type_definition(uint32_t def, const std::string &name)
+{
+    switch (kind(def)) {
+    case D_INTEGER: return new_type(TK::Integer, name);
+    case D_NUMBER_TYPE: return new_type(TK::Number, name);
+    case D_CHAR_TYPE: return new_type(TK::Char, name);
+    case D_DATE_TYPE: return new_type(TK::Date, name);
+    case DS_ENUM_LITERAL: {
+        Type *t = new_type(TK::Enum, name);
+        for (uint32_t lit : list(def, AS_LIST)) {
+            Decl *d = new_decl(DK::Enum, sym(lit), lit);
+            d->type = t;
+            d->standard = scope == standard;
+            scope->enter(d->name, d);
+        }
+        // Values of an enumeration compare for equality, like those of every other type.
+        if (scope != standard)
+            for (const char *op : {"=", "!="}) {
+                Decl *d = new_decl(DK::Function, op, def);
+                d->op = true;
+                d->has_body = true;
+                d->type = t_boolean;
+                d->params = {{"LEFT", DK::In, t, false}, {"RIGHT", DK::In, t, false}};
+                scope->enter(op, d);
+            }
+        return t;
+    }
+    case D_RECORD: case Q_TABLE_TYPE: {
+        // The components live in a scope of their own, reached only through the record; their
+        // types are resolved where the record is declared.
+        Type *t = new_type(kind(def) == D_RECORD ? TK::Record : TK::Row, name);
+        scopes.push_back(std::make_unique<Scope>());
+        t->fields = scopes.back().get();
+        for (uint32_t comp : list(def, AS_LIST)) {
+            Type *ct = subtype_indication(node(comp, A_TYPE_SPEC));
+            for (uint32_t id : list(node(comp, AS_ID), AS_LIST)) {
+                if (!lookup_in(t->fields, sym(id)).empty())
+                    report_at(410, 3, id, sym(id));
+                Decl *d = new_decl(DK::Column, sym(id), id);
+                d->type = ct;
+                t->fields->enter(d->name, d);
+                t->field_order.push_back(d);
+            }
+        }
+        return t;
+    }
+    case D_ARRAY:
+        return new_type(TK::Array, name);
+    case D_PRIVATE:
+        return new_type(TK::Unknown, name);
+    case D_CONSTRAINED:
+        return subtype_indication(def);
+    default:
+        report_at(999, 3, def);
+        return t_unknown;
+    }
+}
+
+Type *Pass::type_attribute(uint32_t a)
+{
+    std::string name = sym(node(a, A_ID));
+    uint32_t prefix = node(a, A_NAME);
+    if (name == "ROWTYPE") {
+        if (kind(prefix) == DI_USED_NAME || kind(prefix) == D_SELECTED) {
+            std::vector<Decl *> found;
+            std::string table = sym(kind(prefix) == D_SELECTED ? node(prefix, A_DESIGNATOR_CHAR) : prefix);
+            std::string schema = kind(prefix) == D_SELECTED ? sym(node(prefix, A_NAME)) : "";
+            found = lookup(table);
+            if (found.empty() || kind(prefix) == D_SELECTED) {
+                if (Decl *t = describe(schema, table))
+                    return t->type;
+            }
+            found = resolve_name(prefix, false);
+            Decl *d = found.front();
+            if (d->kind == DK::Cursor) {
+                if (!d->row)
+                    report_at(997, 3, a, d->name);
+                return d->row;
+            }
+            if ((d->kind == DK::Var || d->kind == DK::Table) && d->type && d->type->kind == TK::Row)
+                return d->type;
+        }
+        report_at(310, 3, a, sym(prefix));
+    }
+    if (name == "TYPE") {
+        int32_t saved = sql_mode;
+        sql_mode = 8;
+        std::vector<Decl *> found;
+        if (kind(prefix) == D_SELECTED) {
+            uint32_t tp = node(prefix, A_NAME);
+            if (kind(tp) == DI_USED_NAME && lookup(sym(tp)).empty()) {
+                if (Decl *t = describe("", sym(tp))) {
+                    std::vector<Decl *> c = lookup_in(t->type->fields, sym(node(prefix, A_DESIGNATOR_CHAR)));
+                    sql_mode = saved;
+                    if (c.empty())
+                        report_at(302, 3, prefix, sym(node(prefix, A_DESIGNATOR_CHAR)));
+                    return c.front()->type;
+                }
+            }
+        }
+        found = resolve_name(prefix, false);
+        sql_mode = saved;
+        Decl *d = found.front();
+        if (d->kind != DK::Var && d->kind != DK::Column && d->kind != DK::Const)
+            report_at(206, 3, a, d->name);
+        return d->type;
+    }
+    report_at(208, 3, a, name);
+    return t_unknown;
+}
+
+Type *Pass::type_mark(uint32_t mark)
+{
+    if (kind(mark) == D_ATTRIBUTE)
+        return type_attribute(mark);
+    if (kind(mark) == D_CONSTRAINED)
+        return subtype_indication(mark);
+    std::vector<Decl *> found = resolve_name(mark, false);
+    Decl *d = found.front();
+    if (d->kind == DK::Type || d->kind == DK::Subtype)
+        return d->type;
+    if (d->kind == DK::Table)
+        return d->type;
+    report_at(488, 3, mark, d->name);
+    return t_unknown;
+}
+
+// A subtype indication: its type mark, constraint and NOT NULL, with the limits of CHAR
+// lengths (215) and NUMBER precision and scale (216, 217).
+Type *Pass::subtype_indication(uint32_t ind)
+{
+    if (kind(ind) != D_CONSTRAINED)
+        return type_mark(ind);
+    uint32_t mark = node(ind, A_NAME);
+    Type *base = type_mark(mark);
+    uint32_t constraint = node(ind, A_CONSTRAINT);
+    bool not_null = number(ind, A_NOT_NULL) == 2;
+    if (!constraint && !not_null)
+        return base;
+    Type *t = new_type(base->kind, base->name);
+    *t = *base;
+    t->origin = base->origin ? base->origin : base;
+    if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
+        report_at(366, 3, ind);
+    t->not_null = not_null || base->not_null;
+    std::vector<uint32_t> bounds;
+    if (kind(constraint) == D_RANGE) {
+        if (uint32_t lo = node(constraint, A_EXP1))
+            bounds.push_back(lo);
+        if (uint32_t hi = node(constraint, A_EXP2))
+            bounds.push_back(hi);
+    } else if (constraint) {
+        bounds = list(constraint, AS_LIST);
+    }
+    for (uint32_t b : bounds)
+        expression(b, t_integer);
+    long long v0 = 0, v1 = 0;
+    if (base->kind == TK::Char && !bounds.empty() && numeric_literal_value(*this, bounds.back(), &v0)) {
+        if (v0 < 1 || v0 > 32767)
+            report_at(215, 3, bounds.back(), std::to_string(v0));
+        t->length = static_cast<int32_t>(v0);
+    }
+    if (base->kind == TK::Number && !bounds.empty() && kind(constraint) != D_RANGE) {
+        if (numeric_literal_value(*this, bounds[0], &v0)) {
+            if (v0 < 1 || v0 > 42)
+                report_at(216, 3, bounds[0], std::to_string(v0));
+            t->precision = static_cast<int32_t>(v0);
+        }
+        if (bounds.size() > 1 && numeric_literal_value(*this, bounds[1], &v1)) {
+            if (v1 < -84 || v1 > 127)
+                report_at(217, 3, bounds[1], std::to_string(v1));
+            t->scale = static_cast<int32_t>(v1);
+        }
+    }
+    return t;
+}
+
+// ---- Declarations -------------------------------------------------------------------------
+
+void Pass::object(uint32_t d)
+{
+    bool constant = kind(d) == D_CONSTANT;
+    uint32_t spec = node(d, A_TYPE_SPEC);
+    Type *t = spec ? subtype_indication(spec) : t_unknown;
+    uint32_t init = node(d, A_OBJECT_DEF);
+    if (t->not_null && !init && spec)
+        report_at(218, 2, d);
+    if (init)
+        expression(init, base_type(t), true);
+    for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
+        Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
+        x->type = t;
+        x->standard = scope == standard;
+        scope->enter(x->name, x);
+        if (constant && !init)
+            report_at(322, 3, id, x->name);
+    }
+}
+
+void Pass::parameters(Decl *d, uint32_t header)
+{
+    for (uint32_t p : list(node(header, AS_PARAM), AS_LIST)) {
+        DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
+        Type *t = type_mark(node(p, A_NAME));
+        uint32_t def = node(p, A_EXP_VOID);
+        if (def)
+            expression(def, base_type(t), true);
+        for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
+            d->params.push_back({sym(id), mode, t, def != 0});
+            Decl *x = new_decl(mode, sym(id), id);
+            x->type = t;
+            scope->enter(x->name, x);
+        }
+    }
+    if (kind(header) == D_FUNCTION || kind(header) == D_CURSOR) {
+        if (uint32_t r = node(header, A_NAME_VOID))
+            d->type = type_mark(r);
+    }
+}
+
+Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
+{
+    int32_t k = kind(designator);
+    DK dk = k == DI_PROC ? DK::Procedure : k == DI_CURSOR ? DK::Cursor : DK::Function;
+    if (kind(header) == D_PROCEDURE)
+        dk = DK::Procedure;
+    Decl *d = new_decl(dk, sym(designator), designator);
+    d->op = k == D_DEF_OP;
+    d->standard = scope == standard;
+    Scope *saved = open_scope();
+    try {
+        parameters(d, header);
+    } catch (const Abandon &) {
+        scope = saved;
+        throw;
+    }
+    scope = saved;
+    if (dk == DK::Cursor)
+        d->row = d->type;
+    return d;
+}
+
+// The declared subprogram that a body completes: one of the same name and kind in the current
+// scope whose formals agree; otherwise the body is its own specification.
+static Decl *matching_spec(Pass &p, const Decl *body)
+{
+    for (Decl *d : p.lookup(body->name)) {
+        if (d->kind != body->kind || d->has_body || d->params.size() != body->params.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < d->params.size(); ++i)
+            same = same && d->params[i].name == body->params[i].name &&
+                   p.base_type(d->params[i].type) == p.base_type(body->params[i].type);
+        if (same)
+            return d;
+    }
+    return nullptr;
+}
+
+void Pass::subprogram_body(uint32_t body, bool unit_level)
+{
+    if (options.find('[') == std::string::npos)
+        report_at(380, 3, body);
+    uint32_t designator = node(body, A_DESIGNATOR);
+    uint32_t header = node(body, A_HEADER);
+    Decl *d = subprogram_spec(designator, header);
+    d->has_body = true;
+    if (Decl *spec = matching_spec(*this, d))
+        spec->has_body = true;
+    else if (!unit_level || kind(designator) != 0)
+        scope->enter(d->name, d);
+    Scope *saved = open_scope();
+    Type *saved_return = return_type;
+    bool saved_function = in_function;
+    std::vector<uint32_t> saved_loops = loops;
+    loops.clear();
+    for (const Param &p : d->params) {
+        Decl *x = new_decl(p.mode, p.name, 0);
+        x->type = p.type;
+        scope->enter(x->name, x);
+    }
+    return_type = d->kind == DK::Function ? d->type : nullptr;
+    in_function = d->kind == DK::Function;
+    uint32_t saved_region = region;
+    struct Restore {
+        Pass &p;
+        Scope *scope;
+        Type *ret;
+        bool fn;
+        std::vector<uint32_t> loops;
+        uint32_t region;
+        ~Restore()
+        {
+            p.scope = scope;
+            p.return_type = ret;
+            p.in_function = fn;
+            p.loops = loops;
+            p.region = region;
+        }
+    } restore{*this, saved, saved_return, saved_function, saved_loops, saved_region};
+    if (d->kind == DK::Cursor) {
+        uint32_t blk = node(body, A_BLOCK_STUB);
+        std::vector<uint32_t> stm = list(node(blk, AS_STM), AS_LIST);
+        if (!stm.empty() && kind(stm[0]) == Q_SQL_STM) {
+            uint32_t select = node(stm[0], A_STM);
+            bool saved_sql = sql;
+            sql = true;
+            d->row = row_of_select(select);
+            sql = saved_sql;
+            d->for_update = node(select, AS_NAME) != 0;
+        }
+        if (d->type && d->row && d->type != d->row) {
+            // The SELECT must give the RETURN type's components, each assignable.
+            Type *r = base_type(d->type);
+            if (r->kind == TK::Record || r->kind == TK::Row) {
+                if (r->field_order.size() != d->row->field_order.size())
+                    report_at(400, 3, designator, d->name);
+                level = -2;
+                for (size_t i = 0; i < r->field_order.size(); ++i)
+                    if (!compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
+                        level = 0;
+                        report_at(401, 3, designator, d->name);
+                    }
+                level = 0;
+            }
+        }
+        if (uint32_t r = node(header, A_NAME_VOID); r && kind(r) == D_ATTRIBUTE && !d->row)
+            report_at(997, 3, r, d->name);
+        if (!d->type)
+            d->type = d->row;
+        return;
+    }
+    block(node(body, A_BLOCK_STUB), false);
+}
+
+void Pass::package_spec(uint32_t decl, Decl *package)
+{
+    Scope *saved = open_scope();
+    package->members = scope;
+    uint32_t saved_region = region;
+    region = decl;
+    uint32_t spec = node(decl, A_PACKAGE_DEF);
+    declaration_list(node(spec, AS_DECL1), "Declaration ignored");
+    declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    region = saved_region;
+    scope = saved;
+}
+
+// A form declaration: a package whose parameters are visible among its declarations.
+Decl *Pass::form_decl(uint32_t decl)
+{
+    uint32_t id = node(decl, A_ID);
+    Decl *f = new_decl(DK::Package, sym(id), id);
+    f->form = true;
+    scope->enter(f->name, f);
+    Scope *saved = open_scope();
+    f->members = scope;
+    uint32_t saved_region = region;
+    region = decl;
+    try {
+        parameters(f, node(decl, A_HEADER));
+        uint32_t spec = node(decl, A_FORM_DEF);
+        declaration_list(node(spec, AS_DECL1), "Declaration ignored");
+        declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    } catch (const Abandon &) {
+        region = saved_region;
+        scope = saved;
+        throw;
+    }
+    region = saved_region;
+    scope = saved;
+    return f;
+}
+
+void Pass::package_body(uint32_t body)
+{
+    uint32_t id = node(body, A_ID);
+    std::string name = sym(id);
+    Decl *spec = nullptr;
+    for (Decl *d : lookup(name))
+        if (d->kind == DK::Package)
+            spec = d;
+    if (!spec)
+        spec = load_unit(name);
+    if (!spec || !spec->members)
+        report_at(304, 3, id, name);
+    Type *saved_return = return_type;
+    bool saved_function = in_function;
+    return_type = nullptr;
+    in_function = false;
+    struct Restore {
+        Pass &p;
+        Type *ret;
+        bool fn;
+        ~Restore()
+        {
+            p.return_type = ret;
+            p.in_function = fn;
+        }
+    } restore{*this, saved_return, saved_function};
+    Scope *saved = open_scope();
+    // The body sees the specification's names: its scope continues the specification's, and
+    // the specification's continues where the body stands, unless the body stands inside the
+    // specification's own scope already (a body nested in a body of the same package).
+    scope->parent = spec->members;
+    bool inside = false;
+    for (Scope *sc = saved; sc; sc = sc->parent)
+        inside = inside || sc == spec->members;
+    if (!inside)
+        spec->members->parent = saved;
+    try {
+        block(node(body, A_BLOCK_STUB), false);
+    } catch (const Abandon &) {
+        scope = saved;
+        throw;
+    }
+    scope = saved;
+    // Every subprogram of a package specification needs its body; a form's need not.
+    if (spec->form)
+        return;
+    for (auto &entry : spec->members->names)
+        for (Decl *d : entry.second)
+            if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
+                !(d->builtin_flags & 0xFF0000))
+                report_at(323, 2, d->node, d->name);
+}
+
+Decl *Pass::cursor(uint32_t d)
+{
+    Decl *c = subprogram_spec(node(d, A_DESIGNATOR), node(d, A_HEADER));
+    if (!c->type)
+        report_at(360, 3, d, c->name);
+    c->row = c->type;
+    scope->enter(c->name, c);
+    return c;
+}
+
+void Pass::declaration(uint32_t d)
+{
+    switch (kind(d)) {
+    case D_CONSTANT: case D_VAR:
+        object(d);
+        break;
+    case D_NUMBER:
+        // A named number (k CONSTANT := 64): a constant of its literal's type.
+        for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
+            Decl *x = new_decl(DK::Const, sym(id), id);
+            x->type = type_expression(node(d, A_EXP));
+            scope->enter(x->name, x);
+        }
+        break;
+    case D_EXCEPTION:
+        for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
+            Decl *x = new_decl(DK::Exception, sym(id), id);
+            x->standard = scope == standard;
+            scope->enter(x->name, x);
+        }
+        break;
+    case D_TYPE: {
+        uint32_t id = node(d, A_ID);
+        Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
+        Decl *x = new_decl(DK::Type, sym(id), id);
+        x->type = t;
+        x->standard = scope == standard;
+        scope->enter(x->name, x);
+        break;
+    }
+    case D_SUBTYPE: {
+        uint32_t id = node(d, A_ID);
+        Type *t = subtype_indication(node(d, A_CONSTRAINED));
+        Decl *x = new_decl(DK::Subtype, sym(id), id);
+        x->type = t;
+        x->standard = scope == standard;
+        scope->enter(x->name, x);
+        break;
+    }
+    case D_SUBPROGRAM_DECL: {
+        Decl *x = subprogram_spec(node(d, A_DESIGNATOR), node(d, A_HEADER));
+        scope->enter(x->name, x);
+        break;
+    }
+    case D_CURSOR_DECL:
+        cursor(d);
+        break;
+    case D_CURSOR_BODY:
+        subprogram_body(d, false);
+        break;
+    case D_PACKAGE_DECL: {
+        uint32_t id = node(d, A_ID);
+        Decl *p = new_decl(DK::Package, sym(id), id);
+        scope->enter(p->name, p);
+        package_spec(d, p);
+        break;
+    }
+    case D_FORM_DECL:
+        form_decl(d);
+        break;
+    case D_PRAGMA:
+        pragma(d, true);
+        break;
+    default:
+        item(d);
+    }
+}
+
+void Pass::item(uint32_t d)
+{
+    switch (kind(d)) {
+    case D_SUBPROGRAM_BODY:
+        subprogram_body(d, false);
+        break;
+    case D_PACKAGE_BODY: case D_FORM_BODY:
+        package_body(d);
+        break;
+    case D_CONSTANT: case D_VAR: case D_NUMBER: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE:
+    case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_FORM_DECL:
+    case D_PRAGMA:
+        declaration(d);
+        break;
+    default:
+        break;
+    }
+}
+
+// The recovery loop of declarations and items: a severity-3 diagnostic abandons the element,
+// which is reported as ignored, and the analysis goes on with the next one.
+void Pass::declaration_list(uint32_t list_node, const char *ignored)
+{
+    bool items = std::strcmp(ignored, "Item ignored") == 0;
+    for (uint32_t d : list(list_node, AS_LIST)) {
+        Scope *saved = scope;
+        try {
+            if (items)
+                item(d);
+            else
+                declaration(d);
+        } catch (const Abandon &) {
+            scope = saved;
+            sql = false;
+            sql_mode = 0;
+            level = 0;
+            note(-1, items ? d : 0, ignored);
+        }
+    }
+}
+
+// ---- Statements ---------------------------------------------------------------------------
+
+void Pass::block(uint32_t b, bool new_scope)
+{
+    Scope *saved = new_scope ? open_scope() : scope;
+    if (!new_scope)
+        open_scope();
+    uint32_t saved_region = region;
+    region = b;
+    chain.push_back(b);
+    try {
+        declaration_list(node(b, AS_ITEM), "Item ignored");
+        statement_list(node(b, AS_STM));
+        bool saved_handler = in_handler;
+        in_handler = true;
+        chain.push_back(node(b, AS_ALTERNATIVE));
+        handlers(node(b, AS_ALTERNATIVE));
+        chain.pop_back();
+        in_handler = saved_handler;
+    } catch (const Abandon &) {
+        chain.pop_back();
+        region = saved_region;
+        scope = saved;
+        throw;
+    }
+    chain.pop_back();
+    region = saved_region;
+    scope = saved;
+}
+
+void Pass::statement_list(uint32_t list_node)
+{
+    for (uint32_t st : list(list_node, AS_LIST)) {
+        Scope *saved = scope;
+        size_t saved_chain = chain.size(), saved_loops = loops.size();
+        try {
+            statement(st);
+        } catch (const Abandon &) {
+            scope = saved;
+            chain.resize(saved_chain);
+            loops.resize(saved_loops);
+            sql = false;
+            sql_mode = 0;
+            level = 0;
+            from.clear();
+            note(-1, st, "Statement ignored");
+        }
+    }
+}
+
+void Pass::alternatives(uint32_t alts)
+{
+    std::vector<uint32_t> all = list(alts, AS_LIST);
+    for (size_t i = 0; i < all.size(); ++i) {
+        uint32_t alt = all[i];
+        std::vector<uint32_t> choices = list(node(alt, AS_CHOICE), AS_LIST);
+        for (size_t j = 0; j < choices.size(); ++j) {
+            uint32_t c = choices[j];
+            if (kind(c) == D_OTHERS) {
+                if (choices.size() > 1)
+                    report_at(369, 3, alt, sym(alt));
+                if (i + 1 != all.size())
+                    report_at(370, 3, alt, sym(alt));
+                continue;
+            }
+            type_expression(c);
+        }
+        statement_list(node(alt, AS_STM));
+    }
+}
+
+// Exception handlers: each choice must be an exception; one exception in two handlers is 483,
+// two exceptions bound to the same number in two handlers 484.
+void Pass::handlers(uint32_t alts)
+{
+    struct Entry {
+        int32_t number;
+        size_t handler;
+        Decl *exception;
+        uint32_t at;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> all = list(alts, AS_LIST);
+    for (size_t i = 0; i < all.size(); ++i) {
+        uint32_t alt = all[i];
+        std::vector<uint32_t> choices = list(node(alt, AS_CHOICE), AS_LIST);
+        for (uint32_t c : choices) {
+            if (kind(c) == D_OTHERS) {
+                if (choices.size() > 1)
+                    report_at(369, 3, alt, sym(alt));
+                if (i + 1 != all.size())
+                    report_at(370, 3, alt, sym(alt));
+                continue;
+            }
+            uint32_t name = kind(c) == D_SELECTED ? c : c;
+            std::vector<Decl *> found = resolve_name(name, false);
+            Decl *e = found.front();
+            if (e->kind != DK::Exception)
+                report_at(485, 3, c, e->name);
+            entries.push_back({e->exception_code_set ? e->exception_number : 0, i, e, c});
+        }
+        statement_list(node(alt, AS_STM));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.number != b.number ? a.number < b.number : a.exception < b.exception;
+    });
+    for (size_t i = entries.size(); i-- > 1;) {
+        const Entry &a = entries[i], &b = entries[i - 1];
+        if (a.handler == b.handler)
+            continue;
+        if (a.exception == b.exception)
+            report_at(483, 3, a.at, a.exception->name);
+        if (a.number != 0 && a.number == b.number)
+            report_at(484, 3, a.at, b.exception->name, a.exception->name, std::to_string(a.number));
+    }
+}
+
+Type *Pass::assign_target(uint32_t target)
+{
+    switch (kind(target)) {
+    case D_ALL: case D_ATTRIBUTE: case D_ATTRIBUTE_CALL: case D_SLICE: case D_USED_CHAR:
+        report_at(308, 3, target);
+        break;
+    case D_FUNCTION_CALL:
+        report_at(321, 3, target, sym(target));
+        break;
+    case Q_BIND:
+        bind_written(target);
+        return bind_type(target);
+    case D_APPLY: case D_INDEXED: {
+        std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
+        for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
+            type_expression(a);
+        return t_unknown;
+    }
+    default:
+        break;
+    }
+    if (is_bind(target)) {
+        bind_written(target);
+        return bind_type(target);
+    }
+    std::vector<Decl *> found = resolve_name(target, false);
+    Decl *d = found.front();
+    switch (d->kind) {
+    case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam: case DK::Column:
+        return base_type(d->type);
+    default:
+        report_at(321, 3, target, d->name);
+    }
+    return t_unknown;
+}
+
+void Pass::check_target(uint32_t target)
+{
+    switch (kind(target)) {
+    case D_FUNCTION_CALL: case D_PARENTHESIZED: case D_NUMERIC_LITERAL: case D_STRING:
+        report_at(363, 3, target, sym(target));
+        break;
+    case D_NULL_ACCESS:
+        report_at(363, 3, target, "NULL");
+        break;
+    case DI_USED_NAME: case D_SELECTED: {
+        if (is_bind(target))
+            break;
+        std::vector<Decl *> found = resolve_name(target, false);
+        DK k = found.front()->kind;
+        if (k == DK::LoopParam || k == DK::In || k == DK::Const || k == DK::Enum)
+            report_at(363, 3, target, found.front()->name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Pass::statement(uint32_t st)
+{
+    switch (kind(st)) {
+    case D_LABELED: {
+        uint32_t inner = node(st, A_STM);
+        uint32_t link = chain.empty() ? 0 : chain.back();
+        for (uint32_t id : list(node(st, AS_ID), AS_LIST)) {
+            Decl *l = new_decl(DK::Label, sym(id), id);
+            l->labeled = inner;
+            l->label_link = link;
+            scope->enter(l->name, l);
+            // A GOTO that came before may jump here only from inside the construct that holds
+            // the label.
+            auto pending = pending_gotos.find(l->name);
+            if (pending != pending_gotos.end()) {
+                std::vector<PendingGoto> gotos = std::move(pending->second);
+                pending_gotos.erase(pending);
+                for (const PendingGoto &g : gotos)
+                    if (link && std::find(g.chain.begin(), g.chain.end(), link) == g.chain.end())
+                        report_at(375, 3, g.node, l->name);
+            }
+        }
+        statement(inner);
+        return;
+    }
+    case D_ASSIGN: {
+        uint32_t target = node(st, A_NAME);
+        Type *t = assign_target(target);
+        check_target(target);
+        expression(node(st, A_EXP), t, true);
+        return;
+    }
+    case D_BLOCK:
+        block(st, true);
+        return;
+    case D_CASE:
+        if (options.find('{') == std::string::npos)
+            report_at(379, 3, st);
+        expression(node(st, A_EXP));
+        alternatives(node(st, AS_ALTERNATIVE));
+        return;
+    case D_EXIT: {
+        uint32_t name = node(st, A_NAME_VOID);
+        if (name) {
+            std::vector<Decl *> found = resolve_name(name, false);
+            Decl *l = found.front();
+            if (l->kind != DK::Label || kind(l->labeled) != D_LOOP)
+                report_at(373, 3, name, sym(name));
+            if (std::find(loops.begin(), loops.end(), l->labeled) == loops.end())
+                report_at(374, 3, name, sym(name));
+        } else if (loops.empty()) {
+            report_at(376, 3, st);
+        }
+        if (uint32_t when = node(st, A_EXP_VOID))
+            expression(when, t_boolean);
+        return;
+    }
+    case D_GOTO: {
+        uint32_t name = node(st, A_NAME);
+        std::string text = sym(name);
+        std::vector<Decl *> found = lookup(text);
+        if (found.empty() && unit_labels.count(text)) {
+            pending_gotos[text].push_back({st, chain});
+            return;
+        }
+        found = resolve_name(name, false);
+        Decl *l = found.front();
+        if (l->kind != DK::Label)
+            report_at(201, 3, name, text);
+        if (l->label_link && std::find(chain.begin(), chain.end(), l->label_link) == chain.end())
+            report_at(375, 3, st, text);
+        return;
+    }
+    case D_IF:
+        for (uint32_t clause : list(st, AS_LIST)) {
+            if (uint32_t cond = node(clause, A_EXP_VOID))
+                expression(cond, t_boolean);
+            chain.push_back(clause);
+            statement_list(node(clause, AS_STM));
+            chain.pop_back();
+        }
+        return;
+    case D_LOOP: {
+        Scope *saved = open_scope();
+        uint32_t scheme = node(st, A_ITERATION);
+        try {
+            if (kind(scheme) == D_WHILE) {
+                expression(node(scheme, A_EXP), t_boolean);
+            } else if (kind(scheme) == D_FOR || kind(scheme) == D_REVERSE) {
+                uint32_t id = node(scheme, A_ID);
+                uint32_t range = node(scheme, A_DSCRT_RANGE);
+                Type *t = t_integer;
+                if (kind(range) == D_RANGE) {
+                    expression(node(range, A_EXP1), t_integer);
+                    expression(node(range, A_EXP2), t_integer);
+                } else if (kind(range) == Q_SQL_STM) {
+                    t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
+                } else {
+                    uint32_t name = kind(range) == D_APPLY ? node(range, A_NAME) : range;
+                    std::vector<Decl *> found = resolve_name(name, true);
+                    Decl *c = found.front();
+                    if (c->kind != DK::Cursor)
+                        report_at(341, 3, name, sym(name));
+                    if (kind(range) == D_APPLY)
+                        cursor_call(range, name, node(range, AS_APPLY), c);
+                    else if (!c->params.empty())
+                        cursor_call(range, name, 0, c);
+                    t = c->row ? c->row : t_unknown;
+                }
+                Decl *p = new_decl(DK::LoopParam, sym(id), id);
+                p->type = t;
+                scope->enter(p->name, p);
+            }
+            loops.push_back(st);
+            chain.push_back(st);
+            statement_list(node(st, AS_STM));
+        } catch (const Abandon &) {
+            scope = saved;
+            throw;
+        }
+        loops.pop_back();
+        chain.pop_back();
+        scope = saved;
+        return;
+    }
+    case D_NULL_STM:
+        return;
+    case D_PRAGMA:
+        pragma(st, false);
+        return;
+    case D_PROCEDURE_CALL: {
+        level = 0;
+        uint32_t name = node(st, A_NAME);
+        std::vector<Decl *> found = kind(name) == D_SELECTED ? selected(name) : resolve_name(name, true);
+        call(st, found, true);
+        return;
+    }
+    case D_RAISE: {
+        uint32_t name = node(st, A_NAME_VOID);
+        if (name) {
+            std::vector<Decl *> found = resolve_name(name, false);
+            if (found.front()->kind != DK::Exception)
+                report_at(485, 3, name, sym(name));
+        } else if (!in_handler) {
+            report_at(367, 3, st);
+        }
+        return;
+    }
+    case D_RETURN: {
+        uint32_t value = node(st, A_EXP_VOID);
+        if (value) {
+            if (!in_function)
+                report_at(372, 3, st);
+            expression(value, return_type, true);
+        }
+        return;
+    }
+    case D_STRING:
+        report_at(313, 3, st, sym(st));
+        return;
+    case Q_SQL_STM:
+        sql_statement(st);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- Pragmas ------------------------------------------------------------------------------
+
+void Pass::pragma(uint32_t p, bool in_declarations)
+{
+    std::string name = sym(node(p, A_ID));
+    std::vector<uint32_t> args = list(node(p, AS_PARAM_ASSOC), AS_LIST);
+    bool declaration_form = in_declarations && options.find('%') == std::string::npos &&
+                            options.find('s') == std::string::npos;
+    auto subprogram_of = [&](uint32_t a) -> std::vector<Decl *> {
+        std::string n = kind(a) == D_STRING ? text(a, L_SYMREP) : sym(a);
+        if (kind(a) == D_STRING && n.empty())
+            n = sym(a);
+        return lookup(n);
+    };
+    auto small = [&](uint32_t a) -> long long {
+        long long v = 0;
+        if (!numeric_literal_value(*this, a, &v))
+            pppjmp(s, 22106);
+        return v;
+    };
+    if (declaration_form && (name == "BUILTIN" || name == "FIPSFLAG") && !args.empty()) {
+        std::vector<Decl *> subs = subprogram_of(args[0]);
+        if (subs.empty()) {
+            report_at(115, 2, args[0], sym(args[0]));
+            return;
+        }
+        // The pragma follows the declaration it names: the last one declared.
+        Decl *d = subs.back();
+        if (name == "BUILTIN") {
+            if (args.size() < 4)
+                pppjmp(s, 22106);
+            d->builtin_flags |= static_cast<uint32_t>(small(args[3]) * 16777216 + small(args[2]) * 65536);
+        } else {
+            std::string code = args.size() > 1 ? sym(args[1]) : "";
+            if (code.size() < 4 || code[3] < '0' || code[3] > '5')
+                pppjmp(s, 22110);
+            d->builtin_flags |= 0x1000u * static_cast<uint32_t>(code[3] - '0' + 1);
+        }
+        return;
+    }
+    if (declaration_form && (name == "ATTRIBUTE" || name == "NEWPRAGMA") && !args.empty()) {
+        Decl *d = new_decl(name == "ATTRIBUTE" ? DK::Attr : DK::Pragma, sym(args[0]), p);
+        scope->enter(d->name, d);
+        for (size_t i = 1; name == "NEWPRAGMA" && i < args.size(); ++i)
+            scope->enter(sym(args[i]), new_decl(DK::Argument, sym(args[i]), args[i]));
+        return;
+    }
+    if (name == "INTERFACE" && args.size() >= 2) {
+        if (sym(args[0]) != "C")
+            pppjmp(s, 20502);
+        std::vector<Decl *> subs = subprogram_of(args[1]);
+        if (subs.empty()) {
+            report_at(115, 2, args[1], sym(args[1]));
+            return;
+        }
+        Decl *d = subs.back();
+        long long v = 0;
+        if (args.size() > 2 && numeric_literal_value(*this, args[2], &v))
+            d->interface_number = static_cast<int32_t>(v);
+        else
+            d->interface_number = ++interface_counter;
+        return;
+    }
+    if (name == "CONVERSION" && !args.empty()) {
+        std::vector<Decl *> found = resolve_name(args[0], false);
+        if (found.front()->kind != DK::Package)
+            pppjmp(s, 20512);
+        conversion_package = found.front();
+        return;
+    }
+    if (name == "EXCEPTION_INIT" && !args.empty()) {
+        std::vector<Decl *> found = lookup(sym(args[0]));
+        if (found.empty()) {
+            report_at(109, 2, args[0], sym(args[0]));
+            return;
+        }
+        Decl *e = found.front();
+        if (e->kind != DK::Exception)
+            report_at(704, 3, args[0], e->name);
+        if (e->region != region)
+            report_at(700, 3, args[0], e->name);
+        if (args.size() < 2)
+            pppjmp(s, 20517);
+        // A sign before the literal folds into it; anything else is typed as an expression.
+        long long code = 0;
+        if (!numeric_literal_value(*this, args[1], &code)) {
+            expression(args[1]);
+            report_at(702, 2, args[1]);
+            code = 0;
+        }
+        int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
+                                                                                                : static_cast<int32_t>(-code);
+        e->exception_code_set = true;
+        e->exception_number = number == -1 ? 0 : number;
+        if (number == -1)
+            report_at(701, 2, args[0], std::to_string(code));
+        return;
+    }
+    if (name == "PARM_FUNCTION" && args.size() >= 2) {
+        scope->enter("GET", new_decl(DK::Pragma, "GET", p));
+        return;
+    }
+}
+
+// ---- The unit ----------------------------------------------------------------------------
+
+void Pass::unit_body(uint32_t body)
+{
+    switch (kind(body)) {
+    case D_PACKAGE_DECL: case D_PACKAGE_194: {
+        uint32_t id = node(body, A_ID);
+        Decl *p = new_decl(DK::Package, sym(id), id);
+        scope->enter(p->name, p);
+        package_spec(body, p);
+        return;
+    }
+    case D_PACKAGE_BODY: case D_FORM_BODY:
+        package_body(body);
+        return;
+    case D_FORM_DECL:
+        form_decl(body);
+        return;
+    case D_SUBPROGRAM_BODY:
+        subprogram_body(body, true);
+        return;
+    case D_SUBPROGRAM_DECL: {
+        Decl *d = subprogram_spec(node(body, A_DESIGNATOR), node(body, A_HEADER));
+        scope->enter(d->name, d);
+        return;
+    }
+    case D_VAR: case D_CONSTANT:
+        object(body);
+        return;
+    case D_UNIT_BLOCK:
+        block(body, true);
+        return;
+    case D_SUBUNIT:
+        unit_body(node(body, A_SUBUNIT_BODY));
+        return;
+    default:
+        statement_list(0);
+        statement(body);
+        return;
+    }
+}
+
+void Pass::unit(uint32_t root)
+{
+    // A GOTO may name a label placed further down: the unit's labels are known beforehand.
+    struct Walk {
+        runtime_session *s;
+        ptf_walk *w;
+        ~Walk() { ptffre(s, w); }
+    } walk{s, ptfcre(s)};
+    ptfbeg(s, root, walk.w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, root, walk.w); n; n = ptfnxt(s, root, walk.w))
+        if (kind(n) == DI_LABEL)
+            ++unit_labels[sym(n)];
+    for (uint32_t p : list(node(root, AS_PRAGMA), AS_LIST))
+        pragma(p, false);
+    unit_body(node(root, A_UNIT_BODY));
+}
+
+}  // namespace ph2
+
+namespace {
+
+int32_t read_position(runtime_session *s, void *)
+{
+    auto *host = static_cast<pci_host_record *>(const_cast<void *>(s->host_record));
+    const char *&p = host->source_position;
+    if (!p || !*p)
+        return -1;
+    return static_cast<uint8_t>(*p++);
+}
+
+// STANDARD's own declarations: its types become the pass's base types.
+void analyse_standard(ph2::Pass &p, library_unit *u)
+{
+    uint32_t body = p.node(u->root, A_UNIT_BODY);
+    uint32_t spec = p.node(body, A_PACKAGE_DEF);
+    p.region = body;
+    p.in_standard = true;
+    for (uint32_t d : p.list(p.node(spec, AS_DECL1), AS_LIST)) {
+        p.declaration(d);
+        if (p.kind(d) == D_TYPE) {
+            std::string name = p.sym(p.node(d, A_ID));
+            ph2::Type *t = p.lookup_in(p.standard, name).front()->type;
+            if (name == "QRO_INTEGER") p.t_integer = t;
+            if (name == "NUMBER") p.t_number = t;
+            if (name == "CHAR") p.t_char = t;
+            if (name == "DATE") p.t_date = t;
+            if (name == "BOOLEAN") {
+                t->kind = ph2::TK::Boolean;
+                p.t_boolean = t;
+            }
+        }
+    }
+    for (auto &e : p.standard->names)
+        for (ph2::Decl *d : e.second)
+            d->standard = true;
+    p.region = 0;
+    p.in_standard = false;
+}
+
+}  // namespace
+
+library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t flags)
+{
+    auto *host = static_cast<pci_host_record *>(const_cast<void *>(s->host_record));
+    if (!host)
+        return nullptr;
+    const char *saved_position = host->source_position;
+    symbol_table *saved_head = s->units->standard;
+    library_unit *saved_current = s->current;
+    // The notices of the unit being compiled are the host's concern, not those of the units
+    // the pass reads for it.
+    int32_t saved_flagging = host->flagging;
+    host->flagging = 0;
+    host->source_position = source;
+    uint32_t root = 0;
+    int32_t r = plssyn(s, &root, flags, read_position);
+    host->source_position = saved_position;
+    host->flagging = saved_flagging;
+    s->units->standard = saved_head;
+    s->current = saved_current;
+    if (r < 0 || !root)
+        return nullptr;
+    library_unit *u = qro_unit(s, static_cast<int32_t>(root >> 16));
+    u->root = root;
+    return u;
+}
+
+int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
+{
+    ph2::Pass p;
+    p.s = s;
+    p.report = report;
+    const system_operations_table *ops = s->globals->ops;
+    const char *options = ops->option ? ops->option(s, s->host) : nullptr;
+    p.options = options ? options : "";
+    p.trace = p.options.find('O') != std::string::npos;
+    p.t_unknown = p.new_type(ph2::TK::Unknown);
+    p.t_null = p.new_type(ph2::TK::Null, "NULL");
+    p.open_scope();
+    p.standard = p.scope;
+    struct Free {
+        ph2::Pass &p;
+        ~Free()
+        {
+            for (library_unit *u : p.loaded)
+                qro_guarded(p.s, 0, [&] { return plifre(p.s, u); });
+        }
+    } free_loaded{p};
+    library_unit *standard = ph2_parse_source(s, ph2_standard_source(), 1);
+    if (!standard)
+        pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
+    p.loaded.push_back(standard);
+    int32_t result = 0;
+    try {
+        analyse_standard(p, standard);
+        if (!p.t_integer || !p.t_number || !p.t_char || !p.t_date || !p.t_boolean)
+            pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
+        // Library units hang under STANDARD; the unit's own declarations under them.
+        p.open_scope();
+        p.library = p.scope;
+        p.open_scope();
+        p.unit(root);
+        result = p.errors ? 2 : 0;
+        if (report)
+            for (const auto &d : p.decls)
+                if ((d->kind == ph2::DK::Function || d->kind == ph2::DK::Procedure) && !d->standard &&
+                    (d->builtin_flags || d->interface_number))
+                    report->subprograms.push_back({d->name, d->builtin_flags, d->interface_number});
+    } catch (const ph2::Abandon &) {
+        pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
+        result = 3;
+    }
+    return result;
+}

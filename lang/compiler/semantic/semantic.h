@@ -1,0 +1,53 @@
+// The semantic phase of the compiler: resolves every name, overload and type of a unit,
+// fits expressions to their places with implicit conversions and checks SQL statements
+// against the tables of the target database. STANDARD is read from its Quarro source
+// (lang/stdpkg/standard.qro, built into the library) before each unit.
+//
+// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_source, ph2_parse_source.
+#pragma once
+
+#include "quarro_engine.h"
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// What a caller may learn of an analysis besides the messages: the implicit conversions the
+// pass fitted in, each at the expression it wraps.
+struct ph2_report {
+    struct conversion {
+        uint32_t line, column;
+        std::string function;  // e.g. "TO_NUMBER(CHAR)"
+    };
+    std::vector<conversion> conversions;
+    // What the pragmas of the unit wrote on its subprograms: the S_OPERATOR word of BUILTIN and
+    // FIPSFLAG and the interface number of INTERFACE, by subprogram name, as the analysis ends.
+    struct subprogram {
+        std::string name;
+        uint32_t operator_word;
+        int32_t interface_number;
+    };
+    std::vector<subprogram> subprograms;
+    // The units and tables the unit depends on, each once, in the order first met: kind 1 a
+    // package, 2 a subprogram or form, 4 a unit of one declaration, 5 a table (named
+    // table@link when it lies in another database).
+    struct dependency {
+        std::string name;
+        std::string database;  // "DEFAULT_DATABASE" unless a link names another
+        std::string schema;    // empty for the default schema
+        int32_t kind;
+    };
+    std::vector<dependency> dependencies;
+};
+
+// Analyses the unit whose D_COMP_UNIT is root. Answers 0 when the unit is clean (warnings
+// allowed), 2 after errors, 3 when the analysis of the unit was abandoned.
+int32_t ph2_analyse(runtime_session *, uint32_t root, ph2_report *report = nullptr);
+
+// The text of the STANDARD package specification.
+const char *ph2_standard_source();
+
+// Parses a unit from a text of the caller's (through the host record's source position, as
+// generated units are compiled) and gives the unit with its root; null on syntax errors.
+library_unit *ph2_parse_source(runtime_session *, const char *source, int8_t flags);

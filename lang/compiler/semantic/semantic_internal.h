@@ -1,0 +1,239 @@
+// The semantic pass's own records: the declarations it has seen, their types and scopes, and
+// the pass state that the analysers of expressions, declarations, statements, SQL and pragmas
+// share. Shared by the files of semantic/ only.
+//
+// The pass reads the syntax tree through the engine base's readers and keeps what it learns
+// (definitions, types, conversions) in these records rather than in the tree.
+#pragma once
+
+#include "lurvick.h"
+#include "semantic.h"
+#include "tree/syntax_tree.h"
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ph2 {
+
+// Base classes of types. Universal kinds never survive base_type().
+enum class TK { Unknown, Integer, Number, Char, Date, Boolean, Enum, Record, Row, Array, Null, Exception };
+
+struct Decl;
+struct Scope;
+
+struct Type {
+    TK kind = TK::Unknown;
+    std::string name;
+    int32_t length = -1;            // CHAR length bound, -1 none
+    int32_t precision = -1;         // NUMBER precision, -1 none
+    int32_t scale = -1000;          // NUMBER scale, -1000 none
+    bool not_null = false;
+    Scope *fields = nullptr;        // Record, Row
+    std::vector<Decl *> field_order;
+    Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
+};
+
+enum class DK {
+    Type, Subtype, Var, Const, In, Out, InOut, Exception, Function, Procedure, Package, Cursor,
+    Label, Enum, LoopParam, Table, Column, Attr, Pragma, Argument
+};
+
+struct Param {
+    std::string name;
+    DK mode = DK::In;
+    Type *type = nullptr;
+    bool has_default = false;
+};
+
+struct Decl {
+    DK kind = DK::Var;
+    std::string name;
+    uint32_t node = 0;              // defining identifier (or the node that stands for it)
+    Type *type = nullptr;           // object type, type of a TYPE/SUBTYPE, result of a function
+    std::vector<Param> params;
+    bool op = false;                // defining operator
+    bool form = false;              // a form: a package with parameters, called as a procedure
+    bool standard = false;          // declared by STANDARD
+    bool has_body = false;
+    uint32_t builtin_flags = 0;     // S_OPERATOR word written by BUILTIN and FIPSFLAG
+    int32_t interface_number = 0;
+    Scope *members = nullptr;       // package
+    Type *row = nullptr;            // cursor row type
+    bool for_update = false;        // cursor SELECT holds FOR UPDATE
+    uint32_t labeled = 0;           // label: the labeled statement
+    uint32_t label_link = 0;        // label: the innermost construct around it (0 the unit)
+    uint32_t region = 0;            // the declarative region (block or package node) of the decl
+    bool exception_code_set = false;
+    int32_t exception_number = 0;
+};
+
+struct Scope {
+    Scope *parent = nullptr;
+    std::map<std::string, std::vector<Decl *>> names;
+    void enter(const std::string &name, Decl *d) { names[name].push_back(d); }
+};
+
+// A severity 3 or 6 diagnostic leaves the current statement, item or declaration.
+struct Abandon {};
+
+// One actual parameter as the overload resolution sees it.
+struct Actual {
+    uint32_t node = 0;
+    Type *type = nullptr;
+    bool literal = false;           // numeric literal (retyping allowed at level -2)
+    std::string named;              // formal named in a named association
+    bool aggregate = false;
+};
+
+struct Pass {
+    runtime_session *s = nullptr;
+    std::string options;
+    bool trace = false;
+    bool sql = false;               // SQL-context mode 1
+    int32_t sql_mode = 0;           // 0, 1, 4, 8 as the SQL analysis sets it
+    int32_t level = 0;              // conversion level 0, -1, -2
+    int32_t errors = 0;
+    bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    int32_t interface_counter = 0;
+    Decl *conversion_package = nullptr;
+    ph2_report *report = nullptr;
+
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<std::unique_ptr<Decl>> decls;
+    std::vector<std::unique_ptr<Scope>> scopes;
+    std::vector<library_unit *> loaded;   // units compiled for this pass, freed at its end
+    std::set<std::string> missing_units;  // names the host had no unit for
+
+    Scope *standard = nullptr;
+    Scope *library = nullptr;       // library units named by the unit, under STANDARD
+    Scope *scope = nullptr;
+    Type *t_integer = nullptr, *t_number = nullptr, *t_char = nullptr, *t_date = nullptr,
+         *t_boolean = nullptr, *t_unknown = nullptr, *t_null = nullptr;
+
+    // Statement context.
+    Type *return_type = nullptr;
+    bool in_function = false;
+    bool in_handler = false;
+    std::vector<uint32_t> loops;            // enclosing loops, innermost last
+    std::vector<uint32_t> chain;            // enclosing statements (blocks, loops, IFs)
+    uint32_t region = 0;                    // current declarative region
+    // GOTOs whose label comes later: the GOTO and the constructs around it, by label name.
+    struct PendingGoto {
+        uint32_t node;
+        std::vector<uint32_t> chain;
+    };
+    std::map<std::string, std::vector<PendingGoto>> pending_gotos;
+    std::map<std::string, int> unit_labels;  // every label the unit places
+    // Host bind variables by bind number: their type as the host describes it and whether the
+    // host forbids writing them.
+    struct BindInfo {
+        Type *type;
+        bool read_only;
+    };
+    std::map<uint32_t, BindInfo> binds;
+
+    // SQL context: the FROM tables of the query blocks, innermost last.
+    struct TableUse {
+        std::string alias;
+        Decl *table;
+    };
+    std::vector<std::vector<TableUse>> from;
+    std::map<std::string, Decl *> tables;   // described tables by name
+
+    // ---- tree access (analysis_core.cpp)
+    uint32_t node(uint32_t n, int32_t attribute) const;
+    std::vector<uint32_t> list(uint32_t n, int32_t attribute) const;
+    const char *text(uint32_t n, int32_t attribute = L_SYMREP) const;
+    std::string sym(uint32_t n) const;
+    int32_t kind(uint32_t n) const { return n ? trekin(s, n) : 0; }
+    uint32_t number(uint32_t n, int32_t attribute) const;
+
+    // ---- diagnostics
+    void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
+                   const std::string &a2 = "", const std::string &a3 = "", const std::string &a4 = "");
+    void note(int32_t severity, uint32_t at, const char *text);
+    void log_step(uint32_t at, const std::string &text, const std::string &extra = "");
+    void conversion_note(uint32_t at, const Decl *conversion);
+    void flag(uint32_t at, int32_t reason);
+    void depend(const std::string &name, const std::string &schema, int32_t kind);
+
+    // ---- records
+    Type *new_type(TK kind, const std::string &name = "");
+    Decl *new_decl(DK kind, const std::string &name, uint32_t node);
+    Scope *open_scope();
+    void close_scope(Scope *saved) { scope = saved; }
+
+    // ---- names
+    std::vector<Decl *> lookup(const std::string &name);
+    std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
+    Decl *load_unit(const std::string &name, const std::string &schema = "");
+    std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
+    std::vector<Decl *> selected(uint32_t sel);
+
+    // ---- types and conversions
+    Type *base_type(Type *t);
+    bool compatible(Type *from, Type *to, bool wide, bool literal, bool *retype = nullptr);
+    const Decl *conversion_for(Type *from, Type *to, bool wide);
+    const Decl *reverse_conversion(const Decl *conversion);
+    Type *type_of_decl(Decl *d);
+    Type *literal_type(uint32_t literal);
+
+    // ---- expressions
+    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false);
+    Type *type_expression(uint32_t e);
+    Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
+    std::vector<Actual> actuals_of(uint32_t args);
+    void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
+    Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
+                       std::vector<Actual> &actuals, Type **result);
+    Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
+    Type *common_type(const std::vector<Actual> &actuals);
+    Type *attribute(uint32_t attr);
+    Type *membership(uint32_t m);
+    bool is_bind(uint32_t n) const;
+    Type *bind_type(uint32_t bind);
+    void bind_written(uint32_t bind);
+
+    // ---- declarations and statements (declarations_statements.cpp)
+    void unit(uint32_t root);
+    void unit_body(uint32_t body);
+    void declaration(uint32_t d);
+    void declaration_list(uint32_t list_node, const char *ignored);
+    void item(uint32_t d);
+    void package_spec(uint32_t decl, Decl *package);
+    void package_body(uint32_t body);
+    Decl *form_decl(uint32_t decl);
+    void subprogram_body(uint32_t body, bool unit_level);
+    Decl *subprogram_spec(uint32_t designator, uint32_t header);
+    void parameters(Decl *d, uint32_t header);
+    Type *type_mark(uint32_t mark);
+    Type *subtype_indication(uint32_t ind);
+    Type *type_definition(uint32_t def, const std::string &name);
+    Type *type_attribute(uint32_t attr);
+    void object(uint32_t d);
+    void block(uint32_t b, bool new_scope = true);
+    void statement_list(uint32_t list_node);
+    void statement(uint32_t st);
+    void handlers(uint32_t alternatives);
+    void alternatives(uint32_t alternatives);
+    Type *assign_target(uint32_t target);
+    void check_target(uint32_t target);
+    void pragma(uint32_t p, bool declaration);
+    Decl *cursor(uint32_t d);
+
+    // ---- SQL (sql_statements.cpp)
+    int32_t sql_statement(uint32_t wrapper);
+    void sql_body(uint32_t stm);
+    std::vector<uint32_t> query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by = 0);
+    Decl *table_ref(uint32_t ref, std::string *alias);
+    Decl *describe(const std::string &schema, const std::string &table);
+    Decl *column(uint32_t name);
+    Type *row_of_select(uint32_t select_stm);
+    void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);
+    Type *select_into(uint32_t select);
+};
+
+}  // namespace ph2

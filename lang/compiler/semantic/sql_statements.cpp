@@ -1,0 +1,482 @@
+// Semantic analysis of the SQL statements of a unit: tables are described by the host from the
+// target database and become row types, names inside a statement are tried as columns of the
+// statement's tables (and the pseudo-columns ROWID, ROWLABEL, ROWNUM and LEVEL) before the
+// ordinary resolution, and INTO, VALUES and SET lists are checked against their targets. A
+// failing statement is reported as "SQL Statement ignored" and the analysis goes on.
+#include "semantic/semantic_internal.h"
+
+#include <cstring>
+
+namespace ph2 {
+
+namespace {
+
+// Leaves the SQL context as it found it, however the statement ends.
+struct SqlContext {
+    Pass &p;
+    bool sql;
+    int32_t mode;
+    size_t from;
+    SqlContext(Pass &p_) : p(p_), sql(p_.sql), mode(p_.sql_mode), from(p_.from.size()) {}
+    ~SqlContext()
+    {
+        p.sql = sql;
+        p.sql_mode = mode;
+        p.from.resize(from);
+    }
+};
+
+}  // namespace
+
+Decl *Pass::describe(const std::string &schema, const std::string &table)
+{
+    std::string key = schema.empty() ? table : schema + "." + table;
+    auto it = tables.find(key);
+    if (it != tables.end())
+        return it->second;
+    const pci_host_record *host = pci_host(s);
+    if (!host || !host->describe_table)
+        return nullptr;
+    pci_column columns[256];
+    int32_t n = host->describe_table(s, schema.c_str(), table.c_str(), columns, 256);
+    if (n < 0)
+        return nullptr;
+    Type *row = new_type(TK::Row, key);
+    scopes.push_back(std::make_unique<Scope>());
+    row->fields = scopes.back().get();
+    for (int32_t i = 0; i < n && i < 256; ++i) {
+        const pci_column &c = columns[i];
+        Type *t;
+        if (c.type == 2) {
+            t = new_type(TK::Number, "NUMBER");
+            t->precision = c.precision > 0 ? c.precision : -1;
+            t->scale = c.precision > 0 ? c.scale : -1000;
+        } else if (c.type == 12) {
+            t = new_type(TK::Date, "DATE");
+        } else {
+            t = new_type(TK::Char, "CHAR");
+            t->length = c.length;
+        }
+        std::string name(c.name, strnlen(c.name, sizeof c.name));
+        Decl *d = new_decl(DK::Column, name, 0);
+        d->type = t;
+        row->fields->enter(name, d);
+        row->field_order.push_back(d);
+    }
+    Decl *d = new_decl(DK::Table, table, 0);
+    d->type = row;
+    tables[key] = d;
+    depend(table, schema, 5);
+    return d;
+}
+
+Decl *Pass::table_ref(uint32_t ref, std::string *alias)
+{
+    if (kind(ref) == Q_TABLE_REF) {
+        *alias = sym(node(ref, A_NAME_VOID));
+        ref = node(ref, A_NAME);
+    }
+    if (kind(ref) == Q_LINK)
+        ref = node(ref, A_NAME);
+    std::string schema, table;
+    if (kind(ref) == D_SELECTED && kind(node(ref, A_NAME)) == DI_USED_NAME) {
+        schema = sym(node(ref, A_NAME));
+        table = sym(node(ref, A_DESIGNATOR_CHAR));
+    } else if (kind(ref) == DI_USED_NAME) {
+        table = sym(ref);
+    } else {
+        return nullptr;
+    }
+    if (alias->empty())
+        *alias = table;
+    Decl *t = describe(schema, table);
+    if (!t)
+        report_at(356, 3, ref, table);
+    return t;
+}
+
+// A name as a column of the tables of the current query blocks, innermost first; the first
+// table that has it wins, a second one in the same block makes it ambiguous (358) unless it is
+// ROWNUM or LEVEL, which are then taken as ordinary names.
+Decl *Pass::column(uint32_t name)
+{
+    if (from.empty())
+        return nullptr;
+    auto pseudo = [&](const std::string &n) -> Decl * {
+        Type *t = nullptr;
+        if (n == "ROWID" || n == "ROWLABEL") {
+            t = new_type(TK::Char, "CHAR");
+            t->length = n == "ROWID" ? 18 : 255;
+        } else if (n == "ROWNUM" || n == "LEVEL") {
+            t = new_type(TK::Number, "NUMBER");
+        }
+        if (!t)
+            return nullptr;
+        Decl *d = new_decl(DK::Column, n, name);
+        d->type = t;
+        return d;
+    };
+    if (kind(name) == D_SELECTED) {
+        uint32_t prefix = node(name, A_NAME);
+        if (kind(prefix) == D_SELECTED)
+            return nullptr;
+        std::string p = sym(prefix), c = sym(node(name, A_DESIGNATOR_CHAR));
+        for (auto block = from.rbegin(); block != from.rend(); ++block)
+            for (const TableUse &u : *block)
+                if (u.alias == p || u.table->name == p) {
+                    std::vector<Decl *> found = lookup_in(u.table->type->fields, c);
+                    if (!found.empty())
+                        return found.front();
+                    if (Decl *d = pseudo(c))
+                        return d;
+                    report_at(414, 3, node(name, A_DESIGNATOR_CHAR), c, p);
+                }
+        return nullptr;
+    }
+    if (kind(name) != DI_USED_NAME)
+        return nullptr;
+    std::string n = sym(name);
+    for (auto block = from.rbegin(); block != from.rend(); ++block) {
+        Decl *hit = nullptr;
+        for (const TableUse &u : *block) {
+            std::vector<Decl *> found = lookup_in(u.table->type->fields, n);
+            Decl *d = found.empty() ? pseudo(n) : found.front();
+            if (!d)
+                continue;
+            if (hit) {
+                if (n == "ROWNUM" || n == "LEVEL")
+                    return nullptr;
+                report_at(358, 3, name, n);
+            }
+            hit = d;
+        }
+        if (hit)
+            return hit;
+    }
+    return nullptr;
+}
+
+// The select list of a query with its item types; the query block's tables are the column
+// search start while it is analysed.
+std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by)
+{
+    if (kind(query) == Q_SUBQUERY)
+        query = node(query, A_EXP);
+    if (kind(query) == Q_SET_OP) {
+        std::vector<Type *> left, right;
+        std::vector<uint32_t> l = query_columns(node(query, A_EXP1), &left);
+        std::vector<uint32_t> r = query_columns(node(query, A_EXP2), &right);
+        for (size_t i = 0; i < l.size() && i < r.size(); ++i) {
+            Type *a = base_type(left[i]), *b = base_type(right[i]);
+            if (a->kind != TK::Null && b->kind != TK::Null && a->kind != TK::Unknown && b->kind != TK::Unknown &&
+                a != b)
+                report_at(399, 3, r[i]);
+        }
+        if (l.size() != r.size())
+            report_at(398, 3, l.size() > r.size() ? l[r.size()] : r[l.size()]);
+        *types = left;
+        return l;
+    }
+    uint32_t block = node(query, A_EXP);
+    from.emplace_back();
+    for (uint32_t ref : list(node(block, AS_FROM), AS_LIST)) {
+        std::string alias;
+        if (Decl *t = table_ref(ref, &alias))
+            from.back().push_back({alias, t});
+    }
+    if (uint32_t w = node(block, A_WHERE))
+        expression(w, t_boolean);
+    for (uint32_t g : list(node(block, AS_GROUP_BY), AS_LIST))
+        expression(g);
+    if (uint32_t h = node(block, A_HAVING))
+        expression(h, t_boolean);
+    if (uint32_t c = node(block, A_CONNECT_BY))
+        type_expression(c);
+    std::vector<uint32_t> items;
+    std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
+    if (written.empty()) {
+        for (const TableUse &u : from.back())
+            for (Decl *c : u.table->type->field_order) {
+                items.push_back(0);
+                types->push_back(c->type);
+            }
+    }
+    for (uint32_t item : written) {
+        uint32_t e = kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item;
+        if (kind(e) == D_SELECTED && kind(node(e, A_DESIGNATOR_CHAR)) == D_ALL) {
+            std::string p = sym(node(e, A_NAME));
+            bool found = false;
+            for (const TableUse &u : from.back())
+                if (u.alias == p || u.table->name == p) {
+                    found = true;
+                    for (Decl *c : u.table->type->field_order) {
+                        items.push_back(e);
+                        types->push_back(c->type);
+                    }
+                }
+            if (!found)
+                report_at(209, 2, 0);
+            continue;
+        }
+        items.push_back(item);
+        types->push_back(type_expression(e));
+    }
+    // ORDER BY sees the same tables as the select list.
+    for (uint32_t o : list(order_by, AS_LIST))
+        type_expression(kind(o) == Q_ORDER_ITEM ? node(o, A_EXP) : o);
+    from.pop_back();
+    return items;
+}
+
+Type *Pass::row_of_select(uint32_t select)
+{
+    std::vector<Type *> types;
+    uint32_t query = node(select, A_EXP);
+    SqlContext keep(*this);
+    sql = true;
+    sql_mode = 1;
+    std::vector<uint32_t> items = query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
+    Type *row = new_type(TK::Record, "");
+    scopes.push_back(std::make_unique<Scope>());
+    row->fields = scopes.back().get();
+    uint32_t q = query;
+    while (kind(q) == Q_SET_OP)
+        q = node(q, A_EXP1);
+    std::vector<uint32_t> written = list(node(q, AS_EXP), AS_LIST);
+    for (size_t i = 0; i < types.size(); ++i) {
+        std::string name;
+        uint32_t item = i < items.size() ? items[i] : 0;
+        if (kind(item) == Q_TABLE_REF)
+            name = sym(node(item, A_NAME_VOID));
+        else if (kind(item) == DI_USED_NAME)
+            name = sym(item);
+        else if (kind(item) == D_SELECTED)
+            name = sym(node(item, A_DESIGNATOR_CHAR));
+        Decl *d = new_decl(DK::Column, name, item);
+        d->type = types[i];
+        if (!name.empty())
+            row->fields->enter(name, d);
+        row->field_order.push_back(d);
+    }
+    return row;
+}
+
+// INTO targets against select items: a single record target stands for its fields.
+void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch)
+{
+    std::vector<uint32_t> targets = kind(into) == DS_NAME || kind(into) == D_AGGREGATE ? list(into, AS_LIST)
+                                                                                       : std::vector<uint32_t>{into};
+    std::vector<Type *> target_types;
+    bool saved_sql = sql;
+    sql = false;
+    if (targets.size() == 1) {
+        uint32_t t = targets[0];
+        int32_t k = kind(t);
+        if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
+            report_at(403, 3, t);
+        if (!is_bind(t)) {
+            std::vector<Decl *> found = resolve_name(t, false);
+            Decl *d = found.front();
+            if (d->kind == DK::LoopParam)
+                report_at(403, 3, t);
+            if (d->kind == DK::Package || (d->kind == DK::Table))
+                report_at(387, 3, t, d->name);
+            Type *b = base_type(d->type);
+            if (b->kind == TK::Record || b->kind == TK::Row) {
+                for (Decl *f : b->field_order)
+                    target_types.push_back(f->type);
+            } else {
+                target_types.push_back(assign_target(t));
+                check_target(t);
+            }
+        } else {
+            target_types.push_back(assign_target(t));
+        }
+    } else {
+        for (uint32_t t : targets) {
+            int32_t k = kind(t);
+            if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
+                report_at(403, 3, t);
+            target_types.push_back(assign_target(t));
+            check_target(t);
+        }
+    }
+    sql = saved_sql;
+    if (items.size() != target_types.size())
+        report_at(fetch ? 394 : 393, 3, into);
+    level = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!compatible(items[i], target_types[i], true, false)) {
+            level = 0;
+            report_at(fetch ? 386 : 385, 3, targets.size() == 1 ? targets[0] : targets[i]);
+        }
+    level = 0;
+}
+
+Type *Pass::select_into(uint32_t select)
+{
+    std::vector<Type *> items;
+    sql = true;
+    sql_mode = 1;
+    uint32_t query = node(select, A_EXP);
+    query_columns(query, &items, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
+    sql = false;
+    sql_mode = 0;
+    uint32_t into = node(select, AS_INTO);
+    if (into && !list(into, AS_LIST).empty())
+        into_list(items, into, false);
+    return nullptr;
+}
+
+void Pass::sql_body(uint32_t stm)
+{
+    switch (kind(stm)) {
+    case Q_SELECT_STM:
+        select_into(stm);
+        return;
+    case Q_DELETE: case Q_UPDATE: case Q_INSERT: {
+        std::string alias;
+        sql = true;
+        sql_mode = 1;
+        Decl *t = table_ref(node(stm, A_NAME), &alias);
+        if (!t)
+            report_at(356, 3, node(stm, A_NAME), sym(node(stm, A_NAME)));
+        from.push_back({{alias, t}});
+        if (kind(stm) == Q_INSERT) {
+            std::vector<uint32_t> columns = list(node(stm, AS_NAME), AS_LIST);
+            std::vector<Type *> column_types;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                for (size_t j = 0; j < i; ++j)
+                    if (sym(columns[i]) == sym(columns[j]))
+                        report_at(408, 2, columns[i], sym(columns[i]));
+                std::vector<Decl *> c = lookup_in(t->type->fields, sym(columns[i]));
+                if (c.empty())
+                    report_at(390, 3, columns[i], sym(columns[i]));
+                column_types.push_back(c.front()->type);
+            }
+            if (columns.empty())
+                for (Decl *c : t->type->field_order)
+                    column_types.push_back(c->type);
+            from.back().clear();
+            sql_mode = 4;
+            uint32_t values = node(stm, A_EXP);
+            if (kind(values) == D_AGGREGATE) {
+                std::vector<uint32_t> v = list(values, AS_LIST);
+                if (v.size() != column_types.size())
+                    report_at(395, 3, values);
+                for (size_t i = 0; i < v.size(); ++i)
+                    expression(v[i], base_type(column_types[i]), true);
+            } else if (values) {
+                std::vector<Type *> items;
+                sql_mode = 1;
+                query_columns(values, &items);
+                if (items.size() != column_types.size())
+                    report_at(396, 3, values);
+                level = -1;
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (!compatible(items[i], column_types[i], true, false)) {
+                        level = 0;
+                        report_at(385, 3, values);
+                    }
+                level = 0;
+            }
+            return;
+        }
+        if (kind(stm) == Q_UPDATE) {
+            std::vector<uint32_t> targets;
+            for (uint32_t clause : list(node(stm, AS_SET), AS_LIST)) {
+                uint32_t target = node(clause, A_NAME);
+                std::vector<uint32_t> names =
+                    kind(target) == D_AGGREGATE ? list(target, AS_LIST) : std::vector<uint32_t>{target};
+                Type *ct = t_unknown;
+                for (uint32_t n : names) {
+                    uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
+                    std::vector<Decl *> found = lookup_in(t->type->fields, sym(c));
+                    if (found.empty())
+                        report_at(391, 3, n, sym(c));
+                    ct = found.front()->type;
+                    for (uint32_t earlier : targets)
+                        if (sym(earlier) == sym(c))
+                            report_at(408, 2, n, sym(c));
+                    targets.push_back(c);
+                }
+                uint32_t value = node(clause, A_EXP);
+                if (kind(value) == Q_SUBQUERY) {
+                    std::vector<Type *> items;
+                    query_columns(value, &items);
+                    if (items.size() != names.size())
+                        report_at(406, 3, value);
+                    // Each item must fit its target column.
+                    level = -1;
+                    for (size_t i = 0; i < items.size(); ++i) {
+                        uint32_t n = names[i];
+                        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
+                        Type *column = lookup_in(t->type->fields, sym(c)).front()->type;
+                        if (!compatible(items[i], column, true, false)) {
+                            level = 0;
+                            report_at(384, 3, n, sym(c));
+                        }
+                    }
+                    level = 0;
+                } else if (value) {
+                    expression(value, base_type(ct), true);
+                }
+            }
+        }
+        uint32_t where = node(stm, A_EXP_VOID);
+        if (kind(where) == Q_CURRENT_OF) {
+            std::vector<Decl *> found = resolve_name(node(where, A_NAME), false);
+            if (found.front()->kind != DK::Cursor)
+                report_at(413, 3, where, found.front()->name);
+            if (!found.front()->for_update)
+                report_at(404, 3, where, found.front()->name);
+        } else if (where) {
+            expression(where, t_boolean);
+        }
+        return;
+    }
+    case Q_OPEN: case Q_FETCH: case Q_CLOSE: {
+        uint32_t name = node(stm, A_NAME);
+        std::vector<Decl *> found = resolve_name(name, true);
+        Decl *c = nullptr;
+        for (Decl *d : found)
+            if (d->kind == DK::Cursor)
+                c = d;
+        if (!c)
+            report_at(341, 3, name, sym(name));
+        if (kind(stm) == Q_OPEN)
+            cursor_call(stm, name, node(stm, AS_PARAM_ASSOC), c);
+        if (kind(stm) == Q_FETCH) {
+            std::vector<Type *> items;
+            if (c->row)
+                for (Decl *f : c->row->field_order)
+                    items.push_back(f->type);
+            uint32_t into = node(stm, A_ID);
+            if (!into)
+                into = node(stm, AS_INTO);
+            if (c->row && into)
+                into_list(items, into, true);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int32_t Pass::sql_statement(uint32_t wrapper)
+{
+    SqlContext keep(*this);
+    int32_t saved_level = level;
+    try {
+        sql_body(node(wrapper, A_STM));
+    } catch (const Abandon &) {
+        level = 0;
+        note(-1, wrapper, "SQL Statement ignored");
+        return 1;
+    }
+    level = saved_level;
+    return 0;
+}
+
+}  // namespace ph2

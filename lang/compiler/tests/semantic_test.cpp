@@ -1,0 +1,733 @@
+// Tests of the semantic pass over a test host whose tables come from real SQLite and
+// PostgreSQL databases through the database stand-in: conversions and overloads, declaration
+// limits, SQL against described tables, statement recovery, handler and EXIT rules, pragmas,
+// and the corpus of valid units with a corpus of wrong ones.
+#include "db.h"
+#include "lurvick.h"
+#include "semantic/semantic.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SemanticHost : pci_host_record {
+    std::string text;
+    size_t at = 0;
+    upi_logon_area lda{};
+    bool connected = false;
+    std::map<std::string, std::string> units;
+};
+
+SemanticHost *host_of(runtime_session *s)
+{
+    return static_cast<SemanticHost *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+}
+
+int32_t read_source(runtime_session *s, void *)
+{
+    SemanticHost *h = host_of(s);
+    return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+}
+
+// Describes a table by parsing a query of all its columns and walking the select list.
+int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *out, int32_t capacity)
+{
+    SemanticHost *h = host_of(s);
+    if (!h->connected)
+        return -1;
+    // Links name this same database in the tests; a name that is not a plain upper-case word
+    // was written in double quotes and is quoted again.
+    std::string name = table;
+    name = name.substr(0, name.find('@'));
+    bool plain = !name.empty();
+    for (char c : name)
+        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+    if (!plain)
+        name = "\"" + name + "\"";
+    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + name;
+    int cursor = 0;
+    if (upiopn(&h->lda, &cursor, 0) != 0)
+        return -1;
+    int32_t n = -1;
+    if (upiosq(&h->lda, cursor, sql.c_str(), -1) == 0) {
+        n = 0;
+        for (int position = 1; n < capacity; ++position) {
+            int size = 0, name_length = 30, display = 0;
+            int16_t type = 0, precision = 0, scale = 0, nulls = 0;
+            char name[31] = {};
+            if (upidsc(&h->lda, cursor, position, &size, &type, name, &name_length, &display, &precision, &scale,
+                       &nulls) != 0)
+                break;
+            pci_column &c = out[n++];
+            std::memset(&c, 0, sizeof c);
+            // The databases keep an unquoted name in lower case (PostgreSQL folds it, SQLite
+            // keeps it as written here); the language sees it in upper case.
+            std::string column(name, static_cast<size_t>(name_length < 30 ? name_length : 30));
+            bool lower = true;
+            for (char ch : column)
+                lower = lower && !((ch >= 'A' && ch <= 'Z') || ch == ' ');
+            if (lower)
+                for (char &ch : column)
+                    if (ch >= 'a' && ch <= 'z')
+                        ch = static_cast<char>(ch - 'a' + 'A');
+            std::memcpy(c.name, column.data(), column.size());
+            c.type = type;
+            c.length = size;
+            c.precision = precision;
+            c.scale = scale;
+        }
+    }
+    upicls(&h->lda, cursor);
+    return n;
+}
+
+const char *unit_source(runtime_session *s, const char *name)
+{
+    SemanticHost *h = host_of(s);
+    auto it = h->units.find(name);
+    return it == h->units.end() ? nullptr : it->second.c_str();
+}
+
+const char *kSchema[] = {
+    "CREATE TABLE emp (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
+    "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))",
+    "CREATE TABLE dept (deptno NUMBER(2), dname VARCHAR(14), loc VARCHAR(13))",
+};
+
+struct Semantic : ::testing::Test {
+    TestSession t{false};
+    runtime_session *s = t.s;
+    SemanticHost host{};
+    std::filesystem::path db_file;
+
+    Semantic()
+    {
+        t.host.ops.source_reader = read_source;
+        // Syntax errors carry their place, which is what a failing case needs to show.
+        t.host.ops.message = [](runtime_session *, void *h, int32_t number, int32_t kind, int32_t line, int32_t column,
+                                const char *text) -> int32_t {
+            std::string t = number == 103 ? "103 at " + std::to_string(line) + ":" + std::to_string(column) : text;
+            static_cast<TestHost *>(h)->messages.push_back({number, kind, t});
+            return 0;
+        };
+        t.host.options = "[{}";
+        host.describe_table = describe_table;
+        host.unit_source = unit_source;
+        s->host_record = static_cast<pci_host_record *>(&host);
+    }
+    ~Semantic() override
+    {
+        if (host.connected) {
+            if (!pg_schema.empty()) {
+                run("DROP SCHEMA " + pg_schema + " CASCADE");
+                upicom(&host.lda);
+            }
+            upilof(&host.lda);
+        }
+        if (!db_file.empty())
+            std::filesystem::remove(db_file);
+    }
+
+    int run(const std::string &stmt)
+    {
+        int c = 0;
+        if (int r = upiopn(&host.lda, &c, 0))
+            return r;
+        int r = upipse(&host.lda, c, stmt.c_str(), -1);
+        upicls(&host.lda, c);
+        return r;
+    }
+    // Logs on and makes the tables; on PostgreSQL in a schema of this process's own, since
+    // ctest runs test processes side by side on one database.
+    void connect(const std::string &connect_string, const std::string &schema = "")
+    {
+        ASSERT_EQ(upilon(&host.lda, connect_string.c_str(), -1, "", -1, 0), 0) << connect_string;
+        host.connected = true;
+        if (!schema.empty()) {
+            run("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+            ASSERT_EQ(run("CREATE SCHEMA " + schema), 0);
+            ASSERT_EQ(run("SET search_path TO " + schema), 0);
+            pg_schema = schema;
+        }
+        for (const char *stmt : kSchema)
+            ASSERT_EQ(run(stmt), 0) << stmt;
+        upicom(&host.lda);
+    }
+    std::string pg_schema;
+    void sqlite()
+    {
+        db_file = std::filesystem::temp_directory_path() /
+                  ("lurvick_semantic_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+        std::filesystem::remove(db_file);
+        connect("scott/tiger@sqlite:" + db_file.string());
+    }
+    void postgres()
+    {
+        const char *pg = std::getenv("QUENDAL_PG");
+        ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+        connect(std::string("quendal@pg:") + pg, "semantic_" + std::to_string(::getpid()));
+    }
+
+    // Compiles through the syntax and semantic phases; the messages of severity -1 and above,
+    // as "number" or, for the recovery notes, their text.
+    std::vector<std::string> analyse(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        if (u)
+            plifre(s, u);
+        std::vector<std::string> out;
+        for (const HostMessage &m : t.host.messages) {
+            if (m.kind < -1)
+                continue;
+            out.push_back(m.number == 0 ? m.text : m.number == 103 ? m.text : std::to_string(m.number));
+        }
+        return out;
+    }
+    // The errors only (severity 2 and above), as "number" or "number: text".
+    std::vector<std::string> errors(const std::string &text, bool with_text = false)
+    {
+        analyse(text);
+        std::vector<std::string> out;
+        for (const HostMessage &m : t.host.messages)
+            if (m.kind >= 2)
+                out.push_back(std::to_string(m.number) + (with_text ? ": " + m.text : ""));
+        return out;
+    }
+    ph2_report report(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        ph2_report r;
+        library_unit *u = pcisyn(s, nullptr, 0);
+        EXPECT_NE(u, nullptr);
+        if (!u)
+            return r;
+        qro_guarded(s, 0, [&] { return ph2_analyse(s, u->root, &r); });
+        plifre(s, u);
+        return r;
+    }
+    std::vector<std::string> conversions(const std::string &text)
+    {
+        std::vector<std::string> out;
+        for (const auto &c : report(text).conversions)
+            out.push_back(c.function);
+        return out;
+    }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Semantic, StandardAndASimpleBlockAnalyseClean)
+{
+    EXPECT_EQ(analyse("DECLARE x NUMBER := 1; c CHAR(10) := 'a'; d DATE; b BOOLEAN := TRUE; "
+                      "BEGIN x := x + 1; c := UPPER(c) || 'b'; d := SYSDATE; b := x > 2 AND NOT b; "
+                      "IF x IS NULL THEN x := ROUND(x, 2); END IF; END;"),
+              V{});
+}
+
+TEST_F(Semantic, ImplicitConversionsAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE x NUMBER; BEGIN x := '12'; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE c CHAR(10); n NUMBER; BEGIN c := n; END;", {"TO_CHAR(NUMBER)"}},
+        {"DECLARE c CHAR(10); d DATE; BEGIN c := d; END;", {"TO_CHAR(DATE)"}},
+        {"DECLARE d DATE; BEGIN d := '01-JAN-90'; END;", {"TO_DATE(CHAR)"}},
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN i := n; END;", {"TO_QRO_INTEGER(NUMBER)"}},
+        {"DECLARE x NUMBER; BEGIN x := 5; END;", {}},
+        {"DECLARE x NUMBER; BEGIN x := UPPER('1'); END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2); END;", {"TO_NUMBER(QRO_INTEGER)"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(conversions(c.source), c.expected) << c.source;
+        EXPECT_EQ(errors(c.source), V{}) << c.source;
+    }
+}
+
+TEST_F(Semantic, RefusedAssignmentsAndOverloadsAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE d DATE; BEGIN d := 5; END;", {"382", "Statement ignored"}},
+        {"DECLARE b BOOLEAN; BEGIN b := 'x'; END;", {"382", "Statement ignored"}},
+        {"DECLARE c CHAR(5); BEGIN c := 'a' || 5; END;", {"306", "Statement ignored"}},
+        {"DECLARE n NUMBER; FUNCTION f (a NUMBER) RETURN NUMBER IS BEGIN RETURN a; END; "
+         "FUNCTION f (a CHAR) RETURN NUMBER IS BEGIN RETURN 1; END; "
+         "BEGIN n := f(NULL); n := f(1); n := f('x'); END;",
+         {"307", "Statement ignored"}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER := 0) IS BEGIN NULL; END; "
+         "BEGIN p(1); p(b => 2, a => 1); p(1, 2, 3); END;",
+         {"306", "Statement ignored"}},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END; BEGIN f; END;", {"221", "Statement ignored"}},
+        {"DECLARE x NUMBER; BEGIN x := DECODE(x, 1, 2); END;", {"204", "Statement ignored"}},
+        {"DECLARE x NUMBER; BEGIN x := undeclared; END;", {"201", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := ROUND('2.5'); END;", {"307", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 'x'); END;", {}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER) IS BEGIN NULL; END; BEGIN p(a => 1, 2); END;",
+         {"312", "Statement ignored"}},
+        {"DECLARE PROCEDURE p (a NUMBER, b NUMBER := 0) IS BEGIN NULL; END; BEGIN p(a => 1, a => 2); END;",
+         {"703"}},
+        {"DECLARE d DATE; b BOOLEAN; BEGIN b := d BETWEEN 1 AND 2; END;", {"392", "Statement ignored"}},
+        {"DECLARE b BOOLEAN; BEGIN b := b IN (1, 2); END;", {"397", "Statement ignored"}},
+        {"DECLARE n NUMBER; b BOOLEAN; BEGIN b := n BETWEEN 1 AND '5'; b := n IN (1, '2', 3.5); END;", {}},
+        {"DECLARE n NUMBER; BEGIN IF n%ISOPEN THEN NULL; END IF; END;", {"324", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := SQL%ROWCOUNT; IF SQL%FOUND THEN NULL; END IF; END;", {}},
+        {"DECLARE TYPE t IS RECORD (a NUMBER); v t%TYPE; BEGIN NULL; END;", {"206", "Item ignored"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, DeclarationLimitsAsATable)
+{
+    struct Case {
+        const char *declaration;
+        V expected;
+    } cases[] = {
+        {"c CHAR(0);", {"215", "Item ignored"}},
+        {"c CHAR(32768);", {"215", "Item ignored"}},
+        {"c CHAR(32767);", {}},
+        {"n NUMBER(43);", {"216", "Item ignored"}},
+        {"n NUMBER(10, 128);", {"217", "Item ignored"}},
+        {"n NUMBER(10, -84);", {}},
+        {"n NUMBER(0, 2);", {"216", "Item ignored"}},
+        {"n NUMBER NOT NULL;", {"218"}},
+        {"n NUMBER NOT NULL := 1;", {}},
+        {"k CONSTANT NUMBER;", {"322", "Item ignored"}},
+        {"k CONSTANT NUMBER := 3;", {}},
+        {"i QRO_INTEGER := 2147483647;", {}},
+        {"TYPE r IS RECORD (a NUMBER, a CHAR);", {"410", "Item ignored"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(std::string("DECLARE ") + c.declaration + " BEGIN NULL; END;"), c.expected)
+            << c.declaration;
+}
+
+TEST_F(Semantic, IntegerLiteralLimitDecidesTheLiteralsType)
+{
+    // A literal beyond QRO_INTEGER's range is a general number: passed to a QRO_INTEGER
+    // formal it fits only once literals may be re-typed.
+    t.host.options = "[{}O";
+    auto retyped = [&](const char *literal) {
+        analyse(std::string("DECLARE PROCEDURE p (a QRO_INTEGER) IS BEGIN NULL; END; BEGIN p(") + literal +
+                "); END;");
+        for (const HostMessage &m : t.host.messages)
+            if (m.number == 800 && m.text.find("Try conversions with n->i for literals") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(retyped("2147483647"));
+    EXPECT_FALSE(retyped("0002147483647"));
+    EXPECT_TRUE(retyped("2147483648"));
+    EXPECT_TRUE(retyped("1.0"));
+}
+
+TEST_F(Semantic, NamesAsATable)
+{
+    struct Case {
+        const char *options;
+        const char *source;
+        V expected;
+    } cases[] = {
+        // An integer type named is a warning unless the host lifts it.
+        {"[{", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {"377"}},
+        {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {}},
+        // VARCHAR2 is taken as CHAR.
+        {"[{}", "DECLARE v VARCHAR2(10) := 'x'; BEGIN v := UPPER(v); END;", {}},
+        {"[{}", "DECLARE TYPE t IS RECORD (a NUMBER); r t; n NUMBER; BEGIN n := r.a; n := r.b; END;",
+         {"302", "Statement ignored"}},
+        {"[{}", "DECLARE n NUMBER; BEGIN n := STANDARD_NOT_HERE.x; END;", {"303", "Statement ignored"}},
+        {"[{}", "DECLARE n NUMBER; n NUMBER; BEGIN n := 1; END;", {"371", "Statement ignored"}},
+        // An enumeration is a type of its own, its subtypes too.
+        {"[{}", "DECLARE TYPE color IS (red, green); SUBTYPE warm IS color; c color := red; w warm := green; "
+                "b BOOLEAN; BEGIN c := w; IF c = red THEN NULL; END IF; b := c; END;",
+         {"382", "Statement ignored"}},
+        {"[{}", "DECLARE e EXCEPTION; n NUMBER; BEGIN n := e; END;", {"705", "Statement ignored"}},
+        {"[{}", "BEGIN IF EXISTS (SELECT 1 FROM dual) THEN NULL; END IF; END;", {"204", "Statement ignored"}},
+        {"{}", "DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;",
+         {"380", "Item ignored", "201", "Statement ignored"}},
+    };
+    for (const Case &c : cases) {
+        t.host.options = c.options;
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+    }
+}
+
+TEST_F(Semantic, FlaggingNoticesOnlyWhenTheHostAsks)
+{
+    const char *source = "DECLARE c CHAR(5); n NUMBER; BEGIN n := ABS('1'); c := NVL(c, 'x'); END;";
+    analyse(source);
+    EXPECT_FALSE(t.host.saw("Non-standard usage: implicit conversion"));
+    host.flagging = 1;
+    analyse(source);
+    EXPECT_TRUE(t.host.saw("Non-standard usage: CHAR, CHARACTER or INTEGER as a type name"));
+    EXPECT_TRUE(t.host.saw("Non-standard usage: implicit conversion"));
+    EXPECT_TRUE(t.host.saw("Non-standard usage: function outside the standard"));
+    // The units the pass reads for the unit, STANDARD among them, raise none of their own.
+    EXPECT_FALSE(t.host.saw("Non-standard usage: double-quoted identifier"));
+}
+
+TEST_F(Semantic, PragmasWriteOperatorWordsAndInterfaceNumbers)
+{
+    ph2_report r = report("PACKAGE p IS FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 2, 3); "
+                          "PRAGMA FIPSFLAG (f, 1450); FUNCTION g RETURN NUMBER; PRAGMA BUILTIN ('=', 0, 0, 0); "
+                          "PROCEDURE h1; PRAGMA INTERFACE (C, h1); PROCEDURE h2; PRAGMA INTERFACE (C, h2); "
+                          "PROCEDURE h3; PRAGMA INTERFACE (C, h3, -5); END p;");
+    std::map<std::string, std::pair<uint32_t, int32_t>> by_name;
+    for (const auto &sp : r.subprograms)
+        by_name[sp.name] = {sp.operator_word, sp.interface_number};
+    EXPECT_EQ(by_name["F"].first, 0x03021000u);
+    EXPECT_EQ(by_name["H1"].second, 1);
+    EXPECT_EQ(by_name["H2"].second, 2);
+    EXPECT_EQ(by_name["H3"].second, -5);
+    EXPECT_EQ(t.host.messages.size(), 0u);
+}
+
+TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
+{
+    // Bind variables are numbered in the order the unit names them: the first is a number the
+    // unit must not write, the second a date, any other a character value.
+    t.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t number, int32_t *type,
+                                               int32_t *size, int32_t *flags, int32_t *) -> int32_t {
+        *type = number == 1 ? 2 : number == 2 ? 12 : 1;
+        *size = 7;
+        *flags = number == 1 ? 2 : 0;
+        return 0;
+    };
+    EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := SYSDATE; END IF; :c := 'x'; END;"), V{});
+    EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
+    EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := TRUE; END IF; END;"), (V{"382", "Statement ignored"}));
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := :a; n := :b; END;"), (V{"382", "Statement ignored"}));
+}
+
+TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
+{
+    EXPECT_EQ(analyse("DECLARE x NUMBER; d DATE; BEGIN x := 1; d := 5; x := nothing; x := 2; END;"),
+              (V{"382", "Statement ignored", "201", "Statement ignored"}));
+    EXPECT_EQ(analyse("DECLARE x NUMBER; BEGIN IF x = 1 THEN x := bad; END IF; x := 1; END;"),
+              (V{"201", "Statement ignored"}));
+}
+
+TEST_F(Semantic, StatementRulesAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"BEGIN EXIT; END;", {"376", "Statement ignored"}},
+        {"BEGIN <<b>> BEGIN EXIT b; END; END;", {"373", "Statement ignored"}},
+        {"BEGIN <<l>> LOOP EXIT l WHEN 1 = 1; END LOOP; END;", {}},
+        {"BEGIN LOOP EXIT; END LOOP; END;", {}},
+        {"BEGIN RAISE; END;", {"367", "Statement ignored"}},
+        {"BEGIN GOTO l; IF 1 = 1 THEN <<l>> NULL; END IF; END;", {"375", "Statement ignored"}},
+        {"BEGIN IF 1 = 1 THEN <<l>> NULL; END IF; GOTO l; END;", {"375", "Statement ignored"}},
+        {"BEGIN <<l>> NULL; IF 1 = 1 THEN GOTO l; END IF; GOTO m; <<m>> NULL; END;", {}},
+        {"DECLARE n NUMBER; BEGIN GOTO n; END;", {"201", "Statement ignored"}},
+        {"BEGIN NULL; EXCEPTION WHEN OTHERS THEN RAISE; END;", {}},
+        {"DECLARE x NUMBER; BEGIN RAISE x; END;", {"485", "Statement ignored"}},
+        {"BEGIN RETURN 1; END;", {"372", "Statement ignored"}},
+        {"DECLARE k CONSTANT NUMBER := 1; BEGIN k := 2; END;", {"363", "Statement ignored"}},
+        {"BEGIN FOR i IN 1 .. 3 LOOP i := 2; END LOOP; END;", {"363", "Statement ignored"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN OTHERS THEN NULL; WHEN e THEN NULL; END;", {"370", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e OR OTHERS THEN NULL; END;", {"369", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e THEN NULL; WHEN e THEN NULL; END;", {"483", "Compilation unit analysis terminated"}},
+        {"DECLARE e EXCEPTION; BEGIN NULL; EXCEPTION WHEN e OR e THEN NULL; END;", {}},
+        {"DECLARE a EXCEPTION; b EXCEPTION; PRAGMA EXCEPTION_INIT(a, -20001); PRAGMA EXCEPTION_INIT(b, -20001); "
+         "BEGIN NULL; EXCEPTION WHEN a THEN NULL; WHEN b THEN NULL; END;",
+         {"484", "Compilation unit analysis terminated"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, PragmasAsATable)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -1476); BEGIN NULL; END;", {}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 100); BEGIN NULL; END;", {}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 5); BEGIN NULL; END;", {"701"}},
+        {"DECLARE x NUMBER; PRAGMA EXCEPTION_INIT(x, -1); BEGIN NULL; END;", {"704", "Item ignored"}},
+        {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, 'x'); BEGIN NULL; END;", {"702", "701"}},
+        {"DECLARE e EXCEPTION; BEGIN DECLARE PRAGMA EXCEPTION_INIT(e, -1); BEGIN NULL; END; END;",
+         {"700", "Item ignored"}},
+        {"DECLARE PRAGMA NO_SUCH_PRAGMA(1, 2); BEGIN NULL; END;", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
+{
+    // A bad declaration of a specification is ignored without a place; the rest stands.
+    EXPECT_EQ(analyse("PACKAGE s IS c CHAR(0); v NUMBER; PROCEDURE q (a NUMBER := v); END s;"),
+              (V{"215", "Declaration ignored"}));
+    host.units["P"] = "PACKAGE p IS v NUMBER; PROCEDURE q (a NUMBER); PROCEDURE r; END p;";
+    EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p;"), V{"323"});
+    EXPECT_EQ(analyse("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; "
+                      "PROCEDURE r IS BEGIN q(v); END r; END p;"),
+              V{});
+    EXPECT_EQ(analyse("PACKAGE BODY nowhere IS END nowhere;"), (V{"304", "Compilation unit analysis terminated"}));
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := p.v; p.q(n); END;"), V{});
+    // A form: its parameters are seen by its declarations and its body; it is called as a
+    // procedure.
+    host.units["FP"] = "PACKAGE fp IS FORM f (a NUMBER) IS v NUMBER := a; PROCEDURE show; END f; END fp;";
+    EXPECT_EQ(analyse("PACKAGE BODY fp IS FORM BODY f (a NUMBER) IS PROCEDURE show IS BEGIN v := a + 1; END show; "
+                      "END f; END fp;"),
+              V{});
+    EXPECT_EQ(analyse("BEGIN fp.f(1); fp.f.show; END;"), V{});
+    EXPECT_EQ(analyse("PACKAGE BODY fp IS FORM BODY f (a NUMBER) IS BEGIN RETURN 1; END f; END fp;"),
+              (V{"372", "Statement ignored"}));
+    // A unit of another schema, named schema.unit.item.
+    host.units["SCOTT.TAX"] = "PACKAGE tax IS rate NUMBER; END tax;";
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := scott.tax.rate; END;"), V{});
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := adams.tax.rate; END;"), (V{"303", "Statement ignored"}));
+    // A body of the package nested in a body of the same package still ends.
+    EXPECT_EQ(errors("PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN NULL; END q; PROCEDURE r IS BEGIN NULL; END r; "
+                     "PACKAGE BODY p IS PROCEDURE q (a NUMBER) IS BEGIN v := a; END q; END p; END p;"),
+              V{});
+}
+
+void sql_cases(Semantic &f)
+{
+    struct Case {
+        const char *source;
+        V expected;
+    } cases[] = {
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp WHERE empno = 1; END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT empno, ename INTO r FROM emp; END;", {"393", "SQL Statement ignored"}},
+        {"DECLARE n emp.ename%TYPE; BEGIN SELECT ename INTO n FROM emp WHERE empno = 7; END;", {}},
+        {"DECLARE d emp.hiredate%TYPE; BEGIN d := 5; END;", {"382", "Statement ignored"}},
+        {"DECLARE a NUMBER; b NUMBER; BEGIN SELECT empno INTO a, b FROM emp; END;", {"393", "SQL Statement ignored"}},
+        {"DECLARE d DATE; BEGIN SELECT hiredate INTO d FROM emp; END;", {}},
+        {"DECLARE c CHAR(18); BEGIN SELECT ROWID INTO c FROM emp, dept; END;", {"358", "SQL Statement ignored"}},
+        {"DECLARE c CHAR(18); BEGIN SELECT ROWID INTO c FROM emp; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT ROWNUM INTO n FROM emp, dept; END;", {}},
+        {"BEGIN INSERT INTO emp (empno, empno) VALUES (1, 2); INSERT INTO dept VALUES (1, 'x', 'y'); END;", {"408"}},
+        {"BEGIN INSERT INTO dept VALUES (1, 'x'); END;", {"395", "SQL Statement ignored"}},
+        {"BEGIN INSERT INTO emp (nosuch) VALUES (1); END;", {"390", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET sal = sal * 2, nosuch = 1; END;", {"391", "SQL Statement ignored"}},
+        {"BEGIN DELETE FROM nosuch WHERE 1 = 1; END;", {"356", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT deptno INTO n FROM emp, dept; n := 1; END;", {"358", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT e.deptno INTO n FROM emp e, dept d WHERE e.deptno = d.deptno; END;", {}},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp; a NUMBER; BEGIN OPEN c; FETCH c INTO a; CLOSE c; END;",
+         {"394", "SQL Statement ignored"}},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp; r c%ROWTYPE; BEGIN OPEN c; FETCH c INTO r; CLOSE c; "
+         "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
+         "AND (empno, ename) IN (SELECT deptno, dname FROM dept); END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE hiredate IN (SELECT deptno FROM dept); END;",
+         {"383", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (empno, ename) IN (SELECT deptno FROM dept); "
+         "END;",
+         {"326", "SQL Statement ignored"}},
+        {"DECLARE CURSOR c (d NUMBER, j CHAR := 'x') IS SELECT ename FROM emp WHERE deptno = d AND job = j; "
+         "BEGIN OPEN c('10'); CLOSE c; OPEN c(10, 'y'); CLOSE c; FOR r IN c(20) LOOP NULL; END LOOP; END;",
+         {}},
+        {"DECLARE CURSOR c (d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; BEGIN OPEN c(SYSDATE); END;",
+         {"306", "SQL Statement ignored"}},
+        {"DECLARE CURSOR c (d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; BEGIN FOR r IN c LOOP NULL; END LOOP; "
+         "END;",
+         {"306", "Statement ignored"}},
+        {"BEGIN UPDATE emp SET (sal, hiredate) = (SELECT loc, deptno FROM dept); END;", {"384", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET (sal, ename) = (SELECT deptno, loc FROM dept); END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT e.* INTO r FROM emp e; END;", {}},
+        {"DECLARE r emp%ROWTYPE; BEGIN SELECT x.* INTO r FROM emp e; END;", {"209", "393", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp UNION SELECT deptno, dname FROM dept; END;",
+         {"398", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp UNION SELECT dname FROM dept; END;",
+         {"399", "SQL Statement ignored"}},
+        {"BEGIN INSERT INTO dept (deptno, dname) SELECT empno FROM emp; END;", {"396", "SQL Statement ignored"}},
+        {"BEGIN UPDATE emp SET sal = 1, sal = 2; END;", {"408"}},
+        {"DECLARE CURSOR c IS SELECT empno FROM emp; BEGIN UPDATE emp SET sal = 1 WHERE CURRENT OF c; END;",
+         {"404", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN DELETE FROM emp WHERE CURRENT OF n; END;", {"413", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT e.nosuch INTO n FROM emp e; END;", {"414", "SQL Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN FOR r IN (SELECT nosuch FROM emp) LOOP n := r; n := r.x; END LOOP; END;",
+         {"201", "SQL Statement ignored", "364", "Statement ignored", "311", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN FOR r IN (SELECT sal FROM emp) LOOP n := r.sal; END LOOP; END;", {}},
+        {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT * FROM emp ORDER BY ename; BEGIN NULL; END;", {}},
+        {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT empno FROM emp; BEGIN NULL; END;", {"400", "Item ignored"}},
+        {"DECLARE CURSOR c RETURN dept%ROWTYPE IS SELECT hiredate, ename, job FROM emp; BEGIN NULL; END;",
+         {"401", "Item ignored"}},
+        {"DECLARE n NUMBER; BEGIN SELECT empno INTO n FROM emp ORDER BY nosuch; END;", {"201", "SQL Statement ignored"}},
+        {"DECLARE x NUMBER; BEGIN SELECT DECODE(empno, 1) INTO x FROM emp; END;", {"203", "SQL Statement ignored"}},
+        {"DECLARE c CHAR(9); BEGIN SELECT DECODE(empno, 1, 'a', 2, 'b', 'c') INTO c FROM emp; "
+         "SELECT DECODE(empno, 1, 'a', 2, hiredate) INTO c FROM emp; SELECT DECODE(job, 'x', 1) INTO c FROM emp; END;",
+         {}},
+        {"DECLARE b BOOLEAN; n NUMBER; BEGIN SELECT DECODE(hiredate, b, 1) INTO n FROM emp; END;",
+         {"306", "SQL Statement ignored"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.analyse(c.source), c.expected) << c.source;
+}
+
+TEST_F(Semantic, DependenciesOnUnitsAndTables)
+{
+    sqlite();
+    host.units["P"] = "PACKAGE p IS v NUMBER; END p;";
+    host.units["F"] = "FUNCTION f RETURN NUMBER;";
+    ph2_report r = report("DECLARE n NUMBER; BEGIN n := p.v + f; SELECT COUNT(*) INTO n FROM emp, dept@far d; "
+                          "SELECT COUNT(*) INTO n FROM emp; n := p.v; END;");
+    std::vector<std::string> seen;
+    for (const auto &d : r.dependencies)
+        seen.push_back(std::to_string(d.kind) + " " + d.name + " " + d.database);
+    EXPECT_EQ(seen, (V{"1 P DEFAULT_DATABASE", "2 F DEFAULT_DATABASE", "5 EMP DEFAULT_DATABASE", "5 DEPT@FAR FAR"}));
+}
+
+TEST_F(Semantic, SqlAgainstSqliteTables)
+{
+    sqlite();
+    sql_cases(*this);
+    // A table named with its schema.
+    EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN SELECT e.empno INTO n FROM main.emp e; END;"), V{});
+}
+
+TEST_F(Semantic, SqlAgainstPostgresTables)
+{
+    postgres();
+    sql_cases(*this);
+}
+
+std::string read_file(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each wrong unit opens with a line "-- expect: N N ..." naming the messages it must give.
+TEST_F(Semantic, WrongUnitsGiveTheirMessages)
+{
+    sqlite();
+    std::filesystem::path dir = std::filesystem::path(QUENDAL_TEST_DIR) / "tests" / "wrong_units";
+    int seen = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".qro")
+            continue;
+        std::string text = read_file(e.path());
+        std::string first = text.substr(0, text.find('\n'));
+        ASSERT_EQ(first.rfind("-- expect:", 0), 0u) << e.path();
+        std::istringstream want(first.substr(10));
+        V expected;
+        for (std::string w; want >> w;)
+            expected.push_back(w);
+        EXPECT_EQ(errors(text), expected) << e.path().filename();
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The schema and the library that the corpus units name without declaring: tables of the
+// target database, form built-ins and other units of the library.
+const char *kCorpusSchema[] = {
+    "ALTER TABLE dept ADD COLUMN budget NUMBER(12,2)",
+    "CREATE TABLE run_log (run_at DATE, runs NUMBER)",
+    "CREATE TABLE settings (key_name VARCHAR(30), value NUMBER)",
+    "CREATE TABLE emp_archive (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
+    "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))",
+    "CREATE TABLE dept_totals (deptno NUMBER(2), total NUMBER)",
+    "CREATE TABLE payroll (period_end DATE, closed CHAR(1))",
+    "CREATE TABLE grades (grade_no NUMBER, rate NUMBER)",
+    "CREATE TABLE old_emp (empno NUMBER(4), hiredate DATE)",
+    "CREATE TABLE audit_log (action VARCHAR(10), target VARCHAR(20))",
+    "CREATE TABLE orders (id NUMBER, customer NUMBER)",
+    "CREATE TABLE order_lines (order_id NUMBER, qty NUMBER)",
+    "CREATE TABLE stock (item NUMBER, price NUMBER(9,2))",
+    "CREATE TABLE price_history (item NUMBER, price NUMBER(9,2))",
+    "CREATE TABLE suppliers (id NUMBER)",
+    "CREATE TABLE squares (n NUMBER, sq NUMBER)",
+    "CREATE TABLE stats (name VARCHAR(20), value NUMBER)",
+    "CREATE TABLE contractors (id NUMBER)",
+    "CREATE TABLE retired (id NUMBER)",
+    "CREATE TABLE sessions (id NUMBER, last_seen DATE)",
+    "CREATE TABLE \"Order Totals\" (\"Order Id\" NUMBER, \"Total Amount\" NUMBER)",
+    "CREATE TABLE accounts (acct NUMBER, bal NUMBER)",
+    "CREATE TABLE closed_depts (deptno NUMBER(2))",
+    "CREATE TABLE customers (id NUMBER, credit_limit NUMBER, balance NUMBER)",
+    "CREATE TABLE bonus (ename VARCHAR(10), comm NUMBER)",
+    "CREATE TABLE queue (id NUMBER, taken CHAR(1))",
+    "CREATE TABLE ledger_entries (cents NUMBER)",
+    "CREATE TABLE postings (acct NUMBER, amount NUMBER, memo VARCHAR(40))",
+};
+
+const std::map<std::string, std::string> kCorpusLibrary = {
+    {"MESSAGE", "PROCEDURE message (text CHAR);"},
+    {"GO_ITEM", "PROCEDURE go_item (item CHAR);"},
+    {"COMMIT_FORM", "PROCEDURE commit_form;"},
+    {"FORM_TRIGGER_FAILURE", "DECLARE form_trigger_failure EXCEPTION;"},
+    {"READY", "FUNCTION ready RETURN BOOLEAN;"},
+    {"DONE", "FUNCTION done (n NUMBER) RETURN BOOLEAN;"},
+    {"REPORT_LINE", "PROCEDURE report_line (who CHAR, pay NUMBER);"},
+    {"TAX_PKG", "PACKAGE tax_pkg IS FUNCTION compute (amount NUMBER, year NUMBER) RETURN NUMBER; END tax_pkg;"},
+};
+
+// Messages that units of the corpus, written for the syntax phase, give by the rules of the
+// semantic phase.
+const std::map<std::string, V> kCorpusRefused = {
+    // A function of the unit called inside an SQL statement.
+    {"proc_nested.qro", {"231"}},
+};
+
+TEST_F(Semantic, EveryUnitOfTheCorpusAnalysesClean)
+{
+    sqlite();
+    for (const char *stmt : kCorpusSchema)
+        ASSERT_EQ(run(stmt), 0) << stmt;
+    upicom(&host.lda);
+    std::filesystem::path dir = std::filesystem::path(QUENDAL_TEST_DIR) / "corpus";
+    host.units = kCorpusLibrary;
+    std::vector<std::filesystem::path> files;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".qro")
+            files.push_back(e.path());
+    for (const auto &f : files) {
+        std::string text = read_file(f);
+        size_t at = text.find("\nPACKAGE ");
+        if (f.filename().string().rfind("pkgspec_", 0) == 0 && at != std::string::npos) {
+            std::string name = text.substr(at + 9, text.find(' ', at + 9) - at - 9);
+            for (char &c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            host.units[name] = text;
+        }
+    }
+    ASSERT_GE(files.size(), 60u);
+    for (const auto &f : files) {
+        std::vector<std::string> bad = errors(read_file(f));
+        auto refused = kCorpusRefused.find(f.filename().string());
+        EXPECT_EQ(bad, refused == kCorpusRefused.end() ? V{} : refused->second) << f.filename();
+    }
+}
+
+}  // namespace
