@@ -2,7 +2,7 @@
 // dumps the tree it built, frees it, and runs pcicmp over the same text, so that the syntax
 // driver, the tree store and the walk see every tree that hostile source can give.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <cstddef>
 #include <cstdint>

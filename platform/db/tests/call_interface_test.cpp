@@ -6,6 +6,7 @@
 
 #include "db_fixture.h"
 #include "value_convert.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -523,8 +524,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::
 
 // 1547 on SQLite: a database that may not grow stops an array insert.
 TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
-    auto dir = std::filesystem::temp_directory_path() / ("upi_full_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    TemporaryFolder folder{"upi_full"};
+    const std::filesystem::path &dir = folder.path();
     Session s;
     ASSERT_EQ(s.logon("scott/tiger@" + (dir / "full.db").string()), 0) << s.error();
     s.exec("CREATE TABLE big (v VARCHAR2(4000))");
@@ -537,7 +538,6 @@ TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
     EXPECT_GT(s.lda.rows_processed, 0);
     EXPECT_LT(s.lda.rows_processed, 100);
     upilof(&s.lda);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ using qmtest::Database;
 class Statements : public testing::TestWithParam<Database> {
 protected:
     Context t;
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(GetParam(), dir);
     std::string suffix = "_" + std::to_string(getpid());
     upi_logon_area *logon = nullptr;
@@ -36,7 +37,6 @@ protected:
         upicom(logon);
         int32_t code = 0;
         rolgxou(t.session, t.c, logon, nullptr, &code);
-        std::filesystem::remove_all(dir);
     }
     std::vector<std::string> tables;
     // A table of this run (the PostgreSQL database is shared between test programs).
@@ -426,7 +426,9 @@ TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
     if (GetParam() == Database::sqlite) {
         theirs = qmtest::run("sqlite3 -separator '|' " + dir + "/query.db \"" + predicate + "\"");
     } else {
-        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(std::getenv("QUENDAL_PG")) + "\" -c \"" + predicate + "\"");
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
+        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(pg) + "\" -c \"" + predicate + "\"");
     }
     EXPECT_EQ(ours, "5|dev|400\n2|sales|250\n6|dev|120\n");
     EXPECT_EQ(ours, theirs);
@@ -462,7 +464,8 @@ TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage
                                   reinterpret_cast<uintptr_t>(&calls)};
     rossesfr(t.session, nullptr, t.c);
     ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(Database::postgresql, dir);
     ASSERT_FALSE(connect.empty());
 
@@ -508,7 +511,6 @@ TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage
     qmtest::execute(&setup, "DROP TABLE " + table);
     upicom(&setup);
     upilof(&setup);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -528,7 +530,8 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     ros_session_settings settings{1, nullptr, 0, give_up, reinterpret_cast<uintptr_t>(&polls), nullptr, 0};
     rossesfr(t.session, nullptr, t.c);
     ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(Database::postgresql, dir);
     ASSERT_FALSE(connect.empty());
     int32_t code = 0;
@@ -553,7 +556,6 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     // The logon still works after the break.
     EXPECT_EQ(qmtest::execute(logon, "SELECT 1 FROM DUAL"), 0);
     rolgxou(t.session, t.c, logon, nullptr, &code);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
