@@ -3,6 +3,7 @@
 // comparisons. The arenas and the page file under them are in vm_arenas.cpp.
 #include "datacache/ca_vm.h"
 #include "liz.h"
+#include "quendal_limits.h"
 
 #include <cstring>
 
@@ -136,7 +137,7 @@ ca_virtual_memory *cavcreate(ca_context *context, const cav_attributes *a)
         if ((a->mask & CAV_ATTR_POOL) && a->pool) {
             vm->pool = a->pool;
         } else {
-            vm->pool = scafcreate(context, (a->mask & CAV_ATTR_POOL_BUFFERS) ? a->pool_buffers : 25);
+            vm->pool = scafcreate(context, (a->mask & CAV_ATTR_POOL_BUFFERS) ? a->pool_buffers : quendal_limits::cache_pool_buffers);
             vm->pool_owned = vm->pool != nullptr;
         }
         ok = vm->pool != nullptr;

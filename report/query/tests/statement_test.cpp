@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qm_fixture.h"
+#include "quendal_limits.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ TEST_P(Statements, ArraySizeFillsTheFetchBuffer)
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->description->columns[0]->width + st->description->columns[1]->width +
                   st->description->columns[2]->width, 32u);
-    EXPECT_EQ(st->options->array_size, 320u);
+    // As many rows as the fetch buffer holds, and at least one.
+    EXPECT_EQ(st->options->array_size, std::max(1u, quendal_limits::fetch_buffer / 32u));
     EXPECT_EQ(rows(st), "x|y|z\n");
     finish(st);
 
@@ -119,7 +121,9 @@ TEST_P(Statements, MaximumRowsAndSteppingBack)
     int32_t row = 0;
     ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
     EXPECT_EQ(row, 1);
-    EXPECT_EQ(st->options->array_size, 5u);
+    // The maximum caps the rows the fetch buffer holds.
+    EXPECT_EQ(st->options->array_size,
+              std::min(5u, std::max(1u, quendal_limits::fetch_buffer / st->description->columns[0]->width)));
     EXPECT_EQ(rossmr(nullptr, st, 7), uint32_t(ROS_MSG_MAX_ROWS));
     // One step back, and no further than the batch's first row.
     EXPECT_EQ(roskep(nullptr, st), 0u);
