@@ -480,7 +480,9 @@ TEST_P(DbTest, NonBlockingCallsAndBreak) {
     int r = upiexe(&s.lda, s.cursor);
     ASSERT_EQ(r, UPI_STILL_RUNNING);
     ASSERT_EQ(upibrk(&s.lda), 0);
-    for (int k = 0; k < 2000 && r == UPI_STILL_RUNNING; ++k) {
+    // Polled until the call ends, however long the server takes to act on the break: a
+    // break that did not work ends with the statement's own result when the sleep is over.
+    while (r == UPI_STILL_RUNNING) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         r = upiexe(&s.lda, s.cursor);
     }

@@ -544,7 +544,9 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     ros_options *o = qmtest::options(t.c);
     o->logon = logon;
     ros_statement *st = nullptr;
-    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, "SELECT 1 AS one FROM pg_sleep(5)", o, 0, nullptr, &st, 0),
+    // The callback gives up at its third poll; the sleep is long enough that no slowness of
+    // the machine lets the statement end first.
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, "SELECT 1 AS one FROM pg_sleep(120)", o, 0, nullptr, &st, 0),
               0u)
         << t.errors().back();
     ros_get_request request{0x2 | 0x4 | 0x8, nullptr, 0, 0};
