@@ -7,6 +7,7 @@
 //   LZW and PackBits: a 3-megapixel RGB image, strips of 64 rows, against libtiff.
 // Ends with "ratio NAME: X" lines, X being the peer's time divided by ours.
 #include "mm_codec.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -280,19 +280,6 @@ void BM_libtiff_g4(benchmark::State &state) { libtiff_strips(state, inputs().g4)
 void BM_libtiff_lzw(benchmark::State &state) { libtiff_strips(state, inputs().lzw); }
 void BM_libtiff_packbits(benchmark::State &state) { libtiff_strips(state, inputs().packbits); }
 
-// Collects the mean real time of every benchmark as it reports.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 double scalar_peer_time(const char *self)
 {
     sh(std::string("JSIMD_FORCENONE=1 ") + self + " --scalar-peer " + g_dir + " 1>&2");
@@ -315,9 +302,9 @@ int main(int argc, char **argv)
         int n = 2;
         benchmark::RegisterBenchmark("BM_libjpeg_turbo", BM_libjpeg_turbo)->Unit(benchmark::kMillisecond);
         benchmark::Initialize(&n, args);
-        Collector c;
+        RatioReporter c;
         benchmark::RunSpecifiedBenchmarks(&c);
-        std::ofstream(g_dir + "/scalar.txt") << c.seconds["BM_libjpeg_turbo"] << "\n";
+        std::ofstream(g_dir + "/scalar.txt") << c.time("BM_libjpeg_turbo") << "\n";
         return 0;
     }
     char tmpl[] = "/tmp/quendal-bench.XXXXXX";
@@ -334,17 +321,14 @@ int main(int argc, char **argv)
              {"libtiff/packbits", BM_libtiff_packbits}})
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    Collector c;
+    RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     double scalar = scalar_peer_time(argv[0]);
-    auto ratio = [&](const char *label, double peer, double ours) {
-        std::printf("ratio %s: %.2f\n", label, peer > 0 && ours > 0 ? peer / ours : 0.0);
-    };
-    ratio("libjpeg-turbo", c.seconds["libjpeg-turbo/jpeg"], c.seconds["ours/jpeg"]);
-    ratio("libjpeg-turbo-scalar", scalar, c.seconds["ours/jpeg"]);
-    ratio("libtiff-g4", c.seconds["libtiff/g4"], c.seconds["ours/g4"]);
-    ratio("libtiff-lzw", c.seconds["libtiff/lzw"], c.seconds["ours/lzw"]);
-    ratio("libtiff-packbits", c.seconds["libtiff/packbits"], c.seconds["ours/packbits"]);
+    c.ratio("libjpeg-turbo", "libjpeg-turbo/jpeg", "ours/jpeg");
+    RatioReporter::ratio("libjpeg-turbo-scalar", scalar, c.time("ours/jpeg"));
+    c.ratio("libtiff-g4", "libtiff/g4", "ours/g4");
+    c.ratio("libtiff-lzw", "libtiff/lzw", "ours/lzw");
+    c.ratio("libtiff-packbits", "libtiff/packbits", "ours/packbits");
     sh("rm -rf " + g_dir);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ const char kKinds[] = "iirtirtitr";
 
 std::string g_sqlite_path;
 std::string g_pg;
-double g_time[4];  // ours sqlite, peer sqlite, ours pg, peer pg (seconds per run)
 
 // Batch buffers shaped like a caller's define arrays.
 struct Buffers {
@@ -182,20 +182,6 @@ void run(benchmark::State &state, long (*fn)()) {
 long ours_sqlite() { return fetch_ours("bench/x@sqlite:" + g_sqlite_path); }
 long ours_pg() { return fetch_ours("quendal/x@pg:" + g_pg); }
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            std::string name = r.benchmark_name();
-            double t = r.GetAdjustedRealTime();
-            for (int s = 0; s < 4; ++s)
-                if (name.rfind(kNames[s], 0) == 0 && r.run_type == Run::RT_Iteration) g_time[s] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static constexpr const char *kNames[4] = {"sqlite_ours", "sqlite_direct", "pg_ours", "pg_copy"};
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -212,14 +198,14 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("pg_ours", [](benchmark::State &s) { run(s, ours_pg); })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("pg_copy", [](benchmark::State &s) { run(s, fetch_pg_copy); })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::Initialize(&argc, argv);
-    Collect reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::remove(g_sqlite_path.c_str());
     PGconn *c = PQconnectdb(g_pg.c_str());
     PQclear(PQexec(c, "DROP TABLE IF EXISTS bench_rows"));
     PQfinish(c);
-    std::printf("ratio sqlite-fetch: %.3f\n", g_time[0] > 0 ? g_time[1] / g_time[0] : 0.0);
-    std::printf("ratio pg-fetch: %.3f\n", g_time[2] > 0 ? g_time[3] / g_time[2] : 0.0);
+    reporter.ratio("sqlite-fetch", "sqlite_direct", "sqlite_ours", 3);
+    reporter.ratio("pg-fetch", "pg_copy", "pg_ours", 3);
     return 0;
 }

@@ -9,6 +9,7 @@
 // taken off with it, which leans in ImageMagick's favour. Our side copies from pixels in
 // memory to a sink that keeps the rows, so it does no file work at all.
 #include "memory_image.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace {
@@ -113,30 +113,17 @@ BENCHMARK(BM_UiimcpBoxAverage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ImageMagickBoxResize)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImageMagickReadWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each benchmark's time per iteration for the closing ratio line.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_iteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0 && !r.error_occurred)
-                per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::filesystem::remove_all(workDir());
-    const double ours = recorder.per_iteration["BM_UiimcpBoxAverage/iterations:10"];
-    const double resize = recorder.per_iteration["BM_ImageMagickBoxResize/iterations:5"];
-    const double io = recorder.per_iteration["BM_ImageMagickReadWrite/iterations:5"];
+    const double ours = recorder.time("BM_UiimcpBoxAverage");
+    const double resize = recorder.time("BM_ImageMagickBoxResize");
+    const double io = recorder.time("BM_ImageMagickReadWrite");
     benchmark::Shutdown();
     if (ours <= 0 || resize <= 0 || io <= 0) {
         std::cerr << "bench_image: a run failed; no ratio\n";
@@ -144,6 +131,7 @@ int main(int argc, char **argv)
     }
     std::cout << "imagemagick resize alone: " << std::fixed << std::setprecision(1) << resize - io
               << " ms, ours: " << ours << " ms\n";
-    std::cout << "ratio imagemagick-box: " << std::setprecision(2) << (resize - io) / ours << std::endl;
+    std::cout.flush();
+    RatioReporter::ratio("imagemagick-box", resize - io, ours);
     return 0;
 }

@@ -8,6 +8,7 @@
 // makes (rows in the toolkit's layout); libtiff decodes every strip with TIFFReadEncodedStrip;
 // giflib decodes the whole file with DGifSlurp. Files are made before timing starts.
 #include "mm_image.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -17,9 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -181,33 +180,16 @@ BENCHMARK(BM_LibtiffTiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OursGif)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GiflibGif)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's time per iteration, to print the ratios at the end.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto &r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     files();
-    Collect reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *peer, const char *ours) {
-        double p = reporter.times[peer], o = reporter.times[ours];
-        return o > 0 ? p / o : 0.0;
-    };
-    std::cout << std::fixed << std::setprecision(2);
-    std::cout << "ratio libtiff-read: " << ratio("BM_LibtiffTiff/min_time:2.000", "BM_OursTiff/min_time:2.000") << "\n";
-    std::cout << "ratio giflib-read: " << ratio("BM_GiflibGif/min_time:2.000", "BM_OursGif/min_time:2.000") << "\n";
+    reporter.ratio("libtiff-read", "BM_LibtiffTiff", "BM_OursTiff");
+    reporter.ratio("giflib-read", "BM_GiflibGif", "BM_OursGif");
     benchmark::Shutdown();
     return 0;
 }

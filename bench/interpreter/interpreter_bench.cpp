@@ -1,7 +1,8 @@
 // The interpreter on a loop that sums 1..60000 with checked integer arithmetic (eleven
 // instructions an iteration: loads, an add with a memory operand, a store, an increment in
 // memory, a compare and a conditional jump), against Lua 5.4 running the same loop.
-#include "runtime_host.h"
+#include "runtime_session.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -69,22 +70,6 @@ void Lua(benchmark::State &state)
 BENCHMARK(Quarro)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Lua)->Unit(benchmark::kMicrosecond);
 
-// Ends the run with the ratio line: the peer's time per loop divided by ours.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.run_name.function_name == "Quarro")
-                ours = r.GetAdjustedRealTime();
-            if (r.run_name.function_name == "Lua")
-                peer = r.GetAdjustedRealTime();
-        }
-    }
-    double ours = 0, peer = 0;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -92,7 +77,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.ours > 0)
-        std::printf("ratio interpreter: %.2f\n", reporter.peer / reporter.ours);
+    // The ratio line: the peer's time per loop divided by ours.
+    if (reporter.time("Quarro") > 0)
+        reporter.ratio("interpreter", "Lua", "Quarro");
     return 0;
 }

@@ -2,13 +2,11 @@
 // a working set of 2,000 slots, sizes 8 to 512 bytes with one request in a hundred above
 // 16 KB, each step freeing or filling a random slot. Ends with "ratio malloc: X".
 #include "ut_memory.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <iomanip>
-#include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,30 +84,15 @@ void BM_Malloc(benchmark::State &state)
 BENCHMARK(BM_MemoryManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Malloc)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the closing ratio line.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_iteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    double ours = recorder.per_iteration["BM_MemoryManager"];
-    double peer = recorder.per_iteration["BM_Malloc"];
-    if (ours > 0 && peer > 0)
-        std::cout << "ratio malloc: " << std::fixed << std::setprecision(2) << peer / ours << std::endl;
+    if (recorder.time("BM_MemoryManager") > 0 && recorder.time("BM_Malloc") > 0)
+        recorder.ratio("malloc", "BM_Malloc", "BM_MemoryManager");
     benchmark::Shutdown();
     return 0;
 }

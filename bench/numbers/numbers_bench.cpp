@@ -4,6 +4,7 @@
 // a PL/pgSQL loop is printed as a reference figure (loop overhead included).
 #include "core.h"
 #include "numdate.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/multiprecision/cpp_dec_float.hpp>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,17 +218,6 @@ BENCHMARK(Boost_Cmp);
 BENCHMARK(Ours_Format);
 BENCHMARK(Boost_Format);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs)
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // Nanoseconds per operation of a PL/pgSQL loop over numeric, loop overhead included.
 double postgres_ns(PGconn *pg, const char *op, const std::string &a, const std::string &b)
 {
@@ -254,9 +243,8 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     operands();
-    Collector collector;
+    RatioReporter collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto &t = collector.ns;
 
     if (const char *conninfo = std::getenv("QUENDAL_PG")) {
         PGconn *pg = PQconnectdb(conninfo);
@@ -270,13 +258,13 @@ int main(int argc, char **argv)
     } else {
         std::printf("reference postgres-numeric: QUENDAL_PG not set\n");
     }
-    std::printf("ratio boost-format: %.2f\n", t["Boost_Format"] / t["Ours_Format"]);
-    std::printf("ratio boost-add: %.2f\n", t["Boost_Add"] / t["Ours_Add"]);
-    std::printf("ratio boost-mul: %.2f\n", t["Boost_Mul"] / t["Ours_Mul"]);
-    std::printf("ratio boost-div: %.2f\n", t["Boost_Div"] / t["Ours_Div"]);
-    std::printf("ratio boost-cmp: %.2f\n", t["Boost_Cmp"] / t["Ours_Cmp"]);
-    std::printf("ratio gmp-add: %.2f\n", t["Gmp_Add"] / t["Ours_Add"]);
-    std::printf("ratio gmp-mul: %.2f\n", t["Gmp_Mul"] / t["Ours_Mul"]);
+    collector.ratio("boost-format", "Boost_Format", "Ours_Format");
+    collector.ratio("boost-add", "Boost_Add", "Ours_Add");
+    collector.ratio("boost-mul", "Boost_Mul", "Ours_Mul");
+    collector.ratio("boost-div", "Boost_Div", "Ours_Div");
+    collector.ratio("boost-cmp", "Boost_Cmp", "Ours_Cmp");
+    collector.ratio("gmp-add", "Gmp_Add", "Ours_Add");
+    collector.ratio("gmp-mul", "Gmp_Mul", "Ours_Mul");
     for (auto &x : operands().gmp)
         mpz_clear(&x);
     return 0;

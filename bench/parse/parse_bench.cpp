@@ -4,7 +4,8 @@
 // unit (a unit's tree has a bounded size), parsed the way the syntax driver parses it.
 // Ends with "ratio luac: X", X being luac's time divided by ours.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
+#include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -157,16 +157,6 @@ void BM_luac(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sources().lua.size()));
 }
 
-struct Collector : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,10 +173,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("quarro/parse", BM_quarro)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::RegisterBenchmark("luac/parse", BM_luac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
-    Collector c;
+    RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     std::remove(g_lua_path.c_str());
-    double ours = c.seconds["quarro/parse"], peer = c.seconds["luac/parse"];
-    std::printf("ratio luac: %.2f\n", ours > 0 && peer > 0 ? peer / ours : 0.0);
+    c.ratio("luac", "luac/parse", "quarro/parse");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "db.h"
 #include "ut_context.h"
 #include "zelbrod.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ const char kKinds[] = "nntnntntnn";
 
 std::string g_sqlite_path;
 std::string g_pg;
-double g_time[4];  // query manager sqlite, interface sqlite, query manager pg, interface pg
 
 void make_sqlite()
 {
@@ -172,21 +172,7 @@ long dbcall_sqlite() { return fetch_interface("bench/x@sqlite:" + g_sqlite_path)
 long qm_pg() { return fetch_query_manager("quendal/x@pg:" + g_pg); }
 long dbcall_pg() { return fetch_interface("quendal/x@pg:" + g_pg); }
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    // Keeps the fastest repetition of each: the machine is shared, and a slow repetition
-    // measures the neighbours rather than the fetch.
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            for (int s = 0; s < 4; ++s)
-                if (r.run_name.function_name == kNames[s] && r.run_type == Run::RT_Iteration &&
-                    (g_time[s] == 0 || r.GetAdjustedRealTime() < g_time[s]))
-                    g_time[s] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static constexpr const char *kNames[4] = {"sqlite_query_manager", "sqlite_dbcall", "pg_query_manager", "pg_dbcall"};
-};
+constexpr const char *kNames[4] = {"sqlite_query_manager", "sqlite_dbcall", "pg_query_manager", "pg_dbcall"};
 
 }  // namespace
 
@@ -202,19 +188,19 @@ int main(int argc, char **argv)
     make_pg();
     long (*fns[4])() = {qm_sqlite, dbcall_sqlite, qm_pg, dbcall_pg};
     for (int i = 0; i < 4; ++i)
-        benchmark::RegisterBenchmark(Collect::kNames[i], [f = fns[i]](benchmark::State &s) { run(s, f); })
+        benchmark::RegisterBenchmark(kNames[i], [f = fns[i]](benchmark::State &s) { run(s, f); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(5);
     benchmark::Initialize(&argc, argv);
-    Collect reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::remove(g_sqlite_path.c_str());
     PGconn *c = PQconnectdb(g_pg.c_str());
     PQclear(PQexec(c, "DROP TABLE IF EXISTS bench_query_rows"));
     PQfinish(c);
-    std::printf("ratio dbcall-sqlite: %.3f\n", g_time[0] > 0 ? g_time[1] / g_time[0] : 0.0);
-    std::printf("ratio dbcall-pg: %.3f\n", g_time[2] > 0 ? g_time[3] / g_time[2] : 0.0);
+    reporter.ratio("dbcall-sqlite", kNames[1], kNames[0], 3);
+    reporter.ratio("dbcall-pg", kNames[3], kNames[2], 3);
     return 0;
 }

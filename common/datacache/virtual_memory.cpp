@@ -4,6 +4,7 @@
 // one handle, which the engine also uses to make room.
 #include "datacache/vm_engine.h"
 #include "liz.h"
+#include "quendal_limits.h"
 
 #include <cstring>
 
@@ -137,7 +138,7 @@ ca_virtual_memory *cavcreate(ca_context *context, const cav_attributes *a)
         if ((a->mask & CAV_ATTR_POOL) && a->pool) {
             vm->pool = a->pool;
         } else {
-            vm->pool = scafcreate(context, (a->mask & CAV_ATTR_POOL_BUFFERS) ? a->pool_buffers : 25);
+            vm->pool = scafcreate(context, (a->mask & CAV_ATTR_POOL_BUFFERS) ? a->pool_buffers : quendal_limits::cache_pool_buffers);
             vm->pool_owned = vm->pool != nullptr;
         }
         ok = vm->pool != nullptr;

@@ -7,6 +7,7 @@
 // the end of the text, the search resumes at the character after the attempt's start, so
 // that every match that exists is found.
 #include "ca_regex.h"
+#include "quendal_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -238,7 +239,7 @@ constexpr int32_t dead = -1;
 constexpr int32_t unknown = -2;
 constexpr uint32_t no_tag = 0xFFFFFFFFu;
 // Past this many remembered states the table is emptied and rebuilt as the text needs it.
-constexpr size_t max_states = 2048;
+constexpr size_t max_states = quendal_limits::regex_states;
 
 struct Step {
     int32_t next = unknown;

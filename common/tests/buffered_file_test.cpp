@@ -2,6 +2,7 @@
 // builders and a copy checked with cmp.
 #include "ca_context.h"
 #include "sosd/sca_file.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,14 @@ namespace {
 
 struct BufferedFile : ::testing::Test {
     ca_context *c = caxcreate(nullptr);
-    fs::path dir;
+    TemporaryFolder folder{"ostwick-scab"};
+    fs::path dir = folder.path();
     BufferedFile()
     {
-        char pattern[] = "/tmp/ostwick-scab-XXXXXX";
-        dir = mkdtemp(pattern);
     }
     ~BufferedFile() override
     {
         caxdestroy(c);
-        fs::remove_all(dir);
     }
     std::string path(const char *name) { return (dir / name).string(); }
     void write(const char *name, const std::string &text)

@@ -1,6 +1,7 @@
 // The command-line parser: joining argument vectors, keyword and positional values, each
 // error number, command files merged into the line's options, and defaults.
 #include "ca_cmdline.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,8 +198,8 @@ TEST_F(CommandLine, ValuesListsUnknownKeywordsAndDefaults)
 
 TEST_F(CommandLine, CommandFilesMergeIntoTheLine)
 {
-    fs::path dir = fs::temp_directory_path() / ("cacl_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TemporaryFolder folder{"cacl"};
+    fs::path dir = folder.path();
     std::ofstream(dir / "good") << "a=1\nb='two\nlines'\n";
     std::ofstream(dir / "positional") << "a=1\nloose\n";
     {
@@ -225,7 +226,6 @@ TEST_F(CommandLine, CommandFilesMergeIntoTheLine)
         EXPECT_EQ(std::get<0>(parse(o, line.c_str())), uint32_t(CACL_ERR_FILE));
         caxerclear(c);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

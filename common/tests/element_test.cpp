@@ -1,6 +1,7 @@
 // Elements, connect strings (a password never shows in display text) and path resolution
 // on the real file system.
 #include "ca_element.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +113,11 @@ TEST_F(Elements, CreateGetSetAndReferences)
 namespace {
 
 struct Resolve : Elements {
-    fs::path dir, cwd, lib;
+    TemporaryFolder folder{"ostwick-path"};
+    fs::path dir = folder.path(), cwd, lib;
     ca_list *dirs, *exts;
     Resolve()
     {
-        char pattern[] = "/tmp/ostwick-path-XXXXXX";
-        dir = mkdtemp(pattern);
         cwd = fs::current_path();
         fs::create_directory(dir / "here");
         fs::create_directory(dir / "lib");
@@ -144,7 +144,6 @@ struct Resolve : Elements {
         caelldestroy(c, dirs);
         calpdestroy(c, exts);
         fs::current_path(cwd);
-        fs::remove_all(dir);
     }
     void touch(const fs::path &p) { std::ofstream(p) << "x"; }
     std::string resolve(const char *name, uint32_t room = 300)

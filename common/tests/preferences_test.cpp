@@ -2,6 +2,7 @@
 // read back identically, syntax errors with their line numbers, and other products' lines.
 #include "ca_prefs.h"
 #include "sosd/sca_env.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Prefs : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("caprefs_" + std::to_string(::getpid()));
+    TemporaryFolder folder{"caprefs"};
+    fs::path dir = folder.path();
     ca_context *c = nullptr;
     std::string user_file, global_file;
     Prefs()
@@ -37,7 +39,6 @@ struct Prefs : ::testing::Test {
     ~Prefs() override
     {
         caxdestroy(c);
-        fs::remove_all(dir);
     }
     std::vector<std::string> get(cap_handle *h, const char *name, uint16_t selector, uint16_t *status)
     {

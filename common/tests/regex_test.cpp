@@ -2,6 +2,7 @@
 // token lists, trees and position marks, the run's result codes, agreement with grep -E on
 // random patterns of the shared syntax, and wildcard matches checked against SQLite's LIKE.
 #include "ca_regex.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -410,8 +411,8 @@ std::set<int> grep_lines(const std::string &ere, const fs::path &file, const fs:
 
 TEST_F(Regex, AgreesWithGrepOnRandomPatternsOfTheSharedSyntax)
 {
-    fs::path dir = fs::temp_directory_path() / ("regex_grep_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TemporaryFolder folder{"regex_grep"};
+    fs::path dir = folder.path();
     std::mt19937 rng(7);
     std::vector<std::string> lines;
     for (int i = 0; i < 120; i++) {
@@ -460,7 +461,6 @@ TEST_F(Regex, AgreesWithGrepOnRandomPatternsOfTheSharedSyntax)
             reinterpret_cast<uintptr_t>(&policy));
     carfdestroy(c, table, a);
     EXPECT_FALSE(policy.calls.empty());
-    fs::remove_all(dir);
 }
 
 // ---- Wildcards ----------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "db.h"
 #include "mm_segment.h"
 #include "qm_internal.h"
+#include "quendal_limits.h"
 
 using namespace qm;
 
@@ -374,7 +375,7 @@ uint32_t build_columns(ros_session *session, ros_statement *st, uint16_t caller_
     if (!(o->flags & ROS_OPT_ARRAY_SIZE)) {
         if (!d->has_long) {
             if (!(o->flags & ROS_OPT_FETCH_BUFFER))
-                o->fetch_buffer_size = 10240;
+                o->fetch_buffer_size = quendal_limits::fetch_buffer;
             uint64_t quotient = row_width ? o->fetch_buffer_size / row_width : 0;
             o->array_size = quotient ? static_cast<uint32_t>(quotient) : 1;
         } else {

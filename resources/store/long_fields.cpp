@@ -170,6 +170,9 @@ int32_t rorlrd(ut_context *ctx, roi_store *ps, int32_t number, long offset, long
     }
     drop(ps, f);
     if (offset < 0 || offset > f.d.lflen) return rosTOOBIG;
+    // The last page holds the field's end and whatever its slot held before: nothing past
+    // the end is read.
+    count = std::min<long>(count, f.d.lflen - offset);
     long done = 0;
     for (size_t i = offset / PIECE; i < f.pages.size() && done < count; i++) {
         uint8_t *pg = get_raw_page(ctx, ps, f.pages[i], 'r');

@@ -2,6 +2,7 @@
 // process bounded: the rows live in the cache's temporary files, memory holds only the
 // page pool. A program of its own, so that nothing else has grown its high-water mark.
 #include "datacache/cadc.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ long high_water_kb()
 
 TEST(DataCacheMemory, FiveMillionRowsStayUnder64MB)
 {
-    char pattern[] = "/tmp/ostwick-cadc-mem-XXXXXX";
-    fs::path dir = mkdtemp(pattern);
+    TemporaryFolder folder{"ostwick-cadc-mem"};
+    fs::path dir = folder.path();
     ca_context *c = caxcreate(nullptr);
     ca_page_pool *pool = scafcreate(c, 15);
     long before = high_water_kb();
@@ -68,7 +69,6 @@ TEST(DataCacheMemory, FiveMillionRowsStayUnder64MB)
     EXPECT_TRUE(fs::is_empty(dir));
     scafdestroy(c, pool);
     caxdestroy(c);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "mm_segment.h"
 #include "sosd/sca_env.h"
 #include "ut_context.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -81,13 +82,12 @@ cadcbva key_of(Column &c, uint16_t level, uint16_t order = CADC_ASCENDING)
 struct DataCache : ::testing::Test {
     ca_context *c = caxcreate(nullptr);
     ca_page_pool *pool = scafcreate(c, 15);
-    fs::path dir;
+    TemporaryFolder folder{"ostwick-cadc"};
+    fs::path dir = folder.path();
     std::string data_prefix, index_prefix;
     cadc_file *cache = nullptr;
     DataCache()
     {
-        char pattern[] = "/tmp/ostwick-cadc-XXXXXX";
-        dir = mkdtemp(pattern);
         data_prefix = (dir / "dat").string();
         index_prefix = (dir / "idx").string();
     }
@@ -97,7 +97,6 @@ struct DataCache : ::testing::Test {
             cadcfdestroy(cache);
         scafdestroy(c, pool);
         caxdestroy(c);
-        fs::remove_all(dir);
     }
     void create(std::vector<cadc_thread_descriptor> threads)
     {

@@ -2,6 +2,7 @@
 // B-tree, level limits of a two-level tree, refused thread and index numbers, null values.
 #include "datacache/cadc.h"
 #include "sosd/sca_file.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,14 @@ namespace {
 struct Dumps : ::testing::Test {
     ca_context *c = caxcreate(nullptr);
     ca_page_pool *pool = scafcreate(c, 15);
-    fs::path dir;
+    TemporaryFolder folder{"ostwick-dump"};
+    fs::path dir = folder.path();
     cadc_file *cache = nullptr;
     int32_t k1 = 0, k2 = 0;
     cadc_column c1{CADC_INTEGER, "KEYONE", 4, &k1, 4, 0, 0, 0, 0};
     cadc_column c2{CADC_INTEGER, "KEYTWO", 4, &k2, 4, 0, 0, 0, 0};
     Dumps()
     {
-        char pattern[] = "/tmp/ostwick-dump-XXXXXX";
-        dir = mkdtemp(pattern);
         cadc_column *cols[] = {&c1, &c2};
         cadcbva keys[2]{};
         keys[0] = {&c1, nullptr, 4, CADC_ASCENDING, CADC_INTEGER, 0, 0, 0, 0, 0, 0};
@@ -40,7 +40,6 @@ struct Dumps : ::testing::Test {
         cadcfdestroy(cache);
         scafdestroy(c, pool);
         caxdestroy(c);
-        fs::remove_all(dir);
     }
     template <typename F>
     std::string dump(F f)

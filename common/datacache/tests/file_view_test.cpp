@@ -3,6 +3,7 @@
 // temporary files and the write failure of a full device.
 #include "ca_context.h"
 #include "sosd/sca_fview.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,12 @@ namespace {
 
 struct FileView : ::testing::Test {
     ca_context *c = caxcreate(nullptr);
-    fs::path dir;
+    TemporaryFolder folder{"ostwick-fview"};
+    fs::path dir = folder.path();
     std::string saved_tmp;
     bool had_tmp = false;
     FileView()
     {
-        char pattern[] = "/tmp/ostwick-fview-XXXXXX";
-        dir = mkdtemp(pattern);
         if (const char *t = std::getenv("TMP")) {
             had_tmp = true;
             saved_tmp = t;
@@ -34,7 +34,6 @@ struct FileView : ::testing::Test {
     ~FileView() override
     {
         caxdestroy(c);
-        fs::remove_all(dir);
         if (had_tmp)
             setenv("TMP", saved_tmp.c_str(), 1);
         else

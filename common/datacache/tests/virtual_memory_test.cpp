@@ -2,6 +2,7 @@
 // holes, compaction and limit, scramble mode, and a randomised run of allocate, lock,
 // unlock, purge, reallocate and free checked against a reference map with paging on.
 #include "datacache/ca_vm.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,16 @@ namespace {
 
 struct VirtualMemory : ::testing::Test {
     ca_context *c = caxcreate(nullptr);
-    fs::path dir;
+    TemporaryFolder folder{"ostwick-vm"};
+    fs::path dir = folder.path();
     std::string tmp;
     VirtualMemory()
     {
-        char pattern[] = "/tmp/ostwick-vm-XXXXXX";
-        dir = mkdtemp(pattern);
         tmp = dir.string() + "/";
     }
     ~VirtualMemory() override
     {
         caxdestroy(c);
-        fs::remove_all(dir);
     }
     ca_virtual_memory *make(bool paging, uint32_t extra_mask = 0, cav_attributes extra = {})
     {

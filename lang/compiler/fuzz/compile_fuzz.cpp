@@ -3,7 +3,7 @@
 // driver, the tree store, the walk and the semantic pass see every tree that hostile source
 // can give.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <cstddef>
 #include <cstdint>

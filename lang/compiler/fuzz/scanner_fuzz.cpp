@@ -1,7 +1,7 @@
 // Fuzz target of the scanner: scans any bytes as a unit's source, once as a single-byte and
 // once as a UTF-8 source, with flagging on, freeing each token's host-memory text.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include "langsupport.h"
 

@@ -25,18 +25,14 @@ target_sources(lurvick PRIVATE
 target_include_directories(lurvick PRIVATE ${PH1_DIR} ${PH1_OUT})
 
 quendal_test(NAME lurvick_parser_tests LABEL lurvick
-  SOURCES ${PH1_DIR}/tests/parser_test.cpp ${LURVICK_TEST_HOST}
-  LIBS lurvick)
+  SOURCES ${PH1_DIR}/tests/parser_test.cpp
+  LIBS quarro_test_host lurvick)
 if(TARGET lurvick_parser_tests)
-  target_include_directories(lurvick_parser_tests PRIVATE ${CMAKE_SOURCE_DIR}/lang/engine/tests
-    ${PH1_DIR} ${PH1_OUT})
+  target_include_directories(lurvick_parser_tests PRIVATE ${PH1_DIR} ${PH1_OUT})
 endif()
 
 quendal_fuzz(NAME lurvick_parser_fuzz
-  SOURCES ${PH1_DIR}/fuzz/parser_fuzz.cpp ${LURVICK_TEST_HOST}
-  LIBS lurvick
+  SOURCES ${PH1_DIR}/fuzz/parser_fuzz.cpp
+  LIBS quarro_test_host lurvick
   CORPUS ${PH1_DIR}/fuzz/corpus
   LABEL lurvick)
-if(TARGET lurvick_parser_fuzz)
-  target_include_directories(lurvick_parser_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/lang/engine/tests)
-endif()

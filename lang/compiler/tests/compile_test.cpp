@@ -3,7 +3,7 @@
 // cleanly; the current unit, the scope chain head and the unit table are left as they must be;
 // and the shapes of a table of constructs, dumped through the tree walk.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

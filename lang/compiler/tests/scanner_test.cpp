@@ -2,7 +2,7 @@
 // tokens and messages they must give, plus the reader's positions, the IS look-ahead, the
 // token stream and multi-byte sources.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include "langsupport.h"
 

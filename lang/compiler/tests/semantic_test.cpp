@@ -5,7 +5,8 @@
 #include "db.h"
 #include "lurvick.h"
 #include "semantic/semantic.h"
-#include "test_host.h"
+#include "postgres_server.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ struct Semantic : ::testing::Test {
         t.host.ops.message = [](runtime_session *, void *h, int32_t number, int32_t kind, int32_t line, int32_t column,
                                 const char *text) -> int32_t {
             std::string t = number == 103 ? "103 at " + std::to_string(line) + ":" + std::to_string(column) : text;
-            static_cast<TestHost *>(h)->messages.push_back({number, kind, t});
+            static_cast<TestHost *>(h)->messages.push_back({number, kind, line, t});
             return 0;
         };
         t.host.options = "[{}";
@@ -175,8 +176,8 @@ struct Semantic : ::testing::Test {
     }
     void postgres()
     {
-        const char *pg = std::getenv("QUENDAL_PG");
-        ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
         connect(std::string("quendal@pg:") + pg, "semantic_" + std::to_string(::getpid()));
     }
 

@@ -1,7 +1,7 @@
 // Fuzz target over the unit-image reader and loader: the input is loaded as a unit image
 // (the first byte picks the load flags), written back when it loads, and freed. Damaged
 // images must end in a check number, never in a stray access.
-#include "../tests/test_host.h"
+#include "quarro_session.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // Built-in units: descriptors laid out the way a data library holds them (page tables over
 // pages, images of the symbol table, lists and numbers) are built here from a unit image of
 // a unit made in another session, then loaded through the built-in unit table.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

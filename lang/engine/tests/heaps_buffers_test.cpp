@@ -1,5 +1,5 @@
 // Pools, mark heaps, bam buffers and paged parts: sizes, growth steps and releases.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

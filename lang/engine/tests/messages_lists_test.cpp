@@ -1,5 +1,5 @@
 // Messages and the check exit, node lists, and reading trees through the tree access calls.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The SQL text rebuilder: statements rebuilt from trees, checked as text and then prepared
 // by PostgreSQL after the database stand-in has turned ":bN" placeholders into its own.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include "sql_rewrite.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -152,8 +153,8 @@ TEST_F(Rebuild, ShapesOutsideTheRulesEndInTheirChecks)
 
 TEST_F(Rebuild, RebuiltStatementsArePreparedByPostgres)
 {
-    const char *conninfo = std::getenv("QUENDAL_PG");
-    ASSERT_NE(conninfo, nullptr) << "QUENDAL_PG is not set: the PostgreSQL test server is required";
+    const char *conninfo = test_postgres();
+    ASSERT_NE(conninfo, nullptr);
     PGconn *db = PQconnectdb(conninfo);
     ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
     PQclear(PQexec(db, "CREATE TEMP TABLE EMP (EMPNO int, ENAME text, SAL numeric, DEPTNO int, COMM numeric, "

@@ -1,5 +1,5 @@
 // Symbol tables: hashing, chain order, scoped searches, the outer searches and the filter.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include "langsupport.h"
 

@@ -1,5 +1,5 @@
 // The exception handler table and the package instance table.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Unit images: the byte layout, a write-read-write round trip that relocates node ids
 // between sessions, the version and part checks, and damaged images of every length.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

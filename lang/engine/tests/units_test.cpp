@@ -1,5 +1,5 @@
 // The unit table, unit building, growable arrays and unit lookup.
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // elaboration of its own); odd, a unit image loaded by the unit loader whose entry 0 runs.
 // Whatever the bytes, the run must end in a completion state or an internal check, never
 // in a stray access. The host's interrupt entry ends runs that loop.
-#include "../tests/runtime_host.h"
+#include "runtime_session.h"
 
 
 namespace {

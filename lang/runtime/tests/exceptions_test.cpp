@@ -1,6 +1,6 @@
 // Exceptions: the number mappings, handler choice between a number and OTHERS, cleanup code
 // on the way out, and the exact text of the unhandled-exception report with its lines.
-#include "runtime_host.h"
+#include "runtime_session.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cases, conditional jumps, the case table, list operations and stack housekeeping. Each
 // case runs a hand-assembled entry that leaves its result on the stack and returns to the
 // host (instruction 142), so the stack can be read back.
-#include "runtime_host.h"
+#include "runtime_session.h"
 
 #include <gtest/gtest.h>
 

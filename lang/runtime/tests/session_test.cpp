@@ -1,6 +1,6 @@
 // Sessions and execution records: opening with each interface version, preparing entries,
 // stopping and aborting runs, reuse checks, and the internal-error exit of the pei entries.
-#include "runtime_host.h"
+#include "runtime_session.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(Session, StandardIsLoadedOnlyWithoutOptionS)
     static std::vector<std::string> asked;
     for (const char *options : {"S", ""}) {
         asked.clear();
-        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](RuntimeHost &h) {
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](TestHost &h) {
             h.options = options;
             h.ops.load_unit = [](runtime_session *, void *, qro_image_reader *, const char *, const char *,
                                  const char *name, int32_t, library_unit **) -> int32_t {
@@ -52,7 +52,7 @@ TEST(Session, StandardIsLoadedOnlyWithoutOptionS)
 TEST(Session, AFailedStartKeepsTheHostsTable)
 {
     for (size_t n = 0; n < 40; ++n) {
-        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](RuntimeHost &h) { h.fail_after = n; });
+        RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [&](TestHost &h) { h.fail_after = n; });
         EXPECT_EQ(rs.globals.ops, &rs.host.ops) << n;
         rs.host.fail_after = SIZE_MAX;
     }

@@ -1,7 +1,7 @@
 // Instructions over character values (store, concatenation, comparison, conversions between
 // texts, numbers, integers and dates, SQLCODE, SQLERRM) and the cursor instructions over a
 // host whose database answers from a row count, so that every host call is in view.
-#include "runtime_host.h"
+#include "runtime_session.h"
 
 #include <gtest/gtest.h>
 
@@ -282,12 +282,12 @@ void install_rows(RuntimeSession &rs, RowHost &h)
     rs.host.ops.execute = [](runtime_session *, void *h, uint32_t, uint32_t, void *, int32_t) -> int32_t {
         ++row_host->executes;
         row_host->left = row_host->rows;
-        std::memset(static_cast<RuntimeHost *>(h)->status_area, 0, 4);
+        std::memset(static_cast<TestHost *>(h)->status_area, 0, 4);
         return 0;
     };
     rs.host.ops.fetch = [](runtime_session *, void *h, uint32_t, uint32_t, int32_t, void *, int32_t) -> int32_t {
         ++row_host->fetches;
-        uint8_t *status = static_cast<RuntimeHost *>(h)->status_area;
+        uint8_t *status = static_cast<TestHost *>(h)->status_area;
         int16_t code = 0;
         if (row_host->left == 0) {
             code = QRO_NO_DATA_FOUND;

@@ -1,7 +1,7 @@
 // DATE and NUMBER instructions, package elaboration on first reference, and the number slot
 // stores behind them. Numbers and dates come from the constant area; number results go to a
 // slot reserved on the stack, whose storage is read back after the run.
-#include "runtime_host.h"
+#include "runtime_session.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,6 @@ CodecTest::CodecTest()
 {
     ctx = utcnc();
     EXPECT_EQ(mmcmst(ctx, nullptr), MM_OK);
-    char tmpl[] = "/tmp/quendal-codec.XXXXXX";
-    dir = mkdtemp(tmpl);
 }
 
 CodecTest::~CodecTest()
@@ -21,7 +19,6 @@ CodecTest::~CodecTest()
         mmmmsf(ctx, s);
     mmcmsd(ctx);
     EXPECT_EQ(utcnd(ctx), 0);
-    std::filesystem::remove_all(dir);
 }
 
 mmmm_segment *CodecTest::segment(const Bytes &bytes)

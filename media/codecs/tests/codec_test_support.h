@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mm_codec.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ protected:
     std::string temp(const std::string &name) const;
 
     ut_context *ctx = nullptr;
-    std::string dir;
+    TemporaryFolder folder{"quendal-codec"};
+    std::string dir = folder.str();
     std::vector<mmmm_segment *> made;
 };
 

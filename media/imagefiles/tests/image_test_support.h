@@ -6,6 +6,7 @@
 
 #include "memory_image.h"
 #include "mm_image.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,8 @@ inline Pixels to_rgb(const memimg::Sink &k)
 class ImageFiles : public ::testing::Test {
 protected:
     ut_context *cx = nullptr;
-    fs::path dir;
+    TemporaryFolder folder{"yarvell-test"};
+    fs::path dir = folder.path();
 
     void SetUp() override
     {
@@ -153,16 +155,12 @@ protected:
         ui_image_layer_start layer{};
         ASSERT_EQ(uiimlst(cx, &layer), 0);
         ASSERT_EQ(mmoist(cx, nullptr), 0);
-        char tmpl[] = "/tmp/yarvell-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
     }
     void TearDown() override
     {
         mmoisd(cx);
         uiimlsh(cx);
         EXPECT_EQ(utcnd(cx), 0);
-        fs::remove_all(dir);
     }
 
     std::string path(const std::string &name) const { return (dir / name).string(); }

@@ -3,6 +3,8 @@
 #include "mm_stream.h"
 #include "db.h"
 #include "ros.h"
+#include "postgres_server.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,8 @@ protected:
     void SetUp() override
     {
         ctx = utcnc();
-        char tmpl[] = "/tmp/quendal-streams.XXXXXX";
-        dir = mkdtemp(tmpl);
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(utcnd(ctx), 0);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { EXPECT_EQ(utcnd(ctx), 0); }
     mmrp_descriptor segment_descriptor(mmmm_segment *s)
     {
         mmrp_descriptor d{};
@@ -41,7 +37,8 @@ protected:
         return d;
     }
     ut_context *ctx = nullptr;
-    std::string dir;
+    TemporaryFolder folder{"quendal-streams"};
+    std::string dir = folder.str();
 };
 
 TEST_F(Streams, ModeNeedsReadOrWrite)
@@ -341,8 +338,8 @@ protected:
         if (GetParam() == Database::sqlite) {
             connect = "media/media@sqlite:" + dir + "/media.db";
         } else {
-            const char *pg = std::getenv("QUENDAL_PG");
-            ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set: the PostgreSQL tests need the test server (scripts/test)";
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
             connect = std::string("quendal/media@pg:") + pg;
             table = "docs_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
         }

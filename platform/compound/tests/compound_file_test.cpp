@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compound_file.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -28,14 +29,8 @@ std::string run(const std::string &cmd)
 
 class CompoundFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/cf-test-XXXXXX";
-        dir = mkdtemp(tmpl);
-        path = dir + "/test.cfb";
-    }
-    void TearDown() override { run("rm -rf " + dir); }
-    std::string dir, path;
+    TemporaryFolder folder{"cf-test"};
+    std::string dir = folder.str(), path = folder.file("test.cfb");
 };
 
 std::vector<uint8_t> pattern(size_t n, unsigned seed)

@@ -2,6 +2,7 @@
 // comparison with PostgreSQL's to_char and to_date over random dates from 1583 on (where
 // both calendars are Gregorian) and Julian days across the 1582 change.
 #include "core.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -88,8 +89,8 @@ TEST(CoreDate, MasksBothWaysWithRrYears)
 
 TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
 {
-    const char *conninfo = std::getenv("QUENDAL_PG");
-    ASSERT_NE(conninfo, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+    const char *conninfo = test_postgres();
+    ASSERT_NE(conninfo, nullptr);
     PGconn *pg = PQconnectdb(conninfo);
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
 

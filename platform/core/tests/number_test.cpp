@@ -2,6 +2,7 @@
 // integer conversions, and the number format masks, with a comparison against
 // PostgreSQL's to_char and to_number where the two format models are the same.
 #include "core.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -211,8 +212,8 @@ TEST(NumberMask, ReadsTextUnderTheMask)
 // kDifferences are where this library deliberately differs.
 TEST(NumberMask, AgreesWithPostgresToChar)
 {
-    const char *conninfo = std::getenv("QUENDAL_PG");
-    ASSERT_NE(conninfo, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+    const char *conninfo = test_postgres();
+    ASSERT_NE(conninfo, nullptr);
     PGconn *pg = PQconnectdb(conninfo);
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
     const char *masks[] = {"999",     "9999.99", "0999",   "9,999,999.99", "999MI", "S9999",

@@ -8,6 +8,7 @@
 
 #include "db_fixture.h"
 #include "value_convert.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -481,7 +482,9 @@ TEST_P(DbTest, NonBlockingCallsAndBreak) {
     int r = upiexe(&s.lda, s.cursor);
     ASSERT_EQ(r, UPI_STILL_RUNNING);
     ASSERT_EQ(upibrk(&s.lda), 0);
-    for (int k = 0; k < 2000 && r == UPI_STILL_RUNNING; ++k) {
+    // Polled until the call ends, however long the server takes to act on the break: a
+    // break that did not work ends with the statement's own result when the sleep is over.
+    while (r == UPI_STILL_RUNNING) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         r = upiexe(&s.lda, s.cursor);
     }
@@ -571,8 +574,8 @@ TEST(ReturnCodes, EachCodeHasItsOwnText) {
 
 // 1547 on SQLite: a database that may not grow stops an array insert.
 TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
-    auto dir = std::filesystem::temp_directory_path() / ("upi_full_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    TemporaryFolder folder{"upi_full"};
+    const std::filesystem::path &dir = folder.path();
     Session s;
     ASSERT_EQ(s.logon("scott/tiger@" + (dir / "full.db").string()), 0) << s.error();
     s.exec("CREATE TABLE big (v VARCHAR2(4000))");
@@ -585,7 +588,6 @@ TEST(SqliteOnly, FullDatabaseStopsABatchWith1547) {
     EXPECT_GT(s.lda.rows_processed, 0);
     EXPECT_LT(s.lda.rows_processed, 100);
     upilof(&s.lda);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // back through our text conversion, which rounds to the digits the form keeps, must be
 // exactly what our arithmetic produced.
 #include "numdate.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -55,8 +56,8 @@ void read(const char *text, uint8_t *v)
 
 TEST(NumberPostgres, ArithmeticAgreesWithNumeric)
 {
-    const char *conninfo = std::getenv("QUENDAL_PG");
-    ASSERT_NE(conninfo, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+    const char *conninfo = test_postgres();
+    ASSERT_NE(conninfo, nullptr);
     PGconn *pg = PQconnectdb(conninfo);
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
     std::mt19937_64 rng(1217);

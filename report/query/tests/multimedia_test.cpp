@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qm_fixture.h"
+#include "postgres_server.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST(Multimedia, MarkingFindsTheReferenceByItsExactName)
 class MultimediaOnDatabase : public ::testing::Test {
 protected:
     Context t;
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     upi_logon_area *logon = nullptr;
     std::string table = "photos_" + std::to_string(getpid());
 
@@ -87,7 +89,6 @@ protected:
             int32_t code = 0;
             rolgxou(t.session, t.c, logon, nullptr, &code);
         }
-        std::filesystem::remove_all(dir);
     }
     ros_options *ordered()
     {
@@ -102,7 +103,7 @@ protected:
 TEST_F(MultimediaOnDatabase, ReferencedColumnIsCheckedAndTheRowIdentifierBound)
 {
     logon_to(qmtest::Database::postgresql);
-    const char *pg = std::getenv("QUENDAL_PG");
+    const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
     std::string setup = "CREATE SCHEMA IF NOT EXISTS vir_ir; CREATE OR REPLACE FUNCTION vir_ir.get_ref(t text, c text, r tid) "
                         "RETURNS text LANGUAGE sql AS \\$\\$ SELECT 'get_ref:' || t || ':' || c || ':' || r::text \\$\\$";

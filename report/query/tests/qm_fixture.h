@@ -19,6 +19,8 @@
 #include "mm_segment.h"
 #include "ut_context.h"
 #include "zelbrod.h"
+#include "postgres_server.h"
+#include "temporary_folder.h"
 
 namespace qmtest {
 
@@ -135,11 +137,9 @@ inline std::string connect_string(Database kind, const std::string &directory)
 {
     if (kind == Database::sqlite)
         return "report/report@sqlite:" + directory + "/query.db";
-    const char *pg = std::getenv("QUENDAL_PG");
-    if (!pg) {
-        ADD_FAILURE() << "QUENDAL_PG is not set: the PostgreSQL tests need the test server (scripts/test)";
+    const char *pg = test_postgres();
+    if (!pg)
         return "";
-    }
     return std::string("quendal/report@pg:") + pg;
 }
 
@@ -169,14 +169,6 @@ inline std::string run(const std::string &command)
         out.append(buffer, n);
     pclose(p);
     return out;
-}
-
-inline std::string temporary_directory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelbrod.XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data());
 }
 
 }  // namespace qmtest

@@ -71,8 +71,8 @@ TEST(Session, CallbacksAreCopiedOnlyFromASessionThatHasThem)
 
 class SessionOn : public testing::TestWithParam<Database> {
 protected:
-    std::string dir = qmtest::temporary_directory();
-    ~SessionOn() override { std::filesystem::remove_all(dir); }
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
 };
 
 TEST_P(SessionOn, LogonClassifiesTheStandInAsTheNativeKind)

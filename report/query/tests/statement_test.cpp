@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qm_fixture.h"
+#include "quendal_limits.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ using qmtest::Database;
 class Statements : public testing::TestWithParam<Database> {
 protected:
     Context t;
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(GetParam(), dir);
     std::string suffix = "_" + std::to_string(getpid());
     upi_logon_area *logon = nullptr;
@@ -36,7 +38,6 @@ protected:
         upicom(logon);
         int32_t code = 0;
         rolgxou(t.session, t.c, logon, nullptr, &code);
-        std::filesystem::remove_all(dir);
     }
     std::vector<std::string> tables;
     // A table of this run (the PostgreSQL database is shared between test programs).
@@ -95,7 +96,8 @@ TEST_P(Statements, ArraySizeFillsTheFetchBuffer)
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->description->columns[0]->width + st->description->columns[1]->width +
                   st->description->columns[2]->width, 32u);
-    EXPECT_EQ(st->options->array_size, 320u);
+    // As many rows as the fetch buffer holds, and at least one.
+    EXPECT_EQ(st->options->array_size, std::max(1u, quendal_limits::fetch_buffer / 32u));
     EXPECT_EQ(rows(st), "x|y|z\n");
     finish(st);
 
@@ -119,7 +121,9 @@ TEST_P(Statements, MaximumRowsAndSteppingBack)
     int32_t row = 0;
     ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
     EXPECT_EQ(row, 1);
-    EXPECT_EQ(st->options->array_size, 5u);
+    // The maximum caps the rows the fetch buffer holds.
+    EXPECT_EQ(st->options->array_size,
+              std::min(5u, std::max(1u, quendal_limits::fetch_buffer / st->description->columns[0]->width)));
     EXPECT_EQ(rossmr(nullptr, st, 7), uint32_t(ROS_MSG_MAX_ROWS));
     // One step back, and no further than the batch's first row.
     EXPECT_EQ(roskep(nullptr, st), 0u);
@@ -362,8 +366,9 @@ TEST_P(Statements, ParseFirstScanCutsAtTheTerminatorNotAtOnesInsideStringsOrComm
         ros_statement *st = make(text, o);
         ASSERT_NE(st, nullptr);
         EXPECT_EQ(rows(st), ordered ? "y|;\nx;/|;\n" : "x;/|;\ny|;\n");
-        if (!ordered)
+        if (!ordered) {
             EXPECT_EQ(std::string(st->description->executed), text);
+        }
         finish(st);
     }
 }
@@ -449,7 +454,9 @@ TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
     if (GetParam() == Database::sqlite) {
         theirs = qmtest::run("sqlite3 -separator '|' " + dir + "/query.db \"" + predicate + "\"");
     } else {
-        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(std::getenv("QUENDAL_PG")) + "\" -c \"" + predicate + "\"");
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
+        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(pg) + "\" -c \"" + predicate + "\"");
     }
     EXPECT_EQ(ours, "5|dev|400\n2|sales|250\n6|dev|120\n");
     EXPECT_EQ(ours, theirs);
@@ -485,7 +492,8 @@ TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage
                                   reinterpret_cast<uintptr_t>(&calls)};
     rossesfr(t.session, nullptr, t.c);
     ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(Database::postgresql, dir);
     ASSERT_FALSE(connect.empty());
 
@@ -531,7 +539,6 @@ TEST(StatementCallbacks, PiecesAreFetchedThroughTheDispatcherAndACancelIsMessage
     qmtest::execute(&setup, "DROP TABLE " + table);
     upicom(&setup);
     upilof(&setup);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -551,7 +558,8 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     ros_session_settings settings{1, nullptr, 0, give_up, reinterpret_cast<uintptr_t>(&polls), nullptr, 0};
     rossesfr(t.session, nullptr, t.c);
     ASSERT_EQ(rossesin(t.c, nullptr, &settings, &t.session), 0u);
-    std::string dir = qmtest::temporary_directory();
+    TemporaryFolder folder{"zelbrod"};
+    std::string dir = folder.str();
     std::string connect = qmtest::connect_string(Database::postgresql, dir);
     ASSERT_FALSE(connect.empty());
     int32_t code = 0;
@@ -560,7 +568,9 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     ros_options *o = qmtest::options(t.c);
     o->logon = logon;
     ros_statement *st = nullptr;
-    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, "SELECT 1 AS one FROM pg_sleep(5)", o, 0, nullptr, &st, 0),
+    // The callback gives up at its third poll; the sleep is long enough that no slowness of
+    // the machine lets the statement end first.
+    ASSERT_EQ(rosnew(t.session, t.c, &t.memory, t.properties, "SELECT 1 AS one FROM pg_sleep(120)", o, 0, nullptr, &st, 0),
               0u)
         << t.errors().back();
     ros_get_request request{0x2 | 0x4 | 0x8, nullptr, 0, 0};
@@ -576,7 +586,6 @@ TEST(StatementCallbacks, WaitingCallbackBreaksOffALongCall)
     // The logon still works after the break.
     EXPECT_EQ(qmtest::execute(logon, "SELECT 1 FROM DUAL"), 0);
     rolgxou(t.session, t.c, logon, nullptr, &code);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

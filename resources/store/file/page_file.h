@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "quendal_limits.h"
 #include "ros.h"
 
 namespace ros {
@@ -16,7 +17,7 @@ namespace ros {
 constexpr int PAGE = 4096;
 constexpr int FREESPACE = 4080;  // roiGENPAGE_FREESPACE: the entry area of a page
 constexpr int MAXENTRY = 2016;
-constexpr int POOLSLOTS = 37;
+constexpr int POOLSLOTS = quendal_limits::store_pool_slots;
 constexpr int SHADOWMAX = 2048;
 constexpr int MAXLEVELS = 10;
 constexpr int32_t CMP_INTERIOR = (int32_t)0x80000001;

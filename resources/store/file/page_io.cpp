@@ -1,6 +1,7 @@
 // Page input and output of the page-file back end: byte-order conversion between file images
 // and processor-order pages, the file layer (ordinary file or compound-file stream), the
-// context's buffer pool of 37 slots, page shadowing and the shadowed commit.
+// context's buffer pool (37 slots; fewer in the test build), page shadowing and the
+// shadowed commit.
 //
 // Entry points: convert_in, convert_out, get_page, choose_slot, flush_store, forget_store,
 // drop_shadow, read_page, write_page, commit_copy_back, recover_commit. Read page_store.cpp
@@ -441,6 +442,9 @@ uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind)
         slot->owner = -1;
         return nullptr;
     }
+    // The image read carries the slot number the page had when it was written; the pool
+    // finds a page's slot by these bytes, so they must name this slot.
+    s16(slot->page + 10, (int16_t)s);
     slot->shadowed = ps->shadowing && ps->mode == 3;
     return slot->page;
 }
@@ -452,6 +456,9 @@ uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode)
     if (s < 0) return nullptr;
     PoolSlot *slot = lib->slots[s];
     uint8_t *pg = slot->page;
+    // The slot still holds the page it last had; none of that may reach the new page.
+    std::memset(pg, 0, PAGE);
+    s16(pg + 10, (int16_t)s);
     s32(pg, addr);
     s32(pg + 4, -44);
     s16(pg + 8, 0);

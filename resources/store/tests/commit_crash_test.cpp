@@ -1,7 +1,12 @@
 // Shadowed commits survive a writer killed at any moment: a child process commits step after
 // step until SIGKILL stops it; the parent reopens the file, which must hold exactly the last
 // acknowledged step or the one after it, never a mixture, and never refuse to open.
+//
+// The kill points are counts, not times: the writer counts every page write and every sync
+// the store makes and kills itself just before the one its round chose, so where the kill
+// lands in the commit sequence does not depend on how busy the machine is.
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <random>
 #include <set>
@@ -9,6 +14,48 @@
 #include <sys/wait.h>
 
 #include "store_fixture.h"
+
+namespace {
+
+// The write or sync before which the writer kills itself (0: never), and how many it made.
+long kill_at = 0;
+long writes_and_syncs = 0;
+
+void count_write_or_sync()
+{
+    if (kill_at > 0 && ++writes_and_syncs >= kill_at)
+        raise(SIGKILL);
+}
+
+template <typename F> F next_definition(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The store's own writes and syncs come through these; outside the writer child they only
+// pass the call on.
+extern "C" ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset)
+{
+    static auto real = next_definition<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    count_write_or_sync();
+    return real(fd, buf, n, offset);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static auto real = next_definition<int (*)(int)>("fdatasync");
+    count_write_or_sync();
+    return real(fd);
+}
+
+extern "C" int fsync(int fd)
+{
+    static auto real = next_definition<int (*)(int)>("fsync");
+    count_write_or_sync();
+    return real(fd);
+}
 
 namespace {
 
@@ -26,6 +73,9 @@ rosStrcD row_bind = {"ROW", 3, sizeof(Row), row_fields};
 rosStrcD key_bind = {"ROW", 1, sizeof(Row), row_fields};
 
 constexpr int PER_STEP = 40;
+// A step makes some 20 to 90 writes and syncs: kill points up to 100 land in every part of
+// the first few commits of a round.
+constexpr unsigned KILL_RANGE = 100;
 
 // Step k inserts keys 40k .. 40k + 39 and deletes those of step k - 3, so the state after
 // step c holds the keys of steps c - 2 .. c.
@@ -46,7 +96,7 @@ void one(ut_context *ctx, ros_store *st, int32_t key, int32_t step, bool insert)
     else rosdel(ctx, st, "ROW", reinterpret_cast<rosRArr *>(&arr), &key_bind, nullptr);
 }
 
-[[noreturn]] void writer(const std::string &file, int from, int ack)
+[[noreturn]] void writer(const std::string &file, int from, int ack, long kill_point)
 {
     ut_context *ctx = utcnc();
     ros_options o{};
@@ -59,6 +109,7 @@ void one(ut_context *ctx, ros_store *st, int32_t key, int32_t step, bool insert)
     if (!st) _exit(3);
     int ready = 0;
     if (write(ack, &ready, sizeof ready) != sizeof ready) _exit(5);
+    kill_at = kill_point;
     for (int k = from + 1;; k++) {
         for (int j = 0; j < PER_STEP; j++) one(ctx, st, k * PER_STEP + j, k, true);
         if (k > 3)
@@ -83,17 +134,16 @@ TEST_F(StoreTest, KilledCommitsReopenToTheLastOrTheNewState)
     for (int round = 0; round < 200; round++) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
+        long kill_point = 1 + static_cast<long>(rng() % KILL_RANGE);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            writer(f, committed, fds[1]);
+            writer(f, committed, fds[1], kill_point);
         }
         close(fds[1]);
         int k, last = committed;
         ASSERT_EQ(read(fds[0], &k, sizeof k), (ssize_t)sizeof k) << "the writer did not open the store";
-        usleep(rng() % 20000);
-        kill(pid, SIGKILL);
         int status;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
@@ -127,7 +177,9 @@ TEST_F(StoreTest, KilledCommitsReopenToTheLastOrTheNewState)
         committed = top;
     }
     EXPECT_GT(advanced, 50);
-    std::printf("commits: %d, opens that finished an interrupted commit: %d\n", committed, recovered);
+    EXPECT_GT(recovered, 0) << "no kill fell between a commit's journal and its copy";
+    std::printf("commits: %d, rounds that advanced: %d, opens that finished an interrupted commit: %d\n", committed,
+                advanced, recovered);
 }
 
 }  // namespace

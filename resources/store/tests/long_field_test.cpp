@@ -124,6 +124,24 @@ TEST_F(LongField, InlineThenPageFormThenRanges)
     EXPECT_NE(st->pfs->header[24], 0xff);
 }
 
+// A page taken for a field starts empty, whatever its pool slot held before: a field
+// written past its end reads zeros in the gap, and a read asking past the end gets the
+// field's bytes only.
+TEST_F(LongField, GapsReadAsZerosAndReadsStopAtTheEnd)
+{
+    // More pages than the pool has slots, so that every slot has held field bytes.
+    int32_t filler = roslid(ctx, st, "LF", nullptr);
+    ASSERT_EQ(write(filler, 0, bytes_of(60 * 4080, 9)), 1);
+    int32_t gap = roslid(ctx, st, "LF", nullptr);
+    ASSERT_EQ(write(gap, 3 * 4080 + 100, bytes_of(10, 3)), 1);
+    EXPECT_EQ(read(gap, 0, 3 * 4080 + 100), std::vector<uint8_t>(3 * 4080 + 100, 0));
+    std::vector<uint8_t> tail(40, 0xee);
+    ASSERT_EQ(roslrd(ctx, st, "LF", 0, gap, 3 * 4080 + 100, 40, tail.data(), nullptr), 1);
+    std::vector<uint8_t> expected = bytes_of(10, 3);
+    expected.resize(40, 0xee);
+    EXPECT_EQ(tail, expected);
+}
+
 TEST_F(LongField, SizeSweepReadsBackTheSameBytesAfterRepack)
 {
     const long sizes[] = {1, 1919, 1920, 1921, 4079, 4080, 4081, 8160, 16320, 16321, 40000, 100000, 333333, 1 << 20};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db_store_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ line two">>
 
 class ScriptDb : public DbStoreTest {
 protected:
-    std::string dir()
-    {
-        if (tmp.empty()) {
-            char t[] = "/tmp/store-script-db-XXXXXX";
-            tmp = mkdtemp(t);
-        }
-        return tmp;
-    }
-    void TearDown() override
-    {
-        if (!tmp.empty()) run("rm -rf " + tmp);
-        DbStoreTest::TearDown();
-    }
+    std::string dir() { return folder.str(); }
     // Reads the script into a store; the database store goes on past the mapping tables,
     // which live in the object map that only page files keep.
     int32_t load(ros_store *st, int32_t threshold)
@@ -89,7 +78,7 @@ protected:
         auto bytes = slurp(out);
         return std::string(bytes.begin(), bytes.end());
     }
-    std::string tmp;
+    TemporaryFolder folder{"store-script-db"};
 };
 
 TEST_P(ScriptDb, ReadIntoTheDatabaseDumpsLikeThePageFile)

@@ -15,6 +15,7 @@
 
 #include "record_layer.h"
 #include "ros.h"
+#include "temporary_folder.h"
 
 inline std::string run(const std::string &cmd)
 {
@@ -43,8 +44,6 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/store-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         char cwd[4096];
         old = getcwd(cwd, sizeof cwd);
         ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -59,7 +58,6 @@ protected:
         EXPECT_EQ(rostrm(ctx), 1);
         EXPECT_EQ(utcnd(ctx), 0);
         EXPECT_EQ(chdir(old.c_str()), 0);
-        run("rm -rf " + dir);
     }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -90,6 +88,7 @@ protected:
         return st;
     }
 
-    std::string dir, old;
+    TemporaryFolder folder{"store-test"};
+    std::string dir = folder.str(), old;
     ut_context *ctx = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db_store_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ TEST_P(ThreeBackends, GiveTheSameResultsAsThePageFile)
     // The page-file store, in a temporary directory, gives the expected transcript.
     std::string file_result;
     {
-        char tmpl[] = "/tmp/store-three-XXXXXX";
-        std::string dir = mkdtemp(tmpl);
+        TemporaryFolder folder{"store-three"};
+        std::string dir = folder.str();
         std::string file = dir + "/parts.ros";
         ros_options o{};
         o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
@@ -114,7 +115,6 @@ TEST_P(ThreeBackends, GiveTheSameResultsAsThePageFile)
         EXPECT_EQ(rosdgtpk(ctx, st, "PARTS", &key), 0);
         roscls(ctx, st);
         ASSERT_EQ(chdir(old.c_str()), 0);
-        run("rm -rf " + dir);
     }
     ASSERT_EQ(create(), 1);
     ros_store *st = open();

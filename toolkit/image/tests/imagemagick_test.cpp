@@ -6,6 +6,7 @@
 // choice) a statistic both must agree on is compared instead.
 #include "image_internal.h"
 #include "memory_image.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,14 +30,14 @@ namespace fs = std::filesystem;
 
 class Magick : public ::testing::Test {
 protected:
+    static std::optional<TemporaryFolder> folder;
     static fs::path dir;
     ut_context *cx = nullptr;
 
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/pelvorn-im.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        folder.emplace("pelvorn-im");
+        dir = folder->path();
         // A fractal plasma (fixed seed) has smooth areas, edges and every hue.
         convert("-size 97x61 -seed 7 plasma:fractal -depth 8 " + path("rgb.ppm"));
         convert("-size 96x60 -seed 11 plasma:fractal -depth 8 " + path("rgb96.ppm"));
@@ -43,7 +45,7 @@ protected:
         convert(path("rgb96.ppm") + " -grayscale Rec601Luma -depth 8 " + path("grey96.pgm"));
         convert(path("grey.pgm") + " -threshold 50% " + path("bw.pbm"));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override
     {
@@ -155,6 +157,7 @@ protected:
     }
 };
 
+std::optional<TemporaryFolder> Magick::folder;
 fs::path Magick::dir;
 
 const ui_image_copy_options kSample{UI_CPO_MODE | UI_CPO_DITHER, 1, 0, 0};

@@ -2,7 +2,7 @@
 // (a unit slot with its symbol table, recovery on, flagging on), so that the scanner, the repair
 // and panic recovery and the grammar actions all see hostile input.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <cstddef>
 #include <cstdint>

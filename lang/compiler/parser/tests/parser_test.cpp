@@ -3,7 +3,7 @@
 // retry, named starts, and the trees that a table of constructs builds.
 #include "lurvick.h"
 #include "parse_tables.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

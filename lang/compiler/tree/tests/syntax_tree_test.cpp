@@ -2,7 +2,7 @@
 // read back through the engine base's readers, kind changes, the size limits, the type of a
 // node, and the walk's order, skipping, filtering and depth.
 #include "lurvick.h"
-#include "test_host.h"
+#include "quarro_session.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "builtin_cells.h"
-#include "runtime_host.h"
+#include "runtime_session.h"
 #include "sulvane.h"
 
 #include <optional>

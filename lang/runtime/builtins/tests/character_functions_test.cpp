@@ -4,6 +4,7 @@
 #include "character_functions.h"
 
 #include "langsupport.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -37,7 +38,7 @@ struct Pg {
     PGconn *conn = nullptr;
     Pg()
     {
-        const char *conninfo = std::getenv("QUENDAL_PG");
+        const char *conninfo = test_postgres();
         if (!conninfo)
             return;
         conn = PQconnectdb(conninfo);
@@ -93,7 +94,7 @@ const std::optional<std::string> NUL;
 void run_cases(const std::vector<Case> &cases, const text_context &c)
 {
     Pg pg;
-    ASSERT_NE(pg.conn, nullptr) << "QUENDAL_PG is not set or the server is down (scripts/test starts it)";
+    ASSERT_NE(pg.conn, nullptr) << "the PostgreSQL test server did not answer";
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         EXPECT_EQ(k.ours(c), k.expected);
@@ -300,7 +301,7 @@ TEST(CharacterFunctions, RandomCasesAgreeWithPostgres)
     Env e("AMERICAN_AMERICA.US7ASCII");
     text_context c = e.context();
     Pg pg;
-    ASSERT_NE(pg.conn, nullptr) << "QUENDAL_PG is not set or the server is down (scripts/test starts it)";
+    ASSERT_NE(pg.conn, nullptr) << "the PostgreSQL test server did not answer";
     uint32_t seed = 12345;
     auto next = [&](uint32_t n) {
         seed = seed * 1103515245u + 12345u;

@@ -2,6 +2,7 @@
 // stand-in): SELECT INTO with no row and with two rows, one parse for repeated executions,
 // the ring growing and recycling, take-over of idle cursors and bounded parse retries.
 #include "db_host.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::string connect_string(const std::string &kind)
         std::filesystem::remove(path);
         return "sqlite:" + path.string();
     }
-    const char *pg = std::getenv("QUENDAL_PG");
+    const char *pg = test_postgres();
     return pg ? std::string("pg:") + pg : std::string();
 }
 
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         std::string connect = connect_string(GetParam());
-        ASSERT_FALSE(connect.empty()) << "QUENDAL_PG is not set (scripts/test starts the server)";
+        ASSERT_FALSE(connect.empty());
         if (GetParam() == "sqlite")
             sqlite_path = connect.substr(7);
         ASSERT_TRUE(q.db.logon(connect));

@@ -6,7 +6,7 @@
 
 #include "cursor_cache.h"
 #include "db.h"
-#include "runtime_host.h"
+#include "runtime_session.h"
 #include "sulvane.h"
 
 #include <string>

@@ -3,6 +3,7 @@
 // row and two rows end the run with NO_DATA_FOUND and TOO_MANY_ROWS, one row lands in
 // the unit's character storage.
 #include "db_host.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ protected:
             std::filesystem::remove(path);
             connect = "sqlite:" + path;
         } else {
-            const char *pg = std::getenv("QUENDAL_PG");
-            ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set (scripts/test starts the server)";
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
             connect = std::string("pg:") + pg;
         }
         ASSERT_TRUE(q.db.logon(connect));

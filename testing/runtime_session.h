@@ -1,9 +1,9 @@
-// The runtime tests' host and assembler: a system operations table over the C heap that
-// records every message (with its kind and line), a session opened through psiinv, units
-// built with the engine's unit-building calls, and an assembler that writes m-code by the
-// shared instruction table with labels for relative targets.
+// The runtime tests' session and assembler: a session over the test host opened through
+// psiinv, units built with the engine's unit-building calls, and an assembler that writes
+// m-code by the shared instruction table with labels for relative targets.
 #pragma once
 
+#include "quarro_host.h"
 #include "runtime_internal.h"
 
 #include <cstdint>
@@ -11,11 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-struct HostMessage {
-    int32_t number, kind, line;
-    std::string text;
-};
 
 // Writes m-code; rel8/rel16 name a label that may come later.
 class Assembler {
@@ -50,24 +45,8 @@ private:
     std::vector<std::pair<uint32_t, std::pair<std::string, int>>> fixups;
 };
 
-struct RuntimeHost {
-    system_operations_table ops{};
-    std::vector<HostMessage> messages;
-    std::string options = "S";
-    uint32_t connection = 0;
-    uint8_t status_area[40] = {};
-    std::map<int32_t, std::string> error_texts;  // database message texts by return code
-    size_t allocations = 0;
-    size_t fail_after = SIZE_MAX;                        // allocations before the host refuses
-    int32_t interrupt_flag = 0;                          // the interrupt word
-    std::function<void(runtime_session *)> on_interrupt;  // called while the word is set
-
-    RuntimeHost();
-    std::vector<std::string> texts(int32_t kind) const;
-};
-
 struct RuntimeSession {
-    RuntimeHost host;
+    TestHost host;
     session_globals globals{};
     unit_table units{};
     runtime_session session{};
@@ -75,7 +54,7 @@ struct RuntimeSession {
 
     // `setup` adjusts the host before the session opens.
     explicit RuntimeSession(uint32_t version = PSI_VERSION_DEFAULT, const psi_extras *extras = nullptr,
-                            const std::function<void(RuntimeHost &)> &setup = nullptr);
+                            const std::function<void(TestHost &)> &setup = nullptr);
     ~RuntimeSession();
 
     // A loaded unit named `name` whose code is an empty package elaboration followed by

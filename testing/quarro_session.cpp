@@ -1,60 +1,10 @@
-// The test host: heap-backed allocation, recorded messages, an optional loader, and the
-// tree builder used by the engine's tests and its fuzz target.
-#include "test_host.h"
+// The engine test session and the tree builder.
+#include "quarro_session.h"
 
 #include "langsupport.h"
 
 #include <cstdlib>
 #include <cstring>
-
-static TestHost *host_of(void *h) { return static_cast<TestHost *>(h); }
-
-TestHost::TestHost()
-{
-    ops.allocate = [](runtime_session *, void *h, uint32_t length, int32_t, int32_t) -> void * {
-        TestHost *host = host_of(h);
-        if (host->allocations >= host->fail_after)
-            return nullptr;
-        ++host->allocations;
-        return std::malloc(length);
-    };
-    ops.free = [](runtime_session *, void *, void *p, uint32_t, int32_t, int32_t) -> int32_t {
-        std::free(p);
-        return 0;
-    };
-    ops.reallocate = [](runtime_session *, void *h, void *p, uint32_t, uint32_t length, int32_t,
-                        int32_t) -> void * {
-        TestHost *host = host_of(h);
-        if (host->allocations >= host->fail_after)
-            return nullptr;
-        return std::realloc(p, length);
-    };
-    ops.option = [](runtime_session *, void *h) -> const char * { return host_of(h)->options.c_str(); };
-    ops.message = [](runtime_session *, void *h, int32_t number, int32_t kind, int32_t, int32_t,
-                     const char *text) -> int32_t {
-        host_of(h)->messages.push_back({number, kind, text});
-        return 0;
-    };
-    ops.load_unit = [](runtime_session *s, void *h, qro_image_reader *r, const char *, const char *,
-                       const char *name, int32_t type, library_unit **start) -> int32_t {
-        TestHost *host = host_of(h);
-        return host->loader ? host->loader(s, r, name, type, start) : -1;
-    };
-    ops.store_unit = [](runtime_session *, void *h, bam_buffer *b, int32_t code, void *, void *,
-                        const char *name) -> int32_t {
-        host_of(h)->stored.push_back(std::to_string(code) + ":" + (name ? name : "") + ":" +
-                                     std::to_string(b->length));
-        return 0;
-    };
-}
-
-bool TestHost::saw(const std::string &text) const
-{
-    for (const auto &m : messages)
-        if (m.text == text)
-            return true;
-    return false;
-}
 
 TestSession::TestSession(bool standard_, uint32_t version, const qro_builtin_row *rows_, int32_t count)
     : interface_version(version), rows(rows_), row_count(count), standard(standard_)

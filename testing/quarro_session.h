@@ -1,32 +1,15 @@
-// A small host for the engine's tests and fuzz target: a system operations table over the C
-// heap that records every message, an optional unit loader, and a session set up the way a
-// runtime opens one. TreeBuilder fills a unit's tree through the unit-building calls.
+// An engine session over the test host, set up the way a runtime opens one, for the engine's
+// and the compiler's tests, fuzz targets and the parse benchmark. TreeBuilder fills a unit's
+// tree through the unit-building calls.
 #pragma once
 
 #include "quarro_engine.h"
+#include "quarro_host.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-struct HostMessage {
-    int32_t number, kind;
-    std::string text;
-};
-
-struct TestHost {
-    system_operations_table ops{};
-    std::vector<HostMessage> messages;
-    size_t allocations = 0;
-    size_t fail_after = SIZE_MAX;  // allocations allowed before the host refuses
-    std::function<int32_t(runtime_session *, qro_image_reader *, const char *, int32_t, library_unit **)> loader;
-    std::vector<std::string> stored;
-    std::string options = "";
-
-    TestHost();
-    bool saw(const std::string &text) const;
-};
 
 struct TestSession {
     TestHost host;

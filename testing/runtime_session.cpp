@@ -1,5 +1,5 @@
-// The test host, session and assembler of the runtime tests.
-#include "runtime_host.h"
+// The session and assembler of the runtime tests.
+#include "runtime_session.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -90,62 +90,11 @@ std::vector<uint8_t> Assembler::finish()
     return bytes;
 }
 
-static RuntimeHost *host_of(void *h) { return static_cast<RuntimeHost *>(h); }
-
-RuntimeHost::RuntimeHost()
-{
-    ops.allocate = [](runtime_session *, void *h, uint32_t length, int32_t, int32_t) -> void * {
-        RuntimeHost *host = host_of(h);
-        if (host->allocations >= host->fail_after)
-            return nullptr;
-        ++host->allocations;
-        return std::malloc(length);
-    };
-    ops.free = [](runtime_session *, void *, void *p, uint32_t, int32_t, int32_t) -> int32_t {
-        std::free(p);
-        return 0;
-    };
-    ops.reallocate = [](runtime_session *, void *, void *p, uint32_t, uint32_t length, int32_t, int32_t) -> void * {
-        return std::realloc(p, length);
-    };
-    ops.option = [](runtime_session *, void *h) -> const char * { return host_of(h)->options.c_str(); };
-    ops.current_connection = [](runtime_session *, void *h) -> uint32_t { return host_of(h)->connection; };
-    ops.cursor_cache_size = [](runtime_session *, void *) -> int32_t { return 10; };
-    ops.message = [](runtime_session *, void *h, int32_t number, int32_t kind, int32_t line, int32_t,
-                     const char *text) -> int32_t {
-        host_of(h)->messages.push_back({number, kind, line, text});
-        return 0;
-    };
-    ops.status = [](runtime_session *, void *h, uint32_t) -> void * { return host_of(h)->status_area; };
-    ops.interrupt_word = [](runtime_session *, void *h) -> int32_t * { return &host_of(h)->interrupt_flag; };
-    ops.interrupt = [](runtime_session *s, void *h, int32_t *) -> int32_t {
-        if (host_of(h)->on_interrupt)
-            host_of(h)->on_interrupt(s);
-        return 0;
-    };
-    ops.error_text = [](runtime_session *, void *h, uint32_t, char *buffer, int32_t size) -> int32_t {
-        RuntimeHost *host = host_of(h);
-        int16_t code;
-        std::memcpy(&code, host->status_area + 4, 2);
-        std::string text = host->error_texts.count(code) ? host->error_texts[code]
-                                                         : "QDB-" + std::to_string(code) + ": message text\n";
-        std::snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
-        return static_cast<int32_t>(text.size() + 1);
-    };
-}
-
-std::vector<std::string> RuntimeHost::texts(int32_t kind) const
-{
-    std::vector<std::string> out;
-    for (const auto &m : messages)
-        if (m.kind == kind)
-            out.push_back(m.text);
-    return out;
-}
-
 RuntimeSession::RuntimeSession(uint32_t version, const psi_extras *extras,
-                               const std::function<void(RuntimeHost &)> &setup)
+                               const std::function<void(TestHost &)> &setup)
 {
+    // The runtime tests supply STANDARD themselves unless a set-up says otherwise.
+    host.options = "S";
     if (setup)
         setup(host);
     psiinv(s, &globals, &units, &host.ops, &host, version, extras);

@@ -1,6 +1,7 @@
-// Test fixture of the call interface: one parameter per database. SQLite gets a temporary
-// file; PostgreSQL a fresh database on the test server named by QUENDAL_PG (the tests fail
-// when it is not set), dropped again at the end.
+// Test fixture of the call interface, for its own tests and the store's database back end:
+// one parameter per database. SQLite gets a temporary file; PostgreSQL a fresh database on
+// the test server named by QUENDAL_PG (the tests fail when it is not set), dropped again at
+// the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db.h"
+#include "postgres_server.h"
+#include "temporary_folder.h"
 
 enum class Kind { sqlite, postgres };
 
@@ -85,23 +89,20 @@ class DbTest : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         if (GetParam() == Kind::sqlite) {
-            dir_ = std::filesystem::temp_directory_path() / ("upi_test_" + std::to_string(getpid()) + "_" + unique());
-            std::filesystem::create_directories(dir_);
+            dir_ = folder_.emplace("upi_test").path();
             database_ = "sqlite:" + (dir_ / "test.db").string();
             return;
         }
-        const char *pg = std::getenv("QUENDAL_PG");
-        ASSERT_NE(pg, nullptr) << "QUENDAL_PG is not set: the PostgreSQL tests need the test server (scripts/test)";
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
         base_ = pg;
         pgdb_ = "upitest_" + std::to_string(getpid()) + "_" + unique();
         admin("CREATE DATABASE " + pgdb_);
         database_ = "pg:" + base_ + " dbname=" + pgdb_;
     }
     void TearDown() override {
-        if (GetParam() == Kind::sqlite) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir_, ec);
-        } else if (!pgdb_.empty()) {
+        folder_.reset();
+        if (GetParam() == Kind::postgres && !pgdb_.empty()) {
             admin("DROP DATABASE IF EXISTS " + pgdb_ + " WITH (FORCE)");
         }
     }
@@ -123,6 +124,7 @@ protected:
         return std::to_string(++n) + std::to_string(std::rand() % 100000);
     }
 
+    std::optional<TemporaryFolder> folder_;
     std::filesystem::path dir_;
     std::string base_, pgdb_, database_;
 };

@@ -1,0 +1,28 @@
+// The benchmarks' reporter: prints Google Benchmark's console table as it goes, keeps each
+// benchmark's time per iteration by its name (the fastest of its repetitions: the machine is
+// shared, and a slow repetition measures the neighbours), and prints the closing
+// "ratio NAME: X" lines (X the peer's time divided by ours, above 1 when we are faster).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+
+    // The time per iteration of a benchmark by its function name (without arguments such as
+    // "/iterations:10"); 0 when it did not run or failed.
+    double time(const std::string &name) const;
+    // Prints "ratio LABEL: X" with X = peer / ours to `places` decimals, 0 when either is
+    // missing.
+    static void ratio(const char *label, double peer, double ours, int places = 2);
+    // The same for two benchmarks by name.
+    void ratio(const char *label, const std::string &peer, const std::string &ours, int places = 2) const;
+
+private:
+    std::map<std::string, double> times_;
+};
