@@ -28,7 +28,7 @@ enum : uint32_t {
     QRM_HEAP_TOTAL = 256u << 20,             // all machine heaps of a session together
 };
 
-// Internal checks of the interpreter beyond those the Parts number.
+// The interpreter's own consistency checks, numbered apart from the errors a program can meet.
 enum : int32_t {
     QRT_CHECK_BAD_ADDRESS = 52120,   // an access outside every region of the machine space
     QRT_CHECK_CODE_END = 52121,      // an instruction or operand runs past its code segment

@@ -15,14 +15,7 @@ constexpr uint32_t kChunkBytes = 65000;
 class BmpReader : public ReaderBase {
 public:
     explicit BmpReader(ut_context *cx) : ReaderBase(cx, "BMPF") {}
-    ~BmpReader() override
-    {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-    }
-
     int open() override;
-    int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
     int end() override;
@@ -34,7 +27,6 @@ private:
     uint32_t bits_ = 0, stored_row_ = 0, compression_ = 0;
     bool inverted_ = false;
     uint16_t codec_ = 0;
-    mmmm_segment *decoded_ = nullptr;
     std::vector<uint8_t> chunk_;
     uint32_t chunk_rows_ = 0, rows_delivered_ = 0, chunk_left_ = 0;
 };
@@ -148,14 +140,6 @@ int BmpReader::open()
     return kOk;
 }
 
-int BmpReader::start(ui_image_format *format)
-{
-    if (int st = open_stream())
-        return st;
-    describe(format);
-    return kOk;
-}
-
 int BmpReader::region(const ui_image_rect *r)
 {
     rect = *r;
@@ -204,7 +188,7 @@ int BmpReader::row(uint8_t *out)
     if (y >= height)
         return kStream;
     if (compression_) {
-        if (!decoded_) {
+        if (!decoded) {
             if (!can_code("BRLE", data_size_, uint64_t(stored_row_) * height, stored_row_))
                 return kBadData;
             Segment raw = segment_ptr(context, new_segment(context, data_size_));
@@ -217,9 +201,6 @@ int BmpReader::row(uint8_t *out)
                 return kStream;
             if (mmmmss(context, raw.get(), bytes.data(), 0, data_size_) != data_size_)
                 return kNoMemory;
-            decoded_ = new_segment(context, stored_row_ * uint32_t(height));
-            if (!decoded_)
-                return kNoMemory;
             mmcm_codec_request req{};
             req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
             req.source = raw.get();
@@ -227,16 +208,12 @@ int BmpReader::row(uint8_t *out)
             req.source_length = data_size_;
             req.width = width;
             req.height = height;
-            uint32_t position = 0;
-            if (int st = mmcmdp(context, codec_, &req, decoded_, &position)) {
-                mmmmsf(context, decoded_);
-                decoded_ = nullptr;
+            if (int st = decode_image(codec_, req, stored_row_ * uint32_t(height)))
                 return st;
-            }
         }
         std::vector<uint8_t> stored(stored_row_);
         const uint32_t offset = (height - 1 - y) * stored_row_;
-        if (mmmmsg(context, decoded_, stored.data(), offset, stored_row_) != stored_row_)
+        if (mmmmsg(context, decoded.get(), stored.data(), offset, stored_row_) != stored_row_)
             return kNoTable;
         ++rows_delivered_;
         return convert(stored.data(), out);
@@ -258,11 +235,7 @@ int BmpReader::row(uint8_t *out)
 
 int BmpReader::end()
 {
-    close_stream();
-    if (!cache && decoded_) {
-        mmmmsf(context, decoded_);
-        decoded_ = nullptr;
-    }
+    ReaderBase::end();
     chunk_.clear();
     chunk_.shrink_to_fit();
     return kOk;
@@ -283,7 +256,6 @@ private:
     void pixels_a_metre(uint32_t *x, uint32_t *y) const;
 
     uint32_t bits_ = 0, row_ = 0, stored_row_ = 0, palette_bytes_ = 0, data_offset_ = 0;
-    Segment image_ = segment_ptr(context, nullptr);
     std::vector<uint8_t> buffer_;
     uint32_t chunk_rows_ = 0, in_chunk_ = 0, rows_received_ = 0, chunk_target_ = 0;
 };
@@ -330,8 +302,8 @@ int BmpWriter::start(const ui_image_point *, ui_image_format *format)
     rows_received_ = in_chunk_ = 0;
     if (codec) {
         buffer_.assign(stored_row_, 0);
-        image_.reset(new_segment(context, stored_row_ * uint32_t(height)));
-        if (!image_)
+        image.reset(new_segment(context, stored_row_ * uint32_t(height)));
+        if (!image)
             return kNoMemory;
     } else {
         chunk_rows_ = std::max<uint32_t>(1, std::min<uint32_t>(kChunkBytes / stored_row_, height));
@@ -439,7 +411,7 @@ int BmpWriter::row(uint8_t *in)
     ++rows_received_;
     if (codec) {
         const uint32_t offset = (height - rows_received_) * stored_row_;
-        return mmmmss(context, image_.get(), dest, offset, stored_row_) == stored_row_ ? kOk : kNoTable;
+        return mmmmss(context, image.get(), dest, offset, stored_row_) == stored_row_ ? kOk : kNoTable;
     }
     ++in_chunk_;
     if (in_chunk_ == chunk_target_)
@@ -465,7 +437,7 @@ int BmpWriter::end()
     if (st == kOk && codec) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
-        req.source = image_.get();
+        req.source = image.get();
         req.kind = kPalette8;
         req.width = width;
         req.height = height;
@@ -489,12 +461,9 @@ int BmpWriter::end()
     }
     if (st == kOk)
         st = patch_resolution();
-    finished = true;
     kind_from_image = pixel_kind == -1;
-    image_.reset();
     buffer_.clear();
-    stream.reset();
-    return st;
+    return finish(st);
 }
 
 void BmpWriter::close()
@@ -519,8 +488,8 @@ int bmp_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *bmp_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<BmpWriter> w(new (std::nothrow) BmpWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<BmpWriter>(context, request);
+    if (!w)
         return nullptr;
     switch (w->pixel_kind) {
     case kBilevel:

@@ -65,17 +65,9 @@ bool parse_digits(const char *p, size_t n, uint32_t *value)
 class CalsReader : public ReaderBase {
 public:
     explicit CalsReader(ut_context *cx) : ReaderBase(cx, "CALS") {}
-    ~CalsReader() override
-    {
-        if (image_)
-            mmmmsf(context, image_);
-    }
-
     int open() override;
-    int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
-    int end() override;
 
 private:
     int decode();
@@ -83,7 +75,6 @@ private:
     Orientation orientation_{};
     uint16_t codec_ = 0;
     uint32_t stored_width_ = 0, stored_height_ = 0, row_bytes_ = 0;
-    mmmm_segment *image_ = nullptr;
     std::vector<uint8_t> line_;
     uint32_t delivered_ = 0;
 };
@@ -127,14 +118,6 @@ int CalsReader::open()
     return kOk;
 }
 
-int CalsReader::start(ui_image_format *format)
-{
-    if (int st = open_stream())
-        return st;
-    describe(format);
-    return kOk;
-}
-
 int CalsReader::region(const ui_image_rect *r)
 {
     rect = *r;
@@ -157,24 +140,21 @@ int CalsReader::decode()
         return kStream;
     if (mmmmss(context, raw.get(), bytes.data(), 0, length) != length)
         return kNoMemory;
-    Segment decoded = segment_ptr(context, new_segment(context, 0));
-    if (!decoded)
-        return kNoMemory;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
     req.source = raw.get();
     req.kind = kBilevel;
     req.width = stored_width_;
     req.height = stored_height_;
-    uint32_t position = 0;
-    if (int st = mmcmdp(context, codec_, &req, decoded.get(), &position))
+    if (int st = decode_image(codec_, req, 0))
         return st;
-    if (!orientation_.rotation) {
-        image_ = decoded.release();
+    if (!orientation_.rotation)
         return kOk;
-    }
+    // The stored image gives way to the turned one.
     std::vector<uint8_t> in(size_t(stored_row) * stored_height_);
-    if (mmmmsg(context, decoded.get(), in.data(), 0, uint32_t(in.size())) != in.size())
+    const bool whole = mmmmsg(context, decoded.get(), in.data(), 0, uint32_t(in.size())) == in.size();
+    decoded.reset();
+    if (!whole)
         return kNoTable;
     // Pad bits of the turned image stay white (set), as the unused rows and columns show.
     std::vector<uint8_t> out(size_t(row_bytes_) * height, 0xFF);
@@ -192,15 +172,15 @@ int CalsReader::decode()
             if (!bit)
                 out[size_t(dy) * row_bytes_ + dx / 8] &= uint8_t(~(0x80 >> (dx % 8)));
         }
-    image_ = new_segment(context, uint32_t(out.size()));
-    if (!image_)
+    decoded.reset(new_segment(context, uint32_t(out.size())));
+    if (!decoded)
         return kNoMemory;
-    return mmmmss(context, image_, out.data(), 0, uint32_t(out.size())) == out.size() ? kOk : kNoMemory;
+    return mmmmss(context, decoded.get(), out.data(), 0, uint32_t(out.size())) == out.size() ? kOk : kNoMemory;
 }
 
 int CalsReader::row(uint8_t *out)
 {
-    if (!image_)
+    if (!decoded)
         if (int st = decode())
             return st;
     const uint32_t y = uint32_t(rect.y) + delivered_++;
@@ -214,7 +194,7 @@ int CalsReader::row(uint8_t *out)
         return kOk;
     }
     std::vector<uint8_t> stored(stored_row);
-    if (mmmmsg(context, image_, stored.data(), r * stored_row, stored_row) != stored_row)
+    if (mmmmsg(context, decoded.get(), stored.data(), r * stored_row, stored_row) != stored_row)
         return kNoTable;
     const uint32_t x = uint32_t(rect.x), w = uint32_t(rect.width);
     if (orientation_.mirror) {
@@ -236,16 +216,6 @@ int CalsReader::row(uint8_t *out)
     return kOk;
 }
 
-int CalsReader::end()
-{
-    if (!cache && image_) {
-        mmmmsf(context, image_);
-        image_ = nullptr;
-    }
-    close_stream();
-    return kOk;
-}
-
 class CalsWriter : public WriterBase {
 public:
     explicit CalsWriter(ut_context *cx) : WriterBase(cx, "CALS") {}
@@ -261,7 +231,6 @@ private:
     int patch_density();
 
     uint32_t row_bytes_ = 0, received_ = 0;
-    Segment image_ = segment_ptr(context, nullptr);
 };
 
 int CalsWriter::start(const ui_image_point *, ui_image_format *format)
@@ -284,14 +253,14 @@ int CalsWriter::start(const ui_image_point *, ui_image_format *format)
 
 int CalsWriter::row(uint8_t *in)
 {
-    if (!image_) {
-        image_.reset(new_segment(context, row_bytes_ * uint32_t(height)));
-        if (!image_)
+    if (!image) {
+        image.reset(new_segment(context, row_bytes_ * uint32_t(height)));
+        if (!image)
             return kNoMemory;
     }
     if (received_ >= height)
         return kOk;
-    if (mmmmss(context, image_.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
+    if (mmmmss(context, image.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
         return kNoMemory;
     ++received_;
     return kOk;
@@ -317,11 +286,11 @@ int CalsWriter::patch_density()
 
 int CalsWriter::end()
 {
-    int st = stream && image_ ? kOk : kStream;
+    int st = stream && image ? kOk : kStream;
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE | MMCM_REQ_QUALITY;
-        req.source = image_.get();
+        req.source = image.get();
         req.kind = kBilevel;
         req.width = width;
         req.height = height;
@@ -357,10 +326,7 @@ int CalsWriter::end()
     }
     if (st == kOk)
         st = patch_density();
-    finished = true;
-    image_.reset();
-    stream.reset();
-    return st;
+    return finish(st);
 }
 
 void CalsWriter::close()
@@ -385,8 +351,8 @@ int cals_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *cals_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<CalsWriter> w(new (std::nothrow) CalsWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<CalsWriter>(context, request);
+    if (!w)
         return nullptr;
     if (w->pixel_kind != -1 && w->pixel_kind != kBilevel)
         return nullptr;

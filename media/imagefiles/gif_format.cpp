@@ -12,17 +12,9 @@ namespace {
 class GifReader : public ReaderBase {
 public:
     explicit GifReader(ut_context *cx) : ReaderBase(cx, "GIFF") {}
-    ~GifReader() override
-    {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-    }
-
     int open() override;
-    int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
-    int end() override;
 
 private:
     int parse();
@@ -34,7 +26,6 @@ private:
     std::vector<uint16_t> row_map_;
     uint32_t data_offset_ = 0;
     uint16_t codec_ = 0;
-    mmmm_segment *decoded_ = nullptr;
     uint32_t next_ = 0;
 };
 
@@ -149,14 +140,6 @@ int GifReader::open()
     return kOk;
 }
 
-int GifReader::start(ui_image_format *format)
-{
-    if (int st = open_stream())
-        return st;
-    describe(format);
-    return kOk;
-}
-
 int GifReader::region(const ui_image_rect *r)
 {
     rect = *r;
@@ -196,9 +179,6 @@ int GifReader::decode()
     }
     if (!can_code("GIFC", length - 1, uint64_t(width) * height, width))
         return kNoTable;
-    decoded_ = new_segment(context, 0);
-    if (!decoded_)
-        return kNoMemory;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
     req.source = encoded.get();
@@ -209,40 +189,28 @@ int GifReader::decode()
     req.width = width;
     req.height = height;
     uint32_t position = 0;
-    int st = mmcmdp(context, codec_, &req, decoded_, &position);
-    if (st == kOk && position < uint32_t(width) * height)
+    int st = decode_image(codec_, req, 0, &position);
+    if (st == kOk && position < uint32_t(width) * height) {
+        decoded.reset();
         st = kNoTable;
+    }
     return st;
 }
 
 int GifReader::row(uint8_t *out)
 {
-    if (!decoded_) {
+    if (!decoded) {
         if (uint64_t(width) * height > kMaxImageBytes)
             return kUnsupported;
-        if (int st = decode()) {
-            if (decoded_)
-                mmmmsf(context, decoded_);
-            decoded_ = nullptr;
+        if (int st = decode())
             return st;
-        }
     }
     if (next_ >= height)
         return kNoTable;
     const uint32_t offset = uint32_t(rect.x) + uint32_t(width) * stored_row(next_);
     ++next_;
     const uint32_t w = uint32_t(rect.width);
-    return mmmmsg(context, decoded_, out, offset, w) == w ? kOk : kNoTable;
-}
-
-int GifReader::end()
-{
-    if (!cache && decoded_) {
-        mmmmsf(context, decoded_);
-        decoded_ = nullptr;
-    }
-    close_stream();
-    return kOk;
+    return mmmmsg(context, decoded.get(), out, offset, w) == w ? kOk : kNoTable;
 }
 
 class GifWriter : public WriterBase {
@@ -256,7 +224,6 @@ public:
     uint16_t gif_codec = 0;
 
 private:
-    Segment image_ = segment_ptr(context, nullptr);
     uint32_t fill_ = 0;
 };
 
@@ -278,9 +245,9 @@ int GifWriter::start(const ui_image_point *, ui_image_format *format)
     kind = UI_IM_INDEXED;
     width = uint16_t(format->width);
     height = uint16_t(format->height);
-    image_.reset(new_segment(context, uint32_t(width) * height));
+    image.reset(new_segment(context, uint32_t(width) * height));
     fill_ = 0;
-    if (!image_) {
+    if (!image) {
         stream.reset();
         return kNoMemory;
     }
@@ -307,9 +274,9 @@ int GifWriter::prepare(const ui_image_format *format)
 
 int GifWriter::row(uint8_t *buffer)
 {
-    if (!image_ || fill_ >= uint32_t(width) * height)
+    if (!image || fill_ >= uint32_t(width) * height)
         return kOk;
-    if (mmmmss(context, image_.get(), buffer, fill_, width) != width)
+    if (mmmmss(context, image.get(), buffer, fill_, width) != width)
         return kNoMemory;
     fill_ += width;
     return kOk;
@@ -321,7 +288,7 @@ int GifWriter::end()
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
-        req.source = image_.get();
+        req.source = image.get();
         req.kind = kPalette8;
         req.width = width;
         req.height = height;
@@ -349,10 +316,7 @@ int GifWriter::end()
                 st = kStream;
         }
     }
-    image_.reset();
-    stream.reset();
-    finished = true;
-    return st;
+    return finish(st);
 }
 
 } // namespace
@@ -370,8 +334,8 @@ int gif_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *gif_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<GifWriter> w(new (std::nothrow) GifWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<GifWriter>(context, request);
+    if (!w)
         return nullptr;
     if (w->codec) {
         w->gif_codec = w->codec;

@@ -368,10 +368,34 @@ int ReaderBase::open_stream()
     return stream ? kOk : kStream;
 }
 
+int ReaderBase::start(ui_image_format *format)
+{
+    if (int st = open_stream())
+        return st;
+    describe(format);
+    return kOk;
+}
+
 int ReaderBase::end()
 {
     close_stream();
+    if (!cache)
+        decoded.reset();
     return kOk;
+}
+
+int ReaderBase::decode_image(uint16_t codec, mmcm_codec_request &request, uint32_t size, uint32_t *position)
+{
+    decoded.reset(new_segment(context, size));
+    if (!decoded)
+        return kNoMemory;
+    uint32_t at = 0;
+    int st = mmcmdp(context, codec, &request, decoded.get(), &at);
+    if (st)
+        decoded.reset();
+    if (position)
+        *position = at;
+    return st;
 }
 
 void ReaderBase::describe(ui_image_format *format) const
@@ -461,6 +485,14 @@ int WriterBase::take_request(const mmoi_write_request *request)
     codec = (request->mask & MMOI_WQ_CODEC) ? request->codec : 0;
     pixel_kind = (request->mask & MMOI_WQ_KIND) ? request->kind : -1;
     return kOk;
+}
+
+int WriterBase::finish(int st)
+{
+    finished = true;
+    image.reset();
+    stream.reset();
+    return st;
 }
 
 int WriterBase::open_stream(const char *mode)

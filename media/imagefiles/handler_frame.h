@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,18 @@ public:
 void add_resolution(PropertyList &list, uint16_t horizontal, uint16_t vertical, uint16_t unit);
 void add_comment(PropertyList &list, const char *text, int32_t length, uint32_t number);
 
+// ---- Segments ----
+
+// Segments of the library's parameters.
+mmmm_segment *new_segment(ut_context *context, uint32_t size);
+
+struct SegmentDeleter {
+    ut_context *context;
+    void operator()(mmmm_segment *s) const { if (s) mmmmsf(context, s); }
+};
+using Segment = std::unique_ptr<mmmm_segment, SegmentDeleter>;
+inline Segment segment_ptr(ut_context *context, mmmm_segment *s) { return Segment(s, SegmentDeleter{context}); }
+
 // ---- Reader and writer bases ----
 
 class ReaderBase {
@@ -114,9 +127,11 @@ public:
     int take_request(const mmoi_read_request *request);
 
     virtual int open() = 0;
-    virtual int start(ui_image_format *format) = 0;
+    // Opens the stream and describes the image; a reader with more to do calls this first.
+    virtual int start(ui_image_format *format);
     virtual int region(const ui_image_rect *rect) = 0;
     virtual int row(uint8_t *buffer) = 0;
+    // Closes the stream and drops the decoded image unless the request caches it.
     virtual int end();
     virtual int info(ui_image_format *format);
 
@@ -125,6 +140,9 @@ public:
     void close_stream() { stream.reset(); }
     // Fills width, height, toolkit kind and colour table.
     void describe(ui_image_format *format) const;
+    // Makes the decoded image (size bytes to begin with) and decodes the request into it; the
+    // image is dropped again when the codec fails, so a later row tries afresh.
+    int decode_image(uint16_t codec, mmcm_codec_request &request, uint32_t size, uint32_t *position = nullptr);
 
     char code[5] = {};
     mmrp_descriptor storage{};
@@ -137,6 +155,7 @@ public:
     int kind = UI_IM_GREY;
     ui_colour_table *table = nullptr;
     ui_image_rect rect{};
+    Segment decoded = segment_ptr(context, nullptr); // the decoded image, once a row needs it
 };
 
 // Source callback masks of the frame.
@@ -172,6 +191,8 @@ public:
     virtual int prepare(const ui_image_format *format) { (void)format; return 0; }
     virtual int row(uint8_t *buffer) = 0;
     virtual int end() = 0;
+    // The close of every end: the image and the stream go, and st is returned.
+    int finish(int st);
     // Called at destruction: finishes what end did not.
     virtual void close() {}
     virtual int put_tags(const ui_image_tags *tags);
@@ -193,6 +214,7 @@ public:
     uint16_t width = 0, height = 0;
     ui_colour_table *table = nullptr; // borrowed from the description
     bool finished = false;
+    Segment image = segment_ptr(context, nullptr); // the rows collected for the codec at end
 };
 
 enum : uint32_t {
@@ -202,6 +224,15 @@ enum : uint32_t {
 };
 
 ui_image_sink *make_sink(ut_context *context, std::unique_ptr<WriterBase> writer, uint32_t mask);
+
+// Write callback head shared by the formats: the writer with the request taken, or null.
+template <typename W> std::unique_ptr<W> writer_for(ut_context *context, const mmoi_write_request *request)
+{
+    std::unique_ptr<W> writer(new (std::nothrow) W(context));
+    if (!writer || writer->take_request(request))
+        return nullptr;
+    return writer;
+}
 
 // The writer behind a sink made by make_sink, or null.
 WriterBase *writer_of(ut_context *context, ui_image_sink *sink);
@@ -242,16 +273,6 @@ uint16_t writer_codec(ut_context *context, const char *codec, const char *format
 bool can_code(const std::string &codec, uint64_t coded, uint64_t decoded, uint32_t stride);
 // The four-character code of a codec, or an empty text.
 std::string codec_code(ut_context *context, uint16_t codec);
-
-// Segments of the library's parameters.
-mmmm_segment *new_segment(ut_context *context, uint32_t size);
-
-struct SegmentDeleter {
-    ut_context *context;
-    void operator()(mmmm_segment *s) const { if (s) mmmmsf(context, s); }
-};
-using Segment = std::unique_ptr<mmmm_segment, SegmentDeleter>;
-inline Segment segment_ptr(ut_context *context, mmmm_segment *s) { return Segment(s, SegmentDeleter{context}); }
 
 // Opens a stream on a read request's storage for an identify callback.
 std::unique_ptr<Stream> identify_stream(ut_context *context, const mmoi_read_request *request);

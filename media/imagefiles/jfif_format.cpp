@@ -18,22 +18,13 @@ bool jfif_header(const uint8_t *b)
 class JfifReader : public ReaderBase {
 public:
     explicit JfifReader(ut_context *cx) : ReaderBase(cx, "JFIF") {}
-    ~JfifReader() override
-    {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-    }
-
     int open() override;
-    int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
-    int end() override;
 
 private:
     uint32_t file_length_ = 0, pixel_kind_ = 0, bpp_ = 1;
     uint16_t codec_ = 0;
-    mmmm_segment *decoded_ = nullptr;
     uint32_t next_ = 0, region_row_ = 0;
 };
 
@@ -88,14 +79,6 @@ int JfifReader::open()
     return codec_ == MMCM_NONE ? kUnsupported : kOk;
 }
 
-int JfifReader::start(ui_image_format *format)
-{
-    if (int st = open_stream())
-        return st;
-    describe(format);
-    return kOk;
-}
-
 int JfifReader::region(const ui_image_rect *r)
 {
     rect = *r;
@@ -106,7 +89,7 @@ int JfifReader::region(const ui_image_rect *r)
 
 int JfifReader::row(uint8_t *out)
 {
-    if (!decoded_) {
+    if (!decoded) {
         if (!can_code("JPEG", file_length_, uint64_t(width) * height * bpp_, uint32_t(width) * bpp_))
             return kBadData;
         Segment raw = segment_ptr(context, new_segment(context, file_length_));
@@ -117,35 +100,18 @@ int JfifReader::row(uint8_t *out)
             return kStream;
         if (mmmmss(context, raw.get(), bytes.data(), 0, file_length_) != file_length_)
             return kNoMemory;
-        decoded_ = new_segment(context, 0);
-        if (!decoded_)
-            return kNoMemory;
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
         req.source = raw.get();
         req.kind = pixel_kind_;
         req.width = width;
         req.height = height;
-        uint32_t position = 0;
-        if (int st = mmcmdp(context, codec_, &req, decoded_, &position)) {
-            mmmmsf(context, decoded_);
-            decoded_ = nullptr;
+        if (int st = decode_image(codec_, req, 0))
             return st;
-        }
     }
-    if (mmmmsg(context, decoded_, out, next_, region_row_) != region_row_)
+    if (mmmmsg(context, decoded.get(), out, next_, region_row_) != region_row_)
         return kNoTable;
     next_ += uint32_t(width) * bpp_;
-    return kOk;
-}
-
-int JfifReader::end()
-{
-    if (!cache && decoded_) {
-        mmmmsf(context, decoded_);
-        decoded_ = nullptr;
-    }
-    close_stream();
     return kOk;
 }
 
@@ -164,7 +130,6 @@ private:
     int patch_density();
 
     uint32_t pk_ = 0, bpp_ = 1, row_bytes_ = 0, received_ = 0;
-    Segment image_ = segment_ptr(context, nullptr);
 };
 
 int JfifWriter::start(const ui_image_point *, ui_image_format *format)
@@ -193,14 +158,14 @@ int JfifWriter::start(const ui_image_point *, ui_image_format *format)
 
 int JfifWriter::row(uint8_t *in)
 {
-    if (!image_) {
-        image_.reset(new_segment(context, row_bytes_ * uint32_t(height)));
-        if (!image_)
+    if (!image) {
+        image.reset(new_segment(context, row_bytes_ * uint32_t(height)));
+        if (!image)
             return kNoMemory;
     }
     if (received_ >= height)
         return kOk;
-    if (mmmmss(context, image_.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
+    if (mmmmss(context, image.get(), in, received_ * row_bytes_, row_bytes_) != row_bytes_)
         return kNoTable;
     ++received_;
     return kOk;
@@ -221,11 +186,11 @@ int JfifWriter::patch_density()
 
 int JfifWriter::end()
 {
-    int st = stream && image_ ? kOk : kStream;
+    int st = stream && image ? kOk : kStream;
     if (st == kOk) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE | MMCM_REQ_QUALITY;
-        req.source = image_.get();
+        req.source = image.get();
         req.kind = pk_;
         req.width = width;
         req.height = height;
@@ -243,12 +208,9 @@ int JfifWriter::end()
         if (st == kOk)
             st = patch_density();
     }
-    finished = true;
     if (kind_from_image)
         pk_ = 0;
-    image_.reset();
-    stream.reset();
-    return st;
+    return finish(st);
 }
 
 void JfifWriter::close()
@@ -273,8 +235,8 @@ int jfif_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *jfif_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<JfifWriter> w(new (std::nothrow) JfifWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<JfifWriter>(context, request);
+    if (!w)
         return nullptr;
     if (request->mask & MMOI_WQ_QUALITY)
         w->quality = request->quality;

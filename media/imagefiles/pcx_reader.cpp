@@ -125,9 +125,8 @@ int PcxReader::open()
 
 int PcxReader::start(ui_image_format *format)
 {
-    if (int st = open_stream())
+    if (int st = ReaderBase::start(format))
         return st;
-    describe(format);
     started_ = false;
     return kOk;
 }

@@ -21,14 +21,6 @@ struct Band {
 class PictReader : public ReaderBase {
 public:
     explicit PictReader(ut_context *cx) : ReaderBase(cx, "PICT") {}
-    ~PictReader() override
-    {
-        if (packed_)
-            mmmmsf(context, packed_);
-        if (unpacked_)
-            mmmmsf(context, unpacked_);
-    }
-
     int open() override;
     int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
@@ -51,7 +43,7 @@ private:
     std::vector<uint16_t> colours_;
     uint32_t xres_ = 72, yres_ = 72;
     uint16_t codec_ = 0;
-    mmmm_segment *packed_ = nullptr, *unpacked_ = nullptr;
+    Segment packed_ = segment_ptr(context, nullptr), unpacked_ = segment_ptr(context, nullptr);
     uint32_t delivered_ = 0;
     size_t band_ = 0;
     uint32_t band_row_ = 0;
@@ -321,13 +313,12 @@ int PictReader::open()
 
 int PictReader::start(ui_image_format *format)
 {
-    if (int st = open_stream())
+    if (int st = ReaderBase::start(format))
         return st;
-    describe(format);
     if (!packed_)
-        packed_ = new_segment(context, kWorkSize);
+        packed_.reset(new_segment(context, kWorkSize));
     if (!unpacked_)
-        unpacked_ = new_segment(context, kWorkSize);
+        unpacked_.reset(new_segment(context, kWorkSize));
     if (!packed_ || !unpacked_) {
         close_stream();
         return kNoMemory;
@@ -367,22 +358,22 @@ int PictReader::read_row(const Band &band, std::vector<uint8_t> &out)
     std::vector<uint8_t> packed(n);
     if (stream->read(packed.data(), n) != n)
         return kStream;
-    if (n == 0 || mmmmss(context, packed_, packed.data(), 0, n) != n) {
+    if (n == 0 || mmmmss(context, packed_.get(), packed.data(), 0, n) != n) {
         out.assign(band.row_bytes, 0);
         return kOk;
     }
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-    req.source = packed_;
+    req.source = packed_.get();
     req.kind = pixel_kind_ == kDirect16 ? kDirect16 : kGrey8;
     req.source_length = n;
     req.width = band.row_bytes / (pixel_kind_ == kDirect16 ? 2 : 1);
     req.height = 1;
     uint32_t position = 0;
-    if (int st = mmcmdp(context, codec_, &req, unpacked_, &position))
+    if (int st = mmcmdp(context, codec_, &req, unpacked_.get(), &position))
         return st;
     out.assign(std::max<uint32_t>(position, band.row_bytes), 0);
-    if (position && mmmmsg(context, unpacked_, out.data(), 0, position) != position)
+    if (position && mmmmsg(context, unpacked_.get(), out.data(), 0, position) != position)
         return kNoTable;
     return kOk;
 }
@@ -470,26 +461,14 @@ int PictReader::row(uint8_t *out)
 
 int PictReader::end()
 {
-    close_stream();
-    if (packed_)
-        mmmmsf(context, packed_);
-    if (unpacked_)
-        mmmmsf(context, unpacked_);
-    packed_ = unpacked_ = nullptr;
-    return kOk;
+    packed_.reset();
+    unpacked_.reset();
+    return ReaderBase::end();
 }
 
 class PictWriter : public WriterBase {
 public:
     explicit PictWriter(ut_context *cx) : WriterBase(cx, "PICT") {}
-    ~PictWriter() override
-    {
-        if (row_segment_)
-            mmmmsf(context, row_segment_);
-        if (packed_)
-            mmmmsf(context, packed_);
-    }
-
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int prepare(const ui_image_format *format) override;
     int row(uint8_t *buffer) override;
@@ -497,7 +476,7 @@ public:
     void close() override;
 
     uint16_t pbit = 0;
-    mmmm_segment *row_segment_ = nullptr, *packed_ = nullptr;
+    Segment row_segment_ = segment_ptr(context, nullptr), packed_ = segment_ptr(context, nullptr);
 
 private:
     int patch_rectangles();
@@ -622,17 +601,17 @@ int PictWriter::row(uint8_t *in)
     }
     if (row_bytes_ < 8)
         return stream->write(r.data(), uint32_t(r.size())) == r.size() ? kOk : kStream;
-    if (mmmmss(context, row_segment_, r.data(), 0, uint32_t(r.size())) != r.size())
+    if (mmmmss(context, row_segment_.get(), r.data(), 0, uint32_t(r.size())) != r.size())
         return kNoTable;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-    req.source = row_segment_;
+    req.source = row_segment_.get();
     req.kind = kGrey8;
     req.source_length = uint32_t(r.size());
     req.width = uint32_t(r.size());
     req.height = 1;
     uint32_t length = 0;
-    if (int st = mmcmcp(context, pbit, &req, packed_, &length))
+    if (int st = mmcmcp(context, pbit, &req, packed_.get(), &length))
         return st;
     std::vector<uint8_t> out(length + 2);
     size_t head = 0;
@@ -643,7 +622,7 @@ int PictWriter::row(uint8_t *in)
         out[0] = uint8_t(length);
         head = 1;
     }
-    if (length && mmmmsg(context, packed_, out.data() + head, 0, length) != length)
+    if (length && mmmmsg(context, packed_.get(), out.data() + head, 0, length) != length)
         return kNoTable;
     out.resize(head + length);
     return stream->write(out.data(), uint32_t(out.size())) == out.size() ? kOk : kStream;
@@ -688,9 +667,7 @@ int PictWriter::end()
         if (st == kOk)
             st = patch_rectangles();
     }
-    finished = true;
-    stream.reset();
-    return st;
+    return finish(st);
 }
 
 void PictWriter::close()
@@ -717,8 +694,8 @@ int pict_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *pict_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<PictWriter> w(new (std::nothrow) PictWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<PictWriter>(context, request);
+    if (!w)
         return nullptr;
     if (w->pixel_kind != -1 && w->pixel_kind != kBilevel && w->pixel_kind != kPalette8 && w->pixel_kind != kRgb)
         return nullptr;
@@ -732,8 +709,8 @@ ui_image_sink *pict_write(ut_context *context, const mmoi_write_request *request
             return nullptr;
     }
     w->kind_from_image = w->pixel_kind == -1;
-    w->row_segment_ = new_segment(context, kWorkSize);
-    w->packed_ = new_segment(context, kWorkSize);
+    w->row_segment_.reset(new_segment(context, kWorkSize));
+    w->packed_.reset(new_segment(context, kWorkSize));
     if (!w->row_segment_ || !w->packed_)
         return nullptr;
     return make_sink(context, std::move(w), kSinkAll);

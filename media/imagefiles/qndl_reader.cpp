@@ -32,22 +32,14 @@ const char *codec_for(uint32_t bit)
 class QndlReader : public ReaderBase {
 public:
     explicit QndlReader(ut_context *cx) : ReaderBase(cx, "QNDL") {}
-    ~QndlReader() override
-    {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-    }
-
     int open() override;
     int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
-    int end() override;
 
 private:
     uint32_t header_ = 0, data_length_ = 0, pixel_kind_ = 0, compression_ = 1;
     uint16_t codec_ = 0;
-    mmmm_segment *decoded_ = nullptr;
     std::vector<uint8_t> line_;
     uint32_t delivered_ = 0;
 };
@@ -115,10 +107,9 @@ int QndlReader::open()
 
 int QndlReader::start(ui_image_format *format)
 {
-    if (int st = open_stream())
+    if (int st = ReaderBase::start(format))
         return st;
-    describe(format);
-    if (codec_ && !decoded_) {
+    if (codec_ && !decoded) {
         if (uint64_t(header_) + data_length_ > stream->length()) {
             close_stream();
             return kStream;
@@ -148,21 +139,13 @@ int QndlReader::start(ui_image_format *format)
             }
             done += run;
         }
-        decoded_ = new_segment(context, 0);
-        if (!decoded_) {
-            close_stream();
-            return kNoMemory;
-        }
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE;
         req.source = source.get();
         req.kind = pixel_kind_;
         req.width = width;
         req.height = height;
-        uint32_t position = 0;
-        if (int st = mmcmdp(context, codec_, &req, decoded_, &position)) {
-            mmmmsf(context, decoded_);
-            decoded_ = nullptr;
+        if (int st = decode_image(codec_, req, 0)) {
             close_stream();
             return st;
         }
@@ -196,24 +179,14 @@ int QndlReader::row(uint8_t *out)
         offset = r * stride + x * bpp;
         count = w * bpp;
     }
-    if (decoded_) {
-        if (mmmmsg(context, decoded_, into, offset, count) != count)
+    if (decoded) {
+        if (mmmmsg(context, decoded.get(), into, offset, count) != count)
             return kBadData;
     } else if (!stream->read_at(header_ + offset, into, count)) {
         return kStream;
     }
     if (into != out)
         bits_copy(line_.data(), out, x % 8, 0, w);
-    return kOk;
-}
-
-int QndlReader::end()
-{
-    close_stream();
-    if (!cache && decoded_) {
-        mmmmsf(context, decoded_);
-        decoded_ = nullptr;
-    }
     return kOk;
 }
 

@@ -20,14 +20,7 @@ uint32_t padded_row(uint32_t depth, uint32_t width)
 class SunReader : public ReaderBase {
 public:
     explicit SunReader(ut_context *cx) : ReaderBase(cx, "RASF") {}
-    ~SunReader() override
-    {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-    }
-
     int open() override;
-    int start(ui_image_format *format) override;
     int region(const ui_image_rect *rect) override;
     int row(uint8_t *buffer) override;
     int end() override;
@@ -36,7 +29,6 @@ private:
     uint32_t depth_ = 0, length_ = 0, type_ = 0, map_length_ = 0;
     uint32_t stored_row_ = 0, data_offset_ = 0, pixel_kind_ = 0;
     uint16_t codec_ = 0;
-    mmmm_segment *decoded_ = nullptr;
     uint32_t next_ = 0, rows_left_ = 0;
     std::vector<uint8_t> line_;
 };
@@ -113,14 +105,6 @@ int SunReader::open()
     return st;
 }
 
-int SunReader::start(ui_image_format *format)
-{
-    if (int st = open_stream())
-        return st;
-    describe(format);
-    return kOk;
-}
-
 int SunReader::region(const ui_image_rect *r)
 {
     rect = *r;
@@ -138,7 +122,7 @@ int SunReader::row(uint8_t *out)
     const uint32_t x = uint32_t(rect.x), w = uint32_t(rect.width);
     const uint32_t bytes = depth_ == 1 ? (x % 8 + w + 7) / 8 : depth_ == 8 ? w : w * 3;
     if (type_ == 2) {
-        if (!decoded_) {
+        if (!decoded) {
             const uint32_t length = std::min(length_, stream->length() - std::min(stream->length(), data_offset_));
             if (!can_code("SRLE", length, uint64_t(stored_row_) * height, stored_row_))
                 return kBadData;
@@ -150,9 +134,6 @@ int SunReader::row(uint8_t *out)
                 return kStream;
             if (mmmmss(context, raw.get(), bytes_in.data(), 0, length) != length)
                 return kNoMemory;
-            decoded_ = new_segment(context, stored_row_ * uint32_t(height));
-            if (!decoded_)
-                return kNoMemory;
             mmcm_codec_request req{};
             req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
             req.source = raw.get();
@@ -160,14 +141,10 @@ int SunReader::row(uint8_t *out)
             req.source_length = length;
             req.width = width;
             req.height = height;
-            uint32_t position = 0;
-            if (int st = mmcmdp(context, codec_, &req, decoded_, &position)) {
-                mmmmsf(context, decoded_);
-                decoded_ = nullptr;
+            if (int st = decode_image(codec_, req, stored_row_ * uint32_t(height)))
                 return st;
-            }
         }
-        if (mmmmsg(context, decoded_, line_.data(), next_, bytes) != bytes)
+        if (mmmmsg(context, decoded.get(), line_.data(), next_, bytes) != bytes)
             return kNoTable;
     } else if (!stream->read_at(data_offset_ + next_, line_.data(), bytes)) {
         return kStream;
@@ -196,11 +173,8 @@ int SunReader::row(uint8_t *out)
 
 int SunReader::end()
 {
-    if (decoded_)
-        mmmmsf(context, decoded_);
-    decoded_ = nullptr;
-    close_stream();
-    return kOk;
+    decoded.reset();
+    return ReaderBase::end();
 }
 
 class SunWriter : public WriterBase {
@@ -214,7 +188,6 @@ public:
 private:
     uint32_t pk_ = 0, depth_ = 0, stored_row_ = 0, row_bytes_ = 0, rows_ = 0;
     uint8_t header_[32] = {};
-    Segment image_ = segment_ptr(context, nullptr);
     std::vector<uint8_t> line_;
 };
 
@@ -274,10 +247,10 @@ int SunWriter::row(uint8_t *in)
 {
     if (rows_ >= height)
         return kOk;
-    if (!image_) {
+    if (!image) {
         line_.assign(stored_row_, 0);
-        image_.reset(new_segment(context, stored_row_ * uint32_t(height)));
-        if (!image_)
+        image.reset(new_segment(context, stored_row_ * uint32_t(height)));
+        if (!image)
             return kNoMemory;
     }
     if (kind == UI_IM_BILEVEL) {
@@ -294,7 +267,7 @@ int SunWriter::row(uint8_t *in)
     }
     if (stored_row_ == row_bytes_ + 1)
         line_[row_bytes_] = line_[row_bytes_ - 1];
-    if (mmmmss(context, image_.get(), line_.data(), rows_ * stored_row_, stored_row_) != stored_row_)
+    if (mmmmss(context, image.get(), line_.data(), rows_ * stored_row_, stored_row_) != stored_row_)
         return kStream;
     ++rows_;
     return kOk;
@@ -304,15 +277,15 @@ int SunWriter::end()
 {
     int st = stream ? kOk : kStream;
     const uint32_t size = stored_row_ * uint32_t(height);
-    if (st == kOk && image_.get()) {
-        mmmm_segment *data = image_.get();
+    if (st == kOk && image.get()) {
+        mmmm_segment *data = image.get();
         uint32_t length = size;
         Segment coded = segment_ptr(context, nullptr);
         if (codec) {
             coded.reset(new_segment(context, 0));
             mmcm_codec_request req{};
             req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-            req.source = image_.get();
+            req.source = image.get();
             req.kind = pk_;
             req.source_length = size;
             req.width = width;
@@ -334,10 +307,7 @@ int SunWriter::end()
                 st = kStream;
         }
     }
-    image_.reset();
-    stream.reset();
-    finished = true;
-    return st;
+    return finish(st);
 }
 
 } // namespace
@@ -355,8 +325,8 @@ int sun_identify(ut_context *context, const mmoi_read_request *request)
 
 ui_image_sink *sun_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<SunWriter> w(new (std::nothrow) SunWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<SunWriter>(context, request);
+    if (!w)
         return nullptr;
     switch (w->pixel_kind) {
     case kBilevel:

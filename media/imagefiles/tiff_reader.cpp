@@ -24,7 +24,6 @@ enum : uint32_t {
 class TiffReader : public ReaderBase {
 public:
     explicit TiffReader(ut_context *cx) : ReaderBase(cx, "TIFF") {}
-    ~TiffReader() override;
 
     int open() override;
     int start(ui_image_format *format) override;
@@ -41,6 +40,8 @@ private:
     int entry(const uint8_t *e);
     int read_array(uint32_t type, uint32_t count, const uint8_t *field, std::vector<uint32_t> *out);
     int load_strip(uint32_t strip);
+    // The strip as stored: a segment of its own when a codec decodes it, else the decoded one.
+    mmmm_segment *raw() const { return codec_ ? raw_.get() : decoded.get(); }
 
     bool big_ = false;
     uint32_t pixel_kind_ = kBilevel;
@@ -51,8 +52,7 @@ private:
     bool reversed_ = false;
     uint16_t codec_ = 0;
     std::string codec_name_;
-    mmmm_segment *raw_ = nullptr;
-    mmmm_segment *decoded_ = nullptr;
+    Segment raw_ = segment_ptr(context, nullptr);
     uint32_t decoded_bytes_ = 0;
     std::vector<uint8_t> line_;
     uint32_t current_ = 0;
@@ -70,14 +70,6 @@ private:
     bool colour_map_ = false;
     uint32_t photometric_ = 0;
 };
-
-TiffReader::~TiffReader()
-{
-    if (raw_ && raw_ != decoded_)
-        mmmmsf(context, raw_);
-    if (decoded_)
-        mmmmsf(context, decoded_);
-}
 
 bool TiffReader::read16(uint16_t *v)
 {
@@ -387,25 +379,21 @@ int TiffReader::open()
 
 int TiffReader::start(ui_image_format *format)
 {
-    if (int st = open_stream())
+    if (int st = ReaderBase::start(format))
         return st;
-    describe(format);
     // Unless the caller chose a block layout, a strip takes one block: the codec then reads
     // the raw strip in place, and a row leaves the decoded strip in one copy.
     mmmm_segment_parameters whole{};
     whole.flags = MMMM_BLOCK_SIZE;
     whole.block_size = MMMM_SINGLE_BLOCK;
     const mmmm_segment_parameters *params = segment_parameters(context) ? segment_parameters(context) : &whole;
-    if (!decoded_)
-        decoded_ = mmmmsa(context, 0, params);
-    if (!raw_)
-        raw_ = codec_ ? mmmmsa(context, 0, params) : decoded_;
-    if (!decoded_ || !raw_) {
-        if (raw_ && raw_ != decoded_)
-            mmmmsf(context, raw_);
-        if (decoded_)
-            mmmmsf(context, decoded_);
-        raw_ = decoded_ = nullptr;
+    if (!decoded)
+        decoded.reset(mmmmsa(context, 0, params));
+    if (codec_ && !raw_)
+        raw_.reset(mmmmsa(context, 0, params));
+    if (!decoded || !raw()) {
+        raw_.reset();
+        decoded.reset();
         close_stream();
         return kNoMemory;
     }
@@ -430,14 +418,15 @@ int TiffReader::load_strip(uint32_t strip)
     count = std::min(count, stream->length() - offset);
     // The bytes held are not needed again, so they are let go before growing rather than
     // copied along.
-    if (mmmmgs(context, raw_) < count && (mmmmsr(context, raw_, 0) != 0 || mmmmsr(context, raw_, count) != 0))
+    mmmm_segment *raw = this->raw();
+    if (mmmmgs(context, raw) < count && (mmmmsr(context, raw, 0) != 0 || mmmmsr(context, raw, count) != 0))
         return kNoMemory;
     if (!stream->seek(offset, 0))
         return kStream;
     uint32_t done = 0;
     while (done < count) {
         void *block = nullptr;
-        uint32_t run = mmmmla(context, raw_, &block, done);
+        uint32_t run = mmmmla(context, raw, &block, done);
         if (!run || !block)
             return kNoTable;
         run = std::min(run, count - done);
@@ -447,7 +436,7 @@ int TiffReader::load_strip(uint32_t strip)
                 uint8_t &b = static_cast<uint8_t *>(block)[i];
                 b = uint8_t(((b * 0x0802u & 0x22110u) | (b * 0x8020u & 0x88440u)) * 0x10101u >> 16);
             }
-        mmmmua(context, raw_, done);
+        mmmmua(context, raw, done);
         if (got != run)
             return kStream;
         done += run;
@@ -463,14 +452,14 @@ int TiffReader::load_strip(uint32_t strip)
         return kBadData;
     mmcm_codec_request req{};
     req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-    req.source = raw_;
+    req.source = raw;
     req.kind = pixel_kind_;
     req.source_offset = 0;
     req.source_length = count;
     req.width = width;
     req.height = rows;
     uint32_t position = 0;
-    int st = mmcmdp(context, codec_, &req, decoded_, &position);
+    int st = mmcmdp(context, codec_, &req, decoded.get(), &position);
     decoded_bytes_ = std::min(position, stride * rows);
     if (st) {
         caching_ = 0;
@@ -499,7 +488,7 @@ int TiffReader::row(uint8_t *out)
         return kBadData;
     switch (pixel_kind_) {
     case kBilevel: {
-        if (mmmmsg(context, decoded_, line_.data(), offset, stride) != stride)
+        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
             return kStream;
         const uint32_t n = (w + 7) / 8;
         if (x % 8)
@@ -512,14 +501,14 @@ int TiffReader::row(uint8_t *out)
         return kOk;
     }
     case kGrey8:
-        if (mmmmsg(context, decoded_, out, offset + x, w) != w)
+        if (mmmmsg(context, decoded.get(), out, offset + x, w) != w)
             return kStream;
         if (white_is_zero_)
             for (uint32_t i = 0; i < w; ++i)
                 out[i] = uint8_t(~out[i]);
         return kOk;
     case kGrey4:
-        if (mmmmsg(context, decoded_, line_.data(), offset, stride) != stride)
+        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
             return kStream;
         unpack_indices(line_.data(), out, 4, x, w);
         for (uint32_t i = 0; i < w; ++i) {
@@ -530,14 +519,14 @@ int TiffReader::row(uint8_t *out)
         return kOk;
     case kPalette1:
     case kPalette4:
-        if (mmmmsg(context, decoded_, line_.data(), offset, stride) != stride)
+        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
             return kStream;
         unpack_indices(line_.data(), out, pixel_kind_ == kPalette1 ? 1 : 4, x, w);
         return kOk;
     case kPalette8:
-        return mmmmsg(context, decoded_, out, offset + x, w) == w ? kOk : kStream;
+        return mmmmsg(context, decoded.get(), out, offset + x, w) == w ? kOk : kStream;
     case kRgb:
-        return mmmmsg(context, decoded_, out, offset + 3 * x, 3 * w) == 3 * w ? kOk : kStream;
+        return mmmmsg(context, decoded.get(), out, offset + 3 * x, 3 * w) == 3 * w ? kOk : kStream;
     default:
         return kUnsupported;
     }
@@ -546,16 +535,12 @@ int TiffReader::row(uint8_t *out)
 int TiffReader::end()
 {
     close_stream();
-    if (raw_ && raw_ != decoded_)
-        mmmmsf(context, raw_);
-    raw_ = nullptr;
+    raw_.reset();
     const bool single = rows_per_strip_ >= height;
-    if (caching_ != 0 && single && decoded_ && decoded_bytes_) {
+    if (caching_ != 0 && single && decoded && decoded_bytes_) {
         caching_ = 2;
     } else {
-        if (decoded_)
-            mmmmsf(context, decoded_);
-        decoded_ = nullptr;
+        decoded.reset();
         if (caching_ == 2)
             caching_ = 1;
     }

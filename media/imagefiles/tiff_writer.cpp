@@ -17,7 +17,6 @@ constexpr const char *kProduct = "Quendal Multimedia Zanthe";
 class TiffWriter : public WriterBase {
 public:
     explicit TiffWriter(ut_context *cx) : WriterBase(cx, "TIFF") {}
-    ~TiffWriter() override;
 
     int start(const ui_image_point *origin, ui_image_format *format) override;
     int prepare(const ui_image_format *format) override;
@@ -36,7 +35,7 @@ private:
     void free_segments();
 
     uint32_t compression_ = 1;
-    mmmm_segment *strip_ = nullptr, *packed_ = nullptr;
+    Segment strip_ = segment_ptr(context, nullptr), packed_ = segment_ptr(context, nullptr);
     uint32_t row_bytes_ = 0, strip_size_ = 0, strips_ = 0, rows_per_strip_ = 0;
     uint64_t image_size_ = 0;
     uint32_t in_strip_ = 0, strip_index_ = 0, rows_received_ = 0;
@@ -48,18 +47,10 @@ private:
     bool frozen_ = false;
 };
 
-TiffWriter::~TiffWriter()
-{
-    free_segments();
-}
-
 void TiffWriter::free_segments()
 {
-    if (packed_)
-        mmmmsf(context, packed_);
-    if (strip_)
-        mmmmsf(context, strip_);
-    packed_ = strip_ = nullptr;
+    packed_.reset();
+    strip_.reset();
 }
 
 // Directory entries as they go out, with the position of each value field.
@@ -146,9 +137,9 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     }
 
     free_segments();
-    strip_ = new_segment(context, strip_size_);
+    strip_.reset(new_segment(context, strip_size_));
     if (compression_ != 1)
-        packed_ = new_segment(context, 0);
+        packed_.reset(new_segment(context, 0));
     if (!strip_ || (compression_ != 1 && !packed_)) {
         free_segments();
         stream.reset();
@@ -272,21 +263,21 @@ int TiffWriter::prepare(const ui_image_format *format)
 int TiffWriter::flush_strip()
 {
     uint32_t length = in_strip_;
-    mmmm_segment *data = strip_;
+    mmmm_segment *data = strip_.get();
     if (compression_ != 1) {
         mmcm_codec_request req{};
         req.mask = MMCM_REQ_KIND | MMCM_REQ_RANGE | MMCM_REQ_SIZE;
-        req.source = strip_;
+        req.source = strip_.get();
         req.kind = pixel_kind_of(kind);
         req.source_offset = 0;
         req.source_length = in_strip_;
         req.width = width;
         req.height = in_strip_ / row_bytes_;
         uint32_t position = 0;
-        if (int st = mmcmcp(context, codec, &req, packed_, &position))
+        if (int st = mmcmcp(context, codec, &req, packed_.get(), &position))
             return st;
         length = position;
-        data = packed_;
+        data = packed_.get();
     }
     const uint32_t offset = stream->length();
     uint8_t word[4];
@@ -324,7 +315,7 @@ int TiffWriter::row(uint8_t *buffer)
         return update_row(buffer);
     if (rows_received_ >= height)
         return kOk;
-    if (mmmmss(context, strip_, buffer, in_strip_, row_bytes_) != row_bytes_)
+    if (mmmmss(context, strip_.get(), buffer, in_strip_, row_bytes_) != row_bytes_)
         return kNoTable;
     in_strip_ += row_bytes_;
     ++rows_received_;
@@ -390,13 +381,11 @@ int TiffWriter::end()
         return kOk;
     }
     int st = stream ? write_properties() : kStream;
-    finished = true;
-    stream.reset();
     frozen_ = true;
     free_segments();
     if (st == kOk && compression_ == 1 && storage.kind == MMRP_SEGMENT)
         update_state_ = 1;
-    return st;
+    return finish(st);
 }
 
 void TiffWriter::close()
@@ -421,8 +410,8 @@ int TiffWriter::put_tags(const ui_image_tags *tags)
 
 ui_image_sink *tiff_write(ut_context *context, const mmoi_write_request *request)
 {
-    std::unique_ptr<TiffWriter> w(new (std::nothrow) TiffWriter(context));
-    if (!w || w->take_request(request))
+    auto w = writer_for<TiffWriter>(context, request);
+    if (!w)
         return nullptr;
     switch (w->pixel_kind) {
     case kBilevel:

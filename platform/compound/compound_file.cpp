@@ -5,6 +5,9 @@
 // directory holds the root entry and one stream entry per stream, the streams of the root
 // forming a balanced binary tree in the format's name order. Reading accepts 512- and
 // 4096-byte sectors and guards every chain against loops and references out of the file.
+//
+// Every entry point returns its failure value (null or -1) when memory runs out: the C callers
+// see no exception, and a handle half made is freed before the call returns.
 #include "compound_file.h"
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,21 +40,26 @@ struct Stream {
     std::vector<uint8_t> data;
 };
 
+// A descriptor closed on every way out, the throw of a failed allocation included.
+struct OpenFile {
+    int fd;
+    ~OpenFile() { if (fd >= 0) ::close(fd); }
+};
+
 bool read_file(const char *path, std::vector<uint8_t> &out)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return false;
     struct stat sb;
-    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) { ::close(fd); return false; }
+    if (fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
     out.resize(sb.st_size);
     size_t done = 0;
     while (done < out.size()) {
-        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+        ssize_t r = ::read(file.fd, out.data() + done, out.size() - done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         done += r;
     }
-    ::close(fd);
     out.resize(done);
     return true;
 }
@@ -316,9 +326,22 @@ std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
     return out;
 }
 
+// Runs an entry point's body; a failed allocation inside gives the entry point's failure value.
+template <typename R, typename Body> R guarded(R failed, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return failed;
+    }
+}
+
 bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes)
 {
+    // Everything that allocates comes before the rename, so no failure is reported once the
+    // file has been replaced.
     std::string tmp = path + ".cf-tmp";
+    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     size_t done = 0;
@@ -332,7 +355,6 @@ bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) { ::unlink(tmp.c_str()); return false; }
-    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
     return true;
@@ -357,31 +379,37 @@ extern "C" {
 
 int cf_is_compound(const char *path)
 {
-    std::vector<uint8_t> f;
-    if (!path || !read_file(path, f)) return 1;
-    return f.size() >= 512 && std::memcmp(f.data(), SIGNATURE, 8) == 0 ? 0 : 1;
+    return guarded(1, [&] {
+        std::vector<uint8_t> f;
+        if (!path || !read_file(path, f)) return 1;
+        return f.size() >= 512 && std::memcmp(f.data(), SIGNATURE, 8) == 0 ? 0 : 1;
+    });
 }
 
 cf_storage *cf_create(const char *path, int convert)
 {
-    if (!path) return nullptr;
-    cf_storage *s = new cf_storage{path, 1, true, true, {}};
-    if (convert) {
-        std::vector<uint8_t> old;
-        if (!read_file(path, old)) { delete s; return nullptr; }
-        s->streams.push_back({"CONTENTS", std::move(old)});
-    }
-    if (cf_commit(s) != 0) { delete s; return nullptr; }
-    return s;
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        if (!path) return nullptr;
+        std::unique_ptr<cf_storage> s(new cf_storage{path, 1, true, true, {}});
+        if (convert) {
+            std::vector<uint8_t> old;
+            if (!read_file(path, old)) return nullptr;
+            s->streams.push_back({"CONTENTS", std::move(old)});
+        }
+        if (cf_commit(s.get()) != 0) return nullptr;
+        return s.release();
+    });
 }
 
 cf_storage *cf_open(const char *path, int write)
 {
-    std::vector<uint8_t> f;
-    if (!path || !read_file(path, f)) return nullptr;
-    cf_storage *s = new cf_storage{path, 1, write != 0, false, {}};
-    if (!Reader(f).parse(s->streams)) { delete s; return nullptr; }
-    return s;
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        std::vector<uint8_t> f;
+        if (!path || !read_file(path, f)) return nullptr;
+        std::unique_ptr<cf_storage> s(new cf_storage{path, 1, write != 0, false, {}});
+        if (!Reader(f).parse(s->streams)) return nullptr;
+        return s.release();
+    });
 }
 
 void cf_addref(cf_storage *stg)
@@ -399,21 +427,27 @@ int cf_commit(cf_storage *stg)
     if (!stg) return -1;
     if (!stg->dirty) return 0;
     if (!stg->writable) return -1;
-    if (!write_atomically(stg->path, serialise(stg->streams))) return -1;
-    stg->dirty = false;
-    return 0;
+    return guarded(-1, [&] {
+        if (!write_atomically(stg->path, serialise(stg->streams))) return -1;
+        stg->dirty = false;
+        return 0;
+    });
 }
 
 cf_stream *cf_stream_create(cf_storage *stg, const char *name)
 {
     if (!stg || !name || !stg->writable) return nullptr;
-    size_t i = 0;
-    while (i < stg->streams.size() && stg->streams[i].name != name) i++;
-    if (i == stg->streams.size()) stg->streams.push_back({name, {}});
-    else stg->streams[i].data.clear();
-    stg->dirty = true;
-    stg->refs++;
-    return new cf_stream{stg, i};
+    return guarded<cf_stream *>(nullptr, [&] {
+        std::unique_ptr<cf_stream> stm(new cf_stream{stg, 0});
+        size_t i = 0;
+        while (i < stg->streams.size() && stg->streams[i].name != name) i++;
+        if (i == stg->streams.size()) stg->streams.push_back({name, {}});
+        else stg->streams[i].data.clear();
+        stg->dirty = true;
+        stg->refs++;
+        stm->index = i;
+        return stm.release();
+    });
 }
 
 cf_stream *cf_stream_open(cf_storage *stg, const char *name)
@@ -421,8 +455,9 @@ cf_stream *cf_stream_open(cf_storage *stg, const char *name)
     if (!stg || !name) return nullptr;
     for (size_t i = 0; i < stg->streams.size(); i++)
         if (stg->streams[i].name == name) {
-            stg->refs++;
-            return new cf_stream{stg, i};
+            cf_stream *stm = new (std::nothrow) cf_stream{stg, i};
+            if (stm) stg->refs++;
+            return stm;
         }
     return nullptr;
 }
@@ -447,11 +482,13 @@ long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
 long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 {
     if (!stm || offset < 0 || !stm->stg->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
-    std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
-    if (d.size() < offset + n) d.resize(offset + n, 0);
-    std::memcpy(d.data() + offset, buf, n);
-    stm->stg->dirty = true;
-    return (long)n;
+    return guarded(-1L, [&] {
+        std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
+        if (d.size() < offset + n) d.resize(offset + n, 0);
+        std::memcpy(d.data() + offset, buf, n);
+        stm->stg->dirty = true;
+        return (long)n;
+    });
 }
 
 int64_t cf_stream_size(cf_stream *stm)

@@ -12,9 +12,9 @@
 namespace {
 
 // One counter for the whole process: two tables with the same identity hold the same entries.
-int32_t identityCounter = 0;
+int32_t identity_counter = 0;
 
-constexpr int kCells = 4096;
+constexpr int k_cells = 4096;
 
 // Squares of -255 .. 255, so the map builder does no multiplication per cell.
 struct Squares {
@@ -28,19 +28,19 @@ struct Squares {
 };
 const Squares squares;
 
-void freeContents(ut_context *context, ui_colour_table *table)
+void free_contents(ut_context *context, ui_colour_table *table)
 {
-    uiimzFree(context, table->entries);
-    uiimzFree(context, table->inverse_map);
-    uiimzFree(context, table->colour_dither);
-    uiimzFree(context, table->grey_dither);
+    layer_free(context, table->entries);
+    layer_free(context, table->inverse_map);
+    layer_free(context, table->colour_dither);
+    layer_free(context, table->grey_dither);
 }
 
 } // namespace
 
-int32_t uictzPeekIdentity()
+int32_t peek_table_identity()
 {
-    return identityCounter;
+    return identity_counter;
 }
 
 extern "C" ui_colour_table *uzimLutCreate8(ut_context *context, const uint8_t *reds,
@@ -57,23 +57,23 @@ extern "C" ui_colour_table *uzimLutCreate8(ut_context *context, const uint8_t *r
         if (slots[i] >= size)
             return nullptr;
 
-    auto *table = static_cast<ui_colour_table *>(uiimzAllocZero(context, sizeof(ui_colour_table)));
+    auto *table = static_cast<ui_colour_table *>(layer_alloc_zero(context, sizeof(ui_colour_table)));
     if (!table)
         return nullptr;
-    const int entryBytes = colour_flag ? 4 : 1;
-    table->entries = static_cast<uint8_t *>(uiimzAllocZero(context, size_t(size) * entryBytes));
-    table->inverse_map = static_cast<uint8_t *>(uiimzAllocZero(context, colour_flag ? kCells : 256));
+    const int entry_bytes = colour_flag ? 4 : 1;
+    table->entries = static_cast<uint8_t *>(layer_alloc_zero(context, size_t(size) * entry_bytes));
+    table->inverse_map = static_cast<uint8_t *>(layer_alloc_zero(context, colour_flag ? k_cells : 256));
     if (!table->entries || !table->inverse_map) {
-        freeContents(context, table);
-        uiimzFree(context, table);
+        free_contents(context, table);
+        layer_free(context, table);
         return nullptr;
     }
     table->flags = colour_flag ? UI_CT_COLOUR : 0;
     table->count = count;
-    table->identity = identityCounter++;
+    table->identity = identity_counter++;
     table->context = context;
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t *e = table->entries + size_t(slots[i]) * entryBytes;
+        uint8_t *e = table->entries + size_t(slots[i]) * entry_bytes;
         e[0] = reds[i];
         if (colour_flag) {
             e[1] = greens[i];
@@ -85,12 +85,12 @@ extern "C" ui_colour_table *uzimLutCreate8(ut_context *context, const uint8_t *r
     } else {
         // Grey map: ties go to the earlier entry.
         for (int v = 0; v < 256; ++v) {
-            int best = 0, bestDistance = std::abs(v - reds[0]);
+            int best = 0, best_distance = std::abs(v - reds[0]);
             for (int32_t i = 1; i < count; ++i) {
                 const int d = std::abs(v - reds[i]);
-                if (d < bestDistance) {
+                if (d < best_distance) {
                     best = i;
-                    bestDistance = d;
+                    best_distance = d;
                 }
             }
             table->inverse_map[v] = slots[best];
@@ -113,19 +113,19 @@ extern "C" int uzimLut8CreateILookup(ui_colour_table *table)
         return UI_IM_FAILURE;
     ut_context *context = table->context;
     if (!table->inverse_map) {
-        table->inverse_map = static_cast<uint8_t *>(uiimzAllocZero(context, kCells));
+        table->inverse_map = static_cast<uint8_t *>(layer_alloc_zero(context, k_cells));
         if (!table->inverse_map)
             return UI_IM_FAILURE;
     }
-    auto *rs = static_cast<uint8_t *>(uiimzAlloc(context, size_t(count)));
-    auto *gs = static_cast<uint8_t *>(uiimzAlloc(context, size_t(count)));
-    auto *bs = static_cast<uint8_t *>(uiimzAlloc(context, size_t(count)));
-    auto *distance = static_cast<uint32_t *>(uiimzAlloc(context, kCells * sizeof(uint32_t)));
+    auto *rs = static_cast<uint8_t *>(layer_alloc(context, size_t(count)));
+    auto *gs = static_cast<uint8_t *>(layer_alloc(context, size_t(count)));
+    auto *bs = static_cast<uint8_t *>(layer_alloc(context, size_t(count)));
+    auto *distance = static_cast<uint32_t *>(layer_alloc(context, k_cells * sizeof(uint32_t)));
     if (!rs || !gs || !bs || !distance) {
-        uiimzFree(context, rs);
-        uiimzFree(context, gs);
-        uiimzFree(context, bs);
-        uiimzFree(context, distance);
+        layer_free(context, rs);
+        layer_free(context, gs);
+        layer_free(context, bs);
+        layer_free(context, distance);
         return UI_IM_FAILURE;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -133,7 +133,7 @@ extern "C" int uzimLut8CreateILookup(ui_colour_table *table)
         gs[i] = table->entries[i * 4 + 1];
         bs[i] = table->entries[i * 4 + 2];
     }
-    for (int c = 0; c < kCells; ++c)
+    for (int c = 0; c < k_cells; ++c)
         distance[c] = UINT32_MAX;
     uint8_t *map = table->inverse_map;
 
@@ -151,10 +151,10 @@ extern "C" int uzimLut8CreateILookup(ui_colour_table *table)
             const uint32_t dr = squares(R - r);
             walk(g0, [&](int G) {
                 const uint32_t drg = dr + squares(G - g);
-                const int rowCell = 256 * (R / 17) + 16 * (G / 17);
+                const int row_cell = 256 * (R / 17) + 16 * (G / 17);
                 for (int B = b0; B <= 255; B += 17) {
                     const uint32_t d = drg + squares(B - b);
-                    const int cell = rowCell + B / 17;
+                    const int cell = row_cell + B / 17;
                     if (distance[cell] <= d)
                         break;
                     distance[cell] = d;
@@ -162,7 +162,7 @@ extern "C" int uzimLut8CreateILookup(ui_colour_table *table)
                 }
                 for (int B = b0 - 17; B >= 0; B -= 17) {
                     const uint32_t d = drg + squares(B - b);
-                    const int cell = rowCell + B / 17;
+                    const int cell = row_cell + B / 17;
                     if (distance[cell] <= d)
                         break;
                     distance[cell] = d;
@@ -171,10 +171,10 @@ extern "C" int uzimLut8CreateILookup(ui_colour_table *table)
             });
         });
     }
-    uiimzFree(context, rs);
-    uiimzFree(context, gs);
-    uiimzFree(context, bs);
-    uiimzFree(context, distance);
+    layer_free(context, rs);
+    layer_free(context, gs);
+    layer_free(context, bs);
+    layer_free(context, distance);
     table->map_built = 1;
     return UI_IM_OK;
 }
@@ -183,12 +183,12 @@ extern "C" void uzimLutDestroy(ut_context *context, ui_colour_table *table)
 {
     if (!table)
         return;
-    freeContents(context, table);
-    uiimzFree(context, table);
+    free_contents(context, table);
+    layer_free(context, table);
 }
 
 // A new table with the given colours' high bytes, or null when there are none or memory fails.
-static ui_colour_table *tableFromDescription(ut_context *context, const ui_colour_desc *desc)
+static ui_colour_table *table_from_description(ut_context *context, const ui_colour_desc *desc)
 {
     const int32_t count = desc->count;
     if (count <= 0 || !desc->colours)
@@ -216,12 +216,12 @@ extern "C" int uicts(ut_context *context, ui_colour_table *table, const ui_colou
         return UI_IM_OK;
     if (desc->count > 256)
         return UI_IM_BAD_VALUE;
-    ui_colour_table *made = tableFromDescription(context, desc);
+    ui_colour_table *made = table_from_description(context, desc);
     if (!made)
         return UI_IM_NO_MEMORY;
-    freeContents(context, table);
+    free_contents(context, table);
     *table = *made;
-    uiimzFree(context, made);
+    layer_free(context, made);
     return UI_IM_OK;
 }
 
@@ -229,13 +229,13 @@ extern "C" ui_colour_table *uictc(ut_context *context, const ui_colour_desc *des
 {
     if (!desc)
         return nullptr;
-    auto *table = static_cast<ui_colour_table *>(uiimzAllocZero(context, sizeof(ui_colour_table)));
+    auto *table = static_cast<ui_colour_table *>(layer_alloc_zero(context, sizeof(ui_colour_table)));
     if (!table)
         return nullptr;
     table->flags = UI_CT_COLOUR;
     table->context = context;
     if (uicts(context, table, desc) != UI_IM_OK) {
-        uiimzFree(context, table);
+        layer_free(context, table);
         return nullptr;
     }
     return table;
@@ -258,7 +258,7 @@ extern "C" int uictg(ut_context *context, ui_colour_table *table, ui_colour_desc
     desc->colours = nullptr;
     if (count == 0)
         return UI_IM_OK;
-    ui_image_layer *layer = uiimzLayer(context);
+    ui_image_layer *layer = layer_of(context);
     if (!layer || !layer->allocate)
         return UI_IM_ALLOC_FAILED;
     auto *colours = static_cast<uint16_t *>(
@@ -279,7 +279,7 @@ extern "C" void uictf(ut_context *context, ui_colour_desc *desc)
 {
     if (!desc || !(desc->mask & UI_CD_COLOURS) || !desc->colours)
         return;
-    ui_image_layer *layer = uiimzLayer(context);
+    ui_image_layer *layer = layer_of(context);
     if (layer && layer->free)
         layer->free(layer->client_data, desc->colours);
     desc->colours = nullptr;
@@ -306,7 +306,7 @@ extern "C" ui_colour_table *uictcp(ut_context *context, ui_colour_table *table)
         return nullptr;
     // Copying uses up no identity number: the copy holds the same palette as the original.
     copy->identity = table->identity;
-    --identityCounter;
+    --identity_counter;
     return copy;
 }
 
@@ -333,7 +333,7 @@ ui_colour_table *uictzMakeCube(ut_context *context, int32_t n)
         }
     }
     const int total = m * m * m;
-    auto *colours = static_cast<uint16_t *>(uiimzAlloc(context, size_t(total) * 3 * sizeof(uint16_t)));
+    auto *colours = static_cast<uint16_t *>(layer_alloc(context, size_t(total) * 3 * sizeof(uint16_t)));
     if (!colours)
         return nullptr;
     for (int a = 0; a < m; ++a)
@@ -346,6 +346,6 @@ ui_colour_table *uictzMakeCube(ut_context *context, int32_t n)
             }
     ui_colour_desc desc{UI_CD_COLOURS, total, colours};
     ui_colour_table *cube = uictc(context, &desc);
-    uiimzFree(context, colours);
+    layer_free(context, colours);
     return cube;
 }

@@ -9,14 +9,14 @@
 namespace {
 
 // The 4 x 4 ordered matrix.
-constexpr int kMatrix[16] = {1, 13, 4, 16, 9, 5, 12, 8, 3, 15, 2, 14, 11, 7, 10, 6};
+constexpr int k_matrix[16] = {1, 13, 4, 16, 9, 5, 12, 8, 3, 15, 2, 14, 11, 7, 10, 6};
 
 inline int clamp255(int v)
 {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-bool hasEntries(const ui_colour_table *table)
+bool has_entries(const ui_colour_table *table)
 {
     return table && table->entries && table->count > 0;
 }
@@ -30,7 +30,7 @@ struct DiffuseBitsStage : ui_stage {
     int32_t *errors; // channels x (width + 1), entry width never written
 };
 
-int processDiffuseBits(ui_stage *s)
+int process_diffuse_bits(ui_stage *s)
 {
     auto *st = static_cast<DiffuseBitsStage *>(s);
     uint8_t *row = st->input->bytes;
@@ -57,7 +57,7 @@ int processDiffuseBits(ui_stage *s)
     return 0;
 }
 
-void cleanupErrors(ut_context *context, ui_stage *s);
+void cleanup_errors(ut_context *context, ui_stage *s);
 // ---- diffused bilevel ----
 
 struct DiffuseBilevelStage : ui_stage {
@@ -65,7 +65,7 @@ struct DiffuseBilevelStage : ui_stage {
     int32_t *errors;
 };
 
-int processDiffuseBilevel(ui_stage *s)
+int process_diffuse_bilevel(ui_stage *s)
 {
     auto *st = static_cast<DiffuseBilevelStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -104,17 +104,17 @@ struct DiffusePaletteStage : ui_stage {
     int32_t *errors;
 };
 
-inline int chooseIndex(const ui_colour_table *table, const int *u, int channels)
+inline int choose_index(const ui_colour_table *table, const int *u, int channels)
 {
-    return channels == 3 ? table->inverse_map[uictzCell(u[0], u[1], u[2])] : table->inverse_map[u[0]];
+    return channels == 3 ? table->inverse_map[colour_cell(u[0], u[1], u[2])] : table->inverse_map[u[0]];
 }
 
-inline int entryValue(const ui_colour_table *table, int index, int c, int channels)
+inline int entry_value(const ui_colour_table *table, int index, int c, int channels)
 {
     return channels == 3 ? table->entries[index * 4 + c] : table->entries[index];
 }
 
-int processDiffusePalette(ui_stage *s)
+int process_diffuse_palette(ui_stage *s)
 {
     auto *st = static_cast<DiffusePaletteStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -129,10 +129,10 @@ int processDiffusePalette(ui_stage *s)
                 const int sum = carry[c] + 16 * in[x * ch + c] + st->errors[size_t(c) * (w + 1) + x + 1];
                 u[c] = sum < 1 ? 0 : sum >= 4080 ? 255 : sum / 16;
             }
-            const int index = chooseIndex(table, u, ch);
+            const int index = choose_index(table, u, ch);
             out[x] = uint8_t(index);
             for (int c = 0; c < ch; ++c) {
-                const int e = u[c] - entryValue(table, index, c, ch);
+                const int e = u[c] - entry_value(table, index, c, ch);
                 st->errors[size_t(c) * (w + 1) + x] = 3 * e2[c] + 5 * e1[c] + e;
                 e2[c] = e1[c];
                 e1[c] = e;
@@ -144,10 +144,10 @@ int processDiffusePalette(ui_stage *s)
         for (int x = 0; x < w; ++x) {
             for (int c = 0; c < ch; ++c)
                 u[c] = clamp255(in[x * ch + c] + previous[c]);
-            const int index = chooseIndex(table, u, ch);
+            const int index = choose_index(table, u, ch);
             out[x] = uint8_t(index);
             for (int c = 0; c < ch; ++c)
-                previous[c] = u[c] - entryValue(table, index, c, ch);
+                previous[c] = u[c] - entry_value(table, index, c, ch);
         }
     }
     st->has_output = 1;
@@ -163,7 +163,7 @@ struct OrderedBitsStage : ui_stage {
     uint8_t table[3][4][4][256]; // channel, row phase, column phase, value
 };
 
-int processOrderedBits(ui_stage *s)
+int process_ordered_bits(ui_stage *s)
 {
     auto *st = static_cast<OrderedBitsStage *>(s);
     uint8_t *p = st->input->bytes;
@@ -185,18 +185,18 @@ int processOrderedBits(ui_stage *s)
 }
 
 // channel 0 grey or red, 1 green, 2 blue: each reads the matrix at its own phase offset.
-void buildOrderedTable(int bits, int channel, uint8_t table[4][4][256])
+void build_ordered_table(int bits, int channel, uint8_t table[4][4][256])
 {
     const int steps = (1 << bits) - 1;
     for (int p = 0; p < 4; ++p)
         for (int q = 0; q < 4; ++q) {
             int m;
             if (channel == 0)
-                m = kMatrix[p + 4 * q];
+                m = k_matrix[p + 4 * q];
             else if (channel == 1)
-                m = kMatrix[((p + 1) % 4) + 4 * q];
+                m = k_matrix[((p + 1) % 4) + 4 * q];
             else
-                m = kMatrix[p + 4 * ((q + 1) % 4)];
+                m = k_matrix[p + 4 * ((q + 1) % 4)];
             for (int v = 0; v < 256; ++v) {
                 const int k = v * steps / 255;
                 const int lo = (k * 255 + steps / 2) / steps;
@@ -217,7 +217,7 @@ struct OrderedBilevelStage : ui_stage {
     int row;
 };
 
-int processOrderedBilevel(ui_stage *s)
+int process_ordered_bilevel(ui_stage *s)
 {
     auto *st = static_cast<OrderedBilevelStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -225,7 +225,7 @@ int processOrderedBilevel(ui_stage *s)
     const int w = st->width, n = st->row;
     int threshold[4];
     for (int q = 0; q < 4; ++q)
-        threshold[q] = (256 * kMatrix[4 * n + q] + 8) / 17;
+        threshold[q] = (256 * k_matrix[4 * n + q] + 8) / 17;
     std::memset(out, 0, size_t(w + 7) / 8);
     for (int x = 0; x < w; ++x)
         if (in[x] > threshold[x & 3])
@@ -244,18 +244,18 @@ struct OrderedPaletteStage : ui_stage {
     const ui_colour_table *table;
 };
 
-int processOrderedPalette(ui_stage *s)
+int process_ordered_palette(ui_stage *s)
 {
     auto *st = static_cast<OrderedPaletteStage *>(s);
     const uint8_t *in = st->input->bytes;
     uint8_t *out = st->output->bytes;
-    const int w = st->width, n = st->row, rowPhase = n % 2, shift = n / 2;
+    const int w = st->width, n = st->row, row_phase = n % 2, shift = n / 2;
     if (st->channels == 3) {
-        const uint8_t *dt = st->table->colour_dither + size_t(rowPhase) * 4096 * 2;
+        const uint8_t *dt = st->table->colour_dither + size_t(row_phase) * 4096 * 2;
         for (int x = 0; x < w; ++x, in += 3)
-            out[x] = dt[uictzCell(in[0], in[1], in[2]) * 2 + ((x + shift) & 1)];
+            out[x] = dt[colour_cell(in[0], in[1], in[2]) * 2 + ((x + shift) & 1)];
     } else {
-        const uint8_t *dt = st->table->grey_dither + size_t(rowPhase) * 256 * 2;
+        const uint8_t *dt = st->table->grey_dither + size_t(row_phase) * 256 * 2;
         for (int x = 0; x < w; ++x)
             out[x] = dt[in[x] * 2 + ((x + shift) & 1)];
     }
@@ -264,22 +264,22 @@ int processOrderedPalette(ui_stage *s)
     return 0;
 }
 
-void cleanupErrors(ut_context *context, ui_stage *s)
+void cleanup_errors(ut_context *context, ui_stage *s)
 {
     // One cleanup serves the three error-diffusion stages.
-    if (s->process == processDiffuseBits)
-        uiimzFree(context, static_cast<DiffuseBitsStage *>(s)->errors);
-    else if (s->process == processDiffuseBilevel)
-        uiimzFree(context, static_cast<DiffuseBilevelStage *>(s)->errors);
-    else if (s->process == processDiffusePalette)
-        uiimzFree(context, static_cast<DiffusePaletteStage *>(s)->errors);
+    if (s->process == process_diffuse_bits)
+        layer_free(context, static_cast<DiffuseBitsStage *>(s)->errors);
+    else if (s->process == process_diffuse_bilevel)
+        layer_free(context, static_cast<DiffuseBilevelStage *>(s)->errors);
+    else if (s->process == process_diffuse_palette)
+        layer_free(context, static_cast<DiffusePaletteStage *>(s)->errors);
 }
 
 // Four entries whose running mean follows the target, sorted by brightness into a 2 x 2
 // pattern. `pick` maps a value to an entry through the inverse map; `value` and `bright`
 // read an entry's channels and its brightness.
 template <int Channels, class Pick, class Value, class Bright>
-void ditherCell(const int *target, int first, Pick pick, Value value, Bright bright, uint8_t out[4])
+void dither_cell(const int *target, int first, Pick pick, Value value, Bright bright, uint8_t out[4])
 {
     int chosen[4];
     chosen[0] = first;
@@ -321,19 +321,19 @@ void ditherCell(const int *target, int first, Pick pick, Value value, Bright bri
     out[3] = uint8_t(s1); // row phase 1, column 1
 }
 
-void buildColourDither(const ui_colour_table *table, uint8_t *dt)
+void build_colour_dither(const ui_colour_table *table, uint8_t *dt)
 {
     const uint8_t *map = table->inverse_map, *entries = table->entries;
-    auto pick = [map](const int *e) { return int(map[uictzCell(e[0], e[1], e[2])]); };
+    auto pick = [map](const int *e) { return int(map[colour_cell(e[0], e[1], e[2])]); };
     auto value = [entries](int index, int c) { return int(entries[index * 4 + c]); };
     auto bright = [entries](int index) {
         const uint8_t *p = entries + index * 4;
-        return uiimzLuminance(p[0], p[1], p[2]);
+        return luminance_of(p[0], p[1], p[2]);
     };
     for (int cell = 0; cell < 4096; ++cell) {
         const int target[3] = {17 * (cell >> 8), 17 * ((cell >> 4) & 15), 17 * (cell & 15)};
         uint8_t pattern[4];
-        ditherCell<3>(target, map[cell], pick, value, bright, pattern);
+        dither_cell<3>(target, map[cell], pick, value, bright, pattern);
         dt[cell * 2] = pattern[0];
         dt[cell * 2 + 1] = pattern[1];
         dt[(4096 + cell) * 2] = pattern[2];
@@ -341,7 +341,7 @@ void buildColourDither(const ui_colour_table *table, uint8_t *dt)
     }
 }
 
-void buildGreyDither(const ui_colour_table *table, uint8_t *dt)
+void build_grey_dither(const ui_colour_table *table, uint8_t *dt)
 {
     const uint8_t *map = table->inverse_map, *entries = table->entries;
     auto pick = [map](const int *e) { return int(map[e[0]]); };
@@ -350,7 +350,7 @@ void buildGreyDither(const ui_colour_table *table, uint8_t *dt)
     for (int v = 0; v < 256; ++v) {
         const int target[1] = {v};
         uint8_t pattern[4];
-        ditherCell<1>(target, map[v], pick, value, bright, pattern);
+        dither_cell<1>(target, map[v], pick, value, bright, pattern);
         dt[v * 2] = pattern[0];
         dt[v * 2 + 1] = pattern[1];
         dt[(256 + v) * 2] = pattern[2];
@@ -360,9 +360,9 @@ void buildGreyDither(const ui_colour_table *table, uint8_t *dt)
 
 // A table fit for palette dithering from the current kind: RGB onto a colour table with a
 // built inverse map, grey onto a grey table.
-bool paletteFits(int32_t kind, ui_colour_table *table)
+bool palette_fits(int32_t kind, ui_colour_table *table)
 {
-    if (!hasEntries(table) || !table->inverse_map)
+    if (!has_entries(table) || !table->inverse_map)
         return false;
     if (kind == UI_IM_RGB)
         return (table->flags & UI_CT_COLOUR) &&
@@ -370,13 +370,13 @@ bool paletteFits(int32_t kind, ui_colour_table *table)
     return kind == UI_IM_GREY && !(table->flags & UI_CT_COLOUR);
 }
 
-int32_t *newErrors(ut_context *context, int channels, int width)
+int32_t *new_errors(ut_context *context, int channels, int width)
 {
     return static_cast<int32_t *>(
-        uiimzAllocZero(context, size_t(channels) * size_t(width + 1) * sizeof(int32_t)));
+        layer_alloc_zero(context, size_t(channels) * size_t(width + 1) * sizeof(int32_t)));
 }
 
-bool bitsFit(int32_t kind, int d1, int d2, int d3)
+bool bits_fit(int32_t kind, int d1, int d2, int d3)
 {
     auto ok = [](int d) { return d >= 1 && d <= 8; };
     return (kind == UI_IM_GREY && ok(d1)) || (kind == UI_IM_RGB && ok(d1) && ok(d2) && ok(d3));
@@ -390,22 +390,22 @@ extern "C" int uzimLutPrepareDither(ut_context *context, ui_colour_table *table)
         return UI_IM_FAILURE;
     if (table->flags & UI_CT_DITHER_READY)
         return UI_IM_OK;
-    if (!hasEntries(table))
+    if (!has_entries(table))
         return UI_IM_FAILURE;
     if (table->flags & UI_CT_COLOUR) {
         if (table->map_built != 1 && uzimLut8CreateILookup(table) != UI_IM_OK)
             return UI_IM_FAILURE;
         if (!table->colour_dither) {
-            table->colour_dither = static_cast<uint8_t *>(uiimzAlloc(context, 2 * 4096 * 2));
+            table->colour_dither = static_cast<uint8_t *>(layer_alloc(context, 2 * 4096 * 2));
             if (!table->colour_dither)
                 return UI_IM_NO_MEMORY;
-            buildColourDither(table, table->colour_dither);
+            build_colour_dither(table, table->colour_dither);
         }
     } else if (!table->grey_dither) {
-        table->grey_dither = static_cast<uint8_t *>(uiimzAlloc(context, 2 * 256 * 2));
+        table->grey_dither = static_cast<uint8_t *>(layer_alloc(context, 2 * 256 * 2));
         if (!table->grey_dither)
             return UI_IM_NO_MEMORY;
-        buildGreyDither(table, table->grey_dither);
+        build_grey_dither(table, table->grey_dither);
     }
     table->flags |= UI_CT_DITHER_READY;
     return UI_IM_OK;
@@ -416,22 +416,22 @@ void uiimcpzAddDiffuseBitsStage(ut_context *context, ui_pipeline *pipeline, int 
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
-    if (!bitsFit(kind, d1, d2, d3))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+    if (!bits_fit(kind, d1, d2, d3))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<DiffuseBitsStage *>(uiimcpzAddStage(
-        context, pipeline, processDiffuseBits, cleanupErrors, sizeof(DiffuseBitsStage), &f, 0));
+        context, pipeline, process_diffuse_bits, cleanup_errors, sizeof(DiffuseBitsStage), &f, 0));
     if (!st)
         return;
     st->channels = kind == UI_IM_RGB ? 3 : 1;
     st->width = f.width;
-    st->errors = newErrors(context, st->channels, f.width);
+    st->errors = new_errors(context, st->channels, f.width);
     if (!st->errors)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
-    uiimzQuantTable(d1, st->table[0]);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
+    quant_table(d1, st->table[0]);
     if (kind == UI_IM_RGB) {
-        uiimzQuantTable(d2, st->table[1]);
-        uiimzQuantTable(d3, st->table[2]);
+        quant_table(d2, st->table[1]);
+        quant_table(d3, st->table[2]);
     }
     f.d1 = d1;
     f.d2 = kind == UI_IM_RGB ? d2 : 0;
@@ -444,16 +444,16 @@ void uiimcpzAddDiffuseBilevelStage(ut_context *context, ui_pipeline *pipeline)
     if (pipeline->status)
         return;
     if (pipeline->format.kind != UI_IM_GREY)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<DiffuseBilevelStage *>(uiimcpzAddStage(
-        context, pipeline, processDiffuseBilevel, cleanupErrors, sizeof(DiffuseBilevelStage), &f, 1));
+        context, pipeline, process_diffuse_bilevel, cleanup_errors, sizeof(DiffuseBilevelStage), &f, 1));
     if (!st)
         return;
     st->width = f.width;
-    st->errors = newErrors(context, 1, f.width);
+    st->errors = new_errors(context, 1, f.width);
     if (!st->errors)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     f.kind = UI_IM_BILEVEL;
     f.d1 = 1;
     f.d2 = f.d3 = 0;
@@ -466,20 +466,20 @@ void uiimcpzAddDiffusePaletteStage(ut_context *context, ui_pipeline *pipeline,
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
-    if (!paletteFits(kind, table))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+    if (!palette_fits(kind, table))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<DiffusePaletteStage *>(uiimcpzAddStage(
-        context, pipeline, processDiffusePalette, cleanupErrors, sizeof(DiffusePaletteStage), &f, 1));
+        context, pipeline, process_diffuse_palette, cleanup_errors, sizeof(DiffusePaletteStage), &f, 1));
     if (!st)
         return;
     st->channels = kind == UI_IM_RGB ? 3 : 1;
     st->width = f.width;
     st->mode = mode;
     st->table = table;
-    st->errors = newErrors(context, st->channels, f.width);
+    st->errors = new_errors(context, st->channels, f.width);
     if (!st->errors)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     f.kind = kind == UI_IM_RGB ? UI_IM_INDEXED : UI_IM_INDEXED_GREY;
     f.table = table;
     uiimcpzSetStageOutput(context, pipeline, &f, 1, 0);
@@ -490,19 +490,19 @@ void uiimcpzAddOrderedBitsStage(ut_context *context, ui_pipeline *pipeline, int 
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
-    if (!bitsFit(kind, d1, d2, d3))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+    if (!bits_fit(kind, d1, d2, d3))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<OrderedBitsStage *>(uiimcpzAddStage(
-        context, pipeline, processOrderedBits, nullptr, sizeof(OrderedBitsStage), &f, 0));
+        context, pipeline, process_ordered_bits, nullptr, sizeof(OrderedBitsStage), &f, 0));
     if (!st)
         return;
     st->channels = kind == UI_IM_RGB ? 3 : 1;
     st->width = f.width;
-    buildOrderedTable(d1, 0, st->table[0]);
+    build_ordered_table(d1, 0, st->table[0]);
     if (kind == UI_IM_RGB) {
-        buildOrderedTable(d2, 1, st->table[1]);
-        buildOrderedTable(d3, 2, st->table[2]);
+        build_ordered_table(d2, 1, st->table[1]);
+        build_ordered_table(d3, 2, st->table[2]);
     }
     f.d1 = d1;
     f.d2 = kind == UI_IM_RGB ? d2 : 0;
@@ -515,10 +515,10 @@ void uiimcpzAddOrderedBilevelStage(ut_context *context, ui_pipeline *pipeline)
     if (pipeline->status)
         return;
     if (pipeline->format.kind != UI_IM_GREY)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<OrderedBilevelStage *>(uiimcpzAddStage(
-        context, pipeline, processOrderedBilevel, nullptr, sizeof(OrderedBilevelStage), &f, 1));
+        context, pipeline, process_ordered_bilevel, nullptr, sizeof(OrderedBilevelStage), &f, 1));
     if (!st)
         return;
     st->width = f.width;
@@ -534,13 +534,13 @@ void uiimcpzAddOrderedPaletteStage(ut_context *context, ui_pipeline *pipeline,
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
-    if (!paletteFits(kind, table))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+    if (!palette_fits(kind, table))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     if (uzimLutPrepareDither(context, table) != UI_IM_OK)
-        return uiimcpzFail(pipeline, UI_IM_NO_MEMORY);
+        return pipeline_fail(pipeline, UI_IM_NO_MEMORY);
     ui_pipe_format f;
     auto *st = static_cast<OrderedPaletteStage *>(uiimcpzAddStage(
-        context, pipeline, processOrderedPalette, nullptr, sizeof(OrderedPaletteStage), &f, 1));
+        context, pipeline, process_ordered_palette, nullptr, sizeof(OrderedPaletteStage), &f, 1));
     if (!st)
         return;
     st->channels = kind == UI_IM_RGB ? 3 : 1;

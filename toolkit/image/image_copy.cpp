@@ -38,7 +38,7 @@ bool unbounded(const ui_image_rect &r)
     return r.width == -1 && r.height == -1;
 }
 
-int startSource(CopyRun &run)
+int start_source(CopyRun &run)
 {
     ut_context *cx = run.context;
 
@@ -52,8 +52,8 @@ int startSource(CopyRun &run)
     return 0;
 }
 
-int chooseRectangles(CopyRun &run, const ui_image_rect *source_rect,
-                     const ui_image_rect *destination_rect)
+int choose_rectangles(CopyRun &run, const ui_image_rect *source_rect,
+                      const ui_image_rect *destination_rect)
 {
     const ui_image_format &sf = run.sf;
     if (source_rect) {
@@ -82,14 +82,14 @@ int chooseRectangles(CopyRun &run, const ui_image_rect *source_rect,
     return 0;
 }
 
-int startSink(CopyRun &run)
+int start_sink(CopyRun &run)
 {
     ut_context *cx = run.context;
-    const int32_t sourceKind = run.sf.kind;
-    int32_t kind = sourceKind;
+    const int32_t source_kind = run.sf.kind;
+    int32_t kind = source_kind;
     // Averaging a bilevel image needs grey levels.
-    if ((run.grey && sourceKind != UI_IM_GREY && sourceKind != UI_IM_BILEVEL) ||
-        (sourceKind == UI_IM_BILEVEL && run.resize && !run.sampling))
+    if ((run.grey && source_kind != UI_IM_GREY && source_kind != UI_IM_BILEVEL) ||
+        (source_kind == UI_IM_BILEVEL && run.resize && !run.sampling))
         kind = UI_IM_GREY;
     ui_image_format &kf = run.kf;
     kf = ui_image_format{};
@@ -130,7 +130,7 @@ int startSink(CopyRun &run)
     return 0;
 }
 
-void decideDither(CopyRun &run)
+void decide_dither(CopyRun &run)
 {
     bool dither = run.dither_flag != 0;
     const ui_image_format &sf = run.sf;
@@ -141,13 +141,13 @@ void decideDither(CopyRun &run)
             dither = false;
         } else if (run.sampling) {
             // Nothing to reduce when the source has no more precision than the sink.
-            const bool colourSource = sf.kind == UI_IM_RGB || sf.kind == UI_IM_INDEXED;
+            const bool colour_source = sf.kind == UI_IM_RGB || sf.kind == UI_IM_INDEXED;
             if (sf.kind == UI_IM_BILEVEL)
                 dither = false;
             else if (ok == UI_IM_RGB && sf.kind == UI_IM_GREY && sf.pixel_bits <= run.d1 &&
                      sf.pixel_bits <= run.d2 && sf.pixel_bits <= run.d3)
                 dither = false;
-            else if (ok == UI_IM_RGB && colourSource && sf.red_bits <= run.d1 &&
+            else if (ok == UI_IM_RGB && colour_source && sf.red_bits <= run.d1 &&
                      sf.green_bits <= run.d2 && sf.blue_bits <= run.d3)
                 dither = false;
             else if (ok == UI_IM_INDEXED && sf.kind == UI_IM_INDEXED && sf.colour_table &&
@@ -158,7 +158,7 @@ void decideDither(CopyRun &run)
     run.dither = dither;
 }
 
-int handOverTags(CopyRun &run)
+int hand_over_tags(CopyRun &run)
 {
     if (!run.source_words.get_tags || !run.sink_words.put_tags)
         return 0;
@@ -172,7 +172,7 @@ int handOverTags(CopyRun &run)
 // from one device context into another belongs to the platform's drawing layer, which this
 // layer does not reach, so every copy then runs through the row pipeline (same pixels).
 // The rectangles are trimmed so that the source is read no further than the output needs.
-void askDevicesAndTrim(CopyRun &run)
+void ask_devices_and_trim(CopyRun &run)
 {
     if (run.source_words.device && run.sink_words.device &&
         !(run.grey && run.sf.kind != UI_IM_GREY && run.out_kind != UI_IM_GREY)) {
@@ -212,7 +212,7 @@ void askDevicesAndTrim(CopyRun &run)
     }
 }
 
-void addStages(CopyRun &run)
+void add_stages(CopyRun &run)
 {
     ut_context *cx = run.context;
     ui_pipeline *p = &run.pipeline;
@@ -222,11 +222,11 @@ void addStages(CopyRun &run)
     if (((cur() == UI_IM_RGB || cur() == UI_IM_INDEXED) &&
          (run.grey || ok == UI_IM_GREY || ok == UI_IM_INDEXED_GREY)) ||
         (cur() == UI_IM_BILEVEL && run.resize && !run.sampling))
-        uiimcpzAddGreyStage(cx, p);
+        add_grey_stage(cx, p);
 
     if (run.resize) {
         if (cur() == UI_IM_INDEXED && !run.sampling)
-            uiimcpzAddRgbStage(cx, p);
+            add_rgb_stage(cx, p);
         uiimcpzAddScaleStage(cx, p, run.dst.width, run.dst.height, run.sampling);
     }
 
@@ -234,7 +234,7 @@ void addStages(CopyRun &run)
     switch (ok) {
     case UI_IM_RGB:
         if (cur() != UI_IM_RGB)
-            uiimcpzAddRgbStage(cx, p);
+            add_rgb_stage(cx, p);
         if (k0 != UI_IM_BILEVEL && run.dither) {
             if (run.mode == 1)
                 uiimcpzAddOrderedBitsStage(cx, p, run.d1, run.d2, run.d3);
@@ -244,10 +244,10 @@ void addStages(CopyRun &run)
         break;
     case UI_IM_GREY:
         if (cur() != UI_IM_GREY)
-            uiimcpzAddGreyStage(cx, p);
+            add_grey_stage(cx, p);
         if (k0 != UI_IM_BILEVEL && run.d1 < 8) {
             if (!run.dither)
-                uiimcpzAddBitsStage(cx, p, run.d1, 0, 0);
+                add_bits_stage(cx, p, run.d1, 0, 0);
             else if (run.mode == 1)
                 uiimcpzAddOrderedBitsStage(cx, p, run.d1, 0, 0);
             else
@@ -259,19 +259,19 @@ void addStages(CopyRun &run)
             break;
         if (run.dither) {
             if (cur() != UI_IM_GREY)
-                uiimcpzAddGreyStage(cx, p);
+                add_grey_stage(cx, p);
             if (run.mode == 1)
                 uiimcpzAddOrderedBilevelStage(cx, p);
             else
                 uiimcpzAddDiffuseBilevelStage(cx, p);
         } else {
-            uiimcpzAddThresholdStage(cx, p);
+            add_threshold_stage(cx, p);
         }
         break;
     case UI_IM_INDEXED:
         if (run.dither) {
             if (cur() != UI_IM_RGB)
-                uiimcpzAddRgbStage(cx, p);
+                add_rgb_stage(cx, p);
             if (run.mode == 1)
                 uiimcpzAddOrderedPaletteStage(cx, p, run.out_table);
             else
@@ -280,32 +280,32 @@ void addStages(CopyRun &run)
                    p->format.table->identity == run.out_table->identity) {
             // Same palette: indices pass unchanged.
         } else if (cur() == UI_IM_INDEXED || cur() == UI_IM_GREY) {
-            uiimcpzAddRemapStage(cx, p, run.out_table);
+            add_remap_stage(cx, p, run.out_table);
         } else {
-            uiimcpzAddPaletteMapStage(cx, p, run.out_table);
+            add_palette_map_stage(cx, p, run.out_table);
         }
         break;
     case UI_IM_INDEXED_GREY:
         if (cur() != UI_IM_GREY)
-            uiimcpzAddGreyStage(cx, p);
+            add_grey_stage(cx, p);
         if (!run.dither)
-            uiimcpzAddPaletteMapStage(cx, p, run.out_table);
+            add_palette_map_stage(cx, p, run.out_table);
         else if (run.mode == 1)
             uiimcpzAddOrderedPaletteStage(cx, p, run.out_table);
         else
             uiimcpzAddDiffusePaletteStage(cx, p, run.out_table, run.mode);
         break;
     default:
-        uiimcpzFail(p, UI_IM_FAILURE);
+        pipeline_fail(p, UI_IM_FAILURE);
         break;
     }
 
     if (run.clipped.width != run.dst.width || run.clipped.height != run.dst.height)
-        uiimcpzAddCropStage(cx, p, run.clipped.x - run.dst.x, run.clipped.y - run.dst.y,
-                            run.clipped.width, run.clipped.height);
+        add_crop_stage(cx, p, run.clipped.x - run.dst.x, run.clipped.y - run.dst.y,
+                       run.clipped.width, run.clipped.height);
 }
 
-int pumpRows(CopyRun &run)
+int pump_rows(CopyRun &run)
 {
     ut_context *cx = run.context;
     if (int st = uiimsl(cx, run.source, &run.src))
@@ -333,7 +333,7 @@ int pumpRows(CopyRun &run)
     uiimcpzInitPipeline(cx, &run.pipeline, sw.read_row, sw.client_data, kw.write_row,
                         kw.client_data, &start);
     run.pipeline_made = true;
-    addStages(run);
+    add_stages(run);
     return uiimcpzRunPipeline(&run.pipeline);
 }
 
@@ -365,19 +365,19 @@ extern "C" int uiimcpz_Copy(ut_context *context, ui_image_sink *sink, ui_image_s
     run.sink_words.mask = UI_IMK_PUT_TAGS | UI_IMK_DEVICE;
     uiimkg(context, sink, &run.sink_words);
 
-    int status = startSource(run);
+    int status = start_source(run);
     if (!status)
-        status = chooseRectangles(run, source_rect, destination_rect);
+        status = choose_rectangles(run, source_rect, destination_rect);
     if (!status && !run.nothing) {
         // The sink's ending and the region below only follow a successful negotiation.
-        status = startSink(run);
+        status = start_sink(run);
         if (!status) {
-            decideDither(run);
-            status = handOverTags(run);
+            decide_dither(run);
+            status = hand_over_tags(run);
         }
         if (!status) {
-            askDevicesAndTrim(run);
-            status = pumpRows(run);
+            ask_devices_and_trim(run);
+            status = pump_rows(run);
         }
     }
 

@@ -20,27 +20,27 @@ struct ui_image_layer {
 };
 
 // The started layer record of a context, or null.
-ui_image_layer *uiimzLayer(ut_context *context);
+ui_image_layer *layer_of(ut_context *context);
 
 // Records of the layer come from the process heap; the context is carried but not used.
-void *uiimzAlloc(ut_context *context, size_t size);
-void *uiimzAllocZero(ut_context *context, size_t size);
-void uiimzFree(ut_context *context, void *block);
+void *layer_alloc(ut_context *context, size_t size);
+void *layer_alloc_zero(ut_context *context, size_t size);
+void layer_free(ut_context *context, void *block);
 
 int uiimzCheckFormat(const ui_image_format *format, int sink_side);
 void uiimzDefaultFormat(uint32_t request_mask, ui_image_format *format);
 void uiimzIntersectRect(ui_image_rect *result, const ui_image_rect *a, const ui_image_rect *b);
 
 // Bytes of one row of the kind, or 0 for a kind the layer does not know.
-size_t uiimzRowBytes(int32_t kind, int32_t width);
+size_t kind_row_bytes(int32_t kind, int32_t width);
 
 // ---- Colour tables ----
 
 ui_colour_table *uictzMakeCube(ut_context *context, int32_t n);
 // Identity the next table will take (process-wide counter).
-int32_t uictzPeekIdentity();
+int32_t peek_table_identity();
 
-inline int uictzCell(int r, int g, int b)
+inline int colour_cell(int r, int g, int b)
 {
     return ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
 }
@@ -49,14 +49,14 @@ inline int uictzCell(int r, int g, int b)
 struct ui_lum_tables {
     uint8_t r[256], g[256], b[256];
 };
-extern const ui_lum_tables uiimzLum;
-inline int uiimzLuminance(int r, int g, int b)
+extern const ui_lum_tables luminance_terms;
+inline int luminance_of(int r, int g, int b)
 {
-    return uiimzLum.r[r] + uiimzLum.g[g] + uiimzLum.b[b];
+    return luminance_terms.r[r] + luminance_terms.g[g] + luminance_terms.b[b];
 }
 
 // Quantisation table for 2^bits levels: value -> floor(k * 255 / (L - 1)), k = floor(v L / 256).
-void uiimzQuantTable(int bits, uint8_t table[256]);
+void quant_table(int bits, uint8_t table[256]);
 
 // ---- Row pipeline ----
 
@@ -111,18 +111,18 @@ int uiimcpzRunPipeline(ui_pipeline *pipeline);
 void uiimcpzFreePipeline(ut_context *context, ui_pipeline *pipeline);
 
 // Sets the pipeline's status unless one is set already.
-void uiimcpzFail(ui_pipeline *pipeline, int status);
+void pipeline_fail(ui_pipeline *pipeline, int status);
 
 // Conversion stages.
-void uiimcpzAddCopyStage(ut_context *context, ui_pipeline *pipeline);
-void uiimcpzAddGreyStage(ut_context *context, ui_pipeline *pipeline);
-void uiimcpzAddRgbStage(ut_context *context, ui_pipeline *pipeline);
-void uiimcpzAddThresholdStage(ut_context *context, ui_pipeline *pipeline);
-void uiimcpzAddPaletteMapStage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table);
-void uiimcpzAddRemapStage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table);
-void uiimcpzAddBitsStage(ut_context *context, ui_pipeline *pipeline, int d1, int d2, int d3);
-void uiimcpzAddCropStage(ut_context *context, ui_pipeline *pipeline, int x_offset, int y_offset,
-                         int width, int height);
+void add_copy_stage(ut_context *context, ui_pipeline *pipeline);
+void add_grey_stage(ut_context *context, ui_pipeline *pipeline);
+void add_rgb_stage(ut_context *context, ui_pipeline *pipeline);
+void add_threshold_stage(ut_context *context, ui_pipeline *pipeline);
+void add_palette_map_stage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table);
+void add_remap_stage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table);
+void add_bits_stage(ut_context *context, ui_pipeline *pipeline, int d1, int d2, int d3);
+void add_crop_stage(ut_context *context, ui_pipeline *pipeline, int x_offset, int y_offset,
+                    int width, int height);
 
 // Scaling stage.
 void uiimcpzAddScaleStage(ut_context *context, ui_pipeline *pipeline, int width, int height,

@@ -11,39 +11,39 @@ namespace {
 
 // The default allocator entries hand the caller's memory to the memory manager of the
 // context that started the layer (the client data is that context).
-void *defaultAllocate(void *client, size_t size)
+void *default_allocate(void *client, size_t size)
 {
     return sutmmal(static_cast<ut_context *>(client), size);
 }
 
-void *defaultReallocate(void *client, void *block, size_t size)
+void *default_reallocate(void *client, void *block, size_t size)
 {
     return sutmmrl(static_cast<ut_context *>(client), block, size);
 }
 
-void defaultFree(void *client, void *block)
+void default_free(void *client, void *block)
 {
     sutmmfr(static_cast<ut_context *>(client), block);
 }
 
 } // namespace
 
-ui_image_layer *uiimzLayer(ut_context *context)
+ui_image_layer *layer_of(ut_context *context)
 {
     return context ? static_cast<ui_image_layer *>(context->slot[UT_SLOT_IMAGE]) : nullptr;
 }
 
-void *uiimzAlloc(ut_context *, size_t size)
+void *layer_alloc(ut_context *, size_t size)
 {
     return std::malloc(size ? size : 1);
 }
 
-void *uiimzAllocZero(ut_context *, size_t size)
+void *layer_alloc_zero(ut_context *, size_t size)
 {
     return std::calloc(1, size ? size : 1);
 }
 
-void uiimzFree(ut_context *, void *block)
+void layer_free(ut_context *, void *block)
 {
     std::free(block);
 }
@@ -52,7 +52,7 @@ extern "C" int uiimlst(ut_context *context, const ui_image_layer_start *start)
 {
     if (!context)
         return UI_IM_FAILURE;
-    if (ui_image_layer *layer = uiimzLayer(context)) {
+    if (ui_image_layer *layer = layer_of(context)) {
         ++layer->use_count;
         return UI_IM_OK;
     }
@@ -61,7 +61,7 @@ extern "C" int uiimlst(ut_context *context, const ui_image_layer_start *start)
         return UI_IM_FAILURE;
     if (int status = sutmmst(context))
         return status;
-    auto *layer = static_cast<ui_image_layer *>(uiimzAllocZero(context, sizeof(ui_image_layer)));
+    auto *layer = static_cast<ui_image_layer *>(layer_alloc_zero(context, sizeof(ui_image_layer)));
     if (!layer) {
         sutmmsh(context);
         return UI_IM_NO_MEMORY;
@@ -74,9 +74,9 @@ extern "C" int uiimlst(ut_context *context, const ui_image_layer_start *start)
         layer->free = start->free;
     } else {
         layer->client_data = context;
-        layer->allocate = defaultAllocate;
-        layer->reallocate = defaultReallocate;
-        layer->free = defaultFree;
+        layer->allocate = default_allocate;
+        layer->reallocate = default_reallocate;
+        layer->free = default_free;
     }
     layer->use_count = 1;
     context->slot[UT_SLOT_IMAGE] = layer;
@@ -85,17 +85,17 @@ extern "C" int uiimlst(ut_context *context, const ui_image_layer_start *start)
 
 extern "C" void uiimlsh(ut_context *context)
 {
-    ui_image_layer *layer = uiimzLayer(context);
+    ui_image_layer *layer = layer_of(context);
     if (!layer)
         return;
     if (--layer->use_count >= 1)
         return;
     context->slot[UT_SLOT_IMAGE] = nullptr;
-    uiimzFree(context, layer);
+    layer_free(context, layer);
     sutmmsh(context);
 }
 
-size_t uiimzRowBytes(int32_t kind, int32_t width)
+size_t kind_row_bytes(int32_t kind, int32_t width)
 {
     if (width < 0)
         return 0;
@@ -113,7 +113,7 @@ size_t uiimzRowBytes(int32_t kind, int32_t width)
     }
 }
 
-static bool knownKind(int32_t kind)
+static bool known_kind(int32_t kind)
 {
     return kind == UI_IM_GREY || kind == UI_IM_RGB || kind == UI_IM_BILEVEL ||
            kind == UI_IM_INDEXED || kind == UI_IM_INDEXED_GREY;
@@ -123,26 +123,26 @@ int uiimzCheckFormat(const ui_image_format *format, int sink_side)
 {
     int status = UI_IM_OK;
     const uint32_t mask = format->mask;
-    bool checkRest = true;
+    bool check_rest = true;
     if (mask & UI_IMF_KIND) {
-        if (!knownKind(format->kind)) {
+        if (!known_kind(format->kind)) {
             status = UI_IM_BAD_VALUE;
-            checkRest = false;
+            check_rest = false;
         }
     }
-    if (checkRest && (mask & UI_IMF_KIND) && (mask & UI_IMF_DEPTHS)) {
-        auto inRange = [](unsigned v) { return v >= 1 && v <= 8; };
+    if (check_rest && (mask & UI_IMF_KIND) && (mask & UI_IMF_DEPTHS)) {
+        auto in_range = [](unsigned v) { return v >= 1 && v <= 8; };
         bool ok;
         if (format->kind == UI_IM_GREY || format->kind == UI_IM_BILEVEL)
             ok = format->red_bits == 0 && format->green_bits == 0 && format->blue_bits == 0 &&
-                 inRange(format->pixel_bits);
+                 in_range(format->pixel_bits);
         else
-            ok = format->pixel_bits == 0 && inRange(format->red_bits) &&
-                 inRange(format->green_bits) && inRange(format->blue_bits);
+            ok = format->pixel_bits == 0 && in_range(format->red_bits) &&
+                 in_range(format->green_bits) && in_range(format->blue_bits);
         if (!ok)
             status = UI_IM_BAD_FORMAT;
     }
-    if (checkRest && format->kind == UI_IM_INDEXED && (mask & UI_IMF_TABLE) &&
+    if (check_rest && format->kind == UI_IM_INDEXED && (mask & UI_IMF_TABLE) &&
         !format->colour_table) {
         // A sink may ask for a palette it has not got yet, as long as it says how many
         // colours it takes.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr ui_lum_tables makeLuminance()
+constexpr ui_lum_tables make_luminance()
 {
     ui_lum_tables t{};
     for (int v = 0; v < 256; ++v) {
@@ -32,10 +32,10 @@ constexpr ui_lum_tables makeLuminance()
     return t;
 }
 
-ui_row_buffer *newBuffer(ut_context *context, ui_pipeline *pipeline, const ui_pipe_format *format)
+ui_row_buffer *new_buffer(ut_context *context, ui_pipeline *pipeline, const ui_pipe_format *format)
 {
-    const size_t bytes = uiimzRowBytes(format->kind, format->width);
-    auto *buffer = static_cast<ui_row_buffer *>(uiimzAllocZero(context, sizeof(ui_row_buffer) + bytes));
+    const size_t bytes = kind_row_bytes(format->kind, format->width);
+    auto *buffer = static_cast<ui_row_buffer *>(layer_alloc_zero(context, sizeof(ui_row_buffer) + bytes));
     if (!buffer)
         return nullptr;
     buffer->bytes = reinterpret_cast<uint8_t *>(buffer + 1);
@@ -44,13 +44,13 @@ ui_row_buffer *newBuffer(ut_context *context, ui_pipeline *pipeline, const ui_pi
     return buffer;
 }
 
-inline uint8_t *outputBytes(ui_stage *stage)
+inline uint8_t *output_bytes(ui_stage *stage)
 {
     return stage->output ? stage->output->bytes : stage->input->bytes;
 }
 
 // Colour of entry i of a colour or grey table.
-inline void entryColour(const ui_colour_table *table, int i, int &r, int &g, int &b)
+inline void entry_colour(const ui_colour_table *table, int i, int &r, int &g, int &b)
 {
     if (table->flags & UI_CT_COLOUR) {
         const uint8_t *e = table->entries + i * 4;
@@ -62,20 +62,20 @@ inline void entryColour(const ui_colour_table *table, int i, int &r, int &g, int
     }
 }
 
-bool hasEntries(const ui_colour_table *table)
+bool has_entries(const ui_colour_table *table)
 {
     return table && table->entries && table->count > 0;
 }
 
 // Each entry's luminance (a grey table's level), 0 for indices beyond the table.
-void luminanceOfEntries(const ui_colour_table *table, uint8_t out[256])
+void luminance_of_entries(const ui_colour_table *table, uint8_t out[256])
 {
     std::memset(out, 0, 256);
     const int count = table->count < 256 ? table->count : 256;
     for (int i = 0; i < count; ++i) {
         int r, g, b;
-        entryColour(table, i, r, g, b);
-        out[i] = uint8_t(uiimzLuminance(r, g, b));
+        entry_colour(table, i, r, g, b);
+        out[i] = uint8_t(luminance_of(r, g, b));
     }
 }
 
@@ -85,7 +85,7 @@ struct CopyStage : ui_stage {
     size_t bytes;
 };
 
-int processCopy(ui_stage *s)
+int process_copy(ui_stage *s)
 {
     auto *st = static_cast<CopyStage *>(s);
     std::memcpy(st->output->bytes, st->input->bytes, st->bytes);
@@ -101,15 +101,15 @@ struct GreyStage : ui_stage {
     uint8_t levels[256];
 };
 
-int processGrey(ui_stage *s)
+int process_grey(ui_stage *s)
 {
     auto *st = static_cast<GreyStage *>(s);
     const uint8_t *in = st->input->bytes;
-    uint8_t *out = outputBytes(st);
+    uint8_t *out = output_bytes(st);
     const int w = st->width;
     if (st->kind == UI_IM_RGB) {
         for (int x = 0; x < w; ++x, in += 3)
-            out[x] = uint8_t(uiimzLuminance(in[0], in[1], in[2]));
+            out[x] = uint8_t(luminance_of(in[0], in[1], in[2]));
     } else if (st->kind == UI_IM_BILEVEL) {
         for (int x = 0; x < w; ++x)
             out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
@@ -130,7 +130,7 @@ struct RgbStage : ui_stage {
     int count;
 };
 
-int processRgb(ui_stage *s)
+int process_rgb(ui_stage *s)
 {
     auto *st = static_cast<RgbStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -159,9 +159,9 @@ int processRgb(ui_stage *s)
     return 0;
 }
 
-void cleanupRgb(ut_context *context, ui_stage *s)
+void cleanup_rgb(ut_context *context, ui_stage *s)
 {
-    uiimzFree(context, static_cast<RgbStage *>(s)->palette);
+    layer_free(context, static_cast<RgbStage *>(s)->palette);
 }
 
 // ---- threshold ----
@@ -172,7 +172,7 @@ struct ThresholdStage : ui_stage {
     uint8_t levels[256];
 };
 
-int processThreshold(ui_stage *s)
+int process_threshold(ui_stage *s)
 {
     auto *st = static_cast<ThresholdStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -184,7 +184,7 @@ int processThreshold(ui_stage *s)
         if (st->kind == UI_IM_GREY)
             v = in[x];
         else if (st->kind == UI_IM_RGB)
-            v = uiimzLuminance(in[x * 3], in[x * 3 + 1], in[x * 3 + 2]);
+            v = luminance_of(in[x * 3], in[x * 3 + 1], in[x * 3 + 2]);
         else
             v = st->levels[in[x]];
         if (v >= 128)
@@ -203,7 +203,7 @@ struct PaletteMapStage : ui_stage {
     uint8_t *expansion;    // bilevel: 256 bytes x 8 indices
 };
 
-int processPaletteMap(ui_stage *s)
+int process_palette_map(ui_stage *s)
 {
     auto *st = static_cast<PaletteMapStage *>(s);
     const uint8_t *in = st->input->bytes;
@@ -211,7 +211,7 @@ int processPaletteMap(ui_stage *s)
     const int w = st->width;
     if (st->kind == UI_IM_RGB) {
         for (int x = 0; x < w; ++x, in += 3)
-            out[x] = st->map[uictzCell(in[0], in[1], in[2])];
+            out[x] = st->map[colour_cell(in[0], in[1], in[2])];
     } else {
         int x = 0;
         for (; x + 8 <= w; x += 8)
@@ -223,9 +223,9 @@ int processPaletteMap(ui_stage *s)
     return 0;
 }
 
-void cleanupPaletteMap(ut_context *context, ui_stage *s)
+void cleanup_palette_map(ut_context *context, ui_stage *s)
 {
-    uiimzFree(context, static_cast<PaletteMapStage *>(s)->expansion);
+    layer_free(context, static_cast<PaletteMapStage *>(s)->expansion);
 }
 
 // ---- index remap and bit reduction: one byte table per channel, in place ----
@@ -236,7 +236,7 @@ struct TableStage : ui_stage {
     uint8_t table[3][256];
 };
 
-int processTable(ui_stage *s)
+int process_table(ui_stage *s)
 {
     auto *st = static_cast<TableStage *>(s);
     uint8_t *p = st->input->bytes;
@@ -266,7 +266,7 @@ struct CropStage : ui_stage {
     int pixel_bytes;
 };
 
-int processCrop(ui_stage *s)
+int process_crop(ui_stage *s)
 {
     auto *st = static_cast<CropStage *>(s);
     st->needs_input = 1;
@@ -279,13 +279,13 @@ int processCrop(ui_stage *s)
     if (st->kind == UI_IM_BILEVEL) {
         const int shift = st->x_offset % 8, first = st->x_offset / 8;
         const int n = (st->x_offset + st->width - 1) / 8 - first + 1;
-        const int outBytes = (st->width + 7) / 8;
-        uint8_t *out = outputBytes(st);
+        const int out_bytes = (st->width + 7) / 8;
+        uint8_t *out = output_bytes(st);
         if (shift == 0) {
             if (out != in)
-                std::memmove(out, in + first, size_t(outBytes));
+                std::memmove(out, in + first, size_t(out_bytes));
         } else {
-            for (int i = 0; i < outBytes; ++i) {
+            for (int i = 0; i < out_bytes; ++i) {
                 int v = in[first + i] << shift;
                 if (i < n - 1)
                     v |= in[first + i + 1] >> (8 - shift);
@@ -300,16 +300,16 @@ int processCrop(ui_stage *s)
     return 0;
 }
 
-bool knownKind(int32_t kind)
+bool known_kind(int32_t kind)
 {
-    return uiimzRowBytes(kind, 1) != 0;
+    return kind_row_bytes(kind, 1) != 0;
 }
 
 } // namespace
 
-extern const ui_lum_tables uiimzLum = makeLuminance();
+extern const ui_lum_tables luminance_terms = make_luminance();
 
-void uiimzQuantTable(int bits, uint8_t table[256])
+void quant_table(int bits, uint8_t table[256])
 {
     const int levels = 1 << bits;
     for (int v = 0; v < 256; ++v) {
@@ -318,7 +318,7 @@ void uiimzQuantTable(int bits, uint8_t table[256])
     }
 }
 
-void uiimcpzFail(ui_pipeline *pipeline, int status)
+void pipeline_fail(ui_pipeline *pipeline, int status)
 {
     if (!pipeline->status)
         pipeline->status = status;
@@ -328,7 +328,7 @@ void uiimcpzInitPipeline(ut_context *context, ui_pipeline *pipeline, ui_read_row
                          void *source_client, ui_write_row_fn write_row, void *sink_client,
                          const ui_pipe_format *format)
 {
-    if (!knownKind(format->kind) || format->width < 1) {
+    if (!known_kind(format->kind) || format->width < 1) {
         std::memset(pipeline, 0, sizeof *pipeline);
         pipeline->status = UI_IM_FAILURE;
         return;
@@ -339,7 +339,7 @@ void uiimcpzInitPipeline(ut_context *context, ui_pipeline *pipeline, ui_read_row
     pipeline->source_client = source_client;
     pipeline->sink_client = sink_client;
     pipeline->format = *format;
-    ui_row_buffer *buffer = newBuffer(context, pipeline, format);
+    ui_row_buffer *buffer = new_buffer(context, pipeline, format);
     if (!buffer) {
         pipeline->status = UI_IM_NO_MEMORY;
         return;
@@ -354,13 +354,13 @@ ui_stage *uiimcpzAddStage(ut_context *context, ui_pipeline *pipeline, int (*proc
     if (pipeline->status)
         return nullptr;
     if (!own_buffer && pipeline->keep) {
-        uiimcpzAddCopyStage(context, pipeline);
+        add_copy_stage(context, pipeline);
         if (pipeline->status)
             return nullptr;
     }
-    auto *stage = static_cast<ui_stage *>(uiimzAllocZero(context, size));
+    auto *stage = static_cast<ui_stage *>(layer_alloc_zero(context, size));
     if (!stage) {
-        uiimcpzFail(pipeline, UI_IM_FAILURE);
+        pipeline_fail(pipeline, UI_IM_FAILURE);
         return nullptr;
     }
     stage->process = process;
@@ -385,9 +385,9 @@ void uiimcpzSetStageOutput(ut_context *context, ui_pipeline *pipeline, const ui_
         return;
     ui_stage *stage = pipeline->last;
     if (own_buffer) {
-        ui_row_buffer *buffer = newBuffer(context, pipeline, format);
+        ui_row_buffer *buffer = new_buffer(context, pipeline, format);
         if (!buffer) {
-            uiimcpzFail(pipeline, UI_IM_FAILURE);
+            pipeline_fail(pipeline, UI_IM_FAILURE);
             return;
         }
         stage->output = buffer;
@@ -407,15 +407,15 @@ int uiimcpzRunPipeline(ui_pipeline *pipeline)
     if (rows < 1)
         return 0;
     ui_stage *cursor = nullptr;
-    bool needRead = true;
+    bool need_read = true;
     for (;;) {
-        if (needRead) {
+        if (need_read) {
             if (int st = pipeline->read_row(pipeline->first_buffer->bytes, pipeline->source_client))
                 return pipeline->status = st;
             cursor = pipeline->first;
         }
         // Forward while the stages produce.
-        bool reachedEnd = cursor == nullptr;
+        bool reached_end = cursor == nullptr;
         while (cursor) {
             if (int st = cursor->process(cursor))
                 return pipeline->status = st;
@@ -423,9 +423,9 @@ int uiimcpzRunPipeline(ui_pipeline *pipeline)
                 break;
             cursor = cursor->next;
             if (!cursor)
-                reachedEnd = true;
+                reached_end = true;
         }
-        if (reachedEnd) {
+        if (reached_end) {
             if (int st = pipeline->write_row(pipeline->last_buffer->bytes, pipeline->sink_client))
                 return pipeline->status = st;
             --rows;
@@ -436,7 +436,7 @@ int uiimcpzRunPipeline(ui_pipeline *pipeline)
             cursor = cursor->previous;
         if (rows == 0)
             return 0;
-        needRead = cursor == nullptr;
+        need_read = cursor == nullptr;
     }
 }
 
@@ -446,12 +446,12 @@ void uiimcpzFreePipeline(ut_context *context, ui_pipeline *pipeline)
         ui_stage *next = stage->next;
         if (stage->cleanup)
             stage->cleanup(context, stage);
-        uiimzFree(context, stage);
+        layer_free(context, stage);
         stage = next;
     }
     for (ui_row_buffer *buffer = pipeline->first_buffer; buffer;) {
         ui_row_buffer *next = buffer->next;
-        uiimzFree(context, buffer);
+        layer_free(context, buffer);
         buffer = next;
     }
     pipeline->first = pipeline->last = nullptr;
@@ -460,67 +460,67 @@ void uiimcpzFreePipeline(ut_context *context, ui_pipeline *pipeline)
 
 // ---- builders ----
 
-void uiimcpzAddCopyStage(ut_context *context, ui_pipeline *pipeline)
+void add_copy_stage(ut_context *context, ui_pipeline *pipeline)
 {
     ui_pipe_format f;
     auto *st = static_cast<CopyStage *>(
-        uiimcpzAddStage(context, pipeline, processCopy, nullptr, sizeof(CopyStage), &f, 1));
+        uiimcpzAddStage(context, pipeline, process_copy, nullptr, sizeof(CopyStage), &f, 1));
     if (!st)
         return;
-    st->bytes = uiimzRowBytes(f.kind, f.width);
+    st->bytes = kind_row_bytes(f.kind, f.width);
     uiimcpzSetStageOutput(context, pipeline, &f, 1, 0);
 }
 
-void uiimcpzAddGreyStage(ut_context *context, ui_pipeline *pipeline)
+void add_grey_stage(ut_context *context, ui_pipeline *pipeline)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
     if (kind != UI_IM_RGB && kind != UI_IM_BILEVEL && kind != UI_IM_INDEXED)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     // Indexed pixels without a palette have no colour to take a level from.
-    if (kind == UI_IM_INDEXED && !hasEntries(pipeline->format.table))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+    if (kind == UI_IM_INDEXED && !has_entries(pipeline->format.table))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     const int own = kind != UI_IM_INDEXED;
     ui_pipe_format f;
     auto *st = static_cast<GreyStage *>(
-        uiimcpzAddStage(context, pipeline, processGrey, nullptr, sizeof(GreyStage), &f, own));
+        uiimcpzAddStage(context, pipeline, process_grey, nullptr, sizeof(GreyStage), &f, own));
     if (!st)
         return;
     st->kind = kind;
     st->width = f.width;
     if (kind == UI_IM_INDEXED)
-        luminanceOfEntries(f.table, st->levels);
+        luminance_of_entries(f.table, st->levels);
     f.kind = UI_IM_GREY;
     f.d1 = kind == UI_IM_BILEVEL ? 1 : 8;
     f.d2 = f.d3 = 0;
     uiimcpzSetStageOutput(context, pipeline, &f, own, 0);
 }
 
-void uiimcpzAddRgbStage(ut_context *context, ui_pipeline *pipeline)
+void add_rgb_stage(ut_context *context, ui_pipeline *pipeline)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
     if (kind != UI_IM_GREY && kind != UI_IM_BILEVEL && kind != UI_IM_INDEXED)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
-    if (kind == UI_IM_INDEXED && !hasEntries(pipeline->format.table))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
+    if (kind == UI_IM_INDEXED && !has_entries(pipeline->format.table))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<RgbStage *>(
-        uiimcpzAddStage(context, pipeline, processRgb, cleanupRgb, sizeof(RgbStage), &f, 1));
+        uiimcpzAddStage(context, pipeline, process_rgb, cleanup_rgb, sizeof(RgbStage), &f, 1));
     if (!st)
         return;
     st->kind = kind;
     st->width = f.width;
     if (kind == UI_IM_INDEXED) {
         const int count = f.table->count < 256 ? f.table->count : 256;
-        st->palette = static_cast<uint8_t *>(uiimzAlloc(context, size_t(count) * 3));
+        st->palette = static_cast<uint8_t *>(layer_alloc(context, size_t(count) * 3));
         if (!st->palette)
-            return uiimcpzFail(pipeline, UI_IM_NO_MEMORY);
+            return pipeline_fail(pipeline, UI_IM_NO_MEMORY);
         for (int i = 0; i < count; ++i) {
             int r, g, b;
-            entryColour(f.table, i, r, g, b);
+            entry_colour(f.table, i, r, g, b);
             st->palette[i * 3] = uint8_t(r);
             st->palette[i * 3 + 1] = uint8_t(g);
             st->palette[i * 3 + 2] = uint8_t(b);
@@ -531,24 +531,24 @@ void uiimcpzAddRgbStage(ut_context *context, ui_pipeline *pipeline)
     uiimcpzSetStageOutput(context, pipeline, &f, 1, 0);
 }
 
-void uiimcpzAddThresholdStage(ut_context *context, ui_pipeline *pipeline)
+void add_threshold_stage(ut_context *context, ui_pipeline *pipeline)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
     if (kind != UI_IM_GREY && kind != UI_IM_RGB && kind != UI_IM_INDEXED)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
-    if (kind == UI_IM_INDEXED && !hasEntries(pipeline->format.table))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
+    if (kind == UI_IM_INDEXED && !has_entries(pipeline->format.table))
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<ThresholdStage *>(uiimcpzAddStage(
-        context, pipeline, processThreshold, nullptr, sizeof(ThresholdStage), &f, 1));
+        context, pipeline, process_threshold, nullptr, sizeof(ThresholdStage), &f, 1));
     if (!st)
         return;
     st->kind = kind;
     st->width = f.width;
     if (kind == UI_IM_INDEXED)
-        luminanceOfEntries(f.table, st->levels);
+        luminance_of_entries(f.table, st->levels);
     f.kind = UI_IM_BILEVEL;
     f.d1 = 1;
     f.d2 = f.d3 = 0;
@@ -556,35 +556,35 @@ void uiimcpzAddThresholdStage(ut_context *context, ui_pipeline *pipeline)
 }
 
 // The inverse map of a colour table, built on first need; null when the table cannot map.
-static const uint8_t *colourMap(ui_colour_table *table)
+static const uint8_t *colour_map(ui_colour_table *table)
 {
-    if (!table || !(table->flags & UI_CT_COLOUR) || !hasEntries(table))
+    if (!table || !(table->flags & UI_CT_COLOUR) || !has_entries(table))
         return nullptr;
     if (table->map_built != 1 && uzimLut8CreateILookup(table) != UI_IM_OK)
         return nullptr;
     return table->inverse_map;
 }
 
-void uiimcpzAddPaletteMapStage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table)
+void add_palette_map_stage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
-    const uint8_t *map = colourMap(table);
+    const uint8_t *map = colour_map(table);
     if ((kind != UI_IM_RGB && kind != UI_IM_BILEVEL) || !map)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<PaletteMapStage *>(uiimcpzAddStage(
-        context, pipeline, processPaletteMap, cleanupPaletteMap, sizeof(PaletteMapStage), &f, 1));
+        context, pipeline, process_palette_map, cleanup_palette_map, sizeof(PaletteMapStage), &f, 1));
     if (!st)
         return;
     st->kind = kind;
     st->width = f.width;
     st->map = map;
     if (kind == UI_IM_BILEVEL) {
-        st->expansion = static_cast<uint8_t *>(uiimzAlloc(context, 256 * 8));
+        st->expansion = static_cast<uint8_t *>(layer_alloc(context, 256 * 8));
         if (!st->expansion)
-            return uiimcpzFail(pipeline, UI_IM_NO_MEMORY);
+            return pipeline_fail(pipeline, UI_IM_NO_MEMORY);
         const uint8_t white = map[4095], black = map[0];
         for (int byte = 0; byte < 256; ++byte)
             for (int bit = 0; bit < 8; ++bit)
@@ -595,60 +595,60 @@ void uiimcpzAddPaletteMapStage(ut_context *context, ui_pipeline *pipeline, ui_co
     uiimcpzSetStageOutput(context, pipeline, &f, 1, 0);
 }
 
-void uiimcpzAddRemapStage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table)
+void add_remap_stage(ut_context *context, ui_pipeline *pipeline, ui_colour_table *table)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
     if (kind != UI_IM_GREY && kind != UI_IM_INDEXED)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
-    const uint8_t *map = colourMap(table);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
+    const uint8_t *map = colour_map(table);
     if (!map)
-        return uiimcpzFail(pipeline, UI_IM_NO_MEMORY);
+        return pipeline_fail(pipeline, UI_IM_NO_MEMORY);
     const ui_colour_table *from = pipeline->format.table;
     ui_pipe_format f;
     auto *st = static_cast<TableStage *>(
-        uiimcpzAddStage(context, pipeline, processTable, nullptr, sizeof(TableStage), &f, 0));
+        uiimcpzAddStage(context, pipeline, process_table, nullptr, sizeof(TableStage), &f, 0));
     if (!st)
         return;
     st->channels = 1;
     st->width = f.width;
     if (kind == UI_IM_INDEXED) {
-        const int count = hasEntries(from) ? (from->count < 256 ? from->count : 256) : 0;
+        const int count = has_entries(from) ? (from->count < 256 ? from->count : 256) : 0;
         for (int i = 0; i < 256; ++i) {
             int r = 0, g = 0, b = 0;
             if (i < count)
-                entryColour(from, i, r, g, b);
-            st->table[0][i] = i < count ? map[uictzCell(r, g, b)] : 0;
+                entry_colour(from, i, r, g, b);
+            st->table[0][i] = i < count ? map[colour_cell(r, g, b)] : 0;
         }
     } else {
         for (int v = 0; v < 256; ++v)
-            st->table[0][v] = map[uictzCell(v, v, v)];
+            st->table[0][v] = map[colour_cell(v, v, v)];
     }
     f.kind = UI_IM_INDEXED;
     f.table = table;
     uiimcpzSetStageOutput(context, pipeline, &f, 0, 0);
 }
 
-void uiimcpzAddBitsStage(ut_context *context, ui_pipeline *pipeline, int d1, int d2, int d3)
+void add_bits_stage(ut_context *context, ui_pipeline *pipeline, int d1, int d2, int d3)
 {
     if (pipeline->status)
         return;
     const int32_t kind = pipeline->format.kind;
     auto ok = [](int d) { return d >= 1 && d <= 8; };
     if (!(kind == UI_IM_GREY && ok(d1)) && !(kind == UI_IM_RGB && ok(d1) && ok(d2) && ok(d3)))
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     ui_pipe_format f;
     auto *st = static_cast<TableStage *>(
-        uiimcpzAddStage(context, pipeline, processTable, nullptr, sizeof(TableStage), &f, 0));
+        uiimcpzAddStage(context, pipeline, process_table, nullptr, sizeof(TableStage), &f, 0));
     if (!st)
         return;
     st->width = f.width;
     st->channels = kind == UI_IM_RGB ? 3 : 1;
-    uiimzQuantTable(d1, st->table[0]);
+    quant_table(d1, st->table[0]);
     if (kind == UI_IM_RGB) {
-        uiimzQuantTable(d2, st->table[1]);
-        uiimzQuantTable(d3, st->table[2]);
+        quant_table(d2, st->table[1]);
+        quant_table(d3, st->table[2]);
     }
     f.d1 = d1;
     f.d2 = kind == UI_IM_RGB ? d2 : 0;
@@ -656,19 +656,19 @@ void uiimcpzAddBitsStage(ut_context *context, ui_pipeline *pipeline, int d1, int
     uiimcpzSetStageOutput(context, pipeline, &f, 0, 0);
 }
 
-void uiimcpzAddCropStage(ut_context *context, ui_pipeline *pipeline, int x_offset, int y_offset,
-                         int width, int height)
+void add_crop_stage(ut_context *context, ui_pipeline *pipeline, int x_offset, int y_offset,
+                    int width, int height)
 {
     if (pipeline->status)
         return;
     const ui_pipe_format &in = pipeline->format;
     if (x_offset < 0 || y_offset < 0 || width < 1 || height < 1 || x_offset + width > in.width ||
         y_offset + height > in.height)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
     const int own = x_offset != 0;
     ui_pipe_format f;
     auto *st = static_cast<CropStage *>(
-        uiimcpzAddStage(context, pipeline, processCrop, nullptr, sizeof(CropStage), &f, own));
+        uiimcpzAddStage(context, pipeline, process_crop, nullptr, sizeof(CropStage), &f, own));
     if (!st)
         return;
     st->kind = f.kind;

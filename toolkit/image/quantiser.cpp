@@ -25,9 +25,9 @@ struct Quantiser {
     uint16_t *result_colours;
 };
 
-void dropResult(Quantiser *q)
+void drop_result(Quantiser *q)
 {
-    uiimzFree(q->context, q->result_colours);
+    layer_free(q->context, q->result_colours);
     q->result_colours = nullptr;
     q->result_count = 0;
     q->result_present = 0;
@@ -41,13 +41,13 @@ inline uint16_t expand5(int c)
 
 // ---- sink callbacks ----
 
-int restrictRequest(void *, ui_image_format *request)
+int restrict_quantiser_request(void *, ui_image_format *request)
 {
     request->mask &= 0x7F;
     return 0;
 }
 
-int countBytes(uint8_t *row, void *client)
+int count_bytes(uint8_t *row, void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
     const uint32_t bins = uint32_t(q->bins);
@@ -57,7 +57,7 @@ int countBytes(uint8_t *row, void *client)
     return 0;
 }
 
-int countRgb(uint8_t *row, void *client)
+int count_rgb(uint8_t *row, void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
     const int32_t pixels = q->row_bytes / 3;
@@ -67,16 +67,16 @@ int countRgb(uint8_t *row, void *client)
 }
 
 // Black and white are both present in any bilevel image; rows add nothing.
-int countNothing(uint8_t *, void *)
+int count_nothing(uint8_t *, void *)
 {
     return 0;
 }
 
-int startQuantiser(const ui_image_point *, ui_image_format *format, void *client)
+int start_quantiser(const ui_image_point *, ui_image_format *format, void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
-    dropResult(q);
-    uiimzFree(q->context, q->histogram);
+    drop_result(q);
+    layer_free(q->context, q->histogram);
     q->histogram = nullptr;
     int32_t kind = UI_IM_RGB;
     if ((format->mask & UI_IMF_KIND) && format->kind >= UI_IM_GREY && format->kind <= UI_IM_INDEXED)
@@ -87,8 +87,8 @@ int startQuantiser(const ui_image_point *, ui_image_format *format, void *client
     q->table = (format->mask & UI_IMF_TABLE) ? format->colour_table : nullptr;
     if (format->mask & UI_IMF_COUNT)
         format->colour_count = 256;
-    static const int pixelBytes[5] = {0, 1, 3, 0, 1};
-    q->row_bytes = (format->mask & UI_IMF_SIZE) ? pixelBytes[kind] * format->width : 0;
+    static const int pixel_bytes[5] = {0, 1, 3, 0, 1};
+    q->row_bytes = (format->mask & UI_IMF_SIZE) ? pixel_bytes[kind] * format->width : 0;
     switch (kind) {
     case UI_IM_GREY:
         q->bins = 256;
@@ -103,7 +103,7 @@ int startQuantiser(const ui_image_point *, ui_image_format *format, void *client
         q->bins = q->table && q->table->entries && q->table->count > 0 ? q->table->count : 256;
         break;
     }
-    q->histogram = static_cast<uint32_t *>(uiimzAllocZero(q->context, size_t(q->bins) * sizeof(uint32_t)));
+    q->histogram = static_cast<uint32_t *>(layer_alloc_zero(q->context, size_t(q->bins) * sizeof(uint32_t)));
     if (!q->histogram)
         return UI_IM_NO_MEMORY;
     if (format->mask & UI_IMF_DEPTHS) {
@@ -120,18 +120,18 @@ int startQuantiser(const ui_image_point *, ui_image_format *format, void *client
     return 0;
 }
 
-int startRows(void *client)
+int start_quantiser_rows(void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
     ui_image_sink_desc desc{};
     desc.mask = UI_IMK_WRITE_ROW;
     if (q->kind == UI_IM_RGB) {
-        desc.write_row = countRgb;
+        desc.write_row = count_rgb;
     } else if (q->kind == UI_IM_BILEVEL) {
         q->histogram[0] = q->histogram[1] = 1;
-        desc.write_row = countNothing;
+        desc.write_row = count_nothing;
     } else {
-        desc.write_row = countBytes;
+        desc.write_row = count_bytes;
     }
     return uiimks(q->context, q->sink, &desc);
 }
@@ -139,7 +139,7 @@ int startRows(void *client)
 // ---- palette methods ----
 
 // Colour of a bin as 8-bit channels (RGB bins keep their 5-bit values shifted up).
-void binColour(const Quantiser *q, int bin, int &r, int &g, int &b)
+void bin_colour(const Quantiser *q, int bin, int &r, int &g, int &b)
 {
     switch (q->kind) {
     case UI_IM_GREY:
@@ -171,7 +171,7 @@ void binColour(const Quantiser *q, int bin, int &r, int &g, int &b)
 }
 
 // A bin as a palette colour with 16-bit channels.
-void binToColour(const Quantiser *q, int bin, uint16_t *out)
+void bin_to_colour(const Quantiser *q, int bin, uint16_t *out)
 {
     if (q->kind == UI_IM_RGB) {
         out[0] = expand5(bin >> 10);
@@ -180,7 +180,7 @@ void binToColour(const Quantiser *q, int bin, uint16_t *out)
         return;
     }
     int r, g, b;
-    binColour(q, bin, r, g, b);
+    bin_colour(q, bin, r, g, b);
     out[0] = uint16_t(r * 257);
     out[1] = uint16_t(g * 257);
     out[2] = uint16_t(b * 257);
@@ -195,7 +195,7 @@ struct Candidate {
 // smaller part is sorted recursively and the larger in the same loop, which gives the same
 // order as any other sequence of the same partitions and keeps the stack shallow whatever
 // the counts (32,768 bins in descending order would otherwise recurse 32,768 deep).
-void sortByCount(Candidate *a, int lo, int hi)
+void sort_by_count(Candidate *a, int lo, int hi)
 {
     while (lo < hi) {
         const uint32_t pivot = a[lo].count;
@@ -214,10 +214,10 @@ void sortByCount(Candidate *a, int lo, int hi)
             a[j] = t;
         }
         if (j - lo < hi - j) {
-            sortByCount(a, lo, j);
+            sort_by_count(a, lo, j);
             lo = j + 1;
         } else {
-            sortByCount(a, j + 1, hi);
+            sort_by_count(a, j + 1, hi);
             hi = j;
         }
     }
@@ -230,15 +230,15 @@ int popularity(Quantiser *q, uint16_t *out, int max)
         if (q->kind != UI_IM_RGB || q->histogram[bin])
             candidates.push_back({bin, q->histogram[bin]});
     if (!candidates.empty())
-        sortByCount(candidates.data(), 0, int(candidates.size()) - 1);
+        sort_by_count(candidates.data(), 0, int(candidates.size()) - 1);
     int made = 0;
     for (int i = int(candidates.size()) - 1; i >= 0 && made < max; --i, ++made)
-        binToColour(q, candidates[size_t(i)].bin, out + made * 3);
+        bin_to_colour(q, candidates[size_t(i)].bin, out + made * 3);
     return made;
 }
 
 // Median cut over grey levels: boxes of levels split at the median non-empty level.
-int medianCutGrey(Quantiser *q, uint16_t *out, int max)
+int median_cut_grey(Quantiser *q, uint16_t *out, int max)
 {
     struct Box {
         int lo, hi, count; // count = non-empty levels
@@ -247,16 +247,16 @@ int medianCutGrey(Quantiser *q, uint16_t *out, int max)
     std::vector<uint32_t> weight(256, 0);
     for (int bin = 0; bin < q->bins; ++bin) {
         int r, g, b;
-        binColour(q, bin, r, g, b);
+        bin_colour(q, bin, r, g, b);
         weight[size_t(r)] += q->histogram[bin];
     }
-    int first = -1, last = -1, nonEmpty = 0;
+    int first = -1, last = -1, non_empty = 0;
     for (int v = 0; v < 256; ++v)
         if (weight[size_t(v)]) {
             if (first < 0)
                 first = v;
             last = v;
-            ++nonEmpty;
+            ++non_empty;
         }
     if (first < 0)
         return 0;
@@ -267,7 +267,7 @@ int medianCutGrey(Quantiser *q, uint16_t *out, int max)
             ++at;
         boxes.insert(boxes.begin() + long(at), b);
     };
-    insert({first, last, nonEmpty});
+    insert({first, last, non_empty});
     while (int(boxes.size()) < max) {
         Box box = boxes.back();
         const int half = box.count / 2;
@@ -302,7 +302,7 @@ int medianCutGrey(Quantiser *q, uint16_t *out, int max)
 
 // Median cut over a 32 x 32 x 32 grid: the box with the longest side is split along it where
 // the running count of non-empty cells reaches half.
-int medianCutColour(Quantiser *q, uint16_t *out, int max)
+int median_cut_colour(Quantiser *q, uint16_t *out, int max)
 {
     std::vector<uint32_t> grid(32768, 0);
     if (q->kind == UI_IM_RGB) {
@@ -310,7 +310,7 @@ int medianCutColour(Quantiser *q, uint16_t *out, int max)
     } else {
         for (int bin = 0; bin < q->bins; ++bin) {
             int r, g, b;
-            binColour(q, bin, r, g, b);
+            bin_colour(q, bin, r, g, b);
             grid[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))] += q->histogram[bin];
         }
     }
@@ -373,9 +373,9 @@ int medianCutColour(Quantiser *q, uint16_t *out, int max)
                         ++slices[c[axis]];
                         ++total;
                     }
-        const int min = box.lo[axis], maxSlice = box.hi[axis];
+        const int min = box.lo[axis], max_slice = box.hi[axis];
         int split = min, running = 0;
-        for (int s = min; s <= maxSlice; ++s) {
+        for (int s = min; s <= max_slice; ++s) {
             running += slices[s];
             if (running >= total / 2) {
                 split = s;
@@ -384,7 +384,7 @@ int medianCutColour(Quantiser *q, uint16_t *out, int max)
         }
         Box a = box, b = box;
         a.hi[axis] = split > min ? split - 1 : min;
-        b.lo[axis] = a.hi[axis] + 1 < maxSlice ? a.hi[axis] + 1 : maxSlice;
+        b.lo[axis] = a.hi[axis] + 1 < max_slice ? a.hi[axis] + 1 : max_slice;
         shrink(a);
         shrink(b);
         insert(a);
@@ -411,13 +411,13 @@ int medianCutColour(Quantiser *q, uint16_t *out, int max)
 
 // ---- octree ----
 
-constexpr int16_t kEmpty = INT16_MIN; // 0x8000
+constexpr int16_t k_empty = INT16_MIN; // 0x8000
 
 struct Octree {
     struct Node {
         uint16_t children_count;
         int16_t parent;
-        int16_t child[8]; // kEmpty, a node index, or ~leaf index
+        int16_t child[8]; // k_empty, a node index, or ~leaf index
         bool deleted;
     };
     // Sums are kept in 64 bits so that a large image of one colour cannot wrap them.
@@ -432,28 +432,28 @@ struct Octree {
     int depth;
     int max;
 
-    void init(int d, int maxColours)
+    void init(int d, int colour_limit)
     {
         depth = d;
-        max = maxColours;
-        node_capacity = d <= 3 ? 73 : size_t(maxColours + 1) * size_t(d - 3) + 73;
+        max = colour_limit;
+        node_capacity = d <= 3 ? 73 : size_t(colour_limit + 1) * size_t(d - 3) + 73;
         nodes.reserve(node_capacity);
-        leaves.reserve(size_t(maxColours) + 1);
+        leaves.reserve(size_t(colour_limit) + 1);
         for (int16_t &h : head)
-            h = kEmpty;
-        nodes.push_back(newNode(-1));
+            h = k_empty;
+        nodes.push_back(new_node(-1));
     }
 
-    static Node newNode(int16_t parent)
+    static Node new_node(int16_t parent)
     {
         Node n{};
         n.parent = parent;
         for (int16_t &c : n.child)
-            c = kEmpty;
+            c = k_empty;
         return n;
     }
 
-    int slotOf(int16_t node, int16_t value) const
+    int slot_of(int16_t node, int16_t value) const
     {
         for (int s = 0; s < 8; ++s)
             if (nodes[size_t(node)].child[s] == value)
@@ -461,28 +461,28 @@ struct Octree {
         return -1;
     }
 
-    void unlinkLeaf(int16_t leaf)
+    void unlink_leaf(int16_t leaf)
     {
         const int level = leaves[size_t(leaf)].level;
         int16_t *link = &head[level];
-        while (*link != kEmpty && *link != leaf)
+        while (*link != k_empty && *link != leaf)
             link = &leaves[size_t(*link)].next;
         if (*link == leaf)
             *link = leaves[size_t(leaf)].next;
     }
 
     // Removes a leaf record: the last record moves into its place, links following it.
-    void removeLeaf(int16_t leaf, int16_t &survivor)
+    void remove_leaf(int16_t leaf, int16_t &survivor)
     {
-        unlinkLeaf(leaf);
+        unlink_leaf(leaf);
         const int16_t last = int16_t(leaves.size() - 1);
         if (leaf != last) {
             Leaf &moved = leaves[size_t(last)];
-            const int s = slotOf(moved.parent, int16_t(~last));
+            const int s = slot_of(moved.parent, int16_t(~last));
             if (s >= 0)
                 nodes[size_t(moved.parent)].child[s] = int16_t(~leaf);
             int16_t *link = &head[moved.level];
-            while (*link != kEmpty && *link != last)
+            while (*link != k_empty && *link != last)
                 link = &leaves[size_t(*link)].next;
             if (*link == last)
                 *link = leaf;
@@ -494,7 +494,7 @@ struct Octree {
     }
 
     // Deleted nodes leave the array: the last live nodes move into the holes.
-    void compactNodes()
+    void compact_nodes()
     {
         for (size_t hole = 0; hole < nodes.size(); ++hole) {
             while (!nodes.empty() && nodes.back().deleted)
@@ -506,12 +506,12 @@ struct Octree {
             nodes.pop_back();
             Node &n = nodes[hole];
             if (n.parent >= 0) {
-                const int s = slotOf(n.parent, from);
+                const int s = slot_of(n.parent, from);
                 if (s >= 0)
                     nodes[size_t(n.parent)].child[s] = to;
             }
             for (int16_t c : n.child) {
-                if (c == kEmpty)
+                if (c == k_empty)
                     continue;
                 if (c >= 0)
                     nodes[size_t(c)].parent = to;
@@ -524,11 +524,11 @@ struct Octree {
     void reduce()
     {
         int level = depth;
-        while (level > 0 && head[level] == kEmpty)
+        while (level > 0 && head[level] == k_empty)
             --level;
         while (level > 0) {
             int16_t leaf = head[level];
-            if (leaf == kEmpty) {
+            if (leaf == k_empty) {
                 --level;
                 depth = level;
                 continue;
@@ -536,35 +536,35 @@ struct Octree {
             const int16_t parent = leaves[size_t(leaf)].parent;
             if (parent == 0) {
                 // Children of the root: merge them all into this leaf and keep it where it is.
-                mergeChildren(parent, leaf);
+                merge_children(parent, leaf);
                 break;
             }
             const int16_t grand = nodes[size_t(parent)].parent;
-            const int parentSlot = slotOf(grand, parent);
-            mergeChildren(parent, leaf);
-            nodes[size_t(parent)].child[slotOf(parent, int16_t(~leaf))] = kEmpty;
+            const int parent_slot = slot_of(grand, parent);
+            merge_children(parent, leaf);
+            nodes[size_t(parent)].child[slot_of(parent, int16_t(~leaf))] = k_empty;
             nodes[size_t(parent)].deleted = true;
-            unlinkLeaf(leaf);
+            unlink_leaf(leaf);
             Leaf &l = leaves[size_t(leaf)];
             l.level = int16_t(level - 1);
             l.parent = grand;
-            nodes[size_t(grand)].child[parentSlot] = int16_t(~leaf);
+            nodes[size_t(grand)].child[parent_slot] = int16_t(~leaf);
             l.next = head[level - 1];
             head[level - 1] = leaf;
             if (int(leaves.size()) < max + 1) {
-                compactNodes();
+                compact_nodes();
                 return;
             }
         }
-        compactNodes();
+        compact_nodes();
     }
 
     // Adds every other leaf child of `node` into `leaf` and removes those leaves.
-    void mergeChildren(int16_t node, int16_t &leaf)
+    void merge_children(int16_t node, int16_t &leaf)
     {
         for (int s = 0; s < 8; ++s) {
             const int16_t c = nodes[size_t(node)].child[s];
-            if (c == kEmpty || c >= 0 || int16_t(~c) == leaf)
+            if (c == k_empty || c >= 0 || int16_t(~c) == leaf)
                 continue;
             const int16_t other = int16_t(~c);
             Leaf &into = leaves[size_t(leaf)];
@@ -573,9 +573,9 @@ struct Octree {
             into.r += from.r;
             into.g += from.g;
             into.b += from.b;
-            nodes[size_t(node)].child[s] = kEmpty;
+            nodes[size_t(node)].child[s] = k_empty;
             --nodes[size_t(node)].children_count;
-            removeLeaf(other, leaf);
+            remove_leaf(other, leaf);
         }
     }
 
@@ -586,7 +586,7 @@ struct Octree {
             const int bit = 8 - level;
             const int s = (((r >> bit) & 1) << 2) | (((g >> bit) & 1) << 1) | ((b >> bit) & 1);
             const int16_t c = nodes[size_t(node)].child[s];
-            if (c != kEmpty && c < 0) {
+            if (c != k_empty && c < 0) {
                 Leaf &l = leaves[size_t(~c)];
                 l.count += count;
                 l.r += uint64_t(count) * uint32_t(r);
@@ -594,7 +594,7 @@ struct Octree {
                 l.b += uint64_t(count) * uint32_t(b);
                 return true;
             }
-            if (c != kEmpty) {
+            if (c != k_empty) {
                 node = c;
                 continue;
             }
@@ -612,7 +612,7 @@ struct Octree {
             }
             if (nodes.size() >= node_capacity)
                 return false;
-            nodes.push_back(newNode(node));
+            nodes.push_back(new_node(node));
             const int16_t made = int16_t(nodes.size() - 1);
             nodes[size_t(node)].child[s] = made;
             node = made;
@@ -630,7 +630,7 @@ int octree(Quantiser *q, uint16_t *out, int max)
         if (!count)
             continue;
         int r, g, b;
-        binColour(q, bin, r, g, b);
+        bin_colour(q, bin, r, g, b);
         if (!tree.insert(r, g, b, count))
             return -1;
     }
@@ -646,37 +646,37 @@ int octree(Quantiser *q, uint16_t *out, int max)
     return made;
 }
 
-int endQuantiser(void *client)
+int end_quantiser(void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
-    dropResult(q);
+    drop_result(q);
     if (!q->histogram)
         return 0;
-    int nonEmpty = 0;
+    int non_empty = 0;
     for (int bin = 0; bin < q->bins; ++bin)
         if (q->histogram[bin])
-            ++nonEmpty;
+            ++non_empty;
     const int max = q->max_colours;
-    const int size = nonEmpty < max ? nonEmpty : max;
+    const int size = non_empty < max ? non_empty : max;
     int status = 0;
     uint16_t *colours = nullptr;
     int made = 0;
     if (size > 0) {
-        colours = static_cast<uint16_t *>(uiimzAlloc(q->context, size_t(size) * 3 * sizeof(uint16_t)));
+        colours = static_cast<uint16_t *>(layer_alloc(q->context, size_t(size) * 3 * sizeof(uint16_t)));
         if (!colours) {
             status = UI_IM_NO_MEMORY;
-        } else if (nonEmpty <= max) {
+        } else if (non_empty <= max) {
             for (int bin = 0; bin < q->bins; ++bin)
                 if (q->histogram[bin])
-                    binToColour(q, bin, colours + made++ * 3);
+                    bin_to_colour(q, bin, colours + made++ * 3);
         } else {
             try {
                 if (q->method == UI_IMQ_POPULARITY)
                     made = popularity(q, colours, max);
                 else if (q->method == UI_IMQ_MEDIAN_CUT)
                     made = (q->kind == UI_IM_GREY || q->kind == UI_IM_BILEVEL)
-                               ? medianCutGrey(q, colours, max)
-                               : medianCutColour(q, colours, max);
+                               ? median_cut_grey(q, colours, max)
+                               : median_cut_colour(q, colours, max);
                 else
                     made = octree(q, colours, max);
             } catch (const std::bad_alloc &) {
@@ -688,11 +688,11 @@ int endQuantiser(void *client)
             }
         }
     }
-    uiimzFree(q->context, q->histogram);
+    layer_free(q->context, q->histogram);
     q->histogram = nullptr;
     q->result_present = 1;
     if (status || made == 0) {
-        uiimzFree(q->context, colours);
+        layer_free(q->context, colours);
         colours = nullptr;
         made = 0;
     }
@@ -701,26 +701,26 @@ int endQuantiser(void *client)
     return status;
 }
 
-void destroyQuantiser(void *client)
+void destroy_quantiser(void *client)
 {
     auto *q = static_cast<Quantiser *>(client);
-    dropResult(q);
-    uiimzFree(q->context, q->histogram);
-    uiimzFree(q->context, q);
+    drop_result(q);
+    layer_free(q->context, q->histogram);
+    layer_free(q->context, q);
 }
 
 // The quantiser behind a sink, or null when the sink is not one.
-Quantiser *quantiserOf(ut_context *context, ui_image_sink *sink)
+Quantiser *quantiser_of(ut_context *context, ui_image_sink *sink)
 {
     if (!sink)
         return nullptr;
     ui_image_sink_desc desc{};
     desc.mask = UI_IMK_DESTROY | UI_IMK_CLIENT;
     uiimkg(context, sink, &desc);
-    return desc.destroy == destroyQuantiser ? static_cast<Quantiser *>(desc.client_data) : nullptr;
+    return desc.destroy == destroy_quantiser ? static_cast<Quantiser *>(desc.client_data) : nullptr;
 }
 
-int applyDescription(Quantiser *q, const ui_quantiser_desc *desc)
+int apply_description(Quantiser *q, const ui_quantiser_desc *desc)
 {
     if (desc->mask & UI_IMQ_PALETTE)
         return UI_IM_CANNOT_SET;
@@ -728,7 +728,7 @@ int applyDescription(Quantiser *q, const ui_quantiser_desc *desc)
         if (desc->method < UI_IMQ_POPULARITY || desc->method > UI_IMQ_OCTREE)
             return UI_IM_BAD_VALUE;
         if (desc->method != q->method)
-            dropResult(q);
+            drop_result(q);
         q->method = desc->method;
     }
     if (desc->mask & UI_IMQ_MAX_COLOURS) {
@@ -736,7 +736,7 @@ int applyDescription(Quantiser *q, const ui_quantiser_desc *desc)
         if (max < 0)
             max = 0;
         if (max != q->max_colours)
-            dropResult(q);
+            drop_result(q);
         q->max_colours = max;
     }
     return UI_IM_OK;
@@ -746,7 +746,7 @@ int applyDescription(Quantiser *q, const ui_quantiser_desc *desc)
 
 extern "C" ui_image_sink *uiimqc(ut_context *context, const ui_quantiser_desc *desc)
 {
-    auto *q = static_cast<Quantiser *>(uiimzAllocZero(context, sizeof(Quantiser)));
+    auto *q = static_cast<Quantiser *>(layer_alloc_zero(context, sizeof(Quantiser)));
     if (!q)
         return nullptr;
     q->context = context;
@@ -754,23 +754,23 @@ extern "C" ui_image_sink *uiimqc(ut_context *context, const ui_quantiser_desc *d
         // The palette word is an answer only; creation applies the other two.
         ui_quantiser_desc settable = *desc;
         settable.mask &= ~uint32_t(UI_IMQ_PALETTE);
-        if (applyDescription(q, &settable) != UI_IM_OK) {
-            uiimzFree(context, q);
+        if (apply_description(q, &settable) != UI_IM_OK) {
+            layer_free(context, q);
             return nullptr;
         }
     }
     ui_image_sink_desc sd{};
     sd.mask = UI_IMK_START | UI_IMK_RESTRICT | UI_IMK_START_ROWS | UI_IMK_END | UI_IMK_DESTROY |
               UI_IMK_CLIENT;
-    sd.start = startQuantiser;
-    sd.restrict_request = restrictRequest;
-    sd.start_rows = startRows;
-    sd.end = endQuantiser;
-    sd.destroy = destroyQuantiser;
+    sd.start = start_quantiser;
+    sd.restrict_request = restrict_quantiser_request;
+    sd.start_rows = start_quantiser_rows;
+    sd.end = end_quantiser;
+    sd.destroy = destroy_quantiser;
     sd.client_data = q;
     q->sink = uiimkc(context, &sd);
     if (!q->sink) {
-        uiimzFree(context, q);
+        layer_free(context, q);
         return nullptr;
     }
     return q->sink;
@@ -778,25 +778,25 @@ extern "C" ui_image_sink *uiimqc(ut_context *context, const ui_quantiser_desc *d
 
 extern "C" void uiimqd(ut_context *context, ui_image_sink *sink)
 {
-    if (quantiserOf(context, sink))
+    if (quantiser_of(context, sink))
         uiimkd(context, sink);
 }
 
 extern "C" int uiimqs(ut_context *context, ui_image_sink *sink, const ui_quantiser_desc *desc)
 {
-    Quantiser *q = quantiserOf(context, sink);
+    Quantiser *q = quantiser_of(context, sink);
     if (!q || !desc)
         return UI_IM_FAILURE;
-    return applyDescription(q, desc);
+    return apply_description(q, desc);
 }
 
 extern "C" int uiimqg(ut_context *context, ui_image_sink *sink, ui_quantiser_desc *desc)
 {
-    Quantiser *q = quantiserOf(context, sink);
+    Quantiser *q = quantiser_of(context, sink);
     if (!q || !desc)
         return UI_IM_FAILURE;
     if (desc->mask & UI_IMQ_PALETTE) {
-        ui_image_layer *layer = uiimzLayer(context);
+        ui_image_layer *layer = layer_of(context);
         if (!layer || !layer->allocate)
             return UI_IM_NO_MEMORY;
         auto *palette = static_cast<ui_colour_desc *>(
@@ -828,7 +828,7 @@ extern "C" void uiimqf(ut_context *context, ui_quantiser_desc *desc)
 {
     if (!desc || !(desc->mask & UI_IMQ_PALETTE) || !desc->palette)
         return;
-    ui_image_layer *layer = uiimzLayer(context);
+    ui_image_layer *layer = layer_of(context);
     if (!layer || !layer->free)
         return;
     if (desc->palette->colours)

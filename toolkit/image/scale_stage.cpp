@@ -27,9 +27,9 @@ struct ScaleStage : ui_stage {
 };
 
 // t[j] = floor(j m / n) for j = 0 .. n, with the remainder carried instead of a division.
-int32_t *positionMap(ut_context *context, int n, int m)
+int32_t *position_map(ut_context *context, int n, int m)
 {
-    auto *t = static_cast<int32_t *>(uiimzAlloc(context, size_t(n + 1) * sizeof(int32_t)));
+    auto *t = static_cast<int32_t *>(layer_alloc(context, size_t(n + 1) * sizeof(int32_t)));
     if (!t)
         return nullptr;
     const int q = m / n, r = m % n;
@@ -46,16 +46,16 @@ int32_t *positionMap(ut_context *context, int n, int m)
     return t;
 }
 
-void cleanupScale(ut_context *context, ui_stage *s)
+void cleanup_scale(ut_context *context, ui_stage *s)
 {
     auto *st = static_cast<ScaleStage *>(s);
-    uiimzFree(context, st->hmap);
-    uiimzFree(context, st->hshift);
-    uiimzFree(context, st->vmap);
-    uiimzFree(context, st->acc);
+    layer_free(context, st->hmap);
+    layer_free(context, st->hshift);
+    layer_free(context, st->vmap);
+    layer_free(context, st->acc);
 }
 
-void buildSampledRow(ScaleStage *st)
+void build_sampled_row(ScaleStage *st)
 {
     const uint8_t *in = st->input->bytes;
     uint8_t *out = st->output->bytes;
@@ -84,7 +84,7 @@ void buildSampledRow(ScaleStage *st)
     }
 }
 
-int processSample(ui_stage *s)
+int process_sample(ui_stage *s)
 {
     auto *st = static_cast<ScaleStage *>(s);
     if (st->made >= st->dst_height)
@@ -97,7 +97,7 @@ int processSample(ui_stage *s)
         return 0;
     }
     if (!st->accumulated) {
-        buildSampledRow(st);
+        build_sampled_row(st);
         st->accumulated = 1;
     }
     st->needs_input = 0;
@@ -108,7 +108,7 @@ int processSample(ui_stage *s)
 
 // General row sum: each output value is the accumulated sum over its columns divided by the
 // number of values summed, truncated.
-void rowSumGeneral(ScaleStage *st, uint8_t *out, uint32_t rows)
+void row_sum_general(ScaleStage *st, uint8_t *out, uint32_t rows)
 {
     const uint32_t *acc = st->acc;
     const int32_t *t = st->hmap;
@@ -165,7 +165,7 @@ void rowSumGeneral(ScaleStage *st, uint8_t *out, uint32_t rows)
 }
 
 // Power-of-two row sum: 2^k columns of 2^k rows, shifted right by 2k.
-void rowSumShift(ScaleStage *st, uint8_t *out, uint32_t)
+void row_sum_shift(ScaleStage *st, uint8_t *out, uint32_t)
 {
     const uint32_t *acc = st->acc;
     const int k = st->k, span = 1 << k, shift = 2 * k;
@@ -194,7 +194,7 @@ void rowSumShift(ScaleStage *st, uint8_t *out, uint32_t)
     }
 }
 
-void loadRow(ScaleStage *st)
+void load_row(ScaleStage *st)
 {
     const uint8_t *in = st->input->bytes;
     uint32_t *acc = st->acc;
@@ -203,7 +203,7 @@ void loadRow(ScaleStage *st)
         acc[i] = in[i];
 }
 
-void addRow(ScaleStage *st)
+void add_row(ScaleStage *st)
 {
     const uint8_t *in = st->input->bytes;
     uint32_t *acc = st->acc;
@@ -212,7 +212,7 @@ void addRow(ScaleStage *st)
         acc[i] += in[i];
 }
 
-int processAverage(ui_stage *s)
+int process_average(ui_stage *s)
 {
     auto *st = static_cast<ScaleStage *>(s);
     if (st->made >= st->dst_height)
@@ -224,7 +224,7 @@ int processAverage(ui_stage *s)
             st->has_output = 0;
             return 0;
         }
-        loadRow(st);
+        load_row(st);
         st->row_sum(st, st->output->bytes, 1);
         st->needs_input = 0;
         st->has_output = 1;
@@ -232,9 +232,9 @@ int processAverage(ui_stage *s)
         return 0;
     }
     if (st->accumulated == 0)
-        loadRow(st);
+        load_row(st);
     else
-        addRow(st);
+        add_row(st);
     ++st->accumulated;
     if (st->vmap[st->made + 1] - 1 > st->consumed) {
         ++st->consumed;
@@ -259,31 +259,31 @@ void uiimcpzAddScaleStage(ut_context *context, ui_pipeline *pipeline, int width,
     if (pipeline->status)
         return;
     const ui_pipe_format in = pipeline->format;
-    const bool kindOk = sampling ? (in.kind == UI_IM_GREY || in.kind == UI_IM_RGB ||
-                                    in.kind == UI_IM_BILEVEL || in.kind == UI_IM_INDEXED)
-                                 : (in.kind == UI_IM_GREY || in.kind == UI_IM_RGB);
-    if (!kindOk || in.width < 1 || in.height < 1 || width < 1 || height < 1 || width > INT16_MAX ||
+    const bool kind_ok = sampling ? (in.kind == UI_IM_GREY || in.kind == UI_IM_RGB ||
+                                     in.kind == UI_IM_BILEVEL || in.kind == UI_IM_INDEXED)
+                                  : (in.kind == UI_IM_GREY || in.kind == UI_IM_RGB);
+    if (!kind_ok || in.width < 1 || in.height < 1 || width < 1 || height < 1 || width > INT16_MAX ||
         height > INT16_MAX)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
 
     ui_pipe_format f;
     auto *st = static_cast<ScaleStage *>(uiimcpzAddStage(
-        context, pipeline, sampling ? processSample : processAverage, cleanupScale,
+        context, pipeline, sampling ? process_sample : process_average, cleanup_scale,
         sizeof(ScaleStage), &f, 1));
     if (!st)
         return;
     st->src_width = in.width;
     st->src_height = in.height;
-    st->in_bytes = uiimzRowBytes(in.kind, in.width);
+    st->in_bytes = kind_row_bytes(in.kind, in.width);
     st->dst_width = width;
     st->dst_height = height;
-    st->out_bytes = uiimzRowBytes(in.kind, width);
+    st->out_bytes = kind_row_bytes(in.kind, width);
     st->kind = in.kind;
     st->keep = height >= in.height;
 
-    st->vmap = positionMap(context, height, in.height);
+    st->vmap = position_map(context, height, in.height);
     if (!st->vmap)
-        return uiimcpzFail(pipeline, UI_IM_FAILURE);
+        return pipeline_fail(pipeline, UI_IM_FAILURE);
 
     if (!sampling && in.width > width) {
         int k = 0;
@@ -293,16 +293,16 @@ void uiimcpzAddScaleStage(ut_context *context, ui_pipeline *pipeline, int width,
             st->k = k;
     }
     if (!st->k) {
-        int32_t *t = positionMap(context, width, in.width);
+        int32_t *t = position_map(context, width, in.width);
         if (!t)
-            return uiimcpzFail(pipeline, UI_IM_FAILURE);
+            return pipeline_fail(pipeline, UI_IM_FAILURE);
         st->hmap = t;
         if (sampling) {
             // Sampling reads t[i] per column: turn it into a byte offset (and a bit shift).
             if (in.kind == UI_IM_BILEVEL) {
-                st->hshift = static_cast<uint8_t *>(uiimzAlloc(context, size_t(width)));
+                st->hshift = static_cast<uint8_t *>(layer_alloc(context, size_t(width)));
                 if (!st->hshift)
-                    return uiimcpzFail(pipeline, UI_IM_FAILURE);
+                    return pipeline_fail(pipeline, UI_IM_FAILURE);
                 for (int i = 0; i < width; ++i) {
                     st->hshift[i] = uint8_t(7 - t[i] % 8);
                     t[i] /= 8;
@@ -314,10 +314,10 @@ void uiimcpzAddScaleStage(ut_context *context, ui_pipeline *pipeline, int width,
         }
     }
     if (!sampling) {
-        st->acc = static_cast<uint32_t *>(uiimzAllocZero(context, st->in_bytes * sizeof(uint32_t)));
+        st->acc = static_cast<uint32_t *>(layer_alloc_zero(context, st->in_bytes * sizeof(uint32_t)));
         if (!st->acc)
-            return uiimcpzFail(pipeline, UI_IM_FAILURE);
-        st->row_sum = st->k ? rowSumShift : rowSumGeneral;
+            return pipeline_fail(pipeline, UI_IM_FAILURE);
+        st->row_sum = st->k ? row_sum_shift : row_sum_general;
     }
     f.width = int16_t(width);
     f.height = int16_t(height);

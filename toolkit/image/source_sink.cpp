@@ -10,13 +10,13 @@ namespace {
 
 // Without a restrict callback a source or sink is asked only for size and kind, and the
 // other groups take their defaults.
-int defaultRestrict(void *, ui_image_format *request)
+int default_restrict(void *, ui_image_format *request)
 {
     request->mask &= UI_IMF_SIZE | UI_IMF_KIND;
     return 0;
 }
 
-constexpr uint32_t kSourceAnswerOnly = UI_IMS_SIZE | UI_IMS_KIND | UI_IMS_DEPTHS | UI_IMS_TABLE;
+constexpr uint32_t k_source_answer_only = UI_IMS_SIZE | UI_IMS_KIND | UI_IMS_DEPTHS | UI_IMS_TABLE;
 
 } // namespace
 
@@ -33,7 +33,7 @@ struct ui_image_sink {
 namespace {
 
 // Copies the callback and client words named by mask from `from` into `to`.
-void copySourceWords(ui_image_source_desc &to, const ui_image_source_desc &from, uint32_t mask)
+void copy_source_words(ui_image_source_desc &to, const ui_image_source_desc &from, uint32_t mask)
 {
     if (mask & UI_IMS_OPEN)
         to.open = from.open;
@@ -65,7 +65,7 @@ void copySourceWords(ui_image_source_desc &to, const ui_image_source_desc &from,
         to.start_rows = from.start_rows;
 }
 
-void copySinkWords(ui_image_sink_desc &to, const ui_image_sink_desc &from, uint32_t mask)
+void copy_sink_words(ui_image_sink_desc &to, const ui_image_sink_desc &from, uint32_t mask)
 {
     if (mask & UI_IMK_OPEN)
         to.open = from.open;
@@ -101,15 +101,15 @@ extern "C" ui_image_source *uiimsc(ut_context *context, const ui_image_source_de
 {
     if (!desc || (desc->mask & (UI_IMS_SIZE | UI_IMS_KIND)))
         return nullptr;
-    auto *source = static_cast<ui_image_source *>(uiimzAllocZero(context, sizeof(ui_image_source)));
+    auto *source = static_cast<ui_image_source *>(layer_alloc_zero(context, sizeof(ui_image_source)));
     if (!source)
         return nullptr;
-    copySourceWords(source->words, *desc, desc->mask);
+    copy_source_words(source->words, *desc, desc->mask);
     if (!source->words.restrict_request)
-        source->words.restrict_request = defaultRestrict;
+        source->words.restrict_request = default_restrict;
     source->state = 0;
     if (source->words.open && source->words.open(source->words.client_data) != 0) {
-        uiimzFree(context, source);
+        layer_free(context, source);
         return nullptr;
     }
     return source;
@@ -124,7 +124,7 @@ extern "C" void uiimsd(ut_context *context, ui_image_source *source)
         w.end(w.client_data);
     if (w.destroy)
         w.destroy(w.client_data);
-    uiimzFree(context, source);
+    layer_free(context, source);
 }
 
 extern "C" int uiimsg(ut_context *, ui_image_source *source, ui_image_source_desc *desc)
@@ -134,7 +134,7 @@ extern "C" int uiimsg(ut_context *, ui_image_source *source, ui_image_source_des
     if (!desc)
         return UI_IM_FAILURE;
     const ui_image_source_desc &w = source->words;
-    if (desc->mask & kSourceAnswerOnly) {
+    if (desc->mask & k_source_answer_only) {
         if (!w.describe)
             return UI_IM_FAILURE;
         ui_image_format format{};
@@ -167,7 +167,7 @@ extern "C" int uiimsg(ut_context *, ui_image_source *source, ui_image_source_des
         if (desc->mask & UI_IMS_TABLE)
             desc->colour_table = format.colour_table;
     }
-    copySourceWords(*desc, w, desc->mask & ~kSourceAnswerOnly);
+    copy_source_words(*desc, w, desc->mask & ~k_source_answer_only);
     return UI_IM_OK;
 }
 
@@ -177,9 +177,9 @@ extern "C" int uiimss(ut_context *, ui_image_source *source, const ui_image_sour
         return UI_IM_FAILURE;
     if (desc->mask & (UI_IMS_SIZE | UI_IMS_KIND))
         return UI_IM_CANNOT_SET;
-    copySourceWords(source->words, *desc, desc->mask & ~kSourceAnswerOnly);
+    copy_source_words(source->words, *desc, desc->mask & ~k_source_answer_only);
     if (!source->words.restrict_request)
-        source->words.restrict_request = defaultRestrict;
+        source->words.restrict_request = default_restrict;
     return UI_IM_OK;
 }
 
@@ -317,15 +317,15 @@ extern "C" ui_image_sink *uiimkc(ut_context *context, const ui_image_sink_desc *
 {
     if (!desc)
         return nullptr;
-    auto *sink = static_cast<ui_image_sink *>(uiimzAllocZero(context, sizeof(ui_image_sink)));
+    auto *sink = static_cast<ui_image_sink *>(layer_alloc_zero(context, sizeof(ui_image_sink)));
     if (!sink)
         return nullptr;
-    copySinkWords(sink->words, *desc, desc->mask);
+    copy_sink_words(sink->words, *desc, desc->mask);
     if (!sink->words.restrict_request)
-        sink->words.restrict_request = defaultRestrict;
+        sink->words.restrict_request = default_restrict;
     sink->state = 0;
     if (sink->words.open && sink->words.open(sink->words.client_data) != 0) {
-        uiimzFree(context, sink);
+        layer_free(context, sink);
         return nullptr;
     }
     return sink;
@@ -340,7 +340,7 @@ extern "C" void uiimkd(ut_context *context, ui_image_sink *sink)
         w.end(w.client_data);
     if (w.destroy)
         w.destroy(w.client_data);
-    uiimzFree(context, sink);
+    layer_free(context, sink);
 }
 
 // The negotiate callback is fixed at creation: neither reported nor changed afterwards.
@@ -348,7 +348,7 @@ extern "C" int uiimkg(ut_context *, ui_image_sink *sink, ui_image_sink_desc *des
 {
     if (!sink || !desc)
         return UI_IM_FAILURE;
-    copySinkWords(*desc, sink->words, desc->mask & ~uint32_t(UI_IMK_NEGOTIATE));
+    copy_sink_words(*desc, sink->words, desc->mask & ~uint32_t(UI_IMK_NEGOTIATE));
     return UI_IM_OK;
 }
 
@@ -356,9 +356,9 @@ extern "C" int uiimks(ut_context *, ui_image_sink *sink, const ui_image_sink_des
 {
     if (!sink || !desc)
         return UI_IM_FAILURE;
-    copySinkWords(sink->words, *desc, desc->mask & ~uint32_t(UI_IMK_NEGOTIATE));
+    copy_sink_words(sink->words, *desc, desc->mask & ~uint32_t(UI_IMK_NEGOTIATE));
     if (!sink->words.restrict_request)
-        sink->words.restrict_request = defaultRestrict;
+        sink->words.restrict_request = default_restrict;
     return UI_IM_OK;
 }
 

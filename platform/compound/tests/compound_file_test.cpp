@@ -1,10 +1,13 @@
 // Compound files written here are read by python3-olefile and recognised by file(1); files
-// read here come back byte for byte, and damaged files are refused without a crash.
+// read here come back byte for byte, and damaged files are refused without a crash. Running out
+// of memory anywhere in a call gives the call's failure value, never an exception.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -12,6 +15,35 @@
 
 #include "compound_file.h"
 #include "temporary_folder.h"
+
+// Allocations left before operator new refuses; negative: never refuses. The test program's own
+// operator new lets a test fail every allocation of a call in turn.
+static long allocations_left = -1;
+static bool refused = false;
+
+void *operator new(size_t size)
+{
+    if (allocations_left == 0) {
+        refused = true;
+        throw std::bad_alloc();
+    }
+    if (allocations_left > 0) allocations_left--;
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -136,6 +168,64 @@ TEST_F(CompoundFile, DamagedFilesAreRefused)
         }
     }
     EXPECT_EQ(cf_open((dir + "/none").c_str(), 0), nullptr);
+}
+
+// Runs call with its first, second, third ... allocation refused until it runs with none refused;
+// call says whether it succeeded. Every refusal must end in the failure value, not a throw.
+void refuse_each_allocation(const std::function<bool()> &call)
+{
+    for (long n = 0;; n++) {
+        ASSERT_LT(n, 100000) << "the call never ran with every allocation granted";
+        bool ok = false, threw = false;
+        refused = false;
+        allocations_left = n;
+        try {
+            ok = call();
+        } catch (...) {
+            threw = true;
+        }
+        allocations_left = -1;
+        ASSERT_FALSE(threw) << "allocation " << n;
+        if (!refused) {
+            ASSERT_TRUE(ok) << "with every allocation granted";
+            return;
+        }
+    }
+}
+
+TEST_F(CompoundFile, RunningOutOfMemoryGivesTheFailureValue)
+{
+    auto data = pattern(9000, 5);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char *>(data.data()), data.size());
+    // A conversion that fails leaves the file as it was, so the one that succeeds wraps the
+    // former bytes once.
+    refuse_each_allocation([&] {
+        cf_storage *s = cf_create(path.c_str(), 1);
+        cf_release(s);
+        return s != nullptr;
+    });
+    EXPECT_EQ(cf_is_compound(path.c_str()), 0);
+
+    refuse_each_allocation([&] {
+        cf_storage *s = cf_open(path.c_str(), 1);
+        if (!s) return false;
+        cf_stream *st = cf_stream_create(s, "Second");
+        bool ok = st && cf_stream_write(st, 100, data.data(), 5000) == 5000 && cf_commit(s) == 0;
+        cf_stream_release(st);
+        cf_release(s);
+        return ok;
+    });
+
+    std::vector<uint8_t> back(data.size());
+    refuse_each_allocation([&] {
+        cf_storage *s = cf_open(path.c_str(), 0);
+        cf_stream *st = s ? cf_stream_open(s, "CONTENTS") : nullptr;
+        bool ok = st && cf_stream_read(st, 0, back.data(), back.size()) == (long)back.size() && back == data;
+        cf_stream_release(st);
+        cf_release(s);
+        return ok;
+    });
+    EXPECT_EQ(cf_is_compound(path.c_str()), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// DATE values: the mask reader, printing and reading dates under masks with the Parts'
-// cases and error numbers, the calendar across 1582, and date arithmetic.
+// DATE values: the mask reader, printing and reading dates under masks, the error numbers of
+// bad masks and texts, the calendar across 1582, and date arithmetic.
 #include "numdate.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST(DateCalendar, LeapYearsAndJulianDays)
     EXPECT_TRUE(evd_is_valid(Date(-44, 3, 15).b));
 }
 
-TEST(DateToText, PrintsThePartsCases)
+TEST(DateToText, PrintsUnderTheMaskElements)
 {
     struct Case {
         Date date;
@@ -220,7 +220,7 @@ TEST(DateToText, PrintsThePartsCases)
     EXPECT_EQ(print(Date(1997, 3, 5), "DD-MON-YY", &error, 5), "05-MA");
 }
 
-TEST(TextToDate, ReadsThePartsCases)
+TEST(TextToDate, ReadsUnderTheMaskElements)
 {
     struct Case {
         const char *text;

@@ -212,7 +212,7 @@ TEST(NumberStore, RoundsUnderPrecisionAndScale)
     EXPECT_EQ(bytes_of(st.value), from_text("123.5"));
 }
 
-TEST(NumberArithmetic, PartEdgeCases)
+TEST(NumberArithmetic, ZeroRoundingAndTheEdgesOfTheRange)
 {
     uint8_t r[EVN_VALUE_SIZE];
     evnadd(Num("1").v, Num("-1").v, r);

@@ -13,6 +13,15 @@
 #include "record_layer.h"
 
 struct ros_script {
+    ros_script() = default;
+    ros_script(const ros_script &) = delete;
+    ros_script &operator=(const ros_script &) = delete;
+    // A stream still open when the context ends is closed with it.
+    ~ros_script()
+    {
+        if (file) std::fclose(file);
+    }
+
     ros_store *store = nullptr;
     FILE *file = nullptr;
     std::string filename;  // at most 79 characters, for messages

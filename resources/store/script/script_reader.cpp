@@ -10,6 +10,8 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 
 #include "script.h"
 
@@ -197,6 +199,16 @@ bool read_table(ut_context *ctx, ros_store *st, const char *key, std::string &by
 }  // namespace ros::script
 
 namespace {
+
+// An instance record being read: it and the blocks its fields hold go back to the store on
+// every way out of the instance, stored or not.
+struct InstanceRecord {
+    ut_context *ctx;
+    ros_store *store;
+    const rosStrcD *bd;
+    void *rec;
+    ~InstanceRecord() { if (rec) rosmof(ctx, store, rec, bd); }
+};
 
 // One script being read: the tokenizer over the context's stream and the statement parsers.
 class Reader {
@@ -550,8 +562,8 @@ void Reader::class_description(const std::string &name)
     auto fields = std::make_unique<std::vector<rosFldD>>(attrs.size());
     int32_t off = 0;
     for (size_t i = 0; i < attrs.size(); i++) {
-        auto *saved = new std::string(attrs[i].name);
-        sc_->texts.emplace_back(saved);
+        sc_->texts.push_back(std::make_unique<std::string>(attrs[i].name));
+        const std::string *saved = sc_->texts.back().get();
         rosFldD &f = (*fields)[i];
         f = {saved->c_str(), off, attrs[i].type, 0, 0, 0, 0};
         if (attrs[i].type == rosTYPE_BINARYP) {
@@ -569,8 +581,8 @@ void Reader::class_description(const std::string &name)
         off += (rorsizemap[type_index(attrs[i].type)] + 3) & ~3;
     }
     if (!fields->empty()) (*fields)[0].fdflag = (uint32_t)keys;
-    auto *saved = new std::string(name);
-    sc_->texts.emplace_back(saved);
+    sc_->texts.push_back(std::make_unique<std::string>(name));
+    const std::string *saved = sc_->texts.back().get();
     auto bd = std::make_unique<rosStrcD>(rosStrcD{saved->c_str(), (uint16_t)attrs.size(), (uint32_t)off,
                                                   fields->data()});
     if (rostcr(ctx_, sc_->store, name.c_str(), "", bd.get()) != 1) {
@@ -965,7 +977,8 @@ void Reader::instance(bool store_it)
             fail(-7);
             return;
         }
-        void *rec = rosmal(ctx_, sc_->store, std::max<uint32_t>(bd->sdnbytes, 1));
+        InstanceRecord owner{ctx_, sc_->store, bd, rosmal(ctx_, sc_->store, std::max<uint32_t>(bd->sdnbytes, 1))};
+        void *rec = owner.rec;
         if (!rec) {
             fail(-42);
             return;
@@ -1018,7 +1031,6 @@ void Reader::instance(bool store_it)
                 }
             }
         }
-        rosmof(ctx_, sc_->store, rec, bd);
         if (stop_ || !ended) return;
         if (next() != TK_COMMA) {
             pushed_ = true;
@@ -1078,7 +1090,7 @@ extern "C" {
 
 ros_script *rosgin(ut_context *ctx, ros_store *st, int32_t threshold, int register_keywords)
 {
-    auto *sc = new (std::nothrow) ros_script;
+    std::unique_ptr<ros_script> sc(new (std::nothrow) ros_script);
     if (!sc) {
         if (st) rosers(ctx, st, rosPARSEDET, 42, messages[42]);
         return nullptr;
@@ -1088,25 +1100,23 @@ ros_script *rosgin(ut_context *ctx, ros_store *st, int32_t threshold, int regist
     if (register_keywords == 1) {
         for (int i = 0; i < 19; i++)
             if (roshfa(ctx, st, 9002, keywords[i], rosgkwtkids[i], nullptr) != rosgkwtkids[i]) {
-                report(ctx, sc, -12);
-                delete sc;
+                report(ctx, sc.get(), -12);
                 return nullptr;
             }
         for (int i = 0; i < 20; i++)
             if (roshfa(ctx, st, 9003, type_keywords[i], rosgtptkids[i], nullptr) != rosgtptkids[i]) {
-                report(ctx, sc, -12);
-                delete sc;
+                report(ctx, sc.get(), -12);
                 return nullptr;
             }
         // Only a warning in the store's error state: rosgpr makes the tables when it needs them.
-        if (!load_writer_tables(ctx, sc)) {
+        if (!load_writer_tables(ctx, sc.get())) {
             int32_t threshold = sc->threshold;
             sc->threshold = -47;
-            report(ctx, sc, -4);
+            report(ctx, sc.get(), -4);
             sc->threshold = threshold;
         }
     }
-    return sc;
+    return sc.release();
 }
 
 int32_t rosgfop(ut_context *, ros_script *sc, const char *path, const char *mode)
@@ -1133,8 +1143,16 @@ int32_t rosgpr(ut_context *ctx, ros_script *sc, int32_t threshold, const rosStrc
             report(ctx, sc, -12);
             return -12;
         }
-    Reader r(ctx, sc, bd, 0);
-    return r.run();
+    // Running out of memory stops the read like a failed store allocation does; the owners
+    // above have given back what the read held.
+    try {
+        Reader r(ctx, sc, bd, 0);
+        return r.run();
+    } catch (const std::bad_alloc &) {
+        report(ctx, sc, -42);
+        sc->error_free = false;
+        return -42;
+    }
 }
 
 int32_t rosgfcl(ut_context *, ros_script *sc)
@@ -1152,7 +1170,6 @@ int32_t rosgtm(ut_context *ctx, ros_script *sc)
     // The class entries point into this context's memory, so they go with it.
     for (const std::string &c : sc->classes) roshrm(ctx, sc->store, 9001, c.c_str());
     for (rosStrcD *bd : sc->built) roscbf(ctx, sc->store, bd);
-    if (sc->file) std::fclose(sc->file);
     delete sc;
     return 1;
 }

@@ -1,7 +1,38 @@
 // Store scripts: the reader's literal values and error codes, the writer's forms, and a dump
 // of a store with every field type that loads into a new store and dumps to the same text
-// (compared with diff).
+// (compared with diff), and a read that runs out of memory.
 #include "store_fixture.h"
+
+#include <new>
+
+// Allocations left before operator new refuses; negative: never refuses. The test program's own
+// operator new lets a test refuse each allocation of a read in turn.
+static long allocations_left = -1;
+static bool refused = false;
+
+void *operator new(size_t size)
+{
+    if (allocations_left == 0) {
+        refused = true;
+        throw std::bad_alloc();
+    }
+    if (allocations_left > 0) allocations_left--;
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -350,6 +381,40 @@ TEST_F(ScriptTest, FragmentReadStopsAtTheLongValueLimit)
     std::string ref = "@FRAG=" + path("small.c") + " f";
     EXPECT_EQ(roslur(ctx, st, ref.c_str(), &n, &p, nullptr), 1);
     EXPECT_EQ(std::string(room.data(), n), "one\ntwo\n");
+}
+
+// Every allocation of a read refused in turn: the read stops with the allocation message's
+// code instead of throwing, and whatever it held is given back (the sanitizer checks for leaks).
+TEST_F(ScriptTest, RunningOutOfMemoryStopsTheReadWithItsCode)
+{
+    const std::string script = "DESCRIBE K { UB1 b TEXT t }\nDEFINE K { b = 7 t = <<\"seven\">> }\n";
+    write("in.txt", script);
+    for (long n = 0;; n++) {
+        ASSERT_LT(n, 100000) << "the read never ran with every allocation granted";
+        ros_store *s = fresh("oom" + std::to_string(n) + ".ros");
+        ASSERT_NE(s, nullptr);
+        ros_script *sc = rosgin(ctx, s, -4, 1);
+        ASSERT_NE(sc, nullptr);
+        ASSERT_EQ(rosgfop(ctx, sc, path("in.txt").c_str(), "r"), 1);
+        int32_t r = 0;
+        bool threw = false;
+        refused = false;
+        allocations_left = n;
+        try {
+            r = rosgpr(ctx, sc, -4, nullptr);
+        } catch (...) {
+            threw = true;
+        }
+        allocations_left = -1;
+        rosgfcl(ctx, sc);
+        rosgtm(ctx, sc);
+        ASSERT_FALSE(threw) << "allocation " << n;
+        if (!refused) {
+            EXPECT_EQ(r, 1);
+            return;
+        }
+        EXPECT_LT(r, 0) << "allocation " << n;
+    }
 }
 
 }  // namespace

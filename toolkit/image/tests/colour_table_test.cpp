@@ -60,8 +60,8 @@ TEST(InverseMap, BlackAndWhiteSplitAtTheDiagonal)
         for (int j = 0; j < 16; ++j)
             for (int k = 0; k < 16; ++k)
                 ASSERT_EQ(t->inverse_map[256 * i + 16 * j + k], i + j + k <= 22 ? 0 : 1) << i << j << k;
-    EXPECT_EQ(t->inverse_map[uictzCell(119, 119, 119)], 0);
-    EXPECT_EQ(t->inverse_map[uictzCell(136, 136, 136)], 1);
+    EXPECT_EQ(t->inverse_map[colour_cell(119, 119, 119)], 0);
+    EXPECT_EQ(t->inverse_map[colour_cell(136, 136, 136)], 1);
     uictd(l.cx, t);
 }
 
@@ -76,7 +76,7 @@ TEST(InverseMap, EqualEntriesMapToTheFirst)
 
 TEST(InverseMap, CellOfAColour)
 {
-    EXPECT_EQ(uictzCell(200, 10, 255), 3087);
+    EXPECT_EQ(colour_cell(200, 10, 255), 3087);
 }
 
 TEST(InverseMap, CubePaletteMapsGridColoursToTheirNearestEntry)
@@ -135,7 +135,7 @@ TEST(ColourTable, CopyKeepsIdentityAndUsesNoNumber)
     EXPECT_EQ(copy->identity, t->identity);
     EXPECT_EQ(copy->count, 2);
     EXPECT_EQ(copy->entries[4], 4);
-    const int32_t before = uictzPeekIdentity();
+    const int32_t before = peek_table_identity();
     ui_colour_table *next = table8(l.cx, {{9, 9, 9}});
     EXPECT_EQ(next->identity, before);
     EXPECT_EQ(t->identity + 1, before);

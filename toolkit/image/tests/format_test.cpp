@@ -31,7 +31,7 @@ TEST(ImageLayer, StartsCountsUsersAndShutsDown)
     ASSERT_EQ(uiimlst(c.cx, &start), 0);
     ASSERT_NE(c.cx->slot[UT_SLOT_IMAGE], nullptr);
     EXPECT_NE(c.cx->slot[UT_SLOT_MEMORY], nullptr);
-    auto *layer = uiimzLayer(c.cx);
+    auto *layer = layer_of(c.cx);
     EXPECT_EQ(layer->client_data, c.cx);
     EXPECT_EQ(layer->use_count, 1);
 

@@ -29,7 +29,7 @@ struct Pump {
     static int write(uint8_t *row, void *c)
     {
         auto *p = static_cast<Pump *>(c);
-        p->out.emplace_back(row, row + uiimzRowBytes(p->pipeline.format.kind, p->pipeline.format.width));
+        p->out.emplace_back(row, row + kind_row_bytes(p->pipeline.format.kind, p->pipeline.format.width));
         return 0;
     }
     Pump(Rows rows, int kind, int width, ui_colour_table *table = nullptr, int d1 = 8)
@@ -62,7 +62,7 @@ TEST(Pipeline, WithoutStagesWritesEachRowAsRead)
 TEST(Pipeline, CropSwallowsRowsAndStopsReadingAtFinalHeight)
 {
     Pump p({{1}, {2}, {3}, {4}, {5}}, UI_IM_GREY, 1);
-    uiimcpzAddCropStage(nullptr, &p.pipeline, 0, 2, 1, 1);
+    add_crop_stage(nullptr, &p.pipeline, 0, 2, 1, 1);
     ASSERT_EQ(p.run(), 0);
     EXPECT_EQ(p.out, (Rows{{3}}));
     EXPECT_EQ(p.next, 3u);
@@ -71,12 +71,12 @@ TEST(Pipeline, CropSwallowsRowsAndStopsReadingAtFinalHeight)
 TEST(Pipeline, CropsBilevelBitsAcrossBytes)
 {
     Pump p({{0b10110011, 0b01000000}}, UI_IM_BILEVEL, 16);
-    uiimcpzAddCropStage(nullptr, &p.pipeline, 3, 0, 5, 1);
+    add_crop_stage(nullptr, &p.pipeline, 3, 0, 5, 1);
     ASSERT_EQ(p.run(), 0);
     EXPECT_EQ(p.out, (Rows{{0b10011000}}));
 
     Pump q({{0b10110011, 0b01000000}}, UI_IM_BILEVEL, 16);
-    uiimcpzAddCropStage(nullptr, &q.pipeline, 6, 0, 9, 1);
+    add_crop_stage(nullptr, &q.pipeline, 6, 0, 9, 1);
     ASSERT_EQ(q.run(), 0);
     EXPECT_EQ(q.out, (Rows{{0b11010000, 0b00000000}}));
 }
@@ -84,7 +84,7 @@ TEST(Pipeline, CropsBilevelBitsAcrossBytes)
 TEST(Pipeline, CropsRgbColumns)
 {
     Pump p({{1, 2, 3, 4, 5, 6, 7, 8, 9}}, UI_IM_RGB, 3);
-    uiimcpzAddCropStage(nullptr, &p.pipeline, 1, 0, 2, 1);
+    add_crop_stage(nullptr, &p.pipeline, 1, 0, 2, 1);
     ASSERT_EQ(p.run(), 0);
     EXPECT_EQ(p.out, (Rows{{4, 5, 6, 7, 8, 9}}));
 }
@@ -100,12 +100,12 @@ TEST(Pipeline, FailingReadStopsTheLoopWithItsStatus)
 TEST(ConversionStages, ThresholdGreyAndRgb)
 {
     Pump g({{127, 128, 0, 255}}, UI_IM_GREY, 4);
-    uiimcpzAddThresholdStage(nullptr, &g.pipeline);
+    add_threshold_stage(nullptr, &g.pipeline);
     ASSERT_EQ(g.run(), 0);
     EXPECT_EQ(g.out, (Rows{{0b01010000}}));
 
     Pump c({{255, 0, 0, 0, 255, 0}}, UI_IM_RGB, 2);
-    uiimcpzAddThresholdStage(nullptr, &c.pipeline);
+    add_threshold_stage(nullptr, &c.pipeline);
     ASSERT_EQ(c.run(), 0);
     EXPECT_EQ(c.out, (Rows{{0b01000000}}));
 }
@@ -113,7 +113,7 @@ TEST(ConversionStages, ThresholdGreyAndRgb)
 TEST(ConversionStages, ToGreyUsesRoundedLuminanceTerms)
 {
     Pump p({{255, 255, 255, 1, 1, 1, 255, 0, 0, 0, 255, 0}}, UI_IM_RGB, 4);
-    uiimcpzAddGreyStage(nullptr, &p.pipeline);
+    add_grey_stage(nullptr, &p.pipeline);
     ASSERT_EQ(p.run(), 0);
     EXPECT_EQ(p.out, (Rows{{255, 1, 76, 150}}));
     EXPECT_EQ(p.pipeline.format.kind, UI_IM_GREY);
@@ -127,14 +127,14 @@ TEST(ConversionStages, IndexBeyondTableGivesBlack)
     ui_colour_table *t = uzimLutCreate8(nullptr, r.data(), g.data(), b.data(), slots.data(), 16, 16, 1);
     ASSERT_NE(t, nullptr);
     Pump rgb({{200, 3}}, UI_IM_INDEXED, 2, t);
-    uiimcpzAddRgbStage(nullptr, &rgb.pipeline);
+    add_rgb_stage(nullptr, &rgb.pipeline);
     ASSERT_EQ(rgb.run(), 0);
     EXPECT_EQ(rgb.out, (Rows{{0, 0, 0, 200, 100, 50}}));
 
     Pump grey({{200, 3}}, UI_IM_INDEXED, 2, t);
-    uiimcpzAddGreyStage(nullptr, &grey.pipeline);
+    add_grey_stage(nullptr, &grey.pipeline);
     ASSERT_EQ(grey.run(), 0);
-    EXPECT_EQ(grey.out, (Rows{{0, uint8_t(uiimzLuminance(200, 100, 50))}}));
+    EXPECT_EQ(grey.out, (Rows{{0, uint8_t(luminance_of(200, 100, 50))}}));
     uictd(nullptr, t);
 }
 
@@ -142,12 +142,12 @@ TEST(ConversionStages, BilevelToRgbAndPaletteMap)
 {
     ui_colour_table *t = blackWhite();
     Pump rgb({{0b10000000}}, UI_IM_BILEVEL, 2);
-    uiimcpzAddRgbStage(nullptr, &rgb.pipeline);
+    add_rgb_stage(nullptr, &rgb.pipeline);
     ASSERT_EQ(rgb.run(), 0);
     EXPECT_EQ(rgb.out, (Rows{{255, 255, 255, 0, 0, 0}}));
 
     Pump pal({{0b10100000, 0b10000000}}, UI_IM_BILEVEL, 9);
-    uiimcpzAddPaletteMapStage(nullptr, &pal.pipeline, t);
+    add_palette_map_stage(nullptr, &pal.pipeline, t);
     ASSERT_EQ(pal.run(), 0);
     EXPECT_EQ(pal.out, (Rows{{1, 0, 1, 0, 0, 0, 0, 0, 1}}));
     uictd(nullptr, t);
@@ -157,7 +157,7 @@ TEST(ConversionStages, RemapGreyOntoPalette)
 {
     ui_colour_table *t = blackWhite();
     Pump p({{0, 119, 136, 255}}, UI_IM_GREY, 4);
-    uiimcpzAddRemapStage(nullptr, &p.pipeline, t);
+    add_remap_stage(nullptr, &p.pipeline, t);
     ASSERT_EQ(p.run(), 0);
     // Cells take the top four bits: 119 is grid 102 (black side), 136 is grid 136 (white).
     EXPECT_EQ(p.out, (Rows{{0, 0, 1, 1}}));
@@ -167,22 +167,22 @@ TEST(ConversionStages, RemapGreyOntoPalette)
 TEST(ConversionStages, BitReductionTables)
 {
     Pump one({{0, 127, 128, 255}}, UI_IM_GREY, 4);
-    uiimcpzAddBitsStage(nullptr, &one.pipeline, 1, 0, 0);
+    add_bits_stage(nullptr, &one.pipeline, 1, 0, 0);
     ASSERT_EQ(one.run(), 0);
     EXPECT_EQ(one.out, (Rows{{0, 0, 255, 255}}));
 
     Pump three({{37}}, UI_IM_GREY, 1);
-    uiimcpzAddBitsStage(nullptr, &three.pipeline, 3, 0, 0);
+    add_bits_stage(nullptr, &three.pipeline, 3, 0, 0);
     ASSERT_EQ(three.run(), 0);
     EXPECT_EQ(three.out, (Rows{{36}}));
 
     uint8_t table[256];
-    uiimzQuantTable(5, table);
+    quant_table(5, table);
     const int expected[] = {0, 8, 16, 24, 32, 41};
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(table[k * 8], expected[k]);
     EXPECT_EQ(table[255], 255);
-    uiimzQuantTable(8, table);
+    quant_table(8, table);
     for (int v = 0; v < 256; ++v)
         ASSERT_EQ(table[v], v);
 }
@@ -197,14 +197,14 @@ TEST(ConversionStages, RefuseKindsTheyDoNotTake)
 {
     static ui_colour_table *bw = blackWhite();
     const RefusalCase cases[] = {
-        {"grey stage on grey", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddGreyStage(nullptr, p); }},
-        {"rgb stage on rgb", UI_IM_RGB, [](ui_pipeline *p) { uiimcpzAddRgbStage(nullptr, p); }},
-        {"threshold on bilevel", UI_IM_BILEVEL, [](ui_pipeline *p) { uiimcpzAddThresholdStage(nullptr, p); }},
-        {"palette map on grey", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddPaletteMapStage(nullptr, p, bw); }},
-        {"remap on rgb", UI_IM_RGB, [](ui_pipeline *p) { uiimcpzAddRemapStage(nullptr, p, bw); }},
-        {"bits 0", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddBitsStage(nullptr, p, 0, 0, 0); }},
-        {"bits 9", UI_IM_RGB, [](ui_pipeline *p) { uiimcpzAddBitsStage(nullptr, p, 8, 9, 8); }},
-        {"bits on indexed", UI_IM_INDEXED, [](ui_pipeline *p) { uiimcpzAddBitsStage(nullptr, p, 4, 4, 4); }},
+        {"grey stage on grey", UI_IM_GREY, [](ui_pipeline *p) { add_grey_stage(nullptr, p); }},
+        {"rgb stage on rgb", UI_IM_RGB, [](ui_pipeline *p) { add_rgb_stage(nullptr, p); }},
+        {"threshold on bilevel", UI_IM_BILEVEL, [](ui_pipeline *p) { add_threshold_stage(nullptr, p); }},
+        {"palette map on grey", UI_IM_GREY, [](ui_pipeline *p) { add_palette_map_stage(nullptr, p, bw); }},
+        {"remap on rgb", UI_IM_RGB, [](ui_pipeline *p) { add_remap_stage(nullptr, p, bw); }},
+        {"bits 0", UI_IM_GREY, [](ui_pipeline *p) { add_bits_stage(nullptr, p, 0, 0, 0); }},
+        {"bits 9", UI_IM_RGB, [](ui_pipeline *p) { add_bits_stage(nullptr, p, 8, 9, 8); }},
+        {"bits on indexed", UI_IM_INDEXED, [](ui_pipeline *p) { add_bits_stage(nullptr, p, 4, 4, 4); }},
         {"averaging indexed", UI_IM_INDEXED, [](ui_pipeline *p) { uiimcpzAddScaleStage(nullptr, p, 1, 1, 0); }},
         {"sampling indexed grey", UI_IM_INDEXED_GREY, [](ui_pipeline *p) { uiimcpzAddScaleStage(nullptr, p, 1, 1, 1); }},
         {"scale to zero", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddScaleStage(nullptr, p, 0, 1, 1); }},
@@ -212,14 +212,14 @@ TEST(ConversionStages, RefuseKindsTheyDoNotTake)
         {"ordered bilevel on rgb", UI_IM_RGB, [](ui_pipeline *p) { uiimcpzAddOrderedBilevelStage(nullptr, p); }},
         {"palette dither grey onto colour", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddDiffusePaletteStage(nullptr, p, bw, 2); }},
         {"ordered palette without table", UI_IM_RGB, [](ui_pipeline *p) { uiimcpzAddOrderedPaletteStage(nullptr, p, nullptr); }},
-        {"crop beyond the row", UI_IM_GREY, [](ui_pipeline *p) { uiimcpzAddCropStage(nullptr, p, 2, 0, 4, 1); }},
+        {"crop beyond the row", UI_IM_GREY, [](ui_pipeline *p) { add_crop_stage(nullptr, p, 2, 0, 4, 1); }},
     };
     for (const RefusalCase &k : cases) {
         Pump p({{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, k.kind, 4, nullptr);
         k.add(&p.pipeline);
         EXPECT_EQ(p.pipeline.status, UI_IM_FAILURE) << k.name;
         // Nothing runs once the pipeline has failed, and later stages add nothing.
-        uiimcpzAddCopyStage(nullptr, &p.pipeline);
+        add_copy_stage(nullptr, &p.pipeline);
         EXPECT_EQ(p.run(), UI_IM_FAILURE) << k.name;
         EXPECT_TRUE(p.out.empty()) << k.name;
     }
@@ -290,7 +290,7 @@ TEST(ScaleStage, NarrowerAndTallerSetsKeepAndGuardsRepeatedRows)
     uiimcpzAddScaleStage(nullptr, &p.pipeline, 5, 8, 0);
     EXPECT_EQ(p.pipeline.keep, 1);
     // An in-place stage after it gets a copy stage in front.
-    uiimcpzAddBitsStage(nullptr, &p.pipeline, 8, 0, 0);
+    add_bits_stage(nullptr, &p.pipeline, 8, 0, 0);
     int stages = 0;
     for (ui_stage *s = p.pipeline.first; s; s = s->next)
         ++stages;
