@@ -1,0 +1,1 @@
+#include "model_fixture.h"
