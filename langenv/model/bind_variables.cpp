@@ -177,6 +177,13 @@ uint32_t depbvset(ca_context *c, dep_bindvar *v, depbv_request *r)
     return 0;
 }
 
+void dep_bindvars_free(ca_context *c, ca_list *variables)
+{
+    for (int32_t i = 0; i < calpnitems(c, variables); ++i)
+        if (auto *v = reinterpret_cast<dep_bindvar *>(calpitem(c, variables, i)))
+            free_variable(c, v);
+}
+
 uint32_t depbvdestroy(ca_context *c, dep_session *session, dep_bindvar *v)
 {
     dep_session_context *cx = dep_cx(session);

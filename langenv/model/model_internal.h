@@ -122,6 +122,8 @@ void *dep_alloc(ca_context *context, size_t size);
 void dep_free(ca_context *context, void *block);
 // A copy of `length` bytes (or of the whole C string when length is negative), terminated.
 char *dep_strdup(ca_context *context, const char *text, int64_t length = -1);
+// A new property list, whatever errors the caller has on the stack.
+ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
@@ -139,6 +141,9 @@ std::string dep_format(const char *format, const char *const *texts, int32_t nte
 uint32_t dep_unit_kind(dep_progunit *unit);
 // Makes an error entry's text of the common area's identifier scheme key.
 void dep_message_key(uint32_t code, char *module, uint32_t *number);
+
+// Frees every variable of a session's list (the session's end: no unit is left to invalidate).
+void dep_bindvars_free(ca_context *c, ca_list *variables);
 
 // The seams of the interpreter, the debugger and the UI start-up, until their issues.
 void *deiincreate(ca_context *, dep_session *);

@@ -160,7 +160,7 @@ dep_namespace *depnscreate(ca_context *c, dep_session *session, depns_request *r
     ns->attached = calpcreate(c, 0, nullptr);
     ns->open_libraries = calpcreate(c, 0, nullptr);
     ns->observers = (mask & 0x8) ? r->observers : calpcreate(c, 0, nullptr);
-    ns->children = cauplcreate(c, 7, nullptr);
+    ns->children = dep_plist_create(c, 7);
     if (!ns->units || !ns->owned_blocks || !ns->attached || !ns->open_libraries || !ns->observers || !ns->children)
         return fail(0);
     if (ns->parent) {

@@ -42,6 +42,19 @@ char *dep_strdup(ca_context *context, const char *text, int64_t length)
     return copy;
 }
 
+ca_property_list *dep_plist_create(ca_context *context, int32_t size)
+{
+    // The common area reads any error on the current level as a failure of its own while it
+    // makes the buckets; a caller's earlier error waits on a level of its own meanwhile.
+    if (caxersavestack(context))
+        return nullptr;
+    ca_property_list *list = cauplcreate(context, size, nullptr);
+    caxerrestorestack(context);
+    if (!list)
+        caxer0push(context, CAXNM_ERR_ALLOC);
+    return list;
+}
+
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b)
 {
     const ls_handle *h = cx && cx->language_env ? ls_env_default_handle(cx->language_env) : nullptr;
@@ -59,7 +72,7 @@ void dep_message_key(uint32_t code, char *module, uint32_t *number)
     char letters[5];
     *number = caxiddecode(code, letters);
     for (int i = 0; i < 5; ++i)
-        module[i] = static_cast<char>(letters[i] - 'A' + 'a');
+        module[i] = letters[i] >= 'A' && letters[i] <= 'Z' ? static_cast<char>(letters[i] - 'A' + 'a') : letters[i];
     module[5] = '\0';
 }
 
@@ -221,9 +234,7 @@ void depcxfree(dep_session_context *cx)
     destroy_list(c, cx->namespaces);
     destroy_list(c, cx->search_path);
     if (cx->bind_variables) {
-        for (int32_t i = calpnitems(c, cx->bind_variables); i >= 1; --i)
-            if (auto *v = depbvlookup(c, cx->handle, i))
-                depbvdestroy(c, cx->handle, v);
+        dep_bindvars_free(c, cx->bind_variables);
         destroy_list(c, cx->bind_variables);
     }
     if (cx->interpreter)
@@ -292,7 +303,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!make_list(c, cx->loading_names) || !make_list(c, cx->all_units) || !make_list(c, cx->all_attached) ||
         !make_list(c, cx->all_open) || !make_list(c, cx->observers))
         return false;
-    cx->properties = cauplcreate(c, 0, nullptr);
+    cx->properties = dep_plist_create(c, 0);
     if (!cx->properties)
         return false;
 
