@@ -11,8 +11,11 @@
 // before the indicator, so that no write ever runs past a block, whatever its length field
 // says at the time.
 #include "model_internal.h"
+#include "numdate.h"
+#include "sulvane.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -541,6 +544,48 @@ dep_arg_slot *depchcreate(ca_context *c, dep_argset *s, int32_t mode, depch_requ
             return nullptr;
     }
     return slot;
+}
+
+// ---- Call services
+
+uint32_t depcrget(void *frame, depcr_request *r)
+{
+    runtime_session *s = peigpc(static_cast<execution_record *>(frame));
+    dep_session_context *cx = dep_cx(s);
+    if (r->mask & 0x1)
+        r->session = s;
+    if (r->mask & 0x2)
+        r->context = cx ? cx->context : nullptr;
+    if (r->mask & 0x4)
+        r->execution = cx ? cx->current_execution : nullptr;
+    return 0;
+}
+
+uint32_t depcrraise(void *frame, int32_t exception)
+{
+    auto *record = static_cast<execution_record *>(frame);
+    peisex(peigpc(record), record, exception);
+    return 0;
+}
+
+uint32_t depcrnum2char(ca_context *, void *, const uint8_t *number, char *buffer, int32_t width)
+{
+    const int32_t field = width < 0 ? -width : width;
+    std::memset(buffer, 0, static_cast<size_t>(field) + 1);
+    numdate::evnnuc(number, buffer, width);
+    std::string text(buffer);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    size_t point = text.find('.');
+    if (point != std::string::npos) {
+        size_t exponent = text.find_first_of("Ee", point);
+        size_t end = exponent == std::string::npos ? text.size() : exponent;
+        size_t keep = end;
+        while (keep > point + 1 && text[keep - 1] == '0')
+            --keep;
+        text.erase(keep, end - keep);
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
 }
 
 // ---- The interface-function directory

@@ -74,6 +74,9 @@ enum : uint32_t {
     DEPLU_ERR_FLATTEN = 0x191EBA01u,
     DEPLU_ERR_NO_FREE = 0x191EBA02u,
     DEPLU_ERR_LOAD = 0x191EBA03u,
+    DEPLU_ERR_OPCODE = 0x191EBA04u,
+    DEPLU_ERR_NO_CODE = 0x191EBA05u,
+    DEPLU_ERR_POSITION = 0x191EBA06u,
 
     DEPCH_ERR_IN_SIZE = 0x191E2381u,
     DEPCH_ERR_NO_BLOCK = 0x191E2382u,
@@ -374,6 +377,15 @@ library_unit *depludcode(ca_context *context, dep_session *session, const uint8_
                          library_unit *runtime_library, uint32_t mask);
 uint32_t depluefree(ca_context *context, dep_session *session, uint8_t *image);
 
+// A unit's m-code: its bytes and their length.
+typedef struct dep_code {
+    const uint8_t *bytes;
+    uint32_t length;
+} dep_code;
+uint32_t depluinstrlen(ca_context *context, const dep_code *code, uint32_t offset, uint32_t *length);
+uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t position, uint32_t *line);
+uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);
+
 // ---- Interface-call arguments
 
 enum { DEP_MODE_IN = 0, DEP_MODE_OUT = 1, DEP_MODE_IN_OUT = 2 };
@@ -461,6 +473,19 @@ dep_arg_slot *depasreserve(ca_context *, dep_argset *, int32_t words);
 uint32_t depasdestroy(ca_context *, dep_argset *);
 // The argument block view of a set, for the accessors.
 dep_argword *depasblock(dep_argset *);
+
+// Call services of interface functions; the frame is the engine's execution record.
+typedef struct depcr_request {
+    uint32_t mask;  // 0x1 session handle, 0x2 its common-area context, 0x4 its current execution context
+    dep_session *session;
+    ca_context *context;
+    void *execution;
+} depcr_request;
+uint32_t depcrget(void *frame, depcr_request *);
+uint32_t depcrraise(void *frame, int32_t exception);
+// A counted NUMBER as text in a field of `width` characters (buffer: width + 1 bytes),
+// without leading blanks and without the zeros that end its fraction.
+uint32_t depcrnum2char(ca_context *, void *engine, const uint8_t *number, char *buffer, int32_t width);
 
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);
