@@ -602,15 +602,20 @@ uint8_t *depepsencode(ca_context *c, dep_progunit *unit, uint8_t *buffer, uint32
                       uint32_t options2, int no_questions)
 {
     const uint32_t given = *size;
+    // A failed attempt's errors are taken back before the next one; errors that were on the
+    // stack before this call are the caller's and stay.
+    const int32_t before = caxernerrors(c);
+    auto take_back = [&] {
+        while (caxernerrors(c) > before)
+            caxerpop(c);
+    };
     if (uint8_t *out = depepencode(c, unit, buffer, size, options, options2))
         return out;
-    caxerpop(c);
-    caxerpop(c);
+    take_back();
     char name[32] = "";
     if (unit->fields.name)
         std::snprintf(name, sizeof name, "%.30s", unit->fields.name);
     const char *argument = name;
-    dep_session_context *cx = dep_cx(unit->session);
     const bool extended = (options & 0x80000000u) != 0;
     auto ask = [&](uint32_t message) -> int {
         if (no_questions)
@@ -632,8 +637,7 @@ uint8_t *depepsencode(ca_context *c, dep_progunit *unit, uint8_t *buffer, uint32
         *size = given;
         if (uint8_t *out = depepencode(c, unit, buffer, size, options | 0x80000000u, options2 | 0x40000))
             return out;
-        caxerpop(c);
-        caxerpop(c);
+        take_back();
     }
     const bool has_text = unit->fields.head_text || unit->fields.main_text || unit->fields.tail_text;
     if (compiled && (!extended || !(options2 & 0x20000000)) && has_text && (!extended || !(options2 & 0x20000))) {
@@ -645,11 +649,9 @@ uint8_t *depepsencode(ca_context *c, dep_progunit *unit, uint8_t *buffer, uint32
             if (uint8_t *out =
                     depepencode(c, unit, buffer, size, options | 0x80000000u, options2 | 0x20000000))
                 return out;
-            caxerpop(c);
-            caxerpop(c);
+            take_back();
         }
     }
-    (void)cx;
     caxer1push(c, DEPEP_ERR_CANNOT_ENCODE, argument);
     return nullptr;
 }

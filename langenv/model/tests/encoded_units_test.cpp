@@ -344,3 +344,22 @@ TEST(EncodedUnit, NullBufferIsRefused)
     EXPECT_EQ(depepdecode(m.context, m.session, nullptr, nullptr, 0, 0), nullptr);
     EXPECT_EQ(caxercode(m.context), DEPEP_ERR_NO_BUFFER);
 }
+
+TEST(EncodedUnit, SaveWithFallbacksReportsTheUnitThatCannotBeEncoded)
+{
+    ModelSession m;
+    dep_progunit *u = make_unit(m, "TOO_BIG", "begin null; end;");
+    uint8_t small[8];
+    uint32_t size = sizeof small;
+    caxer0push(m.context, DEPNS_ERR_DUPLICATE);  // an earlier error of the caller's
+    EXPECT_EQ(depepsencode(m.context, u, small, &size, 0, 0, 1), nullptr);
+    EXPECT_EQ(caxercode(m.context), DEPEP_ERR_CANNOT_ENCODE);
+    ASSERT_EQ(caxernerrors(m.context), 2);
+    EXPECT_EQ(caxerget(m.context, 0)->code, DEPNS_ERR_DUPLICATE);
+    ca_error_entry *e = caxerget(m.context, caxernerrors(m.context) - 1);
+    ASSERT_EQ(e->nparams, 1);
+    EXPECT_STREQ(e->params[0], "TOO_BIG");
+    size = depepsize(m.context, u, 0, 0);
+    std::vector<uint8_t> room(size);
+    EXPECT_EQ(depepsencode(m.context, u, room.data(), &size, 0, 0, 0), room.data());
+}
