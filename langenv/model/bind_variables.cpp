@@ -310,8 +310,11 @@ dep_bindvar *variable_or_error(ca_context *c, dep_session *s, int32_t number)
     return v;
 }
 
-int32_t depcb9execute(ca_context *, dep_session *, uintptr_t, void *, uintptr_t) { return 0; }
-int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t) { return 0; }
+// Execute and fetch go to the database call interface once the session's connection object
+// joins the model; until then they say that no database is connected.
+constexpr int32_t not_connected = 3114;
+int32_t depcb9execute(ca_context *, dep_session *, uintptr_t, void *, uintptr_t) { return not_connected; }
+int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t) { return not_connected; }
 
 // Mask bit of each slot in depcbset/depcbget: the lookup entry's bit is out of sequence.
 constexpr uint32_t slot_bits[DEPCB_SLOTS] = {0x1, 0x2, 0x4, 0x100, 0x8, 0x10, 0x20, 0x40, 0x80, 0x200, 0x400};

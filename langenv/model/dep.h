@@ -382,6 +382,10 @@ typedef struct dep_code {
     const uint8_t *bytes;
     uint32_t length;
 } dep_code;
+// The unit of a number of the engine's unit table: none for 0, past the table, or free.
+library_unit *deplulookup(ca_context *context, dep_session *session, int32_t number);
+// Name and kind (84 specification, 170 body) of built-in unit `index`; a null name past the end.
+uint32_t deplubuiltin(ca_context *context, dep_session *session, int32_t index, const char **name, uint32_t *kind);
 uint32_t depluinstrlen(ca_context *context, const dep_code *code, uint32_t offset, uint32_t *length);
 uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t position, uint32_t *line);
 uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);

@@ -1,7 +1,7 @@
 // Library units as the program model sees them: walking a unit's m-code for the lengths of
 // its instructions and the source lines that its line instructions carry.
 //
-// Entry points: depluinstrlen, deplupcline, depluexecutable.
+// Entry points: deplulookup, deplubuiltin, depluinstrlen, deplupcline, depluexecutable.
 #include "model_internal.h"
 
 namespace {
@@ -152,4 +152,27 @@ uint32_t depluexecutable(ca_context *c, const dep_code *code, uint32_t line, int
     if (!status)
         *executable = found;
     return status;
+}
+
+library_unit *deplulookup(ca_context *, dep_session *session, int32_t number)
+{
+    const unit_table *t = session->units;
+    if (number <= 0 || number >= t->count)
+        return nullptr;
+    library_unit *u = t->slots[number];
+    return u && u->state != UNIT_FREE ? u : nullptr;
+}
+
+uint32_t deplubuiltin(ca_context *, dep_session *session, int32_t index, const char **name, uint32_t *kind)
+{
+    int32_t count = 0, capacity = 0;
+    const depbu_entry *table = depbutable(session, &count, &capacity);
+    if (index < 0 || index >= count) {
+        *name = nullptr;
+        *kind = DEP_KIND_UNKNOWN;
+        return 0;
+    }
+    *name = table[index].name;
+    *kind = table[index].kind == 2 ? DEP_KIND_ANY_SPEC : table[index].kind == 3 ? DEP_KIND_ANY_BODY : DEP_KIND_UNKNOWN;
+    return 0;
 }

@@ -10,11 +10,13 @@
 // depcxfree. Flags 0x20 (run-only) and 0x80 are only ever switched on.
 #include "model_internal.h"
 
+#include "ca_element.h"
 #include "sulvane.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -216,6 +218,61 @@ bool make_list(ca_context *c, ca_list *&list)
 
 uint32_t top(ca_context *c) { return caxercode(c); }
 
+// Expands the %NAME% references of a path text from the environment; false when a name is
+// not set or the result would not fit in `room` characters.
+bool expand_references(const char *text, std::string &out, size_t room)
+{
+    for (const char *p = text; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        const char *end = std::strchr(p + 1, '%');
+        if (!end)
+            return false;
+        std::string name(p + 1, static_cast<size_t>(end - p - 1));
+        const char *value = std::getenv(name.c_str());
+        if (!value)
+            return false;
+        out += value;
+        p = end;
+    }
+    return out.size() <= room;
+}
+
+// The library search path: store elements of the directories of a ";" list; both slash
+// forms separate the parts of a name and "/" is written.
+ca_list *parse_search_path(ca_context *c, const char *text)
+{
+    ca_list *list = calpcreate(c, 0, nullptr);
+    if (!list)
+        return nullptr;
+    std::string expanded;
+    if (!expand_references(text, expanded, 1013))
+        expanded.clear();
+    size_t start = 0;
+    do {
+        size_t end = expanded.find(';', start);
+        std::string part = expanded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (char &ch : part)
+            if (ch == '\\')
+                ch = '/';
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_TEXT;
+        a.kind = CAELD_DIRECTORY;
+        a.text = part.data();
+        ca_element *e = caelcreate(c, &a);
+        if (!e || calpinsert(c, list, -2, reinterpret_cast<uintptr_t>(e))) {
+            if (e)
+                caeldestroy(c, e);
+            caelldestroy(c, list);
+            return nullptr;
+        }
+        start = end == std::string::npos ? end : end + 1;
+    } while (start != std::string::npos);
+    return list;
+}
+
 // Teardown: takes back whatever the create steps made, in the order of their dependence.
 void depcxfree(dep_session_context *cx)
 {
@@ -232,7 +289,9 @@ void depcxfree(dep_session_context *cx)
     if (cx->root)
         depnsdestroy(c, cx->root);
     destroy_list(c, cx->namespaces);
-    destroy_list(c, cx->search_path);
+    if (cx->search_path)
+        caelldestroy(c, cx->search_path);
+    cx->search_path = nullptr;
     if (cx->bind_variables) {
         dep_bindvars_free(c, cx->bind_variables);
         destroy_list(c, cx->bind_variables);
@@ -396,7 +455,13 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!make_list(c, cx->ff_libraries))
         return false;
 
-    cx->search_path = calpcreate(c, 0, nullptr);
+    std::string path;
+    if (m1 & (1u << 10)) {
+        path = reinterpret_cast<const char *>(r->mode_value);
+    } else if (const char *text = dep_text(cx, DEPCX_ERR_LIST)) {
+        path.assign(text, std::min<size_t>(std::strlen(text), 31));
+    }
+    cx->search_path = parse_search_path(c, path.c_str());
     if (!cx->search_path) {
         caxer0push(c, DEPCX_ERR_LIST);
         return false;

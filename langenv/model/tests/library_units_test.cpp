@@ -1,5 +1,6 @@
 // Walking m-code: instruction lengths, the line of a position and executable lines.
 #include "model_fixture.h"
+#include "quarro_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,41 @@ TEST_F(Walk, LineOfAPositionAndExecutableLines)
     EXPECT_EQ(executable, 0);
     EXPECT_EQ(depluexecutable(c, &code, 0, &executable), 0u);
     EXPECT_EQ(executable, 0);
+}
+
+TEST(LibraryUnits, LookupRefusesZeroThePastTheEndAndFreeUnits)
+{
+    ModelSession m;
+    EXPECT_EQ(deplulookup(m.context, m.session, 0), nullptr);
+    EXPECT_NE(deplulookup(m.context, m.session, 1), nullptr);
+    EXPECT_EQ(deplulookup(m.context, m.session, m.session->units->count), nullptr);
+    depcx_request q{};
+    q.mask0 = DEPCX_MASK1_PRESENT;
+    q.mask1 = 1u << 3;
+    depcxget(m.session, &q);
+    depns_request r{};
+    r.mask = 0x5;
+    r.name = const_cast<char *>("DOC");
+    r.parent = q.root_namespace;
+    dep_namespace *doc = depnscreate(m.context, m.session, &r);
+    depns_request lib{};
+    lib.mask = 0x80;
+    depnsget(m.context, doc, &lib);
+    const int32_t number = lib.runtime_library->slot;
+    EXPECT_EQ(deplulookup(m.context, m.session, number), lib.runtime_library);
+    depnsdestroy(m.context, doc);
+    EXPECT_EQ(deplulookup(m.context, m.session, number), nullptr);
+}
+
+TEST(LibraryUnits, BuiltinNamesAndKinds)
+{
+    ModelSession m;
+    const char *name = nullptr;
+    uint32_t kind = 0;
+    EXPECT_EQ(deplubuiltin(m.context, m.session, 0, &name, &kind), 0u);
+    EXPECT_STREQ(name, "STANDARD");
+    EXPECT_EQ(kind, DEP_KIND_ANY_SPEC);
+    EXPECT_EQ(deplubuiltin(m.context, m.session, 1, &name, &kind), 0u);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(kind, DEP_KIND_UNKNOWN);
 }

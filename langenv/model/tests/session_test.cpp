@@ -1,5 +1,6 @@
 // Sessions: creation with and without STANDARD, identifiers, modes, callbacks and the resume
 // stack.
+#include "ca_element.h"
 #include "model_fixture.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,36 @@ TEST(Session, ConfirmUsesTheHostCallbackAndItsAnswer)
     EXPECT_EQ(depcxconfirm(m.context, m.session, DEPEP_ERR_CALL, 1, &argument, &answer), 0u);
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(asked, std::to_string(DEPEP_ERR_CALL) + ":P1");
+}
+
+TEST(Session, LibrarySearchPathFromTextWithEnvironmentReferences)
+{
+    setenv("ELVERASH_TEST_LIBS", "/srv/lib", 1);
+    struct Case {
+        const char *text;
+        std::vector<std::string> elements;
+    } cases[] = {
+        {"%ELVERASH_TEST_LIBS%\\forms;.", {"/srv/lib/forms", "."}},
+        {"%ELVERASH_TEST_UNSET%/x;y", {""}},  // an unknown reference: one empty element
+        {"", {""}},
+    };
+    for (const Case &k : cases) {
+        depcx_request r{};
+        r.mask0 = DEPCX_MASK1_PRESENT;
+        r.mask1 = 1u << 10;
+        r.mode_value = reinterpret_cast<uintptr_t>(k.text);
+        ModelSession m(&r);
+        ASSERT_NE(m.session, nullptr);
+        depcx_request g{};
+        g.mask0 = 1u << 15;
+        ASSERT_EQ(depcxget(m.session, &g), 0u);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < calpnitems(m.context, g.search_path); ++i) {
+            auto *e = reinterpret_cast<ca_element *>(calpitem(m.context, g.search_path, i));
+            EXPECT_EQ(e->kind, CAELD_DIRECTORY);
+            got.push_back(e->text ? e->text : "");
+        }
+        EXPECT_EQ(got, k.elements) << k.text;
+    }
+    unsetenv("ELVERASH_TEST_LIBS");
 }
