@@ -1,0 +1,638 @@
+// Interface-call arguments: the argument block that the engine hands a built-in package's
+// interface function (one to three words per parameter by type and mode), the accessors
+// that read and write one argument, the argument set with which a host builds a block, and
+// the interface-function directory.
+//
+// Entry points: depbi*/depbo* (BINARY_INTEGER, BOOLEAN), depda* (DATE), depnu* (NUMBER),
+// depch* (CHAR), depas* (argument sets), depcd* (directory).
+//
+// Value blocks: NUMBER {16-bit indicator, 8-bit length, bytes}, CHAR {16-bit indicator,
+// 16-bit length, characters}. The blocks this file makes carry their capacity in a word just
+// before the indicator, so that no write ever runs past a block, whatever its length field
+// says at the time.
+#include "model_internal.h"
+#include "numdate.h"
+#include "sulvane.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int16_t null_indicator = -1;
+constexpr uint32_t number_default = 22;
+
+uint8_t *new_block(ca_context *c, uint32_t capacity, uint32_t header)
+{
+    auto *raw = static_cast<uint8_t *>(dep_alloc(c, 4 + header + capacity + 1));
+    if (!raw)
+        return nullptr;
+    std::memcpy(raw, &capacity, 4);
+    return raw + 4;
+}
+
+uint32_t block_capacity(const uint8_t *block)
+{
+    uint32_t capacity;
+    std::memcpy(&capacity, block - 4, 4);
+    return capacity;
+}
+
+void free_block(ca_context *c, uint8_t *block)
+{
+    if (block)
+        dep_free(c, block - 4);
+}
+
+int16_t get16(const uint8_t *p)
+{
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void put16(uint8_t *p, uint32_t v)
+{
+    auto w = static_cast<uint16_t>(v);
+    std::memcpy(p, &w, 2);
+}
+
+uint8_t *block_at(dep_argword *words, uint32_t index, int32_t mode)
+{
+    return reinterpret_cast<uint8_t *>(mode == DEP_MODE_IN ? words[index] : words[index + 1]);
+}
+
+// ---- BINARY_INTEGER and BOOLEAN (alike)
+
+uint32_t scalar_get(dep_argword *w, uint32_t i, depbi_request *r)
+{
+    const bool is_null = static_cast<int16_t>(w[i] & 0xFFFF) != 0;
+    if (r->mask & 0x1)
+        r->null_flag = is_null;
+    if ((r->mask & 0x2) && !is_null)
+        r->value = static_cast<int32_t>(static_cast<uint32_t>(w[i + 1]));
+    if (r->mask & 0x4)
+        r->words = 2;
+    return 0;
+}
+
+uint32_t scalar_set(dep_argword *w, uint32_t i, depbi_request *r)
+{
+    if (r->mask & 0x1)
+        w[i] = r->null_flag ? 0xFFFFu : 0u;
+    if (r->mask & 0x2) {
+        w[i] = 0;
+        w[i + 1] = static_cast<uint32_t>(r->value);
+    }
+    return 0;
+}
+
+} // namespace
+
+struct dep_argset {
+    int32_t slot_count;
+    int32_t slot_capacity;
+    dep_arg_slot *slots;
+    dep_argword *words;
+    int32_t words_used;
+    int32_t word_capacity;
+};
+
+
+uint32_t depbiget(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_get(w, i, r); }
+uint32_t depbiset(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_set(w, i, r); }
+uint32_t depboget(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_get(w, i, r); }
+uint32_t depboset(ca_context *, dep_argword *w, uint32_t i, int32_t, depbi_request *r) { return scalar_set(w, i, r); }
+
+// ---- DATE: indicator word, then the 7 bytes in words 1 and 2 (4 and 3 of them).
+
+uint32_t depdaget(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depda_request *r)
+{
+    if (mode < 0 || mode > 2) {
+        caxer0push(c, DEPNU_ERR_NO_BLOCK);
+        return DEPNU_ERR_NO_BLOCK;
+    }
+    const bool is_null = static_cast<int16_t>(w[i] & 0xFFFF) != 0;
+    if (r->mask & 0x1)
+        r->null_flag = is_null;
+    if (r->mask & 0x2) {
+        if (is_null && !(r->mask & 0x4)) {
+            r->date = nullptr;
+        } else if (!is_null) {
+            if (!(r->mask & 0x4) && !(r->date = static_cast<uint8_t *>(dep_alloc(c, 7))))
+                return caxercode(c);
+            auto a = static_cast<uint32_t>(w[i + 1]), b = static_cast<uint32_t>(w[i + 2]);
+            std::memcpy(r->date, &a, 4);
+            std::memcpy(r->date + 4, &b, 3);
+        }
+    }
+    if (r->mask & 0x8)
+        r->words = 3;
+    return 0;
+}
+
+uint32_t depdaset(ca_context *, dep_argword *w, uint32_t i, int32_t, depda_request *r)
+{
+    if (r->mask & 0x1)
+        w[i] = r->null_flag ? 0xFFFFu : 0u;
+    if (r->mask & 0x2) {
+        if (!r->date) {
+            w[i] = 0xFFFFu;
+            return 0;
+        }
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, r->date, 4);
+        std::memcpy(&b, r->date + 4, 3);
+        w[i] = 0;
+        w[i + 1] = a;
+        w[i + 2] = b;
+    }
+    return 0;
+}
+
+// ---- NUMBER
+
+uint32_t depnuget(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)
+{
+    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
+    if (!block) {
+        caxer0push(c, DEPNU_ERR_NO_BLOCK);
+        return DEPNU_ERR_NO_BLOCK;
+    }
+    const bool is_null = get16(block) == null_indicator;
+    const uint32_t length = is_null ? 0 : block[2];
+    const uint8_t *bytes = block + 3;
+    if (r->mask & 0x1)
+        r->null_flag = is_null;
+    if (r->mask & 0x2) {
+        const bool bare = (r->mask & 0x20) != 0;
+        if (r->mask & 0x4) {
+            if (length > r->length) {
+                caxer0push(c, DEPNU_ERR_SHORT);
+                return DEPNU_ERR_SHORT;
+            }
+            if (bare) {
+                std::memcpy(r->value, bytes, length);
+            } else {
+                r->value[0] = static_cast<uint8_t>(length);
+                std::memcpy(r->value + 1, bytes, length);
+            }
+        } else if (is_null) {
+            r->value = nullptr;
+        } else {
+            r->value = static_cast<uint8_t *>(dep_alloc(c, length + 1));
+            if (!r->value)
+                return caxercode(c);
+            if (bare) {
+                std::memcpy(r->value, bytes, length);
+            } else {
+                r->value[0] = static_cast<uint8_t>(length);
+                std::memcpy(r->value + 1, bytes, length);
+            }
+        }
+        r->length = length;
+    } else if (r->mask & 0x4) {
+        r->length = length;
+    }
+    if (r->mask & 0x8) {
+        if (mode == DEP_MODE_IN) {
+            caxer0push(c, DEPNU_ERR_IN_SIZE);
+            return DEPNU_ERR_IN_SIZE;
+        }
+        r->maximum = static_cast<uint32_t>(w[i] & 0xFFFF);
+    }
+    if (r->mask & 0x10)
+        r->words = mode == DEP_MODE_IN ? 1 : 2;
+    return 0;
+}
+
+uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)
+{
+    if (!(r->mask & 0x3))
+        return 0;
+    if (mode == DEP_MODE_OUT || (mode == DEP_MODE_IN_OUT && (r->mask & 0x40))) {
+        if (!(r->mask & 0x40)) {
+            caxer0push(c, DEPNU_ERR_NO_STORE_FLAG);
+            return DEPNU_ERR_NO_STORE_FLAG;
+        }
+        // The engine's store into a frame belongs to the interface-call frames of the
+        // runtime, which do not take a host's store yet.
+        caxer0push(c, DEPNU_ERR_STORE);
+        return DEPNU_ERR_STORE;
+    }
+    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
+    if (!block) {
+        caxer0push(c, DEPNU_ERR_NO_BLOCK);
+        return DEPNU_ERR_NO_BLOCK;
+    }
+    if (r->mask & 0x1) {
+        put16(block, r->null_flag ? 0xFFFF : 0);
+        block[2] = 0;
+        return 0;
+    }
+    if (!r->value) {
+        put16(block, 0xFFFF);
+        block[2] = 0;
+        return 0;
+    }
+    const bool bare = (r->mask & 0x20) != 0;
+    uint32_t length = (r->mask & (0x4 | 0x20)) ? r->length : r->value[0];
+    const uint8_t *bytes = bare ? r->value : r->value + 1;
+    if (length > block_capacity(block)) {
+        caxer0push(c, DEPNU_ERR_TOO_LONG);
+        return DEPNU_ERR_TOO_LONG;
+    }
+    put16(block, 0);
+    block[2] = static_cast<uint8_t>(length);
+    std::memcpy(block + 3, bytes, length);
+    return 0;
+}
+
+uint32_t depnudestroy(ca_context *c, dep_argword *w, uint32_t i, int32_t mode)
+{
+    if (mode < 0 || mode > 2)
+        return 0;
+    free_block(c, block_at(w, i, mode));
+    (mode == DEP_MODE_IN ? w[i] : w[i + 1]) = 0;
+    return 0;
+}
+
+// ---- CHAR
+
+uint32_t depchget(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depch_request *r)
+{
+    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
+    if (!block) {
+        caxer0push(c, DEPCH_ERR_NO_BLOCK);
+        return DEPCH_ERR_NO_BLOCK;
+    }
+    uint32_t length = static_cast<uint16_t>(get16(block + 2));
+    // A CHAR of length 0 is null, whatever its indicator says.
+    const bool is_null = static_cast<uint16_t>(get16(block)) == 0xFFFF || length == 0;
+    if (is_null)
+        length = 0;
+    const bool counted = (r->mask & 0x40) != 0;
+    const uint8_t *from = counted ? block + 2 : block + 4;
+    const uint32_t n = counted ? length + 2 : length;
+    if (r->mask & 0x1)
+        r->null_flag = is_null;
+    if (r->mask & 0x2) {
+        if (r->mask & 0x4) {
+            uint32_t take = is_null ? 0 : (n < r->length ? n : r->length);
+            std::memcpy(r->text, from, take);
+            r->text[take] = '\0';
+            r->length = take;
+        } else if (is_null) {
+            r->text = nullptr;
+            r->length = 0;
+        } else {
+            r->text = static_cast<char *>(dep_alloc(c, n + 1));
+            if (!r->text)
+                return caxercode(c);
+            std::memcpy(r->text, from, n);
+            r->length = n;
+        }
+    } else if (r->mask & 0x4) {
+        r->length = n;
+    }
+    if (r->mask & 0x8) {
+        if (mode == DEP_MODE_IN) {
+            caxer0push(c, DEPCH_ERR_IN_SIZE);
+            return DEPCH_ERR_IN_SIZE;
+        }
+        r->maximum = static_cast<uint32_t>(w[i] & 0xFFFF);
+    }
+    if (r->mask & 0x10)
+        r->words = mode == DEP_MODE_IN ? 1 : 2;
+    return 0;
+}
+
+uint32_t depchset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depch_request *r)
+{
+    if (!(r->mask & 0x3))
+        return 0;
+    void *frame = (r->mask & 0x20) ? r->frame : nullptr;
+    if (mode == DEP_MODE_OUT || (mode == DEP_MODE_IN_OUT && frame)) {
+        if (!frame) {
+            caxer0push(c, DEPCH_ERR_NO_FRAME);
+            return DEPCH_ERR_NO_FRAME;
+        }
+        // As for NUMBER: the engine's store joins with the runtime's interface-call frames.
+        caxer0push(c, DEPCH_ERR_NO_FRAME);
+        return DEPCH_ERR_NO_FRAME;
+    }
+    uint8_t *block = mode >= 0 && mode <= 2 ? block_at(w, i, mode) : nullptr;
+    if (!block) {
+        caxer0push(c, DEPCH_ERR_NO_BLOCK);
+        return DEPCH_ERR_NO_BLOCK;
+    }
+    if ((r->mask & 0x1) || !r->text) {
+        put16(block, (r->mask & 0x1) && !r->null_flag ? 0 : 0xFFFF);
+        put16(block + 2, 0);
+        return 0;
+    }
+    uint32_t length = (r->mask & 0x4) ? r->length : static_cast<uint32_t>(std::strlen(r->text));
+    if (length > block_capacity(block) || length > 0xFFFF) {
+        caxer0push(c, DEPCH_ERR_TOO_LONG);
+        return DEPCH_ERR_TOO_LONG;
+    }
+    put16(block, 0);
+    put16(block + 2, length);
+    std::memcpy(block + 4, r->text, length);
+    return 0;
+}
+
+uint32_t depchdestroy(ca_context *c, dep_argword *w, uint32_t i, int32_t mode)
+{
+    return depnudestroy(c, w, i, mode);
+}
+
+// ---- Argument sets
+
+dep_argset *depascreate(ca_context *c, depas_request *r)
+{
+    auto *s = static_cast<dep_argset *>(dep_alloc(c, sizeof(dep_argset)));
+    if (!s)
+        return nullptr;
+    if (r && (r->mask & 0x20) && r->word_capacity > 0) {
+        s->words = static_cast<dep_argword *>(dep_alloc(c, sizeof(dep_argword) * static_cast<size_t>(r->word_capacity)));
+        s->word_capacity = r->word_capacity;
+    }
+    if (r && (r->mask & 0x2) && r->slot_capacity > 0) {
+        s->slots = static_cast<dep_arg_slot *>(dep_alloc(c, sizeof(dep_arg_slot) * static_cast<size_t>(r->slot_capacity)));
+        s->slot_capacity = r->slot_capacity;
+    }
+    if ((r && (r->mask & 0x20) && r->word_capacity > 0 && !s->words) ||
+        (r && (r->mask & 0x2) && r->slot_capacity > 0 && !s->slots)) {
+        depasdestroy(c, s);
+        return nullptr;
+    }
+    return s;
+}
+
+uint32_t depasget(ca_context *, dep_argset *s, depas_request *r)
+{
+    if (r->mask & 0x1)
+        r->slot_count = s->slot_count;
+    if (r->mask & 0x2)
+        r->slot_capacity = s->slot_capacity;
+    if (r->mask & 0x4)
+        r->slots = s->slots;
+    if (r->mask & 0x8)
+        r->words = s->words;
+    if (r->mask & 0x10)
+        r->words_used = s->words_used;
+    if (r->mask & 0x20)
+        r->word_capacity = s->word_capacity;
+    return 0;
+}
+
+dep_arg_slot *depasreserve(ca_context *c, dep_argset *s, int32_t n)
+{
+    if (n < 0)
+        return nullptr;
+    if (!s->words || s->words_used + n > s->word_capacity) {
+        int32_t capacity = s->words ? s->words_used + n + 10 : n + 10;
+        auto *grown = static_cast<dep_argword *>(
+            c->reallocate(c, s->words, sizeof(dep_argword) * static_cast<size_t>(capacity)));
+        if (!grown)
+            return nullptr;
+        std::memset(grown + s->words_used, 0, sizeof(dep_argword) * static_cast<size_t>(capacity - s->words_used));
+        s->words = grown;
+        s->word_capacity = capacity;
+    }
+    if (s->slot_count == s->slot_capacity) {
+        int32_t capacity = s->slot_capacity + 6;
+        auto *grown = static_cast<dep_arg_slot *>(
+            c->reallocate(c, s->slots, sizeof(dep_arg_slot) * static_cast<size_t>(capacity)));
+        if (!grown)
+            return nullptr;
+        s->slots = grown;
+        s->slot_capacity = capacity;
+    }
+    // Slots name their words by index, so they follow the buffer when it moves.
+    dep_arg_slot *slot = &s->slots[s->slot_count++];
+    *slot = {static_cast<uint32_t>(s->words_used), 0, 0, 0, 0};
+    s->words_used += n;
+    return slot;
+}
+
+dep_argword *depasblock(dep_argset *s) { return s->words; }
+
+uint32_t depasdestroy(ca_context *c, dep_argset *s)
+{
+    if (!s)
+        return 0;
+    for (int32_t k = 0; k < s->slot_count; ++k) {
+        const dep_arg_slot &slot = s->slots[k];
+        if (slot.engine_owned)
+            continue;
+        if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+            depnudestroy(c, s->words, slot.index, slot.mode);
+    }
+    dep_free(c, s->slots);
+    dep_free(c, s->words);
+    dep_free(c, s);
+    return caxernerrors(c) ? caxercode(c) : 0;
+}
+
+namespace {
+
+dep_arg_slot *make_slot(ca_context *c, dep_argset *s, int32_t words, int32_t type, int32_t mode)
+{
+    dep_arg_slot *slot = depasreserve(c, s, words);
+    if (slot) {
+        slot->type = type;
+        slot->mode = mode;
+    }
+    return slot;
+}
+
+// Makes the value block of a NUMBER or CHAR slot: word 0 the block for IN, else word 0 the
+// size and word 1 the block.
+bool attach_block(ca_context *c, dep_argset *s, dep_arg_slot *slot, uint32_t size, uint32_t header)
+{
+    uint8_t *block = new_block(c, size, header);
+    if (!block)
+        return false;
+    dep_argword *w = s->words + slot->index;
+    if (slot->mode == DEP_MODE_IN) {
+        w[0] = reinterpret_cast<uintptr_t>(block);
+    } else {
+        w[0] = size;
+        w[1] = reinterpret_cast<uintptr_t>(block);
+    }
+    return true;
+}
+
+} // namespace
+
+dep_arg_slot *depbicreate(ca_context *c, dep_argset *s, int32_t mode, depbi_request *r)
+{
+    dep_arg_slot *slot = make_slot(c, s, 2, DEP_ARG_BINARY_INTEGER, mode);
+    if (slot && r)
+        depbiset(c, s->words, slot->index, mode, r);
+    return slot;
+}
+
+dep_arg_slot *depbocreate(ca_context *c, dep_argset *s, int32_t mode, depbi_request *r)
+{
+    dep_arg_slot *slot = make_slot(c, s, 2, DEP_ARG_BOOLEAN, mode);
+    if (slot && r)
+        depboset(c, s->words, slot->index, mode, r);
+    return slot;
+}
+
+dep_arg_slot *depdacreate(ca_context *c, dep_argset *s, int32_t mode, depda_request *r)
+{
+    dep_arg_slot *slot = make_slot(c, s, 3, DEP_ARG_DATE, mode);
+    if (slot) {
+        s->words[slot->index] = 0xFFFFu;
+        if (r)
+            depdaset(c, s->words, slot->index, mode, r);
+    }
+    return slot;
+}
+
+dep_arg_slot *depnucreate(ca_context *c, dep_argset *s, int32_t mode, depnu_request *r)
+{
+    uint32_t size = number_default;
+    if (r && (r->mask & 0x8))
+        size = r->maximum;
+    else if (r && (r->mask & (0x4 | 0x20)))
+        size = r->length;
+    else if (r && (r->mask & 0x2) && r->value)
+        size = r->value[0];
+    size = size > 255 ? 255 : size;
+    dep_arg_slot *slot = make_slot(c, s, mode == DEP_MODE_IN ? 1 : 2, DEP_ARG_NUMBER, mode);
+    if (!slot || !attach_block(c, s, slot, size, 3))
+        return nullptr;
+    uint8_t *block = block_at(s->words, slot->index, mode);
+    put16(block, 0xFFFF);
+    if (mode == DEP_MODE_IN)
+        block[2] = static_cast<uint8_t>(size);
+    if (r && (r->mask & 0x3) && mode != DEP_MODE_OUT) {
+        depnu_request set = *r;
+        set.mask &= ~0x40u;
+        if (depnuset(c, s->words, slot->index, mode == DEP_MODE_IN_OUT ? DEP_MODE_IN_OUT : DEP_MODE_IN, &set))
+            return nullptr;
+    }
+    return slot;
+}
+
+dep_arg_slot *depchcreate(ca_context *c, dep_argset *s, int32_t mode, depch_request *r)
+{
+    uint32_t size = 0;
+    if (r && (r->mask & 0x8))
+        size = r->maximum;
+    else if (r && (r->mask & 0x4))
+        size = r->length;
+    else if (r && (r->mask & 0x2) && r->text)
+        size = static_cast<uint32_t>(std::strlen(r->text));
+    size = size > 0xFFFF ? 0xFFFF : size;
+    dep_arg_slot *slot = make_slot(c, s, mode == DEP_MODE_IN ? 1 : 2, DEP_ARG_CHAR, mode);
+    if (!slot || !attach_block(c, s, slot, size, 4))
+        return nullptr;
+    uint8_t *block = block_at(s->words, slot->index, mode);
+    put16(block, 0xFFFF);
+    if (mode == DEP_MODE_IN)
+        put16(block + 2, size);
+    if (r && (r->mask & 0x3) && mode != DEP_MODE_OUT) {
+        depch_request set = *r;
+        set.mask &= ~0x20u;
+        if (depchset(c, s->words, slot->index, mode, &set))
+            return nullptr;
+    }
+    return slot;
+}
+
+// ---- Call services
+
+uint32_t depcrget(void *frame, depcr_request *r)
+{
+    runtime_session *s = peigpc(static_cast<execution_record *>(frame));
+    dep_session_context *cx = dep_cx(s);
+    if (r->mask & 0x1)
+        r->session = s;
+    if (r->mask & 0x2)
+        r->context = cx ? cx->context : nullptr;
+    if (r->mask & 0x4)
+        r->execution = cx ? cx->current_execution : nullptr;
+    return 0;
+}
+
+uint32_t depcrraise(void *frame, int32_t exception)
+{
+    auto *record = static_cast<execution_record *>(frame);
+    peisex(peigpc(record), record, exception);
+    return 0;
+}
+
+uint32_t depcrnum2char(ca_context *, void *, const uint8_t *number, char *buffer, int32_t width)
+{
+    const int32_t field = width < 0 ? -width : width;
+    std::memset(buffer, 0, static_cast<size_t>(field) + 1);
+    numdate::evnnuc(number, buffer, width);
+    std::string text(buffer);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    size_t point = text.find('.');
+    if (point != std::string::npos) {
+        size_t exponent = text.find_first_of("Ee", point);
+        size_t end = exponent == std::string::npos ? text.size() : exponent;
+        size_t keep = end;
+        while (keep > point + 1 && text[keep - 1] == '0')
+            --keep;
+        text.erase(keep, end - keep);
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+// ---- The interface-function directory
+
+struct dep_directory {
+    struct header {
+        int32_t count;
+        const void *table;
+    } *packages[128];
+};
+
+dep_directory *depcdcreate(ca_context *c)
+{
+    return static_cast<dep_directory *>(dep_alloc(c, sizeof(dep_directory)));
+}
+
+uint32_t depcdregister(ca_context *c, dep_directory *d, int32_t package, const void *table, int32_t count)
+{
+    if (package < 0 || package >= 128) {
+        caxer0push(c, DEPCD_ERR_PACKAGE);
+        return DEPCD_ERR_PACKAGE;
+    }
+    if (count > 510) {
+        caxer0push(c, DEPCD_ERR_COUNT);
+        return DEPCD_ERR_COUNT;
+    }
+    auto *&h = d->packages[package];
+    if (!h && !(h = static_cast<dep_directory::header *>(dep_alloc(c, sizeof(dep_directory::header)))))
+        return caxercode(c);
+    h->count = count;
+    h->table = table;
+    return 0;
+}
+
+const void *depcdfind(void *, dep_directory *d, uint32_t function)
+{
+    uint32_t package = (function >> 9) & 0x7F, index = function & 0x1FF;
+    const dep_directory::header *h = d->packages[package];
+    if (!h || index >= static_cast<uint32_t>(h->count))
+        return nullptr;
+    return static_cast<const uint8_t *>(h->table) + 8 * index;
+}
+
+uint32_t depcddestroy(ca_context *c, dep_directory *d)
+{
+    for (auto *h : d->packages)
+        dep_free(c, h);
+    dep_free(c, d);
+    return 0;
+}

@@ -1,0 +1,618 @@
+// The language environment's program model as its hosts see it: sessions, namespaces,
+// encoded program units, interface-call arguments, bind variables with the engine-callback
+// table, built-in units and handler observers, and error texts. Every object lives inside a
+// session; failures are pushed on the common area's error stack and the call returns null or
+// the code on top of the stack.
+//
+// Entry points: depcxcreate/depcxset/depcxget/depcxdestroy (session_context.cpp),
+// depns* (namespaces.cpp), depep* (encoded_units.cpp), depbi*/depbo*/depda*/depnu*/depch*/
+// depas*/depcr*/depcd* (call_arguments.cpp), depbv*/depbr*/depcb* (bind_variables.cpp),
+// deper*/depmg* (error_texts.cpp), depbu*/dephd* (builtin_units.cpp).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ca_context.h"
+#include "ca_list.h"
+#include "ca_object.h"
+#include "ca_plist.h"
+
+struct runtime_session;
+struct system_operations_table;
+struct library_unit;
+
+typedef runtime_session dep_session;  // what depcxcreate hands out: the runtime session block
+typedef struct dep_namespace dep_namespace;
+typedef struct dep_progunit dep_progunit;
+typedef struct dep_placement dep_placement;
+typedef struct dep_bindvar dep_bindvar;
+typedef struct dep_bindref dep_bindref;
+typedef struct dep_directory dep_directory;
+typedef struct dep_argset dep_argset;
+typedef struct dep_message dep_message;
+
+// ---- Error identifiers
+
+enum : uint32_t {
+    DEPCX_ERR_LIST = 0x191E2B81u,
+    DEPCX_ERR_NO_EXECUTION = 0x191E2B82u,
+    DEPCX_ERR_NO_TOOLKIT = 0x191E2B84u,
+    DEPCX_ERR_RESOURCES = 0x191E2B85u,
+    DEPCX_ERR_NO_BUILTINS = 0x191E2B8Au,
+    DEPCX_ERR_NO_STANDARD = 0x191E2B8Bu,
+    DEPCX_ERR_STUB_ROWS = 0x191E2B8Cu,
+    DEPCX_ERR_RUN_ONLY = 0x191E2B8Du,
+    DEPCX_ERR_MODE11 = 0x191E2B8Eu,
+    DEPCX_ERR_MODES = 0x191E2B8Fu,
+    DEPCX_ERR_MODE12 = 0x191E2B90u,
+
+    DEPNS_ERR_NOMEM = 0x191ED901u,
+    DEPNS_ERR_GET_NONE = 0x191ED902u,
+    DEPNS_ERR_NAMELESS = 0x191ED903u,
+    DEPNS_ERR_PARENTLESS = 0x191ED904u,
+    DEPNS_ERR_SET_NONE = 0x191ED905u,
+    DEPNS_ERR_DUPLICATE = 0x191ED906u,
+    DEPNS_ERR_READ_ONLY = 0x191ED907u,
+    DEPNS_ERR_LIBRARY = 0x191ED908u,
+    DEPNS_ERR_NO_ATTACHED = 0x191ED909u,
+
+    DEPEP_ERR_NO_BUFFER = 0x191E4781u,
+    DEPEP_ERR_CALL = 0x191E4782u,
+    DEPEP_ERR_APPEND = 0x191E4783u,
+    DEPEP_ERR_SHORT = 0x191E4784u,
+    DEPEP_ERR_OTHER_ENGINE = 0x191E4785u,
+    DEPEP_ERR_VERSION = 0x191E4786u,
+    DEPEP_ERR_DAMAGED = 0x191E4787u,  // the string ends before its items do
+    DEPEP_ERR_CONVERT = 0x191E4788u,
+    DEPEP_ERR_CONVERT_ROOM = 0x191E4789u,
+    DEPEP_ERR_CONVERT_OTHER = 0x191E478Au,
+    DEPEP_ERR_CANNOT_ENCODE = 0x191E478Bu,
+    DEPEP_ERR_WIRE_TYPE = 0x191E478Cu,
+    DEPEP_ERR_NO_LENGTH = 0x191E478Du,
+
+    DEPLU_ERR_FLATTEN = 0x191EBA01u,
+    DEPLU_ERR_NO_FREE = 0x191EBA02u,
+    DEPLU_ERR_LOAD = 0x191EBA03u,
+    DEPLU_ERR_OPCODE = 0x191EBA04u,
+    DEPLU_ERR_NO_CODE = 0x191EBA05u,
+    DEPLU_ERR_POSITION = 0x191EBA06u,
+
+    DEPCH_ERR_IN_SIZE = 0x191E2381u,
+    DEPCH_ERR_NO_BLOCK = 0x191E2382u,
+    DEPCH_ERR_TOO_LONG = 0x191E2383u,
+    DEPCH_ERR_NO_FRAME = 0x191E2384u,
+    DEPNU_ERR_IN_SIZE = 0x191EDA01u,
+    DEPNU_ERR_NO_BLOCK = 0x191EDA02u,
+    DEPNU_ERR_STORE = 0x191EDA03u,
+    DEPNU_ERR_SHORT = 0x191EDA04u,
+    DEPNU_ERR_NO_STORE_FLAG = 0x191EDA05u,
+    DEPNU_ERR_TOO_LONG = 0x191EDA06u,  // a value longer than the slot's own block
+    DEPCD_ERR_PACKAGE = 0x191E2181u,
+    DEPCD_ERR_COUNT = 0x191E2182u,
+
+    DEPBV_ERR_TYPE = 0x191E1A81u,
+    DEPBV_ERR_EXISTS = 0x191E1A82u,
+    DEPCB_ERR_NUMBER = 0x191E2081u,
+    DEPCB_ERR_NAME = 0x191E2082u,
+
+    DEPER_ERR_NO_TEXT = 0x191E4881u,
+    DEPMG_HEADER = 0x191EC301u,
+    DEPBU_ERR_DESCRIPTOR = 0x191E1A01u,
+    DEPSD_ERR_UNRESOLVED = 0x191F2181u,
+    DEPPU_ERR_READ = 0x191EFA04u,
+    DEPPU_ERR_GROW = 0x191EFA02u,
+    DEPRF_ERR_CUT = 0x191F1282u,
+    DEPRF_ERR_NO_KEY = 0x191F1285u,
+};
+
+// ---- Unit kinds (bit sets)
+
+enum : uint32_t {
+    DEP_KIND_UNKNOWN = 1, DEP_KIND_BLOCK = 2, DEP_KIND_PACKAGE_SPEC = 4, DEP_KIND_PACKAGE_BODY = 8,
+    DEP_KIND_FUNCTION_SPEC = 16, DEP_KIND_FUNCTION_BODY = 32, DEP_KIND_PROCEDURE_SPEC = 64,
+    DEP_KIND_PROCEDURE_BODY = 128, DEP_KIND_ANY_SPEC = 84, DEP_KIND_ANY_BODY = 170,
+};
+
+// ---- Engine-callback table
+
+typedef int32_t (*depcb_entry)(ca_context *, dep_session *, uintptr_t, ...);
+
+enum { DEPCB_SLOTS = 11 };
+typedef struct depcb_table {
+    void *entries[DEPCB_SLOTS];
+} depcb_table;
+
+// Request of depcbset/depcbget: the mask, then the entries in table order.
+typedef struct depcb_request {
+    uint32_t mask;
+    void *entries[DEPCB_SLOTS];
+} depcb_request;
+
+// ---- Built-in unit descriptors
+
+typedef struct depbu_descriptor {
+    uint32_t flags;  // 0x1 name, 0x2 name length, 0x4 kind, 0x8 image, 0x10 extension, 0x20 program unit
+    const char *name;
+    int32_t name_length;
+    uint32_t kind;
+    const void *image;
+    int32_t extension;
+    int32_t program_unit;
+    uint32_t spare;
+} depbu_descriptor;
+
+// ---- Sessions
+
+typedef uint32_t (*depcx_confirm_fn)(ca_context *, dep_session *, uintptr_t data, uint32_t message,
+                                     int32_t count, const char *const *arguments, int32_t *answer);
+typedef uint32_t (*depcx_perrors_fn)(ca_context *, dep_session *, uintptr_t data, int clear);
+typedef uint32_t (*depcx_message_fn)(ca_context *, dep_session *, uintptr_t data, const char *text);
+typedef void (*depcx_linehook_fn)(ca_context *, dep_session *, dep_progunit *, int32_t line);
+
+typedef struct depcx_request {
+    uint32_t mask0, mask1;
+    uintptr_t host_data;                          // 0
+    depcb_table *callbacks;                       // 16
+    system_operations_table *sysops;              // 1
+    const depbu_descriptor *builtins;             // 2
+    int32_t builtin_count;                        // with 2
+    uint32_t runtime_version;                     // 3
+    ca_list *units;                               // 4
+    uintptr_t host_word2;                         // 5
+    ca_list *suspended;                           // 6
+    void *current_execution;                      // 7
+    char *version_text;                           // 8
+    uint32_t version_length;                      // 9
+    void *connection;                             // 10
+    void *debugger;                               // 11
+    void *interpreter;                            // 12
+    ca_list *observers;                           // 13
+    ca_list *attached;                            // 14
+    ca_list *open_libraries;                      // mask1 5
+    ca_list *search_path;                         // 15
+    ca_list *bind_variables;                      // 17
+    ca_property_list *properties;                 // mask1 0
+    uintptr_t property_word;
+    depcx_confirm_fn confirm;                     // 18
+    uintptr_t confirm_data;                       // 19
+    uint32_t encoding_options[2];                 // 20
+    ca_list *suppressed;                          // 21
+    depcx_linehook_fn line_hook;                  // 22
+    ca_list *private_properties;                  // 23
+    depcx_perrors_fn perrors;                     // 24
+    uintptr_t perrors_data;
+    depcx_message_fn message;                     // 25
+    uintptr_t message_data;
+    int32_t host_lookup;                          // 26
+    char *language_tag;                           // 27
+    uint32_t language_tag_length;                 // 28
+    int32_t convert_texts;                        // 29 (flag 0x04)
+    int32_t flag08;                               // 30
+    dep_namespace *current_namespace;             // mask1 1
+    ca_list *namespaces;                          // mask1 2
+    dep_namespace *root_namespace;                // mask1 3
+    ca_list *ff_libraries;                        // mask1 4
+    void *stack_scope;                            // mask1 6
+    dep_progunit *current_unit;                   // mask1 7
+    void *connection_object;                      // mask1 8
+    uintptr_t mode_value;                         // mask1 11, 12, 15 (create: mask1 10 search path text)
+    int32_t flag10;                               // mask1 9
+    uint32_t open_connection_word;                // mask1 13
+    uint32_t server_id[2];                        // mask1 14
+} depcx_request;
+
+enum : uint32_t { DEPCX_MASK1_PRESENT = 0x80000000u };
+
+dep_session *depcxcreate(ca_context *context, depcx_request *request);
+uint32_t depcxset(dep_session *session, depcx_request *request);
+uint32_t depcxget(dep_session *session, depcx_request *request);
+uint32_t depcxdestroy(dep_session *session);
+ca_context *depcxsyscontext(dep_session *session);
+uint32_t depcxsuspend(dep_session *session, uintptr_t argument);
+uint32_t depcxrsume(dep_session *session);
+uint32_t depcxregistericds(dep_session *session, int32_t index, const void *table, int32_t count);
+uint16_t depcxidgen(dep_session *session);
+uint32_t depcxconfirm(ca_context *context, dep_session *session, uint32_t message, int32_t count,
+                      const char *const *arguments, int32_t *answer);
+uint32_t depcxperrors(ca_context *context, dep_session *session, int clear);
+uint32_t depcxmessage(ca_context *context, dep_session *session, const char *text);
+uint32_t depcxnotify(ca_context *context, dep_session *session, uintptr_t subject, uint32_t event);
+uint32_t depcxtfree(ca_context *context, uintptr_t ignored, void *block);
+ca_list *depcxalfind(dep_session *session, const char *name);
+void *depcx00allfind(dep_session *session, const char *name);
+void *depcx04ollfind(dep_session *session, const char *name);
+// Binds the compiler to the session it makes (otherwise as depcxcreate).
+dep_session *depcccreate(ca_context *context, depcx_request *request);
+
+// ---- Namespaces
+
+typedef struct depns_request {
+    uint32_t mask;
+    char *name;
+    uint32_t name_length;
+    ca_list *observers;
+    ca_property_list *children;
+    dep_namespace *parent;
+    ca_list *units;
+    ca_list *attached;
+    ca_list *open_libraries;
+    uintptr_t host_word;
+    library_unit *runtime_library;
+    ca_list *owned_blocks;
+    char *path;
+    uint32_t path_length;
+    ca_list *private_properties;
+} depns_request;
+
+// A symbol name as the interpreter parses it: absolute flag, parts, parts to fold (bit i).
+typedef struct dep_symbol_name {
+    int32_t absolute;
+    int32_t count;
+    const char *const *parts;
+    uint32_t fold;
+} dep_symbol_name;
+
+dep_namespace *depnscreate(ca_context *context, dep_session *session, depns_request *request);
+uint32_t depnsdestroy(ca_context *context, dep_namespace *ns);
+uint32_t depnsset(ca_context *context, dep_namespace *ns, depns_request *request);
+uint32_t depnsget(ca_context *context, dep_namespace *ns, depns_request *request);
+uint32_t depnscurrent(ca_context *context, dep_namespace *ns);
+dep_namespace *depnsfind(ca_context *context, dep_session *session, const dep_symbol_name *name);
+ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
+dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
+uint32_t depnsparentpath(ca_context *context, dep_namespace *ns, char **buffer, uint32_t capacity);
+char *depnsgname(ca_context *context, dep_session *session);
+int defliequal(ca_context *context, const char *a, const char *b);
+
+// ---- Program units (the fields the program model's own Parts use)
+
+typedef struct deppu_request {
+    uint32_t mask1, mask2;
+    char *main_text; uint32_t main_length;         // mask1 0x1
+    library_unit *compiled;                        // 0x10
+    dep_session *session;                          // 0x80
+    char *head_text; uint32_t head_length;         // 0x100
+    char *tail_text; uint32_t tail_length;         // 0x400
+    char *chain_text; uint32_t chain_length;       // 0x1000
+    char *name; uint32_t name_length;              // 0x4000 (0x8000 caller buffer)
+    uint32_t kind;                                 // 0x10000
+    ca_list *observers;                            // 0x80000
+    ca_list *bind_refs;                            // mask2 0x2
+    dep_placement *placement;                      // 0x4
+    uintptr_t host_object;                         // 0x8
+    char *default_name; uint32_t default_name_length;  // 0x20
+    int32_t builtin;                               // 0x200
+    int32_t host_flag;                             // 0x400
+    ca_list *dependencies;                         // 0x10000
+    int32_t host_flag2;                            // 0x80000
+    dep_namespace *target_namespace;               // 0x800000
+    uintptr_t host_user_data;                      // 0x2000000
+    uint32_t host_attributes[2];                   // 0x4000000
+} deppu_request;
+
+dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
+uint32_t deppuget(ca_context *context, dep_progunit *unit, deppu_request *request);
+uint32_t deppuvalid(ca_context *context, dep_progunit *unit, deppu_request *request, uint32_t *mask2);
+uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
+uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
+int32_t deppuinvalidated(dep_progunit *unit);
+char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);
+uint32_t deppucompile(ca_context *context, dep_progunit *unit);
+int32_t deppucompilecount(dep_progunit *unit);
+void deppufreerequest(ca_context *context, deppu_request *request);
+
+// Window placement of a unit.
+typedef struct depui_request {
+    uint32_t mask;      // request mask: 0x1 present mask, 0x2 text, 0x8 first pair, 0x10 second, 0x20..0x80 values
+    uint32_t present;   // the placement's own present-fields mask
+    char *text; uint32_t text_length;
+    int32_t first[2];
+    int32_t second[2];
+    int32_t values[3];
+} depui_request;
+
+dep_placement *depuicreate(ca_context *context, depui_request *request);
+uint32_t depuiget(ca_context *context, dep_placement *placement, depui_request *request);
+void depuidestroy(ca_context *context, dep_placement *placement);
+
+// ---- Encoded program units
+
+typedef struct dep_encoding {
+    uint32_t code_version;
+    uint32_t format_version;
+    uint32_t total_length;
+    uint32_t flags;
+    uint16_t charset;
+    uint8_t *image;
+    uint32_t image_length;
+    deppu_request unit;
+    depui_request placement;
+    dep_session *owner;  // frees the image through its unit-free operation when set
+} dep_encoding;
+
+enum : uint32_t { DEPEP_CODE_VERSION = 49, DEPEP_FORMAT_VERSION = 8 };
+
+typedef struct depep_header {
+    uint32_t mask;
+    uint32_t code_version;
+    uint32_t format_version;
+    uint32_t masks[2];
+    uint32_t total_length;
+    uint32_t kind;
+    char *main_text;
+    uint32_t main_length;
+    uint32_t host_flag;
+} depep_header;
+
+uint32_t depepsize(ca_context *context, dep_progunit *unit, uint32_t options, uint32_t options2);
+uint8_t *depepencode(ca_context *context, dep_progunit *unit, uint8_t *buffer, uint32_t *size,
+                     uint32_t options, uint32_t options2);
+uint8_t *depepsencode(ca_context *context, dep_progunit *unit, uint8_t *buffer, uint32_t *size,
+                      uint32_t options, uint32_t options2, int no_questions);
+dep_progunit *depepdecode(ca_context *context, dep_session *session, dep_namespace *target,
+                          const uint8_t *buffer, uint32_t options, uint32_t options2);
+dep_progunit *depep00decode(ca_context *context, dep_session *session, dep_namespace *target,
+                            const uint8_t *buffer, uint32_t options, uint32_t options2,
+                            const deppu_request *overrides);
+uint32_t depepget(ca_context *context, const uint8_t *buffer, depep_header *header);
+uint32_t depepdget(ca_context *context, const uint8_t *buffer, dep_encoding *record);
+uint32_t depepddestroy(ca_context *context, dep_encoding *record);
+// The handles are language-support handles of `env` (the session's environment).
+uint32_t depeptconvert(ca_context *context, const void *target_charset, const void *source_charset,
+                       char **text, uint32_t *length, struct ls_env *env);
+// The same reads bounded by the size of the caller's copy of the string as well as by the
+// string's own total length: what a host reading a document should call.
+uint32_t depepnget(ca_context *context, const uint8_t *buffer, size_t size, depep_header *header);
+uint32_t depepndget(ca_context *context, const uint8_t *buffer, size_t size, dep_encoding *record);
+dep_progunit *depepn00decode(ca_context *context, dep_session *session, dep_namespace *target,
+                             const uint8_t *buffer, size_t size, uint32_t options, uint32_t options2,
+                             const deppu_request *overrides);
+
+// ---- Library units (image flattening and loading)
+
+uint32_t depluencode(ca_context *context, dep_session *session, library_unit *unit, uint32_t mask,
+                     uint8_t **image, uint32_t *length);
+library_unit *depludcode(ca_context *context, dep_session *session, const uint8_t *image, uint32_t length,
+                         library_unit *runtime_library, uint32_t mask);
+uint32_t depluefree(ca_context *context, dep_session *session, uint8_t *image);
+
+// A unit's m-code: its bytes and their length.
+typedef struct dep_code {
+    const uint8_t *bytes;
+    uint32_t length;
+} dep_code;
+// The unit of a number of the engine's unit table: none for 0, past the table, or free.
+library_unit *deplulookup(ca_context *context, dep_session *session, int32_t number);
+// Name and kind (84 specification, 170 body) of built-in unit `index`; a null name past the end.
+uint32_t deplubuiltin(ca_context *context, dep_session *session, int32_t index, const char **name, uint32_t *kind);
+uint32_t depluinstrlen(ca_context *context, const dep_code *code, uint32_t offset, uint32_t *length);
+uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t position, uint32_t *line);
+uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);
+
+// ---- Interface-call arguments
+
+enum { DEP_MODE_IN = 0, DEP_MODE_OUT = 1, DEP_MODE_IN_OUT = 2 };
+enum { DEP_ARG_BINARY_INTEGER = 0, DEP_ARG_BOOLEAN = 1, DEP_ARG_DATE = 2, DEP_ARG_NUMBER = 3, DEP_ARG_CHAR = 4 };
+
+// An argument block is an array of words, one to three per argument; in memory a word is
+// pointer-sized so that the words holding a value block's address hold a real pointer.
+typedef uintptr_t dep_argword;
+
+typedef struct dep_arg_slot {
+    uint32_t index;       // first word of the slot in the word buffer
+    int32_t type;
+    int32_t mode;
+    int32_t engine_owned;
+    uint32_t spare;
+} dep_arg_slot;
+
+typedef struct depbi_request {
+    uint32_t mask;
+    int32_t null_flag;
+    int32_t value;
+    int32_t words;
+} depbi_request;
+
+typedef struct depda_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint8_t *date;
+    int32_t words;
+} depda_request;
+
+typedef struct depnu_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint8_t *value;
+    uint32_t length;
+    uint32_t maximum;
+    int32_t words;
+    void *frame;
+} depnu_request;
+
+typedef struct depch_request {
+    uint32_t mask;
+    int32_t null_flag;
+    char *text;
+    uint32_t length;
+    uint32_t maximum;
+    int32_t words;
+    void *frame;
+} depch_request;
+
+typedef struct depas_request {
+    uint32_t mask;
+    uint32_t spare;
+    int32_t slot_capacity;
+    int32_t slot_count;
+    dep_arg_slot *slots;
+    dep_argword *words;
+    int32_t words_used;
+    int32_t word_capacity;
+} depas_request;
+
+uint32_t depbiget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depbi_request *);
+uint32_t depbiset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depbi_request *);
+uint32_t depboget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depbi_request *);
+uint32_t depboset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depbi_request *);
+uint32_t depdaget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
+uint32_t depdaset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depda_request *);
+uint32_t depnuget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
+uint32_t depnuset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
+uint32_t depchget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
+uint32_t depchset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
+
+dep_arg_slot *depbicreate(ca_context *, dep_argset *, int32_t mode, depbi_request *);
+dep_arg_slot *depbocreate(ca_context *, dep_argset *, int32_t mode, depbi_request *);
+dep_arg_slot *depdacreate(ca_context *, dep_argset *, int32_t mode, depda_request *);
+dep_arg_slot *depnucreate(ca_context *, dep_argset *, int32_t mode, depnu_request *);
+dep_arg_slot *depchcreate(ca_context *, dep_argset *, int32_t mode, depch_request *);
+uint32_t depnudestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
+uint32_t depchdestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
+
+dep_argset *depascreate(ca_context *, depas_request *);
+uint32_t depasget(ca_context *, dep_argset *, depas_request *);
+dep_arg_slot *depasreserve(ca_context *, dep_argset *, int32_t words);
+uint32_t depasdestroy(ca_context *, dep_argset *);
+// The argument block view of a set, for the accessors.
+dep_argword *depasblock(dep_argset *);
+
+// Call services of interface functions; the frame is the engine's execution record.
+typedef struct depcr_request {
+    uint32_t mask;  // 0x1 session handle, 0x2 its common-area context, 0x4 its current execution context
+    dep_session *session;
+    ca_context *context;
+    void *execution;
+} depcr_request;
+uint32_t depcrget(void *frame, depcr_request *);
+uint32_t depcrraise(void *frame, int32_t exception);
+// A counted NUMBER as text in a field of `width` characters (buffer: width + 1 bytes),
+// without leading blanks and without the zeros that end its fraction.
+uint32_t depcrnum2char(ca_context *, void *engine, const uint8_t *number, char *buffer, int32_t width);
+
+dep_directory *depcdcreate(ca_context *);
+uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);
+const void *depcdfind(void *, dep_directory *, uint32_t function);
+uint32_t depcddestroy(ca_context *, dep_directory *);
+
+// ---- Bind variables and references
+
+enum { DEP_BV_VARCHAR2 = 1, DEP_BV_NUMBER = 2, DEP_BV_STRING = 5, DEP_BV_DATE = 12 };
+
+typedef struct depbv_request {
+    uint32_t mask;
+    char *name; uint32_t name_length;              // 0x1, 0x2
+    int32_t type;                                  // 0x4
+    uint8_t *value;                                // 0x8
+    char *text2; uint32_t text2_length;            // 0x10, 0x20
+    int16_t indicator;                             // 0x40
+    int16_t *indicator_address;                    // 0x80
+    uint32_t capacity;                             // 0x100
+    uint32_t length;                               // 0x200
+    uint32_t attribute;                            // 0x400
+    uint16_t returned_length;                      // 0x1000
+    uint16_t *returned_length_address;             // 0x2000
+    int16_t precision;                             // 0x4000
+    int16_t scale;                                 // 0x8000
+} depbv_request;
+
+dep_bindvar *depbvcreate(ca_context *, dep_session *, depbv_request *, int32_t *number);
+uint32_t depbvget(ca_context *, dep_bindvar *, depbv_request *);
+uint32_t depbvset(ca_context *, dep_bindvar *, depbv_request *);
+uint32_t depbvdestroy(ca_context *, dep_session *, dep_bindvar *);
+dep_bindvar *depbvlookup(ca_context *, dep_session *, int32_t number);
+dep_bindvar *depbvfind(ca_context *, dep_session *, const char *name, int32_t *number);
+
+typedef struct depbr_request {
+    uint32_t mask;
+    uint32_t number;
+    uint32_t word;
+} depbr_request;
+
+dep_bindref *depbrcreate(ca_context *, depbr_request *);
+uint32_t depbrget(ca_context *, dep_bindref *, depbr_request *);
+uint32_t depbrset(ca_context *, dep_bindref *, depbr_request *);
+uint32_t depbrdestroy(ca_context *, dep_bindref *);
+dep_bindref *depbrcopy(ca_context *, const uint32_t pair[2]);
+dep_bindref *depbrfind(ca_context *, ca_list *, uint32_t number);
+uint32_t depbrinvalidate(ca_context *, dep_session *, const uint32_t *numbers, int32_t count, ca_list *leave_out);
+
+depcb_table *depcbinit(depcb_table *table, int lookup);
+uint32_t depcbset(ca_context *, depcb_table *, const depcb_request *);
+uint32_t depcbget(ca_context *, const depcb_table *, depcb_request *);
+
+// The default entries, by slot.
+int32_t depcb0bvref(ca_context *, dep_session *, uintptr_t, const char *name, uintptr_t, int32_t *number);
+int32_t depcb1bvdir(ca_context *, dep_session *, uintptr_t);
+int32_t depcb2bvinfo(ca_context *, dep_session *, uintptr_t, int32_t number, int32_t *type, uint32_t *capacity,
+                     uint32_t *attribute, int32_t *zero);
+int32_t depcb8bvlookup(ca_context *, dep_session *, uintptr_t, int32_t number, depbv_request *);
+int32_t depcb3bvget(ca_context *, dep_session *, uintptr_t, int32_t number, uint8_t **value, uint32_t *length,
+                    int16_t **indicator);
+int32_t depcb4bvset(ca_context *, dep_session *, uintptr_t, int32_t number, const uint8_t *value,
+                    uint32_t length, const int16_t *indicator);
+int32_t depcb5bvfdefine(ca_context *, dep_session *, uintptr_t, int32_t number, uint8_t **value,
+                        uint32_t *capacity, uint16_t **returned, int16_t **indicator);
+int32_t depcb6bvafterf(ca_context *, dep_session *, uintptr_t, int32_t number);
+dep_progunit *depcb7pufind(ca_context *, dep_session *, uintptr_t, const char *name, uint32_t kind);
+
+// ---- Built-in units and handler observers
+
+uint32_t depbuiregister(ca_context *, void *session_context, const depbu_descriptor *);
+uint32_t depburegister(dep_session *, const depbu_descriptor *);
+uint32_t depbucleanup(ca_context *, void *session_context);
+typedef struct depbu_entry {
+    char *name;
+    const char *database;
+    const char *owner;
+    uint8_t kind;
+    const void *image;
+    const char *source_file;
+    const char *variable;
+} depbu_entry;
+// The built-in unit table of a session: entries, count, capacity.
+const depbu_entry *depbutable(dep_session *, int32_t *count, int32_t *capacity);
+
+uint32_t dephdaddobserver(ca_context *, dep_session *, uintptr_t handle, const caob_attributes *observer);
+uint32_t dephdremobserver(ca_context *, dep_session *, uintptr_t handle, uintptr_t data);
+uint32_t dephdinvalidate(ca_context *, dep_session *, uintptr_t handle);
+uint32_t dephdshutdown(ca_context *, dep_session *);
+void dephdderegister(dep_session *);
+
+// ---- Error texts and compiler messages
+
+uint32_t deperfind(ca_context *, dep_session *, uint32_t code, char *buffer, int32_t *length, int32_t *truncated);
+uint32_t deperformat(ca_context *, dep_session *, const ca_error_entry *entry, char *buffer, int32_t *length,
+                     int32_t *truncated);
+uint32_t deperperrors(ca_context *, dep_session *, int clear);
+
+typedef struct depmg_request {
+    uint32_t mask;
+    int32_t number;
+    int32_t second;
+    int32_t line;
+    int32_t column;
+    char *text;
+    uint32_t text_length;
+    uintptr_t host_word;
+    int32_t severity;
+} depmg_request;
+
+typedef int (*depmg_output_fn)(uintptr_t data, const char *text);
+
+dep_message *depmgcreate(ca_context *, depmg_request *);
+uint32_t depmgdestroy(ca_context *, dep_message *);
+dep_message *depmgcopy(ca_context *, dep_message *);
+uint32_t depmgget(ca_context *, dep_message *, depmg_request *);
+uint32_t depmgset(ca_context *, dep_message *, depmg_request *);
+uint32_t depmgprint(ca_context *, dep_session *, dep_message *);
+uint32_t depmgemit(ca_context *, dep_session *, dep_message *, int32_t indent, depmg_output_fn output,
+                   uintptr_t data);
+int32_t depmglocate(ca_context *, const char *text, int32_t line, int32_t column);
+// Word wrap of a text to an output routine (also what the message printers use).
+uint32_t depmgwrapemit(ca_context *, const char *text, int32_t width, int32_t indent, depmg_output_fn output,
+                       uintptr_t data);
+
+// ---- The interpreter seam (its own issue builds it): the lines it was asked to show.
+ca_list *deiinoutput(dep_session *);

@@ -1,0 +1,153 @@
+// The records behind the program model's handles, shared by its sources only: the session
+// context, the namespace, the program unit and its placement, and small helpers.
+#pragma once
+
+#include "dep.h"
+#include "langsupport.h"
+#include "quarro_engine.h"
+
+#include <string>
+
+struct dep_session_context {
+    ca_context *context;
+    uintptr_t host_data;
+    depcb_table callbacks;
+    system_operations_table *sysops;
+    bool own_sysops;
+    runtime_session *handle;
+    session_globals *globals;
+    unit_table *units_block;
+    ca_list *namespaces;
+    dep_namespace *current;
+    dep_namespace *root;
+    uintptr_t host_word2;
+    ca_list *all_units, *all_attached, *all_open;
+    ca_list *suspended;
+    void *current_execution;
+    dep_directory *directory;
+    void *connection;
+    uint32_t server_id[2];
+    void *debugger;
+    void *interpreter;
+    ca_list *observers;
+    ca_property_list *properties;
+    uintptr_t property_word;
+    ca_list *search_path;
+    uint16_t id_counter;
+    ca_list *bind_variables;
+    depcx_confirm_fn confirm;
+    uintptr_t confirm_data;
+    depcx_perrors_fn perrors;
+    uintptr_t perrors_data;
+    depcx_message_fn message;
+    uintptr_t message_data;
+    uint32_t encoding_options[2];
+    ca_list *suppressed;
+    depcx_linehook_fn line_hook;
+    ca_list *handler_observers;
+    ls_env *language_env;
+    ls_msgfile *texts;         // the text resource file
+    ca_list *private_properties;
+    void *compiler_entry;
+    void *generator_entry;
+    uint8_t flags;
+    char *language_tag;
+    uint32_t loading_state[3];
+    ca_list *loading_names;
+    ca_list *ff_libraries;
+    void *stack_scope;
+    dep_progunit *current_unit;
+    void *connection_object;
+    uint32_t connection_flag;
+    uint32_t interpreter_switch;
+    char unit_name_pattern[8];
+    uint32_t generated_ns_counter;
+    uint32_t open_connection_word;
+    bool starting;  // inside the runtime's start-up
+    depbu_entry *builtins;
+    int32_t builtin_count, builtin_capacity;
+};
+
+enum : uint8_t {
+    DEPCX_HOST_LOOKUP = 0x01, DEPCX_NO_STUBS = 0x02, DEPCX_CONVERT = 0x04, DEPCX_FLAG08 = 0x08,
+    DEPCX_FLAG10 = 0x10, DEPCX_RUN_ONLY = 0x20, DEPCX_HOST_UNITS = 0x40, DEPCX_FLAG80 = 0x80,
+};
+
+struct dep_namespace {
+    dep_session *session;
+    char *name;
+    dep_namespace *parent;
+    ca_property_list *children;
+    ca_list *observers;
+    ca_list *units;
+    ca_list *attached;
+    ca_list *open_libraries;
+    library_unit *runtime_library;
+    ca_list *owned_blocks;
+    uintptr_t host_word;
+    ca_list *private_properties;
+};
+
+struct dep_placement {
+    uint32_t present;
+    char *text;
+    uint32_t text_length;
+    int32_t first[2];
+    int32_t second[2];
+    int32_t values[3];
+};
+
+struct dep_progunit {
+    dep_session *session;
+    dep_namespace *ns;
+    deppu_request fields;  // what the unit holds, with the masks of the fields set
+    int32_t invalidated;
+    int32_t compile_requests;
+};
+
+struct dep_bindref {
+    uint32_t number;
+    uint32_t word;
+    uint32_t spare;
+};
+
+// The session context behind a session handle.
+inline dep_session_context *dep_cx(dep_session *session)
+{
+    return session ? static_cast<dep_session_context *>(session->host) : nullptr;
+}
+
+// Allocation through the context, zeroed; null with the allocator's error pushed.
+void *dep_alloc(ca_context *context, size_t size);
+void dep_free(ca_context *context, void *block);
+// A copy of `length` bytes (or of the whole C string when length is negative), terminated.
+char *dep_strdup(ca_context *context, const char *text, int64_t length = -1);
+// A new property list, whatever errors the caller has on the stack.
+ca_property_list *dep_plist_create(ca_context *context, int32_t size);
+// Case-insensitive comparison through the language-support runtime (ASCII folding when the
+// session has no environment).
+int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
+// A text of the environment's text resources (class 0 string resources, class 2 questions);
+// null when there is none.
+const char *dep_text(dep_session_context *cx, uint32_t code);
+// A text of the environment's string resources (headers and other fixed texts), by the
+// full identifier; null when there is none.
+const char *dep_resource(dep_session_context *cx, uint32_t code);
+// A safe formatter of resource texts: "%s" takes the texts in turn, "%u"/"%d" (with an
+// optional zero flag and width) the numbers in turn; nothing else is interpreted.
+std::string dep_format(const char *format, const char *const *texts, int32_t ntexts, const int64_t *numbers,
+                       int32_t nnumbers);
+// Unit kind of a program unit.
+uint32_t dep_unit_kind(dep_progunit *unit);
+// Makes an error entry's text of the common area's identifier scheme key.
+void dep_message_key(uint32_t code, char *module, uint32_t *number);
+
+// Frees every variable of a session's list (the session's end: no unit is left to invalidate).
+void dep_bindvars_free(ca_context *c, ca_list *variables);
+
+// The seams of the interpreter, the debugger and the UI start-up, until their issues.
+void *deiincreate(ca_context *, dep_session *);
+void deiindestroy(ca_context *, void *interpreter);
+uint32_t deiinmessage(ca_context *, void *interpreter, const char *text);
+void *deacxcreate(ca_context *, int32_t kind, dep_session *);
+void deacxdestroy(ca_context *, void *context);

@@ -1,0 +1,900 @@
+// The session context: the root object of the program model. A host creates one session
+// per language environment; namespaces, program units, bind variables and built-in units
+// live inside it and reach the common-area context and the host's callbacks through it.
+//
+// Entry points: depcxcreate, depcccreate, depcxset, depcxget, depcxdestroy, depcxidgen,
+// depcxconfirm, depcxperrors, depcxmessage, depcxnotify, depcxsuspend, depcxrsume.
+//
+// States: a session is made by depcxcreate (every step either completes or the teardown
+// depcxfree takes back what the steps before it made), changes by depcxset and ends in
+// depcxfree. Flags 0x20 (run-only) and 0x80 are only ever switched on.
+#include "model_internal.h"
+
+#include "ca_element.h"
+#include "sulvane.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <string>
+
+// ---- Small helpers shared by the model's sources
+
+void *dep_alloc(ca_context *context, size_t size)
+{
+    return context->allocate(context, size);
+}
+
+void dep_free(ca_context *context, void *block)
+{
+    if (block)
+        context->free(context, block);
+}
+
+char *dep_strdup(ca_context *context, const char *text, int64_t length)
+{
+    if (!text)
+        return nullptr;
+    size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    auto *copy = static_cast<char *>(dep_alloc(context, n + 1));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+ca_property_list *dep_plist_create(ca_context *context, int32_t size)
+{
+    // The common area reads any error on the current level as a failure of its own while it
+    // makes the buckets; a caller's earlier error waits on a level of its own meanwhile.
+    if (caxersavestack(context))
+        return nullptr;
+    ca_property_list *list = cauplcreate(context, size, nullptr);
+    caxerrestorestack(context);
+    if (!list)
+        caxer0push(context, CAXNM_ERR_ALLOC);
+    return list;
+}
+
+int dep_casecmp(dep_session_context *cx, const char *a, const char *b)
+{
+    const ls_handle *h = cx && cx->language_env ? ls_env_default_handle(cx->language_env) : nullptr;
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        int d = h ? ls_compare_nocase(x, y, h, cx->language_env)
+                  : (x >= 'a' && x <= 'z' ? x - 32 : x) - (y >= 'a' && y <= 'z' ? y - 32 : y);
+        if (d || !x || !y)
+            return d ? d : x - y;
+    }
+}
+
+void dep_message_key(uint32_t code, char *module, uint32_t *number)
+{
+    char letters[5];
+    *number = caxiddecode(code, letters);
+    for (int i = 0; i < 5; ++i)
+        module[i] = letters[i] >= 'A' && letters[i] <= 'Z' ? static_cast<char>(letters[i] - 'A' + 'a') : letters[i];
+    module[5] = '\0';
+}
+
+namespace {
+
+// The session's text resources: one message file per module word, under product QDE, opened
+// on first use and kept open for the session's life.
+struct text_cache {
+    std::map<std::string, ls_msgfile *> files;
+    ~text_cache()
+    {
+        for (auto &f : files)
+            if (f.second)
+                ls_msg_close(f.second);
+    }
+};
+
+text_cache *cache_of(dep_session_context *cx)
+{
+    return reinterpret_cast<text_cache *>(cx->texts);
+}
+
+} // namespace
+
+const char *dep_text(dep_session_context *cx, uint32_t code)
+{
+    if (!cx || !cx->texts)
+        return nullptr;
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    auto &files = cache_of(cx)->files;
+    auto it = files.find(module);
+    if (it == files.end()) {
+        int status = 0;
+        ls_msgfile *file = ls_msg_open("QDE", module, ls_env_default_handle(cx->language_env), cx->language_env,
+                                       &status, nullptr);
+        if (file && ls_msg_load(file) != 0) {
+            ls_msg_close(file);
+            file = nullptr;
+        }
+        it = files.emplace(module, file).first;
+    }
+    return it->second ? ls_msg_text(it->second, number, nullptr) : nullptr;
+}
+
+const char *dep_resource(dep_session_context *cx, uint32_t code)
+{
+    if (!cx || !cx->texts)
+        return nullptr;
+    auto &files = cache_of(cx)->files;
+    auto it = files.find("resources");
+    if (it == files.end()) {
+        int status = 0;
+        ls_msgfile *file = ls_msg_open("QDE", "resources", ls_env_default_handle(cx->language_env),
+                                       cx->language_env, &status, nullptr);
+        if (file && ls_msg_load(file) != 0) {
+            ls_msg_close(file);
+            file = nullptr;
+        }
+        it = files.emplace("resources", file).first;
+    }
+    return it->second ? ls_msg_text(it->second, code, nullptr) : nullptr;
+}
+
+// ---- The system-operations table the session hands to the engine
+
+namespace {
+
+void *op_allocate(runtime_session *, void *host, uint32_t length, int32_t, int32_t)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    return dep_alloc(cx->context, length ? length : 1);
+}
+
+int32_t op_free(runtime_session *, void *host, void *p, uint32_t, int32_t, int32_t)
+{
+    dep_free(static_cast<dep_session_context *>(host)->context, p);
+    return 0;
+}
+
+void *op_reallocate(runtime_session *, void *host, void *p, uint32_t, uint32_t length, int32_t, int32_t)
+{
+    ca_context *c = static_cast<dep_session_context *>(host)->context;
+    return c->reallocate(c, p, length);
+}
+
+// While the session starts, "S" tells the runtime that the host supplies STANDARD itself: it
+// comes from the session's built-in units when code first needs it, not at start-up.
+const char *op_option(runtime_session *, void *host)
+{
+    return static_cast<dep_session_context *>(host)->starting ? "S" : "";
+}
+
+// The session's database connection word for the engine: none until the connection object
+// of the session joins.
+uint32_t op_connection(runtime_session *, void *) { return 0; }
+
+int32_t op_close_cursor(runtime_session *, void *, uint32_t, uint32_t) { return 0; }
+
+// The engine's messages reach the host through the error stack; the names of units that
+// cannot be found while an image loads are what the decoder asks its host about.
+int32_t op_message(runtime_session *, void *host, int32_t number, int32_t, int32_t, int32_t, const char *text)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%d", number);
+    caxer2push(cx->context, 0x191F2182u, buffer, text ? text : "");
+    return 0;
+}
+
+system_operations_table *depsdcreate(ca_context *context)
+{
+    auto *t = static_cast<system_operations_table *>(dep_alloc(context, sizeof(system_operations_table)));
+    if (!t)
+        return nullptr;
+    t->allocate = op_allocate;
+    t->free = op_free;
+    t->reallocate = op_reallocate;
+    t->option = op_option;
+    t->message = op_message;
+    t->current_connection = op_connection;
+    t->close_cursor = op_close_cursor;
+    return t;
+}
+
+void destroy_list(ca_context *c, ca_list *&list)
+{
+    if (list)
+        calpdestroy(c, list);
+    list = nullptr;
+}
+
+bool make_list(ca_context *c, ca_list *&list)
+{
+    list = calpcreate(c, 0, nullptr);
+    if (!list)
+        caxer0push(c, DEPCX_ERR_LIST);
+    return list != nullptr;
+}
+
+uint32_t top(ca_context *c) { return caxercode(c); }
+
+// Expands the %NAME% references of a path text from the environment; false when a name is
+// not set or the result would not fit in `room` characters.
+bool expand_references(const char *text, std::string &out, size_t room)
+{
+    for (const char *p = text; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        const char *end = std::strchr(p + 1, '%');
+        if (!end)
+            return false;
+        std::string name(p + 1, static_cast<size_t>(end - p - 1));
+        const char *value = std::getenv(name.c_str());
+        if (!value)
+            return false;
+        out += value;
+        p = end;
+    }
+    return out.size() <= room;
+}
+
+// The library search path: store elements of the directories of a ";" list; both slash
+// forms separate the parts of a name and "/" is written.
+ca_list *parse_search_path(ca_context *c, const char *text)
+{
+    ca_list *list = calpcreate(c, 0, nullptr);
+    if (!list)
+        return nullptr;
+    std::string expanded;
+    if (!expand_references(text, expanded, 1013))
+        expanded.clear();
+    size_t start = 0;
+    do {
+        size_t end = expanded.find(';', start);
+        std::string part = expanded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (char &ch : part)
+            if (ch == '\\')
+                ch = '/';
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_TEXT;
+        a.kind = CAELD_DIRECTORY;
+        a.text = part.data();
+        ca_element *e = caelcreate(c, &a);
+        if (!e || calpinsert(c, list, -2, reinterpret_cast<uintptr_t>(e))) {
+            if (e)
+                caeldestroy(c, e);
+            caelldestroy(c, list);
+            return nullptr;
+        }
+        start = end == std::string::npos ? end : end + 1;
+    } while (start != std::string::npos);
+    return list;
+}
+
+// Teardown: takes back whatever the create steps made, in the order of their dependence.
+void depcxfree(dep_session_context *cx)
+{
+    ca_context *c = cx->context;
+    if (cx->connection)
+        depcxnotify(c, cx->handle, reinterpret_cast<uintptr_t>(cx->handle), 0x400);
+    if (cx->loading_names) {
+        for (int32_t i = 0; i < calpnitems(c, cx->loading_names); ++i)
+            dep_free(c, reinterpret_cast<void *>(calpitem(c, cx->loading_names, i)));
+        destroy_list(c, cx->loading_names);
+    }
+    if (cx->handler_observers)
+        dephdshutdown(c, cx->handle);
+    if (cx->root)
+        depnsdestroy(c, cx->root);
+    destroy_list(c, cx->namespaces);
+    if (cx->search_path)
+        caelldestroy(c, cx->search_path);
+    cx->search_path = nullptr;
+    if (cx->bind_variables) {
+        dep_bindvars_free(c, cx->bind_variables);
+        destroy_list(c, cx->bind_variables);
+    }
+    if (cx->interpreter)
+        deiindestroy(c, cx->interpreter);
+    if (cx->debugger)
+        deacxdestroy(c, cx->debugger);
+    destroy_list(c, cx->suspended);
+    destroy_list(c, cx->ff_libraries);
+    destroy_list(c, cx->all_units);
+    destroy_list(c, cx->all_attached);
+    destroy_list(c, cx->all_open);
+    if (cx->observers)
+        caobldestroy(c, cx->observers);
+    if (cx->properties)
+        caupldestroy(c, cx->properties);
+    destroy_list(c, cx->suppressed);
+    if (cx->handle && cx->globals) {
+        ppitrm(cx->handle);
+        psitrm(cx->handle);
+        psitrp(cx->handle);
+    }
+    depbucleanup(c, cx);
+    if (cx->directory)
+        depcddestroy(c, cx->directory);
+    dep_free(c, cx->language_tag);
+    if (cx->own_sysops)
+        dep_free(c, cx->sysops);
+    dep_free(c, cx->handle);
+    dep_free(c, cx->globals);
+    dep_free(c, cx->units_block);
+    delete cache_of(cx);
+    if (cx->language_env) {
+        ls_env_end(cx->language_env);
+        std::free(cx->language_env);
+    }
+    destroy_list(c, cx->private_properties);
+    dep_free(c, cx);
+}
+
+// Steps 1 to 20 of making a session; false leaves the partly built record to depcxfree.
+bool build_session(dep_session_context *cx, const depcx_request *r)
+{
+    ca_context *c = cx->context;
+    const uint32_t m0 = r ? r->mask0 : 0;
+    const uint32_t m1 = (m0 & DEPCX_MASK1_PRESENT) ? r->mask1 : 0;
+
+    cx->flags = DEPCX_HOST_UNITS | DEPCX_FLAG10;
+    if ((m0 & (1u << 26)) && r->host_lookup)
+        cx->flags |= DEPCX_HOST_LOOKUP;
+    if (!(m0 & (1u << 29)) || r->convert_texts)
+        cx->flags |= DEPCX_CONVERT;
+    if ((m0 & (1u << 30)) && r->flag08)
+        cx->flags |= DEPCX_FLAG08;
+
+    char setting[128];
+    if (ls_default_setting(setting, sizeof setting) != 0)
+        std::strcpy(setting, "AMERICAN_AMERICA.US7ASCII");
+    cx->language_env = static_cast<ls_env *>(std::calloc(1, ls_env_size()));
+    if (!cx->language_env || ls_env_init(cx->language_env, setting) != 0) {
+        std::free(cx->language_env);
+        cx->language_env = nullptr;
+        caxer0push(c, DEPCX_ERR_RESOURCES);
+        return false;
+    }
+    cx->texts = reinterpret_cast<ls_msgfile *>(new text_cache);
+    if (!make_list(c, cx->loading_names) || !make_list(c, cx->all_units) || !make_list(c, cx->all_attached) ||
+        !make_list(c, cx->all_open) || !make_list(c, cx->observers))
+        return false;
+    cx->properties = dep_plist_create(c, 0);
+    if (!cx->properties)
+        return false;
+
+    if ((m0 & (1u << 1)) && r->sysops) {
+        cx->sysops = r->sysops;
+    } else {
+        cx->sysops = depsdcreate(c);
+        cx->own_sysops = true;
+        if (!cx->sysops)
+            return false;
+    }
+    depcbinit(&cx->callbacks, cx->flags & DEPCX_HOST_LOOKUP);
+    if (m0 & (1u << 16)) {
+        depcb_request copy{};
+        copy.mask = 0x7FF;
+        std::memcpy(copy.entries, r->callbacks->entries, sizeof copy.entries);
+        if (depcbset(c, &cx->callbacks, &copy))
+            return false;
+    }
+    if (m0 & 1u)
+        cx->host_data = r->host_data;
+    if (m0 & (1u << 18))
+        cx->confirm = r->confirm;
+    if (m0 & (1u << 19))
+        cx->confirm_data = r->confirm_data;
+    if (m0 & (1u << 20)) {
+        cx->encoding_options[0] = r->encoding_options[0];
+        cx->encoding_options[1] = r->encoding_options[1];
+    } else {
+        cx->encoding_options[0] = 0x40000000u;
+    }
+    if (m1 & (1u << 14)) {
+        cx->server_id[0] = r->server_id[0];
+        cx->server_id[1] = r->server_id[1];
+    }
+    if (m1 & (1u << 13))
+        cx->open_connection_word = r->open_connection_word;
+    if (m0 & (1u << 10))
+        cx->connection = r->connection;
+
+    cx->directory = depcdcreate(c);
+    if (!cx->directory)
+        return false;
+    if (m0 & (1u << 27))
+        cx->language_tag = dep_strdup(c, r->language_tag, (m0 & (1u << 28)) ? r->language_tag_length : -1);
+    else
+        cx->language_tag = dep_strdup(c, "quarro12");
+    if (!cx->language_tag)
+        return false;
+
+    if (!(m0 & (1u << 2))) {
+        caxer0push(c, DEPCX_ERR_NO_BUILTINS);
+        return false;
+    }
+    bool standard = false;
+    for (int32_t i = 0; i < r->builtin_count; ++i) {
+        const depbu_descriptor &d = r->builtins[i];
+        if (depbuiregister(c, cx, &d))
+            return false;
+        if (d.kind == DEP_KIND_PACKAGE_SPEC && d.name && dep_casecmp(cx, d.name, "STANDARD") == 0)
+            standard = true;
+    }
+    if (!standard) {
+        caxer0push(c, DEPCX_ERR_NO_STANDARD);
+        return false;
+    }
+
+    cx->handle = static_cast<runtime_session *>(dep_alloc(c, sizeof(runtime_session)));
+    cx->globals = static_cast<session_globals *>(dep_alloc(c, sizeof(session_globals)));
+    cx->units_block = static_cast<unit_table *>(dep_alloc(c, sizeof(unit_table)));
+    if (!cx->handle || !cx->globals || !cx->units_block)
+        return false;
+    psi_extras extras{nullptr, 0, ls_env_default_handle(cx->language_env), nullptr};
+    uint32_t version = (m0 & (1u << 3)) ? r->runtime_version : PSI_VERSION_DEFAULT;
+    cx->starting = true;
+    psiinv(cx->handle, cx->globals, cx->units_block, cx->sysops, cx, version, &extras);
+    cx->starting = false;
+    if (cx->handle->failure) {
+        caxer0push(c, DEPCX_ERR_RESOURCES);
+        return false;
+    }
+
+    if (!make_list(c, cx->namespaces))
+        return false;
+    depns_request root{};
+    if (!depnscreate(c, cx->handle, &root))
+        return false;
+
+    cx->id_counter = 1;
+    if (!make_list(c, cx->ff_libraries))
+        return false;
+
+    std::string path;
+    if (m1 & (1u << 10)) {
+        path = reinterpret_cast<const char *>(r->mode_value);
+    } else if (const char *text = dep_text(cx, DEPCX_ERR_LIST)) {
+        path.assign(text, std::min<size_t>(std::strlen(text), 31));
+    }
+    cx->search_path = parse_search_path(c, path.c_str());
+    if (!cx->search_path) {
+        caxer0push(c, DEPCX_ERR_LIST);
+        return false;
+    }
+    if (!make_list(c, cx->bind_variables) || !make_list(c, cx->suppressed) || !make_list(c, cx->suspended))
+        return false;
+    cx->current_execution = nullptr;
+    cx->interpreter = deiincreate(c, cx->handle);
+    cx->debugger = deacxcreate(c, 4, cx->handle);
+    if (!cx->interpreter || !cx->debugger)
+        return false;
+
+    for (int32_t i = 0; i < r->builtin_count; ++i) {
+        const depbu_descriptor &d = r->builtins[i];
+        if (!(d.flags & 0x20) || !d.program_unit)
+            continue;
+        deppu_request u{};
+        u.mask1 = 0x80014000u;
+        u.mask2 = 0x200;
+        u.kind = d.kind;
+        u.name = const_cast<char *>(d.name);
+        u.name_length = (d.flags & 0x2) ? static_cast<uint32_t>(d.name_length) : 0;
+        if (d.flags & 0x2)
+            u.mask1 |= 0x8000;
+        u.builtin = 1;
+        if (!deppucreate(c, cx->handle, &u))
+            return false;
+    }
+    std::memcpy(cx->unit_name_pattern, "PU_%03u", 8);
+    return true;
+}
+
+} // namespace
+
+dep_session *depcxcreate(ca_context *context, depcx_request *request)
+{
+    if (!context)
+        return nullptr;
+    auto *cx = static_cast<dep_session_context *>(dep_alloc(context, sizeof(dep_session_context)));
+    if (!cx)
+        return nullptr;
+    cx->context = context;
+    if (!build_session(cx, request)) {
+        depcxfree(cx);
+        return nullptr;
+    }
+    return cx->handle;
+}
+
+dep_session *depcccreate(ca_context *context, depcx_request *request)
+{
+    dep_session *s = depcxcreate(context, request);
+    if (s) {
+        // The compile entries stay a seam until the compiler's unit pipeline is bound here;
+        // marking the session tells decoding and the library units that a compiler is there.
+        dep_cx(s)->compiler_entry = reinterpret_cast<void *>(&depcccreate);
+    }
+    return s;
+}
+
+uint32_t depcxdestroy(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!cx)
+        return 0;
+    depcxfree(cx);
+    return 0;
+}
+
+ca_context *depcxsyscontext(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    return cx ? cx->context : nullptr;
+}
+
+uint16_t depcxidgen(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (cx->id_counter > 999)
+        cx->id_counter = 0;
+    return ++cx->id_counter;
+}
+
+uint32_t depcxnotify(ca_context *context, dep_session *session, uintptr_t subject, uint32_t event)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!cx || !cx->observers)
+        return 0;
+    return caoblnotify(context, cx->observers, subject, event);
+}
+
+uint32_t depcxtfree(ca_context *context, uintptr_t, void *block)
+{
+    dep_free(context, block);
+    return 0;
+}
+
+uint32_t depcxsuspend(dep_session *session, uintptr_t)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!cx->current_execution) {
+        caxer0push(cx->context, DEPCX_ERR_NO_EXECUTION);
+        return DEPCX_ERR_NO_EXECUTION;
+    }
+    // Suspending a run belongs to the execution contexts; until they exist the run just
+    // goes onto the stack of suspended runs.
+    if (calpinsert(cx->context, cx->suspended, -2, reinterpret_cast<uintptr_t>(cx->current_execution)))
+        return top(cx->context);
+    cx->current_execution = nullptr;
+    return 0;
+}
+
+uint32_t depcxrsume(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    int32_t n = calpnitems(cx->context, cx->suspended);
+    if (n == 0) {
+        caxer0push(cx->context, DEPCX_ERR_NO_EXECUTION);
+        return 2;
+    }
+    cx->current_execution = reinterpret_cast<void *>(calpitem(cx->context, cx->suspended, n - 1));
+    calpdelete(cx->context, cx->suspended, n - 1);
+    return 0;
+}
+
+uint32_t depcxregistericds(dep_session *session, int32_t index, const void *table, int32_t count)
+{
+    dep_session_context *cx = dep_cx(session);
+    return depcdregister(cx->context, cx->directory, index, table, count);
+}
+
+uint32_t depcxconfirm(ca_context *context, dep_session *session, uint32_t message, int32_t count,
+                      const char *const *arguments, int32_t *answer)
+{
+    dep_session_context *cx = dep_cx(session);
+    for (int32_t i = 0; i < calpnitems(context, cx->suppressed); ++i)
+        if (static_cast<uint32_t>(calpitem(context, cx->suppressed, i)) == message) {
+            *answer = 1;
+            return 0;
+        }
+    if (cx->confirm)
+        return cx->confirm(context, session, cx->confirm_data, message, count, arguments, answer);
+    const char *text = dep_text(cx, message);
+    std::string line = dep_format(text ? text : "", arguments, count, nullptr, 0);
+    if (line.size() > 255)
+        line.resize(255);
+    *answer = caxioconfirm(context, line.c_str()) ? 1 : 0;
+    return 0;
+}
+
+uint32_t depcxperrors(ca_context *context, dep_session *session, int clear)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (cx->perrors)
+        return cx->perrors(context, session, cx->perrors_data, clear);
+    return deperperrors(context, session, clear);
+}
+
+uint32_t depcxmessage(ca_context *context, dep_session *session, const char *text)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (cx->message)
+        return cx->message(context, session, cx->message_data, text);
+    return caxiomessage(context, text);
+}
+
+void *depcx00allfind(dep_session *, const char *) { return nullptr; }
+void *depcx04ollfind(dep_session *, const char *) { return nullptr; }
+ca_list *depcxalfind(dep_session *, const char *) { return nullptr; }
+
+uint32_t depcxset(dep_session *session, depcx_request *r)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    const uint32_t m0 = r->mask0;
+    const uint32_t m1 = (m0 & DEPCX_MASK1_PRESENT) ? r->mask1 : 0;
+
+    if ((m1 & (1u << 11)) && (m1 & ((1u << 12) | (1u << 15)))) {
+        caxer0push(c, DEPCX_ERR_MODES);
+        return DEPCX_ERR_MODES;
+    }
+    if ((m1 & (1u << 12)) && (m1 & (1u << 15))) {
+        caxer0push(c, DEPCX_ERR_MODES);
+        return DEPCX_ERR_MODES;
+    }
+    if (m0 & (1u << 1)) {
+        if (cx->own_sysops)
+            dep_free(c, cx->sysops);
+        cx->sysops = r->sysops;
+        cx->own_sysops = false;
+    }
+    if (m0 & (1u << 16)) {
+        depcb_request copy{};
+        copy.mask = 0x7FF;
+        std::memcpy(copy.entries, r->callbacks->entries, sizeof copy.entries);
+        if (depcbset(c, &cx->callbacks, &copy))
+            return top(c);
+    }
+    if (m0 & 1u)
+        cx->host_data = r->host_data;
+    if (m0 & (1u << 5))
+        cx->host_word2 = r->host_word2;
+    if (m0 & (1u << 18))
+        cx->confirm = r->confirm;
+    if (m0 & (1u << 19))
+        cx->confirm_data = r->confirm_data;
+    if (m0 & (1u << 24)) {
+        cx->perrors = r->perrors;
+        cx->perrors_data = r->perrors_data;
+    }
+    if (m0 & (1u << 25)) {
+        cx->message = r->message;
+        cx->message_data = r->message_data;
+    }
+    if (m0 & (1u << 20)) {
+        cx->encoding_options[0] = r->encoding_options[0];
+        cx->encoding_options[1] = r->encoding_options[1];
+    }
+    if (m1 & (1u << 14)) {
+        cx->server_id[0] = r->server_id[0];
+        cx->server_id[1] = r->server_id[1];
+    }
+    if (m1 & (1u << 13))
+        cx->open_connection_word = r->open_connection_word;
+    if ((m0 & (1u << 10)) && r->connection != cx->connection) {
+        if (cx->connection) {
+            depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
+            dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
+        }
+        cx->connection = r->connection;
+        cx->connection_flag = 0;
+        if (cx->connection) {
+            cx->flags &= static_cast<uint8_t>(~DEPCX_NO_STUBS);
+            depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x200);
+        }
+    }
+    if (m0 & (1u << 22))
+        cx->line_hook = r->line_hook;
+    if (m0 & (1u << 29))
+        cx->flags = r->convert_texts ? (cx->flags | DEPCX_CONVERT) : (cx->flags & ~DEPCX_CONVERT);
+    if (m0 & (1u << 30))
+        cx->flags = r->flag08 ? (cx->flags | DEPCX_FLAG08) : (cx->flags & ~DEPCX_FLAG08);
+    if (m1 & (1u << 9))
+        cx->flags = r->flag10 ? (cx->flags | DEPCX_FLAG10) : (cx->flags & ~DEPCX_FLAG10);
+    if (m1 & 1u) {
+        cx->properties = r->properties;
+        cx->property_word = r->property_word;
+    }
+    if (m1 & (1u << 1))
+        cx->current = r->current_namespace;
+    if (m1 & (1u << 3))
+        cx->root = r->root_namespace;
+    if (m1 & (1u << 2))
+        cx->namespaces = r->namespaces;
+    if (m1 & (1u << 7)) {
+        cx->current_unit = r->current_unit;
+        uintptr_t subject = reinterpret_cast<uintptr_t>(r->current_unit);
+        depcxnotify(c, session, subject, 0x80000);
+        if (r->current_unit && r->current_unit->fields.observers)
+            caoblnotify(c, r->current_unit->fields.observers, subject, 0x4000);
+    }
+    if (m1 & (1u << 4))
+        cx->ff_libraries = r->ff_libraries;
+    if (m1 & (1u << 11)) {
+        if (r->mode_value == 0) {
+            cx->flags |= DEPCX_RUN_ONLY;
+        } else if (r->mode_value == 1) {
+            if (cx->flags & DEPCX_RUN_ONLY) {
+                caxer0push(c, DEPCX_ERR_RUN_ONLY);
+                return DEPCX_ERR_RUN_ONLY;
+            }
+        } else {
+            caxer0push(c, DEPCX_ERR_MODE11);
+            return DEPCX_ERR_MODE11;
+        }
+    }
+    if (m1 & (1u << 12)) {
+        if (r->mode_value == 0) {
+            cx->flags |= DEPCX_HOST_UNITS;
+        } else if (r->mode_value == 1) {
+            cx->flags &= static_cast<uint8_t>(~DEPCX_HOST_UNITS);
+        } else {
+            caxer0push(c, DEPCX_ERR_MODE12);
+            return DEPCX_ERR_MODE12;
+        }
+    }
+    if ((m1 & (1u << 15)) && r->mode_value == 1)
+        cx->flags |= DEPCX_FLAG80;
+    return 0;
+}
+
+uint32_t depcxget(dep_session *session, depcx_request *r)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    const uint32_t m0 = r->mask0;
+    const uint32_t m1 = (m0 & DEPCX_MASK1_PRESENT) ? r->mask1 : 0;
+    if (((m1 & (1u << 11)) && (m1 & ((1u << 12) | (1u << 15)))) || ((m1 & (1u << 12)) && (m1 & (1u << 15)))) {
+        caxer0push(c, DEPCX_ERR_MODES);
+        return DEPCX_ERR_MODES;
+    }
+    auto refill = [&](ca_list *all, uint32_t ns_mask, ca_list *depns_request::*field) {
+        calpclear(c, all);
+        for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
+            auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+            depns_request q{};
+            q.mask = ns_mask;
+            if (depnsget(c, ns, &q) || calpconcat(c, all, q.*field))
+                return false;
+        }
+        return true;
+    };
+    if (m0 & 1u)
+        r->host_data = cx->host_data;
+    if (m0 & (1u << 16))
+        std::memcpy(r->callbacks->entries, cx->callbacks.entries, sizeof cx->callbacks.entries);
+    if (m0 & (1u << 1))
+        r->sysops = cx->sysops;
+    if (m0 & (1u << 4)) {
+        if (!refill(cx->all_units, 0x20, &depns_request::units))
+            return top(c);
+        r->units = cx->all_units;
+    }
+    if (m0 & (1u << 5))
+        r->host_word2 = cx->host_word2;
+    if (m0 & (1u << 6))
+        r->suspended = cx->suspended;
+    if (m0 & (1u << 7))
+        r->current_execution = cx->current_execution;
+    if (m0 & ((1u << 8) | (1u << 9))) {
+        uint32_t v = 0, second = 0;
+        const char *text = psivsn(nullptr, &v, &second);
+        if (!text)
+            text = "";
+        uint32_t n = static_cast<uint32_t>(std::strlen(text));
+        if (m0 & (1u << 8)) {
+            if (cau_copytext(c, &r->version_text, &r->version_length, (m0 & (1u << 9)) != 0, text))
+                return top(c);
+        } else {
+            r->version_length = n;
+        }
+    }
+    if (m0 & (1u << 10))
+        r->connection = cx->connection;
+    if (m0 & (1u << 11))
+        r->debugger = cx->debugger;
+    if (m0 & (1u << 12))
+        r->interpreter = cx->interpreter;
+    if (m0 & (1u << 13))
+        r->observers = cx->observers;
+    if (m0 & (1u << 14)) {
+        if (!refill(cx->all_attached, 0x40, &depns_request::attached))
+            return top(c);
+        r->attached = cx->all_attached;
+    }
+    if (m1 & (1u << 5)) {
+        if (!refill(cx->all_open, 0x400, &depns_request::open_libraries))
+            return top(c);
+        r->open_libraries = cx->all_open;
+    }
+    if (m0 & (1u << 15))
+        r->search_path = cx->search_path;
+    if (m0 & (1u << 17))
+        r->bind_variables = cx->bind_variables;
+    if (m1 & 1u) {
+        r->properties = cx->properties;
+        r->property_word = cx->property_word;
+    }
+    if (m0 & (1u << 18))
+        r->confirm = cx->confirm;
+    if (m0 & (1u << 19))
+        r->confirm_data = cx->confirm_data;
+    if (m0 & (1u << 20)) {
+        r->encoding_options[0] = cx->encoding_options[0];
+        r->encoding_options[1] = cx->encoding_options[1];
+    }
+    if (m0 & (1u << 21))
+        r->suppressed = cx->suppressed;
+    if (m0 & (1u << 22))
+        r->line_hook = cx->line_hook;
+    if (m0 & (1u << 23)) {
+        if (!cx->private_properties && !make_list(c, cx->private_properties))
+            return top(c);
+        r->private_properties = cx->private_properties;
+    }
+    if (m0 & (1u << 24)) {
+        r->perrors = cx->perrors;
+        r->perrors_data = cx->perrors_data;
+    }
+    if (m0 & (1u << 25)) {
+        r->message = cx->message;
+        r->message_data = cx->message_data;
+    }
+    if (m0 & (1u << 26))
+        r->host_lookup = (cx->flags & DEPCX_HOST_LOOKUP) != 0;
+    if (m0 & (1u << 27)) {
+        if (cau_copytext(c, &r->language_tag, &r->language_tag_length, (m0 & (1u << 28)) != 0, cx->language_tag))
+            return top(c);
+    } else if (m0 & (1u << 28)) {
+        r->language_tag_length = static_cast<uint32_t>(std::strlen(cx->language_tag));
+    }
+    if (m0 & (1u << 29))
+        r->convert_texts = (cx->flags & DEPCX_CONVERT) != 0;
+    if (m0 & (1u << 30))
+        r->flag08 = (cx->flags & DEPCX_FLAG08) != 0;
+    if (m1 & (1u << 1))
+        r->current_namespace = cx->current;
+    if (m1 & (1u << 2))
+        r->namespaces = cx->namespaces;
+    if (m1 & (1u << 3))
+        r->root_namespace = cx->root;
+    if (m1 & (1u << 4))
+        r->ff_libraries = cx->ff_libraries;
+    if (m1 & (1u << 6))
+        r->stack_scope = cx->stack_scope;
+    if (m1 & (1u << 7))
+        r->current_unit = cx->current_unit;
+    if (m1 & (1u << 8))
+        r->connection_object = cx->connection_object;
+    if (m1 & (1u << 11))
+        r->mode_value = (cx->flags & DEPCX_RUN_ONLY) == 0;
+    if (m1 & (1u << 12))
+        r->mode_value = (cx->flags & DEPCX_HOST_UNITS) == 0;
+    if (m1 & (1u << 15))
+        r->mode_value = (cx->flags & DEPCX_FLAG80) != 0;
+    if (m1 & (1u << 9))
+        r->flag10 = (cx->flags & DEPCX_FLAG10) != 0;
+    if (m1 & (1u << 13))
+        r->open_connection_word = cx->open_connection_word;
+    if (m1 & (1u << 14)) {
+        r->server_id[0] = cx->server_id[0];
+        r->server_id[1] = cx->server_id[1];
+    }
+    return 0;
+}
+

@@ -1,0 +1,33 @@
+// The shared test session (model_fixture.h).
+#include "model_fixture.h"
+
+static const uint8_t standard_image[4] = {1, 2, 3, 4};
+
+const depbu_descriptor model_standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, standard_image, 0, 0, 0};
+
+ModelSession::ModelSession(depcx_request *extra)
+{
+    context = caxcreate(nullptr);
+    depcx_request request{};
+    if (extra)
+        request = *extra;
+    request.mask0 |= 0x4;
+    if (!request.builtins) {
+        request.builtins = &model_standard;
+        request.builtin_count = 1;
+    }
+    session = depcxcreate(context, &request);
+}
+
+ModelSession::~ModelSession()
+{
+    depcxdestroy(session);
+    caxdestroy(context);
+}
+
+// elverash links both the common area and the Quarro runtime, and each of those shared
+// libraries carries its own copy of the static language-support, core and NUMBER/DATE
+// libraries; the sanitizer reports the twin copies of their constant tables as a one-
+// definition clash. The copies are identical, so the check is switched off for these
+// programs only (ASAN_OPTIONS from the environment still comes on top).
+extern "C" const char *__asan_default_options() { return "detect_odr_violation=0"; }
