@@ -25,9 +25,3 @@ ModelSession::~ModelSession()
     caxdestroy(context);
 }
 
-// elverash links both the common area and the Quarro runtime, and each of those shared
-// libraries carries its own copy of the static language-support, core and NUMBER/DATE
-// libraries; the sanitizer reports the twin copies of their constant tables as a one-
-// definition clash. The copies are identical, so the check is switched off for these
-// programs only (ASAN_OPTIONS from the environment still comes on top).
-extern "C" const char *__asan_default_options() { return "detect_odr_violation=0"; }
