@@ -2,13 +2,16 @@
 // lists that equal grep's fixed-string matches on a large file.
 #include "ca_search.h"
 #include "liz.h"
+#include "run_command.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,13 +78,12 @@ struct Search : ::testing::Test {
 std::vector<uint32_t> grep_offsets(const fs::path &file, const std::string &pattern)
 {
     std::string command = "grep -o -b -F -e '" + pattern + "' " + file.string();
-    FILE *p = popen(command.c_str(), "r");
+    int status = 0;
+    std::istringstream lines(run_command(command, &status));
+    EXPECT_TRUE(status == 0 || status == 1) << command;
     std::vector<uint32_t> found;
-    char line[512];
-    while (p && std::fgets(line, sizeof line, p))
-        found.push_back(static_cast<uint32_t>(std::strtoul(line, nullptr, 10)));
-    int status = p ? pclose(p) : -1;
-    EXPECT_TRUE(status == 0 || WEXITSTATUS(status) == 1) << command;
+    for (std::string line; std::getline(lines, line);)
+        found.push_back(static_cast<uint32_t>(std::strtoul(line.c_str(), nullptr, 10)));
     return found;
 }
 
@@ -141,7 +143,8 @@ TEST_F(Search, SetRefusesMissingSearcherOrMatch)
 
 TEST_F(Search, LargeFileOccurrencesEqualGrep)
 {
-    fs::path file = fs::temp_directory_path() / ("ostwick-search-" + std::to_string(getpid()));
+    TemporaryFolder folder("ostwick-search");
+    fs::path file = folder.file("corpus");
     for (bool utf8 : {false, true}) {
         esv_lang_set(c->langp, utf8 ? ESV_CHARSET_UTF8 : ESV_CHARSET_LATIN1, 79, 0, &c->global);
         std::string text = corpus(utf8 ? 300000 : 3000000, utf8);
@@ -155,7 +158,6 @@ TEST_F(Search, LargeFileOccurrencesEqualGrep)
             EXPECT_EQ(pull_search(text, pattern), expected);
         }
     }
-    fs::remove(file);
 }
 
 TEST(Templates, MarkersTakeArgumentsInOrder)

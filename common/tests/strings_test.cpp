@@ -2,19 +2,17 @@
 // ISO-8859-1 form, plus the edge cases of lengths, comparison, search and appending.
 #include "ca_context.h"
 #include "liz.h"
+#include "run_command.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,21 +22,14 @@ const char utf8_corpus[] =
     "Ελληνικά γράμματα αβγδε ΑΒΓΔΕ; Русский текст ЖЗИЙ жзий\n"
     "Čeština Łódź Őr Ŵŵ Ÿ ĳ 中文字符 日本語 한국어 → ✓ 😀 end\n";
 
-std::string run(const std::string &command, const std::string &input)
+// What `command` writes when `input` is its standard input; the command must succeed.
+std::string pipe_through(const std::string &command, const std::string &input)
 {
-    fs::path in = fs::temp_directory_path() / ("ostwick-liz-" + std::to_string(getpid()));
-    std::ofstream(in, std::ios::binary) << input;
-    std::string full = "(" + command + ") < " + in.string();
-    FILE *p = popen(full.c_str(), "r");
-    EXPECT_NE(p, nullptr) << command;
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    int status = p ? pclose(p) : -1;
+    TemporaryFolder folder("ostwick-liz");
+    std::ofstream(folder.file("input"), std::ios::binary) << input;
+    int status = 0;
+    std::string out = run_command("(" + command + ") < " + folder.file("input"), &status);
     EXPECT_EQ(status, 0) << command;
-    fs::remove(in);
     return out;
 }
 
@@ -84,7 +75,7 @@ TEST_F(Strings, CodeArraysHoldTheCharactersIconvFinds)
     ASSERT_EQ(liz2wc(L(), codes.data(), static_cast<uint32_t>(codes.size() * 4), s.c_str(), LIZ_WHOLE,
                      LIZ_CASE_COPY, &n, G()),
               0);
-    std::string scalars = run("iconv -f UTF-8 -t UTF-32LE", s);
+    std::string scalars = pipe_through("iconv -f UTF-8 -t UTF-32LE", s);
     ASSERT_EQ(n, scalars.size());
     for (size_t i = 0; i < n / 4; ++i) {
         uint32_t scalar;
@@ -112,17 +103,17 @@ TEST_F(Strings, CaseModesOfUtf8AgreeWithUconv)
 {
     use(ESV_CHARSET_UTF8);
     std::string s = utf8_corpus;
-    EXPECT_EQ(convert(s, LIZ_CASE_UPPER), run("uconv -f UTF-8 -t UTF-8 -x upper", s));
-    EXPECT_EQ(convert(s, LIZ_CASE_LOWER), run("uconv -f UTF-8 -t UTF-8 -x lower", s));
+    EXPECT_EQ(convert(s, LIZ_CASE_UPPER), pipe_through("uconv -f UTF-8 -t UTF-8 -x upper", s));
+    EXPECT_EQ(convert(s, LIZ_CASE_LOWER), pipe_through("uconv -f UTF-8 -t UTF-8 -x lower", s));
     EXPECT_EQ(convert(s, LIZ_CASE_COPY), s);
 }
 
 TEST_F(Strings, CaseModesOfLatin1AgreeWithUconv)
 {
-    std::string latin = run("iconv -f UTF-8 -t ISO-8859-1", "Grue aus Koln: ÀÉÎÕÜ àéîõü Çç Ññ Øø Åå Ææ Ðð Þþ 12345 !?#\n");
+    std::string latin = pipe_through("iconv -f UTF-8 -t ISO-8859-1", "Grue aus Koln: ÀÉÎÕÜ àéîõü Çç Ññ Øø Åå Ææ Ðð Þþ 12345 !?#\n");
     use(ESV_CHARSET_LATIN1);
-    std::string upper = run("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x upper | iconv -f UTF-8 -t ISO-8859-1", latin);
-    std::string lower = run("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x lower | iconv -f UTF-8 -t ISO-8859-1", latin);
+    std::string upper = pipe_through("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x upper | iconv -f UTF-8 -t ISO-8859-1", latin);
+    std::string lower = pipe_through("iconv -f ISO-8859-1 -t UTF-8 | uconv -f UTF-8 -t UTF-8 -x lower | iconv -f UTF-8 -t ISO-8859-1", latin);
     EXPECT_EQ(convert(latin, LIZ_CASE_UPPER), upper);
     EXPECT_EQ(convert(latin, LIZ_CASE_LOWER), lower);
     uint32_t n = 0;

@@ -7,6 +7,7 @@
 #include "semantic/semantic.h"
 #include "postgres_server.h"
 #include "quarro_session.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ struct Semantic : ::testing::Test {
     TestSession t{false};
     runtime_session *s = t.s;
     SemanticHost host{};
-    std::filesystem::path db_file;
+    TemporaryFolder folder{"lurvick-semantic"};
 
     Semantic()
     {
@@ -136,8 +137,6 @@ struct Semantic : ::testing::Test {
             }
             upilof(&host.lda);
         }
-        if (!db_file.empty())
-            std::filesystem::remove(db_file);
     }
 
     int run(const std::string &stmt)
@@ -168,11 +167,7 @@ struct Semantic : ::testing::Test {
     std::string pg_schema;
     void sqlite()
     {
-        db_file = std::filesystem::temp_directory_path() /
-                  ("lurvick_semantic_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-        std::filesystem::remove(db_file);
-        connect("scott/tiger@sqlite:" + db_file.string());
+        connect("scott/tiger@sqlite:" + folder.file("semantic.db"));
     }
     void postgres()
     {

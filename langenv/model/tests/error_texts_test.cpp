@@ -1,6 +1,7 @@
 // Error texts: placeholders by position, the fall-back texts, the stack printed to the
 // interpreter, compiler messages with word wrap and positions.
 #include "model_fixture.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A message directory of the test's own, so that its texts are known.
 struct MessageDir {
-    std::filesystem::path dir;
+    TemporaryFolder folder{"elverash-msg"};
+    std::filesystem::path dir = folder.path();
     std::string saved;
     MessageDir()
     {
-        char pattern[] = "/tmp/elverash-msg.XXXXXX";
-        dir = mkdtemp(pattern);
         std::filesystem::create_directories(dir / "QDE");
         if (const char *old = std::getenv("QUENDAL_MSG_DIR"))
             saved = old;
@@ -28,7 +27,6 @@ struct MessageDir {
     void write(const std::string &name, const std::string &text) { std::ofstream(dir / "QDE" / name) << text; }
     ~MessageDir()
     {
-        std::filesystem::remove_all(dir);
         if (saved.empty())
             unsetenv("QUENDAL_MSG_DIR");
         else

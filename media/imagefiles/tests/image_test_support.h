@@ -6,6 +6,7 @@
 
 #include "memory_image.h"
 #include "mm_image.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,7 @@ struct Pixels {
 // Runs a shell command and returns its output, with its error output unless quiet.
 inline std::string sh(const std::string &command, int *status = nullptr, bool quiet = false)
 {
-    std::string out;
-    FILE *p = popen(("(" + command + ")" + (quiet ? " 2>/dev/null" : " 2>&1")).c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int st = pclose(p);
-    if (status)
-        *status = st;
-    return out;
+    return run_command("(" + command + ")" + (quiet ? " 2>/dev/null" : " 2>&1"), status);
 }
 
 inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }

@@ -3,61 +3,18 @@
 // of memory anywhere in a call gives the call's failure value, never an exception.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <new>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "compound_file.h"
+#include "refusing_new.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 
-// Allocations left before operator new refuses; negative: never refuses. The test program's own
-// operator new lets a test fail every allocation of a call in turn.
-static long allocations_left = -1;
-static bool refused = false;
-
-void *operator new(size_t size)
-{
-    if (allocations_left == 0) {
-        refused = true;
-        throw std::bad_alloc();
-    }
-    if (allocations_left > 0) allocations_left--;
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void *operator new(size_t size, const std::nothrow_t &) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-
 namespace {
-
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 class CompoundFile : public ::testing::Test {
 protected:
@@ -90,7 +47,7 @@ TEST_F(CompoundFile, StreamsOfEverySizeAreReadByOlefile)
     ASSERT_EQ(cf_commit(s), 0);
     cf_release(s);
 
-    EXPECT_NE(run("file -b " + path).find("Composite Document File"), std::string::npos);
+    EXPECT_NE(run_command("file -b " + path).find("Composite Document File"), std::string::npos);
     std::string script =
         "import olefile,hashlib,sys\n"
         "o=olefile.OleFileIO(sys.argv[1])\n"
@@ -98,12 +55,12 @@ TEST_F(CompoundFile, StreamsOfEverySizeAreReadByOlefile)
         "  d=o.openstream(e).read()\n"
         "  print(e[0], len(d), hashlib.sha256(d).hexdigest())\n";
     std::ofstream(dir + "/list.py") << script;
-    std::string out = run("/usr/bin/python3 " + dir + "/list.py " + path);
+    std::string out = run_command("/usr/bin/python3 " + dir + "/list.py " + path);
     std::string want;
     for (size_t i = 0; i < std::size(sizes); i++) {
         auto data = pattern(sizes[i], (unsigned)i);
         std::ofstream(dir + "/blob", std::ios::binary).write(reinterpret_cast<char *>(data.data()), data.size());
-        std::string sum = run("sha256sum " + dir + "/blob | cut -c1-64");
+        std::string sum = run_command("sha256sum " + dir + "/blob | cut -c1-64");
         sum.pop_back();
         want += "S" + std::to_string(i) + " " + std::to_string(sizes[i]) + " " + sum + "\n";
     }
@@ -134,7 +91,7 @@ TEST_F(CompoundFile, ConversionKeepsTheFormerBytesAsContents)
     ASSERT_NE(s, nullptr);
     cf_release(s);
     EXPECT_EQ(cf_is_compound(path.c_str()), 0);
-    std::string out = run("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+    std::string out = run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
                           "sys.stdout.buffer.write(o.openstream('CONTENTS').read())\" " + path);
     EXPECT_EQ(out, std::string(data.begin(), data.end()));
 }
@@ -177,16 +134,15 @@ void refuse_each_allocation(const std::function<bool()> &call)
     for (long n = 0;; n++) {
         ASSERT_LT(n, 100000) << "the call never ran with every allocation granted";
         bool ok = false, threw = false;
-        refused = false;
-        allocations_left = n;
+        refuse_allocations_after(n);
         try {
             ok = call();
         } catch (...) {
             threw = true;
         }
-        allocations_left = -1;
+        grant_all_allocations();
         ASSERT_FALSE(threw) << "allocation " << n;
-        if (!refused) {
+        if (!allocation_was_refused()) {
             ASSERT_TRUE(ok) << "with every allocation granted";
             return;
         }

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "db_fixture.h"
-#include "value_convert.h"
+#include "run_command.h"
 #include "temporary_folder.h"
+#include "value_convert.h"
 
 namespace {
 
@@ -301,12 +302,9 @@ TEST_P(DbTest, CommitAndRollbackAreSeenFromASecondSession) {
     if (GetParam() == Kind::sqlite) {
         // The committed rows as SQLite's own shell sees them in the file.
         std::string cmd = "sqlite3 " + (dir_ / "test.db").string() + " 'SELECT group_concat(v) FROM shared'";
-        FILE *p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char out[64] = {};
-        ASSERT_NE(std::fgets(out, sizeof out, p), nullptr) << "sqlite3 shell missing (scripts/setup installs it)";
-        EXPECT_STREQ(out, "1,3\n");
-        EXPECT_EQ(pclose(p), 0);
+        int status = 0;
+        EXPECT_EQ(run_command(cmd, &status), "1,3\n") << "sqlite3 shell missing? (scripts/setup installs it)";
+        EXPECT_EQ(status, 0);
     }
 }
 

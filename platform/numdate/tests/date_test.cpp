@@ -1,13 +1,13 @@
 // DATE values: the mask reader, printing and reading dates under masks, the error numbers of
 // bad masks and texts, the calendar across 1582, and date arithmetic.
 #include "numdate.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -431,16 +431,14 @@ TEST(DateToText, RefusesDamagedDateBytes)
 TEST(DateCalendar, IsoWeeksAgreeWithPython)
 {
     // Python's date.isocalendar() numbers every day of 1990 to 2030.
-    char path[] = "/tmp/numdate-weeks-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TemporaryFolder folder("numdate-weeks");
+    const std::string path = folder.file("weeks");
     const std::string cmd = std::string("/usr/bin/python3 -c \"import datetime\nd=datetime.date(1990,1,1)\n"
                                         "with open('") + path + "','w') as f:\n"
                             " while d.year<=2030:\n"
                             "  f.write('%d %d %d %d\\n'%(d.year,d.month,d.day,d.isocalendar()[1])); d+=datetime.timedelta(1)\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    FILE *f = std::fopen(path, "r");
+    FILE *f = std::fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
     int y, m, d, week, days = 0;
     while (std::fscanf(f, "%d %d %d %d", &y, &m, &d, &week) == 4) {
@@ -448,6 +446,5 @@ TEST(DateCalendar, IsoWeeksAgreeWithPython)
         ++days;
     }
     std::fclose(f);
-    std::remove(path);
     EXPECT_EQ(days, 14975);
 }

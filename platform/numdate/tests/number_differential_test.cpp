@@ -2,6 +2,7 @@
 // module: one python process writes random cases with exact expected results to a file,
 // this test replays them through our base-100 code.
 #include "numdate.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 using namespace numdate;
 
@@ -38,10 +38,8 @@ void parse(const std::string &t, uint8_t *v)
 
 TEST(NumberDifferential, MatchesPythonDecimalOnRandomCases)
 {
-    char path[] = "/tmp/numdate-cases-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TemporaryFolder folder("numdate-cases");
+    const std::string path = folder.file("cases");
     const std::string cmd = std::string("/usr/bin/python3 ") + QUENDAL_TEST_DIR +
                             "/tests/decimal_cases.py " + path + " 20261217 20000";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -95,6 +93,5 @@ TEST(NumberDifferential, MatchesPythonDecimalOnRandomCases)
             ++failures;
         }
     }
-    std::remove(path);
     EXPECT_GE(cases, 100000);
 }

@@ -2,29 +2,22 @@
 // answers of a refused CONNECT and of a logoff with nothing connected, on SQLite files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "precomp.h"
+#include "temporary_folder.h"
 
 namespace {
 
 class Connection : public testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/precomp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
+    TemporaryFolder folder{"precomp"};
+    std::string dir = folder.str();
     void TearDown() override
     {
         if (upilgn(precomp_current_connection()) & 0xFF)
             precomp_logoff();
-        std::filesystem::remove_all(dir);
     }
     int32_t connect(const std::string &text)
     {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "def_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(DefFileNames, CopySurvivesTheOriginal)
 TEST(DefFileNames, TemporaryAndBackupNamesAreUniqueAndUnused)
 {
     DefRun d;
-    char pattern[] = "/tmp/defname-test.XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    TemporaryFolder folder("defname-test");
+    const std::string dir = folder.str();
     setenv("TARVEX25_TMP", dir.c_str(), 1);
     char name[4096];
     ASSERT_NE(deffile_make_temp_name(d.rc, name), nullptr);
@@ -79,7 +80,6 @@ TEST(DefFileNames, TemporaryAndBackupNamesAreUniqueAndUnused)
     char backup[4096];
     ASSERT_NE(deffile_make_backup_name(d.rc, (dir + "/emp.rdf").c_str(), backup), nullptr);
     EXPECT_EQ(std::string(backup).rfind(dir + "/", 0), 0u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DefFileNames, LongFieldIdsAreReset)

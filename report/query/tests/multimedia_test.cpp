@@ -107,7 +107,7 @@ TEST_F(MultimediaOnDatabase, ReferencedColumnIsCheckedAndTheRowIdentifierBound)
     ASSERT_NE(pg, nullptr);
     std::string setup = "CREATE SCHEMA IF NOT EXISTS vir_ir; CREATE OR REPLACE FUNCTION vir_ir.get_ref(t text, c text, r tid) "
                         "RETURNS text LANGUAGE sql AS \\$\\$ SELECT 'get_ref:' || t || ':' || c || ':' || r::text \\$\\$";
-    qmtest::run("psql -X -q \"" + std::string(pg) + "\" -c \"" + setup + "\" 2>&1");
+    run_command("psql -X -q \"" + std::string(pg) + "\" -c \"" + setup + "\" 2>&1");
 
     // Without rewriting no reference is kept; with an added ordering the item is recognised.
     std::string text = "SELECT id, vir_ir.GET_REF('" + table + "', 'body', ROWID) pic FROM " + table;

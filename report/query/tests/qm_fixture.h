@@ -20,6 +20,7 @@
 #include "ut_context.h"
 #include "zelbrod.h"
 #include "postgres_server.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 
 namespace qmtest {
@@ -154,21 +155,6 @@ inline int execute(upi_logon_area *lda, const std::string &sql)
         rc = upiexe(lda, cursor);
     upicls(lda, cursor);
     return rc;
-}
-
-// Output of a shell command.
-inline std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
 }
 
 }  // namespace qmtest

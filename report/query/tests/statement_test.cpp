@@ -452,11 +452,11 @@ TEST_P(Statements, RewrittenStatementReturnsTheRowsOfThePredicate)
     std::string predicate = "SELECT id, dept, pay FROM " + tab + " WHERE ( id > 1 ) AND ( 95 < pay) AND NOT( 'ops' = dept) ORDER BY pay DESC";
     std::string theirs;
     if (GetParam() == Database::sqlite) {
-        theirs = qmtest::run("sqlite3 -separator '|' " + dir + "/query.db \"" + predicate + "\"");
+        theirs = run_command("sqlite3 -separator '|' " + dir + "/query.db \"" + predicate + "\"");
     } else {
         const char *pg = test_postgres();
         ASSERT_NE(pg, nullptr);
-        theirs = qmtest::run("psql -X -A -t -F '|' \"" + std::string(pg) + "\" -c \"" + predicate + "\"");
+        theirs = run_command("psql -X -A -t -F '|' \"" + std::string(pg) + "\" -c \"" + predicate + "\"");
     }
     EXPECT_EQ(ours, "5|dev|400\n2|sales|250\n6|dev|120\n");
     EXPECT_EQ(ours, theirs);

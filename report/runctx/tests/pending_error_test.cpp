@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -121,14 +122,13 @@ TEST(PendingError, HeaderPatternIsNeverAFreePrintfFormat)
 {
     // A header pattern with conversions besides the code's: only the first integer
     // conversion is filled, the rest stand as written.
-    char pattern[] = "/tmp/msg-test.XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern);
+    TemporaryFolder folder("msg-test");
+    const std::filesystem::path &dir = folder.path();
     std::filesystem::create_directories(dir / "ym25");
     std::ofstream(dir / "ym25" / "k25.msg") << "3300, Error in the $0.\n3314, image library\n"
                                                "3329, %s status %5d %n %d:\\x20\n3500, failure\n";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(show_with_own_pattern(dir), testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PendingError, FormatterRefusesASmallBuffer)

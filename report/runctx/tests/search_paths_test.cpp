@@ -11,24 +11,23 @@
 
 #include "ca_element.h"
 #include "run_fixture.h"
+#include "temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Paths {
-    fs::path dir;
+    TemporaryFolder folder{"paths-test"};
+    fs::path dir = folder.path();
     TestRun run;
     Paths()
     {
-        char pattern[] = "/tmp/paths-test.XXXXXX";
-        dir = mkdtemp(pattern);
         unsetenv("TARVEX25_PATH");
         unsetenv("QUENDAL_PATH");
         unsetenv("TARVEX25_TMP");
         setenv("YM25", (dir / "home").c_str(), 1);
     }
-    ~Paths() { fs::remove_all(dir); }
     void touch(const fs::path &p)
     {
         fs::create_directories(p.parent_path());

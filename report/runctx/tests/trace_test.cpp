@@ -2,8 +2,6 @@
 // event lines only, fetched rows with values at column 51, the timing statistics, and no
 // password in any trace.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -20,14 +19,13 @@ int32_t fake_now() { return g_now; }
 void fake_time(int *h, int *m, int *s) { *h = 9, *m = 5, *s = 7; }
 
 struct Trace {
-    std::filesystem::path dir;
+    TemporaryFolder folder{"trace-test"};
+    std::filesystem::path dir = folder.path();
     TestRun run{1};
     run_options options{};
     std::string file;
     Trace()
     {
-        char pattern[] = "/tmp/trace-test.XXXXXX";
-        dir = mkdtemp(pattern);
         file = (dir / "run.trc").string();
         options.copies = -1;
         run.rc->options = &options;
@@ -38,7 +36,6 @@ struct Trace {
     ~Trace()
     {
         trc_set_clock(nullptr);
-        std::filesystem::remove_all(dir);
     }
     std::string contents(const std::string &name = "") const
     {

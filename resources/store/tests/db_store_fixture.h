@@ -60,9 +60,9 @@ protected:
     {
         std::string out;
         if (GetParam() == Kind::sqlite)
-            out = run("sqlite3 '" + database_.substr(7) + "' \"" + sql + "\" 2>&1");
+            out = run_command("sqlite3 '" + database_.substr(7) + "' \"" + sql + "\" 2>&1");
         else
-            out = run("psql '" + base_ + " dbname=" + pgdb_ + "' -Atc \"" + sql + "\" 2>&1");
+            out = run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -Atc \"" + sql + "\" 2>&1");
         std::vector<std::string> rows;
         size_t at = 0;
         while (at < out.size()) {

@@ -176,7 +176,7 @@ TEST_F(LongField, SizeSweepReadsBackTheSameBytesAfterRepack)
     st = open(path("packed.ros"), "r");
     ASSERT_NE(st, nullptr);
     dump_all(path("after.bin"));
-    std::string sums = run("cd " + dir + " && sha256sum before.bin after.bin | cut -c1-64");
+    std::string sums = run_command("cd " + dir + " && sha256sum before.bin after.bin | cut -c1-64");
     ASSERT_EQ(sums.size(), 130u);
     EXPECT_EQ(sums.substr(0, 64), sums.substr(65, 64));
     // Pages of a repacked field are contiguous: the megabyte is one range.
@@ -293,10 +293,10 @@ TEST_F(StoreTest, CompoundStoreHoldsThePageFileInItsContentsStream)
     std::string plain = path("plain.ros"), cf = path("store.cfb");
     fill(plain, "TS");
     fill(cf, "OLE2STG");
-    EXPECT_NE(run("file -b " + cf).find("Composite Document File"), std::string::npos);
-    std::string listing = run("/usr/bin/python3 -c \"import olefile,sys;print(olefile.OleFileIO(sys.argv[1]).listdir())\" " + cf);
+    EXPECT_NE(run_command("file -b " + cf).find("Composite Document File"), std::string::npos);
+    std::string listing = run_command("/usr/bin/python3 -c \"import olefile,sys;print(olefile.OleFileIO(sys.argv[1]).listdir())\" " + cf);
     EXPECT_EQ(listing, "[['CONTENTS']]\n");
-    run("/usr/bin/python3 -c \"import olefile,sys;open(sys.argv[2],'wb').write(olefile.OleFileIO(sys.argv[1]).openstream('CONTENTS').read())\" " +
+    run_command("/usr/bin/python3 -c \"import olefile,sys;open(sys.argv[2],'wb').write(olefile.OleFileIO(sys.argv[1]).openstream('CONTENTS').read())\" " +
         cf + " " + path("contents.bin"));
     std::vector<char> inner = slurp(path("contents.bin")), outer = slurp(plain);
     ASSERT_EQ(inner.size(), outer.size());
@@ -312,7 +312,7 @@ TEST_F(StoreTest, CompoundStoreHoldsThePageFileInItsContentsStream)
     ros_store *conv = open(plain, "w", "OLE2STG");
     ASSERT_NE(conv, nullptr);
     roscls(ctx, conv);
-    EXPECT_NE(run("file -b " + plain).find("Composite Document File"), std::string::npos);
+    EXPECT_NE(run_command("file -b " + plain).find("Composite Document File"), std::string::npos);
 }
 
 TEST_F(StoreTest, HeaderAndPageDumps)

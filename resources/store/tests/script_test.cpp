@@ -1,38 +1,8 @@
 // Store scripts: the reader's literal values and error codes, the writer's forms, and a dump
 // of a store with every field type that loads into a new store and dumps to the same text
 // (compared with diff), and a read that runs out of memory.
+#include "refusing_new.h"
 #include "store_fixture.h"
-
-#include <new>
-
-// Allocations left before operator new refuses; negative: never refuses. The test program's own
-// operator new lets a test refuse each allocation of a read in turn.
-static long allocations_left = -1;
-static bool refused = false;
-
-void *operator new(size_t size)
-{
-    if (allocations_left == 0) {
-        refused = true;
-        throw std::bad_alloc();
-    }
-    if (allocations_left > 0) allocations_left--;
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void *operator new(size_t size, const std::nothrow_t &) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -244,7 +214,7 @@ TEST_F(ScriptTest, DumpLoadDumpGivesTheSameText)
     rosgfcl(ctx, sc);
     rosgtm(ctx, sc);
     dump(b, {"ALLTYPES"}, "b.txt");
-    std::string diff = run("diff " + path("a.txt") + " " + path("b.txt") + " && echo same");
+    std::string diff = run_command("diff " + path("a.txt") + " " + path("b.txt") + " && echo same");
     EXPECT_EQ(diff, "same\n");
 }
 
@@ -329,7 +299,7 @@ TEST_F(ScriptTest, QuoteDelimitersFollowTheAttributeInstance)
     ros_store *b = fresh("q.ros");
     ASSERT_EQ(load(b, a, -4, "q-in.txt"), 1) << error_text(b);
     dump(b, {"A_ROSGATTR", "T"}, "q2.txt");
-    EXPECT_EQ(run("diff " + path("q.txt") + " " + path("q2.txt") + " && echo same"), "same\n");
+    EXPECT_EQ(run_command("diff " + path("q.txt") + " " + path("q2.txt") + " && echo same"), "same\n");
 }
 
 TEST_F(ScriptTest, ExtensionPagesAndIncludesRoundTrip)
@@ -349,7 +319,7 @@ TEST_F(ScriptTest, ExtensionPagesAndIncludesRoundTrip)
     ros_store *b = fresh("x.ros");
     ASSERT_EQ(load(b, a, -4, "x-in.txt"), 1) << error_text(b);
     dump(b, {}, "x2.txt");
-    EXPECT_EQ(run("diff " + path("x.txt") + " " + path("x2.txt") + " && echo same"), "same\n");
+    EXPECT_EQ(run_command("diff " + path("x.txt") + " " + path("x2.txt") + " && echo same"), "same\n");
     // A file that includes itself stops at the nesting limit instead of running out of stack.
     write("self.txt", "#include <<\"" + path("self.txt") + "\">>\n");
     EXPECT_EQ(load(st, "#include <<\"" + path("self.txt") + "\">>\n", -4, "top.txt"), 1);
@@ -398,18 +368,17 @@ TEST_F(ScriptTest, RunningOutOfMemoryStopsTheReadWithItsCode)
         ASSERT_EQ(rosgfop(ctx, sc, path("in.txt").c_str(), "r"), 1);
         int32_t r = 0;
         bool threw = false;
-        refused = false;
-        allocations_left = n;
+        refuse_allocations_after(n);
         try {
             r = rosgpr(ctx, sc, -4, nullptr);
         } catch (...) {
             threw = true;
         }
-        allocations_left = -1;
+        grant_all_allocations();
         rosgfcl(ctx, sc);
         rosgtm(ctx, sc);
         ASSERT_FALSE(threw) << "allocation " << n;
-        if (!refused) {
+        if (!allocation_was_refused()) {
             EXPECT_EQ(r, 1);
             return;
         }

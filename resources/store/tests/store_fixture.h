@@ -15,19 +15,8 @@
 
 #include "record_layer.h"
 #include "ros.h"
+#include "run_command.h"
 #include "temporary_folder.h"
-
-inline std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 inline std::vector<char> slurp(const std::string &path)
 {

@@ -12,7 +12,7 @@ namespace {
 
 std::string hex(const std::string &file, long off, long len)
 {
-    std::string out = run("xxd -p -c 256 -s " + std::to_string(off) + " -l " + std::to_string(len) + " " + file);
+    std::string out = run_command("xxd -p -c 256 -s " + std::to_string(off) + " -l " + std::to_string(len) + " " + file);
     out.erase(std::remove(out.begin(), out.end(), '\n'), out.end());
     return out;
 }

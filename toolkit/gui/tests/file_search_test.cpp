@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kolvane.h"
+#include "temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +19,13 @@ namespace {
 
 class FileSearch : public ::testing::Test {
 protected:
-    fs::path root;
+    TemporaryFolder folder{"kolvane-search"};
+    fs::path root = folder.path();
     sl_search search{};
     sl_result result{};
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/kolvane-search.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "one");
         fs::create_directories(root / "two" / "cue");
         setenv("NLS_LANG", "AMERICAN_AMERICA.US7ASCII", 1);
@@ -42,7 +41,6 @@ protected:
         slfinddispose(&search);
         unsetenv("QDL_REPO");
         unsetenv("QDL_RE");
-        fs::remove_all(root);
     }
     void touch(const fs::path &p) { std::ofstream(p) << "x"; }
     std::string find(int kind, const char *base, int language, int suffix = 0)

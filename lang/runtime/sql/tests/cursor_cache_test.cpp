@@ -2,13 +2,12 @@
 // stand-in): SELECT INTO with no row and with two rows, one parse for repeated executions,
 // the ring growing and recycling, take-over of idle cursors and bounded parse retries.
 #include "db_host.h"
-#include "postgres_server.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -20,19 +19,6 @@ struct Chars {
     char text[255] = {};
     std::string value() const { return std::string(text, length); }
 };
-
-std::string connect_string(const std::string &kind)
-{
-    if (kind == "sqlite") {
-        static int n = 0;
-        auto path = std::filesystem::temp_directory_path() /
-                    ("rt_cursor_" + std::to_string(getpid()) + "_" + std::to_string(++n) + ".db");
-        std::filesystem::remove(path);
-        return "sqlite:" + path.string();
-    }
-    const char *pg = test_postgres();
-    return pg ? std::string("pg:") + pg : std::string();
-}
 
 // The test table under a name of this process: ctest runs the cases of both databases as
 // parallel processes on one PostgreSQL database.
@@ -46,15 +32,14 @@ std::string named(std::string sql)
 
 class CursorCache : public ::testing::TestWithParam<std::string> {
 protected:
+    // Outlives the session, which closes its SQLite file last.
+    TemporaryFolder folder{"rt-cursor"};
     SqlSession q;
-    std::string sqlite_path;
 
     void SetUp() override
     {
-        std::string connect = connect_string(GetParam());
+        std::string connect = test_connect_string(GetParam(), folder.file("test.db"));
         ASSERT_FALSE(connect.empty());
-        if (GetParam() == "sqlite")
-            sqlite_path = connect.substr(7);
         ASSERT_TRUE(q.db.logon(connect));
         q.db.run(named("DROP TABLE rt_people").c_str());
         q.db.run(named("CREATE TABLE rt_people (n NUMBER, name VARCHAR2(20))").c_str());
@@ -65,11 +50,6 @@ protected:
     void TearDown() override
     {
         q.db.run(named("DROP TABLE rt_people").c_str());
-        if (!sqlite_path.empty()) {
-            std::filesystem::remove(sqlite_path);
-            std::filesystem::remove(sqlite_path + "-wal");
-            std::filesystem::remove(sqlite_path + "-shm");
-        }
     }
 
     // Runs f with the check exit armed; the internal check it ended with, or 0.

@@ -2,6 +2,7 @@
 // call interface stand-in, reading the bind and define items back by position through the
 // runtime's item queries, as a host does while it serves an execute or a fetch.
 #include "db_host.h"
+#include "postgres_server.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,6 +102,14 @@ DbHost::~DbHost()
     if (logged_on)
         upilof(&lda);
     active = nullptr;
+}
+
+std::string test_connect_string(const std::string &kind, const std::string &sqlite_file)
+{
+    if (kind == "sqlite")
+        return "sqlite:" + sqlite_file;
+    const char *pg = test_postgres();
+    return pg ? std::string("pg:") + pg : std::string();
 }
 
 bool DbHost::logon(const std::string &connect)

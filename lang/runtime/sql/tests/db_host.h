@@ -37,6 +37,10 @@ struct DbHost {
     void run(const char *sql);
 };
 
+// The connect string of a test's database kind: "sqlite" on the file `sqlite_file`, otherwise
+// the PostgreSQL test server; empty when that server is missing.
+std::string test_connect_string(const std::string &kind, const std::string &sqlite_file);
+
 // A runtime session over the database host with one execution record prepared (which
 // makes the session's cursor ring) and a heap for statement cursors.
 struct SqlSession {

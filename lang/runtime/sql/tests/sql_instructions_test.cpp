@@ -3,12 +3,11 @@
 // row and two rows end the run with NO_DATA_FOUND and TOO_MANY_ROWS, one row lands in
 // the unit's character storage.
 #include "db_host.h"
-#include "postgres_server.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -34,21 +33,14 @@ struct Outcome {
 
 class SqlInstructions : public ::testing::TestWithParam<std::string> {
 protected:
+    // Outlives the session, which closes its SQLite file last.
+    TemporaryFolder folder{"rt-mcode"};
     SqlSession q;
-    std::string path;
 
     void SetUp() override
     {
-        std::string connect;
-        if (GetParam() == "sqlite") {
-            path = (std::filesystem::temp_directory_path() / ("rt_mcode_" + std::to_string(getpid()) + ".db")).string();
-            std::filesystem::remove(path);
-            connect = "sqlite:" + path;
-        } else {
-            const char *pg = test_postgres();
-            ASSERT_NE(pg, nullptr);
-            connect = std::string("pg:") + pg;
-        }
+        std::string connect = test_connect_string(GetParam(), folder.file("test.db"));
+        ASSERT_FALSE(connect.empty());
         ASSERT_TRUE(q.db.logon(connect));
         q.db.run(named("DROP TABLE rt_pairs").c_str());
         q.db.run(named("CREATE TABLE rt_pairs (k NUMBER, v VARCHAR2(20))").c_str());
@@ -60,9 +52,6 @@ protected:
     void TearDown() override
     {
         q.db.run(named("DROP TABLE rt_pairs").c_str());
-        if (!path.empty())
-            for (const char *suffix : {"", "-wal", "-shm"})
-                std::filesystem::remove(path + suffix);
     }
 
     // SELECT v INTO the unit's text storage, then hands the storage's address to the host.
