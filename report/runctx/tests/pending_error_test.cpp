@@ -115,6 +115,8 @@ void show_with_own_pattern(const std::filesystem::path &dir)
     err_report_pending(run.rc);
     const bool ok = run.messages().size() == 1 &&
                     run.messages()[0] == "KVX-3300: Error in the image library.\n%s status    77 %n %d: failure";
+    // The child process made its own folder and leaves without running destructors.
+    std::filesystem::remove_all(dir);
     std::exit(ok ? 0 : 1);
 }
 
