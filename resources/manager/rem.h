@@ -208,6 +208,14 @@ int32_t remsnps(ut_context *ctx, rem_node *start, const char *path, int32_t numb
 int32_t remsnr(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
                rem_name_text_fn name, uint32_t extra);
 
+// Key and modifier names: pairs sorted by name in byte order.
+typedef struct utt_name_code {
+    const char *name;
+    uint32_t code;
+} utt_name_code;
+extern const utt_name_code uttkskp[61];
+extern const utt_name_code uttkmdp[28];
+
 #ifdef __cplusplus
 }
 #endif
