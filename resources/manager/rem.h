@@ -191,6 +191,17 @@ int32_t remnls(ut_context *ctx, rem_node *start, const char *path, int32_t maxim
 int32_t remngsg(ut_context *ctx, rem_node *start, const char *path, ut_tkstring *text);
 int32_t remngcs(ut_context *ctx, rem_node *start, const char *path, ut_tkstring *text);
 
+// String tables and languages.
+int32_t remysl(ut_context *ctx, rem_resource_file *file, const char *read_code, const char *write_code);
+int32_t remycr(ut_context *ctx, rem_resource_file *file, const char *code);
+int32_t remyfd(ut_context *ctx, rem_resource_file *file, const char *code);
+int32_t remyss(ut_context *ctx, rem_resource_file *file, int32_t cls, uint32_t group, uint32_t number,
+               const ut_tkstring *text);
+int32_t remygs(ut_context *ctx, rem_resource_file *file, int32_t cls, uint32_t group, uint32_t number,
+               ut_tkstring *text);
+int32_t remysbl(ut_context *ctx, rem_resource_file *file, const char *code);
+int32_t remygbl(ut_context *ctx, rem_resource_file *file, char *buffer);
+
 // Streams.
 enum { REM_STREAM_BUFFER = 4080, REM_RESOURCE_MODE = 1 };
 typedef void (*rem_write_fn)(ut_context *ctx, void *cookie, int32_t count, const uint8_t *buffer);

@@ -64,3 +64,9 @@ void rem_dir_remove(rem_resource_file *f, rem_dir_entry *e);
 // The number of a member name in the file's name table, adding it when new; -1 on failure.
 int32_t rem_name_number(ut_context *ctx, rem_resource_file *f, const char *name);
 const char *rem_name_text(rem_resource_file *f, int32_t number);
+
+// A text of a string table, or 20000 (reported only when `report` is set) when it is missing.
+int32_t rem_string_get(ut_context *ctx, rem_resource_file *f, int32_t cls, uint32_t group, uint32_t number,
+                       ut_tkstring *text, bool report);
+// Deletes every text of a string group from the file's write table; 0 or 20000.
+int32_t rem_string_delete_group(ut_context *ctx, rem_resource_file *f, uint32_t group);

@@ -85,3 +85,12 @@ void rem_pool_free(ut_context *ctx, rem_record *rec);
 // Copies the value of a node's byte chain into `out` (at most `maximum` bytes); the full
 // length is the result.
 int32_t rem_bytes_read(const rem_node *node, int32_t maximum, void *out);
+
+// Resource form of toolkit strings: the writer hands each text out to be kept in the string
+// tables and writes the bare tag; the reader asks for the next text when it meets the tag.
+typedef int32_t (*rem_text_out_fn)(ut_context *ctx, void *cookie, const char *text, int32_t length, int32_t charset);
+typedef int32_t (*rem_text_in_fn)(ut_context *ctx, void *cookie, ut_tkstring *text);
+int32_t rem_write_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_write_fn write,
+                       rem_name_number_fn name, rem_text_out_fn text);
+int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
+                      rem_name_text_fn name, rem_text_in_fn text);

@@ -41,7 +41,18 @@ struct Content {
     rem_resource_file *file;
     int32_t lf;
     long offset;
+    uint32_t group;
+    uint32_t strings;
 };
+
+int32_t text_out(ut_context *ctx, void *cookie, const char *text, int32_t length, int32_t charset)
+{
+    auto *c = static_cast<Content *>(cookie);
+    ut_tkstring t{const_cast<char *>(text), length, charset};
+    int32_t r = remyss(ctx, c->file, c->file->store.write_class, c->group, c->strings, &t);
+    if (r == 0) c->strings++;
+    return r;
+}
 
 void write_content(ut_context *ctx, void *cookie, int32_t count, const uint8_t *buffer)
 {
@@ -61,7 +72,21 @@ struct Source {
     int32_t lf;
     long offset;
     long length;
+    uint32_t group;
+    uint32_t next_string;
 };
+
+// The next text of the resource: from the read table, else the base table, else empty.
+int32_t text_in(ut_context *ctx, void *cookie, ut_tkstring *text)
+{
+    auto *s = static_cast<Source *>(cookie);
+    uint32_t number = s->next_string++;
+    if (rem_string_get(ctx, s->file, s->file->store.read_class, s->group, number, text, false) == 0) return 0;
+    if (s->file->store.read_class != 4 && rem_string_get(ctx, s->file, 4, s->group, number, text, false) == 0)
+        return 0;
+    *text = ut_tkstring{nullptr, 0, 0};
+    return 0;
+}
 
 int32_t read_content(ut_context *ctx, void *cookie, int32_t capacity, rem_reader *reader)
 {
@@ -140,6 +165,9 @@ int32_t remrdy(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     int32_t status;
     rem_dir_entry *e = changeable(ctx, f, name, type, &status);
     if (!e) return status;
+    if (e->string_count != 0) {
+        if (int32_t r = rem_string_delete_group(ctx, f, static_cast<uint32_t>(e->string_group))) return r;
+    }
     // A resource whose content was never set has no long field to empty.
     if (rorlen(ctx, f->store.store, e->content_lf) > 0 && rorlds(ctx, f->store.store, e->content_lf) != 1)
         return REM_STORE_FAILED;
@@ -171,8 +199,14 @@ int32_t remrsc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     int32_t status;
     rem_dir_entry *e = changeable(ctx, f, name, type, &status);
     if (!e) return status;
-    Content c{f, e->content_lf, 0};
-    return remsnw(ctx, start, path, &c, write_content, name_number, 0);
+    if (e->string_count != 0) {
+        if (int32_t r = rem_string_delete_group(ctx, f, static_cast<uint32_t>(e->string_group))) return r;
+        e->string_count = 0;
+    }
+    Content c{f, e->content_lf, 0, static_cast<uint32_t>(e->string_group), 0};
+    int32_t r = rem_write_tree(ctx, start, path, &c, write_content, name_number, text_out);
+    if (r == 0) e->string_count = static_cast<int32_t>(c.strings);
+    return r;
 }
 
 int32_t remrgc(ut_context *ctx, rem_resource_file *f, const char *name, const char *type, rem_node *start,
@@ -182,8 +216,8 @@ int32_t remrgc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     if (!e) return remep(ctx, REM_NO_RESOURCE);
     long length = rorlen(ctx, f->store.store, e->content_lf);
     if (length < 0) return remep(ctx, REM_STORE_FAILED);
-    Source s{f, e->content_lf, 0, length};
-    return remsnr(ctx, start, path, &s, read_content, name_text, 0);
+    Source s{f, e->content_lf, 0, length, static_cast<uint32_t>(e->string_group), 0};
+    return rem_read_tree(ctx, start, path, &s, read_content, name_text, text_in);
 }
 
 int32_t remrsd(ut_context *ctx, rem_resource_file *f, const char *name, const char *type, const char *text)

@@ -25,6 +25,7 @@ struct Writer {
     void *cookie;
     rem_write_fn write;
     rem_name_number_fn name;
+    rem_text_out_fn text;
 
     void put(uint8_t b)
     {
@@ -62,6 +63,12 @@ int32_t write_bytes(Writer &w, const rem_node *n, uint8_t tag)
         if (!tmp) return remep(w.ctx, REM_NO_MEMORY);
     }
     rem_bytes_read(n, len, tmp);
+    if (tag == TAG_TKSTRING && w.text) {
+        w.put(tag);
+        int32_t r = w.text(w.ctx, w.cookie, reinterpret_cast<const char *>(tmp), len, static_cast<int32_t>(n->word1));
+        if (tmp != local) sutmmfr(w.ctx, tmp);
+        return r;
+    }
     w.put(tag);
     w.u32(static_cast<uint32_t>(len));
     if (tag == TAG_TKSTRING) w.u16(n->word1);
@@ -160,6 +167,7 @@ struct rem_reader {
     void *cookie;
     rem_read_fn read;
     rem_name_text_fn name;
+    rem_text_in_fn text;
     uint32_t extra;
 
     // The next byte, or -1 when the stream has ended: a reader never runs past what its
@@ -277,6 +285,13 @@ int32_t read_value(rem_reader &r, rem_node *start, const char *path, int depth)
     case TAG_BINARY:
     case TAG_CSTRING:
     case TAG_TKSTRING: {
+        if (tag == TAG_TKSTRING && r.text) {
+            ut_tkstring t{nullptr, 0, 0};
+            if (r.text(ctx, r.cookie, &t) != 0) return 1;
+            made = remnss(ctx, start, path, t.text ? t.text : "", t.length, t.charset);
+            remcfr(ctx, t.text);
+            break;
+        }
         uint32_t len, cs = 0;
         if (!r.number(&len, 4) || len > INT32_MAX - 1) return 1;
         if (tag == TAG_CSTRING && len < 1) return 1;
@@ -352,6 +367,12 @@ int32_t read_value(rem_reader &r, rem_node *start, const char *path, int depth)
 int32_t remsnw(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_write_fn write,
                rem_name_number_fn name, int32_t)
 {
+    return rem_write_tree(ctx, start, path, cookie, write, name, nullptr);
+}
+
+int32_t rem_write_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_write_fn write,
+                       rem_name_number_fn name, rem_text_out_fn text)
+{
     rem_node *n = remnfd(ctx, start, path);
     if (!n || !write) return 1;
     auto *w = static_cast<Writer *>(sutmmal(ctx, sizeof(Writer)));
@@ -361,6 +382,7 @@ int32_t remsnw(ut_context *ctx, rem_node *start, const char *path, void *cookie,
     w->cookie = cookie;
     w->write = write;
     w->name = name;
+    w->text = text;
     int32_t r = write_node(*w, n);
     w->flush();
     sutmmfr(ctx, w);
@@ -374,7 +396,13 @@ int32_t remsnps(ut_context *ctx, rem_node *start, const char *path, int32_t numb
 }
 
 int32_t remsnr(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
-               rem_name_text_fn name, uint32_t extra)
+               rem_name_text_fn name, uint32_t)
+{
+    return rem_read_tree(ctx, start, path, cookie, read, name, nullptr);
+}
+
+int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
+                      rem_name_text_fn name, rem_text_in_fn text)
 {
     if (!read) return 1;
     auto *r = static_cast<rem_reader *>(sutmmal(ctx, sizeof(rem_reader)));
@@ -384,7 +412,8 @@ int32_t remsnr(ut_context *ctx, rem_node *start, const char *path, void *cookie,
     r->cookie = cookie;
     r->read = read;
     r->name = name;
-    r->extra = extra;
+    r->text = text;
+    r->extra = 0;
     int32_t result = read_value(*r, start, path, 0);
     sutmmfr(ctx, r);
     return result;

@@ -98,7 +98,7 @@ TEST_F(ResourceFileTest, TreesOfSeveralKindsComeBackEqualAfterReopen)
     EXPECT_STREQ(desc, "Order ent");
 
     rem_node *back = remncr(ctx);
-    ASSERT_EQ(remrgc(ctx, f, "main", "window", back, "w"), 0);
+    ASSERT_EQ(remrgc(ctx, f, "main", "window", back, "w"), 0) << top_error() << " " << utergpd(ctx);
     ASSERT_EQ(remrgc(ctx, f, "main", "menu", back, "m"), 0);
     EXPECT_EQ(remsnps(ctx, back, "w", 0), remsnps(ctx, win, nullptr, 0));
     ut_tkstring t;
