@@ -110,6 +110,7 @@ int32_t remfco(ut_context *ctx, rem_resource_file *file);
 int32_t remfca(ut_context *ctx, rem_resource_file *file);
 int32_t remfcl(ut_context *ctx, rem_resource_file *file);
 int32_t remfrn(ut_context *ctx, rem_resource_file *file, const char *new_path);
+int32_t remfcpy(ut_context *ctx, rem_resource_file *file, const char *new_path);
 int32_t remfsd(ut_context *ctx, rem_resource_file *file, const char *text);
 int32_t remfgd(ut_context *ctx, rem_resource_file *file, int32_t size, char *buffer);
 

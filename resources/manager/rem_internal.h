@@ -94,3 +94,6 @@ int32_t rem_write_tree(ut_context *ctx, rem_node *start, const char *path, void 
                        rem_name_number_fn name, rem_text_out_fn text);
 int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
                       rem_name_text_fn name, rem_text_in_fn text);
+
+// Copies a file byte for byte: 0, 1000 or 1001 (reported, with a message box).
+int32_t sremfcp(ut_context *ctx, const char *source, const char *destination);

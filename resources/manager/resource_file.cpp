@@ -1,7 +1,7 @@
 // Resource files: object-store files of type "RESFILE" holding a header, a directory of named
 // and typed resources (101 hash buckets) and a name table of node-tree member names.
 //
-// Entry points: remfop, remfcr, remfco, remfca, remfcl, remfrn, remfsd, remfgd; for the other
+// Entry points: remfop, remfcr, remfco, remfca, remfcl, remfrn, remfcpy, remfsd, remfgd; for the other
 // files of the library rem_dir_find / rem_dir_insert / rem_dir_remove, rem_name_number and
 // rem_name_text.
 //
@@ -634,6 +634,28 @@ int32_t remfrn(ut_context *ctx, rem_resource_file *f, const char *new_path)
     }
     bool reopened = reopen(ctx, f, shared);
     return renamed && reopened ? 0 : 1;
+}
+
+int32_t remfcpy(ut_context *ctx, rem_resource_file *f, const char *new_path)
+{
+    if (!f || !f->store.store || !new_path) return -2;
+    int32_t shared = rorsmg(ctx, f->store.store);
+    if (rorcls(ctx, f->store.store) != 1) return -2;
+    f->store.store = nullptr;
+    bool copied = false;
+    char *p = copy_path(ctx, new_path);
+    if (!p) remep(ctx, REM_NO_MEMORY);
+    else if (sremfcp(ctx, f->store.path, p) != 0) sutmmfr(ctx, p);
+    else {
+        sutmmfr(ctx, f->store.path);
+        f->store.path = p;
+        copied = true;
+    }
+    if (reopen(ctx, f, shared)) return copied ? 0 : -2;
+    // Without its store the record is of no further use: it is released.
+    f->new_file = 0;
+    remfcl(ctx, f);
+    return copied ? -1 : -3;
 }
 
 int32_t remfsd(ut_context *, rem_resource_file *f, const char *text)

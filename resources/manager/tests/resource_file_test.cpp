@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rem_fixture.h"
+#include "rem_internal.h"
 #include "ros.h"
 
 namespace {
@@ -242,6 +243,48 @@ TEST_F(ResourceFileTest, OpenRefusals)
     ASSERT_EQ(rorcre(ctx, "plain.st", "qRES", nullptr, 0, 0, 0, 0, 0, nullptr), 1);
     EXPECT_EQ(open("plain.st", 0), nullptr);
     EXPECT_EQ(open("missing.res", 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceFileTest, CopyMovesTheFileToTheCopy)
+{
+    rem_resource_file *f = create("orig.res");
+    ASSERT_EQ(remrcr(ctx, f, "a", "window"), 0);
+    ASSERT_EQ(remfco(ctx, f), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(remfcpy(ctx, f, "no-such-dir/copy.res"), -2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RM Error: Open failed on no-such-dir/copy.res \n\n");
+    EXPECT_EQ(top_error(), 1001);
+    ASSERT_EQ(remfcpy(ctx, f, "copy.res"), 0);
+    ASSERT_EQ(remrcr(ctx, f, "b", "window"), 0);
+    ASSERT_EQ(remfco(ctx, f), 0);
+    ASSERT_EQ(remfcl(ctx, f), 0);
+    f = open("orig.res", 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(remrno(ctx, f), 1);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+    f = open("copy.res", 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(remrno(ctx, f), 2);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+TEST_F(ResourceFileTest, PlainFileCopy)
+{
+    { std::ofstream("empty"); }
+    EXPECT_EQ(sremfcp(ctx, "empty", "empty.copy"), 0);
+    EXPECT_TRUE(exists("empty.copy"));
+    EXPECT_TRUE(slurp("empty.copy").empty());
+    std::string big(5000, 'z');
+    { std::ofstream("big") << big; }
+    EXPECT_EQ(sremfcp(ctx, "big", "big.copy"), 0);
+    EXPECT_EQ(slurp("big.copy"), slurp("big"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sremfcp(ctx, "missing", "x"), 1001);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RM Error: Open failed on missing \n\n");
 }
 
 }  // namespace
