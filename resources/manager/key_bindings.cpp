@@ -10,6 +10,7 @@
 #include "rem_internal.h"
 #include "rem_keys.h"
 #include "ut_memory.h"
+#include "utt.h"
 
 extern "C" {
 
@@ -285,4 +286,114 @@ ut_binding_table *rem_entry_list_table(ut_context *ctx, rem_node *list)
         e.list.push_back(b);
     }
     return e.make();
+}
+
+namespace {
+
+// The resource name of a family's component on the current terminal, cut to 31 characters.
+std::string table_name(ut_context *ctx, const char *family, const char *component)
+{
+    std::string name = std::string(utt_terminal_name(ctx)) + "-" + (family ? family : "") + "-" +
+                       (component ? component : "");
+    return name.substr(0, 31);
+}
+
+// A table from a node holding a bind blob or an entry list.
+ut_binding_table *table_of(ut_context *ctx, rem_node *node)
+{
+    if (remnty(ctx, node, nullptr) == REM_BINARY) {
+        int32_t len = 0;
+        void *blob = nullptr;
+        if (remngb(ctx, node, nullptr, &len, &blob) != 0) return nullptr;
+        ut_binding_table *t = rem_bind_blob_table(ctx, static_cast<uint8_t *>(blob), static_cast<size_t>(len));
+        remcfr(ctx, blob);
+        return t;
+    }
+    return rem_entry_list_table(ctx, node);
+}
+
+}  // namespace
+
+int32_t uttbtl(ut_context *ctx, rem_resource_file *file, const char *family, const char *component,
+               ut_binding_table **table)
+{
+    *table = nullptr;
+    rem_node *scratch = utt_scratch(ctx);
+    if (!scratch) return 1;
+    std::string name = table_name(ctx, family, component);
+    if (remrgc(ctx, file, name.c_str(), "bindtable", scratch, "bindtable") != 0) {
+        remndy(ctx, scratch, "bindtable");
+        return 1;
+    }
+    *table = table_of(ctx, remnfd(ctx, scratch, "bindtable"));
+    remndy(ctx, scratch, "bindtable");
+    return *table ? 0 : 1;
+}
+
+int32_t uttbtll(ut_context *ctx, rem_resource_file *file, const char *family, const char *component,
+                utt_bind_list *list)
+{
+    *list = utt_bind_list{0, nullptr, nullptr};
+    rem_node *scratch = utt_scratch(ctx);
+    if (!scratch) return 1;
+    std::string name = table_name(ctx, family, component);
+    if (remrgc(ctx, file, name.c_str(), "btlist", scratch, "btlist") != 0) {
+        remndy(ctx, scratch, "btlist");
+        return 1;
+    }
+    rem_node *items = remnfd(ctx, scratch, "btlist");
+    int16_t n = remnnc(ctx, items, nullptr);
+    int32_t result = 0;
+    if (n > 0) {
+        list->names = static_cast<char **>(remcal(ctx, sizeof(char *) * n));
+        list->tables = static_cast<ut_binding_table **>(remcal(ctx, sizeof(ut_binding_table *) * n));
+        if (!list->names || !list->tables) result = 1;
+        for (rem_node *item = remnfd(ctx, items, "@first"); item && result == 0; item = remnfd(ctx, item, "@next")) {
+            int32_t len;
+            char *text = nullptr;
+            if (remngch(ctx, item, "name", &len, &text) != 0 || !text) {
+                result = 1;
+                break;
+            }
+            ut_binding_table *t = nullptr;
+            if (rem_node *blob = remnfd(ctx, item, "bindblob")) t = table_of(ctx, blob);
+            if (!t) {
+                rem_node *bindings = remnfd(ctx, item, "bindings");
+                t = bindings ? rem_entry_list_table(ctx, bindings) : nullptr;
+            }
+            if (!t) {
+                remcfr(ctx, text);
+                result = 1;
+                break;
+            }
+            list->names[list->count] = text;
+            list->tables[list->count++] = t;
+        }
+    }
+    remndy(ctx, scratch, "btlist");
+    if (result) uttbtlf(ctx, list);
+    return result;
+}
+
+int32_t uttbtli(ut_context *, const utt_bind_list *list, const char *name, ut_binding_table **table)
+{
+    *table = nullptr;
+    for (int32_t i = 0; list && name && i < list->count; ++i)
+        if (std::strcmp(list->names[i], name) == 0) {
+            *table = list->tables[i];
+            return 0;
+        }
+    return 1;
+}
+
+int32_t uttbtlf(ut_context *ctx, utt_bind_list *list)
+{
+    for (int32_t i = 0; i < list->count; ++i) {
+        utbntd(ctx, list->tables[i]);
+        remcfr(ctx, list->names[i]);
+    }
+    remcfr(ctx, list->names);
+    remcfr(ctx, list->tables);
+    *list = utt_bind_list{0, nullptr, nullptr};
+    return 0;
 }

@@ -97,3 +97,7 @@ int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *
 
 // Copies a file byte for byte: 0, 1000 or 1001 (reported, with a message box).
 int32_t sremfcp(ut_context *ctx, const char *source, const char *destination);
+
+// The terminal context's scratch root and terminal name; null without a terminal context.
+rem_node *utt_scratch(ut_context *ctx);
+const char *utt_terminal_name(ut_context *ctx);

@@ -473,3 +473,15 @@ int32_t utt_key_code(ut_context *ctx, const char *name, uint32_t *code)
     utt_termdef *d = utttdfg(ctx);
     return d && name && lookup_key(d, name, code) ? 0 : 1;
 }
+
+rem_node *utt_scratch(ut_context *ctx)
+{
+    TerminalContext *t = terminal(ctx);
+    return t ? t->scratch : nullptr;
+}
+
+const char *utt_terminal_name(ut_context *ctx)
+{
+    TerminalContext *t = terminal(ctx);
+    return t && t->terminal_name ? t->terminal_name : "";
+}

@@ -3,12 +3,14 @@
 // from a "termdef" resource.
 //
 // Entry points: uttisu / uttsd (start, stop), uttqv (version), utttitl / utttitf / utttdfg
-// (definition read, freed, handed out), utttdng (terminal name), uttcpnd (attribute index).
+// (definition read, freed, handed out), utttdng (terminal name), uttcpnd (attribute index),
+// uttbtl / uttbtll / uttbtli / uttbtlf (bind tables of the terminal).
 #pragma once
 
 #include <stdint.h>
 
 #include "rem.h"
+#include "ut_keybind.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -81,6 +83,19 @@ int32_t utttitf(ut_context *ctx);
 utt_termdef *utttdfg(ut_context *ctx);
 int32_t utttdng(ut_context *ctx, char *buffer);
 int32_t uttcpnd(ut_context *ctx, const char *name, uint16_t *index);
+// Bind tables of a family's component for the current terminal.
+typedef struct utt_bind_list {
+    int32_t count;
+    char **names;
+    ut_binding_table **tables;
+} utt_bind_list;
+int32_t uttbtl(ut_context *ctx, rem_resource_file *file, const char *family, const char *component,
+               ut_binding_table **table);
+int32_t uttbtll(ut_context *ctx, rem_resource_file *file, const char *family, const char *component,
+                utt_bind_list *list);
+int32_t uttbtli(ut_context *ctx, const utt_bind_list *list, const char *name, ut_binding_table **table);
+int32_t uttbtlf(ut_context *ctx, utt_bind_list *list);
+
 // The terminal's key code of a key name; 1 when the name is not there.
 int32_t utt_key_code(ut_context *ctx, const char *name, uint32_t *code);
 // Decodes a control string's escapes in place.

@@ -7,6 +7,7 @@
 #include "kolvane.h"
 #include "rem_fixture.h"
 #include "rem_keys.h"
+#include "utt.h"
 #include "ut_memory.h"
 
 namespace {
@@ -147,6 +148,54 @@ TEST_F(KeyBindingTest, BindBlobs)
 
     for (size_t cut = 0; cut < blob.size(); ++cut)
         EXPECT_EQ(rem_bind_blob_table(ctx, blob.data(), cut), nullptr) << cut;
+}
+
+}  // namespace
+
+namespace {
+
+// Bind tables read from resources named after the terminal, family and component.
+TEST_F(KeyBindingTest, BindTableResourcesOfTheTerminal)
+{
+    rem_file_request q{0x11, "bind.res", 0, nullptr, nullptr, 1};
+    rem_resource_file *f = remfcr(ctx, &q);
+    ASSERT_NE(f, nullptr);
+    ut_tkstring term{const_cast<char *>("vt220"), -1, 1};
+    ASSERT_EQ(uttisu(ctx, nullptr, &term), 0);
+
+    rem_node *root = remncr(ctx);
+    rem_node *list = remncl(ctx, root, "entries");
+    rem_node *item = remnct(ctx, list, "@tail");
+    remnsu2(ctx, item, "action", 3);
+    remnss(ctx, item, "binding", "CONTROL+Q", -1, 1);
+    remnss(ctx, item, "description", "Quit", -1, 1);
+    // Names past 31 characters are cut: both components share one resource.
+    ASSERT_EQ(remrcr(ctx, f, "vt220-forms-runtime-component-a", "bindtable"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "vt220-forms-runtime-component-a", "bindtable", root, "entries"), 0);
+    ut_binding_table *t = nullptr;
+    ASSERT_EQ(uttbtl(ctx, f, "forms", "runtime-component-a-long", &t), 0);
+    EXPECT_EQ(match(t, {ut_key{{0, 'Q', 4, 1}}}), 3);
+    utbntd(ctx, t);
+    EXPECT_EQ(uttbtl(ctx, f, "forms", "other", &t), 1);
+    EXPECT_EQ(t, nullptr);
+
+    rem_node *lists = remncl(ctx, root, "items");
+    rem_node *one = remnct(ctx, lists, "@tail");
+    remnsc(ctx, one, "name", "edit");
+    remncp(ctx, one, "bindings", root, "entries");
+    ASSERT_EQ(remrcr(ctx, f, "vt220-zm2-zm2", "btlist"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "vt220-zm2-zm2", "btlist", root, "items"), 0);
+    utt_bind_list bl;
+    ASSERT_EQ(uttbtll(ctx, f, "zm2", "zm2", &bl), 0);
+    ASSERT_EQ(bl.count, 1);
+    EXPECT_EQ(uttbtli(ctx, &bl, "edit", &t), 0);
+    EXPECT_EQ(match(t, {ut_key{{0, 'Q', 4, 1}}}), 3);
+    EXPECT_EQ(uttbtli(ctx, &bl, "Edit", &t), 1);
+    EXPECT_EQ(uttbtlf(ctx, &bl), 0);
+    EXPECT_EQ(bl.count, 0);
+    remndy(ctx, root, nullptr);
+    uttsd(ctx);
+    EXPECT_EQ(remfcl(ctx, f), 0);
 }
 
 }  // namespace
