@@ -4,7 +4,8 @@
 //
 // Entry points: uttisu / uttsd (start, stop), uttqv (version), utttitl / utttitf / utttdfg
 // (definition read, freed, handed out), utttdng (terminal name), uttcpnd (attribute index),
-// uttbtl / uttbtll / uttbtli / uttbtlf (bind tables of the terminal).
+// uttbtl / uttbtll / uttbtli / uttbtlf (bind tables of the terminal), uttpdg / uttpdf
+// (product definitions).
 #pragma once
 
 #include <stdint.h>
@@ -95,6 +96,22 @@ int32_t uttbtll(ut_context *ctx, rem_resource_file *file, const char *family, co
                 utt_bind_list *list);
 int32_t uttbtli(ut_context *ctx, const utt_bind_list *list, const char *name, ut_binding_table **table);
 int32_t uttbtlf(ut_context *ctx, utt_bind_list *list);
+
+// Product definitions: the parts a "productdef" resource names.
+typedef struct utt_name_list {
+    int32_t count;
+    char **names;
+} utt_name_list;
+typedef struct utt_productdef {
+    uint32_t mask;           // 1 description, 2 family, 4 bind-table lists, 8 bind tables,
+                             // 16 logical attribute lists, 32 logical attributes
+    char name[32];
+    char *description;
+    char *family;
+    utt_name_list lists[4];  // in the order of the mask bits 4, 8, 16, 32
+} utt_productdef;
+int32_t uttpdg(ut_context *ctx, rem_resource_file *file, uint32_t mask, int32_t *count, utt_productdef **array);
+int32_t uttpdf(ut_context *ctx, int32_t count, utt_productdef *array);
 
 // The terminal's key code of a key name; 1 when the name is not there.
 int32_t utt_key_code(ut_context *ctx, const char *name, uint32_t *code);

@@ -155,3 +155,45 @@ TEST_F(TerminalTest, RefusedDefinitions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerminalTest, ProductDefinitions)
+{
+    ASSERT_EQ(start(), 0);
+    int32_t count = -1;
+    utt_productdef *defs = nullptr;
+    rem_node *p = remncr(ctx);
+    remnsc(ctx, p, "family", "forms-runtime-family-with-a-very-long-name");
+    remncl(ctx, p, "bindtables");
+    remnsc(ctx, p, "bindtables.@tail", "edit");
+    remnsc(ctx, p, "bindtables.@tail", "query");
+    ASSERT_EQ(remrcr(ctx, file, "forms", "productdef"), 0);
+    ASSERT_EQ(remrsc(ctx, file, "forms", "productdef", p, nullptr), 0);
+    ASSERT_EQ(remrsd(ctx, file, "forms", "productdef", "Forms runtime"), 0);
+    ASSERT_EQ(remrcr(ctx, file, "empty", "productdef"), 0);  // never given content: dropped
+
+    ASSERT_EQ(uttpdg(ctx, file, 0x3F, &count, &defs), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(defs[0].name, "forms");
+    EXPECT_STREQ(defs[0].description, "Forms runtime");
+    EXPECT_EQ(std::strlen(defs[0].family), 32u);
+    EXPECT_EQ(defs[0].lists[0].count, 0);
+    ASSERT_EQ(defs[0].lists[1].count, 2);
+    EXPECT_STREQ(defs[0].lists[1].names[1], "query");
+    EXPECT_EQ(uttpdf(ctx, count, defs), 0);
+
+    ASSERT_EQ(uttpdg(ctx, file, 0, &count, &defs), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(defs[0].description, nullptr);
+    EXPECT_EQ(defs[0].lists[1].count, 0);
+    EXPECT_EQ(uttpdf(ctx, count, defs), 0);
+    remndy(ctx, p, nullptr);
+
+    rem_file_request q{0x01, "none.res", 0, nullptr, nullptr, 0};
+    rem_resource_file *empty = remfcr(ctx, &q);
+    EXPECT_EQ(uttpdg(ctx, empty, 0x3F, &count, &defs), 1);
+    EXPECT_EQ(remfcl(ctx, empty), 0);
+}
+
+}  // namespace
