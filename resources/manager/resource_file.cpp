@@ -513,7 +513,9 @@ rem_resource_file *remfcr(ut_context *ctx, const rem_file_request *q)
     }
     const char *first = (q->mask & 0x04) && q->first_code ? q->first_code : "qRES";
     const char *second = (q->mask & 0x08) ? q->second_code : nullptr;
-    int shared = (q->mask & 0x10) && q->shared;
+    // Without a choice the file is made shared: the store then keeps uncommitted changes apart
+    // from the file, so that closing without commit and roll back leave it as last committed.
+    int shared = (q->mask & 0x10) ? q->shared != 0 : 1;
     int32_t r = rorcre(ctx, q->path, first, second, 0, 0, shared, 0, 0, nullptr);
     if (r != 1) {
         rem_store_failed(ctx, r);

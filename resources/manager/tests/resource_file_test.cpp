@@ -188,7 +188,8 @@ TEST_F(ResourceFileTest, RollbackRestoresTheDirectory)
 
 TEST_F(ResourceFileTest, TooManyResourcesRefuseTheCommitAndLeaveTheFileAsItWas)
 {
-    rem_resource_file *f = create("many.res");
+    rem_file_request plain{0x01, "many.res", 0, nullptr, nullptr, 0};
+    rem_resource_file *f = remfcr(ctx, &plain);  // the default sharing keeps commits apart too
     ASSERT_EQ(remrcr(ctx, f, "first", "window"), 0);
     ASSERT_EQ(remfco(ctx, f), 0);
     ASSERT_EQ(remfcl(ctx, f), 0);
