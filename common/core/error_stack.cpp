@@ -7,7 +7,7 @@
 // caxerdformat, caxergmsg, caxerfmtmsg. All memory here comes from the basic allocator, so
 // that pushing works even when the host's allocator is the thing that failed.
 #include "ca_context.h"
-#include "ca_rem_seam.h"
+#include "rem.h"
 #include "liz.h"
 #include "sosd/sca_file.h"
 
@@ -270,34 +270,35 @@ int32_t caxerdformat(ca_context *, const ca_error_entry *entry, char *buffer, in
 static uint32_t lookup_template(ca_context *context, const char *key, const char *set_name,
                                 char *buffer, int32_t *length)
 {
-    void *rem = context->rem_context;
+    auto *rem = static_cast<ut_context *>(context->rem_context);
     if (!rem)
         return CAXER_ERR_READ;
-    void *file = ca_rem_rff(rem, key, set_name);
+    rem_resource_file *file = remrff(rem, key, set_name);
     if (!file)
         return CAXER_ERR_READ;
-    ca_rem_node *tree = ca_rem_ncr(rem);
+    rem_node *tree = remncr(rem);
     if (!tree)
         return CAXER_ERR_READ;
     uint32_t result = CAXER_ERR_READ;
-    if (ca_rem_rgc(rem, file, key, set_name, tree, "CAXERROOT") == 0) {
-        ca_rem_node *root = ca_rem_nfd(rem, tree, "CAXERROOT");
+    if (remrgc(rem, file, key, set_name, tree, "CAXERROOT") == 0) {
+        rem_node *root = remnfd(rem, tree, "CAXERROOT");
         int32_t n = 0;
         if (!root) {
             *length = 0;
             result = 0;
-        } else if (ca_rem_ngsl(rem, root, set_name, &n) == 0 && n >= 1) {
+        } else if (remngsl(rem, root, set_name, &n) == 0 && n >= 1) {
             if (n > *length)
                 n = *length;
-            ca_rem_string_desc desc = {buffer, 0, 0};
-            if (ca_rem_nls(rem, root, set_name, n, &desc) == 0) {
-                *length = desc.length;
-                buffer[desc.length] = '\0';
+            ut_tkstring text = {buffer, 0, 0};
+            if (remnls(rem, root, set_name, n, &text) == 0) {
+                // The stored length is the whole text's; what landed is at most n bytes.
+                *length = text.length < n ? text.length : n;
+                buffer[*length] = '\0';
                 result = 0;
             }
         }
     }
-    ca_rem_ndy(rem, tree, nullptr);
+    remndy(rem, tree, nullptr);
     return result;
 }
 

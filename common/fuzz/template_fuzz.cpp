@@ -1,10 +1,11 @@
 // Fuzz target: templates from outside text, through the "$n" substitution and through the
 // error stack's "%s" / "%[n]s" message formatter.
 #include "ca_context.h"
-#include "ca_rem_seam.h"
+#include "rem.h"
 #include "ca_search.h"
 
 #include <string>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -17,11 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (out)
             c->free(c, out);
     }
-    ca_rem_store *store = ca_rem_store_create();
-    ca_rem_store_add_message(store, "calaa2", "m", templ.c_str());
+    // The template as a message resource of a new resource file that is never committed, so
+    // closing it at shut-down removes it again.
+    ut_context *ut = utcnc();
+    rem_startup s{};
+    remsu(ut, &s);
+    char path[] = "/tmp/template-fuzz-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) {
+        close(fd);
+        unlink(path);
+    }
+    rem_file_request q{0x01, path, 0, nullptr, nullptr, 0};
+    rem_resource_file *file = remfcr(ut, &q);
+    rem_node *root = remncr(ut);
+    remnss(ut, root, "m", templ.c_str(), -1, 1);
+    if (file && remrcr(ut, file, "calaa2", "m") == 0)
+        remrsc(ut, file, "calaa2", "m", root, nullptr);
+    remndy(ut, root, nullptr);
     ca_context_attributes a{};
     a.mask = CAX_ATTR_REM_CONTEXT;
-    a.rem_context = store;
+    a.rem_context = ut;
     caxset(c, &a);
     char p1[] = "one", p2[] = "two";
     char *params[] = {p1, p2};
@@ -31,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t length = room;
         caxerfmtmsg(c, &e, "m", buffer, &length, nullptr);
     }
-    ca_rem_store_destroy(store);
     caxdestroy(c);
+    remsd(ut);
+    utcnd(ut);
     return 0;
 }

@@ -1,10 +1,11 @@
 // The levelled error stack: pushing, levels, short formatting into small buffers, and
-// message templates read through the resource-manager seam.
+// message templates read from a resource file through the resource manager.
 #include "ca_context.h"
-#include "ca_rem_seam.h"
+#include "rem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -108,16 +109,40 @@ TEST_F(ErrorStack, ShortFormIntoBuffersOfEverySize)
 
 namespace {
 
+// Message templates in a resource file of a temporary folder, kept open for the test.
 struct Messages : ErrorStack {
-    ca_rem_store *store = ca_rem_store_create();
+    ut_context *ut = utcnc();
+    rem_resource_file *file = nullptr;
+    std::string dir;
     Messages()
     {
+        char tmpl[] = "/tmp/caxer-msg-XXXXXX";
+        dir = mkdtemp(tmpl);
+        rem_startup s{};
+        remsu(ut, &s);
+        std::string path = dir + "/messages.res";
+        rem_file_request q{0x01, path.c_str(), 0, nullptr, nullptr, 0};
+        file = remfcr(ut, &q);
         ca_context_attributes a{};
         a.mask = CAX_ATTR_REM_CONTEXT;
-        a.rem_context = store;
+        a.rem_context = ut;
         caxset(c, &a);
     }
-    ~Messages() override { ca_rem_store_destroy(store); }
+    ~Messages() override
+    {
+        remsd(ut);  // closes the file, which was never committed: it goes
+        utcnd(ut);
+        std::system(("rm -rf " + dir).c_str());
+    }
+    void add_message(const char *key, const char *set_name, const char *text)
+    {
+        ASSERT_NE(file, nullptr);
+        rem_node *root = remncr(ut);
+        remnss(ut, root, set_name, text, -1, 1);
+        ASSERT_EQ(remrcr(ut, file, key, set_name), 0);
+        ASSERT_EQ(remrsc(ut, file, key, set_name, root, nullptr), 0);
+        remndy(ut, root, nullptr);
+    }
     std::string format(uint32_t code, std::vector<const char *> params, int32_t room = 100,
                        uint32_t *status = nullptr)
     {
@@ -138,7 +163,7 @@ struct Messages : ErrorStack {
 
 TEST_F(Messages, TemplateReadByItsKey)
 {
-    ca_rem_store_add_message(store, "calaa2", "msg", "list is locked");
+    add_message("calaa2", "msg", "list is locked");
     char buffer[64];
     int32_t length = 63, flag = -1;
     EXPECT_EQ(caxergmsg(c, 0x10160002u, "msg", buffer, &length, &flag), 0u);
@@ -155,8 +180,8 @@ TEST_F(Messages, TemplateReadByItsKey)
 
 TEST_F(Messages, DirectivesExpandByOrderAndByNumber)
 {
-    ca_rem_store_add_message(store, "calaa2", "msg", "%[2]s then %s");
-    ca_rem_store_add_message(store, "calaa3", "msg", "index %s of %s out of range");
+    add_message("calaa2", "msg", "%[2]s then %s");
+    add_message("calaa3", "msg", "index %s of %s out of range");
     EXPECT_EQ(format(0x10160002u, {"x", "y"}), "y then x");
     EXPECT_EQ(format(0x10160003u, {"5", "list"}), "index 5 of list out of range");
     EXPECT_EQ(format(0x10160003u, {"5", "list"}, 9), "index 5 o");
@@ -164,10 +189,10 @@ TEST_F(Messages, DirectivesExpandByOrderAndByNumber)
 
 TEST_F(Messages, BrokenTemplatesFallBackToTheMissingMessageText)
 {
-    ca_rem_store_add_message(store, "calaa4", "msg", "bad %d");
-    ca_rem_store_add_message(store, "calaa5", "msg", "bad %%");
-    ca_rem_store_add_message(store, "calaa6", "msg", "needs %[3]s");
-    ca_rem_store_add_message(store, "caxer1", "msg", "message missing: %s");
+    add_message("calaa4", "msg", "bad %d");
+    add_message("calaa5", "msg", "bad %%");
+    add_message("calaa6", "msg", "needs %[3]s");
+    add_message("caxer1", "msg", "message missing: %s");
     EXPECT_EQ(format(0x10160004u, {}), "message missing: calaa 4");
     EXPECT_EQ(format(0x10160005u, {"p"}), "message missing: calaa 5  p");
     EXPECT_EQ(format(0x10160006u, {"a", "b"}), "message missing: calaa 6  a, b");

@@ -234,6 +234,9 @@ int win_profile_int(const char *section, const char *key, int fallback);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);
+// A message box with an OK button only: headless, its title and text go to the standard
+// error stream, one line. Answers 1 (OK).
+int win_message_box(const char *title, const char *text);
 
 #ifdef __cplusplus
 }

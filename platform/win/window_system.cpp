@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -870,6 +871,12 @@ int win_beep_count(void)
 {
     std::lock_guard<std::mutex> hold(g_registry);
     return g_beeps;
+}
+
+int win_message_box(const char *title, const char *text)
+{
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    return 1;
 }
 
 }  // extern "C"

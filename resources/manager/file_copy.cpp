@@ -1,0 +1,53 @@
+// The byte-for-byte copy of a file that resource-file copies use, with its own message boxes
+// for the failures.
+#include <cstdio>
+#include <string>
+
+#include "rem_internal.h"
+#include "ut_memory.h"
+#include "win.h"
+
+namespace {
+
+int32_t report(ut_context *ctx, int32_t number, const std::string &text)
+{
+    remep(ctx, number);
+    win_message_box("RM Error", text.c_str());
+    return number;
+}
+
+}  // namespace
+
+int32_t sremfcp(ut_context *ctx, const char *source, const char *destination)
+{
+    FILE *in = source ? std::fopen(source, "rb") : nullptr;
+    if (!in) return report(ctx, 1001, std::string("Open failed on ") + (source ? source : "") + " \n");
+    FILE *out = destination ? std::fopen(destination, "wb") : nullptr;
+    if (!out) {
+        std::fclose(in);
+        return report(ctx, 1001, std::string("Open failed on ") + (destination ? destination : "") + " \n");
+    }
+    auto *buffer = static_cast<char *>(sutmmal(ctx, 2048));
+    int32_t result = 0;
+    if (!buffer) {
+        result = report(ctx, REM_NO_MEMORY, "Allocation failed in sremfcp().");
+    } else {
+        for (;;) {
+            size_t n = std::fread(buffer, 1, 2048, in);
+            if (n == 0 && std::ferror(in)) {
+                result = report(ctx, 1001, "Read failed in sremfcp().\n");
+                break;
+            }
+            if (n > 0 && std::fwrite(buffer, 1, n, out) != n) {
+                result = report(ctx, 1001, "Write failed in sremfcp().\n");
+                break;
+            }
+            if (n == 0) break;
+        }
+        sutmmfr(ctx, buffer);
+    }
+    std::fclose(in);
+    // A write the system held back counts as a failed write.
+    if (std::fclose(out) != 0 && result == 0) result = report(ctx, 1001, "Write failed in sremfcp().\n");
+    return result;
+}

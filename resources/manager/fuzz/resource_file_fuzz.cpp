@@ -1,0 +1,62 @@
+// Opens an arbitrary file as a resource file and reads every resource's node tree, then runs
+// the bytes through the stream reader directly.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "rem.h"
+
+namespace {
+
+struct Bytes {
+    const uint8_t *data;
+    size_t size, at;
+};
+
+int32_t feed(ut_context *, void *cookie, int32_t capacity, rem_reader *reader)
+{
+    auto *b = static_cast<Bytes *>(cookie);
+    size_t n = b->size - b->at < static_cast<size_t>(capacity) ? b->size - b->at : capacity;
+    if (n) std::memcpy(rem_reader_buffer(reader), b->data + b->at, n);
+    b->at += n;
+    return static_cast<int32_t>(n);
+}
+
+const char *number_name(ut_context *, void *, int32_t number) { return number < 3 ? "m" : nullptr; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    ut_context *ctx = utcnc();
+    rem_startup s{};
+    if (remsu(ctx, &s) != 0) return 0;
+
+    rem_node *root = remncr(ctx);
+    Bytes b{data, size, 0};
+    remsnr(ctx, root, "v", &b, feed, number_name, 0);
+
+    char path[] = "/tmp/rem-fuzz-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) {
+        bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+        close(fd);
+        rem_file_request q{0x03, path, 0, nullptr, nullptr, 0};
+        rem_resource_file *f = written ? remfop(ctx, &q) : nullptr;
+        if (f) {
+            int32_t n = remrno(ctx, f);
+            rem_listing l;
+            for (int32_t i = 0; i < n && i < 64; ++i)
+                if (remrlh(ctx, f, i, &l, 1) == 1) remrgc(ctx, f, l.name, l.type, root, "r");
+            remfcl(ctx, f);
+        }
+        unlink(path);
+    }
+    remndy(ctx, root, nullptr);
+    remsd(ctx);
+    utcnd(ctx);
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The open resource file as the library's own files see it: the file record, its store
+// record, directory entries and name-table blocks, and the directory and name-table calls
+// that resources and node-tree streams use.
+#pragma once
+
+#include "rem_internal.h"
+
+struct roi_store;
+
+struct rem_dir_entry {
+    rem_dir_entry *next;
+    char name[32];
+    char type[32];
+    char description[80];
+    int32_t content_lf;
+    int32_t string_group;
+    int32_t string_count;
+};
+
+struct rem_name_block {
+    rem_name_block *next;
+    int32_t used;
+    char slots[128][32];
+};
+
+struct rem_name_ref {
+    rem_name_ref *next;
+    int32_t number;
+};
+
+struct rem_store_record {
+    char *path;
+    int32_t write_mode;
+    char tag[8];
+    uint32_t fields[10];
+    uint16_t field_count;
+    char description[256];
+    char language[4];
+    roi_store *store;
+    uint8_t read_class;
+    uint8_t write_class;
+};
+
+struct rem_resource_file {
+    rem_resource_file *next;
+    rem_resource_file *prev;
+    rem_store_record store;
+    int32_t write_mode;
+    int32_t new_file;
+    rem_name_block *first_names;
+    rem_name_block *last_names;
+    int32_t name_count;
+    int32_t next_group;
+    rem_name_ref *name_buckets[43];
+    rem_dir_entry *buckets[101];
+    int32_t entry_count;
+    int32_t directory_lf;
+    int32_t names_lf;
+};
+
+rem_dir_entry *rem_dir_find(rem_resource_file *f, const char *name, const char *type);
+void rem_dir_insert(rem_resource_file *f, rem_dir_entry *e);
+void rem_dir_remove(rem_resource_file *f, rem_dir_entry *e);
+// The number of a member name in the file's name table, adding it when new; -1 on failure.
+int32_t rem_name_number(ut_context *ctx, rem_resource_file *f, const char *name);
+const char *rem_name_text(rem_resource_file *f, int32_t number);
+
+// A text of a string table, or 20000 (reported only when `report` is set) when it is missing.
+int32_t rem_string_get(ut_context *ctx, rem_resource_file *f, int32_t cls, uint32_t group, uint32_t number,
+                       ut_tkstring *text, bool report);
+// Deletes every text of a string group from the file's write table; 0 or 20000.
+int32_t rem_string_delete_group(ut_context *ctx, rem_resource_file *f, uint32_t group);
