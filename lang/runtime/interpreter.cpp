@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 machine::machine(execution_record *record)
     : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
@@ -55,22 +56,24 @@ void machine::save()
     er->exit_address = x;
 }
 
-const uint8_t *machine::code(uint32_t bytes)
+const uint8_t *machine::code_window(uint32_t bytes)
 {
+    code_real = qrm_region(er, ip, &code_start, &code_length);
+    code_generation = *generation;
     uint32_t offset = ip - code_start;
-    if (!code_real || offset >= code_length || code_length - offset < bytes || *generation != code_generation) {
-        code_real = qrm_region(er, ip, &code_start, &code_length);
-        code_generation = *generation;
-        offset = ip - code_start;
-        if (offset > code_length || code_length - offset < bytes)
-            pppjmp(s, QRT_CHECK_CODE_END);
-    }
+    if (offset > code_length || code_length - offset < bytes)
+        pppjmp(s, QRT_CHECK_CODE_END);
     ip += bytes;
     return code_real + offset;
 }
 
 uint8_t *machine::refill(qaddr a, uint32_t bytes, bool write)
 {
+    if (fits(windows[1], a, bytes, write, *generation)) {
+        // The two windows swap, so that the one used last is tried inline next time.
+        std::swap(windows[0], windows[1]);
+        return windows[0].real + (a - windows[0].start);
+    }
     // The checked path: the whole access inside one region, and writes only where allowed.
     uint8_t *p = write ? qrm_at(er, a, bytes) : const_cast<uint8_t *>(qrm_read(er, a, bytes));
     windows[1] = windows[0];
@@ -185,18 +188,11 @@ package_instance *machine::referenced(uint32_t position)
 
 // ---- Operand specifiers
 
-bool machine::operand(qaddr &address)
+bool machine::other_operand(uint8_t mode, qaddr &address)
 {
-    uint8_t mode = code8();
     switch (mode) {
     case 98:
         address = b;
-        return true;
-    case 106:
-        address = b + code8();
-        return true;
-    case 105:
-        address = i + code8();
         return true;
     case 64: {
         // The index is popped only once the address is known: an elaboration in between
