@@ -1143,6 +1143,31 @@ qrt_next machine::core(uint8_t op)
 // does it with every check, exception and message as before. Returns dispatch when the
 // general path is to run the instruction at ip, poll when a jump found an interrupt or a
 // pending exception to look at first.
+// The opcodes fast_path() does; the loop goes there only when one of them is next.
+static constexpr bool fast_opcode(uint8_t op)
+{
+    return op == QOP_LOAD || op == QOP_LOAD_WORD || (op >= QOP_STORE && op <= QOP_STORE_LAST) ||
+           op == QOP_STORE_WORD || op == QOP_ADD_L || op == QOP_SUB_L || op == QOP_CMP_L || op == QOP_INC_L ||
+           op == QOP_DEC_L || op == QOP_ZERO || op == QOP_PUSH_ZERO || op == QOP_DROP || op == QOP_ADD ||
+           op == QOP_SUB || op == QOP_INT_CMP || (op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16;
+}
+
+static constexpr struct fast_table {
+    bool is[256] = {};
+    constexpr fast_table()
+    {
+        for (int op = 0; op < 256; ++op)
+            is[op] = fast_opcode(static_cast<uint8_t>(op));
+    }
+} kFast;
+
+bool machine::fast_next() const
+{
+    // The generation first: a stale window's bytes may be gone.
+    const uint32_t offset = ip - code_start;
+    return code_real && code_generation == *generation && offset < code_length && kFast.is[code_real[offset]];
+}
+
 qrt_next machine::fast_path()
 {
     const uint32_t gen = *generation;
@@ -1365,7 +1390,7 @@ int32_t machine::run(qaddr return_address)
             }
             if (next == qrt_next::host)
                 break;
-            if (fast) {
+            if (fast && fast_next()) {
                 next = fast_path();
                 if (next == qrt_next::poll)
                     continue;

@@ -199,6 +199,7 @@ struct machine {
     qrt_next call_builtin(int32_t number);
     qrt_next line_instruction();
 
+    bool fast_next() const;
     qrt_next fast_path();
     int32_t run(qaddr return_address);
 };
