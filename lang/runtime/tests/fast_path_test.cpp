@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,7 +112,14 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only)
 {
-    RuntimeSession rs;
+    // The host zero-fills what it allocates: code may read the uncleared rest of a machine
+    // heap block (past its frame, its package data or its arguments), and both runs must
+    // find the same bytes there.
+    RuntimeSession rs(PSI_VERSION_DEFAULT, nullptr, [](RuntimeHost &h) {
+        h.ops.allocate = [](runtime_session *, void *, uint32_t length, int32_t, int32_t) -> void * {
+            return std::calloc(1, length);
+        };
+    });
     qrt_state(rs.s)->general_path_only = general_only;
     library_unit *u = rs.unit("D", code, {0}, constants);
     Outcome o;
