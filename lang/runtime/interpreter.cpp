@@ -12,6 +12,10 @@
 //     the unwinding put it.
 //  4. After each instruction the loop goes to the poll point, to the check of E, straight to
 //     the next fetch, or back to the host, as the instruction's group asks.
+//  5. The instructions of integer loops run first on the fast path (fast_path()), which
+//     checks every access against the cached code and memory windows and hands anything
+//     else, undone, to the general path; the two must agree bit for bit, which
+//     tests/fast_path_test.cpp checks on random programs.
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
