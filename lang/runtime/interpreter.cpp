@@ -12,11 +12,16 @@
 //     the unwinding put it.
 //  4. After each instruction the loop goes to the poll point, to the check of E, straight to
 //     the next fetch, or back to the host, as the instruction's group asks.
+//  5. The instructions of integer loops run first on the fast path (fast_path()), which
+//     checks every access against the cached code and memory windows and hands anything
+//     else, undone, to the general path; the two must agree bit for bit, which
+//     tests/fast_path_test.cpp checks on random programs.
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 machine::machine(execution_record *record)
     : er(record), s(record->session), ops(record->session->globals->ops), generation(qrm_generation(s))
@@ -55,22 +60,24 @@ void machine::save()
     er->exit_address = x;
 }
 
-const uint8_t *machine::code(uint32_t bytes)
+const uint8_t *machine::code_window(uint32_t bytes)
 {
+    code_real = qrm_region(er, ip, &code_start, &code_length);
+    code_generation = *generation;
     uint32_t offset = ip - code_start;
-    if (!code_real || offset >= code_length || code_length - offset < bytes || *generation != code_generation) {
-        code_real = qrm_region(er, ip, &code_start, &code_length);
-        code_generation = *generation;
-        offset = ip - code_start;
-        if (offset > code_length || code_length - offset < bytes)
-            pppjmp(s, QRT_CHECK_CODE_END);
-    }
+    if (offset > code_length || code_length - offset < bytes)
+        pppjmp(s, QRT_CHECK_CODE_END);
     ip += bytes;
     return code_real + offset;
 }
 
 uint8_t *machine::refill(qaddr a, uint32_t bytes, bool write)
 {
+    if (fits(windows[1], a, bytes, write, *generation)) {
+        // The two windows swap, so that the one used last is tried inline next time.
+        std::swap(windows[0], windows[1]);
+        return windows[0].real + (a - windows[0].start);
+    }
     // The checked path: the whole access inside one region, and writes only where allowed.
     uint8_t *p = write ? qrm_at(er, a, bytes) : const_cast<uint8_t *>(qrm_read(er, a, bytes));
     windows[1] = windows[0];
@@ -185,18 +192,11 @@ package_instance *machine::referenced(uint32_t position)
 
 // ---- Operand specifiers
 
-bool machine::operand(qaddr &address)
+bool machine::other_operand(uint8_t mode, qaddr &address)
 {
-    uint8_t mode = code8();
     switch (mode) {
     case 98:
         address = b;
-        return true;
-    case 106:
-        address = b + code8();
-        return true;
-    case 105:
-        address = i + code8();
         return true;
     case 64: {
         // The index is popped only once the address is known: an elaboration in between
@@ -1134,6 +1134,238 @@ qrt_next machine::core(uint8_t op)
     raise(QRO_PROGRAM_ERROR);
 }
 
+// ---- The fast path
+//
+// Integer loops run here: loads and stores of words by frame, argument, static-link and
+// constant operands, 32-bit memory arithmetic, compares and increments, stack integer
+// arithmetic and compares, zero pushes, drops and 16-bit jumps. ip, sp, the code window and
+// the two memory windows are held in locals, so that stores into machine memory do not make
+// the compiler load them again. Every code read and every access is still checked, against
+// the cached windows. The path never raises: anything it does not do itself (another
+// instruction, a NULL, an overflow, an access outside the windows, the last bytes of the code
+// window) leaves the instruction undone, with nothing changed, to the general path, which
+// does it with every check, exception and message as before. Returns dispatch when the
+// general path is to run the instruction at ip, poll when a jump found an interrupt or a
+// pending exception to look at first.
+// The opcodes fast_path() does; the loop goes there only when one of them is next.
+static constexpr bool fast_opcode(uint8_t op)
+{
+    return op == QOP_LOAD || op == QOP_LOAD_WORD || (op >= QOP_STORE && op <= QOP_STORE_LAST) ||
+           op == QOP_STORE_WORD || op == QOP_ADD_L || op == QOP_SUB_L || op == QOP_CMP_L || op == QOP_INC_L ||
+           op == QOP_DEC_L || op == QOP_ZERO || op == QOP_PUSH_ZERO || op == QOP_DROP || op == QOP_ADD ||
+           op == QOP_SUB || op == QOP_INT_CMP || (op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16;
+}
+
+static constexpr struct fast_table {
+    bool is[256] = {};
+    constexpr fast_table()
+    {
+        for (int op = 0; op < 256; ++op)
+            is[op] = fast_opcode(static_cast<uint8_t>(op));
+    }
+} kFast;
+
+bool machine::fast_next() const
+{
+    // The generation first: a stale window's bytes may be gone.
+    const uint32_t offset = ip - code_start;
+    return code_real && code_generation == *generation && offset < code_length && kFast.is[code_real[offset]];
+}
+
+qrt_next machine::fast_path()
+{
+    const uint32_t gen = *generation;
+    if (!code_real || code_generation != gen)
+        return qrt_next::dispatch;
+    const uint8_t *const code_at = code_real;
+    const qaddr code_from = code_start;
+    const uint32_t code_bytes = code_length;
+    // The two memory windows as plain locals, each with the length open to reads and the
+    // length open to writes (0 for a stale window, or for writes to a read-only one).
+    uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
+    const qaddr start0 = windows[0].start, start1 = windows[1].start;
+    const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
+    const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
+    const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
+    const auto mem = [=](qaddr a, uint32_t bytes, bool write) -> uint8_t * {
+        const uint32_t offset0 = a - start0, offset1 = a - start1;
+        if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
+            return real0 + offset0;
+        if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
+            return real1 + offset1;
+        return nullptr;
+    };
+    const auto get = [](const uint8_t *q) {
+        int32_t v;
+        std::memcpy(&v, q, 4);
+        return v;
+    };
+    const auto put = [](uint8_t *q, int32_t v) { std::memcpy(q, &v, 4); };
+    const bool constants_known = unit() == based_unit;
+    const qaddr constants_at = constants_start;
+    qaddr at_ip = ip, at_sp = sp;
+    int32_t cond = c;
+    qrt_next next = qrt_next::dispatch;
+    for (;;) {
+        const uint32_t offset = at_ip - code_from;
+        // Every instruction done here is at most four bytes long.
+        if (uint64_t{offset} + 4 > code_bytes)
+            break;
+        const uint8_t *q = code_at + offset;
+        const uint8_t op = q[0];
+        uint32_t length = 1;
+        qaddr a = 0;
+        if (op <= QOP_LAST_SPEC) {
+            // The operand: frame, argument, static link (count, then an 8-bit offset) or
+            // the constant area with a 16-bit offset.
+            const uint8_t mode = q[1];
+            if (mode == 106 || mode == 105) {
+                a = (mode == 106 ? b : i) + q[2];
+                length = 3;
+            } else if (mode == (0x60 | 0x08 | 4)) {
+                const uint8_t *link = mem(b + FRAME_STATIC, 4, false);
+                if (!link)
+                    break;
+                qaddr frame = static_cast<qaddr>(get(link));
+                uint32_t n = 0;
+                for (; n < q[2]; ++n) {
+                    link = mem(frame + FRAME_STATIC, 4, false);
+                    if (!link)
+                        break;
+                    frame = static_cast<qaddr>(get(link));
+                }
+                if (n < q[2])
+                    break;
+                a = frame + q[3];
+                length = 4;
+            } else if (mode == (0x60 | 0x10 | 6) && constants_known) {
+                a = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
+                length = 4;
+            } else {
+                break;
+            }
+        }
+        bool jumped = false;
+        switch (op) {
+        case QOP_LOAD:
+        case QOP_LOAD_WORD: {
+            const uint8_t *from = mem(a, 4, false);
+            uint8_t *to = mem(at_sp - 4, 4, true);
+            if (!from || !to)
+                goto out;
+            put(to, get(from));
+            at_sp -= 4;
+            break;
+        }
+        case 6: case 7: case 8: case 9: case 10: case QOP_STORE_LAST: case QOP_STORE_WORD: {
+            const uint8_t *from = mem(at_sp, 4, false);
+            uint8_t *to = mem(a, 4, true);
+            if (!from || !to)
+                goto out;
+            put(to, get(from));
+            at_sp += 4;
+            break;
+        }
+        case QOP_ADD_L:
+        case QOP_SUB_L:
+        case QOP_CMP_L: {
+            // The right value on top, its indicator at the operand, the left pair below.
+            uint8_t *top = mem(at_sp, 12, true);
+            const uint8_t *indicator = mem(a, 2, false);
+            if (!top || !indicator || indicator[0] || indicator[1] || is_null(get(top + 4)))
+                goto out;
+            const int64_t right = get(top), left = get(top + 8);
+            if (op == QOP_CMP_L) {
+                cond = compare_code(left, right);
+                at_sp += 12;
+                break;
+            }
+            const int64_t v = op == QOP_ADD_L ? left + right : left - right;
+            if (v > INT32_MAX || v < INT32_MIN)
+                goto out;
+            put(top + 4, 0);
+            put(top + 8, static_cast<int32_t>(v));
+            at_sp += 4;
+            break;
+        }
+        case QOP_INC_L:
+        case QOP_DEC_L: {
+            uint8_t *cell = mem(a, 8, true);
+            if (!cell)
+                goto out;
+            if (cell[0] || cell[1])
+                break;  // a NULL variable stays NULL
+            const int64_t v = static_cast<int64_t>(get(cell + 4)) + (op == QOP_INC_L ? 1 : -1);
+            if (v > INT32_MAX || v < INT32_MIN)
+                goto out;
+            put(cell + 4, static_cast<int32_t>(v));
+            break;
+        }
+        case QOP_ZERO:
+        case QOP_PUSH_ZERO: {
+            uint8_t *to = mem(at_sp - 4, 4, true);
+            if (!to)
+                goto out;
+            put(to, 0);
+            at_sp -= 4;
+            break;
+        }
+        case QOP_DROP:
+            if (!mem(at_sp, 4, false))
+                goto out;
+            at_sp += 4;
+            break;
+        case QOP_ADD:
+        case QOP_SUB: {
+            uint8_t *top = mem(at_sp, 16, true);
+            if (!top || is_null(get(top)) || is_null(get(top + 8)))
+                goto out;
+            const int64_t right = get(top + 4), left = get(top + 12);
+            const int64_t v = op == QOP_ADD ? left + right : left - right;
+            if (v > INT32_MAX || v < INT32_MIN)
+                goto out;
+            put(top + 8, 0);
+            put(top + 12, static_cast<int32_t>(v));
+            at_sp += 8;
+            break;
+        }
+        case QOP_INT_CMP: {
+            const uint8_t *top = mem(at_sp, 16, false);
+            if (!top)
+                goto out;
+            cond = is_null(get(top)) || is_null(get(top + 8)) ? 8 : compare_code(get(top + 12), get(top + 4));
+            at_sp += 16;
+            break;
+        }
+        default:
+            if ((op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16) {
+                // 16-bit jumps: conditional (233..238), strict (248..254), always (255).
+                length = 3;
+                const qaddr target = at_ip + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768;
+                const bool take = op == QOP_JUMP16 || jumps(cond, op, op <= 238);
+                at_ip = take ? target : at_ip + 3;
+                jumped = true;
+                break;
+            }
+            goto out;
+        }
+        if (!jumped) {
+            at_ip += length;
+            continue;
+        }
+        // A jump is a poll point.
+        if (*interrupt || e) {
+            next = qrt_next::poll;
+            break;
+        }
+    }
+out:
+    ip = at_ip;
+    sp = at_sp;
+    c = cond;
+    return next;
+}
+
 // ---- The loop
 
 int32_t machine::run(qaddr return_address)
@@ -1149,6 +1381,7 @@ int32_t machine::run(qaddr return_address)
     er->pending = 0;
     er->state = PEI_FINISHED;
     qrt_next next = qrt_next::poll;
+    const bool fast = !qrt_state(s)->general_path_only;
     for (;;) {
         try {
             if (next == qrt_next::poll && *interrupt && ops->interrupt)
@@ -1161,6 +1394,11 @@ int32_t machine::run(qaddr return_address)
             }
             if (next == qrt_next::host)
                 break;
+            if (fast && fast_next()) {
+                next = fast_path();
+                if (next == qrt_next::poll)
+                    continue;
+            }
             start_ip = ip;
             uint8_t op = code8();
             if (op <= QOP_LAST_SPEC) {

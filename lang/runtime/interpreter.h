@@ -48,8 +48,20 @@ struct machine {
     void save();
     void load();
 
-    // Code reading at ip (checked against the code's region).
-    const uint8_t *code(uint32_t bytes);
+    // Code reading at ip (checked against the code's region). The check against the cached
+    // code window is inline; leaving the window goes through code_window().
+    [[gnu::always_inline]] const uint8_t *code(uint32_t bytes)
+    {
+        // One compare in 64 bits covers both the start and the end of the window; an empty
+        // window (code_length 0) never passes.
+        uint32_t offset = ip - code_start;
+        if (uint64_t{offset} + bytes <= code_length && *generation == code_generation) [[likely]] {
+            ip += bytes;
+            return code_real + offset;
+        }
+        return code_window(bytes);
+    }
+    const uint8_t *code_window(uint32_t bytes);
     uint8_t code8() { return *code(1); }
     uint32_t code16();
     uint32_t code32();
@@ -66,14 +78,18 @@ struct machine {
         uint32_t generation = 0;
     };
     window windows[2];
-    uint8_t *access(qaddr a, uint32_t bytes, bool write)
+    // The first window is tried inline (the frame block: locals and the stack); the second
+    // window and the region lookup are out of line in refill().
+    static bool fits(const window &w, qaddr a, uint32_t bytes, bool write, uint32_t generation)
     {
-        for (window &w : windows) {
-            uint32_t offset = a - w.start;
-            if (w.real && offset < w.length && w.length - offset >= bytes && w.generation == *generation &&
-                (w.writable || !write))
-                return w.real + offset;
-        }
+        // As in code(): an empty window (length 0) never passes.
+        uint32_t offset = a - w.start;
+        return uint64_t{offset} + bytes <= w.length && w.generation == generation && (w.writable || !write);
+    }
+    [[gnu::always_inline]] uint8_t *access(qaddr a, uint32_t bytes, bool write)
+    {
+        if (fits(windows[0], a, bytes, write, *generation)) [[likely]]
+            return windows[0].real + (a - windows[0].start);
         return refill(a, bytes, write);
     }
     uint8_t *refill(qaddr a, uint32_t bytes, bool write);
@@ -140,8 +156,22 @@ struct machine {
     package_instance *instance_of(uint32_t handle);
     void reload_from_frame();
 
-    // Operand decoding; returns false when the instruction must wait for an elaboration.
-    bool operand(qaddr &address);
+    // Operand decoding; returns false when the instruction must wait for an elaboration. The
+    // frame and argument modes, most operands of real code, are decoded inline.
+    [[gnu::always_inline]] bool operand(qaddr &address)
+    {
+        uint8_t mode = code8();
+        if (mode == 106) {
+            address = b + code8();
+            return true;
+        }
+        if (mode == 105) {
+            address = i + code8();
+            return true;
+        }
+        return other_operand(mode, address);
+    }
+    bool other_operand(uint8_t mode, qaddr &address);
     bool general_operand(uint8_t mode, qaddr &address);
 
     // Frames, calls and elaboration.
@@ -169,6 +199,8 @@ struct machine {
     qrt_next call_builtin(int32_t number);
     qrt_next line_instruction();
 
+    bool fast_next() const;
+    qrt_next fast_path();
     int32_t run(qaddr return_address);
 };
 

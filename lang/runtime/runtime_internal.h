@@ -48,6 +48,7 @@ struct qrt_session_state {
     int32_t cursor_count, cursor_capacity;
     machine_heap *slot_heap;         // slot storage and package data areas: live for the session
     uint8_t own_language;            // the session made its language handle itself
+    bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
 qrt_session_state *qrt_state(runtime_session *);
 

@@ -63,6 +63,23 @@ void evn_set_infinity(uint8_t *out, bool negative)
     }
 }
 
+bool packed_form(const uint8_t *v)
+{
+    const int len = v[0];
+    if (len < 2 || len > static_cast<int>(EVN_VALUE_SIZE) - 1)
+        return false;
+    const bool negative = !(v[1] & 0x80);
+    const int n = len - 1 - (negative ? 1 : 0);
+    if (n < 1 || n > EVN_MAX_DIGITS || (negative && v[len] != kTerminator))
+        return false;
+    for (int i = 2; i < 2 + n; ++i) {
+        const int d = negative ? 101 - v[i] : v[i] - 1;
+        if (d < 0 || d > 99)
+            return false;
+    }
+    return v[2] != (negative ? 101 : 1) && v[1 + n] != (negative ? 101 : 1);
+}
+
 void unpack(const uint8_t *v, Work &w)
 {
     w.n = 0;
@@ -393,6 +410,10 @@ int evnsto(const uint8_t *value, int32_t constraint, evn_storage *storage, bool 
     if (keep == 1 || (edge && keep == 2 && cut)) {
         // Only the exponent byte survives: the result is 0 or, rounding up, 10^-s itself.
         evn_set_zero(t);
+    } else if (!cut && keep == sig && packed_form(value)) {
+        // The whole value is kept and is already in packed form (every result of the
+        // arithmetic is): it is stored as it is, without the round trip through unpack().
+        std::memcpy(t, value, static_cast<size_t>(value[0]) + 1);
     } else {
         std::memcpy(t + 1, value + 1, static_cast<size_t>(keep));
         if (cut) {
