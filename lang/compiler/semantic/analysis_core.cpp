@@ -77,6 +77,17 @@ std::string Pass::sym(uint32_t n) const
     return t ? t : "";
 }
 
+void Pass::define(uint32_t name, const Decl *d)
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    if (!name || !d || !d->node)
+        return;
+    int32_t slot = ptaa2b(S_DEFN);
+    if (pta_slot(trekin(s, name), slot).attribute == S_DEFN)
+        tre_set_node(s, name, d->node, slot, S_DEFN);
+}
+
 uint32_t Pass::number(uint32_t n, int32_t attribute) const
 {
     if (!n)
@@ -306,6 +317,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
         }
         if (pre.empty())
             report_at(303, 3, prefix, sym(prefix));
+        if (pre.size() == 1)
+            define(prefix, pre.front());
     }
     if (pre.empty())
         report_at(303, 3, selector, name);
@@ -337,6 +350,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     }
     if (out.empty())
         report_at(302, 3, selector, name);
+    if (out.size() == 1)
+        define(selector, out.front());
     return out;
 }
 
@@ -347,8 +362,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     int32_t k = kind(name);
     if (k == D_SELECTED) {
         if (sql) {
-            if (Decl *c = column(name))
+            if (Decl *c = column(name)) {
+                define(name, c);
                 return {c};
+            }
         }
         return selected(name);
     }
@@ -356,8 +373,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
         return {};
     std::string text = sym(name);
     if (sql && !as_call) {
-        if (Decl *c = column(name))
+        if (Decl *c = column(name)) {
+            define(name, c);
             return {c};
+        }
     }
     std::vector<Decl *> found = lookup(text);
     if (found.empty()) {
@@ -382,6 +401,8 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     // The parameter of a FOR loop over a query that was ignored has no type to give.
     if (first->kind == DK::LoopParam && !first->type)
         report_at(364, 3, first->node, first->name);
+    if (found.size() == 1)
+        define(name, first);
     return found;
 }
 
@@ -875,6 +896,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         report_at(procedure ? 221 : 222, 3, called, text);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
+    define(called, d);
     // Two named associations may not name the same formal.
     for (size_t i = 0; i < actuals.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -924,6 +946,7 @@ void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
 {
     std::vector<Actual> actuals = actuals_of(args);
     resolve_call(at, name, {cursor}, actuals, nullptr);
+    define(name, cursor);
 }
 
 Type *Pass::membership(uint32_t m)

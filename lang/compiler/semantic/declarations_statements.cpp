@@ -1129,6 +1129,31 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     p.in_standard = false;
 }
 
+// STANDARD is the session's slot-1 unit. A session whose host gave it none reads it from
+// its source the first time a unit is analysed and keeps it to the end of the session, so
+// that what the trees of later units say of its declarations stays valid. A unit table that
+// was never started has no STANDARD record: there STANDARD is read for the unit and hangs
+// under it with the other units read for it.
+library_unit *session_standard(ph2::Pass &p)
+{
+    runtime_session *s = p.s;
+    library_unit *slot1 = plproo(s);
+    bool record = slot1 && slot1->state != UNIT_FREE && slot1->name && slot1->name->name &&
+                  std::strcmp(slot1->name->name, scmfst[13]) == 0;
+    if (record && slot1->root)
+        return qro_unit(s, static_cast<int32_t>(slot1->root >> 16));
+    library_unit *u = ph2_parse_source(s, ph2_standard_source(), 1);
+    if (!u)
+        pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
+    if (record) {
+        slot1->root = u->root;
+        s->units->standard = u->symbols;
+    } else {
+        p.loaded.push_back(u);
+    }
+    return u;
+}
+
 }  // namespace
 
 library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t flags)
@@ -1170,18 +1195,24 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
     p.t_null = p.new_type(ph2::TK::Null, "NULL");
     p.open_scope();
     p.standard = p.scope;
-    struct Free {
+    // The library units read for the unit hang under it: its tree names their declarations,
+    // so they live as long as it does and go when it is freed.
+    struct Keep {
         ph2::Pass &p;
-        ~Free()
+        library_unit *unit;
+        ~Keep()
         {
             for (library_unit *u : p.loaded)
-                qro_guarded(p.s, 0, [&] { return plifre(p.s, u); });
+                qro_guarded(p.s, 0, [&] {
+                    if (unit)
+                        plpaia(p.s, unit, u);
+                    else
+                        plifre(p.s, u);
+                    return 0;
+                });
         }
-    } free_loaded{p};
-    library_unit *standard = ph2_parse_source(s, ph2_standard_source(), 1);
-    if (!standard)
-        pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
-    p.loaded.push_back(standard);
+    } keep_loaded{p, qro_unit(s, static_cast<int32_t>(root >> 16))};
+    library_unit *standard = session_standard(p);
     int32_t result = 0;
     try {
         analyse_standard(p, standard);

@@ -3,7 +3,8 @@
 // share. Shared by the files of semantic/ only.
 //
 // The pass reads the syntax tree through the engine base's readers and keeps what it learns
-// (definitions, types, conversions) in these records rather than in the tree.
+// (definitions, types, conversions) in these records; the definitions of used names also go
+// on the tree (Pass::define).
 #pragma once
 
 #include "lurvick.h"
@@ -104,7 +105,7 @@ struct Pass {
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Decl>> decls;
     std::vector<std::unique_ptr<Scope>> scopes;
-    std::vector<library_unit *> loaded;   // units compiled for this pass, freed at its end
+    std::vector<library_unit *> loaded;   // units compiled for this pass, kept under the unit
     std::set<std::string> missing_units;  // names the host had no unit for
 
     Scope *standard = nullptr;
@@ -150,6 +151,9 @@ struct Pass {
     std::string sym(uint32_t n) const;
     int32_t kind(uint32_t n) const { return n ? trekin(s, n) : 0; }
     uint32_t number(uint32_t n, int32_t attribute) const;
+    // Writes the chosen definition on a used name (the selector of a selected name), where the
+    // name's kind carries one and the definition has a node.
+    void define(uint32_t name, const Decl *d);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",

@@ -5,6 +5,8 @@
 #include "db.h"
 #include "lurvick.h"
 #include "semantic/semantic.h"
+#include "tree/syntax_tree.h"
+#include "tree/tree_walk.h"
 #include "postgres_server.h"
 #include "quarro_session.h"
 
@@ -107,7 +109,7 @@ const char *kSchema[] = {
 };
 
 struct Semantic : ::testing::Test {
-    TestSession t{false};
+    TestSession t;
     runtime_session *s = t.s;
     SemanticHost host{};
     std::filesystem::path db_file;
@@ -600,6 +602,57 @@ TEST_F(Semantic, DependenciesOnUnitsAndTables)
     for (const auto &d : r.dependencies)
         seen.push_back(std::to_string(d.kind) + " " + d.name + " " + d.database);
     EXPECT_EQ(seen, (V{"1 P DEFAULT_DATABASE", "2 F DEFAULT_DATABASE", "5 EMP DEFAULT_DATABASE", "5 DEPT@FAR FAR"}));
+}
+
+// Each used name carries its definition in the tree: a node of the unit itself, of STANDARD
+// (the session's slot-1 unit, read once for the session) or of a library unit that stays
+// with the unit; a second unit sees the same STANDARD.
+TEST_F(Semantic, UsedNamesCarryTheirDefinitions)
+{
+    host.units["P"] = "PACKAGE p IS v NUMBER; END p;";
+    uint32_t standard_root = 0;
+    for (int round = 0; round < 2; ++round) {
+        host.text = "DECLARE x NUMBER; c CHAR(10); BEGIN x := x + p.v; c := UPPER(c); END;";
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr);
+        library_unit *slot1 = plproo(s);
+        ASSERT_NE(slot1, nullptr);
+        if (round == 0)
+            standard_root = slot1->root;
+        EXPECT_NE(standard_root, 0u);
+        EXPECT_EQ(slot1->root, standard_root);
+        auto where = [&](uint32_t d) -> std::string {
+            int32_t slot = static_cast<int32_t>(d >> 16);
+            if (slot == u->slot)
+                return "unit";
+            if (slot == static_cast<int32_t>(standard_root >> 16))
+                return "STANDARD";
+            for (library_unit *c = u->first_child; c; c = c->next_sibling)
+                if (c->slot == slot)
+                    return "library";
+            return "elsewhere";
+        };
+        std::vector<std::string> seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_DEFN);
+            if (pta_slot(trekin(s, n), slot).attribute != S_DEFN)
+                continue;
+            uint32_t d = tregnn(s, n, slot, S_DEFN);
+            const char *text = tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(text ? text : "?") + " " + (d ? tre_kind_name(trekin(s, d)) : "-") + " " +
+                           (d ? where(d) : ""));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, (V{"NUMBER DI_TYPE STANDARD", "CHAR DI_TYPE STANDARD", "X DI_VAR unit",
+                           "+ DI_FUNCTION STANDARD", "X DI_VAR unit", "P DI_PACKAGE library", "V DI_VAR library",
+                           "C DI_VAR unit", "UPPER DI_FUNCTION STANDARD", "C DI_VAR unit"}))
+            << "round " << round;
+        plifre(s, u);
+    }
 }
 
 TEST_F(Semantic, SqlAgainstSqliteTables)
