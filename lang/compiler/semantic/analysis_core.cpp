@@ -846,13 +846,20 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
                     if (!exact && !retyped) {
                         log_step(actuals[i].node, "inserting conversion in parmnum xxx");
-                        conversion_note(actuals[i].node, conversion_for(actuals[i].type, d->params[f].type, true));
+                        const Decl *conversion = conversion_for(actuals[i].type, d->params[f].type, true);
+                        conversion_note(actuals[i].node, conversion);
+                        wrap_conversion(actuals[i], conversion);
                     }
                     if (actuals[i].named.empty())
                         formal = f + 1;
                 }
             }
             level = 0;
+            // Inside SQL a magic or quantified function binds its actuals without formals and
+            // gets no normalised list; elsewhere a magic one takes them as they come.
+            bool magic_d = is_magic(d) || is_quantified(d->name);
+            if (!(sql && magic_d))
+                normalise(c, d, actuals, magic_d);
             log_step(name, "is solution, parameter available resolution succeeds on", d->name);
             if (result)
                 *result = magic && is_magic(d) ? magic : d->type;
@@ -894,6 +901,10 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     }
     if (filtered.empty())
         report_at(procedure ? 221 : 222, 3, called, text);
+    // A name with arguments that names a subprogram is a call from here on; the two kinds
+    // keep the name and the argument list in the same places.
+    if (kind(c) == D_APPLY && writes_tree())
+        tre_set_kind(s, c, D_FUNCTION_CALL);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
     define(called, d);
@@ -916,12 +927,21 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
 std::vector<Actual> Pass::actuals_of(uint32_t args)
 {
     std::vector<Actual> actuals;
-    for (uint32_t a : list(args, AS_LIST)) {
+    int32_t slot = ptaa2b(AS_LIST);
+    if (!args || pta_slot(trekin(s, args), slot).attribute != AS_LIST)
+        return actuals;
+    for (auto *cell = reinterpret_cast<lis_cell *>(tregnl(s, args, slot, AS_LIST)); cell; cell = cell->next) {
+        uint32_t a = static_cast<uint32_t>(cell->element);
+        if (!a)
+            continue;
         Actual act;
         uint32_t e = a;
         if (kind(a) == D_ASSOC) {
             act.named = sym(node(a, A_DESIGNATOR));
+            act.assoc = a;
             e = node(a, A_ACTUAL);
+        } else {
+            act.cell = cell;
         }
         act.node = e;
         act.aggregate = kind(e) == D_AGGREGATE;
@@ -938,6 +958,68 @@ std::vector<Actual> Pass::actuals_of(uint32_t args)
         actuals.push_back(act);
     }
     return actuals;
+}
+
+uint32_t Pass::list_node(int32_t k, uint32_t near, const std::vector<uint32_t> &elements)
+{
+    int32_t slot = static_cast<int32_t>(near >> 16);
+    uint32_t n = tre_new_node(s, k, slot, tresln(s, near), tresco(s, near));
+    lis_pool *cells = &qro_unit(s, slot)->symbols->cells;
+    lis_cell *l = nullptr;
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        l = lisins(s, cells, *it, l);
+    tre_set_list(s, n, reinterpret_cast<uintptr_t>(l), ptaa2b(AS_LIST), AS_LIST);
+    return n;
+}
+
+// The actual becomes the argument of a call of the conversion, which takes its place in the
+// call's list or association.
+void Pass::wrap_conversion(Actual &a, const Decl *conversion)
+{
+    if (!conversion || !conversion->node || !writes_tree() || (!a.cell && !a.assoc))
+        return;
+    uint32_t e = a.node;
+    int32_t slot = static_cast<int32_t>(e >> 16);
+    uint32_t line = tresln(s, e), column = tresco(s, e);
+    bool builtin = (conversion->builtin_flags >> 16) & 0xFF;
+    uint32_t name = tre_new_text_node(s, builtin ? DI_USED_BLTN : DI_USED_NAME, slot, line, column,
+                                      conversion->name.c_str(), ptaa2b(L_SYMREP));
+    define(name, conversion);
+    uint32_t call = tre_new_node(s, D_CONVERSION_CALL, slot, line, column);
+    uint32_t args = list_node(DS_CALL_ARGS, e, {e});
+    tre_set_node(s, call, name, ptaa2b(A_NAME), A_NAME);
+    tre_set_node(s, call, args, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC);
+    tre_set_node(s, call, args, ptaa2b(S_NORMARGLIST), S_NORMARGLIST);
+    if (a.cell)
+        a.cell->element = call;
+    else
+        tre_set_node(s, a.assoc, call, ptaa2b(A_ACTUAL), A_ACTUAL);
+    a.node = call;
+}
+
+// The actuals in the order of the formals: the positional ones, then for each formal left the
+// actual that names it or else its default expression.
+void Pass::normalise(uint32_t c, const Decl *d, const std::vector<Actual> &actuals, bool in_order)
+{
+    int32_t slot = ptaa2b(S_NORMARGLIST);
+    if (!c || !writes_tree() || pta_slot(trekin(s, c), slot).attribute != S_NORMARGLIST)
+        return;
+    std::vector<uint32_t> order;
+    size_t positional = 0;
+    while (positional < actuals.size() && (in_order || actuals[positional].named.empty()))
+        order.push_back(actuals[positional++].node);
+    if (!in_order)
+        for (size_t f = positional; f < d->params.size(); ++f) {
+            uint32_t given = 0;
+            for (const Actual &a : actuals)
+                if (a.named == d->params[f].name)
+                    given = a.node;
+            if (!given)
+                given = d->params[f].default_exp;
+            if (given)
+                order.push_back(given);
+        }
+    tre_set_node(s, c, list_node(DS_EXP, c, order), slot, S_NORMARGLIST);
 }
 
 // OPEN, a cursor FOR loop or a cursor named with arguments: the actuals must fit the cursor's
@@ -1066,6 +1148,15 @@ Type *Pass::type_expression(uint32_t e)
     }
     case Q_BIND:
         return bind_type(e);
+    case D_CONVERSION_CALL: {
+        // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
+        // its type is the conversion's result.
+        uint32_t defn = node(node(e, A_NAME), S_DEFN);
+        for (const auto &d : decls)
+            if (d->node == defn && d->type)
+                return d->type;
+        return t_unknown;
+    }
     case D_ATTRIBUTE:
         return attribute(e);
     default:

@@ -242,7 +242,7 @@ void Pass::parameters(Decl *d, uint32_t header)
         if (def)
             expression(def, base_type(t), true);
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            d->params.push_back({sym(id), mode, t, def != 0});
+            d->params.push_back({sym(id), mode, t, def != 0, def});
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
             scope->enter(x->name, x);
@@ -1145,6 +1145,7 @@ library_unit *session_standard(ph2::Pass &p)
     library_unit *u = ph2_parse_source(s, ph2_standard_source(), 1);
     if (!u)
         pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
+    p.standard_fresh = true;
     if (record) {
         slot1->root = u->root;
         s->units->standard = u->symbols;

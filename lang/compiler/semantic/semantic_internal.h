@@ -3,8 +3,8 @@
 // share. Shared by the files of semantic/ only.
 //
 // The pass reads the syntax tree through the engine base's readers and keeps what it learns
-// (definitions, types, conversions) in these records; the definitions of used names also go
-// on the tree (Pass::define).
+// (definitions, types, conversions) in these records; definitions of used names, normalised
+// argument lists and the conversion calls around actuals also go on the tree.
 #pragma once
 
 #include "lurvick.h"
@@ -47,6 +47,7 @@ struct Param {
     DK mode = DK::In;
     Type *type = nullptr;
     bool has_default = false;
+    uint32_t default_exp = 0;       // the default expression of an IN parameter
 };
 
 struct Decl {
@@ -87,6 +88,8 @@ struct Actual {
     bool literal = false;           // numeric literal (retyping allowed at level -2)
     std::string named;              // formal named in a named association
     bool aggregate = false;
+    uint32_t assoc = 0;             // the D_ASSOC around a named actual
+    lis_cell *cell = nullptr;       // the list cell that holds a positional actual
 };
 
 struct Pass {
@@ -98,6 +101,10 @@ struct Pass {
     int32_t level = 0;              // conversion level 0, -1, -2
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    // STANDARD stays for the session and every pass reads it again: only the pass that read
+    // it from its source adds nodes to its tree, so it does not grow pass by pass.
+    bool standard_fresh = false;
+    bool writes_tree() const { return !in_standard || standard_fresh; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
@@ -191,6 +198,11 @@ struct Pass {
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);
     void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
+    // Tree writes of a resolved call: an actual wrapped in the call of its implicit conversion,
+    // and the actuals in the order of the formals as the call's normalised argument list.
+    void wrap_conversion(Actual &actual, const Decl *conversion);
+    void normalise(uint32_t call, const Decl *d, const std::vector<Actual> &actuals, bool in_order);
+    uint32_t list_node(int32_t kind, uint32_t near, const std::vector<uint32_t> &elements);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
                        std::vector<Actual> &actuals, Type **result);
     Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -651,6 +652,78 @@ TEST_F(Semantic, UsedNamesCarryTheirDefinitions)
                            "+ DI_FUNCTION STANDARD", "X DI_VAR unit", "P DI_PACKAGE library", "V DI_VAR library",
                            "C DI_VAR unit", "UPPER DI_FUNCTION STANDARD", "C DI_VAR unit"}))
             << "round " << round;
+        plifre(s, u);
+    }
+}
+
+// A resolved call carries its actuals in the order of the formals, defaults filling the
+// formals no actual names; an actual that needed an implicit conversion is wrapped in the call
+// of that conversion, in the call's own list as in its normalised one.
+TEST_F(Semantic, CallsCarryNormalisedArgumentsAndConversionCalls)
+{
+    struct Case {
+        const char *source;
+        V expected;  // per call with a normalised list: name: list | actuals as written
+    } cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
+         {"ABS: TO_NUMBER('2.5') | TO_NUMBER('2.5')", "TO_NUMBER: '2.5' | '2.5'"}},
+        {"DECLARE n NUMBER; PROCEDURE q (a NUMBER, b NUMBER := 5, c CHAR := 'z') IS BEGIN NULL; END; "
+         "BEGIN q(n, c => 'y'); q(c => 'x', a => n); END;",
+         {"Q: N 5 'y' | N C=>'y'", "Q: N 5 'x' | C=>'x' A=>N"}},
+        {"DECLARE n NUMBER; PROCEDURE q (a NUMBER) IS BEGIN NULL; END; BEGIN q(a => '7'); END;",
+         {"Q: TO_NUMBER('7') | A=>TO_NUMBER('7')", "TO_NUMBER: '7' | '7'"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2, n); END;", {"GREATEST: 1 2 N | 1 2 N"}},
+    };
+    std::function<std::string(uint32_t)> show = [&](uint32_t n) -> std::string {
+        int32_t k = trekin(s, n);
+        auto attr = [&](uint32_t at, int32_t id) { return tregnn(s, at, ptaa2b(id), id); };
+        auto text = [&](uint32_t at, int32_t id) -> std::string {
+            if (pta_slot(trekin(s, at), ptaa2b(id)).attribute != id)
+                return "";
+            const char *t = tregnt(s, at, ptaa2b(id), id);
+            return t ? t : "";
+        };
+        if (k == D_CONVERSION_CALL) {
+            auto *args = reinterpret_cast<lis_cell *>(tregnl(s, attr(n, AS_PARAM_ASSOC), ptaa2b(AS_LIST), AS_LIST));
+            return text(attr(n, A_NAME), L_SYMREP) + "(" + (args ? show(static_cast<uint32_t>(args->element)) : "") + ")";
+        }
+        if (k == D_ASSOC)
+            return text(attr(n, A_DESIGNATOR), L_SYMREP) + "=>" + show(attr(n, A_ACTUAL));
+        if (k == D_STRING)
+            return "'" + text(n, L_SYMREP) + "'";
+        std::string t = text(n, L_SYMREP);
+        return t.empty() ? text(n, L_NUMREP) : t;
+    };
+    auto elements = [&](uint32_t list_node) {
+        std::string out;
+        auto *c = reinterpret_cast<lis_cell *>(tregnl(s, list_node, ptaa2b(AS_LIST), AS_LIST));
+        for (; c; c = c->next)
+            out += (out.empty() ? "" : " ") + show(static_cast<uint32_t>(c->element));
+        return out;
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_NORMARGLIST);
+            if (pta_slot(trekin(s, n), slot).attribute != S_NORMARGLIST)
+                continue;
+            uint32_t norm = tregnn(s, n, slot, S_NORMARGLIST);
+            if (!norm)
+                continue;
+            uint32_t name = tregnn(s, n, ptaa2b(A_NAME), A_NAME);
+            const char *text = tregnt(s, name, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(text ? text : "?") + ": " + elements(norm) + " | " +
+                           elements(tregnn(s, n, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC)));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
         plifre(s, u);
     }
 }
