@@ -585,7 +585,7 @@ void Pass::bind_written(uint32_t bind)
 
 // Types an expression and, with an expected type, fits it: exactly, through an implicit
 // conversion from its type, or through the reverse of a conversion from the expected type.
-Type *Pass::expression(uint32_t e, Type *expected, bool wide)
+Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, int32_t held_by)
 {
     level = 0;
     Type *t = type_expression(e);
@@ -607,8 +607,12 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide)
         report_at(382, 3, e, sym(e));
     }
     level = 0;
-    if (conversion)
+    if (conversion) {
         conversion_note(e, conversion);
+        if (holder)
+            if (uint32_t call = conversion_call(e, conversion))
+                tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
+    }
     return expected;
 }
 
@@ -972,13 +976,12 @@ uint32_t Pass::list_node(int32_t k, uint32_t near, const std::vector<uint32_t> &
     return n;
 }
 
-// The actual becomes the argument of a call of the conversion, which takes its place in the
-// call's list or association.
-void Pass::wrap_conversion(Actual &a, const Decl *conversion)
+// A call of the conversion with the expression as its argument, made to take its place; 0
+// where the tree is not written.
+uint32_t Pass::conversion_call(uint32_t e, const Decl *conversion)
 {
-    if (!conversion || !conversion->node || !writes_tree() || (!a.cell && !a.assoc))
-        return;
-    uint32_t e = a.node;
+    if (!conversion || !conversion->node || !writes_tree())
+        return 0;
     int32_t slot = static_cast<int32_t>(e >> 16);
     uint32_t line = tresln(s, e), column = tresco(s, e);
     bool builtin = (conversion->builtin_flags >> 16) & 0xFF;
@@ -990,6 +993,18 @@ void Pass::wrap_conversion(Actual &a, const Decl *conversion)
     tre_set_node(s, call, name, ptaa2b(A_NAME), A_NAME);
     tre_set_node(s, call, args, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC);
     tre_set_node(s, call, args, ptaa2b(S_NORMARGLIST), S_NORMARGLIST);
+    return call;
+}
+
+// The actual becomes the argument of its conversion's call, which takes its place in the
+// call's list or association.
+void Pass::wrap_conversion(Actual &a, const Decl *conversion)
+{
+    if (!a.cell && !a.assoc)
+        return;
+    uint32_t call = conversion_call(a.node, conversion);
+    if (!call)
+        return;
     if (a.cell)
         a.cell->element = call;
     else

@@ -222,7 +222,7 @@ void Pass::object(uint32_t d)
     if (t->not_null && !init && spec)
         report_at(218, 2, d);
     if (init)
-        expression(init, base_type(t), true);
+        expression(init, base_type(t), true, d, A_OBJECT_DEF);
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
@@ -239,8 +239,10 @@ void Pass::parameters(Decl *d, uint32_t header)
         DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
         Type *t = type_mark(node(p, A_NAME));
         uint32_t def = node(p, A_EXP_VOID);
-        if (def)
-            expression(def, base_type(t), true);
+        if (def) {
+            expression(def, base_type(t), true, p, A_EXP_VOID);
+            def = node(p, A_EXP_VOID);
+        }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
             d->params.push_back({sym(id), mode, t, def != 0, def});
             Decl *x = new_decl(mode, sym(id), id);
@@ -785,7 +787,7 @@ void Pass::statement(uint32_t st)
         uint32_t target = node(st, A_NAME);
         Type *t = assign_target(target);
         check_target(target);
-        expression(node(st, A_EXP), t, true);
+        expression(node(st, A_EXP), t, true, st, A_EXP);
         return;
     }
     case D_BLOCK:
@@ -849,8 +851,8 @@ void Pass::statement(uint32_t st)
                 uint32_t range = node(scheme, A_DSCRT_RANGE);
                 Type *t = t_integer;
                 if (kind(range) == D_RANGE) {
-                    expression(node(range, A_EXP1), t_integer);
-                    expression(node(range, A_EXP2), t_integer);
+                    expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
+                    expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
                 } else if (kind(range) == Q_SQL_STM) {
                     t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {

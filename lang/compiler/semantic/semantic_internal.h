@@ -193,7 +193,10 @@ struct Pass {
     Type *literal_type(uint32_t literal);
 
     // ---- expressions
-    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false);
+    // An expression fitted to an expected type; an implicit conversion it needs is wrapped
+    // round it in the tree when the caller names the attribute of `holder` that holds it.
+    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false, uint32_t holder = 0,
+                     int32_t held_by = 0);
     Type *type_expression(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);
@@ -201,6 +204,7 @@ struct Pass {
     // Tree writes of a resolved call: an actual wrapped in the call of its implicit conversion,
     // and the actuals in the order of the formals as the call's normalised argument list.
     void wrap_conversion(Actual &actual, const Decl *conversion);
+    uint32_t conversion_call(uint32_t e, const Decl *conversion);
     void normalise(uint32_t call, const Decl *d, const std::vector<Actual> &actuals, bool in_order);
     uint32_t list_node(int32_t kind, uint32_t near, const std::vector<uint32_t> &elements);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,

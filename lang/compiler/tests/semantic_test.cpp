@@ -226,6 +226,29 @@ struct Semantic : ::testing::Test {
         plifre(s, u);
         return r;
     }
+    // The conversion calls reachable from the root of the analysed unit, by name, in tree order.
+    std::vector<std::string> conversion_calls(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        std::vector<std::string> out;
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        if (!u)
+            return {"no unit"};
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+            if (trekin(s, n) == D_CONVERSION_CALL) {
+                uint32_t name = tregnn(s, n, ptaa2b(A_NAME), A_NAME);
+                uint32_t defn = tregnn(s, name, ptaa2b(S_DEFN), S_DEFN);
+                const char *symbol = tregnt(s, name, ptaa2b(L_SYMREP), L_SYMREP);
+                out.push_back(std::string(symbol ? symbol : "?") + (defn ? "" : " without definition"));
+            }
+        ptffre(s, w);
+        plifre(s, u);
+        return out;
+    }
     std::vector<std::string> conversions(const std::string &text)
     {
         std::vector<std::string> out;
@@ -260,10 +283,17 @@ TEST_F(Semantic, ImplicitConversionsAsATable)
         {"DECLARE x NUMBER; BEGIN x := UPPER('1'); END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2); END;", {"TO_NUMBER(QRO_INTEGER)"}},
+        {"DECLARE x NUMBER := '3'; BEGIN NULL; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN FOR i IN 1 .. n LOOP NULL; END LOOP; END;", {"TO_QRO_INTEGER(NUMBER)"}},
+        {"DECLARE PROCEDURE q (a NUMBER := '4') IS BEGIN NULL; END; BEGIN q; END;", {"TO_NUMBER(CHAR)"}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(conversions(c.source), c.expected) << c.source;
         EXPECT_EQ(errors(c.source), V{}) << c.source;
+        V calls;
+        for (const std::string &f : c.expected)
+            calls.push_back(f.substr(0, f.find('(')));
+        EXPECT_EQ(conversion_calls(c.source), calls) << c.source;
     }
 }
 
