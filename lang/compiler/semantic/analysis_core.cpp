@@ -81,7 +81,7 @@ void Pass::define(uint32_t name, const Decl *d)
 {
     if (kind(name) == D_SELECTED)
         name = node(name, A_DESIGNATOR_CHAR);
-    if (!name || !d || !d->node)
+    if (!name || !d || !d->node || !writes_tree())
         return;
     int32_t slot = ptaa2b(S_DEFN);
     if (pta_slot(trekin(s, name), slot).attribute == S_DEFN)
@@ -993,6 +993,9 @@ uint32_t Pass::conversion_call(uint32_t e, const Decl *conversion)
     tre_set_node(s, call, name, ptaa2b(A_NAME), A_NAME);
     tre_set_node(s, call, args, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC);
     tre_set_node(s, call, args, ptaa2b(S_NORMARGLIST), S_NORMARGLIST);
+    if (Type *result = conversion->type ? base_type(conversion->type) : nullptr)
+        if (result->node)
+            tre_set_node(s, call, result->node, ptaa2b(S_EXP_TYPE), S_EXP_TYPE);
     return call;
 }
 
@@ -1109,8 +1112,18 @@ Type *Pass::membership(uint32_t m)
     return t_boolean;
 }
 
-// Bottom-up typing by kind.
 Type *Pass::type_expression(uint32_t e)
+{
+    Type *t = expression_kind_type(e);
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_EXP_TYPE);
+    if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
+        tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    return t;
+}
+
+// Bottom-up typing by kind.
+Type *Pass::expression_kind_type(uint32_t e)
 {
     int32_t k = kind(e);
     switch (k) {

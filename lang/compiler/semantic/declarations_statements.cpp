@@ -497,6 +497,8 @@ void Pass::declaration(uint32_t d)
     case D_TYPE: {
         uint32_t id = node(d, A_ID);
         Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
+        if (!t->node)
+            t->node = node(d, A_TYPE_SPEC);
         Decl *x = new_decl(DK::Type, sym(id), id);
         x->type = t;
         x->standard = scope == standard;

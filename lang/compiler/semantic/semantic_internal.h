@@ -35,6 +35,7 @@ struct Type {
     Scope *fields = nullptr;        // Record, Row
     std::vector<Decl *> field_order;
     Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
+    uint32_t node = 0;              // the type definition of a declared type (S_EXP_TYPE)
 };
 
 enum class DK {
@@ -102,7 +103,7 @@ struct Pass {
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
     // STANDARD stays for the session and every pass reads it again: only the pass that read
-    // it from its source adds nodes to its tree, so it does not grow pass by pass.
+    // it from its source writes its tree, so it does not grow pass by pass.
     bool standard_fresh = false;
     bool writes_tree() const { return !in_standard || standard_fresh; }
     int32_t interface_counter = 0;
@@ -197,7 +198,9 @@ struct Pass {
     // round it in the tree when the caller names the attribute of `holder` that holds it.
     Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false, uint32_t holder = 0,
                      int32_t held_by = 0);
+    // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *type_expression(uint32_t e);
+    Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);
     void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);

@@ -758,6 +758,43 @@ TEST_F(Semantic, CallsCarryNormalisedArgumentsAndConversionCalls)
     }
 }
 
+// Expressions carry their type as the definition of their base type, a conversion call the
+// type of the conversion's result.
+TEST_F(Semantic, ExpressionsCarryTheirTypes)
+{
+    struct Case {
+        const char *source;
+        V expected;  // expression kind: kind of its S_EXP_TYPE, in tree order
+    } cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
+         {"D_FUNCTION_CALL: D_NUMBER_TYPE", "D_CONVERSION_CALL: D_NUMBER_TYPE", "D_STRING: D_CHAR_TYPE"}},
+        {"DECLARE c CHAR(5); d DATE; BEGIN c := d; END;",
+         {"D_NUMERIC_LITERAL: D_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+        {"DECLARE b BOOLEAN; n NUMBER; BEGIN b := (n > 1); END;",
+         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_INTEGER"}},
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_EXP_TYPE);
+            if (pta_slot(trekin(s, n), slot).attribute != S_EXP_TYPE)
+                continue;
+            if (uint32_t type = tregnn(s, n, slot, S_EXP_TYPE))
+                seen.push_back(std::string(tre_kind_name(trekin(s, n))) + ": " + tre_kind_name(trekin(s, type)));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
+        plifre(s, u);
+    }
+}
+
 TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
