@@ -153,8 +153,12 @@ Type *Pass::type_mark(uint32_t mark)
         return subtype_indication(mark);
     std::vector<Decl *> found = resolve_name(mark, false);
     Decl *d = found.front();
-    if (d->kind == DK::Type || d->kind == DK::Subtype)
+    if (d->kind == DK::Type || d->kind == DK::Subtype) {
+        // A private type has no definition here to give objects their representation.
+        if (d->type && kind(d->type->node) == D_PRIVATE)
+            report_at(450, 3, mark);
         return d->type;
+    }
     if (d->kind == DK::Table)
         return d->type;
     report_at(488, 3, mark, d->name);

@@ -352,6 +352,8 @@ TEST_F(Semantic, DeclarationLimitsAsATable)
         {"k CONSTANT NUMBER := 3;", {}},
         {"i QRO_INTEGER := 2147483647;", {}},
         {"TYPE r IS RECORD (a NUMBER, a CHAR);", {"410", "Item ignored"}},
+        {"TYPE p IS PRIVATE; x p;", {"450", "Item ignored"}},
+        {"TYPE p IS PRIVATE; SUBTYPE q IS p; y NUMBER;", {"450", "Item ignored"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse(std::string("DECLARE ") + c.declaration + " BEGIN NULL; END;"), c.expected)
@@ -573,6 +575,8 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE n NUMBER; c CHAR(10); BEGIN SELECT (empno, ename) INTO n, c FROM emp; END;", {"486"}},
+        {"DECLARE n NUMBER; BEGIN SELECT (empno, ename) INTO n FROM emp; END;", {"486", "393", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
          "AND (empno, ename) IN (SELECT deptno, dname FROM dept); END;",
          {}},
