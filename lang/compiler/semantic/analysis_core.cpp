@@ -895,6 +895,19 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     if (!args)
         args = node(c, AS_APPLY);
     std::vector<Actual> actuals = actuals_of(args);
+    // A parenthesised list compared with "=" or "!=" to a subquery: as many elements as
+    // select items, each fitting its item.
+    if ((text == "=" || text == "!=") && actuals.size() == 2 && actuals[0].aggregate &&
+        kind(actuals[1].node) == Q_SUBQUERY) {
+        std::vector<uint32_t> elements = list(actuals[0].node, AS_LIST);
+        const std::vector<Type *> &items = subquery_items[actuals[1].node];
+        if (elements.size() != items.size())
+            report_at(411, 2, elements.empty() ? actuals[0].node : elements.front());
+        for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
+            if (!compatible(actuals[0].element_types[i], items[i], false, kind(elements[i]) == D_NUMERIC_LITERAL))
+                report_at(381, 3, elements[i]);
+        return t_boolean;
+    }
     std::vector<Decl *> filtered;
     for (Decl *d : candidates) {
         bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
@@ -951,7 +964,7 @@ std::vector<Actual> Pass::actuals_of(uint32_t args)
         act.aggregate = kind(e) == D_AGGREGATE;
         if (act.aggregate) {
             for (uint32_t x : list(e, AS_LIST))
-                type_expression(x);
+                act.element_types.push_back(type_expression(x));
             act.type = t_unknown;
         } else {
             int32_t saved = level;
@@ -1157,6 +1170,7 @@ Type *Pass::expression_kind_type(uint32_t e)
         sql = true;
         query_columns(node(e, A_EXP), &items);
         sql = saved;
+        subquery_items[e] = items;
         return items.empty() ? t_unknown : items.front();
     }
     case Q_SET_FUNCTION: {

@@ -89,6 +89,7 @@ struct Actual {
     bool literal = false;           // numeric literal (retyping allowed at level -2)
     std::string named;              // formal named in a named association
     bool aggregate = false;
+    std::vector<Type *> element_types;  // of an aggregate's elements
     uint32_t assoc = 0;             // the D_ASSOC around a named actual
     lis_cell *cell = nullptr;       // the list cell that holds a positional actual
 };
@@ -151,6 +152,7 @@ struct Pass {
     };
     std::vector<std::vector<TableUse>> from;
     std::map<std::string, Decl *> tables;   // described tables by name
+    std::map<uint32_t, std::vector<Type *>> subquery_items;  // select-list types by subquery
 
     // ---- tree access (analysis_core.cpp)
     uint32_t node(uint32_t n, int32_t attribute) const;

@@ -580,6 +580,15 @@ void sql_cases(Semantic &f)
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
          "AND (empno, ename) IN (SELECT deptno, dname FROM dept); END;",
          {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (deptno, ename) = "
+         "(SELECT deptno, dname FROM dept); END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (deptno, ename, job) != "
+         "(SELECT deptno, dname FROM dept); END;",
+         {"411"}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (hiredate, ename) = "
+         "(SELECT deptno, dname FROM dept); END;",
+         {"381", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE hiredate IN (SELECT deptno FROM dept); END;",
          {"383", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (empno, ename) IN (SELECT deptno FROM dept); "
