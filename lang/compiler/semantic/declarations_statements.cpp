@@ -305,6 +305,11 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
         report_at(380, 3, body);
     uint32_t designator = node(body, A_DESIGNATOR);
     uint32_t header = node(body, A_HEADER);
+    // A body may complete only a subprogram-like declaration of its name in the same scope.
+    for (Decl *other : lookup_in(scope, sym(designator)))
+        if (other->kind != DK::Function && other->kind != DK::Procedure && other->kind != DK::Cursor &&
+            !other->form)
+            report_at(305, 3, designator, sym(designator));
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     if (Decl *spec = matching_spec(*this, d))

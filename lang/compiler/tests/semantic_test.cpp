@@ -353,6 +353,8 @@ TEST_F(Semantic, DeclarationLimitsAsATable)
         {"i QRO_INTEGER := 2147483647;", {}},
         {"TYPE r IS RECORD (a NUMBER, a CHAR);", {"410", "Item ignored"}},
         {"TYPE p IS PRIVATE; x p;", {"450", "Item ignored"}},
+        {"x NUMBER; PROCEDURE x IS BEGIN NULL; END;", {"305", "Item ignored"}},
+        {"PROCEDURE x; PROCEDURE x IS BEGIN NULL; END;", {}},
         {"TYPE p IS PRIVATE; SUBTYPE q IS p; y NUMBER;", {"450", "Item ignored"}},
     };
     for (const Case &c : cases)
