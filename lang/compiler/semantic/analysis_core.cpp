@@ -574,11 +574,21 @@ Type *Pass::bind_type(uint32_t bind)
     return t;
 }
 
+void Pass::bind_usage(uint32_t bind, uint32_t mode)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    int32_t slot = ptaa2b(S_BIND_NUMBER);
+    if (kind(bind) == Q_BIND && writes_tree())
+        tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
+}
+
 void Pass::bind_written(uint32_t bind)
 {
     bind_type(bind);
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
+    bind_usage(bind, 1);
     if (binds[number(bind, S_VALUE)].read_only)
         report_at(902, 2, bind, sym(bind));
 }
@@ -930,13 +940,17 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         for (size_t j = 0; j < i; ++j)
             if (!actuals[i].named.empty() && actuals[i].named == actuals[j].named)
                 report_at(703, 2, actuals[i].node, actuals[i].named);
-    // A bind variable cannot receive an OUT parameter's value.
-    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
+    // A bind variable passed as an actual is marked with its formal's mode; it cannot receive an
+    // OUT parameter's value.
+    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i) {
+        if (kind(actuals[i].node) == Q_BIND)
+            bind_usage(actuals[i].node, d->params[i].mode == DK::Out ? 1 : d->params[i].mode == DK::InOut ? 3 : 2);
         if (d->params[i].mode != DK::In) {
             if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
                 report_at(903, 2, actuals[i].node);
             check_target(actuals[i].node);
         }
+    }
     return result ? result : t_unknown;
 }
 
@@ -1189,6 +1203,7 @@ Type *Pass::expression_kind_type(uint32_t e)
         return (name == "AVG" || name == "SUM" || name == "STDDEV" || name == "VARIANCE") ? t_number : t;
     }
     case Q_BIND:
+        bind_usage(e, 2);
         return bind_type(e);
     case D_CONVERSION_CALL: {
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
@@ -1204,8 +1219,10 @@ Type *Pass::expression_kind_type(uint32_t e)
     default:
         break;
     }
-    if (is_bind(e))
+    if (is_bind(e)) {
+        bind_usage(e, 2);
         return bind_type(e);
+    }
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
     // Names only SQL gives a meaning.

@@ -221,6 +221,8 @@ struct Pass {
     bool is_bind(uint32_t n) const;
     Type *bind_type(uint32_t bind);
     void bind_written(uint32_t bind);
+    // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
+    void bind_usage(uint32_t bind, uint32_t mode);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);

@@ -457,6 +457,21 @@ TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
     EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
     EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := TRUE; END IF; END;"), (V{"382", "Statement ignored"}));
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := :a; n := :b; END;"), (V{"382", "Statement ignored"}));
+    // Each bind variable carries how it is used: 1 written, 2 read, 3 both (an IN OUT actual).
+    host.text = "DECLARE PROCEDURE p (x IN OUT CHAR) IS BEGIN NULL; END; BEGIN IF :a > 0 THEN :b := SYSDATE; END IF; p(:c); END;";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    V seen;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == Q_BIND)
+            seen.push_back(std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) + " " +
+                           std::to_string(tregnu(s, n, ptaa2b(S_BIND_NUMBER), S_BIND_NUMBER)));
+    ptffre(s, w);
+    plifre(s, u);
+    EXPECT_EQ(seen, (V{"A 2", "B 1", "C 3"}));
 }
 
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
