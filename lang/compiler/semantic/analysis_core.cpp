@@ -77,6 +77,17 @@ std::string Pass::sym(uint32_t n) const
     return t ? t : "";
 }
 
+void Pass::define(uint32_t name, const Decl *d)
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    if (!name || !d || !d->node || !writes_tree())
+        return;
+    int32_t slot = ptaa2b(S_DEFN);
+    if (pta_slot(trekin(s, name), slot).attribute == S_DEFN)
+        tre_set_node(s, name, d->node, slot, S_DEFN);
+}
+
 uint32_t Pass::number(uint32_t n, int32_t attribute) const
 {
     if (!n)
@@ -306,6 +317,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
         }
         if (pre.empty())
             report_at(303, 3, prefix, sym(prefix));
+        if (pre.size() == 1)
+            define(prefix, pre.front());
     }
     if (pre.empty())
         report_at(303, 3, selector, name);
@@ -337,6 +350,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     }
     if (out.empty())
         report_at(302, 3, selector, name);
+    if (out.size() == 1)
+        define(selector, out.front());
     return out;
 }
 
@@ -347,8 +362,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     int32_t k = kind(name);
     if (k == D_SELECTED) {
         if (sql) {
-            if (Decl *c = column(name))
+            if (Decl *c = column(name)) {
+                define(name, c);
                 return {c};
+            }
         }
         return selected(name);
     }
@@ -356,8 +373,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
         return {};
     std::string text = sym(name);
     if (sql && !as_call) {
-        if (Decl *c = column(name))
+        if (Decl *c = column(name)) {
+            define(name, c);
             return {c};
+        }
     }
     std::vector<Decl *> found = lookup(text);
     if (found.empty()) {
@@ -382,6 +401,8 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     // The parameter of a FOR loop over a query that was ignored has no type to give.
     if (first->kind == DK::LoopParam && !first->type)
         report_at(364, 3, first->node, first->name);
+    if (found.size() == 1)
+        define(name, first);
     return found;
 }
 
@@ -553,18 +574,28 @@ Type *Pass::bind_type(uint32_t bind)
     return t;
 }
 
+void Pass::bind_usage(uint32_t bind, uint32_t mode)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    int32_t slot = ptaa2b(S_BIND_NUMBER);
+    if (kind(bind) == Q_BIND && writes_tree())
+        tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
+}
+
 void Pass::bind_written(uint32_t bind)
 {
     bind_type(bind);
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
+    bind_usage(bind, 1);
     if (binds[number(bind, S_VALUE)].read_only)
         report_at(902, 2, bind, sym(bind));
 }
 
 // Types an expression and, with an expected type, fits it: exactly, through an implicit
 // conversion from its type, or through the reverse of a conversion from the expected type.
-Type *Pass::expression(uint32_t e, Type *expected, bool wide)
+Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, int32_t held_by)
 {
     level = 0;
     Type *t = type_expression(e);
@@ -586,8 +617,12 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide)
         report_at(382, 3, e, sym(e));
     }
     level = 0;
-    if (conversion)
+    if (conversion) {
         conversion_note(e, conversion);
+        if (holder)
+            if (uint32_t call = conversion_call(e, conversion))
+                tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
+    }
     return expected;
 }
 
@@ -825,13 +860,20 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
                     if (!exact && !retyped) {
                         log_step(actuals[i].node, "inserting conversion in parmnum xxx");
-                        conversion_note(actuals[i].node, conversion_for(actuals[i].type, d->params[f].type, true));
+                        const Decl *conversion = conversion_for(actuals[i].type, d->params[f].type, true);
+                        conversion_note(actuals[i].node, conversion);
+                        wrap_conversion(actuals[i], conversion);
                     }
                     if (actuals[i].named.empty())
                         formal = f + 1;
                 }
             }
             level = 0;
+            // Inside SQL a magic or quantified function binds its actuals without formals and
+            // gets no normalised list; elsewhere a magic one takes them as they come.
+            bool magic_d = is_magic(d) || is_quantified(d->name);
+            if (!(sql && magic_d))
+                normalise(c, d, actuals, magic_d);
             log_step(name, "is solution, parameter available resolution succeeds on", d->name);
             if (result)
                 *result = magic && is_magic(d) ? magic : d->type;
@@ -863,6 +905,19 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     if (!args)
         args = node(c, AS_APPLY);
     std::vector<Actual> actuals = actuals_of(args);
+    // A parenthesised list compared with "=" or "!=" to a subquery: as many elements as
+    // select items, each fitting its item.
+    if ((text == "=" || text == "!=") && actuals.size() == 2 && actuals[0].aggregate &&
+        kind(actuals[1].node) == Q_SUBQUERY) {
+        std::vector<uint32_t> elements = list(actuals[0].node, AS_LIST);
+        const std::vector<Type *> &items = subquery_items[actuals[1].node];
+        if (elements.size() != items.size())
+            report_at(411, 2, elements.empty() ? actuals[0].node : elements.front());
+        for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
+            if (!compatible(actuals[0].element_types[i], items[i], false, kind(elements[i]) == D_NUMERIC_LITERAL))
+                report_at(381, 3, elements[i]);
+        return t_boolean;
+    }
     std::vector<Decl *> filtered;
     for (Decl *d : candidates) {
         bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
@@ -873,20 +928,29 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     }
     if (filtered.empty())
         report_at(procedure ? 221 : 222, 3, called, text);
+    // A name with arguments that names a subprogram is a call from here on; the two kinds
+    // keep the name and the argument list in the same places.
+    if (kind(c) == D_APPLY && writes_tree())
+        tre_set_kind(s, c, D_FUNCTION_CALL);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
+    define(called, d);
     // Two named associations may not name the same formal.
     for (size_t i = 0; i < actuals.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (!actuals[i].named.empty() && actuals[i].named == actuals[j].named)
                 report_at(703, 2, actuals[i].node, actuals[i].named);
-    // A bind variable cannot receive an OUT parameter's value.
-    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i)
+    // A bind variable passed as an actual is marked with its formal's mode; it cannot receive an
+    // OUT parameter's value.
+    for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i) {
+        if (kind(actuals[i].node) == Q_BIND)
+            bind_usage(actuals[i].node, d->params[i].mode == DK::Out ? 1 : d->params[i].mode == DK::InOut ? 3 : 2);
         if (d->params[i].mode != DK::In) {
             if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
                 report_at(903, 2, actuals[i].node);
             check_target(actuals[i].node);
         }
+    }
     return result ? result : t_unknown;
 }
 
@@ -894,18 +958,27 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
 std::vector<Actual> Pass::actuals_of(uint32_t args)
 {
     std::vector<Actual> actuals;
-    for (uint32_t a : list(args, AS_LIST)) {
+    int32_t slot = ptaa2b(AS_LIST);
+    if (!args || pta_slot(trekin(s, args), slot).attribute != AS_LIST)
+        return actuals;
+    for (auto *cell = reinterpret_cast<lis_cell *>(tregnl(s, args, slot, AS_LIST)); cell; cell = cell->next) {
+        uint32_t a = static_cast<uint32_t>(cell->element);
+        if (!a)
+            continue;
         Actual act;
         uint32_t e = a;
         if (kind(a) == D_ASSOC) {
             act.named = sym(node(a, A_DESIGNATOR));
+            act.assoc = a;
             e = node(a, A_ACTUAL);
+        } else {
+            act.cell = cell;
         }
         act.node = e;
         act.aggregate = kind(e) == D_AGGREGATE;
         if (act.aggregate) {
             for (uint32_t x : list(e, AS_LIST))
-                type_expression(x);
+                act.element_types.push_back(type_expression(x));
             act.type = t_unknown;
         } else {
             int32_t saved = level;
@@ -918,12 +991,89 @@ std::vector<Actual> Pass::actuals_of(uint32_t args)
     return actuals;
 }
 
+uint32_t Pass::list_node(int32_t k, uint32_t near, const std::vector<uint32_t> &elements)
+{
+    int32_t slot = static_cast<int32_t>(near >> 16);
+    uint32_t n = tre_new_node(s, k, slot, tresln(s, near), tresco(s, near));
+    lis_pool *cells = &qro_unit(s, slot)->symbols->cells;
+    lis_cell *l = nullptr;
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        l = lisins(s, cells, *it, l);
+    tre_set_list(s, n, reinterpret_cast<uintptr_t>(l), ptaa2b(AS_LIST), AS_LIST);
+    return n;
+}
+
+// A call of the conversion with the expression as its argument, made to take its place; 0
+// where the tree is not written.
+uint32_t Pass::conversion_call(uint32_t e, const Decl *conversion)
+{
+    if (!conversion || !conversion->node || !writes_tree())
+        return 0;
+    int32_t slot = static_cast<int32_t>(e >> 16);
+    uint32_t line = tresln(s, e), column = tresco(s, e);
+    bool builtin = (conversion->builtin_flags >> 16) & 0xFF;
+    uint32_t name = tre_new_text_node(s, builtin ? DI_USED_BLTN : DI_USED_NAME, slot, line, column,
+                                      conversion->name.c_str(), ptaa2b(L_SYMREP));
+    define(name, conversion);
+    uint32_t call = tre_new_node(s, D_CONVERSION_CALL, slot, line, column);
+    uint32_t args = list_node(DS_CALL_ARGS, e, {e});
+    tre_set_node(s, call, name, ptaa2b(A_NAME), A_NAME);
+    tre_set_node(s, call, args, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC);
+    tre_set_node(s, call, args, ptaa2b(S_NORMARGLIST), S_NORMARGLIST);
+    if (Type *result = conversion->type ? base_type(conversion->type) : nullptr)
+        if (result->node)
+            tre_set_node(s, call, result->node, ptaa2b(S_EXP_TYPE), S_EXP_TYPE);
+    return call;
+}
+
+// The actual becomes the argument of its conversion's call, which takes its place in the
+// call's list or association.
+void Pass::wrap_conversion(Actual &a, const Decl *conversion)
+{
+    if (!a.cell && !a.assoc)
+        return;
+    uint32_t call = conversion_call(a.node, conversion);
+    if (!call)
+        return;
+    if (a.cell)
+        a.cell->element = call;
+    else
+        tre_set_node(s, a.assoc, call, ptaa2b(A_ACTUAL), A_ACTUAL);
+    a.node = call;
+}
+
+// The actuals in the order of the formals: the positional ones, then for each formal left the
+// actual that names it or else its default expression.
+void Pass::normalise(uint32_t c, const Decl *d, const std::vector<Actual> &actuals, bool in_order)
+{
+    int32_t slot = ptaa2b(S_NORMARGLIST);
+    if (!c || !writes_tree() || pta_slot(trekin(s, c), slot).attribute != S_NORMARGLIST)
+        return;
+    std::vector<uint32_t> order;
+    size_t positional = 0;
+    while (positional < actuals.size() && (in_order || actuals[positional].named.empty()))
+        order.push_back(actuals[positional++].node);
+    if (!in_order)
+        for (size_t f = positional; f < d->params.size(); ++f) {
+            uint32_t given = 0;
+            for (const Actual &a : actuals)
+                if (a.named == d->params[f].name)
+                    given = a.node;
+            if (!given)
+                given = d->params[f].default_exp;
+            if (given)
+                order.push_back(given);
+        }
+    tre_set_node(s, c, list_node(DS_EXP, c, order), slot, S_NORMARGLIST);
+}
+
 // OPEN, a cursor FOR loop or a cursor named with arguments: the actuals must fit the cursor's
 // parameters as a call's fit a subprogram's.
 void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
 {
     std::vector<Actual> actuals = actuals_of(args);
     resolve_call(at, name, {cursor}, actuals, nullptr);
+    define(name, cursor);
 }
 
 Type *Pass::membership(uint32_t m)
@@ -989,8 +1139,18 @@ Type *Pass::membership(uint32_t m)
     return t_boolean;
 }
 
-// Bottom-up typing by kind.
 Type *Pass::type_expression(uint32_t e)
+{
+    Type *t = expression_kind_type(e);
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_EXP_TYPE);
+    if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
+        tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    return t;
+}
+
+// Bottom-up typing by kind.
+Type *Pass::expression_kind_type(uint32_t e)
 {
     int32_t k = kind(e);
     switch (k) {
@@ -1024,6 +1184,7 @@ Type *Pass::type_expression(uint32_t e)
         sql = true;
         query_columns(node(e, A_EXP), &items);
         sql = saved;
+        subquery_items[e] = items;
         return items.empty() ? t_unknown : items.front();
     }
     case Q_SET_FUNCTION: {
@@ -1042,14 +1203,26 @@ Type *Pass::type_expression(uint32_t e)
         return (name == "AVG" || name == "SUM" || name == "STDDEV" || name == "VARIANCE") ? t_number : t;
     }
     case Q_BIND:
+        bind_usage(e, 2);
         return bind_type(e);
+    case D_CONVERSION_CALL: {
+        // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
+        // its type is the conversion's result.
+        uint32_t defn = node(node(e, A_NAME), S_DEFN);
+        for (const auto &d : decls)
+            if (d->node == defn && d->type)
+                return d->type;
+        return t_unknown;
+    }
     case D_ATTRIBUTE:
         return attribute(e);
     default:
         break;
     }
-    if (is_bind(e))
+    if (is_bind(e)) {
+        bind_usage(e, 2);
         return bind_type(e);
+    }
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
     // Names only SQL gives a meaning.

@@ -153,8 +153,12 @@ Type *Pass::type_mark(uint32_t mark)
         return subtype_indication(mark);
     std::vector<Decl *> found = resolve_name(mark, false);
     Decl *d = found.front();
-    if (d->kind == DK::Type || d->kind == DK::Subtype)
+    if (d->kind == DK::Type || d->kind == DK::Subtype) {
+        // A private type has no definition here to give objects their representation.
+        if (d->type && kind(d->type->node) == D_PRIVATE)
+            report_at(450, 3, mark);
         return d->type;
+    }
     if (d->kind == DK::Table)
         return d->type;
     report_at(488, 3, mark, d->name);
@@ -222,7 +226,7 @@ void Pass::object(uint32_t d)
     if (t->not_null && !init && spec)
         report_at(218, 2, d);
     if (init)
-        expression(init, base_type(t), true);
+        expression(init, base_type(t), true, d, A_OBJECT_DEF);
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
@@ -239,10 +243,12 @@ void Pass::parameters(Decl *d, uint32_t header)
         DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
         Type *t = type_mark(node(p, A_NAME));
         uint32_t def = node(p, A_EXP_VOID);
-        if (def)
-            expression(def, base_type(t), true);
+        if (def) {
+            expression(def, base_type(t), true, p, A_EXP_VOID);
+            def = node(p, A_EXP_VOID);
+        }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            d->params.push_back({sym(id), mode, t, def != 0});
+            d->params.push_back({sym(id), mode, t, def != 0, def});
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
             scope->enter(x->name, x);
@@ -299,6 +305,11 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
         report_at(380, 3, body);
     uint32_t designator = node(body, A_DESIGNATOR);
     uint32_t header = node(body, A_HEADER);
+    // A body may complete only a subprogram-like declaration of its name in the same scope.
+    for (Decl *other : lookup_in(scope, sym(designator)))
+        if (other->kind != DK::Function && other->kind != DK::Procedure && other->kind != DK::Cursor &&
+            !other->form)
+            report_at(305, 3, designator, sym(designator));
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     if (Decl *spec = matching_spec(*this, d))
@@ -495,6 +506,8 @@ void Pass::declaration(uint32_t d)
     case D_TYPE: {
         uint32_t id = node(d, A_ID);
         Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
+        if (!t->node)
+            t->node = node(d, A_TYPE_SPEC);
         Decl *x = new_decl(DK::Type, sym(id), id);
         x->type = t;
         x->standard = scope == standard;
@@ -785,7 +798,7 @@ void Pass::statement(uint32_t st)
         uint32_t target = node(st, A_NAME);
         Type *t = assign_target(target);
         check_target(target);
-        expression(node(st, A_EXP), t, true);
+        expression(node(st, A_EXP), t, true, st, A_EXP);
         return;
     }
     case D_BLOCK:
@@ -849,8 +862,8 @@ void Pass::statement(uint32_t st)
                 uint32_t range = node(scheme, A_DSCRT_RANGE);
                 Type *t = t_integer;
                 if (kind(range) == D_RANGE) {
-                    expression(node(range, A_EXP1), t_integer);
-                    expression(node(range, A_EXP2), t_integer);
+                    expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
+                    expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
                 } else if (kind(range) == Q_SQL_STM) {
                     t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
@@ -1129,6 +1142,32 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     p.in_standard = false;
 }
 
+// STANDARD is the session's slot-1 unit. A session whose host gave it none reads it from
+// its source the first time a unit is analysed and keeps it to the end of the session, so
+// that what the trees of later units say of its declarations stays valid. A unit table that
+// was never started has no STANDARD record: there STANDARD is read for the unit and hangs
+// under it with the other units read for it.
+library_unit *session_standard(ph2::Pass &p)
+{
+    runtime_session *s = p.s;
+    library_unit *slot1 = plproo(s);
+    bool record = slot1 && slot1->state != UNIT_FREE && slot1->name && slot1->name->name &&
+                  std::strcmp(slot1->name->name, scmfst[13]) == 0;
+    if (record && slot1->root)
+        return qro_unit(s, static_cast<int32_t>(slot1->root >> 16));
+    library_unit *u = ph2_parse_source(s, ph2_standard_source(), 1);
+    if (!u)
+        pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
+    p.standard_fresh = true;
+    if (record) {
+        slot1->root = u->root;
+        s->units->standard = u->symbols;
+    } else {
+        p.loaded.push_back(u);
+    }
+    return u;
+}
+
 }  // namespace
 
 library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t flags)
@@ -1170,18 +1209,24 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
     p.t_null = p.new_type(ph2::TK::Null, "NULL");
     p.open_scope();
     p.standard = p.scope;
-    struct Free {
+    // The library units read for the unit hang under it: its tree names their declarations,
+    // so they live as long as it does and go when it is freed.
+    struct Keep {
         ph2::Pass &p;
-        ~Free()
+        library_unit *unit;
+        ~Keep()
         {
             for (library_unit *u : p.loaded)
-                qro_guarded(p.s, 0, [&] { return plifre(p.s, u); });
+                qro_guarded(p.s, 0, [&] {
+                    if (unit)
+                        plpaia(p.s, unit, u);
+                    else
+                        plifre(p.s, u);
+                    return 0;
+                });
         }
-    } free_loaded{p};
-    library_unit *standard = ph2_parse_source(s, ph2_standard_source(), 1);
-    if (!standard)
-        pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
-    p.loaded.push_back(standard);
+    } keep_loaded{p, qro_unit(s, static_cast<int32_t>(root >> 16))};
+    library_unit *standard = session_standard(p);
     int32_t result = 0;
     try {
         analyse_standard(p, standard);

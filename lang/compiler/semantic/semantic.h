@@ -1,7 +1,7 @@
 // The semantic phase of the compiler: resolves every name, overload and type of a unit,
 // fits expressions to their places with implicit conversions and checks SQL statements
-// against the tables of the target database. STANDARD is read from its Quarro source
-// (lang/stdpkg/standard.qro, built into the library) before each unit.
+// against the tables of the target database. STANDARD is the session's slot-1 unit, read
+// from its Quarro source (lang/stdpkg/standard.qro, built into the library) once a session.
 //
 // Entry points: ph2_analyse (the semantic driver's call), ph2_standard_source, ph2_parse_source.
 #pragma once

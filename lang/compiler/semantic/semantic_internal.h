@@ -3,7 +3,8 @@
 // share. Shared by the files of semantic/ only.
 //
 // The pass reads the syntax tree through the engine base's readers and keeps what it learns
-// (definitions, types, conversions) in these records rather than in the tree.
+// (definitions, types, conversions) in these records; definitions of used names, normalised
+// argument lists and the conversion calls around actuals also go on the tree.
 #pragma once
 
 #include "lurvick.h"
@@ -34,6 +35,7 @@ struct Type {
     Scope *fields = nullptr;        // Record, Row
     std::vector<Decl *> field_order;
     Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
+    uint32_t node = 0;              // the type definition of a declared type (S_EXP_TYPE)
 };
 
 enum class DK {
@@ -46,6 +48,7 @@ struct Param {
     DK mode = DK::In;
     Type *type = nullptr;
     bool has_default = false;
+    uint32_t default_exp = 0;       // the default expression of an IN parameter
 };
 
 struct Decl {
@@ -86,6 +89,9 @@ struct Actual {
     bool literal = false;           // numeric literal (retyping allowed at level -2)
     std::string named;              // formal named in a named association
     bool aggregate = false;
+    std::vector<Type *> element_types;  // of an aggregate's elements
+    uint32_t assoc = 0;             // the D_ASSOC around a named actual
+    lis_cell *cell = nullptr;       // the list cell that holds a positional actual
 };
 
 struct Pass {
@@ -97,6 +103,10 @@ struct Pass {
     int32_t level = 0;              // conversion level 0, -1, -2
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    // STANDARD stays for the session and every pass reads it again: only the pass that read
+    // it from its source writes its tree, so it does not grow pass by pass.
+    bool standard_fresh = false;
+    bool writes_tree() const { return !in_standard || standard_fresh; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
@@ -104,7 +114,7 @@ struct Pass {
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Decl>> decls;
     std::vector<std::unique_ptr<Scope>> scopes;
-    std::vector<library_unit *> loaded;   // units compiled for this pass, freed at its end
+    std::vector<library_unit *> loaded;   // units compiled for this pass, kept under the unit
     std::set<std::string> missing_units;  // names the host had no unit for
 
     Scope *standard = nullptr;
@@ -142,6 +152,7 @@ struct Pass {
     };
     std::vector<std::vector<TableUse>> from;
     std::map<std::string, Decl *> tables;   // described tables by name
+    std::map<uint32_t, std::vector<Type *>> subquery_items;  // select-list types by subquery
 
     // ---- tree access (analysis_core.cpp)
     uint32_t node(uint32_t n, int32_t attribute) const;
@@ -150,6 +161,9 @@ struct Pass {
     std::string sym(uint32_t n) const;
     int32_t kind(uint32_t n) const { return n ? trekin(s, n) : 0; }
     uint32_t number(uint32_t n, int32_t attribute) const;
+    // Writes the chosen definition on a used name (the selector of a selected name), where the
+    // name's kind carries one and the definition has a node.
+    void define(uint32_t name, const Decl *d);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
@@ -182,11 +196,22 @@ struct Pass {
     Type *literal_type(uint32_t literal);
 
     // ---- expressions
-    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false);
+    // An expression fitted to an expected type; an implicit conversion it needs is wrapped
+    // round it in the tree when the caller names the attribute of `holder` that holds it.
+    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false, uint32_t holder = 0,
+                     int32_t held_by = 0);
+    // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *type_expression(uint32_t e);
+    Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);
     void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
+    // Tree writes of a resolved call: an actual wrapped in the call of its implicit conversion,
+    // and the actuals in the order of the formals as the call's normalised argument list.
+    void wrap_conversion(Actual &actual, const Decl *conversion);
+    uint32_t conversion_call(uint32_t e, const Decl *conversion);
+    void normalise(uint32_t call, const Decl *d, const std::vector<Actual> &actuals, bool in_order);
+    uint32_t list_node(int32_t kind, uint32_t near, const std::vector<uint32_t> &elements);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
                        std::vector<Actual> &actuals, Type **result);
     Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
@@ -196,6 +221,8 @@ struct Pass {
     bool is_bind(uint32_t n) const;
     Type *bind_type(uint32_t bind);
     void bind_written(uint32_t bind);
+    // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
+    void bind_usage(uint32_t bind, uint32_t mode);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);

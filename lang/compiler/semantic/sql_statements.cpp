@@ -194,6 +194,11 @@ std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *t
         type_expression(c);
     std::vector<uint32_t> items;
     std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
+    // A select list in parentheses is refused, and its elements are taken as the items.
+    if (!written.empty() && kind(written.front()) == D_AGGREGATE) {
+        report_at(486, 2, written.front());
+        written = list(written.front(), AS_LIST);
+    }
     if (written.empty()) {
         for (const TableUse &u : from.back())
             for (Decl *c : u.table->type->field_order) {

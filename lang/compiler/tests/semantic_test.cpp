@@ -5,6 +5,8 @@
 #include "db.h"
 #include "lurvick.h"
 #include "semantic/semantic.h"
+#include "tree/syntax_tree.h"
+#include "tree/tree_walk.h"
 #include "postgres_server.h"
 #include "quarro_session.h"
 #include "temporary_folder.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -108,7 +111,7 @@ const char *kSchema[] = {
 };
 
 struct Semantic : ::testing::Test {
-    TestSession t{false};
+    TestSession t;
     runtime_session *s = t.s;
     SemanticHost host{};
     TemporaryFolder folder{"lurvick-semantic"};
@@ -218,6 +221,29 @@ struct Semantic : ::testing::Test {
         plifre(s, u);
         return r;
     }
+    // The conversion calls reachable from the root of the analysed unit, by name, in tree order.
+    std::vector<std::string> conversion_calls(const std::string &text)
+    {
+        host.text = text;
+        host.at = 0;
+        t.host.messages.clear();
+        std::vector<std::string> out;
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        if (!u)
+            return {"no unit"};
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+            if (trekin(s, n) == D_CONVERSION_CALL) {
+                uint32_t name = tregnn(s, n, ptaa2b(A_NAME), A_NAME);
+                uint32_t defn = tregnn(s, name, ptaa2b(S_DEFN), S_DEFN);
+                const char *symbol = tregnt(s, name, ptaa2b(L_SYMREP), L_SYMREP);
+                out.push_back(std::string(symbol ? symbol : "?") + (defn ? "" : " without definition"));
+            }
+        ptffre(s, w);
+        plifre(s, u);
+        return out;
+    }
     std::vector<std::string> conversions(const std::string &text)
     {
         std::vector<std::string> out;
@@ -252,10 +278,17 @@ TEST_F(Semantic, ImplicitConversionsAsATable)
         {"DECLARE x NUMBER; BEGIN x := UPPER('1'); END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2); END;", {"TO_NUMBER(QRO_INTEGER)"}},
+        {"DECLARE x NUMBER := '3'; BEGIN NULL; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN FOR i IN 1 .. n LOOP NULL; END LOOP; END;", {"TO_QRO_INTEGER(NUMBER)"}},
+        {"DECLARE PROCEDURE q (a NUMBER := '4') IS BEGIN NULL; END; BEGIN q; END;", {"TO_NUMBER(CHAR)"}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(conversions(c.source), c.expected) << c.source;
         EXPECT_EQ(errors(c.source), V{}) << c.source;
+        V calls;
+        for (const std::string &f : c.expected)
+            calls.push_back(f.substr(0, f.find('(')));
+        EXPECT_EQ(conversion_calls(c.source), calls) << c.source;
     }
 }
 
@@ -314,6 +347,10 @@ TEST_F(Semantic, DeclarationLimitsAsATable)
         {"k CONSTANT NUMBER := 3;", {}},
         {"i QRO_INTEGER := 2147483647;", {}},
         {"TYPE r IS RECORD (a NUMBER, a CHAR);", {"410", "Item ignored"}},
+        {"TYPE p IS PRIVATE; x p;", {"450", "Item ignored"}},
+        {"x NUMBER; PROCEDURE x IS BEGIN NULL; END;", {"305", "Item ignored"}},
+        {"PROCEDURE x; PROCEDURE x IS BEGIN NULL; END;", {}},
+        {"TYPE p IS PRIVATE; SUBTYPE q IS p; y NUMBER;", {"450", "Item ignored"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse(std::string("DECLARE ") + c.declaration + " BEGIN NULL; END;"), c.expected)
@@ -415,6 +452,21 @@ TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
     EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
     EXPECT_EQ(analyse("BEGIN IF :a > 2 THEN :b := TRUE; END IF; END;"), (V{"382", "Statement ignored"}));
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN n := :a; n := :b; END;"), (V{"382", "Statement ignored"}));
+    // Each bind variable carries how it is used: 1 written, 2 read, 3 both (an IN OUT actual).
+    host.text = "DECLARE PROCEDURE p (x IN OUT CHAR) IS BEGIN NULL; END; BEGIN IF :a > 0 THEN :b := SYSDATE; END IF; p(:c); END;";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    V seen;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == Q_BIND)
+            seen.push_back(std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) + " " +
+                           std::to_string(tregnu(s, n, ptaa2b(S_BIND_NUMBER), S_BIND_NUMBER)));
+    ptffre(s, w);
+    plifre(s, u);
+    EXPECT_EQ(seen, (V{"A 2", "B 1", "C 3"}));
 }
 
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
@@ -535,9 +587,20 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        {"DECLARE n NUMBER; c CHAR(10); BEGIN SELECT (empno, ename) INTO n, c FROM emp; END;", {"486"}},
+        {"DECLARE n NUMBER; BEGIN SELECT (empno, ename) INTO n FROM emp; END;", {"486", "393", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
          "AND (empno, ename) IN (SELECT deptno, dname FROM dept); END;",
          {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (deptno, ename) = "
+         "(SELECT deptno, dname FROM dept); END;",
+         {}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (deptno, ename, job) != "
+         "(SELECT deptno, dname FROM dept); END;",
+         {"411"}},
+        {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (hiredate, ename) = "
+         "(SELECT deptno, dname FROM dept); END;",
+         {"381", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE hiredate IN (SELECT deptno FROM dept); END;",
          {"383", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE (empno, ename) IN (SELECT deptno FROM dept); "
@@ -595,6 +658,166 @@ TEST_F(Semantic, DependenciesOnUnitsAndTables)
     for (const auto &d : r.dependencies)
         seen.push_back(std::to_string(d.kind) + " " + d.name + " " + d.database);
     EXPECT_EQ(seen, (V{"1 P DEFAULT_DATABASE", "2 F DEFAULT_DATABASE", "5 EMP DEFAULT_DATABASE", "5 DEPT@FAR FAR"}));
+}
+
+// Each used name carries its definition in the tree: a node of the unit itself, of STANDARD
+// (the session's slot-1 unit, read once for the session) or of a library unit that stays
+// with the unit; a second unit sees the same STANDARD.
+TEST_F(Semantic, UsedNamesCarryTheirDefinitions)
+{
+    host.units["P"] = "PACKAGE p IS v NUMBER; END p;";
+    uint32_t standard_root = 0;
+    for (int round = 0; round < 2; ++round) {
+        host.text = "DECLARE x NUMBER; c CHAR(10); BEGIN x := x + p.v; c := UPPER(c); END;";
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr);
+        library_unit *slot1 = plproo(s);
+        ASSERT_NE(slot1, nullptr);
+        if (round == 0)
+            standard_root = slot1->root;
+        EXPECT_NE(standard_root, 0u);
+        EXPECT_EQ(slot1->root, standard_root);
+        auto where = [&](uint32_t d) -> std::string {
+            int32_t slot = static_cast<int32_t>(d >> 16);
+            if (slot == u->slot)
+                return "unit";
+            if (slot == static_cast<int32_t>(standard_root >> 16))
+                return "STANDARD";
+            for (library_unit *c = u->first_child; c; c = c->next_sibling)
+                if (c->slot == slot)
+                    return "library";
+            return "elsewhere";
+        };
+        std::vector<std::string> seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_DEFN);
+            if (pta_slot(trekin(s, n), slot).attribute != S_DEFN)
+                continue;
+            uint32_t d = tregnn(s, n, slot, S_DEFN);
+            const char *text = tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(text ? text : "?") + " " + (d ? tre_kind_name(trekin(s, d)) : "-") + " " +
+                           (d ? where(d) : ""));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, (V{"NUMBER DI_TYPE STANDARD", "CHAR DI_TYPE STANDARD", "X DI_VAR unit",
+                           "+ DI_FUNCTION STANDARD", "X DI_VAR unit", "P DI_PACKAGE library", "V DI_VAR library",
+                           "C DI_VAR unit", "UPPER DI_FUNCTION STANDARD", "C DI_VAR unit"}))
+            << "round " << round;
+        plifre(s, u);
+    }
+}
+
+// A resolved call carries its actuals in the order of the formals, defaults filling the
+// formals no actual names; an actual that needed an implicit conversion is wrapped in the call
+// of that conversion, in the call's own list as in its normalised one.
+TEST_F(Semantic, CallsCarryNormalisedArgumentsAndConversionCalls)
+{
+    struct Case {
+        const char *source;
+        V expected;  // per call with a normalised list: name: list | actuals as written
+    } cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
+         {"ABS: TO_NUMBER('2.5') | TO_NUMBER('2.5')", "TO_NUMBER: '2.5' | '2.5'"}},
+        {"DECLARE n NUMBER; PROCEDURE q (a NUMBER, b NUMBER := 5, c CHAR := 'z') IS BEGIN NULL; END; "
+         "BEGIN q(n, c => 'y'); q(c => 'x', a => n); END;",
+         {"Q: N 5 'y' | N C=>'y'", "Q: N 5 'x' | C=>'x' A=>N"}},
+        {"DECLARE n NUMBER; PROCEDURE q (a NUMBER) IS BEGIN NULL; END; BEGIN q(a => '7'); END;",
+         {"Q: TO_NUMBER('7') | A=>TO_NUMBER('7')", "TO_NUMBER: '7' | '7'"}},
+        {"DECLARE n NUMBER; BEGIN n := GREATEST(1, 2, n); END;", {"GREATEST: 1 2 N | 1 2 N"}},
+    };
+    std::function<std::string(uint32_t)> show = [&](uint32_t n) -> std::string {
+        int32_t k = trekin(s, n);
+        auto attr = [&](uint32_t at, int32_t id) { return tregnn(s, at, ptaa2b(id), id); };
+        auto text = [&](uint32_t at, int32_t id) -> std::string {
+            if (pta_slot(trekin(s, at), ptaa2b(id)).attribute != id)
+                return "";
+            const char *t = tregnt(s, at, ptaa2b(id), id);
+            return t ? t : "";
+        };
+        if (k == D_CONVERSION_CALL) {
+            auto *args = reinterpret_cast<lis_cell *>(tregnl(s, attr(n, AS_PARAM_ASSOC), ptaa2b(AS_LIST), AS_LIST));
+            return text(attr(n, A_NAME), L_SYMREP) + "(" + (args ? show(static_cast<uint32_t>(args->element)) : "") + ")";
+        }
+        if (k == D_ASSOC)
+            return text(attr(n, A_DESIGNATOR), L_SYMREP) + "=>" + show(attr(n, A_ACTUAL));
+        if (k == D_STRING)
+            return "'" + text(n, L_SYMREP) + "'";
+        std::string t = text(n, L_SYMREP);
+        return t.empty() ? text(n, L_NUMREP) : t;
+    };
+    auto elements = [&](uint32_t list_node) {
+        std::string out;
+        auto *c = reinterpret_cast<lis_cell *>(tregnl(s, list_node, ptaa2b(AS_LIST), AS_LIST));
+        for (; c; c = c->next)
+            out += (out.empty() ? "" : " ") + show(static_cast<uint32_t>(c->element));
+        return out;
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_NORMARGLIST);
+            if (pta_slot(trekin(s, n), slot).attribute != S_NORMARGLIST)
+                continue;
+            uint32_t norm = tregnn(s, n, slot, S_NORMARGLIST);
+            if (!norm)
+                continue;
+            uint32_t name = tregnn(s, n, ptaa2b(A_NAME), A_NAME);
+            const char *text = tregnt(s, name, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(text ? text : "?") + ": " + elements(norm) + " | " +
+                           elements(tregnn(s, n, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC)));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
+        plifre(s, u);
+    }
+}
+
+// Expressions carry their type as the definition of their base type, a conversion call the
+// type of the conversion's result.
+TEST_F(Semantic, ExpressionsCarryTheirTypes)
+{
+    struct Case {
+        const char *source;
+        V expected;  // expression kind: kind of its S_EXP_TYPE, in tree order
+    } cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
+         {"D_FUNCTION_CALL: D_NUMBER_TYPE", "D_CONVERSION_CALL: D_NUMBER_TYPE", "D_STRING: D_CHAR_TYPE"}},
+        {"DECLARE c CHAR(5); d DATE; BEGIN c := d; END;",
+         {"D_NUMERIC_LITERAL: D_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+        {"DECLARE b BOOLEAN; n NUMBER; BEGIN b := (n > 1); END;",
+         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_INTEGER"}},
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t slot = ptaa2b(S_EXP_TYPE);
+            if (pta_slot(trekin(s, n), slot).attribute != S_EXP_TYPE)
+                continue;
+            if (uint32_t type = tregnn(s, n, slot, S_EXP_TYPE))
+                seen.push_back(std::string(tre_kind_name(trekin(s, n))) + ": " + tre_kind_name(trekin(s, type)));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
+        plifre(s, u);
+    }
 }
 
 TEST_F(Semantic, SqlAgainstSqliteTables)
