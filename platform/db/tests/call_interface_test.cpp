@@ -467,6 +467,20 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
 }
 
+// Polls a broken-off call until it ends, however long the server takes to act on the break (a
+// break that did not work ends with the statement's own result when its sleep is over), then
+// checks it ended as cancelled and the connection serves the next call.
+static void expect_cancelled(Session &s, int r) {
+    while (r == UPI_STILL_RUNNING) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        r = upiexe(&s.lda, s.cursor);
+    }
+    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
+    EXPECT_EQ(upirst(&s.lda), 0);
+    ASSERT_EQ(upinbc(&s.lda), 0);
+    EXPECT_EQ(s.one("SELECT 6 * 7 FROM dual"), "42");
+}
+
 TEST_P(DbTest, NonBlockingCallsAndBreak) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
@@ -480,16 +494,7 @@ TEST_P(DbTest, NonBlockingCallsAndBreak) {
     int r = upiexe(&s.lda, s.cursor);
     ASSERT_EQ(r, UPI_STILL_RUNNING);
     ASSERT_EQ(upibrk(&s.lda), 0);
-    // Polled until the call ends, however long the server takes to act on the break: a
-    // break that did not work ends with the statement's own result when the sleep is over.
-    while (r == UPI_STILL_RUNNING) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        r = upiexe(&s.lda, s.cursor);
-    }
-    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
-    EXPECT_EQ(upirst(&s.lda), 0);
-    ASSERT_EQ(upinbc(&s.lda), 0);
-    EXPECT_EQ(s.one("SELECT 6 * 7 FROM dual"), "42");
+    expect_cancelled(s, r);
 }
 
 // A cancel that reaches the server before it has read the query is dropped there; the break
@@ -507,15 +512,7 @@ TEST_P(DbTest, ABreakThatArrivesBeforeTheQueryRunsStillCancelsIt) {
     EXPECT_EQ(upibrk(&s.lda), 0);
     ASSERT_EQ(kill(server, SIGCONT), 0);
     ASSERT_EQ(r, UPI_STILL_RUNNING);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (r == UPI_STILL_RUNNING && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        r = upiexe(&s.lda, s.cursor);
-    }
-    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
-    EXPECT_EQ(upirst(&s.lda), 0);
-    ASSERT_EQ(upinbc(&s.lda), 0);
-    EXPECT_EQ(s.one("SELECT 6 * 7 FROM dual"), "42");
+    expect_cancelled(s, r);
 }
 
 TEST_P(DbTest, BadConnectStringsAndDatabasesAreRefusedClearly) {
