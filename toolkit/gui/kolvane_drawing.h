@@ -1,0 +1,196 @@
+// The toolkit's drawing layer, included by kolvane.h: drawing surfaces and the graphics
+// context, colours and palettes, pixmaps, and the output primitives for points, lines,
+// polygons, rectangles, rounded rectangles, arcs, chords, pies and paths. Every drawing call
+// draws on the application's current surface (uisfdb .. uisfde) with the context's attributes.
+#pragma once
+
+#include <stdint.h>
+
+#include "ut_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ui_surface ui_surface;
+typedef struct ui_palette ui_palette;
+typedef struct ui_path ui_path;
+typedef struct ui_font ui_font;
+typedef struct ui_colour_table ui_colour_table;
+
+// Native handle record: flags (bit 0 asks for the handle), the platform handle.
+typedef struct ui_native_handle {
+    uint32_t flags;
+    void *handle;
+} ui_native_handle;
+
+// ---- Graphics context (graphics_context.cpp) ---------------------------------------------
+typedef struct ui_gc_attrs {
+    uint32_t mask;
+    int16_t clip_x, clip_y, clip_width, clip_height;  // 0x1
+    ui_font *font;                                    // 0x2
+    int32_t foreground;                               // 0x4
+    int32_t background;                               // 0x8
+    ui_string pattern;                                // 0x10
+    int16_t pattern_x, pattern_y;                     // 0x20
+    int16_t reserved_value;                           // 0x40
+    int32_t mode;                                     // 0x80
+    int16_t line_width;                               // 0x100
+    int32_t line_style;                               // 0x200
+    int32_t reserved_word;
+    uint8_t dash;                                     // 0x400
+    int32_t cap_style;                                // 0x800
+    int32_t join_style;                               // 0x1000
+    int32_t arc_mode;                                 // 0x2000
+    int16_t origin_x, origin_y;                       // 0x4000
+    int32_t include_children;                         // 0x8000
+    int16_t text_angle;                               // 0x10000
+    int32_t text_direction;                           // 0x20000
+    ui_native_handle *native;                         // 0x40000
+} ui_gc_attrs;
+
+int uigrs(ut_context *context, const ui_gc_attrs *request);
+int uigrg(ut_context *context, ui_gc_attrs *request);
+void uigrf(ut_context *context, ui_gc_attrs *request);
+uint32_t *uigru(ut_context *context, uint32_t *mask);
+int uigrsc(ut_context *context, const int16_t *clip);
+int uigrsn(ut_context *context, ui_font *font);
+int uigrsf(ut_context *context, int32_t index);
+int uigrsb(ut_context *context, int32_t index);
+int uigrsp(ut_context *context, const ui_string *pattern);
+int uigrsx(ut_context *context, int16_t x, int16_t y);
+int uigrst(ut_context *context, int32_t mode);
+int uigrsw(ut_context *context, int16_t width);
+int uigrsd(ut_context *context, int32_t style);
+int uigrss(ut_context *context, int32_t cap, int32_t join);
+int uigrsa(ut_context *context, int32_t arc_mode);
+int uigrso(ut_context *context, int16_t x, int16_t y);
+int uigrsl(ut_context *context, int16_t angle);
+int uigrse(ut_context *context, int32_t direction);
+int uigrsm(ut_context *context);
+int uigrsr(ut_context *context);
+int32_t uigrga(ut_context *context);
+int16_t uigrgl(ut_context *context);
+int32_t uigrgb(ut_context *context);
+void uigrgc(ut_context *context, int16_t *clip);
+int32_t uigrge(ut_context *context);
+int32_t uigrgm(ut_context *context);
+int32_t uigrgr(ut_context *context);
+int32_t uigrgf(ut_context *context);
+ui_font *uigrgn(ut_context *context);
+void uigrgs(ut_context *context, int32_t *cap, int32_t *join);
+int16_t uigrgw(ut_context *context);
+void uigrgo(ut_context *context, int16_t *x, int16_t *y);
+void uigrgp(ut_context *context, ui_string *pattern);
+void uigrgx(ut_context *context, int16_t *x, int16_t *y);
+int32_t uigrgt(ut_context *context);
+void uigrgd(ut_context *context, uint32_t *first, uint32_t *second);
+ui_surface *uigrgsu(ut_context *context);
+ui_view *uigrgvw(ut_context *context);
+ui_palette *uigrgcp(ut_context *context);
+int32_t uigrqt(ut_context *context);
+int32_t uigrql(ut_context *context);
+int32_t uigrqc(ut_context *context);
+int32_t uigrqj(ut_context *context);
+int32_t uigrqd(ut_context *context);
+
+// ---- Surfaces and pixmaps (graphics_context.cpp) -----------------------------------------
+int uisfdb(ut_context *context, ui_surface *surface);
+int uisfde(ut_context *context);
+
+typedef struct ui_pixmap_request {
+    uint32_t mask;
+    int16_t width, height;     // 0x1
+    ui_palette *palette;       // 0x2
+    ui_native_handle *bitmap;  // 0x4
+} ui_pixmap_request;
+
+ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
+int uipmd(ut_context *context, ui_surface *pixmap);
+int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+// The platform device context of a pixmap, for writing and reading its pixels.
+struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
+
+// ---- Colours and palettes (palettes.cpp) ------------------------------------------------
+typedef struct ui_colour {
+    uint32_t mask;
+    int32_t kind;                     // 0x1: 1 shared, 2 animated, 3 writable
+    uint16_t red, green, blue;        // 0x2
+    uint16_t extra;                   // 0x4
+    int32_t index;                    // 0x8
+    int32_t tag;                      // 0x10
+} ui_colour;
+
+typedef struct ui_palette_request {
+    uint32_t mask;
+    ui_colour **colours;
+    int32_t count;
+} ui_palette_request;
+
+typedef struct ui_palette_get {
+    uint32_t mask;
+    ui_colour **colours;
+    int32_t count;
+    ui_native_handle native;
+} ui_palette_get;
+
+ui_palette *uicpc(ut_context *context, const ui_palette_request *request);
+ui_palette *uicpfct(ut_context *context, ui_colour_table *table);
+int uicpd(ut_context *context, ui_palette *palette);
+int32_t uicpgs(ut_context *context, ui_palette *palette);
+int uicpg(ut_context *context, ui_palette *palette, ui_palette_get *request);
+int uicoad(ut_context *context, ui_palette *palette, const ui_colour *colour, int32_t *index);
+int uicoch(ut_context *context, ui_palette *palette, const ui_colour *colour);
+int uicore(ut_context *context, ui_palette *palette, int32_t index);
+int uicofi(ut_context *context, ui_palette *palette, int32_t index, ui_colour *colour);
+int uicofx(ut_context *context, ui_palette *palette, int32_t n, ui_colour *colour);
+void uicof(ut_context *context, void *value);
+int uicpzBuild(ut_context *context, ui_palette *palette);
+uint32_t uicpzColorRef(ut_context *context, ui_palette *palette, int32_t index);
+int uicpzIndexRange(ut_context *context, ui_palette *palette, int32_t *first, int32_t *second);
+int uicpzColorTable(ut_context *context, ui_palette *palette, ui_colour_table **table,
+                    int32_t *count);
+
+// ---- Output primitives (output_primitives.cpp) ------------------------------------------
+typedef struct ui_segment { int16_t x1, y1, x2, y2; } ui_segment;
+typedef struct ui_corner { int16_t rx, ry; } ui_corner;
+typedef struct ui_arc { int16_t angle1, angle2, x, y, width, height; } ui_arc;
+typedef struct ui_bounds { int32_t left, top, right, bottom; } ui_bounds;
+
+void uiopnt(ut_context *context, int16_t x, int16_t y);
+void uiopts(ut_context *context, const ui_point *points, int32_t count);
+void uiolin(ut_context *context, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void uiopln(ut_context *context, const ui_point *points, int32_t count);
+void uioseg(ut_context *context, const ui_point *points, int32_t count);
+void uiopgn(ut_context *context, const ui_point *points, int32_t count);
+void uiofpg(ut_context *context, const ui_point *points, int32_t count);
+void uiort(ut_context *context, const ui_rect *rect);
+int uiors(ut_context *context, const ui_rect *rects, int32_t count);
+void uiofrt(ut_context *context, const ui_rect *rect);
+int uiofrs(ut_context *context, const ui_rect *rects, int32_t count);
+void uiorrt(ut_context *context, const ui_rect *rect, const ui_corner *corner);
+int uiorrs(ut_context *context, const ui_rect *rects, const ui_corner *corners, int32_t count);
+void uiorfr(ut_context *context, const ui_rect *rect, const ui_corner *corner);
+int uiorfs(ut_context *context, const ui_rect *rects, const ui_corner *corners, int32_t count);
+void uioarc(ut_context *context, const ui_arc *arc);
+int uioars(ut_context *context, const ui_arc *arcs, int32_t count);
+void uiofar(ut_context *context, const ui_arc *arc);
+int uiofas(ut_context *context, const ui_arc *arcs, int32_t count);
+ui_path *uipac(ut_context *context);
+int uipaaa(ut_context *context, ui_path *path, const ui_arc *arc);
+int uipaal(ut_context *context, ui_path *path, const ui_point *from, const ui_point *to);
+void uipacl(ut_context *context, ui_path *path);
+int uipad(ut_context *context, ui_path *path);
+void uiopa(ut_context *context, ui_path *path);
+
+// Outline box of a rectangle (flag 0) or arc record (flag 1) grown by the line width.
+void uiorzPenBounds(ut_context *context, const void *shape, ui_bounds *bounds, int flag);
+void uiopzArcPoint(int16_t cx, int16_t cy, int16_t rx, int16_t ry, int32_t angle, int16_t *x,
+                   int16_t *y);
+void uiopzArcPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t angle1,
+                    int32_t angle2, ui_point *start, ui_point *end);
+void uiopzBoundingBox(const ui_bounds *rects, int32_t count, ui_rect *box);
+
+#ifdef __cplusplus
+}
+#endif
