@@ -2,7 +2,7 @@
 // its coverage into an 8-bit mask (by hand for thin lines, by cairo without anti-aliasing for
 // everything else), then combines the pen or brush colour with the raster pixel by pixel
 // through the binary raster operation, so that xor, mask and merge modes are exact.
-#include "win_dc.h"
+#include "dc_internal.h"
 
 #include <cairo.h>
 
@@ -12,40 +12,24 @@
 #include <cstring>
 #include <vector>
 
-struct win_dc {
-    cairo_surface_t *image = nullptr;
-    cairo_surface_t *mask = nullptr;
-    int width = 0, height = 0;
-    int pen_style = WIN_PS_SOLID, pen_width = 1;
-    uint32_t pen_colour = 0;
-    int brush_kind = 1;  // 0 none, 1 solid, 2 pattern
-    uint32_t brush_colour = 0xFFFFFF;
-    uint8_t pattern[8] = {};
-    int brush_x = 0, brush_y = 0;
-    uint32_t text_colour = 0, bk_colour = 0xFFFFFF;
-    int bk_mode = WIN_OPAQUE;
-    int rop = WIN_R2_COPYPEN;
-    int origin_x = 0, origin_y = 0;
-    int clip_l = 0, clip_t = 0, clip_r = 0, clip_b = 0;
-    int pos_x = 0, pos_y = 0;
-};
+using win_internal::PEN;
+using win_internal::BRUSH;
 
-namespace {
 
-enum source_kind { PEN, BRUSH };
+namespace win_internal {
 
-uint32_t to_pixel(uint32_t colour)
+static uint32_t to_pixel(uint32_t colour)
 {
     // 0x00BBGGRR to cairo's 0x00RRGGBB
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-uint32_t from_pixel(uint32_t pixel)
+static uint32_t from_pixel(uint32_t pixel)
 {
     return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
 }
 
-uint32_t combine(int rop, uint32_t dst, uint32_t src)
+static uint32_t combine(int rop, uint32_t dst, uint32_t src)
 {
     switch (rop) {
     case WIN_R2_BLACK: return 0;
@@ -79,7 +63,8 @@ void apply_mask(win_dc *dc, source_kind kind)
     int mask_stride = cairo_image_surface_get_stride(dc->mask);
     uint8_t *data = cairo_image_surface_get_data(dc->image);
     int stride = cairo_image_surface_get_stride(dc->image);
-    uint32_t solid = to_pixel(kind == PEN ? dc->pen_colour : dc->brush_colour);
+    uint32_t solid = to_pixel(kind == PEN ? dc->pen_colour : kind == TEXT ? dc->text_colour : dc->brush_colour);
+    int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
     uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
     bool patterned = kind == BRUSH && dc->brush_kind == 2;
     for (int y = dc->clip_t; y < dc->clip_b; ++y) {
@@ -93,11 +78,17 @@ void apply_mask(win_dc *dc, source_kind kind)
                 int px = ((x - dc->brush_x) % 8 + 8) % 8, py = ((y - dc->brush_y) % 8 + 8) % 8;
                 src = (dc->pattern[py] & (0x80 >> px)) ? fore : back;
             }
-            row[x] = combine(dc->rop, row[x] & 0xFFFFFF, src);
+            row[x] = combine(rop, row[x] & 0xFFFFFF, src);
         }
     }
     cairo_surface_mark_dirty(dc->image);
 }
+
+}  // namespace win_internal
+
+namespace {
+
+using namespace win_internal;
 
 // One-pixel lines are stepped by hand so that the pixels are those of the classic
 // integer line walk, end point left out; dashed thin lines step through their pattern.

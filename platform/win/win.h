@@ -234,6 +234,13 @@ int win_profile_int(const char *section, const char *key, int fallback);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);
+// Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
+// and title) and answered with IDOK (1) at once.
+int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);
+// The number of boxes the thread has shown, and the text and title of one of them.
+size_t win_message_box_count(void);
+const char *win_message_box_text(size_t index, const char **title);
+void win_message_box_clear(void);
 
 #ifdef __cplusplus
 }

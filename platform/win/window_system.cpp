@@ -872,4 +872,28 @@ int win_beep_count(void)
     return g_beeps;
 }
 
+struct shown_box {
+    std::string text, title;
+};
+thread_local std::vector<shown_box> t_boxes;
+
+int win_message_box(win_window *, const char *text, const char *title, uint32_t)
+{
+    t_boxes.push_back({text ? text : "", title ? title : ""});
+    return 1;
+}
+
+size_t win_message_box_count(void) { return t_boxes.size(); }
+
+const char *win_message_box_text(size_t index, const char **title)
+{
+    if (index >= t_boxes.size())
+        return nullptr;
+    if (title)
+        *title = t_boxes[index].title.c_str();
+    return t_boxes[index].text.c_str();
+}
+
+void win_message_box_clear(void) { t_boxes.clear(); }
+
 }  // extern "C"

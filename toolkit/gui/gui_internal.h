@@ -6,6 +6,7 @@
 #include "kolvane.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_font.h"
 #include "ui_image.h"
 
 struct ls_env;
@@ -223,6 +224,20 @@ struct ui_palette {
     int32_t uses;
 };
 
+// A realised font, shared and kept until the application ends.
+struct ui_font {
+    ui_font *next;
+    ui_font_request actual;
+    int32_t scale;
+    win_logfont logfont;
+    win_textmetric metrics;
+    int32_t extent_height;
+    win_font *native;
+    ui_font_request requested;
+    char face_name[81];
+    int32_t resolution;
+};
+
 namespace gui {
 // The application's graphics context (one per application).
 struct graphics_context {
@@ -311,6 +326,10 @@ struct ui_application {
     int32_t white_index, black_index;
     ui_palette *bitmap_palette;    // the second black-and-white palette, for bitmap surfaces
     ui_font *default_font;
+    ui_font *fonts;                // every realised font, newest first
+    struct font_alias_module *aliases;
+    uint32_t *code_buffer;         // characters of the text being measured or drawn
+    size_t code_capacity;
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
 };
 
@@ -324,6 +343,13 @@ inline ui_application *application(ut_context *context)
 // Memory of the toolkit's own records: the memory manager of slot 9.
 void *allocate(ut_context *context, size_t size);
 void release(ut_context *context, void *block);
+
+// fonts.cpp
+ui_font *default_font(ut_context *context);
+void free_fonts(ut_context *context);
+// text.cpp: the characters of a text as Unicode code points, in the application's code
+// buffer (valid until the next call); count 0 when memory runs out.
+const uint32_t *decode_text(ut_context *context, const char *text, int32_t length, size_t *count);
 
 // graphics_context.cpp
 int create_context(ut_context *context);

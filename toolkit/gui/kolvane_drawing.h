@@ -191,6 +191,102 @@ void uiopzArcPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, in
                     int32_t angle2, ui_point *start, ui_point *end);
 void uiopzBoundingBox(const ui_bounds *rects, int32_t count, ui_rect *box);
 
+
+// ---- Fonts (fonts.cpp) --------------------------------------------------------------------
+typedef struct ui_font_request {
+    uint32_t mask;
+    ui_surface *surface;        // 0x1
+    ui_string face;             // 0x2
+    int32_t size;               // 0x4: hundredths of a point; -1 any
+    int32_t style;              // 0x8
+    int32_t weight;             // 0x10: 1..9
+    int32_t width;              // 0x20: 1..9
+    int32_t unsupported_when_set;    // 0x40
+    int32_t unsupported_when_clear;  // 0x80
+    int32_t substitute;         // 0x100
+    int32_t synthesize;         // 0x200
+    int32_t charset;            // 0x400
+    ui_native_handle *native;   // 0x800 (get record only)
+} ui_font_request;
+
+typedef struct ui_font_metrics {
+    uint32_t mask;
+    int16_t ascent, descent, height, extent_height, internal_leading, external_leading;
+    int16_t line_spacing, average_width, maximum_width, reserved16;
+    int32_t reserved32, rotation, proportional, scale;
+} ui_font_metrics;
+
+ui_font *uifnlk(ut_context *context, const ui_font_request *request);
+ui_font *uifnmlk(ut_context *context, const ui_font_request *request, int32_t *aliased);
+ui_font *uifnde(ut_context *context, ui_font *font, const ui_font_request *change);
+ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface);
+int uifng(ut_context *context, ui_font *font, ui_font_request *request);
+int uifngm(ut_context *context, ui_font *font, ui_font_metrics *metrics);
+int32_t uifngc(ut_context *context, ui_font *font);
+void uifnf(ut_context *context, ui_font_request *request);
+void uifnzTextMetrics(ut_context *context, ui_font *font, int16_t *height, int16_t *external_leading,
+                      int16_t *maximum_width, int16_t *average_width);
+// The file the font was realised from and its em size in pixels (for checks against FreeType).
+const char *uifnzFontFile(ui_font *font);
+int32_t uifnzPixelSize(ui_font *font);
+// Runtime character-set id to the platform's character set (0xFFFF unknown), and back.
+int32_t uifnzWindowsCharset(ut_context *context, int32_t id);
+int32_t uifnzRuntimeCharset(ut_context *context, int32_t windows_set);
+
+// ---- Font alias file (font_alias.cpp) -----------------------------------------------------
+int uifnmzs_Startup(ut_context *context, uint32_t options, void *language, void **module,
+                    char *delimiter);
+int uifnmzh_Shutdown(ut_context *context);
+int uifnmyp_ParseAliasFile(ut_context *context, const char *path);
+int uifnmyh_GetFilePath(ut_context *context, const char *path, char *buffer, size_t length);
+int uifnmze_PrintError(ut_context *context, int kind, const char *text);
+// The replacement of a request on a surface: 0 and a new request (its face freed by the
+// caller with uizutStringFreeInternal), or 4117 when no alias applies.
+int uifnmzLookup(ut_context *context, const ui_font_request *request, ui_surface *surface,
+                 ui_font_request *replacement);
+int suifnmg_Message(ut_context *context, const char *text);
+
+// ---- Text measurement and characters (text.cpp) ------------------------------------------
+typedef struct ui_extent { int16_t x, y, width, height; } ui_extent;
+
+int32_t uitxma(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+               int32_t direction);
+int32_t uitxmc(ut_context *context, const char *const *texts, const int32_t *lengths,
+               ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction);
+int uitxme(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t width, ui_extent *extent);
+int uitxmf(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+           int32_t minimum, ui_extent *extent);
+int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int16_t *offsets);
+int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+           int16_t *offsets);
+int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end);
+int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end);
+int32_t uitxcc(ut_context *context, const char *text, int32_t length, int32_t charset);
+int32_t uitxsz(ut_context *context, const char *text, int32_t charset, int32_t n);
+int32_t uitxnc(ut_context *context, const char *text, int32_t charset);
+int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *code);
+int32_t uitxpc(ut_context *context, char *buffer, int32_t size, int32_t charset, uint32_t code);
+int32_t uitxms(ut_context *context, int32_t charset);
+int32_t uitxcz(uint32_t code, int32_t charset);
+int32_t uitxddf(void);
+int uicsiss(int32_t a, int32_t b);
+// UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.
+int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t size, int32_t *left);
+int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t room, int32_t *left);
+
+// ---- Text output (text_output.cpp) -------------------------------------------------------
+void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);
+int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
+          int16_t width);
+int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+
 #ifdef __cplusplus
 }
 #endif
