@@ -669,10 +669,11 @@ int suifnmg_Message(ut_context *, const char *text)
 
 int uifnmze_PrintError(ut_context *context, int kind, const char *text)
 {
-    char message[1200];
-    const char *word = text_of(context, kind == 1 ? 63 : kind == 2 ? 64 : 65);
-    std::snprintf(message, sizeof message, "%s: %s \n", word, text ? text : "");
-    suifnmg_Message(context, message);
+    std::string message = text_of(context, kind == 1 ? 63 : kind == 2 ? 64 : 65);
+    message += ": ";
+    message += text ? text : "";
+    message += " \n";
+    suifnmg_Message(context, message.c_str());
     return 0;
 }
 
