@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 #include "win_dc.h"
 
 struct win_dc {
@@ -22,6 +24,15 @@ struct win_dc {
     int origin_x = 0, origin_y = 0;
     int clip_l = 0, clip_t = 0, clip_r = 0, clip_b = 0;
     int pos_x = 0, pos_y = 0;
+    // documents: the file's surface and the text of the page, drawn above its raster
+    cairo_surface_t *document = nullptr;
+    struct text_op {
+        struct win_font *font;
+        int x, y, angle;
+        uint32_t colour;
+        std::vector<uint32_t> codes;
+    };
+    std::vector<text_op> page_text;
 };
 
 namespace win_internal {
@@ -32,5 +43,7 @@ enum source_kind { PEN, BRUSH, TEXT };
 cairo_t *begin_mask(win_dc *dc);
 // Combines the pen, brush or text colour with the raster wherever the mask is set.
 void apply_mask(win_dc *dc, source_kind kind);
+// Draws a document page's text above its raster (fonts.cpp).
+void replay_text(win_dc *dc, cairo_t *cr);
 
 }  // namespace win_internal

@@ -5,6 +5,8 @@
 #include "dc_internal.h"
 
 #include <cairo.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +268,8 @@ void win_dc_destroy(win_dc *dc)
         return;
     cairo_surface_destroy(dc->image);
     cairo_surface_destroy(dc->mask);
+    if (dc->document)
+        cairo_surface_destroy(dc->document);
     delete dc;
 }
 
@@ -515,6 +519,56 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
                 continue;
             win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
         }
+}
+
+win_dc *win_dc_create_document(const char *path, int format, int width, int height)
+{
+    if (!path || (format != 1 && format != 2))
+        return nullptr;
+    win_dc *dc = win_dc_create(width, height);
+    if (!dc)
+        return nullptr;
+    dc->document = format == 1 ? cairo_pdf_surface_create(path, width, height)
+                               : cairo_ps_surface_create(path, width, height);
+    if (cairo_surface_status(dc->document) != CAIRO_STATUS_SUCCESS) {
+        win_dc_destroy(dc);
+        return nullptr;
+    }
+    return dc;
+}
+
+int win_dc_is_document(const win_dc *dc) { return dc && dc->document ? 1 : 0; }
+
+
+int win_dc_end_page(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return 1;
+    cairo_surface_flush(dc->image);
+    cairo_t *cr = cairo_create(dc->document);
+    cairo_set_source_surface(cr, dc->image, 0, 0);
+    cairo_paint(cr);
+    win_internal::replay_text(dc, cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    dc->page_text.clear();
+    cr = cairo_create(dc->image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+}
+
+int win_dc_end_document(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return 1;
+    int status = win_dc_end_page(dc);
+    cairo_surface_finish(dc->document);
+    if (cairo_surface_status(dc->document) != CAIRO_STATUS_SUCCESS)
+        status = 1;
+    win_dc_destroy(dc);
+    return status;
 }
 
 int win_dc_write_png(const win_dc *dc, const char *path)

@@ -56,7 +56,55 @@ int64_t load_advance(win_font *font, uint32_t code)
     return advance;
 }
 
+// The glyphs of a run with their pen positions along the baseline.
+std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size_t count, double *width)
+{
+    std::vector<cairo_glyph_t> glyphs(count);
+    double pen = 0;
+    for (size_t i = 0; i < count; ++i) {
+        glyphs[i].index = FT_Get_Char_Index(font->face, codes[i]);
+        glyphs[i].x = pen;
+        glyphs[i].y = 0;
+        pen += double(win_font_advance(font, codes[i])) / 65536.0;
+    }
+    *width = pen;
+    return glyphs;
+}
+
+void set_font(cairo_t *cr, win_font *font, cairo_antialias_t antialias)
+{
+    if (!font->cairo_face)
+        font->cairo_face = cairo_ft_font_face_create_for_ft_face(font->face, 0);
+    cairo_set_font_face(cr, font->cairo_face);
+    cairo_set_font_size(cr, font->pixels);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, antialias);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
 }  // namespace
+
+namespace win_internal {
+
+void replay_text(win_dc *dc, cairo_t *cr)
+{
+    for (const auto &op : dc->page_text) {
+        double width = 0;
+        std::vector<cairo_glyph_t> glyphs = glyphs_of(op.font, op.codes.data(), op.codes.size(), &width);
+        cairo_save(cr);
+        cairo_translate(cr, op.x, op.y);
+        cairo_rotate(cr, -op.angle * M_PI / 1800.0);
+        set_font(cr, op.font, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
+                             ((op.colour >> 16) & 0xFF) / 255.0);
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace win_internal
 
 extern "C" {
 
@@ -194,16 +242,13 @@ void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *c
 {
     if (!dc || !font || count == 0)
         return;
-    if (!font->cairo_face)
-        font->cairo_face = cairo_ft_font_face_create_for_ft_face(font->face, 0);
-    std::vector<cairo_glyph_t> glyphs(count);
-    double pen = 0;
-    for (size_t i = 0; i < count; ++i) {
-        glyphs[i].index = FT_Get_Char_Index(font->face, codes[i]);
-        glyphs[i].x = pen;
-        glyphs[i].y = 0;
-        pen += double(win_font_advance(font, codes[i])) / 65536.0;
+    if (dc->document) {
+        dc->page_text.push_back({font, x + dc->origin_x, y + dc->origin_y, angle, dc->text_colour,
+                                 std::vector<uint32_t>(codes, codes + count)});
+        return;
     }
+    double pen = 0;
+    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
     double radians = -angle * M_PI / 1800.0;
     if (dc->bk_mode == WIN_OPAQUE) {
         cairo_t *cr = win_internal::begin_mask(dc);
@@ -220,13 +265,7 @@ void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *c
     cairo_t *cr = win_internal::begin_mask(dc);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, radians);
-    cairo_set_font_face(cr, font->cairo_face);
-    cairo_set_font_size(cr, font->pixels);
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    set_font(cr, font, CAIRO_ANTIALIAS_NONE);
     cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_destroy(cr);
     win_internal::apply_mask(dc, win_internal::TEXT);

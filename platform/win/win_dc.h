@@ -70,6 +70,16 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop);
 
+// A printer's device context writing a document file (format 1 PDF, 2 PostScript) of pages
+// width x height points, one device unit a point. Shapes are drawn into the page's raster,
+// which goes into the page when it ends; text goes into the page as text, above the raster.
+win_dc *win_dc_create_document(const char *path, int format, int width, int height);
+// Ends the current page and starts the next one: 0, or 1 when the document failed.
+int win_dc_end_page(win_dc *dc);
+// Ends the last page and closes the file (the context is destroyed): 0, or 1 on failure.
+int win_dc_end_document(win_dc *dc);
+int win_dc_is_document(const win_dc *dc);
+
 // Writes the raster as a PNG file; 0 on success.
 int win_dc_write_png(const win_dc *dc, const char *path);
 

@@ -94,10 +94,10 @@ int16_t logfont_height(int32_t resolution, int32_t size)
     return int16_t(-int32_t((uint32_t(resolution) * uint32_t(size / 100) + 36) / 72));
 }
 
-int32_t resolution_of(ui_surface *)
+int32_t resolution_of(ui_surface *surface)
 {
-    // every surface of the headless system (screen, pixmaps, bitmaps) has the screen's density
-    return SCREEN_RESOLUTION;
+    // printers write documents in points; screens, pixmaps and bitmaps have the screen's density
+    return surface && surface->kind == 2 ? 72 : SCREEN_RESOLUTION;
 }
 
 bool same_face(const ui_string &a, const ui_string &b)

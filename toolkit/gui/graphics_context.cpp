@@ -616,7 +616,12 @@ int uisfde(ut_context *context)
     ui_surface *surface = app->current_surface;
     if (surface->kind == 1)
         return 9;
-    gui::restore_dc(context, surface);
+    if (surface->kind == 2) {
+        if (int status = uiprzEndPrint(context); status != 0)
+            return status;
+    } else {
+        gui::restore_dc(context, surface);
+    }
     app->current_surface = nullptr;
     return 0;
 }
@@ -630,6 +635,8 @@ int uisfdb(ut_context *context, ui_surface *surface)
         if (int status = uisfde(context); status != 0)
             return status;
     app->current_surface = surface;
+    if (surface->kind == 2)
+        return uiprzBeginPrint(context, surface);
     if (surface->kind == 3 || surface->kind == 4) {
         ui_palette *palette = surface->kind == 4 ? app->bitmap_palette : surface->palette;
         int32_t first = -1, second = -1;

@@ -356,6 +356,10 @@ int create_context(ut_context *context);
 void free_context(ut_context *context);
 int realize(ut_context *context);
 int set_draw_mode(ut_context *context, int pass);
+int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
+               int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
+               bool keep, int32_t include_children);
+void restore_dc(ut_context *context, ui_surface *surface);
 
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);

@@ -111,6 +111,16 @@ int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
 // The platform device context of a pixmap, for writing and reading its pixels.
 struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
 
+// ---- Printer surfaces (printing.cpp) -------------------------------------------------------
+// A printer surface writing a document file (format 1 PDF, 2 PostScript) of pages width x
+// height points; uisfdb begins the job, uiprzNewPage ends a page, uisfde ends the job.
+ui_surface *uiprzFileSurface(ut_context *context, const char *path, int32_t format, int16_t width,
+                             int16_t height);
+int uiprzBeginPrint(ut_context *context, ui_surface *surface);
+int uiprzNewPage(ut_context *context);
+int uiprzEndPrint(ut_context *context);
+void uiprzFreeSurface(ut_context *context, ui_surface *surface);
+
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {
     uint32_t mask;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit_fixture.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -364,6 +365,105 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     got.mask = 0x4;
     uifng(context, font, &got);
     EXPECT_EQ(got.size, 1400);
+}
+
+TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
+{
+    ui_pixmap_request pm{0x1, 120, 120, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    ui_font *font = font_of("Arial", 1200);
+    ASSERT_NE(font, nullptr);
+    uigrsn(context, font);
+    uiotxs(context, "HHHH", -1, 10, 30);
+    int32_t width = uitxma(context, "HHHH", -1, font, 0, 1);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    int inked_above = 0, inked_below = 0, inked_outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            bool ink = win_dc_get_pixel(dc, x, y) != 0xFFFFFF;
+            if (!ink)
+                continue;
+            if (x >= 10 && x <= 10 + width && y < 30 && y >= 30 - 16)
+                ++inked_above;
+            else if (y >= 30 && y < 60)
+                ++inked_below;
+            else
+                ++inked_outside;
+        }
+    EXPECT_GT(inked_above, 40);  // capital H stands on the baseline
+    EXPECT_EQ(inked_below, 0);
+    EXPECT_EQ(inked_outside, 0);
+
+    // a quarter turn clockwise runs the text downwards from its start
+    ui_rect all{0, 0, 119, 119};
+    uigrsf(context, uigrgb(context));
+    uiofrt(context, &all);
+    uigrsf(context, 0);
+    uigrsl(context, 5760);
+    uiotxs(context, "HHHH", -1, 60, 10);
+    int rows_low = 0, columns_right = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (win_dc_get_pixel(dc, x, y) != 0xFFFFFF) {
+                rows_low += y > 10 + width / 2;
+                columns_right += x > 60;
+            }
+    EXPECT_GT(rows_low, 20);
+    EXPECT_GT(columns_right, 20);  // the tops of the letters face right
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
+{
+    for (int format : {1, 2}) {
+        char name[] = "/tmp/kolvane_printXXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::string path = std::string(name) + (format == 1 ? ".pdf" : ".ps");
+        std::remove(name);
+        ui_surface *printer = uiprzFileSurface(context, path.c_str(), format, 612, 792);
+        ASSERT_NE(printer, nullptr);
+        ASSERT_EQ(uisfdb(context, printer), 0);
+        ui_font_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.surface = printer;
+        r.face = text("Times New Roman");
+        r.size = 1400;
+        ui_font *font = uifnlk(context, &r);
+        ASSERT_NE(font, nullptr);
+        uigrsn(context, font);
+        uiotxs(context, "First page heading", -1, 72, 100);
+        ui_rect box{72, 120, 300, 40};
+        uiort(context, &box);
+        ASSERT_EQ(uiprzNewPage(context), 0);
+        uiotxs(context, "Second page body", -1, 72, 100);
+        uigrsl(context, 5760);
+        uiotxs(context, "Rotated margin note", -1, 540, 200);
+        ASSERT_EQ(uisfde(context), 0);
+        uiprzFreeSurface(context, printer);
+        if (format == 1) {
+            std::string info = run("pdfinfo '" + path + "'");
+            size_t at = info.find("Pages:");
+            ASSERT_NE(at, std::string::npos) << info;
+            EXPECT_EQ(std::strtol(info.c_str() + at + 6, nullptr, 10), 2) << info;
+            std::string words = run("pdftotext '" + path + "' -");
+            EXPECT_NE(words.find("First page heading"), std::string::npos) << words;
+            EXPECT_NE(words.find("Second page body"), std::string::npos) << words;
+            EXPECT_NE(words.find("Rotated margin note"), std::string::npos) << words;
+        } else {
+            std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+            size_t count = 0;
+            for (size_t at = pages.find("%%BoundingBox"); at != std::string::npos;
+                 at = pages.find("%%BoundingBox", at + 1))
+                ++count;
+            EXPECT_EQ(count, 2u) << pages;
+        }
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace
