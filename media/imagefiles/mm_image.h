@@ -158,6 +158,13 @@ enum {
     MMBO_SIZE_SMALLER = 16,
 };
 
+// Fills a toolkit palette (made when *map is null) with colours for showing an image on the
+// current surface: 0, 100 for an unknown mode with an image, 12, or a toolkit or image-layer
+// status.
+typedef struct ui_palette ui_palette;
+int mmclnct(ut_context *context, ui_image_source *image, int32_t mode, ui_palette **map,
+            int32_t percentage);
+
 int mmboadd(ut_context *context, ui_image_source *a, ui_image_source *b, const ui_image_rect *rect_a,
             const ui_image_rect *rect_b, uint32_t flags, ui_image_sink **sink);
 int mmbosub(ut_context *context, ui_image_source *a, ui_image_source *b, const ui_image_rect *rect_a,

@@ -234,6 +234,12 @@ int win_profile_int(const char *section, const char *key, int fallback);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);
+// The headless display's depth in bits per pixel: 1 (monochrome), 4 or 8 (palette devices
+// of 16 or 256 cells) or 24 (true colour, the default). Memory device contexts report the
+// display's depth, as compatible ones do.
+void win_set_display_depth(int bits);
+int win_display_depth(void);
+
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
 // and title) and answered with IDOK (1) at once.
 int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -871,6 +872,16 @@ int win_beep_count(void)
     std::lock_guard<std::mutex> hold(g_registry);
     return g_beeps;
 }
+
+std::atomic<int> g_display_depth{24};
+
+void win_set_display_depth(int bits)
+{
+    if (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+        g_display_depth = bits;
+}
+
+int win_display_depth(void) { return g_display_depth; }
 
 struct shown_box {
     std::string text, title;

@@ -648,6 +648,50 @@ int uisfdb(ut_context *context, ui_surface *surface)
     return 0;
 }
 
+// Colour fields of a device of the display's depth (one plane): palette devices offer their
+// palette's cells, others 2 to the power of the depth, capped at 24 bits.
+static void device_depth(ui_surface_info *info, int bits)
+{
+    bool palette = bits == 4 || bits == 8;
+    int64_t n = int64_t(1) << std::min(bits, 24);
+    if (info->mask & 0x4)
+        info->colour = n > 2 ? 1 : 0;
+    if (info->mask & 0x8)
+        info->colour_class = palette ? 2 : (n >= 4096 ? 3 : 2);
+    if (info->mask & 0x10)
+        info->colours = int32_t(palette ? (bits == 4 ? 16 : 256) : n);
+    if (info->mask & 0x20) {
+        if (n > 2)
+            info->red_bits = info->green_bits = info->blue_bits = (palette ? 6 * 3 : bits) / 3;
+        else
+            info->monochrome = 1;
+    }
+}
+
+int uisfg(ut_context *, ui_surface *surface, ui_surface_info *info)
+{
+    if (!info)
+        return 17;
+    if (info->mask & 0x1)
+        info->type = surface ? int32_t(surface->kind) : 1;
+    if (info->mask & 0x2) {
+        info->width = surface ? surface->width : int32_t(win_system_metric(WIN_METRIC_SCREEN_WIDTH));
+        info->height = surface ? surface->height : int32_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
+        info->x_resolution = info->y_resolution = surface && surface->kind == 2 ? 72 : 96;
+    }
+    if (surface && surface->kind == 4) {
+        if (info->mask & 0x4) info->colour = 0;
+        if (info->mask & 0x8) info->colour_class = 1;
+        if (info->mask & 0x10) info->colours = 2;
+        if (info->mask & 0x20) info->monochrome = 1;
+        return 0;
+    }
+    device_depth(info, surface && surface->kind == 2 ? 24 : win_display_depth());
+    return 0;
+}
+
+void uisff(ui_surface_info *) {}
+
 // ---- Pixmaps ----------------------------------------------------------------------------
 
 ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request)

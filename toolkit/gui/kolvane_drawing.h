@@ -111,6 +111,23 @@ int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
 // The platform device context of a pixmap, for writing and reading its pixels.
 struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
 
+// Surface information (uisfg): masked fields.
+typedef struct ui_surface_info {
+    uint32_t mask;
+    int32_t type;                        // 0x1: surface kind
+    int32_t width, height;               // 0x2: in device units
+    int32_t x_resolution, y_resolution;  // 0x2: pixels per inch
+    int32_t colour;                      // 0x4: 1 shows colour
+    int32_t colour_class;                // 0x8: 1 bilevel, 2 colour cells, 3 direct colour
+    int32_t colours;                     // 0x10: number of colour cells
+    int32_t red_bits, green_bits, blue_bits;  // 0x20, with more than two colours
+    int32_t monochrome;                  // 0x20, with two colours
+} ui_surface_info;
+
+// A null surface is the application's screen surface.
+int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
+void uisff(ui_surface_info *info);
+
 // ---- Printer surfaces (printing.cpp) -------------------------------------------------------
 // A printer surface writing a document file (format 1 PDF, 2 PostScript) of pages width x
 // height points; uisfdb begins the job, uiprzNewPage ends a page, uisfde ends the job.
