@@ -240,6 +240,18 @@ int win_beep_count(void);
 void win_set_display_depth(int bits);
 int win_display_depth(void);
 
+// The system clipboard of the process: formats registered by name (ids from 0xC000; the
+// same name gives the same id), one data block per format, open by one holder at a time.
+enum { WIN_CF_TEXT = 1, WIN_CF_UNICODETEXT = 13 };
+uint32_t win_clipboard_register(const char *name);
+int win_clipboard_open(void);   // 1, or 0 when it is already open
+int win_clipboard_close(void);
+int win_clipboard_empty(void);  // 1, or 0 when it is not open
+// Sets a format's data (copied); 1, or 0 when the clipboard is not open.
+int win_clipboard_set(uint32_t format, const void *data, size_t size);
+// The data of a format, or null; valid until the clipboard changes.
+const void *win_clipboard_get(uint32_t format, size_t *size);
+
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
 // and title) and answered with IDOK (1) at once.
 int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);

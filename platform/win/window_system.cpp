@@ -883,6 +883,69 @@ void win_set_display_depth(int bits)
 
 int win_display_depth(void) { return g_display_depth; }
 
+std::mutex g_clipboard_lock;
+std::vector<std::string> g_clipboard_names;
+std::map<uint32_t, std::string> g_clipboard_data;
+bool g_clipboard_open = false;
+
+uint32_t win_clipboard_register(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    for (size_t i = 0; i < g_clipboard_names.size(); ++i)
+        if (g_clipboard_names[i] == name)
+            return uint32_t(0xC000 + i);
+    g_clipboard_names.push_back(name);
+    return uint32_t(0xC000 + g_clipboard_names.size() - 1);
+}
+
+int win_clipboard_open(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (g_clipboard_open)
+        return 0;
+    g_clipboard_open = true;
+    return 1;
+}
+
+int win_clipboard_close(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    int was = g_clipboard_open ? 1 : 0;
+    g_clipboard_open = false;
+    return was;
+}
+
+int win_clipboard_empty(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (!g_clipboard_open)
+        return 0;
+    g_clipboard_data.clear();
+    return 1;
+}
+
+int win_clipboard_set(uint32_t format, const void *data, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (!g_clipboard_open || !format)
+        return 0;
+    g_clipboard_data[format] = std::string(static_cast<const char *>(data), size);
+    return 1;
+}
+
+const void *win_clipboard_get(uint32_t format, size_t *size)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    auto found = g_clipboard_data.find(format);
+    if (found == g_clipboard_data.end())
+        return nullptr;
+    if (size)
+        *size = found->second.size();
+    return found->second.data();
+}
+
 struct shown_box {
     std::string text, title;
 };

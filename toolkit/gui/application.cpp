@@ -135,6 +135,7 @@ void free_application(ut_context *context, ui_application *app)
     while (app->aliases)
         uifnmzh_Shutdown(context);
     gui::free_fonts(context);
+    gui::free_clipboard(context);
     gui::free_context(context);
     gui::release(context, app->code_buffer);
     free_arguments(context, app);

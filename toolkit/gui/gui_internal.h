@@ -328,6 +328,7 @@ struct ui_application {
     ui_font *default_font;
     ui_font *fonts;                // every realised font, newest first
     struct font_alias_module *aliases;
+    struct clipboard_state *clipboard;
     uint32_t *code_buffer;         // characters of the text being measured or drawn
     size_t code_capacity;
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
@@ -343,6 +344,9 @@ inline ui_application *application(ut_context *context)
 // Memory of the toolkit's own records: the memory manager of slot 9.
 void *allocate(ut_context *context, size_t size);
 void release(ut_context *context, void *block);
+
+// clipboard.cpp
+void free_clipboard(ut_context *context);
 
 // fonts.cpp
 ui_font *default_font(ut_context *context);

@@ -128,6 +128,21 @@ typedef struct ui_surface_info {
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
 void uisff(ui_surface_info *info);
 
+// ---- Bitmaps (bitmaps.cpp) ----------------------------------------------------------------
+typedef struct ui_bitmap_attrs {
+    uint32_t mask;
+    int16_t width, height;       // 0x1
+    ui_native_handle *native;    // 0x2: a caller's bitmap (its device context) or the handle out
+} ui_bitmap_attrs;
+
+ui_surface *uibmc(ut_context *context, const ui_bitmap_attrs *attrs);
+int uibmd(ut_context *context, ui_surface *bitmap);
+int uibmg(ut_context *context, ui_surface *bitmap, ui_bitmap_attrs *attrs);
+void uibmf(void);
+void uibmu(void);
+int32_t uibmddf(void);
+int32_t uiimddf(void);
+
 // ---- Printer surfaces (printing.cpp) -------------------------------------------------------
 // A printer surface writing a document file (format 1 PDF, 2 PostScript) of pages width x
 // height points; uisfdb begins the job, uiprzNewPage ends a page, uisfde ends the job.
@@ -306,6 +321,22 @@ int uicsiss(int32_t a, int32_t b);
 // UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.
 int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t size, int32_t *left);
 int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t room, int32_t *left);
+
+// ---- Clipboard (clipboard.cpp) -------------------------------------------------------------
+int uiclrg(ut_context *context, const ui_string *name, const ui_string *type, int32_t flag);
+int uiclop(ut_context *context, void *unused);
+int uiclcr(ut_context *context);
+int uiclrb(ut_context *context, const ui_string *name, int32_t *size);
+int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read);
+int uiclre(ut_context *context);
+int uiclwb(ut_context *context, const ui_string *name, int32_t size);
+int uiclwo(ut_context *context, const void *data, int32_t length);
+int uiclwe(ut_context *context);
+int uiclcl(ut_context *context);
+int uitxcla(ut_context *context);
+int uitxcls(ut_context *context, int32_t *length);
+int uitxclw(ut_context *context, const char *text, int32_t charset, int32_t length);
+int uitxclr(ut_context *context, char *buffer, int32_t *charset, int32_t size, int32_t *length);
 
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);

@@ -440,4 +440,37 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     uipmd(context, other);
 }
 
+TEST_F(Drawing, BitmapSurfacesDrawBlackOnWhiteWhateverTheIndices)
+{
+    ui_bitmap_attrs attrs{0x1, 12, 10, nullptr};
+    ui_surface *bitmap = uibmc(context, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ui_bitmap_attrs got{0x1 | 0x2, 0, 0, nullptr};
+    ui_native_handle native{1, nullptr};
+    got.native = &native;
+    ASSERT_EQ(uibmg(context, bitmap, &got), 0);
+    EXPECT_EQ(got.width, 12);
+    EXPECT_EQ(got.height, 10);
+    ASSERT_NE(native.handle, nullptr);
+    ASSERT_EQ(uisfdb(context, bitmap), 0);  // ends the pixmap first
+    EXPECT_EQ(uigrgcp(context), nullptr);
+    uigrsf(context, 7);
+    uigrsb(context, 9);
+    ui_rect r{1, 1, 3, 3};
+    uiofrt(context, &r);
+    auto *dc = static_cast<win_dc *>(native.handle);
+    EXPECT_EQ(win_dc_get_pixel(dc, 2, 2), 0x000000u);
+    EXPECT_EQ(win_dc_get_pixel(dc, 6, 6), 0xFFFFFFu);
+    ui_surface_info info{};
+    info.mask = 0x8 | 0x10;
+    ASSERT_EQ(uisfg(context, bitmap, &info), 0);
+    EXPECT_EQ(info.colour_class, 1);
+    EXPECT_EQ(info.colours, 2);
+    EXPECT_EQ(uibmd(context, bitmap), 0);
+    EXPECT_EQ(uigrgsu(context), nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    EXPECT_EQ(uibmddf(), 2);
+    EXPECT_EQ(uiimddf(), 8);
+}
+
 }  // namespace
