@@ -128,6 +128,27 @@ typedef struct ui_surface_info {
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
 void uisff(ui_surface_info *info);
 
+// ---- Frames, bevels and separators (frames.cpp) --------------------------------------------
+typedef struct ui_frame {
+    uint32_t mask;
+    int16_t x, y;            // 0x1
+    int16_t width, height;   // 0x2
+    int16_t line_width;      // 0x4
+    int32_t style;           // 0x8: 1 etched, 2 ridge, 3 and 5 raised, 4 sunken, 6 sunken on background
+} ui_frame;
+
+typedef struct ui_separator {
+    uint32_t mask;
+    int16_t x1, y1, x2, y2;  // 0x1
+    int16_t line_width;      // 0x2
+    int32_t style;           // 0x4: 1 etched, 2 raised
+} ui_separator;
+
+int uiofr(ut_context *context, const ui_frame *frame);
+int uifrdf(ut_context *context, const ui_frame *frame, ui_frame *out);
+int uiosp(ut_context *context, const ui_separator *separator);
+int uispdf(ut_context *context, const ui_separator *separator, ui_separator *out);
+
 // ---- Bitmaps (bitmaps.cpp) ----------------------------------------------------------------
 typedef struct ui_bitmap_attrs {
     uint32_t mask;

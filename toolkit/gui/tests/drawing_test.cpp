@@ -473,4 +473,47 @@ TEST_F(Drawing, BitmapSurfacesDrawBlackOnWhiteWhateverTheIndices)
     EXPECT_EQ(uiimddf(), 8);
 }
 
+TEST_F(Drawing, BevelsTakeLightAndDarkFromTheFaceColour)
+{
+    // a grey face of level 192 (not true grey 128) gives light 245 and dark 90 on true colour
+    ui_colour grey{};
+    grey.mask = 0x2;
+    grey.red = grey.green = grey.blue = 192 * 257;
+    int32_t face = -1;
+    ASSERT_EQ(uicoad(context, palette, &grey, &face), 0);
+    uigrsf(context, face);
+    ui_frame raised{0xF, 2, 2, 10, 8, 2, 3};
+    ASSERT_EQ(uiofr(context, &raised), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    auto pixels = read_png(png);
+    EXPECT_EQ((pixels[{2, 2}]), 0xF5F5F5u);   // outer top-left ring: light
+    EXPECT_EQ((pixels[{3, 3}]), 0xF5F5F5u);   // inner ring
+    EXPECT_EQ((pixels[{11, 9}]), 0x5A5A5Au);  // bottom-right corner: dark
+    EXPECT_EQ((pixels[{10, 8}]), 0x5A5A5Au);
+    EXPECT_EQ((pixels[{6, 6}]), 0xFFFFFFu);   // the inside is left alone
+
+    // a sunken frame swaps them; an etched one of width 2 is sunken outside, raised inside
+    ui_frame etched{0xF, 20, 2, 10, 8, 2, 1};
+    ASSERT_EQ(uiofr(context, &etched), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    pixels = read_png(png);
+    EXPECT_EQ((pixels[{20, 2}]), 0x5A5A5Au);
+    EXPECT_EQ((pixels[{21, 3}]), 0xF5F5F5u);
+
+    ui_frame kept{};
+    ui_frame in{0xF, 1, 2, 3, 4, 5, 6};
+    uifrdf(context, &in, &kept);
+    EXPECT_EQ(kept.style, 0);
+    ui_separator slanted{0x1, 0, 0, 5, 3, 0, 0}, flat{};
+    EXPECT_EQ(uiosp(context, &slanted), 1);
+    uispdf(context, &slanted, &flat);
+    EXPECT_EQ(flat.y1, flat.y2);
+    ui_separator etched_line{0x7, 0, 20, 30, 20, 2, 1};
+    ASSERT_EQ(uiosp(context, &etched_line), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    pixels = read_png(png);
+    EXPECT_NE((pixels[{10, 20}]), 0xFFFFFFu);
+    EXPECT_EQ(uigrgw(context), 0);  // the attributes are put back
+}
+
 }  // namespace
