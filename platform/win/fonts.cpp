@@ -8,7 +8,9 @@
 #include FT_ADVANCES_H
 #include <cairo-ft.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -235,6 +237,48 @@ int win_font_enumerate(const char *face, int *charset)
     if (found && charset)
         *charset = 0;
     return found;
+}
+
+int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user)
+{
+    library();
+    FcPattern *pattern = FcPatternCreate();
+    if (face && *face)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_SCALABLE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    struct entry {
+        std::string face;
+        int weight, italic, scalable;
+    };
+    std::vector<entry> fonts;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *family = nullptr;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcBool scalable = FcTrue;
+        FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family);
+        FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+        FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+        if (family)
+            fonts.push_back({reinterpret_cast<const char *>(family), int(std::lround(FcWeightToOpenType(weight))),
+                             slant != FC_SLANT_ROMAN, scalable ? 1 : 0});
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(fonts.begin(), fonts.end(), [](const entry &a, const entry &b) {
+        return std::tie(a.face, a.weight, a.italic) < std::tie(b.face, b.weight, b.italic);
+    });
+    int count = 0;
+    for (const entry &f : fonts) {
+        win_font_desc d{f.face.c_str(), f.weight, f.italic, f.scalable};
+        ++count;
+        if (!callback(&d, user))
+            break;
+    }
+    return count;
 }
 
 void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *codes, size_t count,

@@ -45,6 +45,16 @@ int64_t win_font_advance(win_font *font, uint32_t code);
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count);
 // 1 when a font family of that exact name is installed; its character set goes to charset.
 int win_font_enumerate(const char *face, int *charset);
+// One installed font as the enumeration reports it.
+typedef struct win_font_desc {
+    const char *face;
+    int32_t weight;    // 100 .. 900
+    int32_t italic;
+    int32_t scalable;
+} win_font_desc;
+// Calls back once for each installed font of the family (every family for a null or empty
+// face), in a stable order; the callback returns 0 to stop. The number of fonts reported.
+int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user);
 // Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
 // cell is first filled with the background colour.

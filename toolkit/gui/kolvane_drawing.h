@@ -296,6 +296,15 @@ int32_t uifnzPixelSize(ui_font *font);
 int32_t uifnzWindowsCharset(ut_context *context, int32_t id);
 int32_t uifnzRuntimeCharset(ut_context *context, int32_t windows_set);
 
+// The fonts a device offers for a query (font_query.cpp); records and faces belong to the list.
+typedef struct ui_font_list {
+    int32_t count;
+    ui_font_request **fonts;
+} ui_font_list;
+int uifnq(ut_context *context, const ui_font_request *query, uint32_t result_mask, int32_t maximum,
+          ui_font_list *list, int32_t *truncated);
+void uifnlfr(ut_context *context, ui_font_list *list);
+
 // ---- Font alias file (font_alias.cpp) -----------------------------------------------------
 int uifnmzs_Startup(ut_context *context, uint32_t options, void *language, void **module,
                     char *delimiter);

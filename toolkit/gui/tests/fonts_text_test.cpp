@@ -1,5 +1,6 @@
 // Fonts, text measurement, character conversions and the font alias file, checked against
 // fontconfig's fc-match, harfbuzz's hb-shape and iconv.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -195,6 +196,40 @@ TEST_F(Fonts, WideConversionsMatchIconv)
     std::vector<char> back(sample.size() + 4);
     int32_t bytes = uitxzWideToUtf8(wide.data(), n, back.data(), int32_t(back.size()), &left);
     EXPECT_EQ(std::string(back.data(), size_t(bytes)), sample);
+}
+
+TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
+{
+    ui_font_request q{};
+    q.mask = 0x2;
+    const std::string family = run("fc-match -f '%{family[0]}' Arial");
+    q.face = text(family.c_str());
+    ui_font_list list{};
+    int32_t truncated = -1;
+    ASSERT_EQ(uifnq(context, &q, 0, 10, &list, &truncated), 0);
+    EXPECT_EQ(list.count, 0);
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x10, 100, &list, &truncated), 0);
+    // the family's regular and bold forms, and the regular once more as synthesised bold
+    std::vector<int32_t> weights;
+    for (int32_t i = 0; i < list.count; ++i)
+        weights.push_back(list.fonts[i]->weight);
+    EXPECT_NE(std::find(weights.begin(), weights.end(), 4), weights.end());
+    EXPECT_NE(std::find(weights.begin(), weights.end(), 7), weights.end());
+    EXPECT_EQ(truncated, 0);
+    uifnlfr(context, &list);
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x10, 1, &list, &truncated), 0);
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(truncated, 1);
+    uifnlfr(context, &list);
+    // styles: italic asked, without synthesis only the italic forms qualify
+    q.mask = 0x2 | 0x8 | 0x200;
+    q.style = 1;
+    q.synthesize = 0;
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x8, 100, &list, &truncated), 0);
+    ASSERT_GT(list.count, 0);
+    for (int32_t i = 0; i < list.count; ++i)
+        EXPECT_EQ(list.fonts[i]->style, 1);
+    uifnlfr(context, &list);
 }
 
 class FontAlias : public Fonts {
