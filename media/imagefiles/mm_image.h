@@ -18,16 +18,6 @@
 extern "C" {
 #endif
 
-// One entry of an image property list (the tags a source hands to a sink): a group (1 the
-// resolution, 2 the comment), a value type (1 bytes, 3 16-bit numbers, 4 and 5 32-bit
-// numbers), an element count and the value, every number stored big-endian.
-struct ui_image_tag {
-    uint16_t group;
-    int32_t type;
-    int32_t count;
-    void *value;
-};
-
 // Validity bits of an image format descriptor.
 enum {
     MMOI_FD_VALID = 1,

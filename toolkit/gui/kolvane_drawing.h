@@ -17,6 +17,7 @@ typedef struct ui_palette ui_palette;
 typedef struct ui_path ui_path;
 typedef struct ui_font ui_font;
 typedef struct ui_colour_table ui_colour_table;
+typedef struct ui_image_tags ui_image_tags;
 
 // Native handle record: flags (bit 0 asks for the handle), the platform handle.
 typedef struct ui_native_handle {
@@ -367,6 +368,13 @@ int uitxcla(ut_context *context);
 int uitxcls(ut_context *context, int32_t *length);
 int uitxclw(ut_context *context, const char *text, int32_t charset, int32_t length);
 int uitxclr(ut_context *context, char *buffer, int32_t *charset, int32_t size, int32_t *length);
+
+// ---- Image tags on the clipboard (image_tags.cpp) ---------------------------------------------
+// The tag set as the image-tags block (application allocator, freed with uiapcfr); a block read back into a tag set whose arrays come from the
+// application allocator (uiimzFreeTags releases them). Decoding refuses a block that ends early.
+int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **block, size_t *size);
+int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *block, size_t size);
+void uiimzFreeTags(ut_context *context, ui_image_tags *tags);
 
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);
