@@ -340,6 +340,12 @@ token parser::next()
                 ++pos_;
                 if (d == c && (s.empty() || s.back() != '\\'))
                     break;
+                // a backslash before the line end carries the string into the next line,
+                // which is counted like any other
+                if (d == '\n') {
+                    ++line_;
+                    line_start_ = pos_;
+                }
                 s += char(d);
             }
             t.kind = T_STRING;

@@ -344,6 +344,7 @@ TEST_F(FontAlias, EachErrorIsShownWithItsLineAndTheFileIsNotUsed)
         {"[Display]\nHelv = 'MS Sans\n", 2, "Newline found in string constant"},
         {"[Display]\nHelv = 'MS Sans", 2, "EOF found in string constant"},
         {"[]\n", 1, "String or Identifier expected"},
+        {"[Display]\nHelv = 'MS \\\nSans'\n[]\n", 4, "String or Identifier expected"},
         {"[Display\n", 1, "']' expected"},
         {"[Display] x\n", 1, "End of line expected"},
         {"[Display]\nHelv . . bold+italic = Arial\n", 2, "Invalid identifier"},
