@@ -376,6 +376,21 @@ int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **bl
 int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *block, size_t size);
 void uiimzFreeTags(ut_context *context, ui_image_tags *tags);
 
+// ---- Device images (device_images.cpp) -----------------------------------------------------
+typedef struct ui_image_source ui_image_source;
+typedef struct ui_image_sink ui_image_sink;
+// What a surface sink collected: form 5 (a 24-bit device-independent bitmap: 40-byte header,
+// bottom-up rows of blue, green, red padded to 4 bytes), the block (application allocator,
+// freed with uiapcfr) and its size.
+typedef struct ui_surface_sink_result {
+    int32_t form;
+    uint8_t *dib;
+    size_t size;
+} ui_surface_sink_result;
+ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
+                                ui_surface_sink_result *result);
+
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);
 int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
