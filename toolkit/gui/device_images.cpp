@@ -175,4 +175,48 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t heig
     return sink;
 }
 
+// Draws an image source on the current surface: the source is collected as a device-
+// independent bitmap of the destination's size, which then goes to the surface.
+int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+                    const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
+{
+    ui_surface *surface = uigrgsu(context);
+    if (!surface || !surface->dc || !source)
+        return 9;
+    gui::realize(context);
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_SIZE;
+    if (int status = uiimsg(context, source, &desc); status != 0)
+        return status;
+    ui_image_rect from = source_rect ? *source_rect : ui_image_rect{0, 0, desc.width, desc.height};
+    ui_image_rect to = destination_rect ? *destination_rect : ui_image_rect{0, 0, from.width, from.height};
+    if (to.width <= 0 || to.height <= 0)
+        return 0;
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, to.width, to.height, &result);
+    if (!sink)
+        return 12;
+    ui_image_rect inside{0, 0, to.width, to.height};
+    int status = uiimcp(context, sink, source, options, &from, &inside);
+    uiimkd(context, sink);
+    if (status == 0 && result.dib) {
+        size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
+        for (int32_t r = 0; r < to.height; ++r) {
+            const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
+            for (int32_t i = 0; i < to.width; ++i)
+                win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
+                                 uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
+                                     uint32_t(row[3 * i]) << 16);
+        }
+    }
+    uiapcfr(context, result.dib);
+    return status;
+}
+
+int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+          const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
+{
+    return uiimzDrawSource(context, source, options, source_rect, destination_rect);
+}
+
 }  // extern "C"

@@ -390,6 +390,14 @@ typedef struct ui_surface_sink_result {
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
 ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
                                 ui_surface_sink_result *result);
+// Draws an image source on the current surface, its source rectangle (null: the whole image)
+// scaled into the destination rectangle (null: the same size at (0, 0)).
+typedef struct ui_image_copy_options ui_image_copy_options;
+typedef struct ui_image_rect ui_image_rect;
+int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+                    const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
+int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+          const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
 
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);

@@ -70,4 +70,33 @@ TEST_F(DeviceImages, PixmapToDibReadByImageMagick)
     uipmd(context, pixmap);
 }
 
+TEST_F(DeviceImages, ImageSourcesAreDrawnScaledOnTheCurrentSurface)
+{
+    ui_pixmap_request request{0x1, 4, 4, nullptr, nullptr};
+    ui_surface *from = uipmc(context, &request);
+    request.width = request.height = 20;
+    ui_surface *to = uipmc(context, &request);
+    ASSERT_TRUE(from && to);
+    win_dc *small = uipmzDeviceContext(from);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            win_dc_set_pixel(small, x, y, (x + y) % 2 ? 0x0000FFu : 0xFF0000u);
+    ui_image_source *source = uiimpsc(context, from);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(uisfdb(context, to), 0);
+    ui_image_rect destination{2, 3, 8, 8};
+    EXPECT_EQ(uioim(context, source, nullptr, nullptr, &destination), 0);
+    win_dc *big = uipmzDeviceContext(to);
+    EXPECT_EQ(win_dc_get_pixel(big, 2, 3), 0xFF0000u);   // source (0, 0), doubled
+    EXPECT_EQ(win_dc_get_pixel(big, 3, 4), 0xFF0000u);
+    EXPECT_EQ(win_dc_get_pixel(big, 4, 3), 0x0000FFu);   // source (1, 0)
+    EXPECT_EQ(win_dc_get_pixel(big, 9, 10), 0xFF0000u);  // source (3, 3)
+    EXPECT_EQ(win_dc_get_pixel(big, 10, 10), 0xFFFFFFu); // outside the destination
+    EXPECT_EQ(win_dc_get_pixel(big, 1, 3), 0xFFFFFFu);
+    ASSERT_EQ(uisfde(context), 0);
+    uiimsd(context, source);
+    uipmd(context, from);
+    uipmd(context, to);
+}
+
 }  // namespace
