@@ -18,16 +18,6 @@
 extern "C" {
 #endif
 
-// One entry of an image property list (the tags a source hands to a sink): a group (1 the
-// resolution, 2 the comment), a value type (1 bytes, 3 16-bit numbers, 4 and 5 32-bit
-// numbers), an element count and the value, every number stored big-endian.
-struct ui_image_tag {
-    uint16_t group;
-    int32_t type;
-    int32_t count;
-    void *value;
-};
-
 // Validity bits of an image format descriptor.
 enum {
     MMOI_FD_VALID = 1,
@@ -157,6 +147,13 @@ enum {
     MMBO_SIZE_B = 8,
     MMBO_SIZE_SMALLER = 16,
 };
+
+// Fills a toolkit palette (made when *map is null) with colours for showing an image on the
+// current surface: 0, 100 for an unknown mode with an image, 12, or a toolkit or image-layer
+// status.
+typedef struct ui_palette ui_palette;
+int mmclnct(ut_context *context, ui_image_source *image, int32_t mode, ui_palette **map,
+            int32_t percentage);
 
 int mmboadd(ut_context *context, ui_image_source *a, ui_image_source *b, const ui_image_rect *rect_a,
             const ui_image_rect *rect_b, uint32_t flags, ui_image_sink **sink);

@@ -234,9 +234,31 @@ int win_profile_int(const char *section, const char *key, int fallback);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);
-// A message box with an OK button only: headless, its title and text go to the standard
-// error stream, one line. Answers 1 (OK).
-int win_message_box(const char *title, const char *text);
+// The headless display's depth in bits per pixel: 1 (monochrome), 4 or 8 (palette devices
+// of 16 or 256 cells) or 24 (true colour, the default). Memory device contexts report the
+// display's depth, as compatible ones do.
+void win_set_display_depth(int bits);
+int win_display_depth(void);
+
+// The system clipboard of the process: formats registered by name (ids from 0xC000; the
+// same name gives the same id), one data block per format, open by one holder at a time.
+enum { WIN_CF_TEXT = 1, WIN_CF_UNICODETEXT = 13 };
+uint32_t win_clipboard_register(const char *name);
+int win_clipboard_open(void);   // 1, or 0 when it is already open
+int win_clipboard_close(void);
+int win_clipboard_empty(void);  // 1, or 0 when it is not open
+// Sets a format's data (copied); 1, or 0 when the clipboard is not open.
+int win_clipboard_set(uint32_t format, const void *data, size_t size);
+// The data of a format, or null; valid until the clipboard changes.
+const void *win_clipboard_get(uint32_t format, size_t *size);
+
+// Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
+// and title) and answered with IDOK (1) at once.
+int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);
+// The number of boxes the thread has shown, and the text and title of one of them.
+size_t win_message_box_count(void);
+const char *win_message_box_text(size_t index, const char **title);
+void win_message_box_clear(void);
 
 #ifdef __cplusplus
 }

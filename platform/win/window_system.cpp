@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -873,10 +874,101 @@ int win_beep_count(void)
     return g_beeps;
 }
 
-int win_message_box(const char *title, const char *text)
+std::atomic<int> g_display_depth{24};
+
+void win_set_display_depth(int bits)
 {
-    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    if (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+        g_display_depth = bits;
+}
+
+int win_display_depth(void) { return g_display_depth; }
+
+std::mutex g_clipboard_lock;
+std::vector<std::string> g_clipboard_names;
+std::map<uint32_t, std::string> g_clipboard_data;
+bool g_clipboard_open = false;
+
+uint32_t win_clipboard_register(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    for (size_t i = 0; i < g_clipboard_names.size(); ++i)
+        if (g_clipboard_names[i] == name)
+            return uint32_t(0xC000 + i);
+    g_clipboard_names.push_back(name);
+    return uint32_t(0xC000 + g_clipboard_names.size() - 1);
+}
+
+int win_clipboard_open(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (g_clipboard_open)
+        return 0;
+    g_clipboard_open = true;
     return 1;
 }
+
+int win_clipboard_close(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    int was = g_clipboard_open ? 1 : 0;
+    g_clipboard_open = false;
+    return was;
+}
+
+int win_clipboard_empty(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (!g_clipboard_open)
+        return 0;
+    g_clipboard_data.clear();
+    return 1;
+}
+
+int win_clipboard_set(uint32_t format, const void *data, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (!g_clipboard_open || !format)
+        return 0;
+    g_clipboard_data[format] = std::string(static_cast<const char *>(data), size);
+    return 1;
+}
+
+const void *win_clipboard_get(uint32_t format, size_t *size)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    auto found = g_clipboard_data.find(format);
+    if (found == g_clipboard_data.end())
+        return nullptr;
+    if (size)
+        *size = found->second.size();
+    return found->second.data();
+}
+
+struct shown_box {
+    std::string text, title;
+};
+thread_local std::vector<shown_box> t_boxes;
+
+int win_message_box(win_window *, const char *text, const char *title, uint32_t)
+{
+    t_boxes.push_back({text ? text : "", title ? title : ""});
+    return 1;
+}
+
+size_t win_message_box_count(void) { return t_boxes.size(); }
+
+const char *win_message_box_text(size_t index, const char **title)
+{
+    if (index >= t_boxes.size())
+        return nullptr;
+    if (title)
+        *title = t_boxes[index].title.c_str();
+    return t_boxes[index].text.c_str();
+}
+
+void win_message_box_clear(void) { t_boxes.clear(); }
 
 }  // extern "C"

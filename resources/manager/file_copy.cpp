@@ -12,7 +12,7 @@ namespace {
 int32_t report(ut_context *ctx, int32_t number, const std::string &text)
 {
     remep(ctx, number);
-    win_message_box("RM Error", text.c_str());
+    win_message_box(nullptr, text.c_str(), "RM Error", 0);
     return number;
 }
 

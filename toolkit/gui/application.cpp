@@ -132,6 +132,12 @@ void free_application(ut_context *context, ui_application *app)
 {
     if (app->queue)
         gui::queue_destroy(context, app->queue);
+    while (app->aliases)
+        uifnmzh_Shutdown(context);
+    gui::free_fonts(context);
+    gui::free_clipboard(context);
+    gui::free_context(context);
+    gui::release(context, app->code_buffer);
     free_arguments(context, app);
     uizutStringFreeInternal(context, &app->name);
     uizutStringFreeInternal(context, &app->second_text);
@@ -396,6 +402,10 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     app->queue = gui::queue_create(context);
     if (!app->queue || gui::cursor_cache_start(app) != 0)
         return fail(12);
+    if (int status = gui::create_context(context); status != 0)
+        return fail(status);
+    if (int status = uifnmzs_Startup(context, 0, app->language, nullptr, nullptr); status != 0)
+        return fail(status);
 
     // The assistance library of an outside automation tool is asked for through ZM_QAP;
     // there is none on this platform, so the request is read and nothing is loaded.

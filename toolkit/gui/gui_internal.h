@@ -5,6 +5,9 @@
 
 #include "kolvane.h"
 #include "win.h"
+#include "win_dc.h"
+#include "win_font.h"
+#include "ui_image.h"
 
 struct ls_env;
 struct ls_msgfile;
@@ -185,6 +188,81 @@ struct ui_view_class {
     uint16_t flags;
 };
 
+// A drawing surface: a window view (kind 1), printer (2), pixmap (3) or bitmap (4). The
+// saved pen and brush are the device context's state before preparation.
+struct ui_surface {
+    uint32_t kind;
+    win_dc *dc;
+    win_window *window;
+    ui_view *view;
+    int16_t width, height;
+    ui_palette *palette;
+    uint32_t flags;            // pixmaps: 0x1 the raster was supplied by the caller
+};
+
+// Colour palette entries and palettes.
+struct ui_palette_entry {
+    int32_t kind;              // 1 shared, 2 animated, 3 writable, INT32_MAX free
+    uint16_t red, green, blue;
+    uint16_t extra;
+    int32_t tag;
+    int32_t next;
+};
+
+struct ui_palette {
+    ut_context *owner;
+    int32_t used;
+    int32_t capacity;
+    int32_t free_head;
+    ui_palette_entry *entries;
+    int32_t hash[256];
+    uint32_t *platform;        // the built platform palette: one colour reference per used entry
+    int32_t platform_count;
+    win_dc *selected_into;
+    ui_colour_table *lut;
+    int32_t lut_count;
+    int32_t uses;
+};
+
+// A realised font, shared and kept until the application ends.
+struct ui_font {
+    ui_font *next;
+    ui_font_request actual;
+    int32_t scale;
+    win_logfont logfont;
+    win_textmetric metrics;
+    int32_t extent_height;
+    win_font *native;
+    ui_font_request requested;
+    char face_name[81];
+    int32_t resolution;
+};
+
+namespace gui {
+// The application's graphics context (one per application).
+struct graphics_context {
+    int16_t clip[4];
+    ui_font *font;
+    int32_t foreground, background;
+    ui_string pattern;
+    int16_t pattern_x, pattern_y;
+    int32_t mode;
+    int16_t line_width;
+    int32_t line_style;
+    int32_t cap_style, join_style;
+    int32_t arc_mode;
+    int16_t origin_x, origin_y;
+    int16_t text_angle;
+    ui_palette *palette;
+    int kept_clip;             // a kept clip rectangle exists (kept[])
+    int16_t kept[4];
+    int32_t text_direction;
+    int32_t include_children;
+    uint32_t marks;
+    uint32_t fill_colour;      // the colour of solid brushes and pens after realisation
+};
+}  // namespace gui
+
 struct ui_application {
     uint32_t state;
     int32_t uses;
@@ -241,6 +319,19 @@ struct ui_application {
     uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
     ui_view *capture_view;         // the view whose window holds the capture
     uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
+    // drawing
+    ui_surface *current_surface;
+    gui::graphics_context *gc;
+    ui_palette *default_palette;   // black and white
+    int32_t white_index, black_index;
+    ui_palette *bitmap_palette;    // the second black-and-white palette, for bitmap surfaces
+    ui_font *default_font;
+    ui_font *fonts;                // every realised font, newest first
+    struct font_alias_module *aliases;
+    struct clipboard_state *clipboard;
+    uint32_t *code_buffer;         // characters of the text being measured or drawn
+    size_t code_capacity;
+    uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
 };
 
 namespace gui {
@@ -253,6 +344,26 @@ inline ui_application *application(ut_context *context)
 // Memory of the toolkit's own records: the memory manager of slot 9.
 void *allocate(ut_context *context, size_t size);
 void release(ut_context *context, void *block);
+
+// clipboard.cpp
+void free_clipboard(ut_context *context);
+
+// fonts.cpp
+ui_font *default_font(ut_context *context);
+void free_fonts(ut_context *context);
+// text.cpp: the characters of a text as Unicode code points, in the application's code
+// buffer (valid until the next call); count 0 when memory runs out.
+const uint32_t *decode_text(ut_context *context, const char *text, int32_t length, size_t *count);
+
+// graphics_context.cpp
+int create_context(ut_context *context);
+void free_context(ut_context *context);
+int realize(ut_context *context);
+int set_draw_mode(ut_context *context, int pass);
+int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
+               int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
+               bool keep, int32_t include_children);
+void restore_dc(ut_context *context, ui_surface *surface);
 
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);

@@ -464,3 +464,5 @@ int32_t slfindzLastStatus(const sl_search *search);
 #ifdef __cplusplus
 }
 #endif
+
+#include "kolvane_drawing.h"

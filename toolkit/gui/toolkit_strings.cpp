@@ -32,6 +32,23 @@ struct table_text {
 constexpr table_text kStringTable[] = {
     {44, "Quendal GUI toolkit"},
     {45, "The window system cannot be shut down while its event loop is running; quit the loop first"},
+    {50, "Font alias internal memory allocation error"},
+    {51, "Font alias file '%s' not found"},
+    {52, "Unable to open font alias file '%s'"},
+    {53, "Newline found in string constant"},
+    {54, "EOF found in string constant"},
+    {55, "String or Identifier expected"},
+    {56, "']' expected"},
+    {57, "End of line expected"},
+    {58, "Invalid identifier"},
+    {60, "Tag or Alias expected"},
+    {61, "Table '%s' redefined at line %d"},
+    {62, "Alias not part of table definition"},
+    {63, "Error"},
+    {64, "Warning"},
+    {65, "<Unknown>"},
+    {67, "%s at line %d: %s \n"},
+    {81, "Comment not terminated"},
 };
 
 thread_local char t_message_buffer[80];

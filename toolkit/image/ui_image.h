@@ -128,8 +128,16 @@ typedef struct ui_image_point {
 // ---- Tags and device records ----
 
 // The tag records keep the layout of the toolkit's image-tags format; the layer only passes
-// the array from a source to a sink.
-struct ui_image_tag;
+// the array from a source to a sink. One entry of an image property list: a group (the tag id:
+// 1 the resolution, 2 the comment), a value type (1 bytes, 2 text, 3 16-bit numbers, 4
+// 32-bit numbers, 5 rationals of two 32-bit numbers), an element count and the values, every
+// number stored big-endian.
+struct ui_image_tag {
+    uint16_t group;
+    int32_t type;
+    int32_t count;
+    void *value;
+};
 
 typedef struct ui_image_tags {
     uint32_t format;

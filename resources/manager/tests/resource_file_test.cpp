@@ -9,6 +9,7 @@
 #include "rem_fixture.h"
 #include "rem_internal.h"
 #include "ros.h"
+#include "win.h"
 
 namespace {
 
@@ -250,14 +251,23 @@ TEST_F(ResourceFileTest, OpenRefusals)
 
 namespace {
 
+// The one message box shown since the list was cleared, as "title: text".
+std::string shown_box()
+{
+    if (win_message_box_count() != 1) return "boxes shown: " + std::to_string(win_message_box_count());
+    const char *title = nullptr;
+    const char *text = win_message_box_text(0, &title);
+    return std::string(title) + ": " + text;
+}
+
 TEST_F(ResourceFileTest, CopyMovesTheFileToTheCopy)
 {
     rem_resource_file *f = create("orig.res");
     ASSERT_EQ(remrcr(ctx, f, "a", "window"), 0);
     ASSERT_EQ(remfco(ctx, f), 0);
-    testing::internal::CaptureStderr();
+    win_message_box_clear();
     EXPECT_EQ(remfcpy(ctx, f, "no-such-dir/copy.res"), -2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RM Error: Open failed on no-such-dir/copy.res \n\n");
+    EXPECT_EQ(shown_box(), "RM Error: Open failed on no-such-dir/copy.res \n");
     EXPECT_EQ(top_error(), 1001);
     ASSERT_EQ(remfcpy(ctx, f, "copy.res"), 0);
     ASSERT_EQ(remrcr(ctx, f, "b", "window"), 0);
@@ -283,9 +293,9 @@ TEST_F(ResourceFileTest, PlainFileCopy)
     { std::ofstream("big") << big; }
     EXPECT_EQ(sremfcp(ctx, "big", "big.copy"), 0);
     EXPECT_EQ(slurp("big.copy"), slurp("big"));
-    testing::internal::CaptureStderr();
+    win_message_box_clear();
     EXPECT_EQ(sremfcp(ctx, "missing", "x"), 1001);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RM Error: Open failed on missing \n\n");
+    EXPECT_EQ(shown_box(), "RM Error: Open failed on missing \n");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The device-context record and the mask-and-combine steps shared by the drawing and text
+// files of the window-system stand-in. Not for callers outside platform/win.
+#pragma once
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "win_dc.h"
+
+struct win_dc {
+    cairo_surface_t *image = nullptr;
+    cairo_surface_t *mask = nullptr;
+    int width = 0, height = 0;
+    int pen_style = WIN_PS_SOLID, pen_width = 1;
+    uint32_t pen_colour = 0;
+    int brush_kind = 1;  // 0 none, 1 solid, 2 pattern
+    uint32_t brush_colour = 0xFFFFFF;
+    uint8_t pattern[8] = {};
+    int brush_x = 0, brush_y = 0;
+    uint32_t text_colour = 0, bk_colour = 0xFFFFFF;
+    int bk_mode = WIN_OPAQUE;
+    int rop = WIN_R2_COPYPEN;
+    int origin_x = 0, origin_y = 0;
+    int clip_l = 0, clip_t = 0, clip_r = 0, clip_b = 0;
+    int pos_x = 0, pos_y = 0;
+    // documents: the file's surface and the text of the page, drawn above its raster
+    cairo_surface_t *document = nullptr;
+    struct text_op {
+        struct win_font *font;
+        int x, y, angle;
+        uint32_t colour;
+        std::vector<uint32_t> codes;
+    };
+    std::vector<text_op> page_text;
+};
+
+namespace win_internal {
+
+enum source_kind { PEN, BRUSH, TEXT };
+
+// A cleared coverage mask with the viewport origin applied, drawn without anti-aliasing.
+cairo_t *begin_mask(win_dc *dc);
+// Combines the pen, brush or text colour with the raster wherever the mask is set.
+void apply_mask(win_dc *dc, source_kind kind);
+// Draws a document page's text above its raster (fonts.cpp).
+void replay_text(win_dc *dc, cairo_t *cr);
+
+}  // namespace win_internal

@@ -1,0 +1,580 @@
+// Memory device contexts of the headless window system. Every drawing call first renders
+// its coverage into an 8-bit mask (by hand for thin lines, by cairo without anti-aliasing for
+// everything else), then combines the pen or brush colour with the raster pixel by pixel
+// through the binary raster operation, so that xor, mask and merge modes are exact.
+#include "dc_internal.h"
+
+#include <cairo.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using win_internal::PEN;
+using win_internal::BRUSH;
+
+
+namespace win_internal {
+
+static uint32_t to_pixel(uint32_t colour)
+{
+    // 0x00BBGGRR to cairo's 0x00RRGGBB
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+static uint32_t from_pixel(uint32_t pixel)
+{
+    return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
+}
+
+static uint32_t combine(int rop, uint32_t dst, uint32_t src)
+{
+    switch (rop) {
+    case WIN_R2_BLACK: return 0;
+    case WIN_R2_WHITE: return 0xFFFFFF;
+    case WIN_R2_NOP: return dst;
+    case WIN_R2_XORPEN: return (dst ^ src) & 0xFFFFFF;
+    case WIN_R2_NOTXORPEN: return ~(dst ^ src) & 0xFFFFFF;
+    case WIN_R2_MERGEPEN: return (dst | src) & 0xFFFFFF;
+    case WIN_R2_MASKPEN: return dst & src & 0xFFFFFF;
+    default: return src;
+    }
+}
+
+cairo_t *begin_mask(win_dc *dc)
+{
+    cairo_surface_flush(dc->mask);
+    std::memset(cairo_image_surface_get_data(dc->mask), 0,
+                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    cairo_surface_mark_dirty(dc->mask);
+    cairo_t *cr = cairo_create(dc->mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, dc->origin_x, dc->origin_y);
+    return cr;
+}
+
+void apply_mask(win_dc *dc, source_kind kind)
+{
+    cairo_surface_flush(dc->mask);
+    cairo_surface_flush(dc->image);
+    const uint8_t *mask = cairo_image_surface_get_data(dc->mask);
+    int mask_stride = cairo_image_surface_get_stride(dc->mask);
+    uint8_t *data = cairo_image_surface_get_data(dc->image);
+    int stride = cairo_image_surface_get_stride(dc->image);
+    uint32_t solid = to_pixel(kind == PEN ? dc->pen_colour : kind == TEXT ? dc->text_colour : dc->brush_colour);
+    int rop = kind == TEXT ? WIN_R2_COPYPEN : dc->rop;  // text ignores the raster operation
+    uint32_t fore = to_pixel(dc->text_colour), back = to_pixel(dc->bk_colour);
+    bool patterned = kind == BRUSH && dc->brush_kind == 2;
+    for (int y = dc->clip_t; y < dc->clip_b; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
+        const uint8_t *mrow = mask + size_t(y) * mask_stride;
+        for (int x = dc->clip_l; x < dc->clip_r; ++x) {
+            if (!mrow[x])
+                continue;
+            uint32_t src = solid;
+            if (patterned) {
+                int px = ((x - dc->brush_x) % 8 + 8) % 8, py = ((y - dc->brush_y) % 8 + 8) % 8;
+                src = (dc->pattern[py] & (0x80 >> px)) ? fore : back;
+            }
+            row[x] = combine(rop, row[x] & 0xFFFFFF, src);
+        }
+    }
+    cairo_surface_mark_dirty(dc->image);
+}
+
+}  // namespace win_internal
+
+namespace {
+
+using namespace win_internal;
+
+// One-pixel lines are stepped by hand so that the pixels are those of the classic
+// integer line walk, end point left out; dashed thin lines step through their pattern.
+void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
+{
+    static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6},
+                     dashdotdot[] = {9, 3, 3, 3, 3, 3};
+    const int *runs = nullptr;
+    int run_count = 0;
+    switch (dc->pen_style) {
+    case WIN_PS_DASH: runs = dash; run_count = 2; break;
+    case WIN_PS_DOT: runs = dot; run_count = 2; break;
+    case WIN_PS_DASHDOT: runs = dashdot; run_count = 4; break;
+    case WIN_PS_DASHDOTDOT: runs = dashdotdot; run_count = 6; break;
+    default: break;
+    }
+    cairo_surface_flush(dc->mask);
+    std::memset(cairo_image_surface_get_data(dc->mask), 0,
+                size_t(cairo_image_surface_get_stride(dc->mask)) * dc->height);
+    uint8_t *mask = cairo_image_surface_get_data(dc->mask);
+    int stride = cairo_image_surface_get_stride(dc->mask);
+    x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy, run = 0, used = 0;
+    while (!(x0 == x1 && y0 == y1)) {
+        bool on = !runs || run % 2 == 0;
+        if (on && x0 >= 0 && y0 >= 0 && x0 < dc->width && y0 < dc->height)
+            mask[size_t(y0) * stride + x0] = 255;
+        if (runs && ++used == runs[run]) {
+            used = 0;
+            run = (run + 1) % run_count;
+        }
+        int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x0 += sx; }
+        if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+    cairo_surface_mark_dirty(dc->mask);
+    apply_mask(dc, PEN);
+}
+
+bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
+
+// Wide pens dash geometrically, their runs in eighths of the pen width.
+void set_stroke(const win_dc *dc, cairo_t *cr)
+{
+    static const double dot[] = {10, 20}, dash[] = {25, 25}, dashdot[] = {45, 20, 10, 20},
+                        dashdotdot[] = {45, 20, 10, 20, 10, 20};
+    const double *runs = nullptr;
+    int count = 0;
+    switch (dc->pen_style) {
+    case WIN_PS_DOT: runs = dot; count = 2; break;
+    case WIN_PS_DASH: runs = dash; count = 2; break;
+    case WIN_PS_DASHDOT: runs = dashdot; count = 4; break;
+    case WIN_PS_DASHDOTDOT: runs = dashdotdot; count = 6; break;
+    default: break;
+    }
+    if (runs && dc->pen_width > 1) {
+        double scaled[6];
+        for (int i = 0; i < count; ++i)
+            scaled[i] = runs[i] * dc->pen_width / 8.0;
+        cairo_set_dash(cr, scaled, count, 0);
+    }
+    cairo_set_line_width(cr, dc->pen_width > 1 ? dc->pen_width : 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// Fills then outlines the current path of cr (built in pixel-edge coordinates for fills).
+void fill_and_stroke(win_dc *dc, cairo_t *cr, bool fill)
+{
+    cairo_path_t *path = cairo_copy_path(cr);
+    if (fill && dc->brush_kind != 0) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        apply_mask(dc, BRUSH);
+    }
+    cairo_destroy(cr);
+    if (pen_drawn(dc)) {
+        cr = begin_mask(dc);
+        cairo_append_path(cr, path);
+        set_stroke(dc, cr);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        apply_mask(dc, PEN);
+    }
+    cairo_path_destroy(path);
+}
+
+// Ellipse-based shapes share their box: outlines are drawn inside the frame, the path running
+// half a pen width inside [left, right) x [top, bottom), so that a shape touches exactly its box.
+struct ellipse_box {
+    double cx, cy, rx, ry;
+};
+
+ellipse_box box_of(const win_dc *dc, int left, int top, int right, int bottom)
+{
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    int inset = dc->pen_style != WIN_PS_NULL && dc->pen_width > 1 ? dc->pen_width : 1;
+    return {(left + right) / 2.0, (top + bottom) / 2.0, std::max(0.5, (right - left - inset) / 2.0),
+            std::max(0.5, (bottom - top - inset) / 2.0)};
+}
+
+double angle_of(const ellipse_box &b, int x, int y)
+{
+    return std::atan2((y + 0.5 - b.cy) / b.ry, (x + 0.5 - b.cx) / b.rx);
+}
+
+void arc_path(cairo_t *cr, const ellipse_box &b, double a1, double a2)
+{
+    if (a2 == a1)
+        a2 = a1 - 2 * M_PI;
+    cairo_save(cr);
+    cairo_translate(cr, b.cx, b.cy);
+    cairo_scale(cr, b.rx, b.ry);
+    cairo_arc_negative(cr, 0, 0, 1, a1, a2);
+    cairo_restore(cr);
+}
+
+void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int xs, int ys, int xe,
+            int ye)
+{
+    ellipse_box b = box_of(dc, left, top, right, bottom);
+    double a1 = angle_of(b, xs, ys), a2 = angle_of(b, xe, ye);
+    cairo_t *cr = begin_mask(dc);
+    if (kind == 0) {  // arc: outline only
+        cairo_destroy(cr);
+        if (!pen_drawn(dc))
+            return;
+        cr = begin_mask(dc);
+        arc_path(cr, b, a1, a2);
+        set_stroke(dc, cr);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        apply_mask(dc, PEN);
+        return;
+    }
+    if (kind == 2)
+        cairo_move_to(cr, b.cx, b.cy);
+    arc_path(cr, b, a1, a2);
+    cairo_close_path(cr);
+    fill_and_stroke(dc, cr, true);
+}
+
+}  // namespace
+
+extern "C" {
+
+win_dc *win_dc_create(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return nullptr;
+    auto *dc = new win_dc;
+    dc->width = width;
+    dc->height = height;
+    dc->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(dc->image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
+        win_dc_destroy(dc);
+        return nullptr;
+    }
+    cairo_t *cr = cairo_create(dc->image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    win_dc_clear_clip(dc);
+    return dc;
+}
+
+void win_dc_destroy(win_dc *dc)
+{
+    if (!dc)
+        return;
+    cairo_surface_destroy(dc->image);
+    cairo_surface_destroy(dc->mask);
+    if (dc->document)
+        cairo_surface_destroy(dc->document);
+    delete dc;
+}
+
+int win_dc_width(const win_dc *dc) { return dc->width; }
+int win_dc_height(const win_dc *dc) { return dc->height; }
+
+void win_dc_set_pen(win_dc *dc, int style, int width, uint32_t colour)
+{
+    dc->pen_style = style;
+    dc->pen_width = width;
+    dc->pen_colour = colour & 0xFFFFFF;
+}
+
+void win_dc_set_brush_null(win_dc *dc) { dc->brush_kind = 0; }
+
+void win_dc_set_brush_solid(win_dc *dc, uint32_t colour)
+{
+    dc->brush_kind = 1;
+    dc->brush_colour = colour & 0xFFFFFF;
+}
+
+void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
+{
+    dc->brush_kind = 2;
+    std::memcpy(dc->pattern, rows, 8);
+}
+
+void win_dc_set_brush_origin(win_dc *dc, int x, int y)
+{
+    dc->brush_x = x;
+    dc->brush_y = y;
+}
+
+void win_dc_set_text_colour(win_dc *dc, uint32_t colour) { dc->text_colour = colour & 0xFFFFFF; }
+void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = colour & 0xFFFFFF; }
+uint32_t win_dc_text_colour(const win_dc *dc) { return dc->text_colour; }
+uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
+void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
+void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
+
+void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
+{
+    dc->origin_x = x;
+    dc->origin_y = y;
+}
+
+void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom)
+{
+    dc->clip_l = std::max(0, std::min(left, dc->width));
+    dc->clip_t = std::max(0, std::min(top, dc->height));
+    dc->clip_r = std::max(dc->clip_l, std::min(right, dc->width));
+    dc->clip_b = std::max(dc->clip_t, std::min(bottom, dc->height));
+}
+
+void win_dc_clear_clip(win_dc *dc) { win_dc_set_clip(dc, 0, 0, dc->width, dc->height); }
+
+void win_dc_clip_box(const win_dc *dc, int *left, int *top, int *right, int *bottom)
+{
+    *left = dc->clip_l - dc->origin_x;
+    *top = dc->clip_t - dc->origin_y;
+    *right = dc->clip_r - dc->origin_x;
+    *bottom = dc->clip_b - dc->origin_y;
+}
+
+void win_dc_move_to(win_dc *dc, int x, int y)
+{
+    dc->pos_x = x;
+    dc->pos_y = y;
+}
+
+void win_dc_current_position(const win_dc *dc, int *x, int *y)
+{
+    *x = dc->pos_x;
+    *y = dc->pos_y;
+}
+
+void win_dc_line_to(win_dc *dc, int x, int y)
+{
+    if (pen_drawn(dc)) {
+        if (dc->pen_width <= 1) {
+            thin_line(dc, dc->pos_x, dc->pos_y, x, y);
+        } else {
+            cairo_t *cr = begin_mask(dc);
+            cairo_move_to(cr, dc->pos_x + 0.5, dc->pos_y + 0.5);
+            cairo_line_to(cr, x + 0.5, y + 0.5);
+            set_stroke(dc, cr);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr);
+            cairo_destroy(cr);
+            apply_mask(dc, PEN);
+        }
+    }
+    dc->pos_x = x;
+    dc->pos_y = y;
+}
+
+void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
+{
+    x += dc->origin_x;
+    y += dc->origin_y;
+    if (x < dc->clip_l || y < dc->clip_t || x >= dc->clip_r || y >= dc->clip_b)
+        return;
+    cairo_surface_flush(dc->image);
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(dc->image) +
+                                             size_t(y) * cairo_image_surface_get_stride(dc->image));
+    row[x] = to_pixel(colour & 0xFFFFFF);
+    cairo_surface_mark_dirty(dc->image);
+}
+
+uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y)
+{
+    x += dc->origin_x;
+    y += dc->origin_y;
+    if (x < 0 || y < 0 || x >= dc->width || y >= dc->height)
+        return 0xFFFFFFFF;
+    cairo_surface_flush(dc->image);
+    auto *row = reinterpret_cast<const uint32_t *>(
+        cairo_image_surface_get_data(dc->image) + size_t(y) * cairo_image_surface_get_stride(dc->image));
+    return from_pixel(row[x] & 0xFFFFFF);
+}
+
+void win_dc_polyline(win_dc *dc, const int *xy, int count)
+{
+    if (count < 2)
+        return;
+    int x = dc->pos_x, y = dc->pos_y;
+    win_dc_move_to(dc, xy[0], xy[1]);
+    for (int i = 1; i < count; ++i)
+        win_dc_line_to(dc, xy[2 * i], xy[2 * i + 1]);
+    dc->pos_x = x;
+    dc->pos_y = y;
+}
+
+void win_dc_polygon(win_dc *dc, const int *xy, int count)
+{
+    if (count < 2)
+        return;
+    cairo_t *cr = begin_mask(dc);
+    cairo_move_to(cr, xy[0] + 0.5, xy[1] + 0.5);
+    for (int i = 1; i < count; ++i)
+        cairo_line_to(cr, xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5);
+    cairo_close_path(cr);
+    fill_and_stroke(dc, cr, true);
+}
+
+void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
+{
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (right == left || bottom == top)
+        return;
+    if (dc->brush_kind != 0) {
+        cairo_t *cr = begin_mask(dc);
+        cairo_rectangle(cr, left, top, right - left, bottom - top);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        apply_mask(dc, BRUSH);
+    }
+    if (!pen_drawn(dc))
+        return;
+    if (dc->pen_width <= 1) {
+        int xy[] = {left, top, right - 1, top, right - 1, bottom - 1, left, bottom - 1, left, top};
+        int x = dc->pos_x, y = dc->pos_y;
+        win_dc_move_to(dc, xy[0], xy[1]);
+        for (int i = 1; i < 5; ++i)
+            win_dc_line_to(dc, xy[2 * i], xy[2 * i + 1]);
+        // the walk leaves out the closing point, which is also the first one, so all pixels
+        // of the frame are drawn exactly once (xor stays exact)
+        dc->pos_x = x;
+        dc->pos_y = y;
+        return;
+    }
+    cairo_t *cr = begin_mask(dc);
+    double half = dc->pen_width / 2.0;
+    cairo_rectangle(cr, left + half, top + half, right - left - dc->pen_width,
+                    bottom - top - dc->pen_width);
+    cairo_set_line_width(cr, dc->pen_width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    apply_mask(dc, PEN);
+}
+
+void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int ew, int eh)
+{
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    double rx = std::min(ew / 2.0, (right - left) / 2.0), ry = std::min(eh / 2.0, (bottom - top) / 2.0);
+    cairo_t *cr = begin_mask(dc);
+    double l = left + 0.5, t = top + 0.5, r = right - 0.5, b = bottom - 0.5;
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, l, t, r - l, b - t);
+    } else {
+        auto corner = [&](double cx, double cy, double a1, double a2) {
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, a1, a2);
+            cairo_restore(cr);
+        };
+        cairo_new_sub_path(cr);
+        corner(r - rx, t + ry, -M_PI / 2, 0);
+        corner(r - rx, b - ry, 0, M_PI / 2);
+        corner(l + rx, b - ry, M_PI / 2, M_PI);
+        corner(l + rx, t + ry, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+    fill_and_stroke(dc, cr, true);
+}
+
+void win_dc_ellipse(win_dc *dc, int left, int top, int right, int bottom)
+{
+    ellipse_box b = box_of(dc, left, top, right, bottom);
+    cairo_t *cr = begin_mask(dc);
+    cairo_new_sub_path(cr);
+    arc_path(cr, b, 0, 0);
+    cairo_close_path(cr);
+    fill_and_stroke(dc, cr, true);
+}
+
+void win_dc_arc(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    curved(dc, 0, left, top, right, bottom, xs, ys, xe, ye);
+}
+
+void win_dc_chord(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    curved(dc, 1, left, top, right, bottom, xs, ys, xe, ye);
+}
+
+void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    curved(dc, 2, left, top, right, bottom, xs, ys, xe, ye);
+}
+
+void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
+                int rop)
+{
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            uint32_t s = win_dc_get_pixel(source, sx + col, sy + row);
+            if (s == 0xFFFFFFFF)
+                continue;
+            int tx = x + col, ty = y + row;
+            uint32_t d = win_dc_get_pixel(dc, tx, ty);
+            if (d == 0xFFFFFFFF)
+                continue;
+            win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
+        }
+}
+
+win_dc *win_dc_create_document(const char *path, int format, int width, int height)
+{
+    if (!path || (format != 1 && format != 2))
+        return nullptr;
+    win_dc *dc = win_dc_create(width, height);
+    if (!dc)
+        return nullptr;
+    dc->document = format == 1 ? cairo_pdf_surface_create(path, width, height)
+                               : cairo_ps_surface_create(path, width, height);
+    if (cairo_surface_status(dc->document) != CAIRO_STATUS_SUCCESS) {
+        win_dc_destroy(dc);
+        return nullptr;
+    }
+    return dc;
+}
+
+int win_dc_is_document(const win_dc *dc) { return dc && dc->document ? 1 : 0; }
+
+
+int win_dc_end_page(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return 1;
+    cairo_surface_flush(dc->image);
+    cairo_t *cr = cairo_create(dc->document);
+    cairo_set_source_surface(cr, dc->image, 0, 0);
+    cairo_paint(cr);
+    win_internal::replay_text(dc, cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    dc->page_text.clear();
+    cr = cairo_create(dc->image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+}
+
+int win_dc_end_document(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return 1;
+    int status = win_dc_end_page(dc);
+    cairo_surface_finish(dc->document);
+    if (cairo_surface_status(dc->document) != CAIRO_STATUS_SUCCESS)
+        status = 1;
+    win_dc_destroy(dc);
+    return status;
+}
+
+int win_dc_write_png(const win_dc *dc, const char *path)
+{
+    cairo_surface_flush(dc->image);
+    return cairo_surface_write_to_png(dc->image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+}
+
+}  // extern "C"

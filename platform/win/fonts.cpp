@@ -1,0 +1,318 @@
+// Fonts of the window-system stand-in: logical fonts realised through fontconfig's matching
+// (so "Arial" becomes Liberation Sans, as fc-match answers) and FreeType faces set to the
+// em size in pixels. Advances are unhinted and cached per font, codes below 256 in a table.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+#include <cairo-ft.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dc_internal.h"
+#include "win_font.h"
+
+struct win_font {
+    FT_Face face = nullptr;
+    cairo_font_face_t *cairo_face = nullptr;
+    std::string family, file;
+    int pixels = 0;
+    win_textmetric metrics{};
+    int64_t low[256];
+    std::unordered_map<uint32_t, int64_t> high;
+};
+
+namespace {
+
+// One FreeType library for the process; FreeType faces are used from one thread each.
+FT_Library library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FcInit();
+        // fontconfig's caches live until FcFini; give them back when the process ends
+        std::atexit(FcFini);
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+std::mutex face_lock;
+
+int64_t load_advance(win_font *font, uint32_t code)
+{
+    FT_UInt glyph = FT_Get_Char_Index(font->face, code);
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(font->face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
+        return 0;
+    return advance;
+}
+
+// The glyphs of a run with their pen positions along the baseline.
+std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size_t count, double *width)
+{
+    std::vector<cairo_glyph_t> glyphs(count);
+    double pen = 0;
+    for (size_t i = 0; i < count; ++i) {
+        glyphs[i].index = FT_Get_Char_Index(font->face, codes[i]);
+        glyphs[i].x = pen;
+        glyphs[i].y = 0;
+        pen += double(win_font_advance(font, codes[i])) / 65536.0;
+    }
+    *width = pen;
+    return glyphs;
+}
+
+void set_font(cairo_t *cr, win_font *font, cairo_antialias_t antialias)
+{
+    if (!font->cairo_face)
+        font->cairo_face = cairo_ft_font_face_create_for_ft_face(font->face, 0);
+    cairo_set_font_face(cr, font->cairo_face);
+    cairo_set_font_size(cr, font->pixels);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, antialias);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+}  // namespace
+
+namespace win_internal {
+
+void replay_text(win_dc *dc, cairo_t *cr)
+{
+    for (const auto &op : dc->page_text) {
+        double width = 0;
+        std::vector<cairo_glyph_t> glyphs = glyphs_of(op.font, op.codes.data(), op.codes.size(), &width);
+        cairo_save(cr);
+        cairo_translate(cr, op.x, op.y);
+        cairo_rotate(cr, -op.angle * M_PI / 1800.0);
+        set_font(cr, op.font, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
+                             ((op.colour >> 16) & 0xFF) / 255.0);
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace win_internal
+
+extern "C" {
+
+win_font *win_font_create(const win_logfont *lf, int resolution)
+{
+    std::lock_guard<std::mutex> hold(face_lock);
+    FT_Library lib = library();
+    if (!lib || !lf)
+        return nullptr;
+    FcPattern *pattern = FcPatternCreate();
+    const char *face = lf->face[0] ? lf->face : "Arial";
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+    int weight = lf->weight ? lf->weight : 400;
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, lf->italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return nullptr;
+    FcChar8 *file = nullptr, *family = nullptr;
+    int index = 0;
+    FcPatternGetString(match, FC_FILE, 0, &file);
+    FcPatternGetString(match, FC_FAMILY, 0, &family);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    auto *font = new win_font;
+    font->file = file ? reinterpret_cast<const char *>(file) : "";
+    font->family = family ? reinterpret_cast<const char *>(family) : "";
+    FcPatternDestroy(match);
+    if (font->file.empty() || FT_New_Face(lib, font->file.c_str(), index, &font->face) != 0) {
+        delete font;
+        return nullptr;
+    }
+    FT_Face f = font->face;
+    if (resolution <= 0)
+        resolution = 96;
+    int pixels;
+    if (lf->height < 0)
+        pixels = -lf->height;
+    else if (lf->height > 0)
+        pixels = int(std::lround(double(lf->height) * f->units_per_EM / (f->ascender - f->descender)));
+    else
+        pixels = (resolution * 12 + 36) / 72;
+    if (pixels < 1)
+        pixels = 1;
+    font->pixels = pixels;
+    FT_Set_Pixel_Sizes(f, 0, FT_UInt(pixels));
+    win_textmetric &m = font->metrics;
+    double scale = double(pixels) / f->units_per_EM;
+    m.ascent = int32_t(std::ceil(f->ascender * scale));
+    m.descent = int32_t(std::ceil(-f->descender * scale));
+    m.height = m.ascent + m.descent;
+    m.internal_leading = std::max(0, m.height - pixels);
+    m.external_leading = std::max(0, int32_t(std::lround(f->height * scale)) - m.height);
+    const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    m.ave_char_width = os2 ? int32_t(std::lround(os2->xAvgCharWidth * scale)) : pixels / 2;
+    m.max_char_width = int32_t(std::lround(f->max_advance_width * scale));
+    m.weight = os2 ? os2->usWeightClass : weight;
+    m.italic = lf->italic ? 1 : 0;
+    m.underlined = lf->underline;
+    m.struck_out = lf->strike_out;
+    m.pitch_and_family = uint8_t((FT_IS_FIXED_WIDTH(f) ? 0 : 1) | (FT_IS_SCALABLE(f) ? 0x6 : 0));
+    m.charset = lf->charset;
+    m.first_char = 32;
+    m.last_char = 255;
+    for (int64_t &a : font->low)
+        a = -1;
+    return font;
+}
+
+void win_font_destroy(win_font *font)
+{
+    if (!font)
+        return;
+    std::lock_guard<std::mutex> hold(face_lock);
+    if (font->cairo_face)
+        cairo_font_face_destroy(font->cairo_face);
+    FT_Done_Face(font->face);
+    delete font;
+}
+
+void win_font_metrics(const win_font *font, win_textmetric *metrics) { *metrics = font->metrics; }
+const char *win_font_face(const win_font *font) { return font->family.c_str(); }
+const char *win_font_file(const win_font *font) { return font->file.c_str(); }
+int win_font_pixel_size(const win_font *font) { return font->pixels; }
+
+int64_t win_font_advance(win_font *font, uint32_t code)
+{
+    if (code < 256) {
+        int64_t &slot = font->low[code];
+        if (slot < 0)
+            slot = load_advance(font, code);
+        return slot;
+    }
+    auto found = font->high.find(code);
+    if (found != font->high.end())
+        return found->second;
+    int64_t advance = load_advance(font, code);
+    font->high.emplace(code, advance);
+    return advance;
+}
+
+int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count)
+{
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += win_font_advance(font, codes[i]);
+    return int32_t((sum + 0x8000) >> 16);
+}
+
+int win_font_enumerate(const char *face, int *charset)
+{
+    if (!face || !*face)
+        return 0;
+    library();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    int found = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (found && charset)
+        *charset = 0;
+    return found;
+}
+
+int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user)
+{
+    library();
+    FcPattern *pattern = FcPatternCreate();
+    if (face && *face)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_SCALABLE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    struct entry {
+        std::string face;
+        int weight, italic, scalable;
+    };
+    std::vector<entry> fonts;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *family = nullptr;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcBool scalable = FcTrue;
+        FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family);
+        FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+        FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+        if (family)
+            fonts.push_back({reinterpret_cast<const char *>(family), int(std::lround(FcWeightToOpenType(weight))),
+                             slant != FC_SLANT_ROMAN, scalable ? 1 : 0});
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(fonts.begin(), fonts.end(), [](const entry &a, const entry &b) {
+        return std::tie(a.face, a.weight, a.italic) < std::tie(b.face, b.weight, b.italic);
+    });
+    int count = 0;
+    for (const entry &f : fonts) {
+        win_font_desc d{f.face.c_str(), f.weight, f.italic, f.scalable};
+        ++count;
+        if (!callback(&d, user))
+            break;
+    }
+    return count;
+}
+
+void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *codes, size_t count,
+                     int angle)
+{
+    if (!dc || !font || count == 0)
+        return;
+    if (dc->document) {
+        dc->page_text.push_back({font, x + dc->origin_x, y + dc->origin_y, angle, dc->text_colour,
+                                 std::vector<uint32_t>(codes, codes + count)});
+        return;
+    }
+    double pen = 0;
+    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
+    double radians = -angle * M_PI / 1800.0;
+    if (dc->bk_mode == WIN_OPAQUE) {
+        cairo_t *cr = win_internal::begin_mask(dc);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, radians);
+        cairo_rectangle(cr, 0, -font->metrics.ascent, std::lround(pen), font->metrics.height);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        uint32_t text = dc->text_colour;
+        dc->text_colour = dc->bk_colour;
+        win_internal::apply_mask(dc, win_internal::TEXT);
+        dc->text_colour = text;
+    }
+    cairo_t *cr = win_internal::begin_mask(dc);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, radians);
+    set_font(cr, font, CAIRO_ANTIALIAS_NONE);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    cairo_destroy(cr);
+    win_internal::apply_mask(dc, win_internal::TEXT);
+}
+
+}  // extern "C"

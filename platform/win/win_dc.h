@@ -1,0 +1,88 @@
+// Device contexts of the headless window system: memory rasters (32-bit RGB) drawn by cairo,
+// with the platform's pixel rules: a line leaves out its end point, a rectangle, ellipse, arc,
+// chord or pie covers its box up to but not including right and bottom (wide outlines drawn
+// inside it), wide pens dash geometrically in eighths of their width, and pens and brushes are
+// combined with the raster by a binary raster operation.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct win_dc win_dc;
+
+// Colour references: 0x00BBGGRR; bit 0x02000000 (palette-relative) is accepted and ignored,
+// the raster being true colour.
+enum {
+    WIN_PS_SOLID = 0, WIN_PS_DASH = 1, WIN_PS_DOT = 2, WIN_PS_DASHDOT = 3, WIN_PS_DASHDOTDOT = 4,
+    WIN_PS_NULL = 5
+};
+enum {
+    WIN_R2_BLACK = 1, WIN_R2_MASKPEN = 9, WIN_R2_NOTXORPEN = 10, WIN_R2_NOP = 11, WIN_R2_XORPEN = 7,
+    WIN_R2_COPYPEN = 13, WIN_R2_MERGEPEN = 15, WIN_R2_WHITE = 16
+};
+enum { WIN_TRANSPARENT = 1, WIN_OPAQUE = 2 };
+
+win_dc *win_dc_create(int width, int height);
+void win_dc_destroy(win_dc *dc);
+int win_dc_width(const win_dc *dc);
+int win_dc_height(const win_dc *dc);
+
+// Pen: style, width (0 and 1 are one pixel), colour. Brushes: none, solid, or an 8 x 8
+// monochrome pattern (row bytes, bit 0x80 the leftmost pixel) whose set bits take the text
+// colour and clear bits the background colour, aligned to the brush origin.
+void win_dc_set_pen(win_dc *dc, int style, int width, uint32_t colour);
+void win_dc_set_brush_null(win_dc *dc);
+void win_dc_set_brush_solid(win_dc *dc, uint32_t colour);
+void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8]);
+void win_dc_set_brush_origin(win_dc *dc, int x, int y);
+void win_dc_set_text_colour(win_dc *dc, uint32_t colour);
+void win_dc_set_bk_colour(win_dc *dc, uint32_t colour);
+uint32_t win_dc_text_colour(const win_dc *dc);
+uint32_t win_dc_bk_colour(const win_dc *dc);
+void win_dc_set_bk_mode(win_dc *dc, int mode);
+void win_dc_set_rop2(win_dc *dc, int rop);
+void win_dc_set_viewport_origin(win_dc *dc, int x, int y);
+
+// Clip: a rectangle [left, right) x [top, bottom) in device pixels, or none (whole raster).
+void win_dc_set_clip(win_dc *dc, int left, int top, int right, int bottom);
+void win_dc_clear_clip(win_dc *dc);
+void win_dc_clip_box(const win_dc *dc, int *left, int *top, int *right, int *bottom);
+
+void win_dc_move_to(win_dc *dc, int x, int y);
+void win_dc_current_position(const win_dc *dc, int *x, int *y);
+void win_dc_line_to(win_dc *dc, int x, int y);
+void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour);
+uint32_t win_dc_get_pixel(const win_dc *dc, int x, int y);
+void win_dc_polyline(win_dc *dc, const int *xy, int count);
+void win_dc_polygon(win_dc *dc, const int *xy, int count);
+void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom);
+void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int ew, int eh);
+void win_dc_ellipse(win_dc *dc, int left, int top, int right, int bottom);
+// Arc, chord and pie run counter-clockwise on the screen from the radial through the start
+// point to the radial through the end point.
+void win_dc_arc(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+void win_dc_chord(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+// Copies a block from another context with the given raster operation (13 copy, 7 xor).
+void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
+                int rop);
+
+// A printer's device context writing a document file (format 1 PDF, 2 PostScript) of pages
+// width x height points, one device unit a point. Shapes are drawn into the page's raster,
+// which goes into the page when it ends; text goes into the page as text, above the raster.
+win_dc *win_dc_create_document(const char *path, int format, int width, int height);
+// Ends the current page and starts the next one: 0, or 1 when the document failed.
+int win_dc_end_page(win_dc *dc);
+// Ends the last page and closes the file (the context is destroyed): 0, or 1 on failure.
+int win_dc_end_document(win_dc *dc);
+int win_dc_is_document(const win_dc *dc);
+
+// Writes the raster as a PNG file; 0 on success.
+int win_dc_write_png(const win_dc *dc, const char *path);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,66 @@
+// Fonts of the headless window system: a logical-font description realised through
+// fontconfig (which maps the common Windows faces to the metric-compatible Liberation fonts)
+// and FreeType, with the text metrics, face name and glyph advances that layout measures by.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct win_font win_font;
+struct win_dc;
+
+// Height below 0: the character (em) height in pixels; above 0: the cell height; 0: 12 points.
+typedef struct win_logfont {
+    int32_t height, width, escapement, orientation, weight;
+    uint8_t italic, underline, strike_out, charset;
+    uint8_t out_precision, clip_precision, quality, pitch_and_family;
+    char face[32];
+} win_logfont;
+
+// pitch_and_family: bit 0 variable pitch, 0x2 vector, 0x4 TrueType outlines.
+typedef struct win_textmetric {
+    int32_t height, ascent, descent, internal_leading, external_leading;
+    int32_t ave_char_width, max_char_width, weight;
+    uint8_t italic, underlined, struck_out, pitch_and_family, charset;
+    uint32_t first_char, last_char;
+} win_textmetric;
+
+// Realises a font at the given vertical resolution (pixels per inch); null when no font file
+// can be found or loaded.
+win_font *win_font_create(const win_logfont *logfont, int resolution);
+void win_font_destroy(win_font *font);
+void win_font_metrics(const win_font *font, win_textmetric *metrics);
+// The family name of the realised font, and the file it was loaded from.
+const char *win_font_face(const win_font *font);
+const char *win_font_file(const win_font *font);
+// The em size in pixels that the font was set to.
+int win_font_pixel_size(const win_font *font);
+// Advance of one character in 16.16 fractional pixels (unhinted), from a per-font cache.
+int64_t win_font_advance(win_font *font, uint32_t code);
+// Width in pixels of a run of characters (the rounded sum of their advances).
+int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count);
+// 1 when a font family of that exact name is installed; its character set goes to charset.
+int win_font_enumerate(const char *face, int *charset);
+// One installed font as the enumeration reports it.
+typedef struct win_font_desc {
+    const char *face;
+    int32_t weight;    // 100 .. 900
+    int32_t italic;
+    int32_t scalable;
+} win_font_desc;
+// Calls back once for each installed font of the family (every family for a null or empty
+// face), in a stable order; the callback returns 0 to stop. The number of fonts reported.
+int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user);
+// Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
+// counter-clockwise, in the context's text colour; with an opaque background mode the text's
+// cell is first filled with the background colour.
+void win_dc_text_out(struct win_dc *dc, win_font *font, int x, int y, const uint32_t *codes,
+                     size_t count, int angle);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,368 @@
+// The clipboard: byte blocks moved under registered format names as a stream (open, begin a
+// read or write, transfer in pieces, end, close), and plain text with its character set and
+// line ends. One clipboard state per application; one transfer at a time.
+//
+// States: 0 closed, 1 open (uiclop), 2 reading (uiclrb .. uiclre), 3 writing (uiclwb ..
+// uiclwe); uiclcl returns to closed from any state.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gui_internal.h"
+
+struct clipboard_format {
+    ui_string name;
+    ui_string type;
+    int32_t flag;
+    int32_t built_in;
+    uint32_t id;
+    clipboard_format *next;
+};
+
+struct clipboard_state {
+    clipboard_format *formats;
+    int32_t state;
+    std::vector<uint8_t> block;
+    size_t cursor;
+    uint32_t write_id;
+};
+
+namespace {
+
+clipboard_state *state_of(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return nullptr;
+    if (!app->clipboard) {
+        auto *s = new (std::nothrow) clipboard_state{};
+        if (!s)
+            return nullptr;
+        app->clipboard = s;
+        const char *built_in[][2] = {{"quendal_imagetags", "UIIT"}, {"quendal_image", "UIIM"},
+                                     {"quendal_text", "UITX"}};
+        for (auto &f : built_in) {
+            auto *entry = new (std::nothrow) clipboard_format{};
+            if (!entry)
+                break;
+            uizutStringSetTextAlloc(context, &entry->name, f[0]);
+            uizutStringSetTextAlloc(context, &entry->type, f[1]);
+            entry->name.charset = entry->type.charset = 31;
+            entry->flag = 1;
+            entry->built_in = 1;
+            entry->id = win_clipboard_register(f[0]);
+            entry->next = s->formats;
+            s->formats = entry;
+        }
+    }
+    return app->clipboard;
+}
+
+bool same_name(const ui_string &a, const ui_string &b)
+{
+    return a.length == b.length && a.charset == b.charset &&
+           std::memcmp(a.text ? a.text : "", b.text ? b.text : "", size_t(std::max(a.length, 0))) == 0;
+}
+
+clipboard_format *find(clipboard_state *s, const ui_string *name)
+{
+    for (clipboard_format *f = s->formats; f; f = f->next)
+        if (name && same_name(f->name, *name))
+            return f;
+    return nullptr;
+}
+
+uint32_t text_format(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app && (app->charset == 870 || app->charset == 871) ? WIN_CF_UNICODETEXT : WIN_CF_TEXT;
+}
+
+}  // namespace
+
+namespace gui {
+
+void free_clipboard(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (!app || !app->clipboard)
+        return;
+    if (app->clipboard->state != 0)
+        win_clipboard_close();
+    for (clipboard_format *f = app->clipboard->formats; f;) {
+        clipboard_format *next = f->next;
+        uizutStringFreeInternal(context, &f->name);
+        uizutStringFreeInternal(context, &f->type);
+        delete f;
+        f = next;
+    }
+    delete app->clipboard;
+    app->clipboard = nullptr;
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int uiclrg(ut_context *context, const ui_string *name, const ui_string *type, int32_t flag)
+{
+    if (!name || !type || flag == 0)
+        return 1;
+    clipboard_state *s = state_of(context);
+    if (!s)
+        return 12;
+    if (type->length != 4)
+        return 1;
+    if (clipboard_format *f = find(s, name)) {
+        if (f->built_in)
+            return same_name(f->type, *type) && f->flag == flag ? 0 : 1;
+        ui_string copy{nullptr, 0, 0};
+        if (int status = uizutStringDupInternal(context, &copy, type); status != 0)
+            return status;
+        uizutStringFreeInternal(context, &f->type);
+        f->type = copy;
+        f->flag = flag;
+        return 0;
+    }
+    std::string text(name->text ? name->text : "", size_t(std::max(name->length, 0)));
+    uint32_t id = win_clipboard_register(text.c_str());
+    if (id == 0)
+        return 1;
+    auto *entry = new (std::nothrow) clipboard_format{};
+    if (!entry)
+        return 12;
+    if (uizutStringDupInternal(context, &entry->name, name) != 0 ||
+        uizutStringDupInternal(context, &entry->type, type) != 0) {
+        uizutStringFreeInternal(context, &entry->name);
+        delete entry;
+        return 12;
+    }
+    entry->flag = flag;
+    entry->id = id;
+    entry->next = s->formats;
+    s->formats = entry;
+    return 0;
+}
+
+int uiclop(ut_context *context, void *)
+{
+    clipboard_state *s = state_of(context);
+    if (!s)
+        return 12;
+    if (s->state == 1)
+        return 0;
+    if (s->state != 0)
+        return 9;
+    if (!win_clipboard_open())
+        return 1;
+    s->state = 1;
+    return 0;
+}
+
+int uiclcr(ut_context *context)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 1)
+        return 9;
+    return win_clipboard_empty() ? 0 : 1;
+}
+
+int uiclrb(ut_context *context, const ui_string *name, int32_t *size)
+{
+    if (size)
+        *size = 0;
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 1)
+        return 9;
+    clipboard_format *f = find(s, name);
+    if (!f)
+        return 4115;
+    size_t length = 0;
+    const void *data = win_clipboard_get(f->id, &length);
+    if (!data)
+        return 4114;
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    s->block.assign(bytes, bytes + length);
+    s->cursor = 0;
+    s->state = 2;
+    if (size)
+        *size = int32_t(length);
+    return 0;
+}
+
+int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 2)
+        return 9;
+    size_t n = std::min(size_t(std::max(length, 0)), s->block.size() - s->cursor);
+    if (n)
+        std::memcpy(buffer, s->block.data() + s->cursor, n);
+    s->cursor += n;
+    if (read)
+        *read = int32_t(n);
+    return 0;
+}
+
+int uiclre(ut_context *context)
+{
+    clipboard_state *s = state_of(context);
+    if (s && s->state == 2) {
+        s->block.clear();
+        s->cursor = 0;
+        s->state = 1;
+    }
+    return 0;
+}
+
+int uiclwb(ut_context *context, const ui_string *name, int32_t size)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 1)
+        return 9;
+    clipboard_format *f = find(s, name);
+    if (!f)
+        return 4115;
+    if (size < 0)
+        return 1;
+    s->block.assign(size_t(size), 0);
+    s->cursor = 0;
+    s->write_id = f->id;
+    s->state = 3;
+    return 0;
+}
+
+int uiclwo(ut_context *context, const void *data, int32_t length)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 3)
+        return 9;
+    if (length < 0 || size_t(length) > s->block.size() - s->cursor)
+        return 8;
+    if (length)
+        std::memcpy(s->block.data() + s->cursor, data, size_t(length));
+    s->cursor += size_t(length);
+    return 0;
+}
+
+int uiclwe(ut_context *context)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 3)
+        return 0;
+    int ok = win_clipboard_set(s->write_id, s->block.data(), s->block.size());
+    s->block.clear();
+    s->cursor = 0;
+    s->write_id = 0;
+    s->state = 1;
+    return ok ? 0 : 1;
+}
+
+int uiclcl(ut_context *context)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || s->state == 0)
+        return 0;
+    s->block.clear();
+    s->cursor = 0;
+    s->write_id = 0;
+    win_clipboard_close();
+    s->state = 0;
+    return 0;
+}
+
+int uitxcla(ut_context *context)
+{
+    return win_clipboard_get(text_format(context), nullptr) != nullptr ? 1 : 0;
+}
+
+int uitxcls(ut_context *, int32_t *length)
+{
+    size_t size = 0;
+    const void *data = win_clipboard_get(WIN_CF_TEXT, &size);
+    if (!data)
+        return 4114;
+    if (length)
+        *length = int32_t(strnlen(static_cast<const char *>(data), size));
+    return 0;
+}
+
+int uitxclw(ut_context *context, const char *text, int32_t charset, int32_t length)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || (s->state != 1 && s->state != 3))
+        return 9;
+    if (!text)
+        return 1;
+    ui_string name{const_cast<char *>("quendal_text"), 12, 31};
+    clipboard_format *f = find(s, &name);
+    uint8_t set[4] = {uint8_t(charset), uint8_t(charset >> 8), uint8_t(charset >> 16), uint8_t(charset >> 24)};
+    if (!f || !win_clipboard_set(f->id, set, 4))
+        return 1;
+    size_t n = length < 0 ? std::strlen(text) : size_t(length);
+    // each line feed without a carriage return before it is written as CR LF
+    std::string out;
+    out.reserve(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    if (text_format(context) == WIN_CF_UNICODETEXT) {
+        std::vector<uint16_t> wide(out.size() + 1);
+        int32_t count = uitxzUtf8ToWide(out.data(), int32_t(out.size()), wide.data(), int32_t(wide.size()), nullptr);
+        wide[size_t(count)] = 0;
+        return win_clipboard_set(WIN_CF_UNICODETEXT, wide.data(), size_t(count + 1) * 2) ? 0 : 1;
+    }
+    return win_clipboard_set(WIN_CF_TEXT, out.c_str(), out.size() + 1) ? 0 : 1;
+}
+
+int uitxclr(ut_context *context, char *buffer, int32_t *charset, int32_t size, int32_t *length)
+{
+    clipboard_state *s = state_of(context);
+    if (!s || (s->state != 1 && s->state != 2))
+        return 9;
+    ui_string name{const_cast<char *>("quendal_text"), 12, 31};
+    clipboard_format *f = find(s, &name);
+    size_t set_size = 0;
+    const auto *set = f ? static_cast<const uint8_t *>(win_clipboard_get(f->id, &set_size)) : nullptr;
+    ui_application *app = gui::application(context);
+    int32_t id = set && set_size == 4 ? int32_t(set[0] | set[1] << 8 | set[2] << 16 | uint32_t(set[3]) << 24)
+                                      : app->charset;
+    if (charset)
+        *charset = id;
+    std::string text;
+    size_t bytes = 0;
+    if (text_format(context) == WIN_CF_UNICODETEXT) {
+        const void *data = win_clipboard_get(WIN_CF_UNICODETEXT, &bytes);
+        if (!data)
+            return 4114;
+        const auto *wide = static_cast<const uint16_t *>(data);
+        size_t count = bytes / 2;
+        while (count && wide[count - 1] == 0)
+            --count;
+        text.resize(count * 4);
+        text.resize(size_t(uitxzWideToUtf8(wide, int32_t(count), text.data(), int32_t(text.size()), nullptr)));
+    } else {
+        const void *data = win_clipboard_get(WIN_CF_TEXT, &bytes);
+        if (!data)
+            return 4114;
+        text.assign(static_cast<const char *>(data), strnlen(static_cast<const char *>(data), bytes));
+    }
+    if (!buffer)
+        return 0;
+    // a carriage return before a line feed is dropped
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            plain += text[i];
+    size_t n = std::min(plain.size(), size_t(std::max(size, 0)));
+    std::memcpy(buffer, plain.data(), n);
+    if (length)
+        *length = int32_t(n);
+    return 0;
+}
+
+}  // extern "C"

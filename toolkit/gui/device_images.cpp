@@ -1,0 +1,222 @@
+// Device image sources and sinks: the pixels of a pixmap surface as an image source, and the
+// surface sink that collects an image as a device-independent bitmap (a 40-byte header, then
+// bottom-up rows of blue, green, red padded to 4 bytes) for drawing on a surface.
+#include <cstring>
+#include <new>
+
+#include "gui_internal.h"
+
+namespace {
+
+struct pixmap_source {
+    ut_context *context;
+    ui_surface *surface;
+    ui_image_rect rect;
+    int32_t row;
+};
+
+int describe(void *client, ui_image_format *format)
+{
+    auto *c = static_cast<pixmap_source *>(client);
+    format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
+    format->width = c->surface->width;
+    format->height = c->surface->height;
+    format->kind = UI_IM_RGB;
+    format->red_bits = format->green_bits = format->blue_bits = 8;
+    format->pixel_bits = 0;
+    return 0;
+}
+
+int begin_region(const ui_image_rect *rect, void *client)
+{
+    auto *c = static_cast<pixmap_source *>(client);
+    c->rect = *rect;
+    c->row = 0;
+    return 0;
+}
+
+int read_row(uint8_t *row, void *client)
+{
+    auto *c = static_cast<pixmap_source *>(client);
+    for (int32_t i = 0; i < c->rect.width; ++i) {
+        uint32_t p = win_dc_get_pixel(c->surface->dc, c->rect.x + i, c->rect.y + c->row);
+        row[3 * i] = uint8_t(p);
+        row[3 * i + 1] = uint8_t(p >> 8);
+        row[3 * i + 2] = uint8_t(p >> 16);
+    }
+    ++c->row;
+    return 0;
+}
+
+int no_op(void *) { return 0; }
+void free_source(void *client)
+{
+    auto *c = static_cast<pixmap_source *>(client);
+    gui::release(c->context, c);
+}
+
+struct surface_sink {
+    ut_context *context;
+    ui_surface_sink_result *result;
+    int32_t width, height, row;
+    size_t stride;
+};
+
+void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+int sink_start(const ui_image_point *, ui_image_format *format, void *client)
+{
+    auto *c = static_cast<surface_sink *>(client);
+    // every kind is collected as 24-bit colour
+    format->mask |= UI_IMF_KIND | UI_IMF_DEPTHS;
+    format->kind = UI_IM_RGB;
+    format->red_bits = format->green_bits = format->blue_bits = 8;
+    format->pixel_bits = 0;
+    if (format->mask & UI_IMF_SIZE) {
+        c->width = format->width;
+        c->height = format->height;
+    }
+    c->stride = (size_t(c->width) * 3 + 3) & ~size_t(3);
+    size_t size = 40 + c->stride * size_t(c->height);
+    auto *dib = static_cast<uint8_t *>(uiapcal(c->context, size));
+    if (!dib)
+        return 12;
+    std::memset(dib, 0, size);
+    put32(dib, 40);
+    put32(dib + 4, uint32_t(c->width));
+    put32(dib + 8, uint32_t(c->height));
+    dib[12] = 1;   // planes
+    dib[14] = 24;  // bits per pixel
+    put32(dib + 20, uint32_t(c->stride * size_t(c->height)));
+    uiapcfr(c->context, c->result->dib);
+    c->result->form = 5;
+    c->result->dib = dib;
+    c->result->size = size;
+    c->row = 0;
+    return 0;
+}
+
+int sink_write_row(uint8_t *row, void *client)
+{
+    auto *c = static_cast<surface_sink *>(client);
+    if (c->row >= c->height)
+        return 1;
+    uint8_t *out = c->result->dib + 40 + c->stride * size_t(c->height - 1 - c->row);
+    for (int32_t i = 0; i < c->width; ++i) {
+        out[3 * i] = row[3 * i + 2];
+        out[3 * i + 1] = row[3 * i + 1];
+        out[3 * i + 2] = row[3 * i];
+    }
+    ++c->row;
+    return 0;
+}
+
+void free_sink(void *client)
+{
+    auto *c = static_cast<surface_sink *>(client);
+    gui::release(c->context, c);
+}
+
+}  // namespace
+
+extern "C" {
+
+ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap)
+{
+    if (!pixmap || pixmap->kind != 3 || !pixmap->dc)
+        return nullptr;
+    auto *client = static_cast<pixmap_source *>(gui::allocate(context, sizeof(pixmap_source)));
+    if (!client)
+        return nullptr;
+    client->context = context;
+    client->surface = pixmap;
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
+                UI_IMS_DESTROY | UI_IMS_CLIENT;
+    desc.start = describe;
+    desc.describe = describe;
+    desc.begin_region = begin_region;
+    desc.read_row = read_row;
+    desc.end = no_op;
+    desc.destroy = free_source;
+    desc.client_data = client;
+    ui_image_source *source = uiimsc(context, &desc);
+    if (!source)
+        gui::release(context, client);
+    return source;
+}
+
+ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
+                                ui_surface_sink_result *result)
+{
+    if (!result || width <= 0 || height <= 0)
+        return nullptr;
+    auto *client = static_cast<surface_sink *>(gui::allocate(context, sizeof(surface_sink)));
+    if (!client)
+        return nullptr;
+    client->context = context;
+    client->result = result;
+    client->width = width;
+    client->height = height;
+    ui_image_sink_desc desc{};
+    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
+    desc.start = sink_start;
+    desc.write_row = sink_write_row;
+    desc.end = no_op;
+    desc.destroy = free_sink;
+    desc.client_data = client;
+    ui_image_sink *sink = uiimkc(context, &desc);
+    if (!sink)
+        gui::release(context, client);
+    return sink;
+}
+
+// Draws an image source on the current surface: the source is collected as a device-
+// independent bitmap of the destination's size, which then goes to the surface.
+int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+                    const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
+{
+    ui_surface *surface = uigrgsu(context);
+    if (!surface || !surface->dc || !source)
+        return 9;
+    gui::realize(context);
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_SIZE;
+    if (int status = uiimsg(context, source, &desc); status != 0)
+        return status;
+    ui_image_rect from = source_rect ? *source_rect : ui_image_rect{0, 0, desc.width, desc.height};
+    ui_image_rect to = destination_rect ? *destination_rect : ui_image_rect{0, 0, from.width, from.height};
+    if (to.width <= 0 || to.height <= 0)
+        return 0;
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, to.width, to.height, &result);
+    if (!sink)
+        return 12;
+    ui_image_rect inside{0, 0, to.width, to.height};
+    int status = uiimcp(context, sink, source, options, &from, &inside);
+    uiimkd(context, sink);
+    if (status == 0 && result.dib) {
+        size_t stride = (size_t(to.width) * 3 + 3) & ~size_t(3);
+        for (int32_t r = 0; r < to.height; ++r) {
+            const uint8_t *row = result.dib + 40 + stride * size_t(to.height - 1 - r);
+            for (int32_t i = 0; i < to.width; ++i)
+                win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
+                                 uint32_t(row[3 * i + 2]) | uint32_t(row[3 * i + 1]) << 8 |
+                                     uint32_t(row[3 * i]) << 16);
+        }
+    }
+    uiapcfr(context, result.dib);
+    return status;
+}
+
+int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+          const ui_image_rect *source_rect, const ui_image_rect *destination_rect)
+{
+    return uiimzDrawSource(context, source, options, source_rect, destination_rect);
+}
+
+}  // extern "C"

@@ -1,0 +1,411 @@
+// The toolkit's drawing layer, included by kolvane.h: drawing surfaces and the graphics
+// context, colours and palettes, pixmaps, and the output primitives for points, lines,
+// polygons, rectangles, rounded rectangles, arcs, chords, pies and paths. Every drawing call
+// draws on the application's current surface (uisfdb .. uisfde) with the context's attributes.
+#pragma once
+
+#include <stdint.h>
+
+#include "ut_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ui_surface ui_surface;
+typedef struct ui_palette ui_palette;
+typedef struct ui_path ui_path;
+typedef struct ui_font ui_font;
+typedef struct ui_colour_table ui_colour_table;
+typedef struct ui_image_tags ui_image_tags;
+
+// Native handle record: flags (bit 0 asks for the handle), the platform handle.
+typedef struct ui_native_handle {
+    uint32_t flags;
+    void *handle;
+} ui_native_handle;
+
+// ---- Graphics context (graphics_context.cpp) ---------------------------------------------
+typedef struct ui_gc_attrs {
+    uint32_t mask;
+    int16_t clip_x, clip_y, clip_width, clip_height;  // 0x1
+    ui_font *font;                                    // 0x2
+    int32_t foreground;                               // 0x4
+    int32_t background;                               // 0x8
+    ui_string pattern;                                // 0x10
+    int16_t pattern_x, pattern_y;                     // 0x20
+    int16_t reserved_value;                           // 0x40
+    int32_t mode;                                     // 0x80
+    int16_t line_width;                               // 0x100
+    int32_t line_style;                               // 0x200
+    int32_t reserved_word;
+    uint8_t dash;                                     // 0x400
+    int32_t cap_style;                                // 0x800
+    int32_t join_style;                               // 0x1000
+    int32_t arc_mode;                                 // 0x2000
+    int16_t origin_x, origin_y;                       // 0x4000
+    int32_t include_children;                         // 0x8000
+    int16_t text_angle;                               // 0x10000
+    int32_t text_direction;                           // 0x20000
+    ui_native_handle *native;                         // 0x40000
+} ui_gc_attrs;
+
+int uigrs(ut_context *context, const ui_gc_attrs *request);
+int uigrg(ut_context *context, ui_gc_attrs *request);
+void uigrf(ut_context *context, ui_gc_attrs *request);
+uint32_t *uigru(ut_context *context, uint32_t *mask);
+int uigrsc(ut_context *context, const int16_t *clip);
+int uigrsn(ut_context *context, ui_font *font);
+int uigrsf(ut_context *context, int32_t index);
+int uigrsb(ut_context *context, int32_t index);
+int uigrsp(ut_context *context, const ui_string *pattern);
+int uigrsx(ut_context *context, int16_t x, int16_t y);
+int uigrst(ut_context *context, int32_t mode);
+int uigrsw(ut_context *context, int16_t width);
+int uigrsd(ut_context *context, int32_t style);
+int uigrss(ut_context *context, int32_t cap, int32_t join);
+int uigrsa(ut_context *context, int32_t arc_mode);
+int uigrso(ut_context *context, int16_t x, int16_t y);
+int uigrsl(ut_context *context, int16_t angle);
+int uigrse(ut_context *context, int32_t direction);
+int uigrsm(ut_context *context);
+int uigrsr(ut_context *context);
+int32_t uigrga(ut_context *context);
+int16_t uigrgl(ut_context *context);
+int32_t uigrgb(ut_context *context);
+void uigrgc(ut_context *context, int16_t *clip);
+int32_t uigrge(ut_context *context);
+int32_t uigrgm(ut_context *context);
+int32_t uigrgr(ut_context *context);
+int32_t uigrgf(ut_context *context);
+ui_font *uigrgn(ut_context *context);
+void uigrgs(ut_context *context, int32_t *cap, int32_t *join);
+int16_t uigrgw(ut_context *context);
+void uigrgo(ut_context *context, int16_t *x, int16_t *y);
+void uigrgp(ut_context *context, ui_string *pattern);
+void uigrgx(ut_context *context, int16_t *x, int16_t *y);
+int32_t uigrgt(ut_context *context);
+void uigrgd(ut_context *context, uint32_t *first, uint32_t *second);
+ui_surface *uigrgsu(ut_context *context);
+ui_view *uigrgvw(ut_context *context);
+ui_palette *uigrgcp(ut_context *context);
+int32_t uigrqt(ut_context *context);
+int32_t uigrql(ut_context *context);
+int32_t uigrqc(ut_context *context);
+int32_t uigrqj(ut_context *context);
+int32_t uigrqd(ut_context *context);
+
+// ---- Surfaces and pixmaps (graphics_context.cpp) -----------------------------------------
+int uisfdb(ut_context *context, ui_surface *surface);
+int uisfde(ut_context *context);
+
+typedef struct ui_pixmap_request {
+    uint32_t mask;
+    int16_t width, height;     // 0x1
+    ui_palette *palette;       // 0x2
+    ui_native_handle *bitmap;  // 0x4
+} ui_pixmap_request;
+
+ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
+int uipmd(ut_context *context, ui_surface *pixmap);
+int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+// The platform device context of a pixmap, for writing and reading its pixels.
+struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
+
+// Surface information (uisfg): masked fields.
+typedef struct ui_surface_info {
+    uint32_t mask;
+    int32_t type;                        // 0x1: surface kind
+    int32_t width, height;               // 0x2: in device units
+    int32_t x_resolution, y_resolution;  // 0x2: pixels per inch
+    int32_t colour;                      // 0x4: 1 shows colour
+    int32_t colour_class;                // 0x8: 1 bilevel, 2 colour cells, 3 direct colour
+    int32_t colours;                     // 0x10: number of colour cells
+    int32_t red_bits, green_bits, blue_bits;  // 0x20, with more than two colours
+    int32_t monochrome;                  // 0x20, with two colours
+} ui_surface_info;
+
+// A null surface is the application's screen surface.
+int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
+void uisff(ui_surface_info *info);
+
+// ---- Frames, bevels and separators (frames.cpp) --------------------------------------------
+typedef struct ui_frame {
+    uint32_t mask;
+    int16_t x, y;            // 0x1
+    int16_t width, height;   // 0x2
+    int16_t line_width;      // 0x4
+    int32_t style;           // 0x8: 1 etched, 2 ridge, 3 and 5 raised, 4 sunken, 6 sunken on background
+} ui_frame;
+
+typedef struct ui_separator {
+    uint32_t mask;
+    int16_t x1, y1, x2, y2;  // 0x1
+    int16_t line_width;      // 0x2
+    int32_t style;           // 0x4: 1 etched, 2 raised
+} ui_separator;
+
+int uiofr(ut_context *context, const ui_frame *frame);
+int uifrdf(ut_context *context, const ui_frame *frame, ui_frame *out);
+int uiosp(ut_context *context, const ui_separator *separator);
+int uispdf(ut_context *context, const ui_separator *separator, ui_separator *out);
+
+// ---- Bitmaps (bitmaps.cpp) ----------------------------------------------------------------
+typedef struct ui_bitmap_attrs {
+    uint32_t mask;
+    int16_t width, height;       // 0x1
+    ui_native_handle *native;    // 0x2: a caller's bitmap (its device context) or the handle out
+} ui_bitmap_attrs;
+
+ui_surface *uibmc(ut_context *context, const ui_bitmap_attrs *attrs);
+int uibmd(ut_context *context, ui_surface *bitmap);
+int uibmg(ut_context *context, ui_surface *bitmap, ui_bitmap_attrs *attrs);
+void uibmf(void);
+void uibmu(void);
+int32_t uibmddf(void);
+int32_t uiimddf(void);
+
+// ---- Printer surfaces (printing.cpp) -------------------------------------------------------
+// A printer surface writing a document file (format 1 PDF, 2 PostScript) of pages width x
+// height points; uisfdb begins the job, uiprzNewPage ends a page, uisfde ends the job.
+ui_surface *uiprzFileSurface(ut_context *context, const char *path, int32_t format, int16_t width,
+                             int16_t height);
+int uiprzBeginPrint(ut_context *context, ui_surface *surface);
+int uiprzNewPage(ut_context *context);
+int uiprzEndPrint(ut_context *context);
+void uiprzFreeSurface(ut_context *context, ui_surface *surface);
+
+// ---- Colours and palettes (palettes.cpp) ------------------------------------------------
+typedef struct ui_colour {
+    uint32_t mask;
+    int32_t kind;                     // 0x1: 1 shared, 2 animated, 3 writable
+    uint16_t red, green, blue;        // 0x2
+    uint16_t extra;                   // 0x4
+    int32_t index;                    // 0x8
+    int32_t tag;                      // 0x10
+} ui_colour;
+
+typedef struct ui_palette_request {
+    uint32_t mask;
+    ui_colour **colours;
+    int32_t count;
+} ui_palette_request;
+
+typedef struct ui_palette_get {
+    uint32_t mask;
+    ui_colour **colours;
+    int32_t count;
+    ui_native_handle native;
+} ui_palette_get;
+
+ui_palette *uicpc(ut_context *context, const ui_palette_request *request);
+ui_palette *uicpfct(ut_context *context, ui_colour_table *table);
+int uicpd(ut_context *context, ui_palette *palette);
+int32_t uicpgs(ut_context *context, ui_palette *palette);
+int uicpg(ut_context *context, ui_palette *palette, ui_palette_get *request);
+int uicoad(ut_context *context, ui_palette *palette, const ui_colour *colour, int32_t *index);
+int uicoch(ut_context *context, ui_palette *palette, const ui_colour *colour);
+int uicore(ut_context *context, ui_palette *palette, int32_t index);
+int uicofi(ut_context *context, ui_palette *palette, int32_t index, ui_colour *colour);
+int uicofx(ut_context *context, ui_palette *palette, int32_t n, ui_colour *colour);
+void uicof(ut_context *context, void *value);
+int uicpzBuild(ut_context *context, ui_palette *palette);
+uint32_t uicpzColorRef(ut_context *context, ui_palette *palette, int32_t index);
+int uicpzIndexRange(ut_context *context, ui_palette *palette, int32_t *first, int32_t *second);
+int uicpzColorTable(ut_context *context, ui_palette *palette, ui_colour_table **table,
+                    int32_t *count);
+
+// ---- Output primitives (output_primitives.cpp) ------------------------------------------
+typedef struct ui_segment { int16_t x1, y1, x2, y2; } ui_segment;
+typedef struct ui_corner { int16_t rx, ry; } ui_corner;
+typedef struct ui_arc { int16_t angle1, angle2, x, y, width, height; } ui_arc;
+typedef struct ui_bounds { int32_t left, top, right, bottom; } ui_bounds;
+
+void uiopnt(ut_context *context, int16_t x, int16_t y);
+void uiopts(ut_context *context, const ui_point *points, int32_t count);
+void uiolin(ut_context *context, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void uiopln(ut_context *context, const ui_point *points, int32_t count);
+void uioseg(ut_context *context, const ui_point *points, int32_t count);
+void uiopgn(ut_context *context, const ui_point *points, int32_t count);
+void uiofpg(ut_context *context, const ui_point *points, int32_t count);
+void uiort(ut_context *context, const ui_rect *rect);
+int uiors(ut_context *context, const ui_rect *rects, int32_t count);
+void uiofrt(ut_context *context, const ui_rect *rect);
+int uiofrs(ut_context *context, const ui_rect *rects, int32_t count);
+void uiorrt(ut_context *context, const ui_rect *rect, const ui_corner *corner);
+int uiorrs(ut_context *context, const ui_rect *rects, const ui_corner *corners, int32_t count);
+void uiorfr(ut_context *context, const ui_rect *rect, const ui_corner *corner);
+int uiorfs(ut_context *context, const ui_rect *rects, const ui_corner *corners, int32_t count);
+void uioarc(ut_context *context, const ui_arc *arc);
+int uioars(ut_context *context, const ui_arc *arcs, int32_t count);
+void uiofar(ut_context *context, const ui_arc *arc);
+int uiofas(ut_context *context, const ui_arc *arcs, int32_t count);
+ui_path *uipac(ut_context *context);
+int uipaaa(ut_context *context, ui_path *path, const ui_arc *arc);
+int uipaal(ut_context *context, ui_path *path, const ui_point *from, const ui_point *to);
+void uipacl(ut_context *context, ui_path *path);
+int uipad(ut_context *context, ui_path *path);
+void uiopa(ut_context *context, ui_path *path);
+
+// Outline box of a rectangle (flag 0) or arc record (flag 1) grown by the line width.
+void uiorzPenBounds(ut_context *context, const void *shape, ui_bounds *bounds, int flag);
+void uiopzArcPoint(int16_t cx, int16_t cy, int16_t rx, int16_t ry, int32_t angle, int16_t *x,
+                   int16_t *y);
+void uiopzArcPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t angle1,
+                    int32_t angle2, ui_point *start, ui_point *end);
+void uiopzBoundingBox(const ui_bounds *rects, int32_t count, ui_rect *box);
+
+
+// ---- Fonts (fonts.cpp) --------------------------------------------------------------------
+typedef struct ui_font_request {
+    uint32_t mask;
+    ui_surface *surface;        // 0x1
+    ui_string face;             // 0x2
+    int32_t size;               // 0x4: hundredths of a point; -1 any
+    int32_t style;              // 0x8
+    int32_t weight;             // 0x10: 1..9
+    int32_t width;              // 0x20: 1..9
+    int32_t unsupported_when_set;    // 0x40
+    int32_t unsupported_when_clear;  // 0x80
+    int32_t substitute;         // 0x100
+    int32_t synthesize;         // 0x200
+    int32_t charset;            // 0x400
+    ui_native_handle *native;   // 0x800 (get record only)
+} ui_font_request;
+
+typedef struct ui_font_metrics {
+    uint32_t mask;
+    int16_t ascent, descent, height, extent_height, internal_leading, external_leading;
+    int16_t line_spacing, average_width, maximum_width, reserved16;
+    int32_t reserved32, rotation, proportional, scale;
+} ui_font_metrics;
+
+ui_font *uifnlk(ut_context *context, const ui_font_request *request);
+ui_font *uifnmlk(ut_context *context, const ui_font_request *request, int32_t *aliased);
+ui_font *uifnde(ut_context *context, ui_font *font, const ui_font_request *change);
+ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface);
+int uifng(ut_context *context, ui_font *font, ui_font_request *request);
+int uifngm(ut_context *context, ui_font *font, ui_font_metrics *metrics);
+int32_t uifngc(ut_context *context, ui_font *font);
+void uifnf(ut_context *context, ui_font_request *request);
+void uifnzTextMetrics(ut_context *context, ui_font *font, int16_t *height, int16_t *external_leading,
+                      int16_t *maximum_width, int16_t *average_width);
+// The file the font was realised from and its em size in pixels (for checks against FreeType).
+const char *uifnzFontFile(ui_font *font);
+int32_t uifnzPixelSize(ui_font *font);
+// Runtime character-set id to the platform's character set (0xFFFF unknown), and back.
+int32_t uifnzWindowsCharset(ut_context *context, int32_t id);
+int32_t uifnzRuntimeCharset(ut_context *context, int32_t windows_set);
+
+// The fonts a device offers for a query (font_query.cpp); records and faces belong to the list.
+typedef struct ui_font_list {
+    int32_t count;
+    ui_font_request **fonts;
+} ui_font_list;
+int uifnq(ut_context *context, const ui_font_request *query, uint32_t result_mask, int32_t maximum,
+          ui_font_list *list, int32_t *truncated);
+void uifnlfr(ut_context *context, ui_font_list *list);
+
+// ---- Font alias file (font_alias.cpp) -----------------------------------------------------
+int uifnmzs_Startup(ut_context *context, uint32_t options, void *language, void **module,
+                    char *delimiter);
+int uifnmzh_Shutdown(ut_context *context);
+int uifnmyp_ParseAliasFile(ut_context *context, const char *path);
+int uifnmyh_GetFilePath(ut_context *context, const char *path, char *buffer, size_t length);
+int uifnmze_PrintError(ut_context *context, int kind, const char *text);
+// The replacement of a request on a surface: 0 and a new request (its face freed by the
+// caller with uizutStringFreeInternal), or 4117 when no alias applies.
+int uifnmzLookup(ut_context *context, const ui_font_request *request, ui_surface *surface,
+                 ui_font_request *replacement);
+int suifnmg_Message(ut_context *context, const char *text);
+
+// ---- Text measurement and characters (text.cpp) ------------------------------------------
+typedef struct ui_extent { int16_t x, y, width, height; } ui_extent;
+
+int32_t uitxma(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+               int32_t direction);
+int32_t uitxmc(ut_context *context, const char *const *texts, const int32_t *lengths,
+               ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction);
+int uitxme(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t width, ui_extent *extent);
+int uitxmf(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+           int32_t minimum, ui_extent *extent);
+int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int16_t *offsets);
+int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+           int16_t *offsets);
+int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end);
+int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end);
+int32_t uitxcc(ut_context *context, const char *text, int32_t length, int32_t charset);
+int32_t uitxsz(ut_context *context, const char *text, int32_t charset, int32_t n);
+int32_t uitxnc(ut_context *context, const char *text, int32_t charset);
+int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *code);
+int32_t uitxpc(ut_context *context, char *buffer, int32_t size, int32_t charset, uint32_t code);
+int32_t uitxms(ut_context *context, int32_t charset);
+int32_t uitxcz(uint32_t code, int32_t charset);
+int32_t uitxddf(void);
+int uicsiss(int32_t a, int32_t b);
+// UTF-8 and wide characters: bytes (characters) written; the rest not converted goes to *left.
+int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t size, int32_t *left);
+int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t room, int32_t *left);
+
+// ---- Clipboard (clipboard.cpp) -------------------------------------------------------------
+int uiclrg(ut_context *context, const ui_string *name, const ui_string *type, int32_t flag);
+int uiclop(ut_context *context, void *unused);
+int uiclcr(ut_context *context);
+int uiclrb(ut_context *context, const ui_string *name, int32_t *size);
+int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read);
+int uiclre(ut_context *context);
+int uiclwb(ut_context *context, const ui_string *name, int32_t size);
+int uiclwo(ut_context *context, const void *data, int32_t length);
+int uiclwe(ut_context *context);
+int uiclcl(ut_context *context);
+int uitxcla(ut_context *context);
+int uitxcls(ut_context *context, int32_t *length);
+int uitxclw(ut_context *context, const char *text, int32_t charset, int32_t length);
+int uitxclr(ut_context *context, char *buffer, int32_t *charset, int32_t size, int32_t *length);
+
+// ---- Image tags on the clipboard (image_tags.cpp) ---------------------------------------------
+// The tag set as the image-tags block (application allocator, freed with uiapcfr); a block read back into a tag set whose arrays come from the
+// application allocator (uiimzFreeTags releases them). Decoding refuses a block that ends early.
+int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **block, size_t *size);
+int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *block, size_t size);
+void uiimzFreeTags(ut_context *context, ui_image_tags *tags);
+
+// ---- Device images (device_images.cpp) -----------------------------------------------------
+typedef struct ui_image_source ui_image_source;
+typedef struct ui_image_sink ui_image_sink;
+// What a surface sink collected: form 5 (a 24-bit device-independent bitmap: 40-byte header,
+// bottom-up rows of blue, green, red padded to 4 bytes), the block (application allocator,
+// freed with uiapcfr) and its size.
+typedef struct ui_surface_sink_result {
+    int32_t form;
+    uint8_t *dib;
+    size_t size;
+} ui_surface_sink_result;
+ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
+                                ui_surface_sink_result *result);
+// Draws an image source on the current surface, its source rectangle (null: the whole image)
+// scaled into the destination rectangle (null: the same size at (0, 0)).
+typedef struct ui_image_copy_options ui_image_copy_options;
+typedef struct ui_image_rect ui_image_rect;
+int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+                    const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
+int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
+          const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
+
+// ---- Text output (text_output.cpp) -------------------------------------------------------
+void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);
+int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
+          int16_t width);
+int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,363 @@
+// Colours and palettes: entries with 16-bit channels, shared colours found by value through
+// a 256-chain hash, freed entries recycled through a free list, the platform palette (one
+// colour reference per entry in use) built on demand and dropped on every change, and the
+// image layer's look-up table of a palette for drawing images.
+#include <climits>
+#include <algorithm>
+#include <cstring>
+
+#include "gui_internal.h"
+
+namespace {
+
+constexpr int32_t FREE = INT32_MAX;
+
+int bucket(uint16_t r, uint16_t g, uint16_t b) { return (r + g + b) & 255; }
+
+uint8_t to_8(uint16_t v) { return v == 65535 ? 255 : uint8_t((v + 1) / 256); }
+
+void unchain(ui_palette *p, int32_t index)
+{
+    ui_palette_entry &e = p->entries[index];
+    int32_t *link = &p->hash[bucket(e.red, e.green, e.blue)];
+    while (*link != -1 && *link != index)
+        link = &p->entries[*link].next;
+    if (*link == index)
+        *link = e.next;
+}
+
+void chain(ui_palette *p, int32_t index)
+{
+    ui_palette_entry &e = p->entries[index];
+    int32_t &head = p->hash[bucket(e.red, e.green, e.blue)];
+    e.next = head;
+    head = index;
+}
+
+void drop_built(ut_context *context, ui_palette *p)
+{
+    if (p->lut) {
+        uzimLutDestroy(context, p->lut);
+        p->lut = nullptr;
+        p->lut_count = 0;
+    }
+    gui::release(context, p->platform);
+    p->platform = nullptr;
+    p->platform_count = 0;
+}
+
+// Rebuilding after every change: the built palette is dropped and made again at once when
+// the palette is selected into a device context.
+int rebuild(ut_context *context, ui_palette *p)
+{
+    drop_built(context, p);
+    return p->selected_into ? uicpzBuild(context, p) : 0;
+}
+
+bool bad_index(const ui_palette *p, int32_t index) { return !p || index < 0 || index >= p->capacity; }
+
+int grow(ut_context *context, ui_palette *p)
+{
+    int32_t capacity = p->capacity + 16;
+    auto *entries = static_cast<ui_palette_entry *>(
+        gui::allocate(context, sizeof(ui_palette_entry) * size_t(capacity)));
+    if (!entries)
+        return 1;
+    if (p->capacity)
+        std::memcpy(entries, p->entries, sizeof(ui_palette_entry) * size_t(p->capacity));
+    for (int32_t i = p->capacity; i < capacity; ++i)
+        entries[i] = ui_palette_entry{FREE, 0, 0, 0, 0, 0, i + 1 < capacity ? i + 1 : -1};
+    gui::release(context, p->entries);
+    p->entries = entries;
+    p->free_head = p->capacity;
+    p->capacity = capacity;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ui_palette *uicpc(ut_context *context, const ui_palette_request *request)
+{
+    auto *p = static_cast<ui_palette *>(gui::allocate(context, sizeof(ui_palette)));
+    if (!p)
+        return nullptr;
+    std::memset(p, 0, sizeof *p);
+    p->owner = context;
+    p->free_head = -1;
+    for (int32_t &h : p->hash)
+        h = -1;
+    int32_t count = request && (request->mask & 0x1) ? request->count : 0;
+    if (count > 0) {
+        p->entries = static_cast<ui_palette_entry *>(
+            gui::allocate(context, sizeof(ui_palette_entry) * size_t(count)));
+        if (!p->entries) {
+            gui::release(context, p);
+            return nullptr;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            p->entries[i] = ui_palette_entry{FREE, 0, 0, 0, 0, 0, i + 1 < count ? i + 1 : -1};
+        p->capacity = count;
+        p->free_head = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (!request->colours || !request->colours[i] ||
+                uicoad(context, p, request->colours[i], nullptr) != 0) {
+                gui::release(context, p->entries);
+                gui::release(context, p);
+                return nullptr;
+            }
+    }
+    return p;
+}
+
+ui_palette *uicpfct(ut_context *context, ui_colour_table *table)
+{
+    if (!table)
+        return nullptr;
+    ui_palette *p = uicpc(context, nullptr);
+    if (!p)
+        return nullptr;
+    for (int32_t i = 0; i < table->count; ++i) {
+        ui_colour c{};
+        c.mask = 0x2 | 0x4;
+        if (table->flags & UI_CT_COLOUR) {
+            c.red = uint16_t(table->entries[4 * i] * 257);
+            c.green = uint16_t(table->entries[4 * i + 1] * 257);
+            c.blue = uint16_t(table->entries[4 * i + 2] * 257);
+        } else {
+            c.red = c.green = c.blue = uint16_t(table->entries[i] * 257);
+        }
+        c.extra = 0;
+        if (uicoad(context, p, &c, nullptr) != 0) {
+            uicpd(context, p);
+            return nullptr;
+        }
+    }
+    p->lut = uictcp(context, table);
+    if (!p->lut) {
+        uicpd(context, p);
+        return nullptr;
+    }
+    p->lut_count = table->count;
+    return p;
+}
+
+int uicpd(ut_context *context, ui_palette *palette)
+{
+    ui_application *app = gui::application(context);
+    if (!palette)
+        return 0;
+    if (app && palette == app->default_palette)
+        return 1;
+    drop_built(context, palette);
+    gui::release(context, palette->entries);
+    gui::release(context, palette);
+    return 0;
+}
+
+int32_t uicpgs(ut_context *, ui_palette *palette) { return palette ? palette->used : 0; }
+
+int uicpg(ut_context *context, ui_palette *palette, ui_palette_get *request)
+{
+    if (!palette || !request)
+        return 1;
+    if (request->mask & 0x1)
+        return 5;
+    if ((request->mask & 0x2) && (request->native.flags & 1)) {
+        if (int status = uicpzBuild(context, palette); status != 0)
+            return status;
+        request->native.handle = palette->platform;
+    }
+    return 0;
+}
+
+int uicoad(ut_context *context, ui_palette *p, const ui_colour *colour, int32_t *index)
+{
+    if (!p || !colour)
+        return 1;
+    int32_t kind = (colour->mask & 0x1) ? colour->kind : 1;
+    uint16_t r = 0, g = 0, b = 0;
+    if (colour->mask & 0x2) {
+        r = colour->red;
+        g = colour->green;
+        b = colour->blue;
+    }
+    uint16_t extra = (colour->mask & 0x4) ? colour->extra : 65535;
+    int32_t tag = (colour->mask & 0x10) ? colour->tag : 1;
+    if (kind == 1)
+        for (int32_t i = p->hash[bucket(r, g, b)]; i != -1; i = p->entries[i].next) {
+            ui_palette_entry &e = p->entries[i];
+            if (e.kind == 1 && e.tag == tag && e.red == r && e.green == g && e.blue == b) {
+                if ((colour->mask & 0x4) && extra < e.extra)
+                    e.extra = extra;
+                if (index)
+                    *index = i;
+                return 0;
+            }
+        }
+    if (p->free_head == -1 && grow(context, p) != 0)
+        return 1;
+    int32_t i = p->free_head;
+    ui_palette_entry &e = p->entries[i];
+    p->free_head = e.next;
+    e = ui_palette_entry{kind, r, g, b, extra, tag, -1};
+    chain(p, i);
+    ++p->used;
+    rebuild(context, p);
+    if (index)
+        *index = i;
+    return 0;
+}
+
+int uicoch(ut_context *context, ui_palette *p, const ui_colour *colour)
+{
+    if (!colour || !(colour->mask & 0x8) || bad_index(p, colour->index))
+        return 1;
+    ui_palette_entry &e = p->entries[colour->index];
+    if (e.kind != 3)
+        return 0;
+    if (colour->mask & 0x1)
+        e.kind = colour->kind;
+    if (colour->mask & 0x2) {
+        unchain(p, colour->index);
+        e.red = colour->red;
+        e.green = colour->green;
+        e.blue = colour->blue;
+        chain(p, colour->index);
+    }
+    if (colour->mask & 0x4)
+        e.extra = colour->extra;
+    if (colour->mask & 0x10)
+        e.tag = colour->tag;
+    return rebuild(context, p);
+}
+
+int uicore(ut_context *context, ui_palette *p, int32_t index)
+{
+    if (bad_index(p, index) || p->entries[index].kind == FREE)
+        return 1;
+    ui_palette_entry &e = p->entries[index];
+    if (e.kind == 1)
+        return 1;
+    unchain(p, index);
+    e.kind = FREE;
+    e.next = p->free_head;
+    p->free_head = index;
+    --p->used;
+    return rebuild(context, p);
+}
+
+int uicofi(ut_context *, ui_palette *p, int32_t index, ui_colour *colour)
+{
+    if (bad_index(p, index) || !colour)
+        return 1;
+    const ui_palette_entry &e = p->entries[index];
+    if (colour->mask & 0x1) colour->kind = e.kind;
+    if (colour->mask & 0x2) {
+        colour->red = e.red;
+        colour->green = e.green;
+        colour->blue = e.blue;
+    }
+    if (colour->mask & 0x4) colour->extra = e.extra;
+    if (colour->mask & 0x8) colour->index = index;
+    if (colour->mask & 0x10) colour->tag = e.tag;
+    return 0;
+}
+
+int uicofx(ut_context *context, ui_palette *p, int32_t n, ui_colour *colour)
+{
+    if (!p)
+        return 0;
+    for (int32_t i = 0, seen = 0; i < p->capacity; ++i)
+        if (p->entries[i].kind != FREE && seen++ == n)
+            return uicofi(context, p, i, colour);
+    return 0;
+}
+
+void uicof(ut_context *, void *) {}
+
+int uicpzBuild(ut_context *context, ui_palette *p)
+{
+    if (!p)
+        return 1;
+    if (p->platform)
+        return 0;
+    if (p->used == 0)
+        return 0;
+    p->platform = static_cast<uint32_t *>(gui::allocate(context, sizeof(uint32_t) * size_t(p->used)));
+    if (!p->platform)
+        return 1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < p->capacity; ++i) {
+        const ui_palette_entry &e = p->entries[i];
+        if (e.kind != FREE)
+            p->platform[n++] = uint32_t(to_8(e.red)) | uint32_t(to_8(e.green)) << 8 |
+                               uint32_t(to_8(e.blue)) << 16;
+    }
+    p->platform_count = n;
+    return 0;
+}
+
+uint32_t uicpzColorRef(ut_context *, ui_palette *p, int32_t index)
+{
+    if (bad_index(p, index))
+        return 0x02000000;
+    const ui_palette_entry &e = p->entries[index];
+    uint32_t r = to_8(e.red), g = to_8(e.green), b = to_8(e.blue);
+    if (r == 255 && g == 255 && b == 255)
+        return 0x00FFFFFF;
+    return 0x02000000 | b << 16 | g << 8 | r;
+}
+
+int uicpzIndexRange(ut_context *, ui_palette *p, int32_t *first, int32_t *second)
+{
+    if (!p) {
+        *first = *second = -1;
+        return 0;
+    }
+    if (p->used < 2)
+        return 1;
+    int32_t i = 0;
+    while (i < p->capacity && p->entries[i].kind == FREE)
+        ++i;
+    *first = i;
+    for (int32_t j = i + 1; j < p->used && j < p->capacity; ++j)
+        if (p->entries[j].kind != FREE) {
+            *second = j;
+            break;
+        }
+    return 0;
+}
+
+int uicpzColorTable(ut_context *context, ui_palette *p, ui_colour_table **table, int32_t *count)
+{
+    *table = nullptr;
+    *count = 0;
+    if (!p)
+        return 1;
+    if (p->lut) {
+        *table = p->lut;
+        *count = p->lut_count;
+        return 0;
+    }
+    if (int status = uicpzBuild(context, p); status != 0)
+        return status;
+    int32_t n = std::min(p->platform_count, 256);
+    uint8_t reds[256], greens[256], blues[256], slots[256];
+    for (int32_t i = 0; i < n; ++i) {
+        reds[i] = uint8_t(p->platform[i]);
+        greens[i] = uint8_t(p->platform[i] >> 8);
+        blues[i] = uint8_t(p->platform[i] >> 16);
+        slots[i] = uint8_t(i);
+    }
+    p->lut = uzimLutCreate8(context, reds, greens, blues, slots, n, n, 1);
+    if (!p->lut)
+        return 12;
+    p->lut_count = n;
+    *table = p->lut;
+    *count = n;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,505 @@
+// Fonts, text measurement, character conversions and the font alias file, checked against
+// fontconfig's fc-match, harfbuzz's hb-shape and iconv.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "toolkit_fixture.h"
+#include "win_dc.h"
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command << ": the tool must be installed (scripts/setup)";
+    return out;
+}
+
+ui_string text(const char *s) { return ui_string{const_cast<char *>(s), int32_t(std::strlen(s)), 0}; }
+
+class Fonts : public Toolkit {
+protected:
+    ui_font *font_of(const char *face, int32_t size, uint32_t extra_mask = 0, int32_t substitute = 1)
+    {
+        ui_font_request r{};
+        r.mask = 0x4 | extra_mask;
+        r.size = size;
+        if (face) {
+            r.mask |= 0x2;
+            r.face = text(face);
+        }
+        if (extra_mask & 0x100)
+            r.substitute = substitute;
+        return uifnlk(context, &r);
+    }
+
+    std::string face_name(ui_font *font)
+    {
+        ui_font_request got{};
+        got.mask = 0x2;
+        EXPECT_EQ(uifng(context, font, &got), 0);
+        std::string name = uizutStringText(context, &got.face);
+        uifnf(context, &got);
+        return name;
+    }
+};
+
+TEST_F(Fonts, DefaultFaceAndSizeRulesAndTheCache)
+{
+    ui_font *ten = font_of(nullptr, 1000);
+    ASSERT_NE(ten, nullptr);
+    // the default face realises as fontconfig's answer for it
+    std::string expected = run("fc-match -f '%{family[0]}' Arial");
+    EXPECT_EQ(face_name(ten), expected);
+    ui_font_request got{};
+    got.mask = 0x4 | 0x10 | 0x20 | 0x400;
+    ASSERT_EQ(uifng(context, ten, &got), 0);
+    EXPECT_EQ(got.size, 1000);
+    EXPECT_EQ(got.weight, 4);
+    EXPECT_EQ(got.width, 5);
+    EXPECT_EQ(got.charset, 31);
+    EXPECT_EQ(font_of(nullptr, 1000), ten);
+
+    ui_font *any = font_of(nullptr, -1);
+    ASSERT_NE(any, nullptr);
+    got.mask = 0x4;
+    uifng(context, any, &got);
+    EXPECT_EQ(got.size, 1200);
+
+    ui_font_metrics m{};
+    m.mask = 0x7FFF;
+    ASSERT_EQ(uifngm(context, ten, &m), 0);
+    EXPECT_EQ(m.height, 13);  // 10 points at 96 pixels an inch
+    EXPECT_EQ(m.line_spacing, m.ascent + m.descent + m.external_leading);
+    EXPECT_EQ(m.proportional, 1);
+    EXPECT_EQ(m.scale, 1);
+    EXPECT_GT(m.maximum_width, m.average_width);
+    EXPECT_EQ(uifngc(context, nullptr), 0xFFFF);
+    EXPECT_EQ(uifng(context, nullptr, &got), 1);
+}
+
+TEST_F(Fonts, MissingFacesAndSymbolFaces)
+{
+    EXPECT_EQ(font_of("No Such Face At All", 1000, 0x100, 0), nullptr);
+    ui_font *substituted = font_of("No Such Face At All", 1000);
+    ASSERT_NE(substituted, nullptr);
+    EXPECT_EQ(font_of("no such face at all", 1000), substituted);  // faces match in any case
+    ui_font *serif = font_of("Times New Roman", 1200);
+    ASSERT_NE(serif, nullptr);
+    EXPECT_EQ(face_name(serif), run("fc-match -f '%{family[0]}' 'Times New Roman'"));
+}
+
+TEST_F(Fonts, WidthsAreFreeTypeAdvanceSumsAsHarfbuzzShapesThem)
+{
+    const char *samples[] = {"Hello, World", "The quick brown fox jumps over the lazy dog",
+                             "WAVE Ta To 1234567890", "iiiiiiiiiiiiiiiiiiii", "%&@#"};
+    for (int32_t size : {800, 1000, 1200, 2400}) {
+        for (const char *face : {"Arial", "Times New Roman", "Courier New"}) {
+            ui_font *font = font_of(face, size);
+            ASSERT_NE(font, nullptr);
+            int32_t pixels = uifnzPixelSize(font);
+            for (const char *sample : samples) {
+                std::string json = run(std::string("hb-shape --features=-kern --no-glyph-names "
+                                                   "--output-format=json --font-size=") +
+                                       std::to_string(pixels * 64) + " '" + uifnzFontFile(font) +
+                                       "' '" + sample + "'");
+                long sum = 0;
+                for (size_t at = json.find("\"ax\":"); at != std::string::npos;
+                     at = json.find("\"ax\":", at + 1))
+                    sum += std::strtol(json.c_str() + at + 5, nullptr, 10);
+                double expected = sum / 64.0;
+                int32_t width = uitxma(context, sample, -1, font, 0, 1);
+                EXPECT_NEAR(width, expected, 1.0) << face << " " << size << " '" << sample << "'";
+            }
+        }
+    }
+}
+
+TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
+{
+    ui_font *a = font_of("Arial", 1000), *b = font_of("Times New Roman", 1800);
+    const char *texts[] = {"abc", "defg"};
+    int32_t lengths[] = {-1, 4};
+    ui_font *fonts[] = {a, b};
+    EXPECT_EQ(uitxmc(context, texts, lengths, fonts, 2, 0, 1),
+              uitxma(context, "abc", 3, a, 0, 1) + uitxma(context, "defg", 4, b, 0, 1));
+    ui_font *missing[] = {a, nullptr};
+    EXPECT_EQ(uitxmc(context, texts, lengths, missing, 2, 0, 1), 0);
+    ui_extent e{};
+    ASSERT_EQ(uitxme(context, "abc", 3, a, 0, 1, 50, &e), 0);
+    EXPECT_EQ(e.width, 50);
+    EXPECT_LT(e.y, 0);
+    ASSERT_EQ(uitxmf(context, texts, lengths, fonts, 2, 0, 1, 5000, &e), 0);
+    EXPECT_EQ(e.width, 5000);
+    ASSERT_EQ(uitxmf(context, texts, lengths, fonts, 2, 0, 1, -1, &e), 0);
+    EXPECT_EQ(e.width, uitxmc(context, texts, lengths, fonts, 2, 0, 1));
+    int16_t offsets[7];
+    ASSERT_EQ(uitxmd(context, texts, lengths, fonts, 2, 0, 1, offsets), 0);
+    EXPECT_EQ(offsets[2], uitxma(context, "abc", 3, a, 0, 1));
+    EXPECT_NEAR(offsets[6], uitxmc(context, texts, lengths, fonts, 2, 0, 1), 1);
+    int32_t start, end;
+    EXPECT_EQ(uitxsc(context, "abc", 3, a, 1, 0, &start, &end), 0);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(uitxsc(context, "abc", 3, a, 1, 3, &start, &end), 0);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(uitxse(context, "abc", 3, a, 1, 3, &start, &end), 17);
+    EXPECT_EQ(uitxse(context, "abc", 3, a, 1, 1, &start, &end), 0);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(uitxcz(255, 0), 1);
+    EXPECT_EQ(uitxcz(256, 0), 2);
+    EXPECT_EQ(uitxcz(65535, 0), 2);
+    EXPECT_EQ(uitxcz(65536, 0), 3);
+    EXPECT_EQ(uitxcc(context, "h\xC3\xA9llo", -1, 871), 5);  // characters, not bytes
+    EXPECT_EQ(uitxcc(context, "hello", 3, 0), 3);
+    EXPECT_EQ(uicsiss(1, 871), 1);
+    EXPECT_EQ(uicsiss(871, 1), 0);
+}
+
+TEST_F(Fonts, WideConversionsMatchIconv)
+{
+    uint16_t euro = 0x20AC;
+    char out[8];
+    int32_t left = -1;
+    EXPECT_EQ(uitxzWideToUtf8(&euro, 1, out, 8, &left), 3);
+    EXPECT_EQ(std::string(out, 3), "\xE2\x82\xAC");
+    EXPECT_EQ(uitxzWideToUtf8(&euro, 1, out, 2, &left), 0);
+    EXPECT_EQ(left, 1);
+
+    const std::string sample = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 5, \xCE\xB1\xCE\xB2\xCE\xB3, "
+                               "\xE6\x97\xA5\xE6\x9C\xAC, plain ASCII ~";
+    char name[] = "/tmp/kolvane_wideXXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, sample.data(), sample.size()), ssize_t(sample.size()));
+    close(fd);
+    std::string utf16 = run(std::string("iconv -f UTF-8 -t UTF-16LE ") + name);
+    std::remove(name);
+    std::vector<uint16_t> wide(sample.size());
+    int32_t n = uitxzUtf8ToWide(sample.data(), int32_t(sample.size()), wide.data(), int32_t(wide.size()), &left);
+    EXPECT_EQ(left, 0);
+    ASSERT_EQ(size_t(n) * 2, utf16.size());
+    for (int32_t i = 0; i < n; ++i)
+        EXPECT_EQ(wide[size_t(i)], uint16_t(uint8_t(utf16[2 * size_t(i)]) | uint8_t(utf16[2 * size_t(i) + 1]) << 8));
+    std::vector<char> back(sample.size() + 4);
+    int32_t bytes = uitxzWideToUtf8(wide.data(), n, back.data(), int32_t(back.size()), &left);
+    EXPECT_EQ(std::string(back.data(), size_t(bytes)), sample);
+}
+
+TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
+{
+    ui_font_request q{};
+    q.mask = 0x2;
+    const std::string family = run("fc-match -f '%{family[0]}' Arial");
+    q.face = text(family.c_str());
+    ui_font_list list{};
+    int32_t truncated = -1;
+    ASSERT_EQ(uifnq(context, &q, 0, 10, &list, &truncated), 0);
+    EXPECT_EQ(list.count, 0);
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x10, 100, &list, &truncated), 0);
+    // the family's regular and bold forms, and the regular once more as synthesised bold
+    std::vector<int32_t> weights;
+    for (int32_t i = 0; i < list.count; ++i)
+        weights.push_back(list.fonts[i]->weight);
+    EXPECT_NE(std::find(weights.begin(), weights.end(), 4), weights.end());
+    EXPECT_NE(std::find(weights.begin(), weights.end(), 7), weights.end());
+    EXPECT_EQ(truncated, 0);
+    uifnlfr(context, &list);
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x10, 1, &list, &truncated), 0);
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(truncated, 1);
+    uifnlfr(context, &list);
+    // styles: italic asked, without synthesis only the italic forms qualify
+    q.mask = 0x2 | 0x8 | 0x200;
+    q.style = 1;
+    q.synthesize = 0;
+    ASSERT_EQ(uifnq(context, &q, 0x2 | 0x8, 100, &list, &truncated), 0);
+    ASSERT_GT(list.count, 0);
+    for (int32_t i = 0; i < list.count; ++i)
+        EXPECT_EQ(list.fonts[i]->style, 1);
+    uifnlfr(context, &list);
+}
+
+class FontAlias : public Fonts {
+protected:
+    std::string path;
+
+    void SetUp() override
+    {
+        Fonts::SetUp();
+        char name[] = "/tmp/kolvane_aliasXXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path = name;
+        win_message_box_clear();
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        Fonts::TearDown();
+    }
+
+    // A fresh module showing its errors, parsing the given text.
+    int parse(const std::string &content)
+    {
+        std::ofstream(path, std::ios::binary) << content;
+        reset();
+        char delimiter = 0;
+        EXPECT_EQ(uifnmzs_Startup(context, 0x10, nullptr, nullptr, &delimiter), 0);
+        EXPECT_EQ(delimiter, ':');
+        win_message_box_clear();
+        return uifnmyp_ParseAliasFile(context, path.c_str());
+    }
+    // Ends every use of the module, so that the next start makes a new one.
+    void reset()
+    {
+        for (int i = 0; i < 16; ++i)
+            uifnmzh_Shutdown(context);
+    }
+    std::vector<std::string> boxes()
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < win_message_box_count(); ++i) {
+            const char *title = nullptr;
+            out.push_back(win_message_box_text(i, &title));
+            EXPECT_STREQ(title, "Font Alias Error");
+        }
+        return out;
+    }
+    // The replacement of a request, or "none".
+    std::string lookup(const char *face, int32_t size = -2)
+    {
+        ui_font_request r{}, out{};
+        if (face) {
+            r.mask |= 0x2;
+            r.face = text(face);
+        }
+        if (size != -2) {
+            r.mask |= 0x4;
+            r.size = size;
+        }
+        if (uifnmzLookup(context, &r, nullptr, &out) != 0)
+            return "none";
+        std::string result = (out.mask & 0x2) ? uizutStringText(context, &out.face) : "";
+        result += "." + ((out.mask & 0x4) ? std::to_string(out.size) : std::string());
+        if (out.mask & 0x8) result += ".s" + std::to_string(out.style);
+        if (out.mask & 0x10) result += ".w" + std::to_string(out.weight);
+        if (out.mask & 0x400) result += ".c" + std::to_string(out.charset);
+        uizutStringFreeInternal(context, &out.face);
+        return result;
+    }
+};
+
+TEST_F(FontAlias, TablesWildcardsKeywordsAndComments)
+{
+    ASSERT_EQ(parse("# a comment\n"
+                    "; another\n"
+                    "/* a block\n   over lines */\n"
+                    "[Display]\n"
+                    "Helv = 'MS Sans Serif'\n"
+                    "Courier . 10 = \"Courier New\" . 12 . ITALIC+Underline . Bold . . WE8ISO8859P1\n"
+                    "Long \\\n = Wide . . . . expand\n"
+                    "[Global]\n"
+                    "* . 10 = . 12   # every ten-point request\n"
+                    "[Printer:DRV]\n"
+                    "Helv = Arial\n"),
+              0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(lookup("HELV"), "MS Sans Serif.");
+    EXPECT_EQ(lookup("helv", 900), "MS Sans Serif.900");
+    EXPECT_EQ(lookup("Courier", 1000), "Courier New.1200.s5.w7.c31");
+    EXPECT_EQ(lookup("Other", 1000), "Other.1200");  // Global ends the Display chain
+    EXPECT_EQ(lookup("Other", 1100), "none");
+    EXPECT_EQ(lookup("Long"), "Wide.");
+}
+
+TEST_F(FontAlias, DevicesWithoutATableGetNoAlias)
+{
+    ASSERT_EQ(parse("[Global]\n* = Arial\n"), 0);
+    EXPECT_EQ(lookup("Anything"), "none");
+    ASSERT_EQ(parse(""), 0);
+    EXPECT_EQ(lookup("Anything"), "none");
+}
+
+TEST_F(FontAlias, EachErrorIsShownWithItsLineAndTheFileIsNotUsed)
+{
+    const struct {
+        const char *content;
+        int line;
+        const char *message;
+    } cases[] = {
+        {"[Display]\nHelv = 'MS Sans\n", 2, "Newline found in string constant"},
+        {"[Display]\nHelv = 'MS Sans", 2, "EOF found in string constant"},
+        {"[]\n", 1, "String or Identifier expected"},
+        {"[Display]\nHelv = 'MS \\\nSans'\n[]\n", 4, "String or Identifier expected"},
+        {"[Display\n", 1, "']' expected"},
+        {"[Display] x\n", 1, "End of line expected"},
+        {"[Display]\nHelv . . bold+italic = Arial\n", 2, "Invalid identifier"},
+        {"[Display]\n= Arial\n", 2, "Tag or Alias expected"},
+        {"[Display]\n[Other]\n[display]\n", 3, "Table 'display' redefined at line 3"},
+        {"Helv = Arial\n", 1, "Alias not part of table definition"},
+        {"[Display]\n/* open\n", 2, "Comment not terminated"},
+        {"[Display]\nHelv . italic+ = Arial\n", 2, "Invalid font specification"},
+        {"[Display]\n. . = Arial\n", 2, "Invalid font specification"},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(parse(c.content), 1) << c.content;
+        auto shown = boxes();
+        ASSERT_EQ(shown.size(), 3u) << c.content;
+        EXPECT_EQ(shown[2], "Error at line " + std::to_string(c.line) + ": " + c.message + " \n\n")
+            << c.content;
+        EXPECT_EQ(shown[1].back(), '\n');
+        EXPECT_EQ(shown[1][shown[1].size() - 2], '^');
+        EXPECT_EQ(lookup("Helv"), "none") << c.content;
+    }
+    // the caret stands under the error
+    parse("[Display]\n\tHelv = 'open\n");
+    auto shown = boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "\tHelv = 'open\n");
+    EXPECT_EQ(shown[1], "\t       ^\n");
+    // one error a line, every line reported
+    parse("[Display]\n= a = b\n= c\n");
+    EXPECT_EQ(boxes().size(), 6u);
+}
+
+TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
+{
+    std::remove(path.c_str());
+    reset();
+    ASSERT_EQ(uifnmzs_Startup(context, 0x10, nullptr, nullptr, nullptr), 0);
+    win_message_box_clear();
+    EXPECT_EQ(uifnmyp_ParseAliasFile(context, "/nonexistent/dir/uifont.ali"), 1);
+    auto shown = boxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("Unable to open font alias file '/nonexistent/dir/uifont.ali'"), std::string::npos);
+
+    ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n"), 0);
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4;
+    r.face = text("Helv");
+    r.size = 1000;
+    int32_t aliased = 0;
+    ui_font *font = uifnmlk(context, &r, &aliased);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(aliased, 1);
+    EXPECT_EQ(face_name(font), run("fc-match -f '%{family[0]}' 'Times New Roman'"));
+    ui_font_request got{};
+    got.mask = 0x4;
+    uifng(context, font, &got);
+    EXPECT_EQ(got.size, 1400);
+}
+
+TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
+{
+    ui_pixmap_request pm{0x1, 120, 120, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    ui_font *font = font_of("Arial", 1200);
+    ASSERT_NE(font, nullptr);
+    uigrsn(context, font);
+    uiotxs(context, "HHHH", -1, 10, 30);
+    int32_t width = uitxma(context, "HHHH", -1, font, 0, 1);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    int inked_above = 0, inked_below = 0, inked_outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            bool ink = win_dc_get_pixel(dc, x, y) != 0xFFFFFF;
+            if (!ink)
+                continue;
+            if (x >= 10 && x <= 10 + width && y < 30 && y >= 30 - 16)
+                ++inked_above;
+            else if (y >= 30 && y < 60)
+                ++inked_below;
+            else
+                ++inked_outside;
+        }
+    EXPECT_GT(inked_above, 40);  // capital H stands on the baseline
+    EXPECT_EQ(inked_below, 0);
+    EXPECT_EQ(inked_outside, 0);
+
+    // a quarter turn clockwise runs the text downwards from its start
+    ui_rect all{0, 0, 119, 119};
+    uigrsf(context, uigrgb(context));
+    uiofrt(context, &all);
+    uigrsf(context, 0);
+    uigrsl(context, 5760);
+    uiotxs(context, "HHHH", -1, 60, 10);
+    int rows_low = 0, columns_right = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (win_dc_get_pixel(dc, x, y) != 0xFFFFFF) {
+                rows_low += y > 10 + width / 2;
+                columns_right += x > 60;
+            }
+    EXPECT_GT(rows_low, 20);
+    EXPECT_GT(columns_right, 20);  // the tops of the letters face right
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
+{
+    for (int format : {1, 2}) {
+        char name[] = "/tmp/kolvane_printXXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::string path = std::string(name) + (format == 1 ? ".pdf" : ".ps");
+        std::remove(name);
+        ui_surface *printer = uiprzFileSurface(context, path.c_str(), format, 612, 792);
+        ASSERT_NE(printer, nullptr);
+        ASSERT_EQ(uisfdb(context, printer), 0);
+        ui_font_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.surface = printer;
+        r.face = text("Times New Roman");
+        r.size = 1400;
+        ui_font *font = uifnlk(context, &r);
+        ASSERT_NE(font, nullptr);
+        uigrsn(context, font);
+        uiotxs(context, "First page heading", -1, 72, 100);
+        ui_rect box{72, 120, 300, 40};
+        uiort(context, &box);
+        ASSERT_EQ(uiprzNewPage(context), 0);
+        uiotxs(context, "Second page body", -1, 72, 100);
+        uigrsl(context, 5760);
+        uiotxs(context, "Rotated margin note", -1, 540, 200);
+        ASSERT_EQ(uisfde(context), 0);
+        uiprzFreeSurface(context, printer);
+        if (format == 1) {
+            std::string info = run("pdfinfo '" + path + "'");
+            size_t at = info.find("Pages:");
+            ASSERT_NE(at, std::string::npos) << info;
+            EXPECT_EQ(std::strtol(info.c_str() + at + 6, nullptr, 10), 2) << info;
+            std::string words = run("pdftotext '" + path + "' -");
+            EXPECT_NE(words.find("First page heading"), std::string::npos) << words;
+            EXPECT_NE(words.find("Second page body"), std::string::npos) << words;
+            EXPECT_NE(words.find("Rotated margin note"), std::string::npos) << words;
+        } else {
+            std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+            size_t count = 0;
+            for (size_t at = pages.find("%%BoundingBox"); at != std::string::npos;
+                 at = pages.find("%%BoundingBox", at + 1))
+                ++count;
+            EXPECT_EQ(count, 2u) << pages;
+        }
+        std::remove(path.c_str());
+    }
+}
+
+}  // namespace

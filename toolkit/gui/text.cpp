@@ -1,0 +1,389 @@
+// Text measurement, caret positions and character calls: runs of text in a font record's
+// font are measured by the sums of their characters' advances (cached per font), characters
+// of any runtime character set are counted, sized and coded through the language-support
+// runtime, and UTF-8 is converted to and from the platform's wide characters.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gui_internal.h"
+#include "langsupport.h"
+
+namespace {
+
+int32_t set_of(ut_context *context, int32_t id)
+{
+    ui_application *app = gui::application(context);
+    if (id)
+        return id;
+    return app && app->charset ? app->charset : 1;
+}
+
+bool ensure_codes(ut_context *context, size_t count)
+{
+    ui_application *app = gui::application(context);
+    if (app->code_capacity >= count)
+        return true;
+    size_t capacity = std::max(count, app->code_capacity * 2);
+    auto *codes = static_cast<uint32_t *>(gui::allocate(context, capacity * sizeof(uint32_t)));
+    if (!codes)
+        return false;
+    gui::release(context, app->code_buffer);
+    app->code_buffer = codes;
+    app->code_capacity = capacity;
+    return true;
+}
+
+size_t decode_utf8(const unsigned char *s, size_t n, uint32_t *out)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n;) {
+        unsigned char c = s[i];
+        uint32_t code;
+        size_t len;
+        if (c < 0x80) { code = c; len = 1; }
+        else if (c < 0xE0) { code = c & 0x1F; len = 2; }
+        else if (c < 0xF0) { code = c & 0x0F; len = 3; }
+        else { code = c & 0x07; len = 4; }
+        if (i + len > n) { code = 0xFFFD; len = n - i; }
+        else
+            for (size_t k = 1; k < len; ++k)
+                code = (code << 6) | (s[i + k] & 0x3F);
+        out[count++] = code;
+        i += len;
+    }
+    return count;
+}
+
+// Single-byte sets whose codes are their Unicode values.
+bool latin(int32_t set) { return set == 1 || set == 31; }
+
+// The byte length of a text (-1: up to its NUL).
+size_t length_of(const char *text, int32_t length)
+{
+    return length < 0 ? std::strlen(text) : size_t(length);
+}
+
+ls_handle handle_for(ut_context *context, int32_t set, bool *ok)
+{
+    ui_application *app = gui::application(context);
+    ls_handle copy{};
+    *ok = false;
+    if (!app || !app->language)
+        return copy;
+    const ls_handle *own = ls_handle_of_charset(set, app->language);
+    if (own) {
+        copy = *own;
+        *ok = true;
+    }
+    return copy;
+}
+
+int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font *font)
+{
+    if (!font || !text)
+        return 0;
+    size_t n = length_of(text, length);
+    int32_t set = set_of(context, 0);
+    int64_t sum = 0;
+    if (latin(set)) {
+        // the hot path of layout: bytes are their code points
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        for (size_t i = 0; i < n; ++i)
+            sum += win_font_advance(font->native, bytes[i]);
+        return int32_t((sum + 0x8000) >> 16);
+    }
+    size_t count = 0;
+    const uint32_t *codes = gui::decode_text(context, text, int32_t(n), &count);
+    return win_font_extent(font->native, codes, count);
+}
+
+}  // namespace
+
+namespace gui {
+
+const uint32_t *decode_text(ut_context *context, const char *text, int32_t length, size_t *count)
+{
+    *count = 0;
+    ui_application *app = application(context);
+    size_t n = length_of(text, length);
+    if (!ensure_codes(context, n + 1))
+        return nullptr;
+    int32_t set = set_of(context, 0);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    if (latin(set)) {
+        for (size_t i = 0; i < n; ++i)
+            app->code_buffer[i] = bytes[i];
+        *count = n;
+    } else if (set == 870 || set == 871) {
+        *count = decode_utf8(bytes, n, app->code_buffer);
+    } else {
+        // other sets go through the runtime's conversion to UTF-8 first
+        bool ok_from, ok_to;
+        ls_handle from = handle_for(context, set, &ok_from);
+        ls_handle to = handle_for(context, 871, &ok_to);
+        std::vector<char> utf8(n * 4 + 1);
+        size_t made = ok_from && ok_to
+                          ? ls_convert(utf8.data(), &to, utf8.size(), text, &from, n, app->language)
+                          : 0;
+        *count = decode_utf8(reinterpret_cast<unsigned char *>(utf8.data()), made, app->code_buffer);
+    }
+    return app->code_buffer;
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int32_t uitxma(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t)
+{
+    return int32_t(uint16_t(run_width(context, text, length, font)));
+}
+
+int32_t uitxmc(ut_context *context, const char *const *texts, const int32_t *lengths,
+               ui_font *const *fonts, int32_t count, int32_t, int32_t)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!fonts[i])
+            return 0;
+        sum += run_width(context, texts[i], lengths[i], fonts[i]);
+    }
+    return int32_t(uint16_t(sum));
+}
+
+int uitxme(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t,
+           int32_t width, ui_extent *extent)
+{
+    if (!font)
+        return 1;
+    int32_t measured = run_width(context, text, length, font);
+    if (extent) {
+        extent->x = 0;
+        extent->y = int16_t(-font->metrics.ascent);
+        extent->width = int16_t(width != -1 ? width : measured);
+        extent->height = int16_t(font->metrics.height);
+    }
+    return 0;
+}
+
+int uitxmf(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t, int32_t, int32_t minimum, ui_extent *extent)
+{
+    int32_t width = 0, height = 0, top = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!texts[i] || !fonts[i])
+            return 1;
+        width += run_width(context, texts[i], lengths[i], fonts[i]);
+        height = std::max(height, fonts[i]->metrics.height);
+        top = std::min(top, -fonts[i]->metrics.ascent);
+    }
+    if (minimum != -1)
+        width = std::max(width, minimum);
+    if (extent)
+        *extent = ui_extent{0, int16_t(top), int16_t(width), int16_t(height)};
+    return 0;
+}
+
+int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t,
+           int16_t *offsets)
+{
+    if (!font)
+        return 1;
+    if (!text || !offsets)
+        return 0;
+    size_t count = 0;
+    const uint32_t *codes = gui::decode_text(context, text, length, &count);
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += win_font_advance(font->native, codes[i]);
+        offsets[i] = int16_t((sum + 0x8000) >> 16);
+    }
+    return 0;
+}
+
+int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction, int16_t *offsets)
+{
+    int16_t base = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t chars = uitxcc(context, texts[i], lengths[i], 0);
+        if (int status = uitxmb(context, texts[i], lengths[i], fonts[i], reserved, direction, offsets);
+            status != 0)
+            return status;
+        for (int32_t k = 0; k < chars; ++k)
+            offsets[k] = int16_t(offsets[k] + base);
+        if (chars > 0)
+            base = offsets[chars - 1];
+        offsets += chars;
+    }
+    return 0;
+}
+
+int uitxse(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
+           int32_t *start, int32_t *end)
+{
+    if (position >= uitxcc(context, text, length, 0))
+        return 17;
+    *start = position;
+    *end = position + 1;
+    return 0;
+}
+
+int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
+           int32_t *start, int32_t *end)
+{
+    int32_t count = uitxcc(context, text, length, 0);
+    if (position > count)
+        return 17;
+    *start = position - 1;
+    *end = position == count ? -1 : position;
+    return 0;
+}
+
+int32_t uitxcc(ut_context *context, const char *text, int32_t length, int32_t charset)
+{
+    if (!text)
+        return 0;
+    size_t n = length_of(text, length);
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, charset), &ok);
+    if (!ok)
+        return int32_t(n);
+    ls_scan scan;
+    if (ls_scan_read(&scan, text, n, &handle, gui::application(context)->language) < 0)
+        return int32_t(n);
+    int32_t count = 0;
+    while (ls_scan_step(&scan) > 0)
+        ++count;
+    return count;
+}
+
+int32_t uitxsz(ut_context *context, const char *text, int32_t charset, int32_t n)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, charset), &ok);
+    if (!ok || !text)
+        return n;
+    ls_scan scan;
+    ls_scan_read(&scan, text, std::strlen(text), &handle, gui::application(context)->language);
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        size_t step = ls_scan_step(&scan);
+        if (step == 0)
+            break;
+        bytes += int32_t(step);
+    }
+    return bytes;
+}
+
+int32_t uitxnc(ut_context *context, const char *text, int32_t charset)
+{
+    return uitxsz(context, text, charset, 1);
+}
+
+int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *code)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, charset), &ok);
+    if (!text || !code)
+        return 1;
+    if (!ok) {
+        *code = static_cast<unsigned char>(text[0]);
+        return 1;
+    }
+    ls_scan scan;
+    ls_scan_read(&scan, text, std::strlen(text), &handle, gui::application(context)->language);
+    *code = ls_scan_code(&scan);
+    return 0;
+}
+
+int32_t uitxpc(ut_context *context, char *buffer, int32_t size, int32_t charset, uint32_t code)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, charset), &ok);
+    if (!ok || !buffer || size <= 0)
+        return 0;
+    ls_scan scan;
+    if (ls_scan_write(&scan, buffer, size_t(size), &handle, gui::application(context)->language) < 0)
+        return 0;
+    return int32_t(ls_scan_put_code(&scan, code));
+}
+
+int32_t uitxms(ut_context *context, int32_t charset)
+{
+    int32_t set = set_of(context, charset);
+    bool ok;
+    handle_for(context, set, &ok);
+    if (!ok)
+        return 2;
+    if (set == 870 || set == 871)
+        return 4;
+    ui_application *app = gui::application(context);
+    const ls_handle *h = ls_handle_of_charset(set, app->language);
+    return h && ls_is_single_byte(h, app->language) ? 1 : 2;
+}
+
+int32_t uitxcz(uint32_t code, int32_t)
+{
+    if (code < 256) return 1;
+    if (code <= 65535) return 2;
+    if (code < 0x1000000) return 3;
+    return 4;
+}
+
+int32_t uitxddf(void) { return 1; }
+
+int uicsiss(int32_t a, int32_t b) { return (a == b || a == 1) ? 1 : 0; }
+
+int32_t uitxzWideToUtf8(const uint16_t *wide, int32_t count, char *out, int32_t size, int32_t *left)
+{
+    int32_t written = 0, i = 0;
+    for (; i < count; ++i) {
+        uint32_t c = wide[i];
+        int32_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (written + need > size)
+            break;
+        if (need == 1) {
+            out[written++] = char(c);
+        } else if (need == 2) {
+            out[written++] = char(0xC0 | (c >> 6));
+            out[written++] = char(0x80 | (c & 0x3F));
+        } else {
+            out[written++] = char(0xE0 | (c >> 12));
+            out[written++] = char(0x80 | ((c >> 6) & 0x3F));
+            out[written++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    if (left)
+        *left = count - i;
+    return written;
+}
+
+int32_t uitxzUtf8ToWide(const char *text, int32_t count, uint16_t *out, int32_t room, int32_t *left)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    int32_t i = 0, written = 0;
+    while (i < count && written < room) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out[written++] = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            if (i + 2 > count)
+                break;
+            out[written++] = uint16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            if (i + 3 > count)
+                break;
+            out[written++] = uint16_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        }
+    }
+    if (left)
+        *left = count - i;
+    return written;
+}
+
+}  // extern "C"
