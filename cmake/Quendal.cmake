@@ -3,6 +3,7 @@
 #   quendal_test(NAME <exe> LABEL <deliverable> SOURCES ... [LIBS ...] [ENV VAR=VALUE ...])
 #   quendal_fuzz(NAME <target> SOURCES ... [LIBS ...] CORPUS <dir> LABEL <deliverable>)
 #   quendal_bench(NAME <short name> SOURCES ... [LIBS ...])
+#   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -42,6 +43,36 @@ function(quendal_fuzz)
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL};fuzz"
       ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}")
   endif()
+endfunction()
+
+# Targets defined in DIR and the folders below it.
+function(_quendal_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _quendal_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# In the fuzz build, a test that every library, stand-in and fuzz target was compiled with
+# coverage counters: a library built without them leaves libFuzzer blind inside it.
+function(quendal_fuzz_instrumentation_test)
+  _quendal_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(files)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "OBJECT_LIBRARY")
+      list(APPEND files "$<TARGET_OBJECTS:${target}>")
+    elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      list(APPEND files "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  add_test(NAME fuzz.instrumentation
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_fuzz_instrumentation.sh ${files}
+    COMMAND_EXPAND_LISTS)
+  set_tests_properties(fuzz.instrumentation PROPERTIES LABELS fuzz)
 endfunction()
 
 function(quendal_bench)
