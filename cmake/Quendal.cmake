@@ -2,6 +2,7 @@
 #
 #   quendal_test(NAME <exe> LABEL <deliverable> SOURCES ... [LIBS ...] [ENV VAR=VALUE ...])
 #   quendal_fuzz(NAME <target> SOURCES ... [LIBS ...] CORPUS <dir> LABEL <deliverable>)
+#     (a harness may include fuzz_scratch.h for a per-input scratch folder)
 #   quendal_bench(NAME <short name> SOURCES ... [LIBS ...])
 #   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #
@@ -30,6 +31,7 @@ function(quendal_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
   if(QUENDAL_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY QUENDAL_FUZZ_CORPORA "${F_NAME}=${F_CORPUS}")
@@ -38,6 +40,7 @@ function(quendal_fuzz)
     # In the ordinary test build the target replays its seed corpus once, so every
     # seed is checked by the sanitizers on every run.
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL};fuzz"
