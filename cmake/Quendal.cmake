@@ -2,7 +2,9 @@
 #
 #   quendal_test(NAME <exe> LABEL <deliverable> SOURCES ... [LIBS ...] [ENV VAR=VALUE ...])
 #   quendal_fuzz(NAME <target> SOURCES ... [LIBS ...] CORPUS <dir> LABEL <deliverable>)
+#     (a harness may include fuzz_scratch.h for a per-input scratch folder)
 #   quendal_bench(NAME <short name> SOURCES ... [LIBS ...])
+#   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -29,6 +31,7 @@ function(quendal_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
   if(QUENDAL_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY QUENDAL_FUZZ_CORPORA "${F_NAME}=${F_CORPUS}")
@@ -37,11 +40,42 @@ function(quendal_fuzz)
     # In the ordinary test build the target replays its seed corpus once, so every
     # seed is checked by the sanitizers on every run.
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL};fuzz"
       ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}")
   endif()
+endfunction()
+
+# Targets defined in DIR and the folders below it.
+function(_quendal_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _quendal_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# In the fuzz build, a test that every library, stand-in and fuzz target was compiled with
+# coverage counters: a library built without them leaves libFuzzer blind inside it.
+function(quendal_fuzz_instrumentation_test)
+  _quendal_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(files)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "OBJECT_LIBRARY")
+      list(APPEND files "$<TARGET_OBJECTS:${target}>")
+    elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      list(APPEND files "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  add_test(NAME fuzz.instrumentation
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_fuzz_instrumentation.sh ${files}
+    COMMAND_EXPAND_LISTS)
+  set_tests_properties(fuzz.instrumentation PROPERTIES LABELS fuzz)
 endfunction()
 
 function(quendal_bench)

@@ -2,6 +2,7 @@
 // thread cursor, partial reads into key columns and positional blob reads, as a cache
 // would read a file whose bytes went wrong. The walk is bounded so that cycles end.
 #include "datacache/cadc.h"
+#include "fuzz_scratch.h"
 
 #include <cstring>
 #include <string>
@@ -11,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 65536)
         return 0;
-    static std::string dir = [] {
-        char pattern[] = "/tmp/ostwick-cadc-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
+    FuzzScratch dir;
     ca_context *c = caxcreate(nullptr);
     ca_page_pool *pool = scafcreate(c, 4);
     int32_t id = 0;
@@ -25,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
     cadc_thread_descriptor threads[] = {{2, 1, cols, &none}};
     cadc_file *cache = nullptr;
-    std::string dp = dir + "/dat", ip = dir + "/idx";
+    std::string dp = dir.file("dat"), ip = dir.file("idx");
     if (cadcftcreate(c, c, pool, dp.c_str(), ip.c_str(), 1, threads, &cache) == 0) {
         scafvmove(c, pool, cache->data_view, const_cast<uint8_t *>(data), static_cast<uint32_t>(size), 1);
         cache->data_end = static_cast<uint32_t>(size);

@@ -1,7 +1,8 @@
 // Fuzz target: a user preference file from outside input, read, looked up, written back and
-// read again, in a temporary directory named through CA_UPREFS and CA_GPREFS.
+// read again, in a scratch folder named through CA_UPREFS and CA_GPREFS.
 #include "ca_prefs.h"
 #include "sosd/sca_env.h"
+#include "fuzz_scratch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 8192)
         return 0;
-    static std::string dir = [] {
-        char pattern[] = "/tmp/caprefs_fuzz.XXXXXX";
-        std::string d = mkdtemp(pattern) ? pattern : "/tmp";
-        setenv("CA_UPREFS", d.c_str(), 1);
-        setenv("CA_GPREFS", d.c_str(), 1);
-        return d;
-    }();
+    FuzzScratch dir;
+    setenv("CA_UPREFS", dir.path().c_str(), 1);
+    setenv("CA_GPREFS", dir.path().c_str(), 1);
     ca_context *c = caxcreate(nullptr);
     char name[1024];
     if (scapfn(name, sizeof name, 0x2000) == 0) {
@@ -41,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 capclose(h);
             }
         }
-        std::remove(name);
     }
     caxdestroy(c);
     return 0;

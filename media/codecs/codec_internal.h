@@ -4,6 +4,7 @@
 
 #include "mm_codec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -35,6 +36,12 @@ int sound_decompress(ut_context *, uint16_t, void **, mmcm_codec_request *, mmmm
 int msadpcm_compress(ut_context *, uint16_t, void **, mmcm_codec_request *, mmmm_segment *, uint32_t *, uint32_t);
 int msadpcm_decompress(ut_context *, uint16_t, void **, mmcm_codec_request *, mmmm_segment *, uint32_t *,
                        uint32_t);
+
+// Working words a codec keeps in the context's codec registry from call to call, grown to
+// the most ever asked for and released with the registry, so that a reader calling a codec
+// once per strip of a wide image pays for the memory once; null without a registry. The
+// words are not cleared, and the next call of any codec may reuse them.
+uint32_t *codec_scratch(ut_context *context, size_t count);
 
 // The input bytes of a request: the source range (clamped to the segment) or the whole source.
 void input_range(ut_context *context, const mmcm_codec_request *request, uint32_t *offset, uint32_t *length);

@@ -5,6 +5,7 @@
 #include "codec_internal.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Registry {
     uint16_t count;
     uint16_t capacity;
     mmcm_codec_attributes *entries;
+    std::vector<uint32_t> *scratch;
 };
 
 struct Builtin {
@@ -69,6 +71,7 @@ void release_registry(ut_context *context, Registry *r)
 {
     mmzapcfr(context, r->settings);
     mmzapcfr(context, r->entries);
+    delete r->scratch;
     mmzapcfr(context, r);
 }
 
@@ -98,6 +101,22 @@ const mmcm_codec_attributes *entry(ut_context *context, uint16_t codec)
 }
 
 } // namespace
+
+namespace mmcodec {
+
+uint32_t *codec_scratch(ut_context *context, size_t count)
+{
+    Registry *r = registry(context);
+    if (!r)
+        return nullptr;
+    if (!r->scratch)
+        r->scratch = new std::vector<uint32_t>;
+    if (r->scratch->size() < count)
+        r->scratch->resize(count);
+    return r->scratch->data();
+}
+
+} // namespace mmcodec
 
 extern "C" int mmcmst(ut_context *context, const mmcm_start_record *start)
 {

@@ -229,12 +229,14 @@ void render(uint8_t *row, uint32_t stride, uint32_t width, const uint32_t *chang
         clear_span(row, changes[count - 1], width);
 }
 
+// The changing elements of one row, in words the caller lends (change_words of them).
 class ChangeList {
 public:
-    explicit ChangeList(uint32_t width) : width_(width), v_(size_t(width) * 2 + 16) {}
+    static size_t change_words(uint32_t width) { return size_t(width) * 2 + 16; }
+    ChangeList(uint32_t width, uint32_t *words) : width_(width), v_(words), capacity_(change_words(width)) {}
     bool push(uint32_t x)
     {
-        if (n_ + 4 >= v_.size())
+        if (n_ + 4 >= capacity_)
             return false;
         v_[n_++] = std::min(x, width_);
         return true;
@@ -246,18 +248,31 @@ public:
         for (int i = 0; i < 4; ++i)
             v_[n_ + i] = width_;
     }
-    uint32_t *data() { return v_.data(); }
+    uint32_t *data() { return v_; }
     uint32_t size() const { return n_; }
     void swap(ChangeList &o)
     {
-        v_.swap(o.v_);
+        std::swap(v_, o.v_);
         std::swap(n_, o.n_);
     }
 
 private:
     uint32_t width_;
-    std::vector<uint32_t> v_;
+    uint32_t *v_;
+    size_t capacity_;
     uint32_t n_ = 0;
+};
+
+// The reference and current rows' change lists in the codec scratch words, which stay at
+// their high-water size from call to call.
+struct ChangeLists {
+    ChangeLists(ut_context *context, uint32_t width)
+        : words(codec_scratch(context, 2 * ChangeList::change_words(width))),
+          ref(width, words), cur(width, words ? words + ChangeList::change_words(width) : nullptr)
+    {
+    }
+    uint32_t *words;
+    ChangeList ref, cur;
 };
 
 // One-dimensional row: alternate white and black runs until the row is covered.
@@ -507,7 +522,10 @@ int fax_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         OutputArea out;
         out.open(context, dest, *position, est.size);
         BitReader bits(in.data(), in.size());
-        ChangeList ref(width), cur(width);
+        ChangeLists lists(context, width);
+        if (!lists.words)
+            return MM_NO_MEMORY;
+        ChangeList &ref = lists.ref, &cur = lists.cur;
         ref.seal();
         int status = MM_OK;
         uint32_t rows = 0;
@@ -559,7 +577,10 @@ int fax_compress(ut_context *context, uint16_t codec, void **, mmcm_codec_reques
         if (int s = in.open(context, request->source, offset, uint32_t(std::min<uint64_t>(image, available))))
             return s;
         std::vector<uint8_t> row(stride + 1);
-        ChangeList ref(width), cur(width);
+        ChangeLists lists(context, width);
+        if (!lists.words)
+            return MM_NO_MEMORY;
+        ChangeList &ref = lists.ref, &cur = lists.cur;
         ref.seal();
         BitWriter w(size_t(16) * stride);
         if (codec == MMCM_FXG3)

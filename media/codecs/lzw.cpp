@@ -10,6 +10,7 @@
 #include "codec_internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,11 +34,12 @@ public:
     ~Bytes() { std::free(data_); }
     uint8_t *data() { return data_; }
     size_t size() const { return size_; }
-    void reserve(size_t n)
+    // Grows by half at least, but never beyond `most` unless n itself is.
+    void reserve(size_t n, size_t most = SIZE_MAX)
     {
         if (n <= capacity_)
             return;
-        size_t want = std::max(n, capacity_ + capacity_ / 2);
+        size_t want = std::max(n, std::min(capacity_ + capacity_ / 2, most));
         auto *p = static_cast<uint8_t *>(std::realloc(data_, want));
         if (!p)
             throw std::bad_alloc();
@@ -638,10 +640,12 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
         lzw_estimate(context, codec, request, &est, MMCM_DECOMPRESS);
         if (!(est.mask & MMCM_ESTIMATE_SIZE))
             return MM_MISSING_FIELDS;
-        if (ensure_size(context, dest, uint64_t(*position) + est.size))
-            return MM_NO_MEMORY;
         uint32_t offset, length;
         input_range(context, request, &offset, &length);
+        // Codes are 3 bits at least and give 4096 bytes at most: a declared size beyond that
+        // is refused before anything is allocated for it.
+        if (uint64_t(est.size) > uint64_t(length) * 8 / 3 * kTableSize)
+            return MM_BAD_DATA;
         Input in;
         if (int s = in.open(context, request->source, offset, length))
             return s;
@@ -659,10 +663,11 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
 
         std::unique_ptr<StringRef[]> table(new StringRef[kTableSize]);
         size_t limit = est.size;
-        // Strings are copied whole and cut at the limit afterwards, so the buffer carries
-        // room for one more string.
+        // The image is decoded into this one buffer, grown as strings arrive rather than sized
+        // by the declared image, and handed to the destination at the end. Strings are copied
+        // whole and cut at the limit afterwards, so the buffer carries room for one more.
         Bytes out;
-        out.reserve(limit + kTableSize);
+        out.reserve(std::min<size_t>(limit, kOutChunk) + kTableSize);
         size_t produced = 0;
         uint64_t acc = 0;
         int bits = 0;
@@ -714,6 +719,8 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
                 status = MM_BAD_DATA;
                 break;
             }
+            if (produced + current.length > out.capacity())
+                out.reserve(produced + current.length, limit + kTableSize);
             uint8_t *o = out.data() + produced;
             if (code < clear)
                 *o = uint8_t(code);
@@ -733,6 +740,8 @@ int gif_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_requ
             have_prev = true;
         }
         produced = std::min(produced, limit);
+        if (ensure_size(context, dest, uint64_t(*position) + produced))
+            return MM_NO_MEMORY;
         *position += mmmmss(context, dest, out.data(), *position, static_cast<uint32_t>(produced));
         return status;
     });

@@ -8,7 +8,9 @@
 
 #include "ut_memory.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -207,6 +209,15 @@ public:
 
     void begin(int32_t charset)
     {
+        // A segment that holds nothing yet is not left empty: it takes the new set, or gives
+        // way to the segment before it when that one is already in the set.
+        if (current_ && current_->text == out_ + used_) {
+            if (count_ >= 2 && segments_[count_ - 2].charset == charset)
+                current_ = &segments_[--count_ - 1];
+            else
+                current_->charset = charset;
+            return;
+        }
         if (count_ >= capacity_)
             return;
         if (current_)
@@ -352,6 +363,24 @@ const Facility *entry_at(const ErrorStack *s, int32_t position, const uint8_t **
         }
         at += n + ENTRY_OVERHEAD;
     }
+}
+
+// The text may lose its last byte to the terminator, and a facility's own format may report
+// segments carelessly: keep, in order, only the segments that hold some of the text, each cut
+// at the text's end.
+void keep_segments_inside(const char *buffer, int32_t length, ut_tkstring *segments, int32_t capacity,
+                          int32_t *segment_count)
+{
+    const char *end = buffer + length;
+    int32_t count = std::min(*segment_count, capacity), kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ut_tkstring s = segments[i];
+        if (s.text < buffer || s.text >= end || s.length <= 0)
+            continue;
+        s.length = static_cast<int32_t>(std::min<ptrdiff_t>(s.length, end - s.text));
+        segments[kept++] = s;
+    }
+    *segment_count = kept;
 }
 
 }  // namespace
@@ -557,13 +586,9 @@ extern "C" void utertr(ut_context *context, int32_t position, char *buffer, int3
     if (*length >= size) {
         *cut_off = 1;
         *length = size - 1;
-        if (segments && *segment_count > 0) {
-            ut_tkstring &last = segments[*segment_count - 1];
-            if (last.text + last.length > buffer + *length)
-                last.length = static_cast<int32_t>(buffer + *length - last.text);
-        }
     }
     buffer[*length] = '\0';
+    keep_segments_inside(buffer, *length, segments, segments ? capacity : 0, segment_count);
 }
 
 extern "C" int32_t uterde(ut_context *context)

@@ -1,8 +1,8 @@
 // Fuzz target for one decoder of the codec manager, chosen at build time by FUZZ_CODEC.
-// Input: width (11 bits over the first two bytes, plus 1), height (third byte, plus 1), a
-// flag byte (pixel kind choice and piece size for the progressive codecs), then the coded
-// stream. Sizes stay small so that a run is fast; JPEG frames above a million pixels are
-// skipped.
+// Input: width (the first two bytes, little-endian, plus 1, so up to the 65,536 pixels of the
+// widest rows the formats carry), height (third byte, plus 1), a flag byte (pixel kind choice
+// and piece size for the progressive codecs), then the coded stream. Heights stay small so
+// that a run is fast; JPEG frames above a million pixels are skipped.
 #include "mm_codec.h"
 
 #include <cstring>
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mmcm_codec_request r{};
     r.mask = MMCM_REQ_KIND | MMCM_REQ_SIZE | MMCM_REQ_RANGE;
     r.kind = kind_for(codec, flags);
-    r.width = 1 + (data[0] | (data[1] & 7u) << 8);
+    r.width = 1 + (data[0] | uint32_t(data[1]) << 8);
     r.height = 1 + data[2];
     r.source_offset = 4;
     r.source_length = uint32_t(size - 4);

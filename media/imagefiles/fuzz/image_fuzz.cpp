@@ -1,7 +1,8 @@
 // Fuzz target for one image-file reader, chosen at build time by FUZZ_FORMAT (its format
 // code): the input is the file, held in a memory segment; the reader identifies it, makes a
-// source and the whole image is copied into a sink that keeps nothing. Images above a million
-// pixels are not copied, so that a run stays fast.
+// source and the whole image is copied into a sink that keeps nothing. Large images are
+// copied too, so that the readers' growth paths run; only an image whose rows alone would
+// take more than a quarter of the fuzzer's 2 GiB memory limit is left uncopied.
 #include "mm_image.h"
 
 #include <cstring>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ui_image_source *source = mmoisc(cx, &request)) {
         ui_image_source_desc d{};
         d.mask = UI_IMS_SIZE;
-        if (uiimsg(cx, source, &d) == 0 && int64_t(d.width) * d.height <= 1000000) {
+        if (uiimsg(cx, source, &d) == 0 && int64_t(d.width) * d.height * 4 <= (int64_t(512) << 20)) {
             ui_image_sink_desc k{};
             k.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_RESTRICT | UI_IMK_NEGOTIATE;
             k.start = start_sink;

@@ -13,8 +13,9 @@
 //     page (address 0) is never shadowed.
 //  3. A commit first makes its page images and the new header durable in a journal beside
 //     the file, then sets commit-pending, copies, clears it, and only then drops the journal.
-//     An open that finds commit-pending with a whole journal finishes the copy; without one
-//     the file stays refused (-222).
+//     An open that finds commit-pending with a whole journal finishes the copy where the file
+//     can be written; without one, or when a page of the journal lies outside the store its
+//     header describes, the file stays refused (-222) and untouched.
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -816,6 +817,16 @@ int32_t recover_commit(ut_context *, roi_store *ps)
     uint64_t sum = fnv(j.data(), body);
     if (le32(j.data() + body) != (uint32_t)sum || le32(j.data() + body + 4) != (uint32_t)(sum >> 32))
         return rosCOMMITPEND;
+    // Every image must land on a whole page of the store that the journal's own header
+    // describes, never on the header page; a journal naming any other address is damaged
+    // and the store is left as it is.
+    uint8_t header[512];
+    convert_in('c', j.data() + 12 + (size_t)n * (4 + PAGE), header, 512);
+    int64_t size = g32(header + HDR_ALLOC);
+    for (size_t i = 0, o = 12; i < n; i++, o += 4 + PAGE) {
+        int64_t at = le32(j.data() + o);
+        if (at % PAGE != 0 || at < PAGE || at + PAGE > size) return rosCOMMITPEND;
+    }
     int32_t err;
     File *f = file_open(ps->path, ps->compound, ps->storage, true, &err);
     if (!f) return rosCOMMITPEND;

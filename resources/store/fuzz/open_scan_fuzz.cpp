@@ -1,33 +1,38 @@
-// Fuzz target: opens arbitrary bytes as a page file and scans it: the header checks, every
-// record of the tree in key order, the struct dictionary and the long fields it names.
+// Fuzz target: opens arbitrary bytes as a page file and scans it: the header checks, the
+// replay of a commit journal left beside it, every record of the tree in key order, the
+// struct dictionary and the long fields it names.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "fuzz_scratch.h"
 #include "ros.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1 << 20)) return 0;
-    // One scratch directory per process (the trace file lands in the current directory),
-    // removed at exit.
-    static char dir[] = "/tmp/ros-fuzz-XXXXXX";
-    static bool made = [] {
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-        std::atexit([] {
-            char cmd[64];
-            std::snprintf(cmd, sizeof cmd, "rm -rf %s", dir);
-            if (std::system(cmd) != 0) return;
-        });
-        return true;
-    }();
-    (void)made;
-    std::string file = std::string(dir) + "/input.ros";
+    // The trace file lands in the current folder.
+    FuzzScratch dir(true);
+    std::string file = dir.file("input.ros");
+    // Input bytes from a journal tag on (past the header) are a commit journal beside the
+    // store, whose header then says a commit is pending, so the open replays the journal.
+    static const char tag[] = "ROSJRNL1";
+    const uint8_t *journal = size > 512 ? std::search(data + 512, data + size, tag, tag + 8) : data + size;
+    std::vector<uint8_t> store(data, journal);
+    if (journal != data + size) {
+        store[35] = 1;
+        FILE *j = std::fopen((file + "-rsj").c_str(), "wb");
+        if (!j) return 0;
+        std::fwrite(journal, 1, size_t(data + size - journal), j);
+        std::fclose(j);
+    }
     FILE *f = std::fopen(file.c_str(), "wb");
     if (!f) return 0;
-    std::fwrite(data, 1, size, f);
+    std::fwrite(store.data(), 1, store.size(), f);
     std::fclose(f);
 
     ut_context *ctx = utcnc();

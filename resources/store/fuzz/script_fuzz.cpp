@@ -6,31 +6,20 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzz_scratch.h"
 #include "ros.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1 << 16)) return 0;
-    // One scratch directory per process (the trace file lands in the current directory),
-    // removed at exit.
-    static char dir[] = "/tmp/ros-script-fuzz-XXXXXX";
-    static bool made = [] {
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-        std::atexit([] {
-            char cmd[64];
-            std::snprintf(cmd, sizeof cmd, "rm -rf %s", dir);
-            if (std::system(cmd) != 0) return;
-        });
-        return true;
-    }();
-    (void)made;
-    std::string script = std::string(dir) + "/input.ros-script", file = std::string(dir) + "/store.ros";
-    std::string dump = std::string(dir) + "/dump.ros-script";
+    // The trace file lands in the current folder.
+    FuzzScratch dir(true);
+    std::string script = dir.file("input.ros-script"), file = dir.file("store.ros");
+    std::string dump = dir.file("dump.ros-script");
     FILE *f = std::fopen(script.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    std::remove(file.c_str());
 
     ut_context *ctx = utcnc();
     ros_options o{};

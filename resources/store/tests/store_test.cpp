@@ -1,6 +1,7 @@
 // The store against its file format and against SQLite: the bytes of a new page file, the
 // header checks with their result codes, random keyed work compared with an SQLite table,
 // shadowed commits, and damaged or foreign files.
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <random>
@@ -141,6 +142,60 @@ TEST(StoreResultCodes, EachCodeHasItsOwnText)
 #define ROS_CODE(name, value, text) says(name, text);
 #include "ros_codes.def"
 #undef ROS_CODE
+}
+
+// A commit journal as a commit writes it: tag, page count, each page's address and image, the
+// header the commit ends with, and the FNV-1a sum of all that.
+std::vector<char> journal(uint32_t address, const std::vector<char> &image, const std::vector<char> &header)
+{
+    std::vector<char> j(12);
+    std::memcpy(j.data(), "ROSJRNL1\x01\0\0\0", 12);
+    for (int i = 0; i < 4; i++) j.push_back(char(address >> (8 * i)));
+    j.insert(j.end(), image.begin(), image.end());
+    j.insert(j.end(), header.begin(), header.end());
+    uint64_t h = 1469598103934665603ull;
+    for (char c : j) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    for (int i = 0; i < 8; i++) j.push_back(char(h >> (8 * i)));
+    return j;
+}
+
+TEST_F(StoreTest, JournalPagesOutsideTheStoreRefuseTheOpenAndTouchNothing)
+{
+    std::string f = path("j.ros");
+    ASSERT_EQ(create(f), 1);
+    std::vector<char> pending = slurp(f);
+    std::vector<char> header(pending.begin(), pending.begin() + 512);
+    std::vector<char> root(pending.begin() + 4096, pending.begin() + 8192);
+    pending[35] = 1;
+    // The new store holds the header page and the root; the header gives it three pages.
+    struct {
+        uint32_t address;
+        bool opens;
+    } cases[] = {
+        {0xFFFFF000u, false}, {7, false}, {0, false}, {3 * 4096, false}, {4096 + 512, false},
+        {4096, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        spit(f, pending);
+        spit(f + "-rsj", journal(c.address, root, header));
+        ros_options o{};
+        ros_store *st = open(f, "r", "TS", &o);
+        EXPECT_EQ(st != nullptr, c.opens);
+        if (st) {
+            roscls(ctx, st);
+        } else {
+            EXPECT_EQ(o.detail, rosCOMMITPEND);
+        }
+        // A finished commit clears the flag and drops the journal; a refused one leaves both.
+        ASSERT_EQ(std::filesystem::file_size(f), pending.size());
+        EXPECT_EQ(std::ifstream(f + "-rsj").good(), !c.opens);
+        std::vector<char> now = slurp(f);
+        EXPECT_EQ(now[35], c.opens ? 0 : 1);
+        if (!c.opens) {
+            EXPECT_EQ(now, pending);
+        }
+    }
 }
 
 // A keyed record: key (sb4), a packed value (ub4) and a name (textP).

@@ -1,6 +1,6 @@
 // Formats errors whose message texts and parameters come from the input (message texts are
 // read from message files) into small buffers, checking lengths, the cut-off flag and that
-// every segment lies inside the output.
+// every segment holds some of the output and lies inside it.
 #include "ut_error.h"
 #include "ut_memory.h"
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(count >= 0 && count <= capacity);
     const char *at = buffer.data();
     for (int32_t i = 0; i < count; ++i) {
-        check(segments[i].text >= at && segments[i].length >= 0);
+        check(segments[i].text >= at && segments[i].length > 0);
         check(segments[i].text + segments[i].length <= buffer.data() + length);
         at = segments[i].text + segments[i].length;
     }

@@ -303,6 +303,42 @@ TEST_F(ErrorStackTest, OwnCodesEachReadAsTheirOwnText)
 #undef UTER_CODE
 }
 
+TEST_F(ErrorStackTest, SegmentsAreNeverEmptyNorPastTheCutText)
+{
+    // A parameter in another set that starts or ends exactly where the buffer fills.
+    texts[7] = "@1@1";
+    texts[8] = "a@1b";
+    struct {
+        int32_t code;
+        const char *param;
+        int32_t size;
+        std::string text;
+        std::vector<std::pair<std::string, int32_t>> expected;
+    } cases[] = {
+        {7, "0", 1, "", {}},
+        {7, "0", 2, "0", {{"0", 870}}},
+        {7, "0", 3, "00", {{"00", 870}}},
+        {8, "XY", 4, "aXY", {{"a", 1}, {"XY", 870}}},
+        {8, "XY", 3, "aX", {{"a", 1}, {"X", 870}}},
+        {8, "XY", 5, "aXYb", {{"a", 1}, {"XY", 870}, {"b", 1}}},
+    };
+    for (const auto &c : cases) {
+        push(APP, c.code, {ut_tkstring{const_cast<char *>(c.param), -1, 870}});
+        std::vector<char> buffer(size_t(c.size), 'Z');
+        ut_tkstring segments[4];
+        int32_t length = -1, count = -1, cut = -1;
+        utertr(cx, 0, buffer.data(), c.size, segments, 4, &length, &count, &cut);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(std::string(buffer.data(), size_t(length)), c.text);
+        ASSERT_EQ(count, int32_t(c.expected.size()));
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(std::string(segments[i].text, size_t(std::max(segments[i].length, 0))),
+                      c.expected[size_t(i)].first);
+            EXPECT_EQ(segments[i].charset, c.expected[size_t(i)].second);
+        }
+    }
+}
+
 TEST_F(ErrorStackTest, FailedRegistrationKeepsNoneOfItsFacilities)
 {
     ut_tkstring n1 = str("ONE"), n2 = str("TWO");
