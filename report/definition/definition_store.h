@@ -1,0 +1,44 @@
+// Storage of report modules: the definition tables' descriptors and row records, the byte
+// form of stored point arrays, the detection of the tables' generation in a database, and
+// saving and loading a module through the resource object store.
+//
+// Entry points by file:
+//   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "definition.h"
+#include "ros.h"
+
+enum { DEFK_STRINGS = 22 };
+// Side tables: panel origins, grants, attached libraries, list values.
+enum { DEFDB_BODY_LOCATION = 100, DEFDB_ACCESS = 101, DEFDB_LIBRARY = 102, DEFDB_LISTS = 103 };
+// Store kinds.
+enum { DEFDB_DATABASE = 1, DEFDB_BINARY_FILE = 2, DEFDB_TEXT_FILE = 3 };
+
+// The newest version of the table of a definition kind (1 to 23) or side table (100 to 103);
+// null for any other code.
+const rosStrcD *defdb_table_descriptor(int32_t code);
+// GUQ2_MODULE, the catalogue of modules the user may open (read only).
+const rosStrcD *defdb_catalogue_descriptor();
+int32_t defdb_column_index(const rosStrcD *bd, const char *column);
+
+// Row-record fields by column name: integers of any width, and the pointer of a TEXT,
+// BINARY or VARCHAR column.
+uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column);
+void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value);
+void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column);
+void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value);
+
+// Points as stored: 8 bytes per point, x then y, each most significant byte first. The
+// in-memory form is count pairs of x, y in the machine's order.
+std::vector<uint8_t> defdb_points_to_store(const int32_t *points, uint32_t count);
+std::vector<int32_t> defdb_points_from_store(const uint8_t *bytes, uint32_t length);
+
+int32_t defdb_has_column(run_context *rc, const rosDColumnList *list, const char *column);
+// The layout level of the definition tables in a database: 0 failed (pending error set),
+// 1 not installed, 2 to 4 older generations, 5 current.
+int16_t defdb_detect_table_versions(run_context *rc, ut_context *ctx, ros_store *st);
