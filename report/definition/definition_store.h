@@ -4,10 +4,12 @@
 //
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
+//   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
 #pragma once
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "definition.h"
@@ -42,3 +44,38 @@ int32_t defdb_has_column(run_context *rc, const rosDColumnList *list, const char
 // The layout level of the definition tables in a database: 0 failed (pending error set),
 // 1 not installed, 2 to 4 older generations, 5 current.
 int16_t defdb_detect_table_versions(run_context *rc, ut_context *ctx, ros_store *st);
+
+// The program's version as stored in CREATE_VER and MOD_VER: five numbers a.b.c.d.e packed
+// as a << 24 | b << 20 | c << 12 | d << 8 | e.
+constexpr uint32_t defdb_pack_version(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e)
+{
+    return a << 24 | b << 20 | c << 12 | d << 8 | e;
+}
+constexpr uint32_t DEFDB_PROGRAM_VERSION = defdb_pack_version(3, 0, 0, 0, 0);
+
+// One load or save: the caller fills the store, its kind and (database) the owner and
+// module id; the loader fills the rest.
+struct defdb_load_context {
+    ut_context *ctx = nullptr;
+    ros_store *st = nullptr;
+    int32_t store_kind = DEFDB_DATABASE;
+    std::string owner;
+    uint32_t modid = 0;
+    int32_t module_type = 0;
+    uint16_t charset = 0;       // character set of the stored texts
+    uint32_t version = 0;       // store table version (the layout's INTERN_VER)
+    int32_t error = 0;
+    int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+};
+
+// Writes the module; 1 written, 0 failed (the failure reported, the module unchanged but
+// for the long-value ids written so far).
+int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *module);
+// Reads one module; the new module, or null (reported).
+defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name);
+// Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
+// status (0: ask the store) and any extra text.
+void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
+                              const char *extra);
+// After a save: detached objects are freed, every other object's state becomes `mark`.
+void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);

@@ -65,6 +65,7 @@ protected:
         }
         return rows;
     }
+public:
     void sql(const std::string &text)
     {
         Session s;
@@ -72,6 +73,8 @@ protected:
         s.exec(text);
         s.exec("commit");
     }
+
+protected:
 
     DefRun run;
     ut_context *ctx = nullptr;

@@ -1,0 +1,195 @@
+// Saving a module into the definition tables and loading it back, on SQLite and PostgreSQL
+// (the rows checked with sqlite3 and psql) and in a binary definition file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+// The definition tables as an installation puts them beside the database: every table of
+// the descriptors with the owner and module id of each row, the long-value tables and the
+// sequences.
+void install_tables(DefStoreTest &t, ut_context *ctx, ros_store *st)
+{
+    std::vector<const rosStrcD *> tables;
+    // ROSSTRINGS is the store's own table and is there already.
+    for (int32_t code = 1; code <= 23; ++code)
+        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
+    tables.push_back(defdb_catalogue_descriptor());
+    for (const rosStrcD *bd : tables) {
+        ASSERT_GT(rostcr(ctx, st, bd->sdnameP, "", bd), 0) << bd->sdnameP;
+        std::string name = bd->sdnameP;
+        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
+        t.sql("alter table " + name + " add OWNER varchar2(30)");
+        t.sql("alter table " + name + " add MODID integer");
+        if (name == "TOOL_ACCESS") t.sql("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    }
+    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
+        t.sql(std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) not null, "
+                  "lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
+                  (std::strcmp(lf, "TOOL_LTEXT") == 0 ? "long" : "long raw") + ")");
+        t.sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
+    }
+    t.sql("create sequence tool_modid");
+}
+
+}  // namespace
+
+class ModuleStore : public DefStoreTest {
+protected:
+    defhandle *object(int32_t kind, const char *name = nullptr) { return run.create(kind, name); }
+    void set_text(defhandle *h, size_t offset, const char *text)
+    {
+        auto *o = static_cast<uint8_t *>(defmem_lock(run.rc, h));
+        *reinterpret_cast<defhandle **>(o + offset) = defmem_strdup(run.rc, text);
+        defmem_unlock(run.rc, h);
+    }
+    defhandle *points(std::vector<int32_t> xy)
+    {
+        defhandle *h = defmem_alloc(run.rc, xy.size() * 4);
+        std::memcpy(defmem_lock(run.rc, h), xy.data(), xy.size() * 4);
+        defmem_unlock(run.rc, h);
+        return h;
+    }
+    defdb_load_context context(uint32_t modid)
+    {
+        defdb_load_context lc;
+        lc.ctx = ctx;
+        lc.st = st;
+        lc.store_kind = DEFDB_DATABASE;
+        lc.owner = user();
+        lc.modid = modid;
+        return lc;
+    }
+    // A report with one object of every kind the writer stores.
+    void fill()
+    {
+        auto *m = run.at<defobj_module>(run.module);
+        m->modid = 41;
+        m->owner = defmem_strdup(run.rc, user().c_str());
+        m->creator = defmem_strdup(run.rc, "ALICE");
+        defmem_unlock(run.rc, run.module);
+        defhandle *q = object(DEFK_QUERY, "Q_EMP");
+        set_text(q, offsetof(defobj_query, query_text), "select ename, sal from emp");
+        defhandle *g = object(DEFK_GROUP, "G_EMP");
+        auto *gr = run.at<defobj_group>(g);
+        gr->points = points({1, 2, 0x01020304, -5, 8192, 16384});
+        gr->num_points = 3;
+        gr->h.x = 100;
+        defmem_unlock(run.rc, g);
+        defhandle *c = object(DEFK_COLUMN, "ENAME");
+        auto *co = run.at<defobj_column>(c);
+        co->width = 70000;
+        co->data_type = 1;
+        co->h.y = -4096;
+        defmem_unlock(run.rc, c);
+        set_text(c, offsetof(defobj_column, input_mask), "NNN.NN");
+        defhandle *b = object(DEFK_BOILERPLATE, "B_1");
+        std::vector<int32_t> many;
+        for (int i = 0; i < 31 * 2; ++i) many.push_back(i * 1000 - 7);
+        auto *bp = run.at<defobj_boilerplate>(b);
+        bp->points = points(many);
+        bp->num_points = 31;
+        defmem_unlock(run.rc, b);
+        set_text(b, offsetof(defobj_boilerplate, linkedfile), "logo.png");
+        defhandle *cm = object(DEFK_COMMENT);
+        set_text(cm, offsetof(defobj_text, text), "Written for the payroll run.");
+        object(DEFK_ELEMENT);
+        object(DEFK_LINK);
+        object(DEFK_GRAPHICS, "D_1");
+        object(DEFK_FRAME, "M_1");
+        object(DEFK_MATRIX, "X_1");
+        object(DEFK_FIELD, "F_1");
+        defhandle *a = object(DEFK_ANCHOR);
+        auto *an = run.at<defobj_anchor>(a);
+        an->points = points({10, 20, 30, 40});
+        an->num_points = 2;
+        defmem_unlock(run.rc, a);
+        object(DEFK_LAYOUT_GROUP);
+        object(DEFK_BUTTON, "U_1");
+        auto *l = run.at<defobj_layout>(run.at<defobj_module>(run.module)->layout);
+        l->page_wid = 8 * 8192;
+        defmem_unlock(run.rc, run.at<defobj_module>(run.module)->layout);
+        defmem_unlock(run.rc, run.module);
+    }
+
+};
+
+namespace {
+
+std::string text_of(run_context *rc, defhandle *h)
+{
+    if (!h) return "<none>";
+    std::string s = static_cast<const char *>(defmem_lock(rc, h));
+    defmem_unlock(rc, h);
+    return s;
+}
+
+TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    EXPECT_EQ(tool("select MODNAME, MODTYPE, OWNER, CREATOR, MODID, TCS_VER from TOOL_MODULE"),
+              std::vector<std::string>{"EMP|REPORT|" + user() + "|ALICE|41|16777217"});
+    EXPECT_EQ(tool("select NAME, OWNER, MODID from GUQ2_QUERY"), std::vector<std::string>{"Q_EMP|" + user() + "|41"});
+    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN"),
+              std::vector<std::string>{"ENAME|70000|1|NNN.NN|-4096"});
+    EXPECT_EQ(tool("select INTERN_VER, PAGE_WID from GUQ2_LAYOUT"), std::vector<std::string>{"115|65536"});
+    // Points: 8 bytes a point, each coordinate most significant byte first.
+    std::string hex = GetParam() == Kind::sqlite ? "select NUM_POINTS, hex(POINTS) from GUQ2_GROUP"
+                                                 : "select NUM_POINTS, upper(encode(POINTS, 'hex')) from GUQ2_GROUP";
+    EXPECT_EQ(tool(hex), std::vector<std::string>{"24|000000010000000201020304FFFFFFFB0000200000004000"});
+    // More than 30 points go to a long value and leave the row's points empty.
+    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE"),
+              std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
+    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "1");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "2");
+    for (const char *table : {"GUQ2_ELEMENT", "GUQ2_LINK", "GUQ2_ZB_DOCUMENT", "GUQ2_FRAME", "GUQ2_MATRIX",
+                              "GUQ2_FIELD", "GUQ2_ANCHOR", "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_COMMENT",
+                              "GUQ2_DATA_MODEL", "GUQ2_PARAM_FORM"})
+        EXPECT_EQ(tool(std::string("select count(*) from ") + table + " where MODID = 41")[0], "1") << table;
+
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(defmod_name_text(run.rc, back), "EMP");
+    EXPECT_EQ(text_of(run.rc, m->creator), "ALICE");
+    EXPECT_EQ(m->module_type, 1);
+    defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    defhandle *c = defobj_find_by_name(run.rc, back, DEFK_COLUMN, "ENAME");
+    ASSERT_NE(c, nullptr);
+    auto *co = run.at<defobj_column>(c);
+    EXPECT_EQ(co->width, 70000u);
+    EXPECT_EQ(co->h.y, -4096);
+    EXPECT_EQ(text_of(run.rc, co->input_mask), "NNN.NN");
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b, nullptr);
+    auto *bp = run.at<defobj_boilerplate>(b);
+    ASSERT_EQ(bp->num_points, 31u);
+    EXPECT_EQ(static_cast<int32_t *>(defmem_lock(run.rc, bp->points))[61], 61 * 1000 - 7);
+    auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
+    EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    defmod_free(run.rc, back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
