@@ -190,6 +190,77 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     defmod_free(run.rc, back);
 }
 
+// Every row the database inserts into or deletes from the definition tables of the kinds,
+// logged by triggers of the database itself.
+void log_writes(DefStoreTest &t, Kind kind, const std::string &pg)
+{
+    std::vector<std::string> tables = {"GUQ2_DISPLAY_TAG", "TOOL_COMMENT", "GUQ2_ELEMENT", "GUQ2_QUERY", "GUQ2_GROUP",
+                                       "GUQ2_COLUMN", "GUQ2_LINK", "GUQ2_BOILERPLATE", "GUQ2_ZB_DOCUMENT",
+                                       "GUQ2_FRAME", "GUQ2_MATRIX", "GUQ2_FIELD", "GUQ2_ANCHOR",
+                                       "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_MODULE", "GUQ2_LAYOUT"};
+    if (kind == Kind::sqlite) {
+        t.tool("create table WRITES (TAB varchar(30), OP varchar(10))");
+        for (const std::string &n : tables)
+            for (const char *op : {"insert", "delete"})
+                t.tool("create trigger W_" + std::string(op) + "_" + n + " after " + op + " on " + n +
+                       " begin insert into WRITES values ('" + n + "', '" + op + "'); end");
+        return;
+    }
+    PGconn *c = PQconnectdb(pg.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    std::string script =
+        "create table WRITES (TAB varchar(30), OP varchar(10));"
+        "create function log_write() returns trigger language plpgsql as "
+        "'begin insert into WRITES values (upper(TG_TABLE_NAME), lower(TG_OP)); return null; end';";
+    for (const std::string &n : tables)
+        script += "create trigger W_" + n + " after insert or delete on " + n +
+                  " for each row execute function log_write();";
+    PGresult *r = PQexec(c, script.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+}
+
+TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    log_writes(*this, GetParam(), base_ + " dbname=" + pgdb_);
+
+    // Nothing changed: the module row and the layout are rewritten, no definition row.
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select TAB, OP from WRITES order by TAB, OP"),
+              (std::vector<std::string>{"GUQ2_LAYOUT|delete", "GUQ2_LAYOUT|insert", "TOOL_MODULE|delete",
+                                        "TOOL_MODULE|insert"}));
+    tool("delete from WRITES");
+
+    // A changed column is deleted and inserted again; a detached matrix is only deleted.
+    defhandle *c = defobj_find_by_name(run.rc, run.module, DEFK_COLUMN, "ENAME");
+    defobj_mark_modified(run.rc, c);
+    run.at<defobj_column>(c)->width = 12;
+    defmem_unlock(run.rc, c);
+    auto *m = run.at<defobj_module>(run.module);
+    auto *matrix = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_MATRIX], 0));
+    defmem_unlock(run.rc, run.module);
+    run.at<defobj_header>(matrix)->state |= DEFS_DETACHED;
+    defmem_unlock(run.rc, matrix);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select TAB, OP from WRITES where TAB like 'GUQ2_%' and TAB <> 'GUQ2_LAYOUT' order by TAB, OP"),
+              (std::vector<std::string>{"GUQ2_COLUMN|delete", "GUQ2_COLUMN|insert", "GUQ2_MATRIX|delete"}));
+    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN"), std::vector<std::string>{"12"});
+    EXPECT_EQ(tool("select count(*) from GUQ2_MATRIX")[0], "0");
+    defmod_reset_marks(run.rc, run.module, 0);
+    m = run.at<defobj_module>(run.module);
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_MATRIX]), 0);
+    defmem_unlock(run.rc, run.module);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

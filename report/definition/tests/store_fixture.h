@@ -42,6 +42,7 @@ protected:
         o.password = "";
         return o;
     }
+public:
     // Rows of a query run by sqlite3 or psql, one line per row, columns joined by "|".
     std::vector<std::string> tool(const std::string &sql)
     {
@@ -65,7 +66,6 @@ protected:
         }
         return rows;
     }
-public:
     void sql(const std::string &text)
     {
         Session s;
