@@ -586,7 +586,6 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
     bool ok = true;
     if (lc->store_kind == DEFDB_BINARY_FILE) {
-        rospks(lc->ctx, lc->st);
         for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
                              (int32_t)DEFK_PARAM_FORM})
             ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(code)->sdnameP, "",
@@ -595,6 +594,9 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
             ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(kind)->sdnameP, "",
                               defdb_table_descriptor(kind)) > 0;
         if (!ok) w.fail(1051);
+        // The page file's pack mode starts once the tables are registered: registering
+        // commits, and a commit inside pack mode fails.
+        rospks(lc->ctx, lc->st);
     }
     deftag_store_ids(rc, module);
     ok = ok && w.module_row(module);

@@ -264,3 +264,56 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
+
+namespace {
+
+TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
+{
+    if (GetParam() == Kind::postgres) GTEST_SKIP() << "a file store needs no database";
+    fill();
+    TemporaryFolder folder{"definition-file"};
+    std::string file = folder.str() + "/emp.rdf";
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE;
+    o.filename = file.c_str();
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    ros_store *fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = fs;
+    lc.store_kind = DEFDB_BINARY_FILE;
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, fs), 1);
+    ASSERT_EQ(roscls(ctx, fs), 1);
+
+    fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context in;
+    in.ctx = ctx;
+    in.st = fs;
+    in.store_kind = DEFDB_BINARY_FILE;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(in.version, 115u);
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(run.at<defobj_boilerplate>(b)->num_points, 31u);
+    auto *m = run.at<defobj_module>(back);
+    for (int32_t kind : {DEFK_ELEMENT, DEFK_LINK, DEFK_GRAPHICS, DEFK_FRAME, DEFK_MATRIX, DEFK_FIELD, DEFK_ANCHOR,
+                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY, DEFK_COLUMN})
+        EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
+    auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
+    EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    defmod_free(run.rc, back);
+    EXPECT_EQ(roscls(ctx, fs), 1);
+}
+
+}  // namespace
