@@ -5,6 +5,7 @@
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
+//   database_checks.cpp    defdb_lock_module_version, dbx_check_product_profile
 #pragma once
 
 #include <stdint.h>
@@ -79,3 +80,11 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
                               const char *extra);
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
+
+// Takes the NOWAIT row lock of the module's tool_module row on the run's connection (a
+// upi_logon_area in run_context::database): 1 locked or nothing to lock (lock flag 0), 0
+// refused (message 1096 when another session holds it, 1058 for any other failure).
+int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t module_type, int32_t lock);
+// Reads the product profile's page limit of the user into run_context::page_limit (-1 when
+// no row applies): 1 done, 0 when no limit could be determined.
+int32_t dbx_check_product_profile(run_context *rc, const char *user);

@@ -269,7 +269,6 @@ namespace {
 
 TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
 {
-    if (GetParam() == Kind::postgres) GTEST_SKIP() << "a file store needs no database";
     fill();
     TemporaryFolder folder{"definition-file"};
     std::string file = folder.str() + "/emp.rdf";
