@@ -1,9 +1,11 @@
 // Checks made on the run's database connection: the NOWAIT row lock that protects a
 // module open for change, and the product profile's page limit for the logged-on user.
 //
-// Entry points: defdb_lock_module_version, dbx_check_product_profile.
+// Entry points: defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile.
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db.h"
 #include "definition_store.h"
@@ -24,6 +26,37 @@ struct Cursor {
 };
 
 }  // namespace
+
+int32_t defdb_lock_tables(run_context *rc, int32_t kind)
+{
+    std::vector<const char *> tables;
+    if (kind == 0) {
+        for (int32_t k = 1; k <= 23; ++k)
+            if (const rosStrcD *bd = defdb_table_descriptor(k)) tables.push_back(bd->sdnameP);
+        for (int32_t code : {DEFDB_BODY_LOCATION, DEFDB_ACCESS, DEFDB_LISTS, DEFDB_LIBRARY})
+            tables.push_back(defdb_table_descriptor(code)->sdnameP);
+        tables.push_back("TOOL_LTEXT");
+        tables.push_back("TOOL_LRAW");
+    } else if (const rosStrcD *bd = defdb_table_descriptor(kind)) {
+        tables.push_back(bd->sdnameP);
+    }
+    auto *lda = static_cast<upi_logon_area *>(rc->database);
+    Cursor c(lda);
+    int r = c.opened ? (lda ? c.opened : (int)UPI_NOT_CONNECTED) : 0;
+    for (size_t i = 0; r == 0 && i < tables.size(); ++i) {
+        err_set_message_arg(rc, 0, tables[i], 1);
+        char text[64];
+        std::snprintf(text, sizeof text, "lock table %s in row share mode", tables[i]);
+        r = upipse(lda, c.number, text, -1);
+    }
+    if (r == 0) return 1;
+    char error[257] = "";
+    if (lda) upigem(lda, error, sizeof error);
+    err_set_message_arg(rc, 0, error, 1);
+    err_report_message(rc, 1055, nullptr);
+    err_set_pending(rc, ERR_KIND_REPORT, 1055);
+    return 0;
+}
 
 int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t module_type, int32_t lock)
 {

@@ -5,7 +5,8 @@
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
-//   database_checks.cpp    defdb_lock_module_version, dbx_check_product_profile
+//   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
+//   text_files.cpp         deffile_read_text
 #pragma once
 
 #include <stdint.h>
@@ -81,6 +82,10 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
 
+// Locks the definition tables in row share mode on the run's connection before changes:
+// kind 0 every table, 1 to 23 one kind's table, 100 to 103 one side table. 1 locked, 0
+// failed (message 1055 with the database's error text).
+int32_t defdb_lock_tables(run_context *rc, int32_t kind);
 // Takes the NOWAIT row lock of the module's tool_module row on the run's connection (a
 // upi_logon_area in run_context::database): 1 locked or nothing to lock (lock flag 0), 0
 // refused (message 1096 when another session holds it, 1058 for any other failure).
@@ -88,3 +93,8 @@ int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t modul
 // Reads the product profile's page limit of the user into run_context::page_limit (-1 when
 // no row applies): 1 done, 0 when no limit could be determined.
 int32_t dbx_check_product_profile(run_context *rc, const char *user);
+
+// Finds a text file along the run's search path and reads all of it into a new handle
+// (NUL-terminated; *length the byte count): 0, 108 not found, or 1061 unreadable (argument
+// 0 the name).
+int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, uint32_t *length);

@@ -310,13 +310,16 @@ struct Writer {
             if (!row) { ok = false; break; }
             rows.push_back(row);
         }
-        if (ok) ok = insert_rows(bd, rows);
+        if (ok) ok = insert_rows(kind, bd, rows);
         for (void *row : rows) rosmof(ctx, st, row, bd);
         return ok;
     }
 
-    bool insert_rows(const rosStrcD *bd, std::vector<void *> &rows)
+    bool insert_rows(int32_t code, const rosStrcD *bd, std::vector<void *> &rows)
     {
+        // A refused table lock fails the save: the rows were not written, and a save that
+        // said otherwise would lose them when the module is closed.
+        if (lc->store_kind == DEFDB_DATABASE && !defdb_lock_tables(rc, code)) return false;
         std::vector<uint8_t> array(sizeof(long) + rows.size() * sizeof(void *));
         auto *arr = reinterpret_cast<rosRArr *>(array.data());
         arr->count = (long)rows.size();
@@ -479,7 +482,7 @@ struct Writer {
             }
         }
         std::vector<void *> rows = {row.data()};
-        ok = insert_rows(bd, rows);
+        ok = insert_rows(DEFK_MODULE, bd, rows);
         return ok;
     }
 };

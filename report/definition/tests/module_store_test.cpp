@@ -56,8 +56,20 @@ protected:
         defmem_unlock(run.rc, h);
         return h;
     }
+    // The run's own connection, on which the save locks the tables it writes.
+    Session connection;
+    void TearDown() override
+    {
+        run.rc->database = nullptr;
+        if (upilgn(&connection.lda)) upilof(&connection.lda);
+        DefStoreTest::TearDown();
+    }
     defdb_load_context context(uint32_t modid)
     {
+        if (!run.rc->database) {
+            EXPECT_EQ(connection.logon(logon), 0);
+            run.rc->database = &connection.lda;
+        }
         defdb_load_context lc;
         lc.ctx = ctx;
         lc.st = st;
@@ -259,6 +271,25 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
     m = run.at<defobj_module>(run.module);
     EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_MATRIX]), 0);
     defmem_unlock(run.rc, run.module);
+}
+
+TEST_P(ModuleStore, RefusedTableLockFailsTheSave)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    sql("drop table GUQ2_MATRIX");
+    defdb_load_context lc = context(41);
+    EXPECT_EQ(defdb_save_module(run.rc, &lc, run.module), 0);
+    EXPECT_EQ(run.rc->pending_code, 1055u);
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_NE(run.messages().back().find("cannot be locked"), std::string::npos) << run.messages().back();
+    // The module keeps its objects and their marks, ready to be saved again.
+    auto *m = run.at<defobj_module>(run.module);
+    auto *matrix = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_MATRIX], 0));
+    EXPECT_TRUE(run.at<defobj_header>(matrix)->state & DEFS_CREATED);
+    defmem_unlock(run.rc, matrix);
+    defmem_unlock(run.rc, run.module);
+    EXPECT_EQ(rosrol(ctx, st), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
