@@ -7,6 +7,7 @@
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
+//   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
 #pragma once
 
 #include <stdint.h>
@@ -68,6 +69,7 @@ struct defdb_load_context {
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)
     int32_t error = 0;
     int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+    ros_script *script = nullptr;  // text definition file: the output item the rows go to
 };
 
 // Writes the module; 1 written, 0 failed (the failure reported, the module unchanged but
@@ -98,3 +100,12 @@ int32_t dbx_check_product_profile(run_context *rc, const char *user);
 // (NUL-terminated; *length the byte count): 0, 108 not found, or 1061 unreadable (argument
 // 0 the name).
 int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, uint32_t *length);
+
+// Text definition files: the module's rows as the record store's script text, written
+// through a temporary record store (the long values) in `temp_dir`. 1 written, 0 failed
+// (message 1051).
+int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
+                               const char *temp_dir);
+// Imports a text definition file into a temporary record store and loads the module from
+// it; null on failure (message 1057 for a missing file).
+defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);

@@ -199,7 +199,7 @@ struct Writer {
     ut_context *ctx;
     ros_store *st;
 
-    int32_t write_message() const { return lc->store_kind == DEFDB_BINARY_FILE ? 1051 : 1052; }
+    int32_t write_message() const { return lc->store_kind == DEFDB_DATABASE ? 1052 : 1051; }
     void fail(int32_t message) { defdb_report_store_error(rc, ctx, st, message, 0, nullptr); }
 
     char *store_text(const char *text)
@@ -324,8 +324,11 @@ struct Writer {
         auto *arr = reinterpret_cast<rosRArr *>(array.data());
         arr->count = (long)rows.size();
         for (size_t i = 0; i < rows.size(); ++i) arr->recP[i] = rows[i];
-        int32_t r;
-        if (lc->store_kind == DEFDB_DATABASE && std::strcmp(bd->sdnameP, "TOOL_MODULE") != 0) {
+        int32_t r = 1;
+        if (lc->store_kind == DEFDB_TEXT_FILE) {
+            for (void *row : rows)
+                if (r == 1) r = rosgdf(ctx, lc->script, row, bd, bd->sdnameP);
+        } else if (lc->store_kind == DEFDB_DATABASE && std::strcmp(bd->sdnameP, "TOOL_MODULE") != 0) {
             rosQPred preds[3];
             rosQDesc fixed{0, 0, preds};
             int n = 0;
@@ -601,6 +604,16 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         // commits, and a commit inside pack mode fails.
         rospks(lc->ctx, lc->st);
     }
+    if (lc->store_kind == DEFDB_TEXT_FILE) {
+        for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
+                             (int32_t)DEFK_PARAM_FORM})
+            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(code)->sdnameP,
+                              defdb_table_descriptor(code), nullptr) > 0;
+        for (int32_t kind : kListKinds)
+            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(kind)->sdnameP,
+                              defdb_table_descriptor(kind), nullptr) > 0;
+        if (!ok) w.fail(1051);
+    }
     deftag_store_ids(rc, module);
     ok = ok && w.module_row(module);
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.rewrite(DEFK_DATA_MODEL, m->data_model) &&
@@ -623,7 +636,7 @@ struct Reader {
     ut_context *ctx;
     ros_store *st;
 
-    int32_t read_message() const { return lc->store_kind == DEFDB_BINARY_FILE ? 1059 : 1058; }
+    int32_t read_message() const { return lc->store_kind == DEFDB_DATABASE ? 1058 : 1059; }
 
     // Every row of one table of the module; false after a failure (reported).
     bool fetch(const rosStrcD *bd, std::vector<void *> &rows, rosRArr **arr, const rosQDesc *sel = nullptr)

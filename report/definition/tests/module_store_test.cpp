@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,67 @@ TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     defmod_free(run.rc, back);
     EXPECT_EQ(roscls(ctx, fs), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text without its MOD_DATE line: the one value that is the time of the save.
+std::string without_save_date(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(at, nl - at);
+        if (line.find("MOD_DATE") == std::string::npos || line.find('=') == std::string::npos) out += line + "\n";
+        at = nl + 1;
+    }
+    return out;
+}
+
+TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
+{
+    fill();
+    TemporaryFolder folder{"definition-text"};
+    std::string first = folder.str() + "/emp.rex", second = folder.str() + "/emp2.rex";
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, first.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, second.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    std::string a = file_text(first), b = file_text(second);
+    EXPECT_NE(a.find("DEFINE  GUQ2_COLUMN"), std::string::npos);
+    EXPECT_NE(a.find("Written for the payroll run."), std::string::npos);
+    EXPECT_EQ(without_save_date(a), without_save_date(b));
+    EXPECT_EQ(a.size(), b.size());
+
+    defhandle *back = defmod_read_text_file(run.rc, ctx, first.c_str(), folder.str().c_str());
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b1 = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(run.at<defobj_boilerplate>(b1)->num_points, 31u);
+    defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    defmod_free(run.rc, back);
+
+    // A missing file says so.
+    EXPECT_EQ(defmod_read_text_file(run.rc, ctx, (folder.str() + "/none.rex").c_str(), folder.str().c_str()), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 1057u);
 }
 
 }  // namespace
