@@ -8,6 +8,7 @@
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
+//   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name
 #pragma once
 
 #include <stdint.h>
@@ -109,3 +110,25 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 // Imports a text definition file into a temporary record store and loads the module from
 // it; null on failure (message 1057 for a missing file).
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);
+
+// The catalogue: GUQ2_MODULE rows (store memory) of the modules the user may open. Type mask
+// bits 0x02 report, 0x04 query, 0x08 library (0 or 0x01: all); own_only keeps the connect
+// user's modules. Sorted by type (report, query, library), then owner (own modules first),
+// then name. Failures leave the list empty with message 1050 shown.
+std::vector<void *> defmod_list_by_owner(run_context *rc, ut_context *ctx, ros_store *st, uint32_t type_mask,
+                                         int32_t own_only);
+void defdb_free_module_list(run_context *rc, ut_context *ctx, ros_store *st, std::vector<void *> &list);
+// A key field that is null or 0 is not compared; the first entry matching any given field.
+struct defmod_search_key {
+    const char *name;
+    uint16_t type;
+    uint16_t generic;
+    uint32_t modid;
+};
+const void *defmod_list_find_name(run_context *rc, const defmod_search_key &key, const std::vector<void *> &list);
+uint32_t defdb_find_own_module_id(run_context *rc, ut_context *ctx, ros_store *st, const char *name,
+                                  uint32_t type_mask);
+// Finds a module by "[owner.]name" for `user` (both put in their stored case); on a find the
+// name becomes the catalogue's MODNAME and the type mask its MODTYPE. 1 done, 0 failed.
+int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std::string &user, std::string &name,
+                            uint32_t *modid, int32_t *found, int32_t *own, uint32_t *type_mask);
