@@ -28,6 +28,12 @@ enum { DEFDB_DATABASE = 1, DEFDB_BINARY_FILE = 2, DEFDB_TEXT_FILE = 3 };
 // The newest version of the table of a definition kind (1 to 23) or side table (100 to 103);
 // null for any other code.
 const rosStrcD *defdb_table_descriptor(int32_t code);
+// The version of a table the loader reads for store table version `v` (the layout's
+// INTERN_VER) and the module's MOD_VER; null when a table is not read at that version.
+const rosStrcD *defdb_version_descriptor(int32_t kind, uint32_t v, uint32_t mod_ver);
+// TOOL_MODULE in its three column lists: PRODUCT first (written), TCS_VER first, TCS_VER alone.
+enum { DEFDB_MODULE_PRODUCT_FIRST = 0, DEFDB_MODULE_TCS_FIRST = 1, DEFDB_MODULE_TRIAL = 2 };
+const rosStrcD *defdb_module_descriptor(int32_t order);
 // GUQ2_MODULE, the catalogue of modules the user may open (read only).
 const rosStrcD *defdb_catalogue_descriptor();
 int32_t defdb_column_index(const rosStrcD *bd, const char *column);
@@ -132,3 +138,10 @@ uint32_t defdb_find_own_module_id(run_context *rc, ut_context *ctx, ros_store *s
 // name becomes the catalogue's MODNAME and the type mask its MODTYPE. 1 done, 0 failed.
 int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std::string &user, std::string &name,
                             uint32_t *modid, int32_t *found, int32_t *own, uint32_t *type_mask);
+
+// Repairs of rows read from older versions of the tables (store table version v), made on
+// the row before it becomes an object.
+void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v);
+// The number-mask upgrade of old column input masks: outside double quotes 9 becomes N, B
+// becomes K and S becomes 9; a Y is added when no sign character appears outside quotes.
+std::string defdb_upgrade_number_mask(const char *mask);

@@ -181,6 +181,144 @@ const rosStrcD *defdb_table_descriptor(int32_t code)
     return &tables()[(size_t)i].descriptor;
 }
 
+namespace {
+
+// An older version of a table: the newest version's columns without `drop`, with `sb2`
+// columns signed 16-bit, and (when given) the whole column order of `order`.
+struct OlderVersion {
+    int32_t kind;
+    const char *tag;
+    const char *drop;
+    const char *sb2;
+    const char *order;
+};
+
+const OlderVersion kOlder[] = {
+    {DEFK_DISPLAY_TAG, "25", "ADD_FLAGS", "", nullptr},
+    {DEFK_ELEMENT, "11", "RELOPLST", "", nullptr},
+    {DEFK_ELEMENT, "10", "ODATA_TYPE RELOPLST", "", nullptr},
+    {DEFK_GROUP, "sb2", "", "QLF_ARG GLF_ARG RLF_ARG", nullptr},
+    {DEFK_COLUMN, "34b", "", "", "ITEMID NAME TAG DISP_ORDER GROUP_ID SOURCE SOURCE_ID COMPUTE_ID PROD_ORDER RESET_ID "
+     "NULL_VALUE INPUT_MASK OPERATOR DATA_TYPE FILE_TYPE WIDTH FLAGS PRECISION SCALE X Y WD HT DFLT_LBL DFLT_WID "
+     "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE"},
+    {DEFK_COLUMN, "33", "REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "28", "PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "27", "DFLT_HGT PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "26", "DFLT_HGT ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "25", "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE",
+     "", "34b"},
+    {DEFK_BOILERPLATE, "32", "BIDI_DIR", "", nullptr},
+    {DEFK_BOILERPLATE, "30", "BIDI_DIR OLE_LFID OLE_LEN", "", nullptr},
+    {DEFK_TEXT_SEGMENT, "3", "SEG_TEXT", "", nullptr},
+    {DEFK_FRAME, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_FIELD, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_BUTTON, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_LAYOUT, "47", "BIDI_DIR", "", nullptr},
+    {DEFK_LAYOUT, "45", "BIDI_DIR NEXTLISTID IDROLESLIST", "", nullptr},
+    {DEFK_LAYOUT, "42", "BIDI_DIR NEXTLISTID IDROLESLIST INTERN_VER INTERN_VER2 APPLSTATE", "", nullptr},
+    {DEFK_DATA_MODEL, "13", "DECURREF_ID", "", nullptr},
+    {DEFK_PARAM_FORM, "25", "PAGE_TOT DFLT_TITLE DFLT_HINT DFLT_STATUS", "", nullptr},
+    {DEFDB_LISTS, "3", "POSITION", "", nullptr},
+    {DEFK_MODULE, "tcs", "", "", "TCS_VER PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE "
+     "CREATE_VER MODIFIER MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER"},
+    {DEFK_MODULE, "trial", "PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE CREATE_VER MODIFIER "
+     "MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER", "", "tcs"},
+};
+
+bool listed(const char *words, const std::string &name)
+{
+    for (const std::string &w : split(words ? words : "", ' '))
+        if (w == name) return true;
+    return false;
+}
+
+struct Older {
+    const OlderVersion *v;
+    std::string spec;
+    Built built;
+};
+
+const std::vector<Older> &older_tables()
+{
+    static const std::vector<Older> all = [] {
+        std::vector<Older> out(sizeof kOlder / sizeof kOlder[0]);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const OlderVersion &v = kOlder[i];
+            const rosStrcD *newest = defdb_table_descriptor(v.kind);
+            // The column entries of the newest version, by name.
+            std::vector<std::pair<std::string, std::string>> columns;
+            std::string text = kTables[0].columns;
+            for (const TableText &t : kTables)
+                if (std::strcmp(t.name, newest->sdnameP) == 0) text = t.columns;
+            for (const std::string &c : split(text, ',')) columns.push_back({split(c, ' ')[0], c});
+            std::vector<std::string> order;
+            const char *o = v.order;
+            // An order given by tag is the order of that older version of the same kind.
+            for (size_t k = 0; o && k < i; ++k)
+                if (kOlder[k].kind == v.kind && std::strcmp(kOlder[k].tag, o) == 0) o = kOlder[k].order;
+            if (o) order = split(o, ' ');
+            else for (auto &c : columns) order.push_back(c.first);
+            std::string spec;
+            for (const std::string &name : order) {
+                if (listed(v.drop, name)) continue;
+                for (auto &c : columns)
+                    if (c.first == name) {
+                        std::string entry = c.second;
+                        if (listed(v.sb2, name)) entry = name + " SB2";
+                        spec += (spec.empty() ? "" : ", ") + entry;
+                    }
+            }
+            out[i].v = &v;
+            out[i].spec = spec;
+        }
+        for (Older &t : out) build(TableText{defdb_table_descriptor(t.v->kind)->sdnameP, t.spec.c_str()}, t.built);
+        return out;
+    }();
+    return all;
+}
+
+const rosStrcD *older(int32_t kind, const char *tag)
+{
+    for (const Older &t : older_tables())
+        if (t.v->kind == kind && std::strcmp(t.v->tag, tag) == 0) return &t.built.descriptor;
+    return nullptr;
+}
+
+}  // namespace
+
+const rosStrcD *defdb_version_descriptor(int32_t kind, uint32_t v, uint32_t mod_ver)
+{
+    switch (kind) {
+    case DEFK_DISPLAY_TAG: return v < 12 ? older(kind, "25") : defdb_table_descriptor(kind);
+    case DEFK_ELEMENT: return v < 14 ? older(kind, "10") : v < 113 ? older(kind, "11") : defdb_table_descriptor(kind);
+    case DEFK_GROUP: return v < 10 ? older(kind, "sb2") : defdb_table_descriptor(kind);
+    case DEFK_COLUMN:
+        return v <= 6 ? older(kind, "25") : v <= 13 ? older(kind, "26") : v <= 101 ? older(kind, "27")
+             : v <= 102 ? older(kind, "28") : v < 110 ? older(kind, "33") : v < 114 ? older(kind, "34b")
+             : defdb_table_descriptor(kind);
+    case DEFK_BOILERPLATE:
+        return v < 101 ? older(kind, "30") : v <= 111 ? older(kind, "32") : defdb_table_descriptor(kind);
+    case DEFK_TEXT_SEGMENT: return v < 2 ? defdb_table_descriptor(kind) : older(kind, "3");
+    case DEFK_FRAME: case DEFK_FIELD:
+        return v <= 111 ? older(kind, "old") : defdb_table_descriptor(kind);
+    case DEFK_BUTTON: return v < 100 ? nullptr : v <= 111 ? older(kind, "old") : defdb_table_descriptor(kind);
+    case DEFK_LAYOUT:
+        if (mod_ver >= 0x02000000 && mod_ver <= 0x02005000) return older(kind, "42");
+        return v <= 102 ? older(kind, "45") : v <= 111 ? older(kind, "47") : defdb_table_descriptor(kind);
+    case DEFDB_LISTS: return v <= 102 ? nullptr : v < 113 ? older(kind, "3") : defdb_table_descriptor(kind);
+    case DEFK_DATA_MODEL: return v > 6 ? defdb_table_descriptor(kind) : older(kind, "13");
+    case DEFK_PARAM_FORM: return v > 2 ? defdb_table_descriptor(kind) : older(kind, "25");
+    case DEFK_STRINGS: return v >= 2 ? defdb_table_descriptor(kind) : nullptr;
+    default: return defdb_table_descriptor(kind);
+    }
+}
+
+const rosStrcD *defdb_module_descriptor(int32_t order)
+{
+    return order == DEFDB_MODULE_TCS_FIRST ? older(DEFK_MODULE, "tcs")
+         : order == DEFDB_MODULE_TRIAL ? older(DEFK_MODULE, "trial") : defdb_table_descriptor(DEFK_MODULE);
+}
+
 const rosStrcD *defdb_catalogue_descriptor()
 {
     return &tables()[kCatalogueIndex].descriptor;

@@ -516,6 +516,63 @@ std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t
 
 }  // namespace
 
+std::string defdb_upgrade_number_mask(const char *mask)
+{
+    std::string out;
+    bool quoted = false, sign = false;
+    for (const char *p = mask; *p; ++p) {
+        char c = *p;
+        if (quoted) {
+            out += c;
+            if (c == '\\' && p[1]) out += *++p;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '9') c = 'N';
+        else if (c == 'B') c = 'K';
+        else if (c == 'S') c = '9';
+        else if (c == '(' || c == ')' || c == '+' || c == '-') sign = true;
+        out += c;
+    }
+    if (!sign) out += 'Y';
+    return out;
+}
+
+void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v)
+{
+    auto get = [&](const char *c) { return defrow_get(bd, row, c); };
+    auto set = [&](const char *c, uint32_t x) { defrow_set(bd, row, c, x); };
+    if (kind == DEFK_COLUMN) {
+        uint32_t source = get("SOURCE"), type = get("DATA_TYPE");
+        if (v < 6 && source == 4 && type == 4) {
+            set("DATA_TYPE", 0);
+            if (get("WIDTH") > 0xFFFF) set("WIDTH", 0xFFFF);
+        }
+        if (v < 6 && source == 1 && !(get("FLAGS") & 0x10) && get("OPERATOR") == 0) {
+            set("FLAGS", (get("FLAGS") | 0x10) & ~0x08u);
+            if (get("DATA_TYPE") != 1 && get("DATA_TYPE") != 2) set("DATA_TYPE", 0);
+        }
+        if (v < 6 && (get("DATA_TYPE") == 4 || get("DATA_TYPE") == 6)) set("FLAGS", get("FLAGS") & ~0x01u);
+        if (v <= 9 && source == 4) set("FLAGS", get("FLAGS") | 0x10);
+        if (v <= 14 && get("ODATA_TYPE") == 0) {
+            static const uint32_t kStoredTypes[7] = {96, 2, 12, 1, 8, 23, 24};
+            uint32_t t = get("DATA_TYPE");
+            set("ODATA_TYPE", t <= 6 ? kStoredTypes[t] : 1);
+        }
+        if (v < 110) {
+            set("REFDTYPE", 0);
+            set("FLAGS", get("FLAGS") & ~0x100u);
+        }
+        if (v < 100 && get("FILE_TYPE") == 0) set("FILE_TYPE", 1);
+        if (v < 102) {
+            set("DFLT_WID", get("DFLT_WID") * 10000);
+            set("DFLT_HGT", 10000);
+        }
+    }
+    if (kind == DEFK_BOILERPLATE && v < 100 && get("GRAPH_TYPE") == 0) set("GRAPH_TYPE", 1);
+}
+
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
                               const char *extra)
 {
@@ -644,6 +701,8 @@ struct Reader {
         Selection mine(ctx, lc);
         int32_t r = rosfet(ctx, st, bd->sdnameP, arr, bd, sel ? sel : &mine.qd);
         if (r == 0 || r == -101) return true;
+        // A module table that the store cannot read with this column list holds no row of it.
+        if (r == -106 && std::strcmp(bd->sdnameP, "TOOL_MODULE") == 0) return true;
         if (r != 1) {
             lc->error = 1;
             defdb_report_store_error(rc, ctx, st, read_message(), 0, nullptr);
@@ -662,8 +721,9 @@ struct Reader {
     }
 
     // Fills an object record from a row; false when a long value cannot be read.
-    bool row_to_object(int32_t kind, const rosStrcD *bd, const void *row, defhandle *object)
+    bool row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object)
     {
+        defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
         bool ok = true;
         auto one = [&](const ColumnMap &m) {
@@ -712,6 +772,15 @@ struct Reader {
         for (const ColumnMap &m : kind_map(kind)) one(m);
         reinterpret_cast<defobj_header *>(o)->kind = (uint8_t)kind;
         reinterpret_cast<defobj_header *>(o)->state = 0;
+        if (kind == DEFK_COLUMN && lc->version < 4 && defrow_get(bd, row, "DATA_TYPE") == 1) {
+            defhandle *&mask = reinterpret_cast<defobj_column *>(o)->input_mask;
+            if (mask) {
+                std::string upgraded = defdb_upgrade_number_mask(static_cast<const char *>(defmem_lock(rc, mask)));
+                defmem_unlock(rc, mask);
+                defmem_free_clear(rc, &mask);
+                mask = defmem_strdup(rc, upgraded.c_str());
+            }
+        }
         defmem_unlock(rc, object);
         if (!ok) {
             lc->error = 1;
@@ -741,9 +810,6 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
             name = dot + 1;
         }
     }
-    const rosStrcD *mbd = defdb_table_descriptor(DEFK_MODULE);
-    rosRArr *arr = nullptr;
-    std::vector<void *> rows;
     rosQPred preds[2];
     rosQDesc sel{0, 0, preds};
     std::vector<uint8_t> owner = Writer::varchar(lc->owner.c_str());
@@ -752,6 +818,17 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         rosqds(lc->ctx, &sel, 1, "OWNER", 1, owner.data(), rosTYPE_VARCHARP, 9);
         rosqds(lc->ctx, &sel, 2, "MODID", 1, &lc->modid, rosTYPE_UB4, 0);
     }
+    // Older stores put TCS_VER first: a trial read of that column alone tells which order
+    // the module row has.
+    rosRArr *arr = nullptr;
+    std::vector<void *> rows;
+    const rosStrcD *trial = defdb_module_descriptor(DEFDB_MODULE_TRIAL);
+    if (!rd.fetch(trial, rows, &arr, &sel)) return nullptr;
+    bool tcs_first = !rows.empty() && defrow_get(trial, rows[0], "TCS_VER") != 0;
+    if (arr) rosmaf(lc->ctx, lc->st, arr, trial);
+    const rosStrcD *mbd = defdb_module_descriptor(tcs_first ? DEFDB_MODULE_TCS_FIRST : DEFDB_MODULE_PRODUCT_FIRST);
+    rows.clear();
+    arr = nullptr;
     if (!rd.fetch(mbd, rows, &arr, &sel)) return nullptr;
     void *mrow = rows.empty() ? nullptr : rows[0];
     if (!mrow || defrow_get(mbd, mrow, "TCS_VER") == 0) {
@@ -790,10 +867,23 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     }
     rosmaf(lc->ctx, lc->st, arr, mbd);
     bool ok = true;
+    // The layout row first, in the version its MOD_VER allows, for the store table version
+    // and the character set of the stored texts.
+    {
+        const rosStrcD *bd = defdb_version_descriptor(DEFK_LAYOUT, 0, m->mod_ver);
+        if (bd->sdnflds != 42) bd = defdb_version_descriptor(DEFK_LAYOUT, 102, m->mod_ver);
+        std::vector<void *> lrow;
+        arr = nullptr;
+        ok = rd.fetch(bd, lrow, &arr);
+        lc->version = ok && !lrow.empty() ? defrow_get(bd, lrow[0], "INTERN_VER") : 0;
+        lc->charset = lc->version >= 11 && !lrow.empty() ? (uint16_t)defrow_get(bd, lrow[0], "INTERN_VER2") : 0;
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+    }
     // The three parts the module always has: their rows fill the objects defmod_new made.
     for (auto [kind, part] : {std::pair<int32_t, defhandle *>{DEFK_LAYOUT, m->layout}, {DEFK_DATA_MODEL, m->data_model},
                               {DEFK_PARAM_FORM, m->param_form}}) {
-        const rosStrcD *bd = defdb_table_descriptor(kind);
+        if (!ok) break;
+        const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
         std::vector<void *> prow;
         arr = nullptr;
         ok = ok && rd.fetch(bd, prow, &arr);
@@ -803,14 +893,14 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
             err_set_pending(rc, ERR_KIND_REPORT, 1067);
             ok = false;
         } else if (!prow.empty()) {
-            if (kind == DEFK_LAYOUT) lc->version = defrow_get(bd, prow[0], "INTERN_VER");
             ok = rd.row_to_object(kind, bd, prow[0], part);
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
     for (int32_t kind : kListKinds) {
         if (!ok) break;
-        const rosStrcD *bd = defdb_table_descriptor(kind);
+        const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
+        if (!bd) continue;
         std::vector<void *> krows;
         arr = nullptr;
         ok = rd.fetch(bd, krows, &arr);

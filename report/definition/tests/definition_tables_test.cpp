@@ -127,3 +127,65 @@ TEST_P(TableLevels, AreDetectedFromTheTablesAndColumnsPresent)
 INSTANTIATE_TEST_SUITE_P(Databases, TableLevels, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
+
+namespace {
+
+TEST(DefinitionTables, OlderVersionsAreChosenByTheStoreTableVersion)
+{
+    struct Case {
+        int32_t kind;
+        uint32_t v, mod_ver;
+        int columns;  // -1: the table is not read
+        const char *absent;
+    } cases[] = {
+        {DEFK_DISPLAY_TAG, 11, 0, 25, "ADD_FLAGS"}, {DEFK_DISPLAY_TAG, 12, 0, 26, nullptr},
+        {DEFK_ELEMENT, 13, 0, 10, "ODATA_TYPE"}, {DEFK_ELEMENT, 112, 0, 11, "RELOPLST"}, {DEFK_ELEMENT, 113, 0, 12, nullptr},
+        {DEFK_COLUMN, 6, 0, 25, "DEREF_ID"}, {DEFK_COLUMN, 13, 0, 26, "ODATA_TYPE"}, {DEFK_COLUMN, 101, 0, 27, "DFLT_HGT"},
+        {DEFK_COLUMN, 102, 0, 28, "PARA_TYPE"}, {DEFK_COLUMN, 109, 0, 33, "REFDTYPE"}, {DEFK_COLUMN, 113, 0, 34, nullptr},
+        {DEFK_COLUMN, 114, 0, 34, nullptr}, {DEFK_BOILERPLATE, 100, 0, 30, "OLE_LFID"},
+        {DEFK_BOILERPLATE, 111, 0, 32, "BIDI_DIR"}, {DEFK_BOILERPLATE, 112, 0, 33, nullptr},
+        {DEFK_TEXT_SEGMENT, 1, 0, 4, nullptr}, {DEFK_TEXT_SEGMENT, 2, 0, 3, "SEG_TEXT"},
+        {DEFK_FRAME, 111, 0, 21, "BIDI_DIR"}, {DEFK_FIELD, 112, 0, 27, nullptr},
+        {DEFK_BUTTON, 99, 0, -1, nullptr}, {DEFK_BUTTON, 100, 0, 17, "BIDI_DIR"},
+        {DEFK_LAYOUT, 115, 0x02005000, 42, "INTERN_VER"}, {DEFK_LAYOUT, 0, 0x02005001, 45, "NEXTLISTID"},
+        {DEFK_LAYOUT, 111, 0, 47, "BIDI_DIR"}, {DEFK_LAYOUT, 115, 0x01000000, 48, nullptr},
+        {DEFDB_LISTS, 102, 0, -1, nullptr}, {DEFDB_LISTS, 112, 0, 3, "POSITION"},
+        {DEFK_DATA_MODEL, 6, 0, 13, "DECURREF_ID"}, {DEFK_PARAM_FORM, 2, 0, 25, "PAGE_TOT"},
+        {DEFK_STRINGS, 1, 0, -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        const rosStrcD *bd = defdb_version_descriptor(c.kind, c.v, c.mod_ver);
+        if (c.columns < 0) {
+            EXPECT_EQ(bd, nullptr) << c.kind << " " << c.v;
+            continue;
+        }
+        ASSERT_NE(bd, nullptr) << c.kind << " " << c.v;
+        EXPECT_EQ(bd->sdnflds, c.columns) << c.kind << " " << c.v;
+        if (c.absent) {
+            EXPECT_EQ(defdb_column_index(bd, c.absent), -1) << c.kind << " " << c.v;
+        }
+    }
+    // The second 34-column order puts DFLT_HGT between DFLT_WID and DEREF_ID.
+    const rosStrcD *column = defdb_version_descriptor(DEFK_COLUMN, 113, 0);
+    EXPECT_EQ(defdb_column_index(column, "DFLT_HGT"), 25);
+    EXPECT_EQ(defdb_column_index(column, "ODATA_TYPE"), 27);
+    // Before version 10 the three group arguments are signed.
+    const rosStrcD *group = defdb_version_descriptor(DEFK_GROUP, 9, 0);
+    EXPECT_EQ(group->sdfldsP[defdb_column_index(group, "GLF_ARG")].fdtype, (uint32_t)rosTYPE_SB2);
+    EXPECT_EQ(group->sdfldsP[defdb_column_index(group, "POINTS")].fdmaxl, 18u);
+    const rosStrcD *module = defdb_module_descriptor(DEFDB_MODULE_TCS_FIRST);
+    EXPECT_STREQ(module->sdfldsP[0].fdnameP, "TCS_VER");
+    EXPECT_STREQ(module->sdfldsP[1].fdnameP, "PRODUCT");
+    EXPECT_EQ(defdb_module_descriptor(DEFDB_MODULE_TRIAL)->sdnflds, 1);
+}
+
+TEST(DefinitionTables, OldNumberMasksAreUpgraded)
+{
+    EXPECT_EQ(defdb_upgrade_number_mask("99B.9S"), "NNK.N9Y");
+    EXPECT_EQ(defdb_upgrade_number_mask("\"9B\\\"S\"9"), "\"9B\\\"S\"NY");
+    EXPECT_EQ(defdb_upgrade_number_mask("(999)"), "(NNN)");
+    EXPECT_EQ(defdb_upgrade_number_mask("S9-"), "9N-");
+    EXPECT_EQ(defdb_upgrade_number_mask(""), "Y");
+}
+
+}  // namespace

@@ -294,6 +294,39 @@ TEST_P(ModuleStore, RefusedTableLockFailsTheSave)
     EXPECT_EQ(rosrol(ctx, st), 1);
 }
 
+TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
+{
+    install_tables(*this, ctx, st);
+    std::string u = user();
+    // MOD_VER 2.0.5.0.0: the layout is read with its 42 columns, which have no INTERN_VER,
+    // so the store table version is 0 whatever the newer column holds.
+    sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER, NEXT_ITEMID, MOD_VER) values "
+        "('Dolbrin', 'REPORT', '" + u + "', 'OLD', 7, 16777217, 300, 33574912)");
+    sql("insert into GUQ2_LAYOUT (ITEMID, PAGE_WID, INTERN_VER, OWNER, MODID) values (1, 1000, 115, '" + u + "', 7)");
+    sql("insert into GUQ2_DATA_MODEL (ITEMID, OWNER, MODID) values (2, '" + u + "', 7)");
+    sql("insert into GUQ2_PARAM_FORM (ITEMID, OWNER, MODID) values (3, '" + u + "', 7)");
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, DATA_TYPE, FLAGS, OPERATOR, INPUT_MASK, OWNER, MODID) values "
+        "(200, 'OLDCOL', 1, 1, 264, 0, '99B.9S', '" + u + "', 7)");
+    sql("insert into GUQ2_BUTTON (ITEMID, NAME, OWNER, MODID) values (201, 'NOT_YET', '" + u + "', 7)");
+    defdb_load_context in = context(7);
+    defhandle *old = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(in.version, 0u);
+    auto *m = run.at<defobj_module>(old);
+    EXPECT_EQ(m->mod_ver, 0x02005000u);
+    EXPECT_EQ(run.at<defobj_layout>(m->layout)->page_wid, 1000);
+    defhandle *c = defobj_find_by_name(run.rc, old, DEFK_COLUMN, "OLDCOL");
+    ASSERT_NE(c, nullptr);
+    auto *co = run.at<defobj_column>(c);
+    EXPECT_EQ(text_of(run.rc, co->input_mask), "NNK.N9Y");
+    // A database column without an operator computes nothing: bit 0x10 set, 0x08 and the
+    // reference bit 0x100 cleared.
+    EXPECT_EQ(co->flags, 0x10);
+    // Modules from before buttons have none, whatever the table holds.
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_BUTTON]), 0);
+    defmod_free(run.rc, old);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
