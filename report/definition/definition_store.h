@@ -88,6 +88,9 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
                               const char *extra);
+// A module without a MODID takes the next value of the sequence tool_modid; the module id,
+// or 0 after a failure (message 1053).
+uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module);
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
 

@@ -327,6 +327,25 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     defmod_free(run.rc, old);
 }
 
+TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
+{
+    // Without the sequence no id can be drawn.
+    EXPECT_EQ(defdb_assign_module_id(run.rc, ctx, st, run.module), 0u);
+    EXPECT_EQ(run.rc->pending_code, 1053u);
+    run.rc->pending_flags = 0;
+    install_tables(*this, ctx, st);
+    uint32_t first = defdb_assign_module_id(run.rc, ctx, st, run.module);
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(run.at<defobj_module>(run.module)->modid, first);
+    defmem_unlock(run.rc, run.module);
+    // A module that has its id keeps it; the next new module gets the next one.
+    EXPECT_EQ(defdb_assign_module_id(run.rc, ctx, st, run.module), first);
+    defhandle *other = defmod_new(run.rc, "DEPT", 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_GT(defdb_assign_module_id(run.rc, ctx, st, other), first);
+    defmod_free(run.rc, other);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
