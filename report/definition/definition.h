@@ -110,7 +110,8 @@ struct defobj_query {
 };
 struct defobj_group {
     defobj_header h;
-    defhandle *points;
+    defhandle *points;      // num_points pairs of 32-bit x, y
+    uint32_t num_points;
     ca_list *columns;
     uint16_t dflt_dir;
     uint32_t ptag;
@@ -129,10 +130,12 @@ struct defobj_column {
 struct defobj_link {
     defobj_header h;
     defhandle *points;
+    uint32_t num_points;
 };
 struct defobj_boilerplate {
     defobj_header h;
     defhandle *points, *linkedfile;
+    uint32_t num_points;
     uint32_t pointslfid, graph_lfid;
     uint16_t min_widows, min_orphan;
     int32_t max_lines;
@@ -204,6 +207,11 @@ struct defobj_module {
     defobj_header h;
     uint32_t next_itemid;
     int32_t module_type;
+    // The module's row of TOOL_MODULE.
+    uint32_t modid;
+    defhandle *owner, *creator, *modifier, *copyright, *req_role;
+    uint32_t create_ver, mod_ver;
+    uint8_t create_date[7], mod_date[7];
     ca_list *kind_lists[DEFK_COUNT];
     ca_list *all_objects;
     ca_list *column_index;
@@ -229,6 +237,8 @@ void defmod_free(run_context *rc, defhandle *module);
 std::string defmod_name_text(run_context *rc, defhandle *module);
 
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out);
+// Frees an object with its texts and lists; it must be in no list any more.
+void defobj_free(run_context *rc, defhandle *object);
 defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id);
 defhandle *defobj_get_name_handle(run_context *rc, defhandle *module, uint32_t item_id);
 defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind, const char *name);

@@ -384,9 +384,16 @@ void defmod_free(run_context *rc, defhandle *module)
     if (m->column_index)
         calpdestroy(rc->ca, m->column_index);
     defmem_free_clear(rc, &m->h.name);
+    for (defhandle **text : {&m->owner, &m->creator, &m->modifier, &m->copyright, &m->req_role})
+        defmem_free_clear(rc, text);
     defmod_free_store_descriptor(rc, m->store_descriptor);
     m->store_descriptor = nullptr;
     defmem_free(rc, module);
+}
+
+void defobj_free(run_context *rc, defhandle *object)
+{
+    free_object(rc, object);
 }
 
 uint32_t defobj_create(run_context *rc, defhandle *module, int32_t kind, defhandle **out)

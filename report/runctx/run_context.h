@@ -205,6 +205,7 @@ struct run_context {
     defhandle *current_parts[4];
     const char *connect_string;
     void *database;          // the run's database connection
+    int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run
     ca_list *report_handlers;          // run_report_handler * of that run, sorted by id

@@ -1,0 +1,107 @@
+// Text definition files: a module written as the record store's script text and read back
+// by importing that text into a temporary record store, from which the ordinary loader
+// reads the module.
+//
+// Entry points: defmod_write_text_file, defmod_read_text_file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "definition_store.h"
+
+namespace {
+
+// A temporary page-file record store, removed again whatever happens.
+struct TempStore {
+    ut_context *ctx;
+    std::string path;
+    ros_options options{};
+    ros_store *st = nullptr;
+    int32_t status = 0;
+    TempStore(ut_context *c, const char *dir) : ctx(c)
+    {
+        path = std::string(dir && *dir ? dir : "/tmp") + "/defXXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd < 0) return;
+        close(fd);
+        unlink(path.c_str());
+        options.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+        // The script keeps its keywords in the store's named-entry table.
+        options.flags = rosBE_FILE | rosBE_NAMED;
+        options.filename = path.c_str();
+        status = roscre(ctx, &options);
+        if (status == 1) st = rosopn(ctx, &options);
+        if (!st && status == 1) status = options.status ? options.status : 0;
+    }
+    ~TempStore()
+    {
+        if (st) roscls(ctx, st);
+        unlink(path.c_str());
+    }
+};
+
+}  // namespace
+
+int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
+                               const char *temp_dir)
+{
+    TempStore temp(ctx, temp_dir);
+    if (!temp.st) {
+        defdb_report_store_error(rc, ctx, nullptr, 1051, temp.status, nullptr);
+        return 0;
+    }
+    // The text goes to a temporary file next to the target and replaces it only when whole.
+    std::string partial = std::string(path) + ".tmp";
+    ros_script *sc = rosgin(ctx, temp.st, -4, 1);
+    if (!sc || rosgfoh(ctx, sc, partial.c_str(), "w", "") != 1) {
+        if (sc) rosgtm(ctx, sc);
+        defdb_report_store_error(rc, ctx, temp.st, 1051, 0, nullptr);
+        return 0;
+    }
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = temp.st;
+    lc.store_kind = DEFDB_TEXT_FILE;
+    lc.script = sc;
+    int32_t ok = defdb_save_module(rc, &lc, module);
+    if (ok && roscmt(ctx, temp.st) != 1) ok = 0;
+    if (rosgfcl(ctx, sc) != 1) ok = 0;
+    if (rosgtm(ctx, sc) != 1) ok = 0;
+    if (ok && std::rename(partial.c_str(), path) != 0) ok = 0;
+    std::remove(partial.c_str());
+    if (!ok && !(rc->pending_flags & ERR_PENDING_SET)) defdb_report_store_error(rc, ctx, temp.st, 1051, 0, nullptr);
+    return ok;
+}
+
+defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir)
+{
+    if (access(path, F_OK) != 0) {
+        err_set_message_arg(rc, 0, path, 1);
+        err_report_message(rc, 1057, nullptr);
+        err_set_pending(rc, ERR_KIND_REPORT, 1057);
+        return nullptr;
+    }
+    TempStore temp(ctx, temp_dir);
+    if (!temp.st) {
+        err_set_pending(rc, ERR_KIND_STORE, (uint32_t)temp.status);
+        return nullptr;
+    }
+    ros_script *sc = rosgin(ctx, temp.st, -4, 1);
+    bool ok = sc && rosgfop(ctx, sc, path, "r") == 1;
+    ok = ok && rosgpr(ctx, sc, -4, nullptr) == 1;
+    if (sc) {
+        rosgfcl(ctx, sc);
+        rosgtm(ctx, sc);
+    }
+    ok = ok && roscmt(ctx, temp.st) == 1;
+    if (!ok) {
+        defdb_report_store_error(rc, ctx, temp.st, 110, 0, nullptr);
+        return nullptr;
+    }
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = temp.st;
+    lc.store_kind = DEFDB_TEXT_FILE;
+    return defdb_load_module(rc, &lc, nullptr);
+}

@@ -1,0 +1,150 @@
+// Storage of report modules: the definition tables' descriptors and row records, the byte
+// form of stored point arrays, the detection of the tables' generation in a database, and
+// saving and loading a module through the resource object store.
+//
+// Entry points by file:
+//   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
+//   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
+//   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
+//   text_files.cpp         deffile_read_text
+//   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
+//   module_catalogue.cpp   defmod_list_by_owner, defdb_lookup_module, defmod_list_find_name
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "ros.h"
+
+enum { DEFK_STRINGS = 22 };
+// Side tables: panel origins, grants, attached libraries, list values.
+enum { DEFDB_BODY_LOCATION = 100, DEFDB_ACCESS = 101, DEFDB_LIBRARY = 102, DEFDB_LISTS = 103 };
+// Store kinds.
+enum { DEFDB_DATABASE = 1, DEFDB_BINARY_FILE = 2, DEFDB_TEXT_FILE = 3 };
+
+// The newest version of the table of a definition kind (1 to 23) or side table (100 to 103);
+// null for any other code.
+const rosStrcD *defdb_table_descriptor(int32_t code);
+// The version of a table the loader reads for store table version `v` (the layout's
+// INTERN_VER) and the module's MOD_VER; null when a table is not read at that version.
+const rosStrcD *defdb_version_descriptor(int32_t kind, uint32_t v, uint32_t mod_ver);
+// TOOL_MODULE in its three column lists: PRODUCT first (written), TCS_VER first, TCS_VER alone.
+enum { DEFDB_MODULE_PRODUCT_FIRST = 0, DEFDB_MODULE_TCS_FIRST = 1, DEFDB_MODULE_TRIAL = 2 };
+const rosStrcD *defdb_module_descriptor(int32_t order);
+// GUQ2_MODULE, the catalogue of modules the user may open (read only).
+const rosStrcD *defdb_catalogue_descriptor();
+int32_t defdb_column_index(const rosStrcD *bd, const char *column);
+
+// Row-record fields by column name: integers of any width, and the pointer of a TEXT,
+// BINARY or VARCHAR column.
+uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column);
+void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value);
+void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column);
+void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value);
+
+// Points as stored: 8 bytes per point, x then y, each most significant byte first. The
+// in-memory form is count pairs of x, y in the machine's order.
+std::vector<uint8_t> defdb_points_to_store(const int32_t *points, uint32_t count);
+std::vector<int32_t> defdb_points_from_store(const uint8_t *bytes, uint32_t length);
+
+int32_t defdb_has_column(run_context *rc, const rosDColumnList *list, const char *column);
+// The layout level of the definition tables in a database: 0 failed (pending error set),
+// 1 not installed, 2 to 4 older generations, 5 current.
+int16_t defdb_detect_table_versions(run_context *rc, ut_context *ctx, ros_store *st);
+
+// The program's version as stored in CREATE_VER and MOD_VER: five numbers a.b.c.d.e packed
+// as a << 24 | b << 20 | c << 12 | d << 8 | e.
+constexpr uint32_t defdb_pack_version(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e)
+{
+    return a << 24 | b << 20 | c << 12 | d << 8 | e;
+}
+constexpr uint32_t DEFDB_PROGRAM_VERSION = defdb_pack_version(3, 0, 0, 0, 0);
+
+// One load or save: the caller fills the store, its kind and (database) the owner and
+// module id; the loader fills the rest.
+struct defdb_load_context {
+    ut_context *ctx = nullptr;
+    ros_store *st = nullptr;
+    int32_t store_kind = DEFDB_DATABASE;
+    std::string owner;
+    uint32_t modid = 0;
+    int32_t module_type = 0;
+    uint16_t charset = 0;       // character set of the stored texts
+    uint32_t version = 0;       // store table version (the layout's INTERN_VER)
+    int32_t error = 0;
+    int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+    ros_script *script = nullptr;  // text definition file: the output item the rows go to
+};
+
+// Writes the module; 1 written, 0 failed (the failure reported, the module unchanged but
+// for the long-value ids written so far).
+int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *module);
+// Reads one module; the new module, or null (reported).
+defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name);
+// Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
+// status (0: ask the store) and any extra text.
+void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
+                              const char *extra);
+// A module without a MODID takes the next value of the sequence tool_modid; the module id,
+// or 0 after a failure (message 1053).
+uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module);
+// After a save: detached objects are freed, every other object's state becomes `mark`.
+void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
+
+// Locks the definition tables in row share mode on the run's connection before changes:
+// kind 0 every table, 1 to 23 one kind's table, 100 to 103 one side table. 1 locked, 0
+// failed (message 1055 with the database's error text).
+int32_t defdb_lock_tables(run_context *rc, int32_t kind);
+// Takes the NOWAIT row lock of the module's tool_module row on the run's connection (a
+// upi_logon_area in run_context::database): 1 locked or nothing to lock (lock flag 0), 0
+// refused (message 1096 when another session holds it, 1058 for any other failure).
+int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t module_type, int32_t lock);
+// Reads the product profile's page limit of the user into run_context::page_limit (-1 when
+// no row applies): 1 done, 0 when no limit could be determined.
+int32_t dbx_check_product_profile(run_context *rc, const char *user);
+
+// Finds a text file along the run's search path and reads all of it into a new handle
+// (NUL-terminated; *length the byte count): 0, 108 not found, or 1061 unreadable (argument
+// 0 the name).
+int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, uint32_t *length);
+
+// Text definition files: the module's rows as the record store's script text, written
+// through a temporary record store (the long values) in `temp_dir`. 1 written, 0 failed
+// (message 1051).
+int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
+                               const char *temp_dir);
+// Imports a text definition file into a temporary record store and loads the module from
+// it; null on failure (message 1057 for a missing file).
+defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);
+
+// The catalogue: GUQ2_MODULE rows (store memory) of the modules the user may open. Type mask
+// bits 0x02 report, 0x04 query, 0x08 library (0 or 0x01: all); own_only keeps the connect
+// user's modules. Sorted by type (report, query, library), then owner (own modules first),
+// then name. Failures leave the list empty with message 1050 shown.
+std::vector<void *> defmod_list_by_owner(run_context *rc, ut_context *ctx, ros_store *st, uint32_t type_mask,
+                                         int32_t own_only);
+void defdb_free_module_list(run_context *rc, ut_context *ctx, ros_store *st, std::vector<void *> &list);
+// A key field that is null or 0 is not compared; the first entry matching any given field.
+struct defmod_search_key {
+    const char *name;
+    uint16_t type;
+    uint16_t generic;
+    uint32_t modid;
+};
+const void *defmod_list_find_name(run_context *rc, const defmod_search_key &key, const std::vector<void *> &list);
+uint32_t defdb_find_own_module_id(run_context *rc, ut_context *ctx, ros_store *st, const char *name,
+                                  uint32_t type_mask);
+// Finds a module by "[owner.]name" for `user` (both put in their stored case); on a find the
+// name becomes the catalogue's MODNAME and the type mask its MODTYPE. 1 done, 0 failed.
+int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std::string &user, std::string &name,
+                            uint32_t *modid, int32_t *found, int32_t *own, uint32_t *type_mask);
+
+// Repairs of rows read from older versions of the tables (store table version v), made on
+// the row before it becomes an object.
+void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v);
+// The number-mask upgrade of old column input masks: outside double quotes 9 becomes N, B
+// becomes K and S becomes 9; a Y is added when no sign character appears outside quotes.
+std::string defdb_upgrade_number_mask(const char *mask);

@@ -1,0 +1,953 @@
+// Saving a module into the definition tables and loading it back, through the resource
+// object store: the database (rows keyed by owner and module id, only changed objects
+// rewritten) and the binary definition file (a page-file record store holding one module,
+// written whole).
+//
+// Entry points: defdb_save_module, defdb_load_module, defdb_report_store_error,
+// defdb_assign_module_id, defmod_reset_marks.
+//
+// Design notes:
+//  1. Each stored kind has a map from its columns to the fields of its object record; a
+//     column the object does not hold is written as zero or no value. Header columns
+//     (ITEMID, NAME, TAG, ...) are mapped for every table that has them.
+//  2. Row records live in store memory (rosmal) and are released with rosmof after use,
+//     whatever happened; the objects never point into store memory.
+//  3. A long value that cannot be written fails its row, and a failed row fails the save:
+//     nothing the module holds is ever dropped silently, and the module stays as it was so
+//     the user can save again.
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "definition_store.h"
+
+namespace {
+
+constexpr uint32_t kStoreTableVersion = 115;
+constexpr uint32_t kTcsVersion = 0x1000001;
+constexpr const char *kProduct = "Dolbrin";
+constexpr const char *kLongText = "TOOL_LTEXT";
+constexpr const char *kLongBinary = "TOOL_LRAW";
+// More points than this go to a long binary value instead of the row's POINTS column.
+constexpr uint32_t kPointsInRow = 30;
+
+enum How { INT, TEXT, POINTS, TLONG };
+
+struct ColumnMap {
+    const char *column;
+    How how;
+    size_t offset;  // of the object field (a handle for TEXT, POINTS and TLONG)
+    size_t size;    // of an INT field
+    size_t aux;     // POINTS: offset of the point count; TLONG: offset of the 32-bit id
+    size_t aux_size;
+};
+
+#define M_INT(T, col, field) {col, INT, offsetof(T, field), sizeof(T::field), 0, 0}
+#define M_TEXT(T, col, field) {col, TEXT, offsetof(T, field), 0, 0, 0}
+#define M_POINTS(T, field, count) {"POINTS", POINTS, offsetof(T, field), 0, offsetof(T, count), sizeof(T::count)}
+#define M_TLONG(T, col, field, id) {col, TLONG, offsetof(T, field), 0, offsetof(T, id), 4}
+
+const std::vector<ColumnMap> kHeader = {
+    M_INT(defobj_header, "ITEMID", item_id),      M_TEXT(defobj_header, "NAME", name),
+    M_INT(defobj_header, "TAG", tag),             M_INT(defobj_header, "DISP_ORDER", disp_order),
+    M_INT(defobj_header, "FORMATFLAG", format_flags), M_TEXT(defobj_header, "PRE_CODE", pre_code),
+    M_TEXT(defobj_header, "POST_CODE", post_code), M_INT(defobj_header, "X", x),
+    M_INT(defobj_header, "Y", y),                 M_INT(defobj_header, "WD", wd),
+    M_INT(defobj_header, "HT", ht),               M_INT(defobj_header, "PAGE", page),
+};
+
+std::vector<ColumnMap> display_tag_map()
+{
+    std::vector<ColumnMap> m = {
+        M_TEXT(defobj_display_tag, "CM_TEXT", cm_text), M_TEXT(defobj_display_tag, "CM_FILL", cm_fill),
+        M_TEXT(defobj_display_tag, "CM_BORD", cm_bord), M_INT(defobj_display_tag, "PENWID", penwid),
+        M_INT(defobj_display_tag, "ADD_FLAGS", add_flags),
+    };
+    // The twenty look attributes are the table's columns 7 to 26, in order.
+    const rosStrcD *bd = defdb_table_descriptor(DEFK_DISPLAY_TAG);
+    for (size_t i = 0; i < 20; ++i)
+        m.push_back({bd->sdfldsP[6 + i].fdnameP, INT, offsetof(defobj_display_tag, attributes) + 2 * i, 2, 0, 0});
+    return m;
+}
+
+const std::vector<ColumnMap> &kind_map(int32_t kind)
+{
+    static const std::vector<ColumnMap> maps[DEFK_COUNT] = {
+        {},
+        display_tag_map(),
+        {M_TLONG(defobj_text, "CMTLFID_T", text, lfid)},
+        {},
+        {M_TEXT(defobj_element, "ALIAS", alias), M_TEXT(defobj_element, "EXPR", expr),
+         M_TEXT(defobj_element, "DESC_EXPR", desc_expr)},
+        {M_TEXT(defobj_query, "EXT_QUERY", ext_query), M_TEXT(defobj_query, "NET_LOGON", net_logon),
+         M_TEXT(defobj_query, "TEMP_TABLE", temp_table), M_TLONG(defobj_query, "QUERYLFID", query_text, querylfid)},
+        {M_POINTS(defobj_group, points, num_points), M_INT(defobj_group, "DFLT_DIR", dflt_dir),
+         M_INT(defobj_group, "PTAG", ptag), M_INT(defobj_group, "QUERY_ID", query_id)},
+        {M_INT(defobj_column, "GROUP_ID", group_id), M_INT(defobj_column, "SOURCE", source),
+         M_TEXT(defobj_column, "PROD_ORDER", prod_order), M_TEXT(defobj_column, "NULL_VALUE", null_value),
+         M_TEXT(defobj_column, "INPUT_MASK", input_mask), M_TEXT(defobj_column, "DFLT_LBL", dflt_lbl),
+         M_INT(defobj_column, "DATA_TYPE", data_type), M_INT(defobj_column, "WIDTH", width),
+         M_INT(defobj_column, "FLAGS", flags)},
+        {M_POINTS(defobj_link, points, num_points)},
+        {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
+         M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
+         M_INT(defobj_boilerplate, "MIN_ORPHAN", min_orphan), M_INT(defobj_boilerplate, "MAX_LINES", max_lines),
+         M_INT(defobj_boilerplate, "TEXT_WRAP", text_wrap), M_INT(defobj_boilerplate, "ALIGNMENT", alignment)},
+        {},
+        {M_TEXT(defobj_graphics, "ZB_DNAME", zb_dname), M_TEXT(defobj_graphics, "ZB_QNAME", zb_qname),
+         M_INT(defobj_graphics, "ZB_SLOC", zb_sloc)},
+        {M_TEXT(defobj_text, "ZB_COLNAME", text)},
+        {M_INT(defobj_frame, "MIN_WIDOWS", min_widows), M_INT(defobj_frame, "MAX_LINES", max_lines)},
+        {M_INT(defobj_matrix, "DOWN_ID", down_id)},
+        {M_TEXT(defobj_field, "MASK", mask), M_TEXT(defobj_field, "NULL_VALUE", null_value),
+         M_INT(defobj_field, "PGN_FLAGS", pgn_flags), M_INT(defobj_field, "PGN_START", pgn_start),
+         M_INT(defobj_field, "PGN_INCR", pgn_incr), M_INT(defobj_field, "PGN_RESET", pgn_reset),
+         M_INT(defobj_field, "TEXT_WRAP", text_wrap), M_INT(defobj_field, "MIN_WIDOWS", min_widows),
+         M_INT(defobj_field, "MAX_LINES", max_lines)},
+        {M_POINTS(defobj_anchor, points, num_points), M_INT(defobj_anchor, "HEAD_ID", head_id)},
+        {M_INT(defobj_layout, "UNITS", units), M_INT(defobj_layout, "BODY_WID", body_wid),
+         M_INT(defobj_layout, "BODY_HGT", body_hgt), M_INT(defobj_layout, "PAGE_WID", page_wid),
+         M_INT(defobj_layout, "PAGE_HGT", page_hgt), M_INT(defobj_layout, "X_PANELS", x_panels),
+         M_INT(defobj_layout, "Y_PANELS", y_panels), M_INT(defobj_layout, "MAXHEADERS", maxheaders),
+         M_INT(defobj_layout, "MAXTRAILERS", maxtrailers), M_INT(defobj_layout, "MAXBODY_ACR", maxbody_acr),
+         M_INT(defobj_layout, "MAXBODY_DWN", maxbody_dwn), M_TEXT(defobj_layout, "TITLE", title),
+         M_TEXT(defobj_layout, "HINT", hint), M_TEXT(defobj_layout, "STATUS", status),
+         M_INT(defobj_layout, "UITAG", uitag)},
+        {},
+        {M_INT(defobj_param_form, "UNITS", units), M_INT(defobj_param_form, "FORM_WID", form_wid),
+         M_INT(defobj_param_form, "FORM_HGT", form_hgt), M_INT(defobj_param_form, "PAGE_TOT", page_tot),
+         M_TEXT(defobj_param_form, "DFLT_TITLE", dflt_title), M_TEXT(defobj_param_form, "DFLT_HINT", dflt_hint),
+         M_TEXT(defobj_param_form, "DFLT_STATUS", dflt_status), M_INT(defobj_param_form, "UITAG", uitag)},
+        {},
+        {},
+        {},
+        {M_TEXT(defobj_button, "SRCFILE", srcfile), M_TEXT(defobj_button, "LOOKSTR", lookstr),
+         M_INT(defobj_button, "TYPE", type)},
+    };
+    return maps[kind];
+}
+
+// Kinds written after the module row and its three parts, in the writer's order.
+const int32_t kListKinds[] = {DEFK_DISPLAY_TAG, DEFK_COMMENT, DEFK_ELEMENT, DEFK_GROUP, DEFK_COLUMN,
+                              DEFK_LINK, DEFK_GRAPHICS, DEFK_COLUMN_MAP, DEFK_FRAME, DEFK_MATRIX,
+                              DEFK_FIELD, DEFK_ANCHOR, DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_QUERY,
+                              DEFK_BOILERPLATE};
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
+}
+
+uint32_t get_int(const uint8_t *p, size_t size)
+{
+    switch (size) {
+    case 1: return p[0];
+    case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+    default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+void put_int(uint8_t *p, size_t size, uint32_t value)
+{
+    switch (size) {
+    case 1: p[0] = (uint8_t)value; break;
+    case 2: { uint16_t v = (uint16_t)value; std::memcpy(p, &v, 2); break; }
+    default: std::memcpy(p, &value, 4); break;
+    }
+}
+
+// A field of a store row read back into an object field of `size` bytes: signed columns
+// narrower than the field are widened with their sign.
+uint32_t row_int_for(const rosStrcD *bd, const void *row, const char *column, size_t size)
+{
+    uint32_t v = defrow_get(bd, row, column);
+    int32_t i = defdb_column_index(bd, column);
+    if (size == 4 && bd->sdfldsP[i].fdtype == rosTYPE_SB2) v = (uint32_t)(int32_t)(int16_t)v;
+    return v;
+}
+
+defhandle *&handle_at(void *object, size_t offset)
+{
+    return *reinterpret_cast<defhandle **>(static_cast<uint8_t *>(object) + offset);
+}
+
+struct KeyRow {
+    const char *owner;
+    uint32_t modid;
+    uint32_t item_id;
+};
+
+// The selection of the database store: owner and module id as bound values.
+struct Selection {
+    rosQPred preds[2];
+    rosQDesc qd{0, 0, preds};
+    Selection(ut_context *ctx, defdb_load_context *lc)
+    {
+        if (lc->store_kind != DEFDB_DATABASE) return;
+        qd.qdnpreds = 2;
+        rosqds(ctx, &qd, 1, "owner", 1, lc->owner.c_str(), rosTYPE_TEXTP, 9);
+        rosqds(ctx, &qd, 2, "modid", 1, &lc->modid, rosTYPE_UB4, 0);
+    }
+};
+
+struct Writer {
+    run_context *rc;
+    defdb_load_context *lc;
+    ut_context *ctx;
+    ros_store *st;
+
+    int32_t write_message() const { return lc->store_kind == DEFDB_DATABASE ? 1052 : 1051; }
+    void fail(int32_t message) { defdb_report_store_error(rc, ctx, st, message, 0, nullptr); }
+
+    char *store_text(const char *text)
+    {
+        size_t n = std::strlen(text);
+        char *copy = static_cast<char *>(rosmal(ctx, st, n + 1));
+        if (copy) std::memcpy(copy, text, n + 1);
+        return copy;
+    }
+
+    // Writes a long value under the object's id (a fresh id when it has none); an empty
+    // value deletes the old one and clears the id. False when the store refused.
+    bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id)
+    {
+        // An old value that is not there any more is no failure: it is written anew.
+        if (*id) roslds(ctx, st, table, (int)lc->modid, (int32_t)*id);
+        if (n == 0) {
+            *id = 0;
+            return true;
+        }
+        if (*id == 0 || lc->fresh_long_ids) {
+            int32_t got = roslid(ctx, st, table, nullptr);
+            if (got <= 0) return false;
+            *id = (uint32_t)got;
+        }
+        return roslwr(ctx, st, table, (int)lc->modid, (int32_t)*id, 0, (long)n, bytes, nullptr) == 1;
+    }
+
+    // One object as a row record in store memory; null after a failure (reported).
+    void *object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd)
+    {
+        void *row = rosmal(ctx, st, bd->sdnbytes);
+        if (!row) {
+            fail(write_message());
+            return nullptr;
+        }
+        std::memset(row, 0, bd->sdnbytes);
+        auto *o = static_cast<uint8_t *>(defobj_lock_parts(rc, object));
+        bool ok = true;
+        auto one = [&](const ColumnMap &m) {
+            if (defdb_column_index(bd, m.column) < 0 && m.how != POINTS) return;
+            defhandle *h = m.how == INT ? nullptr : handle_at(o, m.offset);
+            const char *text = h ? static_cast<const char *>(h->mapped) : nullptr;
+            switch (m.how) {
+            case INT: defrow_set(bd, row, m.column, get_int(o + m.offset, m.size)); break;
+            case TEXT:
+                if (text) {
+                    char *copy = store_text(text);
+                    if (!copy) ok = false;
+                    defrow_set_pointer(bd, row, m.column, copy);
+                }
+                break;
+            case TLONG: {
+                uint32_t id = get_int(o + m.aux, 4);
+                ok = ok && write_long(kLongText, text, text ? std::strlen(text) : 0, &id);
+                put_int(o + m.aux, 4, id);
+                defrow_set(bd, row, m.column, id);
+                break;
+            }
+            case POINTS: {
+                uint32_t count = h ? get_int(o + m.aux, m.aux_size) : 0;
+                std::vector<uint8_t> bytes =
+                    defdb_points_to_store(h ? static_cast<const int32_t *>(h->mapped) : nullptr, count);
+                if (kind == DEFK_BOILERPLATE) {
+                    // Many points go to a long value; the row then holds none.
+                    auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+                    if (count > kPointsInRow) {
+                        ok = ok && write_long(kLongBinary, bytes.data(), bytes.size(), &b->pointslfid);
+                        defrow_set(bd, row, "POINTSLFID", b->pointslfid);
+                        break;
+                    }
+                    ok = ok && write_long(kLongBinary, nullptr, 0, &b->pointslfid);
+                }
+                if (bytes.empty()) break;
+                void *copy = rosmal(ctx, st, bytes.size());
+                if (!copy) { ok = false; break; }
+                std::memcpy(copy, bytes.data(), bytes.size());
+                defrow_set_pointer(bd, row, "POINTS", copy);
+                defrow_set(bd, row, "NUM_POINTS", (uint32_t)bytes.size());
+                break;
+            }
+            }
+        };
+        for (const ColumnMap &m : kHeader) one(m);
+        for (const ColumnMap &m : kind_map(kind)) one(m);
+        if (kind == DEFK_LAYOUT) {
+            defrow_set(bd, row, "INTERN_VER", kStoreTableVersion);
+            defrow_set(bd, row, "INTERN_VER2", lc->charset);
+        }
+        defobj_unlock_parts(rc, object);
+        if (!ok) {
+            fail(write_message());
+            rosmof(ctx, st, row, bd);
+            return nullptr;
+        }
+        return row;
+    }
+
+    // Inserts the rows of the objects; every built row is released afterwards.
+    bool insert(int32_t kind, const std::vector<defhandle *> &objects)
+    {
+        if (objects.empty()) return true;
+        const rosStrcD *bd = defdb_table_descriptor(kind);
+        std::vector<void *> rows;
+        bool ok = true;
+        for (defhandle *o : objects) {
+            void *row = object_to_row(kind, o, bd);
+            if (!row) { ok = false; break; }
+            rows.push_back(row);
+        }
+        if (ok) ok = insert_rows(kind, bd, rows);
+        for (void *row : rows) rosmof(ctx, st, row, bd);
+        return ok;
+    }
+
+    bool insert_rows(int32_t code, const rosStrcD *bd, std::vector<void *> &rows)
+    {
+        // A refused table lock fails the save: the rows were not written, and a save that
+        // said otherwise would lose them when the module is closed.
+        if (lc->store_kind == DEFDB_DATABASE && !defdb_lock_tables(rc, code)) return false;
+        std::vector<uint8_t> array(sizeof(long) + rows.size() * sizeof(void *));
+        auto *arr = reinterpret_cast<rosRArr *>(array.data());
+        arr->count = (long)rows.size();
+        for (size_t i = 0; i < rows.size(); ++i) arr->recP[i] = rows[i];
+        int32_t r = 1;
+        if (lc->store_kind == DEFDB_TEXT_FILE) {
+            for (void *row : rows)
+                if (r == 1) r = rosgdf(ctx, lc->script, row, bd, bd->sdnameP);
+        } else if (lc->store_kind == DEFDB_DATABASE && std::strcmp(bd->sdnameP, "TOOL_MODULE") != 0) {
+            rosQPred preds[3];
+            rosQDesc fixed{0, 0, preds};
+            int n = 0;
+            std::vector<uint8_t> product;
+            if (std::strcmp(bd->sdnameP, "TOOL_ACCESS") == 0) {
+                product = varchar(kProduct);
+                fixed.qdnpreds = 3;
+                rosqds(ctx, &fixed, ++n, "product", 1, product.data(), rosTYPE_VARCHARP, 9);
+            } else {
+                fixed.qdnpreds = 2;
+            }
+            rosqds(ctx, &fixed, ++n, "modid", 1, &lc->modid, rosTYPE_UB4, 9);
+            rosqds(ctx, &fixed, ++n, "owner", 1, lc->owner.c_str(), rosTYPE_TEXTP, 0);
+            r = rosinf(ctx, st, bd->sdnameP, arr, bd, &fixed);
+        } else {
+            r = rosins(ctx, st, bd->sdnameP, arr, bd);
+        }
+        if (r != 1) fail(write_message());
+        return r == 1;
+    }
+
+    static std::vector<uint8_t> varchar(const char *text)
+    {
+        size_t n = text ? std::strlen(text) : 0;
+        std::vector<uint8_t> v(2 + n);
+        v[0] = (uint8_t)n;
+        v[1] = (uint8_t)(n >> 8);
+        if (n) std::memcpy(v.data() + 2, text, n);
+        return v;
+    }
+
+    // Deletes the rows of the objects by their item ids (database only), with their long
+    // values first.
+    bool remove(int32_t kind, const std::vector<defhandle *> &objects)
+    {
+        if (objects.empty()) return true;
+        const rosStrcD *bd = defdb_table_descriptor(kind);
+        std::vector<uint32_t> ids;
+        for (defhandle *h : objects) {
+            auto *o = static_cast<uint8_t *>(defmem_lock(rc, h));
+            ids.push_back(reinterpret_cast<defobj_header *>(o)->item_id);
+            for (const ColumnMap &m : kind_map(kind)) {
+                if (m.how != TLONG) continue;
+                uint32_t id = get_int(o + m.aux, 4);
+                if (id) roslds(ctx, st, kLongText, (int)lc->modid, (int32_t)id);
+            }
+            if (kind == DEFK_BOILERPLATE) {
+                auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+                if (b->pointslfid) roslds(ctx, st, kLongBinary, (int)lc->modid, (int32_t)b->pointslfid);
+            }
+            defmem_unlock(rc, h);
+        }
+        // The store binds each predicate of a delete from the field of the same name in the
+        // record, so every record carries the owner and module id beside its item id.
+        std::vector<KeyRow> keys;
+        for (uint32_t id : ids) keys.push_back({lc->owner.c_str(), lc->modid, id});
+        rosFldD fields[] = {{"OWNER", offsetof(KeyRow, owner), rosTYPE_TEXTP, 0, 0, 0, 0},
+                            {"MODID", offsetof(KeyRow, modid), rosTYPE_UB4, 0, 0, 0, 0},
+                            {"ITEMID", offsetof(KeyRow, item_id), rosTYPE_UB4, 0, 0, 0, 0}};
+        rosStrcD kd{bd->sdnameP, 3, sizeof(KeyRow), fields};
+        std::vector<uint8_t> array(sizeof(long) + keys.size() * sizeof(void *));
+        auto *arr = reinterpret_cast<rosRArr *>(array.data());
+        arr->count = (long)keys.size();
+        for (size_t i = 0; i < keys.size(); ++i) arr->recP[i] = &keys[i];
+        rosQPred preds[3];
+        rosQDesc sel{3, 0, preds};
+        rosqds(ctx, &sel, 1, "OWNER", 1, nullptr, rosTYPE_TEXTP, 9);
+        rosqds(ctx, &sel, 2, "MODID", 1, nullptr, rosTYPE_UB4, 9);
+        rosqds(ctx, &sel, 3, "ITEMID", 1, nullptr, rosTYPE_UB4, 0);
+        int32_t r = rosdel(ctx, st, bd->sdnameP, arr, &kd, &sel);
+        if (r != 1) fail(1052);
+        return r == 1;
+    }
+
+    // The objects of one kind: in the database only what changed, in a file all of them.
+    bool write_kind(int32_t kind, const std::vector<defhandle *> &objects)
+    {
+        std::vector<defhandle *> gone, fresh;
+        for (defhandle *h : objects) {
+            auto *o = lock<defobj_header>(rc, h);
+            uint8_t s = o->state;
+            defmem_unlock(rc, h);
+            if (lc->store_kind != DEFDB_DATABASE) {
+                if (!(s & DEFS_DETACHED)) fresh.push_back(h);
+                continue;
+            }
+            if (s & (DEFS_CHANGED | DEFS_DETACHED)) gone.push_back(h);
+            if ((s & (DEFS_CREATED | DEFS_CHANGED)) && !(s & DEFS_DETACHED)) fresh.push_back(h);
+        }
+        return remove(kind, gone) && insert(kind, fresh);
+    }
+
+    // The parts every save rewrites whole: in the database the old row goes first.
+    bool rewrite(int32_t kind, defhandle *object)
+    {
+        if (!object) return true;
+        if (lc->store_kind == DEFDB_DATABASE && !remove(kind, {object})) return false;
+        return insert(kind, {object});
+    }
+
+    bool module_row(defhandle *module)
+    {
+        const rosStrcD *bd = defdb_table_descriptor(DEFK_MODULE);
+        auto *m = lock<defobj_module>(rc, module);
+        std::vector<std::vector<uint8_t>> texts;
+        auto text_of = [&](defhandle *h) { return h ? static_cast<const char *>(defmem_lock(rc, h)) : ""; };
+        auto done = [&](defhandle *h) { if (h) defmem_unlock(rc, h); };
+        static const char *const kTypes[] = {"", "REPORT", "QUERY", "", "LIBRARY", "RUNONLY"};
+        std::vector<uint8_t> row(bd->sdnbytes);
+        auto put_text = [&](const char *column, const char *value) {
+            texts.push_back(varchar(value));
+            defrow_set_pointer(bd, row.data(), column, texts.back().data());
+        };
+        texts.reserve(8);
+        put_text("PRODUCT", kProduct);
+        put_text("MODTYPE", m->module_type >= 1 && m->module_type <= 5 ? kTypes[m->module_type] : "");
+        for (auto [column, h] : {std::pair<const char *, defhandle *>{"OWNER", m->owner}, {"MODNAME", m->h.name},
+                                 {"CREATOR", m->creator}, {"MODIFIER", m->modifier},
+                                 {"COPYRIGHT", m->copyright}, {"REQ_ROLE", m->req_role}}) {
+            put_text(column, text_of(h));
+            done(h);
+        }
+        defrow_set(bd, row.data(), "MODID", m->modid);
+        defrow_set(bd, row.data(), "TCS_VER", kTcsVersion);
+        defrow_set(bd, row.data(), "NEXT_ITEMID", m->next_itemid);
+        defrow_set(bd, row.data(), "CREATE_VER", m->create_ver);
+        defrow_set(bd, row.data(), "MOD_VER", m->mod_ver);
+        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
+        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+        defmem_unlock(rc, module);
+        bool ok = true;
+        if (lc->store_kind == DEFDB_DATABASE) {
+            // The module row is found by its own OWNER and MODID columns.
+            struct ModuleKey {
+                const uint8_t *owner;
+                uint32_t modid;
+            };
+            std::vector<uint8_t> owner = varchar(lc->owner.c_str());
+            ModuleKey key{owner.data(), lc->modid};
+            rosFldD fields[] = {{"OWNER", offsetof(ModuleKey, owner), rosTYPE_VARCHARP, 0, 0, 0, 0},
+                                {"MODID", offsetof(ModuleKey, modid), rosTYPE_UB4, 0, 0, 0, 0}};
+            rosStrcD kd{bd->sdnameP, 2, sizeof(ModuleKey), fields};
+            rosQPred preds[2];
+            rosQDesc sel{2, 0, preds};
+            rosqds(ctx, &sel, 1, "OWNER", 1, nullptr, rosTYPE_VARCHARP, 9);
+            rosqds(ctx, &sel, 2, "MODID", 1, nullptr, rosTYPE_UB4, 0);
+            std::vector<uint8_t> array(sizeof(long) + sizeof(void *));
+            auto *arr = reinterpret_cast<rosRArr *>(array.data());
+            arr->count = 1;
+            arr->recP[0] = &key;
+            if (rosdel(ctx, st, bd->sdnameP, arr, &kd, &sel) != 1) {
+                fail(1052);
+                return false;
+            }
+        }
+        std::vector<void *> rows = {row.data()};
+        ok = insert_rows(DEFK_MODULE, bd, rows);
+        return ok;
+    }
+};
+
+void current_date(uint8_t out[7])
+{
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    int year = t.tm_year + 1900;
+    out[0] = (uint8_t)(year / 100 + 100);
+    out[1] = (uint8_t)(year % 100 + 100);
+    out[2] = (uint8_t)(t.tm_mon + 1);
+    out[3] = (uint8_t)t.tm_mday;
+    out[4] = (uint8_t)(t.tm_hour + 1);
+    out[5] = (uint8_t)(t.tm_min + 1);
+    out[6] = (uint8_t)(t.tm_sec + 1);
+}
+
+std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind)
+{
+    std::vector<defhandle *> out;
+    ca_list *list = m->kind_lists[kind];
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+    return out;
+}
+
+}  // namespace
+
+std::string defdb_upgrade_number_mask(const char *mask)
+{
+    std::string out;
+    bool quoted = false, sign = false;
+    for (const char *p = mask; *p; ++p) {
+        char c = *p;
+        if (quoted) {
+            out += c;
+            if (c == '\\' && p[1]) out += *++p;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '9') c = 'N';
+        else if (c == 'B') c = 'K';
+        else if (c == 'S') c = '9';
+        else if (c == '(' || c == ')' || c == '+' || c == '-') sign = true;
+        out += c;
+    }
+    if (!sign) out += 'Y';
+    return out;
+}
+
+void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v)
+{
+    auto get = [&](const char *c) { return defrow_get(bd, row, c); };
+    auto set = [&](const char *c, uint32_t x) { defrow_set(bd, row, c, x); };
+    if (kind == DEFK_COLUMN) {
+        uint32_t source = get("SOURCE"), type = get("DATA_TYPE");
+        if (v < 6 && source == 4 && type == 4) {
+            set("DATA_TYPE", 0);
+            if (get("WIDTH") > 0xFFFF) set("WIDTH", 0xFFFF);
+        }
+        if (v < 6 && source == 1 && !(get("FLAGS") & 0x10) && get("OPERATOR") == 0) {
+            set("FLAGS", (get("FLAGS") | 0x10) & ~0x08u);
+            if (get("DATA_TYPE") != 1 && get("DATA_TYPE") != 2) set("DATA_TYPE", 0);
+        }
+        if (v < 6 && (get("DATA_TYPE") == 4 || get("DATA_TYPE") == 6)) set("FLAGS", get("FLAGS") & ~0x01u);
+        if (v <= 9 && source == 4) set("FLAGS", get("FLAGS") | 0x10);
+        if (v <= 14 && get("ODATA_TYPE") == 0) {
+            static const uint32_t kStoredTypes[7] = {96, 2, 12, 1, 8, 23, 24};
+            uint32_t t = get("DATA_TYPE");
+            set("ODATA_TYPE", t <= 6 ? kStoredTypes[t] : 1);
+        }
+        if (v < 110) {
+            set("REFDTYPE", 0);
+            set("FLAGS", get("FLAGS") & ~0x100u);
+        }
+        if (v < 100 && get("FILE_TYPE") == 0) set("FILE_TYPE", 1);
+        if (v < 102) {
+            set("DFLT_WID", get("DFLT_WID") * 10000);
+            set("DFLT_HGT", 10000);
+        }
+    }
+    if (kind == DEFK_BOILERPLATE && v < 100 && get("GRAPH_TYPE") == 0) set("GRAPH_TYPE", 1);
+}
+
+void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
+                              const char *extra)
+{
+    if (number == 0) number = 1070;
+    int32_t store_status = 1, native = 0;
+    char native_text[512] = "";
+    if (st) roserr(ctx, st, &store_status, &native, native_text, sizeof native_text);
+    if (status == 0 && store_status != 1) status = store_status;
+    std::string text;
+    if (status == -300) {
+        text = native_text;
+    } else {
+        static const int32_t kStatusMessages[][2] = {
+            {-100, 1071}, {-101, 1072}, {-102, 1073}, {-103, 1074}, {-104, 1075}, {-105, 1076}, {-106, 1077},
+            {-200, 1078}, {-201, 1080}, {-205, 1081}, {-207, 1082}, {-210, 1085}, {-211, 1083}, {-212, 1086},
+            {-213, 1087}, {-214, 1088}, {-215, 1089}, {-216, 1090}, {-217, 1091}, {-218, 1092}, {-221, 1084},
+            {-401, 1093}, {-402, 1094}, {-403, 1095}, {-999, 1079},
+        };
+        char lead[32];
+        std::snprintf(lead, sizeof lead, "KVX-%04d: ", 1070);
+        text = lead;
+        text += msg_text(rc, 1070);
+        for (auto &e : kStatusMessages)
+            if (e[0] == status) text += std::string(" - ") + msg_text(rc, e[1]);
+    }
+    if (extra) {
+        if (text.empty() || text.back() != '\n') text += "\n";
+        text += extra;
+    }
+    err_set_message_arg(rc, 0, text.c_str(), 1);
+    err_report_message(rc, number, nullptr);
+    err_set_pending(rc, ERR_KIND_REPORT, (uint32_t)number);
+}
+
+uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return 0;
+    uint32_t id = m->modid;
+    if (id == 0) {
+        // The next value of the module-id sequence, read through a one-row select.
+        struct Next {
+            uint32_t value;
+        };
+        // The store keeps prepared statements by descriptor, so the descriptor stays put.
+        static rosFldD field{"tool_modid.NEXTVAL", offsetof(Next, value), rosTYPE_UB4, 0, 0, 0, 0};
+        static const rosStrcD bd{"all_users", 1, sizeof(Next), &field};
+        rosQPred pred[1];
+        rosQDesc qd{1, 0, pred};
+        rosqds(ctx, &qd, 1, "username = user", 0, nullptr, 0, 0);
+        rosRArr *arr = nullptr;
+        int32_t r = rosfet(ctx, st, bd.sdnameP, &arr, &bd, &qd);
+        if (r == 1 && arr && arr->count > 0) id = static_cast<Next *>(arr->recP[0])->value;
+        if (arr) rosmaf(ctx, st, arr, &bd);
+        if (id == 0) defdb_report_store_error(rc, ctx, st, 1053, 0, nullptr);
+        m->modid = id;
+    }
+    defmem_unlock(rc, module);
+    return id;
+}
+
+void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    for (int32_t k = 1; k < DEFK_COUNT; ++k) {
+        ca_list *list = m->kind_lists[k];
+        for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0; --i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            auto *o = lock<defobj_header>(rc, h);
+            bool gone = o->state & DEFS_DETACHED;
+            o->state = mark;
+            defmem_unlock(rc, h);
+            if (gone) {
+                calpdelete(rc->ca, list, i);
+                if (m->all_objects) {
+                    int32_t at = calpfind(rc->ca, m->all_objects, (uintptr_t)h);
+                    if (at >= 0) calpdelete(rc->ca, m->all_objects, at);
+                }
+                defobj_free(rc, h);
+            }
+        }
+    }
+    for (defhandle *part : {m->data_model, m->layout, m->param_form}) {
+        if (!part) continue;
+        lock<defobj_header>(rc, part)->state = mark;
+        defmem_unlock(rc, part);
+    }
+    defmem_unlock(rc, module);
+}
+
+int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *module)
+{
+    Writer w{rc, lc, lc->ctx, lc->st};
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return 0;
+    lc->modid = m->modid;
+    if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
+    m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
+    m->mod_ver = DEFDB_PROGRAM_VERSION;
+    current_date(m->mod_date);
+    if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
+    bool ok = true;
+    if (lc->store_kind == DEFDB_BINARY_FILE) {
+        for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
+                             (int32_t)DEFK_PARAM_FORM})
+            ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(code)->sdnameP, "",
+                              defdb_table_descriptor(code)) > 0;
+        for (int32_t kind : kListKinds)
+            ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(kind)->sdnameP, "",
+                              defdb_table_descriptor(kind)) > 0;
+        if (!ok) w.fail(1051);
+        // The page file's pack mode starts once the tables are registered: registering
+        // commits, and a commit inside pack mode fails.
+        rospks(lc->ctx, lc->st);
+    }
+    if (lc->store_kind == DEFDB_TEXT_FILE) {
+        for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
+                             (int32_t)DEFK_PARAM_FORM})
+            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(code)->sdnameP,
+                              defdb_table_descriptor(code), nullptr) > 0;
+        for (int32_t kind : kListKinds)
+            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(kind)->sdnameP,
+                              defdb_table_descriptor(kind), nullptr) > 0;
+        if (!ok) w.fail(1051);
+    }
+    deftag_store_ids(rc, module);
+    ok = ok && w.module_row(module);
+    ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.rewrite(DEFK_DATA_MODEL, m->data_model) &&
+         w.rewrite(DEFK_PARAM_FORM, m->param_form);
+    for (int32_t kind : kListKinds) {
+        if (!ok) break;
+        ok = w.write_kind(kind, kind_objects(rc, m, kind));
+    }
+    if (lc->store_kind == DEFDB_BINARY_FILE) rospkc(lc->ctx, lc->st);
+    deftag_resort(rc, module);
+    defmem_unlock(rc, module);
+    return ok ? 1 : 0;
+}
+
+namespace {
+
+struct Reader {
+    run_context *rc;
+    defdb_load_context *lc;
+    ut_context *ctx;
+    ros_store *st;
+
+    int32_t read_message() const { return lc->store_kind == DEFDB_DATABASE ? 1058 : 1059; }
+
+    // Every row of one table of the module; false after a failure (reported).
+    bool fetch(const rosStrcD *bd, std::vector<void *> &rows, rosRArr **arr, const rosQDesc *sel = nullptr)
+    {
+        Selection mine(ctx, lc);
+        int32_t r = rosfet(ctx, st, bd->sdnameP, arr, bd, sel ? sel : &mine.qd);
+        if (r == 0 || r == -101) return true;
+        // A module table that the store cannot read with this column list holds no row of it.
+        if (r == -106 && std::strcmp(bd->sdnameP, "TOOL_MODULE") == 0) return true;
+        if (r != 1) {
+            lc->error = 1;
+            defdb_report_store_error(rc, ctx, st, read_message(), 0, nullptr);
+            return false;
+        }
+        for (long i = 0; *arr && i < (*arr)->count; ++i) rows.push_back((*arr)->recP[i]);
+        return true;
+    }
+
+    bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
+    {
+        long n = roslen(ctx, st, table, (int)lc->modid, (int32_t)id);
+        if (n < 0) return false;
+        out.assign((size_t)n + 1, 0);
+        return n == 0 || roslrd(ctx, st, table, (int)lc->modid, (int32_t)id, 0, n, out.data(), nullptr) == 1;
+    }
+
+    // Fills an object record from a row; false when a long value cannot be read.
+    bool row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object)
+    {
+        defdb_repair_row(kind, bd, row, lc->version);
+        auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
+        bool ok = true;
+        auto one = [&](const ColumnMap &m) {
+            if (defdb_column_index(bd, m.column) < 0 && m.how != POINTS) return;
+            switch (m.how) {
+            case INT: put_int(o + m.offset, m.size, row_int_for(bd, row, m.column, m.size)); break;
+            case TEXT: {
+                auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, m.column));
+                defhandle *&h = handle_at(o, m.offset);
+                defmem_free_clear(rc, &h);
+                if (text) h = defmem_strdup(rc, text);
+                break;
+            }
+            case TLONG: {
+                uint32_t id = defrow_get(bd, row, m.column);
+                put_int(o + m.aux, 4, id);
+                if (!id) break;
+                std::vector<uint8_t> bytes;
+                if (!read_long(kLongText, id, bytes)) { ok = false; break; }
+                handle_at(o, m.offset) = defmem_strdup(rc, reinterpret_cast<const char *>(bytes.data()));
+                break;
+            }
+            case POINTS: {
+                std::vector<uint8_t> bytes;
+                uint32_t lfid = kind == DEFK_BOILERPLATE ? defrow_get(bd, row, "POINTSLFID") : 0;
+                if (lfid) {
+                    reinterpret_cast<defobj_boilerplate *>(o)->pointslfid = lfid;
+                    if (!read_long(kLongBinary, lfid, bytes)) { ok = false; break; }
+                    bytes.pop_back();
+                } else if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer(bd, row, "POINTS"))) {
+                    bytes.assign(p, p + defrow_get(bd, row, "NUM_POINTS"));
+                }
+                std::vector<int32_t> points = defdb_points_from_store(bytes.data(), (uint32_t)bytes.size());
+                put_int(o + m.aux, m.aux_size, (uint32_t)(points.size() / 2));
+                if (points.empty()) break;
+                defhandle *h = defmem_alloc(rc, points.size() * 4);
+                if (!h) { ok = false; break; }
+                std::memcpy(defmem_lock(rc, h), points.data(), points.size() * 4);
+                defmem_unlock(rc, h);
+                handle_at(o, m.offset) = h;
+                break;
+            }
+            }
+        };
+        for (const ColumnMap &m : kHeader) one(m);
+        for (const ColumnMap &m : kind_map(kind)) one(m);
+        reinterpret_cast<defobj_header *>(o)->kind = (uint8_t)kind;
+        reinterpret_cast<defobj_header *>(o)->state = 0;
+        if (kind == DEFK_COLUMN && lc->version < 4 && defrow_get(bd, row, "DATA_TYPE") == 1) {
+            defhandle *&mask = reinterpret_cast<defobj_column *>(o)->input_mask;
+            if (mask) {
+                std::string upgraded = defdb_upgrade_number_mask(static_cast<const char *>(defmem_lock(rc, mask)));
+                defmem_unlock(rc, mask);
+                defmem_free_clear(rc, &mask);
+                mask = defmem_strdup(rc, upgraded.c_str());
+            }
+        }
+        defmem_unlock(rc, object);
+        if (!ok) {
+            lc->error = 1;
+            defdb_report_store_error(rc, ctx, st, read_message(), 0, nullptr);
+        }
+        return ok;
+    }
+
+    std::string varchar_text(const rosStrcD *bd, const void *row, const char *column)
+    {
+        auto *v = static_cast<const uint8_t *>(defrow_get_pointer(bd, row, column));
+        if (!v) return "";
+        return std::string(reinterpret_cast<const char *>(v + 2), (size_t)(v[0] | v[1] << 8));
+    }
+};
+
+}  // namespace
+
+defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name)
+{
+    Reader rd{rc, lc, lc->ctx, lc->st};
+    if (lc->store_kind == DEFDB_DATABASE && name) {
+        // The owner is the part before the first "."; the module id is looked up by the
+        // caller (the catalogue), so here only the owner is taken from the name.
+        if (const char *dot = std::strchr(name, '.')) {
+            lc->owner.assign(name, (size_t)(dot - name));
+            name = dot + 1;
+        }
+    }
+    rosQPred preds[2];
+    rosQDesc sel{0, 0, preds};
+    std::vector<uint8_t> owner = Writer::varchar(lc->owner.c_str());
+    if (lc->store_kind == DEFDB_DATABASE) {
+        sel.qdnpreds = 2;
+        rosqds(lc->ctx, &sel, 1, "OWNER", 1, owner.data(), rosTYPE_VARCHARP, 9);
+        rosqds(lc->ctx, &sel, 2, "MODID", 1, &lc->modid, rosTYPE_UB4, 0);
+    }
+    // Older stores put TCS_VER first: a trial read of that column alone tells which order
+    // the module row has.
+    rosRArr *arr = nullptr;
+    std::vector<void *> rows;
+    const rosStrcD *trial = defdb_module_descriptor(DEFDB_MODULE_TRIAL);
+    if (!rd.fetch(trial, rows, &arr, &sel)) return nullptr;
+    bool tcs_first = !rows.empty() && defrow_get(trial, rows[0], "TCS_VER") != 0;
+    if (arr) rosmaf(lc->ctx, lc->st, arr, trial);
+    const rosStrcD *mbd = defdb_module_descriptor(tcs_first ? DEFDB_MODULE_TCS_FIRST : DEFDB_MODULE_PRODUCT_FIRST);
+    rows.clear();
+    arr = nullptr;
+    if (!rd.fetch(mbd, rows, &arr, &sel)) return nullptr;
+    void *mrow = rows.empty() ? nullptr : rows[0];
+    if (!mrow || defrow_get(mbd, mrow, "TCS_VER") == 0) {
+        if (arr) rosmaf(lc->ctx, lc->st, arr, mbd);
+        err_report_message(rc, 1070, nullptr);
+        err_set_pending(rc, ERR_KIND_REPORT, 1070);
+        return nullptr;
+    }
+    std::string type = rd.varchar_text(mbd, mrow, "MODTYPE");
+    int32_t module_type = type == "QUERY" ? 2 : type == "LIBRARY" ? 4 : type == "RUNONLY" ? 5 : type == "REPORT" ? 1 : 0;
+    if (module_type == 0) {
+        rosmaf(lc->ctx, lc->st, arr, mbd);
+        err_report_message(rc, 1099, nullptr);
+        err_set_pending(rc, ERR_KIND_REPORT, 1099);
+        return nullptr;
+    }
+    lc->module_type = module_type;
+    std::string modname = rd.varchar_text(mbd, mrow, "MODNAME");
+    defhandle *module = defmod_new(rc, modname.c_str(), module_type);
+    if (!module) {
+        rosmaf(lc->ctx, lc->st, arr, mbd);
+        return nullptr;
+    }
+    auto *m = lock<defobj_module>(rc, module);
+    m->h.state = 0;
+    m->modid = defrow_get(mbd, mrow, "MODID");
+    m->next_itemid = defrow_get(mbd, mrow, "NEXT_ITEMID");
+    m->create_ver = defrow_get(mbd, mrow, "CREATE_VER");
+    m->mod_ver = defrow_get(mbd, mrow, "MOD_VER");
+    std::memcpy(m->create_date, static_cast<uint8_t *>(mrow) + mbd->sdfldsP[defdb_column_index(mbd, "CREATE_DATE")].fdoffs, 7);
+    std::memcpy(m->mod_date, static_cast<uint8_t *>(mrow) + mbd->sdfldsP[defdb_column_index(mbd, "MOD_DATE")].fdoffs, 7);
+    for (auto [column, slot] : {std::pair<const char *, defhandle **>{"OWNER", &m->owner}, {"CREATOR", &m->creator},
+                                {"MODIFIER", &m->modifier}, {"COPYRIGHT", &m->copyright}, {"REQ_ROLE", &m->req_role}}) {
+        std::string t = rd.varchar_text(mbd, mrow, column);
+        *slot = defmem_strdup(rc, t.c_str());
+    }
+    rosmaf(lc->ctx, lc->st, arr, mbd);
+    bool ok = true;
+    // The layout row first, in the version its MOD_VER allows, for the store table version
+    // and the character set of the stored texts.
+    {
+        const rosStrcD *bd = defdb_version_descriptor(DEFK_LAYOUT, 0, m->mod_ver);
+        if (bd->sdnflds != 42) bd = defdb_version_descriptor(DEFK_LAYOUT, 102, m->mod_ver);
+        std::vector<void *> lrow;
+        arr = nullptr;
+        ok = rd.fetch(bd, lrow, &arr);
+        lc->version = ok && !lrow.empty() ? defrow_get(bd, lrow[0], "INTERN_VER") : 0;
+        lc->charset = lc->version >= 11 && !lrow.empty() ? (uint16_t)defrow_get(bd, lrow[0], "INTERN_VER2") : 0;
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+    }
+    // The three parts the module always has: their rows fill the objects defmod_new made.
+    for (auto [kind, part] : {std::pair<int32_t, defhandle *>{DEFK_LAYOUT, m->layout}, {DEFK_DATA_MODEL, m->data_model},
+                              {DEFK_PARAM_FORM, m->param_form}}) {
+        if (!ok) break;
+        const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
+        std::vector<void *> prow;
+        arr = nullptr;
+        ok = ok && rd.fetch(bd, prow, &arr);
+        if (!ok) break;
+        if (prow.empty() && (module_type == 1 || module_type == 5)) {
+            err_report_message(rc, 1067, nullptr);
+            err_set_pending(rc, ERR_KIND_REPORT, 1067);
+            ok = false;
+        } else if (!prow.empty()) {
+            ok = rd.row_to_object(kind, bd, prow[0], part);
+        }
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+    }
+    for (int32_t kind : kListKinds) {
+        if (!ok) break;
+        const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
+        if (!bd) continue;
+        std::vector<void *> krows;
+        arr = nullptr;
+        ok = rd.fetch(bd, krows, &arr);
+        for (void *row : krows) {
+            if (!ok) break;
+            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
+            ok = object && rd.row_to_object(kind, bd, row, object);
+            if (!object) break;
+            calpinsert(rc->ca, m->kind_lists[kind], -2, (uintptr_t)object);
+            if (kind != DEFK_DISPLAY_TAG && kind != DEFK_COLUMN_MAP)
+                calpinsert(rc->ca, m->all_objects, -2, (uintptr_t)object);
+            if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, (uintptr_t)object);
+        }
+        if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+    }
+    defmem_unlock(rc, module);
+    if (!ok) {
+        defmod_free(rc, module);
+        return nullptr;
+    }
+    deftag_resolve_ids(rc, module);
+    return module;
+}

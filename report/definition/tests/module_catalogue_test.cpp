@@ -1,0 +1,95 @@
+// The catalogue of stored modules and the lookup by name, on SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+class Catalogue : public DefStoreTest {
+protected:
+    void SetUp() override
+    {
+        DefStoreTest::SetUp();
+        run.rc->connect_string = logon.c_str();
+    }
+    void modules()
+    {
+        ASSERT_GT(rostcr(ctx, st, "GUQ2_MODULE", "", defdb_catalogue_descriptor()), 0);
+        std::string u = user();
+        for (const std::string &row : std::vector<std::string>{"'EMP', 1, 0, 10, '" + u + "'", "'EMP', 2, 0, 11, '" + u + "'",
+                                "'DEPT', 1, 0, 12, '" + u + "'", "'ZED.PAY', 1, 0, 20, 'ZED'",
+                                "'ABE.PAY', 1, 0, 21, 'ABE'", "'LIBX', 4, 0, 13, '" + u + "'"})
+            sql("insert into GUQ2_MODULE (MODNAME, MODTYPE, GENERIC, MODID, OWNER) values (" + row + ")");
+    }
+    std::vector<std::string> names(std::vector<void *> &list)
+    {
+        std::vector<std::string> out;
+        for (void *row : list)
+            out.push_back(static_cast<const char *>(defrow_get_pointer(defdb_catalogue_descriptor(), row, "MODNAME")));
+        defdb_free_module_list(run.rc, ctx, st, list);
+        return out;
+    }
+};
+
+TEST_P(Catalogue, ListsOwnModulesFirstByTypeThenOwnerThenName)
+{
+    modules();
+    std::vector<void *> all = defmod_list_by_owner(run.rc, ctx, st, 0, 0);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"DEPT", "EMP", "ABE.PAY", "ZED.PAY", "EMP", "LIBX"}));
+    std::vector<void *> mine = defmod_list_by_owner(run.rc, ctx, st, 0x02, 1);
+    EXPECT_EQ(names(mine), (std::vector<std::string>{"DEPT", "EMP"}));
+    std::vector<void *> queries = defmod_list_by_owner(run.rc, ctx, st, 0x04 | 0x08, 0);
+    EXPECT_EQ(names(queries), (std::vector<std::string>{"EMP", "LIBX"}));
+    EXPECT_EQ(defdb_find_own_module_id(run.rc, ctx, st, "DEPT", 0), 12u);
+    EXPECT_EQ(defdb_find_own_module_id(run.rc, ctx, st, "NOPE", 0), 0u);
+}
+
+TEST_P(Catalogue, LookupFindsReportsBeforeQueriesAndOtherUsersByOwner)
+{
+    modules();
+    std::string me = GetParam() == Kind::sqlite ? "scott" : "quendal";
+    struct Case {
+        std::string name;
+        uint32_t mask;
+        uint32_t modid;
+        int32_t own;
+        std::string found_name;
+        uint32_t type;
+    } cases[] = {
+        {me + ".emp", 0, 10, 1, "EMP", 1},
+        {"emp", 0x04, 11, 1, "EMP", 2},
+        {"zed.pay", 0, 20, 0, "ZED.PAY", 1},
+        {"dept", 0x08, 0, 1, "dept", 0x08},
+        {"nope", 0, 0, 1, "nope", 14},
+    };
+    for (Case &c : cases) {
+        std::string user = me, name = c.name;
+        uint32_t modid = 0, mask = c.mask;
+        int32_t found = -1, own = -1;
+        ASSERT_EQ(defdb_lookup_module(run.rc, ctx, st, user, name, &modid, &found, &own, &mask), 1) << c.name;
+        EXPECT_EQ(found, c.modid != 0) << c.name;
+        EXPECT_EQ(modid, c.modid) << c.name;
+        EXPECT_EQ(own, c.own) << c.name;
+        EXPECT_EQ(name, c.found_name) << c.name;
+        EXPECT_EQ(mask, c.type) << c.name;
+        EXPECT_EQ(user, this->user()) << "the user is put in its stored case";
+    }
+}
+
+TEST_P(Catalogue, WithoutTheTableNothingIsFound)
+{
+    std::string user = "x", name = "emp";
+    uint32_t modid = 0, mask = 0;
+    int32_t found = -1, own = -1;
+    EXPECT_EQ(defdb_lookup_module(run.rc, ctx, st, user, name, &modid, &found, &own, &mask), 1);
+    EXPECT_EQ(found, 0);
+    std::vector<void *> none = defmod_list_by_owner(run.rc, ctx, st, 0, 0);
+    EXPECT_TRUE(none.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Catalogue, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace

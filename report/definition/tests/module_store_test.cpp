@@ -1,0 +1,464 @@
+// Saving a module into the definition tables and loading it back, on SQLite and PostgreSQL
+// (the rows checked with sqlite3 and psql) and in a binary definition file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+// The definition tables as an installation puts them beside the database: every table of
+// the descriptors with the owner and module id of each row, the long-value tables and the
+// sequences.
+void install_tables(DefStoreTest &t, ut_context *ctx, ros_store *st)
+{
+    std::vector<const rosStrcD *> tables;
+    // ROSSTRINGS is the store's own table and is there already.
+    for (int32_t code = 1; code <= 23; ++code)
+        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
+    tables.push_back(defdb_catalogue_descriptor());
+    for (const rosStrcD *bd : tables) {
+        ASSERT_GT(rostcr(ctx, st, bd->sdnameP, "", bd), 0) << bd->sdnameP;
+        std::string name = bd->sdnameP;
+        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
+        t.sql("alter table " + name + " add OWNER varchar2(30)");
+        t.sql("alter table " + name + " add MODID integer");
+        if (name == "TOOL_ACCESS") t.sql("alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    }
+    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
+        t.sql(std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) not null, "
+                  "lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data " +
+                  (std::strcmp(lf, "TOOL_LTEXT") == 0 ? "long" : "long raw") + ")");
+        t.sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
+    }
+    t.sql("create sequence tool_modid");
+}
+
+}  // namespace
+
+class ModuleStore : public DefStoreTest {
+protected:
+    defhandle *object(int32_t kind, const char *name = nullptr) { return run.create(kind, name); }
+    void set_text(defhandle *h, size_t offset, const char *text)
+    {
+        auto *o = static_cast<uint8_t *>(defmem_lock(run.rc, h));
+        *reinterpret_cast<defhandle **>(o + offset) = defmem_strdup(run.rc, text);
+        defmem_unlock(run.rc, h);
+    }
+    defhandle *points(std::vector<int32_t> xy)
+    {
+        defhandle *h = defmem_alloc(run.rc, xy.size() * 4);
+        std::memcpy(defmem_lock(run.rc, h), xy.data(), xy.size() * 4);
+        defmem_unlock(run.rc, h);
+        return h;
+    }
+    // The run's own connection, on which the save locks the tables it writes.
+    Session connection;
+    void TearDown() override
+    {
+        run.rc->database = nullptr;
+        if (upilgn(&connection.lda)) upilof(&connection.lda);
+        DefStoreTest::TearDown();
+    }
+    defdb_load_context context(uint32_t modid)
+    {
+        if (!run.rc->database) {
+            EXPECT_EQ(connection.logon(logon), 0);
+            run.rc->database = &connection.lda;
+        }
+        defdb_load_context lc;
+        lc.ctx = ctx;
+        lc.st = st;
+        lc.store_kind = DEFDB_DATABASE;
+        lc.owner = user();
+        lc.modid = modid;
+        return lc;
+    }
+    // A report with one object of every kind the writer stores.
+    void fill()
+    {
+        auto *m = run.at<defobj_module>(run.module);
+        m->modid = 41;
+        m->owner = defmem_strdup(run.rc, user().c_str());
+        m->creator = defmem_strdup(run.rc, "ALICE");
+        defmem_unlock(run.rc, run.module);
+        defhandle *q = object(DEFK_QUERY, "Q_EMP");
+        set_text(q, offsetof(defobj_query, query_text), "select ename, sal from emp");
+        defhandle *g = object(DEFK_GROUP, "G_EMP");
+        auto *gr = run.at<defobj_group>(g);
+        gr->points = points({1, 2, 0x01020304, -5, 8192, 16384});
+        gr->num_points = 3;
+        gr->h.x = 100;
+        defmem_unlock(run.rc, g);
+        defhandle *c = object(DEFK_COLUMN, "ENAME");
+        auto *co = run.at<defobj_column>(c);
+        co->width = 70000;
+        co->data_type = 1;
+        co->h.y = -4096;
+        defmem_unlock(run.rc, c);
+        set_text(c, offsetof(defobj_column, input_mask), "NNN.NN");
+        defhandle *b = object(DEFK_BOILERPLATE, "B_1");
+        std::vector<int32_t> many;
+        for (int i = 0; i < 31 * 2; ++i) many.push_back(i * 1000 - 7);
+        auto *bp = run.at<defobj_boilerplate>(b);
+        bp->points = points(many);
+        bp->num_points = 31;
+        defmem_unlock(run.rc, b);
+        set_text(b, offsetof(defobj_boilerplate, linkedfile), "logo.png");
+        defhandle *cm = object(DEFK_COMMENT);
+        set_text(cm, offsetof(defobj_text, text), "Written for the payroll run.");
+        object(DEFK_ELEMENT);
+        object(DEFK_LINK);
+        object(DEFK_GRAPHICS, "D_1");
+        object(DEFK_FRAME, "M_1");
+        object(DEFK_MATRIX, "X_1");
+        object(DEFK_FIELD, "F_1");
+        defhandle *a = object(DEFK_ANCHOR);
+        auto *an = run.at<defobj_anchor>(a);
+        an->points = points({10, 20, 30, 40});
+        an->num_points = 2;
+        defmem_unlock(run.rc, a);
+        object(DEFK_LAYOUT_GROUP);
+        object(DEFK_BUTTON, "U_1");
+        auto *l = run.at<defobj_layout>(run.at<defobj_module>(run.module)->layout);
+        l->page_wid = 8 * 8192;
+        defmem_unlock(run.rc, run.at<defobj_module>(run.module)->layout);
+        defmem_unlock(run.rc, run.module);
+    }
+
+};
+
+namespace {
+
+std::string text_of(run_context *rc, defhandle *h)
+{
+    if (!h) return "<none>";
+    std::string s = static_cast<const char *>(defmem_lock(rc, h));
+    defmem_unlock(rc, h);
+    return s;
+}
+
+TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    EXPECT_EQ(tool("select MODNAME, MODTYPE, OWNER, CREATOR, MODID, TCS_VER from TOOL_MODULE"),
+              std::vector<std::string>{"EMP|REPORT|" + user() + "|ALICE|41|16777217"});
+    EXPECT_EQ(tool("select NAME, OWNER, MODID from GUQ2_QUERY"), std::vector<std::string>{"Q_EMP|" + user() + "|41"});
+    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN"),
+              std::vector<std::string>{"ENAME|70000|1|NNN.NN|-4096"});
+    EXPECT_EQ(tool("select INTERN_VER, PAGE_WID from GUQ2_LAYOUT"), std::vector<std::string>{"115|65536"});
+    // Points: 8 bytes a point, each coordinate most significant byte first.
+    std::string hex = GetParam() == Kind::sqlite ? "select NUM_POINTS, hex(POINTS) from GUQ2_GROUP"
+                                                 : "select NUM_POINTS, upper(encode(POINTS, 'hex')) from GUQ2_GROUP";
+    EXPECT_EQ(tool(hex), std::vector<std::string>{"24|000000010000000201020304FFFFFFFB0000200000004000"});
+    // More than 30 points go to a long value and leave the row's points empty.
+    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE"),
+              std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
+    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "1");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "2");
+    for (const char *table : {"GUQ2_ELEMENT", "GUQ2_LINK", "GUQ2_ZB_DOCUMENT", "GUQ2_FRAME", "GUQ2_MATRIX",
+                              "GUQ2_FIELD", "GUQ2_ANCHOR", "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_COMMENT",
+                              "GUQ2_DATA_MODEL", "GUQ2_PARAM_FORM"})
+        EXPECT_EQ(tool(std::string("select count(*) from ") + table + " where MODID = 41")[0], "1") << table;
+
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(defmod_name_text(run.rc, back), "EMP");
+    EXPECT_EQ(text_of(run.rc, m->creator), "ALICE");
+    EXPECT_EQ(m->module_type, 1);
+    defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    defhandle *c = defobj_find_by_name(run.rc, back, DEFK_COLUMN, "ENAME");
+    ASSERT_NE(c, nullptr);
+    auto *co = run.at<defobj_column>(c);
+    EXPECT_EQ(co->width, 70000u);
+    EXPECT_EQ(co->h.y, -4096);
+    EXPECT_EQ(text_of(run.rc, co->input_mask), "NNN.NN");
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b, nullptr);
+    auto *bp = run.at<defobj_boilerplate>(b);
+    ASSERT_EQ(bp->num_points, 31u);
+    EXPECT_EQ(static_cast<int32_t *>(defmem_lock(run.rc, bp->points))[61], 61 * 1000 - 7);
+    auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
+    EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    defmod_free(run.rc, back);
+}
+
+// Every row the database inserts into or deletes from the definition tables of the kinds,
+// logged by triggers of the database itself.
+void log_writes(DefStoreTest &t, Kind kind, const std::string &pg)
+{
+    std::vector<std::string> tables = {"GUQ2_DISPLAY_TAG", "TOOL_COMMENT", "GUQ2_ELEMENT", "GUQ2_QUERY", "GUQ2_GROUP",
+                                       "GUQ2_COLUMN", "GUQ2_LINK", "GUQ2_BOILERPLATE", "GUQ2_ZB_DOCUMENT",
+                                       "GUQ2_FRAME", "GUQ2_MATRIX", "GUQ2_FIELD", "GUQ2_ANCHOR",
+                                       "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_MODULE", "GUQ2_LAYOUT"};
+    if (kind == Kind::sqlite) {
+        t.tool("create table WRITES (TAB varchar(30), OP varchar(10))");
+        for (const std::string &n : tables)
+            for (const char *op : {"insert", "delete"})
+                t.tool("create trigger W_" + std::string(op) + "_" + n + " after " + op + " on " + n +
+                       " begin insert into WRITES values ('" + n + "', '" + op + "'); end");
+        return;
+    }
+    PGconn *c = PQconnectdb(pg.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    std::string script =
+        "create table WRITES (TAB varchar(30), OP varchar(10));"
+        "create function log_write() returns trigger language plpgsql as "
+        "'begin insert into WRITES values (upper(TG_TABLE_NAME), lower(TG_OP)); return null; end';";
+    for (const std::string &n : tables)
+        script += "create trigger W_" + n + " after insert or delete on " + n +
+                  " for each row execute function log_write();";
+    PGresult *r = PQexec(c, script.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+}
+
+TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    log_writes(*this, GetParam(), base_ + " dbname=" + pgdb_);
+
+    // Nothing changed: the module row and the layout are rewritten, no definition row.
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select TAB, OP from WRITES order by TAB, OP"),
+              (std::vector<std::string>{"GUQ2_LAYOUT|delete", "GUQ2_LAYOUT|insert", "TOOL_MODULE|delete",
+                                        "TOOL_MODULE|insert"}));
+    tool("delete from WRITES");
+
+    // A changed column is deleted and inserted again; a detached matrix is only deleted.
+    defhandle *c = defobj_find_by_name(run.rc, run.module, DEFK_COLUMN, "ENAME");
+    defobj_mark_modified(run.rc, c);
+    run.at<defobj_column>(c)->width = 12;
+    defmem_unlock(run.rc, c);
+    auto *m = run.at<defobj_module>(run.module);
+    auto *matrix = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_MATRIX], 0));
+    defmem_unlock(run.rc, run.module);
+    run.at<defobj_header>(matrix)->state |= DEFS_DETACHED;
+    defmem_unlock(run.rc, matrix);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select TAB, OP from WRITES where TAB like 'GUQ2_%' and TAB <> 'GUQ2_LAYOUT' order by TAB, OP"),
+              (std::vector<std::string>{"GUQ2_COLUMN|delete", "GUQ2_COLUMN|insert", "GUQ2_MATRIX|delete"}));
+    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN"), std::vector<std::string>{"12"});
+    EXPECT_EQ(tool("select count(*) from GUQ2_MATRIX")[0], "0");
+    defmod_reset_marks(run.rc, run.module, 0);
+    m = run.at<defobj_module>(run.module);
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_MATRIX]), 0);
+    defmem_unlock(run.rc, run.module);
+}
+
+TEST_P(ModuleStore, RefusedTableLockFailsTheSave)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    sql("drop table GUQ2_MATRIX");
+    defdb_load_context lc = context(41);
+    EXPECT_EQ(defdb_save_module(run.rc, &lc, run.module), 0);
+    EXPECT_EQ(run.rc->pending_code, 1055u);
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_NE(run.messages().back().find("cannot be locked"), std::string::npos) << run.messages().back();
+    // The module keeps its objects and their marks, ready to be saved again.
+    auto *m = run.at<defobj_module>(run.module);
+    auto *matrix = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_MATRIX], 0));
+    EXPECT_TRUE(run.at<defobj_header>(matrix)->state & DEFS_CREATED);
+    defmem_unlock(run.rc, matrix);
+    defmem_unlock(run.rc, run.module);
+    EXPECT_EQ(rosrol(ctx, st), 1);
+}
+
+TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
+{
+    install_tables(*this, ctx, st);
+    std::string u = user();
+    // MOD_VER 2.0.5.0.0: the layout is read with its 42 columns, which have no INTERN_VER,
+    // so the store table version is 0 whatever the newer column holds.
+    sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER, NEXT_ITEMID, MOD_VER) values "
+        "('Dolbrin', 'REPORT', '" + u + "', 'OLD', 7, 16777217, 300, 33574912)");
+    sql("insert into GUQ2_LAYOUT (ITEMID, PAGE_WID, INTERN_VER, OWNER, MODID) values (1, 1000, 115, '" + u + "', 7)");
+    sql("insert into GUQ2_DATA_MODEL (ITEMID, OWNER, MODID) values (2, '" + u + "', 7)");
+    sql("insert into GUQ2_PARAM_FORM (ITEMID, OWNER, MODID) values (3, '" + u + "', 7)");
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, SOURCE, DATA_TYPE, FLAGS, OPERATOR, INPUT_MASK, OWNER, MODID) values "
+        "(200, 'OLDCOL', 1, 1, 264, 0, '99B.9S', '" + u + "', 7)");
+    sql("insert into GUQ2_BUTTON (ITEMID, NAME, OWNER, MODID) values (201, 'NOT_YET', '" + u + "', 7)");
+    defdb_load_context in = context(7);
+    defhandle *old = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(old, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(in.version, 0u);
+    auto *m = run.at<defobj_module>(old);
+    EXPECT_EQ(m->mod_ver, 0x02005000u);
+    EXPECT_EQ(run.at<defobj_layout>(m->layout)->page_wid, 1000);
+    defhandle *c = defobj_find_by_name(run.rc, old, DEFK_COLUMN, "OLDCOL");
+    ASSERT_NE(c, nullptr);
+    auto *co = run.at<defobj_column>(c);
+    EXPECT_EQ(text_of(run.rc, co->input_mask), "NNK.N9Y");
+    // A database column without an operator computes nothing: bit 0x10 set, 0x08 and the
+    // reference bit 0x100 cleared.
+    EXPECT_EQ(co->flags, 0x10);
+    // Modules from before buttons have none, whatever the table holds.
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_BUTTON]), 0);
+    defmod_free(run.rc, old);
+}
+
+TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
+{
+    // Without the sequence no id can be drawn.
+    EXPECT_EQ(defdb_assign_module_id(run.rc, ctx, st, run.module), 0u);
+    EXPECT_EQ(run.rc->pending_code, 1053u);
+    run.rc->pending_flags = 0;
+    install_tables(*this, ctx, st);
+    uint32_t first = defdb_assign_module_id(run.rc, ctx, st, run.module);
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(run.at<defobj_module>(run.module)->modid, first);
+    defmem_unlock(run.rc, run.module);
+    // A module that has its id keeps it; the next new module gets the next one.
+    EXPECT_EQ(defdb_assign_module_id(run.rc, ctx, st, run.module), first);
+    defhandle *other = defmod_new(run.rc, "DEPT", 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_GT(defdb_assign_module_id(run.rc, ctx, st, other), first);
+    defmod_free(run.rc, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ModuleStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
+
+namespace {
+
+TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
+{
+    fill();
+    TemporaryFolder folder{"definition-file"};
+    std::string file = folder.str() + "/emp.rdf";
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE;
+    o.filename = file.c_str();
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    ros_store *fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = fs;
+    lc.store_kind = DEFDB_BINARY_FILE;
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, fs), 1);
+    ASSERT_EQ(roscls(ctx, fs), 1);
+
+    fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context in;
+    in.ctx = ctx;
+    in.st = fs;
+    in.store_kind = DEFDB_BINARY_FILE;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(in.version, 115u);
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(run.at<defobj_boilerplate>(b)->num_points, 31u);
+    auto *m = run.at<defobj_module>(back);
+    for (int32_t kind : {DEFK_ELEMENT, DEFK_LINK, DEFK_GRAPHICS, DEFK_FRAME, DEFK_MATRIX, DEFK_FIELD, DEFK_ANCHOR,
+                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY, DEFK_COLUMN})
+        EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
+    auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
+    EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    defmod_free(run.rc, back);
+    EXPECT_EQ(roscls(ctx, fs), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text without its MOD_DATE line: the one value that is the time of the save.
+std::string without_save_date(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(at, nl - at);
+        if (line.find("MOD_DATE") == std::string::npos || line.find('=') == std::string::npos) out += line + "\n";
+        at = nl + 1;
+    }
+    return out;
+}
+
+TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
+{
+    fill();
+    TemporaryFolder folder{"definition-text"};
+    std::string first = folder.str() + "/emp.rex", second = folder.str() + "/emp2.rex";
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, first.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, second.c_str(), folder.str().c_str()), 1)
+        << testing::PrintToString(run.messages());
+    std::string a = file_text(first), b = file_text(second);
+    EXPECT_NE(a.find("DEFINE  GUQ2_COLUMN"), std::string::npos);
+    EXPECT_NE(a.find("Written for the payroll run."), std::string::npos);
+    EXPECT_EQ(without_save_date(a), without_save_date(b));
+    EXPECT_EQ(a.size(), b.size());
+
+    defhandle *back = defmod_read_text_file(run.rc, ctx, first.c_str(), folder.str().c_str());
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    defhandle *g = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(g, nullptr);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_EQ(gr->num_points, 3u);
+    const int32_t expect[] = {1, 2, 0x01020304, -5, 8192, 16384};
+    EXPECT_EQ(std::memcmp(defmem_lock(run.rc, gr->points), expect, sizeof expect), 0);
+    defhandle *b1 = defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_1");
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(run.at<defobj_boilerplate>(b1)->num_points, 31u);
+    defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    defmod_free(run.rc, back);
+
+    // A missing file says so.
+    EXPECT_EQ(defmod_read_text_file(run.rc, ctx, (folder.str() + "/none.rex").c_str(), folder.str().c_str()), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 1057u);
+}
+
+}  // namespace
