@@ -14,7 +14,7 @@
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
-//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
+//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
 //   TO_DATE(             PostgreSQL upi_to_date( (keeps the time of day)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
@@ -412,6 +412,9 @@ private:
         if (p >= 0 && (is(p, "(") || is(p, ",") || is(p, "ADD") || is(p, "MODIFY") || is(p, "COLUMN"))) return false;
         if (is(i, "VARCHAR2")) { put("VARCHAR"); return true; }
         if (is(i, "NUMBER")) { put("NUMERIC"); return true; }
+        // PostgreSQL's INTEGER is 32 bits wide; unsigned 4-byte values need the wider type,
+        // as SQLite's INTEGER holds them.
+        if (is(i, "INTEGER") || is(i, "INT")) { put("BIGINT"); return true; }
         if (is(i, "CLOB")) { put("TEXT"); return true; }
         if (is(i, "BLOB")) { put("BYTEA"); return true; }
         if (is(i, "DATE") && !(n < size() && t_[n].kind == Tok::string)) { put("TIMESTAMP(0)"); return true; }

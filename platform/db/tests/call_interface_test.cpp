@@ -603,6 +603,48 @@ TEST_P(DbTest, RowsAndTheirOrderAreTheSameOnBothDatabases) {
     }
 }
 
+// Unsigned 4-byte values keep their whole range in an INTEGER column and a NUMBER(10), bound
+// one at a time and as an array, fetched as unsigned and as text.
+TEST_P(DbTest, UnsignedFourByteValuesRoundTripWhole) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE wide (k INTEGER, i INTEGER, n NUMBER(10))");
+    const uint32_t values[] = {0u, 2147483647u, 2147483648u, 4294967295u};
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO wide VALUES (:k, :i, :n)", -1), 0) << s.error();
+    for (int k = 0; k < 2; ++k) {
+        int32_t key = k;
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":k", -1, &key, 4, UPI_INTEGER), 0);
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":i", -1, &values[k], 4, UPI_UNSIGNED), 0);
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":n", -1, &values[k], 4, UPI_UNSIGNED), 0);
+        ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << values[k] << ": " << s.error();
+    }
+    int32_t keys[2] = {2, 3};
+    upi_column_descriptor cols[3] = {{keys, 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                     {const_cast<uint32_t *>(&values[2]), 4, UPI_UNSIGNED, nullptr, nullptr, nullptr},
+                                     {const_cast<uint32_t *>(&values[2]), 4, UPI_UNSIGNED, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 3, cols), 0);
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, 2, 0), 0) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0);
+
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT i, n FROM wide ORDER BY k", -1), 0) << s.error();
+    uint32_t i_out[4] = {}, n_out[4] = {};
+    upi_column_descriptor out[2] = {{i_out, 4, UPI_UNSIGNED, nullptr, nullptr, nullptr},
+                                    {n_out, 4, UPI_UNSIGNED, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiad1(&s.lda, s.cursor, 2, out), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upifcn(&s.lda, s.cursor, 4), 0) << s.error();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(i_out[k], values[k]);
+        EXPECT_EQ(n_out[k], values[k]);
+    }
+    auto rows = s.rows("SELECT i, n FROM wide ORDER BY k");
+    ASSERT_EQ(rows.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(rows[k][0], std::to_string(values[k]));
+        EXPECT_EQ(rows[k][1], std::to_string(values[k]));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Every return code explains itself in its own words: two codes given one value would hand

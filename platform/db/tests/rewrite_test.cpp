@@ -28,6 +28,8 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
          "CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
          "CREATE TABLE t (a NUMERIC(5,2), b VARCHAR(9), c upi_long_raw, d upi_long, e BYTEA, f TIMESTAMP(0))"},
+        {"CREATE TABLE t (i INTEGER, j int NOT NULL)", "CREATE TABLE t (i INTEGER, j int NOT NULL)",
+         "CREATE TABLE t (i BIGINT, j BIGINT NOT NULL)"},
         {"CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)", "CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)",
          "CREATE TABLE t (raw BYTEA, blob BYTEA, date TIMESTAMP(0))"},
         {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
