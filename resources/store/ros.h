@@ -234,6 +234,13 @@ extern const char *const rortypenames[29];
 extern const uint8_t rorsizemap[29];
 extern rosStrcD rorCBind;
 extern rosStrcD rosfsd;
+// The string table "ROSSTRINGS": records (groupid, stringid, lfid, cs, len, str) with str a
+// long binary (rosuisBind) or, for the database back end, binary (rosuisSBind); query keys by
+// group (rosuisgbdx) and by group and string (rosuisqbdx).
+extern rosStrcD rosuisBind;
+extern rosStrcD rosuisSBind;
+extern rosStrcD rosuisgbdx;
+extern rosStrcD rosuisqbdx;
 const char *rortnm(ut_context *ctx, uint32_t type);
 int32_t roscfs(ut_context *ctx, int index, const char *name, const void *value, void *rec, const rosStrcD *bd);
 int32_t roscfg(ut_context *ctx, int index, const char *name, void *dest, const void *rec, const rosStrcD *bd);
