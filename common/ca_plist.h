@@ -51,10 +51,15 @@ int32_t cauplmremove(ca_context *context, ca_property_list *list, const char *te
 caup_entry *caupecreate(ca_context *context, const char *name, uint32_t kind, uintptr_t value, uintptr_t word,
                         caup_free_fn free_fn, uintptr_t free_argument);
 uint32_t caupedestroy(ca_context *context, caup_entry *entry);
+uint32_t caupeget(ca_context *context, caup_entry *entry, const char **name, uintptr_t *value, caup_free_fn *free_fn);
+const char *caupegname(ca_context *context, caup_entry *entry);
+uintptr_t caupegvalue(ca_context *context, caup_entry *entry);
+caup_free_fn caupegfreefun(ca_context *context, caup_entry *entry);
 void caupefree(ca_context *context, const char *name, uintptr_t value, uintptr_t argument);
 int32_t caupzhash(ca_context *context, const char *name, int32_t buckets);
 int32_t caupzprime(int32_t n);
 caup_entry *caupzsearch(ca_context *context, ca_property_list *list, const char *name);
+int32_t caupzentry(ca_context *context, ca_list *bucket, const char *name);
 
 #ifdef __cplusplus
 }

@@ -139,6 +139,9 @@ ca_token_list *cartcreate(ca_context *context, ca_char_table *table, const uint3
 uint32_t carttype(ca_context *context, ca_char_table *table, uint32_t code, uint32_t index, uint32_t n);
 uint32_t cartdelta(ca_context *context, uint32_t state, uint32_t type);
 uint32_t cartdestroy(ca_context *context, ca_token_list *tokens);
+// Releases one block of the regular-expression code (a token list, a node block) through the
+// context's free entry; null is taken and ignored.
+void cartedestroy(ca_context *context, void *block);
 ca_syntax_tree *carncreate(ca_context *context, ca_char_table *table, ca_token_list *tokens);
 uint32_t carndestroy(ca_context *context, ca_syntax_tree *tree);
 

@@ -146,6 +146,40 @@ bool split_tokens(ca_context *context, const char *text, std::vector<std::string
 
 }  // namespace
 
+// The value an entry reports is the pointer of a pointer entry and the address of the
+// stored word of an inline one, as the list's own gets report it.
+uint32_t caupeget(ca_context *, caup_entry *entry, const char **name, uintptr_t *value, caup_free_fn *free_fn)
+{
+    if (name)
+        *name = entry->name;
+    if (value)
+        *value = value_of(entry);
+    if (free_fn)
+        *free_fn = entry->free_fn;
+    return 0;
+}
+
+const char *caupegname(ca_context *context, caup_entry *entry)
+{
+    const char *name = nullptr;
+    caupeget(context, entry, &name, nullptr, nullptr);
+    return name;
+}
+
+uintptr_t caupegvalue(ca_context *context, caup_entry *entry)
+{
+    uintptr_t value = 0;
+    caupeget(context, entry, nullptr, &value, nullptr);
+    return value;
+}
+
+caup_free_fn caupegfreefun(ca_context *context, caup_entry *entry)
+{
+    caup_free_fn free_fn = nullptr;
+    caupeget(context, entry, nullptr, nullptr, &free_fn);
+    return free_fn;
+}
+
 int32_t caupzentry(ca_context *, ca_list *bucket, const char *name)
 {
     for (int32_t i = 0; i < bucket->count; i++)

@@ -73,10 +73,15 @@ ca_token_list *cartcreate(ca_context *context, ca_char_table *table, const uint3
     return list;
 }
 
+void cartedestroy(ca_context *context, void *block)
+{
+    if (block)
+        context->free(context, block);
+}
+
 uint32_t cartdestroy(ca_context *context, ca_token_list *tokens)
 {
-    if (tokens)
-        context->free(context, tokens);
+    cartedestroy(context, tokens);
     return 0;
 }
 

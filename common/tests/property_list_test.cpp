@@ -64,6 +64,44 @@ TEST_F(PropertyList, PutsHideRemovesRevealAndWordsStayInline)
     EXPECT_EQ(freed, 2);
 }
 
+// A loose entry answers its name, value and free function, each output optional; an inline
+// entry's value is the address of its stored word; destroying it calls its free function.
+TEST_F(PropertyList, EntriesAnswerTheirFields)
+{
+    freed = 0;
+    caup_entry *p = caupecreate(c, "pic", 0, 0x1234, 0, count_free, 9);
+    caup_entry *w = caupecreate(c, "n", 1, 0, 77, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(w, nullptr);
+    const char *name = nullptr;
+    uintptr_t value = 0;
+    caup_free_fn fn = nullptr;
+    EXPECT_EQ(caupeget(c, p, &name, &value, &fn), 0u);
+    EXPECT_STREQ(name, "pic");
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(fn, count_free);
+    EXPECT_EQ(caupeget(c, p, nullptr, nullptr, nullptr), 0u);
+    EXPECT_STREQ(caupegname(c, w), "n");
+    EXPECT_EQ(*reinterpret_cast<uintptr_t *>(caupegvalue(c, w)), 77u);
+    EXPECT_EQ(caupegfreefun(c, w), nullptr);
+    EXPECT_EQ(caupegfreefun(c, p), count_free);
+
+    // The entry a list holds reports what the list's get does.
+    ca_property_list *l = cauplcreate(c, 0, nullptr);
+    cauplxput(c, l, "k", 5);
+    caup_entry *found = caupzsearch(c, l, "k");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(caupegvalue(c, found), cauplsget(c, l, "k"));
+    EXPECT_EQ(caupzentry(c, l->buckets[caupzhash(c, "k", l->bucket_count)], "k"), 0);
+    EXPECT_EQ(caupzentry(c, l->buckets[caupzhash(c, "k", l->bucket_count)], "absent"), -1);
+    caupldestroy(c, l);
+
+    EXPECT_EQ(caupedestroy(c, p), 0u);
+    EXPECT_EQ(freed, 1);
+    caupedestroy(c, w);
+    EXPECT_EQ(freed, 1);
+}
+
 TEST_F(PropertyList, TextsOfPairs)
 {
     ca_property_list *l = cauplcreate(c, 0, nullptr);

@@ -156,7 +156,9 @@ TEST_F(Regex, TokensAndAnchors)
     for (int i = 1; i < 4; i++)
         EXPECT_EQ(t->tokens[i].type, uint32_t(CART_LITERAL));
     EXPECT_EQ(t->tokens[3].value, uint32_t('\\'));
-    cartdestroy(c, t);
+    // A block of the code released on its own (a leak would fail the sanitizer build); null is ignored.
+    cartedestroy(c, t);
+    cartedestroy(c, nullptr);
 }
 
 TEST_F(Regex, SyntaxErrorsGiveNoAutomatonAndNoError)

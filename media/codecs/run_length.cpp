@@ -437,16 +437,25 @@ int bmprle_decompress(ut_context *context, uint16_t codec, void **, mmcm_codec_r
                 if (at > window_end)
                     return MM_DAMAGED;
             }
-            uint8_t a, b;
-            if (!take(a) || !take(b))
-                return MM_DAMAGED;
-            if (a == 1 && b == 0) {
+            // Writers that code the whole padded row (ImageMagick among them) put runs and
+            // literal pixels past the width before the end of the line: they fall in the row's
+            // padding and are dropped. The row's window bounds how many there may be.
+            const bool last = y + 1 == request->height;
+            while (true) {
+                uint8_t a, b;
                 if (!take(a) || !take(b))
                     return MM_DAMAGED;
+                if (a == 0 && (b == 0 || (b == 1 && last)))
+                    break;
+                if (a > 0)
+                    continue;
+                if (b < 3)
+                    return MM_DAMAGED;
+                uint32_t bytes = rle4 ? (b + 1u) / 2 : b;
+                at += bytes + (bytes & 1);
+                if (at > window_end)
+                    return MM_DAMAGED;
             }
-            bool last = y + 1 == request->height;
-            if (!(a == 0 && (b == 0 || (b == 1 && last))))
-                return MM_DAMAGED;
             if (mmmmss(context, dest, row.data(), *position, stride) != stride)
                 return MM_DAMAGED;
             *position += stride;

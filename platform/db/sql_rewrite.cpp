@@ -14,9 +14,11 @@
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
-//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
+//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
 //   TO_DATE(             PostgreSQL upi_to_date( (keeps the time of day)
+//   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
+//                        descending one, so nulls sort as on the server; NULLS as written stays
 #include "sql_rewrite.h"
 
 #include <algorithm>
@@ -113,6 +115,7 @@ public:
             return std::move(r_);
         }
         if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
+        if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         return std::move(r_);
     }
@@ -269,92 +272,134 @@ private:
                !is(next(i), "SEQUENCE") && !is(next(i), "VIEW");
     }
 
-    // Copies tokens [from, to) into out with the rules applied.
+    // SQLite puts nulls before every value in ascending order, the server after them. Each
+    // ORDER BY term (of a query, a subquery, a window or an aggregate) that does not say
+    // where its nulls go gets the server's placement, added after the term's last token.
+    void mark_null_order() {
+        for (int i = 0; i < size(); ++i) {
+            if (!is(i, "ORDER") || !is(next(i), "BY")) continue;
+            int k = next(next(i));
+            int depth = 0, last = -1;
+            bool nulls = false, desc = false;
+            auto end_term = [&] {
+                if (last >= 0 && !nulls) {
+                    if (static_cast<int>(null_order_.size()) < size()) null_order_.resize(size(), nullptr);
+                    null_order_[last] = desc ? " NULLS FIRST" : " NULLS LAST";
+                }
+                last = -1;
+                nulls = desc = false;
+            };
+            for (; k < size(); k = next(k)) {
+                if (is(k, "(")) ++depth;
+                else if (is(k, ")") && --depth < 0) break;
+                if (depth == 0) {
+                    if (is(k, ";") || is(k, "LIMIT") || is(k, "OFFSET") || is(k, "FETCH") || is(k, "FOR") ||
+                        is(k, "ROWS") || is(k, "RANGE") || is(k, "GROUPS") || is(k, "UNION") ||
+                        is(k, "EXCEPT") || is(k, "INTERSECT") || is(k, "MINUS"))
+                        break;
+                    if (is(k, ",")) { end_term(); continue; }
+                    if (is(k, "NULLS")) nulls = true;
+                    else if (is(k, "DESC")) desc = true;
+                    else if (is(k, "ASC")) desc = false;
+                }
+                last = k;
+            }
+            end_term();
+        }
+    }
+
+    // Copies tokens [from, to) into out with the rules applied, each followed by what
+    // mark_null_order put after it.
     void emit_range(int from, int to, std::string &out, bool top) {
         const bool ddl_types = in_ddl_types();
-        for (int i = from; i < to; ++i) {
-            const Token &tk = t_[i];
-            std::string_view w = text(i);
-            if (tk.kind == Tok::placeholder) {
-                piece(out, tk.start, false, top);
-                out += d_ == Dialect::sqlite ? '?' : '$';
-                out += std::to_string(bind_number(w));
-                continue;
-            }
-            if (tk.kind == Tok::word) {
-                int n = next(i);
-                int p = prev(i);
-                bool after_dot = p >= 0 && is(p, ".");
-                if (!after_dot && is(n, ".") && (is(next(n), "NEXTVAL") || is(next(n), "CURRVAL"))) {
-                    int what = next(n);
-                    piece(out, tk.start, false, top);
-                    bool nextval = is(what, "NEXTVAL");
-                    if (d_ == Dialect::sqlite)
-                        out += std::string(nextval ? "upi_nextval('" : "upi_currval('") + sequence_name(i) + "')";
-                    else
-                        out += std::string(nextval ? "nextval('" : "currval('") + std::string(w) + "')";
-                    i = what;
-                    continue;
-                }
-                if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
-                    piece(out, tk.start, false, top);
-                    out += "DUAL";
-                    i = next(n);
-                    continue;
-                }
-                if (is(i, "NVL") && is(n, "(")) {
-                    piece(out, tk.start, false, top);
-                    out += "COALESCE";
-                    continue;
-                }
-                if (is(i, "DECODE") && is(n, "(") && decode(i, n, out, top)) {
-                    i = closing(n);
-                    continue;
-                }
-                if (!after_dot && is(i, "SYSDATE") && !is(n, "(")) {
-                    piece(out, tk.start, false, top);
-                    out += d_ == Dialect::sqlite ? "upi_sysdate()" : "LOCALTIMESTAMP(0)";
-                    continue;
-                }
-                if (!after_dot && is(i, "USER") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
-                    piece(out, tk.start, false, top);
-                    out += d_ == Dialect::sqlite ? "upi_user()" : "upper(current_user::text)";
-                    continue;
-                }
-                if (is(i, "MINUS")) {
-                    piece(out, tk.start, false, top);
-                    out += "EXCEPT";
-                    continue;
-                }
-                if (d_ == Dialect::postgres && is(i, "ROWID")) {
-                    piece(out, tk.start, false, top);
-                    out += "ctid";
-                    continue;
-                }
-                if (d_ == Dialect::postgres && is(i, "TO_DATE") && is(n, "(")) {
-                    piece(out, tk.start, false, top);
-                    out += "upi_to_date";
-                    continue;
-                }
-                if (is(i, "FOR") && is(n, "UPDATE") && r_.kind == StatementKind::query) {
-                    r_.for_update = true;
-                    int k = next(n);
-                    if (is(k, "OF")) {
-                        k = next(k);
-                        while (k < to && !is(k, "NOWAIT") && !is(k, "WAIT") && !is(k, "SKIP") && !is(k, ";")) k = next(k);
-                    }
-                    if (is(k, "NOWAIT")) { r_.nowait = true; k = next(k); }
-                    piece(out, tk.start, false, top);
-                    if (d_ == Dialect::postgres) out += r_.nowait ? "FOR UPDATE NOWAIT" : "FOR UPDATE";
-                    i = k - 1;
-                    if (k < to) out += ' ';
-                    continue;
-                }
-                if (ddl_types && type_word(i, n, out, top, i)) continue;
-            }
-            piece(out, tk.start, true, top);
-            out.append(w);
+        for (int i = from; i < to;) {
+            const int last = emit_token(i, to, out, top, ddl_types);
+            for (int k = i; k <= last && k < static_cast<int>(null_order_.size()); ++k)
+                if (null_order_[k] != nullptr) out += null_order_[k];
+            i = last + 1;
         }
+    }
+
+    // Copies token i (and those a rule takes with it); answers the last token consumed.
+    int emit_token(int i, int to, std::string &out, bool top, bool ddl_types) {
+        const Token &tk = t_[i];
+        std::string_view w = text(i);
+        if (tk.kind == Tok::placeholder) {
+            piece(out, tk.start, false, top);
+            out += d_ == Dialect::sqlite ? '?' : '$';
+            out += std::to_string(bind_number(w));
+            return i;
+        }
+        if (tk.kind == Tok::word) {
+            int n = next(i);
+            int p = prev(i);
+            bool after_dot = p >= 0 && is(p, ".");
+            if (!after_dot && is(n, ".") && (is(next(n), "NEXTVAL") || is(next(n), "CURRVAL"))) {
+                int what = next(n);
+                piece(out, tk.start, false, top);
+                bool nextval = is(what, "NEXTVAL");
+                if (d_ == Dialect::sqlite)
+                    out += std::string(nextval ? "upi_nextval('" : "upi_currval('") + sequence_name(i) + "')";
+                else
+                    out += std::string(nextval ? "nextval('" : "currval('") + std::string(w) + "')";
+                return what;
+            }
+            if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
+                piece(out, tk.start, false, top);
+                out += "DUAL";
+                return next(n);
+            }
+            if (is(i, "NVL") && is(n, "(")) {
+                piece(out, tk.start, false, top);
+                out += "COALESCE";
+                return i;
+            }
+            if (is(i, "DECODE") && is(n, "(") && decode(i, n, out, top)) {
+                return closing(n);
+            }
+            if (!after_dot && is(i, "SYSDATE") && !is(n, "(")) {
+                piece(out, tk.start, false, top);
+                out += d_ == Dialect::sqlite ? "upi_sysdate()" : "LOCALTIMESTAMP(0)";
+                return i;
+            }
+            if (!after_dot && is(i, "USER") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
+                piece(out, tk.start, false, top);
+                out += d_ == Dialect::sqlite ? "upi_user()" : "upper(current_user::text)";
+                return i;
+            }
+            if (is(i, "MINUS")) {
+                piece(out, tk.start, false, top);
+                out += "EXCEPT";
+                return i;
+            }
+            if (d_ == Dialect::postgres && is(i, "ROWID")) {
+                piece(out, tk.start, false, top);
+                out += "ctid";
+                return i;
+            }
+            if (d_ == Dialect::postgres && is(i, "TO_DATE") && is(n, "(")) {
+                piece(out, tk.start, false, top);
+                out += "upi_to_date";
+                return i;
+            }
+            if (is(i, "FOR") && is(n, "UPDATE") && r_.kind == StatementKind::query) {
+                r_.for_update = true;
+                int k = next(n);
+                if (is(k, "OF")) {
+                    k = next(k);
+                    while (k < to && !is(k, "NOWAIT") && !is(k, "WAIT") && !is(k, "SKIP") && !is(k, ";")) k = next(k);
+                }
+                if (is(k, "NOWAIT")) { r_.nowait = true; k = next(k); }
+                piece(out, tk.start, false, top);
+                if (d_ == Dialect::postgres) out += r_.nowait ? "FOR UPDATE NOWAIT" : "FOR UPDATE";
+                if (k < to) out += ' ';
+                return k - 1;
+            }
+            if (ddl_types && type_word(i, n, out, top, i)) return i;
+        }
+        piece(out, tk.start, true, top);
+        out.append(w);
+        return i;
     }
 
     // PostgreSQL column types for CREATE and ALTER. Answers true with i moved past the type.
@@ -367,6 +412,9 @@ private:
         if (p >= 0 && (is(p, "(") || is(p, ",") || is(p, "ADD") || is(p, "MODIFY") || is(p, "COLUMN"))) return false;
         if (is(i, "VARCHAR2")) { put("VARCHAR"); return true; }
         if (is(i, "NUMBER")) { put("NUMERIC"); return true; }
+        // PostgreSQL's INTEGER is 32 bits wide; unsigned 4-byte values need the wider type,
+        // as SQLite's INTEGER holds them.
+        if (is(i, "INTEGER") || is(i, "INT")) { put("BIGINT"); return true; }
         if (is(i, "CLOB")) { put("TEXT"); return true; }
         if (is(i, "BLOB")) { put("BYTEA"); return true; }
         if (is(i, "DATE") && !(n < size() && t_[n].kind == Tok::string)) { put("TIMESTAMP(0)"); return true; }
@@ -417,6 +465,7 @@ private:
     std::string_view s_;
     Dialect d_;
     std::vector<Token> t_;
+    std::vector<const char *> null_order_;  // text to put after a token, by token index
     Rewritten r_;
 };
 

@@ -1,6 +1,7 @@
 // Record encoding: in-memory records described by bind descriptors to internal record bodies
 // and back (rorc2r, rorr2c), search keys from query descriptors (rorqcr), the key comparison
-// and key-cut callbacks that the record layer installs in its page-file stores.
+// and key-cut callbacks that the record layer installs in its page-file stores, and the
+// transfer of fields between two in-memory records (roscpyn).
 //
 // Body layout: class byte, directory count d, d + 1 directory words (type in the top five
 // bits, offset from the class byte in the low eleven; the last word is the end), field bytes.
@@ -605,3 +606,97 @@ void record_keycut(ut_context *, uint8_t *entry)
 }
 
 }  // namespace ros
+
+namespace {
+
+// Count word of a varchr or varcbin block (host order, as the record holds it) plus its bytes.
+size_t counted_size(const void *block)
+{
+    uint16_t n;
+    std::memcpy(&n, block, 2);
+    return size_t(n) + 2;
+}
+
+// A new block of the store's allocator holding n bytes, then a terminating zero.
+void *copy_block(ut_context *ctx, ros_store *st, const void *from, size_t n)
+{
+    auto *b = static_cast<uint8_t *>(rosmal(ctx, st, n + 1));
+    if (!b) return nullptr;
+    if (n) std::memcpy(b, from, n);
+    b[n] = 0;
+    return b;
+}
+
+// An inline field given as null: cleared by the width of its type; text arrays, dates and
+// the other types keep what they hold.
+void clear_inline_field(uint8_t *p, uint32_t t)
+{
+    switch (t) {
+    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: std::memset(p, 0, 1); break;
+    case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2: std::memset(p, 0, 2); break;
+    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_NUMBER:
+    case rosTYPE_LFID: case rosTYPE_TFID: std::memset(p, 0, 4); break;
+    case rosTYPE_DOUBLE: std::memset(p, 0, 8); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+int32_t roscpyn(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
+                int16_t *ind, int direction)
+{
+    const auto *s = static_cast<const uint8_t *>(src);
+    auto *d = static_cast<uint8_t *>(dst);
+    int n = 0;
+    for (int i = 0; i < nfields && i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        if (f.fdmask & 0x8) continue;
+        const uint32_t t = f.fdtype & 0xF800;
+        int16_t &indicator = ind[n++];
+        if (t == rosTYPE_OBJP || t == rosTYPE_OBJARRP) continue;
+        if (!is_pointer_type(t)) {
+            if (indicator == -1) clear_inline_field(d + f.fdoffs, t);
+            else
+                std::memcpy(d + f.fdoffs, s + f.fdoffs,
+                            size_t(t == rosTYPE_TEXTARR ? textarr_room(bd, f) : rorsizemap[type_index(t)]));
+            continue;
+        }
+        const void *from = get_ptr(s, f.fdoffs);
+        if (!from) {
+            indicator = -1;
+            if (direction == 1) set_ptr(d, f.fdoffs, nullptr);
+            continue;
+        }
+        indicator = 0;
+        const bool counted = t == rosTYPE_BINARYP || t == rosTYPE_LTEXTP || t == rosTYPE_LBINARYP;
+        const long count = counted ? rorbfl(ctx, bd, src, i) : 0;
+        if (direction == 1) {
+            size_t bytes;
+            if (t == rosTYPE_VARCHARP || t == rosTYPE_VARCBIN) bytes = counted_size(from);
+            else if (t == rosTYPE_TEXTP || t == rosTYPE_DATEP) bytes = std::strlen(static_cast<const char *>(from));
+            else if (count <= 0) {
+                set_ptr(d, f.fdoffs, nullptr);
+                continue;
+            } else bytes = size_t(count);
+            void *block = copy_block(ctx, st, from, bytes);
+            if (!block) return rosNOMEM;
+            set_ptr(d, f.fdoffs, block);
+            continue;
+        }
+        auto *to = static_cast<uint8_t *>(get_ptr(d, f.fdoffs));
+        if (!to) continue;
+        switch (t) {
+        case rosTYPE_BINARYP: {
+            const uint16_t c = uint16_t(count > 0 ? count : 0);
+            std::memcpy(to, &c, 2);
+            std::memcpy(to + 2, from, c);
+            break;
+        }
+        case rosTYPE_VARCHARP: case rosTYPE_VARCBIN: std::memcpy(to, from, counted_size(from)); break;
+        case rosTYPE_LBINARYP: if (count > 0) std::memcpy(to, from, size_t(count)); break;
+        default: std::memcpy(to, from, std::strlen(static_cast<const char *>(from)) + 1); break;
+        }
+    }
+    return 1;
+}

@@ -25,6 +25,16 @@ inline bool is_pointer_type(uint32_t t)
 }
 inline void *get_ptr(const void *rec, int off) { void *p; std::memcpy(&p, static_cast<const uint8_t *>(rec) + off, sizeof p); return p; }
 inline void set_ptr(void *rec, int off, const void *p) { std::memcpy(static_cast<uint8_t *>(rec) + off, &p, sizeof p); }
+// Bytes of a text-array field: its maximum length or, when that is 0, the distance to the next
+// field's offset (the record size for the last).
+inline long textarr_room(const rosStrcD *bd, const rosFldD &f)
+{
+    if (f.fdmaxl) return f.fdmaxl;
+    long next = bd->sdnbytes;
+    for (int k = 0; k < bd->sdnflds; k++)
+        if (bd->sdfldsP[k].fdoffs > f.fdoffs && bd->sdfldsP[k].fdoffs < next) next = bd->sdfldsP[k].fdoffs;
+    return next - f.fdoffs;
+}
 
 // Entry buffer: child address, length, body of at most 2010 bytes.
 struct EntryBuf {

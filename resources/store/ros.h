@@ -234,6 +234,13 @@ extern const char *const rortypenames[29];
 extern const uint8_t rorsizemap[29];
 extern rosStrcD rorCBind;
 extern rosStrcD rosfsd;
+// The string table "ROSSTRINGS": records (groupid, stringid, lfid, cs, len, str) with str a
+// long binary (rosuisBind) or, for the database back end, binary (rosuisSBind); query keys by
+// group (rosuisgbdx) and by group and string (rosuisqbdx).
+extern rosStrcD rosuisBind;
+extern rosStrcD rosuisSBind;
+extern rosStrcD rosuisgbdx;
+extern rosStrcD rosuisqbdx;
 const char *rortnm(ut_context *ctx, uint32_t type);
 int32_t roscfs(ut_context *ctx, int index, const char *name, const void *value, void *rec, const rosStrcD *bd);
 int32_t roscfg(ut_context *ctx, int index, const char *name, void *dest, const void *rec, const rosStrcD *bd);
@@ -255,6 +262,12 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
 int32_t rorr2c(ut_context *ctx, roi_store *ps, const uint8_t *body, void *rec, const rosStrcD *bd);
 int32_t rorqcr(ut_context *ctx, roi_store *ps, const rosQDesc *qd, int cls, uint8_t *entry);
 long rorbfl(ut_context *ctx, const rosStrcD *bd, const void *rec, int field);
+// Copies the first nfields fields of one in-memory record into another (fields whose mask has
+// 0x8 are skipped and take no indicator). Direction 1 makes new blocks for the pointer fields
+// and reports nulls in ind; any other direction copies into the destination's own blocks.
+// Inline fields whose indicator is -1 are cleared. 1, or rosNOMEM.
+int32_t roscpyn(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
+                int16_t *ind, int direction);
 long rorgrf(ut_context *ctx, const uint8_t *body, int index);
 int32_t rorcst(ut_context *ctx, roi_store *ps, int cls, const void *rec, const rosStrcD *bd);
 

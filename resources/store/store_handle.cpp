@@ -45,6 +45,15 @@ rosFldD uis_fields[] = {
     {"len", offsetof(UiString, len), rosTYPE_UB2, 0, 2, 0, 0},
     {"str", offsetof(UiString, str), rosTYPE_LBINARYP, 0, 4, 0, 0},
 };
+// The database back end's form: the text as binP, its count still the record's "len".
+rosFldD uis_sql_fields[] = {
+    {"groupid", offsetof(UiString, groupid), rosTYPE_UB4, 0, 4, 0, 0},
+    {"stringid", offsetof(UiString, stringid), rosTYPE_UB4, 0, 4, 0, 0},
+    {"lfid", offsetof(UiString, lfid), rosTYPE_UB4, 0, 4, 0, 0},
+    {"cs", offsetof(UiString, cs), rosTYPE_UB2, 0, 2, 0, 0},
+    {"len", offsetof(UiString, len), rosTYPE_UB2, 0, 2, 0, 0},
+    {"str", offsetof(UiString, str), rosTYPE_BINARYP, 0, 4, 0, 0},
+};
 rosFldD uis_old_fields[] = {
     {"stringid", offsetof(UiString, stringid), rosTYPE_UB4, 0, 4, 0, 0},
     {"lfid", offsetof(UiString, lfid), rosTYPE_UB4, 0, 4, 0, 0},
@@ -52,7 +61,6 @@ rosFldD uis_old_fields[] = {
     {"cs", offsetof(UiString, cs), rosTYPE_UB2, 0, 2, 0, 0},
     {"str", offsetof(UiString, str), rosTYPE_LBINARYP, 0, 2, 0, 0},
 };
-rosStrcD uis_2005 = {"ROSSTRINGS", 6, sizeof(UiString), uis_fields};
 rosStrcD uis_2004 = {"ROSSTRINGS", 5, sizeof(UiString), uis_old_fields};
 
 const char *text_of(int32_t code)
@@ -79,6 +87,13 @@ void release_handle(ut_context *ctx, ros_store *st)
 }
 
 }  // namespace
+
+// The string table's descriptors: records of the current layout, their database form, and
+// the query keys of a group and of one string (leading fields of the record's key).
+rosStrcD rosuisBind = {"ROSSTRINGS", 6, sizeof(UiString), uis_fields};
+rosStrcD rosuisSBind = {"ROSSTRINGS", 6, sizeof(UiString), uis_sql_fields};
+rosStrcD rosuisgbdx = {"ROSSTRINGS", 1, sizeof(UiString), uis_fields};
+rosStrcD rosuisqbdx = {"ROSSTRINGS", 2, sizeof(UiString), uis_fields};
 
 extern "C" {
 
@@ -240,7 +255,7 @@ ros_store *rosopn(ut_context *ctx, ros_options *opt)
     st->cache = table_make(ctx);
     if (st->cache) {
         table_add(ctx, st->cache, 110, "ROSSTRINGS.33570816", 0, &uis_2004);
-        table_add(ctx, st->cache, 110, "ROSSTRINGS.33574912", 0, &uis_2005);
+        table_add(ctx, st->cache, 110, "ROSSTRINGS.33574912", 0, &rosuisBind);
     }
     st->flags = (opt->mask & rosOPT_FLAGS) ? opt->flags : 0;
     if (st->flags & rosBE_NAMED) st->named = table_make(ctx);

@@ -211,4 +211,20 @@ TEST_F(RunLength, BmpRleDecodeErrors)
     EXPECT_EQ(out, (Bytes{0x12, 0x13, 0x45, 0x60}));
 }
 
+// Rows coded to their padded width, as ImageMagick writes them: the runs and literal pixels
+// past the width are read and dropped; a row that never ends is still damaged.
+TEST_F(RunLength, BmpRlePaddedRowsDropThePadding)
+{
+    Bytes out;
+    auto r8 = image_request(MM_KIND_PALETTE8, 5, 2);
+    ASSERT_EQ(run(MMCM_BRLE, MMCM_DECOMPRESS, r8, {4, 7, 1, 9, 3, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 6, 6, 6, 0, 0, 1},
+                  out),
+              MM_OK);
+    EXPECT_EQ(out, (Bytes{7, 7, 7, 7, 9, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+    ASSERT_EQ(run(MMCM_BRLE, MMCM_DECOMPRESS, image_request(MM_KIND_PALETTE4, 5, 1), {5, 0x12, 3, 0, 0, 1}, out), MM_OK);
+    EXPECT_EQ(out, (Bytes{0x12, 0x12, 0x10, 0}));
+    EXPECT_EQ(run(MMCM_BRLE, MMCM_DECOMPRESS, r8, {5, 7, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0}, out),
+              MM_DAMAGED);
+}
+
 } // namespace

@@ -125,9 +125,11 @@ TEST_F(Formats, BmpReadAndWrittenInEveryDepth)
         {"bw.bmp", path("bw.pbm") + " -type bilevel BMP3:"},
         {"p4.bmp", path("pal16.ppm") + " -type palette -colors 16 BMP3:"},
         {"p8.bmp", path("pal.ppm") + " -type palette -compress none BMP3:"},
-        // Rows whose width needs no padding: ImageMagick codes padding as runs of its own,
-        // which the run-length codec does not take.
+        // ImageMagick codes each row to its padded width, the padding as runs of its own.
         {"rle8.bmp", path("pal.ppm") + " -crop 96x61+0+0 -type palette -compress RLE BMP3:"},
+        {"rle8p3.bmp", path("pal.ppm") + " -type palette -compress RLE BMP3:"},
+        {"rle8p2.bmp", path("pal.ppm") + " -crop 94x61+0+0 -type palette -compress RLE BMP3:"},
+        {"rle8p1.bmp", path("pal.ppm") + " -crop 5x3+0+0 +repage -type palette -compress RLE BMP3:"},
         {"rgb.bmp", path("rgb.ppm") + " BMP3:"},
     };
     for (const auto &c : cases) {
@@ -136,6 +138,21 @@ TEST_F(Formats, BmpReadAndWrittenInEveryDepth)
     }
     run("ppmtobmp -bpp 4 " + path("pal16.ppm") + " > " + path("nb4.bmp"));
     expect_same(path("nb4.bmp"), "BMPF");
+
+    // RLE4 rows coded past their width (ImageMagick writes no RLE4 but reads it): a run, and
+    // a literal group, spilling into the padding, then a run made of padding alone.
+    std::vector<uint8_t> rle4 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 118, 0, 0, 0, 40, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0,
+                                 1, 0, 4, 0, 2, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 16, 0, 0, 0,
+                                 0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i)
+        for (uint8_t v : {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 40), uint8_t(0)})
+            rle4.push_back(v);
+    for (uint8_t v : {6, 0x12, 3, 0x00, 0, 0, 0, 7, 0x34, 0x56, 0x7A, 0xBC, 3, 0xFF, 0, 1})
+        rle4.push_back(v);
+    rle4[2] = uint8_t(rle4.size());
+    rle4[3] = uint8_t(rle4.size() >> 8);
+    write_file(path("rle4.bmp"), rle4);
+    expect_same(path("rle4.bmp"), "BMPF");
 
     // A 1-bit file whose palette is white then black shows white pixels as set bits all the same.
     std::vector<uint8_t> b = read_file(path("bw.bmp"));

@@ -545,6 +545,103 @@ TEST_P(DbTest, BadConnectStringsAndDatabasesAreRefusedClearly) {
     EXPECT_EQ(upiera(&tla), &tla);
 }
 
+// Nulls sort after every value in ascending order and before them in descending order on
+// both databases, as the server's own client prints them; NULLS FIRST/LAST stay as written.
+TEST_P(DbTest, RowsAndTheirOrderAreTheSameOnBothDatabases) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE items (k NUMBER(10), v VARCHAR2(10), grp NUMBER(10))");
+    s.exec("INSERT INTO items VALUES (1, 'b', 1)");
+    s.exec("INSERT INTO items VALUES (2, NULL, NULL)");
+    s.exec("INSERT INTO items VALUES (3, 'a', 2)");
+    s.exec("INSERT INTO items VALUES (4, NULL, 1)");
+    s.exec("INSERT INTO items VALUES (5, 'c', NULL)");
+    s.exec("CREATE TABLE masters (id NUMBER(10), name VARCHAR2(10))");
+    s.exec("CREATE TABLE details (master_id NUMBER(10), qty NUMBER(10))");
+    s.exec("INSERT INTO masters VALUES (1, 'm1')");
+    s.exec("INSERT INTO masters VALUES (2, 'm2')");
+    s.exec("INSERT INTO masters VALUES (3, NULL)");
+    s.exec("INSERT INTO details VALUES (1, 10)");
+    s.exec("INSERT INTO details VALUES (1, NULL)");
+    s.exec("INSERT INTO details VALUES (2, 5)");
+    s.exec("INSERT INTO details VALUES (3, NULL)");
+    s.exec("INSERT INTO details VALUES (3, 7)");
+    ASSERT_EQ(upicom(&s.lda), 0);
+    struct Case { const char *sql; const char *rows; };
+    const Case cases[] = {
+        {"SELECT k, v FROM items ORDER BY v, k", "3|a 1|b 5|c 2|<null> 4|<null>"},
+        {"SELECT k, v FROM items ORDER BY v DESC, k DESC", "4|<null> 2|<null> 5|c 1|b 3|a"},
+        {"SELECT k FROM items ORDER BY v NULLS FIRST, k", "2 4 3 1 5"},
+        {"SELECT k FROM items ORDER BY v DESC NULLS LAST, k", "5 1 3 2 4"},
+        {"SELECT DISTINCT grp FROM items ORDER BY grp", "1 2 <null>"},
+        {"SELECT DISTINCT grp FROM items ORDER BY 1 DESC", "<null> 2 1"},
+        {"SELECT grp, COUNT(*), MAX(v) FROM items GROUP BY grp ORDER BY grp", "1|2|b 2|1|a <null>|2|c"},
+        {"SELECT k FROM items WHERE k IN (SELECT k FROM items ORDER BY v DESC LIMIT 2) ORDER BY k", "2 4"},
+        {"SELECT k, ROW_NUMBER() OVER (ORDER BY grp DESC, k) FROM items ORDER BY k", "1|4 2|1 3|3 4|5 5|2"},
+        {"SELECT m.name, d.qty FROM masters m, details d WHERE d.master_id = m.id ORDER BY m.name, d.qty DESC",
+         "m1|<null> m1|10 m2|5 <null>|<null> <null>|7"},
+    };
+    std::string psql_base;
+    if (GetParam() == Kind::postgres) psql_base = "psql -X -q -At -F '|' -P null='<null>' -d '" + base_ + " dbname=" + pgdb_ + "' -c ";
+    for (const Case &c : cases) {
+        std::string got;
+        for (const auto &row : s.rows(c.sql)) {
+            if (!got.empty()) got += ' ';
+            for (size_t i = 0; i < row.size(); ++i) got += (i ? "|" : "") + row[i];
+        }
+        EXPECT_EQ(got, c.rows) << c.sql;
+        if (GetParam() != Kind::postgres) continue;
+        int status = 0;
+        std::string printed = run_command(psql_base + "\"" + c.sql + "\"", &status);
+        ASSERT_EQ(status, 0) << c.sql;
+        for (char &ch : printed) if (ch == '\n') ch = ' ';
+        while (!printed.empty() && printed.back() == ' ') printed.pop_back();
+        EXPECT_EQ(printed, c.rows) << "psql: " << c.sql;
+    }
+}
+
+// Unsigned 4-byte values keep their whole range in an INTEGER column and a NUMBER(10), bound
+// one at a time and as an array, fetched as unsigned and as text.
+TEST_P(DbTest, UnsignedFourByteValuesRoundTripWhole) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE wide (k INTEGER, i INTEGER, n NUMBER(10))");
+    const uint32_t values[] = {0u, 2147483647u, 2147483648u, 4294967295u};
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO wide VALUES (:k, :i, :n)", -1), 0) << s.error();
+    for (int k = 0; k < 2; ++k) {
+        int32_t key = k;
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":k", -1, &key, 4, UPI_INTEGER), 0);
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":i", -1, &values[k], 4, UPI_UNSIGNED), 0);
+        ASSERT_EQ(upibrv(&s.lda, s.cursor, ":n", -1, &values[k], 4, UPI_UNSIGNED), 0);
+        ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << values[k] << ": " << s.error();
+    }
+    int32_t keys[2] = {2, 3};
+    upi_column_descriptor cols[3] = {{keys, 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                     {const_cast<uint32_t *>(&values[2]), 4, UPI_UNSIGNED, nullptr, nullptr, nullptr},
+                                     {const_cast<uint32_t *>(&values[2]), 4, UPI_UNSIGNED, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 3, cols), 0);
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, 2, 0), 0) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0);
+
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT i, n FROM wide ORDER BY k", -1), 0) << s.error();
+    uint32_t i_out[4] = {}, n_out[4] = {};
+    upi_column_descriptor out[2] = {{i_out, 4, UPI_UNSIGNED, nullptr, nullptr, nullptr},
+                                    {n_out, 4, UPI_UNSIGNED, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiad1(&s.lda, s.cursor, 2, out), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upifcn(&s.lda, s.cursor, 4), 0) << s.error();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(i_out[k], values[k]);
+        EXPECT_EQ(n_out[k], values[k]);
+    }
+    auto rows = s.rows("SELECT i, n FROM wide ORDER BY k");
+    ASSERT_EQ(rows.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(rows[k][0], std::to_string(values[k]));
+        EXPECT_EQ(rows[k][1], std::to_string(values[k]));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Every return code explains itself in its own words: two codes given one value would hand

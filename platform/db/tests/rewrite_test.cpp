@@ -28,6 +28,8 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
          "CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
          "CREATE TABLE t (a NUMERIC(5,2), b VARCHAR(9), c upi_long_raw, d upi_long, e BYTEA, f TIMESTAMP(0))"},
+        {"CREATE TABLE t (i INTEGER, j int NOT NULL)", "CREATE TABLE t (i INTEGER, j int NOT NULL)",
+         "CREATE TABLE t (i BIGINT, j BIGINT NOT NULL)"},
         {"CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)", "CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)",
          "CREATE TABLE t (raw BYTEA, blob BYTEA, date TIMESTAMP(0))"},
         {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
@@ -39,6 +41,19 @@ TEST(Rewrite, ConstructsForEachDatabase) {
          "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('MODID', 7, 2)",
          "CREATE SEQUENCE modid START WITH 7 INCREMENT BY 2"},
         {"LOCK TABLE t IN SHARE UPDATE MODE NOWAIT", "", "LOCK TABLE t IN ROW SHARE MODE NOWAIT"},
+        {"SELECT a FROM t ORDER BY a, b DESC, NVL(c, 0) ASC, d NULLS FIRST, e DESC NULLS LAST LIMIT 3",
+         "SELECT a FROM t ORDER BY a NULLS LAST, b DESC NULLS FIRST, COALESCE(c, 0) ASC NULLS LAST, d NULLS FIRST, "
+         "e DESC NULLS LAST LIMIT 3",
+         "SELECT a FROM t ORDER BY a, b DESC, COALESCE(c, 0) ASC, d NULLS FIRST, e DESC NULLS LAST LIMIT 3"},
+        {"SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC), ROW_NUMBER() OVER (ORDER BY b ROWS 2 PRECEDING) "
+         "FROM t ORDER BY 1 FOR UPDATE",
+         "SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC NULLS FIRST), ROW_NUMBER() OVER (ORDER BY b NULLS LAST "
+         "ROWS 2 PRECEDING) FROM t ORDER BY 1 NULLS LAST ",
+         "SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC), ROW_NUMBER() OVER (ORDER BY b ROWS 2 PRECEDING) "
+         "FROM t ORDER BY 1 FOR UPDATE"},
+        {"SELECT a FROM t ORDER BY DECODE(a, 1, 2, 3) -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS ( 1) THEN  2 "
+         "ELSE  3 END) NULLS LAST -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS NOT DISTINCT FROM ( 1) THEN  2 "
+         "ELSE  3 END) -- last"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(rewrite_sql(c.in, Dialect::sqlite).sql, c.sqlite) << c.in;

@@ -72,15 +72,6 @@ int fetch_type(uint32_t t) { return is_integer(t) ? UPI_INTEGER : db::external_t
 size_t scratch_at(const rosStrcD *bd, int i) { return ((bd->sdnbytes + 7) & ~7u) + 8 * (size_t)i; }
 size_t fetch_buffer_size(const rosStrcD *bd) { return scratch_at(bd, bd->sdnflds); }
 
-long textarr_room(const rosStrcD *bd, const rosFldD &f)
-{
-    if (f.fdmaxl) return f.fdmaxl;
-    long next = bd->sdnbytes;
-    for (int k = 0; k < bd->sdnflds; k++)
-        if (bd->sdfldsP[k].fdoffs > f.fdoffs && bd->sdfldsP[k].fdoffs < next) next = bd->sdfldsP[k].fdoffs;
-    return next - f.fdoffs;
-}
-
 // Width of a field's value buffer (single defines) or column element (array forms); the
 // server's description of the column narrows text and raw widths.
 int field_width(ut_context *ctx, ros_store *st, const rosStrcD *bd, const rosFldD &f, int cursor, int position,

@@ -392,6 +392,24 @@ TEST_F(StoreTest, FetchedStringsComeInTheSessionCharacterSet)
     auto *s1 = static_cast<UiString *>(out->recP[1]);
     EXPECT_EQ(std::string(s1->str, s1->len), "plain");
     rosmaf(ctx, st, out, bd);
+    // The exported descriptors: the current layout is the versioned one; the query keys name
+    // the leading key fields, a group's strings and one string of it.
+    EXPECT_EQ(bd, &rosuisBind);
+    EXPECT_EQ(rosuisSBind.sdfldsP[5].fdtype, uint32_t(rosTYPE_BINARYP));
+    EXPECT_EQ(rosuisSBind.sdnbytes, rosuisBind.sdnbytes);
+    uint32_t key[2] = {1, 2};
+    rosQPred kp[2] = {};
+    rosQDesc kq{uint8_t(rosuisqbdx.sdnflds), 0, kp};
+    for (int i = 0; i < rosuisqbdx.sdnflds; i++)
+        rosqds(ctx, &kq, i + 1, rosuisqbdx.sdfldsP[i].fdnameP, 1, &key[i], rosuisqbdx.sdfldsP[i].fdtype, i ? 9 : 0);
+    ASSERT_EQ(rosfetc(ctx, st, "ROSSTRINGS", &out, bd, &kq), 1);
+    ASSERT_EQ(out->count, 1);
+    EXPECT_EQ(static_cast<UiString *>(out->recP[0])->stringid, 2u);
+    rosmaf(ctx, st, out, bd);
+    kq.qdnpreds = uint8_t(rosuisgbdx.sdnflds);
+    ASSERT_EQ(rosfetc(ctx, st, "ROSSTRINGS", &out, bd, &kq), 1);
+    EXPECT_EQ(out->count, 2);
+    rosmaf(ctx, st, out, bd);
     // The record layer's limited fetch converts as well.
     out = nullptr;
     ASSERT_EQ(roruftc(ctx, st->pfs, 4, &out, bd, &qd, 1), 1);

@@ -225,6 +225,87 @@ TEST_F(RecordLayer, ObjectMapAndNamedEntries)
     roscls(ctx, named);
 }
 
+// Copies between two in-memory records: direction 1 makes blocks of the store's own (binary
+// and long values by their count fields, texts even when empty, nulls reported); the other
+// direction fills the destination's blocks; a field masked 0x8 is skipped and takes no
+// indicator; an inline field given as null is cleared.
+struct CopyRec {
+    char *text;
+    uint16_t n;
+    uint8_t *bin;
+    uint16_t vc[2];  // unused room so that the varchr pointer below sits apart
+    uint8_t *varc;
+    uint32_t skipped;
+    uint32_t number;
+    char arr[6];
+    char *empty;
+    char *absent;
+};
+rosFldD copy_fields[] = {
+    {"TEXT", offsetof(CopyRec, text), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"N", offsetof(CopyRec, n), rosTYPE_UB2, 0, 2, 0, 0},
+    {"BIN", offsetof(CopyRec, bin), rosTYPE_BINARYP, 0, 1, 0, 0},
+    {"VARC", offsetof(CopyRec, varc), rosTYPE_VARCHARP, 0, 0, 0, 0},
+    {"SKIPPED", offsetof(CopyRec, skipped), rosTYPE_UB4, 0, 4, 0x8, 0},
+    {"NUMBER", offsetof(CopyRec, number), rosTYPE_UB4, 0, 4, 0, 0},
+    {"ARR", offsetof(CopyRec, arr), rosTYPE_TEXTARR, 0, 6, 0, 0},
+    {"EMPTY", offsetof(CopyRec, empty), rosTYPE_TEXTP, 0, 80, 0, 0},
+    {"ABSENT", offsetof(CopyRec, absent), rosTYPE_LBINARYP, 0, 1, 0, 0},
+};
+rosStrcD copy_bind = {"CopyRec", 9, sizeof(CopyRec), copy_fields};
+
+TEST_F(RecordLayer, RecordsCopyFieldByFieldInBothDirections)
+{
+    char text[] = "hello";
+    uint8_t bin[] = {1, 0, 2, 9, 9};
+    uint8_t varc[] = {3, 0, 'a', 'b', 'c'};
+    char empty[] = "";
+    CopyRec src{text, 3, bin, {}, varc, 77, 0xFFFFFFFFu, "abcde", empty, nullptr};
+    CopyRec dst{};
+    dst.skipped = 5;
+    int16_t ind[8];
+    std::fill(std::begin(ind), std::end(ind), int16_t(0));
+    ASSERT_EQ(roscpyn(ctx, st, &src, 9, &copy_bind, &dst, ind, 1), 1);
+    EXPECT_STREQ(dst.text, "hello");
+    EXPECT_NE(dst.text, src.text);
+    EXPECT_EQ(dst.n, 3);
+    EXPECT_EQ(std::memcmp(dst.bin, bin, 3), 0);
+    EXPECT_EQ(std::memcmp(dst.varc, varc, 5), 0);
+    EXPECT_EQ(dst.skipped, 5u);
+    EXPECT_EQ(dst.number, 0xFFFFFFFFu);
+    EXPECT_STREQ(dst.arr, "abcde");
+    ASSERT_NE(dst.empty, nullptr);
+    EXPECT_STREQ(dst.empty, "");
+    EXPECT_EQ(dst.absent, nullptr);
+    // Indicators run over the fields not skipped: ABSENT is the eighth.
+    EXPECT_EQ(ind[0], 0);
+    EXPECT_EQ(ind[7], -1);
+
+    // The other direction writes into the destination's blocks: the binary one gets a count word.
+    char text_room[16] = {};
+    uint8_t bin_room[8] = {}, varc_room[8] = {};
+    char empty_room[4] = "xyz";
+    CopyRec into{text_room, 0, bin_room, {}, varc_room, 0, 0, "", empty_room, nullptr};
+    ind[4] = -1;  // NUMBER given as null
+    ASSERT_EQ(roscpyn(ctx, st, &src, 9, &copy_bind, &into, ind, 0), 1);
+    EXPECT_STREQ(text_room, "hello");
+    EXPECT_EQ(bin_room[0], 3);
+    EXPECT_EQ(bin_room[1], 0);
+    EXPECT_EQ(std::memcmp(bin_room + 2, bin, 3), 0);
+    EXPECT_EQ(std::memcmp(varc_room, varc, 5), 0);
+    EXPECT_EQ(into.number, 0u);
+    EXPECT_STREQ(empty_room, "");
+    EXPECT_EQ(ind[7], -1);
+
+    // Only the first field: the rest stay as they were.
+    CopyRec first{};
+    ASSERT_EQ(roscpyn(ctx, st, &src, 1, &copy_bind, &first, ind, 1), 1);
+    EXPECT_STREQ(first.text, "hello");
+    EXPECT_EQ(first.bin, nullptr);
+    rosmof(ctx, st, &dst, &copy_bind);
+    rosmof(ctx, st, &first, &copy_bind);
+}
+
 TEST_F(StoreTest, HandleAttributesAndHelpers)
 {
     ros_options o{};

@@ -131,9 +131,11 @@ TEST_P(ScriptDb, AnInsertTheDatabaseRefusesStopsTheRead)
     o.flags |= rosBE_NAMED;
     ros_store *st = rosopn(ctx, &o);
     ASSERT_NE(st, nullptr);
-    // A number above its column's range: PostgreSQL's INTEGER refuses the row, SQLite keeps it.
+    // A text that is not UTF-8: PostgreSQL's UTF-8 database refuses the row, SQLite keeps it.
+    // The unsigned id above the signed range is kept whole by both.
     std::string text = "DESCRIBE NOTES\nBEGIN\n  UB4 id\n  TEXT body\nEND\n"
-                       "define NOTES\n{ id = 3000000000 body = <<\"x\">> }\n";
+                       "define NOTES\n{ id = 3000000000 body = <<\"x\">> }\n"
+                       "define NOTES\n{ id = 3000000001 body = <<\"\xff\xfe\">> }\n";
     std::string in = dir() + "/notes.txt";
     std::ofstream(in) << text;
     ros_script *sc = rosgin(ctx, st, -20, 1);
