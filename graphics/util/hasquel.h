@@ -8,7 +8,9 @@
 // once other statuses were merged in, the low 16 bits the message number.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "graphics_context.h"
 
@@ -91,6 +93,65 @@ int vgucir(const vg_point *p, const vg_rect *r);
 void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
 vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
 vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
+
+// ---- Block pools and handle-mode contexts ---------------------------------------------------
+typedef struct vgu_block_node {
+    struct vgu_block_node *previous, *next;
+    uint8_t *data;
+} vgu_block_node;
+
+// Filled by vgumst; the caller owns the record. A handle is the block number in the high 16
+// bits and the byte offset in the low 16, so blocks hold at most 65535 bytes.
+typedef struct vgu_pool {
+    vgu_block_node *first, *current;
+    uint32_t block_size;
+    uint8_t *free_address;
+    uint32_t bytes_left;
+    uint16_t block_number;
+    vg_status (*node_allocate)(void *user_data, void **result, size_t size);
+    void *node_user_data; // the parent context's toolkit block
+    uint8_t align;
+} vgu_pool;
+
+enum { VG_POOL_NO_MEMORY = 0xDFFF06A5u }; // fatal 1701
+
+vg_status vgumst(const graphics_context *parent, graphics_context *derived, vgu_pool *pool,
+                 uint32_t block_size, int align);
+vg_status vgumma(void *pool, void **out, size_t size);
+void vgumsa(void *pool, uint32_t *out, void *address);
+void *vgumga(void *pool, const uint32_t *handle);
+void vgumfr(const graphics_context *ctx, vgu_pool *pool);
+void vgumfre(const graphics_context *ctx, void *address);
+
+// ---- System layer and version query -----------------------------------------------------
+// The library's name and version numbers: "HFK", 2, 1, 12, 5, 0.
+void vgvq(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c);
+// As vgvq, then the word 0 and the library's banner.
+void vgvqa(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c, int16_t *word,
+           const char **banner);
+
+// File-name extensions by file type; 23 stands for all files.
+extern const char *const svged[24];
+
+FILE *svgbfo(const char *path, const char *mode);
+int svgbbr(FILE *stream);
+vg_status svgbfs(FILE *stream, long offset, int origin); // 0x9FFF0323 when seeking fails
+vg_status svgbfc(FILE *stream);                          // 0x9FFF0322 when closing fails
+size_t svgbfr(void *buffer, size_t size, size_t count, FILE *stream);
+size_t svgbfw(const void *buffer, size_t size, size_t count, FILE *stream);
+// One line: 2 at end of file or when nothing was read, 1 when the stream's error flag is set.
+int svgbfg(char *buffer, int size, FILE *stream);
+int svgbfp(const char *text, FILE *stream); // the stream's error flag
+// Trace printf: writes at most 999 characters and returns how many it formatted (as cut).
+int svgprf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// A writable NUL-terminated path and its length (-1: not kept).
+typedef struct vgu_file_name {
+    char *text;
+    int32_t length;
+} vgu_file_name;
+int svgecl(vgu_file_name *name); // cuts the text at its last dot
+int svgefi(void);
 
 // ---- Clipping of lines and polygon edges ---------------------------------------------------
 // A point list: the caller allocates the head through the context's allocation entry with
