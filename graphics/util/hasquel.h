@@ -34,7 +34,6 @@ int vg_is_fatal(vg_status status);
 // ---- Points, rectangles and the view transform -----------------------------------------
 typedef struct vg_point { int32_t x, y; } vg_point;             // drawing point (or 32-bit view point)
 typedef struct vg_rect { int32_t x, y, width, height; } vg_rect; // drawing rectangle
-typedef struct vg_view_point { int16_t x, y; } vg_view_point;
 typedef struct vg_view_rect { int16_t x, y, width, height; } vg_view_rect;
 
 // Seven words in this order; the caller owns it, the library only reads it.
@@ -93,6 +92,31 @@ int vgucir(const vg_point *p, const vg_rect *r);
 void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
 vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
 vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
+
+// ---- Drawing primitives through the toolkit -------------------------------------------------
+// Geometry in drawing units through the view transform, mirrored when the context says so,
+// kept inside the 16-bit view space (points skipped, lines and polygons clipped, rectangles
+// clamped) and handed to the context's toolkit drawing.
+enum {
+    VG_MISSING_RECTANGLE = 0x5FFF006Du, // warning 109
+    VG_NOTHING_TO_DRAW = 0x5FFF006Eu,   // warning 110
+};
+vg_status vguipt(graphics_context *ctx, int32_t x, int32_t y, const vg_view_transform *t);
+vg_status vguiln(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const vg_view_transform *t);
+vg_status vguidl(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t style,
+                 const vg_view_transform *t);
+// Prepares the 16-bit view points of a polyline or polygon; *out is allocated through the
+// context and freed by the caller through its free entry.
+vg_status vguipp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t, vg_view_point **out, int32_t *out_count);
+vg_status vguipl(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguipg(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
+vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
 
 // ---- Block pools and handle-mode contexts ---------------------------------------------------
 typedef struct vgu_block_node {
