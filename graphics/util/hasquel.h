@@ -118,6 +118,28 @@ vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, c
 vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
 vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
 
+// ---- Graphics string records --------------------------------------------------------------
+// A text of `length` bytes (-1: NUL-terminated, measured when needed) in the character set
+// whose identifier is the low 16 bits of `charset` (0: not given). Texts the services allocate
+// come from the context's allocation entry, are NUL-terminated and belong to the caller.
+typedef struct vg_string {
+    char *text;
+    int32_t length;
+    uint32_t charset;
+} vg_string;
+
+int32_t vgusln(graphics_context *ctx, const vg_string *s);
+int vgusnl(graphics_context *ctx, const vg_string *s);
+int vguseq(graphics_context *ctx, const vg_string *a, const vg_string *b);
+vg_status vgusu2u(graphics_context *ctx, const vg_string *source, vg_string *destination);
+vg_status vgusrp(graphics_context *ctx, const vg_string *source, vg_string *destination);
+vg_status vgust2u(graphics_context *ctx, const char *text, vg_string *destination);
+vg_status vgusu2t(graphics_context *ctx, const vg_string *s, char **out);
+// The small formatter: "%s" takes the next string argument, any other conversion character
+// the next integer; the output holds at most `size` less the character reserve bytes, then NUL.
+vg_status vguspr(graphics_context *ctx, char *buffer, int32_t size, const char *format, const char *const *strings,
+                 int32_t string_count, const int32_t *integers, int32_t integer_count);
+
 // ---- Block pools and handle-mode contexts ---------------------------------------------------
 typedef struct vgu_block_node {
     struct vgu_block_node *previous, *next;
