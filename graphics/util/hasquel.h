@@ -197,6 +197,10 @@ typedef struct vgu_file_name {
     int32_t length;
 } vgu_file_name;
 int svgecl(vgu_file_name *name); // cuts the text at its last dot
+// Gives the records (b, then a) the extension when they have none; see system_layer.cpp.
+void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b);
+void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b);
+int svgecu(vgu_file_name *name); // the text becomes its extension alone
 int svgefi(void);
 
 // ---- Clipping of lines and polygon edges ---------------------------------------------------

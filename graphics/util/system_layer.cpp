@@ -1,9 +1,12 @@
 // The library's thin system layer: the version query, buffered file access over the standard
 // library's streams, the trace printf that the report runner and server use for their own
-// trace output, and the file-name services' extension table and cut.
+// trace output, and the file-name services (the extension table, default extensions, cuts).
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+
+#include <sys/stat.h>
 
 #include "hasquel.h"
 
@@ -72,3 +75,64 @@ int svgecl(vgu_file_name *name) {
 }
 
 int svgefi(void) { return 1; }
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The last dot or separator of the text, or null.
+const char *last_mark(const char *text) {
+    const char *found = nullptr;
+    for (const char *p = text; *p; ++p)
+        if (*p == '.' || is_separator(*p))
+            found = p;
+    return found;
+}
+
+void append_extension(vgu_file_name *name, const char *extension) {
+    std::strcat(name->text, ".");
+    std::strcat(name->text, extension);
+    if (name->length != -1)
+        name->length = static_cast<int32_t>(std::strlen(name->text));
+}
+
+} // namespace
+
+// A name that ends in a directory part gets the extension; with the check flag only when no
+// file of that exact path exists. A bare name (no dot, no separator) gets it in record a only.
+void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b) {
+    for (vgu_file_name *name : {b, a}) {
+        if (!name || !name->text)
+            continue;
+        const char *mark = last_mark(name->text);
+        if (mark && *mark == '.')
+            continue;
+        if (mark) {
+            struct stat info;
+            if (!check || stat(name->text, &info) != 0)
+                append_extension(name, extension);
+        } else if (name == a) {
+            append_extension(name, extension);
+        }
+    }
+}
+
+void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b) {
+    if (file_type >= 0 && file_type < 24)
+        svgess(svged[file_type], check, a, b);
+}
+
+int svgecu(vgu_file_name *name) {
+    char *dot = std::strrchr(name->text, '.');
+    if (!dot)
+        return 0;
+    char *component = name->text;
+    for (char *p = name->text; p < dot; ++p)
+        if (is_separator(*p))
+            component = p + 1;
+    std::memmove(component, dot + 1, std::strlen(dot + 1) + 1);
+    name->text = component;
+    if (name->length != -1)
+        name->length = static_cast<int32_t>(std::strlen(component));
+    return 0;
+}

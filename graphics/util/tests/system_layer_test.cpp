@@ -66,3 +66,51 @@ TEST(SystemLayer, CutAtTheLastDot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SystemLayer, DefaultExtensions) {
+    TemporaryFolder folder;
+    const std::string existing = (folder.path() / "drawing").string();
+    FILE *f = std::fopen(existing.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    char a_text[512], b_text[512];
+    std::snprintf(a_text, sizeof a_text, "%s", existing.c_str());
+    std::snprintf(b_text, sizeof b_text, "%s", "c:\\dir\\new");
+    vgu_file_name a{a_text, 0}, b{b_text, -1};
+    svgest(4, 1, &a, &b);
+    EXPECT_EQ(std::string(a_text), existing) << "an existing path without extension stays";
+    EXPECT_STREQ(b_text, "c:\\dir\\new.cgm");
+    EXPECT_EQ(b.length, -1);
+    svgest(6, 0, &a, nullptr);
+    EXPECT_EQ(std::string(a_text), existing + ".tif");
+    EXPECT_EQ(a.length, static_cast<int32_t>(existing.size() + 4));
+
+    char bare_a[32] = "name", bare_b[32] = "name", dotted[32] = "x\\name.qdf";
+    vgu_file_name na{bare_a, -1}, nb{bare_b, -1}, nd{dotted, -1};
+    svgess("zbd", 0, &na, &nb);
+    EXPECT_STREQ(bare_a, "name.zbd");
+    EXPECT_STREQ(bare_b, "name") << "record b keeps a bare name";
+    svgess("zbd", 0, &nd, nullptr);
+    EXPECT_STREQ(dotted, "x\\name.qdf");
+    svgest(24, 0, &nd, nullptr);
+    EXPECT_STREQ(dotted, "x\\name.qdf") << "no file type beyond the table";
+}
+
+TEST(SystemLayer, ExtensionOnly) {
+    char text[] = "c:\\my.dir\\name.cgm";
+    vgu_file_name name{text, 18};
+    EXPECT_EQ(svgecu(&name), 0);
+    EXPECT_STREQ(name.text, "cgm");
+    EXPECT_EQ(name.text, text + 10);
+    EXPECT_EQ(name.length, 3);
+    char plain[] = "picture.tif";
+    vgu_file_name p{plain, -1};
+    svgecu(&p);
+    EXPECT_STREQ(p.text, "tif");
+    EXPECT_EQ(p.text, plain);
+}
+
+} // namespace
