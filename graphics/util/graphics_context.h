@@ -1,0 +1,60 @@
+// The graphics context as far as the utilities use it so far: the toolkit's context block, the
+// memory entries through which every block of the library is allocated and freed, and handle
+// mode. The object model's core owns the whole record; until it is built this holds the
+// fields the utilities read.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ut_context ut_context;
+typedef struct vg_view_point { int16_t x, y; } vg_view_point; // the toolkit's point
+
+// The toolkit's drawing operations as the drawing primitives call them (16-bit view
+// coordinates, the context's toolkit block first). Until the toolkit's drawing is built the
+// host hands the context this table; a recording surface in the tests stands behind it.
+typedef struct vgu_toolkit_drawing {
+    void (*point)(ut_context *, int16_t x, int16_t y);
+    void (*line)(ut_context *, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // Styled horizontal or vertical line: flags, end points, pen width, style code 1 or 2.
+    void (*styled_line)(ut_context *, uint32_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                        int16_t width, int32_t style);
+    void (*polyline)(ut_context *, const vg_view_point *points, int32_t count);
+    void (*polygon)(ut_context *, const vg_view_point *points, int32_t count);
+    void (*filled_polygon)(ut_context *, const vg_view_point *points, int32_t count);
+    void (*rectangle)(ut_context *, const int16_t rect[4]);
+    void (*filled_rectangle)(ut_context *, const int16_t rect[4]);
+    int16_t (*line_width)(ut_context *);
+} vgu_toolkit_drawing;
+
+// Left-to-right mirroring of the output, in force when the kind is 2 and flag bit 0 is set.
+typedef struct vgu_mirror {
+    int32_t kind;
+    int32_t width; // in view coordinates
+    int32_t flags;
+} vgu_mirror;
+
+typedef struct graphics_context {
+    ut_context *toolkit; // first argument of every toolkit call
+    const vgu_toolkit_drawing *drawing;
+    const vgu_mirror *mirror;
+    int32_t default_line_width; // drawing units; the margin of a polygon's bounds
+    // Each returns a graphics status word; 0 on success.
+    uint32_t (*allocate)(void *user_data, void **result, size_t size);
+    uint32_t (*reallocate)(void *user_data, void **pointer, void *old_block, size_t new_size);
+    void (*release)(void *user_data, void *block);
+    void *user_data;
+    // Non-null in a context derived for a block pool: links between objects are then 32-bit
+    // handles, read and stored through these entries with the allocation user data.
+    void *handle_mode;
+    void *(*handle_to_address)(void *user_data, const uint32_t *link);
+    void (*address_to_handle)(void *user_data, uint32_t *link, void *address);
+} graphics_context;
+
+#ifdef __cplusplus
+}
+#endif

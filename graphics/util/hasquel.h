@@ -1,0 +1,231 @@
+// The graphics library's utilities (hasquel): status merging, the view transform with the
+// scaled multiply-divide that every conversion rests on, table trigonometry, rectangle
+// helpers and the clipper of lines and polygon edges.
+//
+// Drawing coordinates are signed 32-bit drawing units, view coordinates signed 16-bit,
+// angles signed 16-bit in 1/64 degree (a full turn is 23040). Results are graphics status
+// words: 0 success; bits 31-30 the severity (01 warning, 10 error, 11 fatal), bit 29 set
+// once other statuses were merged in, the low 16 bits the message number.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "graphics_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t vg_status;
+
+enum {
+    VG_TOO_LARGE = 0x5FFF0191u, // warning 401: the result does not fit in 31 bits
+    VG_DIVIDE_BY_ZERO = 0x5FFF0192u, // warning 402
+};
+
+// Merges `status` into `*accumulated`: a zero accumulator takes it, otherwise the first
+// message number stays, the severity rises to the more severe one and bit 29 is set.
+void vgehfk(vg_status *accumulated, vg_status status);
+// 1 when both severity bits are set, the only statuses on which callers stop.
+int vg_is_fatal(vg_status status);
+
+// ---- Points, rectangles and the view transform -----------------------------------------
+typedef struct vg_point { int32_t x, y; } vg_point;             // drawing point (or 32-bit view point)
+typedef struct vg_rect { int32_t x, y, width, height; } vg_rect; // drawing rectangle
+typedef struct vg_view_rect { int16_t x, y, width, height; } vg_view_rect;
+
+// Seven words in this order; the caller owns it, the library only reads it.
+typedef struct vg_view_transform {
+    int32_t y_numerator, y_denominator;
+    int32_t x_numerator, x_denominator;
+    int32_t scale_exponent; // low 16 bits, signed
+    int32_t x_origin, y_origin;
+} vg_view_transform;
+
+// out = a * b * 2^n / c rounded to nearest, halves away from zero.
+vg_status vgunsc(int32_t a, int32_t b, int32_t c, int16_t n, int32_t *out);
+// num/den = a * b * 2^n / (c * d), both parts below 2^31.
+vg_status vgunmu(int32_t a, int32_t b, int32_t c, int32_t d, int16_t n, int32_t *num, int32_t *den);
+vg_status vgucpt(const vg_view_transform *t, const vg_point *points, vg_point *out, int32_t count);
+vg_status vgucpf(const vg_view_transform *t, vg_point *out, const vg_view_point *points, int32_t count);
+vg_status vgucrt(const vg_view_transform *t, const vg_rect *r, vg_rect *out);
+vg_status vgucrf(const vg_view_transform *t, vg_rect *out, const vg_view_rect *r);
+vg_status vguccp(const vg_rect *r, vg_view_rect *out);
+// 1 when the rectangle converted to view coordinates lies in -16384..16383 on both axes.
+int vgu_in_view_range(const vg_view_transform *t, const vg_rect *r);
+vg_status vgucsp(int32_t a, int32_t b, int32_t c, int32_t d, vg_point *p);
+
+// The editor's position record that vgucsn clamps to the drawing area and snaps to the grid.
+typedef struct vg_snap_request {
+    const vg_view_transform *transform;
+    vg_view_point view;
+    vg_point drawing;
+    uint8_t drawing_valid;
+    int32_t x_step_numerator, x_step_denominator;
+    int32_t y_step_numerator, y_step_denominator;
+    int32_t area_width, area_height;
+} vg_snap_request;
+vg_status vgucsn(vg_snap_request *s);
+
+// ---- Angles and table trigonometry -------------------------------------------------------
+// The quarter-wave table: 721 entries at 1/8 degree, 1.0 = 32768, capped at 32767.
+const int16_t *vgu_sine_table(void);
+vg_status vgucts(int32_t a, int16_t angle, int32_t *out);
+vg_status vguctc(int32_t a, int16_t angle, int32_t *out);
+vg_status vgucds(int32_t *out, int16_t angle, int32_t a);
+vg_status vgucdc(int32_t *out, int16_t angle, int32_t a);
+vg_status vgucas(int32_t a, int16_t *out, int32_t b);
+vg_status vgucat(int32_t dy, int16_t *out, int32_t dx);
+vg_status vgucga(const vg_point *p, const vg_point *q, int16_t *out);
+vg_status vgucrp(const vg_point *centre, int32_t angle, const vg_point *p, vg_point *out);
+vg_status vgucrr(const vg_point *centre, int32_t angle, const vg_rect *r, vg_point out[4]);
+vg_status vgu_ellipse_point(int32_t x_radius, int32_t y_radius, int16_t angle, int32_t *x, int32_t *y);
+void vgu_mirror_angle(int16_t *angle);
+
+// ---- Rectangles and points -----------------------------------------------------------------
+void vgucpb(const vg_point *points, int32_t count, int exact, int32_t margin, vg_rect *out);
+int vgucar(const vg_rect *outer, const vg_rect *inner);
+int vgucpr(const vg_rect *a, const vg_rect *b);
+int vgucir(const vg_point *p, const vg_rect *r);
+void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
+vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
+vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
+
+// ---- Drawing primitives through the toolkit -------------------------------------------------
+// Geometry in drawing units through the view transform, mirrored when the context says so,
+// kept inside the 16-bit view space (points skipped, lines and polygons clipped, rectangles
+// clamped) and handed to the context's toolkit drawing.
+enum {
+    VG_MISSING_RECTANGLE = 0x5FFF006Du, // warning 109
+    VG_NOTHING_TO_DRAW = 0x5FFF006Eu,   // warning 110
+};
+vg_status vguipt(graphics_context *ctx, int32_t x, int32_t y, const vg_view_transform *t);
+vg_status vguiln(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const vg_view_transform *t);
+vg_status vguidl(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t style,
+                 const vg_view_transform *t);
+// Prepares the 16-bit view points of a polyline or polygon; *out is allocated through the
+// context and freed by the caller through its free entry.
+vg_status vguipp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t, vg_view_point **out, int32_t *out_count);
+vg_status vguipl(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguipg(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
+vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
+
+// ---- Graphics string records --------------------------------------------------------------
+// A text of `length` bytes (-1: NUL-terminated, measured when needed) in the character set
+// whose identifier is the low 16 bits of `charset` (0: not given). Texts the services allocate
+// come from the context's allocation entry, are NUL-terminated and belong to the caller.
+typedef struct vg_string {
+    char *text;
+    int32_t length;
+    uint32_t charset;
+} vg_string;
+
+int32_t vgusln(graphics_context *ctx, const vg_string *s);
+int vgusnl(graphics_context *ctx, const vg_string *s);
+int vguseq(graphics_context *ctx, const vg_string *a, const vg_string *b);
+vg_status vgusu2u(graphics_context *ctx, const vg_string *source, vg_string *destination);
+vg_status vgusrp(graphics_context *ctx, const vg_string *source, vg_string *destination);
+vg_status vgust2u(graphics_context *ctx, const char *text, vg_string *destination);
+vg_status vgusu2t(graphics_context *ctx, const vg_string *s, char **out);
+// The small formatter: "%s" takes the next string argument, any other conversion character
+// the next integer; the output holds at most `size` less the character reserve bytes, then NUL.
+vg_status vguspr(graphics_context *ctx, char *buffer, int32_t size, const char *format, const char *const *strings,
+                 int32_t string_count, const int32_t *integers, int32_t integer_count);
+
+// ---- Block pools and handle-mode contexts ---------------------------------------------------
+typedef struct vgu_block_node {
+    struct vgu_block_node *previous, *next;
+    uint8_t *data;
+} vgu_block_node;
+
+// Filled by vgumst; the caller owns the record. A handle is the block number in the high 16
+// bits and the byte offset in the low 16, so blocks hold at most 65535 bytes.
+typedef struct vgu_pool {
+    vgu_block_node *first, *current;
+    uint32_t block_size;
+    uint8_t *free_address;
+    uint32_t bytes_left;
+    uint16_t block_number;
+    vg_status (*node_allocate)(void *user_data, void **result, size_t size);
+    void *node_user_data; // the parent context's toolkit block
+    uint8_t align;
+} vgu_pool;
+
+enum { VG_POOL_NO_MEMORY = 0xDFFF06A5u }; // fatal 1701
+
+vg_status vgumst(const graphics_context *parent, graphics_context *derived, vgu_pool *pool,
+                 uint32_t block_size, int align);
+vg_status vgumma(void *pool, void **out, size_t size);
+void vgumsa(void *pool, uint32_t *out, void *address);
+void *vgumga(void *pool, const uint32_t *handle);
+void vgumfr(const graphics_context *ctx, vgu_pool *pool);
+void vgumfre(const graphics_context *ctx, void *address);
+
+// ---- System layer and version query -----------------------------------------------------
+// The library's name and version numbers: "HFK", 2, 1, 12, 5, 0.
+void vgvq(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c);
+// As vgvq, then the word 0 and the library's banner.
+void vgvqa(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c, int16_t *word,
+           const char **banner);
+
+// File-name extensions by file type; 23 stands for all files.
+extern const char *const svged[24];
+
+FILE *svgbfo(const char *path, const char *mode);
+int svgbbr(FILE *stream);
+vg_status svgbfs(FILE *stream, long offset, int origin); // 0x9FFF0323 when seeking fails
+vg_status svgbfc(FILE *stream);                          // 0x9FFF0322 when closing fails
+size_t svgbfr(void *buffer, size_t size, size_t count, FILE *stream);
+size_t svgbfw(const void *buffer, size_t size, size_t count, FILE *stream);
+// One line: 2 at end of file or when nothing was read, 1 when the stream's error flag is set.
+int svgbfg(char *buffer, int size, FILE *stream);
+int svgbfp(const char *text, FILE *stream); // the stream's error flag
+// Trace printf: writes at most 999 characters and returns how many it formatted (as cut).
+int svgprf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// A writable NUL-terminated path and its length (-1: not kept).
+typedef struct vgu_file_name {
+    char *text;
+    int32_t length;
+} vgu_file_name;
+int svgecl(vgu_file_name *name); // cuts the text at its last dot
+// Gives the records (b, then a) the extension when they have none; see system_layer.cpp.
+void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b);
+void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b);
+int svgecu(vgu_file_name *name); // the text becomes its extension alone
+int svgefi(void);
+
+// ---- Clipping of lines and polygon edges ---------------------------------------------------
+// A point list: the caller allocates the head through the context's allocation entry with
+// used 0 and no next; the clipper fills it and appends nodes allocated the same way.
+typedef struct vgu_point_node {
+    int16_t x, y;
+    int32_t used;
+    struct vgu_point_node *next;
+} vgu_point_node;
+typedef struct vgu_point_node32 {
+    int32_t x, y;
+    int32_t used;
+    struct vgu_point_node32 *next;
+} vgu_point_node32;
+
+// line_flag 1: one line, both clipped ends emitted; 0: one polygon edge (edges passed in
+// order, the closing edge last), emitting what that edge contributes.
+void vguwcl(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t xmin, int16_t ymin,
+            int16_t xmax, int16_t ymax, vgu_point_node *head, graphics_context *ctx, int line_flag);
+void vguw4c(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xmin, int32_t ymin,
+            int32_t xmax, int32_t ymax, vgu_point_node32 *head, graphics_context *ctx, int line_flag);
+void vguwfr(graphics_context *ctx, vgu_point_node *head);
+void vguw4f(graphics_context *ctx, vgu_point_node32 *head);
+
+#ifdef __cplusplus
+}
+#endif

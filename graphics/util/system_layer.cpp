@@ -1,0 +1,138 @@
+// The library's thin system layer: the version query, buffered file access over the standard
+// library's streams, the trace printf that the report runner and server use for their own
+// trace output, and the file-name services (the extension table, default extensions, cuts).
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include <sys/stat.h>
+
+#include "hasquel.h"
+
+const char *const svged[24] = {"zbd", "zbr", "zbr", "qdf", "cgm", "qif", "tif", "jfi", "bmp", "pic", "pcx", "pal",
+                               "cht", "qsf", "afc", "txt", "sql", "syl", "wks", "prn", "ep",  "zbr", "doz", "all"};
+
+void vgvq(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c) {
+    *name = "HFK";
+    *major = 2;
+    *minor = 1;
+    *a = 12;
+    *b = 5;
+    *c = 0;
+}
+
+void vgvqa(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c, int16_t *word,
+           const char **banner) {
+    vgvq(name, major, minor, a, b, c);
+    *word = 0;
+    *banner = "Quendal Halmor Figure Kit";
+}
+
+FILE *svgbfo(const char *path, const char *mode) { return std::fopen(path, mode); }
+int svgbbr(FILE *stream) { return std::getc(stream); }
+vg_status svgbfs(FILE *stream, long offset, int origin) {
+    return std::fseek(stream, offset, origin) == 0 ? 0 : 0x9FFF0323u;
+}
+vg_status svgbfc(FILE *stream) { return std::fclose(stream) == 0 ? 0 : 0x9FFF0322u; }
+size_t svgbfr(void *buffer, size_t size, size_t count, FILE *stream) { return std::fread(buffer, size, count, stream); }
+size_t svgbfw(const void *buffer, size_t size, size_t count, FILE *stream) {
+    return std::fwrite(buffer, size, count, stream);
+}
+
+int svgbfg(char *buffer, int size, FILE *stream) {
+    if (std::feof(stream) || !std::fgets(buffer, size, stream))
+        return 2;
+    return std::ferror(stream) ? 1 : 0;
+}
+
+int svgbfp(const char *text, FILE *stream) {
+    std::fputs(text, stream);
+    return std::ferror(stream) ? 1 : 0;
+}
+
+int svgprf(FILE *stream, const char *format, ...) {
+    // The trace line is formatted in a fixed buffer; longer output is cut at 999 characters.
+    char buffer[1000];
+    va_list arguments;
+    va_start(arguments, format);
+    const int wanted = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (wanted < 0)
+        return 0;
+    std::fputs(buffer, stream);
+    return wanted < static_cast<int>(sizeof buffer) ? wanted : static_cast<int>(sizeof buffer) - 1;
+}
+
+int svgecl(vgu_file_name *name) {
+    char *dot = std::strrchr(name->text, '.');
+    if (dot) {
+        *dot = '\0';
+        if (name->length != -1)
+            name->length = static_cast<int32_t>(std::strlen(name->text));
+    }
+    return 0;
+}
+
+int svgefi(void) { return 1; }
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The last dot or separator of the text, or null.
+const char *last_mark(const char *text) {
+    const char *found = nullptr;
+    for (const char *p = text; *p; ++p)
+        if (*p == '.' || is_separator(*p))
+            found = p;
+    return found;
+}
+
+void append_extension(vgu_file_name *name, const char *extension) {
+    std::strcat(name->text, ".");
+    std::strcat(name->text, extension);
+    if (name->length != -1)
+        name->length = static_cast<int32_t>(std::strlen(name->text));
+}
+
+} // namespace
+
+// A name that ends in a directory part gets the extension; with the check flag only when no
+// file of that exact path exists. A bare name (no dot, no separator) gets it in record a only.
+void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b) {
+    for (vgu_file_name *name : {b, a}) {
+        if (!name || !name->text)
+            continue;
+        const char *mark = last_mark(name->text);
+        if (mark && *mark == '.')
+            continue;
+        if (mark) {
+            struct stat info;
+            if (!check || stat(name->text, &info) != 0)
+                append_extension(name, extension);
+        } else if (name == a) {
+            append_extension(name, extension);
+        }
+    }
+}
+
+void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b) {
+    if (file_type >= 0 && file_type < 24)
+        svgess(svged[file_type], check, a, b);
+}
+
+int svgecu(vgu_file_name *name) {
+    char *dot = std::strrchr(name->text, '.');
+    if (!dot)
+        return 0;
+    char *component = name->text;
+    for (char *p = name->text; p < dot; ++p)
+        if (is_separator(*p))
+            component = p + 1;
+    std::memmove(component, dot + 1, std::strlen(dot + 1) + 1);
+    name->text = component;
+    if (name->length != -1)
+        name->length = static_cast<int32_t>(std::strlen(component));
+    return 0;
+}

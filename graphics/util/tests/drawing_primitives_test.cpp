@@ -1,0 +1,136 @@
+// Drawing primitives on a recording surface: what reaches the toolkit at the edges of the
+// view space, with mirroring, and for lines and polygons that have to be clipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hasquel.h"
+
+namespace {
+
+// Records every toolkit drawing call as a line of text.
+struct recording_surface {
+    std::vector<std::string> calls;
+    int16_t width = 1;
+    int live = 0;
+
+    static recording_surface &of(ut_context *toolkit) { return *reinterpret_cast<recording_surface *>(toolkit); }
+    static std::string points(const vg_view_point *p, int32_t n) {
+        std::string s;
+        for (int32_t i = 0; i < n; ++i)
+            s += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
+        return s;
+    }
+    static std::string rect(const int16_t r[4]) {
+        return " " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + std::to_string(r[2]) + "x" +
+               std::to_string(r[3]);
+    }
+    static constexpr vgu_toolkit_drawing table = {
+        [](ut_context *t, int16_t x, int16_t y) { of(t).calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); },
+        [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+            of(t).calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) +
+                                  "," + std::to_string(y2));
+        },
+        [](ut_context *t, uint32_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t w, int32_t style) {
+            of(t).calls.push_back("styled " + std::to_string(flags) + " " + std::to_string(x1) + "," + std::to_string(y1) +
+                                  " " + std::to_string(x2) + "," + std::to_string(y2) + " width " + std::to_string(w) +
+                                  " style " + std::to_string(style));
+        },
+        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polyline" + points(p, n)); },
+        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polygon" + points(p, n)); },
+        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("filled polygon" + points(p, n)); },
+        [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("rectangle" + rect(r)); },
+        [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("filled rectangle" + rect(r)); },
+        [](ut_context *t) { return of(t).width; },
+    };
+};
+
+class DrawingPrimitives : public ::testing::Test {
+protected:
+    recording_surface surface;
+    vgu_mirror mirror{2, 1000, 1};
+    graphics_context ctx{};
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+
+    void SetUp() override {
+        ctx.toolkit = reinterpret_cast<ut_context *>(&surface);
+        ctx.drawing = &recording_surface::table;
+        ctx.default_line_width = 113;
+        ctx.user_data = &surface;
+        ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
+            *result = std::malloc(size);
+            ++static_cast<recording_surface *>(user)->live;
+            return 0;
+        };
+        ctx.release = [](void *user, void *block) {
+            --static_cast<recording_surface *>(user)->live;
+            std::free(block);
+        };
+    }
+    void TearDown() override { EXPECT_EQ(surface.live, 0) << "every point list and array is given back"; }
+    using calls = std::vector<std::string>;
+};
+
+TEST_F(DrawingPrimitives, PointsAtTheViewLimitsAndMirrored) {
+    EXPECT_EQ(vguipt(&ctx, 16384, 5, &identity), 0u);
+    EXPECT_EQ(vguipt(&ctx, 16383, 5, &identity), 0u);
+    EXPECT_EQ(vguipt(&ctx, 3, -16385, &identity), 0u);
+    ctx.mirror = &mirror;
+    EXPECT_EQ(vguipt(&ctx, 0, 7, &identity), 0u);
+    mirror.flags = 0;
+    EXPECT_EQ(vguipt(&ctx, 0, 7, &identity), 0u);
+    EXPECT_EQ(surface.calls, (calls{"point 16383,5", "point 999,7", "point 0,7"}));
+}
+
+TEST_F(DrawingPrimitives, RectanglesAreMirroredAndClampedNotClipped) {
+    const vg_rect r{0, 0, 10, 10}, huge{-20000, 0, 40000, 10};
+    ctx.mirror = &mirror;
+    EXPECT_EQ(vguirt(&ctx, &r, &identity), 0u);
+    ctx.mirror = nullptr;
+    EXPECT_EQ(vguifr(&ctx, &huge, &identity), 0u);
+    EXPECT_EQ(vguirt(&ctx, nullptr, &identity), VG_MISSING_RECTANGLE);
+    EXPECT_EQ(surface.calls, (calls{"rectangle 990,0 10x10", "filled rectangle -16383,0 32765x10"}));
+}
+
+TEST_F(DrawingPrimitives, LinesAreClippedToTheViewSpace) {
+    EXPECT_EQ(vguiln(&ctx, -20000, 100, 20000, 100, &identity), 0u);
+    EXPECT_EQ(vguiln(&ctx, 20000, 0, 30000, 5000, &identity), VG_NOTHING_TO_DRAW);
+    EXPECT_EQ(vguidl(&ctx, 10, 0, 10, 50, 8, &identity), 0u);
+    surface.width = 3;
+    EXPECT_EQ(vguidl(&ctx, 0, 20, 50, 20, 16, &identity), 0u);
+    EXPECT_EQ(vguidl(&ctx, 0, 0, 50, 20, 8, &identity), 0u);
+    // Two units of the drawing to one of the view, mirrored: the right to left order stays.
+    const vg_view_transform half{1, 2, 1, 2, 0, 0, 0};
+    ctx.mirror = &mirror;
+    EXPECT_EQ(vguiln(&ctx, 0, 0, 200, 0, &half), 0u);
+    EXPECT_EQ(surface.calls, (calls{"line -16384,100 16383,100", "styled 7 10,50 10,0 width 2 style 1",
+                                    "styled 7 50,20 0,20 width 3 style 2", "line 50,20 0,0", "line 899,0 999,0"}));
+}
+
+TEST_F(DrawingPrimitives, PolygonsInRangeGoStraightThrough) {
+    const vg_point tri[] = {{0, 0}, {100, 0}, {0, 100}};
+    EXPECT_EQ(vguipg(&ctx, tri, 3, nullptr, &identity), 0u);
+    EXPECT_EQ(vguipl(&ctx, tri, 2, nullptr, &identity), 0u);
+    EXPECT_EQ(vguifp(&ctx, tri, 0, nullptr, &identity), 0u);
+    EXPECT_EQ(surface.calls, (calls{"polygon 0,0 100,0 0,100", "polyline 0,0 100,0"}));
+}
+
+TEST_F(DrawingPrimitives, PolygonsBeyondTheViewAreClippedEdgeByEdgeWithTheClosingEdge) {
+    // The long edge passes the corner (16383, 16383) outside, and only the closing edge brings
+    // back the left side.
+    const vg_point tri[] = {{0, 0}, {40000, 0}, {0, 40000}};
+    EXPECT_EQ(vguifp(&ctx, tri, 3, nullptr, &identity), 0u);
+    // A polygon wholly beyond one corner becomes that corner, once.
+    const vg_point far[] = {{20000, 20000}, {30000, 20000}, {30000, 30000}, {20000, 30000}};
+    EXPECT_EQ(vguipg(&ctx, far, 4, nullptr, &identity), 0u);
+    // The caller's bounds decide the path: in range by them, the points go through as they are.
+    const vg_point near[] = {{0, 0}, {10, 0}, {10, 10}};
+    const vg_rect beyond{0, 0, 20000, 10};
+    EXPECT_EQ(vguipg(&ctx, near, 3, &beyond, &identity), 0u);
+    EXPECT_EQ(surface.calls, (calls{"filled polygon 0,0 16383,0 16383,16383 0,16383", "polygon 16383,16383",
+                                    "polygon 0,0 10,0 10,10"}));
+}
+
+} // namespace
