@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ca_cmdline.h"
 #include "esv.h"
@@ -204,10 +205,15 @@ int32_t util_parse_number_text(run_context *rc, char *text, int32_t *value, int3
     std::string rewritten = keep.substr(0, static_cast<size_t>(before));
     if (n > 0)
         rewritten += "." + keep.substr(static_cast<size_t>(before));
-    std::strcpy(text, rewritten.c_str());
-    util_strip_number_zeros(text);
-    if (!*text)
-        std::strcpy(text, "0");
+    // The caller's text is only known to hold what it held: the padded form is stripped
+    // before it goes back, and a form longer than the text (an empty text's "0") is not
+    // written at all.
+    std::vector<char> form(rewritten.begin(), rewritten.end());
+    form.push_back('\0');
+    util_strip_number_zeros(form.data());
+    const std::string stripped = form[0] ? form.data() : "0";
+    if (stripped.size() <= std::strlen(text))
+        std::strcpy(text, stripped.c_str());
     // The scaled value must fit 32 bits; a larger one is refused, never wrapped.
     int64_t v = 0;
     for (char c : keep) {

@@ -782,7 +782,7 @@ int uifnmyp_ParseAliasFile(ut_context *context, const char *path)
     std::string text;
     char block[2048];
     bool ended = false;
-    while (!ended && in.read(block, sizeof block), in.gcount() > 0) {
+    while (!ended && (in.read(block, sizeof block), in.gcount() > 0)) {
         for (std::streamsize i = 0; i < in.gcount(); ++i) {
             char c = block[i];
             if (c == '\0' || static_cast<unsigned char>(c) == 0xFF) {

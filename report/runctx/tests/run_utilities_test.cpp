@@ -25,7 +25,7 @@ TEST(RunUtilities, NumberTextTable)
         {"12.5", 0, UTIL_NO_DECIMALS, 0, nullptr},
         {"9.99", 1, 0, 100, "10"},
         {"  007  ", 0, 0, 7, "7"},
-        {"", 0, 0, 0, "0"},
+        {"", 0, 0, 0, ""},
         {"0.05", 2, 0, 5, ".05"},
         {"1.5", 2, 0, 150, "1.5"},
         {"99.995", 2, 0, 10000, "100"},
@@ -46,6 +46,23 @@ TEST(RunUtilities, NumberTextTable)
             EXPECT_STREQ(text, c.rewritten) << c.text;
         }
     }
+}
+
+// The rewritten text goes back into the caller's text, which is only known to hold what it
+// held: padding to the allowed decimals never runs past it, and an empty text stays empty.
+TEST(RunUtilities, RewritingNeverWritesPastTheCallersText)
+{
+    TestRun run;
+    for (const char *given : {"1", "", "2.", "0"}) {
+        std::vector<char> text(given, given + std::strlen(given) + 1);
+        int32_t value = -1;
+        EXPECT_EQ(util_parse_number_text(run.rc, text.data(), &value, 9), 0) << given;
+    }
+    std::vector<char> one{'1', '\0'};
+    int32_t value = -1;
+    ASSERT_EQ(util_parse_number_text(run.rc, one.data(), &value, 2), 0);
+    EXPECT_EQ(value, 100);
+    EXPECT_STREQ(one.data(), "1");
 }
 
 TEST(RunUtilities, NullTextIsNotANumber)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
@@ -234,22 +235,13 @@ TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
 
 class FontAlias : public Fonts {
 protected:
-    std::string path;
+    TemporaryFolder folder{"kolvane-alias"};
+    std::string path = folder.file("uifont.ali");
 
     void SetUp() override
     {
         Fonts::SetUp();
-        char name[] = "/tmp/kolvane_aliasXXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path = name;
         win_message_box_clear();
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        Fonts::TearDown();
     }
 
     // A fresh module showing its errors, parsing the given text.
@@ -324,6 +316,16 @@ TEST_F(FontAlias, TablesWildcardsKeywordsAndComments)
     EXPECT_EQ(lookup("Other", 1000), "Other.1200");  // Global ends the Display chain
     EXPECT_EQ(lookup("Other", 1100), "none");
     EXPECT_EQ(lookup("Long"), "Wide.");
+}
+
+// A NUL or 0xFF byte ends the text as the end of the file does; what follows is never read.
+TEST_F(FontAlias, ANulOrFFByteEndsTheText)
+{
+    for (char end : {'\0', '\xFF'}) {
+        ASSERT_EQ(parse(std::string("[Display]\nHelv = Arial\n") + end + "[Display\n"), 0);
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(lookup("Helv"), "Arial.");
+    }
 }
 
 TEST_F(FontAlias, DevicesWithoutATableGetNoAlias)
