@@ -262,6 +262,13 @@ int win_clipboard_set(uint32_t format, const void *data, size_t size);
 // The data of a format, or null; valid until the clipboard changes.
 const void *win_clipboard_get(uint32_t format, size_t *size);
 
+// Scripted answers of the dialogs (tests and scripted runs): a first-in, first-out queue of
+// the calling thread. A dialog run takes the next answer; with none queued it answers by its
+// own non-interactive default.
+void win_script_dialog_answer(int32_t answer);
+// 1 and the answer when one was queued, else 0.
+int win_take_dialog_answer(int32_t *answer);
+
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
 // and title) and answered with IDOK (1) at once.
 int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);

@@ -78,6 +78,7 @@ struct thread_queue {
     uint32_t last_time = 0;
     uint8_t keys[256] = {};
     win_cursor *cursor = nullptr;
+    std::deque<int32_t> dialog_answers;
 };
 
 struct atom {
@@ -641,6 +642,22 @@ void win_advance_clock(uint32_t milliseconds)
 uint32_t win_clock(void)
 {
     return now(current_queue());
+}
+
+void win_script_dialog_answer(int32_t answer)
+{
+    current_queue()->dialog_answers.push_back(answer);
+}
+
+int win_take_dialog_answer(int32_t *answer)
+{
+    auto &answers = current_queue()->dialog_answers;
+    if (answers.empty())
+        return 0;
+    if (answer)
+        *answer = answers.front();
+    answers.pop_front();
+    return 1;
 }
 
 win_window *win_set_focus(win_window *window)

@@ -467,3 +467,4 @@ int32_t slfindzLastStatus(const sl_search *search);
 
 #include "kolvane_drawing.h"
 #include "kolvane_misc.h"
+#include "kolvane_dialogs.h"

@@ -148,6 +148,19 @@ TEST_F(WindowSystem, ThreadTimersReachTheirProcedureThroughDispatch)
     EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 0);
 }
 
+TEST_F(WindowSystem, ScriptedDialogAnswersComeOutInOrder)
+{
+    int32_t answer = 0;
+    EXPECT_EQ(win_take_dialog_answer(&answer), 0);
+    win_script_dialog_answer(4);
+    win_script_dialog_answer(1);
+    ASSERT_EQ(win_take_dialog_answer(&answer), 1);
+    EXPECT_EQ(answer, 4);
+    ASSERT_EQ(win_take_dialog_answer(&answer), 1);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(win_take_dialog_answer(&answer), 0);
+}
+
 TEST_F(WindowSystem, PaintComesWhenNothingElseIsQueuedAndStaysUntilValidated)
 {
     win_window *w = win_create("test_logging", "w", 0, 0, 0, 10, 10, nullptr);
