@@ -5,6 +5,7 @@
 //
 // Entry points: win_register_class, win_create, win_destroy, win_send, win_post,
 // win_post_thread, win_peek, win_wait, win_dispatch, win_set_timer, win_kill_timer,
+// win_set_thread_timer, win_kill_thread_timer,
 // win_set_focus, win_set_capture, win_activate, win_key_input, win_mouse_input.
 #pragma once
 
@@ -148,7 +149,8 @@ void win_thread_end(void);
 int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove);
 // Waits until a message can be taken and takes it: 0 for WIN_QUIT, else 1.
 int win_wait(win_msg *msg);
-// Passes a message to its window's procedure; thread messages give 0.
+// Passes a message to its window's procedure, a thread timer's to its timer procedure;
+// other thread messages give 0.
 intptr_t win_dispatch(const win_msg *msg);
 // Puts WIN_QUIT on the calling thread's queue.
 void win_post_quit(int code);
@@ -166,6 +168,14 @@ int win_needs_paint(win_window *window);
 // interval has passed on the thread's clock. 0, or 1 for no window.
 int win_set_timer(win_window *window, uintptr_t id, uint32_t milliseconds);
 int win_kill_timer(win_window *window, uintptr_t id);
+// A timer of the calling thread with no window: WIN_TIMER comes as a thread message (wparam
+// the id, lparam the procedure) each time the interval has passed, and win_dispatch hands it
+// to the procedure. Ids are unique in the process and never 0; 0 when none can be had.
+typedef intptr_t (*win_timer_proc)(win_window *window, uint32_t message, uintptr_t id,
+                                   uint32_t time);
+uintptr_t win_set_thread_timer(uint32_t milliseconds, win_timer_proc procedure);
+// 0, or 1 when the calling thread has no such timer.
+int win_kill_thread_timer(uintptr_t id);
 
 // The thread's clock runs on real time, or, once a test asks for it, only when advanced.
 void win_use_manual_clock(void);
@@ -251,6 +261,13 @@ int win_clipboard_empty(void);  // 1, or 0 when it is not open
 int win_clipboard_set(uint32_t format, const void *data, size_t size);
 // The data of a format, or null; valid until the clipboard changes.
 const void *win_clipboard_get(uint32_t format, size_t *size);
+
+// Scripted answers of the dialogs (tests and scripted runs): a first-in, first-out queue of
+// the calling thread. A dialog run takes the next answer; with none queued it answers by its
+// own non-interactive default.
+void win_script_dialog_answer(int32_t answer);
+// 1 and the answer when one was queued, else 0.
+int win_take_dialog_answer(int32_t *answer);
 
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
 // and title) and answered with IDOK (1) at once.

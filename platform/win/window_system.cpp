@@ -55,10 +55,11 @@ struct win_window {
 namespace {
 
 struct timer {
-    win_window *window;
+    win_window *window;            // null for a thread timer
     uintptr_t id;
     uint32_t interval;
     uint32_t due;
+    win_timer_proc procedure;      // thread timers only
 };
 
 struct thread_queue {
@@ -77,6 +78,7 @@ struct thread_queue {
     uint32_t last_time = 0;
     uint8_t keys[256] = {};
     win_cursor *cursor = nullptr;
+    std::deque<int32_t> dialog_answers;
 };
 
 struct atom {
@@ -498,7 +500,8 @@ int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove)
             if (int32_t(time - t.due) < 0)
                 continue;
             if (msg)
-                *msg = win_msg{t.window, WIN_TIMER, t.id, 0, time};
+                *msg = win_msg{t.window, WIN_TIMER, t.id,
+                               reinterpret_cast<intptr_t>(t.procedure), time};
             queue->last_time = time;
             if (remove)
                 t.due = time + t.interval;
@@ -541,6 +544,9 @@ int win_wait(win_msg *msg)
 
 intptr_t win_dispatch(const win_msg *msg)
 {
+    if (msg && !msg->window && msg->message == WIN_TIMER && msg->lparam)
+        return reinterpret_cast<win_timer_proc>(msg->lparam)(nullptr, WIN_TIMER, msg->wparam,
+                                                              msg->time);
     if (!msg || !live(msg->window))
         return 0;
     return msg->window->procedure(msg->window, msg->message, msg->wparam, msg->lparam);
@@ -586,8 +592,27 @@ int win_set_timer(win_window *window, uintptr_t id, uint32_t milliseconds)
             return 0;
         }
     }
-    queue->timers.push_back(timer{window, id, milliseconds, due});
+    queue->timers.push_back(timer{window, id, milliseconds, due, nullptr});
     return 0;
+}
+
+uintptr_t win_set_thread_timer(uint32_t milliseconds, win_timer_proc procedure)
+{
+    static std::atomic<uintptr_t> last_id{0};
+    if (!procedure)
+        return 0;
+    thread_queue *queue = current_queue();
+    uintptr_t id = ++last_id;
+    queue->timers.push_back(timer{nullptr, id, milliseconds, now(queue) + milliseconds, procedure});
+    return id;
+}
+
+int win_kill_thread_timer(uintptr_t id)
+{
+    auto &timers = current_queue()->timers;
+    size_t before = timers.size();
+    std::erase_if(timers, [&](const timer &t) { return !t.window && t.id == id; });
+    return timers.size() == before ? 1 : 0;
 }
 
 int win_kill_timer(win_window *window, uintptr_t id)
@@ -617,6 +642,22 @@ void win_advance_clock(uint32_t milliseconds)
 uint32_t win_clock(void)
 {
     return now(current_queue());
+}
+
+void win_script_dialog_answer(int32_t answer)
+{
+    current_queue()->dialog_answers.push_back(answer);
+}
+
+int win_take_dialog_answer(int32_t *answer)
+{
+    auto &answers = current_queue()->dialog_answers;
+    if (answers.empty())
+        return 0;
+    if (answer)
+        *answer = answers.front();
+    answers.pop_front();
+    return 1;
 }
 
 win_window *win_set_focus(win_window *window)

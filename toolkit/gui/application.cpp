@@ -425,6 +425,7 @@ int uiapsh(ut_context *context)
     }
     if (app->state & gui::AP_WS_STARTED)
         return 9;
+    uitmzShutdown(context);
     uiimlsh(context);
     gui::classes_release_all(context);
     if (gui::library_users() == 1)

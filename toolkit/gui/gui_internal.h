@@ -332,6 +332,7 @@ struct ui_application {
     uint32_t *code_buffer;         // characters of the text being measured or drawn
     size_t code_capacity;
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
+    struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
 };
 
 namespace gui {

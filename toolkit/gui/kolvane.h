@@ -466,3 +466,5 @@ int32_t slfindzLastStatus(const sl_search *search);
 #endif
 
 #include "kolvane_drawing.h"
+#include "kolvane_misc.h"
+#include "kolvane_dialogs.h"

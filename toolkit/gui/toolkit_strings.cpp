@@ -30,6 +30,9 @@ struct table_text {
     const char *text;
 };
 constexpr table_text kStringTable[] = {
+    {1, "&No"},
+    {2, "&Yes"},
+    {3, "&Cancel"},
     {44, "Quendal GUI toolkit"},
     {45, "The window system cannot be shut down while its event loop is running; quit the loop first"},
     {50, "Font alias internal memory allocation error"},

@@ -53,6 +53,8 @@ void handle_platform_message(ut_context *context, ui_application *app, const win
     if (!msg.window) {
         if (msg.message == WIN_USER && msg.wparam == 0xDDDD)
             gui::queue_take_handover(context);
+        else if (msg.message == WIN_TIMER)
+            win_dispatch(&msg);   // the timers' system timer procedure
         return;
     }
     win_dispatch(&msg);

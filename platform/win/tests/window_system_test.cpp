@@ -114,6 +114,53 @@ TEST_F(WindowSystem, TimersFireOnTheStoppedClockOnlyWhenDue)
     win_destroy(w);
 }
 
+namespace {
+uintptr_t g_fired_id;
+int g_fired;
+intptr_t count_thread_timer(win_window *window, uint32_t message, uintptr_t id, uint32_t)
+{
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(message, uint32_t(WIN_TIMER));
+    g_fired_id = id;
+    return ++g_fired;
+}
+}  // namespace
+
+TEST_F(WindowSystem, ThreadTimersReachTheirProcedureThroughDispatch)
+{
+    g_fired = 0;
+    uintptr_t a = win_set_thread_timer(20, count_thread_timer);
+    uintptr_t b = win_set_thread_timer(20, count_thread_timer);
+    ASSERT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(win_kill_thread_timer(b), 0);
+    win_msg msg;
+    win_advance_clock(19);
+    EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 0);
+    win_advance_clock(1);
+    ASSERT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 1);
+    EXPECT_EQ(msg.window, nullptr);
+    EXPECT_EQ(win_dispatch(&msg), 1);
+    EXPECT_EQ(g_fired_id, a);
+    EXPECT_EQ(win_kill_thread_timer(a), 0);
+    EXPECT_EQ(win_kill_thread_timer(a), 1);
+    win_advance_clock(100);
+    EXPECT_EQ(win_peek(&msg, WIN_TIMER, WIN_TIMER, 1), 0);
+}
+
+TEST_F(WindowSystem, ScriptedDialogAnswersComeOutInOrder)
+{
+    int32_t answer = 0;
+    EXPECT_EQ(win_take_dialog_answer(&answer), 0);
+    win_script_dialog_answer(4);
+    win_script_dialog_answer(1);
+    ASSERT_EQ(win_take_dialog_answer(&answer), 1);
+    EXPECT_EQ(answer, 4);
+    ASSERT_EQ(win_take_dialog_answer(&answer), 1);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(win_take_dialog_answer(&answer), 0);
+}
+
 TEST_F(WindowSystem, PaintComesWhenNothingElseIsQueuedAndStaysUntilValidated)
 {
     win_window *w = win_create("test_logging", "w", 0, 0, 0, 10, 10, nullptr);

@@ -1,0 +1,349 @@
+// Alerts: the toolkit's message box object. It keeps its question (icon, message, buttons,
+// labels, colours) across showings; a modal run hands back the button pressed and a modeless
+// showing queues it as event 10. Headless, the answer comes from the window system's
+// scripted dialog answers, and with none scripted a modal run answers as the Return key
+// would: with the button that has the focus (the default button, else the last one made).
+// A modeless alert nobody answers stays shown until it is hidden.
+//
+// States: hidden (1) --uialsh--> shown modelessly (2) --answer--> hidden, event 10 queued;
+// hidden --uialru--> running (3) --answer--> hidden; shown --uialhi--> hidden.
+//
+// Entry points: uialc, uiald, uials, uialg, uialf, uialu, uialru, uialsh, uialhi.
+#include "gui_internal.h"
+
+#include <cstring>
+
+namespace {
+
+enum : uint16_t { AL_3D = 0x1, AL_NO_FG = 0x2, AL_NO_BG = 0x4 };
+enum : int32_t { AL_HIDDEN = 1, AL_SHOWN = 2, AL_RUNNING = 3 };
+enum : int32_t { YES = 1, NO = 2, CANCEL = 4 };
+
+constexpr uint32_t kSupported = 0x37FF;
+constexpr uint32_t kStrings = 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+
+}  // namespace
+
+struct ui_alert {
+    uint16_t flags;
+    int32_t icon, modality, buttons, default_button;
+    ui_string title, message, yes_label, no_label, cancel_label;
+    uint32_t fg_color, bg_color;
+    int32_t answer;
+    int32_t state;
+    ut_context *context;
+    int32_t direction;
+};
+
+namespace {
+
+// The alert's string selected by one mask bit, and the caller's record's.
+ui_string *alert_string(ui_alert *alert, uint32_t bit)
+{
+    switch (bit) {
+    case 0x10: return &alert->yes_label;
+    case 0x20: return &alert->no_label;
+    case 0x40: return &alert->cancel_label;
+    case 0x80: return &alert->message;
+    default: return &alert->title;
+    }
+}
+
+template <typename Attrs>
+auto *attrs_string(Attrs *attrs, uint32_t bit)
+{
+    switch (bit) {
+    case 0x10: return &attrs->yes_label;
+    case 0x20: return &attrs->no_label;
+    case 0x40: return &attrs->cancel_label;
+    case 0x80: return &attrs->message;
+    default: return &attrs->title;
+    }
+}
+
+constexpr uint32_t kStringBits[] = {0x10, 0x20, 0x40, 0x80, 0x100};
+
+// An owned copy of a caller's string, always ended by a NUL for the drawing calls.
+int import_string(ut_context *context, ui_string *destination, const ui_string *source)
+{
+    int status = uizutStringImport(context, destination, source);
+    if (status == 0)
+        destination->text[destination->length] = '\0';
+    return status;
+}
+
+// A default label: a string-table text without its ampersands.
+int default_label(ut_context *context, ui_string *label, uint32_t number)
+{
+    ui_application *app = gui::application(context);
+    const char *text = uizlmgt(app, number);
+    size_t length = text ? std::strlen(text) : 0;
+    auto *copy = static_cast<char *>(gui::allocate(context, length + 1));
+    if (!copy)
+        return 12;
+    std::memcpy(copy, text ? text : "", length + 1);
+    copy = uizutStripAmpersands(context, copy);
+    *label = ui_string{copy, int32_t(std::strlen(copy)), app->charset};
+    return 0;
+}
+
+void free_strings(ut_context *context, ui_alert *alert)
+{
+    for (uint32_t bit : kStringBits)
+        uizutStringFreeInternal(context, alert_string(alert, bit));
+}
+
+int init_record(ut_context *context, ui_alert *alert)
+{
+    ui_application *app = gui::application(context);
+    *alert = ui_alert{};
+    alert->context = context;
+    alert->title = alert->message = ui_string{nullptr, 0, app->charset};
+    int status = default_label(context, &alert->yes_label, 2);
+    if (status == 0)
+        status = default_label(context, &alert->no_label, 1);
+    if (status == 0)
+        status = default_label(context, &alert->cancel_label, 3);
+    if (status != 0)
+        return status;
+    alert->modality = 1;
+    alert->icon = 2;
+    alert->buttons = YES | NO | CANCEL;
+    alert->state = AL_HIDDEN;
+    // The headless window system stands for a current platform, which has the 3-D look.
+    alert->flags = AL_3D | AL_NO_FG | AL_NO_BG;
+    alert->direction = (app->rtl_flags & 0x1) && app->reading_order == 2 ? 2 : 1;
+    return 0;
+}
+
+int set_text(ut_context *context, ui_alert *alert, const ui_alert_attrs *attrs)
+{
+    ui_string copies[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        if (!(attrs->mask & kStringBits[i]))
+            continue;
+        if (int status = import_string(context, &copies[i], attrs_string(attrs, kStringBits[i]));
+            status != 0) {
+            for (ui_string &copy : copies)
+                uizutStringFreeInternal(context, &copy);
+            return status;
+        }
+    }
+    uint32_t mask = attrs->mask;
+    if (mask & 0x4)
+        alert->buttons = attrs->buttons;
+    for (int i = 0; i < 5; ++i) {
+        if (mask & kStringBits[i]) {
+            uizutStringFreeInternal(context, alert_string(alert, kStringBits[i]));
+            *alert_string(alert, kStringBits[i]) = copies[i];
+        }
+    }
+    if (mask & 0x8)
+        alert->default_button = attrs->default_button;
+    if (mask & 0x1)
+        alert->icon = attrs->icon;
+    if (mask & 0x2)
+        alert->modality = attrs->modality;
+    if (mask & 0x200) {
+        alert->fg_color = attrs->fg_color;
+        alert->flags &= ~AL_NO_FG;
+    }
+    if (mask & 0x2000)
+        alert->flags = attrs->use3d ? (alert->flags | AL_3D) : (alert->flags & ~AL_3D);
+    if (mask & 0x400) {
+        alert->bg_color = attrs->bg_color;
+        alert->flags &= ~AL_NO_BG;
+    }
+    if (mask & 0x1000)
+        alert->direction = attrs->direction;
+    return 0;
+}
+
+// The button that has the focus: the default button when the alert has it, else the last
+// button made (yes, no, cancel are made in that order).
+int32_t focus_button(const ui_alert *alert)
+{
+    if (alert->default_button & alert->buttons &&
+        (alert->default_button == YES || alert->default_button == NO ||
+         alert->default_button == CANCEL))
+        return alert->default_button;
+    return (alert->buttons & CANCEL) ? CANCEL : (alert->buttons & NO) ? NO : YES;
+}
+
+// The button that answers the Escape key, or 0 when Escape answers nothing.
+int32_t escape_button(const ui_alert *alert)
+{
+    if (alert->buttons & CANCEL)
+        return CANCEL;
+    if (!(alert->buttons & YES))
+        return (alert->buttons & NO) ? NO : 0;
+    return (alert->buttons & NO) ? 0 : YES;
+}
+
+// The answer of a press: scripted 0 is the Escape key, which may answer nothing (0); a
+// scripted answer naming a button the alert lacks is refused (-1).
+int32_t pressed(const ui_alert *alert, int32_t scripted)
+{
+    if (scripted == 0)
+        return escape_button(alert);
+    if ((scripted == YES || scripted == NO || scripted == CANCEL) && (alert->buttons & scripted))
+        return scripted;
+    return -1;
+}
+
+bool has_buttons(const ui_alert *alert)
+{
+    return (alert->buttons & (YES | NO | CANCEL)) != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ui_alert *uialc(ut_context *context, const ui_alert_attrs *attrs)
+{
+    if (!gui::application(context))
+        return nullptr;
+    auto *alert = static_cast<ui_alert *>(gui::allocate(context, sizeof(ui_alert)));
+    if (!alert)
+        return nullptr;
+    if (init_record(context, alert) != 0 || (attrs && set_text(context, alert, attrs) != 0)) {
+        free_strings(context, alert);
+        gui::release(context, alert);
+        return nullptr;
+    }
+    return alert;
+}
+
+int uiald(ut_context *context, ui_alert *alert)
+{
+    if (!alert)
+        return 0;
+    free_strings(context, alert);
+    gui::release(context, alert);
+    return 0;
+}
+
+int uials(ut_context *context, ui_alert *alert, const ui_alert_attrs *attrs)
+{
+    if (!alert || !attrs)
+        return 17;
+    if (alert->state != AL_HIDDEN)
+        return 9;
+    if (attrs->mask & ~0x3FFFu)
+        return 4;
+    return set_text(context, alert, attrs);
+}
+
+int uialg(ut_context *context, ui_alert *alert, ui_alert_attrs *attrs)
+{
+    if (!alert || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t made = 0;
+    for (uint32_t bit : kStringBits) {
+        if (!(mask & bit))
+            continue;
+        if (int status = uizutStringExport(context, attrs_string(attrs, bit), alert_string(alert, bit));
+            status != 0) {
+            for (uint32_t done : kStringBits)
+                if (made & done)
+                    uizutStringFreeClient(context, attrs_string(attrs, done));
+            return status;
+        }
+        made |= bit;
+    }
+    if (mask & 0x1)
+        attrs->icon = alert->icon;
+    if (mask & 0x2)
+        attrs->modality = alert->modality;
+    if (mask & 0x4)
+        attrs->buttons = alert->buttons;
+    if (mask & 0x8)
+        attrs->default_button = alert->default_button;
+    if (mask & 0x200)
+        attrs->fg_color = alert->fg_color;
+    if (mask & 0x400)
+        attrs->bg_color = alert->bg_color;
+    if (mask & 0x800)
+        attrs->unsupported = 0;
+    if (mask & 0x1000)
+        attrs->direction = alert->direction;
+    if (mask & 0x2000)
+        attrs->use3d = (alert->flags & AL_3D) ? 1 : 0;
+    return 0;
+}
+
+void uialf(ut_context *context, ui_alert_attrs *attrs)
+{
+    if (!attrs)
+        return;
+    for (uint32_t bit : kStringBits)
+        if (attrs->mask & bit)
+            uizutStringFreeClient(context, attrs_string(attrs, bit));
+}
+
+void uialu(ut_context *, ui_alert_attrs *attrs)
+{
+    if (attrs)
+        attrs->mask &= kSupported;
+}
+
+int uialru(ut_context *context, ui_alert *alert, int32_t *answer)
+{
+    (void)context;
+    if (!alert)
+        return 17;
+    if (!has_buttons(alert))
+        return 4099;   // nothing could ever answer it
+    alert->state = AL_RUNNING;
+    int32_t result = 0;
+    int32_t scripted = 0;
+    while (result == 0 && win_take_dialog_answer(&scripted))
+        result = pressed(alert, scripted);
+    if (result < 0) {
+        alert->state = AL_HIDDEN;
+        return 17;
+    }
+    if (result == 0)
+        result = focus_button(alert);
+    alert->answer = result;
+    alert->state = AL_HIDDEN;
+    if (answer)
+        *answer = result;
+    return 0;
+}
+
+int uialsh(ut_context *context, ui_alert *alert)
+{
+    if (!alert)
+        return 17;
+    if (!has_buttons(alert))
+        return 4099;
+    alert->state = AL_SHOWN;
+    int32_t result = 0;
+    int32_t scripted = 0;
+    while (result == 0 && win_take_dialog_answer(&scripted))
+        result = pressed(alert, scripted);
+    if (result < 0)
+        return 17;
+    if (result == 0)
+        return 0;   // stays shown until answered or hidden
+    alert->answer = result;
+    ui_event event{};
+    event.word[0] = UIEV_ALERT_ANSWERED;
+    event.word[1] = reinterpret_cast<uintptr_t>(alert);
+    event.word[2] = uintptr_t(result);
+    alert->state = AL_HIDDEN;
+    return uiezEnqueueDerived(context, &event);
+}
+
+int uialhi(ut_context *, ui_alert *alert)
+{
+    if (!alert)
+        return 17;
+    alert->state = AL_HIDDEN;
+    return 0;
+}
+
+}  // extern "C"

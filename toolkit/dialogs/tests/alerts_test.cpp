@@ -1,0 +1,194 @@
+// Alerts headless: attributes with their defaults and refusals, modal runs answered by
+// scripted answers or by the focused button, modeless showings answered through event 10.
+#include "../../gui/tests/toolkit_fixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+ui_string text(const char *t)
+{
+    return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0};
+}
+
+std::string str(const ui_string &s)
+{
+    return s.text ? std::string(s.text, size_t(s.length)) : std::string();
+}
+
+class Alerts : public Toolkit {
+protected:
+    ui_alert *make(int32_t buttons, int32_t default_button = 0)
+    {
+        ui_alert_attrs attrs{};
+        attrs.mask = 0x4 | 0x8 | 0x80;
+        attrs.buttons = buttons;
+        attrs.default_button = default_button;
+        attrs.message = text("Save changes?");
+        ui_alert *alert = uialc(context, &attrs);
+        EXPECT_NE(alert, nullptr);
+        return alert;
+    }
+
+    int32_t run(ui_alert *alert)
+    {
+        int32_t answer = -1;
+        EXPECT_EQ(uialru(context, alert, &answer), 0);
+        return answer;
+    }
+};
+
+TEST_F(Alerts, NewAlertHasTheDefaultsAndLabelsWithoutAmpersands)
+{
+    ui_alert *alert = uialc(context, nullptr);
+    ASSERT_NE(alert, nullptr);
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x37FF | 0x800;
+    ASSERT_EQ(uialg(context, alert, &attrs), 0);
+    EXPECT_EQ(attrs.icon, 2);
+    EXPECT_EQ(attrs.modality, 1);
+    EXPECT_EQ(attrs.buttons, 7);
+    EXPECT_EQ(attrs.default_button, 0);
+    EXPECT_EQ(str(attrs.yes_label), "Yes");
+    EXPECT_EQ(str(attrs.no_label), "No");
+    EXPECT_EQ(str(attrs.cancel_label), "Cancel");
+    EXPECT_EQ(str(attrs.message), "");
+    EXPECT_EQ(attrs.unsupported, 0);
+    EXPECT_EQ(attrs.direction, 1);
+    EXPECT_EQ(attrs.use3d, 1);
+    uialf(context, &attrs);
+    EXPECT_EQ(uiald(context, alert), 0);
+}
+
+TEST_F(Alerts, LabelsGivenWithAmpersandsKeepThem)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x10 | 0x100 | 0x2000;
+    attrs.yes_label = text("&Save");
+    attrs.title = text("Report");
+    attrs.use3d = 0;
+    ui_alert *alert = uialc(context, &attrs);
+    ASSERT_NE(alert, nullptr);
+    ui_alert_attrs got{};
+    got.mask = 0x10 | 0x100 | 0x2000;
+    ASSERT_EQ(uialg(context, alert, &got), 0);
+    EXPECT_EQ(str(got.yes_label), "&Save");
+    EXPECT_EQ(str(got.title), "Report");
+    EXPECT_EQ(got.use3d, 0);
+    uialf(context, &got);
+    uiald(context, alert);
+}
+
+TEST_F(Alerts, RestrictMaskKeepsOnlySupportedBits)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0xFFFFFFFF;
+    uialu(context, &attrs);
+    EXPECT_EQ(attrs.mask, 0x37FFu);
+}
+
+TEST_F(Alerts, SetRefusesHighBitsAndWhileShown)
+{
+    ui_alert *alert = make(7);
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x4000 | 0x80;
+    attrs.message = text("other");
+    EXPECT_EQ(uials(context, alert, &attrs), 4);
+
+    ASSERT_EQ(uialsh(context, alert), 0);   // nobody answers: it stays shown
+    attrs.mask = 0x80;
+    EXPECT_EQ(uials(context, alert, &attrs), 9);
+    ui_alert_attrs got{};
+    got.mask = 0x80;
+    ASSERT_EQ(uialg(context, alert, &got), 0);
+    EXPECT_EQ(str(got.message), "Save changes?");
+    uialf(context, &got);
+
+    EXPECT_EQ(uialhi(context, alert), 0);
+    EXPECT_EQ(uials(context, alert, &attrs), 0);
+    uiald(context, alert);
+}
+
+TEST_F(Alerts, ScriptedAnswersAnswerModalRuns)
+{
+    ui_alert *alert = make(7);
+    win_script_dialog_answer(2);
+    win_script_dialog_answer(1);
+    EXPECT_EQ(run(alert), 2);
+    EXPECT_EQ(run(alert), 1);
+    win_script_dialog_answer(4);
+    EXPECT_EQ(uialru(context, alert, nullptr), 0) << "the answer argument may be null";
+    uiald(context, alert);
+}
+
+TEST_F(Alerts, EscapeIsAnsweredByTheButtonTheRulesChoose)
+{
+    struct row {
+        int32_t buttons;
+        int32_t escape;   // 0: Escape answers nothing
+    } rows[] = {{1, 1}, {2, 2}, {4, 4}, {3, 0}, {5, 4}, {6, 4}, {7, 4}};
+    for (const row &r : rows) {
+        ui_alert *alert = make(r.buttons);
+        win_script_dialog_answer(0);
+        if (r.escape == 0)
+            win_script_dialog_answer(1);   // Escape did nothing; yes is pressed next
+        EXPECT_EQ(run(alert), r.escape ? r.escape : 1) << "buttons " << r.buttons;
+        uiald(context, alert);
+    }
+}
+
+TEST_F(Alerts, WithoutAScriptTheFocusedButtonAnswers)
+{
+    struct row {
+        int32_t buttons, default_button, answer;
+    } rows[] = {{7, 0, 4}, {3, 0, 2}, {1, 0, 1}, {7, 1, 1}, {3, 2, 2}, {3, 4, 2}, {5, 2, 4}};
+    for (const row &r : rows) {
+        ui_alert *alert = make(r.buttons, r.default_button);
+        EXPECT_EQ(run(alert), r.answer) << "buttons " << r.buttons << " default " << r.default_button;
+        uiald(context, alert);
+    }
+}
+
+TEST_F(Alerts, ScriptedAnswerForAMissingButtonIsRefused)
+{
+    ui_alert *alert = make(1);
+    win_script_dialog_answer(4);
+    int32_t answer = -1;
+    EXPECT_EQ(uialru(context, alert, &answer), 17);
+    EXPECT_EQ(answer, -1);
+    uiald(context, alert);
+}
+
+TEST_F(Alerts, AlertWithoutButtonsCannotBeShown)
+{
+    ui_alert *alert = make(0);
+    int32_t answer = -1;
+    EXPECT_EQ(uialru(context, alert, &answer), 4099);
+    EXPECT_EQ(uialsh(context, alert), 4099);
+    uiald(context, alert);
+}
+
+TEST_F(Alerts, ModelessAnswerArrivesAsEventTen)
+{
+    ui_alert *alert = make(7);
+    win_script_dialog_answer(1);
+    ASSERT_EQ(uialsh(context, alert), 0);
+    drain();
+    bool seen = false;
+    for (const recorded_event &e : ws_events) {
+        if (e.code == UIEV_ALERT_ANSWERED) {
+            seen = true;
+            EXPECT_EQ(e.target, alert);
+            EXPECT_EQ(e.word2, 1u);
+        }
+    }
+    EXPECT_TRUE(seen);
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x80;
+    attrs.message = text("next");
+    EXPECT_EQ(uials(context, alert, &attrs), 0) << "answered alerts are hidden again";
+    uiald(context, alert);
+}
+
+}  // namespace

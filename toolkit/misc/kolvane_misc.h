@@ -1,0 +1,42 @@
+// Timers of the toolkit library: a callback run after a delay on the thread that made the
+// timer, as an ordinary toolkit event. Included by kolvane.h, whose types it uses.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ui_timer ui_timer;
+
+typedef struct ui_timer_attrs {
+    uint32_t mask;
+    ui_event_callback callback; void *user_data;   // 0x1
+} ui_timer_attrs;
+
+// Returned by uitmex for a timer that was never started.
+#define UITM_NEVER_STARTED ((int32_t)0x80000000)
+
+ui_timer *uitmc(ut_context *context, const ui_timer_attrs *attrs);
+int uitmd(ut_context *context, ui_timer *timer);
+int uitms(ut_context *context, ui_timer *timer, const ui_timer_attrs *attrs);
+int uitmg(ut_context *context, ui_timer *timer, ui_timer_attrs *attrs);
+void uitmf(ut_context *context, ui_timer_attrs *attrs);
+void uitmu(ut_context *context, ui_timer_attrs *attrs);
+// Starts (or restarts) the countdown; 1 when the system timer could not be set.
+int uitmsc(ut_context *context, ui_timer *timer, uint32_t milliseconds);
+int uitmca(ut_context *context, ui_timer *timer);
+// Milliseconds from the due time to now: negative while it has not come.
+int32_t uitmex(ut_context *context, ui_timer *timer);
+// The system timer procedure: moves due timers out and posts their events; gives the busy
+// count after its decrement.
+intptr_t uitmzMswWndProc(struct win_window *window, uint32_t message, uintptr_t id,
+                         uint32_t time);
+void uitmzShutdown(ut_context *context);
+void uitmzSuspend(ut_context *context);
+void uitmzResume(ut_context *context);
+
+#ifdef __cplusplus
+}
+#endif
