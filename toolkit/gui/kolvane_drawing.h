@@ -99,6 +99,19 @@ int32_t uigrqd(ut_context *context);
 int uisfdb(ut_context *context, ui_surface *surface);
 int uisfde(ut_context *context);
 
+// ---- Views as drawing targets (view_drawing.cpp) --------------------------------------------
+// Begins drawing in a view on the screen surface, clipped to its inner area: 0; 1 for a
+// windowless view, 9 without a screen surface or system window.
+int uivwdb(ut_context *context, ui_view *view);
+// Ends drawing in the current view: 0, also when nothing is drawn; 9 when the current surface
+// is not the screen.
+int uivwde(ut_context *context);
+// Paints the view's background (its pattern or background colour) over an area of the view
+// (null: all of it) on the device context; message is set for the platform's erase request.
+// 1 when painted, else 0.
+int uivwzEraseBackground(ut_context *context, ui_view *view, struct win_dc *dc,
+                         const struct ui_rect *area, int message);
+
 typedef struct ui_pixmap_request {
     uint32_t mask;
     int16_t width, height;     // 0x1
