@@ -112,6 +112,16 @@ int uivwde(ut_context *context);
 int uivwzEraseBackground(ut_context *context, ui_view *view, struct win_dc *dc,
                          const struct ui_rect *area, int message);
 
+// The window system's drawing queries: the screen surface; the display kind (1 two colours
+// on one plane of one bit, 2 two colours otherwise, 3 more colours); the default font, made
+// on first use; the default colour map; and the index of a colour in that map, added when
+// missing (-1 when it cannot be).
+ui_surface *uiwsgs(ut_context *context);
+int32_t uiwsgd(ut_context *context);
+ui_font *uiwsgf(ut_context *context);
+ui_palette *uiwsdp(ut_context *context);
+int32_t uiwsfc(ut_context *context, uint16_t red, uint16_t green, uint16_t blue);
+
 typedef struct ui_pixmap_request {
     uint32_t mask;
     int16_t width, height;     // 0x1

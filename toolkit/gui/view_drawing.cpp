@@ -2,7 +2,8 @@
 // a view begun and ended (uivwdb, uivwde), and the view's background painted before its
 // exposure. A view's device context is its system window's, lent for one drawing only.
 //
-// Entry points: uivwdb, uivwde, uivwzEraseBackground; the screen surface's make and free.
+// Entry points: uivwdb, uivwde, uivwzEraseBackground; the screen surface's make and free;
+// the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
 #include <cstring>
 
@@ -167,6 +168,43 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
     view->flags |= kBackgroundPainted;
     return 1;
+}
+
+ui_surface *uiwsgs(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->screen : nullptr;
+}
+
+int32_t uiwsgd(ut_context *)
+{
+    // The display reports 2 to the power of its depth colours, on one plane.
+    return win_display_depth() == 1 ? 1 : 3;
+}
+
+ui_font *uiwsgf(ut_context *context)
+{
+    return gui::application(context) ? gui::default_font(context) : nullptr;
+}
+
+ui_palette *uiwsdp(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->default_palette : nullptr;
+}
+
+int32_t uiwsfc(ut_context *context, uint16_t red, uint16_t green, uint16_t blue)
+{
+    ui_palette *palette = uiwsdp(context);
+    if (!palette)
+        return -1;
+    ui_colour colour{};
+    colour.mask = 0x2;
+    colour.red = red;
+    colour.green = green;
+    colour.blue = blue;
+    int32_t index = -1;
+    return uicoad(context, palette, &colour, &index) == 0 ? index : -1;
 }
 
 }  // extern "C"

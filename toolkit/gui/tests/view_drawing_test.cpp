@@ -15,27 +15,16 @@ class ViewDrawing : public Toolkit {
 protected:
     int32_t black = -1, white = -1, red = -1;
 
-    // The colours are entries of the palette that views are drawn with.
+    // The colours are entries of the default colour map, which views are drawn with.
     void SetUp() override
     {
         Toolkit::SetUp();
-        ui_view *probe = make(uiwnzTopView(root), 0, 0, 1, 1, 0);
-        ASSERT_NE(probe, nullptr);
-        ASSERT_EQ(uivwdb(context, probe), 0);
-        ui_palette *palette = uigrgcp(context);
-        ASSERT_NE(palette, nullptr);
-        ui_colour colours[3]{};
-        const uint16_t rgb[3][3] = {{0, 0, 0}, {65535, 65535, 65535}, {65535, 0, 0}};
-        int32_t *index[3] = {&black, &white, &red};
-        for (int i = 0; i < 3; ++i) {
-            colours[i].mask = 0x2;
-            colours[i].red = rgb[i][0];
-            colours[i].green = rgb[i][1];
-            colours[i].blue = rgb[i][2];
-            ASSERT_EQ(uicoad(context, palette, &colours[i], index[i]), 0);
-        }
-        ASSERT_EQ(uivwde(context), 0);
-        ASSERT_EQ(uivwd(context, probe), 0);
+        black = uiwsfc(context, 0, 0, 0);
+        white = uiwsfc(context, 65535, 65535, 65535);
+        red = uiwsfc(context, 65535, 0, 0);
+        ASSERT_GE(black, 0);
+        ASSERT_GE(white, 0);
+        ASSERT_GE(red, 0);
     }
 
     ui_view *make(ui_view *parent, int16_t x, int16_t y, int16_t width, int16_t height,
@@ -144,6 +133,33 @@ TEST_F(ViewDrawing, EraseBackgroundFollowsTheViewsKind)
     EXPECT_EQ(uivwzEraseBackground(context, white_view, dc, nullptr, 1), 1);
     EXPECT_EQ(win_dc_get_pixel(dc, 5, 5), 0xFFFFFFu);
     win_dc_destroy(dc);
+}
+
+TEST_F(ViewDrawing, ScreenQueries)
+{
+    ui_surface *screen = uiwsgs(context);
+    ASSERT_NE(screen, nullptr);
+    ui_surface_info info{};
+    info.mask = 0x1 | 0x2;
+    ASSERT_EQ(uisfg(context, screen, &info), 0);
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.width, win_system_metric(WIN_METRIC_SCREEN_WIDTH));
+
+    // A colour already in the map is found, a new one is added once.
+    EXPECT_EQ(uiwsfc(context, 0, 0, 0), black);
+    EXPECT_NE(red, black);
+    EXPECT_NE(red, white);
+    EXPECT_EQ(uiwsfc(context, 65535, 0, 0), red);
+    ui_colour found{};
+    found.mask = 0x2;
+    ASSERT_EQ(uicofi(context, uiwsdp(context), red, &found), 0);
+    EXPECT_EQ(found.red, 65535);
+    EXPECT_EQ(found.green, 0);
+
+    ui_font *font = uiwsgf(context);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(uiwsgf(context), font);
+    EXPECT_EQ(uiwsgd(context), win_display_depth() == 1 ? 1 : 3);
 }
 
 }  // namespace
