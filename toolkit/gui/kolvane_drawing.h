@@ -103,6 +103,8 @@ int uisfde(ut_context *context);
 // Begins drawing in a view on the screen surface, clipped to its inner area: 0; 1 for a
 // windowless view, 9 without a screen surface or system window.
 int uivwdb(ut_context *context, ui_view *view);
+// As uivwdb, without clipping to the inner area: the border is drawn on too.
+int uivwzBeginWholeView(ut_context *context, ui_view *view);
 // Ends drawing in the current view: 0, also when nothing is drawn; 9 when the current surface
 // is not the screen.
 int uivwde(ut_context *context);

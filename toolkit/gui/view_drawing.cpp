@@ -2,7 +2,7 @@
 // a view begun and ended (uivwdb, uivwde), and the view's background painted before its
 // exposure. A view's device context is its system window's, lent for one drawing only.
 //
-// Entry points: uivwdb, uivwde, uivwzEraseBackground; the screen surface's make and free;
+// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwzEraseBackground; the screen surface's make and free;
 // the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
 #include <cstring>
@@ -118,6 +118,19 @@ int uivwdb(ut_context *context, ui_view *view)
     if (view->flags & VW_WINDOWLESS)
         return 1;
     if (int status = begin_drawing(context, view, false); status != 0)
+        return status;
+    app->state |= kDrawingActive;
+    return 0;
+}
+
+int uivwzBeginWholeView(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return 9;
+    if (view->flags & VW_WINDOWLESS)
+        return 1;
+    if (int status = begin_drawing(context, view, true); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;

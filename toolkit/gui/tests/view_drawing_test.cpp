@@ -135,6 +135,35 @@ TEST_F(ViewDrawing, EraseBackgroundFollowsTheViewsKind)
     win_dc_destroy(dc);
 }
 
+// Drawing in a bordered view stays out of the border unless the whole view is the target.
+TEST_F(ViewDrawing, TheWholeViewTargetReachesTheBorder)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x4 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000;
+    attrs.x = attrs.y = 0;
+    attrs.width = attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    attrs.bordered = 1;
+    attrs.border_width = 2;
+    ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, top);
+    drain();
+    const ui_rect all{0, 0, 19, 19};
+    struct { int whole; uint32_t inside, border; } cases[] = {{0, 0x000000, 0xFFFFFF}, {1, 0x000000, 0x000000}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.whole ? uivwzBeginWholeView(context, view) : uivwdb(context, view), 0);
+        uiofrt(context, &all);
+        win_dc *dc = uipmzDeviceContext(uigrgsu(context));
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(win_dc_get_pixel(dc, 15, 15), c.inside) << c.whole;
+        EXPECT_EQ(win_dc_get_pixel(dc, 18, 18), c.border) << c.whole;
+        EXPECT_EQ(uivwde(context), 0);
+    }
+}
+
 TEST_F(ViewDrawing, ScreenQueries)
 {
     ui_surface *screen = uiwsgs(context);
