@@ -108,6 +108,9 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view);
 // Ends drawing in the current view: 0, also when nothing is drawn; 9 when the current surface
 // is not the screen.
 int uivwde(ut_context *context);
+// 1 when the view is being drawn with a clip region and the rectangle (view coordinates)
+// lies at least partly inside it; else 0.
+int uivwrd(ut_context *context, ui_view *view, const struct ui_rect *rect);
 // Paints the view's background (its pattern or background colour) over an area of the view
 // (null: all of it) on the device context; message is set for the platform's erase request.
 // 1 when painted, else 0.

@@ -2,7 +2,7 @@
 // a view begun and ended (uivwdb, uivwde), and the view's background painted before its
 // exposure. A view's device context is its system window's, lent for one drawing only.
 //
-// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwzEraseBackground; the screen surface's make and free;
+// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the screen surface's make and free;
 // the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
 #include <cstring>
@@ -134,6 +134,23 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view)
         return status;
     app->state |= kDrawingActive;
     return 0;
+}
+
+int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !rect || !app->screen || app->current_surface != app->screen ||
+        app->screen->view != view)
+        return 0;
+    const int16_t *clip = app->gc->clip;
+    if (clip[2] == -1 && clip[3] == -1)
+        return 0;   // a whole-view drawing has no clip region
+    const ui_rect area{int16_t(rect->x + view->origin_x), int16_t(rect->y + view->origin_y),
+                       rect->width, rect->height};
+    const ui_rect region{clip[0], clip[1], clip[2], clip[3]};
+    ui_rect common{};
+    uirtx(&common, &area, &region);
+    return common.width > 0 && common.height > 0 ? 1 : 0;
 }
 
 int uivwde(ut_context *context)

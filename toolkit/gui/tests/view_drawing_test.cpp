@@ -160,6 +160,11 @@ TEST_F(ViewDrawing, TheWholeViewTargetReachesTheBorder)
         ASSERT_NE(dc, nullptr);
         EXPECT_EQ(win_dc_get_pixel(dc, 15, 15), c.inside) << c.whole;
         EXPECT_EQ(win_dc_get_pixel(dc, 18, 18), c.border) << c.whole;
+        // Only a clipped drawing answers whether a rectangle needs drawing.
+        const ui_rect in_border{18, 18, 2, 2}, inner{10, 10, 8, 8};
+        EXPECT_EQ(uivwrd(context, view, &in_border), 0) << c.whole;
+        EXPECT_EQ(uivwrd(context, view, &inner), c.whole ? 0 : 1);
+        EXPECT_EQ(uivwrd(context, top, &inner), 0);
         EXPECT_EQ(uivwde(context), 0);
     }
 }
