@@ -80,6 +80,14 @@ int win_dc_end_page(win_dc *dc);
 int win_dc_end_document(win_dc *dc);
 int win_dc_is_document(const win_dc *dc);
 
+// Device contexts of windows (win.h): a window's context is a copy of its part of its
+// top-level window's raster, written back by win_release_dc; the raster is the top-level
+// window's size (null for an empty window). Null for no window.
+typedef struct win_window win_window;
+win_dc *win_get_dc(win_window *window);
+void win_release_dc(win_window *window, win_dc *dc);
+win_dc *win_window_raster(win_window *window);
+
 // Writes the raster as a PNG file; 0 on success.
 int win_dc_write_png(const win_dc *dc, const char *path);
 

@@ -8,6 +8,7 @@
 //  2. A destroyed window leaves no message, timer, focus, capture or activation behind.
 //  3. WIN_PAINT and WIN_TIMER are made when fetched, never queued, as the platform does.
 #include "win.h"
+#include "win_dc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,7 @@ struct win_window {
     bool shown;
     bool needs_paint = false;
     bool destroying = false;
+    win_dc *raster = nullptr;           // top-level windows: what the screen shows of them
 };
 
 namespace {
@@ -166,6 +168,7 @@ void destroy_tree(win_window *window)
         if (found != g_classes.end())
             --found->second.windows;
     }
+    win_dc_destroy(window->raster);
     delete window;
 }
 
@@ -1011,5 +1014,62 @@ const char *win_message_box_text(size_t index, const char **title)
 }
 
 void win_message_box_clear(void) { t_boxes.clear(); }
+
+// ---- Window device contexts --------------------------------------------------------------
+// A top-level window keeps one raster, the screen's picture of it and of its children. A
+// window's device context is a copy of its part of that raster, written back on release, so
+// that drawing lands on the screen only when the drawer is done, as a paint would.
+
+static win_window *top_of(win_window *window, int *x, int *y)
+{
+    *x = *y = 0;
+    while (window->parent) {
+        *x += window->x;
+        *y += window->y;
+        window = window->parent;
+    }
+    return window;
+}
+
+win_dc *win_window_raster(win_window *window)
+{
+    if (!live(window))
+        return nullptr;
+    int x, y;
+    win_window *top = top_of(window, &x, &y);
+    if (top->raster && (win_dc_width(top->raster) != top->width || win_dc_height(top->raster) != top->height)) {
+        win_dc_destroy(top->raster);
+        top->raster = nullptr;
+    }
+    if (!top->raster)
+        top->raster = win_dc_create(top->width, top->height);
+    return top->raster;
+}
+
+win_dc *win_get_dc(win_window *window)
+{
+    win_dc *raster = win_window_raster(window);
+    if (!raster)
+        return nullptr;
+    win_dc *dc = win_dc_create(window->width, window->height);
+    if (!dc)
+        return nullptr;
+    int x, y;
+    top_of(window, &x, &y);
+    win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
+    return dc;
+}
+
+void win_release_dc(win_window *window, win_dc *dc)
+{
+    if (!dc)
+        return;
+    if (win_dc *raster = win_window_raster(window)) {
+        int x, y;
+        top_of(window, &x, &y);
+        win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
+    }
+    win_dc_destroy(dc);
+}
 
 }  // extern "C"

@@ -136,6 +136,7 @@ void free_application(ut_context *context, ui_application *app)
         uifnmzh_Shutdown(context);
     gui::free_fonts(context);
     gui::free_clipboard(context);
+    gui::screen_surface_free(context);
     gui::free_context(context);
     gui::release(context, app->code_buffer);
     free_arguments(context, app);
@@ -404,6 +405,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         return fail(12);
     if (int status = gui::create_context(context); status != 0)
         return fail(status);
+    gui::screen_surface_new(context);
     if (int status = uifnmzs_Startup(context, 0, app->language, nullptr, nullptr); status != 0)
         return fail(status);
 

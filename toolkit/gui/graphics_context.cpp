@@ -313,6 +313,11 @@ int set_draw_mode(ut_context *context, int pass)
     return 1;
 }
 
+int fill_pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows)
+{
+    return pattern_rows(context, name, rows);
+}
+
 // Preparation (uigrzPrepareDC).
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,

@@ -333,6 +333,8 @@ struct ui_application {
     size_t code_capacity;
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
+    ui_surface *screen;            // the screen surface, through which views are drawn
+    win_dc *display_dc;            // the screen's own device context
 };
 
 namespace gui {
@@ -365,6 +367,12 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
+// The rows of a named fill pattern: 0, or 9 for a name that is no pattern.
+int fill_pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows);
+
+// view_drawing.cpp
+void screen_surface_new(ut_context *context);
+void screen_surface_free(ut_context *context);
 
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);

@@ -99,6 +99,34 @@ int32_t uigrqd(ut_context *context);
 int uisfdb(ut_context *context, ui_surface *surface);
 int uisfde(ut_context *context);
 
+// ---- Views as drawing targets (view_drawing.cpp) --------------------------------------------
+// Begins drawing in a view on the screen surface, clipped to its inner area: 0; 1 for a
+// windowless view, 9 without a screen surface or system window.
+int uivwdb(ut_context *context, ui_view *view);
+// As uivwdb, without clipping to the inner area: the border is drawn on too.
+int uivwzBeginWholeView(ut_context *context, ui_view *view);
+// Ends drawing in the current view: 0, also when nothing is drawn; 9 when the current surface
+// is not the screen.
+int uivwde(ut_context *context);
+// 1 when the view is being drawn with a clip region and the rectangle (view coordinates)
+// lies at least partly inside it; else 0.
+int uivwrd(ut_context *context, ui_view *view, const struct ui_rect *rect);
+// Paints the view's background (its pattern or background colour) over an area of the view
+// (null: all of it) on the device context; message is set for the platform's erase request.
+// 1 when painted, else 0.
+int uivwzEraseBackground(ut_context *context, ui_view *view, struct win_dc *dc,
+                         const struct ui_rect *area, int message);
+
+// The window system's drawing queries: the screen surface; the display kind (1 two colours
+// on one plane of one bit, 2 two colours otherwise, 3 more colours); the default font, made
+// on first use; the default colour map; and the index of a colour in that map, added when
+// missing (-1 when it cannot be).
+ui_surface *uiwsgs(ut_context *context);
+int32_t uiwsgd(ut_context *context);
+ui_font *uiwsgf(ut_context *context);
+ui_palette *uiwsdp(ut_context *context);
+int32_t uiwsfc(ut_context *context, uint16_t red, uint16_t green, uint16_t blue);
+
 typedef struct ui_pixmap_request {
     uint32_t mask;
     int16_t width, height;     // 0x1

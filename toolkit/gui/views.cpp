@@ -245,8 +245,15 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_ERASEBKGND:
+        return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
         win_validate(system);
+        // The background goes first, through the platform's erase request, as a paint begins.
+        if (win_dc *dc = win_get_dc(system)) {
+            win_send(system, WIN_ERASEBKGND, reinterpret_cast<uintptr_t>(dc), 0);
+            win_release_dc(system, dc);
+        }
         ui_event expose{};
         expose.word[0] = UIEV_EXPOSE;
         expose.word[1] = reinterpret_cast<uintptr_t>(view);

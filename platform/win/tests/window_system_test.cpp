@@ -1,6 +1,7 @@
 // The window-system stand-in: window tree and classes, messages in order, cross-thread
 // posting, timers on a stopped clock, focus and capture bookkeeping, synthetic input.
 #include "win.h"
+#include "win_dc.h"
 
 #include <gtest/gtest.h>
 
@@ -266,3 +267,34 @@ TEST(WindowSystemNames, AtomsAreCountedAndFormatsKeepTheirIds)
 }
 
 }  // namespace
+
+// A child's device context shows what the top-level raster holds at the child's place, and
+// what is drawn in it reaches that place when the context is released.
+TEST(WindowDeviceContexts, ChildDrawingLandsAtItsPlaceInTheTopLevelRaster)
+{
+    win_register_class("dc-test", win_default_proc);
+    win_window *top = win_create("dc-test", "", 0, 0, 0, 40, 30, nullptr);
+    win_window *mid = win_create("dc-test", "", WIN_STYLE_CHILD, 5, 4, 30, 20, top);
+    win_window *leaf = win_create("dc-test", "", WIN_STYLE_CHILD, 3, 2, 10, 8, mid);
+    ASSERT_NE(leaf, nullptr);
+    win_dc *raster = win_window_raster(leaf);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster, win_window_raster(top));
+    win_dc_set_pixel(raster, 8, 6, 0x0000FF);
+
+    win_dc *dc = win_get_dc(leaf);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(win_dc_width(dc), 10);
+    EXPECT_EQ(win_dc_get_pixel(dc, 0, 0), 0x0000FFu);
+    win_dc_set_pixel(dc, 9, 7, 0x00FF00);
+    EXPECT_EQ(win_dc_get_pixel(raster, 17, 13), 0xFFFFFFu);
+    win_release_dc(leaf, dc);
+    EXPECT_EQ(win_dc_get_pixel(raster, 17, 13), 0x00FF00u);
+    EXPECT_EQ(win_dc_get_pixel(raster, 8, 6), 0x0000FFu);
+
+    win_window *empty = win_create("dc-test", "", 0, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(win_get_dc(empty), nullptr);
+    EXPECT_EQ(win_get_dc(nullptr), nullptr);
+    win_destroy(empty);
+    win_destroy(top);
+}

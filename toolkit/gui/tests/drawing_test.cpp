@@ -8,30 +8,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "png_pixels.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
 namespace {
-
-// Pixels of a PNG as ImageMagick reads them: (x, y) -> 0xRRGGBB.
-std::map<std::pair<int, int>, uint32_t> read_png(const std::string &path)
-{
-    std::map<std::pair<int, int>, uint32_t> pixels;
-    std::string command = "convert '" + path + "' -depth 8 txt:- 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return pixels;
-    char line[256];
-    while (fgets(line, sizeof line, pipe)) {
-        int x, y;
-        char hex[16];
-        if (std::sscanf(line, "%d,%d: %*s #%6s", &x, &y, hex) == 3)
-            pixels[{x, y}] = uint32_t(std::strtoul(hex, nullptr, 16));
-    }
-    EXPECT_EQ(pclose(pipe), 0) << "ImageMagick's convert must be installed (scripts/setup)";
-    return pixels;
-}
 
 class Drawing : public Toolkit {
 protected:

@@ -1,0 +1,199 @@
+// Views as drawing targets: backgrounds painted when the platform paints, drawing begun and
+// ended in a view and clipped to it, checked on the screen's raster written as a PNG and
+// read back through ImageMagick.
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "png_pixels.h"
+#include "toolkit_fixture.h"
+#include "win_dc.h"
+
+namespace {
+
+class ViewDrawing : public Toolkit {
+protected:
+    int32_t black = -1, white = -1, red = -1;
+
+    // The colours are entries of the default colour map, which views are drawn with.
+    void SetUp() override
+    {
+        Toolkit::SetUp();
+        black = uiwsfc(context, 0, 0, 0);
+        white = uiwsfc(context, 65535, 65535, 65535);
+        red = uiwsfc(context, 65535, 0, 0);
+        ASSERT_GE(black, 0);
+        ASSERT_GE(white, 0);
+        ASSERT_GE(red, 0);
+    }
+
+    ui_view *make(ui_view *parent, int16_t x, int16_t y, int16_t width, int16_t height,
+                  int32_t background)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x4 | 0x10 | 0x4000 | 0x8000;
+        attrs.x = x;
+        attrs.y = y;
+        attrs.width = width;
+        attrs.height = height;
+        attrs.foreground = black;
+        attrs.background = background;
+        return uivwc(context, uidnvc(), parent, &attrs, nullptr);
+    }
+
+    std::map<std::pair<int, int>, uint32_t> screen(ui_view *view, const std::string &crop)
+    {
+        char name[] = "/tmp/kolvane_viewsXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        std::string png = std::string(name) + ".png";
+        std::remove(name);
+        auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+        EXPECT_EQ(win_dc_write_png(win_window_raster(system), png.c_str()), 0);
+        auto pixels = read_png(png, crop);
+        std::remove(png.c_str());
+        return pixels;
+    }
+};
+
+TEST_F(ViewDrawing, ATreeIsPaintedAndDrawingStaysInsideTheView)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *outer = make(top, 10, 10, 40, 30, black);
+    ui_view *inner = make(outer, 5, 5, 12, 10, white);
+    ASSERT_NE(inner, nullptr);
+    uivwmt(context, outer);
+    uivwmp(context, top);
+    drain();
+
+    // A rectangle wider than the inner view: it ends at the inner view's edge.
+    ASSERT_EQ(uivwdb(context, inner), 0);
+    EXPECT_EQ(uigrgvw(context), inner);
+    ASSERT_EQ(uigrsf(context, red), 0);
+    const ui_rect box{2, 2, 30, 4};
+    uiofrt(context, &box);
+    // Another surface cannot be begun while a view is drawn; uisfde leaves views alone.
+    EXPECT_EQ(uisfde(context), 9);
+    EXPECT_EQ(uivwde(context), 0);
+    EXPECT_EQ(uigrgvw(context), nullptr);
+
+    auto pixels = screen(outer, "60x50+0+0");
+    ASSERT_EQ(pixels.size(), 60u * 50u);
+    struct expected { int x, y; uint32_t rgb; const char *what; };
+    const expected cases[] = {
+        {5, 5, 0xFFFFFF, "the root's screen outside the views"},
+        {10, 10, 0x000000, "the outer view's corner"},
+        {49, 39, 0x000000, "the outer view's far corner"},
+        {50, 40, 0xFFFFFF, "just past the outer view"},
+        {15, 15, 0xFFFFFF, "the inner view's corner"},
+        {26, 24, 0xFFFFFF, "the inner view's far corner"},
+        {17, 17, 0xFF0000, "the rectangle's start in the inner view"},
+        {26, 20, 0xFF0000, "the rectangle at the inner view's edge"},
+        {27, 18, 0x000000, "the rectangle clipped at the inner view's edge"},
+        {17, 22, 0xFFFFFF, "below the rectangle, whose bottom edge is filled too"},
+    };
+    for (const expected &c : cases)
+        EXPECT_EQ(pixels[std::make_pair(c.x, c.y)], c.rgb) << c.what;
+}
+
+TEST_F(ViewDrawing, EndingWithoutDrawingAndBeginningTwice)
+{
+    EXPECT_EQ(uivwde(context), 0);
+    ui_view *view = make(uiwnzTopView(root), 0, 0, 10, 10, white);
+    ASSERT_NE(view, nullptr);
+    // A view drawn again after its first drawing ended gets a fresh target.
+    ASSERT_EQ(uivwdb(context, view), 0);
+    ASSERT_EQ(uivwdb(context, view), 0);
+    EXPECT_EQ(uivwde(context), 0);
+    EXPECT_EQ(uivwde(context), 0);
+}
+
+// The erase request paints the background; the deferred erase of views of the other kind
+// paints nothing and says so.
+TEST_F(ViewDrawing, EraseBackgroundFollowsTheViewsKind)
+{
+    ui_view *view = make(uiwnzTopView(root), 0, 0, 10, 10, black);
+    ASSERT_NE(view, nullptr);
+    win_dc *dc = win_dc_create(10, 10);
+    ASSERT_NE(dc, nullptr);
+    const ui_rect none{0, 0, 0, 0};
+    EXPECT_EQ(uivwzEraseBackground(context, view, dc, &none, 1), 0);
+    EXPECT_EQ(uivwzEraseBackground(context, view, dc, nullptr, 1), 1);
+    EXPECT_EQ(win_dc_get_pixel(dc, 9, 9), 0x000000u);
+
+    ui_view_attrs attrs{};
+    attrs.mask = 0x20;
+    attrs.flag_a = 0;
+    ASSERT_EQ(uivws(context, view, &attrs), 0);
+    ui_view *white_view = make(uiwnzTopView(root), 0, 0, 10, 10, white);
+    ASSERT_EQ(uivws(context, white_view, &attrs), 0);
+    EXPECT_EQ(uivwzEraseBackground(context, white_view, dc, nullptr, 0), 0);
+    EXPECT_EQ(win_dc_get_pixel(dc, 5, 5), 0x000000u);
+    EXPECT_EQ(uivwzEraseBackground(context, white_view, dc, nullptr, 1), 1);
+    EXPECT_EQ(win_dc_get_pixel(dc, 5, 5), 0xFFFFFFu);
+    win_dc_destroy(dc);
+}
+
+// Drawing in a bordered view stays out of the border unless the whole view is the target.
+TEST_F(ViewDrawing, TheWholeViewTargetReachesTheBorder)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x4 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000;
+    attrs.x = attrs.y = 0;
+    attrs.width = attrs.height = 20;
+    attrs.foreground = black;
+    attrs.background = white;
+    attrs.bordered = 1;
+    attrs.border_width = 2;
+    ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, top);
+    drain();
+    const ui_rect all{0, 0, 19, 19};
+    struct { int whole; uint32_t inside, border; } cases[] = {{0, 0x000000, 0xFFFFFF}, {1, 0x000000, 0x000000}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.whole ? uivwzBeginWholeView(context, view) : uivwdb(context, view), 0);
+        uiofrt(context, &all);
+        win_dc *dc = uipmzDeviceContext(uigrgsu(context));
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(win_dc_get_pixel(dc, 15, 15), c.inside) << c.whole;
+        EXPECT_EQ(win_dc_get_pixel(dc, 18, 18), c.border) << c.whole;
+        // Only a clipped drawing answers whether a rectangle needs drawing.
+        const ui_rect in_border{18, 18, 2, 2}, inner{10, 10, 8, 8};
+        EXPECT_EQ(uivwrd(context, view, &in_border), 0) << c.whole;
+        EXPECT_EQ(uivwrd(context, view, &inner), c.whole ? 0 : 1);
+        EXPECT_EQ(uivwrd(context, top, &inner), 0);
+        EXPECT_EQ(uivwde(context), 0);
+    }
+}
+
+TEST_F(ViewDrawing, ScreenQueries)
+{
+    ui_surface *screen = uiwsgs(context);
+    ASSERT_NE(screen, nullptr);
+    ui_surface_info info{};
+    info.mask = 0x1 | 0x2;
+    ASSERT_EQ(uisfg(context, screen, &info), 0);
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.width, win_system_metric(WIN_METRIC_SCREEN_WIDTH));
+
+    // A colour already in the map is found, a new one is added once.
+    EXPECT_EQ(uiwsfc(context, 0, 0, 0), black);
+    EXPECT_NE(red, black);
+    EXPECT_NE(red, white);
+    EXPECT_EQ(uiwsfc(context, 65535, 0, 0), red);
+    ui_colour found{};
+    found.mask = 0x2;
+    ASSERT_EQ(uicofi(context, uiwsdp(context), red, &found), 0);
+    EXPECT_EQ(found.red, 65535);
+    EXPECT_EQ(found.green, 0);
+
+    ui_font *font = uiwsgf(context);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(uiwsgf(context), font);
+    EXPECT_EQ(uiwsgd(context), win_display_depth() == 1 ? 1 : 3);
+}
+
+}  // namespace

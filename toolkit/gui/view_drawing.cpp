@@ -1,0 +1,240 @@
+// Views as drawing targets: the screen surface that every view is drawn through, drawing in
+// a view begun and ended (uivwdb, uivwde), and the view's background painted before its
+// exposure. A view's device context is its system window's, lent for one drawing only.
+//
+// Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the screen surface's make and free;
+// the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
+
+#include <cstring>
+
+#include "gui_internal.h"
+
+namespace {
+
+// The drawing-active flag of the application: set while a view is drawn through uivwdb.
+constexpr uint32_t kDrawingActive = 0x10000000;
+// The view's background was painted by its last erase.
+constexpr uint32_t kBackgroundPainted = 0x2;
+// The application defers the erasing of views that are not of kind A.
+constexpr uint32_t kDeferErase = 0x10000;
+
+// uivwzEndDrawing: the view's context goes back to its window and the surface to the screen.
+void end_drawing(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    ui_surface *screen = app->screen;
+    gui::restore_dc(context, screen);
+    win_dc_clear_clip(screen->dc);
+    win_release_dc(screen->window, screen->dc);
+    screen->dc = app->display_dc;
+    screen->view = nullptr;
+    screen->window = nullptr;
+    app->current_surface = nullptr;
+}
+
+// The screen surface becomes the view's target (uivwzBeginDrawing): its device context is the
+// view's system window's, clipped to the view's inner area (all of it with no_clip set).
+int begin_drawing(ut_context *context, ui_view *view, bool whole)
+{
+    ui_application *app = gui::application(context);
+    ui_surface *screen = app->screen;
+    if (!screen || !app->gc || !view->system)
+        return 9;
+    // A view drawn before is simply left; another surface is ended as uisfde ends it.
+    if (app->current_surface == screen)
+        end_drawing(context);
+    else if (app->current_surface)
+        if (int status = uisfde(context); status != 0)
+            return status;
+    win_dc *dc = win_get_dc(view->system);
+    if (!dc)
+        return 12;
+    screen->view = view;
+    screen->dc = dc;
+    screen->window = view->system;
+    screen->palette = app->default_palette;   // windows have no palettes of their own yet
+    app->current_surface = screen;
+    int16_t clip[4] = {0, 0, -1, -1};
+    if (!whole) {
+        int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
+        clip[0] = int16_t(-view->origin_x);
+        clip[1] = int16_t(-view->origin_y);
+        clip[2] = int16_t(view->width - border);
+        clip[3] = int16_t(view->height - border);
+    }
+    gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
+                    static_cast<ui_font *>(view->font), &view->pattern, false, 0);
+    return 0;
+}
+
+}  // namespace
+
+namespace gui {
+
+// uizdzScreenSurfaceNew: no screen surface is no failure of the start; views then cannot be
+// drawing targets.
+void screen_surface_new(ut_context *context)
+{
+    ui_application *app = application(context);
+    auto *surface = static_cast<ui_surface *>(allocate(context, sizeof(ui_surface)));
+    if (!surface)
+        return;
+    std::memset(surface, 0, sizeof *surface);
+    surface->kind = 1;
+    surface->width = int16_t(win_system_metric(WIN_METRIC_SCREEN_WIDTH));
+    surface->height = int16_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
+    surface->dc = win_dc_create(surface->width, surface->height);
+    if (!surface->dc) {
+        release(context, surface);
+        return;
+    }
+    app->screen = surface;
+    app->display_dc = surface->dc;
+}
+
+// uizdzScreenSurfaceFree
+void screen_surface_free(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (!app->screen)
+        return;
+    if (app->current_surface == app->screen)
+        end_drawing(context);
+    win_dc_destroy(app->display_dc);
+    release(context, app->screen);
+    app->screen = nullptr;
+    app->display_dc = nullptr;
+}
+
+}  // namespace gui
+
+extern "C" {
+
+int uivwdb(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return 9;
+    if (view->flags & VW_WINDOWLESS)
+        return 1;
+    if (int status = begin_drawing(context, view, false); status != 0)
+        return status;
+    app->state |= kDrawingActive;
+    return 0;
+}
+
+int uivwzBeginWholeView(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view)
+        return 9;
+    if (view->flags & VW_WINDOWLESS)
+        return 1;
+    if (int status = begin_drawing(context, view, true); status != 0)
+        return status;
+    app->state |= kDrawingActive;
+    return 0;
+}
+
+int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !rect || !app->screen || app->current_surface != app->screen ||
+        app->screen->view != view)
+        return 0;
+    const int16_t *clip = app->gc->clip;
+    if (clip[2] == -1 && clip[3] == -1)
+        return 0;   // a whole-view drawing has no clip region
+    const ui_rect area{int16_t(rect->x + view->origin_x), int16_t(rect->y + view->origin_y),
+                       rect->width, rect->height};
+    const ui_rect region{clip[0], clip[1], clip[2], clip[3]};
+    ui_rect common{};
+    uirtx(&common, &area, &region);
+    return common.width > 0 && common.height > 0 ? 1 : 0;
+}
+
+int uivwde(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->current_surface)
+        return 0;
+    if (app->current_surface != app->screen)
+        return 9;
+    end_drawing(context);
+    app->state &= ~kDrawingActive;
+    return 0;
+}
+
+int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const ui_rect *area,
+                         int message)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !dc)
+        return 0;
+    int left = area ? area->x : 0, top = area ? area->y : 0;
+    int right = area ? area->x + area->width : view->width;
+    int bottom = area ? area->y + area->height : view->height;
+    if (right <= left || bottom <= top) {
+        view->flags &= ~kBackgroundPainted;
+        return 0;
+    }
+    if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
+        return 0;
+    ui_palette *palette = app->default_palette;
+    uint32_t back = uicpzColorRef(context, palette, view->background);
+    uint32_t fore = uicpzColorRef(context, palette, view->foreground);
+    const uint8_t *rows = nullptr;
+    const char *name = uizutStringText(context, &view->pattern);
+    if (name && *name && gui::fill_pattern_rows(context, view->pattern, &rows) == 0) {
+        win_dc_set_text_colour(dc, fore);
+        win_dc_set_bk_colour(dc, back);
+        win_dc_set_brush_pattern(dc, rows);
+    } else {
+        win_dc_set_brush_solid(dc, back);
+    }
+    win_dc_set_pen(dc, WIN_PS_NULL, 1, 0);
+    win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
+    win_dc_set_brush_solid(dc, 0xFFFFFF);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
+    view->flags |= kBackgroundPainted;
+    return 1;
+}
+
+ui_surface *uiwsgs(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->screen : nullptr;
+}
+
+int32_t uiwsgd(ut_context *)
+{
+    // The display reports 2 to the power of its depth colours, on one plane.
+    return win_display_depth() == 1 ? 1 : 3;
+}
+
+ui_font *uiwsgf(ut_context *context)
+{
+    return gui::application(context) ? gui::default_font(context) : nullptr;
+}
+
+ui_palette *uiwsdp(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->default_palette : nullptr;
+}
+
+int32_t uiwsfc(ut_context *context, uint16_t red, uint16_t green, uint16_t blue)
+{
+    ui_palette *palette = uiwsdp(context);
+    if (!palette)
+        return -1;
+    ui_colour colour{};
+    colour.mask = 0x2;
+    colour.red = red;
+    colour.green = green;
+    colour.blue = blue;
+    int32_t index = -1;
+    return uicoad(context, palette, &colour, &index) == 0 ? index : -1;
+}
+
+}  // extern "C"
