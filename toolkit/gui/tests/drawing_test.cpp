@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "run_command.h"
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
@@ -17,19 +19,16 @@ namespace {
 std::map<std::pair<int, int>, uint32_t> read_png(const std::string &path)
 {
     std::map<std::pair<int, int>, uint32_t> pixels;
-    std::string command = "convert '" + path + "' -depth 8 txt:- 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return pixels;
-    char line[256];
-    while (fgets(line, sizeof line, pipe)) {
+    int status = -1;
+    std::istringstream out(run_command("convert '" + path + "' -depth 8 txt:- 2>&1", &status));
+    std::string line;
+    while (std::getline(out, line)) {
         int x, y;
         char hex[16];
-        if (std::sscanf(line, "%d,%d: %*s #%6s", &x, &y, hex) == 3)
+        if (std::sscanf(line.c_str(), "%d,%d: %*s #%6s", &x, &y, hex) == 3)
             pixels[{x, y}] = uint32_t(std::strtoul(hex, nullptr, 16));
     }
-    EXPECT_EQ(pclose(pipe), 0) << "ImageMagick's convert must be installed (scripts/setup)";
+    EXPECT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
     return pixels;
 }
 
@@ -38,7 +37,8 @@ protected:
     ui_surface *pixmap = nullptr;
     ui_palette *palette = nullptr;
     int32_t black = -1, white = -1, red = -1, blue = -1;
-    std::string png;
+    TemporaryFolder folder{"drawing"};
+    std::string png = folder.file("raster.png");
 
     void SetUp() override
     {
@@ -64,12 +64,6 @@ protected:
         pixmap = uipmc(context, &pm);
         ASSERT_NE(pixmap, nullptr);
         ASSERT_EQ(uisfdb(context, pixmap), 0);
-        char name[] = "/tmp/kolvane_drawXXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        png = std::string(name) + ".png";
-        std::remove(name);
     }
 
     void TearDown() override
@@ -77,7 +71,6 @@ protected:
         EXPECT_EQ(uisfde(context), 0);
         EXPECT_EQ(uipmd(context, pixmap), 0);
         EXPECT_EQ(uicpd(context, palette), 0);
-        std::remove(png.c_str());
         Toolkit::TearDown();
     }
 
