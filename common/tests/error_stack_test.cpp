@@ -2,10 +2,10 @@
 // message templates read from a resource file through the resource manager.
 #include "ca_context.h"
 #include "rem.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -113,14 +113,12 @@ namespace {
 struct Messages : ErrorStack {
     ut_context *ut = utcnc();
     rem_resource_file *file = nullptr;
-    std::string dir;
+    TemporaryFolder dir{"caxer-msg"};
     Messages()
     {
-        char tmpl[] = "/tmp/caxer-msg-XXXXXX";
-        dir = mkdtemp(tmpl);
         rem_startup s{};
         remsu(ut, &s);
-        std::string path = dir + "/messages.res";
+        std::string path = dir.file("messages.res");
         rem_file_request q{0x01, path.c_str(), 0, nullptr, nullptr, 0};
         file = remfcr(ut, &q);
         ca_context_attributes a{};
@@ -132,7 +130,6 @@ struct Messages : ErrorStack {
     {
         remsd(ut);  // closes the file, which was never committed: it goes
         utcnd(ut);
-        std::system(("rm -rf " + dir).c_str());
     }
     void add_message(const char *key, const char *set_name, const char *text)
     {

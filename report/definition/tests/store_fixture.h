@@ -2,13 +2,13 @@
 // database), with the databases' own command-line tools to look at what was stored.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "db_fixture.h"
 #include "def_fixture.h"
 #include "definition_store.h"
+#include "run_command.h"
 
 class DefStoreTest : public DbTest {
 protected:
@@ -49,13 +49,7 @@ public:
         std::string cmd = GetParam() == Kind::sqlite
                               ? "sqlite3 '" + database_.substr(7) + "' \"" + sql + "\" 2>&1"
                               : "psql '" + base_ + " dbname=" + pgdb_ + "' -Atc \"" + sql + "\" 2>&1";
-        std::string out;
-        if (FILE *p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            pclose(p);
-        }
+        std::string out = run_command(cmd);
         std::vector<std::string> rows;
         size_t at = 0;
         while (at < out.size()) {

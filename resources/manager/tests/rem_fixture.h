@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "rem.h"
+#include "temporary_folder.h"
 #include "ut_error.h"
 
 class RemTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/rem-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         char cwd[4096];
         old = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(dir.str().c_str()), 0);
         ctx = utcnc();
         rem_startup s{};
         ASSERT_EQ(remsu(ctx, &s), 0);
@@ -29,7 +27,6 @@ protected:
         remsd(ctx);
         EXPECT_EQ(utcnd(ctx), 0);
         EXPECT_EQ(chdir(old.c_str()), 0);
-        std::system(("rm -rf " + dir).c_str());
     }
     // The error number of the frame on top of the error stack, 0 when it is empty.
     int32_t top_error()
@@ -37,5 +34,6 @@ protected:
         return uterde(ctx) > 0 ? utergcd(ctx) : 0;
     }
     ut_context *ctx = nullptr;
-    std::string dir, old;
+    TemporaryFolder dir{"rem-test"};
+    std::string old;
 };

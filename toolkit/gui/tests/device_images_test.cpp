@@ -1,11 +1,15 @@
 // A pixmap's pixels copied through the image layer into a surface sink's device-independent
 // bitmap, which ImageMagick reads back once it is wrapped in a BMP file header.
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "run_command.h"
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "ui_image.h"
 #include "win_dc.h"
@@ -44,29 +48,28 @@ TEST_F(DeviceImages, PixmapToDibReadByImageMagick)
     put32(14 + 40);
     file.insert(file.end(), result.dib, result.dib + result.size);
     uiapcfr(context, result.dib);
-    char name[] = "/tmp/kolvane_dibXXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.data(), file.size()), ssize_t(file.size()));
-    close(fd);
-    std::string bmp = std::string(name) + ".bmp";
-    std::rename(name, bmp.c_str());
-    FILE *pipe = popen(("convert '" + bmp + "' -depth 8 txt:- 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256];
+    TemporaryFolder folder{"device-images"};
+    std::string bmp = folder.file("pixels.bmp");
+    {
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
+        ASSERT_TRUE(out.good());
+    }
+    int status = -1;
+    std::istringstream out(run_command("convert '" + bmp + "' -depth 8 txt:- 2>&1", &status));
+    std::string line;
     int checked = 0;
-    while (fgets(line, sizeof line, pipe)) {
+    while (std::getline(out, line)) {
         int x, y;
         char hex[16];
-        if (std::sscanf(line, "%d,%d: %*s #%6s", &x, &y, hex) != 3)
+        if (std::sscanf(line.c_str(), "%d,%d: %*s #%6s", &x, &y, hex) != 3)
             continue;
         uint32_t rgb = uint32_t(std::strtoul(hex, nullptr, 16));
         EXPECT_EQ(rgb, uint32_t(x * 19) << 16 | uint32_t(y * 36) << 8 | uint32_t((x + y) * 7)) << x << "," << y;
         ++checked;
     }
-    EXPECT_EQ(pclose(pipe), 0) << "ImageMagick's convert must be installed (scripts/setup)";
+    EXPECT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
     EXPECT_EQ(checked, 13 * 7);
-    std::remove(bmp.c_str());
     uipmd(context, pixmap);
 }
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "png_pixels.h"
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
@@ -19,7 +19,8 @@ protected:
     ui_surface *pixmap = nullptr;
     ui_palette *palette = nullptr;
     int32_t black = -1, white = -1, red = -1, blue = -1;
-    std::string png;
+    TemporaryFolder folder{"drawing"};
+    std::string png = folder.file("raster.png");
 
     void SetUp() override
     {
@@ -45,12 +46,6 @@ protected:
         pixmap = uipmc(context, &pm);
         ASSERT_NE(pixmap, nullptr);
         ASSERT_EQ(uisfdb(context, pixmap), 0);
-        char name[] = "/tmp/kolvane_drawXXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        png = std::string(name) + ".png";
-        std::remove(name);
     }
 
     void TearDown() override
@@ -58,7 +53,6 @@ protected:
         EXPECT_EQ(uisfde(context), 0);
         EXPECT_EQ(uipmd(context, pixmap), 0);
         EXPECT_EQ(uicpd(context, palette), 0);
-        std::remove(png.c_str());
         Toolkit::TearDown();
     }
 

@@ -5,27 +5,21 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
 namespace {
 
+// What a reference tool wrote; the tool must be installed and succeed.
 std::string run(const std::string &command)
 {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command << ": the tool must be installed (scripts/setup)";
+    int status = -1;
+    std::string out = run_command(command, &status);
+    EXPECT_EQ(status, 0) << command << ": the tool must be installed (scripts/setup)";
     return out;
 }
 
@@ -181,13 +175,10 @@ TEST_F(Fonts, WideConversionsMatchIconv)
 
     const std::string sample = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 5, \xCE\xB1\xCE\xB2\xCE\xB3, "
                                "\xE6\x97\xA5\xE6\x9C\xAC, plain ASCII ~";
-    char name[] = "/tmp/kolvane_wideXXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, sample.data(), sample.size()), ssize_t(sample.size()));
-    close(fd);
-    std::string utf16 = run(std::string("iconv -f UTF-8 -t UTF-16LE ") + name);
-    std::remove(name);
+    TemporaryFolder folder{"kolvane-wide"};
+    std::string name = folder.file("sample.txt");
+    std::ofstream(name, std::ios::binary) << sample;
+    std::string utf16 = run("iconv -f UTF-8 -t UTF-16LE '" + name + "'");
     std::vector<uint16_t> wide(sample.size());
     int32_t n = uitxzUtf8ToWide(sample.data(), int32_t(sample.size()), wide.data(), int32_t(wide.size()), &left);
     EXPECT_EQ(left, 0);
@@ -456,13 +447,9 @@ TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
 
 TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
 {
+    TemporaryFolder folder{"kolvane-print"};
     for (int format : {1, 2}) {
-        char name[] = "/tmp/kolvane_printXXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        std::string path = std::string(name) + (format == 1 ? ".pdf" : ".ps");
-        std::remove(name);
+        std::string path = folder.file(format == 1 ? "job.pdf" : "job.ps");
         ui_surface *printer = uiprzFileSurface(context, path.c_str(), format, 612, 792);
         ASSERT_NE(printer, nullptr);
         ASSERT_EQ(uisfdb(context, printer), 0);
@@ -500,7 +487,6 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
                 ++count;
             EXPECT_EQ(count, 2u) << pages;
         }
-        std::remove(path.c_str());
     }
 }
 

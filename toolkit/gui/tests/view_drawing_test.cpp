@@ -3,9 +3,9 @@
 // read back through ImageMagick.
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "png_pixels.h"
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 
@@ -43,17 +43,11 @@ protected:
 
     std::map<std::pair<int, int>, uint32_t> screen(ui_view *view, const std::string &crop)
     {
-        char name[] = "/tmp/kolvane_viewsXXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        std::string png = std::string(name) + ".png";
-        std::remove(name);
+        TemporaryFolder folder("kolvane-views");
+        const std::string png = folder.file("screen.png");
         auto *system = static_cast<win_window *>(ui0mgvh(context, view));
         EXPECT_EQ(win_dc_write_png(win_window_raster(system), png.c_str()), 0);
-        auto pixels = read_png(png, crop);
-        std::remove(png.c_str());
-        return pixels;
+        return read_png(png, crop);
     }
 };
 
