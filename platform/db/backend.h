@@ -40,6 +40,19 @@ public:
     // rows through next(); others report the rows they changed. 3123 in non-blocking mode
     // while the server works: the caller repeats the call.
     virtual int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) = 0;
+    // Runs a statement that returns no rows once per entry of rows, in as few exchanges with
+    // the database as it allows. On failure the entries before the failing one stay applied,
+    // the failing one and those after it do not, and rows_changed counts what stays. 3123 as
+    // for execute: the caller repeats the call with the same rows.
+    virtual int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) {
+        *rows_changed = 0;
+        for (const std::vector<Value> &params : rows) {
+            int64_t n = 0;
+            if (int r = execute(params, &n, err)) return r;
+            *rows_changed += n;
+        }
+        return 0;
+    }
     // Moves to the next row: 0, 1403 at the end, 3123 while waiting, or an error.
     virtual int next(DbError &err) = 0;
     // Column i (0-based) of the current row; valid until the next call of next().

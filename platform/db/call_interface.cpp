@@ -707,6 +707,25 @@ int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
+    if (cur->rw.kind == StatementKind::dml && rows > 1) {
+        // The rows go to the database together; a row whose values cannot be taken ends the
+        // batch there, after the rows before it have run.
+        std::vector<std::vector<Value>> batch(static_cast<size_t>(rows));
+        int stop = 0;
+        for (size_t i = 0; i < batch.size() && stop == 0; ++i)
+            if ((stop = collect_params(lda, kExecuteN, cur, offset + static_cast<int>(i), batch[i])) != 0) batch.resize(i);
+        int64_t done = 0;
+        DbError e;
+        int r = batch.empty() ? 0 : cur->statement->execute_many(batch, &done, e);
+        lda->rows_processed = static_cast<int32_t>(done);
+        if (r == UPI_STILL_RUNNING) return finish(lda, kExecuteN, r);
+        if (r != 0) return fail_db(lda, kExecuteN, e, cur);
+        if (stop != 0) return finish(lda, kExecuteN, stop);
+        cur->executed = true;
+        cur->ended = false;
+        cur->fetched = 0;
+        return finish(lda, kExecuteN, 0);
+    }
     int64_t total = 0;
     for (int row = offset; row < offset + rows; ++row) {
         int64_t n = 0;

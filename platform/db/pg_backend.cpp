@@ -7,6 +7,7 @@
 //     SAVEPOINT upi_s", and a failing one is rolled back to the savepoint, so that a failed
 //     statement costs only itself and the transaction goes on, as callers expect. The guard,
 //     the statement and the release travel in one libpq pipeline: one round trip.
+//     The rows of an array execute travel together the same way, behind one guard.
 //  2. Queries run as server cursors (DECLARE ... NO SCROLL CURSOR WITH HOLD; FETCH FORWARD
 //     kBatch), so that any number of cursors of one logon can be fetched from in turn, a
 //     large result never sits whole in memory, and a fetch goes on across a commit. The
@@ -71,6 +72,10 @@ public:
     // A pipeline already collected (by its owner, or by another statement that needed the
     // connection) answers its outcome again.
     int collect(PgBackend &b, bool blocking, DbError &err, int prefix_chars);
+    // After a failed collect: the failing command (0-based among the caller's commands), or
+    // npos when the guard or the release failed.
+    size_t failed() const { return failed_; }
+    static constexpr size_t npos = static_cast<size_t>(-1);
     // Result of command i (0-based among the caller's commands); kept until the next send.
     PGresult *result(size_t i) { return i < results_.size() ? results_[first_ + i] : nullptr; }
     PGresult *take(size_t i) {
@@ -91,6 +96,7 @@ private:
     size_t current_ = 0;  // command being read
     std::vector<PGresult *> results_;
     int outcome_ = 0;
+    size_t failed_ = npos;
     DbError error_;
 };
 
@@ -265,6 +271,7 @@ int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>>
     }
     clear();
     outcome_ = 0;
+    failed_ = npos;
     error_ = DbError{};
     if (PQenterPipelineMode(conn) != 1) {
         err.code = 3114;
@@ -344,6 +351,7 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
         ExecStatusType st = results_[i] != nullptr ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
             error_from_result(results_[i], conn, err, i >= first_ ? prefix_chars : 0);
+            if (i >= first_ && i < expected_ - (guard_ == 2 ? 1 : 0)) failed_ = i - first_;
             DbError ignored;
             if (guard_ == 2) {
                 b.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", ignored);
@@ -513,6 +521,56 @@ public:
         return 0;
     }
 
+    // The rows travel in one pipeline inside one savepoint. When row k fails the savepoint
+    // takes the whole batch back; rows 0..k-1 are then sent again, again in one pipeline, so
+    // that the outcome is the one of running the rows one by one and stopping at row k.
+    int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) override {
+        *rows_changed = 0;
+        if (query_ || nowait_) return Statement::execute_many(rows, rows_changed, err);
+        if (pending_ != Pending::batch) {
+            drop_prefetch();
+            PQclear(rows_);
+            rows_ = nullptr;
+            row_ = -1;
+            eof_ = true;
+            cursor_mode_ = false;
+            batch_ = &rows;
+            batch_failed_ = Pipeline::npos;
+            if (int r = send_batch(rows.size(), err)) return r;
+            pending_ = Pending::batch;
+        }
+        batch_ = &rows;
+        while (true) {
+            int r = pipe_.collect(b_, !b_.nonblocking(), err, 0);
+            if (r == 3123) return r;
+            if (r != 0 && batch_failed_ == Pipeline::npos && pipe_.failed() != Pipeline::npos &&
+                PQstatus(b_.conn()) == CONNECTION_OK) {
+                batch_failed_ = pipe_.failed();
+                batch_error_ = err;
+                pipe_.clear();
+                if (batch_failed_ > 0) {
+                    if (int s = send_batch(batch_failed_, err)) r = s;
+                    else continue;
+                }
+            }
+            pending_ = Pending::none;
+            if (r != 0 && batch_failed_ == Pipeline::npos) {
+                pipe_.clear();
+                return r;
+            }
+            if (r == 0)
+                for (size_t i = 0; i < batch_sent_; ++i)
+                    *rows_changed += std::strtoll(PQcmdTuples(pipe_.result(i)), nullptr, 10);
+            pipe_.clear();
+            if (r != 0) return r;
+            if (batch_failed_ != Pipeline::npos) {
+                err = batch_error_;
+                return err.code;
+            }
+            return 0;
+        }
+    }
+
     int next(DbError &err) override {
         if (rows_ != nullptr && row_ + 1 < PQntuples(rows_)) {
             // Take in what the server sends for the prefetched batch as it comes, so that
@@ -600,7 +658,20 @@ public:
     }
 
 private:
-    enum class Pending { none, execute, fetch };
+    enum class Pending { none, execute, fetch, batch };
+
+    // Sends the first n rows of the batch as one pipeline.
+    int send_batch(size_t n, DbError &err) {
+        std::vector<std::function<int(PGconn *)>> cmds;
+        cmds.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            cmds.push_back([this, i](PGconn *c) {
+                set_params((*batch_)[i]);
+                return PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
+            });
+        batch_sent_ = n;
+        return pipe_.send(b_, cmds, err);
+    }
 
     int send_fetch(PGconn *c) {
         return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0);
@@ -784,6 +855,10 @@ private:
     bool binary_ = false;       // batches of this query come in binary form
     bool rows_binary_ = false;  // the batch in rows_ did
     Pending pending_ = Pending::none;
+    const std::vector<std::vector<Value>> *batch_ = nullptr;  // rows of the batch in flight
+    size_t batch_sent_ = 0;                   // rows in the pipeline in flight
+    size_t batch_failed_ = Pipeline::npos;    // row that failed in the first pipeline
+    DbError batch_error_;
     std::vector<std::string> texts_;
     std::vector<const char *> values_;
     std::vector<int> lengths_, formats_;

@@ -467,6 +467,103 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
 }
 
+// Binds keys[] as the one column of "INSERT INTO keyed VALUES (:1)" for upiexn.
+static void bind_keys(Session &s, std::vector<int32_t> &keys) {
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO keyed VALUES (:1)", -1), 0) << s.error();
+    upi_column_descriptor col = {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 1, &col), 0) << s.error();
+}
+
+// A row of an array execute that breaks a unique key stops the batch there: the rows before it
+// stay, it and those after it are not applied, and the transaction around goes on. The batch
+// before in the same transaction is not touched by the failure of the next one.
+TEST_P(DbTest, ArrayExecuteStopsAtTheRowThatBreaksAUniqueKey) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE keyed (k NUMBER(10) PRIMARY KEY)");
+    std::vector<int32_t> keys = {100, 0, 1, 2, 3, 4, 5, 100, 6, 7, 8};
+    bind_keys(s, keys);
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, 1, 0), 0) << s.error();
+    EXPECT_EQ(upiexn(&s.lda, s.cursor, 10, 1), UPI_UNIQUE_VIOLATED) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 6);
+    EXPECT_NE(s.error().find("ZQN-00001"), std::string::npos) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.rows("SELECT k FROM keyed ORDER BY k"),
+              (std::vector<std::vector<std::string>>{{"0"}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"100"}}));
+    // The first row failing applies nothing; a clean batch afterwards applies all.
+    EXPECT_EQ(upiexn(&s.lda, s.cursor, 3, 0), UPI_UNIQUE_VIOLATED) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 0);
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, 3, 8), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 3);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM keyed"), "10");
+}
+
+// Rows written by one (sub)transaction share its id in xmin, and every exchange of the
+// PostgreSQL back end runs in a transaction or savepoint of its own: the distinct xmin values
+// of the table count the exchanges that wrote it, as the server saw them.
+TEST_P(DbTest, ArrayInsertIsOneExchangePerBatchOnPostgres) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE keyed (k NUMBER(10) PRIMARY KEY)");
+    constexpr int kRows = 10000, kBatch = 1000;
+    std::vector<int32_t> keys(kRows);
+    for (int k = 0; k < kRows; ++k) keys[k] = k;
+    keys[kRows - kBatch + 500] = 7;
+    bind_keys(s, keys);
+    for (int at = 0; at < kRows - kBatch; at += kBatch) {
+        ASSERT_EQ(upiexn(&s.lda, s.cursor, kBatch, at), 0) << s.error();
+        EXPECT_EQ(s.lda.rows_processed, kBatch);
+    }
+    // The last batch breaks the key at its row 500: rows 0..499 are sent again, together.
+    EXPECT_EQ(upiexn(&s.lda, s.cursor, kBatch, kRows - kBatch), UPI_UNIQUE_VIOLATED) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 500);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+
+    PGconn *c = PQconnectdb((base_ + " dbname=" + pgdb_).c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    PGresult *r = PQexec(c, "SELECT count(*), count(DISTINCT xmin::text) FROM keyed");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "9500");
+    EXPECT_STREQ(PQgetvalue(r, 0, 1), "10");
+    PQclear(r);
+    PQfinish(c);
+}
+
+// Non-blocking: an array execute answers 3123 while the server works and is repeated by the
+// caller with the same rows until it ends; every row runs once, also when one fails and the
+// rows before it are sent again. The server is held stopped for the first call, so that it is
+// sure to be still running.
+TEST_P(DbTest, NonBlockingArrayExecuteRunsEachRowOnce) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE keyed (k NUMBER(10) PRIMARY KEY)");
+    const pid_t server = static_cast<pid_t>(std::stol(s.one("SELECT pg_backend_pid() FROM dual")));
+    std::vector<int32_t> keys(400);
+    for (int k = 0; k < 400; ++k) keys[k] = k;
+    keys[300] = 250;
+    bind_keys(s, keys);
+    ASSERT_EQ(upinbs(&s.lda), 0);
+    struct Case { int offset, rows, code, done; };
+    for (const Case &c : {Case{0, 200, 0, 200}, Case{200, 200, UPI_UNIQUE_VIOLATED, 100}}) {
+        ASSERT_EQ(kill(server, SIGSTOP), 0);
+        int r = upiexn(&s.lda, s.cursor, c.rows, c.offset);
+        ASSERT_EQ(kill(server, SIGCONT), 0);
+        EXPECT_EQ(r, UPI_STILL_RUNNING);
+        while (r == UPI_STILL_RUNNING) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            r = upiexn(&s.lda, s.cursor, c.rows, c.offset);
+        }
+        EXPECT_EQ(r, c.code) << s.error();
+        EXPECT_EQ(s.lda.rows_processed, c.done);
+    }
+    ASSERT_EQ(upinbc(&s.lda), 0);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) || '/' || MAX(k) FROM keyed"), "300/299");
+}
+
 // Polls a broken-off call until it ends, however long the server takes to act on the break (a
 // break that did not work ends with the statement's own result when its sleep is over), then
 // checks it ended as cancelled and the connection serves the next call.
