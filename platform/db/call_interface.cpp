@@ -240,6 +240,22 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     return 0;
 }
 
+// Rows first..first+count-1 of the binds go to the database together (rows_processed: the rows
+// changed). A row whose values cannot be taken ends the batch there, after the rows before it.
+int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int count) {
+    std::vector<std::vector<Value>> batch(static_cast<size_t>(count));
+    int stop = 0;
+    for (size_t i = 0; i < batch.size() && stop == 0; ++i)
+        if ((stop = collect_params(lda, function, cur, first + static_cast<int>(i), batch[i])) != 0) batch.resize(i);
+    int64_t done = 0;
+    DbError e;
+    int r = batch.empty() ? 0 : cur->statement->execute_many(batch, &done, e);
+    lda->rows_processed = static_cast<int32_t>(done);
+    if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
+    if (r != 0) return fail_db(lda, function, e, cur);
+    return stop != 0 ? finish(lda, function, stop) : 0;
+}
+
 // Moves the current row of the statement into slot `row` of every define.
 int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     int result = 0;
@@ -686,13 +702,18 @@ int upiexe(upi_logon_area *lda, int cursor) {
         if (b.array && b.current != nullptr) elements = *b.current;
     int64_t rows = 0;
     cur->executed = false;
-    for (int e = 0; e < elements; ++e) {
-        int64_t n = 0;
-        if (int r = execute_row(lda, kExecute, c, cur, e, n)) {
-            lda->rows_processed = static_cast<int32_t>(rows);
-            return r;
+    if (cur->rw.kind == StatementKind::dml && elements > 1) {
+        if (int r = execute_batch(lda, kExecute, cur, 0, elements)) return r;
+        rows = lda->rows_processed;
+    } else {
+        for (int e = 0; e < elements; ++e) {
+            int64_t n = 0;
+            if (int r = execute_row(lda, kExecute, c, cur, e, n)) {
+                lda->rows_processed = static_cast<int32_t>(rows);
+                return r;
+            }
+            rows += n;
         }
-        rows += n;
     }
     cur->executed = true;
     cur->has_row = false;
@@ -708,19 +729,7 @@ int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kExecuteN, cursor, c, cur)) return r;
     if (cur->rw.kind == StatementKind::dml && rows > 1) {
-        // The rows go to the database together; a row whose values cannot be taken ends the
-        // batch there, after the rows before it have run.
-        std::vector<std::vector<Value>> batch(static_cast<size_t>(rows));
-        int stop = 0;
-        for (size_t i = 0; i < batch.size() && stop == 0; ++i)
-            if ((stop = collect_params(lda, kExecuteN, cur, offset + static_cast<int>(i), batch[i])) != 0) batch.resize(i);
-        int64_t done = 0;
-        DbError e;
-        int r = batch.empty() ? 0 : cur->statement->execute_many(batch, &done, e);
-        lda->rows_processed = static_cast<int32_t>(done);
-        if (r == UPI_STILL_RUNNING) return finish(lda, kExecuteN, r);
-        if (r != 0) return fail_db(lda, kExecuteN, e, cur);
-        if (stop != 0) return finish(lda, kExecuteN, stop);
+        if (int r = execute_batch(lda, kExecuteN, cur, offset, rows)) return r;
         cur->executed = true;
         cur->ended = false;
         cur->fetched = 0;

@@ -559,9 +559,27 @@ TEST_P(DbTest, NonBlockingArrayExecuteRunsEachRowOnce) {
         EXPECT_EQ(r, c.code) << s.error();
         EXPECT_EQ(s.lda.rows_processed, c.done);
     }
+    // An array bound with a current count: one execute runs every element.
+    int arrays;
+    ASSERT_EQ(upiopn(&s.lda, &arrays, -1), 0);
+    ASSERT_EQ(upiosq(&s.lda, arrays, "INSERT INTO keyed VALUES (:1)", -1), 0) << s.error();
+    std::vector<int32_t> more(50);
+    for (int k = 0; k < 50; ++k) more[k] = 1000 + k;
+    const int count = 50;
+    ASSERT_EQ(upibna(&s.lda, arrays, 1, more.data(), 4, UPI_INTEGER, nullptr, 50, &count), 0) << s.error();
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    int r = upiexe(&s.lda, arrays);
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    EXPECT_EQ(r, UPI_STILL_RUNNING);
+    while (r == UPI_STILL_RUNNING) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r = upiexe(&s.lda, arrays);
+    }
+    EXPECT_EQ(r, 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 50);
     ASSERT_EQ(upinbc(&s.lda), 0);
     ASSERT_EQ(upicom(&s.lda), 0) << s.error();
-    EXPECT_EQ(s.one("SELECT COUNT(*) || '/' || MAX(k) FROM keyed"), "300/299");
+    EXPECT_EQ(s.one("SELECT COUNT(*) || '/' || MAX(k) FROM keyed"), "350/1049");
 }
 
 // Polls a broken-off call until it ends, however long the server takes to act on the break (a
