@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -361,9 +362,14 @@ token parser::next()
             return t;
         }
         if (std::isdigit(c)) {
+            // Digits beyond the 32-bit range still belong to the number; its value stops
+            // growing there so that the field checks refuse it instead of a wrapped value.
             int64_t v = c - '0';
-            while (peek() >= 0 && std::isdigit(peek()))
-                v = v * 10 + (text_[pos_++] - '0');
+            while (peek() >= 0 && std::isdigit(peek())) {
+                const int digit = text_[pos_++] - '0';
+                if (v <= INT32_MAX)
+                    v = v * 10 + digit;
+            }
             t.kind = T_NUMBER;
             t.number = v;
             return t;
@@ -463,7 +469,7 @@ bool parser::parse_spec(token &t, bool pattern, font_spec &spec)
             continue;
         }
         if (field == 1) {
-            if (t.kind != T_NUMBER)
+            if (t.kind != T_NUMBER || t.number > INT32_MAX / 100)
                 return invalid();
             spec.size = int32_t(t.number * 100);
             spec.mask |= 0x4;
@@ -477,6 +483,8 @@ bool parser::parse_spec(token &t, bool pattern, font_spec &spec)
             for (;;) {
                 int32_t v = -1;
                 if (t.kind == T_NUMBER) {
+                    if (t.number > INT32_MAX)
+                        return invalid();
                     v = int32_t(t.number);
                 } else if (t.kind == T_IDENT || t.kind == T_STRING) {
                     if (const keyword *k = find_keyword(styles, std::size(styles), t.text))
@@ -509,6 +517,8 @@ bool parser::parse_spec(token &t, bool pattern, font_spec &spec)
         }
         int32_t v = -1;
         if (t.kind == T_NUMBER) {
+            if (t.number > INT32_MAX)
+                return invalid();
             v = int32_t(t.number);
         } else if (t.kind == T_IDENT || t.kind == T_STRING) {
             if (field == 3) {

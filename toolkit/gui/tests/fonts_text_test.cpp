@@ -347,6 +347,10 @@ TEST_F(FontAlias, EachErrorIsShownWithItsLineAndTheFileIsNotUsed)
         {"[Display]\n/* open\n", 2, "Comment not terminated"},
         {"[Display]\nHelv . italic+ = Arial\n", 2, "Invalid font specification"},
         {"[Display]\n. . = Arial\n", 2, "Invalid font specification"},
+        {"[Display]\nHelv . 21474837 = Arial\n", 2, "Invalid font specification"},
+        {"[Display]\nHelv . 33333333333333333333 = Arial\n", 2, "Invalid font specification"},
+        {"[Display]\nHelv . . 2147483648 = Arial\n", 2, "Invalid font specification"},
+        {"[Display]\nHelv . . . 99999999999 = Arial\n", 2, "Invalid font specification"},
     };
     for (auto &c : cases) {
         EXPECT_EQ(parse(c.content), 1) << c.content;
