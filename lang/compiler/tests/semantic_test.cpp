@@ -511,6 +511,10 @@ TEST_F(Semantic, StatementRulesAsATable)
 
 TEST_F(Semantic, PragmasAsATable)
 {
+    auto check = [](int n) {
+        return "Quarro Check #" + std::to_string(n) + ". Please inform your Quendal Representative";
+    };
+    const std::string ended = "terminated due to previous errors";
     struct Case {
         const char *source;
         V expected;
@@ -523,6 +527,17 @@ TEST_F(Semantic, PragmasAsATable)
         {"DECLARE e EXCEPTION; BEGIN DECLARE PRAGMA EXCEPTION_INIT(e, -1); BEGIN NULL; END; END;",
          {"700", "Item ignored"}},
         {"DECLARE PRAGMA NO_SUCH_PRAGMA(1, 2); BEGIN NULL; END;", {}},
+        // Names resolved while parsing: what the pragma's place does not see stops the parse.
+        {"DECLARE PRAGMA EXCEPTION_INIT(nothing, -1); BEGIN NULL; END;", {"109"}},
+        {"PACKAGE p IS PRAGMA BUILTIN (nothing, 1, 2, 3); END p;", {"115", check(1002), ended}},
+        {"PACKAGE p IS PROCEDURE q; PRAGMA INTERFACE (C, nothing); END p;", {"115", check(1002), ended}},
+        {"PACKAGE p IS PROCEDURE q; PRAGMA INTERFACE (PASCAL, q); END p;", {check(10710), ended}},
+        {"PACKAGE p IS PROCEDURE q; FUNCTION f RETURN NUMBER; PRAGMA PARM_FUNCTION (q, f); END p;",
+         {check(10714), ended}},
+        {"PACKAGE p IS v NUMBER; PRAGMA BUILTIN (v, 1, 2, 3); END p;", {check(10706), ended}},
+        // Only the standard package asks for the environment call.
+        {"DECLARE PRAGMA ENVIRON_CALL1 (1); BEGIN NULL; END;", {check(10718), ended}},
+        {"DECLARE PRAGMA ENVIRON_CALL1 (x); BEGIN NULL; END;", {check(10717), ended}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse(c.source), c.expected) << c.source;
