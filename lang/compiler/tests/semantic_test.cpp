@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -467,6 +468,22 @@ TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
     ptffre(s, w);
     plifre(s, u);
     EXPECT_EQ(seen, (V{"A 2", "B 1", "C 3"}));
+    // After a clean analysis the host hears each bind variable's usage word, the modes of all its
+    // uses ORed, with 0x80 on the one it must not write; after errors it hears nothing.
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    told.clear();
+    t.host.ops.bind_usage = [](runtime_session *, void *, int32_t number, int32_t usage) -> int32_t {
+        told.emplace_back(number, usage);
+        return 0;
+    };
+    EXPECT_EQ(analyse("DECLARE PROCEDURE p (x IN OUT CHAR) IS BEGIN NULL; END; "
+                      "BEGIN IF :a > 0 THEN :b := SYSDATE; END IF; :b := :b + 1; p(:c); END;"),
+              V{});
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{1, 0x82}, {2, 3}, {3, 3}}));
+    told.clear();
+    EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
