@@ -916,7 +916,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
 Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
 {
     // A function named without arguments is its own call.
-    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED ? c : node(c, A_NAME);
+    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == DI_USED_BLTN || kind(c) == D_SELECTED ? c : node(c, A_NAME);
     uint32_t called = kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name;
     std::string text = sym(called);
     uint32_t args = node(c, AS_PARAM_ASSOC);
@@ -953,6 +953,14 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
     define(called, d);
+    // A call of a built-in operation says so on its name: the code generator writes the
+    // operation itself instead of a call.
+    if (d && ((d->builtin_flags >> 16) & 0xFF) && writes_tree()) {
+        if (kind(called) == DI_USED_NAME)
+            tre_set_kind(s, called, DI_USED_BLTN);
+        else if (kind(called) == D_USED_OP)
+            tre_set_kind(s, called, D_USED_BLTN_OP);
+    }
     // Two named associations may not name the same formal.
     for (size_t i = 0; i < actuals.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -1247,7 +1255,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
                  text == "ROWLABEL"))
         report_at(204, 3, name, text);
-    if (k == DI_USED_NAME || k == D_SELECTED) {
+    if (k == DI_USED_NAME || k == DI_USED_BLTN || k == D_SELECTED) {
         if (sql && (text == "ROWNUM" || text == "LEVEL" || text == "ROWID" || text == "ROWLABEL")) {
             if (Decl *c = column(e))
                 return c->type;

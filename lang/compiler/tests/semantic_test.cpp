@@ -852,6 +852,48 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
     }
 }
 
+// The name in a call of a built-in operation is re-kinded as a built-in's name; other calls
+// keep theirs (NUMBER's ">" is no built-in, QRO_INTEGER's is).
+TEST_F(Semantic, CallsOfBuiltInsNameThemAsBuiltIns)
+{
+    struct Case {
+        const char *source;
+        V expected;  // kind and text of each used name with a definition, in tree order
+    } cases[] = {
+        {"DECLARE i QRO_INTEGER; n NUMBER; b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := n > 2; END;",
+         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME NUMBER", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
+          "D_USED_BLTN_OP NOT", "DI_USED_NAME B", "DI_USED_NAME B", "D_USED_BLTN_OP >", "DI_USED_NAME I",
+          "DI_USED_NAME B", "D_USED_OP >", "DI_USED_NAME N"}},
+        {"DECLARE FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 9, 9); "
+         "FUNCTION g (a NUMBER) RETURN NUMBER; n NUMBER; BEGIN n := f(1); n := g(2); END;",
+         // The pragma's own argument has its definition from the parse.
+         {"DI_USED_NAME NUMBER", "DI_USED_NAME NUMBER", "DI_USED_NAME F", "DI_USED_NAME NUMBER", "DI_USED_NAME NUMBER",
+          "DI_USED_NAME NUMBER", "DI_USED_NAME N", "DI_USED_BLTN F", "DI_USED_NAME N", "DI_USED_NAME G"}},
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t k = trekin(s, n);
+            if (k != DI_USED_NAME && k != DI_USED_BLTN && k != D_USED_OP && k != D_USED_BLTN_OP)
+                continue;
+            if (!tregnn(s, n, ptaa2b(S_DEFN), S_DEFN))
+                continue;
+            const char *text = tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(tre_kind_name(k)) + " " + (text ? text : "?"));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
+        plifre(s, u);
+    }
+}
+
 TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
