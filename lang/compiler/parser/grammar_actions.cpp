@@ -517,7 +517,8 @@ uint32_t pragma_definition(syntax_pass_state *st, uint32_t argument)
 
 // A pragma argument that must name a subprogram: not declared is message 115 at `site`, and
 // the compile cannot go on without the definition. Before the session has read STANDARD its
-// names are not to be seen here; the semantic pass resolves what this lookup cannot.
+// names cannot be seen here (neither for EXCEPTION_INIT); the semantic pass resolves what
+// this lookup could not.
 uint32_t pragma_subprogram(syntax_pass_state *st, uint32_t argument, int32_t site, int32_t check)
 {
     uint32_t d = pragma_definition(st, argument);
@@ -560,7 +561,7 @@ void ph1_pragma(syntax_pass_state *st, uint32_t pragma)
         used_name(a, CHECK_PRAGMA_EXCEPTION_NAME);
         if (uint32_t d = pragma_definition(st, a))
             put(st, a, S_DEFN, d);
-        else
+        else if (st->context->units->standard)
             ph1_message(st, MSG_PRAGMA_EXCEPTION_UNKNOWN, 2, a, 19, text_at(st, a, L_SYMREP));
     } else if (name == "INTERFACE") {
         used_name(arg(0), CHECK_PRAGMA_LANGUAGE_NAME);

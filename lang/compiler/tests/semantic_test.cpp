@@ -560,6 +560,15 @@ TEST_F(Semantic, PragmasAsATable)
         EXPECT_EQ(analyse(c.source), c.expected) << c.source;
 }
 
+// The first unit of a session is parsed before STANDARD is read: a pragma naming one of its
+// exceptions is left to the semantic pass then, and gives the same messages as later.
+TEST_F(Semantic, PragmaOnAStandardNameBeforeStandardIsRead)
+{
+    const char *unit = "DECLARE PRAGMA EXCEPTION_INIT(NO_DATA_FOUND, 100); BEGIN NULL; END;";
+    EXPECT_EQ(analyse(unit), (V{"700", "Item ignored"}));
+    EXPECT_EQ(analyse(unit), (V{"700", "Item ignored"}));
+}
+
 TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
 {
     // A bad declaration of a specification is ignored without a place; the rest stands.
