@@ -52,7 +52,7 @@ struct system_operations_table {
     void *place18, *place19, *place20;
     int32_t (*describe_variable)(runtime_session *, void *host, int32_t number, int32_t *datatype,
                                  int32_t *value);                                                    // 21
-    void *place22;
+    int32_t (*bind_usage)(runtime_session *, void *host, int32_t number, int32_t usage);             // 22
     int32_t (*read_variable)(runtime_session *, void *host, int32_t number, void **value,
                              int32_t *length, int16_t **indicator);                                  // 23
     int32_t (*write_variable)(runtime_session *, void *host, int32_t number, const void *value,

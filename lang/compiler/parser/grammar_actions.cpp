@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,8 @@ enum : int32_t {
     MSG_DECLARATION_ONLY_UNIT = 108,
     MSG_BIND_AS_STATEMENT = 110,
     MSG_END_NAME = 113,
+    MSG_PRAGMA_EXCEPTION_UNKNOWN = 109,
+    MSG_PRAGMA_NAME_UNKNOWN = 115,
     MSG_WHERE_AGAIN = 116,
     MSG_CONNECT_BY_AGAIN = 117,
     MSG_GROUP_BY_AGAIN = 118,
@@ -48,10 +52,31 @@ enum : int32_t {
 
 // Internal checks of the actions.
 enum : int32_t {
-    CHECK_RENAMING = 10201, CHECK_TYPE_NAME = 10601, CHECK_CALL_KIND = 10701, CHECK_USED_OP = 10702,
-    CHECK_DEFINING_KIND = 10703, CHECK_BUILTIN_KIND = 10704, CHECK_SUBQUERY = 10801,
-    CHECK_STATEMENT_KIND = 10901, CHECK_EMPTY_PAREN = 11001, CHECK_NO_NAME = 11101,
+    CHECK_RENAMING = 10201,
+    CHECK_TYPE_NAME = 10601,
+    CHECK_CALL_KIND = 10701,
+    CHECK_USED_OP = 10702,
+    CHECK_DEFINING_KIND = 10703,
+    CHECK_BUILTIN_KIND = 10704,
+    CHECK_SUBQUERY = 10801,
+    CHECK_STATEMENT_KIND = 10901,
+    CHECK_EMPTY_PAREN = 11001,
+    CHECK_NO_NAME = 11101,
     CHECK_DECLARATION_KIND = 11102,
+    CHECK_LIST_ACCESS = 1002,
+    CHECK_PRAGMA_OPERATOR = 10705,
+    CHECK_PRAGMA_SUBPROGRAM = 10706,
+    CHECK_PRAGMA_EXCEPTION_NAME = 10707,
+    CHECK_PRAGMA_LANGUAGE_NAME = 10709,
+    CHECK_PRAGMA_LANGUAGE = 10710,
+    CHECK_PRAGMA_INTERFACE_NAME = 10711,
+    CHECK_PRAGMA_INTERFACE_KIND = 10712,
+    CHECK_PRAGMA_GETTER_NAME = 10713,
+    CHECK_PRAGMA_GETTER = 10714,
+    CHECK_PRAGMA_SETTER_NAME = 10715,
+    CHECK_PRAGMA_SETTER = 10716,
+    CHECK_ENVIRON_ARGUMENT = 10717,
+    CHECK_ENVIRON_OUTSIDE_STANDARD = 10718,
 };
 
 constexpr int32_t kOptionalWork = 460;
@@ -480,6 +505,88 @@ bool spelled(syntax_pass_state *st, uint32_t node, const char *word)
     return symbol && std::strcmp(symbol, word) == 0;
 }
 
+// The definition a pragma argument names, as the unit's symbol table has it at this point of
+// the parse; 0 when nothing is declared under it.
+uint32_t pragma_definition(syntax_pass_state *st, uint32_t argument)
+{
+    const char *symbol = text_at(st, argument, L_SYMREP);
+    hsh_entry *found =
+        hshgbk(st->context, symbol ? symbol : "", st->symbols, 1, st->scope, st->context->units->standard);
+    return found ? found->node : 0;
+}
+
+// A pragma argument that must name a subprogram: not declared is message 115 at `site`, and
+// the compile cannot go on without the definition. Before the session has read STANDARD its
+// names cannot be seen here (neither for EXCEPTION_INIT); the semantic pass resolves what
+// this lookup could not.
+uint32_t pragma_subprogram(syntax_pass_state *st, uint32_t argument, int32_t site, int32_t check)
+{
+    uint32_t d = pragma_definition(st, argument);
+    if (!d && !st->context->units->standard)
+        return 0;
+    if (!d) {
+        ph1_message(st, MSG_PRAGMA_NAME_UNKNOWN, 2, argument, site, text_at(st, argument, L_SYMREP));
+        pppjmp(st->context, CHECK_LIST_ACCESS);
+    }
+    int32_t k = kind_of(st, d);
+    if (k != D_DEF_OP && k != DI_FUNCTION && k != DI_PROC)
+        pppjmp(st->context, check);
+    put(st, argument, S_DEFN, d);
+    return d;
+}
+
+// The parse-time part of a pragma: the arguments that name subprograms or exceptions get
+// their definitions while the symbol table still shows what the pragma's place sees.
+void ph1_pragma(syntax_pass_state *st, uint32_t pragma)
+{
+    const char *symbol = text_at(st, node_at(st, pragma, A_ID), L_SYMREP);
+    std::string name = symbol ? symbol : "";
+    std::vector<uint32_t> args;
+    for (lis_cell *c = list_at(st, node_at(st, pragma, AS_PARAM_ASSOC), AS_LIST); c; c = c->next)
+        args.push_back(as_node(c->element));
+    auto arg = [&](size_t i) -> uint32_t { return i < args.size() ? args[i] : 0; };
+    auto used_name = [&](uint32_t a, int32_t check) {
+        if (kind_of(st, a) != DI_USED_NAME)
+            pppjmp(st->context, check);
+    };
+    if (name == "BUILTIN" || name == "FIPSFLAG") {
+        uint32_t a = arg(0);
+        if (kind_of(st, a) == D_STRING)
+            tre_set_kind(st->context, a, D_USED_OP);
+        if (kind_of(st, a) != DI_USED_NAME && kind_of(st, a) != D_USED_OP)
+            pppjmp(st->context, CHECK_PRAGMA_OPERATOR);
+        pragma_subprogram(st, a, 20, CHECK_PRAGMA_SUBPROGRAM);
+    } else if (name == "EXCEPTION_INIT") {
+        uint32_t a = arg(0);
+        used_name(a, CHECK_PRAGMA_EXCEPTION_NAME);
+        if (uint32_t d = pragma_definition(st, a))
+            put(st, a, S_DEFN, d);
+        else if (st->context->units->standard)
+            ph1_message(st, MSG_PRAGMA_EXCEPTION_UNKNOWN, 2, a, 19, text_at(st, a, L_SYMREP));
+    } else if (name == "INTERFACE") {
+        used_name(arg(0), CHECK_PRAGMA_LANGUAGE_NAME);
+        const char *language = text_at(st, arg(0), L_SYMREP);
+        if (!language || std::strcmp(language, "C") != 0)
+            pppjmp(st->context, CHECK_PRAGMA_LANGUAGE);
+        if (!arg(1))
+            pppjmp(st->context, CHECK_PRAGMA_INTERFACE_NAME);
+        pragma_subprogram(st, arg(1), 21, CHECK_PRAGMA_INTERFACE_KIND);
+    } else if (name == "PARM_FUNCTION") {
+        used_name(arg(0), CHECK_PRAGMA_GETTER_NAME);
+        uint32_t getter = pragma_subprogram(st, arg(0), 22, CHECK_PRAGMA_GETTER);
+        if (getter && kind_of(st, getter) != DI_FUNCTION)
+            pppjmp(st->context, CHECK_PRAGMA_GETTER);
+        used_name(arg(1), CHECK_PRAGMA_SETTER_NAME);
+        uint32_t setter = pragma_subprogram(st, arg(1), 23, CHECK_PRAGMA_SETTER);
+        if (setter && kind_of(st, setter) != DI_PROC)
+            pppjmp(st->context, CHECK_PRAGMA_SETTER);
+    } else if (name == "ENVIRON_CALL1" && !st->flags) {
+        // Only the standard package may ask for the environment call.
+        pppjmp(st->context,
+               kind_of(st, arg(0)) != D_NUMERIC_LITERAL ? CHECK_ENVIRON_ARGUMENT : CHECK_ENVIRON_OUTSIDE_STANDARD);
+    }
+}
+
 value_t names_and_pragmas(syntax_pass_state *st, const rhs &v)
 {
     return of_list(cat(st, of_list(append(st, v[1], v[2])), v[3]));
@@ -515,8 +622,12 @@ value_t group1(syntax_pass_state *st, int rule, const rhs &v)
     case 1: put(st, v.n(1), L_DEFAULT, 0); return v[1];
     case 2: put(st, v.n(1), L_DEFAULT, 1); ph1_flag(st, v.n(1), FLAG_QUOTED); return v[1];
     case 3: put(st, v.n(1), L_DEFAULT, 1); return v[1];
-    case 14:
-        return ph1_make(st, D_PRAGMA, {{A_ID, v[2]}, {AS_PARAM_ASSOC, ph1_list_node(st, DS_PARAM_ASSOC, as_list(v[3]))}});
+    case 14: {
+        uint32_t pragma =
+            ph1_make(st, D_PRAGMA, {{A_ID, v[2]}, {AS_PARAM_ASSOC, ph1_list_node(st, DS_PARAM_ASSOC, as_list(v[3]))}});
+        ph1_pragma(st, pragma);
+        return pragma;
+    }
     case 16: return ph1_make(st, D_ASSOC, {{A_DESIGNATOR, ph1_defining_id(st, v.n(1), DI_ARGUMENT)}, {A_ACTUAL, v[3]}});
     case 23: pppjmp(st->context, CHECK_RENAMING);
     case 27: put(st, v.n(2), AS_ID, ph1_id_list(st, as_list(v[1]), kind_of(st, v.n(2)))); return v[2];

@@ -557,12 +557,12 @@ Type *Pass::bind_type(uint32_t bind)
         return known->second.type;
     const system_operations_table *ops = s->globals->ops;
     int32_t type = 1, size = 0, flags = 0, fourth = 0;
-    bool read_only = false;
+    uint32_t usage = 0;
     if (s->interface_version > 10020 && ops->extended_describe_variable) {
         if (ops->extended_describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size, &flags, &fourth) !=
             0)
             type = 1;
-        read_only = flags == 2;
+        usage = flags == 2 ? kBindNotWritable : 0;
     } else if (ops->describe_variable) {
         if (ops->describe_variable(s, s->host, static_cast<int32_t>(number), &type, &size) != 0)
             type = 1;
@@ -570,7 +570,7 @@ Type *Pass::bind_type(uint32_t bind)
     Type *t = type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 68 ? t_number
               : type == 12                                                             ? t_date
                                                                                        : t_char;
-    binds[number] = {t, read_only};
+    binds[number] = {t, usage};
     return t;
 }
 
@@ -579,8 +579,26 @@ void Pass::bind_usage(uint32_t bind, uint32_t mode)
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
     int32_t slot = ptaa2b(S_BIND_NUMBER);
-    if (kind(bind) == Q_BIND && writes_tree())
-        tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
+    if (kind(bind) != Q_BIND || !writes_tree())
+        return;
+    tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
+    bind_type(bind);
+    binds[number(bind, S_VALUE)].usage |= mode;
+}
+
+// After a clean analysis the host learns how the unit uses each of its bind variables, in the
+// order of the unit's bind list.
+void Pass::tell_bind_usage(uint32_t root)
+{
+    const system_operations_table *ops = s->globals->ops;
+    if (!ops->bind_usage)
+        return;
+    for (uint32_t b : list(root, SS_BINDS)) {
+        uint32_t n = number(b, S_VALUE);
+        auto known = binds.find(n);
+        ops->bind_usage(s, s->host, static_cast<int32_t>(n),
+                        static_cast<int32_t>(known == binds.end() ? 0 : known->second.usage));
+    }
 }
 
 void Pass::bind_written(uint32_t bind)
@@ -589,7 +607,7 @@ void Pass::bind_written(uint32_t bind)
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
     bind_usage(bind, 1);
-    if (binds[number(bind, S_VALUE)].read_only)
+    if (binds[number(bind, S_VALUE)].usage & kBindNotWritable)
         report_at(902, 2, bind, sym(bind));
 }
 
@@ -898,7 +916,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
 Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
 {
     // A function named without arguments is its own call.
-    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED ? c : node(c, A_NAME);
+    uint32_t name = kind(c) == DI_USED_NAME || kind(c) == DI_USED_BLTN || kind(c) == D_SELECTED ? c : node(c, A_NAME);
     uint32_t called = kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name;
     std::string text = sym(called);
     uint32_t args = node(c, AS_PARAM_ASSOC);
@@ -935,6 +953,14 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
     define(called, d);
+    // A call of a built-in operation says so on its name: the code generator writes the
+    // operation itself instead of a call.
+    if (d && ((d->builtin_flags >> 16) & 0xFF) && writes_tree()) {
+        if (kind(called) == DI_USED_NAME)
+            tre_set_kind(s, called, DI_USED_BLTN);
+        else if (kind(called) == D_USED_OP)
+            tre_set_kind(s, called, D_USED_BLTN_OP);
+    }
     // Two named associations may not name the same formal.
     for (size_t i = 0; i < actuals.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -1229,7 +1255,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
                  text == "ROWLABEL"))
         report_at(204, 3, name, text);
-    if (k == DI_USED_NAME || k == D_SELECTED) {
+    if (k == DI_USED_NAME || k == DI_USED_BLTN || k == D_SELECTED) {
         if (sql && (text == "ROWNUM" || text == "LEVEL" || text == "ROWID" || text == "ROWLABEL")) {
             if (Decl *c = column(e))
                 return c->type;

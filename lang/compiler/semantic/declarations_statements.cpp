@@ -1238,6 +1238,8 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         p.open_scope();
         p.unit(root);
         result = p.errors ? 2 : 0;
+        if (!result)
+            p.tell_bind_usage(root);
         if (report)
             for (const auto &d : p.decls)
                 if ((d->kind == ph2::DK::Function || d->kind == ph2::DK::Procedure) && !d->standard &&

@@ -19,6 +19,9 @@
 
 namespace ph2 {
 
+// The usage-word bit of a bind variable the host says must not be written.
+constexpr uint32_t kBindNotWritable = 0x80;
+
 // Base classes of types. Universal kinds never survive base_type().
 enum class TK { Unknown, Integer, Number, Char, Date, Boolean, Enum, Record, Row, Array, Null, Exception };
 
@@ -141,7 +144,7 @@ struct Pass {
     // host forbids writing them.
     struct BindInfo {
         Type *type;
-        bool read_only;
+        uint32_t usage;  // ORed modes of the unit's uses; 0x80: the host forbids writing it
     };
     std::map<uint32_t, BindInfo> binds;
 
@@ -223,6 +226,7 @@ struct Pass {
     void bind_written(uint32_t bind);
     // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
     void bind_usage(uint32_t bind, uint32_t mode);
+    void tell_bind_usage(uint32_t root);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);

@@ -253,7 +253,7 @@ Type *Pass::row_of_select(uint32_t select)
         uint32_t item = i < items.size() ? items[i] : 0;
         if (kind(item) == Q_TABLE_REF)
             name = sym(node(item, A_NAME_VOID));
-        else if (kind(item) == DI_USED_NAME)
+        else if (kind(item) == DI_USED_NAME || kind(item) == DI_USED_BLTN)
             name = sym(item);
         else if (kind(item) == D_SELECTED)
             name = sym(node(item, A_DESIGNATOR_CHAR));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -467,6 +468,22 @@ TEST_F(Semantic, BindVariablesTakeTheTypesTheHostGives)
     ptffre(s, w);
     plifre(s, u);
     EXPECT_EQ(seen, (V{"A 2", "B 1", "C 3"}));
+    // After a clean analysis the host hears each bind variable's usage word, the modes of all its
+    // uses ORed, with 0x80 on the one it must not write; after errors it hears nothing.
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    told.clear();
+    t.host.ops.bind_usage = [](runtime_session *, void *, int32_t number, int32_t usage) -> int32_t {
+        told.emplace_back(number, usage);
+        return 0;
+    };
+    EXPECT_EQ(analyse("DECLARE PROCEDURE p (x IN OUT CHAR) IS BEGIN NULL; END; "
+                      "BEGIN IF :a > 0 THEN :b := SYSDATE; END IF; :b := :b + 1; p(:c); END;"),
+              V{});
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{1, 0x82}, {2, 3}, {3, 3}}));
+    told.clear();
+    EXPECT_EQ(analyse("BEGIN :a := 1; END;"), V{"902"});
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(Semantic, RecoveryReportsEachBadStatementAndGoesOn)
@@ -511,6 +528,10 @@ TEST_F(Semantic, StatementRulesAsATable)
 
 TEST_F(Semantic, PragmasAsATable)
 {
+    auto check = [](int n) {
+        return "Quarro Check #" + std::to_string(n) + ". Please inform your Quendal Representative";
+    };
+    const std::string ended = "terminated due to previous errors";
     struct Case {
         const char *source;
         V expected;
@@ -523,9 +544,29 @@ TEST_F(Semantic, PragmasAsATable)
         {"DECLARE e EXCEPTION; BEGIN DECLARE PRAGMA EXCEPTION_INIT(e, -1); BEGIN NULL; END; END;",
          {"700", "Item ignored"}},
         {"DECLARE PRAGMA NO_SUCH_PRAGMA(1, 2); BEGIN NULL; END;", {}},
+        // Names resolved while parsing: what the pragma's place does not see stops the parse.
+        {"DECLARE PRAGMA EXCEPTION_INIT(nothing, -1); BEGIN NULL; END;", {"109"}},
+        {"PACKAGE p IS PRAGMA BUILTIN (nothing, 1, 2, 3); END p;", {"115", check(1002), ended}},
+        {"PACKAGE p IS PROCEDURE q; PRAGMA INTERFACE (C, nothing); END p;", {"115", check(1002), ended}},
+        {"PACKAGE p IS PROCEDURE q; PRAGMA INTERFACE (PASCAL, q); END p;", {check(10710), ended}},
+        {"PACKAGE p IS PROCEDURE q; FUNCTION f RETURN NUMBER; PRAGMA PARM_FUNCTION (q, f); END p;",
+         {check(10714), ended}},
+        {"PACKAGE p IS v NUMBER; PRAGMA BUILTIN (v, 1, 2, 3); END p;", {check(10706), ended}},
+        // Only the standard package asks for the environment call.
+        {"DECLARE PRAGMA ENVIRON_CALL1 (1); BEGIN NULL; END;", {check(10718), ended}},
+        {"DECLARE PRAGMA ENVIRON_CALL1 (x); BEGIN NULL; END;", {check(10717), ended}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse(c.source), c.expected) << c.source;
+}
+
+// The first unit of a session is parsed before STANDARD is read: a pragma naming one of its
+// exceptions is left to the semantic pass then, and gives the same messages as later.
+TEST_F(Semantic, PragmaOnAStandardNameBeforeStandardIsRead)
+{
+    const char *unit = "DECLARE PRAGMA EXCEPTION_INIT(NO_DATA_FOUND, 100); BEGIN NULL; END;";
+    EXPECT_EQ(analyse(unit), (V{"700", "Item ignored"}));
+    EXPECT_EQ(analyse(unit), (V{"700", "Item ignored"}));
 }
 
 TEST_F(Semantic, PackageBodySeesItsSpecificationAndNeedsItsBodies)
@@ -813,6 +854,48 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
                 continue;
             if (uint32_t type = tregnn(s, n, slot, S_EXP_TYPE))
                 seen.push_back(std::string(tre_kind_name(trekin(s, n))) + ": " + tre_kind_name(trekin(s, type)));
+        }
+        ptffre(s, w);
+        EXPECT_EQ(seen, c.expected) << c.source;
+        plifre(s, u);
+    }
+}
+
+// The name in a call of a built-in operation is re-kinded as a built-in's name; other calls
+// keep theirs (NUMBER's ">" is no built-in, QRO_INTEGER's is).
+TEST_F(Semantic, CallsOfBuiltInsNameThemAsBuiltIns)
+{
+    struct Case {
+        const char *source;
+        V expected;  // kind and text of each used name with a definition, in tree order
+    } cases[] = {
+        {"DECLARE i QRO_INTEGER; n NUMBER; b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := n > 2; END;",
+         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME NUMBER", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
+          "D_USED_BLTN_OP NOT", "DI_USED_NAME B", "DI_USED_NAME B", "D_USED_BLTN_OP >", "DI_USED_NAME I",
+          "DI_USED_NAME B", "D_USED_OP >", "DI_USED_NAME N"}},
+        {"DECLARE FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 9, 9); "
+         "FUNCTION g (a NUMBER) RETURN NUMBER; n NUMBER; BEGIN n := f(1); n := g(2); END;",
+         // The pragma's own argument has its definition from the parse.
+         {"DI_USED_NAME NUMBER", "DI_USED_NAME NUMBER", "DI_USED_NAME F", "DI_USED_NAME NUMBER", "DI_USED_NAME NUMBER",
+          "DI_USED_NAME NUMBER", "DI_USED_NAME N", "DI_USED_BLTN F", "DI_USED_NAME N", "DI_USED_NAME G"}},
+    };
+    for (const Case &c : cases) {
+        host.text = c.source;
+        host.at = 0;
+        t.host.messages.clear();
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << c.source;
+        V seen;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            int32_t k = trekin(s, n);
+            if (k != DI_USED_NAME && k != DI_USED_BLTN && k != D_USED_OP && k != D_USED_BLTN_OP)
+                continue;
+            if (!tregnn(s, n, ptaa2b(S_DEFN), S_DEFN))
+                continue;
+            const char *text = tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP);
+            seen.push_back(std::string(tre_kind_name(k)) + " " + (text ? text : "?"));
         }
         ptffre(s, w);
         EXPECT_EQ(seen, c.expected) << c.source;
