@@ -105,3 +105,5 @@ int32_t sremfcp(ut_context *ctx, const char *source, const char *destination);
 // The terminal context's scratch root and terminal name; null without a terminal context.
 rem_node *utt_scratch(ut_context *ctx);
 const char *utt_terminal_name(ut_context *ctx);
+// The terminal context's device class; 0 without a terminal context.
+int32_t utt_device_class(ut_context *ctx);
