@@ -57,6 +57,9 @@ public:
         remndy(ctx, output, nullptr);
         if (file) remfcl(ctx, file);
         remcfr(ctx, error.text);
+        // The error cases start afresh for each case: nothing may outlive its context.
+        file = nullptr;
+        error = utt_gen_error{};
         RemTest::TearDown();
     }
     rem_resource_file *create(const char *path)
