@@ -272,6 +272,13 @@ extern "C" int ls_charset_id(const ls_handle *handle)
     return set ? set->id : -1;
 }
 
+extern "C" int ls_is_bidirectional(const ls_handle *handle)
+{
+    // The Arabic and Hebrew sets; every other set of the table writes left to right.
+    int id = ls_charset_id(handle);
+    return id == 36 || id == 38 || id == 560;
+}
+
 extern "C" const ls_handle *ls_handle_of_charset(int id, ls_env *env)
 {
     if (!valid_env(env))

@@ -61,6 +61,9 @@ int ls_is_ascii_based(const ls_handle *handle, ls_env *env);
 // Nonzero when every character of the handle's set is one byte.
 int ls_is_single_byte(const ls_handle *handle, ls_env *env);
 
+// Nonzero when the handle's set writes a right-to-left script (Arabic, Hebrew).
+int ls_is_bidirectional(const ls_handle *handle);
+
 // The character-set id of a handle, -1 for none.
 int ls_charset_id(const ls_handle *handle);
 

@@ -194,6 +194,9 @@ int32_t remngcs(ut_context *ctx, rem_node *start, const char *path, ut_tkstring 
 
 // String tables and languages.
 int32_t remysl(ut_context *ctx, rem_resource_file *file, const char *read_code, const char *write_code);
+// The languages present: 3 characters padded with blanks and a terminator each, the base table
+// first; the number of tables, 0 on failure.
+int32_t remyql(ut_context *ctx, rem_resource_file *file, char (*codes)[4]);
 int32_t remycr(ut_context *ctx, rem_resource_file *file, const char *code);
 int32_t remyfd(ut_context *ctx, rem_resource_file *file, const char *code);
 int32_t remyss(ut_context *ctx, rem_resource_file *file, int32_t cls, uint32_t group, uint32_t number,
@@ -202,6 +205,12 @@ int32_t remygs(ut_context *ctx, rem_resource_file *file, int32_t cls, uint32_t g
                ut_tkstring *text);
 int32_t remysbl(ut_context *ctx, rem_resource_file *file, const char *code);
 int32_t remygbl(ut_context *ctx, rem_resource_file *file, char *buffer);
+int32_t remygdc(void);
+int32_t remybic(int32_t charset, int32_t *bidirectional);
+// String groups of the resources: set one resource's group; list {group, count} per resource
+// (an array of 2 * count words from the resource manager's allocator).
+int32_t remysri(ut_context *ctx, rem_resource_file *file, const char *type, const char *name, int32_t group);
+int32_t remysnl(ut_context *ctx, rem_resource_file *file, int32_t *count, uint32_t **pairs);
 
 // Streams.
 enum { REM_STREAM_BUFFER = 4080, REM_RESOURCE_MODE = 1 };

@@ -95,9 +95,15 @@ int32_t rem_write_tree(ut_context *ctx, rem_node *start, const char *path, void 
 int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *cookie, rem_read_fn read,
                       rem_name_text_fn name, rem_text_in_fn text);
 
+// The abbreviation of the process's current language (at most 8 bytes with terminator): 0, or
+// 1 when the language-support runtime gives none.
+int32_t rem_current_language(char buffer[8]);
+
 // Copies a file byte for byte: 0, 1000 or 1001 (reported, with a message box).
 int32_t sremfcp(ut_context *ctx, const char *source, const char *destination);
 
 // The terminal context's scratch root and terminal name; null without a terminal context.
 rem_node *utt_scratch(ut_context *ctx);
 const char *utt_terminal_name(ut_context *ctx);
+// The terminal context's device class; 0 without a terminal context.
+int32_t utt_device_class(ut_context *ctx);

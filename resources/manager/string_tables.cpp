@@ -2,12 +2,15 @@
 // ("ROSSTRINGS" for the base language, "ROSSTRINGS_" and the code for the others), keyed by
 // string group and string number; the base and language codes of a file.
 //
-// Entry points: remysl, remycr, remyfd, remyss, remygs, remysbl, remygbl; for the node-tree
-// readers and writers rem_string_delete_group.
+// Entry points: remysl, remyql, remycr, remyfd, remyss, remygs, remysbl, remygbl, remygdc,
+// remybic, remysri, remysnl; for the node-tree readers and writers rem_string_delete_group.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "rem_file.h"
+#include "langsupport.h"
 #include "ros.h"
 #include "ut_memory.h"
 
@@ -49,6 +52,33 @@ struct OneRecord {
 };
 
 }  // namespace
+
+int32_t remyql(ut_context *ctx, rem_resource_file *f, char (*codes)[4])
+{
+    if (!f) return 0;
+    rosQPred pred{};
+    rosQDesc qd{1, 0, &pred};
+    rorqds(ctx, &qd, 1, "clname", 1, "ROSSTRING%", rosTYPE_TEXTARR, 0);
+    rosRArr *out = nullptr;
+    int32_t s = roraft(ctx, f->store.store, 1, &out, &rorCBind, &qd);
+    if (s != 1 || !out) {
+        rem_store_failed(ctx, s);
+        return 0;
+    }
+    auto n = static_cast<int32_t>(out->count);
+    if (codes) {
+        // The base table's name sorts before every "ROSSTRINGS_" name: it is the first row.
+        for (int32_t i = 0; i < n; ++i) {
+            std::memcpy(codes[i], "   ", 4);
+            if (i == 0) continue;
+            const char *name = static_cast<const char *>(out->recP[i]);
+            size_t len = strnlen(name, 80);
+            for (size_t k = 11; k < len && k < 14; ++k) codes[i][k - 11] = name[k];
+        }
+    }
+    rormaf(ctx, f->store.store, out, &rorCBind);
+    return n;
+}
 
 int32_t remycr(ut_context *ctx, rem_resource_file *f, const char *code)
 {
@@ -191,5 +221,87 @@ int32_t remygbl(ut_context *, rem_resource_file *f, char *buffer)
     if (!f || !buffer) return 1;
     if (std::strncmp(f->store.language, "___", 3) == 0) std::memcpy(buffer, "US", 3);
     else std::memcpy(buffer, f->store.language, 4);
+    return 0;
+}
+
+namespace {
+
+// The process's language settings, opened as the runtime's work area for the calls below
+// and given back when they return.
+class LanguageArea {
+public:
+    LanguageArea()
+    {
+        char setting[128];
+        if (ls_default_setting(setting, sizeof setting) != 0) return;
+        memory.reset(new (std::nothrow) unsigned char[ls_env_size()]);
+        if (!memory) return;
+        env = reinterpret_cast<ls_env *>(memory.get());
+        if (ls_env_init(env, setting) != 0) env = nullptr;
+    }
+    ~LanguageArea()
+    {
+        if (env) ls_env_end(env);
+    }
+    const ls_handle *handle() const { return env ? ls_env_default_handle(env) : nullptr; }
+    ls_env *area() const { return env; }
+
+private:
+    std::unique_ptr<unsigned char[]> memory;
+    ls_env *env = nullptr;
+};
+
+}  // namespace
+
+int32_t rem_current_language(char buffer[8])
+{
+    LanguageArea a;
+    const ls_handle *h = a.handle();
+    if (!h || ls_language_abbreviation(h, buffer, 8, a.area()) == 0 || !buffer[0]) return 1;
+    return 0;
+}
+
+int32_t remygdc(void)
+{
+    LanguageArea a;
+    const ls_handle *h = a.handle();
+    int id = h ? ls_charset_id(h) : -1;
+    return id > 0 ? id : 0;
+}
+
+int32_t remybic(int32_t charset, int32_t *bidirectional)
+{
+    LanguageArea a;
+    const ls_handle *h = a.area() ? ls_handle_of_charset(charset, a.area()) : nullptr;
+    if (!h || !bidirectional) return 1;
+    *bidirectional = ls_is_bidirectional(h) ? 1 : 0;
+    return 0;
+}
+
+int32_t remysri(ut_context *ctx, rem_resource_file *f, const char *type, const char *name, int32_t group)
+{
+    if (!f || f->write_mode != 1) return remep(ctx, REM_NOT_WRITABLE);
+    rem_dir_entry *e = name && type ? rem_dir_find(f, name, type) : nullptr;
+    if (!e) return remep(ctx, REM_NO_RESOURCE);
+    e->string_group = group;
+    if (f->next_group <= group) f->next_group = group + 1;
+    return 0;
+}
+
+int32_t remysnl(ut_context *ctx, rem_resource_file *f, int32_t *count, uint32_t **pairs)
+{
+    *count = 0;
+    *pairs = nullptr;
+    if (!f || f->entry_count == 0) return 0;
+    auto *a = static_cast<uint32_t *>(remcal(ctx, size_t(f->entry_count) * 8));
+    if (!a) return remep(ctx, REM_NO_MEMORY);
+    int32_t n = 0;
+    for (rem_dir_entry *bucket : f->buckets)
+        for (rem_dir_entry *e = bucket; e && n < f->entry_count; e = e->next, ++n) {
+            a[2 * n] = static_cast<uint32_t>(e->string_group);
+            a[2 * n + 1] = static_cast<uint32_t>(e->string_count);
+        }
+    *count = n;
+    *pairs = a;
     return 0;
 }

@@ -485,3 +485,9 @@ const char *utt_terminal_name(ut_context *ctx)
     TerminalContext *t = terminal(ctx);
     return t && t->terminal_name ? t->terminal_name : "";
 }
+
+int32_t utt_device_class(ut_context *ctx)
+{
+    TerminalContext *t = terminal(ctx);
+    return t ? t->device_class : 0;
+}

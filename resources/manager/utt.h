@@ -113,6 +113,31 @@ typedef struct utt_productdef {
 int32_t uttpdg(ut_context *ctx, rem_resource_file *file, uint32_t mask, int32_t *count, utt_productdef **array);
 int32_t uttpdf(ut_context *ctx, int32_t count, utt_productdef *array);
 
+// Bind-table generator. The error record keeps the last error's text (from the resource
+// manager's allocator; the caller frees it with remcfr) and a flag set when one was reported.
+typedef struct utt_gen_error {
+    int32_t flag;
+    char *text;
+} utt_gen_error;
+typedef struct utt_gen_request {
+    ut_context *context;
+    rem_resource_file *file;  // where the generated resources are written
+    const char *terminal;
+    const char *family;
+    const char *component;
+    int32_t list_flag;        // 0: a "bindtable" per component; else one "btlist"
+    rem_node *output;         // scratch node the result is built under
+    rem_node *family_tree;    // top node of the "componentfamily" resource
+    rem_node *bindings_tree;  // top node of the terminal's "bindings" resource
+    utt_gen_error *error;
+} utt_gen_request;
+int32_t uttgen(utt_gen_request *request, utt_gen_error *error);
+int32_t uttgbi(utt_gen_request *request, utt_gen_error *error, rem_node *node, const char *path);
+void uttgepr(const utt_gen_error *error);
+int32_t uttumsg(ut_context *ctx, rem_resource_file *file, const char *key, ut_tkstring *text,
+                const char *default_text);
+char *uttubsn(ut_context *ctx, const char *first, const char *second, char *buffer);
+
 // The terminal's key code of a key name; 1 when the name is not there.
 int32_t utt_key_code(ut_context *ctx, const char *name, uint32_t *code);
 // Decodes a control string's escapes in place.

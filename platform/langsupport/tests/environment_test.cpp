@@ -98,6 +98,14 @@ TEST(CharsetTable, NamesGiveTheSystemsIds)
         EXPECT_EQ(e.set(id), nullptr) << id;
 }
 
+TEST(Environment, OnlyArabicAndHebrewSetsAreBidirectional)
+{
+    Env e;
+    for (int id : {36, 38, 560}) EXPECT_TRUE(ls_is_bidirectional(e.set(id))) << id;
+    for (int id : {1, 31, 37, 178, 871}) EXPECT_FALSE(ls_is_bidirectional(e.set(id))) << id;
+    EXPECT_FALSE(ls_is_bidirectional(nullptr));
+}
+
 TEST(Handles, FromTextReadsOnlyTheGivenLength)
 {
     Env e;

@@ -12,7 +12,7 @@
 #include "ut_error.h"
 
 class RemTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         char cwd[4096];

@@ -1,7 +1,11 @@
 // String tables: texts by class, group and number, language tables and their choice, and
 // translated texts of stored trees with their fallback to the base language.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rem_fixture.h"
 
@@ -117,6 +121,121 @@ TEST_F(StringTableTest, TranslatedTreesFallBackToTheBaseLanguage)
     remndy(ctx, base, nullptr);
     remndy(ctx, french, nullptr);
     EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The languages present: the base table alone, then with tables added (listed in the order
+// of their class names, base first), each code padded with blanks to three characters.
+TEST_F(StringTableTest, ListsLanguagesBaseFirst)
+{
+    rem_resource_file *f = create("q.res");
+    ASSERT_NE(f, nullptr);
+    ut_tkstring t{const_cast<char *>("x"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, 4, 1, 0, &t), 0);
+    char codes[4][4];
+    struct Case {
+        const char *add;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, {"   "}},
+        {"US", {"   ", "US "}},
+        {"FRA", {"   ", "FRA", "US "}},
+        {"D", {"   ", "D  ", "FRA", "US "}},
+    };
+    for (const Case &c : cases) {
+        if (c.add) {
+            ASSERT_GT(remycr(ctx, f, c.add), 4) << c.add;
+        }
+        int32_t n = remyql(ctx, f, codes);
+        ASSERT_EQ(n, static_cast<int32_t>(c.expected.size())) << (c.add ? c.add : "base");
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(std::string(codes[i], 4), c.expected[i] + '\0') << i;
+        EXPECT_EQ(remyql(ctx, f, nullptr), n);
+    }
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+// String groups: raising the next free group only when the new id reaches it, refusals for a
+// missing resource and a read-only file, and the list of {group, count} pairs.
+TEST_F(StringTableTest, SetsAndListsResourceStringGroups)
+{
+    rem_resource_file *f = create("g.res");
+    ASSERT_NE(f, nullptr);
+    int32_t count = -1;
+    uint32_t *pairs = nullptr;
+    ASSERT_EQ(remysnl(ctx, f, &count, &pairs), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(pairs, nullptr);
+    for (const char *name : {"a", "b", "c"}) ASSERT_EQ(remrcr(ctx, f, name, "window"), 0);
+    // Groups handed out so far are 0, 1, 2; move the next free id to 10.
+    ASSERT_EQ(remysri(ctx, f, "window", "c", 9), 0);
+    struct Case {
+        const char *name;
+        int32_t group;
+        int32_t result;
+        int32_t next_group;  // the group the next new resource gets (each new one takes one)
+    };
+    const Case cases[] = {
+        {"a", 41, 0, 42},
+        {"b", 5, 0, 43},
+        {"missing", 50, REM_NO_RESOURCE, 44},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        EXPECT_EQ(remysri(ctx, f, "window", c.name, c.group), c.result) << c.name;
+        std::string fresh = "new" + std::to_string(made++);
+        ASSERT_EQ(remrcr(ctx, f, fresh.c_str(), "window"), 0);
+        rem_listing l[8];
+        int32_t n = remrlh(ctx, f, 0, l, 8);
+        bool found = false;
+        for (int32_t i = 0; i < n; ++i)
+            if (fresh == l[i].name) {
+                found = true;
+                EXPECT_EQ(l[i].string_group, c.next_group) << c.name;
+            }
+        EXPECT_TRUE(found);
+        ASSERT_EQ(remrdy(ctx, f, fresh.c_str(), "window"), 0);
+    }
+    ASSERT_EQ(remysnl(ctx, f, &count, &pairs), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (int32_t i = 0; i < count; ++i) got.emplace_back(pairs[2 * i], pairs[2 * i + 1]);
+    remcfr(ctx, pairs);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0}, {9, 0}, {41, 0}}));
+    ASSERT_EQ(remfco(ctx, f), 0);
+    ASSERT_EQ(remfcl(ctx, f), 0);
+
+    rem_file_request q{0x03, "g.res", 0, nullptr, nullptr, 0};
+    f = remfop(ctx, &q);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(remysri(ctx, f, "window", "a", 1), REM_NOT_WRITABLE);
+    EXPECT_EQ(top_error(), REM_NOT_WRITABLE);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+// The process's language comes from its setting; a bidirectional set is told from the others,
+// and a set the runtime lacks cannot be judged.
+TEST_F(StringTableTest, DefaultCharacterSetAndBidirectionalCheck)
+{
+    const char *old = getenv("NLS_LANG");
+    std::string saved = old ? old : "";
+    setenv("NLS_LANG", "ENGLISH_UNITED KINGDOM.WE8ISO8859P1", 1);
+    EXPECT_EQ(remygdc(), 31);
+    setenv("NLS_LANG", "NOSUCH_LANGUAGE.NOSET", 1);
+    EXPECT_EQ(remygdc(), 0);
+    unsetenv("NLS_LANG");
+    EXPECT_EQ(remygdc(), 1);
+    int32_t bidi = -1;
+    EXPECT_EQ(remybic(38, &bidi), 0);
+    EXPECT_EQ(bidi, 1);
+    EXPECT_EQ(remybic(871, &bidi), 0);
+    EXPECT_EQ(bidi, 0);
+    EXPECT_EQ(remybic(832, &bidi), 1);
+    if (old) setenv("NLS_LANG", saved.c_str(), 1);
 }
 
 }  // namespace
