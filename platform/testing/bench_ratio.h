@@ -12,6 +12,9 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colour: a colour reset left in front of the closing lines would hide them from
+    // anything that reads them by their first word.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override;
 
     // The time per iteration of a benchmark by its function name (without arguments such as
