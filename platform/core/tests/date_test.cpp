@@ -2,7 +2,7 @@
 // comparison with PostgreSQL's to_char and to_date over random dates from 1583 on (where
 // both calendars are Gregorian) and Julian days across the 1582 change.
 #include "core.h"
-#include "postgres_server.h"
+#include "postgres_connection.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -89,10 +89,9 @@ TEST(CoreDate, MasksBothWaysWithRrYears)
 
 TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
 {
-    const char *conninfo = test_postgres();
-    ASSERT_NE(conninfo, nullptr);
-    PGconn *pg = PQconnectdb(conninfo);
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
 
     std::mt19937 rng(1997);
     std::vector<std::array<int, 6>> dates;
@@ -203,5 +202,4 @@ TEST(CoreDate, AgreesWithPostgresToCharAndToDate)
             EXPECT_EQ(format(date, d.mask), d.ours) << d.mask;
         }
     }
-    PQfinish(pg);
 }

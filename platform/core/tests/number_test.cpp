@@ -2,7 +2,7 @@
 // integer conversions, and the number format masks, with a comparison against
 // PostgreSQL's to_char and to_number where the two format models are the same.
 #include "core.h"
-#include "postgres_server.h"
+#include "postgres_connection.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -212,10 +212,9 @@ TEST(NumberMask, ReadsTextUnderTheMask)
 // kDifferences are where this library deliberately differs.
 TEST(NumberMask, AgreesWithPostgresToChar)
 {
-    const char *conninfo = test_postgres();
-    ASSERT_NE(conninfo, nullptr);
-    PGconn *pg = PQconnectdb(conninfo);
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
     const char *masks[] = {"999",     "9999.99", "0999",   "9,999,999.99", "999MI", "S9999",
                            "9999S",   "999PR",   "FM9999.99", "9.99EEEE",  "99V99",  "RN",
                            "FMRN",    "FMrn",    "9G999D9",   "FM0.999",   "90.90"};
@@ -304,5 +303,4 @@ TEST(NumberMask, AgreesWithPostgresToChar)
         PQclear(res);
         EXPECT_EQ(unmasked(r.input, r.mask), text(theirs)) << r.input << " / " << r.mask;
     }
-    PQfinish(pg);
 }

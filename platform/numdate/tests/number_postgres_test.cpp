@@ -3,7 +3,7 @@
 // back through our text conversion, which rounds to the digits the form keeps, must be
 // exactly what our arithmetic produced.
 #include "numdate.h"
-#include "postgres_server.h"
+#include "postgres_connection.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -56,10 +56,9 @@ void read(const char *text, uint8_t *v)
 
 TEST(NumberPostgres, ArithmeticAgreesWithNumeric)
 {
-    const char *conninfo = test_postgres();
-    ASSERT_NE(conninfo, nullptr);
-    PGconn *pg = PQconnectdb(conninfo);
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
     std::mt19937_64 rng(1217);
     std::string values;
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -98,6 +97,5 @@ TEST(NumberPostgres, ArithmeticAgreesWithNumeric)
         }
     }
     PQclear(res);
-    PQfinish(pg);
     EXPECT_EQ(checked, 1200);
 }
