@@ -23,6 +23,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "backend.h"
 #include "masks.h"
@@ -543,6 +545,170 @@ void fn_type_part(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_int(ctx, which == 1 ? c.precision : c.scale);
 }
 
+// Key names from a table's CREATE TABLE text, which is all SQLite keeps of them. A key the
+// text names keeps its name; an unnamed one is named as the PostgreSQL side names it
+// (TABLE_PKEY, TABLE_COLUMNS_KEY, TABLE_COLUMNS_FKEY), so both databases show one name.
+struct SqlToken {
+    std::string text;  // quotes removed from quoted names
+    bool word = false; // an unquoted word, compared without case
+    int depth = 0;     // parentheses around it
+};
+
+std::vector<SqlToken> sql_tokens(const std::string &s) {
+    std::vector<SqlToken> out;
+    int depth = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) { ++i; continue; }
+        if (s.compare(i, 2, "--") == 0) { i = s.find('\n', i); if (i == std::string::npos) break; continue; }
+        if (s.compare(i, 2, "/*") == 0) { i = s.find("*/", i + 2); if (i == std::string::npos) break; i += 2; continue; }
+        SqlToken t;
+        t.depth = depth;
+        if (c == '"' || c == '`' || c == '[' || c == '\'') {
+            char close = c == '[' ? ']' : static_cast<char>(c);
+            size_t j = i + 1;
+            for (; j < s.size(); ++j) {
+                if (s[j] != close) { t.text += s[j]; continue; }
+                if (close != ']' && j + 1 < s.size() && s[j + 1] == close) { t.text += close; ++j; continue; }
+                break;
+            }
+            if (c == '\'') t.text = "'";  // a string literal is never a name
+            i = j + 1;
+        } else if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
+            size_t j = i;
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' ||
+                                    static_cast<unsigned char>(s[j]) >= 0x80))
+                ++j;
+            t.text = s.substr(i, j - i);
+            t.word = true;
+            i = j;
+        } else {
+            t.text = std::string(1, static_cast<char>(c));
+            if (c == '(') ++depth;
+            if (c == ')') t.depth = --depth;
+            ++i;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::string upper_text(std::string s) {
+    for (char &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+bool is_word(const std::vector<SqlToken> &t, size_t i, const char *w) {
+    return i < t.size() && t[i].word && upper_text(t[i].text) == w;
+}
+
+struct DeclaredKey {
+    char kind;          // 'P', 'U' or 'R'
+    std::string name;   // empty when the text names none
+    std::string columns; // upper case, comma separated
+};
+
+// The names inside the parenthesised list that starts at t[i] (a "("): the first name of each
+// comma-separated item, so "a COLLATE nocase DESC" gives A.
+std::string column_list(const std::vector<SqlToken> &t, size_t i) {
+    std::string cols;
+    if (i >= t.size() || t[i].text != "(") return cols;
+    int inner = t[i].depth + 1;
+    bool want = true;
+    for (size_t j = i + 1; j < t.size() && !(t[j].text == ")" && t[j].depth == t[i].depth); ++j) {
+        if (t[j].depth != inner) continue;
+        if (t[j].text == ",") { want = true; continue; }
+        if (want) {
+            cols += (cols.empty() ? "" : ",") + upper_text(t[j].text);
+            want = false;
+        }
+    }
+    return cols;
+}
+
+std::vector<DeclaredKey> declared_keys(const std::string &create_sql) {
+    std::vector<SqlToken> t = sql_tokens(create_sql);
+    std::vector<DeclaredKey> keys;
+    size_t open = 0;
+    while (open < t.size() && t[open].text != "(") ++open;
+    // One element (column or table constraint) at a time, split at the commas of depth 1.
+    size_t i = open + 1;
+    while (i < t.size() && t[i].depth >= 1) {
+        size_t end = i;
+        while (end < t.size() && t[end].depth >= 1 && !(t[end].depth == 1 && t[end].text == ",")) ++end;
+        std::string name;
+        size_t k = i;
+        if (is_word(t, k, "CONSTRAINT") && k + 1 < end) { name = upper_text(t[k + 1].text); k += 2; }
+        char kind = is_word(t, k, "PRIMARY") ? 'P' : is_word(t, k, "UNIQUE") ? 'U' : is_word(t, k, "FOREIGN") ? 'R' : 0;
+        if (kind != 0 || is_word(t, k, "CHECK")) {
+            if (kind != 0) {
+                size_t p = k;
+                while (p < end && t[p].text != "(") ++p;
+                keys.push_back({kind, name, column_list(t, p)});
+            }
+        } else if (i < end) {
+            // A column: its own PRIMARY KEY, UNIQUE and REFERENCES clauses, each named by a
+            // CONSTRAINT word just before it.
+            std::string column = upper_text(t[i].text);
+            std::string pending;
+            for (size_t j = i + 1; j < end; ++j) {
+                if (t[j].depth != 1) continue;
+                if (is_word(t, j, "CONSTRAINT") && j + 1 < end) { pending = upper_text(t[++j].text); continue; }
+                char c = is_word(t, j, "PRIMARY") ? 'P' : is_word(t, j, "UNIQUE") ? 'U' : is_word(t, j, "REFERENCES") ? 'R' : 0;
+                if (c != 0) keys.push_back({c, pending, column});
+                if (t[j].word) pending.clear();
+            }
+        }
+        i = end < t.size() && t[end].text == "," ? end + 1 : end;
+        if (end < t.size() && t[end].depth < 1) break;
+    }
+    return keys;
+}
+
+std::string key_name(const std::string &create_sql, const std::string &table, char kind, const std::string &columns) {
+    std::string cols = upper_text(columns);
+    for (const DeclaredKey &k : declared_keys(create_sql))
+        if (k.kind == kind && k.columns == cols && !k.name.empty()) return k.name;
+    std::string name = upper_text(table);
+    if (kind == 'P') return name + "_PKEY";
+    std::string joined = cols;
+    for (char &ch : joined)
+        if (ch == ',') ch = '_';
+    return name + "_" + joined + (kind == 'R' ? "_FKEY" : "_KEY");
+}
+
+// upi_key_name(create text, table, kind, columns): the name of the table's key of that kind
+// ('P', 'U', 'R') over those columns (comma separated, in key order).
+void fn_key_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::string kind = arg_text(argv[2]);
+    std::string name = key_name(arg_text(argv[0]), arg_text(argv[1]), kind.empty() ? 'P' : kind[0], arg_text(argv[3]));
+    sqlite3_result_text(ctx, name.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// upi_trigger_columns(create trigger text): the columns of its "UPDATE OF a, b" as a JSON array.
+void fn_trigger_columns(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::vector<SqlToken> t = sql_tokens(arg_text(argv[0]));
+    std::string json = "[";
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (is_word(t, i, "ON") || is_word(t, i, "BEGIN")) break;
+        if (!is_word(t, i, "UPDATE") || !is_word(t, i + 1, "OF")) continue;
+        bool want = true;
+        for (size_t j = i + 2; j < t.size() && !is_word(t, j, "ON"); ++j) {
+            if (t[j].text == ",") { want = true; continue; }
+            if (!want) break;
+            std::string c = upper_text(t[j].text);
+            json += json.size() > 1 ? ",\"" : "\"";
+            for (char ch : c) json += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+            json += '"';
+            want = false;
+        }
+        break;
+    }
+    json += "]";
+    sqlite3_result_text(ctx, json.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 const char *const kDictionary[] = {
     "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY",
     "CREATE TEMP VIEW ALL_USERS AS SELECT upi_user() AS USERNAME, 1 AS USER_ID, NULL AS CREATED",
@@ -561,24 +727,33 @@ const char *const kDictionary[] = {
     "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
     "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM main.upi_sequences",
+    // Primary and unique keys, then foreign keys, each with its name and its columns in key
+    // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
+    "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
+    "FROM (SELECT m.name AS tbl, m.sql AS sql, (SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info(m.name) "
+    "WHERE pk > 0 ORDER BY pk)) AS cols FROM main.sqlite_schema m WHERE m.type = 'table') WHERE cols IS NOT NULL "
+    "UNION ALL SELECT tbl, 'U', idx, cols, upi_key_name(sql, tbl, 'U', cols) FROM (SELECT m.name AS tbl, m.sql AS sql, "
+    "il.name AS idx, (SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) AS cols "
+    "FROM main.sqlite_schema m, pragma_index_list(m.name) il WHERE m.type = 'table' AND il.origin = 'u')",
+    "CREATE TEMP VIEW upi_foreign_keys AS SELECT tbl, id, parent, to_cols, on_delete, "
+    "upi_key_name(sql, tbl, 'R', cols) AS name FROM (SELECT m.name AS tbl, m.sql AS sql, f.id AS id, f.\"table\" AS parent, "
+    "f.on_delete AS on_delete, (SELECT group_concat(\"from\") FROM (SELECT \"from\" FROM pragma_foreign_key_list(m.name) g "
+    "WHERE g.id = f.id ORDER BY g.seq)) AS cols, (SELECT group_concat(\"to\") FROM (SELECT \"to\" "
+    "FROM pragma_foreign_key_list(m.name) g WHERE g.id = f.id ORDER BY g.seq)) AS to_cols "
+    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.seq = 0)",
     "CREATE TEMP VIEW ALL_CONSTRAINTS AS "
-    "SELECT DISTINCT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, 'P' AS CONSTRAINT_TYPE, "
-    "upper(m.name) AS TABLE_NAME, NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS "
-    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
-    "UNION ALL SELECT upi_user(), upper(il.name), 'U', upper(m.name), NULL, NULL, NULL, 'ENABLED' "
-    "FROM main.sqlite_schema m, pragma_index_list(m.name) il WHERE m.type = 'table' AND il.origin = 'u' "
-    "UNION ALL SELECT DISTINCT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, 'R', upper(m.name), upi_user(), "
-    "'SYS_PK_' || upper(f.\"table\"), upper(f.on_delete), 'ENABLED' "
-    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "SELECT upi_user() AS OWNER, name AS CONSTRAINT_NAME, kind AS CONSTRAINT_TYPE, upper(tbl) AS TABLE_NAME, "
+    "NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS FROM upi_unique_keys "
+    "UNION ALL SELECT upi_user(), f.name, 'R', upper(f.tbl), upi_user(), (SELECT k.name FROM upi_unique_keys k "
+    "WHERE k.tbl = f.parent COLLATE NOCASE AND (k.cols = f.to_cols COLLATE NOCASE OR (f.to_cols IS NULL AND k.kind = 'P')) "
+    "ORDER BY k.kind LIMIT 1), upper(f.on_delete), 'ENABLED' FROM upi_foreign_keys f",
     "CREATE TEMP VIEW ALL_CONS_COLUMNS AS "
-    "SELECT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, upper(m.name) AS TABLE_NAME, "
-    "upper(p.name) AS COLUMN_NAME, p.pk AS POSITION "
-    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
-    "UNION ALL SELECT upi_user(), upper(il.name), upper(m.name), upper(ii.name), ii.seqno + 1 "
-    "FROM main.sqlite_schema m, pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
-    "WHERE m.type = 'table' AND il.origin = 'u' "
-    "UNION ALL SELECT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, upper(m.name), upper(f.\"from\"), f.seq + 1 "
-    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "SELECT upi_user() AS OWNER, k.name AS CONSTRAINT_NAME, upper(k.tbl) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
+    "p.pk AS POSITION FROM upi_unique_keys k, pragma_table_info(k.tbl) p WHERE k.kind = 'P' AND p.pk > 0 "
+    "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(ii.name), ii.seqno + 1 "
+    "FROM upi_unique_keys k, pragma_index_info(k.idx) ii WHERE k.kind = 'U' "
+    "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(f.\"from\"), f.seq + 1 "
+    "FROM upi_foreign_keys k, pragma_foreign_key_list(k.tbl) f WHERE f.id = k.id",
     "CREATE TEMP VIEW ALL_SYNONYMS AS SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, "
     "NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
     "CREATE TEMP VIEW ALL_TAB_COMMENTS AS SELECT OWNER, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL AS COMMENTS "
@@ -586,8 +761,8 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
     // SQLite keeps no stored procedures.
     "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
-    // Triggers, their kind and events read from the words of their definition; SQLite keeps
-    // no list of the columns an UPDATE OF names.
+    // Triggers, their kind and events read from the words of their definition; the columns
+    // of an UPDATE OF likewise.
     "CREATE TEMP VIEW ALL_TRIGGERS AS SELECT upi_user() AS OWNER, upper(name) AS TRIGGER_NAME, "
     "(CASE WHEN instr(upper(sql), ' BEFORE ') THEN 'BEFORE' WHEN instr(upper(sql), ' INSTEAD OF ') THEN 'INSTEAD OF' "
     "ELSE 'AFTER' END) || ' EACH ROW' AS TRIGGER_TYPE, "
@@ -595,8 +770,10 @@ const char *const kDictionary[] = {
     "ELSE 'DELETE' END) AS TRIGGERING_EVENT, upi_user() AS TABLE_OWNER, upper(tbl_name) AS TABLE_NAME, "
     "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
     "sql AS DESCRIPTION FROM main.sqlite_schema WHERE type = 'trigger'",
-    "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT NULL AS TRIGGER_OWNER, NULL AS TRIGGER_NAME, NULL AS TABLE_OWNER, "
-    "NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS COLUMN_LIST, NULL AS COLUMN_USAGE WHERE 0",
+    "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT upi_user() AS TRIGGER_OWNER, upper(m.name) AS TRIGGER_NAME, "
+    "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, j.value AS COLUMN_NAME, 'YES' AS COLUMN_LIST, "
+    "'NEW IN OLD IN' AS COLUMN_USAGE FROM main.sqlite_schema m, json_each(upi_trigger_columns(m.sql)) j "
+    "WHERE m.type = 'trigger'",
 };
 
 int SqliteBackend::setup(DbError &err) {
@@ -610,7 +787,8 @@ int SqliteBackend::setup(DbError &err) {
         {"to_char", 1, fn_to_char, det},             {"to_char", 2, fn_to_char, det},
         {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
-        {"upi_type_part", 2, fn_type_part, det},
+        {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
+        {"upi_trigger_columns", 1, fn_trigger_columns, det},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);
