@@ -686,27 +686,38 @@ void fn_key_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_text(ctx, name.c_str(), -1, SQLITE_TRANSIENT);
 }
 
-// upi_trigger_columns(create trigger text): the columns of its "UPDATE OF a, b" as a JSON array.
-void fn_trigger_columns(sqlite3_context *ctx, int, sqlite3_value **argv) {
+// upi_trigger_column(create trigger text, column, part): how the trigger uses a column of its
+// table. Part 0 gives COLUMN_LIST ("YES" when its UPDATE OF names the column, "NO" when only
+// the body reads NEW.column or OLD.column), part 1 COLUMN_USAGE; NULL when it does neither.
+// A listed column shows the usage PostgreSQL's side gives it.
+void fn_trigger_column(sqlite3_context *ctx, int, sqlite3_value **argv) {
     std::vector<SqlToken> t = sql_tokens(arg_text(argv[0]));
-    std::string json = "[";
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
-        if (is_word(t, i, "ON") || is_word(t, i, "BEGIN")) break;
+    std::string column = upper_text(arg_text(argv[1]));
+    bool listed = false, new_in = false, old_in = false;
+    size_t i = 0;
+    for (; i + 1 < t.size() && !is_word(t, i, "ON"); ++i) {
         if (!is_word(t, i, "UPDATE") || !is_word(t, i + 1, "OF")) continue;
         bool want = true;
         for (size_t j = i + 2; j < t.size() && !is_word(t, j, "ON"); ++j) {
             if (t[j].text == ",") { want = true; continue; }
             if (!want) break;
-            std::string c = upper_text(t[j].text);
-            json += json.size() > 1 ? ",\"" : "\"";
-            for (char ch : c) json += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
-            json += '"';
+            listed = listed || upper_text(t[j].text) == column;
             want = false;
         }
         break;
     }
-    json += "]";
-    sqlite3_result_text(ctx, json.c_str(), -1, SQLITE_TRANSIENT);
+    while (i < t.size() && !is_word(t, i, "BEGIN")) ++i;
+    for (; i + 2 < t.size(); ++i) {
+        if (t[i + 1].text != "." || upper_text(t[i + 2].text) != column) continue;
+        new_in = new_in || is_word(t, i, "NEW");
+        old_in = old_in || is_word(t, i, "OLD");
+    }
+    if (!listed && !new_in && !old_in) return sqlite3_result_null(ctx);
+    std::string r;
+    if (sqlite3_value_int(argv[2]) == 0) r = listed ? "YES" : "NO";
+    else if (listed) r = "NEW IN OLD IN";
+    else r = new_in && old_in ? "NEW IN OLD IN" : new_in ? "NEW IN" : "OLD IN";
+    sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
 }
 
 const char *const kDictionary[] = {
@@ -761,8 +772,8 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
     // SQLite keeps no stored procedures.
     "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
-    // Triggers, their kind and events read from the words of their definition; the columns
-    // of an UPDATE OF likewise.
+    // Triggers, their kind and events read from the words of their definition; their columns
+    // (those of an UPDATE OF and those the body reads as NEW.x or OLD.x) likewise.
     "CREATE TEMP VIEW ALL_TRIGGERS AS SELECT upi_user() AS OWNER, upper(name) AS TRIGGER_NAME, "
     "(CASE WHEN instr(upper(sql), ' BEFORE ') THEN 'BEFORE' WHEN instr(upper(sql), ' INSTEAD OF ') THEN 'INSTEAD OF' "
     "ELSE 'AFTER' END) || ' EACH ROW' AS TRIGGER_TYPE, "
@@ -771,9 +782,10 @@ const char *const kDictionary[] = {
     "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
     "sql AS DESCRIPTION FROM main.sqlite_schema WHERE type = 'trigger'",
     "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT upi_user() AS TRIGGER_OWNER, upper(m.name) AS TRIGGER_NAME, "
-    "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, j.value AS COLUMN_NAME, 'YES' AS COLUMN_LIST, "
-    "'NEW IN OLD IN' AS COLUMN_USAGE FROM main.sqlite_schema m, json_each(upi_trigger_columns(m.sql)) j "
-    "WHERE m.type = 'trigger'",
+    "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
+    "upi_trigger_column(m.sql, p.name, 0) AS COLUMN_LIST, upi_trigger_column(m.sql, p.name, 1) AS COLUMN_USAGE "
+    "FROM main.sqlite_schema m, pragma_table_info(m.tbl_name) p "
+    "WHERE m.type = 'trigger' AND upi_trigger_column(m.sql, p.name, 0) IS NOT NULL",
 };
 
 int SqliteBackend::setup(DbError &err) {
@@ -788,7 +800,7 @@ int SqliteBackend::setup(DbError &err) {
         {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
         {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
-        {"upi_trigger_columns", 1, fn_trigger_columns, det},
+        {"upi_trigger_column", 3, fn_trigger_column, det},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);

@@ -505,16 +505,22 @@ TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
                     {"KU_W_FKEY", "KU", "W", "1"}}));
 
     if (GetParam() == Kind::postgres) {
-        s.exec("CREATE FUNCTION kc_touch_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$");
+        s.exec("CREATE FUNCTION kc_touch_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF NEW.x IS NULL OR OLD.pa IS NULL THEN RETURN NULL; END IF; RETURN NEW; END $$");
+        s.exec("CREATE FUNCTION kc_gone_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN OLD; END $$");
         s.exec("CREATE TRIGGER kc_touch BEFORE UPDATE OF code, pb ON kc FOR EACH ROW EXECUTE FUNCTION kc_touch_fn()");
-        s.exec("CREATE TRIGGER kc_gone AFTER DELETE ON kc FOR EACH ROW EXECUTE FUNCTION kc_touch_fn()");
+        s.exec("CREATE TRIGGER kc_gone AFTER DELETE ON kc FOR EACH ROW EXECUTE FUNCTION kc_gone_fn()");
     } else {
-        s.exec("CREATE TRIGGER kc_touch BEFORE UPDATE OF code, \"PB\" ON kc FOR EACH ROW BEGIN SELECT 1; END");
+        s.exec("CREATE TRIGGER kc_touch BEFORE UPDATE OF code, \"PB\" ON kc FOR EACH ROW "
+               "BEGIN SELECT NEW.x, OLD.pa WHERE NEW.x IS NULL; END");
         s.exec("CREATE TRIGGER kc_gone AFTER DELETE ON kc FOR EACH ROW BEGIN SELECT 1; END");
     }
     EXPECT_EQ(s.rows("SELECT TRIGGER_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_LIST, COLUMN_USAGE FROM ALL_TRIGGER_COLS "
                      "WHERE TRIGGER_OWNER = USER AND TABLE_NAME = 'KC' ORDER BY TRIGGER_NAME, COLUMN_NAME"),
-              (Rows{{"KC_TOUCH", "KC", "CODE", "YES", "NEW IN OLD IN"}, {"KC_TOUCH", "KC", "PB", "YES", "NEW IN OLD IN"}}));
+              (Rows{{"KC_TOUCH", "KC", "CODE", "YES", "NEW IN OLD IN"},
+                    {"KC_TOUCH", "KC", "PA", "NO", "OLD IN"},
+                    {"KC_TOUCH", "KC", "PB", "YES", "NEW IN OLD IN"},
+                    {"KC_TOUCH", "KC", "X", "NO", "NEW IN"}}));
 }
 
 // Binds keys[] as the one column of "INSERT INTO keyed VALUES (:1)" for upiexn.
