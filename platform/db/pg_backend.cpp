@@ -960,12 +960,19 @@ const char *const kSetup[] = {
     "NULL::varchar(4000) AS when_clause, (CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
     "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description "
     "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
+    // The columns a trigger names in UPDATE OF (COLUMN_LIST YES) and the other columns of its
+    // table that its function reads as NEW.x or OLD.x (COLUMN_LIST NO).
     "CREATE OR REPLACE VIEW all_trigger_cols AS SELECT r.owner AS trigger_owner, upper(t.tgname)::varchar(128) "
     "AS trigger_name, r.owner AS table_owner, r.name AS table_name, upper(a.attname)::varchar(128) AS column_name, "
-    "'YES'::varchar(3) AS column_list, 'NEW IN OLD IN'::varchar(17) AS column_usage "
-    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid "
-    "CROSS JOIN LATERAL unnest(t.tgattr::int2[]) AS k(attnum) "
-    "JOIN pg_attribute a ON a.attrelid = t.tgrelid AND a.attnum = k.attnum WHERE NOT t.tgisinternal",
+    "(CASE WHEN u.listed THEN 'YES' ELSE 'NO' END)::varchar(3) AS column_list, "
+    "(CASE WHEN u.listed OR (u.new_in AND u.old_in) THEN 'NEW IN OLD IN' WHEN u.new_in THEN 'NEW IN' "
+    "ELSE 'OLD IN' END)::varchar(17) AS column_usage "
+    "FROM pg_trigger t JOIN upi_relations r ON r.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+    "JOIN pg_attribute a ON a.attrelid = t.tgrelid AND a.attnum > 0 AND NOT a.attisdropped "
+    "CROSS JOIN LATERAL (SELECT a.attnum = ANY (t.tgattr::int2[]) AS listed, "
+    "p.prosrc ~* ('\\mnew\\s*\\.\\s*\"?' || regexp_replace(a.attname, '(\\W)', '\\\\\\1', 'g') || '\\M') AS new_in, "
+    "p.prosrc ~* ('\\mold\\s*\\.\\s*\"?' || regexp_replace(a.attname, '(\\W)', '\\\\\\1', 'g') || '\\M') AS old_in) u "
+    "WHERE NOT t.tgisinternal AND (u.listed OR u.new_in OR u.old_in)",
     "CREATE OR REPLACE VIEW all_objects AS SELECT owner, name AS object_name, oid::int AS object_id, "
     "(CASE relkind WHEN 'v' THEN 'VIEW' WHEN 'S' THEN 'SEQUENCE' WHEN 'i' THEN 'INDEX' ELSE 'TABLE' END)::varchar(19) "
     "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "

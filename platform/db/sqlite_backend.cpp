@@ -25,6 +25,7 @@
 #include <map>
 
 #include "backend.h"
+#include "definition_text.h"
 #include "masks.h"
 #include "numdate.h"
 
@@ -543,6 +544,28 @@ void fn_type_part(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_int(ctx, which == 1 ? c.precision : c.scale);
 }
 
+// upi_key_name(create text, table, kind, columns): the name of the table's key of that kind
+// ('P', 'U', 'R') over those columns (comma separated, in key order).
+void fn_key_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::string kind = arg_text(argv[2]);
+    std::string name = declared_key_name(arg_text(argv[0]), arg_text(argv[1]), kind.empty() ? 'P' : kind[0], arg_text(argv[3]));
+    sqlite3_result_text(ctx, name.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// upi_trigger_column(create trigger text, column, part): how the trigger uses a column of its
+// table. Part 0 gives COLUMN_LIST ("YES" when its UPDATE OF names the column, "NO" when only
+// the body reads NEW.column or OLD.column), part 1 COLUMN_USAGE; NULL when it does neither.
+// A listed column shows the usage PostgreSQL's side gives it.
+void fn_trigger_column(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    TriggerColumnUse u = trigger_column_use(arg_text(argv[0]), arg_text(argv[1]));
+    if (!u.listed && !u.new_in && !u.old_in) return sqlite3_result_null(ctx);
+    std::string r;
+    if (sqlite3_value_int(argv[2]) == 0) r = u.listed ? "YES" : "NO";
+    else if (u.listed) r = "NEW IN OLD IN";
+    else r = u.new_in && u.old_in ? "NEW IN OLD IN" : u.new_in ? "NEW IN" : "OLD IN";
+    sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 const char *const kDictionary[] = {
     "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY",
     "CREATE TEMP VIEW ALL_USERS AS SELECT upi_user() AS USERNAME, 1 AS USER_ID, NULL AS CREATED",
@@ -561,24 +584,33 @@ const char *const kDictionary[] = {
     "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
     "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM main.upi_sequences",
+    // Primary and unique keys, then foreign keys, each with its name and its columns in key
+    // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
+    "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
+    "FROM (SELECT m.name AS tbl, m.sql AS sql, (SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info(m.name) "
+    "WHERE pk > 0 ORDER BY pk)) AS cols FROM main.sqlite_schema m WHERE m.type = 'table') WHERE cols IS NOT NULL "
+    "UNION ALL SELECT tbl, 'U', idx, cols, upi_key_name(sql, tbl, 'U', cols) FROM (SELECT m.name AS tbl, m.sql AS sql, "
+    "il.name AS idx, (SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) AS cols "
+    "FROM main.sqlite_schema m, pragma_index_list(m.name) il WHERE m.type = 'table' AND il.origin = 'u')",
+    "CREATE TEMP VIEW upi_foreign_keys AS SELECT tbl, id, parent, to_cols, on_delete, "
+    "upi_key_name(sql, tbl, 'R', cols) AS name FROM (SELECT m.name AS tbl, m.sql AS sql, f.id AS id, f.\"table\" AS parent, "
+    "f.on_delete AS on_delete, (SELECT group_concat(\"from\") FROM (SELECT \"from\" FROM pragma_foreign_key_list(m.name) g "
+    "WHERE g.id = f.id ORDER BY g.seq)) AS cols, (SELECT group_concat(\"to\") FROM (SELECT \"to\" "
+    "FROM pragma_foreign_key_list(m.name) g WHERE g.id = f.id ORDER BY g.seq)) AS to_cols "
+    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.seq = 0)",
     "CREATE TEMP VIEW ALL_CONSTRAINTS AS "
-    "SELECT DISTINCT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, 'P' AS CONSTRAINT_TYPE, "
-    "upper(m.name) AS TABLE_NAME, NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS "
-    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
-    "UNION ALL SELECT upi_user(), upper(il.name), 'U', upper(m.name), NULL, NULL, NULL, 'ENABLED' "
-    "FROM main.sqlite_schema m, pragma_index_list(m.name) il WHERE m.type = 'table' AND il.origin = 'u' "
-    "UNION ALL SELECT DISTINCT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, 'R', upper(m.name), upi_user(), "
-    "'SYS_PK_' || upper(f.\"table\"), upper(f.on_delete), 'ENABLED' "
-    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "SELECT upi_user() AS OWNER, name AS CONSTRAINT_NAME, kind AS CONSTRAINT_TYPE, upper(tbl) AS TABLE_NAME, "
+    "NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS FROM upi_unique_keys "
+    "UNION ALL SELECT upi_user(), f.name, 'R', upper(f.tbl), upi_user(), (SELECT k.name FROM upi_unique_keys k "
+    "WHERE k.tbl = f.parent COLLATE NOCASE AND (k.cols = f.to_cols COLLATE NOCASE OR (f.to_cols IS NULL AND k.kind = 'P')) "
+    "ORDER BY k.kind LIMIT 1), upper(f.on_delete), 'ENABLED' FROM upi_foreign_keys f",
     "CREATE TEMP VIEW ALL_CONS_COLUMNS AS "
-    "SELECT upi_user() AS OWNER, 'SYS_PK_' || upper(m.name) AS CONSTRAINT_NAME, upper(m.name) AS TABLE_NAME, "
-    "upper(p.name) AS COLUMN_NAME, p.pk AS POSITION "
-    "FROM main.sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
-    "UNION ALL SELECT upi_user(), upper(il.name), upper(m.name), upper(ii.name), ii.seqno + 1 "
-    "FROM main.sqlite_schema m, pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
-    "WHERE m.type = 'table' AND il.origin = 'u' "
-    "UNION ALL SELECT upi_user(), 'SYS_FK_' || upper(m.name) || '_' || f.id, upper(m.name), upper(f.\"from\"), f.seq + 1 "
-    "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'",
+    "SELECT upi_user() AS OWNER, k.name AS CONSTRAINT_NAME, upper(k.tbl) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
+    "p.pk AS POSITION FROM upi_unique_keys k, pragma_table_info(k.tbl) p WHERE k.kind = 'P' AND p.pk > 0 "
+    "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(ii.name), ii.seqno + 1 "
+    "FROM upi_unique_keys k, pragma_index_info(k.idx) ii WHERE k.kind = 'U' "
+    "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(f.\"from\"), f.seq + 1 "
+    "FROM upi_foreign_keys k, pragma_foreign_key_list(k.tbl) f WHERE f.id = k.id",
     "CREATE TEMP VIEW ALL_SYNONYMS AS SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, "
     "NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
     "CREATE TEMP VIEW ALL_TAB_COMMENTS AS SELECT OWNER, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL AS COMMENTS "
@@ -586,8 +618,8 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
     // SQLite keeps no stored procedures.
     "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
-    // Triggers, their kind and events read from the words of their definition; SQLite keeps
-    // no list of the columns an UPDATE OF names.
+    // Triggers, their kind and events read from the words of their definition; their columns
+    // (those of an UPDATE OF and those the body reads as NEW.x or OLD.x) likewise.
     "CREATE TEMP VIEW ALL_TRIGGERS AS SELECT upi_user() AS OWNER, upper(name) AS TRIGGER_NAME, "
     "(CASE WHEN instr(upper(sql), ' BEFORE ') THEN 'BEFORE' WHEN instr(upper(sql), ' INSTEAD OF ') THEN 'INSTEAD OF' "
     "ELSE 'AFTER' END) || ' EACH ROW' AS TRIGGER_TYPE, "
@@ -595,8 +627,11 @@ const char *const kDictionary[] = {
     "ELSE 'DELETE' END) AS TRIGGERING_EVENT, upi_user() AS TABLE_OWNER, upper(tbl_name) AS TABLE_NAME, "
     "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
     "sql AS DESCRIPTION FROM main.sqlite_schema WHERE type = 'trigger'",
-    "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT NULL AS TRIGGER_OWNER, NULL AS TRIGGER_NAME, NULL AS TABLE_OWNER, "
-    "NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS COLUMN_LIST, NULL AS COLUMN_USAGE WHERE 0",
+    "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT upi_user() AS TRIGGER_OWNER, upper(m.name) AS TRIGGER_NAME, "
+    "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
+    "upi_trigger_column(m.sql, p.name, 0) AS COLUMN_LIST, upi_trigger_column(m.sql, p.name, 1) AS COLUMN_USAGE "
+    "FROM main.sqlite_schema m, pragma_table_info(m.tbl_name) p "
+    "WHERE m.type = 'trigger' AND upi_trigger_column(m.sql, p.name, 0) IS NOT NULL",
 };
 
 int SqliteBackend::setup(DbError &err) {
@@ -610,7 +645,8 @@ int SqliteBackend::setup(DbError &err) {
         {"to_char", 1, fn_to_char, det},             {"to_char", 2, fn_to_char, det},
         {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
-        {"upi_type_part", 2, fn_type_part, det},
+        {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
+        {"upi_trigger_column", 3, fn_trigger_column, det},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);

@@ -467,6 +467,62 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
 }
 
+// Keys and trigger columns as both databases' dictionaries show them for the same tables: names
+// written in the definition are kept, unnamed keys get the same generated names.
+TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0);
+    s.exec("CREATE TABLE kp (a INTEGER, b INTEGER, label VARCHAR2(10), CONSTRAINT kp_key PRIMARY KEY (b, a))");
+    s.exec("CREATE TABLE kc (x INTEGER CONSTRAINT kc_x_pk PRIMARY KEY, pb INTEGER, pa INTEGER, code VARCHAR2(5) UNIQUE, "
+           "CONSTRAINT \"KC_PARENT\" FOREIGN KEY (pb, pa) REFERENCES kp (b, a) ON DELETE CASCADE)");
+    s.exec("CREATE TABLE ku (u INTEGER, v INTEGER, w INTEGER REFERENCES kc, CONSTRAINT ku_uv UNIQUE (u, v))");
+    s.exec("CREATE TABLE kn (id INTEGER PRIMARY KEY, ref_u INTEGER, ref_v INTEGER, "
+           "FOREIGN KEY (ref_u, ref_v) REFERENCES ku (u, v) ON DELETE SET NULL)");
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(s.rows("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, R_CONSTRAINT_NAME, DELETE_RULE "
+                     "FROM ALL_CONSTRAINTS WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN') ORDER BY CONSTRAINT_NAME"),
+              (Rows{{"KC_CODE_KEY", "U", "KC", "<null>", "<null>"},
+                    {"KC_PARENT", "R", "KC", "KP_KEY", "CASCADE"},
+                    {"KC_X_PK", "P", "KC", "<null>", "<null>"},
+                    {"KN_PKEY", "P", "KN", "<null>", "<null>"},
+                    {"KN_REF_U_REF_V_FKEY", "R", "KN", "KU_UV", "SET NULL"},
+                    {"KP_KEY", "P", "KP", "<null>", "<null>"},
+                    {"KU_UV", "U", "KU", "<null>", "<null>"},
+                    {"KU_W_FKEY", "R", "KU", "KC_X_PK", "NO ACTION"}}));
+    EXPECT_EQ(s.rows("SELECT CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION FROM ALL_CONS_COLUMNS "
+                     "WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN') ORDER BY CONSTRAINT_NAME, POSITION"),
+              (Rows{{"KC_CODE_KEY", "KC", "CODE", "1"},
+                    {"KC_PARENT", "KC", "PB", "1"},
+                    {"KC_PARENT", "KC", "PA", "2"},
+                    {"KC_X_PK", "KC", "X", "1"},
+                    {"KN_PKEY", "KN", "ID", "1"},
+                    {"KN_REF_U_REF_V_FKEY", "KN", "REF_U", "1"},
+                    {"KN_REF_U_REF_V_FKEY", "KN", "REF_V", "2"},
+                    {"KP_KEY", "KP", "B", "1"},
+                    {"KP_KEY", "KP", "A", "2"},
+                    {"KU_UV", "KU", "U", "1"},
+                    {"KU_UV", "KU", "V", "2"},
+                    {"KU_W_FKEY", "KU", "W", "1"}}));
+
+    if (GetParam() == Kind::postgres) {
+        s.exec("CREATE FUNCTION kc_touch_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF NEW.x IS NULL OR OLD.pa IS NULL THEN RETURN NULL; END IF; RETURN NEW; END $$");
+        s.exec("CREATE FUNCTION kc_gone_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN OLD; END $$");
+        s.exec("CREATE TRIGGER kc_touch BEFORE UPDATE OF code, pb ON kc FOR EACH ROW EXECUTE FUNCTION kc_touch_fn()");
+        s.exec("CREATE TRIGGER kc_gone AFTER DELETE ON kc FOR EACH ROW EXECUTE FUNCTION kc_gone_fn()");
+    } else {
+        s.exec("CREATE TRIGGER kc_touch BEFORE UPDATE OF code, \"PB\" ON kc FOR EACH ROW "
+               "BEGIN SELECT NEW.x, OLD.pa WHERE NEW.x IS NULL; END");
+        s.exec("CREATE TRIGGER kc_gone AFTER DELETE ON kc FOR EACH ROW BEGIN SELECT 1; END");
+    }
+    EXPECT_EQ(s.rows("SELECT TRIGGER_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_LIST, COLUMN_USAGE FROM ALL_TRIGGER_COLS "
+                     "WHERE TRIGGER_OWNER = USER AND TABLE_NAME = 'KC' ORDER BY TRIGGER_NAME, COLUMN_NAME"),
+              (Rows{{"KC_TOUCH", "KC", "CODE", "YES", "NEW IN OLD IN"},
+                    {"KC_TOUCH", "KC", "PA", "NO", "OLD IN"},
+                    {"KC_TOUCH", "KC", "PB", "YES", "NEW IN OLD IN"},
+                    {"KC_TOUCH", "KC", "X", "NO", "NEW IN"}}));
+}
+
 // Binds keys[] as the one column of "INSERT INTO keyed VALUES (:1)" for upiexn.
 static void bind_keys(Session &s, std::vector<int32_t> &keys) {
     ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO keyed VALUES (:1)", -1), 0) << s.error();

@@ -166,16 +166,13 @@ TEST_P(Dictionary, CatalogRowsOfTriggers)
     EXPECT_STREQ(t->event, "UPDATE");
     EXPECT_EQ(rosdfcat(ctx, st, 12, rows), 1);
     rows = nullptr;
-    if (pg) {
-        ASSERT_EQ(rosdgcat(ctx, st, 13, &rows, &qd), 1) << st->text;
-        struct Column {
-            char *owner, *name, *table_owner, *table, *column;
-        };
-        EXPECT_STREQ(static_cast<const Column *>(rows->recP[0])->column, "AMOUNT");
-        rosdfcat(ctx, st, 13, rows);
-    } else {
-        EXPECT_EQ(rosdgcat(ctx, st, 13, &rows, &qd), rosNOTFOUND);
-    }
+    ASSERT_EQ(rosdgcat(ctx, st, 13, &rows, &qd), 1) << st->text;
+    ASSERT_EQ(rows->count, 1);
+    struct Column {
+        char *owner, *name, *table_owner, *table, *column;
+    };
+    EXPECT_STREQ(static_cast<const Column *>(rows->recP[0])->column, "AMOUNT");
+    rosdfcat(ctx, st, 13, rows);
     EXPECT_EQ(rosdgcat(ctx, st, 14, &rows, &qd), 0);
 }
 
@@ -192,9 +189,7 @@ TEST_P(Dictionary, KeysOnBothSidesOfAForeignKeyComeOnceFromTheDatabase)
     ros_store *st = open();
     ASSERT_NE(st, nullptr);
     Opened o{ctx, st};
-    const bool pg = GetParam() == Kind::postgres;
-    // SQLite keeps no names for primary and foreign keys; its dictionary makes them up.
-    const std::string pk_name = pg ? "PARENT_PK" : "SYS_PK_PARENT";
+    const std::string pk_name = "PARENT_PK";
 
     rosDKey *pk = nullptr;
     ASSERT_EQ(rosdgtpk(ctx, st, "PARENT", &pk), 1);
@@ -214,9 +209,7 @@ TEST_P(Dictionary, KeysOnBothSidesOfAForeignKeyComeOnceFromTheDatabase)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(columns(fks), "PB:1 PA:2 ");
     EXPECT_STREQ(fks[0].delete_rule, "CASCADE");
-    if (pg) {
-        EXPECT_STREQ(fks[0].constraint, "CHILD_FK");
-    }
+    EXPECT_STREQ(fks[0].constraint, "CHILD_FK");
     rosdftks(ctx, &fks, n);
 
     rosDKey *referencing = nullptr;

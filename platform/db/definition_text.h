@@ -1,0 +1,23 @@
+// Key names and trigger columns read from the definition texts SQLite keeps (sqlite_schema.sql).
+#pragma once
+
+#include <string>
+
+namespace upi {
+
+// The name of a table's key of kind 'P', 'U' or 'R' over the given columns (comma separated, in
+// key order). A name written in the CREATE TABLE text is kept; an unnamed key is named as the
+// PostgreSQL side names it (TABLE_PKEY, TABLE_COLUMNS_KEY, TABLE_COLUMNS_FKEY), so that both
+// databases show the same name.
+std::string declared_key_name(const std::string &create_table, const std::string &table, char kind,
+                              const std::string &columns);
+
+struct TriggerColumnUse {
+    bool listed = false;  // named by the trigger's UPDATE OF
+    bool new_in = false;  // read by its body as NEW.column
+    bool old_in = false;  // read by its body as OLD.column
+};
+
+TriggerColumnUse trigger_column_use(const std::string &create_trigger, const std::string &column);
+
+}  // namespace upi
