@@ -93,6 +93,34 @@ void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
 vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
 vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
 
+// ---- Hit testing ------------------------------------------------------------------------------
+// "Near" means within a tolerance of (x, y) drawing units, which callers derive from their pick
+// distance. The ellipse of a rectangle has half axes width/2 and height/2 (truncated) about
+// (x + width/2, y + height/2); an arc's angles are parametric angles of that ellipse, equal
+// angles standing for the whole ellipse.
+typedef struct vg_tolerance { int32_t x, y; } vg_tolerance;
+typedef struct vg_arc {
+    vg_rect rect;
+    int16_t start_angle, end_angle;
+} vg_arc;
+
+// Selection handle under a point: 0 none, 1 top-right, 2 top-left, 3 bottom-right,
+// 4 bottom-left, 5 top middle, 6 bottom middle, 7 left middle, 8 right middle (top: smaller y).
+uint8_t vgucch(const vg_rect *r, const vg_point *p, const vg_tolerance *t);
+int vgucbh(const vg_rect *r, const vg_point *p, const vg_tolerance *t);
+int vgucph(const vg_point *p, const vg_point *q, const vg_tolerance *t);
+int vgucip(const vg_point *p, const vg_point *points, int32_t count);
+int vgucnl(const vg_point *p, const vg_point *a, const vg_point *b, const vg_tolerance *t);
+int vgucnp(const vg_point *p, const vg_point *points, int32_t count, const vg_tolerance *t);
+int vgucni(const vg_point *p, const vg_point *points, int32_t count, const vg_tolerance *t);
+int vgucnr(const vg_point *p, const vg_rect *r, const vg_tolerance *t);
+int vgucie(const vg_point *p, const vg_rect *r);
+int vgucio(const vg_point *p, const vg_rect *r, const vg_point *radii);
+vg_status vgucne(const vg_point *p, const vg_rect *r, const vg_tolerance *t, uint8_t *out);
+vg_status vgucpl(const vg_arc *arc, const vg_point *p, uint8_t *out);
+vg_status vgucna(const vg_point *p, const vg_arc *arc, const vg_tolerance *t, uint8_t *out);
+vg_status vgucno(const vg_point *p, const vg_rect *r, const vg_point *radii, const vg_tolerance *t, uint8_t *out);
+
 // ---- Drawing primitives through the toolkit -------------------------------------------------
 // Geometry in drawing units through the view transform, mirrored when the context says so,
 // kept inside the 16-bit view space (points skipped, lines and polygons clipped, rectangles
