@@ -197,6 +197,29 @@ void *vgumga(void *pool, const uint32_t *handle);
 void vgumfr(const graphics_context *ctx, vgu_pool *pool);
 void vgumfre(const graphics_context *ctx, void *address);
 
+// ---- Memory callbacks ----------------------------------------------------------------------
+// Ready-made allocation entries for hosts that build a graphics context. A tagged block carries
+// a 4-byte tag in the four bytes just before the address handed out; the block itself starts
+// further in front so that the caller's bytes keep the standard library's alignment.
+void *vgmemm(size_t size, const char *tag);             // null for size 0 or no memory
+void *vgmemr(void *block, size_t size, const char *tag); // block not null; size 0 frees it
+void vgmemf(void *block, const char *tag);
+// The standard-library family, tagged "uiui"; the user data is not read.
+void *vgmemtm(void *user_data, size_t size);
+void *vgmemtr(void *user_data, void *block, size_t size);
+void vgmemtf(void *user_data, void *block);
+// The toolkit application allocator, returning pointers.
+void *vgmemrm(ut_context *context, size_t size);
+void *vgmemrr(ut_context *context, void *block, size_t size);
+void vgmemrf(ut_context *context, void *block);
+// The toolkit application allocator in the shape of a context's entries: 0, or the fatal
+// statuses a block pool reports (VG_POOL_NO_MEMORY; VG_NO_MEMORY_TO_GROW when reallocating,
+// which also leaves *pointer null).
+enum { VG_NO_MEMORY_TO_GROW = 0xDFFF06A6u }; // fatal 1702
+vg_status vgmemvm(ut_context *context, void **out, size_t size);
+vg_status vgmemvr(ut_context *context, void **pointer, size_t size);
+vg_status vgmemvf(ut_context *context, void *block);
+
 // ---- System layer and version query -----------------------------------------------------
 // The library's name and version numbers: "HFK", 2, 1, 12, 5, 0.
 void vgvq(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b, int16_t *c);
