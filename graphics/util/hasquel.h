@@ -93,6 +93,34 @@ void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
 vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
 vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
 
+// ---- Hit testing ------------------------------------------------------------------------------
+// "Near" means within a tolerance of (x, y) drawing units, which callers derive from their pick
+// distance. The ellipse of a rectangle has half axes width/2 and height/2 (truncated) about
+// (x + width/2, y + height/2); an arc's angles are parametric angles of that ellipse, equal
+// angles standing for the whole ellipse.
+typedef struct vg_tolerance { int32_t x, y; } vg_tolerance;
+typedef struct vg_arc {
+    vg_rect rect;
+    int16_t start_angle, end_angle;
+} vg_arc;
+
+// Selection handle under a point: 0 none, 1 top-right, 2 top-left, 3 bottom-right,
+// 4 bottom-left, 5 top middle, 6 bottom middle, 7 left middle, 8 right middle (top: smaller y).
+uint8_t vgucch(const vg_rect *r, const vg_point *p, const vg_tolerance *t);
+int vgucbh(const vg_rect *r, const vg_point *p, const vg_tolerance *t);
+int vgucph(const vg_point *p, const vg_point *q, const vg_tolerance *t);
+int vgucip(const vg_point *p, const vg_point *points, int32_t count);
+int vgucnl(const vg_point *p, const vg_point *a, const vg_point *b, const vg_tolerance *t);
+int vgucnp(const vg_point *p, const vg_point *points, int32_t count, const vg_tolerance *t);
+int vgucni(const vg_point *p, const vg_point *points, int32_t count, const vg_tolerance *t);
+int vgucnr(const vg_point *p, const vg_rect *r, const vg_tolerance *t);
+int vgucie(const vg_point *p, const vg_rect *r);
+int vgucio(const vg_point *p, const vg_rect *r, const vg_point *radii);
+vg_status vgucne(const vg_point *p, const vg_rect *r, const vg_tolerance *t, uint8_t *out);
+vg_status vgucpl(const vg_arc *arc, const vg_point *p, uint8_t *out);
+vg_status vgucna(const vg_point *p, const vg_arc *arc, const vg_tolerance *t, uint8_t *out);
+vg_status vgucno(const vg_point *p, const vg_rect *r, const vg_point *radii, const vg_tolerance *t, uint8_t *out);
+
 // ---- Drawing primitives through the toolkit -------------------------------------------------
 // Geometry in drawing units through the view transform, mirrored when the context says so,
 // kept inside the 16-bit view space (points skipped, lines and polygons clipped, rectangles
@@ -168,6 +196,29 @@ void vgumsa(void *pool, uint32_t *out, void *address);
 void *vgumga(void *pool, const uint32_t *handle);
 void vgumfr(const graphics_context *ctx, vgu_pool *pool);
 void vgumfre(const graphics_context *ctx, void *address);
+
+// ---- Memory callbacks ----------------------------------------------------------------------
+// Ready-made allocation entries for hosts that build a graphics context. A tagged block carries
+// a 4-byte tag in the four bytes just before the address handed out; the block itself starts
+// further in front so that the caller's bytes keep the standard library's alignment.
+void *vgmemm(size_t size, const char *tag);             // null for size 0 or no memory
+void *vgmemr(void *block, size_t size, const char *tag); // block not null; size 0 frees it
+void vgmemf(void *block, const char *tag);
+// The standard-library family, tagged "uiui"; the user data is not read.
+void *vgmemtm(void *user_data, size_t size);
+void *vgmemtr(void *user_data, void *block, size_t size);
+void vgmemtf(void *user_data, void *block);
+// The toolkit application allocator, returning pointers.
+void *vgmemrm(ut_context *context, size_t size);
+void *vgmemrr(ut_context *context, void *block, size_t size);
+void vgmemrf(ut_context *context, void *block);
+// The toolkit application allocator in the shape of a context's entries: 0, or the fatal
+// statuses a block pool reports (VG_POOL_NO_MEMORY; VG_NO_MEMORY_TO_GROW when reallocating,
+// which also leaves *pointer null).
+enum { VG_NO_MEMORY_TO_GROW = 0xDFFF06A6u }; // fatal 1702
+vg_status vgmemvm(ut_context *context, void **out, size_t size);
+vg_status vgmemvr(ut_context *context, void **pointer, size_t size);
+vg_status vgmemvf(ut_context *context, void *block);
 
 // ---- System layer and version query -----------------------------------------------------
 // The library's name and version numbers: "HFK", 2, 1, 12, 5, 0.
