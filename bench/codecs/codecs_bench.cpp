@@ -301,7 +301,7 @@ int main(int argc, char **argv)
         char *args[] = {arg0, filter, nullptr};
         int n = 2;
         benchmark::RegisterBenchmark("BM_libjpeg_turbo", BM_libjpeg_turbo)->Unit(benchmark::kMillisecond);
-        benchmark::Initialize(&n, args);
+        RatioReporter::initialise(&n, args);
         RatioReporter c;
         benchmark::RunSpecifiedBenchmarks(&c);
         std::ofstream(g_dir + "/scalar.txt") << c.time("BM_libjpeg_turbo") << "\n";
@@ -319,8 +319,8 @@ int main(int argc, char **argv)
              {"libtiff/lzw", BM_libtiff_lzw},
              {"ours/packbits", BM_ours_packbits},
              {"libtiff/packbits", BM_libtiff_packbits}})
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    benchmark::Initialize(&argc, argv);
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     double scalar = scalar_peer_time(argv[0]);

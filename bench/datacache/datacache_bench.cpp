@@ -5,6 +5,8 @@
 #include "datacache/cadc.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <sqlite3.h>
 
 #include <chrono>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr int N = 1000000;
 std::string dir;
-double ours = 0, peer = 0;
 std::vector<int32_t> k1s, k2s;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -77,8 +78,7 @@ void DataCacheWork(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
         if (seen != N)
             state.SkipWithError("walk");
-        ours = t1 - t0;
-        state.SetIterationTime(ours);
+        state.SetIterationTime(t1 - t0);
         scafdestroy(c, pool);
         caxdestroy(c);
     }
@@ -121,8 +121,7 @@ void SqliteWork(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
         if (seen != N)
             state.SkipWithError("scan");
-        peer = t1 - t0;
-        state.SetIterationTime(peer);
+        state.SetIterationTime(t1 - t0);
     }
 }
 
@@ -140,10 +139,10 @@ int main(int argc, char **argv)
         k1s.push_back(static_cast<int32_t>(rng() % 1000));
         k2s.push_back(static_cast<int32_t>(rng() % 100000));
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("store and walk: ours %.3f s, sqlite %.3f s\n", ours, peer);
-    std::printf("ratio sqlite: %.2f\n", ours > 0 ? peer / ours : 0.0);
+    reporter.ratio("sqlite", "SqliteWork", "DataCacheWork");
     return std::system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
 }

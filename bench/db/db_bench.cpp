@@ -193,11 +193,11 @@ int main(int argc, char **argv) {
     g_pg = pg;
     make_sqlite();
     make_pg();
-    benchmark::RegisterBenchmark("sqlite_ours", [](benchmark::State &s) { run(s, ours_sqlite); })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("sqlite_direct", [](benchmark::State &s) { run(s, fetch_sqlite_direct); })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("pg_ours", [](benchmark::State &s) { run(s, ours_pg); })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("pg_copy", [](benchmark::State &s) { run(s, fetch_pg_copy); })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("sqlite_ours", [](benchmark::State &s) { run(s, ours_sqlite); })->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("sqlite_direct", [](benchmark::State &s) { run(s, fetch_sqlite_direct); })->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("pg_ours", [](benchmark::State &s) { run(s, ours_pg); })->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("pg_copy", [](benchmark::State &s) { run(s, fetch_pg_copy); })->Unit(benchmark::kMillisecond)->Iterations(1);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

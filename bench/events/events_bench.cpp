@@ -6,10 +6,11 @@
 // Ends with "ratio deque: X".
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -146,44 +147,19 @@ void BM_DequeQueue(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * CYCLES);
 }
 
-// Five runs of each; the closing ratio compares the medians, so that one run disturbed
-// by other work on the machine does not decide it.
-BENCHMARK(BM_ToolkitQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DequeQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Keeps each benchmark's time per iteration for the closing ratio line.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_iteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                per_iteration[r.benchmark_name() + (r.aggregate_name.empty() ? "" : "_" + r.aggregate_name)] =
-                    r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_ToolkitQueue)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DequeQueue)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     for (const auto &[name, calls] : g_heap_in_loop)
         std::cout << "heap calls in the timed cycles, " << name << ": " << calls << std::endl;
-    double ours = 0, peer = 0;
-    for (const auto &[name, time] : recorder.per_iteration) {
-        bool median = name.size() >= 7 && name.compare(name.size() - 7, 7, "_median") == 0;
-        if (median && name.rfind("BM_ToolkitQueue", 0) == 0)
-            ours = time;
-        if (median && name.rfind("BM_DequeQueue", 0) == 0)
-            peer = time;
-    }
-    if (ours > 0 && peer > 0)
-        std::cout << "ratio deque: " << std::fixed << std::setprecision(2) << peer / ours << std::endl;
+    recorder.ratio("deque", "BM_DequeQueue", "BM_ToolkitQueue");
     benchmark::Shutdown();
     return 0;
 }

@@ -117,7 +117,7 @@ BENCHMARK(BM_ImageMagickReadWrite)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::filesystem::remove_all(workDir());

@@ -175,16 +175,16 @@ void BM_GiflibGif(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_OursTiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibtiffTiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OursGif)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GiflibGif)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursTiff)->Unit(benchmark::kMillisecond)->MinTime(0.4);
+BENCHMARK(BM_LibtiffTiff)->Unit(benchmark::kMillisecond)->MinTime(0.4);
+BENCHMARK(BM_OursGif)->Unit(benchmark::kMillisecond)->MinTime(0.4);
+BENCHMARK(BM_GiflibGif)->Unit(benchmark::kMillisecond)->MinTime(0.4);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     files();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -155,7 +155,7 @@ BENCHMARK(Lua_Number)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("lua-add", "Lua_Add", "Quarro_Add");

@@ -88,7 +88,7 @@ BENCHMARK(BM_Malloc)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     if (recorder.time("BM_MemoryManager") > 0 && recorder.time("BM_Malloc") > 0)

@@ -241,7 +241,7 @@ double postgres_ns(PGconn *pg, const char *op, const std::string &a, const std::
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     operands();
     RatioReporter collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

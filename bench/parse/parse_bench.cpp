@@ -170,9 +170,9 @@ int main(int argc, char **argv)
     std::ofstream(g_lua_path) << sources().lua;
     std::printf("quarro source: %zu bytes in %zu units; lua source: %zu bytes\n", sources().quarro_bytes,
                 sources().units.size(), sources().lua.size());
-    benchmark::RegisterBenchmark("quarro/parse", BM_quarro)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    benchmark::RegisterBenchmark("luac/parse", BM_luac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("quarro/parse", BM_quarro)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    benchmark::RegisterBenchmark("luac/parse", BM_luac)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     std::remove(g_lua_path.c_str());

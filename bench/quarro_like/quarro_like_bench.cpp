@@ -8,8 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench_ratio.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -82,36 +83,23 @@ void BM_GlobSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_GlobSqlite)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double best_of(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    Context ctx;
-    size_t ours = count_ours(ctx.c), peer = count_sqlite();
-    if (ours != peer) {
-        std::fprintf(stderr, "quarro_like bench: LIKE matched %zu, GLOB %zu\n", ours, peer);
-        return 1;
+    {
+        Context ctx;
+        size_t ours = count_ours(ctx.c), peer = count_sqlite();
+        if (ours != peer) {
+            std::fprintf(stderr, "quarro_like bench: LIKE matched %zu, GLOB %zu\n", ours, peer);
+            return 1;
+        }
+        std::printf("matches: %zu of %zu\n", ours, texts().size() * std::size(patterns));
     }
-    double t_ours = best_of(5, [&] { benchmark::DoNotOptimize(count_ours(ctx.c)); });
-    double t_peer = best_of(5, [&] { benchmark::DoNotOptimize(count_sqlite()); });
-    std::printf("matches: %zu of %zu\n", ours, texts().size() * std::size(patterns));
-    std::printf("seconds: LIKE %.4f, sqlite3_strglob %.4f\n", t_ours, t_peer);
-    std::printf("ratio sqlite-glob: %.2f\n", t_peer / t_ours);
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.ratio("sqlite-glob", "BM_GlobSqlite", "BM_LikeOurs");
     return 0;
 }

@@ -190,9 +190,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 4; ++i)
         benchmark::RegisterBenchmark(kNames[i], [f = fns[i]](benchmark::State &s) { run(s, f); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(5);
-    benchmark::Initialize(&argc, argv);
+            ->Iterations(1);
+    RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

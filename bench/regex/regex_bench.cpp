@@ -6,8 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -110,27 +111,20 @@ void BM_SqlTokenise(benchmark::State &state)
 }
 BENCHMARK(BM_SqlTokenise)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double best_of(int runs, F f)
+// Runs grep over the text file that main writes.
+void BM_Grep(benchmark::State &state, const std::string &command)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("grep failed");
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     const std::string &t = text();
-    Search s;
+    size_t ours = Search().count(t);
     std::string file = "/tmp/ostwick-regex-bench-" + std::to_string(getpid()) + ".txt";
     std::ofstream(file, std::ios::binary) << t;
     // grep prints every match; its output goes to a file, since grep stops at the first
@@ -147,17 +141,18 @@ int main(int argc, char **argv)
         while (std::getline(in, line))
             ++peer;
     }
-    size_t ours = s.count(t);
     if (ours != peer) {
         std::fprintf(stderr, "regex bench: carfrun found %zu matches, grep -E %zu\n", ours, peer);
         return 1;
     }
-    double t_ours = best_of(5, [&] { benchmark::DoNotOptimize(s.count(t)); });
-    double t_grep = best_of(5, [&] { std::system(grep.c_str()); });
+    std::printf("matches: %zu in %zu bytes\n", ours, t.size());
+    benchmark::RegisterBenchmark("BM_Grep", BM_Grep, grep)->Unit(benchmark::kMillisecond);
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     std::remove(file.c_str());
     std::remove((file + ".out").c_str());
-    std::printf("matches: %zu in %zu bytes\n", ours, t.size());
-    std::printf("seconds: carfrun %.4f, grep -E %.4f\n", t_ours, t_grep);
-    std::printf("ratio grep: %.2f\n", t_grep / t_ours);
+    reporter.ratio("grep", "BM_Grep", "BM_RegexSearch");
     return 0;
 }

@@ -4,6 +4,8 @@
 // store's durable shadowed commits. Ends with "ratio sqlite-NAME: X" (SQLite's time / ours).
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -36,7 +38,8 @@ rosFldD row_fields[] = {
 };
 rosStrcD row_bind = {"ROW", 2, sizeof(Row), row_fields};
 
-std::map<std::string, double> ours, peer;
+// Each phase's times, one per repetition.
+std::map<std::string, std::vector<double>> ours, peer;
 std::string dir;
 std::vector<int32_t> shuffled;
 
@@ -52,6 +55,7 @@ void StoreWork(benchmark::State &state)
         o.flags = rosBE_FILE;
         rosini(ctx, &o);
         std::string file = dir + "/bench.ros";
+        unlink(file.c_str());
         o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
         o.filename = file.c_str();
         ros_store *st = roscre(ctx, &o) == 1 ? rosopn(ctx, &o) : nullptr;
@@ -107,7 +111,9 @@ void StoreWork(benchmark::State &state)
         rosuasc(ctx, st, cursor);
         double t3 = now();
         if (seen != N) state.SkipWithError("scan");
-        ours = {{"insert", t1 - t0}, {"fetch", t2 - t1}, {"scan", t3 - t2}};
+        ours["insert"].push_back(t1 - t0);
+        ours["fetch"].push_back(t2 - t1);
+        ours["scan"].push_back(t3 - t2);
         state.SetIterationTime(t3 - t0);
         roscls(ctx, st);
         rostrm(ctx);
@@ -119,6 +125,7 @@ void SqliteWork(benchmark::State &state)
 {
     for (auto _ : state) {
         std::string file = dir + "/bench.db";
+        unlink(file.c_str());
         sqlite3 *db;
         sqlite3_open(file.c_str(), &db);
         sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE t(key INTEGER PRIMARY KEY, val INTEGER)", nullptr,
@@ -153,7 +160,9 @@ void SqliteWork(benchmark::State &state)
         sqlite3_reset(scan);
         double t3 = now();
         if (seen != N) state.SkipWithError("scan");
-        peer = {{"insert", t1 - t0}, {"fetch", t2 - t1}, {"scan", t3 - t2}};
+        peer["insert"].push_back(t1 - t0);
+        peer["fetch"].push_back(t2 - t1);
+        peer["scan"].push_back(t3 - t2);
         state.SetIterationTime(t3 - t0);
         sqlite3_finalize(ins);
         sqlite3_finalize(sel);
@@ -177,13 +186,16 @@ int main(int argc, char **argv)
     shuffled.resize(N);
     std::iota(shuffled.begin(), shuffled.end(), 0);
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char *name : {"insert", "fetch", "scan"})
-        std::printf("%s: ours %.3f s, sqlite %.3f s\n", name, ours[name], peer[name]);
+        std::printf("%s: ours %.3f s, sqlite %.3f s (medians)\n", name, RatioReporter::median(ours[name]),
+                    RatioReporter::median(peer[name]));
     for (const char *name : {"insert", "fetch", "scan"})
-        std::printf("ratio sqlite-%s: %.2f\n", name, ours[name] > 0 ? peer[name] / ours[name] : 0.0);
+        RatioReporter::ratio((std::string("sqlite-") + name).c_str(), RatioReporter::median(peer[name]),
+                             RatioReporter::median(ours[name]));
     if (chdir(old.c_str()) != 0) return 1;
     return std::system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
 }

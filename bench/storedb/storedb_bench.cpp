@@ -3,6 +3,8 @@
 // SQLite in a temporary file, PostgreSQL on the server named by QUENDAL_PG. Ends with
 // "ratio sqlite-storedb: X" and "ratio pg-storedb: X" (the peer's time over ours).
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -43,7 +45,6 @@ rosStrcD rec_bind = {"BENCH", 3, sizeof(Rec), rec_fields};
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string dir;
-double times[4];  // store on SQLite, SQLite, store on PostgreSQL, libpq
 
 std::string fresh_pg_database(const char *base, const char *name)
 {
@@ -174,8 +175,7 @@ void Store_SQLite(benchmark::State &state)
     for (auto _ : state) {
         std::string path = dir + "/store.db";
         unlink(path.c_str());
-        times[0] = run_store("bench/x@sqlite:" + path);
-        state.SetIterationTime(times[0]);
+        state.SetIterationTime(run_store("bench/x@sqlite:" + path));
     }
 }
 void Peer_SQLite(benchmark::State &state)
@@ -183,24 +183,21 @@ void Peer_SQLite(benchmark::State &state)
     for (auto _ : state) {
         std::string path = dir + "/peer.db";
         unlink(path.c_str());
-        times[1] = run_sqlite(path);
-        state.SetIterationTime(times[1]);
+        state.SetIterationTime(run_sqlite(path));
     }
 }
 void Store_PostgreSQL(benchmark::State &state)
 {
     for (auto _ : state) {
         std::string conn = fresh_pg_database(std::getenv("QUENDAL_PG"), "storedb_bench_store");
-        times[2] = run_store("quendal@pg:" + conn);
-        state.SetIterationTime(times[2]);
+        state.SetIterationTime(run_store("quendal@pg:" + conn));
     }
 }
 void Peer_PostgreSQL(benchmark::State &state)
 {
     for (auto _ : state) {
         std::string conn = fresh_pg_database(std::getenv("QUENDAL_PG"), "storedb_bench_peer");
-        times[3] = run_libpq(conn);
-        state.SetIterationTime(times[3]);
+        state.SetIterationTime(run_libpq(conn));
     }
 }
 
@@ -210,7 +207,7 @@ int main(int argc, char **argv)
 {
     char t[] = "/tmp/storedb-bench-XXXXXX";
     dir = mkdtemp(t);
-    benchmark::Initialize(&argc, argv);
+    RatioReporter::initialise(&argc, argv);
     benchmark::RegisterBenchmark("store_sqlite", Store_SQLite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sqlite", Peer_SQLite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     bool pg = std::getenv("QUENDAL_PG") != nullptr;
@@ -218,9 +215,10 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("store_pg", Store_PostgreSQL)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("libpq", Peer_PostgreSQL)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("ratio sqlite-storedb: %.2f\n", times[0] > 0 ? times[1] / times[0] : 0.0);
-    if (pg) std::printf("ratio pg-storedb: %.2f\n", times[2] > 0 ? times[3] / times[2] : 0.0);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("sqlite-storedb", "sqlite", "store_sqlite");
+    if (pg) reporter.ratio("pg-storedb", "libpq", "store_pg");
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

@@ -6,8 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,52 +168,44 @@ void BM_SearchMemmem(benchmark::State &state)
 }
 BENCHMARK(BM_SearchMemmem)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double best_of(int runs, F f)
+// Runs grep over the text file that main writes, with its matches going to a file, since
+// grep stops at the first match when it writes to /dev/null.
+void BM_GrepFixed(benchmark::State &state, const std::string &command)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, s);
-    }
-    return best;
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("grep failed");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
     const std::string &t = text();
     ca_context *c = latin1_context();
     size_t ours = count_liz(c, t), peer = count_memmem(t);
+    caxdestroy(c);
     if (ours != peer) {
         std::fprintf(stderr, "strings bench: lizmsearch found %zu, memmem %zu\n", ours, peer);
         return 1;
     }
+    std::printf("occurrences: %zu in %zu bytes\n", ours, t.size());
     std::string file = "/tmp/ostwick-bench-" + std::to_string(getpid()) + ".txt";
     std::ofstream(file, std::ios::binary) << t;
-    // grep prints every match with its offset; its output goes to a file, since grep stops
-    // at the first match when it writes to /dev/null.
+    // grep prints every match with its offset.
     std::string grep = "LC_ALL=C grep -o -b -F -e '" + std::string(pattern) + "' " + file + " > " + file + ".out";
     if (std::system(grep.c_str()) != 0) {
         std::fprintf(stderr, "strings bench: %s failed\n", grep.c_str());
         return 1;
     }
-    double t_ours = best_of(5, [&] { benchmark::DoNotOptimize(count_liz(c, t)); });
-    double t_memmem = best_of(5, [&] { benchmark::DoNotOptimize(count_memmem(t)); });
-    double t_grep = best_of(5, [&] { std::system(grep.c_str()); });
+    benchmark::RegisterBenchmark("BM_GrepFixed", BM_GrepFixed, grep)->Unit(benchmark::kMillisecond);
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     std::remove(file.c_str());
     std::remove((file + ".out").c_str());
-    caxdestroy(c);
-    std::printf("occurrences: %zu in %zu bytes\n", ours, t.size());
-    std::printf("seconds: lizmsearch %.4f, memmem %.4f, grep -F %.4f\n", t_ours, t_memmem, t_grep);
-    std::printf("ratio memmem: %.2f\n", t_memmem / t_ours);
-    std::printf("ratio grep-fixed: %.2f\n", t_grep / t_ours);
+    reporter.ratio("memmem", "BM_SearchMemmem", "BM_SearchLiz");
+    reporter.ratio("grep-fixed", "BM_GrepFixed", "BM_SearchLiz");
     return 0;
 }

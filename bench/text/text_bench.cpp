@@ -2,13 +2,13 @@
 // words in the same font file and size. Ends with "ratio freetype: X".
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -117,41 +117,18 @@ void BM_FreeType(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations() * WORDS));
 }
 
-// Five runs of each; the closing ratio compares the medians.
-BENCHMARK(BM_Uitxmc)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FreeType)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_iteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                per_iteration[r.benchmark_name() + (r.aggregate_name.empty() ? "" : "_" + r.aggregate_name)] =
-                    r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_Uitxmc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreeType)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::cout << "total width, uitxmc: " << g_ours << ", FreeType: " << g_peer << std::endl;
-    double ours = 0, peer = 0;
-    for (const auto &[name, time] : recorder.per_iteration) {
-        bool median = name.size() >= 7 && name.compare(name.size() - 7, 7, "_median") == 0;
-        if (median && name.rfind("BM_Uitxmc", 0) == 0)
-            ours = time;
-        if (median && name.rfind("BM_FreeType", 0) == 0)
-            peer = time;
-    }
-    if (ours > 0 && peer > 0)
-        std::cout << "ratio freetype: " << std::fixed << std::setprecision(2) << peer / ours << std::endl;
+    recorder.ratio("freetype", "BM_FreeType", "BM_Uitxmc");
     benchmark::Shutdown();
     return 0;
 }
