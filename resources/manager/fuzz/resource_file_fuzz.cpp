@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_scratch.h"
 #include "rem.h"
 
 namespace {
@@ -39,12 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Bytes b{data, size, 0};
     remsnr(ctx, root, "v", &b, feed, number_name, 0);
 
-    char path[] = "/tmp/rem-fuzz-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) {
-        bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-        close(fd);
-        rem_file_request q{0x03, path, 0, nullptr, nullptr, 0};
+    // The store keeps its log and shadow files where it stands: a scratch folder per input.
+    FuzzScratch dir(true);
+    const std::string path = dir.file("input.res");
+    if (std::FILE *out = std::fopen(path.c_str(), "wb")) {
+        bool written = std::fwrite(data, 1, size, out) == size;
+        written = std::fclose(out) == 0 && written;
+        rem_file_request q{0x03, path.c_str(), 0, nullptr, nullptr, 0};
         rem_resource_file *f = written ? remfop(ctx, &q) : nullptr;
         if (f) {
             int32_t n = remrno(ctx, f);
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (remrlh(ctx, f, i, &l, 1) == 1) remrgc(ctx, f, l.name, l.type, root, "r");
             remfcl(ctx, f);
         }
-        unlink(path);
     }
     remndy(ctx, root, nullptr);
     remsd(ctx);
