@@ -442,16 +442,7 @@ int run_pending_update(ut_context *context)
     for (ui_view *view = app->update_first; view; view = view->update_next) {
         if (view->window && !(view->window->flags & WN_SHOWN))
             continue;
-        if (view->update_previous)
-            view->update_previous->update_next = view->update_next;
-        else
-            app->update_first = view->update_next;
-        if (view->update_next)
-            view->update_next->update_previous = view->update_previous;
-        else
-            app->update_last = view->update_previous;
-        view->update_next = view->update_previous = nullptr;
-        view->in_update_list = 0;
+        unlink_update(app, view);
         ui_event update{};
         update.word[0] = UIEV_UPDATE;
         update.word[1] = reinterpret_cast<uintptr_t>(view);

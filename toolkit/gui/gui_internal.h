@@ -386,6 +386,8 @@ int dispatch_window_event(ut_context *context, ui_window *window, ui_event *even
 void remove_view_events(ut_context *context, ui_view *view);
 void remove_window_events(ut_context *context, ui_window *window);
 int run_pending_update(ut_context *context);
+// Takes a view off the application's update list when it is on it.
+void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
 int event_group(uint32_t code);
 void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);

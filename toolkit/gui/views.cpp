@@ -127,21 +127,6 @@ void link_above(ui_view *view, ui_view *below)
         parent->first_child = view;
 }
 
-void unlink_update(ui_application *app, ui_view *view)
-{
-    if (!view->in_update_list)
-        return;
-    if (view->update_previous)
-        view->update_previous->update_next = view->update_next;
-    else
-        app->update_first = view->update_next;
-    if (view->update_next)
-        view->update_next->update_previous = view->update_previous;
-    else
-        app->update_last = view->update_previous;
-    view->update_next = view->update_previous = nullptr;
-    view->in_update_list = 0;
-}
 
 int post_view_event(ut_context *context, ui_view *view, uint32_t code)
 {
@@ -392,6 +377,22 @@ ui_view *first_focusable(ui_view *top)
 }  // namespace
 
 namespace gui {
+
+void unlink_update(ui_application *app, ui_view *view)
+{
+    if (!view->in_update_list)
+        return;
+    if (view->update_previous)
+        view->update_previous->update_next = view->update_next;
+    else
+        app->update_first = view->update_next;
+    if (view->update_next)
+        view->update_next->update_previous = view->update_previous;
+    else
+        app->update_last = view->update_previous;
+    view->update_next = view->update_previous = nullptr;
+    view->in_update_list = 0;
+}
 
 // The view core's window class lives in the library record's last class slot.
 int register_view_core_class()

@@ -4,58 +4,20 @@
 
 #include <cstdint>
 
+#include "counted_toolkit.h"
 #include "hasquel.h"
-#include "kolvane.h"
-#include "ut_context.h"
 
 namespace {
 
-struct toolkit_allocations {
-    int live = 0, frees = 0;
-    bool refuse = false;
-    static void *alloc(void *user, size_t size) {
-        auto *self = static_cast<toolkit_allocations *>(user);
-        if (self->refuse)
-            return nullptr;
-        ++self->live;
-        return ::operator new(size);
-    }
-    static void *realloc(void *, void *, size_t) { return nullptr; }
-    static void free(void *user, void *block) {
-        auto *self = static_cast<toolkit_allocations *>(user);
-        --self->live;
-        ++self->frees;
-        ::operator delete(block);
-    }
-};
-
-class BlockPool : public ::testing::Test {
+class BlockPool : public CountedToolkit {
 protected:
-    ut_context *toolkit = nullptr;
-    toolkit_allocations counter;
     graphics_context parent{};
     graphics_context derived{};
     vgu_pool pool{};
 
     void SetUp() override {
-        toolkit = utcnc();
-        ASSERT_NE(toolkit, nullptr);
-        ASSERT_EQ(ssuiapst(7, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ui_application_attrs attrs{};
-        attrs.mask = 0x20;
-        attrs.alloc_user = &counter;
-        attrs.alloc = toolkit_allocations::alloc;
-        attrs.realloc = toolkit_allocations::realloc;
-        attrs.free = toolkit_allocations::free;
-        ASSERT_EQ(uiaps(toolkit, &attrs), 0);
+        CountedToolkit::SetUp();
         parent.toolkit = toolkit;
-    }
-    void TearDown() override {
-        EXPECT_EQ(counter.live, 0);
-        while (toolkit->slot[UT_SLOT_APPLICATION])
-            ASSERT_EQ(uiapsh(toolkit), 0);
-        EXPECT_EQ(utcnd(toolkit), 0);
     }
     void *allocate(size_t size) {
         void *out = nullptr;

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "counted_toolkit.h"
 #include "hasquel.h"
-#include "kolvane.h"
-#include "ut_context.h"
 
 namespace {
 
@@ -36,51 +35,7 @@ TEST(MemoryCallbacks, TaggedBlocksKeepTheirTagAndAlignment) {
     vgmemf(q, other);
 }
 
-struct toolkit_allocations {
-    int live = 0;
-    bool refuse = false;
-    static void *alloc(void *user, size_t size) {
-        auto *self = static_cast<toolkit_allocations *>(user);
-        if (self->refuse)
-            return nullptr;
-        ++self->live;
-        return std::malloc(size);
-    }
-    static void *realloc(void *user, void *block, size_t size) {
-        auto *self = static_cast<toolkit_allocations *>(user);
-        return self->refuse ? nullptr : std::realloc(block, size);
-    }
-    static void free(void *user, void *block) {
-        --static_cast<toolkit_allocations *>(user)->live;
-        std::free(block);
-    }
-};
-
-class ToolkitMemory : public ::testing::Test {
-protected:
-    ut_context *toolkit = nullptr;
-    toolkit_allocations counter;
-
-    void SetUp() override {
-        toolkit = utcnc();
-        ASSERT_NE(toolkit, nullptr);
-        ASSERT_EQ(ssuiapst(7, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ui_application_attrs attrs{};
-        attrs.mask = 0x20;
-        attrs.alloc_user = &counter;
-        attrs.alloc = toolkit_allocations::alloc;
-        attrs.realloc = toolkit_allocations::realloc;
-        attrs.free = toolkit_allocations::free;
-        ASSERT_EQ(uiaps(toolkit, &attrs), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(counter.live, 0);
-        while (toolkit->slot[UT_SLOT_APPLICATION])
-            ASSERT_EQ(uiapsh(toolkit), 0);
-        EXPECT_EQ(utcnd(toolkit), 0);
-    }
-};
+using ToolkitMemory = CountedToolkit;
 
 TEST_F(ToolkitMemory, PlainFamilyPassesThrough) {
     void *p = vgmemrm(toolkit, 8);
