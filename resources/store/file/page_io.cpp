@@ -208,13 +208,14 @@ struct File {
     cf_storage *stg;
     cf_stream *stm;
     bool writable;
+    int64_t size;  // at open, grown by our own writes; the header this store reads is as old
 };
 
 static int file_ids = 1;
 
 static File *make_file(int fd)
 {
-    File *f = new File{fd, file_ids++, nullptr, nullptr, false};
+    File *f = new File{fd, file_ids++, nullptr, nullptr, false, 0};
     return f;
 }
 
@@ -265,6 +266,7 @@ File *file_open(const char *path, bool compound, void *storage, bool write, int3
     if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) { ::close(fd); *err = -EISDIR; return nullptr; }
     File *f = make_file(fd);
     f->writable = write;
+    f->size = sb.st_size;
     return f;
 }
 
@@ -293,6 +295,7 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
         if (r < 0) return errno ? -errno : rosWRITE;
         done += r;
     }
+    f->size = std::max(f->size, off + (int64_t)n);
     return 1;
 }
 
@@ -321,8 +324,7 @@ int file_id(const File *f) { return f->id; }
 int64_t file_size(File *f)
 {
     if (f->stm) return cf_stream_size(f->stm);
-    struct stat sb;
-    return fstat(f->fd, &sb) == 0 ? (int64_t)sb.st_size : 0;
+    return f->size;
 }
 
 // ---------------------------------------------------------------------------------------
