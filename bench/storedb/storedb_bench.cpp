@@ -2,6 +2,9 @@
 // records inserted 100 to a round trip and committed, then all of them fetched 100 at a time.
 // SQLite in a temporary file, PostgreSQL on the server named by QUENDAL_PG. Ends with
 // "ratio sqlite-storedb: X" and "ratio pg-storedb: X" (the peer's time over ours).
+//
+// The peers' tables carry the index on the first column that the store makes for every table
+// it creates, so both sides keep the same index up to date while inserting.
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
@@ -97,7 +100,8 @@ double run_sqlite(const std::string &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE BENCH (id INTEGER, val INTEGER, name VARCHAR(15))",
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE BENCH (id INTEGER, val INTEGER, name VARCHAR(15)); "
+                 "CREATE INDEX iBENCH ON BENCH (id)",
                  nullptr, nullptr, nullptr);
     double t0 = now();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -133,6 +137,7 @@ double run_libpq(const std::string &conninfo)
 {
     PGconn *c = PQconnectdb(conninfo.c_str());
     PQclear(PQexec(c, "CREATE TABLE BENCH (id INTEGER, val BIGINT, name VARCHAR(15))"));
+    PQclear(PQexec(c, "CREATE INDEX iBENCH ON BENCH (id)"));
     double t0 = now();
     PQclear(PQexec(c, "BEGIN"));
     PQclear(PQprepare(c, "ins", "INSERT INTO BENCH (id, val, name) VALUES ($1, $2, $3)", 3, nullptr));

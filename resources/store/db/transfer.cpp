@@ -474,10 +474,10 @@ int32_t robfet(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     if (result == 1) result = robexe(ctx, st, cursor) ? 1 : 0;
     while (result == 1) {
         if (list->count == room) {
-            rosRArr *g = grow(ctx, st, list, room + 32);
+            rosRArr *g = grow(ctx, st, list, room * 2);
             if (!g) break;
             list = g;
-            room += 32;
+            room *= 2;
         }
         list->recP[list->count] = nullptr;
         int32_t r = robfch(ctx, st, cursor, &list->recP[list->count], bd, buf, ind);
@@ -540,10 +540,11 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
         for (int r = 0; r < rows && e->ncols; r++) {
             if (e->cols[0].return_codes[r] == UPI_NO_DATA) break;
             if (list->count + got >= room) {
-                rosRArr *g = grow(ctx, st, list, room + rows);
+                // Doubling keeps a large fetch from copying the list once per round trip.
+                rosRArr *g = grow(ctx, st, list, room * 2);
                 if (!g) { result = rosNOREALLOC; break; }
                 list = g;
-                room += rows;
+                room *= 2;
             }
             void *rec = rosmal(ctx, st, bd->sdnbytes);
             if (!rec) { result = rosNOMEM; break; }
