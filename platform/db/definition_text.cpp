@@ -1,6 +1,6 @@
-// Key names and trigger columns read from the CREATE TABLE and CREATE TRIGGER texts that SQLite
+// Key names, checks and trigger columns read from the CREATE TABLE and CREATE TRIGGER texts that SQLite
 // keeps in sqlite_schema, which is all it keeps of them; the SQLite dictionary views call these.
-// Entry points: declared_key_name, trigger_column_use.
+// Entry points: declared_key_name, declared_checks, trigger_column_use.
 #include "definition_text.h"
 
 #include <cctype>
@@ -89,16 +89,31 @@ std::string column_list(const std::vector<SqlToken> &t, size_t i) {
     return cols;
 }
 
-std::vector<DeclaredKey> declared_keys(const std::string &create_sql) {
-    std::vector<SqlToken> t = sql_tokens(create_sql);
-    std::vector<DeclaredKey> keys;
+// Calls visit(i, end) for each element (column or table constraint) of a CREATE TABLE text, the
+// tokens [i, end) split at the commas of depth 1.
+template <typename Visit>
+void for_each_element(const std::vector<SqlToken> &t, Visit visit) {
     size_t open = 0;
     while (open < t.size() && t[open].text != "(") ++open;
-    // One element (column or table constraint) at a time, split at the commas of depth 1.
     size_t i = open + 1;
     while (i < t.size() && t[i].depth >= 1) {
         size_t end = i;
         while (end < t.size() && t[end].depth >= 1 && !(t[end].depth == 1 && t[end].text == ",")) ++end;
+        visit(i, end);
+        i = end < t.size() && t[end].text == "," ? end + 1 : end;
+        if (end < t.size() && t[end].depth < 1) break;
+    }
+}
+
+bool is_table_constraint(const std::vector<SqlToken> &t, size_t i) {
+    size_t k = is_word(t, i, "CONSTRAINT") ? i + 2 : i;
+    return is_word(t, k, "PRIMARY") || is_word(t, k, "UNIQUE") || is_word(t, k, "FOREIGN") || is_word(t, k, "CHECK");
+}
+
+std::vector<DeclaredKey> declared_keys(const std::string &create_sql) {
+    std::vector<SqlToken> t = sql_tokens(create_sql);
+    std::vector<DeclaredKey> keys;
+    for_each_element(t, [&](size_t i, size_t end) {
         std::string name;
         size_t k = i;
         if (is_word(t, k, "CONSTRAINT") && k + 1 < end) { name = upper_text(t[k + 1].text); k += 2; }
@@ -122,10 +137,31 @@ std::vector<DeclaredKey> declared_keys(const std::string &create_sql) {
                 if (t[j].word) pending.clear();
             }
         }
-        i = end < t.size() && t[end].text == "," ? end + 1 : end;
-        if (end < t.size() && t[end].depth < 1) break;
-    }
+    });
     return keys;
+}
+
+// The server's name made of a table name, an optional addition and a label, cut to its 63-byte
+// limit: the longer of the two names gives up bytes first, never in the middle of a character.
+std::string object_name(const std::string &name1, const std::string &name2, const std::string &label) {
+    size_t avail = 63 - (name2.empty() ? 0 : 1) - label.size() - 1;
+    size_t n1 = name1.size(), n2 = name2.size();
+    while (n1 + n2 > avail) {
+        if (n1 > n2) --n1;
+        else --n2;
+    }
+    auto clip = [](const std::string &s, size_t n) {
+        while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        return s.substr(0, n);
+    };
+    return clip(name1, n1) + (name2.empty() ? "" : "_" + clip(name2, n2)) + "_" + label;
+}
+
+// The index of the ")" that closes the "(" at t[open].
+size_t closing(const std::vector<SqlToken> &t, size_t open) {
+    size_t j = open + 1;
+    while (j < t.size() && !(t[j].text == ")" && t[j].depth == t[open].depth)) ++j;
+    return j;
 }
 
 }  // namespace
@@ -136,11 +172,60 @@ std::string declared_key_name(const std::string &create_sql, const std::string &
     for (const DeclaredKey &k : declared_keys(create_sql))
         if (k.kind == kind && k.columns == cols && !k.name.empty()) return k.name;
     std::string name = upper_text(table);
-    if (kind == 'P') return name + "_PKEY";
+    if (kind == 'P') return object_name(name, "", "PKEY");
     std::string joined = cols;
     for (char &ch : joined)
         if (ch == ',') ch = '_';
-    return name + "_" + joined + (kind == 'R' ? "_FKEY" : "_KEY");
+    return object_name(name, joined, kind == 'R' ? "FKEY" : "KEY");
+}
+
+std::vector<DeclaredCheck> declared_checks(const std::string &create_table, const std::string &table) {
+    std::vector<SqlToken> t = sql_tokens(create_table);
+    std::vector<std::string> columns;
+    for_each_element(t, [&](size_t i, size_t) {
+        if (!is_table_constraint(t, i)) columns.push_back(upper_text(t[i].text));
+    });
+    std::vector<DeclaredCheck> checks;
+    auto add = [&](const std::string &given, size_t open) {
+        DeclaredCheck c;
+        size_t close = closing(t, open);
+        for (size_t j = open + 1; j < close; ++j) {
+            if (!t[j].word || (j + 1 < close && t[j + 1].text == "(")) continue;  // a function's name
+            std::string w = upper_text(t[j].text);
+            bool column = false, seen = false;
+            for (const std::string &n : columns) column = column || n == w;
+            for (const std::string &n : c.columns) seen = seen || n == w;
+            if (column && !seen) c.columns.push_back(w);
+        }
+        c.name = given;
+        if (c.name.empty()) {
+            // The server names an unnamed check after its table and, when the check reads one
+            // column only, that column; a name already taken gets 1, 2, ... after "CHECK".
+            std::string one = c.columns.size() == 1 ? c.columns[0] : "";
+            for (int pass = 0;; ++pass) {
+                std::string name = object_name(upper_text(table), one, pass ? "CHECK" + std::to_string(pass) : "CHECK");
+                bool taken = false;
+                for (const DeclaredCheck &d : checks) taken = taken || d.name == name;
+                if (!taken) { c.name = name; break; }
+            }
+        }
+        checks.push_back(std::move(c));
+    };
+    for_each_element(t, [&](size_t i, size_t end) {
+        std::string pending;
+        for (size_t j = i; j < end; ++j) {
+            if (t[j].depth != 1) continue;
+            if (is_word(t, j, "CONSTRAINT") && j + 1 < end) { pending = upper_text(t[++j].text); continue; }
+            if (is_word(t, j, "CHECK") && j + 1 < end && t[j + 1].text == "(") {
+                add(pending, j + 1);
+                j = closing(t, j + 1);
+                pending.clear();
+                continue;
+            }
+            if (t[j].word) pending.clear();
+        }
+    });
+    return checks;
 }
 
 TriggerColumnUse trigger_column_use(const std::string &create_trigger, const std::string &column_name) {

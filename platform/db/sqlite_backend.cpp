@@ -552,6 +552,33 @@ void fn_key_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_text(ctx, name.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// upi_check_count(create text, table), upi_check_name(create text, table, i) and
+// upi_check_position(create text, table, i, column): the table's CHECK constraints, the i-th
+// one's name (from 0) and where a column stands among those it reads (from 1; NULL when it
+// reads none of it).
+void fn_check_count(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    sqlite3_result_int(ctx, static_cast<int>(declared_checks(arg_text(argv[0]), arg_text(argv[1])).size()));
+}
+
+void fn_check_name(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::vector<DeclaredCheck> checks = declared_checks(arg_text(argv[0]), arg_text(argv[1]));
+    sqlite3_int64 i = sqlite3_value_int64(argv[2]);
+    if (i < 0 || i >= static_cast<sqlite3_int64>(checks.size())) return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, checks[size_t(i)].name.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void fn_check_position(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    std::vector<DeclaredCheck> checks = declared_checks(arg_text(argv[0]), arg_text(argv[1]));
+    sqlite3_int64 i = sqlite3_value_int64(argv[2]);
+    if (i < 0 || i >= static_cast<sqlite3_int64>(checks.size())) return sqlite3_result_null(ctx);
+    std::string column = arg_text(argv[3]);
+    for (char &ch : column) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::vector<std::string> &cols = checks[size_t(i)].columns;
+    for (size_t k = 0; k < cols.size(); ++k)
+        if (cols[k] == column) return sqlite3_result_int(ctx, static_cast<int>(k + 1));
+    sqlite3_result_null(ctx);
+}
+
 // upi_trigger_column(create trigger text, column, part): how the trigger uses a column of its
 // table. Part 0 gives COLUMN_LIST ("YES" when its UPDATE OF names the column, "NO" when only
 // the body reads NEW.column or OLD.column), part 1 COLUMN_USAGE; NULL when it does neither.
@@ -598,19 +625,27 @@ const char *const kDictionary[] = {
     "WHERE g.id = f.id ORDER BY g.seq)) AS cols, (SELECT group_concat(\"to\") FROM (SELECT \"to\" "
     "FROM pragma_foreign_key_list(m.name) g WHERE g.id = f.id ORDER BY g.seq)) AS to_cols "
     "FROM main.sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.seq = 0)",
+    // CHECK constraints, one row for each: a series as long as the most any table has.
+    "CREATE TEMP VIEW upi_checks AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+    "(SELECT max(upi_check_count(sql, name)) FROM main.sqlite_schema WHERE type = 'table')) "
+    "SELECT m.name AS tbl, m.sql AS sql, n.i AS ord, upi_check_name(m.sql, m.name, n.i) AS name "
+    "FROM main.sqlite_schema m, n WHERE m.type = 'table' AND n.i < upi_check_count(m.sql, m.name)",
     "CREATE TEMP VIEW ALL_CONSTRAINTS AS "
     "SELECT upi_user() AS OWNER, name AS CONSTRAINT_NAME, kind AS CONSTRAINT_TYPE, upper(tbl) AS TABLE_NAME, "
     "NULL AS R_OWNER, NULL AS R_CONSTRAINT_NAME, NULL AS DELETE_RULE, 'ENABLED' AS STATUS FROM upi_unique_keys "
     "UNION ALL SELECT upi_user(), f.name, 'R', upper(f.tbl), upi_user(), (SELECT k.name FROM upi_unique_keys k "
     "WHERE k.tbl = f.parent COLLATE NOCASE AND (k.cols = f.to_cols COLLATE NOCASE OR (f.to_cols IS NULL AND k.kind = 'P')) "
-    "ORDER BY k.kind LIMIT 1), upper(f.on_delete), 'ENABLED' FROM upi_foreign_keys f",
+    "ORDER BY k.kind LIMIT 1), upper(f.on_delete), 'ENABLED' FROM upi_foreign_keys f "
+    "UNION ALL SELECT upi_user(), c.name, 'C', upper(c.tbl), NULL, NULL, NULL, 'ENABLED' FROM upi_checks c",
     "CREATE TEMP VIEW ALL_CONS_COLUMNS AS "
     "SELECT upi_user() AS OWNER, k.name AS CONSTRAINT_NAME, upper(k.tbl) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
     "p.pk AS POSITION FROM upi_unique_keys k, pragma_table_info(k.tbl) p WHERE k.kind = 'P' AND p.pk > 0 "
     "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(ii.name), ii.seqno + 1 "
     "FROM upi_unique_keys k, pragma_index_info(k.idx) ii WHERE k.kind = 'U' "
     "UNION ALL SELECT upi_user(), k.name, upper(k.tbl), upper(f.\"from\"), f.seq + 1 "
-    "FROM upi_foreign_keys k, pragma_foreign_key_list(k.tbl) f WHERE f.id = k.id",
+    "FROM upi_foreign_keys k, pragma_foreign_key_list(k.tbl) f WHERE f.id = k.id "
+    "UNION ALL SELECT upi_user(), c.name, upper(c.tbl), upper(p.name), upi_check_position(c.sql, c.tbl, c.ord, p.name) "
+    "FROM upi_checks c, pragma_table_info(c.tbl) p WHERE upi_check_position(c.sql, c.tbl, c.ord, p.name) IS NOT NULL",
     "CREATE TEMP VIEW ALL_SYNONYMS AS SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, "
     "NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
     "CREATE TEMP VIEW ALL_TAB_COMMENTS AS SELECT OWNER, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL AS COMMENTS "
@@ -646,7 +681,8 @@ int SqliteBackend::setup(DbError &err) {
         {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
         {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
-        {"upi_trigger_column", 3, fn_trigger_column, det},
+        {"upi_trigger_column", 3, fn_trigger_column, det},   {"upi_check_count", 2, fn_check_count, det},
+        {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);

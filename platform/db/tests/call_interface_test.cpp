@@ -478,23 +478,47 @@ TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
     s.exec("CREATE TABLE ku (u INTEGER, v INTEGER, w INTEGER REFERENCES kc, CONSTRAINT ku_uv UNIQUE (u, v))");
     s.exec("CREATE TABLE kn (id INTEGER PRIMARY KEY, ref_u INTEGER, ref_v INTEGER, "
            "FOREIGN KEY (ref_u, ref_v) REFERENCES ku (u, v) ON DELETE SET NULL)");
+    // Checks on a column, over two columns, named, a second on one column, over none, and one
+    // whose first column comes second in the table.
+    s.exec("CREATE TABLE kk (a INTEGER CHECK (a > 0), b INTEGER, c VARCHAR2(5) CONSTRAINT kk_c_ok CHECK (c <> 'b'), "
+           "CHECK (b > a AND a < 100), CHECK (a <> 7), CHECK (1 = 1), CHECK (length(c) < b))");
+    // Names past the server's 63 bytes are cut, the longer part first.
+    s.exec("CREATE TABLE kl_a_table_name_of_forty_characters_abcd (a_column_name_of_thirty_chars_xy INTEGER UNIQUE "
+           "CHECK (a_column_name_of_thirty_chars_xy > 0))");
+    EXPECT_EQ(s.rows("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE FROM ALL_CONSTRAINTS "
+                     "WHERE TABLE_NAME = 'KL_A_TABLE_NAME_OF_FORTY_CHARACTERS_ABCD' ORDER BY CONSTRAINT_TYPE"),
+              (std::vector<std::vector<std::string>>{{"KL_A_TABLE_NAME_OF_FORTY_CHA_A_COLUMN_NAME_OF_THIRTY_CHAR_CHECK", "C"},
+                                                     {"KL_A_TABLE_NAME_OF_FORTY_CHAR_A_COLUMN_NAME_OF_THIRTY_CHARS_KEY", "U"}}));
     using Rows = std::vector<std::vector<std::string>>;
     EXPECT_EQ(s.rows("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, R_CONSTRAINT_NAME, DELETE_RULE "
-                     "FROM ALL_CONSTRAINTS WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN') ORDER BY CONSTRAINT_NAME"),
+                     "FROM ALL_CONSTRAINTS WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN', 'KK') ORDER BY CONSTRAINT_NAME"),
               (Rows{{"KC_CODE_KEY", "U", "KC", "<null>", "<null>"},
                     {"KC_PARENT", "R", "KC", "KP_KEY", "CASCADE"},
                     {"KC_X_PK", "P", "KC", "<null>", "<null>"},
+                    {"KK_A_CHECK", "C", "KK", "<null>", "<null>"},
+                    {"KK_A_CHECK1", "C", "KK", "<null>", "<null>"},
+                    {"KK_CHECK", "C", "KK", "<null>", "<null>"},
+                    {"KK_CHECK1", "C", "KK", "<null>", "<null>"},
+                    {"KK_CHECK2", "C", "KK", "<null>", "<null>"},
+                    {"KK_C_OK", "C", "KK", "<null>", "<null>"},
                     {"KN_PKEY", "P", "KN", "<null>", "<null>"},
                     {"KN_REF_U_REF_V_FKEY", "R", "KN", "KU_UV", "SET NULL"},
                     {"KP_KEY", "P", "KP", "<null>", "<null>"},
                     {"KU_UV", "U", "KU", "<null>", "<null>"},
                     {"KU_W_FKEY", "R", "KU", "KC_X_PK", "NO ACTION"}}));
     EXPECT_EQ(s.rows("SELECT CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION FROM ALL_CONS_COLUMNS "
-                     "WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN') ORDER BY CONSTRAINT_NAME, POSITION"),
+                     "WHERE TABLE_NAME IN ('KP', 'KC', 'KU', 'KN', 'KK') ORDER BY CONSTRAINT_NAME, POSITION"),
               (Rows{{"KC_CODE_KEY", "KC", "CODE", "1"},
                     {"KC_PARENT", "KC", "PB", "1"},
                     {"KC_PARENT", "KC", "PA", "2"},
                     {"KC_X_PK", "KC", "X", "1"},
+                    {"KK_A_CHECK", "KK", "A", "1"},
+                    {"KK_A_CHECK1", "KK", "A", "1"},
+                    {"KK_CHECK", "KK", "B", "1"},
+                    {"KK_CHECK", "KK", "A", "2"},
+                    {"KK_CHECK2", "KK", "C", "1"},
+                    {"KK_CHECK2", "KK", "B", "2"},
+                    {"KK_C_OK", "KK", "C", "1"},
                     {"KN_PKEY", "KN", "ID", "1"},
                     {"KN_REF_U_REF_V_FKEY", "KN", "REF_U", "1"},
                     {"KN_REF_U_REF_V_FKEY", "KN", "REF_V", "2"},
