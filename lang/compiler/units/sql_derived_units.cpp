@@ -24,10 +24,8 @@ bool fits_quoted(const char *name) { return name && std::strlen(name) <= PSSG_NA
 // the nested compile's error words and current unit do not outlive it.
 int32_t compile_generated(runtime_session *s, const std::string &text, const char *name)
 {
-    runtime_session saved = *s;
-    int32_t slot = plst2d(s, text.c_str(), name);
-    *s = saved;
-    return slot;
+    pss_saved_context saved(s);
+    return plst2d(s, text.c_str(), name);
 }
 
 bool user_exists(runtime_session *s, const char *name)

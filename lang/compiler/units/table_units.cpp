@@ -237,9 +237,11 @@ int32_t pssgtb(runtime_session *s, const char *, const char *schema, const char 
     cursor.close();
     declaration.append(");");
 
-    runtime_session saved = *s;
-    int32_t slot = plst2d(s, declaration.data, schema);
-    *s = saved;
+    int32_t slot;
+    {
+        pss_saved_context saved(s);
+        slot = plst2d(s, declaration.data, schema);
+    }
     if (slot <= 0)
         return 0;
     library_unit *u = qro_unit(s, slot);

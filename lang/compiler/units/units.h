@@ -24,6 +24,29 @@ extern plst2d_code_step plst2d_code_generator;
 // A negative syntax result; else the unit slot, or -101 when the analysis failed.
 int32_t plst2d(runtime_session *, const char *text, const char *name);
 
+// The compile context's error words, current unit and pending unit, put back when the holder
+// goes: a generated compile's errors and units do not outlive it. (The rest of the context,
+// the message file it may have opened among it, stays as the nested compile left it.)
+struct pss_saved_context {
+    runtime_session *s;
+    int32_t failure, status, check;
+    library_unit *current, *pending;
+    explicit pss_saved_context(runtime_session *s_)
+        : s(s_), failure(s_->failure), status(s_->status), check(s_->check), current(s_->current), pending(s_->pending)
+    {
+    }
+    ~pss_saved_context()
+    {
+        s->failure = failure;
+        s->status = status;
+        s->check = check;
+        s->current = current;
+        s->pending = pending;
+    }
+    pss_saved_context(const pss_saved_context &) = delete;
+    pss_saved_context &operator=(const pss_saved_context &) = delete;
+};
+
 // ---- SQL-derived units
 
 enum : int32_t {
