@@ -143,6 +143,29 @@ TEST_F(CImage, TheCompiledImageLoadsAsTheSameUnitAsItsUnitFile)
 {
     library_unit *u = rich_unit();
     ASSERT_NE(u, nullptr);
+    // Marks of the code generator on the tree, which the image must not carry.
+    std::vector<uint32_t> marked;
+    qro_guarded(s, 0, [&] {
+        ptf_walk *walk = ptfcre(s);
+        ptfbeg(s, u->root, walk, -1, 0, 0);
+        for (uint32_t node = ptfnxt(s, u->root, walk); node; node = ptfnxt(s, node, walk))
+            for (int32_t attribute : {static_cast<int32_t>(S_CANDIDATES), static_cast<int32_t>(C_FIXUP)})
+                if (ptg_ot(s, node, attribute)) {
+                    lis_cell *list = lisins(s, &u->symbols->cells, node, nullptr);
+                    tre_set_list(s, node, reinterpret_cast<uintptr_t>(list), ptaa2b(attribute), attribute);
+                    marked.push_back(node);
+                }
+        ptffre(s, walk);
+        return 0;
+    });
+    ASSERT_FALSE(marked.empty());
+    std::string c_file = folder.file("p_image.c");
+    std::string text = cimage_of(s, u, "P_IMAGE", 5 | PLIPCF_TREE, c_file);
+    for (uint32_t node : marked)
+        for (int32_t attribute : {static_cast<int32_t>(S_CANDIDATES), static_cast<int32_t>(C_FIXUP)})
+            if (ptg_ot(s, node, attribute)) {
+                EXPECT_EQ(tregnl(s, node, ptaa2b(attribute)), 0u);
+            }
     std::vector<uint8_t> original = image_of(s, u);
     ASSERT_FALSE(original.empty());
 
@@ -154,8 +177,6 @@ TEST_F(CImage, TheCompiledImageLoadsAsTheSameUnitAsItsUnitFile)
     ASSERT_EQ(pssrdf(s, dllfopen(folder.file("P.qrx").c_str(), "rb"), &in), original.size());
 
     // The C image, decorated and plain, compiled with every warning an error.
-    std::string c_file = folder.file("p_image.c");
-    std::string text = cimage_of(s, u, "P_IMAGE", 5 | PLIPCF_TREE, c_file);
     cimage_of(s, u, "P_IMAGE", 5 | PLIPCF_TREE | PLIPCF_PLAIN, folder.file("p_plain.c"));
     for (const char *file : {"p_image.c", "p_plain.c"}) {
         int status = -1;

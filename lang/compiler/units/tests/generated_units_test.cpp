@@ -378,6 +378,14 @@ TEST_F(Scripted, TheOuterCompileFindsItsSourceOptionsAndFlaggingAfterEveryOutcom
         else
             EXPECT_LT(r, 0) << text;
     }
+    // The generated compile sees "PU" whatever the host's options: a subprogram body in a
+    // declarative part is refused there (380).
+    t.host.messages.clear();
+    EXPECT_EQ(plst2d(s, "DECLARE PROCEDURE X IS BEGIN NULL; END; BEGIN NULL; END;", ""), PCI_SEMANTIC_FAILED);
+    bool refused = false;
+    for (const HostMessage &m : t.host.messages)
+        refused = refused || m.number == 380;
+    EXPECT_TRUE(refused);
 }
 
 }  // namespace
