@@ -176,7 +176,9 @@ void clear_code_attributes(runtime_session *s, uint32_t root)
     for (uint32_t node = ptfnxt(s, root, walk); node; node = ptfnxt(s, node, walk))
         for (int32_t attribute : {static_cast<int32_t>(S_CANDIDATES), static_cast<int32_t>(C_SQL),
                                   static_cast<int32_t>(C_FIXUP)})
-            if (ptg_ot(s, node, attribute))
+            // Only a mark that is there is cleared: a unit loaded from data keeps its tree in
+            // read-only pages, which the writer must not touch.
+            if (ptg_ot(s, node, attribute) && tregns(s, node, ptaa2b(attribute)) != 0)
                 clear_attribute(s, node, attribute);
     ptffre(s, walk);
 }

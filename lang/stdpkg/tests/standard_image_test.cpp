@@ -4,9 +4,13 @@
 #include "coldrave.h"
 #include "lurvick.h"
 #include "quarro_session.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,21 @@ TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
     EXPECT_TRUE(linked_image == read_image) << first_difference(linked_image, read_image);
     EXPECT_TRUE(linked_image == file_bytes) << first_difference(linked_image, file_bytes);
     from_file.host.ops.free(from_file.s, from_file.s->host, in.data, in.size, 0, 1);
+
+    // Written out again from the library's read-only data, STANDARD gives the C image it was
+    // built from.
+    TemporaryFolder folder;
+    std::string again = folder.file("again.c");
+    FILE *out = dllfopen(again.c_str(), "w");
+    ASSERT_EQ(plipcf(linked.s, nullptr, standard, out, COLDRAVE_STANDARD_TABLE, 5 | PLIPCF_TREE), 0);
+    std::fclose(out);
+    auto text_of = [](const std::string &path) {
+        std::ifstream f(path);
+        std::stringstream text;
+        text << f.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(text_of(again) == text_of(COLDRAVE_IMAGE));
 }
 
 }  // namespace
