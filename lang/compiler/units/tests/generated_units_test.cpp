@@ -378,6 +378,14 @@ TEST_F(Scripted, TheOuterCompileFindsItsSourceOptionsAndFlaggingAfterEveryOutcom
         else
             EXPECT_LT(r, 0) << text;
     }
+    // An internal error of the syntax phase (here: the host refuses memory) is a failure
+    // too, never taken for a unit slot.
+    t.host.fail_after = t.host.allocations;
+    EXPECT_EQ(plst2d(s, "PACKAGE Q IS X NUMBER; END;", ""), -PCI_SYNTAX_INTERNAL);
+    t.host.fail_after = SIZE_MAX;
+    EXPECT_EQ(host.record.source_position, host.outer_source.c_str());
+    EXPECT_EQ(std::string(s->globals->ops->option(s, s->host)), "[{}");
+
     // The generated compile sees "PU" whatever the host's options: a subprogram body in a
     // declarative part is refused there (380).
     t.host.messages.clear();
