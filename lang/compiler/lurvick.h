@@ -340,3 +340,7 @@ enum : uint8_t {
 };
 extern std::atomic<uint8_t> ph1_rule_shortcuts[PH1_RULE_LIMIT];
 inline int32_t ph1_rule_shortcut(int32_t rule) { return ph1_rule_shortcuts[rule].load(std::memory_order_relaxed); }
+
+// ---- Generated units, unit files and the C image
+
+#include "units/units.h"

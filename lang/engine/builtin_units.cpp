@@ -35,9 +35,11 @@ int32_t plp_builtin_row(runtime_session *s, const char *database, const char *, 
     return -1;
 }
 
-static void over_pages(runtime_session *s, paged_part *p, const void *table, uint32_t size, uint8_t element)
+static void over_pages(runtime_session *s, paged_part *p, const void *table, size_t size, uint8_t element)
 {
-    part_init_paged(s, p, static_cast<uint8_t **>(const_cast<void *>(table)), size, element);
+    if (size > UINT32_MAX)
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    part_init_paged(s, p, static_cast<uint8_t **>(const_cast<void *>(table)), static_cast<uint32_t>(size), element);
 }
 
 library_unit *plpgcl(runtime_session *s, const char *database, const char *owner, const char *name,
@@ -51,7 +53,7 @@ library_unit *plpgcl(runtime_session *s, const char *database, const char *owner
     rows_of(s, &rows, &count);
     const unit_descriptor *d = rows[row].descriptor;
     const void *const *parts = d->parts;
-    const uint32_t *sizes = d->sizes;
+    const size_t *sizes = d->sizes;
 
     name_record request{name, database, owner, 0, static_cast<uint8_t>(name_type), 0};
     library_unit *session = plpslf(s);
@@ -61,7 +63,7 @@ library_unit *plpgcl(runtime_session *s, const char *database, const char *owner
     library_unit *u = qro_unit(s, slot);
     plpaia(s, session, u);
 
-    uint16_t root = *d->root;
+    uint16_t root = static_cast<uint16_t>(*d->root);
     u->code_version = *d->code_version;
     u->identifier = 0;
     u->kind = static_cast<int32_t>(*d->kind);

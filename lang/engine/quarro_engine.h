@@ -65,7 +65,13 @@ struct system_operations_table {
                        void *statement_cursor, int32_t binds);                                       // 28
     int32_t (*fetch)(runtime_session *, void *host, uint32_t connection, uint32_t cursor, int32_t rows,
                      void *statement_cursor, int32_t defines);                                       // 29
-    void *place30;
+    // Describes select-list position `position` (from 1) of a parsed query: its size, the
+    // database's type code (its low byte is the code), name (room for *name_length bytes in,
+    // the length out), display size, precision, scale and nullable flag. 0, 1007 past the last
+    // position, or the database's error number.
+    int32_t (*describe_column)(runtime_session *, void *host, uint32_t connection, uint32_t cursor, int32_t position,
+                               uint16_t *size, void *, void *, int16_t *type, char *name, uint16_t *name_length,
+                               uint16_t *display_size, uint8_t *precision, int8_t *scale, uint8_t *nullable);  // 30
     int32_t (*error_text)(runtime_session *, void *host, uint32_t connection, char *buffer, int32_t size);  // 31
     void *(*status)(runtime_session *, void *host, uint32_t connection);                             // 32
     void *place33, *place34, *place35, *place36;
@@ -460,6 +466,13 @@ uint32_t plp_write_image(runtime_session *, library_unit *, bam_buffer *, int32_
 void plpxbm(runtime_session *, paged_part *refs, const int32_t *map, int32_t map_length);
 int32_t plp_resolve(runtime_session *, const name_record *, int32_t flags, library_unit *start);
 bool ptg_ot(runtime_session *, uint32_t node, int32_t attribute);
+// The parts of a unit image that other forms of a unit (the C image) hold as image bytes too:
+// the symbol table (an empty one when the unit has none), the lists part, a texts or numbers part (counted texts), and one word of the node
+// references with its slot turned into the dependency position (the unit's slot map must exist).
+void plp_write_symbols(runtime_session *, bam_buffer *, library_unit *);
+void plp_write_lists(runtime_session *, bam_buffer *, const library_unit *);
+void plp_write_strings(runtime_session *, bam_buffer *, const paged_part *, bool counted);
+uint32_t plp_reference_word(const library_unit *, uint32_t index, uint32_t value);
 
 // ---- Symbol tables
 
@@ -720,9 +733,9 @@ struct unit_descriptor {
     const uint32_t *unused;
     const uint32_t *kind;
     const uint32_t *spec_position;
-    const uint16_t *root;
-    const void *const *parts;  // 18 pointers
-    const uint32_t *sizes;     // 18 sizes in bytes
+    const uint32_t *root;      // the root node's number in its low 16 bits
+    const void *const *parts;  // BUILTIN_PARTS pointers
+    const size_t *sizes;       // BUILTIN_PARTS sizes in bytes
 };
 
 enum { BUILTIN_DEPS, BUILTIN_CODE, BUILTIN_CONSTANTS, BUILTIN_ENTRIES, BUILTIN_UNIT_REFS, BUILTIN_EXTERNALS,

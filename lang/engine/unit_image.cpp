@@ -386,7 +386,9 @@ uint32_t position_of(const library_unit *u, uint32_t slot)
     return static_cast<int32_t>(slot) < u->slot_map_length ? static_cast<uint32_t>(u->slot_map[slot]) : 255;
 }
 
-void write_lists(runtime_session *s, bam_buffer *b, const library_unit *u)
+}  // namespace
+
+void plp_write_lists(runtime_session *s, bam_buffer *b, const library_unit *u)
 {
     uint32_t start = bam_offset(b);
     bamsub(s, b, 0, 2);
@@ -412,7 +414,7 @@ void write_lists(runtime_session *s, bam_buffer *b, const library_unit *u)
     bam_store16(b, start + 4, cells);
 }
 
-void write_strings(runtime_session *s, bam_buffer *b, const paged_part *p, bool counted)
+void plp_write_strings(runtime_session *s, bam_buffer *b, const paged_part *p, bool counted)
 {
     uint32_t start = bam_offset(b);
     uint32_t count = bpa_count(p);
@@ -430,6 +432,15 @@ void write_strings(runtime_session *s, bam_buffer *b, const paged_part *p, bool 
     bam_store16(b, start, total);
 }
 
+uint32_t plp_reference_word(const library_unit *u, uint32_t index, uint32_t value)
+{
+    if (index > 0 && (value >> 16) != 0xFFFF)
+        return position_of(u, value >> 16) << 16 | (value & 0xFFFF);
+    return value;
+}
+
+namespace {
+
 // The node references with slots turned into dependency positions. The unit keeps its
 // slots: relocating its own part in place would leave it unusable after a write.
 void write_references(runtime_session *s, bam_buffer *b, const library_unit *u)
@@ -440,24 +451,25 @@ void write_references(runtime_session *s, bam_buffer *b, const library_unit *u)
     bamsub(s, b, p->length, 4);
     bamsub(s, b, 4, 4);
     uint32_t count = p->length / 4;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t v = bpa_get32(p, i);
-        if (i > 0 && (v >> 16) != 0xFFFF)
-            v = position_of(u, v >> 16) << 16 | (v & 0xFFFF);
-        bamsub(s, b, v, 4);
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        bamsub(s, b, plp_reference_word(u, i, bpa_get32(p, i)), 4);
 }
 
-void write_empty_table(runtime_session *s, bam_buffer *b)
+}  // namespace
+
+void plp_write_symbols(runtime_session *s, bam_buffer *b, library_unit *u)
 {
+    if (u->symbols) {
+        hsh_write_image(s, b, u->symbols, u);
+        return;
+    }
+    // A table of one empty bucket and one scope.
     bamsub(s, b, 1, 4);
     bamsub(s, b, 1, 1);
     bamsub(s, b, 0, 2);
     bamsub(s, b, 0, 2);
     bamsub(s, b, 0, 1);
 }
-
-}  // namespace
 
 uint32_t plp_write_image(runtime_session *s, library_unit *u, bam_buffer *b, int32_t w)
 {
@@ -531,16 +543,13 @@ uint32_t plp_write_image(runtime_session *s, library_unit *u, bam_buffer *b, int
             bamsub(s, b, 1, 1);
             for (int i = 0; i < 8; ++i)
                 bamsub(s, b, kMarker, 2);
-            if (u->symbols)
-                hsh_write_image(s, b, u->symbols, u);
-            else
-                write_empty_table(s, b);
+            plp_write_symbols(s, b, u);
             bamsub(s, b, u->root & 0xFFFF, 2);
             for (int part : {TREE_KINDS, TREE_BASES, TREE_COLUMNS, TREE_LINES})
                 bam_write_paged(s, b, &u->tree[part]);
-            write_lists(s, b, u);
-            write_strings(s, b, &u->tree[TREE_TEXTS], false);
-            write_strings(s, b, &u->numbers, true);
+            plp_write_lists(s, b, u);
+            plp_write_strings(s, b, &u->tree[TREE_TEXTS], false);
+            plp_write_strings(s, b, &u->numbers, true);
             bam_write_paged(s, b, &u->tree[TREE_VALUES]);
             write_references(s, b, u);
             bam_write_paged(s, b, &u->tree[TREE_LARGE]);

@@ -228,7 +228,7 @@ private:
         if (n >= size() || (t_[n].kind != Tok::word && t_[n].kind != Tok::quoted)) return false;
         std::string name = sequence_name(n);
         if (!create) {
-            r_.sql = "DELETE FROM upi_sequences WHERE name = '" + name + "'";
+            r_.sql = "DELETE FROM upi_sequences WHERE name = " + literal(name);
             return true;
         }
         long long start = 1, increment = 1;
@@ -244,18 +244,23 @@ private:
             if (is(k, "START") && is(next(k), "WITH")) number_after(next(next(k)), start);
             else if (is(k, "INCREMENT") && is(next(k), "BY")) number_after(next(next(k)), increment);
         }
-        r_.sql = "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('" + name + "', " +
+        r_.sql = "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES (" + literal(name) + ", " +
                  std::to_string(start) + ", " + std::to_string(increment) + ")";
         return true;
     }
 
+    // A sequence's name as upi_sequences keeps it: a quoted name as written, a plain one in capitals.
     std::string sequence_name(int i) const {
         std::string_view w = text(i);
         if (t_[i].kind == Tok::quoted) return std::string(w.substr(1, w.size() >= 2 ? w.size() - 2 : 0));
-        std::string u = upper(w);
-        std::string r;
-        for (char c : u) r += c == '\'' ? std::string("''") : std::string(1, c);
-        return r;
+        return upper(w);
+    }
+
+    // A text as an SQL string literal.
+    static std::string literal(const std::string &text) {
+        std::string r = "'";
+        for (char c : text) r += c == '\'' ? std::string("''") : std::string(1, c);
+        return r + "'";
     }
 
     int bind_number(std::string_view placeholder) {
@@ -330,20 +335,38 @@ private:
             out += std::to_string(bind_number(w));
             return i;
         }
+        if ((tk.kind == Tok::word || tk.kind == Tok::quoted) && !(prev(i) >= 0 && is(prev(i), "."))) {
+            // seq.NEXTVAL or schema.seq.NEXTVAL (CURRVAL alike), either name plain or quoted.
+            // The names go into a string literal with their quotes doubled, so no name can
+            // end the literal.
+            int seq = i, schema = -1, dot = next(i);
+            auto name_token = [&](int k) { return k < size() && (t_[k].kind == Tok::word || t_[k].kind == Tok::quoted); };
+            if (is(dot, ".") && name_token(next(dot)) && !is(next(dot), "NEXTVAL") && !is(next(dot), "CURRVAL") &&
+                is(next(next(dot)), ".")) {
+                schema = i;
+                seq = next(dot);
+                dot = next(seq);
+            }
+            int what = next(dot);
+            if (is(dot, ".") && (is(what, "NEXTVAL") || is(what, "CURRVAL"))) {
+                piece(out, tk.start, false, top);
+                bool nextval = is(what, "NEXTVAL");
+                if (d_ == Dialect::sqlite) {
+                    // SQLite has one schema; the sequence must exist when the text is parsed.
+                    r_.sequences.push_back(sequence_name(seq));
+                    out += std::string(nextval ? "upi_nextval(" : "upi_currval(") + literal(sequence_name(seq)) + ")";
+                } else {
+                    std::string name = schema >= 0 ? std::string(text(schema)) + "." : std::string();
+                    name += std::string(text(seq));
+                    out += std::string(nextval ? "nextval(" : "currval(") + literal(name) + ")";
+                }
+                return what;
+            }
+        }
         if (tk.kind == Tok::word) {
             int n = next(i);
             int p = prev(i);
             bool after_dot = p >= 0 && is(p, ".");
-            if (!after_dot && is(n, ".") && (is(next(n), "NEXTVAL") || is(next(n), "CURRVAL"))) {
-                int what = next(n);
-                piece(out, tk.start, false, top);
-                bool nextval = is(what, "NEXTVAL");
-                if (d_ == Dialect::sqlite)
-                    out += std::string(nextval ? "upi_nextval('" : "upi_currval('") + sequence_name(i) + "')";
-                else
-                    out += std::string(nextval ? "nextval('" : "currval('") + std::string(w) + "')";
-                return what;
-            }
             if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "DUAL")) {
                 piece(out, tk.start, false, top);
                 out += "DUAL";

@@ -33,6 +33,7 @@ struct Rewritten {
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
     bool read_only = false;               // SET TRANSACTION READ ONLY
+    std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL or CURRVAL names
     int error = 0;                        // non-zero: the text cannot be run (1737, 900)
     int error_position = 0;               // offset in the original text
     // Pieces of the target text and the original offsets they came from, so that a

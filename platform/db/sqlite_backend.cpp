@@ -25,6 +25,7 @@
 #include <map>
 
 #include "backend.h"
+#include "db.h"
 #include "definition_text.h"
 #include "masks.h"
 #include "numdate.h"
@@ -157,6 +158,21 @@ public:
     Dialect dialect() const override { return Dialect::sqlite; }
 
     int prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) override {
+        // A sequence is an object of the schema: a text naming one that does not exist is
+        // refused when it is parsed, as a missing table is.
+        for (const std::string &name : rw.sequences) {
+            sqlite3_stmt *check = nullptr;
+            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.upi_sequences WHERE name = ?1", -1, &check, nullptr);
+            sqlite3_bind_text(check, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            bool found = sqlite3_step(check) == SQLITE_ROW;
+            sqlite3_finalize(check);
+            if (!found) {
+                err.code = UPI_NO_SUCH_SEQUENCE;
+                err.message = "sequence " + name + " does not exist";
+                err.position = -1;
+                return err.code;
+            }
+        }
         sqlite3_stmt *stmt = nullptr;
         int rc = sqlite3_prepare_v2(db_, rw.sql.c_str(), static_cast<int>(rw.sql.size()), &stmt, nullptr);
         if (rc != SQLITE_OK) {

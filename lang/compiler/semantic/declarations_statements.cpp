@@ -221,7 +221,18 @@ void Pass::object(uint32_t d)
 {
     bool constant = kind(d) == D_CONSTANT;
     uint32_t spec = node(d, A_TYPE_SPEC);
-    Type *t = spec ? subtype_indication(spec) : t_unknown;
+    Type *t = t_unknown;
+    if (spec && kind(spec) == Q_TABLE_TYPE) {
+        // A table's row type, written out by its columns, is what a table's declaration unit
+        // declares, and nothing else may.
+        std::vector<uint32_t> ids = list(node(d, AS_ID), AS_LIST);
+        if (!unit_block)
+            report_at(314, 2, spec);
+        else if (!ids.empty())
+            t = type_definition(spec, sym(ids.front()));
+    } else if (spec) {
+        t = subtype_indication(spec);
+    }
     uint32_t init = node(d, A_OBJECT_DEF);
     if (t->not_null && !init && spec)
         report_at(218, 2, d);
@@ -1097,6 +1108,7 @@ void Pass::unit(uint32_t root)
             ++unit_labels[sym(n)];
     for (uint32_t p : list(node(root, AS_PRAGMA), AS_LIST))
         pragma(p, false);
+    unit_block = kind(node(root, A_UNIT_BODY)) == D_UNIT_BLOCK;
     unit_body(node(root, A_UNIT_BODY));
 }
 

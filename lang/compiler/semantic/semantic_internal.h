@@ -106,6 +106,7 @@ struct Pass {
     int32_t level = 0;              // conversion level 0, -1, -2
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    bool unit_block = false;        // the unit's body is a block of declarations only (a table's unit)
     // STANDARD stays for the session and every pass reads it again: only the pass that read
     // it from its source writes its tree, so it does not grow pass by pass.
     bool standard_fresh = false;

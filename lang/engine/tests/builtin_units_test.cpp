@@ -16,7 +16,7 @@ uint32_t rd16(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]
 // A unit descriptor and the storage it points into.
 struct Descriptor {
     uint32_t tree_version = QRO_TREE_VERSION, code_version = QRO_CODE_VERSION, unused = 0, kind = 0, spec = 0;
-    uint16_t root = 0;
+    uint32_t root = 0;
     std::vector<name_record> deps;
     std::vector<uint8_t> image;
     std::vector<entry_record> entry_storage;
@@ -25,7 +25,7 @@ struct Descriptor {
     std::vector<const char *> text_pointers;
     std::vector<std::vector<uint8_t *>> tables;
     const void *parts[BUILTIN_PARTS] = {};
-    uint32_t sizes[BUILTIN_PARTS] = {};
+    size_t sizes[BUILTIN_PARTS] = {};
     unit_descriptor d{};
 
     void page_table(int index, const uint8_t *data, uint32_t length)
@@ -66,7 +66,7 @@ std::unique_ptr<Descriptor> describe(runtime_session *s, library_unit *u)
     pmpfre(s, data, 0, 0);
     const uint8_t *img = d.image.data();
     d.kind = static_cast<uint32_t>(u->kind);
-    d.root = static_cast<uint16_t>(u->root & 0xFFFF);
+    d.root = u->root & 0xFFFF;
     for (int32_t k = 0; k < u->dep_count; ++k)
         d.deps.push_back(k == 0 ? *u->name : *qro_unit(s, u->deps[k])->name);
     d.parts[BUILTIN_DEPS] = d.deps.data();

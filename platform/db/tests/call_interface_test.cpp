@@ -421,6 +421,18 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT tool_modid.NEXTVAL FROM ALL_USERS WHERE USERNAME = USER"), "110");
     EXPECT_EQ(s.one("SELECT USER FROM DUAL"), user());
     EXPECT_EQ(s.run("SELECT missing_seq.NEXTVAL FROM dual"), GetParam() == Kind::sqlite ? 2289 : UPI_NO_SUCH_TABLE);
+    // A quoted sequence name, also behind its schema; a missing one is refused when parsed,
+    // before anything runs.
+    s.exec("CREATE SEQUENCE \"Mixed\" START WITH 3");
+    EXPECT_EQ(s.one("SELECT \"Mixed\".NEXTVAL FROM sys.dual"), "3");
+    if (GetParam() == Kind::postgres)
+        EXPECT_EQ(s.one("SELECT public.\"Mixed\".NEXTVAL FROM sys.dual"), "4");
+    int c = 0;
+    ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
+    EXPECT_NE(upiosq(&s.lda, c, "SELECT \"Absent\".NEXTVAL FROM sys.dual", -1), 0);
+    EXPECT_NE(upiosq(&s.lda, c, "SELECT \"x'),upi_nextval('tool_modid\".NEXTVAL FROM sys.dual", -1), 0);
+    upicls(&s.lda, c);
+    EXPECT_EQ(s.one("SELECT tool_modid.CURRVAL FROM DUAL"), "110");
 
     s.exec("CREATE TABLE m (id NUMBER(10) PRIMARY KEY, name VARCHAR2(30) NOT NULL, born DATE, kind NUMBER, "
            "body LONG, pic LONG RAW)");

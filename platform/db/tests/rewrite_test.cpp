@@ -40,6 +40,14 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"CREATE SEQUENCE modid START WITH 7 INCREMENT BY 2",
          "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('MODID', 7, 2)",
          "CREATE SEQUENCE modid START WITH 7 INCREMENT BY 2"},
+        // Quoted and schema-qualified sequences; a quote in a quoted name stays inside its literal.
+        {"SELECT \"Seq\".NEXTVAL, \"S\".\"Q\".currval, s2.q2.NEXTVAL FROM sys.dual",
+         "SELECT upi_nextval('Seq'), upi_currval('Q'), upi_nextval('Q2') FROM DUAL",
+         "SELECT nextval('\"Seq\"'), currval('\"S\".\"Q\"'), nextval('s2.q2') FROM DUAL"},
+        {"SELECT \"x'),upi_nextval('r\".NEXTVAL FROM sys.dual", "SELECT upi_nextval('x''),upi_nextval(''r') FROM DUAL",
+         "SELECT nextval('\"x''),upi_nextval(''r\"') FROM DUAL"},
+        {"CREATE SEQUENCE \"a'b\"", "INSERT INTO upi_sequences(name, next_value, increment_by) VALUES ('a''b', 1, 1)",
+         "CREATE SEQUENCE \"a'b\""},
         {"LOCK TABLE t IN SHARE UPDATE MODE NOWAIT", "", "LOCK TABLE t IN ROW SHARE MODE NOWAIT"},
         {"SELECT a FROM t ORDER BY a, b DESC, NVL(c, 0) ASC, d NULLS FIRST, e DESC NULLS LAST LIMIT 3",
          "SELECT a FROM t ORDER BY a NULLS LAST, b DESC NULLS FIRST, COALESCE(c, 0) ASC NULLS LAST, d NULLS FIRST, "

@@ -1,0 +1,80 @@
+// coldrave: STANDARD linked in as data is the unit its unit file holds. A runtime session
+// whose built-in unit table names the library's table loads STANDARD into slot 1 at set-up,
+// and that unit writes the same image as the one read from the unit file the build wrote.
+#include "coldrave.h"
+#include "lurvick.h"
+#include "quarro_session.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> image_of(runtime_session *s, library_unit *u)
+{
+    uint8_t *data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(pliget(s, u, 2, &data, &length), 0);
+    std::vector<uint8_t> v(data, data + length);
+    pmpfre(s, data, 0, 0);
+    return v;
+}
+
+std::string first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i);
+}
+
+TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
+{
+    qro_builtin_row row{"STANDARD", "DEFAULT_DATABASE", nullptr, 2,
+                        reinterpret_cast<const unit_descriptor *>(coldrave_standard)};
+    TestSession linked(true, 10036, &row, 1);
+    library_unit *standard = plproo(linked.s);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(standard->root, 0u);
+    EXPECT_EQ(standard->slot, 1);
+    EXPECT_EQ(linked.units.standard, standard->symbols);
+    for (const char *name : {"NUMBER", "DATE", "CHAR", "BOOLEAN", "TO_CHAR", "NO_DATA_FOUND"})
+        EXPECT_EQ(pcidcl(linked.s, name, standard), 0) << name;
+    EXPECT_EQ(pcidcl(linked.s, "NOT_IN_STANDARD", standard), 1);
+
+    TestSession from_file(false);
+    pss_file_buffer in{};
+    ASSERT_GT(pssrdf(from_file.s, dllfopen(COLDRAVE_UNIT_FILE, "rb"), &in), 0u);
+    std::vector<uint8_t> file_bytes(in.data, in.data + in.length);
+    library_unit *read = plilob(from_file.s, nullptr, in.data, in.length, 0, 7);
+    ASSERT_NE(read, nullptr) << from_file.s->check;
+
+    std::vector<uint8_t> linked_image = image_of(linked.s, standard), read_image = image_of(from_file.s, read);
+    EXPECT_TRUE(linked_image == read_image) << first_difference(linked_image, read_image);
+    EXPECT_TRUE(linked_image == file_bytes) << first_difference(linked_image, file_bytes);
+    from_file.host.ops.free(from_file.s, from_file.s->host, in.data, in.size, 0, 1);
+
+    // Written out again from the library's read-only data, STANDARD gives the C image it was
+    // built from.
+    TemporaryFolder folder;
+    std::string again = folder.file("again.c");
+    FILE *out = dllfopen(again.c_str(), "w");
+    ASSERT_EQ(plipcf(linked.s, nullptr, standard, out, COLDRAVE_STANDARD_TABLE, 5 | PLIPCF_TREE), 0);
+    std::fclose(out);
+    auto text_of = [](const std::string &path) {
+        std::ifstream f(path);
+        std::stringstream text;
+        text << f.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(text_of(again) == text_of(COLDRAVE_IMAGE));
+}
+
+}  // namespace
