@@ -1,5 +1,6 @@
 // The store kept in a database against the database's own API on the same work: 100,000
-// records inserted 100 to a round trip and committed, then all of them fetched 100 at a time.
+// records inserted 100 to a round trip and committed, then all of them fetched 100 at a time
+// (libpq through a cursor, SQLite stepping, as it has no round trips).
 // SQLite in a temporary file, PostgreSQL on the server named by QUENDAL_PG. Ends with
 // "ratio sqlite-storedb: X" and "ratio pg-storedb: X" (the peer's time over ours).
 //
@@ -161,14 +162,22 @@ double run_libpq(const std::string &conninfo)
     }
     PQexitPipelineMode(c);
     PQclear(PQexec(c, "COMMIT"));
-    PGresult *r = PQexec(c, "SELECT id, val, name FROM BENCH");
+    // Fetched as the store fetches: 100 rows to a round trip through a cursor.
+    PQclear(PQexec(c, "BEGIN"));
+    PQclear(PQexec(c, "DECLARE rows NO SCROLL CURSOR FOR SELECT id, val, name FROM BENCH"));
     std::vector<Rec> out;
-    for (int i = 0; i < PQntuples(r); i++) {
-        Rec x{std::atoi(PQgetvalue(r, i, 0)), (uint32_t)std::atoll(PQgetvalue(r, i, 1)), {}};
-        std::snprintf(x.name, sizeof x.name, "%s", PQgetvalue(r, i, 2));
-        out.push_back(x);
+    for (;;) {
+        PGresult *r = PQexec(c, "FETCH 100 FROM rows");
+        int n = PQntuples(r);
+        for (int i = 0; i < n; i++) {
+            Rec x{std::atoi(PQgetvalue(r, i, 0)), (uint32_t)std::atoll(PQgetvalue(r, i, 1)), {}};
+            std::snprintf(x.name, sizeof x.name, "%s", PQgetvalue(r, i, 2));
+            out.push_back(x);
+        }
+        PQclear(r);
+        if (n < ROWS) break;
     }
-    PQclear(r);
+    PQclear(PQexec(c, "COMMIT"));
     double t1 = now();
     if (out.size() != (size_t)N) fail("libpq select");
     PQfinish(c);
