@@ -13,6 +13,10 @@ bool mirrored(const graphics_context *ctx) {
     return ctx->mirror && ctx->mirror->kind == 2 && (ctx->mirror->flags & 1);
 }
 
+const vgu_toolkit_drawing &ops(const graphics_context *ctx) {
+    return ctx->drawing ? *ctx->drawing : *vgu_toolkit_surface_drawing();
+}
+
 bool in_view(int32_t v) { return v >= view_min && v <= view_max; }
 
 int32_t mirror_x(const graphics_context *ctx, int32_t x) {
@@ -41,7 +45,7 @@ vg_status new_point_list(graphics_context *ctx, vgu_point_node **head) {
 }
 
 int16_t pen_width(graphics_context *ctx, int32_t style) {
-    int16_t w = ctx->drawing->line_width(ctx->toolkit);
+    int16_t w = ops(ctx).line_width(ctx->toolkit);
     if ((style == 8 || style == 16) && w < 2)
         w = 2;
     if (w == 0)
@@ -93,7 +97,7 @@ vg_status vguipt(graphics_context *ctx, int32_t x, int32_t y, const vg_view_tran
         return status;
     if (mirrored(ctx))
         v.x = mirror_x(ctx, v.x);
-    ctx->drawing->point(ctx->toolkit, static_cast<int16_t>(v.x), static_cast<int16_t>(v.y));
+    ops(ctx).point(ctx->toolkit, static_cast<int16_t>(v.x), static_cast<int16_t>(v.y));
     return status;
 }
 
@@ -124,10 +128,10 @@ vg_status vguidl(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int3
     }
     const vgu_point_node &a = *head, &b = *head->next;
     if (style == 0 || (a.x != b.x && a.y != b.y)) {
-        ctx->drawing->line(ctx->toolkit, a.x, a.y, b.x, b.y);
+        ops(ctx).line(ctx->toolkit, a.x, a.y, b.x, b.y);
     } else {
         const int32_t code = style == 8 ? 1 : style == 16 ? 2 : 0;
-        ctx->drawing->styled_line(ctx->toolkit, 7, a.x, a.y, b.x, b.y, pen_width(ctx, style), code);
+        ops(ctx).styled_line(ctx->toolkit, 7, a.x, a.y, b.x, b.y, pen_width(ctx, style), code);
     }
     vguwfr(ctx, head);
     return status;
@@ -194,23 +198,23 @@ vg_status vguipp(graphics_context *ctx, const vg_point *points, int32_t count, c
 
 vg_status vguipl(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->polyline);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).polyline);
 }
 
 vg_status vguipg(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->polygon);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).polygon);
 }
 
 vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->filled_polygon);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).filled_polygon);
 }
 
 vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t) {
-    return draw_rectangle(ctx, r, t, ctx->drawing->rectangle);
+    return draw_rectangle(ctx, r, t, ops(ctx).rectangle);
 }
 
 vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t) {
-    return draw_rectangle(ctx, r, t, ctx->drawing->filled_rectangle);
+    return draw_rectangle(ctx, r, t, ops(ctx).filled_rectangle);
 }

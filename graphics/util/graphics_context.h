@@ -15,8 +15,8 @@ typedef struct ut_context ut_context;
 typedef struct vg_view_point { int16_t x, y; } vg_view_point; // the toolkit's point
 
 // The toolkit's drawing operations as the drawing primitives call them (16-bit view
-// coordinates, the context's toolkit block first). Until the toolkit's drawing is built the
-// host hands the context this table; a recording surface in the tests stands behind it.
+// coordinates, the context's toolkit block first). Hosts leave it null to draw on the
+// toolkit's current surface; the tests put a recording surface behind it to see the calls.
 typedef struct vgu_toolkit_drawing {
     void (*point)(ut_context *, int16_t x, int16_t y);
     void (*line)(ut_context *, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
@@ -29,7 +29,19 @@ typedef struct vgu_toolkit_drawing {
     void (*rectangle)(ut_context *, const int16_t rect[4]);
     void (*filled_rectangle)(ut_context *, const int16_t rect[4]);
     int16_t (*line_width)(ut_context *);
+    // Rounded rectangles with their corner radii.
+    void (*rounded_rectangle)(ut_context *, const int16_t rect[4], int16_t rx, int16_t ry);
+    void (*filled_rounded_rectangle)(ut_context *, const int16_t rect[4], int16_t rx, int16_t ry);
+    // Arc record: start angle, end angle (1/64 degree), x, y, width, height.
+    void (*arc)(ut_context *, const int16_t arc[6]);
+    void (*filled_arc)(ut_context *, const int16_t arc[6]);
+    // Frame around a rectangle: flags, the rectangle, frame width and style code.
+    void (*frame)(ut_context *, uint32_t flags, const int16_t rect[4], int16_t width, int32_t style);
 } vgu_toolkit_drawing;
+
+// The table that draws on the toolkit's current surface; a context whose table is null draws
+// through it.
+const vgu_toolkit_drawing *vgu_toolkit_surface_drawing(void);
 
 // Left-to-right mirroring of the output, in force when the kind is 2 and flag bit 0 is set.
 typedef struct vgu_mirror {

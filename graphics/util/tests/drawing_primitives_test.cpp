@@ -27,6 +27,9 @@ struct recording_surface {
         return " " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + std::to_string(r[2]) + "x" +
                std::to_string(r[3]);
     }
+    static std::string arc(const int16_t a[6]) {
+        return " " + std::to_string(a[0]) + ".." + std::to_string(a[1]) + rect(a + 2);
+    }
     static constexpr vgu_toolkit_drawing table = {
         [](ut_context *t, int16_t x, int16_t y) { of(t).calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); },
         [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -44,6 +47,19 @@ struct recording_surface {
         [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("rectangle" + rect(r)); },
         [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("filled rectangle" + rect(r)); },
         [](ut_context *t) { return of(t).width; },
+        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+            of(t).calls.push_back("rounded" + rect(r) + " radii " + std::to_string(rx) + "," + std::to_string(ry));
+        },
+        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+            of(t).calls.push_back("filled rounded" + rect(r) + " radii " + std::to_string(rx) + "," +
+                                  std::to_string(ry));
+        },
+        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("arc" + arc(a)); },
+        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("filled arc" + arc(a)); },
+        [](ut_context *t, uint32_t flags, const int16_t r[4], int16_t w, int32_t style) {
+            of(t).calls.push_back("frame " + std::to_string(flags) + rect(r) + " width " + std::to_string(w) +
+                                  " style " + std::to_string(style));
+        },
     };
 };
 
