@@ -65,6 +65,9 @@ typedef struct graphics_context {
     void *handle_mode;
     void *(*handle_to_address)(void *user_data, const uint32_t *link);
     void (*address_to_handle)(void *user_data, uint32_t *link, void *address);
+    // Drawing units per inch (8192 in the report programs): the density of curve polygons.
+    int32_t units_per_inch_y, units_per_inch_x;
+    uint8_t pie_flag; // 1: filled arcs drawn as polygons are closed through the centre
 } graphics_context;
 
 #ifdef __cplusplus

@@ -121,6 +121,18 @@ vg_status vgucpl(const vg_arc *arc, const vg_point *p, uint8_t *out);
 vg_status vgucna(const vg_point *p, const vg_arc *arc, const vg_tolerance *t, uint8_t *out);
 vg_status vgucno(const vg_point *p, const vg_rect *r, const vg_point *radii, const vg_tolerance *t, uint8_t *out);
 
+// ---- Arcs, ellipses and their polygons --------------------------------------------------------
+// End points of an arc, and its bounding rectangle: a pie (any pie flag but 1) reaches its centre.
+vg_status vgucep(const vg_arc *arc, vg_point *start, vg_point *end);
+vg_status vgucab(const vg_arc *arc, int32_t pie, vg_rect *out);
+// The angle step in degrees of a curve polygon of that radius, from the context's units per inch.
+double vgu_step_angle(const graphics_context *ctx, int32_t radius);
+// Polygon of an arc (from its end back to its start, then to the centre when close is set) or of
+// a whole ellipse; *points is allocated through the context and freed by the caller.
+vg_status vgup2a(graphics_context *ctx, const vg_arc *arc, vg_point **points, int32_t *count, int close);
+// Polygon of a rounded rectangle: four corner arcs of n points each, 4n points in all.
+vg_status vgup2o(graphics_context *ctx, const vg_rect *r, const vg_point *radii, vg_point **points, int32_t *count);
+
 // ---- Drawing primitives through the toolkit -------------------------------------------------
 // Geometry in drawing units through the view transform, mirrored when the context says so,
 // kept inside the 16-bit view space (points skipped, lines and polygons clipped, rectangles
