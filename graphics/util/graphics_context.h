@@ -12,6 +12,7 @@ extern "C" {
 #endif
 
 typedef struct ut_context ut_context;
+typedef struct ui_font ui_font;
 typedef struct vg_view_point { int16_t x, y; } vg_view_point; // the toolkit's point
 
 // The toolkit's drawing operations as the drawing primitives call them (16-bit view
@@ -37,6 +38,9 @@ typedef struct vgu_toolkit_drawing {
     void (*filled_arc)(ut_context *, const int16_t arc[6]);
     // Frame around a rectangle: flags, the rectangle, frame width and style code.
     void (*frame)(ut_context *, uint32_t flags, const int16_t rect[4], int16_t width, int32_t style);
+    // Text runs at an anchor: the runs' texts, one word each, their fonts, and the flags.
+    void (*text)(ut_context *, const char *const *texts, const int32_t *words, ui_font *const *fonts, int32_t count,
+                 int16_t x, int16_t y, int32_t flags);
 } vgu_toolkit_drawing;
 
 // The table that draws on the toolkit's current surface; a context whose table is null draws

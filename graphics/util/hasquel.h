@@ -157,6 +157,20 @@ vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, c
                  const vg_view_transform *t);
 vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
 vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t);
+// Focus or selection frame around a rectangle in the toolkit's line width (at least 2); style
+// 8, 16, 24 and 32 select the frame styles 1 to 4.
+vg_status vguifm(graphics_context *ctx, const vg_rect *r, int32_t style, const vg_view_transform *t);
+// Rounded rectangles and arcs: drawn by the toolkit inside the view space, as clipped polygons
+// beyond it (a filled arc closed through its centre when the context's pie flag is 1).
+vg_status vguiro(graphics_context *ctx, const vg_rect *r, const vg_point *radii, const vg_view_transform *t);
+vg_status vguifo(graphics_context *ctx, const vg_rect *r, const vg_point *radii, const vg_view_transform *t);
+vg_status vguiar(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t);
+vg_status vguifa(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t);
+// Text runs at (x, y), drawn only when their bounds (turned by the angle about their centre)
+// stay within x -16384..24574 and y -16384..16383 of the view.
+vg_status vguitx(graphics_context *ctx, const char *const *texts, const int32_t *words, ui_font *const *fonts,
+                 int32_t count, int32_t x, int32_t y, int32_t flags, const vg_rect *bounds, int16_t angle,
+                 const vg_view_transform *t);
 
 // ---- Graphics string records --------------------------------------------------------------
 // A text of `length` bytes (-1: NUL-terminated, measured when needed) in the character set

@@ -56,6 +56,8 @@ constexpr vgu_toolkit_drawing surface_table = {
         const ui_frame f{flags, r[0], r[1], r[2], r[3], width, style};
         uiofr(t, &f);
     },
+    [](ut_context *t, const char *const *texts, const int32_t *words, ui_font *const *fonts, int32_t count, int16_t x,
+       int16_t y, int32_t flags) { uiotxc(t, texts, words, fonts, count, x, y, static_cast<int16_t>(flags)); },
 };
 
 } // namespace
