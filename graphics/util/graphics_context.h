@@ -54,7 +54,37 @@ typedef struct vgu_mirror {
     int32_t flags;
 } vgu_mirror;
 
-typedef struct graphics_context {
+typedef struct graphics_context graphics_context;
+typedef struct ui_image_source ui_image_source;
+
+// A class record of the object model's class table, as far as the utilities call it: 23
+// operation slots (the convert slot `cn` fourth), the class name, a reserved word, the object,
+// attribute-record and stored-record sizes, and a word whose low byte is the parent class and
+// second byte the portable class id. A null slot is success with no effect.
+typedef uint32_t (*vgu_convert_slot)(graphics_context *from, void *object, graphics_context *to, void **result,
+                                     int32_t kind);
+typedef void (*vgu_class_slot)(void);
+typedef struct vgu_class_record {
+    vgu_class_slot create, set_attributes, get_attributes;
+    vgu_convert_slot convert;
+    vgu_class_slot other_slots[19];
+    const char *name;
+    uint32_t reserved;
+    uint32_t object_size, attribute_size, stored_size;
+    uint32_t parent_and_id;
+} vgu_class_record;
+
+// An image of a context's image table: the toolkit image and how many image objects use it.
+typedef struct vgu_image_record {
+    ui_image_source *image;
+    uint16_t use_count;
+} vgu_image_record;
+typedef struct vgu_image_table {
+    vgu_image_record **items; // a null item is an empty slot
+    uint16_t count;
+} vgu_image_table;
+
+struct graphics_context {
     ut_context *toolkit; // first argument of every toolkit call
     const vgu_toolkit_drawing *drawing;
     const vgu_mirror *mirror;
@@ -72,7 +102,13 @@ typedef struct graphics_context {
     // Drawing units per inch (8192 in the report programs): the density of curve polygons.
     int32_t units_per_inch_y, units_per_inch_x;
     uint8_t pie_flag; // 1: filled arcs drawn as polygons are closed through the centre
-} graphics_context;
+    // The object model's class table, indexed by an object's class byte, and the identifier of
+    // the program whose objects this context makes: an object made by another program is
+    // converted through its ancestor class instead.
+    const vgu_class_record *classes;
+    uint8_t program_id;
+    vgu_image_table images;
+};
 
 #ifdef __cplusplus
 }

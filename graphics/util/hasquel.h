@@ -30,6 +30,10 @@ enum {
 void vgehfk(vg_status *accumulated, vg_status status);
 // 1 when both severity bits are set, the only statuses on which callers stop.
 int vg_is_fatal(vg_status status);
+// Turns a toolkit failure into a graphics status: 0 becomes error 1101 (0x9FFF044D), an error
+// or fatal status is marked merged, a warning rises to an error; 1 when the result is fatal.
+enum { VG_TOOLKIT_FAILED = 0x9FFF044Du };
+int vgetk(ut_context *toolkit, vg_status *status);
 
 // ---- Points, rectangles and the view transform -----------------------------------------
 typedef struct vg_point { int32_t x, y; } vg_point;             // drawing point (or 32-bit view point)
@@ -302,6 +306,35 @@ void vguw4c(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xmin, int32_
             int32_t xmax, int32_t ymax, vgu_point_node32 *head, graphics_context *ctx, int line_flag);
 void vguwfr(graphics_context *ctx, vgu_point_node *head);
 void vguw4f(graphics_context *ctx, vgu_point_node32 *head);
+
+// ---- Drawing transfer package ----------------------------------------------------------------
+// A drawing handed to another program of the process: the object tree copied into a block pool
+// of 64000-byte blocks (handle mode; the root at offset 8 of the first block, after a leading
+// allocation that keeps objects off handle 0) and each image of the sender's image table as
+// TIFF bytes in a chain of chunks of 64000 bytes (the last one shorter).
+typedef struct vgu_transfer_chunk {
+    uint32_t zero;
+    struct vgu_transfer_chunk *next;
+    uint8_t *data;
+} vgu_transfer_chunk;
+typedef struct vgu_transfer_image {
+    vgu_transfer_chunk *first; // null, with size 0, for an empty slot of the image table
+    uint32_t size;
+    uint32_t chunk_size; // always 64000
+} vgu_transfer_image;
+
+enum {
+    VG_TRANSFER_CHUNK = 64000,
+    VG_NO_TIFF_WRITER = 0x9FFF03E9u, // error 1001: no memory segment or TIFF writer
+};
+
+// Packs the tree under root and the images of the table (written with the compression code
+// where TIFF supports it for the image's kind). *pool is given out before anything can fail;
+// the caller releases the package with vgutifr whatever the result.
+vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *images, uint16_t compression,
+                  vgu_pool **pool, vgu_transfer_image **image_array, int32_t *word);
+void vgutifr(graphics_context *ctx, vgu_pool *pool, vgu_transfer_image *image_array, uint16_t image_count,
+             int32_t unused);
 
 #ifdef __cplusplus
 }
