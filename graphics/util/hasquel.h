@@ -336,6 +336,60 @@ vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *imag
 void vgutifr(graphics_context *ctx, vgu_pool *pool, vgu_transfer_image *image_array, uint16_t image_count,
              int32_t unused);
 
+// ---- Observer manager -------------------------------------------------------------------------
+// Observed objects of registered classes, and observers whose callbacks hear of events on them.
+// One manager per toolkit context block (its observers slot), counted by zomst and zomsh.
+// Callbacks run inside the manager's calls; one may remove its own observation.
+typedef struct zom_link zom_link;
+typedef zom_link *zom_observer; // an observer's chain of links; the handle is its address
+
+typedef struct zom_start {
+    uint32_t flags; // bit 0: the allocator below is given
+    void *user_data;
+    void *(*allocate)(void *user_data, size_t size);
+    void *(*reallocate)(void *user_data, void *block, size_t size);
+    void (*release)(void *user_data, void *block);
+} zom_start;
+
+typedef struct zom_class_definition {
+    uint32_t mask; // 0x01 create, 0x02 destroy, 0x04 class start, 0x08 class end, 0x10 size
+    uint16_t (*create)(ut_context *context, void *object, void *argument); // non-zero refuses
+    void (*destroy)(ut_context *context, void *object);
+    uint16_t (*class_start)(ut_context *context); // non-zero refuses the class
+    void (*class_end)(ut_context *context);
+    uint32_t object_size; // counting the first word as 4 bytes; 4 when not given
+} zom_class_definition;
+typedef struct zom_class zom_class;
+
+// Kind 1: an observation was added; 2: one was removed or its object is being destroyed; the
+// kinds of notifications, and any words after the fourth, are the caller's.
+typedef struct zom_event {
+    uint32_t kind;
+    void *object;
+    uint32_t event_code;
+    zom_observer *observer;
+} zom_event;
+typedef void (*zom_callback)(ut_context *context, zom_event *event, void *data);
+typedef void (*zom_unobserved)(ut_context *context, void *object, void *data);
+
+// An observed object's first word points to the manager's record of it; the caller's bytes
+// follow that word (at the size of a pointer).
+uint16_t zomst(ut_context *context, const zom_start *start);
+uint16_t zomsh(ut_context *context);
+zom_class *zomclr(ut_context *context, const zom_class_definition *definition);
+void *zomnew(ut_context *context, zom_class *cls, void *argument, zom_unobserved unobserved, void *unobserved_data);
+void zomdsp(ut_context *context, void *object);
+zom_observer *zomocr(ut_context *context);
+void zomods(ut_context *context, zom_observer *observer);
+uint16_t zomobs(ut_context *context, void *object, uint32_t event_code, zom_observer *observer,
+                zom_callback callback, void *data);
+void zomuob(ut_context *context, void *object, uint32_t event_code, zom_observer *observer);
+void zomntf(ut_context *context, void *object, uint32_t event_code, zom_event *event);
+// The class's data block with the key, made zero-filled on first use; its first word points to
+// the manager's key cell, the caller's bytes follow it.
+void *zomiad(ut_context *context, zom_class *cls, uint16_t key, uint32_t size);
+void *zomigt(ut_context *context, void *object, uint16_t key);
+
 #ifdef __cplusplus
 }
 #endif
