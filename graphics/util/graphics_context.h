@@ -108,6 +108,16 @@ struct graphics_context {
     const vgu_class_record *classes;
     uint8_t program_id;
     vgu_image_table images;
+    // The toolkit colour of each colour index, and the fill-pattern names ("transparent" first,
+    // "solid" second) with their count; the name table ends with a null entry.
+    const int32_t *colour_values;
+    uint16_t colour_count;
+    const char *const *pattern_names;
+    uint8_t pattern_count;
+    // Rubber-band outlines: edge foreground, background and pattern, then the same for fills.
+    uint8_t rubber_band[6];
+    int32_t arrow_size;        // drawing units; 1820 in the report programs
+    uint8_t keep_drawing_mode; // set: the drawing mode is left as the toolkit has it
 };
 
 #ifdef __cplusplus

@@ -307,6 +307,38 @@ void vguw4c(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xmin, int32_
 void vguwfr(graphics_context *ctx, vgu_point_node *head);
 void vguw4f(graphics_context *ctx, vgu_point_node32 *head);
 
+// ---- Toolkit graphics state from object attributes, handles and arrow heads ------------------
+// The graphic attributes of a shape as the state calls read them. Styles are stored as numbers
+// and sent to the toolkit as 1 shifted left by the number.
+typedef struct vgu_graphic_attributes {
+    int32_t line_width; // drawing units
+    int16_t rotation;   // 1/64 degree
+    uint8_t edge_foreground, edge_background, edge_pattern;
+    uint8_t fill_foreground, fill_background, fill_pattern;
+    uint8_t line_style; // bits 0-2 dash, 3-4 cap, 5-6 join
+    uint8_t second_style;
+    uint8_t drawing_mode; // bits 0-2
+} vgu_graphic_attributes;
+
+// The name of a fill pattern: a number beyond the table's count is reduced modulo the count;
+// the count itself selects the table's terminating entry, which has no name.
+void vgpnl(graphics_context *ctx, int32_t pattern, vg_string *out);
+vg_status vgureg(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vgurfg(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds, int32_t unused);
+vg_status vguraf(graphics_context *ctx, const vgu_graphic_attributes *a, int32_t pie, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vgurre(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *bounds,
+                 const vg_view_transform *t);
+vg_status vgurrf(graphics_context *ctx, const vg_rect *bounds, const vg_view_transform *t);
+// Selection handles, drawn in the toolkit's inverting mode so that drawing one again restores
+// the picture; a handle that would leave the view space is not drawn.
+vg_status vgurpx(graphics_context *ctx, const vg_point *p, const vg_point *half_size, const vg_view_transform *t);
+vg_status vgurrx(graphics_context *ctx, const vg_rect *r, const vg_point *half_size, const vg_view_transform *t);
+// Arrow head at the tip of a line: a filled triangle with wings 15 degrees either side.
+vg_status vguraw(graphics_context *ctx, const vg_point *tip, const vg_point *other, const vg_view_transform *t,
+                 int32_t line_width);
+
 // ---- Drawing transfer package ----------------------------------------------------------------
 // A drawing handed to another program of the process: the object tree copied into a block pool
 // of 64000-byte blocks (handle mode; the root at offset 8 of the first block, after a leading
