@@ -96,6 +96,28 @@ int vgucir(const vg_point *p, const vg_rect *r);
 void vgucun(vg_rect *out, const vg_rect *a, const vg_rect *b);
 vg_status vgucsr(const vg_point *p, const vg_point *q, vg_rect *out);
 vg_status vguccr(const vg_point *centre, const vg_point *p, vg_rect *out, int32_t area_width, int32_t area_height);
+// The (possibly rotated) rectangle rescaled when a handle is dragged from old to new with the
+// fixed point staying: resize scales both corners and the centre, otherwise the rectangle only
+// moves with its first corner. The centre is updated.
+vg_status vgucscr(const vg_rect *r, vg_point *centre, int16_t angle, const vg_point *fixed, const vg_point *old_handle,
+                  const vg_point *new_handle, int resize, vg_rect *out);
+
+// The editor's measurement read-outs: ten entries, three words, then the entry count.
+typedef struct vgu_measurement {
+    const char *label; // a message reference such as "<hasquel>vgmxps"
+    int32_t value;
+    int32_t kind; // 1 a length in drawing units, 64 an angle
+    int32_t word1, word2;
+    uint8_t is_length;
+    uint8_t column;
+} vgu_measurement;
+typedef struct vgu_measurement_table {
+    vgu_measurement entries[10];
+    int32_t words[3];
+    int32_t count;
+} vgu_measurement_table;
+vg_status vguccs(graphics_context *ctx, vgu_measurement_table *table, const char *label, int32_t value, int32_t kind,
+                 int32_t column);
 
 // ---- Hit testing ------------------------------------------------------------------------------
 // "Near" means within a tolerance of (x, y) drawing units, which callers derive from their pick
