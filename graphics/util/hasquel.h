@@ -361,6 +361,36 @@ vg_status vgurrx(graphics_context *ctx, const vg_rect *r, const vg_point *half_s
 vg_status vguraw(graphics_context *ctx, const vg_point *tip, const vg_point *other, const vg_view_transform *t,
                  int32_t line_width);
 
+// ---- Resource files and named resources -------------------------------------------------------
+typedef struct rem_resource_file rem_resource_file;
+typedef struct ros_options ros_options;
+typedef struct ros_store ros_store;
+// The shape of vgvq: the product name and five numbers, of which the first two are the version.
+typedef void (*vg_version_function)(const char **name, int16_t *major, int16_t *minor, int16_t *a, int16_t *b,
+                                    int16_t *c);
+
+enum {
+    VG_NO_RESOURCE_FILE = 0xDFFF05DDu,    // fatal 1501: not found or not opened
+    VG_NO_STRING_RESOURCE = 0x9FFF05DEu,  // error 1502
+    VG_STORE_NOT_OPENED = 0x5FFF01F6u,    // warning 502: for reading
+    VG_STORE_NOT_OPENED_1 = 0x5FFF01F7u,  // for access 1
+    VG_STORE_NOT_OPENED_2 = 0x5FFF01F8u,  // for access 2
+};
+
+// Looks for a file of the search kind through the toolkit's product file search, the product
+// being the name followed by the version digits; the length of the path written (terminator
+// counted), 0 when none is found.
+int32_t svgfnd(void *scratch, const char *product, const char *digits, int32_t kind, const char *file,
+               void *language, int32_t unused1, int32_t unused2, char *path, int32_t size);
+vg_status vgprfo(graphics_context *ctx, const char *file, rem_resource_file **out, vg_version_function version);
+// A string resource, from an open resource file that has it or else from the named file (opened
+// and closed here); the text is the resource manager's, freed with remcfr.
+vg_status vgusgr(graphics_context *ctx, const char *file, const char *name, vg_version_function version,
+                 vg_string *out);
+vg_status vgusgrs(graphics_context *ctx, const char *file, const char *const *names, int32_t count,
+                  vg_version_function version, vg_string *out);
+vg_status vgprto(graphics_context *ctx, const char *path, ros_store **out, ros_options *request, uint8_t access);
+
 // ---- Drawing transfer package ----------------------------------------------------------------
 // A drawing handed to another program of the process: the object tree copied into a block pool
 // of 64000-byte blocks (handle mode; the root at offset 8 of the first block, after a leading
