@@ -13,6 +13,8 @@ extern "C" {
 
 typedef struct ut_context ut_context;
 typedef struct ui_font ui_font;
+typedef struct ls_handle ls_handle;
+typedef struct ls_env ls_env;
 typedef struct vg_view_point { int16_t x, y; } vg_view_point; // the toolkit's point
 
 // The toolkit's drawing operations as the drawing primitives call them (16-bit view
@@ -118,6 +120,15 @@ struct graphics_context {
     uint8_t rubber_band[6];
     int32_t arrow_size;        // drawing units; 1820 in the report programs
     uint8_t keep_drawing_mode; // set: the drawing mode is left as the toolkit has it
+    // Language settings of the context's texts: the language-support handle of its character set
+    // and the environment it belongs to, whether texts from other sets are converted into it, and
+    // its character-set identifier. Without a handle texts are taken as single-byte.
+    const ls_handle *language;
+    ls_env *language_env;
+    uint8_t convert_charsets;
+    uint16_t charset;
+    // The user name of the context's database connection; null when not connected.
+    const struct vg_string *connected_user;
 };
 
 #ifdef __cplusplus

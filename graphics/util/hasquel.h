@@ -220,6 +220,36 @@ vg_status vgusu2t(graphics_context *ctx, const vg_string *s, char **out);
 vg_status vguspr(graphics_context *ctx, char *buffer, int32_t size, const char *format, const char *const *strings,
                  int32_t string_count, const int32_t *integers, int32_t integer_count);
 
+// The text services in the context's character set: the character reserve R is the room kept at
+// the end of an output buffer (the widest character of the set, one byte in a single-byte set).
+enum {
+    VG_CONVERSION_FAILED = 0x5FFF0194u, // warning 404
+    VG_NOTHING_SCANNED = 0x5FFF0195u,   // warning 405: nothing scanned, or no buffer or cursor
+    VG_NO_NUMBER = 0x5FFF0196u,         // warning 406
+    VG_NO_SEPARATOR = 0x5FFF0197u,      // warning 407: the start separator is not in the text
+    VG_NO_USER_NAME = 0x5FFF01FEu,      // warning 510: no connected user to own a name
+};
+typedef struct ls_scan ls_scan;
+int32_t vgu_character_reserve(graphics_context *ctx);
+// 1 when the texts are equal by the runtime's comparison (the null and length rules of vguseq).
+int vguscq(graphics_context *ctx, const vg_string *a, const vg_string *b);
+// Collating order of a against b; a text orders before a null text.
+vg_status vguscmp(graphics_context *ctx, const vg_string *a, const vg_string *b, int32_t *order);
+// Converts the source into the context's character set as a new destination text and frees the
+// source's text; a NUL-terminated source counts its terminator in the destination's length.
+vg_status vgusce(graphics_context *ctx, vg_string *destination, vg_string *source);
+vg_status vgus2up(graphics_context *ctx, vg_string *s);
+vg_status vgusscl(graphics_context *ctx, vg_string *s);
+// Cuts the next item out of the text under a read cursor: after the start separator (a blank
+// skips white space, 0 nothing) up to the end separator (not consumed) or, with 0, white space.
+// The cursor moves only on success.
+vg_status vgusss(graphics_context *ctx, char *buffer, int32_t size, ls_scan *cursor, uint8_t start, uint8_t end);
+vg_status vgussn(graphics_context *ctx, int32_t *number, ls_scan *cursor, uint8_t start);
+// owner.name: split at the first dot (no dot: all of it is the name), and composed with the
+// connected user as the owner when none is given. Both answer -1 for a missing text.
+vg_status vgusex(graphics_context *ctx, char **name, char **owner, const char *qualified);
+vg_status vgusco(graphics_context *ctx, const char *name, char *owner, char **qualified);
+
 // ---- Block pools and handle-mode contexts ---------------------------------------------------
 typedef struct vgu_block_node {
     struct vgu_block_node *previous, *next;
