@@ -335,6 +335,12 @@ void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b
 void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b);
 int svgecu(vgu_file_name *name); // the text becomes its extension alone
 int svgefi(void);
+int shfkst(ut_context *context); // start hook: 0
+int shfksh(ut_context *context); // shut-down hook: 0
+int shfkreg(ut_context *context);
+int shfkunreg(ut_context *context);
+void svgesd(ut_context *context, void *a, void *b, void *c, void *d); // does nothing
+int32_t svgitlc(graphics_context *ctx, void *a, void *b, void *c);     // 0
 
 // ---- Clipping of lines and polygon edges ---------------------------------------------------
 // A point list: the caller allocates the head through the context's allocation entry with

@@ -49,6 +49,14 @@ TEST_F(DrawingSurface, OnlyTheClosingEdgeBringsBackTheLeftSide) {
     EXPECT_TRUE(ours.count({limit_pixel, limit_pixel})) << "the corner the long edges pass";
     for (const auto &p : ours)
         EXPECT_TRUE(p.first <= limit_pixel && p.second <= limit_pixel) << p.first << "," << p.second;
+
+    // Filled, the same polygon is ImageMagick's fill of the unclipped triangle, cut at the edge.
+    clear();
+    shift_to_the_view_limit();
+    EXPECT_EQ(vguifp(&ctx, outline, 3, nullptr, &identity), 0u);
+    const pixel_set magick = magick_polygon("30,23660 30,20 23660,20");
+    ASSERT_FALSE(magick.empty());
+    EXPECT_EQ(inked(), within(magick, limit_pixel - 1, limit_pixel - 1));
 }
 
 TEST_F(DrawingSurface, MirroringTurnsTheRasterLeftToRight) {
