@@ -1,6 +1,8 @@
 // The graphics library's utilities (hasquel): status merging, the view transform with the
-// scaled multiply-divide that every conversion rests on, table trigonometry, rectangle
-// helpers and the clipper of lines and polygon edges.
+// scaled multiply-divide that every conversion rests on, table trigonometry, rectangles, hit
+// testing, arcs and their polygons, clipping of lines and polygon edges, drawing and graphics
+// state through the toolkit, block pools and the drawing transfer package, string records and
+// text services, the observer manager, resource files, memory callbacks and the system layer.
 //
 // Drawing coordinates are signed 32-bit drawing units, view coordinates signed 16-bit,
 // angles signed 16-bit in 1/64 degree (a full turn is 23040). Results are graphics status
