@@ -11,23 +11,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "context_helpers.h"
 #include "hasquel.h"
 
 namespace {
 
 constexpr int32_t full_turn = 23040;
 
-vg_status allocate_points(graphics_context *ctx, vg_point **out, int32_t count) {
-    void *block = nullptr;
-    const vg_status status = ctx->allocate(ctx->user_data, &block, sizeof(vg_point) * static_cast<size_t>(count));
-    *out = static_cast<vg_point *>(block);
-    return *out || status != 0 ? status : static_cast<vg_status>(VG_POOL_NO_MEMORY);
-}
-
-void release(graphics_context *ctx, void *block) {
-    if (block)
-        ctx->release(ctx->user_data, block);
-}
+using namespace hasquel_internal;
 
 int quadrant(int32_t angle) {
     if (angle >= 0 && angle < 5760)
@@ -147,7 +138,7 @@ vg_status vgup2a(graphics_context *ctx, const vg_arc *arc, vg_point **points, in
     const int32_t a = static_cast<int32_t>(r.width / 2.0), b = static_cast<int32_t>(r.height / 2.0);
     vg_status status = 0;
     if (a == 0 && b == 0) {
-        status = allocate_points(ctx, points, 1);
+        status = allocate(ctx, points, 1);
         if (*points) {
             (*points)[0] = {r.x, r.y};
             *count = 1;
@@ -172,7 +163,7 @@ vg_status vgup2a(graphics_context *ctx, const vg_arc *arc, vg_point **points, in
         slots = static_cast<int32_t>(360.0 / step);
         generated = static_cast<int32_t>(90.0 / step + 1);
     }
-    vgehfk(&status, allocate_points(ctx, points, slots + 1));
+    vgehfk(&status, allocate(ctx, points, static_cast<size_t>(slots) + 1));
     if (!*points)
         return status;
     float alpha = is_arc ? 360.0f - e_deg : 0.0f;
@@ -227,7 +218,7 @@ vg_status vgup2o(graphics_context *ctx, const vg_rect *r, const vg_point *radii,
     if (vg_is_fatal(status) || !arc_points)
         return status;
     vg_point *all = nullptr;
-    vgehfk(&status, allocate_points(ctx, &all, 4 * n));
+    vgehfk(&status, allocate(ctx, &all, 4 * static_cast<size_t>(n)));
     if (!all) {
         release(ctx, arc_points);
         return status;

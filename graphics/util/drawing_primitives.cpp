@@ -4,15 +4,14 @@
 // before they reach the toolkit: points and text outside are skipped, lines and polygons clipped
 // (polygons edge by edge, the closing edge included), rectangles clamped, and rounded
 // rectangles and arcs that do not fit turned into polygons first.
+#include "context_helpers.h"
 #include "hasquel.h"
 
 namespace {
 
-constexpr int32_t view_min = -16384, view_max = 16383;
+using namespace hasquel_internal;
 
-bool mirrored(const graphics_context *ctx) {
-    return ctx->mirror && ctx->mirror->kind == 2 && (ctx->mirror->flags & 1);
-}
+constexpr int32_t view_min = -16384, view_max = 16383;
 
 const vgu_toolkit_drawing &ops(const graphics_context *ctx) {
     return ctx->drawing ? *ctx->drawing : *vgu_toolkit_surface_drawing();
@@ -29,23 +28,6 @@ int32_t mirror_anchor_x(const graphics_context *ctx, int32_t x) {
     return static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(x));
 }
 
-// A rectangle mirrors onto its other side: its right edge becomes its left.
-int32_t mirror_rect_x(const graphics_context *ctx, const vg_rect &v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(v.x) -
-                                static_cast<uint32_t>(v.width));
-}
-
-template <typename T> vg_status allocate(graphics_context *ctx, T **out, size_t count) {
-    void *block = nullptr;
-    const vg_status status = ctx->allocate(ctx->user_data, &block, sizeof(T) * count);
-    *out = status == 0 ? static_cast<T *>(block) : nullptr;
-    return *out || status != 0 ? status : static_cast<vg_status>(0xDFFF06A5u);
-}
-
-void release(graphics_context *ctx, void *block) {
-    if (block)
-        ctx->release(ctx->user_data, block);
-}
 
 vg_status new_point_list(graphics_context *ctx, vgu_point_node **head) {
     const vg_status status = allocate(ctx, head, 1);

@@ -10,10 +10,13 @@
 //   vguraw                            arrow head
 #include <cstring>
 
+#include "context_helpers.h"
 #include "hasquel.h"
 #include "kolvane.h"
 
 namespace {
+
+using namespace hasquel_internal;
 
 enum : uint32_t {
     foreground = 0x4,
@@ -100,9 +103,8 @@ vg_status one_handle(graphics_context *ctx, const vg_point &p, const vg_point &h
     const vg_status status = vgucrt(t, &handle, &v);
     if (status != 0)
         return status;
-    if (ctx->mirror && ctx->mirror->kind == 2 && (ctx->mirror->flags & 1))
-        v.x = static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(v.x) -
-                                   static_cast<uint32_t>(v.width));
+    if (mirrored(ctx))
+        v.x = mirror_rect_x(ctx, v);
     if (v.x < -16384 || v.y < -16384 || int64_t{v.x} + v.width > 16383 || int64_t{v.y} + v.height > 16383)
         return 0;
     const ui_rect r{static_cast<int16_t>(v.x), static_cast<int16_t>(v.y), static_cast<int16_t>(v.width),

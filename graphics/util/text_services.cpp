@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "context_helpers.h"
 #include "hasquel.h"
 #include "langsupport.h"
 
@@ -18,17 +19,7 @@ namespace {
 
 constexpr vg_status missing_text = 0xFFFFFFFFu;
 
-vg_status allocate_text(graphics_context *ctx, char **out, size_t size) {
-    void *block = nullptr;
-    const vg_status status = ctx->allocate(ctx->user_data, &block, size);
-    *out = static_cast<char *>(block);
-    return *out || status != 0 ? status : static_cast<vg_status>(VG_POOL_NO_MEMORY);
-}
-
-void release(graphics_context *ctx, void *block) {
-    if (block)
-        ctx->release(ctx->user_data, block);
-}
+using namespace hasquel_internal;
 
 const ls_handle *handle_of(graphics_context *ctx) { return ctx->language; }
 
@@ -120,7 +111,7 @@ vg_status vgusce(graphics_context *ctx, vg_string *destination, vg_string *sourc
     vg_status status = 0;
     char *text = nullptr;
     if (ctx->convert_charsets && from != 0 && from != ctx->charset && ctx->language) {
-        vgehfk(&status, allocate_text(ctx, &text, 2 * n + 1));
+        vgehfk(&status, allocate(ctx, &text, 2 * n + 1));
         if (!text)
             return status;
         const ls_handle *source_handle = ls_handle_of_charset(from, ctx->language_env);
@@ -144,7 +135,7 @@ vg_status vgusce(graphics_context *ctx, vg_string *destination, vg_string *sourc
         destination->text = static_cast<char *>(shrunk);
         destination->length = static_cast<int32_t>(converted);
     } else {
-        vgehfk(&status, allocate_text(ctx, &text, n + 1));
+        vgehfk(&status, allocate(ctx, &text, n + 1));
         if (!text)
             return status;
         std::memcpy(text, source->text, n);
@@ -163,7 +154,7 @@ vg_status vgus2up(graphics_context *ctx, vg_string *s) {
     const size_t n = static_cast<size_t>(vgusln(ctx, s));
     const size_t size = static_cast<size_t>(vgu_character_reserve(ctx)) * (n + 1);
     char *upper = nullptr;
-    vg_status status = allocate_text(ctx, &upper, size);
+    vg_status status = allocate(ctx, &upper, size);
     if (!upper)
         return status;
     ls_scan in{}, out{};
@@ -255,11 +246,11 @@ vg_status vgusex(graphics_context *ctx, char **name, char **owner, const char *q
         return missing_text;
     const size_t length = std::strlen(qualified);
     const size_t size = length + static_cast<size_t>(vgu_character_reserve(ctx));
-    vg_status status = allocate_text(ctx, owner, size);
+    vg_status status = allocate(ctx, owner, size);
     if (!*owner)
         return status;
     (*owner)[0] = '\0';
-    status = allocate_text(ctx, name, size);
+    status = allocate(ctx, name, size);
     if (!*name)
         return status;
     (*name)[0] = '\0';
@@ -310,7 +301,7 @@ vg_status vgusco(graphics_context *ctx, const char *name, char *owner, char **qu
     const int32_t r = vgu_character_reserve(ctx);
     const size_t name_length = std::strlen(name);
     const size_t size = name_length + owner_length + 2 + static_cast<size_t>(r);
-    vg_status status = allocate_text(ctx, qualified, size);
+    vg_status status = allocate(ctx, qualified, size);
     if (*qualified) {
         const char *parts[3] = {owner, ".", name};
         vguspr(ctx, *qualified, static_cast<int32_t>(name_length + owner_length + 2 * static_cast<size_t>(r)),

@@ -7,6 +7,7 @@
 //   vgutifr  releases a package, also one that packing left half built
 #include <cstring>
 
+#include "context_helpers.h"
 #include "hasquel.h"
 #include "mm_image.h"
 #include "mm_segment.h"
@@ -26,17 +27,7 @@ vgu_convert_slot convert_slot(const graphics_context *ctx, const void *object) {
     return ctx->classes ? ctx->classes[c].convert : nullptr;
 }
 
-void release(graphics_context *ctx, void *block) {
-    if (block)
-        ctx->release(ctx->user_data, block);
-}
-
-template <typename T> vg_status allocate(graphics_context *ctx, T **out, size_t size) {
-    void *block = nullptr;
-    const vg_status status = ctx->allocate(ctx->user_data, &block, size);
-    *out = static_cast<T *>(block);
-    return *out || status != 0 ? status : static_cast<vg_status>(VG_POOL_NO_MEMORY);
-}
+using namespace hasquel_internal;
 
 // The TIFF compression that a kind of image is written with: the caller's when the TIFF writer
 // can compress that kind with it, else none.
@@ -59,7 +50,7 @@ vg_status cut_into_chunks(graphics_context *ctx, mmmm_segment *segment, vgu_tran
     for (uint32_t offset = 0; offset < entry->size; offset += VG_TRANSFER_CHUNK) {
         const uint32_t n = entry->size - offset < VG_TRANSFER_CHUNK ? entry->size - offset : VG_TRANSFER_CHUNK;
         vgu_transfer_chunk *chunk = nullptr;
-        vg_status status = allocate(ctx, &chunk, sizeof *chunk);
+        vg_status status = allocate(ctx, &chunk, 1);
         if (!chunk)
             return status;
         *chunk = {0, nullptr, nullptr};
@@ -131,7 +122,7 @@ vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *imag
     *pool = nullptr;
     *image_array = nullptr;
     *word = 0;
-    vg_status status = allocate(ctx, pool, sizeof(vgu_pool));
+    vg_status status = allocate(ctx, pool, 1);
     if (!*pool)
         return status;
     std::memset(*pool, 0, sizeof(vgu_pool));
@@ -153,7 +144,7 @@ vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *imag
     if (!images || images->count == 0)
         return 0;
     vgu_transfer_image *array = nullptr;
-    status = allocate(ctx, &array, sizeof(vgu_transfer_image) * images->count);
+    status = allocate(ctx, &array, images->count);
     if (!array)
         return status;
     for (uint16_t i = 0; i < images->count; ++i)
