@@ -82,6 +82,13 @@ void std_release(void *, void *block) { std::free(block); }
 manager *manager_of(ut_context *context) { return static_cast<manager *>(context->slot[UT_SLOT_OBSERVERS]); }
 
 void *take(manager *m, size_t size) { return m->allocate(m->user_data, size); }
+
+void *take_zeroed(manager *m, size_t size) {
+    void *block = take(m, size);
+    if (block)
+        std::memset(block, 0, size);
+    return block;
+}
 void give_back(manager *m, void *block) {
     if (block)
         m->release(m->user_data, block);
@@ -95,10 +102,9 @@ observation *record_of(void *object) { return *static_cast<observation **>(objec
 
 zom_link *new_link(manager *m) {
     if (!m->free_links) {
-        auto *block = static_cast<link_block *>(take(m, sizeof(link_block)));
+        auto *block = static_cast<link_block *>(take_zeroed(m, sizeof(link_block)));
         if (!block)
             return nullptr;
-        std::memset(block, 0, sizeof *block);
         block->next = m->blocks;
         m->blocks = block;
         for (int i = links_per_block - 1; i >= 1; --i) {
@@ -252,11 +258,9 @@ void *zomnew(ut_context *context, zom_class *cls, void *argument, zom_unobserved
     manager *m = manager_of(context);
     if (!m || !cls)
         return nullptr;
-    const size_t size = block_size(cls->object_size);
-    void *object = take(m, size);
+    void *object = take_zeroed(m, block_size(cls->object_size));
     if (!object)
         return nullptr;
-    std::memset(object, 0, size);
     auto *o = static_cast<observation *>(take(m, sizeof(observation)));
     if (!o) {
         give_back(m, object);
@@ -372,11 +376,9 @@ void *zomiad(ut_context *context, zom_class *cls, uint16_t key, uint32_t size) {
         return nullptr;
     if (void *found = find_data(cls, key))
         return found;
-    const size_t bytes = block_size(size);
-    void *block = take(m, bytes);
+    void *block = take_zeroed(m, block_size(size));
     if (!block)
         return nullptr;
-    std::memset(block, 0, bytes);
     auto *cell = static_cast<key_cell *>(take(m, sizeof(key_cell)));
     if (!cell) {
         give_back(m, block);

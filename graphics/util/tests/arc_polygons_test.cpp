@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "counting_memory.h"
 #include "hasquel.h"
 
 // Found by argument lookup, so beside the records' own (global) namespace.
@@ -22,16 +23,7 @@ protected:
     int live = 0;
     void SetUp() override {
         ctx.units_per_inch_x = ctx.units_per_inch_y = 8192;
-        ctx.user_data = &live;
-        ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
-            *result = std::malloc(size);
-            ++*static_cast<int *>(user);
-            return 0;
-        };
-        ctx.release = [](void *user, void *block) {
-            --*static_cast<int *>(user);
-            std::free(block);
-        };
+        use_counting_memory(ctx, live);
     }
     void TearDown() override { EXPECT_EQ(live, 0); }
     void release(vg_point *p) { ctx.release(ctx.user_data, p); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_memory.h"
 #include "hasquel.h"
 #include "iconv_program.h"
 #include "langsupport.h"
@@ -35,20 +36,7 @@ protected:
         ctx.language = ls_env_default_handle(env);
         ctx.language_env = env;
         ctx.charset = static_cast<uint16_t>(ls_charset_id(ctx.language));
-        ctx.user_data = &live;
-        ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
-            *result = std::malloc(size);
-            ++*static_cast<int *>(user);
-            return 0;
-        };
-        ctx.reallocate = [](void *, void **pointer, void *old_block, size_t size) -> uint32_t {
-            *pointer = std::realloc(old_block, size);
-            return 0;
-        };
-        ctx.release = [](void *user, void *block) {
-            --*static_cast<int *>(user);
-            std::free(block);
-        };
+        use_counting_memory(ctx, live);
     }
     ls_scan cursor(const char *text) {
         ls_scan c{};

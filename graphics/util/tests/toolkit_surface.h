@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "counting_memory.h"
 #include "hasquel.h"
 #include "kolvane.h"
 #include "png_pixels.h"
@@ -53,16 +54,7 @@ protected:
         ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
         ctx.toolkit = toolkit;
         ctx.default_line_width = 0;
-        ctx.user_data = &live;
-        ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
-            *result = std::malloc(size);
-            ++*static_cast<int *>(user);
-            return 0;
-        };
-        ctx.release = [](void *user, void *block) {
-            --*static_cast<int *>(user);
-            std::free(block);
-        };
+        use_counting_memory(ctx, live);
         clear();
     }
     void TearDown() override {
