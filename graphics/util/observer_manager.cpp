@@ -141,18 +141,23 @@ void unchain_from_object(zom_link *link) {
         }
 }
 
-// Tells the link's callback that its observation is gone, recycles the link and, when it was
-// the object's last observer, calls the object's unobserved entry.
-void remove_link(ut_context *context, manager *m, zom_link *link) {
-    unchain_from_observer(link);
-    unchain_from_object(link);
-    void *object = link->object;
-    zom_event event{2, object, link->event_code, link->observer};
+// Recycles a link already off its chains and tells its callback that the observation is gone.
+void retire_link(ut_context *context, manager *m, zom_link *link) {
+    zom_event event{2, link->object, link->event_code, link->observer};
     const zom_callback callback = link->callback;
     void *data = link->data;
     free_link(m, link);
     if (callback)
         callback(context, &event, data);
+}
+
+// Takes a link off both chains and retires it; when it was the object's last observer, the
+// object's unobserved entry is called.
+void remove_link(ut_context *context, manager *m, zom_link *link) {
+    unchain_from_observer(link);
+    unchain_from_object(link);
+    void *object = link->object;
+    retire_link(context, m, link);
     observation *o = record_of(object);
     if (o->count > 0 && --o->count == 0 && o->unobserved)
         o->unobserved(context, object, o->unobserved_data);
@@ -284,12 +289,7 @@ void zomdsp(ut_context *context, void *object) {
     for (zom_link *link = o->links; link;) {
         zom_link *next = link->next_in_object;
         unchain_from_observer(link);
-        zom_event event{2, object, link->event_code, link->observer};
-        const zom_callback callback = link->callback;
-        void *data = link->data;
-        free_link(m, link);
-        if (callback)
-            callback(context, &event, data);
+        retire_link(context, m, link);
         link = next;
     }
     o->links = nullptr;
