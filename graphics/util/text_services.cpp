@@ -9,7 +9,6 @@
 //   vgusss, vgussn         scanners (the caller's cursor moves only on success)
 //   vgusex, vgusco         qualified names
 #include <cstring>
-#include <string>
 
 #include "context_helpers.h"
 #include "hasquel.h"
@@ -59,10 +58,6 @@ void copy_or_skip(ls_scan *out, ls_scan *in) {
         ls_scan_step(in);
 }
 
-std::string terminated(const vg_string *s) {
-    return s->length == -1 ? std::string(s->text) : std::string(s->text, static_cast<size_t>(s->length));
-}
-
 } // namespace
 
 int32_t vgu_character_reserve(graphics_context *ctx) {
@@ -85,26 +80,40 @@ int vguscq(graphics_context *ctx, const vg_string *a, const vg_string *b) {
 
 vg_status vguscmp(graphics_context *ctx, const vg_string *a, const vg_string *b, int32_t *order) {
     *order = 0;
-    if (!a->text || !b->text) {
-        *order = a->text ? -1 : b->text ? 1 : 0;
-        return 0;
+    vg_status status = 0;
+    // A counted text is compared as the terminated copy the runtime's comparison needs.
+    char *copies[2] = {nullptr, nullptr};
+    const char *texts[2] = {a->text, b->text};
+    const vg_string *records[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        if (records[i]->length == -1 || !records[i]->text)
+            continue;
+        vgehfk(&status, allocate(ctx, &copies[i], static_cast<size_t>(records[i]->length) + 1));
+        if (vg_is_fatal(status)) {
+            release(ctx, copies[0]);
+            return status;
+        }
+        if (copies[i]) {
+            std::memcpy(copies[i], records[i]->text, static_cast<size_t>(records[i]->length));
+            copies[i][records[i]->length] = '\0';
+        }
+        texts[i] = copies[i];
     }
-    // Counted texts are compared up to their first NUL, as the runtime's comparison of two
-    // terminated texts would see them.
-    const std::string x = terminated(a), y = terminated(b);
-    const int c = ls_compare_texts(x.c_str(), std::strlen(x.c_str()), y.c_str(), std::strlen(y.c_str()),
-                                   handle_of(ctx), ctx->language_env);
-    *order = c < 0 ? -1 : c > 0 ? 1 : 0;
-    return 0;
+    if (!texts[0] || !texts[1]) {
+        *order = texts[0] ? -1 : texts[1] ? 1 : 0;
+    } else {
+        const int c = ls_compare_texts(texts[0], std::strlen(texts[0]), texts[1], std::strlen(texts[1]),
+                                       handle_of(ctx), ctx->language_env);
+        *order = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    release(ctx, copies[0]);
+    release(ctx, copies[1]);
+    return status;
 }
 
 vg_status vgusce(graphics_context *ctx, vg_string *destination, vg_string *source) {
-    if (source->length == 0 || !source->text) {
-        const vg_status status = vgusu2u(ctx, source, destination);
-        if (source->length != 0 && !source->text)
-            destination->charset = ctx->charset;
-        return status;
-    }
+    if (source->length == 0 || !source->text)
+        return vgusu2u(ctx, source, destination);
     destination->charset = ctx->charset;
     const size_t n = source->length == -1 ? std::strlen(source->text) + 1 : static_cast<size_t>(source->length);
     const uint16_t from = static_cast<uint16_t>(source->charset);
