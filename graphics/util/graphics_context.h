@@ -59,22 +59,9 @@ typedef struct vgu_mirror {
 typedef struct graphics_context graphics_context;
 typedef struct ui_image_source ui_image_source;
 
-// A class record of the object model's class table, as far as the utilities call it: 23
-// operation slots (the convert slot `cn` fourth), the class name, a reserved word, the object,
-// attribute-record and stored-record sizes, and a word whose low byte is the parent class and
-// second byte the portable class id. A null slot is success with no effect.
-typedef uint32_t (*vgu_convert_slot)(graphics_context *from, void *object, graphics_context *to, void **result,
-                                     int32_t kind);
-typedef void (*vgu_class_slot)(void);
-typedef struct vgu_class_record {
-    vgu_class_slot create, set_attributes, get_attributes;
-    vgu_convert_slot convert;
-    vgu_class_slot other_slots[19];
-    const char *name;
-    uint32_t reserved;
-    uint32_t object_size, attribute_size, stored_size;
-    uint32_t parent_and_id;
-} vgu_class_record;
+// A class record of the object model's class table (defined in hasquel.h, beside the object
+// header and attribute records that its slots take).
+typedef struct vgu_class_record vgu_class_record;
 
 // An image of a context's image table: the toolkit image and how many image objects use it.
 typedef struct vgu_image_record {

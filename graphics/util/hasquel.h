@@ -75,6 +75,86 @@ typedef struct vg_snap_request {
 } vg_snap_request;
 vg_status vgucsn(vg_snap_request *s);
 
+// ---- Graphics string records --------------------------------------------------------------
+// A text of `length` bytes (-1: NUL-terminated, measured when needed) in the character set
+// whose identifier is the low 16 bits of `charset` (0: not given). Texts the services allocate
+// come from the context's allocation entry, are NUL-terminated and belong to the caller.
+typedef struct vg_string {
+    char *text;
+    int32_t length;
+    uint32_t charset;
+} vg_string;
+
+// ---- The object model as the utilities reach it ----------------------------------------------
+// The object model owns these records; the utilities read the fields below, in the records'
+// own order. Every graphic object begins with the header; links between objects are pointer
+// slots that hold 32-bit handles in a context in handle mode.
+typedef struct vgu_object_header {
+    uint8_t class_number;   // index into the context's class table
+    uint8_t program_id;     // the class-table tag of the context that made the object
+    uint8_t ancestor_class; // the portable class id, known to every program
+    uint8_t flags;          // bit 0 never selectable (a group is not entered), bit 1 selected
+    void *parent;           // the group that holds the object
+    int32_t user_number;
+    vg_rect inner_box, outer_box; // the geometry's extent, and the extent drawing touches
+    void *dependencies;
+    uint32_t application_handle;
+    void *name;
+} vgu_object_header;
+
+// The base part of every attribute record, then the group class's part.
+typedef struct vgu_base_attributes {
+    uint32_t mask;
+    vg_string name;
+    void *parent;
+    void *dependencies;
+    int32_t user_number;
+    vg_rect inner_box, outer_box;
+    uint32_t application_handle;
+    uint8_t class_number;
+    int32_t hidden, selected, host_flag, inner_stale, outer_stale;
+    uint8_t class_tag, portable_id;
+} vgu_base_attributes;
+typedef struct vgu_group_attributes {
+    vgu_base_attributes base;
+    uint32_t mask;  // 0x1 members, 0x2 count, 0x4 clip flag
+    void **members; // a new array of the member pointers, freed by the class's cf slot
+    int32_t count;
+    uint8_t clip;
+} vgu_group_attributes;
+
+typedef uint32_t (*vgu_convert_slot)(graphics_context *from, void *object, graphics_context *to, void **result,
+                                     int32_t kind);
+typedef uint32_t (*vgu_get_slot)(graphics_context *ctx, void *object, void *record, int32_t record_class);
+typedef uint32_t (*vgu_free_record_slot)(graphics_context *ctx, void *record);
+typedef uint32_t (*vgu_hit_slot)(graphics_context *ctx, void *object, const vg_point *point, const void *hit_data,
+                                 void **hit);
+typedef uint32_t (*vgu_handle_hit_slot)(graphics_context *ctx, void *object, const vg_point *point,
+                                        const void *hit_data, int32_t kind, void **hit);
+typedef uint32_t (*vgu_query_slot)(graphics_context *ctx, void *object, int32_t *answer);
+typedef void (*vgu_class_slot)(void);
+
+// 23 operation slots in the class table's order, the class name, a reserved word, the object,
+// attribute-record and stored-record sizes, and a word whose low byte is the parent class and
+// second byte the portable class id. A null slot is success with no effect.
+struct vgu_class_record {
+    vgu_class_slot create, set_attributes;
+    vgu_get_slot get_attributes;
+    vgu_convert_slot convert;
+    vgu_class_slot destroy, draw, draw_handles, move, scale, rotate;
+    vgu_hit_slot point_inside, point_near;
+    vgu_handle_hit_slot handle_hit;
+    vgu_class_slot bounding_boxes, memory_used;
+    vgu_free_record_slot free_record;
+    vgu_class_slot centre, rubber_band, remap, dependency_update, restore_slots;
+    vgu_query_slot query;
+    vgu_class_slot convert_texts;
+    const char *name;
+    uint32_t reserved;
+    uint32_t object_size, attribute_size, stored_size;
+    uint32_t parent_and_id;
+};
+
 // ---- Angles and table trigonometry -------------------------------------------------------
 // The quarter-wave table: 721 entries at 1/8 degree, 1.0 = 32768, capped at 32767.
 const int16_t *vgu_sine_table(void);
@@ -200,16 +280,7 @@ vg_status vguitx(graphics_context *ctx, const char *const *texts, const int32_t 
                  int32_t count, int32_t x, int32_t y, int32_t flags, const vg_rect *bounds, int16_t angle,
                  const vg_view_transform *t);
 
-// ---- Graphics string records --------------------------------------------------------------
-// A text of `length` bytes (-1: NUL-terminated, measured when needed) in the character set
-// whose identifier is the low 16 bits of `charset` (0: not given). Texts the services allocate
-// come from the context's allocation entry, are NUL-terminated and belong to the caller.
-typedef struct vg_string {
-    char *text;
-    int32_t length;
-    uint32_t charset;
-} vg_string;
-
+// ---- Text services over string records ---------------------------------------------------------
 int32_t vgusln(graphics_context *ctx, const vg_string *s);
 int vgusnl(graphics_context *ctx, const vg_string *s);
 int vguseq(graphics_context *ctx, const vg_string *a, const vg_string *b);
@@ -428,6 +499,50 @@ vg_status vgusgr(graphics_context *ctx, const char *file, const char *name, vg_v
 vg_status vgusgrs(graphics_context *ctx, const char *file, const char *const *names, int32_t count,
                   vg_version_function version, vg_string *out);
 vg_status vgprto(graphics_context *ctx, const char *path, ros_store **out, ros_options *request, uint8_t access);
+
+// ---- Object-tree traversal, selection and hit testing --------------------------------------
+// A depth-first walk of a tree of groups. The filter decides whether the action sees an object;
+// the action may stop the whole walk. Order 1 offers a group before its members, 2 after them,
+// any other value never. A group with flag bit 0 is a leaf and is not entered.
+typedef vg_status (*vgu_filter)(graphics_context *ctx, void *object, void *filter_data, int *accept);
+typedef vg_status (*vgu_action)(graphics_context *ctx, void *object, void *action_data, void *result_slot,
+                                int *stop);
+// A cell of a collected list: the next cell and the object's link (a handle in handle mode).
+typedef struct vgu_selection_cell {
+    struct vgu_selection_cell *next;
+    void *object;
+} vgu_selection_cell;
+
+vg_status vgutef(graphics_context *ctx, void *root, vgu_filter filter, vgu_action action, void *filter_data,
+                 void *action_data, void *result_slot, uint8_t order);
+vg_status vguteb(graphics_context *ctx, void *root, vgu_filter filter, vgu_action action, void *filter_data,
+                 void *action_data, void *result_slot, uint8_t order);
+vg_status vgutft(graphics_context *ctx, void *root, void **out, vgu_filter filter, void *filter_data, uint8_t order);
+vg_status vgutlt(graphics_context *ctx, void *root, void **out, vgu_filter filter, void *filter_data, uint8_t order);
+vg_status vgutat(graphics_context *ctx, void *root, vgu_selection_cell **list, vgu_filter filter, void *filter_data,
+                 uint8_t order);
+vg_status vgutsc(graphics_context *ctx, void *root, int32_t *count, uint8_t order);
+vg_status vgutfs(graphics_context *ctx, void *root, void **out, uint8_t order);
+vg_status vgutls(graphics_context *ctx, void *root, void **out, uint8_t order);
+// A new array of the selected objects' links; the caller frees it through the context.
+vg_status vgutas(graphics_context *ctx, void *root, void ***array, uint32_t *count, uint8_t order);
+vg_status vgutcb(graphics_context *ctx, void *root, vg_rect *box, uint8_t order);
+vg_status vgutci(graphics_context *ctx, void *root, vg_rect *box, uint8_t order);
+vg_status vgutsp(graphics_context *ctx, void *root, void **parent, uint8_t *same_parent);
+vg_status vguthb(graphics_context *ctx, void *object, const vg_point *point, const void *hit_data, vg_rect *box);
+vg_status vgutcs(graphics_context *ctx, void *root, int32_t *flag);
+// The building blocks: filters of selected objects (vgutss also asks the class's query slot),
+// actions that take the first object, collect, count, flag, or merge a box (inner or outer).
+vg_status vgutsl(graphics_context *ctx, void *object, void *filter_data, int *accept);
+vg_status vgutss(graphics_context *ctx, void *object, void *filter_data, int *accept);
+vg_status vgutpo(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutps(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutpc(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutmt(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutib(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutmb(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
+vg_status vgutcp(void);
+vg_status vgutcr(int32_t *a, int32_t *b);
 
 // ---- Drawing transfer package ----------------------------------------------------------------
 // A drawing handed to another program of the process: the object tree copied into a block pool

@@ -15,14 +15,9 @@
 
 namespace {
 
-// Header bytes of a graphic object: its class, the program that made it, its ancestor class.
-struct object_header {
-    uint8_t class_number, program_id, ancestor_class;
-};
-
 // An object made by another program is converted by its ancestor class, which both know.
 vgu_convert_slot convert_slot(const graphics_context *ctx, const void *object) {
-    const auto *h = static_cast<const object_header *>(object);
+    const auto *h = static_cast<const vgu_object_header *>(object);
     const uint8_t c = h->program_id == ctx->program_id ? h->class_number : h->ancestor_class;
     return ctx->classes ? ctx->classes[c].convert : nullptr;
 }

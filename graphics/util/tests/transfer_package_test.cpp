@@ -18,7 +18,8 @@
 
 namespace {
 
-// A graphic object of the test classes: the three header bytes, then a value.
+// A graphic object of the test classes: the header (its fourth byte, the flags, marks the
+// class that converted it), then a value.
 struct test_object {
     uint8_t class_number, program_id, ancestor_class, converted_by;
     int32_t value;
