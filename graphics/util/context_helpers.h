@@ -31,4 +31,23 @@ inline int32_t mirror_rect_x(const graphics_context *ctx, const vg_rect &v) {
                                 static_cast<uint32_t>(v.width));
 }
 
+// A link slot of an object: the address itself, or in handle mode the handle in the slot.
+inline void *follow_link(const graphics_context *ctx, void *const *slot) {
+    if (!ctx->handle_mode)
+        return *slot;
+    return ctx->handle_to_address(ctx->user_data, reinterpret_cast<const uint32_t *>(slot));
+}
+
+// Whether the class is the group class (2) or derives from it through the parent bytes.
+inline bool is_group_class(const graphics_context *ctx, uint8_t c) {
+    if (!ctx->classes)
+        return false;
+    for (int steps = 0; c != 0 && steps < 256; ++steps) {
+        if (c == 2)
+            return true;
+        c = static_cast<uint8_t>(ctx->classes[c].parent_and_id & 0xFF);
+    }
+    return false;
+}
+
 } // namespace hasquel_internal

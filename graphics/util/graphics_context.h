@@ -16,6 +16,8 @@ typedef struct ui_font ui_font;
 typedef struct ls_handle ls_handle;
 typedef struct ls_env ls_env;
 typedef struct vg_view_point { int16_t x, y; } vg_view_point; // the toolkit's point
+typedef struct vg_point { int32_t x, y; } vg_point;             // drawing point (or 32-bit view point)
+typedef struct vg_rect { int32_t x, y, width, height; } vg_rect; // drawing rectangle
 
 // The toolkit's drawing operations as the drawing primitives call them (16-bit view
 // coordinates, the context's toolkit block first). Hosts leave it null to draw on the
@@ -116,6 +118,7 @@ struct graphics_context {
     uint16_t charset;
     // The user name of the context's database connection; null when not connected.
     const struct vg_string *connected_user;
+    vg_rect changed_area; // the area that updates of dependent objects changed
 };
 
 #ifdef __cplusplus

@@ -38,8 +38,6 @@ enum { VG_TOOLKIT_FAILED = 0x9FFF044Du };
 int vgetk(ut_context *toolkit, vg_status *status);
 
 // ---- Points, rectangles and the view transform -----------------------------------------
-typedef struct vg_point { int32_t x, y; } vg_point;             // drawing point (or 32-bit view point)
-typedef struct vg_rect { int32_t x, y, width, height; } vg_rect; // drawing rectangle
 typedef struct vg_view_rect { int16_t x, y, width, height; } vg_view_rect;
 
 // Seven words in this order; the caller owns it, the library only reads it.
@@ -133,6 +131,10 @@ typedef uint32_t (*vgu_handle_hit_slot)(graphics_context *ctx, void *object, con
                                         const void *hit_data, int32_t kind, void **hit);
 typedef uint32_t (*vgu_query_slot)(graphics_context *ctx, void *object, int32_t *answer);
 typedef void (*vgu_class_slot)(void);
+// The update of an object that depends on another: (object, referenced object, update data,
+// reason, rectangle to fill with the changed area).
+typedef uint32_t (*vgu_update_slot)(graphics_context *ctx, void *object, void *referenced, void *data,
+                                    uint8_t reason, vg_rect *changed);
 
 // 23 operation slots in the class table's order, the class name, a reserved word, the object,
 // attribute-record and stored-record sizes, and a word whose low byte is the parent class and
@@ -146,7 +148,9 @@ struct vgu_class_record {
     vgu_handle_hit_slot handle_hit;
     vgu_class_slot bounding_boxes, memory_used;
     vgu_free_record_slot free_record;
-    vgu_class_slot centre, rubber_band, remap, dependency_update, restore_slots;
+    vgu_class_slot centre, rubber_band, remap;
+    vgu_update_slot dependency_update;
+    vgu_class_slot restore_slots;
     vgu_query_slot query;
     vgu_class_slot convert_texts;
     const char *name;
@@ -543,6 +547,38 @@ vg_status vgutib(graphics_context *ctx, void *object, void *action_data, void *r
 vg_status vgutmb(graphics_context *ctx, void *object, void *action_data, void *result_slot, int *stop);
 vg_status vgutcp(void);
 vg_status vgutcr(int32_t *a, int32_t *b);
+
+// ---- Object links, group checks and member lookup ---------------------------------------------
+// The record behind an object's dependencies field: the objects that depend on it, the objects
+// it depends on, its update callback (the class's dependency slot when null) and the callback's
+// data, which the record owns.
+typedef struct vgu_link_record {
+    void **dependents;
+    void **references;
+    vgu_update_slot update;
+    void *update_data;
+    int32_t dependents_count;
+    int32_t references_count;
+} vgu_link_record;
+// What the group checks learn of a selection: how many objects share the group as parent,
+// whether all did, and whether exactly one group was among them.
+typedef struct vgu_group_tally {
+    int32_t count;
+    uint8_t same_parent;
+    uint8_t one_group_seen;
+    void *group;
+} vgu_group_tally;
+enum { VG_NO_SUCH_MEMBER = 0x5FFF0193u }; // warning 403
+
+vg_status vgudpa(graphics_context *ctx, void *a, void *b, void *update_data, vgu_update_slot update);
+vg_status vgudpd(graphics_context *ctx, void *a, void *b);
+vg_status vgudfn(graphics_context *ctx, void *object);
+vg_status vgudfi(graphics_context *ctx, void *object, uint8_t reason);
+vg_status vgudcr(graphics_context *ctx, void *object, vg_rect *rect);
+// Visit functions for the walker: the parent group as action data, the tally as result slot.
+vg_status vguggi(graphics_context *ctx, void *object, void *group, void *tally, int *stop);
+vg_status vgugge(graphics_context *ctx, void *object, void *group, void *tally, int *stop);
+vg_status vgugfn(graphics_context *ctx, void *group, const vg_string *name, int32_t *index);
 
 // ---- Drawing transfer package ----------------------------------------------------------------
 // A drawing handed to another program of the process: the object tree copied into a block pool

@@ -19,13 +19,6 @@ constexpr uint8_t group_class = 2;
 
 vgu_object_header *header(void *object) { return static_cast<vgu_object_header *>(object); }
 
-// A link slot of an object: the address itself, or in handle mode the handle in the slot.
-void *follow(graphics_context *ctx, void *const *slot) {
-    if (!ctx->handle_mode)
-        return *slot;
-    return ctx->handle_to_address(ctx->user_data, reinterpret_cast<const uint32_t *>(slot));
-}
-
 void store_link(graphics_context *ctx, void **slot, void *address) {
     if (!ctx->handle_mode) {
         *slot = address;
@@ -37,18 +30,6 @@ void store_link(graphics_context *ctx, void **slot, void *address) {
 
 const vgu_class_record *class_of(graphics_context *ctx, void *object) {
     return ctx->classes ? &ctx->classes[header(object)->class_number] : nullptr;
-}
-
-// Whether the class is the group class or derives from it through the parent bytes.
-bool is_group(graphics_context *ctx, uint8_t c) {
-    if (!ctx->classes)
-        return false;
-    for (int steps = 0; c != 0 && steps < 256; ++steps) {
-        if (c == group_class)
-            return true;
-        c = static_cast<uint8_t>(ctx->classes[c].parent_and_id & 0xFF);
-    }
-    return false;
 }
 
 struct walk {
@@ -75,7 +56,7 @@ struct walk {
 
     vg_status run(void *object) {
         vgu_object_header *h = header(object);
-        if (!is_group(ctx, h->class_number) || (h->flags & 1))
+        if (!is_group_class(ctx, h->class_number) || (h->flags & 1))
             return visit(object, 0);
         vg_status status = 0;
         if (order == 1) {
@@ -286,7 +267,7 @@ struct common_parent {
 
 vg_status note_parent(graphics_context *ctx, void *object, void *data, void *, int *stop) {
     auto *p = static_cast<common_parent *>(data);
-    void *parent = follow(ctx, &header(object)->parent);
+    void *parent = follow_link(ctx, &header(object)->parent);
     if (p->first || !p->same || parent != p->parent) {
         if (!p->first && p->same && parent != p->parent)
             p->same = 0;
@@ -341,7 +322,7 @@ vg_status vguthb(graphics_context *ctx, void *object, const vg_point *point, con
     }
     // The selected object that holds the one hit (itself included) answers for it.
     void *answer = hit;
-    for (void *o = hit; o; o = follow(ctx, &header(o)->parent))
+    for (void *o = hit; o; o = follow_link(ctx, &header(o)->parent))
         if (header(o)->flags & 2) {
             answer = o;
             break;
