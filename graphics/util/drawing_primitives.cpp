@@ -1,16 +1,20 @@
-// Drawing primitives: points, lines, polylines, polygons and rectangles in drawing units,
-// converted through the view transform, mirrored left to right when the context's mirror
-// record says so, and kept inside the 16-bit view space before they reach the toolkit:
-// points outside are skipped, lines and polygons clipped (polygons edge by edge, the closing
-// edge included), rectangles clamped.
+// Drawing primitives: points, lines, polylines, polygons, rectangles, frames, rounded
+// rectangles, arcs and text in drawing units, converted through the view transform, mirrored
+// left to right when the context's mirror record says so, and kept inside the 16-bit view space
+// before they reach the toolkit: points and text outside are skipped, lines and polygons clipped
+// (polygons edge by edge, the closing edge included), rectangles clamped, and rounded
+// rectangles and arcs that do not fit turned into polygons first.
+#include "context_helpers.h"
 #include "hasquel.h"
 
 namespace {
 
+using namespace hasquel_internal;
+
 constexpr int32_t view_min = -16384, view_max = 16383;
 
-bool mirrored(const graphics_context *ctx) {
-    return ctx->mirror && ctx->mirror->kind == 2 && (ctx->mirror->flags & 1);
+const vgu_toolkit_drawing &ops(const graphics_context *ctx) {
+    return ctx->drawing ? *ctx->drawing : *vgu_toolkit_surface_drawing();
 }
 
 bool in_view(int32_t v) { return v >= view_min && v <= view_max; }
@@ -19,17 +23,11 @@ int32_t mirror_x(const graphics_context *ctx, int32_t x) {
     return static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(x) - 1u);
 }
 
-template <typename T> vg_status allocate(graphics_context *ctx, T **out, size_t count) {
-    void *block = nullptr;
-    const vg_status status = ctx->allocate(ctx->user_data, &block, sizeof(T) * count);
-    *out = status == 0 ? static_cast<T *>(block) : nullptr;
-    return *out || status != 0 ? status : static_cast<vg_status>(0xDFFF06A5u);
+// A text anchor mirrors onto the same place counted from the right.
+int32_t mirror_anchor_x(const graphics_context *ctx, int32_t x) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(x));
 }
 
-void release(graphics_context *ctx, void *block) {
-    if (block)
-        ctx->release(ctx->user_data, block);
-}
 
 vg_status new_point_list(graphics_context *ctx, vgu_point_node **head) {
     const vg_status status = allocate(ctx, head, 1);
@@ -41,7 +39,7 @@ vg_status new_point_list(graphics_context *ctx, vgu_point_node **head) {
 }
 
 int16_t pen_width(graphics_context *ctx, int32_t style) {
-    int16_t w = ctx->drawing->line_width(ctx->toolkit);
+    int16_t w = ops(ctx).line_width(ctx->toolkit);
     if ((style == 8 || style == 16) && w < 2)
         w = 2;
     if (w == 0)
@@ -72,8 +70,7 @@ vg_status draw_rectangle(graphics_context *ctx, const vg_rect *r, const vg_view_
     if (vg_is_fatal(status))
         return status;
     if (mirrored(ctx))
-        v.x = static_cast<int32_t>(static_cast<uint32_t>(ctx->mirror->width) - static_cast<uint32_t>(v.x) -
-                                   static_cast<uint32_t>(v.width));
+        v.x = mirror_rect_x(ctx, v);
     vg_view_rect clamped;
     vguccp(&v, &clamped);
     const int16_t rect[4] = {clamped.x, clamped.y, clamped.width, clamped.height};
@@ -93,7 +90,7 @@ vg_status vguipt(graphics_context *ctx, int32_t x, int32_t y, const vg_view_tran
         return status;
     if (mirrored(ctx))
         v.x = mirror_x(ctx, v.x);
-    ctx->drawing->point(ctx->toolkit, static_cast<int16_t>(v.x), static_cast<int16_t>(v.y));
+    ops(ctx).point(ctx->toolkit, static_cast<int16_t>(v.x), static_cast<int16_t>(v.y));
     return status;
 }
 
@@ -124,10 +121,10 @@ vg_status vguidl(graphics_context *ctx, int32_t x1, int32_t y1, int32_t x2, int3
     }
     const vgu_point_node &a = *head, &b = *head->next;
     if (style == 0 || (a.x != b.x && a.y != b.y)) {
-        ctx->drawing->line(ctx->toolkit, a.x, a.y, b.x, b.y);
+        ops(ctx).line(ctx->toolkit, a.x, a.y, b.x, b.y);
     } else {
         const int32_t code = style == 8 ? 1 : style == 16 ? 2 : 0;
-        ctx->drawing->styled_line(ctx->toolkit, 7, a.x, a.y, b.x, b.y, pen_width(ctx, style), code);
+        ops(ctx).styled_line(ctx->toolkit, 7, a.x, a.y, b.x, b.y, pen_width(ctx, style), code);
     }
     vguwfr(ctx, head);
     return status;
@@ -194,23 +191,193 @@ vg_status vguipp(graphics_context *ctx, const vg_point *points, int32_t count, c
 
 vg_status vguipl(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->polyline);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).polyline);
 }
 
 vg_status vguipg(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->polygon);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).polygon);
 }
 
 vg_status vguifp(graphics_context *ctx, const vg_point *points, int32_t count, const vg_rect *bounds,
                  const vg_view_transform *t) {
-    return draw_polygon(ctx, points, count, bounds, t, ctx->drawing->filled_polygon);
+    return draw_polygon(ctx, points, count, bounds, t, ops(ctx).filled_polygon);
 }
 
 vg_status vguirt(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t) {
-    return draw_rectangle(ctx, r, t, ctx->drawing->rectangle);
+    return draw_rectangle(ctx, r, t, ops(ctx).rectangle);
 }
 
 vg_status vguifr(graphics_context *ctx, const vg_rect *r, const vg_view_transform *t) {
-    return draw_rectangle(ctx, r, t, ctx->drawing->filled_rectangle);
+    return draw_rectangle(ctx, r, t, ops(ctx).filled_rectangle);
+}
+
+vg_status vguifm(graphics_context *ctx, const vg_rect *r, int32_t style, const vg_view_transform *t) {
+    if (!r)
+        return 0;
+    vg_rect v;
+    const vg_status status = vgucrt(t, r, &v);
+    if (status != 0)
+        return status;
+    if (mirrored(ctx))
+        v.x = mirror_rect_x(ctx, v);
+    vg_view_rect c;
+    vguccp(&v, &c);
+    int32_t p = ops(ctx).line_width(ctx->toolkit);
+    if (p < 2)
+        p = 2;
+    const int32_t e = p & ~1;
+    const int16_t rect[4] = {static_cast<int16_t>(c.x - p / 2), static_cast<int16_t>(c.y - p / 2),
+                             static_cast<int16_t>(c.width + e), static_cast<int16_t>(c.height + e)};
+    const int32_t code = style == 8 ? 1 : style == 16 ? 2 : style == 24 ? 3 : style == 32 ? 4 : 0;
+    ops(ctx).frame(ctx->toolkit, 15, rect, static_cast<int16_t>(e), code);
+    return status;
+}
+
+namespace {
+
+vg_status draw_rounded(graphics_context *ctx, const vg_rect *r, const vg_point *radii, const vg_view_transform *t,
+                       bool filled) {
+    if (!r)
+        return VG_MISSING_RECTANGLE;
+    if (!vgu_in_view_range(t, r)) {
+        vg_point *points = nullptr;
+        int32_t n = 0;
+        vg_status status = vgup2o(ctx, r, radii, &points, &n);
+        if (vg_is_fatal(status)) {
+            release(ctx, points);
+            return status;
+        }
+        if (!points || n == 0) {
+            release(ctx, points);
+            return VG_NOTHING_TO_DRAW;
+        }
+        vgehfk(&status, filled ? vguifp(ctx, points, n, r, t) : vguipg(ctx, points, n, r, t));
+        release(ctx, points);
+        return status;
+    }
+    vg_rect v;
+    vg_status status = vgucrt(t, r, &v);
+    if (vg_is_fatal(status))
+        return status;
+    // The radii are lengths: scaled like the rectangle but not moved by the origins.
+    vg_view_transform scale_only = *t;
+    scale_only.x_origin = scale_only.y_origin = 0;
+    vg_point radius;
+    vgehfk(&status, vgucpt(&scale_only, radii, &radius, 1));
+    if (vg_is_fatal(status))
+        return status;
+    if (mirrored(ctx))
+        v.x = mirror_rect_x(ctx, v);
+    if (int64_t{radius.x} * 2 > v.width)
+        --radius.x;
+    if (int64_t{radius.y} * 2 > v.height)
+        --radius.y;
+    const int16_t rect[4] = {static_cast<int16_t>(v.x), static_cast<int16_t>(v.y), static_cast<int16_t>(v.width),
+                             static_cast<int16_t>(v.height)};
+    (filled ? ops(ctx).filled_rounded_rectangle : ops(ctx).rounded_rectangle)(
+        ctx->toolkit, rect, static_cast<int16_t>(radius.x), static_cast<int16_t>(radius.y));
+    return status;
+}
+
+vg_status draw_arc(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t, bool filled) {
+    vg_rect bounds;
+    vg_status status = vgucab(arc, 0, &bounds);
+    if (vg_is_fatal(status))
+        return status;
+    if (!vgu_in_view_range(t, &bounds)) {
+        vg_point *points = nullptr;
+        int32_t n = 0;
+        vgehfk(&status, vgup2a(ctx, arc, &points, &n, filled && ctx->pie_flag == 1));
+        if (points && n > 0 && !vg_is_fatal(status))
+            vgehfk(&status, filled ? vguifp(ctx, points, n, nullptr, t) : vguipl(ctx, points, n, nullptr, t));
+        release(ctx, points);
+        return status;
+    }
+    vg_rect v;
+    const vg_status converted = vgucrt(t, &arc->rect, &v);
+    if (converted != 0) {
+        vgehfk(&status, converted);
+        return status;
+    }
+    int16_t start = arc->start_angle, end = arc->end_angle;
+    if (mirrored(ctx)) {
+        vgu_mirror_angle(&start);
+        vgu_mirror_angle(&end);
+        const int16_t swap = start;
+        start = end;
+        end = swap;
+        v.x = mirror_rect_x(ctx, v);
+    }
+    const int16_t record[6] = {start,
+                               end,
+                               static_cast<int16_t>(v.x),
+                               static_cast<int16_t>(v.y),
+                               static_cast<int16_t>(v.width),
+                               static_cast<int16_t>(v.height)};
+    (filled ? ops(ctx).filled_arc : ops(ctx).arc)(ctx->toolkit, record);
+    return status;
+}
+
+bool in_text_range(int64_t x, int64_t y) { return x >= -16384 && x <= 24574 && y >= -16384 && y <= 16383; }
+
+} // namespace
+
+vg_status vguiro(graphics_context *ctx, const vg_rect *r, const vg_point *radii, const vg_view_transform *t) {
+    return draw_rounded(ctx, r, radii, t, false);
+}
+
+vg_status vguifo(graphics_context *ctx, const vg_rect *r, const vg_point *radii, const vg_view_transform *t) {
+    return draw_rounded(ctx, r, radii, t, true);
+}
+
+vg_status vguiar(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t) {
+    return draw_arc(ctx, arc, t, false);
+}
+
+vg_status vguifa(graphics_context *ctx, const vg_arc *arc, const vg_view_transform *t) {
+    return draw_arc(ctx, arc, t, true);
+}
+
+vg_status vguitx(graphics_context *ctx, const char *const *texts, const int32_t *words, ui_font *const *fonts,
+                 int32_t count, int32_t x, int32_t y, int32_t flags, const vg_rect *bounds, int16_t angle,
+                 const vg_view_transform *t) {
+    vg_status status = 0;
+    const vg_rect &b = *bounds;
+    if (angle != 0) {
+        const vg_point centre{b.x + b.width / 2, b.y + b.height / 2};
+        const vg_point corners[4] = {
+            {b.x, b.y}, {b.x, b.y + b.height}, {b.x + b.width, b.y + b.height}, {b.x + b.width, b.y}};
+        for (const vg_point &corner : corners) {
+            vg_point turned, v;
+            vgehfk(&status, vgucrp(&centre, angle, &corner, &turned));
+            if (vg_is_fatal(status))
+                return status;
+            vgehfk(&status, vgucpt(t, &turned, &v, 1));
+            if (vg_is_fatal(status))
+                return status;
+            if (mirrored(ctx))
+                v.x = mirror_x(ctx, v.x);
+            if (!in_text_range(v.x, v.y))
+                return status;
+        }
+    } else {
+        vg_rect v;
+        vgehfk(&status, vgucrt(t, &b, &v));
+        if (vg_is_fatal(status))
+            return status;
+        if (mirrored(ctx))
+            v.x = mirror_anchor_x(ctx, v.x);
+        if (!in_text_range(v.x, v.y) || !in_text_range(int64_t{v.x} + v.width, int64_t{v.y} + v.height))
+            return status;
+    }
+    const vg_point anchor{x, y};
+    vg_point a;
+    vgehfk(&status, vgucpt(t, &anchor, &a, 1));
+    if (vg_is_fatal(status))
+        return status;
+    if (mirrored(ctx))
+        a.x = mirror_anchor_x(ctx, a.x);
+    ops(ctx).text(ctx->toolkit, texts, words, fonts, count, static_cast<int16_t>(a.x), static_cast<int16_t>(a.y), flags);
+    return status;
 }

@@ -20,3 +20,13 @@ void vgehfk(vg_status *accumulated, vg_status status) {
 }
 
 int vg_is_fatal(vg_status status) { return (status & severity_bits) == severity_bits; }
+
+int vgetk(ut_context *, vg_status *status) {
+    if (*status == 0)
+        *status = VG_TOOLKIT_FAILED;
+    else if (*status & 0x80000000u)
+        *status |= merged_bit;
+    else
+        *status = (*status & ~severity_bits) | 0x80000000u | merged_bit;
+    return vg_is_fatal(*status);
+}

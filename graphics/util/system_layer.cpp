@@ -76,6 +76,15 @@ int svgecl(vgu_file_name *name) {
 
 int svgefi(void) { return 1; }
 
+// Start and shut-down hooks of the library, and the file-dialog and text-layout entries that
+// this system leaves empty.
+int shfkreg(ut_context *) { return 0; }
+int shfkunreg(ut_context *) { return 0; }
+int shfkst(ut_context *context) { return shfkreg(context); }
+int shfksh(ut_context *context) { return shfkunreg(context); }
+void svgesd(ut_context *, void *, void *, void *, void *) {}
+int32_t svgitlc(graphics_context *, void *, void *, void *) { return 0; }
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }

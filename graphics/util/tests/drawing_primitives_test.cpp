@@ -27,6 +27,9 @@ struct recording_surface {
         return " " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + std::to_string(r[2]) + "x" +
                std::to_string(r[3]);
     }
+    static std::string arc(const int16_t a[6]) {
+        return " " + std::to_string(a[0]) + ".." + std::to_string(a[1]) + rect(a + 2);
+    }
     static constexpr vgu_toolkit_drawing table = {
         [](ut_context *t, int16_t x, int16_t y) { of(t).calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); },
         [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -44,6 +47,27 @@ struct recording_surface {
         [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("rectangle" + rect(r)); },
         [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("filled rectangle" + rect(r)); },
         [](ut_context *t) { return of(t).width; },
+        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+            of(t).calls.push_back("rounded" + rect(r) + " radii " + std::to_string(rx) + "," + std::to_string(ry));
+        },
+        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+            of(t).calls.push_back("filled rounded" + rect(r) + " radii " + std::to_string(rx) + "," +
+                                  std::to_string(ry));
+        },
+        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("arc" + arc(a)); },
+        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("filled arc" + arc(a)); },
+        [](ut_context *t, uint32_t flags, const int16_t r[4], int16_t w, int32_t style) {
+            of(t).calls.push_back("frame " + std::to_string(flags) + rect(r) + " width " + std::to_string(w) +
+                                  " style " + std::to_string(style));
+        },
+        [](ut_context *t, const char *const *texts, const int32_t *, ui_font *const *, int32_t n, int16_t x, int16_t y,
+           int32_t flags) {
+            std::string s = "text";
+            for (int32_t i = 0; i < n; ++i)
+                s += std::string(" ") + texts[i];
+            of(t).calls.push_back(s + " at " + std::to_string(x) + "," + std::to_string(y) + " flags " +
+                                  std::to_string(flags));
+        },
     };
 };
 
@@ -58,6 +82,7 @@ protected:
         ctx.toolkit = reinterpret_cast<ut_context *>(&surface);
         ctx.drawing = &recording_surface::table;
         ctx.default_line_width = 113;
+        ctx.units_per_inch_x = ctx.units_per_inch_y = 8192;
         ctx.user_data = &surface;
         ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
             *result = std::malloc(size);
@@ -131,6 +156,83 @@ TEST_F(DrawingPrimitives, PolygonsBeyondTheViewAreClippedEdgeByEdgeWithTheClosin
     EXPECT_EQ(vguipg(&ctx, near, 3, &beyond, &identity), 0u);
     EXPECT_EQ(surface.calls, (calls{"filled polygon 0,0 16383,0 16383,16383 0,16383", "polygon 16383,16383",
                                     "polygon 0,0 10,0 10,10"}));
+}
+
+TEST_F(DrawingPrimitives, FramesTakeTheToolkitLineWidthAndTheirStyleCode) {
+    const vg_rect r{10, 20, 30, 40};
+    EXPECT_EQ(vguifm(&ctx, &r, 8, &identity), 0u);
+    surface.width = 5;
+    EXPECT_EQ(vguifm(&ctx, &r, 32, &identity), 0u);
+    EXPECT_EQ(vguifm(&ctx, &r, 9, &identity), 0u);
+    EXPECT_EQ(vguifm(&ctx, nullptr, 8, &identity), 0u);
+    EXPECT_EQ(surface.calls, (calls{"frame 15 9,19 32x42 width 2 style 1", "frame 15 8,18 34x44 width 4 style 4",
+                                    "frame 15 8,18 34x44 width 4 style 0"}));
+}
+
+TEST_F(DrawingPrimitives, RoundedRectanglesKeepARadiusOfHalfTheSideAndLoseOneBeyond) {
+    const vg_rect r{0, 0, 20, 10};
+    const vg_point half{10, 5}, beyond{11, 6};
+    const vg_view_transform moved{1, 1, 1, 1, 0, 100, 200};
+    EXPECT_EQ(vguiro(&ctx, &r, &half, &moved), 0u);
+    EXPECT_EQ(vguifo(&ctx, &r, &beyond, &identity), 0u);
+    ctx.mirror = &mirror;
+    EXPECT_EQ(vguiro(&ctx, &r, &half, &identity), 0u);
+    EXPECT_EQ(vguiro(&ctx, nullptr, &half, &identity), VG_MISSING_RECTANGLE);
+    EXPECT_EQ(surface.calls, (calls{"rounded 100,200 20x10 radii 10,5", "filled rounded 0,0 20x10 radii 10,5",
+                                    "rounded 980,0 20x10 radii 10,5"}));
+}
+
+TEST_F(DrawingPrimitives, RoundedRectanglesBeyondTheViewBecomeClippedPolygons) {
+    const vg_rect r{16000, 0, 1000, 1000};
+    const vg_point radii{200, 200};
+    EXPECT_EQ(vguifo(&ctx, &r, &radii, &identity), 0u);
+    ASSERT_EQ(surface.calls.size(), 1u);
+    EXPECT_EQ(surface.calls[0].rfind("filled polygon ", 0), 0u) << surface.calls[0];
+    EXPECT_NE(surface.calls[0].find(" 16383,0"), std::string::npos) << "cut at the view edge: " << surface.calls[0];
+}
+
+TEST_F(DrawingPrimitives, ArcsInRangeGoToTheToolkitMirroredByAngle) {
+    const vg_arc arc{{0, 0, 100, 50}, 0, 5760};
+    EXPECT_EQ(vguiar(&ctx, &arc, &identity), 0u);
+    ctx.mirror = &mirror;
+    EXPECT_EQ(vguifa(&ctx, &arc, &identity), 0u);
+    // Mirrored, 0..90 degrees becomes 90..180, start and end exchanged.
+    EXPECT_EQ(surface.calls, (calls{"arc 0..5760 0,0 100x50", "filled arc 5760..11520 900,0 100x50"}));
+}
+
+TEST_F(DrawingPrimitives, ArcsBeyondTheViewAreDrawnAsPolygons) {
+    // 45 to 135 degrees of an ellipse centred on (20000, 500), beyond the view's right edge;
+    // the arc's ends are (34142, 853) and (5858, 853).
+    const vg_arc arc{{0, 0, 40000, 1000}, 2880, 8640};
+    EXPECT_EQ(vguiar(&ctx, &arc, &identity), 0u);
+    ctx.pie_flag = 1;
+    EXPECT_EQ(vguifa(&ctx, &arc, &identity), 0u);
+    ctx.pie_flag = 0;
+    EXPECT_EQ(vguifa(&ctx, &arc, &identity), 0u);
+    ASSERT_EQ(surface.calls.size(), 3u);
+    EXPECT_EQ(surface.calls[0].rfind("polyline ", 0), 0u);
+    EXPECT_EQ(surface.calls[1].rfind("filled polygon ", 0), 0u);
+    EXPECT_EQ(surface.calls[2].rfind("filled polygon ", 0), 0u);
+    // The pie's edge back from the centre meets the view edge near y 590; the chord stays at
+    // y 853 and below.
+    EXPECT_NE(surface.calls[1].find(" 16383,5"), std::string::npos) << surface.calls[1];
+    EXPECT_EQ(surface.calls[2].find(" 16383,5"), std::string::npos) << surface.calls[2];
+}
+
+TEST_F(DrawingPrimitives, TextIsDrawnOnlyWhileItsBoxStaysInTheTextRange) {
+    const char *runs[] = {"ab", "cd"};
+    const int32_t words[] = {2, 2};
+    ui_font *fonts[] = {nullptr, nullptr};
+    const vg_rect near{19000, 0, 1000, 100}, far{19000, 0, 5575, 100};
+    EXPECT_EQ(vguitx(&ctx, runs, words, fonts, 2, 19000, 80, 3, &near, 0, &identity), 0u);
+    EXPECT_EQ(vguitx(&ctx, runs, words, fonts, 2, 19000, 80, 3, &far, 0, &identity), 0u);
+    // Turned a quarter about its centre, the wide box stands upright and fits.
+    EXPECT_EQ(vguitx(&ctx, runs, words, fonts, 1, 19000, 80, 0, &far, 5760, &identity), 0u);
+    ctx.mirror = &mirror;
+    const vg_rect box{0, 0, 10, 10};
+    EXPECT_EQ(vguitx(&ctx, runs, words, fonts, 1, 10, 5, 0, &box, 0, &identity), 0u);
+    EXPECT_EQ(surface.calls, (calls{"text ab cd at 19000,80 flags 3", "text ab at 19000,80 flags 0",
+                                    "text ab at 990,5 flags 0"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "counting_memory.h"
 #include "hasquel.h"
 
 namespace {
@@ -14,16 +15,7 @@ protected:
     int live = 0;
     graphics_context ctx{};
     void SetUp() override {
-        ctx.user_data = &live;
-        ctx.allocate = [](void *user, void **result, size_t size) -> uint32_t {
-            *result = std::malloc(size);
-            ++*static_cast<int *>(user);
-            return 0;
-        };
-        ctx.release = [](void *user, void *block) {
-            --*static_cast<int *>(user);
-            std::free(block);
-        };
+        use_counting_memory(ctx, live);
     }
     void TearDown() override { EXPECT_EQ(live, 0); }
     std::string format(int32_t size, const char *f, std::initializer_list<const char *> s,
