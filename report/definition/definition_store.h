@@ -5,6 +5,7 @@
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
+//   module_links.cpp       defdb_link_module
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
@@ -84,6 +85,11 @@ struct defdb_load_context {
 int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *module);
 // Reads one module; the new module, or null (reported).
 defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name);
+// The link-up of a module just read: columns into groups, groups into queries (a parent
+// chain from the top), elements into queries, segments into boilerplate, column maps into
+// graphics documents, program units into their owners' slots or the module's unit list,
+// comments onto their objects, name lists and column index. 1 done, 0 failed (pending).
+int32_t defdb_link_module(run_context *rc, defhandle *module);
 // Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
@@ -91,6 +97,9 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
 // A module without a MODID takes the next value of the sequence tool_modid; the module id,
 // or 0 after a failure (message 1053).
 uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module);
+// Before a save: the text segments of every boilerplate take its item id, and those of a
+// text boilerplate the orders 0, 1, 2, ... (a changed segment is marked changed).
+void defmod_renumber_segments(run_context *rc, defhandle *module);
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
 

@@ -112,8 +112,11 @@ std::vector<defhandle **> own_parts(void *record)
         auto *t = static_cast<defobj_display_tag *>(record);
         return {&t->cm_text, &t->cm_fill, &t->cm_bord};
     }
+    case DEFK_PROGRAM_UNIT: {
+        auto *u = static_cast<defobj_text *>(record);
+        return {&u->text, &u->image};
+    }
     case DEFK_COMMENT:
-    case DEFK_PROGRAM_UNIT:
     case DEFK_TEXT_SEGMENT:
     case DEFK_COLUMN_MAP: return {&static_cast<defobj_text *>(record)->text};
     case DEFK_ELEMENT: {
@@ -312,6 +315,9 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
     m->h.name = defmem_strdup(rc, name ? name : "");
     m->all_objects = new_list(rc);
     m->column_index = new_list(rc);
+    m->units = new_list(rc);
+    m->grantees = new_list(rc);
+    m->library_names = new_list(rc);
     for (int k = 1; k < DEFK_COUNT; ++k)
         if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
             m->kind_lists[k] = new_list(rc);
@@ -349,7 +355,8 @@ void free_object(run_context *rc, defhandle *object)
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
-    defmem_free_clear(rc, &o->comment);
+    // A comment is an object of its own, owned by the module's comment list.
+    o->comment = nullptr;
     if (o->name_entry) {
         auto *e = lock<deflist_entry>(rc, o->name_entry);
         if (e)
@@ -383,6 +390,14 @@ void defmod_free(run_context *rc, defhandle *module)
         calpdestroy(rc->ca, m->all_objects);
     if (m->column_index)
         calpdestroy(rc->ca, m->column_index);
+    if (m->units)
+        calpdestroy(rc->ca, m->units);
+    for (ca_list *texts : {m->grantees, m->library_names}) {
+        for (int32_t i = 0; texts && i < calpnitems(rc->ca, texts); ++i)
+            defmem_free(rc, item(rc, texts, i));
+        if (texts)
+            calpdestroy(rc->ca, texts);
+    }
     defmem_free_clear(rc, &m->h.name);
     for (defhandle **text : {&m->owner, &m->creator, &m->modifier, &m->copyright, &m->req_role})
         defmem_free_clear(rc, text);

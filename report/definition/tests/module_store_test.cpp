@@ -113,6 +113,38 @@ protected:
         set_text(b, offsetof(defobj_boilerplate, linkedfile), "logo.png");
         defhandle *cm = object(DEFK_COMMENT);
         set_text(cm, offsetof(defobj_text, text), "Written for the payroll run.");
+        run.at<defobj_text>(cm)->object_id = run.at<defobj_header>(q)->item_id;
+        defmem_unlock(run.rc, q);
+        defmem_unlock(run.rc, cm);
+        // A text boilerplate with two segments, and a program unit with its source and its
+        // encoded image, owned by the group (its second slot).
+        defhandle *t = object(DEFK_BOILERPLATE, "B_TXT");
+        for (const char *words : {"Pay slip for ", "the month"}) {
+            defhandle *seg = object(DEFK_TEXT_SEGMENT);
+            set_text(seg, offsetof(defobj_text, text), words);
+            calpinsert(run.rc->ca, run.at<defobj_boilerplate>(t)->segments, -2, (uintptr_t)seg);
+            defmem_unlock(run.rc, t);
+        }
+        defhandle *u = object(DEFK_PROGRAM_UNIT, "G_EMP_FILTER");
+        set_text(u, offsetof(defobj_text, text), "function g_emp_filter return boolean is begin return true; end;");
+        auto *pu = run.at<defobj_text>(u);
+        pu->type = 2;
+        auto *gq = run.at<defobj_group>(g);
+        pu->object_id = gq->h.item_id;
+        gq->query_id = run.at<defobj_header>(q)->item_id;
+        defmem_unlock(run.rc, q);
+        defmem_unlock(run.rc, g);
+        const uint8_t image[] = {0, 1, 0, 0, 0xFF, 0x80, 0, 7};
+        pu->image = defmem_alloc(run.rc, sizeof image);
+        std::memcpy(defmem_lock(run.rc, pu->image), image, sizeof image);
+        defmem_unlock(run.rc, pu->image);
+        pu->image_len = sizeof image;
+        defmem_unlock(run.rc, u);
+        auto *mm = run.at<defobj_module>(run.module);
+        for (const char *who : {"BOB", "PUBLIC"})
+            calpinsert(run.rc->ca, mm->grantees, -2, (uintptr_t)defmem_strdup(run.rc, who));
+        calpinsert(run.rc->ca, mm->library_names, -2, (uintptr_t)defmem_strdup(run.rc, "payroll_lib"));
+        defmem_unlock(run.rc, run.module);
         object(DEFK_ELEMENT);
         object(DEFK_LINK);
         object(DEFK_GRAPHICS, "D_1");
@@ -132,6 +164,9 @@ protected:
         defmem_unlock(run.rc, run.module);
     }
 
+    // What fill() made, seen in a module read back from any store: the objects linked to
+    // their owners again.
+    void expect_links(defhandle *back, bool with_image);
 };
 
 namespace {
@@ -143,6 +178,53 @@ std::string text_of(run_context *rc, defhandle *h)
     defmem_unlock(rc, h);
     return s;
 }
+
+std::vector<std::string> texts_of(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(text_of(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i))));
+    return out;
+}
+
+}  // namespace
+
+void ModuleStore::expect_links(defhandle *back, bool with_image)
+{
+    run_context *rc = run.rc;
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(texts_of(rc, m->grantees), (std::vector<std::string>{"BOB", "PUBLIC"}));
+    EXPECT_EQ(texts_of(rc, m->library_names), std::vector<std::string>{"payroll_lib"});
+    defhandle *q = defobj_find_by_name(rc, back, DEFK_QUERY, "Q_EMP");
+    defhandle *g = defobj_find_by_name(rc, back, DEFK_GROUP, "G_EMP");
+    defhandle *t = defobj_find_by_name(rc, back, DEFK_BOILERPLATE, "B_TXT");
+    ASSERT_TRUE(q && g && t);
+    auto *qr = run.at<defobj_query>(q);
+    ASSERT_NE(qr->h.comment, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_text>(qr->h.comment)->text), "Written for the payroll run.");
+    ASSERT_EQ(calpnitems(rc->ca, qr->groups), 1);
+    EXPECT_EQ(reinterpret_cast<defhandle *>(calpitem(rc->ca, qr->groups, 0)), g);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_NE(gr->units[1], nullptr);
+    auto *u = run.at<defobj_text>(gr->units[1]);
+    EXPECT_EQ(text_of(rc, u->h.name), "G_EMP_FILTER");
+    EXPECT_EQ(text_of(rc, u->text), "function g_emp_filter return boolean is begin return true; end;");
+    if (with_image) {
+        const uint8_t image[] = {0, 1, 0, 0, 0xFF, 0x80, 0, 7};
+        ASSERT_EQ(u->image_len, sizeof image);
+        EXPECT_EQ(std::memcmp(defmem_lock(rc, u->image), image, sizeof image), 0);
+    } else {
+        EXPECT_EQ(u->image, nullptr);
+    }
+    ca_list *segs = run.at<defobj_boilerplate>(t)->segments;
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i)
+        words.push_back(text_of(rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, segs, i)))->text));
+    EXPECT_EQ(words, (std::vector<std::string>{"Pay slip for ", "the month"}));
+    EXPECT_TRUE(run.messages().empty()) << testing::PrintToString(run.messages());
+}
+
+namespace {
 
 TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
 {
@@ -163,10 +245,12 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
                                                  : "select NUM_POINTS, upper(encode(POINTS, 'hex')) from GUQ2_GROUP";
     EXPECT_EQ(tool(hex), std::vector<std::string>{"24|000000010000000201020304FFFFFFFB0000200000004000"});
     // More than 30 points go to a long value and leave the row's points empty.
-    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE"),
+    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE where NAME = 'B_1'"),
               std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
-    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "1");
-    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "2");
+    // The long values: the points and the unit's image; the query text, the comment and
+    // the unit's source.
+    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "2");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "3");
     for (const char *table : {"GUQ2_ELEMENT", "GUQ2_LINK", "GUQ2_ZB_DOCUMENT", "GUQ2_FRAME", "GUQ2_MATRIX",
                               "GUQ2_FIELD", "GUQ2_ANCHOR", "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_COMMENT",
                               "GUQ2_DATA_MODEL", "GUQ2_PARAM_FORM"})
@@ -174,7 +258,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
 
     defdb_load_context in = context(41);
     defhandle *back = defdb_load_module(run.rc, &in, nullptr);
-    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
     auto *m = run.at<defobj_module>(back);
     EXPECT_EQ(defmod_name_text(run.rc, back), "EMP");
     EXPECT_EQ(text_of(run.rc, m->creator), "ALICE");
@@ -201,6 +285,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     EXPECT_EQ(static_cast<int32_t *>(defmem_lock(run.rc, bp->points))[61], 61 * 1000 - 7);
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    expect_links(back, true);
     defmod_free(run.rc, back);
 }
 
@@ -396,6 +481,7 @@ TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
         EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    expect_links(back, true);
     defmod_free(run.rc, back);
     EXPECT_EQ(roscls(ctx, fs), 1);
 }
@@ -454,6 +540,7 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
     defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    expect_links(back, false);
     defmod_free(run.rc, back);
 
     // A missing file says so.
