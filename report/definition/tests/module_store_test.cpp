@@ -412,6 +412,149 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     defmod_free(run.rc, old);
 }
 
+TEST_P(ModuleStore, LoadedRowsAreLinkedToTheirOwners)
+{
+    install_tables(*this, ctx, st);
+    std::string k = "'" + user() + "', 9)";
+    sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER, NEXT_ITEMID, MOD_VER) values "
+        "('Dolbrin', 'REPORT', '" + user() + "', 'LINKS', 9, 16777217, 300, 50331648)");
+    sql("insert into GUQ2_LAYOUT (ITEMID, INTERN_VER, X_PANELS, Y_PANELS, OWNER, MODID) values (1, 115, 2, 1, " + k);
+    sql("insert into GUQ2_DATA_MODEL (ITEMID, OWNER, MODID) values (2, " + k);
+    sql("insert into GUQ2_PARAM_FORM (ITEMID, OWNER, MODID) values (3, " + k);
+    // Panel origins stored out of order, and one whose order lies beyond every panel.
+    for (const char *row : {"(500, 600, 1, ", "(100, 200, 0, ", "(7, 7, 9, "})
+        sql(std::string("insert into GUQ2_BODY_LOCATION (START_X, START_Y, LOC_ORDER, OWNER, MODID) values ") + row + k);
+    sql("insert into GUQ2_QUERY (ITEMID, NAME, OWNER, MODID) values (200, 'Q', " + k);
+    // The child group is stored first; a third group's parent is missing.
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (202, 'G_CHILD', 200, 201, " + k);
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (201, 'G_TOP', 200, 0, " + k);
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (203, 'G_LOST', 200, 999, " + k);
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (210, 'C_TOP', 0, 3, " + k);
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (211, 'C_G', 202, 0, " + k);
+    sql("insert into GUQ2_FIELD (ITEMID, NAME, OWNER, MODID) values (220, 'F_1', " + k);
+    sql("insert into GUQ2_BOILERPLATE (ITEMID, NAME, TYPE, OWNER, MODID) values (230, 'B_T', 0, " + k);
+    for (int order : {3, 1, 2})
+        sql("insert into GUQ2_TEXT_SEGMENT (ITEMID, SEG_ORDER, OWNER, MODID) values (230, " + std::to_string(order) +
+            ", " + k);
+    // Two of the three segment texts: the third segment is left empty with a word.
+    for (int order : {3, 1}) {
+        std::string hex = order == 3 ? "7468726565" : "6F6E65";
+        sql("insert into ROSSTRINGS (owner, modid, groupid, stringid, lfid, len, cs, str) values ('" + user() +
+            "', 9, 230, " + std::to_string(order) + ", 0, " + std::to_string(hex.size() / 2) + ", 0, " +
+            (GetParam() == Kind::sqlite ? "x'" + hex + "')" : "decode('" + hex + "', 'hex'))"));
+    }
+    // A format trigger of the field, one whose owner is missing, a report trigger.
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (240, 'F_1_FMT', 220, 5, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (241, 'ORPHAN', 777, 5, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (242, 'BEFORE', 0, 8, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (243, 'A_HELPER', 0, 14, " + k);
+    // A comment of a missing object, and one without its text.
+    sql("insert into TOOL_LTEXT (owner, modid, id, lpageid, lflen, n, datalen, data) values ('" + user() +
+        "', 9, 5, 0, 10, 0, 10, 'For Alice.')");
+    sql("insert into TOOL_COMMENT (ITEMID, OBJECT_ID, CMTLFID_T, OWNER, MODID) values (250, 888, 5, " + k);
+    sql("insert into TOOL_COMMENT (ITEMID, OBJECT_ID, CMTLFID_T, OWNER, MODID) values (251, 200, 0, " + k);
+
+    defdb_load_context in = context(9);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    run_context *rc = run.rc;
+    auto name_at = [&](ca_list *list, int32_t i) {
+        return text_of(rc, run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)))->name);
+    };
+    auto *m = run.at<defobj_module>(back);
+    auto *l = run.at<defobj_layout>(m->layout);
+    const int32_t origins[] = {100, 200, 500, 600};
+    EXPECT_EQ(std::memcmp(defmem_lock(rc, l->panel_origins), origins, sizeof origins), 0);
+    auto *q = run.at<defobj_query>(defobj_find_by_name(rc, back, DEFK_QUERY, "Q"));
+    ASSERT_EQ(calpnitems(rc->ca, q->groups), 3);
+    EXPECT_EQ(name_at(q->groups, 0), "G_LOST");
+    EXPECT_EQ(name_at(q->groups, 1), "G_TOP");
+    EXPECT_EQ(name_at(q->groups, 2), "G_CHILD");
+    auto *top = run.at<defobj_column>(defobj_find_by_name(rc, back, DEFK_COLUMN, "C_TOP"));
+    EXPECT_EQ(top->group_id, 1u);
+    ca_list *report_level = run.at<defobj_data_model>(m->data_model)->lists[3];
+    ASSERT_EQ(calpnitems(rc->ca, report_level), 1);
+    EXPECT_EQ(name_at(report_level, 0), "C_TOP");
+    ca_list *child_cols = run.at<defobj_group>(defobj_find_by_name(rc, back, DEFK_GROUP, "G_CHILD"))->columns;
+    ASSERT_EQ(calpnitems(rc->ca, child_cols), 1);
+    EXPECT_EQ(name_at(child_cols, 0), "C_G");
+    ca_list *segs = run.at<defobj_boilerplate>(defobj_find_by_name(rc, back, DEFK_BOILERPLATE, "B_T"))->segments;
+    std::vector<std::string> seg_texts;
+    for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i) {
+        auto *t = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, segs, i)));
+        seg_texts.push_back(std::to_string(t->seg_order) + ":" + text_of(rc, t->text));
+    }
+    EXPECT_EQ(seg_texts, (std::vector<std::string>{"1:one", "2:", "3:three"}));
+    auto *field = run.at<defobj_field>(defobj_find_by_name(rc, back, DEFK_FIELD, "F_1"));
+    ASSERT_NE(field->h.format_trigger, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_header>(field->h.format_trigger)->name), "F_1_FMT");
+    ASSERT_NE(m->triggers[1], nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_header>(m->triggers[1])->name), "BEFORE");
+    // The module's own units by name; a unit of the module itself loses its type, one whose
+    // owner is missing keeps it.
+    ASSERT_EQ(calpnitems(rc->ca, m->units), 2);
+    EXPECT_EQ(name_at(m->units, 0), "A_HELPER");
+    EXPECT_EQ(name_at(m->units, 1), "ORPHAN");
+    EXPECT_EQ(run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->units, 0)))->type, 0);
+    EXPECT_EQ(run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->units, 1)))->type, 5);
+    ASSERT_NE(m->h.comment, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_text>(m->h.comment)->text), "For Alice.");
+    EXPECT_EQ(calpnitems(rc->ca, m->kind_lists[DEFK_COMMENT]), 1);
+    EXPECT_EQ(run.messages(),
+              (std::vector<std::string>{"KVX-32751: A text segment of the module has no text; it is left empty.",
+                                        "KVX-1066: A comment of the module has no text; it is dropped."}));
+    defmod_free(rc, back);
+}
+
+TEST_P(ModuleStore, ChangingOneSegmentKeepsItsSiblings)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    // Segments share their boilerplate's id: rewriting only the changed one would delete
+    // the other one's row and string with it.
+    defhandle *t = defobj_find_by_name(run.rc, run.module, DEFK_BOILERPLATE, "B_TXT");
+    defhandle *second = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_boilerplate>(t)->segments, 1));
+    auto *seg = run.at<defobj_text>(second);
+    defmem_free_clear(run.rc, &seg->text);
+    seg->text = defmem_strdup(run.rc, "the year");
+    defobj_mark_modified(run.rc, second);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select count(*) from GUQ2_TEXT_SEGMENT where MODID = 41")[0], "2");
+    EXPECT_EQ(tool("select stringid, len from ROSSTRINGS where modid = 41 order by stringid"),
+              (std::vector<std::string>{"0|14", "1|9"}));
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    ca_list *segs = run.at<defobj_boilerplate>(defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_TXT"))->segments;
+    ASSERT_EQ(calpnitems(run.rc->ca, segs), 2);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, segs, 0)))->text),
+              "Pay slip for ");
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, segs, 1)))->text),
+              "the year");
+    defmod_free(run.rc, back);
+}
+
+TEST_P(ModuleStore, ProgramUnitWhoseImageCannotBeWrittenFailsTheSave)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    sql("drop table TOOL_LRAW");
+    defdb_load_context lc = context(41);
+    // Leaving the unit out and reporting success would lose it when the module is closed.
+    EXPECT_EQ(defdb_save_module(run.rc, &lc, run.module), 0);
+    EXPECT_EQ(run.rc->pending_code, 1052u);
+    auto *m = run.at<defobj_module>(run.module);
+    auto *u = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_PROGRAM_UNIT], 0)));
+    EXPECT_TRUE(u->h.state & DEFS_CREATED);
+    EXPECT_EQ(u->image_len, 8u);
+    EXPECT_EQ(rosrol(ctx, st), 1);
+}
+
 TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
 {
     // Without the sequence no id can be drawn.
