@@ -64,6 +64,8 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     lc.st = temp.st;
     lc.store_kind = DEFDB_TEXT_FILE;
     lc.script = sc;
+    // The temporary store is new: long values take its own ids.
+    lc.fresh_long_ids = 1;
     int32_t ok = defdb_save_module(rc, &lc, module);
     if (ok && roscmt(ctx, temp.st) != 1) ok = 0;
     if (rosgfcl(ctx, sc) != 1) ok = 0;

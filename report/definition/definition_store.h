@@ -6,6 +6,7 @@
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
 //   module_links.cpp       defdb_link_module
+//   module_lifecycle.cpp   defmod_open, defmod_save, defmod_write_store, defdb_rollback_module
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
@@ -157,3 +158,28 @@ void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v);
 // The number-mask upgrade of old column input masks: outside double quotes 9 becomes N, B
 // becomes K and S becomes 9; a Y is added when no sign character appears outside quotes.
 std::string defdb_upgrade_number_mask(const char *mask);
+
+// ---- Module lifecycle: opening from and saving to a store ------------------------------
+// The run's definition store: run_context::store_context (ut_context) for every store and
+// run_context::store (ros_store) for the database; run_context::database holds the row
+// locks of the open database modules (run_context::database_modules).
+
+// Opens a module of `module_type` from store kind 1 (database: name "[owner.]name" and
+// module id), 2 (binary file, or a query's SQL file) or 3 (text file). Null with the
+// pending error set on failure (1057 missing file, 110 unreadable, 103 close, 1096 locked).
+defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type);
+// Saves a module to a store under a name; non-zero on success. A failed save leaves the
+// module where it was (name, id, owner, store and row lock). A library writes nothing and
+// gives its former module id.
+int32_t defmod_save(run_context *rc, defhandle *module, int32_t store_kind, const char *name);
+// Writes a module to the store its record names; 1 written, 0 failed (reported).
+int32_t defmod_write_store(run_context *rc, defhandle *module);
+// Rolls back the definition-store session, which ends every row lock: the module leaves the
+// run's list of database modules and the others lock their rows again. 1 done, 0 failed.
+int32_t defdb_rollback_module(run_context *rc, defhandle *module);
+int32_t defdb_relock_modules(run_context *rc);
+// A query module read from its SQL file (one query holding the file's text); null and 1057
+// when the file cannot be read.
+defhandle *defmod_open_query_file(run_context *rc, const char *file_name);
+// Writes the query module's SQL text to its file, replacing it whole; 0 and 102 on failure.
+int32_t defmod_write_query_file(run_context *rc, defhandle *module);

@@ -237,8 +237,10 @@ struct Writer {
     // value deletes the old one and clears the id. False when the store refused.
     bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id)
     {
-        // An old value that is not there any more is no failure: it is written anew.
-        if (*id) roslds(ctx, st, table, (int)lc->modid, (int32_t)*id);
+        // An old value that is not there any more is no failure: it is written anew. Ids
+        // that are replaced by fresh ones belong to another store, and deleting them here
+        // would remove values this save has just written under the same numbers.
+        if (*id && !lc->fresh_long_ids) roslds(ctx, st, table, (int)lc->modid, (int32_t)*id);
         if (n == 0) {
             *id = 0;
             return true;

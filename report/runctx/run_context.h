@@ -205,6 +205,9 @@ struct run_context {
     defhandle *current_parts[4];
     const char *connect_string;
     void *database;          // the run's database connection
+    void *store_context;     // the definition store's utility context (ut_context)
+    void *store;             // the definition store's session on the database (ros_store)
+    ca_list *database_modules;  // open modules stored in the database, each holding its row lock
     int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run

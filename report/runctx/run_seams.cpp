@@ -187,6 +187,9 @@ void run_context_destroy(run_context *rc)
         calpdestroy(rc->ca, rc->message_list);
     }
     rmem_free(rc, rc->last_message);
+    // The modules in it belong to their opener; only the list is the run's.
+    if (rc->database_modules)
+        calpdestroy(rc->ca, rc->database_modules);
     if (run_current() == rc)
         run_set_current(nullptr);
     ca_context *ca = rc->ca;

@@ -1,6 +1,7 @@
 // Saving a module into the definition tables and loading it back, on SQLite and PostgreSQL
 // (the rows checked with sqlite3 and psql) and in a binary definition file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -553,6 +554,99 @@ TEST_P(ModuleStore, ProgramUnitWhoseImageCannotBeWrittenFailsTheSave)
     EXPECT_TRUE(u->h.state & DEFS_CREATED);
     EXPECT_EQ(u->image_len, 8u);
     EXPECT_EQ(rosrol(ctx, st), 1);
+}
+
+TEST_P(ModuleStore, OpenAndSaveMoveAModuleBetweenStores)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    TemporaryFolder folder{"definition-lifecycle"};
+    const std::string dir = folder.str();
+    auto file_exists = [](const std::string &p) { return access(p.c_str(), F_OK) == 0; };
+
+    // Into the database: a fresh id from the sequence and the row lock.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    uint32_t id = run.at<defobj_module>(run.module)->modid;
+    EXPECT_GT(id, 0u);
+    EXPECT_EQ(tool("select MODNAME, OWNER from TOOL_MODULE where MODID = " + std::to_string(id)),
+              std::vector<std::string>{"PAYROLL|" + user()});
+    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)run.module), 0);
+
+    // Out to a binary file: the database lock goes, the id is cleared.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_BINARY_FILE, (dir + "/payroll").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    EXPECT_TRUE(file_exists(dir + "/payroll.rdf"));
+    auto *m = run.at<defobj_module>(run.module);
+    EXPECT_EQ(m->modid, 0u);
+    EXPECT_EQ(m->store_kind, DEFDB_BINARY_FILE);
+    EXPECT_EQ(text_of(run.rc, m->h.name), "payroll");
+    EXPECT_LT(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)run.module), 0);
+
+    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/payroll").c_str(), 0, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->store_kind, DEFDB_BINARY_FILE);
+    EXPECT_EQ(defmod_name_text(run.rc, back), "payroll");
+    // Database long-value ids mean nothing in a file.
+    auto *q = run.at<defobj_query>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"));
+    EXPECT_EQ(q->querylfid, 0u);
+    EXPECT_EQ(text_of(run.rc, q->query_text), "select ename, sal from emp");
+    expect_links(back, true);
+    defmod_free(run.rc, back);
+
+    // A run-only report is looked for as .rep, then as the report's .rdf.
+    back = defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/payroll").c_str(), 0, 5);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    defmod_free(run.rc, back);
+    EXPECT_EQ(defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/nothing").c_str(), 0, 1), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 1057u);
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_EQ(run.messages().back(), "KVX-1057: The definition file " + dir + "/nothing.rdf is missing or cannot be read.");
+    run.rc->pending_flags = 0;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, run.rc->message_list); ++i)
+        rmem_free(run.rc, reinterpret_cast<void *>(calpitem(run.rc->ca, run.rc->message_list, i)));
+    calpclear(run.rc->ca, run.rc->message_list);
+
+    // A text definition file, saved and opened again.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_TEXT_FILE, (dir + "/payroll.rex").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    back = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir + "/payroll.rex").c_str(), 0, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->store_kind, DEFDB_TEXT_FILE);
+    expect_links(back, false);
+    defmod_free(run.rc, back);
+
+    // Open from the database: locked and listed. A save that cannot write puts it back in
+    // the database with its id, owner and lock.
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(stored)->store_kind, DEFDB_DATABASE);
+    EXPECT_EQ(defmod_save(run.rc, stored, DEFDB_BINARY_FILE, (dir + "/no/such/dir/payroll").c_str()), 0);
+    EXPECT_EQ(run.rc->pending_code, 1051u);
+    auto *sm = run.at<defobj_module>(stored);
+    EXPECT_EQ(sm->store_kind, DEFDB_DATABASE);
+    EXPECT_EQ(sm->modid, id);
+    EXPECT_EQ(text_of(run.rc, sm->owner), user());
+    EXPECT_EQ(text_of(run.rc, sm->h.name), "PAYROLL");
+    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)stored), 0);
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+}
+
+TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
+{
+    TemporaryFolder folder{"definition-library"};
+    run.rc->store_context = ctx;
+    defhandle *lib = defmod_new(run.rc, "PAYLIB", 4);
+    ASSERT_NE(lib, nullptr);
+    run.at<defobj_module>(lib)->modid = 77;
+    EXPECT_EQ(defmod_save(run.rc, lib, DEFDB_BINARY_FILE, (folder.str() + "/paylib").c_str()), 77);
+    EXPECT_NE(access((folder.str() + "/paylib.doz").c_str(), F_OK), 0);
+    EXPECT_EQ(run.at<defobj_module>(lib)->modid, 0u);
+    defmod_free(run.rc, lib);
 }
 
 TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
