@@ -238,6 +238,8 @@ struct defobj_module {
     defhandle *triggers[5]; // report triggers, TYPE 7 to 11
     ca_list *grantees;      // text handles of TOOL_ACCESS
     ca_list *library_names; // text handles of TOOL_LIBRARY
+    ca_list *libraries;     // qrolib_entry * of the attached libraries
+    uint8_t stale_state;    // 0x02: compiled program units may be out of date
 };
 
 // A name-list entry: the object it stands for and its own text, if any.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "definition_store.h"
+#include "libraries.h"
 
 namespace {
 
@@ -319,6 +320,14 @@ int32_t defdb_link_module(run_context *rc, defhandle *module)
     if (l.ok) l.columns();
     if (l.ok) l.groups_and_elements();
     if (l.ok) l.segments_and_maps();
+    if (l.ok && (l.m->module_type == 1 || l.m->module_type == 5) && l.m->library_names &&
+        calpnitems(rc->ca, l.m->library_names) > 0) {
+        // A library that cannot be attached is reported and the load goes on.
+        defmem_unlock(rc, module);
+        qrolib_attach_list(rc, module);
+        rc->pending_flags = 0;
+        defmem_lock(rc, module);
+    }
     if (l.ok) l.program_units();
     if (l.ok) l.comments();
     if (l.ok) l.name_entries();

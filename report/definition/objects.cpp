@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "libraries.h"
 #include "esv.h"
 
 namespace {
@@ -371,6 +372,7 @@ void defmod_free(run_context *rc, defhandle *module)
 {
     if (!module)
         return;
+    defmod_destroy_library_list(rc, module);
     auto *m = lock<defobj_module>(rc, module);
     if (!m)
         return;

@@ -169,6 +169,7 @@ typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32
 
 struct run_hash_table;
 struct run_class_table;
+struct qrolib_environment;
 
 // A report handler of the current formatting run: an event id and its callback, which gets
 // a private copy of the event record and the record's first 16 bits.
@@ -208,6 +209,7 @@ struct run_context {
     void *store_context;     // the definition store's utility context (ut_context)
     void *store;             // the definition store's session on the database (ros_store)
     ca_list *database_modules;  // open modules stored in the database, each holding its row lock
+    const qrolib_environment *libraries;  // the language environment's library calls, or null
     int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run

@@ -222,7 +222,9 @@ void ModuleStore::expect_links(defhandle *back, bool with_image)
     for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i)
         words.push_back(text_of(rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, segs, i)))->text));
     EXPECT_EQ(words, (std::vector<std::string>{"Pay slip for ", "the month"}));
-    EXPECT_TRUE(run.messages().empty()) << testing::PrintToString(run.messages());
+    // No library is found in the tests: the load says so and goes on.
+    for (const std::string &message : run.messages())
+        EXPECT_EQ(message, "KVX-0756: Library payroll_lib is not found.");
 }
 
 namespace {
