@@ -126,6 +126,10 @@ int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, u
 // (message 1051).
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
                                const char *temp_dir);
+// Runs a store script file against a record store: the store named (opened for writing and
+// closed again) or, without a name, the open store given. 1 done; 0 with the store's
+// status as the pending error (store kind) otherwise.
+int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
 // Imports a text definition file into a temporary record store and loads the module from
 // it; null on failure (message 1057 for a missing file).
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);

@@ -638,6 +638,36 @@ TEST_P(ModuleStore, OpenAndSaveMoveAModuleBetweenStores)
     defmod_free(run.rc, stored);
 }
 
+TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)
+{
+    fill();
+    run.rc->store_context = ctx;
+    TemporaryFolder folder{"definition-script"};
+    std::string script = folder.str() + "/emp.rex", store = folder.str() + "/emp.ros";
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, script.c_str(), folder.str().c_str()), 1);
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE | rosBE_NAMED;
+    o.filename = store.c_str();
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    EXPECT_EQ(deffile_run_store_script(run.rc, script.c_str(), store.c_str(), nullptr), 1)
+        << testing::PrintToString(run.messages());
+    ros_store *fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context in;
+    in.ctx = ctx;
+    in.st = fs;
+    in.store_kind = DEFDB_TEXT_FILE;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_NE(defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP"), nullptr);
+    defmod_free(run.rc, back);
+    EXPECT_EQ(roscls(ctx, fs), 1);
+    // A script that is not there stops the run with the store's status.
+    EXPECT_EQ(deffile_run_store_script(run.rc, (folder.str() + "/none.rex").c_str(), store.c_str(), nullptr), 0);
+    EXPECT_EQ(run.rc->pending_kind, ERR_KIND_STORE);
+}
+
 TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
 {
     TemporaryFolder folder{"definition-library"};
