@@ -139,6 +139,7 @@ struct defobj_column {
     uint32_t width;
     uint16_t flags;
     defhandle *formula;     // program unit of TYPE 4 or 12
+    uint32_t deref_id;      // bind number (DEREF_ID), 0 until first referenced
 };
 struct defobj_link {
     defobj_header h;
@@ -208,6 +209,7 @@ struct defobj_layout {
 struct defobj_data_model {
     defobj_header h;
     ca_list *lists[8];          // 0..2 name lists 1..3, 3 columns and parameters
+    uint32_t bind_counter;      // the last bind number handed out
 };
 struct defobj_param_form {
     defobj_header h;

@@ -95,7 +95,7 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_TEXT(defobj_column, "PROD_ORDER", prod_order), M_TEXT(defobj_column, "NULL_VALUE", null_value),
          M_TEXT(defobj_column, "INPUT_MASK", input_mask), M_TEXT(defobj_column, "DFLT_LBL", dflt_lbl),
          M_INT(defobj_column, "DATA_TYPE", data_type), M_INT(defobj_column, "WIDTH", width),
-         M_INT(defobj_column, "FLAGS", flags)},
+         M_INT(defobj_column, "FLAGS", flags), M_INT(defobj_column, "DEREF_ID", deref_id)},
         {M_POINTS(defobj_link, points, num_points)},
         {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
          M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
