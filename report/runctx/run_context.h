@@ -353,6 +353,10 @@ const char *run_param_get(run_context *rc, defhandle *module, const char *name);
 void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text);
 const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object);
 void run_param_free_lists(run_context *rc);
+// Makes a module current (null: none): the previous module and its parts are unlocked, the
+// new one locked with its layout, data model, parameter form and store descriptor, which
+// stay reachable through current_module_record and current_parts while it is current.
+void run_set_current_module_parts(run_context *rc, defhandle *module);
 int32_t run_logon_userid(run_context *rc, const char *userid);
 char *util_undouble_quotes(run_context *rc, const char *text);
 // The run's query manager session, whose busy and cancel callbacks reach the run context.
