@@ -110,6 +110,8 @@ struct defobj_element {
     defhandle *alias, *expr, *desc_expr;
     uint16_t sel_order;
     uint32_t query_id;
+    uint32_t reloplst;      // list id of the element's values (GUQ2_LISTS), 0 none
+    ca_list *values;        // text handles of that list
 };
 struct defobj_query {
     defobj_header h;
@@ -140,6 +142,9 @@ struct defobj_column {
     uint16_t flags;
     defhandle *formula;     // program unit of TYPE 4 or 12
     uint32_t deref_id;      // bind number (DEREF_ID), 0 until first referenced
+    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values
+    uint32_t plov_slistid;  // list id of its static list of values (GUQ2_LISTS), 0 none
+    ca_list *values;        // text handles of that list
 };
 struct defobj_link {
     defobj_header h;
@@ -205,6 +210,7 @@ struct defobj_layout {
     uint32_t uitag;
     defhandle *uitag_handle;
     ca_list *lists[10];         // 0..5 layout objects, 6 name list 4
+    uint32_t nextlistid;        // the next list id of the module (NEXTLISTID)
 };
 struct defobj_data_model {
     defobj_header h;
@@ -340,6 +346,8 @@ void defmod_free_store_descriptor(run_context *rc, defhandle *descriptor);
 int32_t defmod_location_number(run_context *rc, defhandle *module);
 char *deffile_make_temp_name(run_context *rc, char *buffer);
 char *deffile_make_backup_name(run_context *rc, const char *file_name, char *buffer);
+// The next list id of a module's lists of values (the layout's NEXTLISTID, 0 counting as 1).
+uint32_t defmod_next_list_id(run_context *rc, defhandle *module);
 // Clears the long-field ids of queries, comments, program units and boilerplate, so that
 // the next save writes every long field anew.
 void defmod_reset_long_ids(run_context *rc, defhandle *module);

@@ -85,7 +85,7 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_INT(defobj_text, "TYPE", type), M_TLONG(defobj_text, "QROLFID_ST", text, lfid)},
         {M_TEXT(defobj_element, "ALIAS", alias), M_TEXT(defobj_element, "EXPR", expr),
          M_TEXT(defobj_element, "DESC_EXPR", desc_expr), M_INT(defobj_element, "SEL_ORDER", sel_order),
-         M_INT(defobj_element, "QUERYID", query_id)},
+         M_INT(defobj_element, "QUERYID", query_id), M_INT(defobj_element, "RELOPLST", reloplst)},
         {M_TEXT(defobj_query, "EXT_QUERY", ext_query), M_TEXT(defobj_query, "NET_LOGON", net_logon),
          M_TEXT(defobj_query, "TEMP_TABLE", temp_table), M_TLONG(defobj_query, "QUERYLFID", query_text, querylfid)},
         {M_POINTS(defobj_group, points, num_points), M_INT(defobj_group, "DFLT_DIR", dflt_dir),
@@ -95,7 +95,8 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_TEXT(defobj_column, "PROD_ORDER", prod_order), M_TEXT(defobj_column, "NULL_VALUE", null_value),
          M_TEXT(defobj_column, "INPUT_MASK", input_mask), M_TEXT(defobj_column, "DFLT_LBL", dflt_lbl),
          M_INT(defobj_column, "DATA_TYPE", data_type), M_INT(defobj_column, "WIDTH", width),
-         M_INT(defobj_column, "FLAGS", flags), M_INT(defobj_column, "DEREF_ID", deref_id)},
+         M_INT(defobj_column, "FLAGS", flags), M_INT(defobj_column, "DEREF_ID", deref_id),
+         M_INT(defobj_column, "PARA_TYPE", para_type), M_INT(defobj_column, "PLOV_SLISTID", plov_slistid)},
         {M_POINTS(defobj_link, points, num_points)},
         {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
          M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
@@ -121,7 +122,7 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_INT(defobj_layout, "MAXTRAILERS", maxtrailers), M_INT(defobj_layout, "MAXBODY_ACR", maxbody_acr),
          M_INT(defobj_layout, "MAXBODY_DWN", maxbody_dwn), M_TEXT(defobj_layout, "TITLE", title),
          M_TEXT(defobj_layout, "HINT", hint), M_TEXT(defobj_layout, "STATUS", status),
-         M_INT(defobj_layout, "UITAG", uitag)},
+         M_INT(defobj_layout, "UITAG", uitag), M_INT(defobj_layout, "NEXTLISTID", nextlistid)},
         {},
         {M_INT(defobj_param_form, "UNITS", units), M_INT(defobj_param_form, "FORM_WID", form_wid),
          M_INT(defobj_param_form, "FORM_HGT", form_hgt), M_INT(defobj_param_form, "PAGE_TOT", page_tot),
@@ -162,6 +163,8 @@ T *lock(run_context *rc, defhandle *h)
 {
     return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
 }
+
+std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind);
 
 
 uint32_t get_int(const uint8_t *p, size_t size)
@@ -505,6 +508,45 @@ struct Writer {
             char *copy = store_text(static_cast<const char *>(defmem_lock(rc, h)));
             defmem_unlock(rc, h);
             defrow_set_pointer(d, row, d->sdfldsP[0].fdnameP, copy);
+            return copy != nullptr;
+        });
+    }
+
+    // The lists of values of user parameters (static lists) and of select-list elements, one
+    // row per value with its position from 0; in the database the old rows go first.
+    bool write_lists(defobj_module *m)
+    {
+        struct Value {
+            uint32_t list;
+            uint32_t position;
+            std::string text;
+        };
+        std::vector<Value> values;
+        auto collect = [&](uint32_t list, ca_list *texts) {
+            for (int32_t i = 0; list && texts && i < calpnitems(rc->ca, texts); ++i) {
+                auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, texts, i));
+                values.push_back({list, (uint32_t)i, static_cast<const char *>(defmem_lock(rc, h))});
+                defmem_unlock(rc, h);
+            }
+        };
+        for (defhandle *h : kind_objects(rc, m, DEFK_COLUMN)) {
+            auto *c = lock<defobj_column>(rc, h);
+            if (c->source == 3 && !(c->h.state & DEFS_DETACHED)) collect(c->plov_slistid, c->values);
+            defmem_unlock(rc, h);
+        }
+        for (defhandle *h : kind_objects(rc, m, DEFK_ELEMENT)) {
+            auto *e = lock<defobj_element>(rc, h);
+            if (!(e->h.state & DEFS_DETACHED)) collect(e->reloplst, e->values);
+            defmem_unlock(rc, h);
+        }
+        if (lc->store_kind == DEFDB_DATABASE &&
+            !delete_keyed(defdb_table_descriptor(DEFDB_LISTS)->sdnameP, nullptr, {}))
+            return false;
+        return insert_built(DEFDB_LISTS, values.size(), [&](const rosStrcD *d, void *row, size_t i) {
+            defrow_set(d, row, "LISTID", values[i].list);
+            defrow_set(d, row, "POSITION", values[i].position);
+            char *copy = store_text(values[i].text.c_str());
+            defrow_set_pointer(d, row, "CTYPE", copy);
             return copy != nullptr;
         });
     }
@@ -922,6 +964,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         else
             ok = w.write_texts(DEFDB_ACCESS, m->grantees);
     }
+    if (ok && (m->module_type == 1 || m->module_type == 5)) ok = w.write_lists(m);
     ok = ok && w.write_texts(DEFDB_LIBRARY, m->library_names);
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
@@ -1071,6 +1114,63 @@ struct Reader {
             }
         }
         if (arr) rosmaf(ctx, st, arr, bd);
+        return ok;
+    }
+
+    // The lists of values of user parameters and select-list elements from GUQ2_LISTS (read
+    // from store table version 103 on; ordered by POSITION from 113 on). A list id that
+    // names no list is cleared.
+    bool read_lists(defobj_module *m, uint32_t mod_ver)
+    {
+        const rosStrcD *bd = defdb_version_descriptor(DEFDB_LISTS, lc->version, mod_ver);
+        if (!bd) return true;
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        if (!fetch(bd, rows, &arr)) return false;
+        struct Value {
+            uint32_t list, position;
+            std::string text;
+        };
+        std::vector<Value> values;
+        bool positioned = defdb_column_index(bd, "POSITION") >= 0;
+        for (void *row : rows) {
+            auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, "CTYPE"));
+            values.push_back({defrow_get(bd, row, "LISTID"), positioned ? defrow_get(bd, row, "POSITION") : 0,
+                              text ? text : ""});
+        }
+        if (arr) rosmaf(ctx, st, arr, bd);
+        if (lc->version > 112)
+            std::stable_sort(values.begin(), values.end(),
+                             [](const Value &a, const Value &b) { return a.position < b.position; });
+        bool ok = true;
+        auto give = [&](uint32_t &list, ca_list *&out) {
+            if (!list) return;
+            for (const Value &v : values) {
+                if (v.list != list) continue;
+                if (!out) out = calpcreate(rc->ca, 0, nullptr);
+                defhandle *h = defmem_strdup(rc, v.text.c_str());
+                if (!out || !h || calpinsert(rc->ca, out, -2, (uintptr_t)h) != 0) {
+                    defmem_free(rc, h);
+                    ok = false;
+                    return;
+                }
+            }
+            if (!out) list = 0;
+        };
+        for (int32_t i = 0; ok && m->kind_lists[DEFK_COLUMN] && i < calpnitems(rc->ca, m->kind_lists[DEFK_COLUMN]); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_COLUMN], i));
+            auto *c = lock<defobj_column>(rc, h);
+            if (c->source == 3) give(c->plov_slistid, c->values);
+            defmem_unlock(rc, h);
+        }
+        for (int32_t i = 0; ok && lc->version > 112 && m->kind_lists[DEFK_ELEMENT] &&
+                            i < calpnitems(rc->ca, m->kind_lists[DEFK_ELEMENT]); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_ELEMENT], i));
+            auto *e = lock<defobj_element>(rc, h);
+            give(e->reloplst, e->values);
+            defmem_unlock(rc, h);
+        }
+        if (!ok) err_set_pending(rc, ERR_KIND_COMMON, 0);
         return ok;
     }
 
@@ -1292,6 +1392,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         if (ok && kind == DEFK_TEXT_SEGMENT && lc->version >= 2 && lc->store_kind != DEFDB_TEXT_FILE)
             ok = rd.read_strings(m->kind_lists[kind]);
     }
+    if (ok && (module_type == 1 || module_type == 5)) ok = rd.read_lists(m, m->mod_ver);
     defmem_unlock(rc, module);
     if (!ok) {
         defmod_free(rc, module);

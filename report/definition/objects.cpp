@@ -353,6 +353,14 @@ void free_object(run_context *rc, defhandle *object)
         return;
     for (defhandle **p : all_parts(o))
         defmem_free_clear(rc, p);
+    // A list of values holds text handles of its own.
+    ca_list *values = o->kind == DEFK_COLUMN  ? reinterpret_cast<defobj_column *>(o)->values
+                      : o->kind == DEFK_ELEMENT ? reinterpret_cast<defobj_element *>(o)->values
+                                                : nullptr;
+    for (int32_t i = 0; values && i < calpnitems(rc->ca, values); ++i)
+        defmem_free(rc, item(rc, values, i));
+    if (values)
+        calpdestroy(rc->ca, values);
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
@@ -897,4 +905,20 @@ void defobj_attach_list(run_context *rc, defhandle *module, ca_list *list, int32
 {
     for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0 && !pending(rc); --i)
         defobj_attach(rc, module, item(rc, list, i), detach);
+}
+
+uint32_t defmod_next_list_id(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    auto *l = m ? lock<defobj_layout>(rc, m->layout) : nullptr;
+    uint32_t id = 0;
+    if (l) {
+        if (l->nextlistid == 0)
+            l->nextlistid = 1;
+        id = l->nextlistid++;
+        defmem_unlock(rc, m->layout);
+    }
+    if (m)
+        defmem_unlock(rc, module);
+    return id;
 }

@@ -159,6 +159,20 @@ protected:
         defmem_unlock(run.rc, a);
         object(DEFK_LAYOUT_GROUP);
         object(DEFK_BUTTON, "U_1");
+        // A user parameter with a static list of values, and an element with its list.
+        defhandle *p = object(DEFK_COLUMN, "P_DEPT");
+        auto *pc = run.at<defobj_column>(p);
+        pc->source = 3;
+        pc->para_type = 1;
+        pc->plov_slistid = defmod_next_list_id(run.rc, run.module);
+        pc->values = calpcreate(run.rc->ca, 0, nullptr);
+        for (const char *v : {"30", "10", "20"})
+            calpinsert(run.rc->ca, pc->values, -2, (uintptr_t)defmem_strdup(run.rc, v));
+        auto *el = run.at<defobj_element>(reinterpret_cast<defhandle *>(
+            calpitem(run.rc->ca, run.at<defobj_module>(run.module)->kind_lists[DEFK_ELEMENT], 0)));
+        el->reloplst = defmod_next_list_id(run.rc, run.module);
+        el->values = calpcreate(run.rc->ca, 0, nullptr);
+        calpinsert(run.rc->ca, el->values, -2, (uintptr_t)defmem_strdup(run.rc, "<>"));
         auto *l = run.at<defobj_layout>(run.at<defobj_module>(run.module)->layout);
         l->page_wid = 8 * 8192;
         defmem_unlock(run.rc, run.at<defobj_module>(run.module)->layout);
@@ -217,6 +231,13 @@ void ModuleStore::expect_links(defhandle *back, bool with_image)
     } else {
         EXPECT_EQ(u->image, nullptr);
     }
+    auto *pd = run.at<defobj_column>(defobj_find_by_name(rc, back, DEFK_COLUMN, "P_DEPT"));
+    EXPECT_EQ(pd->plov_slistid, 1u);
+    EXPECT_EQ(texts_of(rc, pd->values), (std::vector<std::string>{"30", "10", "20"}));
+    auto *el = run.at<defobj_element>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_ELEMENT], 0)));
+    EXPECT_EQ(el->reloplst, 2u);
+    EXPECT_EQ(texts_of(rc, el->values), std::vector<std::string>{"<>"});
+    EXPECT_EQ(run.at<defobj_layout>(m->layout)->nextlistid, 3u);
     ca_list *segs = run.at<defobj_boilerplate>(t)->segments;
     std::vector<std::string> words;
     for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i)
@@ -240,7 +261,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     EXPECT_EQ(tool("select MODNAME, MODTYPE, OWNER, CREATOR, MODID, TCS_VER from TOOL_MODULE"),
               std::vector<std::string>{"EMP|REPORT|" + user() + "|ALICE|41|16777217"});
     EXPECT_EQ(tool("select NAME, OWNER, MODID from GUQ2_QUERY"), std::vector<std::string>{"Q_EMP|" + user() + "|41"});
-    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN"),
+    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN where NAME = 'ENAME'"),
               std::vector<std::string>{"ENAME|70000|1|NNN.NN|-4096"});
     EXPECT_EQ(tool("select INTERN_VER, PAGE_WID from GUQ2_LAYOUT"), std::vector<std::string>{"115|65536"});
     // Points: 8 bytes a point, each coordinate most significant byte first.
@@ -250,6 +271,8 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     // More than 30 points go to a long value and leave the row's points empty.
     EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE where NAME = 'B_1'"),
               std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
+    EXPECT_EQ(tool("select LISTID, POSITION, CTYPE from GUQ2_LISTS where MODID = 41 order by LISTID, POSITION"),
+              (std::vector<std::string>{"1|0|30", "1|1|10", "1|2|20", "2|0|<>"}));
     // The long values: the points and the unit's image; the query text, the comment and
     // the unit's source.
     EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "2");
@@ -355,7 +378,7 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
     ASSERT_EQ(roscmt(ctx, st), 1);
     EXPECT_EQ(tool("select TAB, OP from WRITES where TAB like 'GUQ2_%' and TAB <> 'GUQ2_LAYOUT' order by TAB, OP"),
               (std::vector<std::string>{"GUQ2_COLUMN|delete", "GUQ2_COLUMN|insert", "GUQ2_MATRIX|delete"}));
-    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN"), std::vector<std::string>{"12"});
+    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN where NAME = 'ENAME'"), std::vector<std::string>{"12"});
     EXPECT_EQ(tool("select count(*) from GUQ2_MATRIX")[0], "0");
     defmod_reset_marks(run.rc, run.module, 0);
     m = run.at<defobj_module>(run.module);
@@ -746,8 +769,9 @@ TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
     EXPECT_EQ(run.at<defobj_boilerplate>(b)->num_points, 31u);
     auto *m = run.at<defobj_module>(back);
     for (int32_t kind : {DEFK_ELEMENT, DEFK_LINK, DEFK_GRAPHICS, DEFK_FRAME, DEFK_MATRIX, DEFK_FIELD, DEFK_ANCHOR,
-                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY, DEFK_COLUMN})
+                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY})
         EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
     expect_links(back, true);
