@@ -33,6 +33,7 @@ constexpr const char *kLongText = "TOOL_LTEXT";
 constexpr const char *kLongBinary = "TOOL_LRAW";
 // More points than this go to a long binary value instead of the row's POINTS column.
 constexpr uint32_t kPointsInRow = 30;
+constexpr uint32_t kRunOnlyIdShift = 729;
 
 enum How { INT, TEXT, POINTS, TLONG, BLONG };
 
@@ -226,6 +227,11 @@ struct Writer {
     ros_store *st;
 
     int32_t write_message() const { return lc->store_kind == DEFDB_DATABASE ? 1052 : 1051; }
+    // A run-only report stores the ids of its model and layout objects 729 higher.
+    uint32_t stored_id(int32_t kind, uint32_t id) const
+    {
+        return lc->module_type == 5 && defkind_is_model_or_layout((uint32_t)kind) ? id + kRunOnlyIdShift : id;
+    }
     void fail(int32_t message) { defdb_report_store_error(rc, ctx, st, message, 0, nullptr); }
 
     char *store_text(const char *text)
@@ -323,6 +329,8 @@ struct Writer {
         };
         for (const ColumnMap &m : kHeader) one(m);
         for (const ColumnMap &m : kind_map(kind)) one(m);
+        if (defdb_column_index(bd, "ITEMID") >= 0)
+            defrow_set(bd, row, "ITEMID", stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
         if (kind == DEFK_LAYOUT) {
             defrow_set(bd, row, "INTERN_VER", kStoreTableVersion);
             defrow_set(bd, row, "INTERN_VER2", lc->charset);
@@ -407,7 +415,7 @@ struct Writer {
         std::vector<uint32_t> ids;
         for (defhandle *h : objects) {
             auto *o = static_cast<uint8_t *>(defmem_lock(rc, h));
-            ids.push_back(reinterpret_cast<defobj_header *>(o)->item_id);
+            ids.push_back(stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
             for (const ColumnMap &m : kind_map(kind)) {
                 if (m.how != TLONG) continue;
                 uint32_t id = get_int(o + m.aux, 4);
@@ -664,12 +672,15 @@ struct Writer {
             defrow_set_pointer(bd, row.data(), column, texts.back().data());
         };
         texts.reserve(8);
-        put_text("PRODUCT", kProduct);
+        // A run-only report names no product, people, role or dates.
+        const bool run_only = m->module_type == 5;
+        put_text("PRODUCT", run_only ? "" : kProduct);
         put_text("MODTYPE", m->module_type >= 1 && m->module_type <= 5 ? kTypes[m->module_type] : "");
         for (auto [column, h] : {std::pair<const char *, defhandle *>{"OWNER", m->owner}, {"MODNAME", m->h.name},
                                  {"CREATOR", m->creator}, {"MODIFIER", m->modifier},
                                  {"COPYRIGHT", m->copyright}, {"REQ_ROLE", m->req_role}}) {
-            put_text(column, text_of(h));
+            bool kept = !run_only || std::strcmp(column, "MODNAME") == 0 || std::strcmp(column, "COPYRIGHT") == 0;
+            put_text(column, kept ? text_of(h) : "");
             done(h);
         }
         defrow_set(bd, row.data(), "MODID", m->modid);
@@ -677,8 +688,12 @@ struct Writer {
         defrow_set(bd, row.data(), "NEXT_ITEMID", m->next_itemid);
         defrow_set(bd, row.data(), "CREATE_VER", m->create_ver);
         defrow_set(bd, row.data(), "MOD_VER", m->mod_ver);
-        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
-        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+        // The database takes no zero bytes for a date, so there a run-only report keeps its
+        // dates; files hold them as zero bytes.
+        if (!run_only || lc->store_kind == DEFDB_DATABASE) {
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+        }
         defmem_unlock(rc, module);
         bool ok = true;
         if (lc->store_kind == DEFDB_DATABASE) {
@@ -926,6 +941,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     auto *m = lock<defobj_module>(rc, module);
     if (!m) return 0;
     lc->modid = m->modid;
+    lc->module_type = m->module_type;
     if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
     m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
     m->mod_ver = DEFDB_PROGRAM_VERSION;
@@ -1079,6 +1095,8 @@ struct Reader {
         for (const ColumnMap &m : kind_map(kind)) one(m);
         reinterpret_cast<defobj_header *>(o)->kind = (uint8_t)kind;
         reinterpret_cast<defobj_header *>(o)->state = 0;
+        if (lc->module_type == 5 && defkind_is_model_or_layout((uint32_t)kind))
+            reinterpret_cast<defobj_header *>(o)->item_id -= kRunOnlyIdShift;
         if (kind == DEFK_COLUMN && lc->version < 4 && defrow_get(bd, row, "DATA_TYPE") == 1) {
             defhandle *&mask = reinterpret_cast<defobj_column *>(o)->input_mask;
             if (mask) {

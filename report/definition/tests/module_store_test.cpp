@@ -691,6 +691,34 @@ TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)
     EXPECT_EQ(run.rc->pending_kind, ERR_KIND_STORE);
 }
 
+TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    run.at<defobj_module>(run.module)->module_type = 5;
+    uint32_t query_id = run.at<defobj_header>(defobj_find_by_name(run.rc, run.module, DEFK_QUERY, "Q_EMP"))->item_id;
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select ITEMID from GUQ2_QUERY where MODID = 41"), std::vector<std::string>{std::to_string(query_id + 729)});
+    // Empty texts reach the database as no value.
+    EXPECT_EQ(tool("select MODTYPE, coalesce(CREATOR, '-'), coalesce(PRODUCT, '-'), coalesce(OWNER, '-') from TOOL_MODULE"),
+              std::vector<std::string>{"RUNONLY|-|-|-"});
+    // Comments are no model or layout object: their ids stay.
+    EXPECT_EQ(tool("select count(*) from TOOL_COMMENT where ITEMID < 729")[0], "1");
+
+    // Through a binary file the ids come back as they were.
+    TemporaryFolder folder{"definition-runonly"};
+    run.rc->store_context = ctx;
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_BINARY_FILE, (folder.str() + "/emp").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, (folder.str() + "/emp").c_str(), 0, 5);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
+    EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
+    defmod_free(run.rc, back);
+}
+
 TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
 {
     TemporaryFolder folder{"definition-library"};
