@@ -173,10 +173,12 @@ struct defobj_frame {
     uint16_t min_widows;
     int32_t max_lines;
     defhandle *unit;        // program unit of TYPE 6
+    uint16_t direction;     // print direction (DIRECTION)
 };
 struct defobj_matrix {
     defobj_header h;
-    uint32_t down_id;
+    uint32_t down_id;       // the frame that gives its rows (Y, HT)
+    uint32_t across_id;     // the frame that gives its columns (X, WD)
 };
 struct defobj_field {
     defobj_header h;

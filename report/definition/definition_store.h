@@ -90,7 +90,8 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
 // chain from the top), elements into queries, segments into boilerplate, column maps into
 // graphics documents, program units into their owners' slots or the module's unit list,
 // comments onto their objects, name lists and column index. 1 done, 0 failed (pending).
-int32_t defdb_link_module(run_context *rc, defhandle *module);
+// `version` is the store table version the rows were read with.
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version);
 // Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,

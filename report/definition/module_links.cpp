@@ -36,6 +36,7 @@ struct Linker {
     run_context *rc;
     defhandle *module;
     defobj_module *m;
+    uint32_t version;
     bool ok = true;
 
     void append(ca_list *list, defhandle *h)
@@ -203,6 +204,29 @@ struct Linker {
         }
     }
 
+    // A matrix takes its rows from its down frame and its columns from its across frame.
+    // Definitions of store table version 110 and below also get the frames' print roles
+    // set and their old direction bit cleared.
+    void matrices()
+    {
+        for (defhandle *x : items(rc, m->kind_lists[DEFK_MATRIX])) {
+            auto *mx = lock<defobj_matrix>(rc, x);
+            defhandle *down = find(mx->down_id, DEFK_FRAME), *across = find(mx->across_id, DEFK_FRAME);
+            for (auto [frame, role] : {std::pair<defhandle *, uint32_t>{down, 4}, {across, 1}}) {
+                if (!frame) continue;
+                auto *f = lock<defobj_frame>(rc, frame);
+                if (role == 4) mx->h.y = f->h.y, mx->h.ht = f->h.ht;
+                else mx->h.x = f->h.x, mx->h.wd = f->h.wd;
+                if (version <= 110) {
+                    f->h.format_flags = (f->h.format_flags & ~0xFu) | role;
+                    f->direction &= (uint16_t)~0x1000;
+                }
+                defmem_unlock(rc, frame);
+            }
+            defmem_unlock(rc, x);
+        }
+    }
+
     // The slot of an owner that a program unit of `type` binds to; null when the owner
     // has no such slot.
     defhandle **unit_slot(defhandle *owner, uint8_t type)
@@ -310,9 +334,9 @@ struct Linker {
 
 }  // namespace
 
-int32_t defdb_link_module(run_context *rc, defhandle *module)
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
 {
-    Linker l{rc, module, lock<defobj_module>(rc, module)};
+    Linker l{rc, module, lock<defobj_module>(rc, module), version};
     if (!l.m) return 0;
     // Lookups by id need the list of all objects in id order.
     l.sort(l.m->all_objects, [&](defhandle *h) { return l.item_id(h); });
@@ -320,6 +344,7 @@ int32_t defdb_link_module(run_context *rc, defhandle *module)
     if (l.ok) l.columns();
     if (l.ok) l.groups_and_elements();
     if (l.ok) l.segments_and_maps();
+    if (l.ok) l.matrices();
     if (l.ok && (l.m->module_type == 1 || l.m->module_type == 5) && l.m->library_names &&
         calpnitems(rc->ca, l.m->library_names) > 0) {
         // A library that cannot be attached is reported and the load goes on.

@@ -108,8 +108,9 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
         {M_TEXT(defobj_graphics, "ZB_DNAME", zb_dname), M_TEXT(defobj_graphics, "ZB_QNAME", zb_qname),
          M_INT(defobj_graphics, "ZB_SLOC", zb_sloc)},
         {M_TEXT(defobj_text, "ZB_COLNAME", text)},
-        {M_INT(defobj_frame, "MIN_WIDOWS", min_widows), M_INT(defobj_frame, "MAX_LINES", max_lines)},
-        {M_INT(defobj_matrix, "DOWN_ID", down_id)},
+        {M_INT(defobj_frame, "MIN_WIDOWS", min_widows), M_INT(defobj_frame, "MAX_LINES", max_lines),
+         M_INT(defobj_frame, "DIRECTION", direction)},
+        {M_INT(defobj_matrix, "DOWN_ID", down_id), M_INT(defobj_matrix, "ACROSS_ID", across_id)},
         {M_TEXT(defobj_field, "MASK", mask), M_TEXT(defobj_field, "NULL_VALUE", null_value),
          M_INT(defobj_field, "PGN_FLAGS", pgn_flags), M_INT(defobj_field, "PGN_START", pgn_start),
          M_INT(defobj_field, "PGN_INCR", pgn_incr), M_INT(defobj_field, "PGN_RESET", pgn_reset),
@@ -1417,7 +1418,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         return nullptr;
     }
     deftag_resolve_ids(rc, module);
-    if (!defdb_link_module(rc, module)) {
+    if (!defdb_link_module(rc, module, lc->version)) {
         defmod_free(rc, module);
         return nullptr;
     }

@@ -458,6 +458,9 @@ TEST_P(ModuleStore, LoadedRowsAreLinkedToTheirOwners)
     sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (210, 'C_TOP', 0, 3, " + k);
     sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (211, 'C_G', 202, 0, " + k);
     sql("insert into GUQ2_FIELD (ITEMID, NAME, OWNER, MODID) values (220, 'F_1', " + k);
+    sql("insert into GUQ2_FRAME (ITEMID, NAME, X, Y, WD, HT, FORMATFLAG, OWNER, MODID) values (260, 'M_DOWN', 1, 2000, 3, 4000, 255, " + k);
+    sql("insert into GUQ2_FRAME (ITEMID, NAME, X, Y, WD, HT, OWNER, MODID) values (261, 'M_ACROSS', 500, 6, 7000, 8, " + k);
+    sql("insert into GUQ2_MATRIX (ITEMID, NAME, DOWN_ID, ACROSS_ID, OWNER, MODID) values (262, 'X_1', 260, 261, " + k);
     sql("insert into GUQ2_BOILERPLATE (ITEMID, NAME, TYPE, OWNER, MODID) values (230, 'B_T', 0, " + k);
     for (int order : {3, 1, 2})
         sql("insert into GUQ2_TEXT_SEGMENT (ITEMID, SEG_ORDER, OWNER, MODID) values (230, " + std::to_string(order) +
@@ -511,6 +514,10 @@ TEST_P(ModuleStore, LoadedRowsAreLinkedToTheirOwners)
         seg_texts.push_back(std::to_string(t->seg_order) + ":" + text_of(rc, t->text));
     }
     EXPECT_EQ(seg_texts, (std::vector<std::string>{"1:one", "2:", "3:three"}));
+    auto *mx = run.at<defobj_matrix>(defobj_find_by_name(rc, back, DEFK_MATRIX, "X_1"));
+    EXPECT_EQ(std::vector<int32_t>({mx->h.x, mx->h.y, mx->h.wd, mx->h.ht}), std::vector<int32_t>({500, 2000, 7000, 4000}));
+    // A definition of this version keeps its frames' flags.
+    EXPECT_EQ(run.at<defobj_frame>(defobj_find_by_name(rc, back, DEFK_FRAME, "M_DOWN"))->h.format_flags, 255u);
     auto *field = run.at<defobj_field>(defobj_find_by_name(rc, back, DEFK_FIELD, "F_1"));
     ASSERT_NE(field->h.format_trigger, nullptr);
     EXPECT_EQ(text_of(rc, run.at<defobj_header>(field->h.format_trigger)->name), "F_1_FMT");
