@@ -96,10 +96,22 @@ struct defobj_text {  // comment (2), program unit (3), text segment (10), colum
     uint16_t seg_order;
     uint32_t lfid;       // CMTLFID_T of a comment, QROLFID_ST of a program unit
     uint32_t lfid_ep;    // QROLFID_EP of a program unit
+    uint32_t object_id;  // the owner of a comment or program unit (0: the module)
+    uint8_t type;        // TYPE of a program unit: the owner's slot it binds to
+    defhandle *image;    // encoded unit of a program unit (image_len bytes)
+    uint32_t image_len;
 };
+// Program-unit TYPE codes.
+enum { DEFPU_GROUP_FIRST = 1, DEFPU_GROUP_LAST = 3, DEFPU_COLUMN_FORMULA = 4, DEFPU_FORMAT_TRIGGER = 5,
+       DEFPU_FRAME = 6, DEFPU_REPORT_FIRST = 7, DEFPU_REPORT_LAST = 11, DEFPU_COLUMN_CODE = 12,
+       DEFPU_BUTTON_ACTION = 13, DEFPU_LIBRARY_UNIT = 20 };
 struct defobj_element {
     defobj_header h;
     defhandle *alias, *expr, *desc_expr;
+    uint16_t sel_order;
+    uint32_t query_id;
+    uint32_t reloplst;      // list id of the element's values (GUQ2_LISTS), 0 none
+    ca_list *values;        // text handles of that list
 };
 struct defobj_query {
     defobj_header h;
@@ -117,6 +129,8 @@ struct defobj_group {
     uint32_t ptag;
     defhandle *ptag_handle;
     uint32_t query_id;
+    uint32_t parent_id;
+    defhandle *units[3];    // program units of TYPE 1 to 3
 };
 struct defobj_column {
     defobj_header h;
@@ -126,6 +140,11 @@ struct defobj_column {
     uint8_t data_type;
     uint32_t width;
     uint16_t flags;
+    defhandle *formula;     // program unit of TYPE 4 or 12
+    uint32_t deref_id;      // bind number (DEREF_ID), 0 until first referenced
+    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values
+    uint32_t plov_slistid;  // list id of its static list of values (GUQ2_LISTS), 0 none
+    ca_list *values;        // text handles of that list
 };
 struct defobj_link {
     defobj_header h;
@@ -140,6 +159,7 @@ struct defobj_boilerplate {
     uint16_t min_widows, min_orphan;
     int32_t max_lines;
     uint8_t text_wrap, alignment;
+    uint8_t type;           // 0 text, 2 line, 3 box, ...
     ca_list *segments;
 };
 struct defobj_graphics {
@@ -152,10 +172,13 @@ struct defobj_frame {
     defobj_header h;
     uint16_t min_widows;
     int32_t max_lines;
+    defhandle *unit;        // program unit of TYPE 6
+    uint16_t direction;     // print direction (DIRECTION)
 };
 struct defobj_matrix {
     defobj_header h;
-    uint32_t down_id;
+    uint32_t down_id;       // the frame that gives its rows (Y, HT)
+    uint32_t across_id;     // the frame that gives its columns (X, WD)
 };
 struct defobj_field {
     defobj_header h;
@@ -176,6 +199,7 @@ struct defobj_button {
     defobj_header h;
     defhandle *srcfile, *lookstr;
     uint8_t type;
+    defhandle *action;      // program unit of TYPE 13
 };
 struct defobj_layout {
     defobj_header h;
@@ -188,10 +212,12 @@ struct defobj_layout {
     uint32_t uitag;
     defhandle *uitag_handle;
     ca_list *lists[10];         // 0..5 layout objects, 6 name list 4
+    uint32_t nextlistid;        // the next list id of the module (NEXTLISTID)
 };
 struct defobj_data_model {
     defobj_header h;
     ca_list *lists[8];          // 0..2 name lists 1..3, 3 columns and parameters
+    uint32_t bind_counter;      // the last bind number handed out
 };
 struct defobj_param_form {
     defobj_header h;
@@ -217,6 +243,13 @@ struct defobj_module {
     ca_list *column_index;
     defhandle *data_model, *layout, *param_form;
     defhandle *store_descriptor;
+    int32_t store_kind;     // 0 new, 1 database, 2 binary file, 3 text file
+    ca_list *units;         // the module's own program units, sorted by name
+    defhandle *triggers[5]; // report triggers, TYPE 7 to 11
+    ca_list *grantees;      // text handles of TOOL_ACCESS
+    ca_list *library_names; // text handles of TOOL_LIBRARY
+    ca_list *libraries;     // qrolib_entry * of the attached libraries
+    uint8_t stale_state;    // 0x02: compiled program units may be out of date
 };
 
 // A name-list entry: the object it stands for and its own text, if any.
@@ -315,6 +348,8 @@ void defmod_free_store_descriptor(run_context *rc, defhandle *descriptor);
 int32_t defmod_location_number(run_context *rc, defhandle *module);
 char *deffile_make_temp_name(run_context *rc, char *buffer);
 char *deffile_make_backup_name(run_context *rc, const char *file_name, char *buffer);
+// The next list id of a module's lists of values (the layout's NEXTLISTID, 0 counting as 1).
+uint32_t defmod_next_list_id(run_context *rc, defhandle *module);
 // Clears the long-field ids of queries, comments, program units and boilerplate, so that
 // the next save writes every long field anew.
 void defmod_reset_long_ids(run_context *rc, defhandle *module);

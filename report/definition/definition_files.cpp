@@ -2,7 +2,7 @@
 // by importing that text into a temporary record store, from which the ordinary loader
 // reads the module.
 //
-// Entry points: defmod_write_text_file, defmod_read_text_file.
+// Entry points: defmod_write_text_file, defmod_read_text_file, deffile_run_store_script.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,7 +41,46 @@ struct TempStore {
     }
 };
 
+// Runs a script file into an open store: reader started, file opened, script run, file
+// closed, reader ended, changes committed. The first status other than 1, or 1.
+int32_t run_script(ut_context *ctx, ros_store *st, const char *script)
+{
+    ros_script *sc = rosgin(ctx, st, -4, 1);
+    if (!sc) return 0;
+    int32_t r = rosgfop(ctx, sc, script, "r");
+    if (r == 1) r = rosgpr(ctx, sc, -4, nullptr);
+    int32_t closed = rosgfcl(ctx, sc);
+    int32_t ended = rosgtm(ctx, sc);
+    if (r == 1) r = closed;
+    if (r == 1) r = ended;
+    if (r == 1) r = roscmt(ctx, st);
+    return r;
+}
+
 }  // namespace
+
+int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store)
+{
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    ros_store *st = open_store;
+    ros_options o{};
+    if (store_name) {
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE;
+        // The script keeps its keywords in the store's named-entry table.
+        o.flags = rosBE_FILE | rosBE_NAMED;
+        o.filename = store_name;
+        o.openmode = "w n";
+        st = rosopn(ctx, &o);
+    }
+    int32_t r = st ? run_script(ctx, st, script) : (o.status != 1 && o.status ? o.status : o.detail);
+    if (store_name && st) {
+        int32_t closed = roscls(ctx, st);
+        if (r == 1) r = closed;
+    }
+    if (r == 1) return 1;
+    err_set_pending(rc, ERR_KIND_STORE, (uint32_t)r);
+    return 0;
+}
 
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
                                const char *temp_dir)
@@ -64,6 +103,8 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     lc.st = temp.st;
     lc.store_kind = DEFDB_TEXT_FILE;
     lc.script = sc;
+    // The temporary store is new: long values take its own ids.
+    lc.fresh_long_ids = 1;
     int32_t ok = defdb_save_module(rc, &lc, module);
     if (ok && roscmt(ctx, temp.st) != 1) ok = 0;
     if (rosgfcl(ctx, sc) != 1) ok = 0;
@@ -87,15 +128,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         err_set_pending(rc, ERR_KIND_STORE, (uint32_t)temp.status);
         return nullptr;
     }
-    ros_script *sc = rosgin(ctx, temp.st, -4, 1);
-    bool ok = sc && rosgfop(ctx, sc, path, "r") == 1;
-    ok = ok && rosgpr(ctx, sc, -4, nullptr) == 1;
-    if (sc) {
-        rosgfcl(ctx, sc);
-        rosgtm(ctx, sc);
-    }
-    ok = ok && roscmt(ctx, temp.st) == 1;
-    if (!ok) {
+    if (run_script(ctx, temp.st, path) != 1) {
         defdb_report_store_error(rc, ctx, temp.st, 110, 0, nullptr);
         return nullptr;
     }

@@ -5,6 +5,8 @@
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
+//   module_links.cpp       defdb_link_module
+//   module_lifecycle.cpp   defmod_open, defmod_save, defmod_write_store, defdb_rollback_module
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
 //   text_files.cpp         deffile_read_text
 //   definition_files.cpp   defmod_write_text_file, defmod_read_text_file
@@ -84,6 +86,12 @@ struct defdb_load_context {
 int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *module);
 // Reads one module; the new module, or null (reported).
 defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name);
+// The link-up of a module just read: columns into groups, groups into queries (a parent
+// chain from the top), elements into queries, segments into boilerplate, column maps into
+// graphics documents, program units into their owners' slots or the module's unit list,
+// comments onto their objects, name lists and column index. 1 done, 0 failed (pending).
+// `version` is the store table version the rows were read with.
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version);
 // Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
@@ -91,6 +99,9 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
 // A module without a MODID takes the next value of the sequence tool_modid; the module id,
 // or 0 after a failure (message 1053).
 uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module);
+// Before a save: the text segments of every boilerplate take its item id, and those of a
+// text boilerplate the orders 0, 1, 2, ... (a changed segment is marked changed).
+void defmod_renumber_segments(run_context *rc, defhandle *module);
 // After a save: detached objects are freed, every other object's state becomes `mark`.
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark);
 
@@ -116,6 +127,10 @@ int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, u
 // (message 1051).
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
                                const char *temp_dir);
+// Runs a store script file against a record store: the store named (opened for writing and
+// closed again) or, without a name, the open store given. 1 done; 0 with the store's
+// status as the pending error (store kind) otherwise.
+int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
 // Imports a text definition file into a temporary record store and loads the module from
 // it; null on failure (message 1057 for a missing file).
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);
@@ -148,3 +163,28 @@ void defdb_repair_row(int32_t kind, const rosStrcD *bd, void *row, uint32_t v);
 // The number-mask upgrade of old column input masks: outside double quotes 9 becomes N, B
 // becomes K and S becomes 9; a Y is added when no sign character appears outside quotes.
 std::string defdb_upgrade_number_mask(const char *mask);
+
+// ---- Module lifecycle: opening from and saving to a store ------------------------------
+// The run's definition store: run_context::store_context (ut_context) for every store and
+// run_context::store (ros_store) for the database; run_context::database holds the row
+// locks of the open database modules (run_context::database_modules).
+
+// Opens a module of `module_type` from store kind 1 (database: name "[owner.]name" and
+// module id), 2 (binary file, or a query's SQL file) or 3 (text file). Null with the
+// pending error set on failure (1057 missing file, 110 unreadable, 103 close, 1096 locked).
+defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type);
+// Saves a module to a store under a name; non-zero on success. A failed save leaves the
+// module where it was (name, id, owner, store and row lock). A library writes nothing and
+// gives its former module id.
+int32_t defmod_save(run_context *rc, defhandle *module, int32_t store_kind, const char *name);
+// Writes a module to the store its record names; 1 written, 0 failed (reported).
+int32_t defmod_write_store(run_context *rc, defhandle *module);
+// Rolls back the definition-store session, which ends every row lock: the module leaves the
+// run's list of database modules and the others lock their rows again. 1 done, 0 failed.
+int32_t defdb_rollback_module(run_context *rc, defhandle *module);
+int32_t defdb_relock_modules(run_context *rc);
+// A query module read from its SQL file (one query holding the file's text); null and 1057
+// when the file cannot be read.
+defhandle *defmod_open_query_file(run_context *rc, const char *file_name);
+// Writes the query module's SQL text to its file, replacing it whole; 0 and 102 on failure.
+int32_t defmod_write_query_file(run_context *rc, defhandle *module);

@@ -15,6 +15,7 @@
 //  3. A long value that cannot be written fails its row, and a failed row fails the save:
 //     nothing the module holds is ever dropped silently, and the module stays as it was so
 //     the user can save again.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -32,22 +33,25 @@ constexpr const char *kLongText = "TOOL_LTEXT";
 constexpr const char *kLongBinary = "TOOL_LRAW";
 // More points than this go to a long binary value instead of the row's POINTS column.
 constexpr uint32_t kPointsInRow = 30;
+constexpr uint32_t kRunOnlyIdShift = 729;
 
-enum How { INT, TEXT, POINTS, TLONG };
+enum How { INT, TEXT, POINTS, TLONG, BLONG };
 
 struct ColumnMap {
     const char *column;
     How how;
     size_t offset;  // of the object field (a handle for TEXT, POINTS and TLONG)
     size_t size;    // of an INT field
-    size_t aux;     // POINTS: offset of the point count; TLONG: offset of the 32-bit id
+    size_t aux;     // POINTS: offset of the point count; TLONG, BLONG: offset of the 32-bit id
     size_t aux_size;
+    size_t length;  // BLONG: offset of the 32-bit byte count
 };
 
-#define M_INT(T, col, field) {col, INT, offsetof(T, field), sizeof(T::field), 0, 0}
-#define M_TEXT(T, col, field) {col, TEXT, offsetof(T, field), 0, 0, 0}
-#define M_POINTS(T, field, count) {"POINTS", POINTS, offsetof(T, field), 0, offsetof(T, count), sizeof(T::count)}
-#define M_TLONG(T, col, field, id) {col, TLONG, offsetof(T, field), 0, offsetof(T, id), 4}
+#define M_INT(T, col, field) {col, INT, offsetof(T, field), sizeof(T::field), 0, 0, 0}
+#define M_TEXT(T, col, field) {col, TEXT, offsetof(T, field), 0, 0, 0, 0}
+#define M_POINTS(T, field, count) {"POINTS", POINTS, offsetof(T, field), 0, offsetof(T, count), sizeof(T::count), 0}
+#define M_TLONG(T, col, field, id) {col, TLONG, offsetof(T, field), 0, offsetof(T, id), 4, 0}
+#define M_BLONG(T, col, field, len, id) {col, BLONG, offsetof(T, field), 0, offsetof(T, id), 4, offsetof(T, len)}
 
 const std::vector<ColumnMap> kHeader = {
     M_INT(defobj_header, "ITEMID", item_id),      M_TEXT(defobj_header, "NAME", name),
@@ -68,7 +72,7 @@ std::vector<ColumnMap> display_tag_map()
     // The twenty look attributes are the table's columns 7 to 26, in order.
     const rosStrcD *bd = defdb_table_descriptor(DEFK_DISPLAY_TAG);
     for (size_t i = 0; i < 20; ++i)
-        m.push_back({bd->sdfldsP[6 + i].fdnameP, INT, offsetof(defobj_display_tag, attributes) + 2 * i, 2, 0, 0});
+        m.push_back({bd->sdfldsP[6 + i].fdnameP, INT, offsetof(defobj_display_tag, attributes) + 2 * i, 2, 0, 0, 0});
     return m;
 }
 
@@ -77,30 +81,36 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
     static const std::vector<ColumnMap> maps[DEFK_COUNT] = {
         {},
         display_tag_map(),
-        {M_TLONG(defobj_text, "CMTLFID_T", text, lfid)},
-        {},
+        {M_TLONG(defobj_text, "CMTLFID_T", text, lfid), M_INT(defobj_text, "OBJECT_ID", object_id)},
+        {M_BLONG(defobj_text, "QROLFID_EP", image, image_len, lfid_ep), M_INT(defobj_text, "OBJECT_ID", object_id),
+         M_INT(defobj_text, "TYPE", type), M_TLONG(defobj_text, "QROLFID_ST", text, lfid)},
         {M_TEXT(defobj_element, "ALIAS", alias), M_TEXT(defobj_element, "EXPR", expr),
-         M_TEXT(defobj_element, "DESC_EXPR", desc_expr)},
+         M_TEXT(defobj_element, "DESC_EXPR", desc_expr), M_INT(defobj_element, "SEL_ORDER", sel_order),
+         M_INT(defobj_element, "QUERYID", query_id), M_INT(defobj_element, "RELOPLST", reloplst)},
         {M_TEXT(defobj_query, "EXT_QUERY", ext_query), M_TEXT(defobj_query, "NET_LOGON", net_logon),
          M_TEXT(defobj_query, "TEMP_TABLE", temp_table), M_TLONG(defobj_query, "QUERYLFID", query_text, querylfid)},
         {M_POINTS(defobj_group, points, num_points), M_INT(defobj_group, "DFLT_DIR", dflt_dir),
-         M_INT(defobj_group, "PTAG", ptag), M_INT(defobj_group, "QUERY_ID", query_id)},
+         M_INT(defobj_group, "PTAG", ptag), M_INT(defobj_group, "QUERY_ID", query_id),
+         M_INT(defobj_group, "PARENT_ID", parent_id)},
         {M_INT(defobj_column, "GROUP_ID", group_id), M_INT(defobj_column, "SOURCE", source),
          M_TEXT(defobj_column, "PROD_ORDER", prod_order), M_TEXT(defobj_column, "NULL_VALUE", null_value),
          M_TEXT(defobj_column, "INPUT_MASK", input_mask), M_TEXT(defobj_column, "DFLT_LBL", dflt_lbl),
          M_INT(defobj_column, "DATA_TYPE", data_type), M_INT(defobj_column, "WIDTH", width),
-         M_INT(defobj_column, "FLAGS", flags)},
+         M_INT(defobj_column, "FLAGS", flags), M_INT(defobj_column, "DEREF_ID", deref_id),
+         M_INT(defobj_column, "PARA_TYPE", para_type), M_INT(defobj_column, "PLOV_SLISTID", plov_slistid)},
         {M_POINTS(defobj_link, points, num_points)},
         {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
          M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
          M_INT(defobj_boilerplate, "MIN_ORPHAN", min_orphan), M_INT(defobj_boilerplate, "MAX_LINES", max_lines),
-         M_INT(defobj_boilerplate, "TEXT_WRAP", text_wrap), M_INT(defobj_boilerplate, "ALIGNMENT", alignment)},
-        {},
+         M_INT(defobj_boilerplate, "TEXT_WRAP", text_wrap), M_INT(defobj_boilerplate, "ALIGNMENT", alignment),
+         M_INT(defobj_boilerplate, "TYPE", type)},
+        {M_TEXT(defobj_text, "SEG_TEXT", text), M_INT(defobj_text, "SEG_ORDER", seg_order)},
         {M_TEXT(defobj_graphics, "ZB_DNAME", zb_dname), M_TEXT(defobj_graphics, "ZB_QNAME", zb_qname),
          M_INT(defobj_graphics, "ZB_SLOC", zb_sloc)},
         {M_TEXT(defobj_text, "ZB_COLNAME", text)},
-        {M_INT(defobj_frame, "MIN_WIDOWS", min_widows), M_INT(defobj_frame, "MAX_LINES", max_lines)},
-        {M_INT(defobj_matrix, "DOWN_ID", down_id)},
+        {M_INT(defobj_frame, "MIN_WIDOWS", min_widows), M_INT(defobj_frame, "MAX_LINES", max_lines),
+         M_INT(defobj_frame, "DIRECTION", direction)},
+        {M_INT(defobj_matrix, "DOWN_ID", down_id), M_INT(defobj_matrix, "ACROSS_ID", across_id)},
         {M_TEXT(defobj_field, "MASK", mask), M_TEXT(defobj_field, "NULL_VALUE", null_value),
          M_INT(defobj_field, "PGN_FLAGS", pgn_flags), M_INT(defobj_field, "PGN_START", pgn_start),
          M_INT(defobj_field, "PGN_INCR", pgn_incr), M_INT(defobj_field, "PGN_RESET", pgn_reset),
@@ -114,7 +124,7 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_INT(defobj_layout, "MAXTRAILERS", maxtrailers), M_INT(defobj_layout, "MAXBODY_ACR", maxbody_acr),
          M_INT(defobj_layout, "MAXBODY_DWN", maxbody_dwn), M_TEXT(defobj_layout, "TITLE", title),
          M_TEXT(defobj_layout, "HINT", hint), M_TEXT(defobj_layout, "STATUS", status),
-         M_INT(defobj_layout, "UITAG", uitag)},
+         M_INT(defobj_layout, "UITAG", uitag), M_INT(defobj_layout, "NEXTLISTID", nextlistid)},
         {},
         {M_INT(defobj_param_form, "UNITS", units), M_INT(defobj_param_form, "FORM_WID", form_wid),
          M_INT(defobj_param_form, "FORM_HGT", form_hgt), M_INT(defobj_param_form, "PAGE_TOT", page_tot),
@@ -130,16 +140,34 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
 }
 
 // Kinds written after the module row and its three parts, in the writer's order.
-const int32_t kListKinds[] = {DEFK_DISPLAY_TAG, DEFK_COMMENT, DEFK_ELEMENT, DEFK_GROUP, DEFK_COLUMN,
-                              DEFK_LINK, DEFK_GRAPHICS, DEFK_COLUMN_MAP, DEFK_FRAME, DEFK_MATRIX,
-                              DEFK_FIELD, DEFK_ANCHOR, DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_QUERY,
-                              DEFK_BOILERPLATE};
+const int32_t kListKinds[] = {DEFK_DISPLAY_TAG, DEFK_ELEMENT, DEFK_GROUP, DEFK_COLUMN, DEFK_LINK,
+                              DEFK_TEXT_SEGMENT, DEFK_GRAPHICS, DEFK_COLUMN_MAP, DEFK_FRAME, DEFK_MATRIX,
+                              DEFK_FIELD, DEFK_ANCHOR, DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT,
+                              DEFK_PROGRAM_UNIT, DEFK_QUERY, DEFK_BOILERPLATE};
+// Side tables written beside the module row, in the writer's order.
+const int32_t kSideTables[] = {DEFDB_ACCESS, DEFDB_LISTS, DEFDB_LIBRARY, DEFDB_BODY_LOCATION};
+
+// The descriptor the writer uses for a kind: a binary file holds text segments without
+// their texts (those go to the string table), the database keeps them in both. The store's
+// script knows its string table only in an older layout without the group of a string, so
+// a text definition file keeps each segment's text in its own row.
+const rosStrcD *write_descriptor(int32_t kind, int32_t store_kind)
+{
+    // A record store keeps its own string table, with the text as a long binary value.
+    if (kind == DEFK_STRINGS && store_kind != DEFDB_DATABASE) return &rosuisBind;
+    if (kind == DEFK_TEXT_SEGMENT && store_kind == DEFDB_BINARY_FILE)
+        return defdb_version_descriptor(kind, kStoreTableVersion, DEFDB_PROGRAM_VERSION);
+    return defdb_table_descriptor(kind);
+}
 
 template <typename T>
 T *lock(run_context *rc, defhandle *h)
 {
     return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
 }
+
+std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind);
+
 
 uint32_t get_int(const uint8_t *p, size_t size)
 {
@@ -200,6 +228,11 @@ struct Writer {
     ros_store *st;
 
     int32_t write_message() const { return lc->store_kind == DEFDB_DATABASE ? 1052 : 1051; }
+    // A run-only report stores the ids of its model and layout objects 729 higher.
+    uint32_t stored_id(int32_t kind, uint32_t id) const
+    {
+        return lc->module_type == 5 && defkind_is_model_or_layout((uint32_t)kind) ? id + kRunOnlyIdShift : id;
+    }
     void fail(int32_t message) { defdb_report_store_error(rc, ctx, st, message, 0, nullptr); }
 
     char *store_text(const char *text)
@@ -214,8 +247,10 @@ struct Writer {
     // value deletes the old one and clears the id. False when the store refused.
     bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id)
     {
-        // An old value that is not there any more is no failure: it is written anew.
-        if (*id) roslds(ctx, st, table, (int)lc->modid, (int32_t)*id);
+        // An old value that is not there any more is no failure: it is written anew. Ids
+        // that are replaced by fresh ones belong to another store, and deleting them here
+        // would remove values this save has just written under the same numbers.
+        if (*id && !lc->fresh_long_ids) roslds(ctx, st, table, (int)lc->modid, (int32_t)*id);
         if (n == 0) {
             *id = 0;
             return true;
@@ -259,6 +294,16 @@ struct Writer {
                 defrow_set(bd, row, m.column, id);
                 break;
             }
+            case BLONG: {
+                // A text definition file carries the unit's source only; the image is made
+                // again from it when the file is opened.
+                if (lc->store_kind == DEFDB_TEXT_FILE) break;
+                uint32_t id = get_int(o + m.aux, 4);
+                ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, h ? get_int(o + m.length, 4) : 0, &id);
+                put_int(o + m.aux, 4, id);
+                defrow_set(bd, row, m.column, id);
+                break;
+            }
             case POINTS: {
                 uint32_t count = h ? get_int(o + m.aux, m.aux_size) : 0;
                 std::vector<uint8_t> bytes =
@@ -285,6 +330,8 @@ struct Writer {
         };
         for (const ColumnMap &m : kHeader) one(m);
         for (const ColumnMap &m : kind_map(kind)) one(m);
+        if (defdb_column_index(bd, "ITEMID") >= 0)
+            defrow_set(bd, row, "ITEMID", stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
         if (kind == DEFK_LAYOUT) {
             defrow_set(bd, row, "INTERN_VER", kStoreTableVersion);
             defrow_set(bd, row, "INTERN_VER2", lc->charset);
@@ -302,7 +349,7 @@ struct Writer {
     bool insert(int32_t kind, const std::vector<defhandle *> &objects)
     {
         if (objects.empty()) return true;
-        const rosStrcD *bd = defdb_table_descriptor(kind);
+        const rosStrcD *bd = write_descriptor(kind, lc->store_kind);
         std::vector<void *> rows;
         bool ok = true;
         for (defhandle *o : objects) {
@@ -369,7 +416,7 @@ struct Writer {
         std::vector<uint32_t> ids;
         for (defhandle *h : objects) {
             auto *o = static_cast<uint8_t *>(defmem_lock(rc, h));
-            ids.push_back(reinterpret_cast<defobj_header *>(o)->item_id);
+            ids.push_back(stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
             for (const ColumnMap &m : kind_map(kind)) {
                 if (m.how != TLONG) continue;
                 uint32_t id = get_int(o + m.aux, 4);
@@ -403,9 +450,192 @@ struct Writer {
         return r == 1;
     }
 
+    // Deletes rows of a table by owner, module id and, when `key` is given, one more key
+    // column per value (database only).
+    bool delete_keyed(const char *table, const char *key, const std::vector<uint32_t> &values)
+    {
+        struct Key {
+            const char *owner;
+            uint32_t modid;
+            uint32_t value;
+        };
+        std::vector<Key> keys;
+        if (key)
+            for (uint32_t v : values) keys.push_back({lc->owner.c_str(), lc->modid, v});
+        else
+            keys.push_back({lc->owner.c_str(), lc->modid, 0});
+        if (keys.empty()) return true;
+        rosFldD fields[] = {{"OWNER", offsetof(Key, owner), rosTYPE_TEXTP, 0, 0, 0, 0},
+                            {"MODID", offsetof(Key, modid), rosTYPE_UB4, 0, 0, 0, 0},
+                            {key ? key : "", offsetof(Key, value), rosTYPE_UB4, 0, 0, 0, 0}};
+        const int n = key ? 3 : 2;
+        rosStrcD kd{table, (uint16_t)n, sizeof(Key), fields};
+        std::vector<uint8_t> array(sizeof(long) + keys.size() * sizeof(void *));
+        auto *arr = reinterpret_cast<rosRArr *>(array.data());
+        arr->count = (long)keys.size();
+        for (size_t i = 0; i < keys.size(); ++i) arr->recP[i] = &keys[i];
+        rosQPred preds[3];
+        rosQDesc sel{(uint8_t)n, 0, preds};
+        rosqds(ctx, &sel, 1, "OWNER", 1, nullptr, rosTYPE_TEXTP, 9);
+        rosqds(ctx, &sel, 2, "MODID", 1, nullptr, rosTYPE_UB4, key ? 9 : 0);
+        if (key) rosqds(ctx, &sel, 3, key, 1, nullptr, rosTYPE_UB4, 0);
+        int32_t r = rosdel(ctx, st, table, arr, &kd, &sel);
+        if (r != 1) fail(1052);
+        return r == 1;
+    }
+
+    // Rows of a side table or the string table built by `fill` into store memory, inserted
+    // and released.
+    template <typename Fill>
+    bool insert_built(int32_t code, size_t count, Fill fill)
+    {
+        const rosStrcD *bd = write_descriptor(code, lc->store_kind);
+        std::vector<void *> rows;
+        bool ok = true;
+        for (size_t i = 0; ok && i < count; ++i) {
+            void *row = rosmal(ctx, st, bd->sdnbytes);
+            if (!row) { ok = false; break; }
+            std::memset(row, 0, bd->sdnbytes);
+            rows.push_back(row);
+            ok = fill(bd, row, i);
+        }
+        if (!ok) fail(write_message());
+        if (ok && !rows.empty()) ok = insert_rows(code, bd, rows);
+        for (void *row : rows) rosmof(ctx, st, row, bd);
+        return ok;
+    }
+
+    // A list of text handles as rows of a one-text side table; in the database the
+    // module's old rows go first.
+    bool write_texts(int32_t code, ca_list *texts)
+    {
+        const rosStrcD *bd = defdb_table_descriptor(code);
+        if (lc->store_kind == DEFDB_DATABASE && !delete_keyed(bd->sdnameP, nullptr, {})) return false;
+        size_t n = texts ? (size_t)calpnitems(rc->ca, texts) : 0;
+        return insert_built(code, n, [&](const rosStrcD *d, void *row, size_t i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, texts, (int32_t)i));
+            char *copy = store_text(static_cast<const char *>(defmem_lock(rc, h)));
+            defmem_unlock(rc, h);
+            defrow_set_pointer(d, row, d->sdfldsP[0].fdnameP, copy);
+            return copy != nullptr;
+        });
+    }
+
+    // The lists of values of user parameters (static lists) and of select-list elements, one
+    // row per value with its position from 0; in the database the old rows go first.
+    bool write_lists(defobj_module *m)
+    {
+        struct Value {
+            uint32_t list;
+            uint32_t position;
+            std::string text;
+        };
+        std::vector<Value> values;
+        auto collect = [&](uint32_t list, ca_list *texts) {
+            for (int32_t i = 0; list && texts && i < calpnitems(rc->ca, texts); ++i) {
+                auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, texts, i));
+                values.push_back({list, (uint32_t)i, static_cast<const char *>(defmem_lock(rc, h))});
+                defmem_unlock(rc, h);
+            }
+        };
+        for (defhandle *h : kind_objects(rc, m, DEFK_COLUMN)) {
+            auto *c = lock<defobj_column>(rc, h);
+            if (c->source == 3 && !(c->h.state & DEFS_DETACHED)) collect(c->plov_slistid, c->values);
+            defmem_unlock(rc, h);
+        }
+        for (defhandle *h : kind_objects(rc, m, DEFK_ELEMENT)) {
+            auto *e = lock<defobj_element>(rc, h);
+            if (!(e->h.state & DEFS_DETACHED)) collect(e->reloplst, e->values);
+            defmem_unlock(rc, h);
+        }
+        if (lc->store_kind == DEFDB_DATABASE &&
+            !delete_keyed(defdb_table_descriptor(DEFDB_LISTS)->sdnameP, nullptr, {}))
+            return false;
+        return insert_built(DEFDB_LISTS, values.size(), [&](const rosStrcD *d, void *row, size_t i) {
+            defrow_set(d, row, "LISTID", values[i].list);
+            defrow_set(d, row, "POSITION", values[i].position);
+            char *copy = store_text(values[i].text.c_str());
+            defrow_set_pointer(d, row, "CTYPE", copy);
+            return copy != nullptr;
+        });
+    }
+
+    // The panel origins of the layout, one row per panel with its order from 0.
+    bool write_body_locations(defhandle *layout)
+    {
+        auto *l = lock<defobj_layout>(rc, layout);
+        size_t n = l && l->panel_origins ? (size_t)(l->x_panels * l->y_panels) : 0;
+        std::vector<int32_t> xy(2 * n);
+        if (n) std::memcpy(xy.data(), defmem_lock(rc, l->panel_origins), 8 * n), defmem_unlock(rc, l->panel_origins);
+        if (l) defmem_unlock(rc, layout);
+        if (lc->store_kind == DEFDB_DATABASE &&
+            !delete_keyed(defdb_table_descriptor(DEFDB_BODY_LOCATION)->sdnameP, nullptr, {}))
+            return false;
+        return insert_built(DEFDB_BODY_LOCATION, n, [&](const rosStrcD *d, void *row, size_t i) {
+            defrow_set(d, row, "START_X", (uint32_t)xy[2 * i]);
+            defrow_set(d, row, "START_Y", (uint32_t)xy[2 * i + 1]);
+            defrow_set(d, row, "LOC_ORDER", (uint32_t)i);
+            return true;
+        });
+    }
+
+    // The texts of text segments as string-table rows: group the segment's ITEMID (its
+    // boilerplate), string its SEG_ORDER, the text with its NUL.
+    bool write_strings(const std::vector<defhandle *> &segments)
+    {
+        return insert_built(DEFK_STRINGS, segments.size(), [&](const rosStrcD *d, void *row, size_t i) {
+            auto *t = lock<defobj_text>(rc, segments[i]);
+            const char *text = t->text ? static_cast<const char *>(defmem_lock(rc, t->text)) : "";
+            size_t n = std::strlen(text) + 1;
+            void *copy = rosmal(ctx, st, n);
+            if (copy) std::memcpy(copy, text, n);
+            defrow_set(d, row, "groupid", t->h.item_id);
+            defrow_set(d, row, "stringid", t->seg_order);
+            defrow_set(d, row, "cs", lc->charset);
+            defrow_set(d, row, "len", (uint32_t)n);
+            defrow_set_pointer(d, row, "str", copy);
+            if (t->text) defmem_unlock(rc, t->text);
+            defmem_unlock(rc, segments[i]);
+            return copy != nullptr;
+        });
+    }
+
+    // Text segments have no id of their own: their rows (and their strings) are keyed by
+    // their boilerplate, and a delete by that key removes every segment of it. So when any
+    // segment of a boilerplate changed, all of that boilerplate's segments are written
+    // again; rewriting only the changed one would lose its unchanged siblings.
+    bool write_segments(const std::vector<defhandle *> &segments)
+    {
+        std::vector<uint32_t> touched;
+        std::vector<defhandle *> gone, fresh;
+        for (defhandle *h : segments) {
+            auto *o = lock<defobj_header>(rc, h);
+            uint32_t id = o->item_id;
+            uint8_t s = o->state;
+            defmem_unlock(rc, h);
+            bool changed = lc->store_kind != DEFDB_DATABASE || (s & (DEFS_CREATED | DEFS_CHANGED | DEFS_DETACHED));
+            if (changed && std::find(touched.begin(), touched.end(), id) == touched.end()) {
+                touched.push_back(id);
+                gone.push_back(h);
+            }
+        }
+        for (defhandle *h : segments) {
+            auto *o = lock<defobj_header>(rc, h);
+            bool live = !(o->state & DEFS_DETACHED);
+            uint32_t id = o->item_id;
+            defmem_unlock(rc, h);
+            if (live && std::find(touched.begin(), touched.end(), id) != touched.end()) fresh.push_back(h);
+        }
+        if (lc->store_kind == DEFDB_DATABASE &&
+            !(remove(DEFK_TEXT_SEGMENT, gone) && delete_keyed("ROSSTRINGS", "GROUPID", touched)))
+            return false;
+        return insert(DEFK_TEXT_SEGMENT, fresh) && (lc->store_kind == DEFDB_TEXT_FILE || write_strings(fresh));
+    }
+
     // The objects of one kind: in the database only what changed, in a file all of them.
     bool write_kind(int32_t kind, const std::vector<defhandle *> &objects)
     {
+        if (kind == DEFK_TEXT_SEGMENT) return write_segments(objects);
         std::vector<defhandle *> gone, fresh;
         for (defhandle *h : objects) {
             auto *o = lock<defobj_header>(rc, h);
@@ -443,12 +673,15 @@ struct Writer {
             defrow_set_pointer(bd, row.data(), column, texts.back().data());
         };
         texts.reserve(8);
-        put_text("PRODUCT", kProduct);
+        // A run-only report names no product, people, role or dates.
+        const bool run_only = m->module_type == 5;
+        put_text("PRODUCT", run_only ? "" : kProduct);
         put_text("MODTYPE", m->module_type >= 1 && m->module_type <= 5 ? kTypes[m->module_type] : "");
         for (auto [column, h] : {std::pair<const char *, defhandle *>{"OWNER", m->owner}, {"MODNAME", m->h.name},
                                  {"CREATOR", m->creator}, {"MODIFIER", m->modifier},
                                  {"COPYRIGHT", m->copyright}, {"REQ_ROLE", m->req_role}}) {
-            put_text(column, text_of(h));
+            bool kept = !run_only || std::strcmp(column, "MODNAME") == 0 || std::strcmp(column, "COPYRIGHT") == 0;
+            put_text(column, kept ? text_of(h) : "");
             done(h);
         }
         defrow_set(bd, row.data(), "MODID", m->modid);
@@ -456,8 +689,12 @@ struct Writer {
         defrow_set(bd, row.data(), "NEXT_ITEMID", m->next_itemid);
         defrow_set(bd, row.data(), "CREATE_VER", m->create_ver);
         defrow_set(bd, row.data(), "MOD_VER", m->mod_ver);
-        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
-        std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+        // The database takes no zero bytes for a date, so there a run-only report keeps its
+        // dates; files hold them as zero bytes.
+        if (!run_only || lc->store_kind == DEFDB_DATABASE) {
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+        }
         defmem_unlock(rc, module);
         bool ok = true;
         if (lc->store_kind == DEFDB_DATABASE) {
@@ -489,6 +726,19 @@ struct Writer {
         return ok;
     }
 };
+
+// The user of the run's connect string in its stored case: upper case unless quoted.
+std::string connect_user(run_context *rc)
+{
+    if (!rc->connect_string || !*rc->connect_string) return "";
+    char user[256], password[256], database[256];
+    util_split_userid(rc->connect_string, user, password, database, sizeof user);
+    std::memset(password, 0, sizeof password);
+    std::string u = user;
+    if (!u.empty() && u[0] != '"')
+        for (char &c : u) c = (char)std::toupper((unsigned char)c);
+    return u;
+}
 
 void current_date(uint8_t out[7])
 {
@@ -634,6 +884,29 @@ uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st,
     return id;
 }
 
+void defmod_renumber_segments(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    std::vector<defhandle *> boilerplate = kind_objects(rc, m, DEFK_BOILERPLATE);
+    defmem_unlock(rc, module);
+    for (defhandle *b : boilerplate) {
+        auto *bp = lock<defobj_boilerplate>(rc, b);
+        uint32_t id = bp->h.item_id;
+        bool text = bp->type == 0;
+        ca_list *segments = bp->segments;
+        defmem_unlock(rc, b);
+        for (int32_t i = 0; segments && i < calpnitems(rc->ca, segments); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, i));
+            auto *t = lock<defobj_text>(rc, h);
+            bool changed = t->h.item_id != id || (text && t->seg_order != (uint16_t)i);
+            t->h.item_id = id;
+            if (text) t->seg_order = (uint16_t)i;
+            defmem_unlock(rc, h);
+            if (changed) defobj_mark_modified(rc, h);
+        }
+    }
+}
+
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark)
 {
     auto *m = lock<defobj_module>(rc, module);
@@ -669,39 +942,49 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     auto *m = lock<defobj_module>(rc, module);
     if (!m) return 0;
     lc->modid = m->modid;
+    lc->module_type = m->module_type;
     if (m->owner) lc->owner = static_cast<const char *>(defmem_lock(rc, m->owner)), defmem_unlock(rc, m->owner);
     m->create_ver = m->create_ver ? m->create_ver : DEFDB_PROGRAM_VERSION;
     m->mod_ver = DEFDB_PROGRAM_VERSION;
     current_date(m->mod_date);
     if (!m->create_date[0]) std::memcpy(m->create_date, m->mod_date, 7);
     bool ok = true;
+    // Every table a file holds, each in the version the writer uses.
+    std::vector<const rosStrcD *> file_tables;
+    for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
+                         (int32_t)DEFK_PARAM_FORM})
+        file_tables.push_back(defdb_table_descriptor(code));
+    for (int32_t kind : kListKinds) file_tables.push_back(write_descriptor(kind, lc->store_kind));
+    for (int32_t code : kSideTables)
+        if (code != DEFDB_ACCESS || m->module_type != 5) file_tables.push_back(defdb_table_descriptor(code));
     if (lc->store_kind == DEFDB_BINARY_FILE) {
-        for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
-                             (int32_t)DEFK_PARAM_FORM})
-            ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(code)->sdnameP, "",
-                              defdb_table_descriptor(code)) > 0;
-        for (int32_t kind : kListKinds)
-            ok = ok && rostcr(lc->ctx, lc->st, defdb_table_descriptor(kind)->sdnameP, "",
-                              defdb_table_descriptor(kind)) > 0;
+        for (const rosStrcD *bd : file_tables) ok = ok && rostcr(lc->ctx, lc->st, bd->sdnameP, "", bd) > 0;
         if (!ok) w.fail(1051);
         // The page file's pack mode starts once the tables are registered: registering
         // commits, and a commit inside pack mode fails.
         rospks(lc->ctx, lc->st);
     }
     if (lc->store_kind == DEFDB_TEXT_FILE) {
-        for (int32_t code : {(int32_t)DEFK_MODULE, (int32_t)DEFK_LAYOUT, (int32_t)DEFK_DATA_MODEL,
-                             (int32_t)DEFK_PARAM_FORM})
-            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(code)->sdnameP,
-                              defdb_table_descriptor(code), nullptr) > 0;
-        for (int32_t kind : kListKinds)
-            ok = ok && rosgds(lc->ctx, lc->script, defdb_table_descriptor(kind)->sdnameP,
-                              defdb_table_descriptor(kind), nullptr) > 0;
+        for (const rosStrcD *bd : file_tables) ok = ok && rosgds(lc->ctx, lc->script, bd->sdnameP, bd, nullptr) > 0;
         if (!ok) w.fail(1051);
     }
     deftag_store_ids(rc, module);
+    defmod_renumber_segments(rc, module);
     ok = ok && w.module_row(module);
-    ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.rewrite(DEFK_DATA_MODEL, m->data_model) &&
-         w.rewrite(DEFK_PARAM_FORM, m->param_form);
+    if (ok && m->module_type != 5) {
+        std::string user = connect_user(rc);
+        std::string owner = m->owner ? static_cast<const char *>(defmem_lock(rc, m->owner)) : "";
+        if (m->owner) defmem_unlock(rc, m->owner);
+        // Grants are the owner's to give: another user's save leaves them as they are.
+        if (lc->store_kind == DEFDB_DATABASE && !user.empty() && defobj_compare_texts(rc, user.c_str(), owner.c_str()) != 0)
+            err_report_message(rc, 1048, nullptr);
+        else
+            ok = w.write_texts(DEFDB_ACCESS, m->grantees);
+    }
+    if (ok && (m->module_type == 1 || m->module_type == 5)) ok = w.write_lists(m);
+    ok = ok && w.write_texts(DEFDB_LIBRARY, m->library_names);
+    ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
+         w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
     for (int32_t kind : kListKinds) {
         if (!ok) break;
         ok = w.write_kind(kind, kind_objects(rc, m, kind));
@@ -773,6 +1056,20 @@ struct Reader {
                 handle_at(o, m.offset) = defmem_strdup(rc, reinterpret_cast<const char *>(bytes.data()));
                 break;
             }
+            case BLONG: {
+                uint32_t id = lc->store_kind == DEFDB_TEXT_FILE ? 0 : defrow_get(bd, row, m.column);
+                put_int(o + m.aux, 4, id);
+                if (!id) break;
+                std::vector<uint8_t> bytes;
+                if (!read_long(kLongBinary, id, bytes)) { ok = false; break; }
+                defhandle *h = defmem_alloc(rc, bytes.size());
+                if (!h) { ok = false; break; }
+                std::memcpy(defmem_lock(rc, h), bytes.data(), bytes.size());
+                defmem_unlock(rc, h);
+                handle_at(o, m.offset) = h;
+                put_int(o + m.length, 4, (uint32_t)(bytes.size() - 1));
+                break;
+            }
             case POINTS: {
                 std::vector<uint8_t> bytes;
                 uint32_t lfid = kind == DEFK_BOILERPLATE ? defrow_get(bd, row, "POINTSLFID") : 0;
@@ -799,6 +1096,8 @@ struct Reader {
         for (const ColumnMap &m : kind_map(kind)) one(m);
         reinterpret_cast<defobj_header *>(o)->kind = (uint8_t)kind;
         reinterpret_cast<defobj_header *>(o)->state = 0;
+        if (lc->module_type == 5 && defkind_is_model_or_layout((uint32_t)kind))
+            reinterpret_cast<defobj_header *>(o)->item_id -= kRunOnlyIdShift;
         if (kind == DEFK_COLUMN && lc->version < 4 && defrow_get(bd, row, "DATA_TYPE") == 1) {
             defhandle *&mask = reinterpret_cast<defobj_column *>(o)->input_mask;
             if (mask) {
@@ -812,6 +1111,159 @@ struct Reader {
         if (!ok) {
             lc->error = 1;
             defdb_report_store_error(rc, ctx, st, read_message(), 0, nullptr);
+        }
+        return ok;
+    }
+
+    // The rows of a one-text side table as new text handles appended to `out`.
+    bool read_texts(int32_t code, ca_list *out)
+    {
+        const rosStrcD *bd = defdb_table_descriptor(code);
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        if (!fetch(bd, rows, &arr)) return false;
+        bool ok = true;
+        for (void *row : rows) {
+            auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, bd->sdfldsP[0].fdnameP));
+            defhandle *h = defmem_strdup(rc, text ? text : "");
+            if (!h || calpinsert(rc->ca, out, -2, (uintptr_t)h) != 0) {
+                defmem_free(rc, h);
+                ok = false;
+                break;
+            }
+        }
+        if (arr) rosmaf(ctx, st, arr, bd);
+        return ok;
+    }
+
+    // The lists of values of user parameters and select-list elements from GUQ2_LISTS (read
+    // from store table version 103 on; ordered by POSITION from 113 on). A list id that
+    // names no list is cleared.
+    bool read_lists(defobj_module *m, uint32_t mod_ver)
+    {
+        const rosStrcD *bd = defdb_version_descriptor(DEFDB_LISTS, lc->version, mod_ver);
+        if (!bd) return true;
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        if (!fetch(bd, rows, &arr)) return false;
+        struct Value {
+            uint32_t list, position;
+            std::string text;
+        };
+        std::vector<Value> values;
+        bool positioned = defdb_column_index(bd, "POSITION") >= 0;
+        for (void *row : rows) {
+            auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, "CTYPE"));
+            values.push_back({defrow_get(bd, row, "LISTID"), positioned ? defrow_get(bd, row, "POSITION") : 0,
+                              text ? text : ""});
+        }
+        if (arr) rosmaf(ctx, st, arr, bd);
+        if (lc->version > 112)
+            std::stable_sort(values.begin(), values.end(),
+                             [](const Value &a, const Value &b) { return a.position < b.position; });
+        bool ok = true;
+        auto give = [&](uint32_t &list, ca_list *&out) {
+            if (!list) return;
+            for (const Value &v : values) {
+                if (v.list != list) continue;
+                if (!out) out = calpcreate(rc->ca, 0, nullptr);
+                defhandle *h = defmem_strdup(rc, v.text.c_str());
+                if (!out || !h || calpinsert(rc->ca, out, -2, (uintptr_t)h) != 0) {
+                    defmem_free(rc, h);
+                    ok = false;
+                    return;
+                }
+            }
+            if (!out) list = 0;
+        };
+        for (int32_t i = 0; ok && m->kind_lists[DEFK_COLUMN] && i < calpnitems(rc->ca, m->kind_lists[DEFK_COLUMN]); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_COLUMN], i));
+            auto *c = lock<defobj_column>(rc, h);
+            if (c->source == 3) give(c->plov_slistid, c->values);
+            defmem_unlock(rc, h);
+        }
+        for (int32_t i = 0; ok && lc->version > 112 && m->kind_lists[DEFK_ELEMENT] &&
+                            i < calpnitems(rc->ca, m->kind_lists[DEFK_ELEMENT]); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_ELEMENT], i));
+            auto *e = lock<defobj_element>(rc, h);
+            give(e->reloplst, e->values);
+            defmem_unlock(rc, h);
+        }
+        if (!ok) err_set_pending(rc, ERR_KIND_COMMON, 0);
+        return ok;
+    }
+
+    // The panel-origin table of the layout, one entry per stored row at its LOC_ORDER.
+    bool read_body_locations(defhandle *layout)
+    {
+        const rosStrcD *bd = defdb_table_descriptor(DEFDB_BODY_LOCATION);
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        if (!layout || !fetch(bd, rows, &arr)) return layout == nullptr;
+        bool ok = true;
+        if (!rows.empty()) {
+            auto *l = lock<defobj_layout>(rc, layout);
+            // The table has a place for every panel and every row: an order beyond both
+            // would write outside it, so such a row is passed over.
+            size_t places = std::max(rows.size(), (size_t)std::max(0, l->x_panels * l->y_panels));
+            defhandle *table = defmem_alloc(rc, 8 * places);
+            ok = table != nullptr;
+            if (ok) {
+                auto *xy = static_cast<int32_t *>(defmem_lock(rc, table));
+                for (void *row : rows) {
+                    uint32_t at = defrow_get(bd, row, "LOC_ORDER");
+                    if (at >= places) continue;
+                    xy[2 * at] = (int32_t)defrow_get(bd, row, "START_X");
+                    xy[2 * at + 1] = (int32_t)defrow_get(bd, row, "START_Y");
+                }
+                defmem_unlock(rc, table);
+                defmem_free_clear(rc, &l->panel_origins);
+                l->panel_origins = table;
+            }
+            defmem_unlock(rc, layout);
+        }
+        if (arr) rosmaf(ctx, st, arr, bd);
+        return ok;
+    }
+
+    // The texts of the text segments from the string table: a row belongs to the first
+    // segment of its boilerplate (groupid) with its order (stringid). A segment left without
+    // a text gets an empty one and a word to the user.
+    bool read_strings(ca_list *segments)
+    {
+        const rosStrcD *bd = write_descriptor(DEFK_STRINGS, lc->store_kind);
+        std::vector<void *> rows;
+        rosRArr *arr = nullptr;
+        if (!fetch(bd, rows, &arr)) return false;
+        int32_t n = segments ? calpnitems(rc->ca, segments) : 0;
+        bool ok = true;
+        for (void *row : rows) {
+            uint32_t group = defrow_get(bd, row, "groupid"), order = defrow_get(bd, row, "stringid");
+            uint32_t len = defrow_get(bd, row, "len");
+            auto *bytes = static_cast<const char *>(defrow_get_pointer(bd, row, "str"));
+            for (int32_t i = 0; ok && i < n; ++i) {
+                auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, i));
+                auto *t = lock<defobj_text>(rc, h);
+                bool match = !t->text && t->h.item_id == group && t->seg_order == order;
+                if (match) {
+                    std::string text(bytes ? bytes : "", bytes ? len : 0);
+                    t->text = defmem_strdup(rc, text.c_str());
+                    ok = t->text != nullptr;
+                }
+                defmem_unlock(rc, h);
+                if (match) break;
+            }
+        }
+        if (arr) rosmaf(ctx, st, arr, bd);
+        for (int32_t i = 0; ok && i < n; ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, i));
+            auto *t = lock<defobj_text>(rc, h);
+            if (!t->text) {
+                t->text = defmem_strdup(rc, "");
+                ok = t->text != nullptr;
+                err_report_message(rc, 32751, nullptr);
+            }
+            defmem_unlock(rc, h);
         }
         return ok;
     }
@@ -924,9 +1376,14 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
     }
+    // Grants (not kept in run-only reports), attached libraries and panel origins.
+    if (ok && module_type != 5) ok = rd.read_texts(DEFDB_ACCESS, m->grantees);
+    if (ok) ok = rd.read_texts(DEFDB_LIBRARY, m->library_names);
+    if (ok) ok = rd.read_body_locations(m->layout);
     for (int32_t kind : kListKinds) {
         if (!ok) break;
         const rosStrcD *bd = defdb_version_descriptor(kind, lc->version, m->mod_ver);
+        if (kind == DEFK_TEXT_SEGMENT && lc->store_kind == DEFDB_TEXT_FILE) bd = defdb_table_descriptor(kind);
         if (!bd) continue;
         std::vector<void *> krows;
         arr = nullptr;
@@ -936,18 +1393,34 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
             defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
             ok = object && rd.row_to_object(kind, bd, row, object);
             if (!object) break;
+            if (kind == DEFK_COMMENT && !lock<defobj_text>(rc, object)->lfid) {
+                // A comment without its text is dropped, with a word to the user.
+                defmem_unlock(rc, object);
+                err_report_message(rc, 1066, nullptr);
+                defobj_free(rc, object);
+                continue;
+            }
+            if (kind == DEFK_COMMENT) defmem_unlock(rc, object);
             calpinsert(rc->ca, m->kind_lists[kind], -2, (uintptr_t)object);
-            if (kind != DEFK_DISPLAY_TAG && kind != DEFK_COLUMN_MAP)
+            // Display tags, text segments and column maps have no item id of their own.
+            if (kind != DEFK_DISPLAY_TAG && kind != DEFK_COLUMN_MAP && kind != DEFK_TEXT_SEGMENT)
                 calpinsert(rc->ca, m->all_objects, -2, (uintptr_t)object);
             if (kind == DEFK_COLUMN) calpinsert(rc->ca, m->column_index, -2, (uintptr_t)object);
         }
         if (arr) rosmaf(lc->ctx, lc->st, arr, bd);
+        if (ok && kind == DEFK_TEXT_SEGMENT && lc->version >= 2 && lc->store_kind != DEFDB_TEXT_FILE)
+            ok = rd.read_strings(m->kind_lists[kind]);
     }
+    if (ok && (module_type == 1 || module_type == 5)) ok = rd.read_lists(m, m->mod_ver);
     defmem_unlock(rc, module);
     if (!ok) {
         defmod_free(rc, module);
         return nullptr;
     }
     deftag_resolve_ids(rc, module);
+    if (!defdb_link_module(rc, module, lc->version)) {
+        defmod_free(rc, module);
+        return nullptr;
+    }
     return module;
 }

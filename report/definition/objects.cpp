@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "libraries.h"
 #include "esv.h"
 
 namespace {
@@ -112,8 +113,11 @@ std::vector<defhandle **> own_parts(void *record)
         auto *t = static_cast<defobj_display_tag *>(record);
         return {&t->cm_text, &t->cm_fill, &t->cm_bord};
     }
+    case DEFK_PROGRAM_UNIT: {
+        auto *u = static_cast<defobj_text *>(record);
+        return {&u->text, &u->image};
+    }
     case DEFK_COMMENT:
-    case DEFK_PROGRAM_UNIT:
     case DEFK_TEXT_SEGMENT:
     case DEFK_COLUMN_MAP: return {&static_cast<defobj_text *>(record)->text};
     case DEFK_ELEMENT: {
@@ -312,6 +316,9 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type)
     m->h.name = defmem_strdup(rc, name ? name : "");
     m->all_objects = new_list(rc);
     m->column_index = new_list(rc);
+    m->units = new_list(rc);
+    m->grantees = new_list(rc);
+    m->library_names = new_list(rc);
     for (int k = 1; k < DEFK_COUNT; ++k)
         if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
             m->kind_lists[k] = new_list(rc);
@@ -346,10 +353,19 @@ void free_object(run_context *rc, defhandle *object)
         return;
     for (defhandle **p : all_parts(o))
         defmem_free_clear(rc, p);
+    // A list of values holds text handles of its own.
+    ca_list *values = o->kind == DEFK_COLUMN  ? reinterpret_cast<defobj_column *>(o)->values
+                      : o->kind == DEFK_ELEMENT ? reinterpret_cast<defobj_element *>(o)->values
+                                                : nullptr;
+    for (int32_t i = 0; values && i < calpnitems(rc->ca, values); ++i)
+        defmem_free(rc, item(rc, values, i));
+    if (values)
+        calpdestroy(rc->ca, values);
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
-    defmem_free_clear(rc, &o->comment);
+    // A comment is an object of its own, owned by the module's comment list.
+    o->comment = nullptr;
     if (o->name_entry) {
         auto *e = lock<deflist_entry>(rc, o->name_entry);
         if (e)
@@ -364,6 +380,7 @@ void defmod_free(run_context *rc, defhandle *module)
 {
     if (!module)
         return;
+    defmod_destroy_library_list(rc, module);
     auto *m = lock<defobj_module>(rc, module);
     if (!m)
         return;
@@ -383,6 +400,14 @@ void defmod_free(run_context *rc, defhandle *module)
         calpdestroy(rc->ca, m->all_objects);
     if (m->column_index)
         calpdestroy(rc->ca, m->column_index);
+    if (m->units)
+        calpdestroy(rc->ca, m->units);
+    for (ca_list *texts : {m->grantees, m->library_names}) {
+        for (int32_t i = 0; texts && i < calpnitems(rc->ca, texts); ++i)
+            defmem_free(rc, item(rc, texts, i));
+        if (texts)
+            calpdestroy(rc->ca, texts);
+    }
     defmem_free_clear(rc, &m->h.name);
     for (defhandle **text : {&m->owner, &m->creator, &m->modifier, &m->copyright, &m->req_role})
         defmem_free_clear(rc, text);
@@ -880,4 +905,20 @@ void defobj_attach_list(run_context *rc, defhandle *module, ca_list *list, int32
 {
     for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0 && !pending(rc); --i)
         defobj_attach(rc, module, item(rc, list, i), detach);
+}
+
+uint32_t defmod_next_list_id(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    auto *l = m ? lock<defobj_layout>(rc, m->layout) : nullptr;
+    uint32_t id = 0;
+    if (l) {
+        if (l->nextlistid == 0)
+            l->nextlistid = 1;
+        id = l->nextlistid++;
+        defmem_unlock(rc, m->layout);
+    }
+    if (m)
+        defmem_unlock(rc, module);
+    return id;
 }

@@ -169,6 +169,7 @@ typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32
 
 struct run_hash_table;
 struct run_class_table;
+struct qrolib_environment;
 
 // A report handler of the current formatting run: an event id and its callback, which gets
 // a private copy of the event record and the record's first 16 bits.
@@ -205,6 +206,11 @@ struct run_context {
     defhandle *current_parts[4];
     const char *connect_string;
     void *database;          // the run's database connection
+    void *store_context;     // the definition store's utility context (ut_context)
+    void *store;             // the definition store's session on the database (ros_store)
+    ca_list *database_modules;  // open modules stored in the database, each holding its row lock
+    const qrolib_environment *libraries;  // the language environment's library calls, or null
+    ca_list *returned_texts;  // run-memory texts handed to the precompiler, freed with the run
     int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run
@@ -347,6 +353,10 @@ const char *run_param_get(run_context *rc, defhandle *module, const char *name);
 void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text);
 const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object);
 void run_param_free_lists(run_context *rc);
+// Makes a module current (null: none): the previous module and its parts are unlocked, the
+// new one locked with its layout, data model, parameter form and store descriptor, which
+// stay reachable through current_module_record and current_parts while it is current.
+void run_set_current_module_parts(run_context *rc, defhandle *module);
 int32_t run_logon_userid(run_context *rc, const char *userid);
 char *util_undouble_quotes(run_context *rc, const char *text);
 // The run's query manager session, whose busy and cancel callbacks reach the run context.

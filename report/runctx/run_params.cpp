@@ -391,3 +391,27 @@ uint32_t qm_session_create_for_run(ca_context *context, void *second, run_contex
     settings.after_data = reinterpret_cast<uintptr_t>(rc);
     return rossesin(context, second, &settings, out);
 }
+
+void run_set_current_module_parts(run_context *rc, defhandle *module)
+{
+    if (rc->current_module) {
+        for (defhandle *&part : rc->current_parts) {
+            if (part)
+                defmem_unlock(rc, part);
+            part = nullptr;
+        }
+        defmem_unlock(rc, rc->current_module);
+    }
+    rc->current_module = module;
+    rc->current_module_record = nullptr;
+    if (!module)
+        return;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    rc->current_module_record = m;
+    if (!m)
+        return;
+    defhandle *parts[4] = {m->layout, m->data_model, m->param_form, m->store_descriptor};
+    for (int i = 0; i < 4; ++i)
+        if (parts[i] && defmem_lock(rc, parts[i]))
+            rc->current_parts[i] = parts[i];
+}

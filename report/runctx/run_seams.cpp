@@ -187,6 +187,14 @@ void run_context_destroy(run_context *rc)
         calpdestroy(rc->ca, rc->message_list);
     }
     rmem_free(rc, rc->last_message);
+    if (rc->returned_texts) {
+        for (int32_t i = 0; i < calpnitems(rc->ca, rc->returned_texts); ++i)
+            rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->returned_texts, i)));
+        calpdestroy(rc->ca, rc->returned_texts);
+    }
+    // The modules in it belong to their opener; only the list is the run's.
+    if (rc->database_modules)
+        calpdestroy(rc->ca, rc->database_modules);
     if (run_current() == rc)
         run_set_current(nullptr);
     ca_context *ca = rc->ca;

@@ -1,6 +1,7 @@
 // Saving a module into the definition tables and loading it back, on SQLite and PostgreSQL
 // (the rows checked with sqlite3 and psql) and in a binary definition file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,38 @@ protected:
         set_text(b, offsetof(defobj_boilerplate, linkedfile), "logo.png");
         defhandle *cm = object(DEFK_COMMENT);
         set_text(cm, offsetof(defobj_text, text), "Written for the payroll run.");
+        run.at<defobj_text>(cm)->object_id = run.at<defobj_header>(q)->item_id;
+        defmem_unlock(run.rc, q);
+        defmem_unlock(run.rc, cm);
+        // A text boilerplate with two segments, and a program unit with its source and its
+        // encoded image, owned by the group (its second slot).
+        defhandle *t = object(DEFK_BOILERPLATE, "B_TXT");
+        for (const char *words : {"Pay slip for ", "the month"}) {
+            defhandle *seg = object(DEFK_TEXT_SEGMENT);
+            set_text(seg, offsetof(defobj_text, text), words);
+            calpinsert(run.rc->ca, run.at<defobj_boilerplate>(t)->segments, -2, (uintptr_t)seg);
+            defmem_unlock(run.rc, t);
+        }
+        defhandle *u = object(DEFK_PROGRAM_UNIT, "G_EMP_FILTER");
+        set_text(u, offsetof(defobj_text, text), "function g_emp_filter return boolean is begin return true; end;");
+        auto *pu = run.at<defobj_text>(u);
+        pu->type = 2;
+        auto *gq = run.at<defobj_group>(g);
+        pu->object_id = gq->h.item_id;
+        gq->query_id = run.at<defobj_header>(q)->item_id;
+        defmem_unlock(run.rc, q);
+        defmem_unlock(run.rc, g);
+        const uint8_t image[] = {0, 1, 0, 0, 0xFF, 0x80, 0, 7};
+        pu->image = defmem_alloc(run.rc, sizeof image);
+        std::memcpy(defmem_lock(run.rc, pu->image), image, sizeof image);
+        defmem_unlock(run.rc, pu->image);
+        pu->image_len = sizeof image;
+        defmem_unlock(run.rc, u);
+        auto *mm = run.at<defobj_module>(run.module);
+        for (const char *who : {"BOB", "PUBLIC"})
+            calpinsert(run.rc->ca, mm->grantees, -2, (uintptr_t)defmem_strdup(run.rc, who));
+        calpinsert(run.rc->ca, mm->library_names, -2, (uintptr_t)defmem_strdup(run.rc, "payroll_lib"));
+        defmem_unlock(run.rc, run.module);
         object(DEFK_ELEMENT);
         object(DEFK_LINK);
         object(DEFK_GRAPHICS, "D_1");
@@ -126,12 +159,29 @@ protected:
         defmem_unlock(run.rc, a);
         object(DEFK_LAYOUT_GROUP);
         object(DEFK_BUTTON, "U_1");
+        // A user parameter with a static list of values, and an element with its list.
+        defhandle *p = object(DEFK_COLUMN, "P_DEPT");
+        auto *pc = run.at<defobj_column>(p);
+        pc->source = 3;
+        pc->para_type = 1;
+        pc->plov_slistid = defmod_next_list_id(run.rc, run.module);
+        pc->values = calpcreate(run.rc->ca, 0, nullptr);
+        for (const char *v : {"30", "10", "20"})
+            calpinsert(run.rc->ca, pc->values, -2, (uintptr_t)defmem_strdup(run.rc, v));
+        auto *el = run.at<defobj_element>(reinterpret_cast<defhandle *>(
+            calpitem(run.rc->ca, run.at<defobj_module>(run.module)->kind_lists[DEFK_ELEMENT], 0)));
+        el->reloplst = defmod_next_list_id(run.rc, run.module);
+        el->values = calpcreate(run.rc->ca, 0, nullptr);
+        calpinsert(run.rc->ca, el->values, -2, (uintptr_t)defmem_strdup(run.rc, "<>"));
         auto *l = run.at<defobj_layout>(run.at<defobj_module>(run.module)->layout);
         l->page_wid = 8 * 8192;
         defmem_unlock(run.rc, run.at<defobj_module>(run.module)->layout);
         defmem_unlock(run.rc, run.module);
     }
 
+    // What fill() made, seen in a module read back from any store: the objects linked to
+    // their owners again.
+    void expect_links(defhandle *back, bool with_image);
 };
 
 namespace {
@@ -144,6 +194,62 @@ std::string text_of(run_context *rc, defhandle *h)
     return s;
 }
 
+std::vector<std::string> texts_of(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(text_of(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i))));
+    return out;
+}
+
+}  // namespace
+
+void ModuleStore::expect_links(defhandle *back, bool with_image)
+{
+    run_context *rc = run.rc;
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(texts_of(rc, m->grantees), (std::vector<std::string>{"BOB", "PUBLIC"}));
+    EXPECT_EQ(texts_of(rc, m->library_names), std::vector<std::string>{"payroll_lib"});
+    defhandle *q = defobj_find_by_name(rc, back, DEFK_QUERY, "Q_EMP");
+    defhandle *g = defobj_find_by_name(rc, back, DEFK_GROUP, "G_EMP");
+    defhandle *t = defobj_find_by_name(rc, back, DEFK_BOILERPLATE, "B_TXT");
+    ASSERT_TRUE(q && g && t);
+    auto *qr = run.at<defobj_query>(q);
+    ASSERT_NE(qr->h.comment, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_text>(qr->h.comment)->text), "Written for the payroll run.");
+    ASSERT_EQ(calpnitems(rc->ca, qr->groups), 1);
+    EXPECT_EQ(reinterpret_cast<defhandle *>(calpitem(rc->ca, qr->groups, 0)), g);
+    auto *gr = run.at<defobj_group>(g);
+    ASSERT_NE(gr->units[1], nullptr);
+    auto *u = run.at<defobj_text>(gr->units[1]);
+    EXPECT_EQ(text_of(rc, u->h.name), "G_EMP_FILTER");
+    EXPECT_EQ(text_of(rc, u->text), "function g_emp_filter return boolean is begin return true; end;");
+    if (with_image) {
+        const uint8_t image[] = {0, 1, 0, 0, 0xFF, 0x80, 0, 7};
+        ASSERT_EQ(u->image_len, sizeof image);
+        EXPECT_EQ(std::memcmp(defmem_lock(rc, u->image), image, sizeof image), 0);
+    } else {
+        EXPECT_EQ(u->image, nullptr);
+    }
+    auto *pd = run.at<defobj_column>(defobj_find_by_name(rc, back, DEFK_COLUMN, "P_DEPT"));
+    EXPECT_EQ(pd->plov_slistid, 1u);
+    EXPECT_EQ(texts_of(rc, pd->values), (std::vector<std::string>{"30", "10", "20"}));
+    auto *el = run.at<defobj_element>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_ELEMENT], 0)));
+    EXPECT_EQ(el->reloplst, 2u);
+    EXPECT_EQ(texts_of(rc, el->values), std::vector<std::string>{"<>"});
+    EXPECT_EQ(run.at<defobj_layout>(m->layout)->nextlistid, 3u);
+    ca_list *segs = run.at<defobj_boilerplate>(t)->segments;
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i)
+        words.push_back(text_of(rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, segs, i)))->text));
+    EXPECT_EQ(words, (std::vector<std::string>{"Pay slip for ", "the month"}));
+    // No library is found in the tests: the load says so and goes on.
+    for (const std::string &message : run.messages())
+        EXPECT_EQ(message, "KVX-0756: Library payroll_lib is not found.");
+}
+
+namespace {
+
 TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
 {
     install_tables(*this, ctx, st);
@@ -155,7 +261,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     EXPECT_EQ(tool("select MODNAME, MODTYPE, OWNER, CREATOR, MODID, TCS_VER from TOOL_MODULE"),
               std::vector<std::string>{"EMP|REPORT|" + user() + "|ALICE|41|16777217"});
     EXPECT_EQ(tool("select NAME, OWNER, MODID from GUQ2_QUERY"), std::vector<std::string>{"Q_EMP|" + user() + "|41"});
-    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN"),
+    EXPECT_EQ(tool("select NAME, WIDTH, DATA_TYPE, INPUT_MASK, Y from GUQ2_COLUMN where NAME = 'ENAME'"),
               std::vector<std::string>{"ENAME|70000|1|NNN.NN|-4096"});
     EXPECT_EQ(tool("select INTERN_VER, PAGE_WID from GUQ2_LAYOUT"), std::vector<std::string>{"115|65536"});
     // Points: 8 bytes a point, each coordinate most significant byte first.
@@ -163,10 +269,14 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
                                                  : "select NUM_POINTS, upper(encode(POINTS, 'hex')) from GUQ2_GROUP";
     EXPECT_EQ(tool(hex), std::vector<std::string>{"24|000000010000000201020304FFFFFFFB0000200000004000"});
     // More than 30 points go to a long value and leave the row's points empty.
-    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE"),
+    EXPECT_EQ(tool("select NUM_POINTS, POINTSLFID > 0, LINKEDFILE from GUQ2_BOILERPLATE where NAME = 'B_1'"),
               std::vector<std::string>{GetParam() == Kind::sqlite ? "0|1|logo.png" : "0|t|logo.png"});
-    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "1");
-    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "2");
+    EXPECT_EQ(tool("select LISTID, POSITION, CTYPE from GUQ2_LISTS where MODID = 41 order by LISTID, POSITION"),
+              (std::vector<std::string>{"1|0|30", "1|1|10", "1|2|20", "2|0|<>"}));
+    // The long values: the points and the unit's image; the query text, the comment and
+    // the unit's source.
+    EXPECT_EQ(tool("select count(*) from TOOL_LRAW")[0], "2");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT")[0], "3");
     for (const char *table : {"GUQ2_ELEMENT", "GUQ2_LINK", "GUQ2_ZB_DOCUMENT", "GUQ2_FRAME", "GUQ2_MATRIX",
                               "GUQ2_FIELD", "GUQ2_ANCHOR", "GUQ2_LAYOUT_GROUP", "GUQ2_BUTTON", "TOOL_COMMENT",
                               "GUQ2_DATA_MODEL", "GUQ2_PARAM_FORM"})
@@ -174,7 +284,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
 
     defdb_load_context in = context(41);
     defhandle *back = defdb_load_module(run.rc, &in, nullptr);
-    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
     auto *m = run.at<defobj_module>(back);
     EXPECT_EQ(defmod_name_text(run.rc, back), "EMP");
     EXPECT_EQ(text_of(run.rc, m->creator), "ALICE");
@@ -201,6 +311,7 @@ TEST_P(ModuleStore, SavesEveryKindToItsTableAndLoadsItBack)
     EXPECT_EQ(static_cast<int32_t *>(defmem_lock(run.rc, bp->points))[61], 61 * 1000 - 7);
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    expect_links(back, true);
     defmod_free(run.rc, back);
 }
 
@@ -267,7 +378,7 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
     ASSERT_EQ(roscmt(ctx, st), 1);
     EXPECT_EQ(tool("select TAB, OP from WRITES where TAB like 'GUQ2_%' and TAB <> 'GUQ2_LAYOUT' order by TAB, OP"),
               (std::vector<std::string>{"GUQ2_COLUMN|delete", "GUQ2_COLUMN|insert", "GUQ2_MATRIX|delete"}));
-    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN"), std::vector<std::string>{"12"});
+    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN where NAME = 'ENAME'"), std::vector<std::string>{"12"});
     EXPECT_EQ(tool("select count(*) from GUQ2_MATRIX")[0], "0");
     defmod_reset_marks(run.rc, run.module, 0);
     m = run.at<defobj_module>(run.module);
@@ -325,6 +436,307 @@ TEST_P(ModuleStore, OldModuleIsReadWithItsTableVersionsAndRepaired)
     // Modules from before buttons have none, whatever the table holds.
     EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_BUTTON]), 0);
     defmod_free(run.rc, old);
+}
+
+TEST_P(ModuleStore, LoadedRowsAreLinkedToTheirOwners)
+{
+    install_tables(*this, ctx, st);
+    std::string k = "'" + user() + "', 9)";
+    sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER, NEXT_ITEMID, MOD_VER) values "
+        "('Dolbrin', 'REPORT', '" + user() + "', 'LINKS', 9, 16777217, 300, 50331648)");
+    sql("insert into GUQ2_LAYOUT (ITEMID, INTERN_VER, X_PANELS, Y_PANELS, OWNER, MODID) values (1, 115, 2, 1, " + k);
+    sql("insert into GUQ2_DATA_MODEL (ITEMID, OWNER, MODID) values (2, " + k);
+    sql("insert into GUQ2_PARAM_FORM (ITEMID, OWNER, MODID) values (3, " + k);
+    // Panel origins stored out of order, and one whose order lies beyond every panel.
+    for (const char *row : {"(500, 600, 1, ", "(100, 200, 0, ", "(7, 7, 9, "})
+        sql(std::string("insert into GUQ2_BODY_LOCATION (START_X, START_Y, LOC_ORDER, OWNER, MODID) values ") + row + k);
+    sql("insert into GUQ2_QUERY (ITEMID, NAME, OWNER, MODID) values (200, 'Q', " + k);
+    // The child group is stored first; a third group's parent is missing.
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (202, 'G_CHILD', 200, 201, " + k);
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (201, 'G_TOP', 200, 0, " + k);
+    sql("insert into GUQ2_GROUP (ITEMID, NAME, QUERY_ID, PARENT_ID, OWNER, MODID) values (203, 'G_LOST', 200, 999, " + k);
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (210, 'C_TOP', 0, 3, " + k);
+    sql("insert into GUQ2_COLUMN (ITEMID, NAME, GROUP_ID, DISP_ORDER, OWNER, MODID) values (211, 'C_G', 202, 0, " + k);
+    sql("insert into GUQ2_FIELD (ITEMID, NAME, OWNER, MODID) values (220, 'F_1', " + k);
+    sql("insert into GUQ2_FRAME (ITEMID, NAME, X, Y, WD, HT, FORMATFLAG, OWNER, MODID) values (260, 'M_DOWN', 1, 2000, 3, 4000, 255, " + k);
+    sql("insert into GUQ2_FRAME (ITEMID, NAME, X, Y, WD, HT, OWNER, MODID) values (261, 'M_ACROSS', 500, 6, 7000, 8, " + k);
+    sql("insert into GUQ2_MATRIX (ITEMID, NAME, DOWN_ID, ACROSS_ID, OWNER, MODID) values (262, 'X_1', 260, 261, " + k);
+    sql("insert into GUQ2_BOILERPLATE (ITEMID, NAME, TYPE, OWNER, MODID) values (230, 'B_T', 0, " + k);
+    for (int order : {3, 1, 2})
+        sql("insert into GUQ2_TEXT_SEGMENT (ITEMID, SEG_ORDER, OWNER, MODID) values (230, " + std::to_string(order) +
+            ", " + k);
+    // Two of the three segment texts: the third segment is left empty with a word.
+    for (int order : {3, 1}) {
+        std::string hex = order == 3 ? "7468726565" : "6F6E65";
+        sql("insert into ROSSTRINGS (owner, modid, groupid, stringid, lfid, len, cs, str) values ('" + user() +
+            "', 9, 230, " + std::to_string(order) + ", 0, " + std::to_string(hex.size() / 2) + ", 0, " +
+            (GetParam() == Kind::sqlite ? "x'" + hex + "')" : "decode('" + hex + "', 'hex'))"));
+    }
+    // A format trigger of the field, one whose owner is missing, a report trigger.
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (240, 'F_1_FMT', 220, 5, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (241, 'ORPHAN', 777, 5, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (242, 'BEFORE', 0, 8, " + k);
+    sql("insert into TOOL_QUARRO (ITEMID, NAME, OBJECT_ID, TYPE, OWNER, MODID) values (243, 'A_HELPER', 0, 14, " + k);
+    // A comment of a missing object, and one without its text.
+    sql("insert into TOOL_LTEXT (owner, modid, id, lpageid, lflen, n, datalen, data) values ('" + user() +
+        "', 9, 5, 0, 10, 0, 10, 'For Alice.')");
+    sql("insert into TOOL_COMMENT (ITEMID, OBJECT_ID, CMTLFID_T, OWNER, MODID) values (250, 888, 5, " + k);
+    sql("insert into TOOL_COMMENT (ITEMID, OBJECT_ID, CMTLFID_T, OWNER, MODID) values (251, 200, 0, " + k);
+
+    defdb_load_context in = context(9);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    run_context *rc = run.rc;
+    auto name_at = [&](ca_list *list, int32_t i) {
+        return text_of(rc, run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)))->name);
+    };
+    auto *m = run.at<defobj_module>(back);
+    auto *l = run.at<defobj_layout>(m->layout);
+    const int32_t origins[] = {100, 200, 500, 600};
+    EXPECT_EQ(std::memcmp(defmem_lock(rc, l->panel_origins), origins, sizeof origins), 0);
+    auto *q = run.at<defobj_query>(defobj_find_by_name(rc, back, DEFK_QUERY, "Q"));
+    ASSERT_EQ(calpnitems(rc->ca, q->groups), 3);
+    EXPECT_EQ(name_at(q->groups, 0), "G_LOST");
+    EXPECT_EQ(name_at(q->groups, 1), "G_TOP");
+    EXPECT_EQ(name_at(q->groups, 2), "G_CHILD");
+    auto *top = run.at<defobj_column>(defobj_find_by_name(rc, back, DEFK_COLUMN, "C_TOP"));
+    EXPECT_EQ(top->group_id, 1u);
+    ca_list *report_level = run.at<defobj_data_model>(m->data_model)->lists[3];
+    ASSERT_EQ(calpnitems(rc->ca, report_level), 1);
+    EXPECT_EQ(name_at(report_level, 0), "C_TOP");
+    ca_list *child_cols = run.at<defobj_group>(defobj_find_by_name(rc, back, DEFK_GROUP, "G_CHILD"))->columns;
+    ASSERT_EQ(calpnitems(rc->ca, child_cols), 1);
+    EXPECT_EQ(name_at(child_cols, 0), "C_G");
+    ca_list *segs = run.at<defobj_boilerplate>(defobj_find_by_name(rc, back, DEFK_BOILERPLATE, "B_T"))->segments;
+    std::vector<std::string> seg_texts;
+    for (int32_t i = 0; i < calpnitems(rc->ca, segs); ++i) {
+        auto *t = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, segs, i)));
+        seg_texts.push_back(std::to_string(t->seg_order) + ":" + text_of(rc, t->text));
+    }
+    EXPECT_EQ(seg_texts, (std::vector<std::string>{"1:one", "2:", "3:three"}));
+    auto *mx = run.at<defobj_matrix>(defobj_find_by_name(rc, back, DEFK_MATRIX, "X_1"));
+    EXPECT_EQ(std::vector<int32_t>({mx->h.x, mx->h.y, mx->h.wd, mx->h.ht}), std::vector<int32_t>({500, 2000, 7000, 4000}));
+    // A definition of this version keeps its frames' flags.
+    EXPECT_EQ(run.at<defobj_frame>(defobj_find_by_name(rc, back, DEFK_FRAME, "M_DOWN"))->h.format_flags, 255u);
+    auto *field = run.at<defobj_field>(defobj_find_by_name(rc, back, DEFK_FIELD, "F_1"));
+    ASSERT_NE(field->h.format_trigger, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_header>(field->h.format_trigger)->name), "F_1_FMT");
+    ASSERT_NE(m->triggers[1], nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_header>(m->triggers[1])->name), "BEFORE");
+    // The module's own units by name; a unit of the module itself loses its type, one whose
+    // owner is missing keeps it.
+    ASSERT_EQ(calpnitems(rc->ca, m->units), 2);
+    EXPECT_EQ(name_at(m->units, 0), "A_HELPER");
+    EXPECT_EQ(name_at(m->units, 1), "ORPHAN");
+    EXPECT_EQ(run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->units, 0)))->type, 0);
+    EXPECT_EQ(run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(rc->ca, m->units, 1)))->type, 5);
+    ASSERT_NE(m->h.comment, nullptr);
+    EXPECT_EQ(text_of(rc, run.at<defobj_text>(m->h.comment)->text), "For Alice.");
+    EXPECT_EQ(calpnitems(rc->ca, m->kind_lists[DEFK_COMMENT]), 1);
+    EXPECT_EQ(run.messages(),
+              (std::vector<std::string>{"KVX-32751: A text segment of the module has no text; it is left empty.",
+                                        "KVX-1066: A comment of the module has no text; it is dropped."}));
+    defmod_free(rc, back);
+}
+
+TEST_P(ModuleStore, ChangingOneSegmentKeepsItsSiblings)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    // Segments share their boilerplate's id: rewriting only the changed one would delete
+    // the other one's row and string with it.
+    defhandle *t = defobj_find_by_name(run.rc, run.module, DEFK_BOILERPLATE, "B_TXT");
+    defhandle *second = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, run.at<defobj_boilerplate>(t)->segments, 1));
+    auto *seg = run.at<defobj_text>(second);
+    defmem_free_clear(run.rc, &seg->text);
+    seg->text = defmem_strdup(run.rc, "the year");
+    defobj_mark_modified(run.rc, second);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select count(*) from GUQ2_TEXT_SEGMENT where MODID = 41")[0], "2");
+    EXPECT_EQ(tool("select stringid, len from ROSSTRINGS where modid = 41 order by stringid"),
+              (std::vector<std::string>{"0|14", "1|9"}));
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    ca_list *segs = run.at<defobj_boilerplate>(defobj_find_by_name(run.rc, back, DEFK_BOILERPLATE, "B_TXT"))->segments;
+    ASSERT_EQ(calpnitems(run.rc->ca, segs), 2);
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, segs, 0)))->text),
+              "Pay slip for ");
+    EXPECT_EQ(text_of(run.rc, run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, segs, 1)))->text),
+              "the year");
+    defmod_free(run.rc, back);
+}
+
+TEST_P(ModuleStore, ProgramUnitWhoseImageCannotBeWrittenFailsTheSave)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    sql("drop table TOOL_LRAW");
+    defdb_load_context lc = context(41);
+    // Leaving the unit out and reporting success would lose it when the module is closed.
+    EXPECT_EQ(defdb_save_module(run.rc, &lc, run.module), 0);
+    EXPECT_EQ(run.rc->pending_code, 1052u);
+    auto *m = run.at<defobj_module>(run.module);
+    auto *u = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_PROGRAM_UNIT], 0)));
+    EXPECT_TRUE(u->h.state & DEFS_CREATED);
+    EXPECT_EQ(u->image_len, 8u);
+    EXPECT_EQ(rosrol(ctx, st), 1);
+}
+
+TEST_P(ModuleStore, OpenAndSaveMoveAModuleBetweenStores)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    context(0);
+    run.rc->store_context = ctx;
+    run.rc->store = st;
+    run.rc->connect_string = logon.c_str();
+    TemporaryFolder folder{"definition-lifecycle"};
+    const std::string dir = folder.str();
+    auto file_exists = [](const std::string &p) { return access(p.c_str(), F_OK) == 0; };
+
+    // Into the database: a fresh id from the sequence and the row lock.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_DATABASE, "PAYROLL"), 1) << testing::PrintToString(run.messages());
+    uint32_t id = run.at<defobj_module>(run.module)->modid;
+    EXPECT_GT(id, 0u);
+    EXPECT_EQ(tool("select MODNAME, OWNER from TOOL_MODULE where MODID = " + std::to_string(id)),
+              std::vector<std::string>{"PAYROLL|" + user()});
+    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)run.module), 0);
+
+    // Out to a binary file: the database lock goes, the id is cleared.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_BINARY_FILE, (dir + "/payroll").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    EXPECT_TRUE(file_exists(dir + "/payroll.rdf"));
+    auto *m = run.at<defobj_module>(run.module);
+    EXPECT_EQ(m->modid, 0u);
+    EXPECT_EQ(m->store_kind, DEFDB_BINARY_FILE);
+    EXPECT_EQ(text_of(run.rc, m->h.name), "payroll");
+    EXPECT_LT(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)run.module), 0);
+
+    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/payroll").c_str(), 0, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->store_kind, DEFDB_BINARY_FILE);
+    EXPECT_EQ(defmod_name_text(run.rc, back), "payroll");
+    // Database long-value ids mean nothing in a file.
+    auto *q = run.at<defobj_query>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"));
+    EXPECT_EQ(q->querylfid, 0u);
+    EXPECT_EQ(text_of(run.rc, q->query_text), "select ename, sal from emp");
+    expect_links(back, true);
+    defmod_free(run.rc, back);
+
+    // A run-only report is looked for as .rep, then as the report's .rdf.
+    back = defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/payroll").c_str(), 0, 5);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    defmod_free(run.rc, back);
+    EXPECT_EQ(defmod_open(run.rc, DEFDB_BINARY_FILE, (dir + "/nothing").c_str(), 0, 1), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 1057u);
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_EQ(run.messages().back(), "KVX-1057: The definition file " + dir + "/nothing.rdf is missing or cannot be read.");
+    run.rc->pending_flags = 0;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, run.rc->message_list); ++i)
+        rmem_free(run.rc, reinterpret_cast<void *>(calpitem(run.rc->ca, run.rc->message_list, i)));
+    calpclear(run.rc->ca, run.rc->message_list);
+
+    // A text definition file, saved and opened again.
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_TEXT_FILE, (dir + "/payroll.rex").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    back = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir + "/payroll.rex").c_str(), 0, 1);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->store_kind, DEFDB_TEXT_FILE);
+    expect_links(back, false);
+    defmod_free(run.rc, back);
+
+    // Open from the database: locked and listed. A save that cannot write puts it back in
+    // the database with its id, owner and lock.
+    defhandle *stored = defmod_open(run.rc, DEFDB_DATABASE, "PAYROLL", id, 1);
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(stored)->store_kind, DEFDB_DATABASE);
+    EXPECT_EQ(defmod_save(run.rc, stored, DEFDB_BINARY_FILE, (dir + "/no/such/dir/payroll").c_str()), 0);
+    EXPECT_EQ(run.rc->pending_code, 1051u);
+    auto *sm = run.at<defobj_module>(stored);
+    EXPECT_EQ(sm->store_kind, DEFDB_DATABASE);
+    EXPECT_EQ(sm->modid, id);
+    EXPECT_EQ(text_of(run.rc, sm->owner), user());
+    EXPECT_EQ(text_of(run.rc, sm->h.name), "PAYROLL");
+    EXPECT_EQ(calpfind(run.rc->ca, run.rc->database_modules, (uintptr_t)stored), 0);
+    defdb_rollback_module(run.rc, stored);
+    defmod_free(run.rc, stored);
+}
+
+TEST_P(ModuleStore, StoreScriptRunsIntoANamedStore)
+{
+    fill();
+    run.rc->store_context = ctx;
+    TemporaryFolder folder{"definition-script"};
+    std::string script = folder.str() + "/emp.rex", store = folder.str() + "/emp.ros";
+    ASSERT_EQ(defmod_write_text_file(run.rc, ctx, run.module, script.c_str(), folder.str().c_str()), 1);
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+    o.flags = rosBE_FILE | rosBE_NAMED;
+    o.filename = store.c_str();
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    EXPECT_EQ(deffile_run_store_script(run.rc, script.c_str(), store.c_str(), nullptr), 1)
+        << testing::PrintToString(run.messages());
+    ros_store *fs = rosopn(ctx, &o);
+    ASSERT_NE(fs, nullptr);
+    defdb_load_context in;
+    in.ctx = ctx;
+    in.st = fs;
+    in.store_kind = DEFDB_TEXT_FILE;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_NE(defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP"), nullptr);
+    defmod_free(run.rc, back);
+    EXPECT_EQ(roscls(ctx, fs), 1);
+    // A script that is not there stops the run with the store's status.
+    EXPECT_EQ(deffile_run_store_script(run.rc, (folder.str() + "/none.rex").c_str(), store.c_str(), nullptr), 0);
+    EXPECT_EQ(run.rc->pending_kind, ERR_KIND_STORE);
+}
+
+TEST_P(ModuleStore, RunOnlyReportStoresShiftedIdsAndNoPeople)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    run.at<defobj_module>(run.module)->module_type = 5;
+    uint32_t query_id = run.at<defobj_header>(defobj_find_by_name(run.rc, run.module, DEFK_QUERY, "Q_EMP"))->item_id;
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select ITEMID from GUQ2_QUERY where MODID = 41"), std::vector<std::string>{std::to_string(query_id + 729)});
+    // Empty texts reach the database as no value.
+    EXPECT_EQ(tool("select MODTYPE, coalesce(CREATOR, '-'), coalesce(PRODUCT, '-'), coalesce(OWNER, '-') from TOOL_MODULE"),
+              std::vector<std::string>{"RUNONLY|-|-|-"});
+    // Comments are no model or layout object: their ids stay.
+    EXPECT_EQ(tool("select count(*) from TOOL_COMMENT where ITEMID < 729")[0], "1");
+
+    // Through a binary file the ids come back as they were.
+    TemporaryFolder folder{"definition-runonly"};
+    run.rc->store_context = ctx;
+    ASSERT_EQ(defmod_save(run.rc, run.module, DEFDB_BINARY_FILE, (folder.str() + "/emp").c_str()), 1)
+        << testing::PrintToString(run.messages());
+    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, (folder.str() + "/emp").c_str(), 0, 5);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(run.at<defobj_module>(back)->module_type, 5);
+    EXPECT_EQ(run.at<defobj_header>(defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP"))->item_id, query_id);
+    defmod_free(run.rc, back);
+}
+
+TEST_P(ModuleStore, SavingALibraryWritesNothingAndGivesItsFormerId)
+{
+    TemporaryFolder folder{"definition-library"};
+    run.rc->store_context = ctx;
+    defhandle *lib = defmod_new(run.rc, "PAYLIB", 4);
+    ASSERT_NE(lib, nullptr);
+    run.at<defobj_module>(lib)->modid = 77;
+    EXPECT_EQ(defmod_save(run.rc, lib, DEFDB_BINARY_FILE, (folder.str() + "/paylib").c_str()), 77);
+    EXPECT_NE(access((folder.str() + "/paylib.doz").c_str(), F_OK), 0);
+    EXPECT_EQ(run.at<defobj_module>(lib)->modid, 0u);
+    defmod_free(run.rc, lib);
 }
 
 TEST_P(ModuleStore, NewModuleDrawsItsIdFromTheSequence)
@@ -392,10 +804,12 @@ TEST_P(ModuleStore, BinaryDefinitionFileHoldsTheModuleAndReopens)
     EXPECT_EQ(run.at<defobj_boilerplate>(b)->num_points, 31u);
     auto *m = run.at<defobj_module>(back);
     for (int32_t kind : {DEFK_ELEMENT, DEFK_LINK, DEFK_GRAPHICS, DEFK_FRAME, DEFK_MATRIX, DEFK_FIELD, DEFK_ANCHOR,
-                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY, DEFK_COLUMN})
+                         DEFK_LAYOUT_GROUP, DEFK_BUTTON, DEFK_COMMENT, DEFK_QUERY})
         EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[kind]), 1) << kind;
+    EXPECT_EQ(calpnitems(run.rc->ca, m->kind_lists[DEFK_COLUMN]), 2);
     auto *cm = run.at<defobj_text>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[DEFK_COMMENT], 0)));
     EXPECT_EQ(text_of(run.rc, cm->text), "Written for the payroll run.");
+    expect_links(back, true);
     defmod_free(run.rc, back);
     EXPECT_EQ(roscls(ctx, fs), 1);
 }
@@ -454,6 +868,7 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
     defhandle *q = defobj_find_by_name(run.rc, back, DEFK_QUERY, "Q_EMP");
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
+    expect_links(back, false);
     defmod_free(run.rc, back);
 
     // A missing file says so.

@@ -249,3 +249,25 @@ TEST(RunParams, QueryManagerSessionCallsBackIntoTheRun)
 }
 
 } // namespace
+
+TEST(RunParams, CurrentModuleKeepsItsPartsLockedUntilAnotherIsMadeCurrent)
+{
+    Params p;
+    defhandle *other = defmod_new(p.run.rc, "DEPT", 1);
+    run_set_current_module_parts(p.run.rc, p.module);
+    auto *m = static_cast<defobj_module *>(p.module->mapped);
+    EXPECT_EQ(p.run.rc->current_module_record, m);
+    EXPECT_EQ(p.run.rc->current_parts[0], m->layout);
+    EXPECT_EQ(p.run.rc->current_parts[1], m->data_model);
+    EXPECT_EQ(p.module->lock_count, 1);
+    EXPECT_EQ(m->layout->lock_count, 1);
+    run_set_current_module_parts(p.run.rc, other);
+    EXPECT_EQ(p.module->lock_count, 0);
+    EXPECT_EQ(m->layout->lock_count, 0);
+    EXPECT_EQ(other->lock_count, 1);
+    run_set_current_module_parts(p.run.rc, nullptr);
+    EXPECT_EQ(other->lock_count, 0);
+    EXPECT_EQ(p.run.rc->current_module, nullptr);
+    EXPECT_EQ(p.run.rc->current_parts[0], nullptr);
+    defmod_free(p.run.rc, other);
+}

@@ -242,7 +242,9 @@ static int32_t split_page(ut_context *ctx, roi_store *ps, int level, int A, cons
     int U = pg_used(P);
     int S = entry_size(e);
     bool interior = pg_child(P) != -1;
-    int limit = ps->split_at_end ? U + 1 : U / 2;
+    // Packing keeps full pages behind a run of appends; an entry that lands inside the page
+    // still needs the room of an even split, or it would not fit beside the entries kept.
+    int limit = ps->split_at_end && A >= U ? U + 1 : U / 2;
     int C = -1, lastoff = 0;
     for (int o = 0; o < U; o += entry_size(P + 16 + o)) {
         lastoff = o;

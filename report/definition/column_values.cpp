@@ -1,0 +1,196 @@
+// Columns and parameters of a report reached by name from program units and embedded SQL:
+// bind numbers, the type a bind number describes, and the precompiler's text entries that
+// read and write a parameter's current value.
+//
+// Entry points: defobj_bind_number, defobj_bind_info, rtcol_get_value_text,
+// rtcol_set_value_text.
+#include <cstring>
+#include <string>
+
+#include "column_values.h"
+#include "numdate.h"
+
+namespace {
+
+using namespace numdate;
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
+}
+
+std::string text_of(run_context *rc, defhandle *h)
+{
+    if (!h) return "";
+    std::string s = static_cast<const char *>(defmem_lock(rc, h));
+    defmem_unlock(rc, h);
+    return s;
+}
+
+
+// Dates travel to the precompiler in this one form (the sign position of a year after
+// Christ is a blank).
+constexpr const char *kDateText = "SYYYYMMDDHH24MISS";
+
+bool is_parameter(uint16_t source) { return source == 2 || source == 3; }
+bool is_character(uint8_t type) { return type == 0 || type == 4 || (type >= 6 && type <= 10); }
+
+// A failure of a text entry: the run's error frame names the column and the message.
+int32_t frame_failure(run_context *rc, const char *name, int32_t message)
+{
+    if (rc->error_frame) {
+        errfr_set_code(rc, rc->error_frame, message);
+        errfr_set_arg_text(rc, rc->error_frame, 0, name);
+    }
+    return 1;
+}
+
+defhandle *find_column(run_context *rc, defhandle *module, const char *name)
+{
+    return module && name ? defobj_find_by_name(rc, module, DEFK_COLUMN, name) : nullptr;
+}
+
+bool to_date(const std::string &text, const char *mask, uint8_t out[7])
+{
+    if (evdfrc(out, text.c_str(), text.size(), mask && *mask ? mask : nullptr, evd_english(), 2000, 1) == 0)
+        return true;
+    // The date library reads no sign position: a year after Christ is read without it.
+    if (mask && std::strcmp(mask, kDateText) == 0 && !text.empty() && (text[0] == ' ' || text[0] == '+'))
+        return evdfrc(out, text.c_str() + 1, text.size() - 1, kDateText + 1, evd_english(), 2000, 1) == 0;
+    return false;
+}
+
+bool from_date(const uint8_t date[7], const char *mask, std::string &out)
+{
+    char buffer[256];
+    int error = 0;
+    int n = evdtoc(buffer, sizeof buffer, date, mask && *mask ? mask : nullptr, evd_english(), &error);
+    if (error) return false;
+    out.assign(buffer, (size_t)n);
+    return true;
+}
+
+bool is_whole_number(const std::string &text)
+{
+    uint8_t value[22];
+    size_t consumed = 0;
+    return !text.empty() && evn_from_text(text.c_str(), text.size(), value, &consumed) == EVN_OK &&
+           consumed == text.size();
+}
+
+}  // namespace
+
+uint32_t defobj_bind_number(run_context *rc, defhandle *module, const char *name)
+{
+    defhandle *column = find_column(rc, module, name);
+    if (!column) return 0;
+    auto *c = lock<defobj_column>(rc, column);
+    if (c->deref_id == 0) {
+        // Bind numbers come from one counter of the data model, so they are unique within
+        // the module and a column keeps its number once it has one.
+        auto *m = lock<defobj_module>(rc, module);
+        auto *dm = lock<defobj_data_model>(rc, m->data_model);
+        c->deref_id = ++dm->bind_counter;
+        defmem_unlock(rc, m->data_model);
+        defmem_unlock(rc, module);
+    }
+    uint32_t number = c->deref_id;
+    defmem_unlock(rc, column);
+    return number;
+}
+
+uint32_t defobj_bind_info(run_context *rc, defhandle *module, uint32_t number, int32_t *type, uint32_t *length,
+                          int32_t *mode)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    ca_list *columns = m && number ? m->kind_lists[DEFK_COLUMN] : nullptr;
+    if (m) defmem_unlock(rc, module);
+    for (int32_t i = 0; columns && i < calpnitems(rc->ca, columns); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+        auto *c = lock<defobj_column>(rc, h);
+        bool match = c->deref_id == number;
+        if (match) {
+            if (c->data_type == 1) *type = 2, *length = 23;
+            else if (c->data_type == 2) *type = 12, *length = 7;
+            else *type = 1, *length = (c->data_type == 4 || c->data_type == 6) && c->width == 0 ? 32767 : c->width;
+            *mode = c->source == 2 || c->source == 3 || c->source == 4 ? 2 : 0;
+        }
+        defmem_unlock(rc, h);
+        if (match) return 0;
+    }
+    return RTCOL_UNKNOWN_BIND;
+}
+
+int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uint32_t *length, int16_t *indicator)
+{
+    *text = nullptr;
+    *length = 0;
+    *indicator = -1;
+    defhandle *module = rc->current_module;
+    defhandle *column = find_column(rc, module, name);
+    if (!column) return frame_failure(rc, name, 2001);
+    auto *c = lock<defobj_column>(rc, column);
+    const uint16_t source = c->source;
+    const uint8_t type = c->data_type;
+    const std::string mask = text_of(rc, c->input_mask);
+    defmem_unlock(rc, column);
+    if (!is_parameter(source)) return frame_failure(rc, name, 728);
+    const char *value = run_param_get(rc, module, name);
+    if (!value) return 0;
+    std::string out = value;
+    if (type == 1 || type == 2) {
+        if (out.empty()) return 0;
+        if (type == 2) {
+            uint8_t date[7];
+            if (!to_date(out, mask.c_str(), date) || !from_date(date, kDateText, out))
+                return frame_failure(rc, name, 2006);
+        } else if (!is_whole_number(out)) {
+            // Numbers are handed over as plain decimal text; reading one written under its
+            // input mask waits for the mask parser.
+            return frame_failure(rc, name, 2006);
+        }
+    }
+    char *copy = rmem_strdup(rc, out.c_str());
+    if (!rc->returned_texts) rc->returned_texts = calpcreate(rc->ca, 0, nullptr);
+    if (!copy || !rc->returned_texts || calpinsert(rc->ca, rc->returned_texts, -2, (uintptr_t)copy) != 0) {
+        rmem_free(rc, copy);
+        return frame_failure(rc, name, 200);
+    }
+    *text = copy;
+    *length = (uint32_t)out.size();
+    *indicator = 0;
+    return 0;
+}
+
+int32_t rtcol_set_value_text(run_context *rc, const char *name, const char *text, uint32_t length, int16_t indicator)
+{
+    defhandle *module = rc->current_module;
+    defhandle *column = find_column(rc, module, name);
+    if (!column) return frame_failure(rc, name, 2002);
+    auto *c = lock<defobj_column>(rc, column);
+    const uint16_t source = c->source;
+    const uint8_t type = c->data_type;
+    const uint32_t width = c->width;
+    const std::string mask = text_of(rc, c->input_mask);
+    defmem_unlock(rc, column);
+    if (!is_parameter(source)) return frame_failure(rc, name, 728);
+    std::string value;
+    if (indicator != -1 && length != 0 && text) {
+        std::string given(text, length);
+        if (is_character(type)) {
+            value = given;
+        } else if (type == 1) {
+            if (!is_whole_number(given)) return frame_failure(rc, name, 2007);
+            value = given;
+        } else if (type == 2) {
+            uint8_t date[7];
+            if (!to_date(given, kDateText, date) || !from_date(date, mask.c_str(), value))
+                return frame_failure(rc, name, 2007);
+        }
+    }
+    // A value longer than the parameter leaves the old value in place.
+    if (value.size() > width) return frame_failure(rc, name, 2005);
+    run_param_set(rc, module, name, value.c_str());
+    return 0;
+}

@@ -1,0 +1,194 @@
+// Language libraries of a report module: finding and attaching the libraries a report
+// names, the module's list of attached libraries, and detaching them on close.
+//
+// Entry points: qrolib_attach_list, qrolib_open_file, qroenv_on_library_event,
+// defmod_detach_libraries, defmod_destroy_library_list.
+//
+// The calls that really attach a library belong to the language environment and come in
+// through run_context::libraries; without them every found library is refused (753).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libraries.h"
+
+namespace {
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
+}
+
+std::vector<std::string> texts_of(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+        auto *p = reinterpret_cast<const char *>(calpitem(rc->ca, list, i));
+        out.push_back(p ? p : "");
+    }
+    return out;
+}
+
+void fail_with(run_context *rc, uint32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, (int32_t)message, nullptr);
+    err_set_pending(rc, ERR_KIND_REPORT, message);
+    rc->pending_flags |= ERR_PENDING_SHOWN;
+}
+
+void free_entry(run_context *rc, qrolib_entry *e)
+{
+    for (int32_t i = 0; e->lines && i < calpnitems(rc->ca, e->lines); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, e->lines, i)));
+    if (e->lines) calpdestroy(rc->ca, e->lines);
+    rmem_free(rc, e->name);
+    rmem_free(rc, e);
+}
+
+}  // namespace
+
+void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, uintptr_t handle, const char *name,
+                             uint32_t location, ca_list *unit_names)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return;
+    if (event == 4) {
+        if (!m->libraries) m->libraries = calpcreate(rc->ca, 0, nullptr);
+        auto *e = static_cast<qrolib_entry *>(rmem_alloc(rc, sizeof(qrolib_entry)));
+        std::string listed = (location == QROLIB_DATABASE ? "DB:" : "") + std::string(name ? name : "");
+        bool ok = m->libraries && e;
+        if (ok) {
+            e->name = rmem_strdup(rc, listed.c_str());
+            e->location = location;
+            e->handle = handle;
+            e->lines = calpcreate(rc->ca, 0, nullptr);
+            std::vector<std::string> lines = texts_of(rc, unit_names);
+            std::sort(lines.begin(), lines.end());
+            for (const std::string &line : lines)
+                ok = ok && e->lines && calpinsert(rc->ca, e->lines, -2, (uintptr_t)rmem_strdup(rc, line.c_str())) == 0;
+            ok = ok && e->name && calpinsert(rc->ca, m->libraries, -2, (uintptr_t)e) == 0;
+        }
+        if (!ok) {
+            if (e) free_entry(rc, e);
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+        }
+        m->h.flags |= DEFF_CHANGED;
+    } else if (event == 8) {
+        for (int32_t i = 0; m->libraries && i < calpnitems(rc->ca, m->libraries); ++i) {
+            auto *e = reinterpret_cast<qrolib_entry *>(calpitem(rc->ca, m->libraries, i));
+            if (e->handle != handle) continue;
+            calpdelete(rc->ca, m->libraries, i);
+            free_entry(rc, e);
+            break;
+        }
+    }
+    defmem_unlock(rc, module);
+}
+
+uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer)
+{
+    char found[1024];
+    uint32_t size = sizeof found;
+    ca_list *path = rc->search_paths ? rc->search_paths[PATH_GENERAL] : nullptr;
+    int32_t where = path_find_file(rc, path, name, PATH_DB | PATH_FILES | PATH_DOZ, found, &size);
+    if (where == 0) {
+        fail_with(rc, 756, name);
+        return 756;
+    }
+    const bool in_database = where == 2;
+    uintptr_t handle = 0;
+    uint8_t date[7] = {};
+    ca_list *units = calpcreate(rc->ca, 0, nullptr);
+    uint32_t r = rc->libraries && rc->libraries->attach && units
+                     ? rc->libraries->attach(rc, found, in_database ? 1 : 0, &handle, units, date)
+                     : 1;
+    if (r == 0) {
+        qroenv_on_library_event(rc, module, 4, handle, found, in_database ? QROLIB_DATABASE : QROLIB_FILE, units);
+        auto *m = lock<defobj_module>(rc, module);
+        if (std::memcmp(date, m->mod_date, 7) > 0) *newer = true;
+        defmem_unlock(rc, module);
+    }
+    for (int32_t i = 0; units && i < calpnitems(rc->ca, units); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, units, i)));
+    if (units) calpdestroy(rc->ca, units);
+    if (r == 0) return 0;
+    uint32_t message = r == QROLIB_NOT_FOUND ? 756 : 753;
+    fail_with(rc, message, name);
+    return message;
+}
+
+uint32_t qrolib_attach_list(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    std::vector<std::string> names;
+    for (int32_t i = 0; m->library_names && i < calpnitems(rc->ca, m->library_names); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->library_names, i));
+        names.push_back(static_cast<const char *>(defmem_lock(rc, h)));
+        defmem_unlock(rc, h);
+    }
+    // The names stay with the module: they are what the next save writes to TOOL_LIBRARY,
+    // and a report whose library could not be attached now must not lose it.
+    defmem_unlock(rc, module);
+    bool newer = false;
+    uint32_t remembered = 0;
+    std::string remembered_name;
+    for (const std::string &name : names) {
+        uint32_t r = qrolib_open_file(rc, module, name.c_str(), &newer);
+        if (r == 0) continue;
+        if (rc->pending_kind != ERR_KIND_REPORT) return r;
+        // A library that cannot be had does not keep the others away.
+        remembered = r;
+        remembered_name = name;
+        rc->pending_flags = 0;
+    }
+    if (newer) {
+        err_report_message(rc, 759, nullptr);
+        lock<defobj_module>(rc, module)->stale_state |= 0x02;
+        defmem_unlock(rc, module);
+    }
+    if (remembered) {
+        err_set_message_arg(rc, 0, remembered_name.c_str(), 1);
+        err_set_pending(rc, ERR_KIND_REPORT, remembered);
+        rc->pending_flags |= ERR_PENDING_SHOWN;
+    }
+    return remembered;
+}
+
+uint32_t defmod_detach_libraries(run_context *rc, defhandle *module, int32_t flags)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    std::vector<qrolib_entry *> entries;
+    for (int32_t i = 0; m->libraries && i < calpnitems(rc->ca, m->libraries); ++i)
+        entries.push_back(reinterpret_cast<qrolib_entry *>(calpitem(rc->ca, m->libraries, i)));
+    defmem_unlock(rc, module);
+    uint32_t result = 0;
+    for (qrolib_entry *e : entries) {
+        const qrolib_environment *env = rc->libraries;
+        bool held = e->handle && env && env->holds && env->holds(rc, e->handle);
+        if (held) {
+            uint32_t r = env->detach ? env->detach(rc, e->handle) : 0;
+            if (r != 0) {
+                err_set_pending(rc, ERR_KIND_COMMON_CODED, r);
+                return r;
+            }
+        } else if (!(flags & 0x01)) {
+            result = QROLIB_NOT_HELD;
+        }
+        e->handle = 0;
+    }
+    return result;
+}
+
+void defmod_destroy_library_list(run_context *rc, defhandle *module)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return;
+    for (int32_t i = 0; m->libraries && i < calpnitems(rc->ca, m->libraries); ++i)
+        free_entry(rc, reinterpret_cast<qrolib_entry *>(calpitem(rc->ca, m->libraries, i)));
+    if (m->libraries) calpdestroy(rc->ca, m->libraries);
+    m->libraries = nullptr;
+    defmem_unlock(rc, module);
+}

@@ -1,0 +1,48 @@
+// Language libraries of a report module: the libraries a report names are found along the
+// search path and attached through the language environment; the module keeps one entry per
+// attached library and detaches them again when it is closed.
+#pragma once
+
+#include <stdint.h>
+
+#include "definition.h"
+
+// The language environment's library calls, as the host provides them. attach makes an
+// attachment of the library found at `found` (a file, or a database module when in_database
+// is set) and gives its handle, its program-unit names and its modification date (7-byte
+// date); it answers 0, QROLIB_NOT_FOUND or another failure. holds answers whether the
+// session still keeps an attachment; detach destroys one (0 done).
+enum : uint32_t { QROLIB_NOT_FOUND = 0x191EB412u, QROLIB_NOT_HELD = 0x191E0582u };
+struct qrolib_environment {
+    uint32_t (*attach)(run_context *rc, const char *found, int32_t in_database, uintptr_t *handle,
+                       ca_list *unit_names, uint8_t date[7]);
+    int32_t (*holds)(run_context *rc, uintptr_t handle);
+    uint32_t (*detach)(run_context *rc, uintptr_t handle);
+};
+
+// One attached library (run memory): its listed name ("DB:" and the name for a library in
+// the database), its location code, the environment's handle and its program-unit lines.
+enum : uint32_t { QROLIB_FILE = 0x1008B181u, QROLIB_DATABASE = 0x1008B182u };
+struct qrolib_entry {
+    char *name;
+    uint32_t location;
+    uintptr_t handle;
+    ca_list *lines;  // run-memory texts, in order
+};
+
+// Attaches each library the module names (its TOOL_LIBRARY texts, kept). A library
+// that cannot be found or attached does not stop the others; the last such message is the
+// pending error and the result. A library newer than the module gives message 759 once and
+// marks the module's program units stale. 0 when every library was attached.
+uint32_t qrolib_attach_list(run_context *rc, defhandle *module);
+// Finds and attaches one library: 0, or the message number (756 not found, 753 refused).
+uint32_t qrolib_open_file(run_context *rc, defhandle *module, const char *name, bool *newer);
+// The environment's report of an attached (event 4) or detached (event 8) library: the
+// module's entry list follows it. unit_names are the library's program units.
+void qroenv_on_library_event(run_context *rc, defhandle *module, int32_t event, uintptr_t handle, const char *name,
+                             uint32_t location, ca_list *unit_names);
+// Detaches every library the session still holds for the module; with flags bit 0x01 an
+// entry the session no longer holds is passed over, else it is QROLIB_NOT_HELD. 0 or a code.
+uint32_t defmod_detach_libraries(run_context *rc, defhandle *module, int32_t flags);
+// Frees the module's entries and their list.
+void defmod_destroy_library_list(run_context *rc, defhandle *module);

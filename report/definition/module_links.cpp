@@ -1,0 +1,366 @@
+// The link-up of a module just read from a store: the rows refer to each other only by item
+// id, and these passes turn those ids into the object graph the rest of the report works
+// on (columns in their groups, groups in their queries as a parent chain, elements in their
+// queries, text segments in their boilerplate, column maps in their graphics documents,
+// program units in their owners' slots, comments on their objects).
+//
+// Entry point: defdb_link_module.
+//
+// Each pass walks one list and applies one rule; an id that names no object leaves the
+// object out of the owner's list, never fails the load. The lists the passes fill only
+// reference objects: every object stays owned by its module's kind list.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "definition_store.h"
+#include "libraries.h"
+
+namespace {
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return h ? static_cast<T *>(defmem_lock(rc, h)) : nullptr;
+}
+
+std::vector<defhandle *> items(run_context *rc, ca_list *list)
+{
+    std::vector<defhandle *> out;
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+    return out;
+}
+
+struct Linker {
+    run_context *rc;
+    defhandle *module;
+    defobj_module *m;
+    uint32_t version;
+    bool ok = true;
+
+    void append(ca_list *list, defhandle *h)
+    {
+        if (ok && (!list || calpinsert(rc->ca, list, -2, (uintptr_t)h) != 0)) {
+            ok = false;
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+        }
+    }
+
+    // Replaces a list's items by the same items in a stable order of `key`.
+    template <typename Key>
+    void sort(ca_list *list, Key key)
+    {
+        std::vector<defhandle *> v = items(rc, list);
+        std::stable_sort(v.begin(), v.end(), [&](defhandle *a, defhandle *b) { return key(a) < key(b); });
+        if (!list) return;
+        calpclear(rc->ca, list);
+        for (defhandle *h : v) append(list, h);
+    }
+
+    uint32_t item_id(defhandle *h)
+    {
+        uint32_t id = lock<defobj_header>(rc, h)->item_id;
+        defmem_unlock(rc, h);
+        return id;
+    }
+    uint16_t disp_order(defhandle *h)
+    {
+        uint16_t d = lock<defobj_header>(rc, h)->disp_order;
+        defmem_unlock(rc, h);
+        return d;
+    }
+    defhandle *find(uint32_t id, int32_t kind)
+    {
+        defhandle *h = defobj_find_by_id(rc, module, id);
+        if (!h) return nullptr;
+        bool right = lock<defobj_header>(rc, h)->kind == kind;
+        defmem_unlock(rc, h);
+        return right ? h : nullptr;
+    }
+
+    // Every list a pass fills is created empty first when the object has none yet.
+    void make_lists()
+    {
+        auto make = [&](ca_list *&list) {
+            if (!list) list = calpcreate(rc->ca, 0, nullptr);
+            if (!list && ok) {
+                ok = false;
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            }
+        };
+        auto *dm = lock<defobj_data_model>(rc, m->data_model);
+        if (dm) make(dm->lists[3]), defmem_unlock(rc, m->data_model);
+        make(m->units);
+        for (int32_t kind : {DEFK_QUERY, DEFK_GROUP, DEFK_BOILERPLATE, DEFK_GRAPHICS})
+            for (defhandle *h : items(rc, m->kind_lists[kind])) {
+                auto *o = lock<defobj_header>(rc, h);
+                if (kind == DEFK_QUERY) {
+                    make(reinterpret_cast<defobj_query *>(o)->elements);
+                    make(reinterpret_cast<defobj_query *>(o)->groups);
+                }
+                if (kind == DEFK_GROUP) make(reinterpret_cast<defobj_group *>(o)->columns);
+                if (kind == DEFK_BOILERPLATE) make(reinterpret_cast<defobj_boilerplate *>(o)->segments);
+                if (kind == DEFK_GRAPHICS) make(reinterpret_cast<defobj_graphics *>(o)->maps);
+                defmem_unlock(rc, h);
+            }
+    }
+
+    void columns()
+    {
+        ca_list *report_level = lock<defobj_data_model>(rc, m->data_model)->lists[3];
+        defmem_unlock(rc, m->data_model);
+        for (defhandle *c : items(rc, m->kind_lists[DEFK_COLUMN])) {
+            auto *co = lock<defobj_column>(rc, c);
+            if (co->group_id == 0) co->group_id = 1;
+            uint32_t group = co->group_id;
+            defmem_unlock(rc, c);
+            if (group == 1) {
+                append(report_level, c);
+            } else if (defhandle *g = find(group, DEFK_GROUP)) {
+                append(lock<defobj_group>(rc, g)->columns, c);
+                defmem_unlock(rc, g);
+            }
+        }
+        sort(report_level, [&](defhandle *h) { return disp_order(h); });
+    }
+
+    void groups_and_elements()
+    {
+        for (defhandle *g : items(rc, m->kind_lists[DEFK_GROUP])) {
+            auto *gr = lock<defobj_group>(rc, g);
+            uint32_t query = gr->query_id;
+            ca_list *cols = gr->columns;
+            defmem_unlock(rc, g);
+            if (defhandle *q = find(query, DEFK_QUERY)) {
+                append(lock<defobj_query>(rc, q)->groups, g);
+                defmem_unlock(rc, q);
+            }
+            sort(cols, [&](defhandle *h) { return disp_order(h); });
+        }
+        for (defhandle *e : items(rc, m->kind_lists[DEFK_ELEMENT])) {
+            uint32_t query = lock<defobj_element>(rc, e)->query_id;
+            defmem_unlock(rc, e);
+            if (defhandle *q = find(query, DEFK_QUERY)) {
+                append(lock<defobj_query>(rc, q)->elements, e);
+                defmem_unlock(rc, q);
+            }
+        }
+        // Each query's groups become a chain from the top group down; groups outside the
+        // chain (a parent that is not there) stay in front in their old order.
+        for (defhandle *q : items(rc, m->kind_lists[DEFK_QUERY])) {
+            ca_list *groups = lock<defobj_query>(rc, q)->groups;
+            defmem_unlock(rc, q);
+            std::vector<defhandle *> rest = items(rc, groups), chain;
+            uint32_t parent = 0;
+            for (;;) {
+                auto next = std::find_if(rest.begin(), rest.end(), [&](defhandle *g) {
+                    uint32_t p = lock<defobj_group>(rc, g)->parent_id;
+                    defmem_unlock(rc, g);
+                    return p == parent;
+                });
+                if (next == rest.end()) break;
+                parent = item_id(*next);
+                chain.push_back(*next);
+                rest.erase(next);
+            }
+            if (!groups) continue;
+            calpclear(rc->ca, groups);
+            for (defhandle *g : rest) append(groups, g);
+            for (defhandle *g : chain) append(groups, g);
+        }
+    }
+
+    // Segments to their boilerplate (a text boilerplate keeps them by SEG_ORDER), column
+    // maps to their graphics documents.
+    void segments_and_maps()
+    {
+        for (defhandle *s : items(rc, m->kind_lists[DEFK_TEXT_SEGMENT])) {
+            if (defhandle *b = find(item_id(s), DEFK_BOILERPLATE)) {
+                append(lock<defobj_boilerplate>(rc, b)->segments, s);
+                defmem_unlock(rc, b);
+            }
+        }
+        for (defhandle *b : items(rc, m->kind_lists[DEFK_BOILERPLATE])) {
+            auto *bp = lock<defobj_boilerplate>(rc, b);
+            ca_list *segments = bp->segments;
+            bool text = bp->type == 0;
+            defmem_unlock(rc, b);
+            if (!text) {
+                if (segments) calpclear(rc->ca, segments);
+                continue;
+            }
+            sort(segments, [&](defhandle *h) {
+                uint16_t order = lock<defobj_text>(rc, h)->seg_order;
+                defmem_unlock(rc, h);
+                return order;
+            });
+        }
+        for (defhandle *c : items(rc, m->kind_lists[DEFK_COLUMN_MAP])) {
+            if (defhandle *g = find(item_id(c), DEFK_GRAPHICS)) {
+                append(lock<defobj_graphics>(rc, g)->maps, c);
+                defmem_unlock(rc, g);
+            }
+        }
+    }
+
+    // A matrix takes its rows from its down frame and its columns from its across frame.
+    // Definitions of store table version 110 and below also get the frames' print roles
+    // set and their old direction bit cleared.
+    void matrices()
+    {
+        for (defhandle *x : items(rc, m->kind_lists[DEFK_MATRIX])) {
+            auto *mx = lock<defobj_matrix>(rc, x);
+            defhandle *down = find(mx->down_id, DEFK_FRAME), *across = find(mx->across_id, DEFK_FRAME);
+            for (auto [frame, role] : {std::pair<defhandle *, uint32_t>{down, 4}, {across, 1}}) {
+                if (!frame) continue;
+                auto *f = lock<defobj_frame>(rc, frame);
+                if (role == 4) mx->h.y = f->h.y, mx->h.ht = f->h.ht;
+                else mx->h.x = f->h.x, mx->h.wd = f->h.wd;
+                if (version <= 110) {
+                    f->h.format_flags = (f->h.format_flags & ~0xFu) | role;
+                    f->direction &= (uint16_t)~0x1000;
+                }
+                defmem_unlock(rc, frame);
+            }
+            defmem_unlock(rc, x);
+        }
+    }
+
+    // The slot of an owner that a program unit of `type` binds to; null when the owner
+    // has no such slot.
+    defhandle **unit_slot(defhandle *owner, uint8_t type)
+    {
+        auto *o = lock<defobj_header>(rc, owner);
+        defhandle **slot = nullptr;
+        if (type >= DEFPU_GROUP_FIRST && type <= DEFPU_GROUP_LAST && o->kind == DEFK_GROUP)
+            slot = &reinterpret_cast<defobj_group *>(o)->units[type - DEFPU_GROUP_FIRST];
+        else if ((type == DEFPU_COLUMN_FORMULA || type == DEFPU_COLUMN_CODE) && o->kind == DEFK_COLUMN)
+            slot = &reinterpret_cast<defobj_column *>(o)->formula;
+        else if (type == DEFPU_FORMAT_TRIGGER && defkind_has_format_code(o->kind))
+            slot = &o->format_trigger;
+        else if (type == DEFPU_FRAME && o->kind == DEFK_FRAME)
+            slot = &reinterpret_cast<defobj_frame *>(o)->unit;
+        else if (type == DEFPU_BUTTON_ACTION && o->kind == DEFK_BUTTON)
+            slot = &reinterpret_cast<defobj_button *>(o)->action;
+        // The owner stays locked while the caller fills the slot.
+        if (!slot) defmem_unlock(rc, owner);
+        return slot;
+    }
+
+    void program_units()
+    {
+        for (defhandle *u : items(rc, m->kind_lists[DEFK_PROGRAM_UNIT])) {
+            auto *pu = lock<defobj_text>(rc, u);
+            uint32_t owner_id = pu->object_id;
+            uint8_t type = pu->type;
+            defmem_unlock(rc, u);
+            if (owner_id == 0 && type >= DEFPU_REPORT_FIRST && type <= DEFPU_REPORT_LAST) {
+                m->triggers[type - DEFPU_REPORT_FIRST] = u;
+                continue;
+            }
+            defhandle *owner = owner_id ? defobj_find_by_id(rc, module, owner_id) : nullptr;
+            defhandle **slot = owner ? unit_slot(owner, type) : nullptr;
+            if (slot) {
+                *slot = u;
+                defmem_unlock(rc, owner);
+                continue;
+            }
+            // The module's own units: a unit of the module itself that is not a library
+            // unit has no type; one whose owner is missing keeps its type.
+            if (owner_id == 0 && type != DEFPU_LIBRARY_UNIT) {
+                lock<defobj_text>(rc, u)->type = 0;
+                defmem_unlock(rc, u);
+            }
+            append(m->units, u);
+        }
+        sort_units_by_name();
+    }
+
+    void sort_units_by_name()
+    {
+        std::vector<defhandle *> v = items(rc, m->units);
+        auto name = [&](defhandle *h) -> std::string {
+            defhandle *n = lock<defobj_header>(rc, h)->name;
+            defmem_unlock(rc, h);
+            if (!n) return std::string();
+            std::string s = static_cast<const char *>(defmem_lock(rc, n));
+            defmem_unlock(rc, n);
+            return s;
+        };
+        std::stable_sort(v.begin(), v.end(), [&](defhandle *a, defhandle *b) {
+            std::string x = name(a), y = name(b);
+            // A unit without a name sorts last.
+            if (x.empty() || y.empty()) return !x.empty() && y.empty();
+            return defobj_compare_texts(rc, x.c_str(), y.c_str()) < 0;
+        });
+        if (!m->units) return;
+        calpclear(rc->ca, m->units);
+        for (defhandle *h : v) append(m->units, h);
+    }
+
+    // Comments onto their objects; one whose object is missing is the module's own.
+    void comments()
+    {
+        for (defhandle *c : items(rc, m->kind_lists[DEFK_COMMENT])) {
+            uint32_t id = lock<defobj_text>(rc, c)->object_id;
+            defmem_unlock(rc, c);
+            defhandle *owner = id ? defobj_find_by_id(rc, module, id) : nullptr;
+            if (owner && owner != c) {
+                lock<defobj_header>(rc, owner)->comment = c;
+                defmem_unlock(rc, owner);
+            } else {
+                m->h.comment = c;
+            }
+        }
+    }
+
+    // Objects that appear in the name lists get their entries.
+    void name_entries()
+    {
+        for (int32_t kind = 1; ok && kind < DEFK_COUNT; ++kind) {
+            if (!(defkind_has_format_code((uint32_t)kind) || kind == DEFK_QUERY || kind == DEFK_GROUP ||
+                  kind == DEFK_COLUMN))
+                continue;
+            for (defhandle *h : items(rc, m->kind_lists[kind])) {
+                auto *o = lock<defobj_header>(rc, h);
+                if (!o->name_entry) o->name_entry = deflist_new_entry(rc, h, nullptr);
+                ok = o->name_entry != nullptr;
+                defmem_unlock(rc, h);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
+{
+    Linker l{rc, module, lock<defobj_module>(rc, module), version};
+    if (!l.m) return 0;
+    // Lookups by id need the list of all objects in id order.
+    l.sort(l.m->all_objects, [&](defhandle *h) { return l.item_id(h); });
+    l.make_lists();
+    if (l.ok) l.columns();
+    if (l.ok) l.groups_and_elements();
+    if (l.ok) l.segments_and_maps();
+    if (l.ok) l.matrices();
+    if (l.ok && (l.m->module_type == 1 || l.m->module_type == 5) && l.m->library_names &&
+        calpnitems(rc->ca, l.m->library_names) > 0) {
+        // A library that cannot be attached is reported and the load goes on.
+        defmem_unlock(rc, module);
+        qrolib_attach_list(rc, module);
+        rc->pending_flags = 0;
+        defmem_lock(rc, module);
+    }
+    if (l.ok) l.program_units();
+    if (l.ok) l.comments();
+    if (l.ok) l.name_entries();
+    int32_t type = l.m->module_type;
+    defmem_unlock(rc, module);
+    if (l.ok && (type == 1 || type == 5)) {
+        defobj_sort_child_lists(rc, module, 0);
+        defobj_rebuild_column_index(rc, module);
+    }
+    return l.ok && !(rc->pending_flags & ERR_PENDING_SET) ? 1 : 0;
+}

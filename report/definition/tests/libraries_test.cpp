@@ -1,0 +1,131 @@
+// Language libraries of a report: found along the search path or in the database, attached
+// through the language environment's calls, listed in the module, detached on close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "def_fixture.h"
+#include "libraries.h"
+#include "temporary_folder.h"
+
+namespace {
+
+// A language environment that attaches every library it is given, with two units and a
+// date, and remembers what it still holds.
+struct FakeEnvironment {
+    static inline std::vector<uintptr_t> held;
+    static inline uint8_t date[7] = {};
+    static inline int detached = 0;
+    static uint32_t attach(run_context *rc, const char *, int32_t, uintptr_t *handle, ca_list *units, uint8_t out[7])
+    {
+        *handle = 100 + held.size();
+        held.push_back(*handle);
+        for (const char *u : {"B_UNIT", "A_UNIT"}) calpinsert(rc->ca, units, -2, (uintptr_t)rmem_strdup(rc, u));
+        std::memcpy(out, date, 7);
+        return 0;
+    }
+    static int32_t holds(run_context *, uintptr_t h) { return std::find(held.begin(), held.end(), h) != held.end(); }
+    static uint32_t detach(run_context *, uintptr_t h)
+    {
+        held.erase(std::find(held.begin(), held.end(), h));
+        ++detached;
+        return 0;
+    }
+};
+const qrolib_environment kEnvironment = {FakeEnvironment::attach, FakeEnvironment::holds, FakeEnvironment::detach};
+
+int32_t database_has_paylib(run_context *, const char *name, uint32_t) { return std::strcmp(name, "PAYLIB") == 0; }
+
+struct Libraries : testing::Test {
+    DefRun run;
+    TemporaryFolder folder{"definition-libraries"};
+    void SetUp() override
+    {
+        FakeEnvironment::held.clear();
+        FakeEnvironment::detached = 0;
+        run.rc->libraries = &kEnvironment;
+        run.rc->store_lookup = database_has_paylib;
+        auto *m = run.at<defobj_module>(run.module);
+        // The report was last saved on 17 December 2026.
+        const uint8_t saved[7] = {120, 126, 12, 17, 10, 1, 1};
+        std::memcpy(m->mod_date, saved, 7);
+    }
+    void name(const std::string &library)
+    {
+        calpinsert(run.rc->ca, run.at<defobj_module>(run.module)->library_names, -2,
+                   (uintptr_t)defmem_strdup(run.rc, library.c_str()));
+    }
+    std::vector<std::string> entries()
+    {
+        std::vector<std::string> out;
+        ca_list *list = run.at<defobj_module>(run.module)->libraries;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i) {
+            auto *e = reinterpret_cast<qrolib_entry *>(calpitem(run.rc->ca, list, i));
+            std::string line = e->name;
+            for (int32_t j = 0; j < calpnitems(run.rc->ca, e->lines); ++j)
+                line += std::string(" ") + reinterpret_cast<const char *>(calpitem(run.rc->ca, e->lines, j));
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(Libraries, AMissingLibraryDoesNotKeepTheOthersAway)
+{
+    std::string second = folder.str() + "/second";
+    std::ofstream(second + ".doz") << "library";
+    name(folder.str() + "/first");
+    name(second);
+    name("DB:PAYLIB");
+    EXPECT_EQ(qrolib_attach_list(run.rc, run.module), 756u);
+    EXPECT_EQ(run.rc->pending_code, 756u);
+    EXPECT_TRUE(run.rc->pending_flags & ERR_PENDING_SET);
+    EXPECT_EQ(entries(), (std::vector<std::string>{second + ".doz A_UNIT B_UNIT", "DB:PAYLIB A_UNIT B_UNIT"}));
+    EXPECT_EQ(run.messages(), std::vector<std::string>{"KVX-0756: Library " + folder.str() + "/first is not found."});
+    // The names stay for the next save.
+    EXPECT_EQ(calpnitems(run.rc->ca, run.at<defobj_module>(run.module)->library_names), 3);
+    EXPECT_EQ(run.at<defobj_module>(run.module)->stale_state, 0);
+}
+
+TEST_F(Libraries, NewerLibrariesAreReportedOnceAndMarkTheUnitsStale)
+{
+    const uint8_t later[7] = {120, 126, 12, 18, 1, 1, 1};
+    std::memcpy(FakeEnvironment::date, later, 7);
+    for (const char *n : {"one", "two"}) {
+        std::ofstream(folder.str() + "/" + n + ".doz") << "library";
+        name(folder.str() + "/" + n);
+    }
+    EXPECT_EQ(qrolib_attach_list(run.rc, run.module), 0u);
+    EXPECT_EQ(run.messages(),
+              std::vector<std::string>{"KVX-0759: A library is newer than the report; its program units will be "
+                                       "compiled again."});
+    EXPECT_EQ(run.at<defobj_module>(run.module)->stale_state & 0x02, 0x02);
+    std::memset(FakeEnvironment::date, 0, 7);
+}
+
+TEST_F(Libraries, ClosingDetachesWhatTheSessionStillHolds)
+{
+    name("DB:PAYLIB");
+    std::ofstream(folder.str() + "/other.doz") << "library";
+    name(folder.str() + "/other");
+    ASSERT_EQ(qrolib_attach_list(run.rc, run.module), 0u);
+    ASSERT_EQ(FakeEnvironment::held.size(), 2u);
+    // The session let go of the first one by itself; it is passed over.
+    FakeEnvironment::held.erase(FakeEnvironment::held.begin());
+    EXPECT_EQ(defmod_detach_libraries(run.rc, run.module, 1), 0u);
+    EXPECT_EQ(FakeEnvironment::detached, 1);
+    EXPECT_TRUE(FakeEnvironment::held.empty());
+    // Without bit 0x01 an entry the session no longer holds is an error.
+    EXPECT_EQ(defmod_detach_libraries(run.rc, run.module, 0), QROLIB_NOT_HELD);
+    // The environment's detach event removes exactly that entry.
+    auto *first = reinterpret_cast<qrolib_entry *>(calpitem(run.rc->ca, run.at<defobj_module>(run.module)->libraries, 0));
+    first->handle = 7;
+    qroenv_on_library_event(run.rc, run.module, 8, 7, nullptr, 0, nullptr);
+    EXPECT_EQ(entries(), std::vector<std::string>{folder.str() + "/other.doz A_UNIT B_UNIT"});
+}
+
+}  // namespace
