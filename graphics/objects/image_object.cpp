@@ -1,0 +1,259 @@
+// The image object (class 4): where an image of the context's image table lies (origin), how
+// large it is shown and which window of it is visible. It has no line or fill attributes and
+// is never rotated: rotating it only moves it.
+#include <cstdlib>
+
+#include "class_slots.h"
+#include "objects_internal.h"
+
+using namespace hfk;
+
+namespace {
+
+vg_image_object *I(vg_object *o) { return reinterpret_cast<vg_image_object *>(o); }
+
+void apply(vg_image_object *i, const vgoi_record *r) {
+    if (r->mask & 0x1)
+        i->index = r->index;
+    if (r->mask & 0x2)
+        i->window = r->window;
+    if (r->mask & 0x4)
+        i->origin = r->origin;
+    if (r->mask & 0x8) {
+        i->width = r->width;
+        i->height = r->height;
+    }
+    if (r->mask & 0x10)
+        i->render_mode = r->render_mode;
+    if (r->mask & 0x20)
+        i->dither = r->dither;
+}
+
+vg_rect box_of(const vg_image_object *i) {
+    vg_rect b{i->origin.x + i->window.x, i->origin.y + i->window.y, i->window.width, i->window.height};
+    if (b.x + i->window.width >= i->origin.x + i->width)
+        b.width = i->origin.x + i->width - b.x;
+    if (b.y + i->window.height >= i->origin.y + i->height)
+        b.height = i->origin.y + i->height - b.y;
+    return b;
+}
+
+} // namespace
+
+// The displayed size comes from the record: the image table, which would give it from the
+// image's pixels and resolution, is not part of this build.
+vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
+    vg_status acc = 0;
+    if (merge(acc, vgobcr(ctx, out, record)) || !*out)
+        return acc;
+    auto *i = I(*out);
+    i->render_mode = uint16_t(ctx->default_render_mode);
+    i->dither = ctx->default_dither;
+    auto *rec = static_cast<vgoi_record *>(record);
+    apply(i, rec);
+    if (!(rec->mask & 0x2))
+        i->window = {0, 0, i->width, i->height};
+    return acc;
+}
+
+vg_status vgoist(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
+    if (!o)
+        return VG_NULL_OBJECT;
+    stale(o);
+    uint8_t S = 0;
+    vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
+    if (S != VG_CLASS_IMAGE)
+        return ctx->classes[S].st ? ctx->classes[S].st(ctx, o, record, rc) : 0;
+    apply(I(o), static_cast<vgoi_record *>(record));
+    return vgobst(ctx, o, record, rc);
+}
+
+vg_status vgoigt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
+    uint8_t S = 0;
+    vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
+    if (S != VG_CLASS_IMAGE)
+        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+    auto *r = static_cast<vgoi_record *>(record);
+    const auto *i = I(o);
+    if (r->mask & 0x1) r->index = i->index;
+    if (r->mask & 0x2) r->window = i->window;
+    if (r->mask & 0x4) r->origin = i->origin;
+    if (r->mask & 0x8) {
+        r->width = i->width;
+        r->height = i->height;
+    }
+    if (r->mask & 0x10) r->render_mode = i->render_mode;
+    if (r->mask & 0x20) r->dither = i->dither;
+    return vgobgt(ctx, o, record, rc);
+}
+
+vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind) {
+    vg_status acc = 0;
+    if (kind < 1 || kind > 5 || merge(acc, vgobcn(src, o, dst, result, kind)) || !*result)
+        return acc;
+    if (kind == 1 || kind == 4) {
+        uint8_t *p = static_cast<uint8_t *>(*result) + 16;
+        const auto *i = I(o);
+        put16(p, i->index);
+        const int32_t v[8] = {i->window.x, i->window.y, i->window.width, i->window.height,
+                              i->origin.x, i->origin.y, i->width, i->height};
+        for (int k = 0; k < 8; ++k)
+            put_sm32(p + 2 + 4 * k, v[k]);
+        put16(p + 34, i->render_mode);
+        put8(p + 36, i->dither);
+    } else if (kind == 2 || kind == 5) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + base_end(src);
+        auto *i = static_cast<vg_image_object *>(*result);
+        i->index = get16(p);
+        i->window = {get_sm32(p + 2), get_sm32(p + 6), get_sm32(p + 10), get_sm32(p + 14)};
+        i->origin = {get_sm32(p + 18), get_sm32(p + 22)};
+        i->width = get_sm32(p + 26);
+        i->height = get_sm32(p + 30);
+        // Older records carry no rendering mode or dither flag: the context's defaults stand.
+        if (src->stored_version >= 20015) {
+            i->render_mode = get16(p + 34);
+            i->dither = p[36];
+        } else {
+            i->render_mode = uint16_t(dst->default_render_mode);
+            i->dither = dst->default_dither;
+        }
+    } else {
+        auto *d = static_cast<vg_image_object *>(*result);
+        const auto *i = I(o);
+        d->window = i->window;
+        d->origin = i->origin;
+        d->width = i->width;
+        d->height = i->height;
+        d->render_mode = i->render_mode;
+        d->dither = i->dither;
+        // Image sharing: bit 5 alone keeps the index out of the copy.
+        if ((src->copy_flags & 0x30) != 0x20)
+            d->index = i->index;
+    }
+    return acc;
+}
+
+vg_status vgoide(vg_context *ctx, vg_object *o) { return vgobde(ctx, o); }
+
+vg_status vgoibb(vg_context *, vg_object *o, int32_t kind) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    const vg_rect b = box_of(I(o));
+    if (kind & 1) {
+        o->geometric = b;
+        o->flags &= ~VG_FLAG_GEOMETRY_STALE;
+    }
+    if (kind & 2) {
+        o->drawn = b;
+        o->flags &= ~VG_FLAG_DRAWN_STALE;
+    }
+    return 0;
+}
+
+vg_status vgoimv(vg_context *ctx, vg_object *o, const vg_point *d) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    stale(o);
+    I(o)->origin.x += d->x;
+    I(o)->origin.y += d->y;
+    return vgobmv(ctx, o, d);
+}
+
+vg_status vgoisc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_point *p1, const vg_point *p2) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    stale(o);
+    auto *i = I(o);
+    vg_status acc = 0;
+    struct axis {
+        int32_t fixed, from, to;
+        int32_t *size, *origin, *offset, *window;
+    } axes[2] = {{p0->x, p1->x, p2->x, &i->width, &i->origin.x, &i->window.x, &i->window.width},
+                 {p0->y, p1->y, p2->y, &i->height, &i->origin.y, &i->window.y, &i->window.height}};
+    for (axis &a : axes) {
+        if (a.from == a.fixed)
+            continue;
+        auto s = [&](int32_t v, int32_t *out) { return vgunsc(v, a.to - a.fixed, a.from - a.fixed, 0, out); };
+        int32_t size = 0, origin = 0, left = 0, window = 0;
+        const int32_t L = *a.origin + *a.offset;
+        if (merge(acc, s(*a.size, &size)) || merge(acc, s(*a.origin - a.fixed, &origin)) ||
+            merge(acc, s(L - a.fixed, &left)) || merge(acc, s(*a.window, &window)))
+            return acc;
+        *a.size = std::abs(size);
+        *a.origin = a.fixed + origin;
+        *a.offset = a.fixed + left - *a.origin;
+        *a.window = window;
+        if (window < 0) {
+            *a.window = -window;
+            *a.origin -= -window;
+        }
+    }
+    merge(acc, vgobsc(ctx, o, p0, p1, p2));
+    return acc;
+}
+
+vg_status vgoiro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    const vg_rect &g = o->geometric;
+    const vg_point centre{g.x + g.width / 2, g.y + g.height / 2};
+    vg_status acc = 0;
+    if (centre.x != c->x || centre.y != c->y) {
+        vg_point moved = centre;
+        if (merge(acc, vgucrp(c, a, &centre, &moved)))
+            return acc;
+        I(o)->origin.x += moved.x - centre.x;
+        I(o)->origin.y += moved.y - centre.y;
+        stale(o);
+    }
+    merge(acc, base_rotate(ctx, o, c, a, 0));
+    return acc;
+}
+
+vg_status vgoigc(vg_context *, vg_object *o, vg_point *p) {
+    *p = {o->geometric.x + o->geometric.width / 2, o->geometric.y + o->geometric.height / 2};
+    return 0;
+}
+
+vg_status vgoipi(vg_context *, vg_object *o, const vg_point *p, const vg_tolerance *, vg_object **hit) {
+    *hit = nullptr;
+    if (hidden(o))
+        return VG_HIDDEN;
+    const vg_rect &d = o->drawn;
+    if (p->x >= d.x && p->x <= d.x + d.width && p->y >= d.y && p->y <= d.y + d.height)
+        *hit = o;
+    return 0;
+}
+
+vg_status vgoipn(vg_context *, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit) {
+    *hit = nullptr;
+    if (hidden(o))
+        return VG_HIDDEN;
+    if (vgucnr(p, &o->drawn, t))
+        *hit = o;
+    return 0;
+}
+
+vg_status vgoirb(vg_context *ctx, vg_object *o, vg_point **points, int32_t *count, int16_t *rotation) {
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgoibb(ctx, o, 1)))
+        return acc;
+    vg_point q[4];
+    box_corners_ccw(o->geometric, q);
+    *rotation = 0;
+    merge(acc, four_points(ctx, q, points, count));
+    return acc;
+}
+
+vg_status vgoimp(vg_context *, vg_object *o, const uint16_t *map, int32_t kind) {
+    if (kind == 3)
+        I(o)->index = map[I(o)->index];
+    return 0;
+}
+
+vg_status vgoimu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignment) {
+    vg_status s = vgobmu(ctx, o, size, 1);
+    const uint32_t n = *size + uint32_t(sizeof(vg_image_object) - sizeof(vg_object));
+    *size = (n + alignment - 1) & ~(alignment - 1);
+    return s;
+}

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "hfk_objects.h"
+TEST(Placeholder, Builds) { SUCCEED(); }
