@@ -174,6 +174,10 @@ vg_status vgoacn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         auto *obj = static_cast<vg_object *>(*result);
         auto *a = A(obj);
         a->rect = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
+        if (!coordinates_ok({a->rect.x, a->rect.y, a->rect.width, a->rect.height})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         a->start = get_sm16(p + 16);
         a->end = get_sm16(p + 18);
         vgoaad(&a->start, &a->end);

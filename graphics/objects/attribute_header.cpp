@@ -121,6 +121,10 @@ vg_status vgohcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         s->fill_pattern = b[5];
         s->line_styles = b[6];
         s->drawing_styles = src->stored_version == 20006 ? 0 : b[7];
+        if (s->line_width > stored_line_width_limit || s->line_width < -stored_line_width_limit) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
     } else if (kind == 3) {
         auto *d = static_cast<vg_shape *>(*result);
         const auto *s = reinterpret_cast<const vg_shape *>(o);

@@ -109,6 +109,11 @@ vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         i->origin = {get_sm32(p + 18), get_sm32(p + 22)};
         i->width = get_sm32(p + 26);
         i->height = get_sm32(p + 30);
+        if (!coordinates_ok({i->window.x, i->window.y, i->window.width, i->window.height, i->origin.x, i->origin.y,
+                             i->width, i->height})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         // Older records carry no rendering mode or dither flag: the context's defaults stand.
         if (src->stored_version >= 20015) {
             i->render_mode = get16(p + 34);

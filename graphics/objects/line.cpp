@@ -106,6 +106,10 @@ vg_status vgolcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         auto *l = L(obj);
         l->p1 = {get_sm32(p), get_sm32(p + 4)};
         l->p2 = {get_sm32(p + 8), get_sm32(p + 12)};
+        if (!coordinates_ok({l->p1.x, l->p1.y, l->p2.x, l->p2.y})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         l->arrowheads = p[16];
         unrotated_copy(l);
         if (l->shape.angle != 0 && !merge(acc, vgolbb(dst, obj, 1)))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 
 #include "hfk_objects.h"
 
@@ -68,6 +69,17 @@ inline int16_t get_sm16(const uint8_t *p) {
     const uint16_t w = get16(p);
     const int16_t m = int16_t(w & 0x7FFF);
     return (w & 0x8000u) ? int16_t(-m) : m;
+}
+
+// Coordinates read from outside stay within 2^29 drawing units (65536 inches) and line widths
+// within 2^24, so that sums of a few of them, widened boxes and rotations cannot overflow.
+constexpr int32_t stored_coordinate_limit = 1 << 29;
+constexpr int32_t stored_line_width_limit = 1 << 24;
+inline bool coordinates_ok(std::initializer_list<int32_t> values) {
+    for (int32_t v : values)
+        if (v > stored_coordinate_limit || v < -stored_coordinate_limit)
+            return false;
+    return true;
 }
 
 // Offsets of the parts in a stored record: the base part is 4 bytes shorter and the

@@ -100,6 +100,10 @@ vg_status vgoocn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         v->box = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
         v->rx = get_sm32(p + 16);
         v->ry = get_sm32(p + 20);
+        if (!coordinates_ok({v->box.x, v->box.y, v->box.width, v->box.height, v->rx, v->ry})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         effective(v);
         merge(acc, rebuild(dst, obj));
     } else {

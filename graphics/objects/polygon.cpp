@@ -164,6 +164,11 @@ vg_status vgopcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         p->count = count;
         for (uint32_t i = 0; i < count; ++i)
             p->points[i] = {get_sm32(block + 8 * i), get_sm32(block + 8 * i + 4)};
+        for (uint32_t i = 0; i < count; ++i)
+            if (!coordinates_ok({p->points[i].x, p->points[i].y})) {
+                merge(acc, VG_BAD_STORED_RECORD);
+                return acc;
+            }
         p->closed = rec[8];
         merge(acc, rebuild(dst, obj));
     } else {

@@ -94,6 +94,10 @@ vg_status vgorcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *r = static_cast<vg_rectangle_object *>(*result);
         r->box = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
+        if (!coordinates_ok({r->box.x, r->box.y, r->box.width, r->box.height})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         merge(acc, corners(r));
     } else {
         auto *r = static_cast<vg_rectangle_object *>(*result);

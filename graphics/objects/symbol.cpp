@@ -88,6 +88,10 @@ vg_status vgoscn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *s = static_cast<vg_symbol_object *>(*result);
         s->anchor = {get_sm32(p), get_sm32(p + 4)};
+        if (!coordinates_ok({s->anchor.x, s->anchor.y})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         s->index = p[8];
         s->size_code = p[9];
     } else {

@@ -558,6 +558,10 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         t->custom_spacing = get_sm32(p + 9);
         t->wrap_width = get_sm32(p + 13);
         t->wrap_height = get_sm32(p + 17);
+        if (!coordinates_ok({t->anchor.x, t->anchor.y, t->custom_spacing, t->wrap_width, t->wrap_height})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
         t->flags = p[21];
         t->alignment = p[22];
         // An older writer kept the justification in bits 4-5 of the alignment byte.
