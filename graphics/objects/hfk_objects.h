@@ -168,7 +168,8 @@ struct vg_context {
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and
 // the host's memory entries (already in ctx->util): class table hfkast, 8192 units per inch,
-// 96 dots per inch, current stored version.
+// 96 dots per inch, current stored version, and (unless the host gave one) drawing through the
+// toolkit's output primitives.
 void vg_context_defaults(vg_context *ctx);
 // A copy of `parent` whose memory comes from a block pool: where stored records are built and
 // from where they are read. vg_pool_release frees every block.

@@ -1,0 +1,252 @@
+// The font table, plain text split into lines, the text object's layout through the toolkit's
+// fonts, and its drawing on a PDF surface read back with pdftotext -bbox.
+#include <cmath>
+#include <cstring>
+#include <regex>
+
+#include "object_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct word {
+    std::string text;
+    double x_min, y_min, x_max, y_max;
+};
+
+std::vector<word> pdf_words(const std::string &path) {
+    int status = 0;
+    const std::string html = run_command("pdftotext -bbox '" + path + "' -", &status);
+    EXPECT_EQ(status, 0) << "pdftotext is installed by scripts/setup";
+    std::vector<word> words;
+    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return words;
+}
+
+} // namespace
+
+class TextObjects : public ObjectModel {
+protected:
+    ui_font *font(const char *face, int32_t size, ui_surface *surface = nullptr) {
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4 | (surface ? 0x1 : 0);
+        r.surface = surface;
+        r.face = {const_cast<char *>(face), -1, 0};
+        r.size = size;
+        return uifnlk(toolkit, &r);
+    }
+    vg_font_description described(const char *face, int32_t size) {
+        vg_font_description d{};
+        d.mask = 0x2 | 0x4;
+        d.face = {const_cast<char *>(face), -1, 0};
+        d.size = size;
+        return d;
+    }
+};
+
+TEST_F(TextObjects, FontTableSharesReleasesAndReusesEntries) {
+    ui_font *a = font("Arial", 1200), *b = font("Times New Roman", 1200), *c = font("Courier New", 1000);
+    ASSERT_TRUE(a && b && c);
+    vg_font_description da = described("Arial", 1200), db = described("Times New Roman", 1200),
+                        dc = described("Courier New", 1000);
+    uint16_t i1 = 0, i2 = 0, i3 = 0, again = 0;
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &i1), 0u);
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &again), 0u);
+    EXPECT_EQ(i1, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
+    ASSERT_EQ(vgfnae(&ctx, b, &db, &i2), 0u);
+    ASSERT_EQ(vgfnae(&ctx, c, &dc, &i3), 0u);
+    EXPECT_EQ(i3, 3);
+    EXPECT_EQ(vgfngf(&ctx, 4), nullptr);
+    EXPECT_EQ(vgfngf(&ctx, 2), b);
+    EXPECT_STREQ(vgfnga(&ctx, 3)->face.text, "Courier New");
+    EXPECT_NE(vgfnga(&ctx, 3)->face.text, dc.face.text);
+
+    vgfndf(&ctx, 2);
+    uint16_t reused = 0;
+    vg_font_description dd = described("Arial", 2000);
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 2000), &dd, &reused), 0u);
+    EXPECT_EQ(reused, 2);
+
+    vgfndf(&ctx, 2);
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnsr(&ctx, nullptr, &map), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ctx.fonts->count, 2);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[2], 1);
+    vg_free(&ctx, map);
+
+    vgfndf(&ctx, 1);
+    vgfndf(&ctx, 1);
+    vgfndf(&ctx, 2);
+    EXPECT_EQ(ctx.fonts->count, 0);
+    EXPECT_EQ(ctx.fonts->entries, nullptr);
+    ASSERT_EQ(vgfnae(&ctx, b, &db, &i1), 0u);
+    EXPECT_EQ(i1, 1);
+}
+
+TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
+    ui_font *a = font("Arial", 1000);
+    vg_font_description da = described("Arial", 1000);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &index), 0u);
+    ASSERT_EQ(vgfnsf(&ctx, &index, 20, 10), 0u);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(vgfnga(&ctx, 2)->size, 2000);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 0);
+}
+
+TEST_F(TextObjects, SplittingPlainTextAndJoiningItBack) {
+    const struct { const char *text; std::vector<std::string> lines; } cases[] = {
+        {"ab\ncd", {"ab\n", "cd"}}, {"ab\n", {"ab\n"}}, {"", {}}, {"\n\nx", {"\n", "\n", "x"}},
+    };
+    for (const auto &c : cases) {
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 99;
+        ASSERT_EQ(vgottc(&ctx, c.text, nullptr, nullptr, 4, &lines, &count), 0u);
+        ASSERT_EQ(count, c.lines.size()) << c.text;
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(lines[i].count, 1u);
+            EXPECT_EQ(std::string(lines[i].runs[0].text, lines[i].runs[0].length), c.lines[i]);
+            EXPECT_EQ(lines[i].runs[0].text[lines[i].runs[0].length], 0);
+            EXPECT_EQ(lines[i].runs[0].colour, 4);
+        }
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        char *joined = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        ASSERT_EQ(vgotet(&ctx, o, &joined, &length, &charset), 0u);
+        EXPECT_STREQ(joined, c.text);
+        EXPECT_EQ(length, int32_t(std::strlen(c.text)));
+        vg_free(&ctx, joined);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+        // vgottc's runs are single blocks: free them as a caller does.
+        for (uint32_t i = 0; i < count; ++i) {
+            vg_free(&ctx, lines[i].runs[0].text);
+            vg_free(&ctx, lines[i].runs);
+        }
+        vg_free(&ctx, lines);
+    }
+}
+
+TEST_F(TextObjects, LinesAreSpacedByTheSpacingMode) {
+    ui_font *f = font("Arial", 1200);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "one\ntwo\nthree", f, nullptr, 0, &lines, &count), 0u);
+    int32_t heights[4] = {};
+    for (uint8_t mode = 0; mode < 4; ++mode) {
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8 | 0x4 | 0x2 | 0x10 | 0x20;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.spacing_mode = mode;
+        r.custom_spacing = 1000;
+        r.anchor = {10000, 10000};
+        r.halign = 2;
+        r.valign = 0;
+        vg_object *o = make(&r);
+        ASSERT_EQ(vg_boxes(&ctx, o, 1), 0u);
+        heights[mode] = o->geometric.height;
+        // Horizontal alignment 2 and vertical 0: the anchor is the box's bottom-right corner.
+        EXPECT_EQ(o->geometric.x + o->geometric.width, 10000);
+        EXPECT_EQ(o->geometric.y + o->geometric.height, 10000);
+        EXPECT_GT(o->geometric.width, 0);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+    const int32_t h = heights[0] / 3;
+    EXPECT_EQ(heights[0], 3 * h);
+    EXPECT_EQ(heights[1], 3 * h + 2 * (h / 2));
+    EXPECT_EQ(heights[2], 5 * h);
+    EXPECT_EQ(heights[3], 3 * h + 2000);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+}
+
+// Each line of a centred text is placed by its own width inside the text box: on the page the
+// lines share their middle, sit one line height apart, and the box's width is the widest.
+TEST_F(TextObjects, CentredLinesOnAPdfPage) {
+    TemporaryFolder folder("hasquel-text");
+    const std::string path = folder.file("text.pdf");
+    ui_surface *printer = uiprzFileSurface(toolkit, path.c_str(), 1, 612, 792);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_font *f = font("Arial", 1400, printer);
+    ASSERT_NE(f, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Quarterly figures\nRevenue by region and product line\nEnd", f, nullptr, 0, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x10 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {8192, 2 * 8192};   // one inch from the left, two from the top
+    r.halign = 0;
+    r.valign = 8;
+    r.justification = 0x10;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    EXPECT_EQ(vg_draw(&ctx, o, &area, &t), 0u);
+    const vg_rect box = reinterpret_cast<vg_text_object *>(o)->box;
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    uiprzFreeSurface(toolkit, printer);
+    ctx.current_surface = nullptr;
+
+    const std::vector<word> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 9u);
+    struct extent { double left = 1e9, right = -1e9, top = 1e9; };
+    std::vector<extent> rows(3);
+    const int row_of[9] = {0, 0, 1, 1, 1, 1, 1, 1, 2};
+    for (size_t i = 0; i < words.size(); ++i) {
+        extent &e = rows[size_t(row_of[i])];
+        e.left = std::min(e.left, words[i].x_min);
+        e.right = std::max(e.right, words[i].x_max);
+        e.top = std::min(e.top, words[i].y_min);
+    }
+    EXPECT_EQ(words[0].text, "Quarterly");
+    EXPECT_EQ(words[8].text, "End");
+    const double box_left = box.x * 72.0 / 8192, box_width = box.width * 72.0 / 8192;
+    const double middle = box_left + box_width / 2;
+    for (const extent &e : rows)
+        EXPECT_NEAR((e.left + e.right) / 2, middle, 1.5);
+    // The widest line fills the box.
+    EXPECT_NEAR(rows[1].left, box_left, 1.5);
+    EXPECT_NEAR(rows[1].right, box_left + box_width, 1.5);
+    EXPECT_NEAR(box.x, 8192, 1);
+    EXPECT_EQ(box.y, 2 * 8192);
+    const double line = rows[1].top - rows[0].top;
+    EXPECT_GT(line, 14);
+    EXPECT_NEAR(rows[2].top - rows[1].top, line, 0.5);
+    EXPECT_NEAR(box.height * 72.0 / 8192, 3 * line, 1.5);
+}
