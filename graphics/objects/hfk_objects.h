@@ -21,6 +21,7 @@ extern "C" {
 typedef struct vg_object vg_object;
 typedef struct vg_class vg_class;
 typedef struct vg_context vg_context;
+typedef struct vg_image_table vg_image_table;
 
 // ---- Status words and messages -----------------------------------------------------------------
 enum {
@@ -117,7 +118,7 @@ struct vg_context {
     uint8_t pattern_count;
     const char *const *symbol_names;
     uint8_t symbol_count;
-    struct vg_image_table *images;
+    vg_image_table *images;
     uint8_t tag;
     int32_t units_per_inch_y, units_per_inch_x;
     int16_t dpi_y, dpi_x;
@@ -537,6 +538,47 @@ vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_de
 vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
 vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);
 vg_status vgfntf(vg_context *ctx, const vg_font_description *overrides, uint16_t *index);
+
+// ---- Image table ----------------------------------------------------------------------------
+// One entry per image of a context: four device renderings (newest first), the decoded image
+// (an image-layer source), the number of image objects naming it, and its encoded bytes (a
+// memory segment, or null).
+typedef struct vg_image_rendering {
+    void *rendering;
+    int32_t dither, mode;
+} vg_image_rendering;
+
+typedef struct vg_image_entry {
+    vg_image_rendering renderings[4];
+    void *image;
+    uint16_t references;
+    void *segment;
+} vg_image_entry;
+
+typedef struct vg_image_table {
+    vg_image_entry **entries; // an empty slot is null
+    uint16_t count;
+} vg_image_table;
+
+// Stored image bytes: every piece but the last holds exactly 64000 bytes.
+enum { VG_IMAGE_PIECE = 64000 };
+typedef struct vg_image_piece {
+    uint32_t unused;
+    struct vg_image_piece *next;
+    uint8_t *block;
+} vg_image_piece;
+
+vg_status vgoiin(vg_context *ctx, uint16_t *index, void *image, void *segment);
+vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length);
+vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression);
+vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, int hand_over);
+int32_t vgoict(vg_context *ctx, void *image, const char *format, uint16_t compression);
+vg_status vgagim(vg_context *ctx, vg_image_table *table, vg_object *o, uint16_t first, uint16_t count);
+vg_status vgagtm(vg_context *ctx, vg_image_table *destination, vg_image_table *source, vg_object *o);
+vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);
+void vgagde(vg_context *ctx);
+// Frees a piece chain that vgoipk built.
+void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain);
 
 // ---- Text direction ----------------------------------------------------------------------------
 void vgbdcse(vg_context *ctx, uint8_t *justification, uint8_t direction);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "class_slots.h"
+#include "mm_image.h"
 #include "objects_internal.h"
 
 using namespace hfk;
@@ -11,6 +12,9 @@ using namespace hfk;
 namespace {
 
 vg_image_object *I(vg_object *o) { return reinterpret_cast<vg_image_object *>(o); }
+vg_image_entry *entry(vg_context *ctx, uint16_t index) {
+    return ctx->images && index < ctx->images->count ? ctx->images->entries[index] : nullptr;
+}
 
 void apply(vg_image_object *i, const vgoi_record *r) {
     if (r->mask & 0x1)
@@ -40,19 +44,56 @@ vg_rect box_of(const vg_image_object *i) {
 
 } // namespace
 
-// The displayed size comes from the record: the image table, which would give it from the
-// image's pixels and resolution, is not part of this build.
 vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
     vg_status acc = 0;
     if (merge(acc, vgobcr(ctx, out, record)) || !*out)
         return acc;
     auto *i = I(*out);
+    auto *rec = static_cast<vgoi_record *>(record);
+    if (rec->mask & 0x1)
+        i->index = rec->index;
+    vg_image_entry *e = entry(ctx, i->index);
+    if (e && e->image) {
+        ut_context *tk = ctx->util.toolkit;
+        auto *image = static_cast<ui_image_source *>(e->image);
+        // The image's own resolution, or the device's when it records none.
+        int32_t hres = ctx->dpi_x, vres = ctx->dpi_y;
+        mmoi_property_record r{};
+        r.mask = MMOI_PR_RESOLUTION;
+        const int got = mmoistg(tk, image, &r);
+        if (got == 0) {
+            hres = r.horizontal ? r.horizontal : ctx->dpi_x;
+            vres = r.vertical ? r.vertical : ctx->dpi_y;
+            if (r.unit == 1) {
+                hres = hres * 100 / 254;
+                vres = vres * 100 / 254;
+            }
+        } else if (got != 14) {
+            vg_status s = 0;
+            if (vgetk(tk, &s)) {
+                vg_destroy(ctx, *out);
+                *out = nullptr;
+                return s;
+            }
+            merge(acc, s);
+        }
+        ui_image_source_desc d{};
+        d.mask = UI_IMS_SIZE | UI_IMS_KIND;
+        if (uiimsg(tk, image, &d) != 0) {
+            vg_status s = 0;
+            vgetk(tk, &s);
+            merge(acc, s);
+        }
+        if (hres > 0 && vres > 0) {
+            i->width = int32_t(int64_t(d.width) * ctx->units_per_inch_x / hres);
+            i->height = int32_t(int64_t(d.height) * ctx->units_per_inch_y / vres);
+        }
+        ++e->references;
+    }
+    i->window = {0, 0, i->width, i->height};
     i->render_mode = uint16_t(ctx->default_render_mode);
     i->dither = ctx->default_dither;
-    auto *rec = static_cast<vgoi_record *>(record);
     apply(i, rec);
-    if (!(rec->mask & 0x2))
-        i->window = {0, 0, i->width, i->height};
     return acc;
 }
 
@@ -131,14 +172,30 @@ vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         d->height = i->height;
         d->render_mode = i->render_mode;
         d->dither = i->dither;
-        // Image sharing: bit 5 alone keeps the index out of the copy.
-        if ((src->copy_flags & 0x30) != 0x20)
+        // Image sharing: neither bit counts one more user of the shared entry, bit 4 copies the
+        // index without counting, bit 5 alone leaves the index out.
+        const uint8_t sharing = src->copy_flags & 0x30;
+        if (sharing != 0x20)
             d->index = i->index;
+        vg_image_entry *e = entry(src, i->index);
+        if (sharing == 0 && e)
+            ++e->references;
     }
     return acc;
 }
 
-vg_status vgoide(vg_context *ctx, vg_object *o) { return vgobde(ctx, o); }
+vg_status vgoide(vg_context *ctx, vg_object *o) {
+    vg_image_entry *e = entry(ctx, I(o)->index);
+    if (e && e->references && --e->references == 0) {
+        if (e->image)
+            uiimsd(ctx->util.toolkit, static_cast<ui_image_source *>(e->image));
+        if (e->segment)
+            mmmmsf(ctx->util.toolkit, static_cast<mmmm_segment *>(e->segment));
+        vg_free(ctx, e);
+        ctx->images->entries[I(o)->index] = nullptr;
+    }
+    return vgobde(ctx, o);
+}
 
 vg_status vgoibb(vg_context *, vg_object *o, int32_t kind) {
     if (hidden(o))

@@ -1,0 +1,178 @@
+// The image table against libtiff and ImageMagick: an imported image packed as TIFF pieces that
+// tiffinfo accepts, cut at 64000 bytes, rebuilt from the pieces with identical pixels, and
+// image objects sized from the image's resolution.
+#include <fstream>
+#include <iterator>
+
+#include "mm_image.h"
+#include "object_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+class ImageTable : public ObjectModel {
+protected:
+    TemporaryFolder folder{"hasquel-images"};
+
+    void SetUp() override {
+        ObjectModel::SetUp();
+        ui_image_layer_start layer{};
+        ASSERT_EQ(uiimlst(toolkit, &layer), 0);
+        ASSERT_EQ(mmoist(toolkit, nullptr), 0);
+    }
+    void TearDown() override {
+        vgagde(&ctx);
+        mmoisd(toolkit);
+        uiimlsh(toolkit);
+        ObjectModel::TearDown();
+    }
+    std::string path(const std::string &name) const { return folder.file(name); }
+    void sh(const std::string &command) {
+        int status = 0;
+        const std::string out = run_command("(" + command + ") 2>&1", &status);
+        ASSERT_EQ(status, 0) << command << "\n" << out;
+    }
+    ui_image_source *read(const std::string &file) {
+        mmoi_read_request r{};
+        r.mask = MMOI_RQ_VALID;
+        r.storage.kind = MMRP_FILE;
+        r.storage.u.path.text = const_cast<char *>(file.c_str());
+        r.storage.u.path.length = -1;
+        return mmoisc(toolkit, &r);
+    }
+    // Imports a file into the table; its index.
+    uint16_t import(const std::string &file) {
+        ui_image_source *image = read(file);
+        EXPECT_NE(image, nullptr) << file;
+        uint16_t index = 999;
+        void *back = nullptr;
+        EXPECT_EQ(vgoicv(&ctx, image, &back, &index, 1), 0u);
+        return index;
+    }
+    // Packs an entry and writes the joined pieces to a file; the piece sizes.
+    std::vector<size_t> pack(uint16_t index, const std::string &file, vg_image_piece **keep = nullptr,
+                             uint32_t *length = nullptr) {
+        vg_image_piece *chain = nullptr;
+        uint32_t total = 0;
+        EXPECT_EQ(vgoipk(&ctx, index, &chain, &total, 0), 0u);
+        std::vector<size_t> sizes;
+        std::ofstream out(file, std::ios::binary);
+        uint32_t left = total;
+        for (vg_image_piece *p = chain; p; p = p->next) {
+            const uint32_t n = left > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : left;
+            out.write(reinterpret_cast<const char *>(p->block), n);
+            sizes.push_back(n);
+            left -= n;
+        }
+        if (keep) {
+            *keep = chain;
+            *length = total;
+        } else {
+            vg_image_pieces_free(&ctx, chain);
+        }
+        return sizes;
+    }
+    std::string differing_pixels(const std::string &a, const std::string &b) {
+        int status = 0;
+        // compare writes the count first, before any warning ImageMagick has about the text
+        // tags of the TIFF writer.
+        const std::string out = run_command("compare -metric AE '" + a + "' '" + b + "' null: 2>&1", &status);
+        return out.substr(0, out.find_first_not_of("0123456789.e+"));
+    }
+};
+
+TEST_F(ImageTable, PackedTiffPiecesRebuildTheSamePixels) {
+    sh("convert -size 320x240 plasma:fractal -seed 7 -depth 8 -compress none " + path("photo.tif"));
+    const uint16_t index = import(path("photo.tif"));
+    ASSERT_EQ(index, 0);
+
+    vg_image_piece *chain = nullptr;
+    uint32_t length = 0;
+    const std::vector<size_t> sizes = pack(index, path("packed.tif"), &chain, &length);
+    // 320 x 240 RGB is 230400 bytes of pixels: three full pieces and the rest.
+    ASSERT_EQ(sizes.size(), size_t(length / VG_IMAGE_PIECE + 1));
+    for (size_t i = 0; i + 1 < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], size_t(VG_IMAGE_PIECE));
+    EXPECT_EQ(sizes.back(), size_t(length % VG_IMAGE_PIECE));
+    int status = 0;
+    const std::string info = run_command("tiffinfo '" + path("packed.tif") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Image Width: 320 Image Length: 240"), std::string::npos) << info;
+    EXPECT_EQ(differing_pixels(path("photo.tif"), path("packed.tif")), "0");
+
+    uint16_t rebuilt = 0;
+    ASSERT_EQ(vgoias(&ctx, &rebuilt, chain, length), 0u);
+    vg_image_pieces_free(&ctx, chain);
+    EXPECT_EQ(rebuilt, 1);
+    pack(rebuilt, path("again.tif"));
+    EXPECT_EQ(differing_pixels(path("photo.tif"), path("again.tif")), "0");
+}
+
+TEST_F(ImageTable, PiecesAreCutAtExactly64000Bytes) {
+    // A grey image whose whole TIFF is small: one piece; then sizes around the cut.
+    sh("convert -size 40x30 gradient:black-white -depth 8 -compress none " + path("small.tif"));
+    const uint16_t small = import(path("small.tif"));
+    EXPECT_EQ(pack(small, path("small_packed.tif")).size(), 1u);
+    EXPECT_EQ(differing_pixels(path("small.tif"), path("small_packed.tif")), "0");
+
+    vg_image_piece *chain = nullptr;
+    uint32_t length = 0;
+    pack(small, path("probe.tif"), &chain, &length);
+    vg_image_pieces_free(&ctx, chain);
+    // Grow the grey image until its TIFF passes one piece, then check the second piece holds
+    // only the rest.
+    const int width = int((VG_IMAGE_PIECE - (length - 40 * 30)) / 100) + 1;
+    sh("convert -size " + std::to_string(width) + "x100 gradient:white-black -depth 8 -compress none " + path("cut.tif"));
+    const uint16_t cut = import(path("cut.tif"));
+    const std::vector<size_t> sizes = pack(cut, path("cut_packed.tif"), &chain, &length);
+    vg_image_pieces_free(&ctx, chain);
+    ASSERT_EQ(sizes.size(), 2u) << length;
+    EXPECT_EQ(sizes[0], size_t(VG_IMAGE_PIECE));
+    EXPECT_EQ(sizes[1], size_t(length - VG_IMAGE_PIECE));
+    EXPECT_EQ(differing_pixels(path("cut.tif"), path("cut_packed.tif")), "0");
+}
+
+TEST_F(ImageTable, ImageObjectsTakeTheirSizeFromTheResolution) {
+    sh("convert -size 100x50 xc:red -type TrueColor -depth 8 -density 100 -units PixelsPerInch -compress none " + path("dpi100.tif"));
+    sh("convert -size 100x50 xc:blue -type TrueColor -depth 8 -compress none " + path("nodpi.tif"));
+    const uint16_t with = import(path("dpi100.tif")), without = import(path("nodpi.tif"));
+    const struct { uint16_t index; int32_t width, height; } cases[] = {
+        {with, 8192, 4096},
+        {without, 100 * 8192 / 96, 50 * 8192 / 96},
+    };
+    std::vector<vg_object *> objects;
+    for (const auto &c : cases) {
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x1;
+        r.index = c.index;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        auto *i = reinterpret_cast<vg_image_object *>(o);
+        EXPECT_EQ(i->width, c.width);
+        EXPECT_EQ(i->height, c.height);
+        EXPECT_EQ(i->window.width, c.width);
+        objects.push_back(o);
+    }
+    EXPECT_EQ(ctx.images->entries[with]->references, 1);
+    vg_object *copy = nullptr;
+    ASSERT_EQ(vg_copy(&ctx, objects[0], &ctx, &copy), 0u);
+    EXPECT_EQ(ctx.images->entries[with]->references, 2);
+    EXPECT_EQ(vg_destroy(&ctx, copy), 0u);
+    EXPECT_NE(ctx.images->entries[with], nullptr);
+    EXPECT_EQ(vg_destroy(&ctx, objects[0]), 0u);
+    // The last user releases the entry and empties its slot.
+    EXPECT_EQ(ctx.images->entries[with], nullptr);
+
+    // A new image takes the empty slot.
+    EXPECT_EQ(import(path("dpi100.tif")), with);
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgagsr(&ctx, nullptr, &map), 0u);
+    // Slot 0 (no users) is dropped, slot 1 (one user) moves down.
+    EXPECT_EQ(ctx.images->count, 1);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 0);
+    const vg_class *c = vg_class_of(&ctx, objects[1]);
+    ASSERT_EQ(c->mp(&ctx, objects[1], map, 3), 0u);
+    vg_free(&ctx, map);
+    EXPECT_EQ(reinterpret_cast<vg_image_object *>(objects[1])->index, 0);
+    EXPECT_EQ(vg_destroy(&ctx, objects[1]), 0u);
+}
