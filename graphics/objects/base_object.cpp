@@ -239,9 +239,8 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     }
     if (kind == 2 || kind == 5) {
         const auto *rec = reinterpret_cast<const uint8_t *>(o);
-        if (src->stored_budget == 0 || !fits(src, rec, base_end(src)))
+        if (!fits(src, rec, base_end(src)))
             return VG_BAD_STORED_RECORD;
-        --src->stored_budget;
         uint8_t index = 0;
         const vg_class *c = class_for(dst, rec[0], rec[1], rec[2], &index);
         if (!c)
@@ -250,7 +249,7 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint32_t shorter = src->stored_version == 20006 ? (shape ? 5 : 4) : 0;
         // An image record before version 20015 lacks its last three bytes.
         const uint32_t older = (portable_of(*c) == VG_CLASS_IMAGE && src->stored_version < 20015) ? 3 : 0;
-        if (!fits(src, rec, c->stored_size - shorter - older))
+        if (!fits(src, rec, c->stored_size - shorter - older) || !charge(src, c->object_size))
             return VG_BAD_STORED_RECORD;
         void *p = nullptr;
         if (merge(acc, vg_alloc(dst, &p, c->object_size)) || !p)
@@ -270,14 +269,14 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         obj->application_handle = dst->convert_hook ? app : 0;
         const uint32_t hn = get32(rec + b - 4);
         if (hn) {
-            const uint8_t *name = resolve(src, hn, 8);
+            const uint8_t *name = read_block(src, hn, 8);
             if (!name)
                 {
                 merge(acc, VG_BAD_STORED_RECORD);
                 return acc;
             }
             const uint16_t len = get16(name + 4);
-            const uint8_t *text = len ? resolve(src, get32(name), len) : nullptr;
+            const uint8_t *text = len ? read_block(src, get32(name), len) : nullptr;
             if (len && !text)
                 {
                 merge(acc, VG_BAD_STORED_RECORD);

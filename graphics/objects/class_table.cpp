@@ -1,6 +1,8 @@
 // The class table `hfkast` (eleven classes, each a row of operation slots and sizes), the class
 // lattice (vglsup, vglcsu) by which one attribute record addresses mixed objects, and the
 // dispatch helpers through which callers reach an object's operations.
+#include <algorithm>
+
 #include "class_slots.h"
 #include "objects_internal.h"
 
@@ -158,11 +160,13 @@ vg_status vg_load(vg_context *src, const uint8_t *stored, vg_context *dst, vg_ob
     const vg_class *c = class_for(dst, stored[0], stored[1], stored[2], &index);
     if (!c || !c->cn)
         return VG_BAD_STORED_RECORD;
-    // Every record read costs one unit: at most one per eight bytes of the pool.
-    uint32_t blocks = 0;
+    // What a load may read and build is bounded by the size of what it reads from: blocks
+    // shared by many references, or cycles, cannot make it grow without end.
+    size_t used = 0;
     for (const vgu_block_node *n = src->pool->first; n; n = n->next)
-        ++blocks;
-    src->stored_budget = blocks * (src->pool->block_size / 8);
+        used += n == src->pool->current ? src->pool->block_size - src->pool->bytes_left : src->pool->block_size;
+    src->stored_budget = uint32_t(std::min<size_t>(64 * used + 65536, 1u << 30));
+    src->stored_depth = 0;
     void *result = nullptr;
     const vg_status s = c->cn(src, reinterpret_cast<vg_object *>(const_cast<uint8_t *>(stored)), dst, &result, kind);
     auto *o = static_cast<vg_object *>(result);

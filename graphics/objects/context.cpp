@@ -130,6 +130,18 @@ const uint8_t *resolve(vg_context *src, uint32_t handle, size_t need) {
     return p;
 }
 
+bool charge(vg_context *src, size_t bytes) {
+    if (src->stored_budget < bytes)
+        return false;
+    src->stored_budget -= uint32_t(bytes);
+    return true;
+}
+
+const uint8_t *read_block(vg_context *src, uint32_t handle, size_t need) {
+    const uint8_t *p = resolve(src, handle, need);
+    return p && charge(src, need ? need : 1) ? p : nullptr;
+}
+
 void store_boxes(vg_context *ctx, vg_shape *s, const vg_rect &box, int32_t kind, int32_t line_factor) {
     if (kind & 1) {
         s->base.geometric = box;

@@ -421,7 +421,7 @@ vg_status vgogcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint32_t count = get32(p + 4);
         if (count == 0)
             return acc;
-        const uint8_t *array = count <= 0x0FFFFFFFu ? resolve(src, get32(p), size_t(count) * 4) : nullptr;
+        const uint8_t *array = count <= 0x0FFFFFFFu ? read_block(src, get32(p), size_t(count) * 4) : nullptr;
         // Records nested deeper than any drawing needs are refused.
         if (!array || src->stored_depth >= max_stored_depth) {
             merge(acc, VG_BAD_STORED_RECORD);
@@ -435,7 +435,7 @@ vg_status vgogcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         int32_t filled = 0;
         ++src->stored_depth;
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t *rec = resolve(src, get32(array + 4 * i), 3);
+            const uint8_t *rec = read_block(src, get32(array + 4 * i), 3);
             uint8_t index = 0;
             const vg_class *c = rec ? class_for(dst, rec[0], rec[1], rec[2], &index) : nullptr;
             void *member = nullptr;

@@ -159,8 +159,8 @@ struct vg_context {
     void *message_host;
     vg_text_pool text_pool;
     vg_icon_size icon_size;
-    // Records a load from the stored form may still read: bounds the work that shared or
-    // cyclic references in an outside record can cause.
+    // Bytes a load from the stored form may still read and build: bounds the work that shared
+    // or cyclic references in an outside record can cause.
     uint32_t stored_budget;
     uint32_t stored_depth; // groups entered by the load under way
     // The block pool behind a context derived by vg_pool_context; null otherwise.

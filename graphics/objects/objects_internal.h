@@ -94,6 +94,11 @@ vg_status stored_block(vg_context *dst, size_t size, uint8_t **block, uint32_t *
 // The bytes of the source pool's block behind a handle when at least `need` of them are there
 // (need 0: any), else null. Outside records name blocks only through this.
 const uint8_t *resolve(vg_context *src, uint32_t handle, size_t need);
+// As resolve, for the readers of the stored form: each block read is charged to the load's
+// budget, and a load that has read its budget's worth gets no more.
+const uint8_t *read_block(vg_context *src, uint32_t handle, size_t need);
+// Charges `bytes` to the load under way; false when the budget is spent.
+bool charge(vg_context *src, size_t bytes);
 // Bytes left in the pool block from `address` on (0 when it lies in no block).
 size_t room_at(vg_context *src, const void *address);
 

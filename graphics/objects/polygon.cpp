@@ -152,7 +152,7 @@ vg_status vgopcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
             p->closed = rec[4];
             return acc;
         }
-        const uint8_t *block = count <= 0x0FFFFFFFu ? resolve(src, get32(rec + 4), size_t(count) * 8) : nullptr;
+        const uint8_t *block = count <= 0x0FFFFFFFu ? read_block(src, get32(rec + 4), size_t(count) * 8) : nullptr;
         if (!block) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;

@@ -570,7 +570,7 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint32_t count = get32(p + 23);
         const size_t run_size = kind == 2 ? 7 : 11;
         if (count) {
-            const uint8_t *lines = count <= 0x0FFFFFFFu ? resolve(src, get32(p + 27), size_t(count) * 8) : nullptr;
+            const uint8_t *lines = count <= 0x0FFFFFFFu ? read_block(src, get32(p + 27), size_t(count) * 8) : nullptr;
             void *mem = nullptr;
             if (!lines) {
                 merge(acc, VG_BAD_STORED_RECORD);
@@ -586,7 +586,7 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                 if (!runs_n)
                     continue;
                 const uint8_t *runs =
-                    runs_n <= 0x0FFFFFFFu ? resolve(src, get32(lines + 8 * i + 4), runs_n * run_size) : nullptr;
+                    runs_n <= 0x0FFFFFFFu ? read_block(src, get32(lines + 8 * i + 4), runs_n * run_size) : nullptr;
                 if (!runs) {
                     merge(acc, VG_BAD_STORED_RECORD);
                     return acc;
@@ -614,7 +614,7 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                     } else {
                         const uint32_t length = get32(q);
                         if (length) {
-                            const uint8_t *text = resolve(src, get32(q + 4), length);
+                            const uint8_t *text = read_block(src, get32(q + 4), length);
                             if (!text) {
                                 merge(acc, VG_BAD_STORED_RECORD);
                                 return acc;

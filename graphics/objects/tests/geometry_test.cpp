@@ -290,7 +290,9 @@ TEST_F(Geometry, ArcWithoutFillIsPickedWithinHalfTheTolerance) {
 
 TEST_F(Geometry, Image) {
     auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
-    r.mask = 0x4 | 0x8;
+    // Without an image table entry the record gives the whole geometry.
+    r.mask = 0x2 | 0x4 | 0x8;
+    r.window = {0, 0, 8192, 4096};
     r.origin = {100, 200};
     r.width = 8192;
     r.height = 4096;
