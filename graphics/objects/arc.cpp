@@ -413,9 +413,9 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
             return acc;
     }
     const int32_t used = n - (!whole(a) && a->fill_shape == 1 ? 1 : 0);
-    if (a->shape.fill_pattern != 255)
+    if (a->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &a->shape)))
         merge(acc, vguifp(&ctx->util, outline, used, nullptr, t));
-    if (!vg_is_fatal(acc) && a->shape.edge_pattern != 255) {
+    if (!vg_is_fatal(acc) && a->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &a->shape, t))) {
         if (a->closed || whole(a))
             merge(acc, vguipg(&ctx->util, outline, used, nullptr, t));
         else

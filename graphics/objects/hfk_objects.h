@@ -102,6 +102,13 @@ typedef struct vg_text_pool {
     void *host;
 } vg_text_pool;
 
+// The context's palette record: the toolkit colour map given to pixmaps, and the colour
+// indexes whose second is the background of exported images.
+typedef struct vg_palette {
+    void *colour_map;
+    const int32_t *colour_indexes;
+} vg_palette;
+
 struct vg_context {
     // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
     graphics_context util;
@@ -111,9 +118,9 @@ struct vg_context {
     const vg_class *classes;
     uint8_t class_count;
     vg_font_table *fonts;
-    void *colour_table;
+    const int32_t *colour_table; // toolkit colour indexes by the drawing's colour index
     uint8_t colour_count;
-    void *palette;
+    struct vg_palette *palette;
     const char *const *pattern_names;
     uint8_t pattern_count;
     const char *const *symbol_names;
@@ -579,6 +586,34 @@ vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);
 void vgagde(vg_context *ctx);
 // Frees a piece chain that vgoipk built.
 void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain);
+
+// ---- Export of objects to images ----------------------------------------------------------------
+// Where an export writes: kind 1 a memory segment, 2 a file; the format code ("TIFF", "BMPF",
+// ...), the compression option and the colour-model code (-1: the writer chooses).
+typedef struct vg_export_target {
+    int32_t kind;
+    void *segment;
+    const char *path;
+    char format[5];
+    uint16_t compression;
+    int32_t colour_model;
+} vg_export_target;
+
+// Draws the objects into a pixmap covering their drawn boxes plus `margin` device pixels on
+// every side (9999 or more: from the drawing origin, no margin) and writes it as an image.
+vg_status vgexobs(vg_context *ctx, vg_object *const *objects, int32_t count, const vg_view_transform *t,
+                  void *target_image, const vg_export_target *descriptor, int16_t margin);
+vg_status vgexob(vg_context *ctx, vg_object *o, const vg_view_transform *t, const char *path, int unsupported,
+                 const char *format, uint16_t compression, int32_t colour_model, int16_t margin);
+// The members of `group` that the list names, in the group's order; "to_memory" as the
+// destination name writes into the memory segment.
+typedef struct vg_object_node {
+    struct vg_object_node *next;
+    vg_object *object;
+} vg_object_node;
+vg_status vgexobly(vg_context *ctx, vg_object *group, const vg_object_node *list, const vg_view_transform *t,
+                   const char *destination, int unsupported, const char *format, uint16_t compression,
+                   int32_t colour_model, int16_t margin, void *memory_target);
 
 // ---- Text direction ----------------------------------------------------------------------------
 void vgbdcse(vg_context *ctx, uint8_t *justification, uint8_t direction);

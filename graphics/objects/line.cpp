@@ -250,5 +250,9 @@ vg_status vgoldr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         return 0;
     const bool r = l->shape.angle != 0;
     const vg_point a = r ? l->r1 : l->p1, b = r ? l->r2 : l->p2;
-    return vguidl(&ctx->util, a.x, a.y, b.x, b.y, (l->shape.drawing_styles & 0x38), t);
+    vg_status acc = 0;
+    if (merge(acc, apply_edge(ctx, &l->shape, t)))
+        return acc;
+    merge(acc, vguidl(&ctx->util, a.x, a.y, b.x, b.y, (l->shape.drawing_styles & 0x38), t));
+    return acc;
 }

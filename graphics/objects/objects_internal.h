@@ -132,6 +132,13 @@ inline void box_corners_ccw(const vg_rect &r, vg_point q[4]) {
     q[3] = {r.x + r.width, r.y};
 }
 
+// The toolkit's fill and edge state from a shape's attributes (colours through the context's
+// colour table, the pattern by name, the line width scaled to the view).
+vg_status apply_fill(vg_context *ctx, const vg_shape *s);
+vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t);
+// The toolkit colour of a drawing colour index, or -1 without a colour table.
+int32_t toolkit_colour(const vg_context *ctx, uint8_t colour);
+
 // Geometry the utilities do not give yet.
 vg_status scale_rotated_box(const vg_rect *box, const vg_point *centre, int32_t angle, const vg_point *p0,
                             const vg_point *p1, const vg_point *p2, int both, vg_rect *out);

@@ -290,9 +290,9 @@ vg_status vgoodr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         if (merge(acc, rounded_outline(ctx, &v->box, &radii, &outline, &n)))
             return acc;
     }
-    if (v->shape.fill_pattern != 255)
+    if (v->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &v->shape)))
         merge(acc, vguifp(&ctx->util, outline, n, nullptr, t));
-    if (!vg_is_fatal(acc) && v->shape.edge_pattern != 255)
+    if (!vg_is_fatal(acc) && v->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &v->shape, t)))
         merge(acc, vguipg(&ctx->util, outline, n, nullptr, t));
     if (own)
         vg_free(ctx, outline);

@@ -345,9 +345,9 @@ vg_status vgopdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         return 0;
     vg_status acc = 0;
     if (p->shape.fill_pattern != 255 && p->count > 2 &&
-        merge(acc, vguifp(&ctx->util, current(p), int32_t(p->count), nullptr, t)))
+        (merge(acc, apply_fill(ctx, &p->shape)) || merge(acc, vguifp(&ctx->util, current(p), int32_t(p->count), nullptr, t))))
         return acc;
-    if (p->shape.edge_pattern != 255)
+    if (p->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &p->shape, t)))
         merge(acc, p->closed ? vguipg(&ctx->util, current(p), int32_t(p->count), nullptr, t)
                              : vguipl(&ctx->util, current(p), int32_t(p->count), nullptr, t));
     return acc;

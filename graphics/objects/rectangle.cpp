@@ -237,9 +237,9 @@ vg_status vgordr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         return 0;
     vg_status acc = 0;
     if (r->shape.fill_pattern != 255 &&
-        merge(acc, r->shape.angle ? vguifp(&ctx->util, r->corners, 4, &o->geometric, t) : vguifr(&ctx->util, &r->box, t)))
+        (merge(acc, apply_fill(ctx, &r->shape)) || merge(acc, r->shape.angle ? vguifp(&ctx->util, r->corners, 4, &o->geometric, t) : vguifr(&ctx->util, &r->box, t))))
         return acc;
-    if (r->shape.edge_pattern != 255)
+    if (r->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &r->shape, t)))
         merge(acc, r->shape.angle ? vguipg(&ctx->util, r->corners, 4, &o->geometric, t) : vguirt(&ctx->util, &r->box, t));
     return acc;
 }

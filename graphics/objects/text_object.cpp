@@ -862,9 +862,11 @@ vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         return acc;
     vg_point frame[4];
     box_corners_ccw(t->box, frame);
-    if (t->shape.fill_pattern != 255 && merge(acc, vguifp(&ctx->util, frame, 4, nullptr, vt)))
+    if (t->shape.fill_pattern != 255 &&
+        (merge(acc, apply_fill(ctx, &t->shape)) || merge(acc, vguifp(&ctx->util, frame, 4, nullptr, vt))))
         return acc;
-    if (t->shape.edge_pattern != 255 && merge(acc, vguirt(&ctx->util, &t->box, vt)))
+    if (t->shape.edge_pattern != 255 &&
+        (merge(acc, apply_edge(ctx, &t->shape, vt)) || merge(acc, vguirt(&ctx->util, &t->box, vt))))
         return acc;
     if (t->flags & VG_TEXT_HIDDEN)
         return acc;
@@ -910,6 +912,9 @@ vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         vg_point device{};
         if (merge(acc, vgucpt(vt, &P, &device, 1)))
             return acc;
+        // The whole line takes the colour of its first visible run.
+        if (!m.colours.empty() && toolkit_colour(ctx, m.colours[0]) >= 0)
+            uigrsf(tk, toolkit_colour(ctx, m.colours[0]));
         if (!m.texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 && device.y <= 16383)
             uiotxc(tk, m.texts.data(), m.lengths.data(), m.fonts.data(), int32_t(m.texts.size()), int16_t(device.x),
                    int16_t(device.y), -1);

@@ -176,3 +176,97 @@ TEST_F(ImageTable, ImageObjectsTakeTheirSizeFromTheResolution) {
     EXPECT_EQ(reinterpret_cast<vg_image_object *>(objects[1])->index, 0);
     EXPECT_EQ(vg_destroy(&ctx, objects[1]), 0u);
 }
+
+class Export : public ImageTable {
+protected:
+    int32_t white = 0, black = 0, red = 0, blue = 0;
+    int32_t colours[4] = {};
+    int32_t background[2] = {};
+    vg_palette palette{};
+    const vg_view_transform one_to_one{96, 8192, 96, 8192, 0, 0, 0};
+
+    void SetUp() override {
+        ImageTable::SetUp();
+        white = uiwsfc(toolkit, 0xFFFF, 0xFFFF, 0xFFFF);
+        black = uiwsfc(toolkit, 0, 0, 0);
+        red = uiwsfc(toolkit, 0xFFFF, 0, 0);
+        blue = uiwsfc(toolkit, 0, 0, 0xFFFF);
+        colours[0] = white;
+        colours[1] = black;
+        colours[2] = red;
+        colours[3] = blue;
+        ctx.colour_table = colours;
+        ctx.colour_count = 4;
+        background[0] = black;
+        background[1] = white;
+        palette = {uiwsdp(toolkit), background};
+        ctx.palette = &palette;
+    }
+    vg_object *filled(vg_rect box, uint8_t colour) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.mask = 0x1 | 0x10 | 0x20 | 0x80;
+        r.header.line_width = 0;
+        r.header.edge_pattern = 255;
+        r.header.fill_colour = colour;
+        r.header.fill_pattern = 0;
+        r.mask = 0x1;
+        r.box = box;
+        return make(&r);
+    }
+    std::string identify(const std::string &file) {
+        return run_command("identify -format '%w %h' '" + file + "' 2>/dev/null");
+    }
+    // A pixel as red, green and blue from 0 to 255, whatever kind of image holds it.
+    std::string pixel(const std::string &file, int x, int y) {
+        const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+        return run_command("convert '" + file + "' -format '%[fx:round(255*" + at + ".r)],%[fx:round(255*" + at +
+                           ".g)],%[fx:round(255*" + at + ".b)]' info: 2>/dev/null");
+    }
+};
+
+TEST_F(Export, OneObjectWithAMarginOnTheBackground) {
+    vg_object *o = filled({8192, 8192, 8192, 4096}, 2);
+    const std::string file = path("one.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &one_to_one, file.c_str(), 0, "TIFF", 0, -1, 10), 0u);
+    // The drawn box (the box and two device pixels) is 98 x 50 pixels from (95, 95); the
+    // margin adds 10 on every side.
+    EXPECT_EQ(identify(file), "118 70");
+    EXPECT_EQ(pixel(file, 5, 5), "255,255,255");
+    EXPECT_EQ(pixel(file, 10, 35), "255,255,255");
+    EXPECT_EQ(pixel(file, 11, 11), "255,0,0");
+    EXPECT_EQ(pixel(file, 60, 35), "255,0,0");
+    EXPECT_EQ(pixel(file, 106, 58), "255,0,0");
+    EXPECT_EQ(pixel(file, 108, 35), "255,255,255");
+    EXPECT_EQ(ctx.export_width, 8362 + 2 * 853);
+
+    const std::string origin = path("origin.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &one_to_one, origin.c_str(), 0, "TIFF", 0, -1, 9999), 0u);
+    EXPECT_EQ(identify(origin), "193 145");
+    EXPECT_EQ(pixel(origin, 95, 95), "255,255,255");
+    EXPECT_EQ(pixel(origin, 96, 96), "255,0,0");
+    EXPECT_EQ(vgexob(&ctx, o, &one_to_one, origin.c_str(), 1, "TIFF", 0, -1, 0), VG_EXPORT_UNSUPPORTED);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+TEST_F(Export, ListedMembersInTheGroupsOrderIntoMemory) {
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *g = make(&gr);
+    vg_object *m[3] = {filled({0, 0, 8192, 8192}, 2), filled({4096, 4096, 8192, 8192}, 3), filled({0, 0, 100, 100}, 1)};
+    ASSERT_EQ(vgogsa(&ctx, g, m, 3, 0), 0u);
+    // Listed top first; the third member is not listed.
+    vg_object_node second{nullptr, m[0]}, first{&second, m[1]};
+    mmmm_segment *segment = mmmmsa(toolkit, 0, nullptr);
+    ASSERT_NE(segment, nullptr);
+    ASSERT_EQ(vgexobly(&ctx, g, &first, &one_to_one, "to_memory", 0, "TIFF", 0, -1, 0, segment), 0u);
+    std::vector<uint8_t> bytes(mmmmgs(toolkit, segment));
+    mmmmsg(toolkit, segment, bytes.data(), 0, uint32_t(bytes.size()));
+    mmmmsf(toolkit, segment);
+    const std::string file = path("memory.tif");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(identify(file), "146 146");
+    // The second member is drawn over the first where they overlap.
+    EXPECT_EQ(pixel(file, 10, 10), "255,0,0");
+    EXPECT_EQ(pixel(file, 80, 80), "0,0,255");
+    EXPECT_EQ(pixel(file, 3, 140), "255,255,255");
+    EXPECT_EQ(vg_destroy(&ctx, g), 0u);
+}
