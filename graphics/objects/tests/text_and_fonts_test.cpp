@@ -1,6 +1,7 @@
 // The font table, plain text split into lines, the text object's layout through the toolkit's
 // fonts, and its drawing on a PDF surface read back with pdftotext -bbox.
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <regex>
 
@@ -249,4 +250,89 @@ TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     EXPECT_GT(line, 14);
     EXPECT_NEAR(rows[2].top - rows[1].top, line, 0.5);
     EXPECT_NEAR(box.height * 72.0 / 8192, 3 * line, 1.5);
+}
+
+// A wrapped text's box is its wrap box placed by the alignment, whatever its lines, so its
+// geometry needs no fonts.
+TEST_F(TextObjects, WrappedTextGeometry) {
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x1;
+    r.header.line_width = 0;
+    r.mask = 0x2 | 0x10 | 0x20 | 0x100 | 0x200 | 0x1000;
+    r.anchor = {10000, 20000};
+    r.halign = 1;
+    r.valign = 4;
+    r.wrap = 1;
+    r.wrap_width = 4000;
+    r.wrap_height = 2000;
+    r.scale_wrap = 1;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    const struct {
+        const char *what;
+        std::function<vg_status()> op;
+        vg_rect geometric;
+        vg_point anchor;
+        int16_t angle;
+    } steps[] = {
+        {"centred on the anchor", [] { return vg_status(0); }, {8000, 19000, 4000, 2000}, {10000, 20000}, 0},
+        {"moved", [&] { const vg_point d{-1000, 500}; return vg_move(&ctx, o, &d); }, {7000, 19500, 4000, 2000},
+         {9000, 20500}, 0},
+        {"turned a quarter about its centre", [&] { const vg_point c{9000, 20500}; return vg_rotate(&ctx, o, &c, 5760); },
+         {8000, 18500, 2000, 4000}, {9000, 20500}, 5760},
+        {"turned back", [&] { const vg_point c{9000, 20500}; return vg_rotate(&ctx, o, &c, -5760); },
+         {7000, 19500, 4000, 2000}, {9000, 20500}, 0},
+        {"wrap box scaled about its corner", [&] {
+             const vg_point p0{7000, 19500}, p1{11000, 21500}, p2{15000, 23500};
+             return vg_scale(&ctx, o, &p0, &p1, &p2);
+         }, {7000, 19500, 8000, 4000}, {11000, 21500}, 0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.op(), 0u);
+        ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+        EXPECT_EQ(o->geometric.x, s.geometric.x);
+        EXPECT_EQ(o->geometric.y, s.geometric.y);
+        EXPECT_EQ(o->geometric.width, s.geometric.width);
+        EXPECT_EQ(o->geometric.height, s.geometric.height);
+        EXPECT_EQ(t->anchor.x, s.anchor.x);
+        EXPECT_EQ(t->anchor.y, s.anchor.y);
+        EXPECT_EQ(t->shape.angle, s.angle);
+    }
+    const vg_tolerance tol{10, 10};
+    vg_object *hit = nullptr;
+    for (const auto &[p, expect] : std::vector<std::pair<vg_point, bool>>{
+             {{11000, 21500}, true}, {{7001, 19501}, true}, {{6990, 21000}, false}, {{15001, 23500}, false}}) {
+        EXPECT_EQ(vg_hit_inside(&ctx, o, &p, &tol, &hit), 0u);
+        EXPECT_EQ(hit != nullptr, expect) << p.x << "," << p.y;
+    }
+    int32_t answer = 0;
+    EXPECT_EQ(vg_class_of(&ctx, o)->cs(&ctx, o, &answer), 0u);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+TEST_F(TextObjects, ReadingOrderResolvesStartAndEnd) {
+    vg_reading_direction rtl{2, 1000, 1, 2};
+    const struct { vg_reading_direction *record; uint8_t justification, direction, expect; } cases[] = {
+        {&rtl, 0x30, 0, 0x20}, {&rtl, 0x40, 4, 0x20}, {&rtl, 0x40, 8, 0x00}, {&rtl, 0x30, 4, 0x00},
+        {&rtl, 0x10, 8, 0x10}, {nullptr, 0x30, 0, 0x00},
+    };
+    for (const auto &c : cases) {
+        ctx.direction = c.record;
+        uint8_t j = c.justification;
+        vgbdcse(&ctx, &j, c.direction);
+        EXPECT_EQ(j, c.expect) << int(c.justification) << " " << int(c.direction);
+    }
+    // With bidirectional support off a line's own direction bits are not read: left to right.
+    vg_reading_direction off{1, 1000, 0, 2};
+    ctx.direction = &off;
+    uint8_t j = 0;
+    vgbdshj(&ctx, &j, 0x40 | 0x08);
+    EXPECT_EQ(j, 0x20);
+    ctx.direction = &rtl;
+    vgbdshj(&ctx, &j, 0x40 | 0x08);
+    EXPECT_EQ(j, 0x00);
+    ctx.direction = nullptr;
 }
