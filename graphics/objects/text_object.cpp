@@ -7,6 +7,7 @@
 //   vgotbb  measuring through the toolkit and boxes            vgotdr  drawing
 //   vgottc/vgotet  plain text to lines and back
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -110,7 +111,8 @@ vg_point box_centre(const vg_rect &b) { return {b.x + b.width / 2, b.y + b.heigh
 
 // The natural box of the text (unwrapped, unrotated) at the anchor, placed by the alignment.
 vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
-    int32_t widest = 0, total = 0, last = 0;
+    int32_t widest = 0, last = 0;
+    int64_t total = 0;
     if (t->flags & VG_TEXT_WRAP) {
         *box = {t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
     } else {
@@ -130,7 +132,10 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
         }
         if (t->line_count)
             total -= last;
-        *box = {t->anchor.x, t->anchor.y, widest, total};
+        // Many lines with a large custom spacing can pass what a box holds.
+        if (total > INT32_MAX / 2 || total < INT32_MIN / 2)
+            return VG_TOO_LARGE;
+        *box = {t->anchor.x, t->anchor.y, widest, int32_t(total)};
     }
     if ((t->alignment & 3) == 1)
         box->x -= box->width / 2;
