@@ -151,3 +151,14 @@ vg_status vgosbb(vg_context *, vg_object *, int32_t);
 vg_status vgosmu(vg_context *, vg_object *, uint32_t *, uint32_t);
 vg_status vgosgc(vg_context *, vg_object *, vg_point *);
 vg_status vgosrb(vg_context *, vg_object *, vg_point **, int32_t *, int16_t *);
+
+// Handle hit tests (handles.cpp).
+vg_status vgogch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgoach(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgoich(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgolch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgooch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgopch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgorch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgotch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+vg_status vgosch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);

@@ -376,3 +376,39 @@ TEST_F(Geometry, HiddenObjectsAnswerEveryGeometricSlotWithAWarning) {
     EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(o)->box.x, 0);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+TEST_F(Geometry, HandlesOfSelectedObjectsOnly) {
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    thin(&r.header);
+    r.mask = 0x1;
+    r.box = {0, 0, 1000, 500};
+    vg_object *rect = make(&r);
+    auto p = record_of<vgop_record>(VG_CLASS_POLYGON);
+    const vg_point pts[3] = {{2000, 0}, {3000, 0}, {2500, 800}};
+    p.mask = 0x3;
+    p.points = const_cast<vg_point *>(pts);
+    p.count = 3;
+    vg_object *poly = make(&p);
+    auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *group = make(&g);
+    vg_object *members[2] = {rect, poly};
+    ASSERT_EQ(vgogsa(&ctx, group, members, 2, 0), 0u);
+    ASSERT_EQ(vg_boxes(&ctx, group, 3), 0u);
+    const vg_tolerance size{20, 20};
+    const struct { vg_point p; int32_t kind; bool selected; vg_object *expect; } cases[] = {
+        {{1005, 495}, 1, false, nullptr}, {{1005, 495}, 1, true, rect},  {{500, 5}, 1, true, nullptr},
+        {{500, 5}, 0, true, rect},        {{2505, 790}, 1, true, poly}, {{2500, 400}, 1, true, nullptr},
+        {{2990, 795}, 0, true, poly},
+    };
+    for (const auto &c : cases) {
+        vgob_record sel{};
+        sel.mask = 0x200;
+        sel.flag[1] = c.selected;
+        ASSERT_EQ(vg_set(&ctx, rect, &sel, 0), 0u);
+        ASSERT_EQ(vg_set(&ctx, poly, &sel, 0), 0u);
+        vg_object *hit = rect;
+        EXPECT_EQ(vg_class_of(&ctx, group)->ch(&ctx, group, &c.p, &size, c.kind, &hit), 0u);
+        EXPECT_EQ(hit, c.expect) << c.p.x << "," << c.p.y << " kind " << c.kind;
+    }
+    EXPECT_EQ(vg_destroy(&ctx, group), 0u);
+}
