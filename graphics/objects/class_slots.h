@@ -53,6 +53,7 @@ vg_status vgoibb(vg_context *, vg_object *, int32_t);
 vg_status vgoimu(vg_context *, vg_object *, uint32_t *, uint32_t);
 vg_status vgoigc(vg_context *, vg_object *, vg_point *);
 vg_status vgoirb(vg_context *, vg_object *, vg_point **, int32_t *, int16_t *);
+vg_status vgoidr(vg_context *, vg_object *, const vg_rect *, const vg_view_transform *);
 vg_status vgoimp(vg_context *, vg_object *, const uint16_t *, int32_t);
 
 vg_status vgolcr(vg_context *, vg_object **, void *);

@@ -29,7 +29,7 @@ const vg_class hfkast[VG_CLASS_COUNT] = {
     {vgoacr, vgoast, vgoagt, vgoacn, vgoade, vgoadr, nullptr, vgoamv, vgoasc, vgoaro, vgoapi, vgoapn, vgoach,
      vgoabb, vgoamu, vgohcf, vgoagc, vgoarb, vgohmp, nullptr, vgobta, vgohcs, vgobce, "vgoa", 0,
      sizeof(vg_arc_object), sizeof(vgoa_record), 52, ids(1, 3)},
-    {vgoicr, vgoist, vgoigt, vgoicn, vgoide, nullptr, nullptr, vgoimv, vgoisc, vgoiro, vgoipi, vgoipn, vgoich,
+    {vgoicr, vgoist, vgoigt, vgoicn, vgoide, vgoidr, nullptr, vgoimv, vgoisc, vgoiro, vgoipi, vgoipn, vgoich,
      vgoibb, vgoimu, vgobcf, vgoigc, vgoirb, vgoimp, nullptr, vgobta, nullptr, vgobce, "vgoi", 0,
      sizeof(vg_image_object), sizeof(vgoi_record), 53, ids(0, 4)},
     {vgolcr, vgolst, vgolgt, vgolcn, vgohde, vgoldr, nullptr, vgolmv, vgolsc, vgolro, vgolpi, vgolpn, vgolch,

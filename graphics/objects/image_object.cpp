@@ -1,9 +1,11 @@
 // The image object (class 4): where an image of the context's image table lies (origin), how
 // large it is shown and which window of it is visible. It has no line or fill attributes and
 // is never rotated: rotating it only moves it.
+#include <algorithm>
 #include <cstdlib>
 
 #include "class_slots.h"
+#include "kolvane.h"
 #include "mm_image.h"
 #include "objects_internal.h"
 
@@ -318,4 +320,61 @@ vg_status vgoimu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignme
     const uint32_t n = *size + uint32_t(sizeof(vg_image_object) - sizeof(vg_object));
     *size = (n + alignment - 1) & ~(alignment - 1);
     return s;
+}
+
+// Draws the visible window of the image, scaled to its displayed size on the device, clipped
+// to the area. Every surface draws the decoded image directly: this toolkit keeps no device
+// renderings to cache.
+vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *i = I(o);
+    vg_image_entry *e = entry(ctx, i->index);
+    if ((o->flags & VG_FLAG_EXCLUDED) || !e || !e->image)
+        return 0;
+    ut_context *tk = ctx->util.toolkit;
+    vg_status acc = 0;
+    const vg_view_transform sizes{t->y_numerator, t->y_denominator, t->x_numerator, t->x_denominator, t->scale_exponent, 0, 0};
+    const vg_point window_at{i->window.x, i->window.y}, window_size{i->window.width, i->window.height};
+    vg_point origin{}, offset{}, extent{};
+    vg_rect a{};
+    int32_t dw = 0, dh = 0;
+    if (merge(acc, vgucpt(t, &i->origin, &origin, 1)) || merge(acc, vgucpt(&sizes, &window_at, &offset, 1)) ||
+        merge(acc, vgucpt(&sizes, &window_size, &extent, 1)) || merge(acc, vgucrt(t, area, &a)) ||
+        merge(acc, vgunsc(i->width, ctx->dpi_x, ctx->units_per_inch_x, int16_t(t->scale_exponent), &dw)) ||
+        merge(acc, vgunsc(i->height, ctx->dpi_y, ctx->units_per_inch_y, int16_t(t->scale_exponent), &dh)))
+        return acc;
+    if (ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2) {
+        a.x = ctx->direction->view_width - a.x - a.width;
+        origin.x = ctx->direction->view_width - origin.x - dw;
+    }
+    const int32_t left = std::max(origin.x + offset.x, a.x), top = std::max(origin.y + offset.y, a.y);
+    const int32_t right = std::min(a.x + a.width, origin.x + offset.x + std::min(dw, extent.x));
+    const int32_t bottom = std::min(a.y + a.height, origin.y + offset.y + std::min(dh, extent.y));
+    if (right <= left || bottom <= top || dw <= 0 || dh <= 0)
+        return acc;
+    int16_t saved[4];
+    uigrgc(tk, saved);
+    int16_t ox = 0, oy = 0;
+    uigrgo(tk, &ox, &oy);
+    const int16_t clip[4] = {int16_t(left + ox), int16_t(top + oy), int16_t(right - left), int16_t(bottom - top)};
+    uigrsc(tk, clip);
+    auto *image = static_cast<ui_image_source *>(e->image);
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_SIZE;
+    if (uiimsg(tk, image, &d) != 0) {
+        vg_status s = 0;
+        vgetk(tk, &s);
+        merge(acc, s);
+    } else {
+        // The visible part in source pixels, by the ratio of the image's pixels to its size
+        // on the device.
+        const ui_image_rect from{int16_t(int64_t(left - origin.x) * d.width / dw), int16_t(int64_t(top - origin.y) * d.height / dh),
+                                 int16_t(int64_t(right - left) * d.width / dw), int16_t(int64_t(bottom - top) * d.height / dh)};
+        const ui_image_rect to{int16_t(left), int16_t(top), int16_t(right - left), int16_t(bottom - top)};
+        if (uioim(tk, image, nullptr, &from, &to) != 0)
+            merge(acc, VG_RENDER_FAILED);
+    }
+    uigrsc(tk, saved);
+    return acc;
 }

@@ -270,3 +270,28 @@ TEST_F(Export, ListedMembersInTheGroupsOrderIntoMemory) {
     EXPECT_EQ(pixel(file, 3, 140), "255,255,255");
     EXPECT_EQ(vg_destroy(&ctx, g), 0u);
 }
+
+TEST_F(Export, ImageObjectDrawnAtItsDisplayedSize) {
+    sh("convert -size 20x20 xc:red -size 20x20 xc:blue +append -type TrueColor -depth 8 -density 96 -units PixelsPerInch "
+       "-compress none " + path("halves.tif"));
+    const uint16_t index = import(path("halves.tif"));
+    auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    r.mask = 0x1 | 0x4;
+    r.index = index;
+    r.origin = {8192, 8192};
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(reinterpret_cast<vg_image_object *>(o)->width, 40 * 8192 / 96);
+    const std::string file = path("drawn.tif");
+    ASSERT_EQ(vgexob(&ctx, o, &one_to_one, file.c_str(), 0, "TIFF", 0, -1, 4), 0u);
+    EXPECT_EQ(identify(file), "48 28");
+    EXPECT_EQ(pixel(file, 2, 2), "255,255,255");
+    EXPECT_EQ(pixel(file, 5, 10), "255,0,0");
+    EXPECT_EQ(pixel(file, 23, 23), "255,0,0");
+    EXPECT_EQ(pixel(file, 24, 4), "0,0,255");
+    EXPECT_EQ(pixel(file, 43, 23), "0,0,255");
+    EXPECT_EQ(pixel(file, 44, 10), "255,255,255");
+    sh("convert '" + file + "' -crop 40x20+4+4 +repage -compress none " + path("inner.tif"));
+    EXPECT_EQ(differing_pixels(path("halves.tif"), path("inner.tif")), "0");
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
