@@ -203,6 +203,32 @@ void vgfnde(vg_context *ctx) {
     ctx->fonts = nullptr;
 }
 
+vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy) {
+    *copy = nullptr;
+    void *t = nullptr;
+    vg_status acc = 0;
+    if (merge(acc, vg_alloc(ctx, &t, sizeof(vg_font_table))) || !t)
+        return acc;
+    auto *c = static_cast<vg_font_table *>(t);
+    *c = {nullptr, 0};
+    *copy = c;
+    if (!table || table->count == 0)
+        return acc;
+    void *e = nullptr;
+    if (merge(acc, vg_alloc(ctx, &e, sizeof(vg_font_entry) * table->count)) || !e)
+        return acc;
+    std::memset(e, 0, sizeof(vg_font_entry) * table->count);
+    c->entries = static_cast<vg_font_entry *>(e);
+    c->count = table->count;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        c->entries[i].font = table->entries[i].font;
+        c->entries[i].uses = table->entries[i].uses;
+        if (merge(acc, vgfncfa(ctx, &table->entries[i].description, &c->entries[i].description)))
+            return acc;
+    }
+    return acc;
+}
+
 vg_status vgfnsr(vg_context *ctx, void *, uint16_t **map) {
     *map = nullptr;
     vg_font_table *t = ctx->fonts;

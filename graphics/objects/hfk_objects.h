@@ -543,6 +543,8 @@ void vgfndf(vg_context *ctx, uint16_t index);
 void vgfnde(vg_context *ctx);
 vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_description *destination);
 vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
+// A new table with a copy of every entry (each with its own face name).
+vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);
 vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);
 vg_status vgfntf(vg_context *ctx, const vg_font_description *overrides, uint16_t *index);
 

@@ -336,3 +336,20 @@ TEST_F(TextObjects, ReadingOrderResolvesStartAndEnd) {
     EXPECT_EQ(j, 0x00);
     ctx.direction = nullptr;
 }
+
+TEST_F(TextObjects, CopiedFontTableOwnsItsFaceNames) {
+    vg_font_description d = described("Arial", 1200);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 1200), &d, &index), 0u);
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 1200), &d, &index), 0u);
+    vg_font_table *copy = nullptr;
+    ASSERT_EQ(vgfncp(&ctx, ctx.fonts, &copy), 0u);
+    ASSERT_EQ(copy->count, 1);
+    EXPECT_EQ(copy->entries[0].uses, 2);
+    EXPECT_STREQ(copy->entries[0].description.face.text, "Arial");
+    EXPECT_NE(copy->entries[0].description.face.text, ctx.fonts->entries[0].description.face.text);
+    vg_font_table *mine = ctx.fonts;
+    ctx.fonts = copy;
+    vgfnde(&ctx);
+    ctx.fonts = mine;
+}
