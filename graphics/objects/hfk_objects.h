@@ -582,6 +582,8 @@ vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, 
 vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression);
 vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, int hand_over);
 int32_t vgoict(vg_context *ctx, void *image, const char *format, uint16_t compression);
+// Reduces the object's image to the pixels its displayed size needs at its resolution.
+vg_status vgoirr(vg_context *ctx, vg_object *image_object);
 vg_status vgagim(vg_context *ctx, vg_image_table *table, vg_object *o, uint16_t first, uint16_t count);
 vg_status vgagtm(vg_context *ctx, vg_image_table *destination, vg_image_table *source, vg_object *o);
 vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);

@@ -58,27 +58,15 @@ vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
     if (e && e->image) {
         ut_context *tk = ctx->util.toolkit;
         auto *image = static_cast<ui_image_source *>(e->image);
-        // The image's own resolution, or the device's when it records none.
-        int32_t hres = ctx->dpi_x, vres = ctx->dpi_y;
-        mmoi_property_record r{};
-        r.mask = MMOI_PR_RESOLUTION;
-        const int got = mmoistg(tk, image, &r);
-        if (got == 0) {
-            hres = r.horizontal ? r.horizontal : ctx->dpi_x;
-            vres = r.vertical ? r.vertical : ctx->dpi_y;
-            if (r.unit == 1) {
-                hres = hres * 100 / 254;
-                vres = vres * 100 / 254;
-            }
-        } else if (got != 14) {
-            vg_status s = 0;
-            if (vgetk(tk, &s)) {
-                vg_destroy(ctx, *out);
-                *out = nullptr;
-                return s;
-            }
-            merge(acc, s);
+        int32_t hres = 0, vres = 0;
+        const vg_status r = image_resolution(ctx, image, &hres, &vres);
+        if (vg_is_fatal(r)) {
+            // Not counted yet as a user of the entry: only the base part goes.
+            vgobde(ctx, *out);
+            *out = nullptr;
+            return r;
         }
+        merge(acc, r);
         ui_image_source_desc d{};
         d.mask = UI_IMS_SIZE | UI_IMS_KIND;
         if (uiimsg(tk, image, &d) != 0) {
@@ -98,6 +86,35 @@ vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
     apply(i, rec);
     return acc;
 }
+
+namespace hfk {
+
+vg_status image_resolution(vg_context *ctx, void *image, int32_t *hres, int32_t *vres) {
+    *hres = ctx->dpi_x;
+    *vres = ctx->dpi_y;
+    mmoi_property_record r{};
+    r.mask = MMOI_PR_RESOLUTION;
+    const int got = mmoistg(ctx->util.toolkit, static_cast<ui_image_source *>(image), &r);
+    if (got == 14)
+        return 0;
+    if (got != 0) {
+        vg_status s = 0;
+        vgetk(ctx->util.toolkit, &s);
+        return s;
+    }
+    if (r.horizontal)
+        *hres = r.horizontal;
+    if (r.vertical)
+        *vres = r.vertical;
+    // Resolutions per centimetre become per inch.
+    if (r.unit == 1) {
+        *hres = *hres * 100 / 254;
+        *vres = *vres * 100 / 254;
+    }
+    return 0;
+}
+
+} // namespace hfk
 
 vg_status vgoist(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     if (!o)

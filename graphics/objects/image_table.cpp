@@ -253,6 +253,76 @@ vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, i
     return acc;
 }
 
+vg_status vgoirr(vg_context *ctx, vg_object *o) {
+    auto *io = reinterpret_cast<vg_image_object *>(o);
+    vg_image_entry *e = entry_at(ctx, io->index);
+    if (!e || !e->image)
+        return 0;
+    auto *image = static_cast<ui_image_source *>(e->image);
+    vg_status acc = 0;
+    int32_t hres = 0, vres = 0;
+    if (merge(acc, image_resolution(ctx, image, &hres, &vres)))
+        return acc;
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_SIZE | UI_IMS_KIND;
+    if (uiimsg(tk(ctx), image, &d) != 0) {
+        vg_status s = 0;
+        vgetk(tk(ctx), &s);
+        return s;
+    }
+    int32_t w = 0, h = 0;
+    if (merge(acc, vgunsc(io->width, hres, ctx->units_per_inch_x, 0, &w)) ||
+        merge(acc, vgunsc(io->height, vres, ctx->units_per_inch_y, 0, &h)))
+        return acc;
+    if (int64_t(w) * h >= int64_t(d.width) * d.height || w <= 0 || h <= 0)
+        return acc;
+    mmoi_property_record resolution{};
+    resolution.mask = MMOI_PR_RESOLUTION;
+    const bool has_resolution = mmoistg(tk(ctx), image, &resolution) == 0;
+    mmmm_segment *segment = new_segment(ctx, 0);
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
+    const mmoi_write_request wr = tiff_writer(segment, 0);
+    ui_image_sink *writer = mmoikc(tk(ctx), &wr);
+    if (!writer) {
+        mmmmsf(tk(ctx), segment);
+        return VG_NO_WRITER;
+    }
+    const ui_image_rect size{0, 0, int16_t(w), int16_t(h)};
+    if (uiimcp(tk(ctx), writer, image, nullptr, nullptr, &size) != 0 ||
+        (has_resolution && mmoikts(tk(ctx), writer, &resolution) != 0)) {
+        uiimkd(tk(ctx), writer);
+        mmmmsf(tk(ctx), segment);
+        vg_status s = 0;
+        vgetk(tk(ctx), &s);
+        return s;
+    }
+    uiimkd(tk(ctx), writer);
+    ui_image_source *reduced = read_segment(ctx, segment);
+    if (!reduced) {
+        mmmmsf(tk(ctx), segment);
+        return VG_IMAGE_READ_FAILED;
+    }
+    if (e->references == 1) {
+        uiimsd(tk(ctx), image);
+        if (e->segment)
+            mmmmsf(tk(ctx), static_cast<mmmm_segment *>(e->segment));
+        e->image = reduced;
+        e->segment = segment;
+        return acc;
+    }
+    uint16_t index = 0;
+    if (merge(acc, vgoiin(ctx, &index, reduced, segment))) {
+        uiimsd(tk(ctx), reduced);
+        mmmmsf(tk(ctx), segment);
+        return acc;
+    }
+    --e->references;
+    io->index = index;
+    ++ctx->images->entries[index]->references;
+    return acc;
+}
+
 int32_t vgoict(vg_context *ctx, void *image, const char *format, uint16_t compression) {
     ui_image_source_desc d{};
     d.mask = UI_IMS_SIZE | UI_IMS_KIND;

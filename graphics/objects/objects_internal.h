@@ -139,6 +139,9 @@ vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform
 // The toolkit colour of a drawing colour index, or -1 without a colour table.
 int32_t toolkit_colour(const vg_context *ctx, uint8_t colour);
 
+// The resolution an image is shown at: its own, or the device's when it records none (or 0).
+vg_status image_resolution(vg_context *ctx, void *image, int32_t *hres, int32_t *vres);
+
 // Geometry the utilities do not give yet.
 vg_status scale_rotated_box(const vg_rect *box, const vg_point *centre, int32_t angle, const vg_point *p0,
                             const vg_point *p1, const vg_point *p2, int both, vg_rect *out);

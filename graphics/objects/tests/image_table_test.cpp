@@ -295,3 +295,38 @@ TEST_F(Export, ImageObjectDrawnAtItsDisplayedSize) {
     EXPECT_EQ(differing_pixels(path("halves.tif"), path("inner.tif")), "0");
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+TEST_F(ImageTable, ReducingKeepsOnlyThePixelsTheDisplayNeeds) {
+    sh("convert -size 200x100 gradient:red-blue -type TrueColor -depth 8 -density 100 -units PixelsPerInch -compress none " +
+       path("big.tif"));
+    const uint16_t index = import(path("big.tif"));
+    auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    r.mask = 0x1;
+    r.index = index;
+    vg_object *a = make(&r), *b = make(&r);
+    ASSERT_EQ(ctx.images->entries[index]->references, 2);
+    // Shown at its full size the image needs all its pixels.
+    ASSERT_EQ(vgoirr(&ctx, a), 0u);
+    ASSERT_EQ(ctx.images->count, 1);
+    const vg_point p0{0, 0}, p1{16384, 8192}, p2{8192, 4096};
+    ASSERT_EQ(vg_scale(&ctx, a, &p0, &p1, &p2), 0u);
+    ASSERT_EQ(vgoirr(&ctx, a), 0u);
+    // Shared: the reduced image becomes a new entry of its own.
+    const uint16_t reduced = reinterpret_cast<vg_image_object *>(a)->index;
+    EXPECT_EQ(reduced, 1);
+    EXPECT_EQ(ctx.images->entries[index]->references, 1);
+    EXPECT_EQ(ctx.images->entries[reduced]->references, 1);
+    pack(reduced, path("reduced.tif"));
+    int status = 0;
+    const std::string info = run_command("tiffinfo '" + path("reduced.tif") + "' 2>&1", &status);
+    EXPECT_NE(info.find("Image Width: 100 Image Length: 50"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 100, 100 pixels/inch"), std::string::npos) << info;
+    // Alone on its entry the object's image is replaced in place.
+    ASSERT_EQ(vg_scale(&ctx, b, &p0, &p1, &p2), 0u);
+    ASSERT_EQ(vgoirr(&ctx, b), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_image_object *>(b)->index, index);
+    pack(index, path("in_place.tif"));
+    EXPECT_EQ(differing_pixels(path("reduced.tif"), path("in_place.tif")), "0");
+    EXPECT_EQ(vg_destroy(&ctx, a), 0u);
+    EXPECT_EQ(vg_destroy(&ctx, b), 0u);
+}
