@@ -163,3 +163,14 @@ vg_status vgopch(vg_context *, vg_object *, const vg_point *, const vg_tolerance
 vg_status vgorch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
 vg_status vgotch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
 vg_status vgosch(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **);
+
+// Handle drawing (handles.cpp).
+vg_status vgoghl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgoahl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgoihl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgolhl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgoohl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgophl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgorhl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgothl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);
+vg_status vgoshl(vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *);

@@ -139,6 +139,10 @@ vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform
 // The toolkit colour of a drawing colour index, or -1 without a colour table.
 int32_t toolkit_colour(const vg_context *ctx, uint8_t colour);
 
+// A selection handle centred on a point, and the eight handles of a box (corners and middles).
+vg_status draw_handle(vg_context *ctx, const vg_point &p, const vg_point *size, const vg_view_transform *t);
+vg_status draw_box_handles(vg_context *ctx, const vg_rect &b, const vg_point *size, const vg_view_transform *t);
+
 // The resolution an image is shown at: its own, or the device's when it records none (or 0).
 vg_status image_resolution(vg_context *ctx, void *image, int32_t *hres, int32_t *vres);
 

@@ -412,3 +412,54 @@ TEST_F(Geometry, HandlesOfSelectedObjectsOnly) {
     }
     EXPECT_EQ(vg_destroy(&ctx, group), 0u);
 }
+
+namespace {
+// Counts the filled rectangles handed to the drawing table, each by its centre.
+std::vector<vg_point> *drawn_handles;
+const vgu_toolkit_drawing recording = {
+    [](ut_context *, int16_t, int16_t) {},
+    [](ut_context *, int16_t, int16_t, int16_t, int16_t) {},
+    [](ut_context *, uint32_t, int16_t, int16_t, int16_t, int16_t, int16_t, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const int16_t *) {},
+    [](ut_context *, const int16_t *r) { drawn_handles->push_back({r[0] + r[2] / 2, r[1] + r[3] / 2}); },
+    [](ut_context *) { return int16_t(1); },
+};
+} // namespace
+
+TEST_F(Geometry, HandlesAreDrawnWhereTheyAreHit) {
+    std::vector<vg_point> seen;
+    drawn_handles = &seen;
+    ctx.util.drawing = &recording;
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+    const vg_point size{6, 6};
+    const struct { vg_rect box; int32_t kind; std::vector<vg_point> at; } cases[] = {
+        {{0, 0, 4, 4}, 1, {{0, 0}}},
+        {{0, 0, 10, 4}, 1, {{0, 0}, {10, 4}}},
+        {{0, 0, 10, 4}, 0, {{0, 0}, {10, 0}}},
+        {{0, 0, 100, 50}, 1, {{0, 50}, {100, 50}, {100, 0}, {0, 0}}},
+        {{0, 0, 100, 50}, 0, {{0, 0}, {50, 0}, {100, 0}, {100, 25}, {100, 50}, {50, 50}, {0, 50}, {0, 25}}},
+    };
+    for (const auto &c : cases) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.base.mask |= 0x200;
+        r.header.base.flag[1] = 1;
+        r.mask = 0x1;
+        r.box = c.box;
+        vg_object *o = make(&r);
+        seen.clear();
+        ASSERT_EQ(vg_class_of(&ctx, o)->hl(&ctx, o, &size, c.kind, &identity), 0u);
+        ASSERT_EQ(seen.size(), c.at.size()) << c.box.width << "x" << c.box.height << " kind " << c.kind;
+        const vg_tolerance t{3, 3};
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].x, c.at[i].x);
+            EXPECT_EQ(seen[i].y, c.at[i].y);
+            vg_object *hit = nullptr;
+            EXPECT_EQ(vg_class_of(&ctx, o)->ch(&ctx, o, &seen[i], &t, c.kind, &hit), 0u);
+            EXPECT_EQ(hit, o);
+        }
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+}
