@@ -242,6 +242,31 @@ vg_status vgolmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignme
     return s;
 }
 
+namespace {
+
+// An arrowhead's length: one arrowhead unit more for every 546 units of line width.
+int32_t arrow_length(const vg_context *ctx, const vg_line_object *l) {
+    return (l->shape.line_width / 546 + 1) * ctx->arrowhead_unit;
+}
+
+// A filled arrowhead with its tip at `tip`, pointing away from `tail`: a triangle one arrow
+// length long and two thirds of it wide.
+vg_status draw_arrowhead(vg_context *ctx, const vg_point &tip, const vg_point &tail, int32_t length,
+                         const vg_view_transform *t) {
+    vg_status acc = 0;
+    int16_t back = 0;
+    int32_t ux = 0, uy = 0, nx = 0, ny = 0;
+    if (merge(acc, vgucat(tail.y - tip.y, &back, tail.x - tip.x)) || merge(acc, vguctc(length, back, &ux)) ||
+        merge(acc, vgucts(length, back, &uy)) || merge(acc, vguctc(length / 3, int16_t((back + 5760) % 23040), &nx)) ||
+        merge(acc, vgucts(length / 3, int16_t((back + 5760) % 23040), &ny)))
+        return acc;
+    const vg_point head[3] = {tip, {tip.x + ux + nx, tip.y + uy + ny}, {tip.x + ux - nx, tip.y + uy - ny}};
+    merge(acc, vguifp(&ctx->util, head, 3, nullptr, t));
+    return acc;
+}
+
+} // namespace
+
 vg_status vgoldr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *t) {
     if (hidden(o))
         return VG_HIDDEN;
@@ -249,8 +274,56 @@ vg_status vgoldr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if ((o->flags & VG_FLAG_EXCLUDED) || l->shape.edge_pattern == 255)
         return 0;
     const bool r = l->shape.angle != 0;
-    const vg_point a = r ? l->r1 : l->p1, b = r ? l->r2 : l->p2;
+    vg_point a = r ? l->r1 : l->p1, b = r ? l->r2 : l->p2;
     vg_status acc = 0;
+    if (l->arrowheads) {
+        int32_t device_width = 0, dx = 0, dy = 0;
+        if (merge(acc, vgunsc(l->shape.line_width, t->x_numerator + t->y_numerator, t->x_denominator + t->y_denominator,
+                              int16_t(t->scale_exponent), &device_width)))
+            return acc;
+        const int32_t length = arrow_length(ctx, l);
+        if (device_width >= 2) {
+            int16_t theta = 0;
+            if (merge(acc, vgucat(b.y - a.y, &theta, b.x - a.x)) || merge(acc, vguctc(length, theta, &dx)) ||
+                merge(acc, vgucts(length, theta, &dy)))
+                return acc;
+        }
+        if (std::abs(a.x - b.x) >= std::abs(dx) && std::abs(a.y - b.y) >= std::abs(dy)) {
+            // The arrowheads are filled in the edge's colours and pattern.
+            vg_shape as_fill = l->shape;
+            as_fill.fill_colour = l->shape.edge_colour;
+            as_fill.fill_background = l->shape.edge_background;
+            as_fill.fill_pattern = l->shape.edge_pattern;
+            if (merge(acc, apply_fill(ctx, &as_fill)))
+                return acc;
+            const vg_point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+            switch (l->arrowheads) {
+            case 1:
+            case 3:
+                if (merge(acc, draw_arrowhead(ctx, a, b, length, t)))
+                    return acc;
+                a = {a.x + dx, a.y + dy};
+                if (l->arrowheads == 1)
+                    break;
+                [[fallthrough]];
+            case 2:
+                if (merge(acc, draw_arrowhead(ctx, b, a, length, t)))
+                    return acc;
+                b = {b.x - dx, b.y - dy};
+                break;
+            case 4:
+                merge(acc, draw_arrowhead(ctx, {mid.x - dx, mid.y - dy}, b, length, t));
+                break;
+            case 5:
+                merge(acc, draw_arrowhead(ctx, {mid.x + dx, mid.y + dy}, a, length, t));
+                break;
+            default:
+                break;
+            }
+            if (vg_is_fatal(acc))
+                return acc;
+        }
+    }
     if (merge(acc, apply_edge(ctx, &l->shape, t)))
         return acc;
     merge(acc, vguidl(&ctx->util, a.x, a.y, b.x, b.y, (l->shape.drawing_styles & 0x38), t));

@@ -1,5 +1,6 @@
 // Boxes, moves, scales, rotations and hit tests of every drawing class, as tables of
 // operations with the boxes and hits they must give.
+#include <array>
 #include <functional>
 
 #include "object_fixture.h"
@@ -459,6 +460,68 @@ TEST_F(Geometry, HandlesAreDrawnWhereTheyAreHit) {
             vg_object *hit = nullptr;
             EXPECT_EQ(vg_class_of(&ctx, o)->ch(&ctx, o, &seen[i], &t, c.kind, &hit), 0u);
             EXPECT_EQ(hit, o);
+        }
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+}
+
+namespace {
+struct drawn_line_parts {
+    std::vector<std::vector<vg_view_point>> heads;
+    std::vector<std::array<int16_t, 4>> lines;
+};
+drawn_line_parts *parts;
+const vgu_toolkit_drawing line_recording = {
+    [](ut_context *, int16_t, int16_t) {},
+    [](ut_context *, int16_t x1, int16_t y1, int16_t x2, int16_t y2) { parts->lines.push_back({x1, y1, x2, y2}); },
+    [](ut_context *, uint32_t, int16_t, int16_t, int16_t, int16_t, int16_t, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *p, int32_t n) { parts->heads.emplace_back(p, p + n); },
+    [](ut_context *, const int16_t *) {},
+    [](ut_context *, const int16_t *) {},
+    [](ut_context *) { return int16_t(1); },
+};
+} // namespace
+
+TEST_F(Geometry, ArrowheadsShortenTheLineTheyEnd) {
+    drawn_line_parts seen;
+    parts = &seen;
+    ctx.util.drawing = &line_recording;
+    const vg_view_transform quarter{1, 4, 1, 4, 0, 0, 0};
+    const vg_rect area{0, 0, 60000, 60000};
+    const struct { int32_t width; uint8_t kind; size_t heads; std::array<int16_t, 4> line; vg_view_point first_tip; } cases[] = {
+        // 1000 units wide: arrows of two units of 1820, the line drawn between them.
+        {1000, 3, 2, {910, 0, 4090, 0}, {0, 0}},
+        {1000, 1, 1, {910, 0, 5000, 0}, {0, 0}},
+        {1000, 2, 1, {0, 0, 4090, 0}, {5000, 0}},
+        // One unit wide is below two device pixels: full length, both arrowheads.
+        {1, 3, 2, {0, 0, 5000, 0}, {0, 0}},
+        {1000, 4, 1, {0, 0, 5000, 0}, {1590, 0}},
+        {1000, 0, 0, {0, 0, 5000, 0}, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        auto r = record_of<vgol_record>(VG_CLASS_LINE);
+        r.header.mask = 0x1;
+        r.header.line_width = c.width;
+        r.mask = 0x3 | 0x4;
+        r.p2 = {20000, 0};
+        r.arrowheads = c.kind;
+        vg_object *o = make(&r);
+        seen = {};
+        ASSERT_EQ(vg_draw(&ctx, o, &area, &quarter), 0u);
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " kind " << int(c.kind));
+        ASSERT_EQ(seen.heads.size(), c.heads);
+        ASSERT_EQ(seen.lines.size(), 1u);
+        // The drawing primitives may hand the ends over in either order.
+        std::array<int16_t, 4> line = seen.lines[0];
+        if (line[0] > line[2])
+            line = {line[2], line[3], line[0], line[1]};
+        EXPECT_EQ(line, c.line);
+        if (c.heads) {
+            ASSERT_EQ(seen.heads[0].size(), 3u);
+            EXPECT_EQ(seen.heads[0][0].x, c.first_tip.x);
+            EXPECT_EQ(seen.heads[0][0].y, c.first_tip.y);
         }
         EXPECT_EQ(vg_destroy(&ctx, o), 0u);
     }
