@@ -109,6 +109,22 @@ typedef struct vg_palette {
     const int32_t *colour_indexes;
 } vg_palette;
 
+// What the text object asks of the graphics editor, until the editor is built: choosing a file
+// and reading or writing its text (a cancelled choice gives no text), an alert naming a
+// message, the undoable command that creates an object from a record under a parent, the
+// size of a window's view, and the text tool's layout of a text into a width and height
+// (lines in attribute form, freed with the text class's record freeing).
+typedef struct vgot_attribute_line vgot_attribute_line;
+typedef struct vg_editor_calls {
+    vg_status (*read_text_file)(vg_context *ctx, void *window, char **text, int32_t *length);
+    vg_status (*write_text_file)(vg_context *ctx, void *window, const char *text, int32_t length);
+    vg_status (*alert)(vg_context *ctx, const char *message_name);
+    vg_status (*create_object)(vg_context *ctx, vg_object *parent, void *record, void *window);
+    vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
+    vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
+                         vgot_attribute_line **lines, uint32_t *count);
+} vg_editor_calls;
+
 struct vg_context {
     // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
     graphics_context util;
@@ -166,6 +182,7 @@ struct vg_context {
     void *message_host;
     vg_text_pool text_pool;
     vg_icon_size icon_size;
+    vg_editor_calls editor;
     // Bytes a load from the stored form may still read and build: bounds the work that shared
     // or cyclic references in an outside record can cause.
     uint32_t stored_budget;
@@ -515,6 +532,17 @@ typedef struct vgot_record {
 vg_status vgottc(vg_context *ctx, const char *text, void *font, const vg_font_description *description,
                  uint8_t colour, vgot_attribute_line **lines, uint32_t *count);
 vg_status vgotet(vg_context *ctx, vg_object *o, char **text, int32_t *length, uint32_t *charset);
+// Frees what a get (or vgottc, vgotva) put into a text record: run texts, runs and lines.
+vg_status vgotcf(vg_context *ctx, void *record);
+// A whole create record of a text from a buffer with the context's defaults; buffer[length] is
+// overwritten with 0. The record's lines are freed with vgotcf.
+vg_status vgotva(vg_context *ctx, char *buffer, int32_t length, uint32_t charset, vgot_record *record);
+// Editor commands: a text file imported as a new text under `o`, and the one selected text
+// under `o` exported to a file.
+vg_status vgotim(vg_context *ctx, vg_object *o, void *window);
+vg_status vgotex(vg_context *ctx, vg_object *o, void *window);
+// The stock re-wrap hook: lays a wrapped text out again into its wrap box.
+vg_status vgotwr(vg_context *ctx, vg_object *o);
 
 // ---- Symbol (class 10) ----------------------------------------------------------------------------
 typedef struct vg_symbol_object {

@@ -353,3 +353,127 @@ TEST_F(TextObjects, CopiedFontTableOwnsItsFaceNames) {
     vgfnde(&ctx);
     ctx.fonts = mine;
 }
+
+namespace {
+struct editor_double {
+    std::string file_text, written, alerted;
+    int created = 0;
+    int32_t view_width = 800, view_height = 600;
+    static editor_double *of;
+    static vg_status read(vg_context *ctx, void *, char **text, int32_t *length) {
+        *text = nullptr;
+        *length = 0;
+        if (of->file_text.empty())
+            return 0;
+        void *p = nullptr;
+        vg_alloc(ctx, &p, of->file_text.size() + 1);
+        std::memcpy(p, of->file_text.c_str(), of->file_text.size() + 1);
+        *text = static_cast<char *>(p);
+        *length = int32_t(of->file_text.size());
+        return 0;
+    }
+    static vg_status write(vg_context *, void *, const char *text, int32_t length) {
+        of->written.assign(text, size_t(length));
+        return 0;
+    }
+    static vg_status alert(vg_context *, const char *name) {
+        of->alerted = name;
+        return 0;
+    }
+    static vg_status create(vg_context *, vg_object *, void *record, void *) {
+        ++of->created;
+        EXPECT_EQ(static_cast<vgot_record *>(record)->header.base.cls, VG_CLASS_TEXT);
+        return 0;
+    }
+    static vg_status size(vg_context *, void *, int32_t *w, int32_t *h, int16_t *shift) {
+        *w = of->view_width;
+        *h = of->view_height;
+        *shift = 0;
+        return 0;
+    }
+    // Lays the text out one word a line.
+    static vg_status lay_out(vg_context *ctx, vg_object *o, int32_t, int32_t, int, vgot_attribute_line **lines,
+                             uint32_t *count) {
+        char *text = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        vgotet(ctx, o, &text, &length, &charset);
+        for (char *c = text; *c; ++c)
+            if (*c == ' ')
+                *c = '\n';
+        const vg_status s = vgottc(ctx, text, vgfngf(ctx, 1), nullptr, 0, lines, count);
+        vg_free(ctx, text);
+        return s;
+    }
+};
+editor_double *editor_double::of;
+} // namespace
+
+TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
+    editor_double editor;
+    editor_double::of = &editor;
+    ctx.editor = {editor_double::read, editor_double::write, editor_double::alert, editor_double::create,
+                  editor_double::size, editor_double::lay_out};
+    ctx.default_font = font("Arial", 1200);
+
+    // A record built from a buffer: the wrap box is the text's measured box.
+    char buffer[] = "two words\nand more!";
+    vgot_record r{};
+    ASSERT_EQ(vgotva(&ctx, buffer, 9, 0, &r), 0u);
+    EXPECT_EQ(r.line_count, 1u);
+    EXPECT_EQ(r.header.base.flag[1], 1);
+    EXPECT_GT(r.wrap_width, 0);
+    EXPECT_GT(r.wrap_height, 0);
+    const int32_t one_line = r.wrap_height;
+    r.wrap = r.rewrap = 1;
+    vg_object *o = make(&r);
+    ASSERT_EQ(vgotcf(&ctx, &r), 0u);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    // The record carries mask bit 0x800: creating from it lays nothing out again.
+    EXPECT_EQ(t->line_count, 1u);
+    static int hook_calls;
+    hook_calls = 0;
+    ctx.rewrap_hook = [](vg_context *c, vg_object *text) {
+        ++hook_calls;
+        return vgotwr(c, text);
+    };
+    // A set with wrap and re-wrap on runs the hook once: its own set does not call it again.
+    vgot_record move{};
+    move.mask = 0x2;
+    move.anchor = {100, 100};
+    ASSERT_EQ(vg_set(&ctx, o, &move, VG_CLASS_TEXT), 0u);
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(t->line_count, 2u);
+    EXPECT_EQ(t->wrap_height, one_line);
+
+    // Export: exactly one selected text (a record from vgotva selects its text).
+    static vg_status reported;
+    reported = 0;
+    ctx.error_hook = [](vg_status s, void *) {
+        reported = s;
+        return 0;
+    };
+    vgob_record select{};
+    select.mask = 0x200;
+    select.flag[1] = 0;
+    ASSERT_EQ(vg_set(&ctx, o, &select, 0), 0u);
+    EXPECT_EQ(vgotex(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.written, "");
+    EXPECT_EQ(reported, VG_EXPORT_SELECTION);
+    select.flag[1] = 1;
+    ASSERT_EQ(vg_set(&ctx, o, &select, 0), 0u);
+    EXPECT_EQ(vgotex(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.written, "two\nwords");
+
+    // Import: the file's text becomes a new object unless it is larger than the view.
+    editor.file_text = "from a file\nsecond line";
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.created, 1);
+    editor.view_width = 10;
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.created, 1);
+    EXPECT_EQ(editor.alerted, "vgiaextn");
+    editor.file_text.clear();
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
