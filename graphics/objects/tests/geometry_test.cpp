@@ -526,3 +526,23 @@ TEST_F(Geometry, ArrowheadsShortenTheLineTheyEnd) {
         EXPECT_EQ(vg_destroy(&ctx, o), 0u);
     }
 }
+
+TEST_F(Geometry, PolygonCountIsTakenOnlyWithItsPoints) {
+    const vg_point tri[3] = {{0, 0}, {10, 0}, {0, 10}};
+    auto r = record_of<vgop_record>(VG_CLASS_POLYGON);
+    r.mask = 0x3;
+    r.points = const_cast<vg_point *>(tri);
+    r.count = 3;
+    vg_object *o = make(&r);
+    vgop_record more{};
+    more.mask = 0x2;
+    more.count = 1000;
+    ASSERT_EQ(vg_set(&ctx, o, &more, VG_CLASS_POLYGON), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_polygon_object *>(o)->count, 3u);
+    // Moving and boxing touch only the points that are there (the sanitizers watch).
+    const vg_point d{1, 1};
+    EXPECT_EQ(vg_move(&ctx, o, &d), 0u);
+    EXPECT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    EXPECT_EQ(o->geometric.width, 10);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
