@@ -1,0 +1,228 @@
+// The graphics context's stock defaults, memory through its entries, the pool contexts in
+// which stored records are built and read, and bounded access to stored blocks.
+#include <cstring>
+
+#include "kolvane.h"
+#include "objects_internal.h"
+
+namespace {
+
+uint32_t pool_no_reallocate(void *, void **, void *, size_t) { return VG_NO_MEMORY_TO_GROW; }
+// A pool gives its blocks back all at once.
+void pool_no_release(void *, void *) {}
+
+const char *const stock_symbols[24] = {"hfk00", "hfk01", "hfk02", "hfk03", "hfk04", "hfk05", "hfk06", "hfk07",
+                                       "hfk08", "hfk09", "hfk10", "hfk11", "hfk12", "hfk13", "hfk14", "hfk15",
+                                       "hfk16", "hfk17", "hfk18", "hfk19", "hfk20", "hfk21", "hfk22", "hfk23"};
+const char *const stock_patterns[1] = {"solid"};
+
+// The utilities' drawing table over the toolkit's output primitives; the 3-D lines of the
+// styled entry are drawn plain.
+const ui_point *as_toolkit(const vg_view_point *p) { return reinterpret_cast<const ui_point *>(p); }
+const ui_rect *as_toolkit(const int16_t r[4]) { return reinterpret_cast<const ui_rect *>(r); }
+constexpr vgu_toolkit_drawing toolkit_drawing = {
+    [](ut_context *t, int16_t x, int16_t y) { uiopnt(t, x, y); },
+    [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) { uiolin(t, x1, y1, x2, y2); },
+    [](ut_context *t, uint32_t, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t, int32_t) {
+        uiolin(t, x1, y1, x2, y2);
+    },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopln(t, as_toolkit(p), n); },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopgn(t, as_toolkit(p), n); },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { uiofpg(t, as_toolkit(p), n); },
+    [](ut_context *t, const int16_t r[4]) { uiort(t, as_toolkit(r)); },
+    [](ut_context *t, const int16_t r[4]) { uiofrt(t, as_toolkit(r)); },
+    [](ut_context *t) { return uigrgw(t); },
+};
+static_assert(sizeof(ui_point) == sizeof(vg_view_point) && sizeof(ui_rect) == 4 * sizeof(int16_t));
+
+} // namespace
+
+void vg_context_defaults(vg_context *ctx) {
+    if (!ctx->util.drawing)
+        ctx->util.drawing = &toolkit_drawing;
+    ctx->classes = hfkast;
+    ctx->class_count = VG_CLASS_COUNT;
+    ctx->units_per_inch_x = ctx->units_per_inch_y = 8192;
+    ctx->dpi_x = ctx->dpi_y = 96;
+    ctx->arrowhead_unit = 1820;
+    ctx->default_line_width = 113;
+    ctx->util.default_line_width = 113;
+    ctx->default_join = 0x20;
+    ctx->default_oval_rx = ctx->default_oval_ry = 1130;
+    ctx->symbol_names = stock_symbols;
+    ctx->symbol_count = 24;
+    ctx->pattern_names = stock_patterns;
+    ctx->pattern_count = 1;
+    ctx->stored_version = VG_STORED_VERSION;
+}
+
+vg_status vg_alloc(vg_context *ctx, void **out, size_t size) {
+    *out = nullptr;
+    return ctx->util.allocate(ctx->util.user_data, out, size);
+}
+
+vg_status vg_realloc(vg_context *ctx, void **block, size_t size) {
+    if (!*block)
+        return vg_alloc(ctx, block, size);
+    return ctx->util.reallocate(ctx->util.user_data, block, *block, size);
+}
+
+void vg_free(vg_context *ctx, void *block) {
+    if (block)
+        ctx->util.release(ctx->util.user_data, block);
+}
+
+vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_pool *pool, uint32_t block_size) {
+    *derived = *parent;
+    derived->pool = nullptr;
+    const vg_status s = vgumst(&parent->util, &derived->util, pool, block_size, 0);
+    if (s != 0)
+        return s;
+    derived->pool = pool;
+    derived->util.reallocate = pool_no_reallocate;
+    derived->util.release = pool_no_release;
+    // Handle 0 stands for "no block": the first bytes of the pool are never handed out.
+    void *pad = nullptr;
+    return vg_alloc(derived, &pad, 4);
+}
+
+void vg_pool_release(vg_context *derived) {
+    if (derived->pool)
+        vgumfr(&derived->util, derived->pool);
+    derived->pool = nullptr;
+}
+
+namespace hfk {
+
+uint32_t handle_of(vg_context *dst, void *block) {
+    uint32_t h = 0;
+    if (block && dst->util.address_to_handle)
+        dst->util.address_to_handle(dst->util.user_data, &h, block);
+    return h;
+}
+
+vg_status stored_block(vg_context *dst, size_t size, uint8_t **block, uint32_t *handle) {
+    void *p = nullptr;
+    const vg_status s = vg_alloc(dst, &p, size);
+    *block = static_cast<uint8_t *>(p);
+    if (p)
+        std::memset(p, 0, size);
+    *handle = handle_of(dst, p);
+    return s;
+}
+
+size_t room_at(vg_context *src, const void *address) {
+    if (!src->pool || !address)
+        return 0;
+    const auto *a = static_cast<const uint8_t *>(address);
+    for (const vgu_block_node *n = src->pool->first; n; n = n->next)
+        if (n->data && a >= n->data && a < n->data + src->pool->block_size)
+            return size_t(n->data + src->pool->block_size - a);
+    return 0;
+}
+
+const uint8_t *resolve(vg_context *src, uint32_t handle, size_t need) {
+    if (!src->pool || handle == 0)
+        return nullptr;
+    const auto *p = static_cast<const uint8_t *>(vgumga(src->pool, &handle));
+    if (!p || room_at(src, p) < (need ? need : 1))
+        return nullptr;
+    return p;
+}
+
+bool charge(vg_context *src, size_t bytes) {
+    if (src->stored_budget < bytes)
+        return false;
+    src->stored_budget -= uint32_t(bytes);
+    return true;
+}
+
+const uint8_t *read_block(vg_context *src, uint32_t handle, size_t need) {
+    const uint8_t *p = resolve(src, handle, need);
+    return p && charge(src, need ? need : 1) ? p : nullptr;
+}
+
+void store_boxes(vg_context *ctx, vg_shape *s, const vg_rect &box, int32_t kind, int32_t line_factor) {
+    if (kind & 1) {
+        s->base.geometric = box;
+        s->base.flags &= ~VG_FLAG_GEOMETRY_STALE;
+    }
+    if (kind & 2) {
+        const vg_rect keep = s->base.geometric;
+        s->base.geometric = box;
+        grow_drawn(ctx, s, &s->base.drawn, line_factor);
+        s->base.geometric = keep;
+        s->base.flags &= ~VG_FLAG_DRAWN_STALE;
+    }
+}
+
+vg_status scale_coordinate(int32_t *v, int32_t fixed, int32_t from, int32_t to) {
+    if (from == fixed)
+        return 0;
+    int32_t d = 0;
+    const vg_status s = vgunsc(*v - fixed, to - fixed, from - fixed, 0, &d);
+    if (s == 0)
+        *v = fixed + d;
+    return s;
+}
+
+vg_status copy_points(vg_context *ctx, const vg_point *points, int32_t n, vg_point **out) {
+    *out = nullptr;
+    if (n <= 0 || !points)
+        return 0;
+    void *p = nullptr;
+    const vg_status s = vg_alloc(ctx, &p, size_t(n) * sizeof(vg_point));
+    if (s != 0 && !p)
+        return s;
+    std::memcpy(p, points, size_t(n) * sizeof(vg_point));
+    *out = static_cast<vg_point *>(p);
+    return s;
+}
+
+vg_status rotated_copy(vg_context *ctx, const vg_point *centre, int32_t angle, const vg_point *points, int32_t n,
+                       vg_point **out) {
+    vg_status acc = 0;
+    if (merge(acc, copy_points(ctx, points, n, out)) || !*out)
+        return acc;
+    for (int32_t i = 0; i < n; ++i)
+        if (merge(acc, vgucrp(centre, angle, &(*out)[i], &(*out)[i]))) {
+            vg_free(ctx, *out);
+            *out = nullptr;
+            return acc;
+        }
+    return acc;
+}
+
+vg_status four_points(vg_context *ctx, const vg_point q[4], vg_point **points, int32_t *count) {
+    vg_status s = copy_points(ctx, q, 4, points);
+    *count = *points ? 4 : 0;
+    return s;
+}
+
+const vg_class *class_for(vg_context *ctx, uint8_t cls, uint8_t tag, uint8_t portable, uint8_t *index) {
+    uint8_t i = tag == ctx->tag ? cls : portable;
+    if (tag != ctx->tag) {
+        // A host table may place classes elsewhere: look the portable id up.
+        for (uint8_t k = 0; k < ctx->class_count; ++k)
+            if (portable_of(ctx->classes[k]) == portable) {
+                i = k;
+                break;
+            }
+    }
+    if (i >= ctx->class_count)
+        return nullptr;
+    *index = i;
+    return &ctx->classes[i];
+}
+
+vg_status base_move(vg_context *ctx, vg_object *o, const vg_point *d) {
+    return ctx->classes[1].mv ? ctx->classes[1].mv(ctx, o, d) : 0;
+}
+vg_status base_scale(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_point *p1, const vg_point *p2) {
+    return ctx->classes[1].sc ? ctx->classes[1].sc(ctx, o, p0, p1, p2) : 0;
+}
+vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a, int entry) {
+    return ctx->classes[entry].ro ? ctx->classes[entry].ro(ctx, o, c, a) : 0;
+}
+
+} // namespace hfk

@@ -1,0 +1,656 @@
+// The graphics object model (hasquel): the graphics context the host builds, the status words
+// and their messages, the class table `hfkast` with its class lattice, the object header and
+// attribute records, and the drawing classes group, arc, image, line, oval, polygon,
+// rectangle, text and symbol with their stored form.
+//
+// Every operation takes the context first and returns a graphics status word (hasquel.h);
+// operations on objects dispatch through the context's class table by the object's class byte.
+// In memory, objects hold real pointers; the stored form is a graph of big-endian blocks in a
+// block-pool context (vgumst), linked by 32-bit pool handles.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "hasquel.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct vg_object vg_object;
+typedef struct vg_class vg_class;
+typedef struct vg_context vg_context;
+typedef struct vg_image_table vg_image_table;
+
+// ---- Status words and messages -----------------------------------------------------------------
+enum {
+    VG_EXPORT_UNSUPPORTED = 0x5FFF0000u,
+    VG_HIDDEN = 0x5FFF0065u,
+    VG_NOT_A_GROUP = 0x5FFF0067u,
+    VG_NOT_A_MEMBER = 0x5FFF0068u,
+    VG_NULL_OBJECT = 0x5FFF006Du,
+    VG_NO_CLASS = 0x5FFF0070u,
+    VG_COUNT_MISMATCH = 0x5FFF0072u,
+    VG_BAD_SYMBOL = 0x5FFF0073u,
+    VG_EXPORT_SELECTION = 0x5FFF013Au,
+    VG_EXPORT_WRITE_FAILED = 0x5FFF01F7u,
+    VG_NO_WRITER = 0x9FFF03E9u,
+    VG_IMAGE_READ_FAILED = 0x9FFF03EAu,
+    VG_RENDER_FAILED = 0x9FFF03EBu,
+    VG_TOOLKIT_FAILED = 0x9FFF044Du,
+    VG_NO_FONT = 0x9FFF0521u,
+    VG_BAD_STORED_RECORD = 0x9FFF0321u, // error 801: a stored record or reference runs past its block
+    VG_RESOURCE_FAILED = 0x9FFF05DEu,
+    VG_NORMALISE_FAILED = 0xC0000000u,
+};
+
+// Raises a failed toolkit call into a status; 1 when the status is now fatal.
+int vgetk(ut_context *toolkit, vg_status *status);
+// The message text of a status into the buffer; 1 when the status has a message name.
+int vgeums(vg_context *ctx, vg_status status, char *buffer, int32_t size);
+// "HFK-%d: %s" into the buffer; 1 on success.
+int vgefms(vg_context *ctx, vg_status status, char *buffer, int32_t size);
+int vgeerh(vg_context *ctx, vg_status status);
+// The eight-character message name of a status, or null.
+const char *vge_message_name(vg_status status);
+
+// ---- Graphics context ----------------------------------------------------------------------------
+// A font-table entry: toolkit font handle, the toolkit's font description, use count.
+typedef struct vg_font_description {
+    uint32_t mask;
+    uint32_t word1;          // 0x1
+    vg_string face;          // 0x2, owned by the entry while the bit is set
+    int32_t size;            // 0x4
+    int32_t words[5];        // 0x8 .. 0x80
+    int32_t substitute;      // 0x100
+    int32_t synthesize;      // 0x200
+    int32_t charset;         // 0x400
+} vg_font_description;
+
+typedef struct vg_font_entry {
+    void *font; // toolkit font
+    vg_font_description description;
+    int32_t uses;
+} vg_font_entry;
+
+typedef struct vg_font_table {
+    vg_font_entry *entries;
+    uint16_t count;
+} vg_font_table;
+
+typedef struct vg_reading_direction {
+    int32_t layout;        // 1 left to right, 2 right to left (mirrored)
+    int32_t view_width;
+    int32_t flags;         // bit 0: bidirectional support on
+    int32_t reading_order; // 1 left to right, otherwise right to left
+} vg_reading_direction;
+
+// The message text lookup behind the resource file "vgi": 0 and a text the caller frees with
+// free(), or nonzero when the string cannot be loaded.
+typedef vg_status (*vg_message_loader)(void *host, const char *name, char **text);
+
+// The size of a symbol's icon in device pixels, looked up by its measuring name: 0 and the
+// size, nonzero when the icon is not found.
+typedef int (*vg_icon_size)(ut_context *toolkit, void *surface, const char *name, int16_t *width, int16_t *height);
+
+// The editor's text pool, which keeps the run texts of stored records of kinds 1 and 2.
+typedef struct vg_text_pool {
+    vg_status (*add)(void *host, const char *text, int32_t length, uint32_t charset, int32_t *index);
+    vg_status (*get)(void *host, int32_t index, char **copy, int32_t *length);
+    uint32_t (*charset)(void *host, int32_t index);
+    void *host;
+} vg_text_pool;
+
+// The context's palette record: the toolkit colour map given to pixmaps, and the colour
+// indexes whose second is the background of exported images.
+typedef struct vg_palette {
+    void *colour_map;
+    const int32_t *colour_indexes;
+} vg_palette;
+
+// What the text object asks of the graphics editor, until the editor is built: choosing a file
+// and reading or writing its text (a cancelled choice gives no text), an alert naming a
+// message, the undoable command that creates an object from a record under a parent, the
+// size of a window's view, and the text tool's layout of a text into a width and height
+// (lines in attribute form, freed with the text class's record freeing).
+typedef struct vgot_attribute_line vgot_attribute_line;
+typedef struct vg_editor_calls {
+    vg_status (*read_text_file)(vg_context *ctx, void *window, char **text, int32_t *length);
+    vg_status (*write_text_file)(vg_context *ctx, void *window, const char *text, int32_t length);
+    vg_status (*alert)(vg_context *ctx, const char *message_name);
+    vg_status (*create_object)(vg_context *ctx, vg_object *parent, void *record, void *window);
+    vg_status (*view_size)(vg_context *ctx, void *window, int32_t *width, int32_t *height, int16_t *shift);
+    vg_status (*lay_out)(vg_context *ctx, vg_object *text, int32_t width, int32_t height, int right_to_left,
+                         vgot_attribute_line **lines, uint32_t *count);
+} vg_editor_calls;
+
+struct vg_context {
+    // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
+    graphics_context util;
+    void *current_surface; // toolkit surface, 0 none
+    uint32_t charset;
+    vg_rect change_box;
+    const vg_class *classes;
+    uint8_t class_count;
+    vg_font_table *fonts;
+    const int32_t *colour_table; // toolkit colour indexes by the drawing's colour index
+    uint8_t colour_count;
+    struct vg_palette *palette;
+    const char *const *pattern_names;
+    uint8_t pattern_count;
+    const char *const *symbol_names;
+    uint8_t symbol_count;
+    vg_image_table *images;
+    uint8_t tag;
+    int32_t units_per_inch_y, units_per_inch_x;
+    int16_t dpi_y, dpi_x;
+    int32_t arrowhead_unit;
+    int32_t default_wrap_width, default_wrap_height;
+    // Defaults of new shapes: edge colour, edge background, edge pattern, fill colour, fill
+    // background, fill pattern, dash style; arrowhead kind; symbol size code.
+    uint8_t default_attributes[7];
+    uint8_t default_arrowhead;
+    uint8_t default_symbol_size;
+    int32_t default_line_width;
+    uint8_t default_3d_style, default_cap, default_join, default_arc_fill, default_arc_closed, default_transfer;
+    int32_t default_oval_rx, default_oval_ry;
+    int16_t default_render_mode;
+    uint8_t default_dither;
+    // Defaults of a text made from plain text.
+    void *default_font;
+    uint8_t default_text_colour, default_halign, default_valign, default_justification, default_placement,
+        default_spacing_mode;
+    int32_t default_wrap, default_rewrap, default_scale_wrap, default_scale_fonts, default_text_hidden,
+        default_custom_spacing;
+    vg_status (*rewrap_hook)(vg_context *ctx, vg_object *text);
+    int32_t (*error_hook)(vg_status status, void *data);
+    void *error_hook_data;
+    vg_status (*convert_hook)(vg_context *source, uint32_t handle, vg_context *destination, uint32_t *result,
+                              int32_t kind);
+    vg_status (*charset_hook)(vg_context *ctx, uint32_t handle);
+    vg_status (*destroy_hook)(vg_context *ctx, uint32_t handle);
+    int32_t stored_version;
+    uint8_t copy_flags;    // bits 0-1 font copy mode, bits 4-5 image sharing
+    uint8_t keep_transfer; // nonzero: shapes' transfer modes are not applied
+    vg_reading_direction *direction;
+    uint8_t text_direction_bits; // bits 2-3: direction of a new text
+    uint8_t text_options;        // bit 0 no measuring; bit 2 store texts normalised
+    vg_font_description *default_font_description;
+    int32_t export_width, export_height;
+    vg_message_loader message_loader;
+    void *message_host;
+    vg_text_pool text_pool;
+    vg_icon_size icon_size;
+    vg_editor_calls editor;
+    // Bytes a load from the stored form may still read and build: bounds the work that shared
+    // or cyclic references in an outside record can cause.
+    uint32_t stored_budget;
+    uint32_t stored_depth; // groups entered by the load under way
+    // The block pool behind a context derived by vg_pool_context; null otherwise.
+    vgu_pool *pool;
+};
+
+// Fills a context with the stock defaults of the object model over the toolkit handle and
+// the host's memory entries (already in ctx->util): class table hfkast, 8192 units per inch,
+// 96 dots per inch, current stored version, and (unless the host gave one) drawing through the
+// toolkit's output primitives.
+void vg_context_defaults(vg_context *ctx);
+// A copy of `parent` whose memory comes from a block pool: where stored records are built and
+// from where they are read. vg_pool_release frees every block.
+vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_pool *pool, uint32_t block_size);
+void vg_pool_release(vg_context *derived);
+enum { VG_STORED_VERSION = 20015 };
+
+// Memory through the context's entries.
+vg_status vg_alloc(vg_context *ctx, void **out, size_t size);
+vg_status vg_realloc(vg_context *ctx, void **block, size_t size);
+void vg_free(vg_context *ctx, void *block);
+
+// ---- Class table -----------------------------------------------------------------------------
+struct vg_class {
+    vg_status (*cr)(vg_context *, vg_object **, void *record);
+    vg_status (*st)(vg_context *, vg_object *, void *record, uint8_t record_class);
+    vg_status (*gt)(vg_context *, vg_object *, void *record, uint8_t record_class);
+    vg_status (*cn)(vg_context *, vg_object *, vg_context *, void **result, int32_t kind);
+    vg_status (*de)(vg_context *, vg_object *);
+    vg_status (*dr)(vg_context *, vg_object *, const vg_rect *area, const vg_view_transform *);
+    vg_status (*hl)(vg_context *, vg_object *, const vg_point *size, int32_t kind, const vg_view_transform *);
+    vg_status (*mv)(vg_context *, vg_object *, const vg_point *offset);
+    vg_status (*sc)(vg_context *, vg_object *, const vg_point *fixed, const vg_point *from, const vg_point *to);
+    vg_status (*ro)(vg_context *, vg_object *, const vg_point *centre, int32_t angle);
+    vg_status (*pi)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
+    vg_status (*pn)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
+    vg_status (*ch)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t kind, vg_object **hit);
+    vg_status (*bb)(vg_context *, vg_object *, int32_t kind);
+    vg_status (*mu)(vg_context *, vg_object *, uint32_t *size, uint32_t alignment);
+    vg_status (*cf)(vg_context *, void *record);
+    vg_status (*gc)(vg_context *, vg_object *, vg_point *);
+    vg_status (*rb)(vg_context *, vg_object *, vg_point **points, int32_t *count, int16_t *rotation);
+    vg_status (*mp)(vg_context *, vg_object *, const uint16_t *map, int32_t kind);
+    vg_status (*dependency)(vg_context *, vg_object *, vg_object *, void *, int32_t, vg_rect *);
+    vg_status (*ta)(vg_context *, vg_object *);
+    vg_status (*cs)(vg_context *, vg_object *, int32_t *answer);
+    vg_status (*ce)(vg_context *, vg_object *);
+    const char *name;
+    uint32_t reserved;
+    uint32_t object_size;
+    uint32_t record_size;
+    uint32_t stored_size;
+    uint32_t parent_and_id; // low byte the parent class, second byte the portable id
+};
+
+enum {
+    VG_CLASS_BASE, VG_CLASS_HEADER, VG_CLASS_GROUP, VG_CLASS_ARC, VG_CLASS_IMAGE, VG_CLASS_LINE,
+    VG_CLASS_OVAL, VG_CLASS_POLYGON, VG_CLASS_RECTANGLE, VG_CLASS_TEXT, VG_CLASS_SYMBOL, VG_CLASS_COUNT
+};
+extern const vg_class hfkast[VG_CLASS_COUNT];
+
+int vglsup(vg_context *ctx, int a, int b);
+vg_status vglcsu(vg_context *ctx, uint8_t *result, int a, int b);
+
+// ---- Object header and attribute records -----------------------------------------------------
+enum {
+    VG_FLAG_HIDDEN = 0x01, VG_FLAG_SELECTED = 0x02, VG_FLAG_HOST = 0x04,
+    VG_FLAG_GEOMETRY_STALE = 0x08, VG_FLAG_DRAWN_STALE = 0x10, VG_FLAG_EXCLUDED = 0x20,
+};
+
+struct vg_object {
+    uint8_t cls, tag, portable, flags;
+    vg_object *parent;
+    int32_t user_number;
+    vg_rect geometric, drawn;
+    void *dependencies;
+    uint32_t application_handle;
+    vg_string *name;
+};
+
+typedef struct vgob_record {
+    uint32_t mask;
+    vg_string name;           // 0x1
+    vg_object *parent;        // 0x2 get
+    void *dependencies;       // 0x4 get
+    int32_t user_number;      // 0x8
+    vg_rect geometric;        // 0x10 get
+    vg_rect drawn;            // 0x20 get
+    uint32_t application;     // 0x40
+    uint8_t cls;              // 0x80
+    int32_t flag[5];          // 0x100 .. 0x1000
+    uint8_t tag, portable;    // 0x2000, 0x4000 get
+} vgob_record;
+
+vg_status vgobcr(vg_context *ctx, vg_object **out, void *record);
+vg_status vgobst(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vgobgt(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vgobcf(vg_context *ctx, void *record);
+vg_status vgobde(vg_context *ctx, vg_object *o);
+vg_status vgobmv(vg_context *ctx, vg_object *o, const vg_point *offset);
+vg_status vgobsc(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from, const vg_point *to);
+vg_status vgobro(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status vgobmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignment);
+vg_status vgobta(vg_context *ctx, vg_object *o);
+vg_status vgobce(vg_context *ctx, vg_object *o);
+int vgobneq(vg_context *ctx, vg_object *o, const vg_string *name);
+vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+
+// Dispatch helpers: the operation of the object's class, status 0 when the slot is empty.
+const vg_class *vg_class_of(vg_context *ctx, const vg_object *o);
+vg_status vg_create(vg_context *ctx, vg_object **out, void *record);
+vg_status vg_destroy(vg_context *ctx, vg_object *o);
+vg_status vg_set(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vg_get(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vg_boxes(vg_context *ctx, vg_object *o, int32_t kind);
+vg_status vg_move(vg_context *ctx, vg_object *o, const vg_point *offset);
+vg_status vg_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from, const vg_point *to);
+vg_status vg_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status vg_hit_inside(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit);
+vg_status vg_hit_near(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit);
+vg_status vg_centre(vg_context *ctx, vg_object *o, vg_point *p);
+vg_status vg_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// Stored form: the object's stored record built in the pool context `dst` (kinds 1 and 4), and
+// an object read from the stored record `stored` held in the pool context `src` (kinds 2, 5).
+vg_status vg_store(vg_context *src, vg_object *o, vg_context *dst, uint8_t **stored, int32_t kind);
+vg_status vg_load(vg_context *src, const uint8_t *stored, vg_context *dst, vg_object **out, int32_t kind);
+vg_status vg_copy(vg_context *src, vg_object *o, vg_context *dst, vg_object **out);
+
+// ---- Graphic-attribute header (class 1) -------------------------------------------------------
+typedef struct vg_shape {
+    vg_object base;
+    int32_t line_width;
+    int16_t angle;
+    uint8_t edge_colour, edge_background, edge_pattern, fill_colour, fill_background, fill_pattern;
+    uint8_t line_styles;    // bits 0-2 dash, 3-4 cap, 5-6 join
+    uint8_t drawing_styles; // bits 0-2 transfer, 3-5 3-D edge style
+} vg_shape;
+
+typedef struct vgoh_record {
+    vgob_record base;
+    uint32_t mask;
+    int32_t line_width;                          // 0x1
+    int16_t angle;                               // 0x2
+    uint8_t edge_colour, edge_background, edge_pattern, fill_colour, fill_background, fill_pattern; // 0x4..0x80
+    uint8_t dash, cap, join, transfer, style_3d; // 0x100 .. 0x1000
+} vgoh_record;
+
+vg_status vgohcr(vg_context *ctx, vg_object **out, void *record);
+vg_status vgohst(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vgohgt(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status vgohcn(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status vgohde(vg_context *ctx, vg_object *o);
+vg_status vgohcf(vg_context *ctx, void *record);
+vg_status vgohmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignment);
+vg_status vgohmp(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind);
+vg_status vgohcs(vg_context *ctx, vg_object *o, int32_t *answer);
+vg_status vgohce(vg_context *ctx, vg_object *o);
+
+// ---- Group (class 2) ---------------------------------------------------------------------------
+typedef struct vg_group {
+    vg_object base;
+    vg_object **members;
+    int32_t count;
+    uint8_t clip;
+} vg_group;
+
+typedef struct vgog_record {
+    vgob_record base;
+    uint32_t mask;
+    vg_object **members; // 0x1 get
+    int32_t count;       // 0x2 get
+    uint8_t clip;        // 0x4
+} vgog_record;
+
+vg_status vgogsa(vg_context *ctx, vg_object *group, vg_object *const *objects, int32_t n, int32_t position);
+vg_status vgogcd(vg_context *ctx, vg_object *group, vg_object *const *objects, int32_t n, int collapse);
+vg_status vgogwr(vg_context *ctx, const vg_group *group, const vg_object *o, int32_t *index);
+
+// ---- Arc (class 3) -------------------------------------------------------------------------------
+typedef struct vg_arc_object {
+    vg_shape shape;
+    vg_rect rect;
+    int16_t start, end;
+    vg_point *outline;
+    int32_t outline_count;
+    uint8_t fill_shape; // 1 chord, 0 pie
+    uint8_t closed;
+} vg_arc_object;
+
+typedef struct vgoa_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_rect rect;         // 0x1 with the angles
+    int16_t start, end;
+    uint8_t closed;       // 0x2
+    uint8_t fill_shape;   // 0x4
+} vgoa_record;
+
+void vgoaad(int16_t *start, int16_t *end);
+vg_status vgoaiw(const vg_point *p, const vg_arc *arc, uint8_t *answer);
+vg_status vgoaic(const vg_point *p, const vg_arc *arc, uint8_t *answer);
+
+// ---- Image object (class 4) ----------------------------------------------------------------------
+typedef struct vg_image_object {
+    vg_object base;
+    uint16_t index;
+    vg_rect window;
+    vg_point origin;
+    int32_t width, height;
+    uint16_t render_mode;
+    uint8_t dither;
+} vg_image_object;
+
+typedef struct vgoi_record {
+    vgob_record base;
+    uint32_t mask;
+    vg_rect window;       // 0x2
+    vg_point origin;      // 0x4
+    uint16_t index;       // 0x1
+    int32_t width, height; // 0x8
+    uint16_t render_mode; // 0x10
+    uint8_t dither;       // 0x20
+} vgoi_record;
+
+// ---- Line (class 5) --------------------------------------------------------------------------------
+typedef struct vg_line_object {
+    vg_shape shape;
+    vg_point p1, p2;
+    vg_point r1, r2;
+    uint8_t arrowheads;
+} vg_line_object;
+
+typedef struct vgol_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_point p1;         // 0x1
+    vg_point p2;         // 0x2
+    uint8_t arrowheads;  // 0x4
+} vgol_record;
+
+// ---- Oval (class 6) ----------------------------------------------------------------------------------
+typedef struct vg_oval_object {
+    vg_shape shape;
+    vg_rect box;
+    int32_t rx, ry;
+    int32_t erx, ery;
+    vg_point *outline;
+    int32_t outline_count;
+} vg_oval_object;
+
+typedef struct vgoo_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_rect box;      // 0x1
+    int32_t rx, ry;   // 0x2
+} vgoo_record;
+
+// ---- Polygon (class 7) ---------------------------------------------------------------------------
+typedef struct vg_polygon_object {
+    vg_shape shape;
+    vg_point *points;
+    vg_point *rotated;
+    uint32_t count;
+    uint32_t closed;
+} vg_polygon_object;
+
+typedef struct vgop_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_point *points; // 0x1
+    uint32_t count;   // 0x2
+    uint32_t closed;  // 0x4
+} vgop_record;
+
+// ---- Rectangle (class 8) -------------------------------------------------------------------------
+typedef struct vg_rectangle_object {
+    vg_shape shape;
+    vg_rect box;
+    vg_point corners[4];
+} vg_rectangle_object;
+
+typedef struct vgor_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_rect box; // 0x1
+} vgor_record;
+
+void vgoriv(vg_rectangle_object *r);
+
+// ---- Text (class 9) ---------------------------------------------------------------------------------
+typedef struct vg_text_run {
+    char *text;
+    uint16_t font;
+    uint32_t length;
+    uint8_t colour;
+    uint32_t charset;
+} vg_text_run;
+
+typedef struct vg_text_line {
+    vg_text_run *runs;
+    uint32_t count;
+} vg_text_line;
+
+typedef struct vg_text_object {
+    vg_shape shape;
+    vg_text_line *lines;
+    vg_point anchor;
+    vg_rect box;
+    uint32_t line_count;
+    int32_t wrap_width, wrap_height;
+    int32_t custom_spacing;
+    uint8_t style, alignment, flags;
+} vg_text_object;
+
+enum { VG_TEXT_WRAP = 1, VG_TEXT_REWRAP = 2, VG_TEXT_SCALE_WRAP = 4, VG_TEXT_SCALE_FONTS = 8, VG_TEXT_HIDDEN = 16 };
+
+typedef struct vgot_attribute_run {
+    char *text;
+    void *font; // toolkit font
+    uint32_t length;
+    uint8_t colour;
+    vg_font_description *description;
+} vgot_attribute_run;
+
+typedef struct vgot_attribute_line {
+    vgot_attribute_run *runs;
+    uint32_t count;
+} vgot_attribute_line;
+
+typedef struct vgot_record {
+    vgoh_record header;
+    uint32_t mask;
+    vgot_attribute_line *lines;       // 0x1
+    vg_font_description font_change;  // 0x1 with null lines
+    vg_point anchor;                  // 0x2
+    int32_t custom_spacing;           // 0x4
+    int32_t wrap_width, wrap_height;  // 0x200
+    uint32_t line_count;              // 0x8
+    int16_t colour;                   // 0x1 with null lines, -1 none
+    int32_t wrap, rewrap, scale_wrap, scale_fonts, text_hidden; // 0x100 0x400 0x1000 0x2000 0x4000
+    uint8_t spacing_mode;             // 0x4
+    uint8_t halign, valign, justification, placement, direction; // 0x10 0x20 0x40 0x80 0x8000
+} vgot_record;
+
+vg_status vgottc(vg_context *ctx, const char *text, void *font, const vg_font_description *description,
+                 uint8_t colour, vgot_attribute_line **lines, uint32_t *count);
+vg_status vgotet(vg_context *ctx, vg_object *o, char **text, int32_t *length, uint32_t *charset);
+// Frees what a get (or vgottc, vgotva) put into a text record: run texts, runs and lines.
+vg_status vgotcf(vg_context *ctx, void *record);
+// A whole create record of a text from a buffer with the context's defaults; buffer[length] is
+// overwritten with 0. The record's lines are freed with vgotcf.
+vg_status vgotva(vg_context *ctx, char *buffer, int32_t length, uint32_t charset, vgot_record *record);
+// Editor commands: a text file imported as a new text under `o`, and the one selected text
+// under `o` exported to a file.
+vg_status vgotim(vg_context *ctx, vg_object *o, void *window);
+vg_status vgotex(vg_context *ctx, vg_object *o, void *window);
+// The stock re-wrap hook: lays a wrapped text out again into its wrap box.
+vg_status vgotwr(vg_context *ctx, vg_object *o);
+
+// ---- Symbol (class 10) ----------------------------------------------------------------------------
+typedef struct vg_symbol_object {
+    vg_shape shape;
+    vg_point anchor;
+    uint8_t index;
+    uint8_t size_code;
+} vg_symbol_object;
+
+typedef struct vgos_record {
+    vgoh_record header;
+    uint32_t mask;
+    vg_point anchor;   // 0x1
+    uint8_t index;     // 0x2
+    uint8_t size_code; // 0x4
+} vgos_record;
+
+
+// ---- Fonts -------------------------------------------------------------------------------------
+// Font indexes are 1-based entries of the context's font table; 0 is no font.
+vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *description, uint16_t *index);
+vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_description *description);
+const vg_font_description *vgfnga(vg_context *ctx, uint16_t index);
+void *vgfngf(vg_context *ctx, uint16_t index);
+void vgfndf(vg_context *ctx, uint16_t index);
+void vgfnde(vg_context *ctx);
+vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_description *destination);
+vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
+// A new table with a copy of every entry (each with its own face name).
+vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);
+vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t denominator);
+vg_status vgfntf(vg_context *ctx, const vg_font_description *overrides, uint16_t *index);
+
+// ---- Image table ----------------------------------------------------------------------------
+// One entry per image of a context: four device renderings (newest first), the decoded image
+// (an image-layer source), the number of image objects naming it, and its encoded bytes (a
+// memory segment, or null).
+typedef struct vg_image_rendering {
+    void *rendering;
+    int32_t dither, mode;
+} vg_image_rendering;
+
+typedef struct vg_image_entry {
+    vg_image_rendering renderings[4];
+    void *image;
+    uint16_t references;
+    void *segment;
+} vg_image_entry;
+
+typedef struct vg_image_table {
+    vg_image_entry **entries; // an empty slot is null
+    uint16_t count;
+} vg_image_table;
+
+// Stored image bytes: every piece but the last holds exactly 64000 bytes.
+enum { VG_IMAGE_PIECE = 64000 };
+typedef struct vg_image_piece {
+    uint32_t unused;
+    struct vg_image_piece *next;
+    uint8_t *block;
+} vg_image_piece;
+
+vg_status vgoiin(vg_context *ctx, uint16_t *index, void *image, void *segment);
+vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length);
+vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression);
+vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, int hand_over);
+int32_t vgoict(vg_context *ctx, void *image, const char *format, uint16_t compression);
+// Reduces the object's image to the pixels its displayed size needs at its resolution.
+vg_status vgoirr(vg_context *ctx, vg_object *image_object);
+vg_status vgagim(vg_context *ctx, vg_image_table *table, vg_object *o, uint16_t first, uint16_t count);
+vg_status vgagtm(vg_context *ctx, vg_image_table *destination, vg_image_table *source, vg_object *o);
+vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);
+void vgagde(vg_context *ctx);
+// Frees a piece chain that vgoipk built.
+void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain);
+
+// ---- Export of objects to images ----------------------------------------------------------------
+// Where an export writes: kind 1 a memory segment, 2 a file; the format code ("TIFF", "BMPF",
+// ...), the compression option and the colour-model code (-1: the writer chooses).
+typedef struct vg_export_target {
+    int32_t kind;
+    void *segment;
+    const char *path;
+    char format[5];
+    uint16_t compression;
+    int32_t colour_model;
+} vg_export_target;
+
+// Draws the objects into a pixmap covering their drawn boxes plus `margin` device pixels on
+// every side (9999 or more: from the drawing origin, no margin) and writes it as an image.
+vg_status vgexobs(vg_context *ctx, vg_object *const *objects, int32_t count, const vg_view_transform *t,
+                  void *target_image, const vg_export_target *descriptor, int16_t margin);
+vg_status vgexob(vg_context *ctx, vg_object *o, const vg_view_transform *t, const char *path, int unsupported,
+                 const char *format, uint16_t compression, int32_t colour_model, int16_t margin);
+// The members of `group` that the list names, in the group's order; "to_memory" as the
+// destination name writes into the memory segment.
+typedef struct vg_object_node {
+    struct vg_object_node *next;
+    vg_object *object;
+} vg_object_node;
+vg_status vgexobly(vg_context *ctx, vg_object *group, const vg_object_node *list, const vg_view_transform *t,
+                   const char *destination, int unsupported, const char *format, uint16_t compression,
+                   int32_t colour_model, int16_t margin, void *memory_target);
+
+// ---- Text direction ----------------------------------------------------------------------------
+void vgbdcse(vg_context *ctx, uint8_t *justification, uint8_t direction);
+void vgbdshj(vg_context *ctx, uint8_t *justification, uint8_t style);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,479 @@
+// The font table, plain text split into lines, the text object's layout through the toolkit's
+// fonts, and its drawing on a PDF surface read back with pdftotext -bbox.
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <regex>
+
+#include "object_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct word {
+    std::string text;
+    double x_min, y_min, x_max, y_max;
+};
+
+std::vector<word> pdf_words(const std::string &path) {
+    int status = 0;
+    const std::string html = run_command("pdftotext -bbox '" + path + "' -", &status);
+    EXPECT_EQ(status, 0) << "pdftotext is installed by scripts/setup";
+    std::vector<word> words;
+    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return words;
+}
+
+} // namespace
+
+class TextObjects : public ObjectModel {
+protected:
+    ui_font *font(const char *face, int32_t size, ui_surface *surface = nullptr) {
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4 | (surface ? 0x1 : 0);
+        r.surface = surface;
+        r.face = {const_cast<char *>(face), -1, 0};
+        r.size = size;
+        return uifnlk(toolkit, &r);
+    }
+    vg_font_description described(const char *face, int32_t size) {
+        vg_font_description d{};
+        d.mask = 0x2 | 0x4;
+        d.face = {const_cast<char *>(face), -1, 0};
+        d.size = size;
+        return d;
+    }
+};
+
+TEST_F(TextObjects, FontTableSharesReleasesAndReusesEntries) {
+    ui_font *a = font("Arial", 1200), *b = font("Times New Roman", 1200), *c = font("Courier New", 1000);
+    ASSERT_TRUE(a && b && c);
+    vg_font_description da = described("Arial", 1200), db = described("Times New Roman", 1200),
+                        dc = described("Courier New", 1000);
+    uint16_t i1 = 0, i2 = 0, i3 = 0, again = 0;
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &i1), 0u);
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &again), 0u);
+    EXPECT_EQ(i1, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
+    ASSERT_EQ(vgfnae(&ctx, b, &db, &i2), 0u);
+    ASSERT_EQ(vgfnae(&ctx, c, &dc, &i3), 0u);
+    EXPECT_EQ(i3, 3);
+    EXPECT_EQ(vgfngf(&ctx, 4), nullptr);
+    EXPECT_EQ(vgfngf(&ctx, 2), b);
+    EXPECT_STREQ(vgfnga(&ctx, 3)->face.text, "Courier New");
+    EXPECT_NE(vgfnga(&ctx, 3)->face.text, dc.face.text);
+
+    vgfndf(&ctx, 2);
+    uint16_t reused = 0;
+    vg_font_description dd = described("Arial", 2000);
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 2000), &dd, &reused), 0u);
+    EXPECT_EQ(reused, 2);
+
+    vgfndf(&ctx, 2);
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnsr(&ctx, nullptr, &map), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ctx.fonts->count, 2);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[2], 1);
+    vg_free(&ctx, map);
+
+    vgfndf(&ctx, 1);
+    vgfndf(&ctx, 1);
+    vgfndf(&ctx, 2);
+    EXPECT_EQ(ctx.fonts->count, 0);
+    EXPECT_EQ(ctx.fonts->entries, nullptr);
+    ASSERT_EQ(vgfnae(&ctx, b, &db, &i1), 0u);
+    EXPECT_EQ(i1, 1);
+}
+
+TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
+    ui_font *a = font("Arial", 1000);
+    vg_font_description da = described("Arial", 1000);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, a, &da, &index), 0u);
+    ASSERT_EQ(vgfnsf(&ctx, &index, 20, 10), 0u);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(vgfnga(&ctx, 2)->size, 2000);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 0);
+}
+
+TEST_F(TextObjects, SplittingPlainTextAndJoiningItBack) {
+    const struct { const char *text; std::vector<std::string> lines; } cases[] = {
+        {"ab\ncd", {"ab\n", "cd"}}, {"ab\n", {"ab\n"}}, {"", {}}, {"\n\nx", {"\n", "\n", "x"}},
+    };
+    for (const auto &c : cases) {
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 99;
+        ASSERT_EQ(vgottc(&ctx, c.text, nullptr, nullptr, 4, &lines, &count), 0u);
+        ASSERT_EQ(count, c.lines.size()) << c.text;
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(lines[i].count, 1u);
+            EXPECT_EQ(std::string(lines[i].runs[0].text, lines[i].runs[0].length), c.lines[i]);
+            EXPECT_EQ(lines[i].runs[0].text[lines[i].runs[0].length], 0);
+            EXPECT_EQ(lines[i].runs[0].colour, 4);
+        }
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        vg_object *o = make(&r);
+        ASSERT_NE(o, nullptr);
+        char *joined = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        ASSERT_EQ(vgotet(&ctx, o, &joined, &length, &charset), 0u);
+        EXPECT_STREQ(joined, c.text);
+        EXPECT_EQ(length, int32_t(std::strlen(c.text)));
+        vg_free(&ctx, joined);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+        // vgottc's runs are single blocks: free them as a caller does.
+        for (uint32_t i = 0; i < count; ++i) {
+            vg_free(&ctx, lines[i].runs[0].text);
+            vg_free(&ctx, lines[i].runs);
+        }
+        vg_free(&ctx, lines);
+    }
+}
+
+TEST_F(TextObjects, LinesAreSpacedByTheSpacingMode) {
+    ui_font *f = font("Arial", 1200);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "one\ntwo\nthree", f, nullptr, 0, &lines, &count), 0u);
+    int32_t heights[4] = {};
+    for (uint8_t mode = 0; mode < 4; ++mode) {
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8 | 0x4 | 0x2 | 0x10 | 0x20;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.spacing_mode = mode;
+        r.custom_spacing = 1000;
+        r.anchor = {10000, 10000};
+        r.halign = 2;
+        r.valign = 0;
+        vg_object *o = make(&r);
+        ASSERT_EQ(vg_boxes(&ctx, o, 1), 0u);
+        heights[mode] = o->geometric.height;
+        // Horizontal alignment 2 and vertical 0: the anchor is the box's bottom-right corner.
+        EXPECT_EQ(o->geometric.x + o->geometric.width, 10000);
+        EXPECT_EQ(o->geometric.y + o->geometric.height, 10000);
+        EXPECT_GT(o->geometric.width, 0);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+    const int32_t h = heights[0] / 3;
+    EXPECT_EQ(heights[0], 3 * h);
+    EXPECT_EQ(heights[1], 3 * h + 2 * (h / 2));
+    EXPECT_EQ(heights[2], 5 * h);
+    EXPECT_EQ(heights[3], 3 * h + 2000);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+}
+
+// Each line of a centred text is placed by its own width inside the text box: on the page the
+// lines share their middle, sit one line height apart, and the box's width is the widest.
+TEST_F(TextObjects, CentredLinesOnAPdfPage) {
+    TemporaryFolder folder("hasquel-text");
+    const std::string path = folder.file("text.pdf");
+    ui_surface *printer = uiprzFileSurface(toolkit, path.c_str(), 1, 612, 792);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_font *f = font("Arial", 1400, printer);
+    ASSERT_NE(f, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Quarterly figures\nRevenue by region and product line\nEnd", f, nullptr, 0, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x10 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {8192, 2 * 8192};   // one inch from the left, two from the top
+    r.halign = 0;
+    r.valign = 8;
+    r.justification = 0x10;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    EXPECT_EQ(vg_draw(&ctx, o, &area, &t), 0u);
+    const vg_rect box = reinterpret_cast<vg_text_object *>(o)->box;
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    uiprzFreeSurface(toolkit, printer);
+    ctx.current_surface = nullptr;
+
+    const std::vector<word> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 9u);
+    struct extent { double left = 1e9, right = -1e9, top = 1e9; };
+    std::vector<extent> rows(3);
+    const int row_of[9] = {0, 0, 1, 1, 1, 1, 1, 1, 2};
+    for (size_t i = 0; i < words.size(); ++i) {
+        extent &e = rows[size_t(row_of[i])];
+        e.left = std::min(e.left, words[i].x_min);
+        e.right = std::max(e.right, words[i].x_max);
+        e.top = std::min(e.top, words[i].y_min);
+    }
+    EXPECT_EQ(words[0].text, "Quarterly");
+    EXPECT_EQ(words[8].text, "End");
+    const double box_left = box.x * 72.0 / 8192, box_width = box.width * 72.0 / 8192;
+    const double middle = box_left + box_width / 2;
+    for (const extent &e : rows)
+        EXPECT_NEAR((e.left + e.right) / 2, middle, 1.5);
+    // The widest line fills the box.
+    EXPECT_NEAR(rows[1].left, box_left, 1.5);
+    EXPECT_NEAR(rows[1].right, box_left + box_width, 1.5);
+    EXPECT_NEAR(box.x, 8192, 1);
+    EXPECT_EQ(box.y, 2 * 8192);
+    const double line = rows[1].top - rows[0].top;
+    EXPECT_GT(line, 14);
+    EXPECT_NEAR(rows[2].top - rows[1].top, line, 0.5);
+    EXPECT_NEAR(box.height * 72.0 / 8192, 3 * line, 1.5);
+}
+
+// A wrapped text's box is its wrap box placed by the alignment, whatever its lines, so its
+// geometry needs no fonts.
+TEST_F(TextObjects, WrappedTextGeometry) {
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x1;
+    r.header.line_width = 0;
+    r.mask = 0x2 | 0x10 | 0x20 | 0x100 | 0x200 | 0x1000;
+    r.anchor = {10000, 20000};
+    r.halign = 1;
+    r.valign = 4;
+    r.wrap = 1;
+    r.wrap_width = 4000;
+    r.wrap_height = 2000;
+    r.scale_wrap = 1;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    const struct {
+        const char *what;
+        std::function<vg_status()> op;
+        vg_rect geometric;
+        vg_point anchor;
+        int16_t angle;
+    } steps[] = {
+        {"centred on the anchor", [] { return vg_status(0); }, {8000, 19000, 4000, 2000}, {10000, 20000}, 0},
+        {"moved", [&] { const vg_point d{-1000, 500}; return vg_move(&ctx, o, &d); }, {7000, 19500, 4000, 2000},
+         {9000, 20500}, 0},
+        {"turned a quarter about its centre", [&] { const vg_point c{9000, 20500}; return vg_rotate(&ctx, o, &c, 5760); },
+         {8000, 18500, 2000, 4000}, {9000, 20500}, 5760},
+        {"turned back", [&] { const vg_point c{9000, 20500}; return vg_rotate(&ctx, o, &c, -5760); },
+         {7000, 19500, 4000, 2000}, {9000, 20500}, 0},
+        {"wrap box scaled about its corner", [&] {
+             const vg_point p0{7000, 19500}, p1{11000, 21500}, p2{15000, 23500};
+             return vg_scale(&ctx, o, &p0, &p1, &p2);
+         }, {7000, 19500, 8000, 4000}, {11000, 21500}, 0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.op(), 0u);
+        ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+        EXPECT_EQ(o->geometric.x, s.geometric.x);
+        EXPECT_EQ(o->geometric.y, s.geometric.y);
+        EXPECT_EQ(o->geometric.width, s.geometric.width);
+        EXPECT_EQ(o->geometric.height, s.geometric.height);
+        EXPECT_EQ(t->anchor.x, s.anchor.x);
+        EXPECT_EQ(t->anchor.y, s.anchor.y);
+        EXPECT_EQ(t->shape.angle, s.angle);
+    }
+    const vg_tolerance tol{10, 10};
+    vg_object *hit = nullptr;
+    for (const auto &[p, expect] : std::vector<std::pair<vg_point, bool>>{
+             {{11000, 21500}, true}, {{7001, 19501}, true}, {{6990, 21000}, false}, {{15001, 23500}, false}}) {
+        EXPECT_EQ(vg_hit_inside(&ctx, o, &p, &tol, &hit), 0u);
+        EXPECT_EQ(hit != nullptr, expect) << p.x << "," << p.y;
+    }
+    int32_t answer = 0;
+    EXPECT_EQ(vg_class_of(&ctx, o)->cs(&ctx, o, &answer), 0u);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
+
+TEST_F(TextObjects, ReadingOrderResolvesStartAndEnd) {
+    vg_reading_direction rtl{2, 1000, 1, 2};
+    const struct { vg_reading_direction *record; uint8_t justification, direction, expect; } cases[] = {
+        {&rtl, 0x30, 0, 0x20}, {&rtl, 0x40, 4, 0x20}, {&rtl, 0x40, 8, 0x00}, {&rtl, 0x30, 4, 0x00},
+        {&rtl, 0x10, 8, 0x10}, {nullptr, 0x30, 0, 0x00},
+    };
+    for (const auto &c : cases) {
+        ctx.direction = c.record;
+        uint8_t j = c.justification;
+        vgbdcse(&ctx, &j, c.direction);
+        EXPECT_EQ(j, c.expect) << int(c.justification) << " " << int(c.direction);
+    }
+    // With bidirectional support off a line's own direction bits are not read: left to right.
+    vg_reading_direction off{1, 1000, 0, 2};
+    ctx.direction = &off;
+    uint8_t j = 0;
+    vgbdshj(&ctx, &j, 0x40 | 0x08);
+    EXPECT_EQ(j, 0x20);
+    ctx.direction = &rtl;
+    vgbdshj(&ctx, &j, 0x40 | 0x08);
+    EXPECT_EQ(j, 0x00);
+    ctx.direction = nullptr;
+}
+
+TEST_F(TextObjects, CopiedFontTableOwnsItsFaceNames) {
+    vg_font_description d = described("Arial", 1200);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 1200), &d, &index), 0u);
+    ASSERT_EQ(vgfnae(&ctx, font("Arial", 1200), &d, &index), 0u);
+    vg_font_table *copy = nullptr;
+    ASSERT_EQ(vgfncp(&ctx, ctx.fonts, &copy), 0u);
+    ASSERT_EQ(copy->count, 1);
+    EXPECT_EQ(copy->entries[0].uses, 2);
+    EXPECT_STREQ(copy->entries[0].description.face.text, "Arial");
+    EXPECT_NE(copy->entries[0].description.face.text, ctx.fonts->entries[0].description.face.text);
+    vg_font_table *mine = ctx.fonts;
+    ctx.fonts = copy;
+    vgfnde(&ctx);
+    ctx.fonts = mine;
+}
+
+namespace {
+struct editor_double {
+    std::string file_text, written, alerted;
+    int created = 0;
+    int32_t view_width = 800, view_height = 600;
+    static editor_double *of;
+    static vg_status read(vg_context *ctx, void *, char **text, int32_t *length) {
+        *text = nullptr;
+        *length = 0;
+        if (of->file_text.empty())
+            return 0;
+        void *p = nullptr;
+        vg_alloc(ctx, &p, of->file_text.size() + 1);
+        std::memcpy(p, of->file_text.c_str(), of->file_text.size() + 1);
+        *text = static_cast<char *>(p);
+        *length = int32_t(of->file_text.size());
+        return 0;
+    }
+    static vg_status write(vg_context *, void *, const char *text, int32_t length) {
+        of->written.assign(text, size_t(length));
+        return 0;
+    }
+    static vg_status alert(vg_context *, const char *name) {
+        of->alerted = name;
+        return 0;
+    }
+    static vg_status create(vg_context *, vg_object *, void *record, void *) {
+        ++of->created;
+        EXPECT_EQ(static_cast<vgot_record *>(record)->header.base.cls, VG_CLASS_TEXT);
+        return 0;
+    }
+    static vg_status size(vg_context *, void *, int32_t *w, int32_t *h, int16_t *shift) {
+        *w = of->view_width;
+        *h = of->view_height;
+        *shift = 0;
+        return 0;
+    }
+    // Lays the text out one word a line.
+    static vg_status lay_out(vg_context *ctx, vg_object *o, int32_t, int32_t, int, vgot_attribute_line **lines,
+                             uint32_t *count) {
+        char *text = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        vgotet(ctx, o, &text, &length, &charset);
+        for (char *c = text; *c; ++c)
+            if (*c == ' ')
+                *c = '\n';
+        const vg_status s = vgottc(ctx, text, vgfngf(ctx, 1), nullptr, 0, lines, count);
+        vg_free(ctx, text);
+        return s;
+    }
+};
+editor_double *editor_double::of;
+} // namespace
+
+TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
+    editor_double editor;
+    editor_double::of = &editor;
+    ctx.editor = {editor_double::read, editor_double::write, editor_double::alert, editor_double::create,
+                  editor_double::size, editor_double::lay_out};
+    ctx.default_font = font("Arial", 1200);
+
+    // A record built from a buffer: the wrap box is the text's measured box.
+    char buffer[] = "two words\nand more!";
+    vgot_record r{};
+    ASSERT_EQ(vgotva(&ctx, buffer, 9, 0, &r), 0u);
+    EXPECT_EQ(r.line_count, 1u);
+    EXPECT_EQ(r.header.base.flag[1], 1);
+    EXPECT_GT(r.wrap_width, 0);
+    EXPECT_GT(r.wrap_height, 0);
+    const int32_t one_line = r.wrap_height;
+    r.wrap = r.rewrap = 1;
+    vg_object *o = make(&r);
+    ASSERT_EQ(vgotcf(&ctx, &r), 0u);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    // The record carries mask bit 0x800: creating from it lays nothing out again.
+    EXPECT_EQ(t->line_count, 1u);
+    static int hook_calls;
+    hook_calls = 0;
+    ctx.rewrap_hook = [](vg_context *c, vg_object *text) {
+        ++hook_calls;
+        return vgotwr(c, text);
+    };
+    // A set with wrap and re-wrap on runs the hook once: its own set does not call it again.
+    vgot_record move{};
+    move.mask = 0x2;
+    move.anchor = {100, 100};
+    ASSERT_EQ(vg_set(&ctx, o, &move, VG_CLASS_TEXT), 0u);
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(t->line_count, 2u);
+    EXPECT_EQ(t->wrap_height, one_line);
+
+    // Export: exactly one selected text (a record from vgotva selects its text).
+    static vg_status reported;
+    reported = 0;
+    ctx.error_hook = [](vg_status s, void *) {
+        reported = s;
+        return 0;
+    };
+    vgob_record select{};
+    select.mask = 0x200;
+    select.flag[1] = 0;
+    ASSERT_EQ(vg_set(&ctx, o, &select, 0), 0u);
+    EXPECT_EQ(vgotex(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.written, "");
+    EXPECT_EQ(reported, VG_EXPORT_SELECTION);
+    select.flag[1] = 1;
+    ASSERT_EQ(vg_set(&ctx, o, &select, 0), 0u);
+    EXPECT_EQ(vgotex(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.written, "two\nwords");
+
+    // Import: the file's text becomes a new object unless it is larger than the view.
+    editor.file_text = "from a file\nsecond line";
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.created, 1);
+    editor.view_width = 10;
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(editor.created, 1);
+    EXPECT_EQ(editor.alerted, "vgiaextn");
+    editor.file_text.clear();
+    EXPECT_EQ(vgotim(&ctx, o, nullptr), 0u);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}

@@ -1,0 +1,996 @@
+// The text object (class 9): lines of runs, each run a text with its font index, colour and
+// character set, placed at an anchor by an alignment or fitted into a wrap box, lines spaced
+// by a spacing mode and justified in the text box. The object keeps the unrotated text box;
+// rotation is applied by hit tests and geometry.
+//
+//   vgotcr/vgotst/vgotgt/vgotcf/vgotde  data and records     vgotcn  stored form and copies
+//   vgotbb  measuring through the toolkit and boxes            vgotdr  drawing
+//   vgottc/vgotet  plain text to lines and back
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "class_slots.h"
+#include "kolvane.h"
+#include "objects_internal.h"
+
+using namespace hfk;
+
+namespace {
+
+vg_text_object *T(vg_object *o) { return reinterpret_cast<vg_text_object *>(o); }
+
+void free_lines(vg_context *ctx, vg_text_line *lines, uint32_t count) {
+    if (!lines)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t k = 0; k < lines[i].count && lines[i].runs; ++k) {
+            vg_free(ctx, lines[i].runs[k].text);
+            vgfndf(ctx, lines[i].runs[k].font);
+        }
+        vg_free(ctx, lines[i].runs);
+    }
+    vg_free(ctx, lines);
+}
+
+void drop_lines(vg_context *ctx, vg_text_object *t) {
+    free_lines(ctx, t->lines, t->line_count);
+    t->lines = nullptr;
+    t->line_count = 0;
+}
+
+bool bidi_on(const vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1); }
+
+// The run's length without a final newline (or, in a wrapped bidirectional text, a final space).
+uint32_t visible_length(const vg_context *ctx, const vg_text_run &r) {
+    if (r.length == 0 || !r.text)
+        return 0;
+    if (r.text[r.length - 1] == '\n')
+        return r.length - 1;
+    if (bidi_on(ctx) && ctx->default_wrap && r.text[r.length - 1] == ' ')
+        return r.length - 1;
+    return r.length;
+}
+
+struct line_measure {
+    std::vector<const char *> texts;
+    std::vector<int32_t> lengths;
+    std::vector<ui_font *> fonts;
+    std::vector<uint8_t> colours;
+    int32_t width = 0, height = 0, ascent = 0; // device units
+};
+
+vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *m) {
+    ut_context *tk = ctx->util.toolkit;
+    const bool measure = !(ctx->text_options & 1);
+    for (uint32_t k = 0; k < line.count; ++k) {
+        const vg_text_run &r = line.runs[k];
+        auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font));
+        if (!font)
+            return VG_NO_FONT;
+        const uint32_t n = visible_length(ctx, r);
+        if (n) {
+            m->texts.push_back(r.text);
+            m->lengths.push_back(int32_t(n));
+            m->fonts.push_back(font);
+            m->colours.push_back(r.colour);
+        }
+        if (measure) {
+            ui_font_metrics fm{};
+            fm.mask = 0x41;
+            uifngm(tk, font, &fm);
+            m->ascent = std::max<int32_t>(m->ascent, fm.ascent);
+            m->height = std::max<int32_t>(m->height, fm.line_spacing);
+        }
+    }
+    if (measure && !m->texts.empty()) {
+        const int32_t direction = bidi_on(ctx) ? uigrge(tk) : 1;
+        ui_extent e{};
+        if (uitxmf(tk, m->texts.data(), m->lengths.data(), m->fonts.data(), int32_t(m->texts.size()), 0, direction, -1,
+                   &e) != 0) {
+            vg_status s = 0;
+            vgetk(tk, &s);
+            return s;
+        }
+        m->width = e.x + e.width;
+    }
+    return 0;
+}
+
+int32_t spacing(const vg_text_object *t, int32_t h) {
+    switch (t->style & 3) {
+    case 1: return h / 2;
+    case 2: return h;
+    case 3: return t->custom_spacing;
+    default: return 0;
+    }
+}
+
+vg_point box_centre(const vg_rect &b) { return {b.x + b.width / 2, b.y + b.height / 2}; }
+
+// The natural box of the text (unwrapped, unrotated) at the anchor, placed by the alignment.
+vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
+    int32_t widest = 0, last = 0;
+    int64_t total = 0;
+    if (t->flags & VG_TEXT_WRAP) {
+        *box = {t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
+    } else {
+        for (uint32_t i = 0; i < t->line_count; ++i) {
+            line_measure m;
+            const vg_status s = measure_line(ctx, t->lines[i], &m);
+            if (s != 0)
+                return s;
+            int32_t w = 0, h = 0;
+            vg_status acc = 0;
+            if (merge(acc, vgunsc(m.width, ctx->units_per_inch_x, ctx->dpi_x, 0, &w)) ||
+                merge(acc, vgunsc(m.height, ctx->units_per_inch_y, ctx->dpi_y, 0, &h)))
+                return acc;
+            widest = std::max(widest, w);
+            last = spacing(t, h);
+            total += h + last;
+        }
+        if (t->line_count)
+            total -= last;
+        // Many lines with a large custom spacing can pass what a box holds.
+        if (total > INT32_MAX / 2 || total < INT32_MIN / 2)
+            return VG_TOO_LARGE;
+        *box = {t->anchor.x, t->anchor.y, widest, int32_t(total)};
+    }
+    if ((t->alignment & 3) == 1)
+        box->x -= box->width / 2;
+    else if ((t->alignment & 3) == 2)
+        box->x -= box->width;
+    if ((t->alignment & 0xC) == 0)
+        box->y -= box->height;
+    else if ((t->alignment & 0xC) == 4)
+        box->y -= box->height / 2;
+    return 0;
+}
+
+// Rotation after create, set and read: the box without rotation, then a turn by 0 about it.
+vg_status settle_rotation(vg_context *ctx, vg_object *o) {
+    auto *t = T(o);
+    if (t->shape.angle == 0)
+        return 0;
+    vg_status acc = 0;
+    const int16_t a = t->shape.angle;
+    t->shape.angle = 0;
+    merge(acc, vgotbb(ctx, o, 1));
+    t->shape.angle = a;
+    if (vg_is_fatal(acc))
+        return acc;
+    vg_point c{};
+    if (merge(acc, vgotgc(ctx, o, &c)))
+        return acc;
+    merge(acc, vgotro(ctx, o, &c, 0));
+    return acc;
+}
+
+vg_status copy_text(vg_context *ctx, const char *text, uint32_t length, char **out) {
+    *out = nullptr;
+    if (length == 0 || !text)
+        return 0;
+    void *p = nullptr;
+    const vg_status s = vg_alloc(ctx, &p, length);
+    if (p)
+        std::memcpy(p, text, length);
+    *out = static_cast<char *>(p);
+    return s;
+}
+
+// Lines from attribute form into the object.
+vg_status take_lines(vg_context *ctx, vg_text_object *t, vgot_record *r, uint32_t count) {
+    vg_status acc = 0;
+    if (!(r->mask & 0x10000))
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t k = 0; k < r->lines[i].count && r->lines[i].runs; ++k)
+                r->lines[i].runs[k].description = nullptr;
+    if (count == 0)
+        return 0;
+    void *p = nullptr;
+    if (merge(acc, vg_alloc(ctx, &p, sizeof(vg_text_line) * count)) || !p)
+        return acc;
+    std::memset(p, 0, sizeof(vg_text_line) * count);
+    t->lines = static_cast<vg_text_line *>(p);
+    t->line_count = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const vgot_attribute_line &al = r->lines[i];
+        if (al.count == 0 || !al.runs)
+            continue;
+        void *q = nullptr;
+        if (merge(acc, vg_alloc(ctx, &q, sizeof(vg_text_run) * al.count)) || !q) {
+            drop_lines(ctx, t);
+            return acc;
+        }
+        std::memset(q, 0, sizeof(vg_text_run) * al.count);
+        t->lines[i].runs = static_cast<vg_text_run *>(q);
+        t->lines[i].count = al.count;
+        for (uint32_t k = 0; k < al.count; ++k) {
+            const vgot_attribute_run &ar = al.runs[k];
+            vg_text_run &run = t->lines[i].runs[k];
+            merge(acc, vgfngh(ctx, ar.font, &run.font, ar.description));
+            run.colour = ar.colour;
+            run.charset = ctx->charset;
+            if (merge(acc, copy_text(ctx, ar.text, ar.length, &run.text))) {
+                drop_lines(ctx, t);
+                return acc;
+            }
+            run.length = run.text ? ar.length : 0;
+        }
+    }
+    return acc;
+}
+
+vg_status apply(vg_context *ctx, vg_object *o, vgot_record *r, bool create) {
+    auto *t = T(o);
+    vg_status acc = 0;
+    const uint32_t m = r->mask;
+    if (m & 0x1) {
+        if (create || r->lines) {
+            const uint32_t count = (m & 0x8) ? r->line_count : t->line_count;
+            drop_lines(ctx, t);
+            if (r->lines && merge(acc, take_lines(ctx, t, r, count)))
+                return acc;
+        } else {
+            const bool font_change = r->font_change.mask != 0;
+            if (font_change || r->colour != -1) {
+                for (uint32_t i = 0; i < t->line_count; ++i)
+                    for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+                        vg_text_run &run = t->lines[i].runs[k];
+                        if (font_change && merge(acc, vgfntf(ctx, &r->font_change, &run.font)))
+                            return acc;
+                        if (r->colour != -1)
+                            run.colour = uint8_t(r->colour);
+                    }
+            } else {
+                drop_lines(ctx, t);
+            }
+        }
+    }
+    if (m & 0x2)
+        t->anchor = r->anchor;
+    if (m & 0x4) {
+        t->style = uint8_t((t->style & ~3) | (r->spacing_mode & 3));
+        t->custom_spacing = r->custom_spacing;
+    }
+    if (m & 0x10)
+        t->alignment = uint8_t((t->alignment & ~3) | ((r->halign == 1 || r->halign == 2) ? r->halign : 0));
+    if (m & 0x20)
+        t->alignment = uint8_t((t->alignment & ~0xC) | ((r->valign == 4 || r->valign == 8) ? r->valign : 0));
+    if (m & 0x40)
+        t->style = uint8_t((t->style & ~0x70) | (r->justification & 0x70));
+    if (m & 0x8000)
+        t->style = uint8_t((t->style & ~0x0C) | (r->direction & 0x0C));
+    if (m & 0x80)
+        t->alignment = uint8_t((t->alignment & ~0xC0) | ((r->placement == 0x40 || r->placement == 0x80) ? r->placement : 0));
+    const bool was_wrapped = (t->flags & VG_TEXT_WRAP) != 0;
+    auto flag = [&](uint32_t bit, int32_t value, uint8_t f) {
+        if (m & bit)
+            t->flags = uint8_t(value ? (t->flags | f) : (t->flags & ~f));
+    };
+    flag(0x100, r->wrap, VG_TEXT_WRAP);
+    if (m & 0x200) {
+        t->wrap_width = r->wrap_width;
+        t->wrap_height = r->wrap_height;
+    }
+    flag(0x400, r->rewrap, VG_TEXT_REWRAP);
+    flag(0x1000, r->scale_wrap, VG_TEXT_SCALE_WRAP);
+    flag(0x2000, r->scale_fonts, VG_TEXT_SCALE_FONTS);
+    flag(0x4000, r->text_hidden, VG_TEXT_HIDDEN);
+    // Wrap switched on without a size: the wrap box becomes the natural box, so nothing moves.
+    if ((m & 0x100) && r->wrap && (create || !was_wrapped) && !(m & 0x200)) {
+        const int16_t a = t->shape.angle;
+        t->shape.angle = 0;
+        t->flags &= ~VG_TEXT_WRAP;
+        vg_rect box{};
+        merge(acc, text_box(ctx, t, &box));
+        t->flags |= VG_TEXT_WRAP;
+        t->shape.angle = a;
+        t->wrap_width = box.width;
+        t->wrap_height = box.height;
+    }
+    if ((t->flags & VG_TEXT_WRAP) && (t->flags & VG_TEXT_REWRAP) && !(m & 0x800) && ctx->rewrap_hook &&
+        merge(acc, ctx->rewrap_hook(ctx, o)))
+        return acc;
+    stale(o);
+    return acc;
+}
+
+} // namespace
+
+vg_status vgotcr(vg_context *ctx, vg_object **out, void *record) {
+    vg_status acc = 0;
+    if (merge(acc, vgohcr(ctx, out, record)) || !*out)
+        return acc;
+    auto *t = T(*out);
+    auto *r = static_cast<vgot_record *>(record);
+    t->style = uint8_t((ctx->default_spacing_mode & 3) | (ctx->text_direction_bits & 0x0C) | (ctx->default_justification & 0x70));
+    t->custom_spacing = ctx->default_custom_spacing;
+    t->alignment = uint8_t((ctx->default_halign & 3) | (ctx->default_valign & 0x0C) | (ctx->default_placement & 0xC0));
+    if (ctx->default_wrap) {
+        t->flags |= VG_TEXT_WRAP;
+        t->wrap_width = ctx->default_wrap_width;
+        t->wrap_height = ctx->default_wrap_height;
+    }
+    if (ctx->default_rewrap) t->flags |= VG_TEXT_REWRAP;
+    if (ctx->default_scale_wrap) t->flags |= VG_TEXT_SCALE_WRAP;
+    if (ctx->default_scale_fonts) t->flags |= VG_TEXT_SCALE_FONTS;
+    if (ctx->default_text_hidden) t->flags |= VG_TEXT_HIDDEN;
+    // Lines and their count come together, and lines are never read from a null pointer.
+    if (bool(r->mask & 0x1) != bool(r->mask & 0x8) || ((r->mask & 0x1) && !r->lines && r->line_count)) {
+        merge(acc, VG_COUNT_MISMATCH);
+        return acc;
+    }
+    if (merge(acc, apply(ctx, *out, r, true)))
+        return acc;
+    merge(acc, settle_rotation(ctx, *out));
+    return acc;
+}
+
+vg_status vgotst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
+    if (!o)
+        return VG_NULL_OBJECT;
+    uint8_t S = 0;
+    vglcsu(ctx, &S, VG_CLASS_TEXT, rc);
+    vg_status acc = 0;
+    if (S == VG_CLASS_TEXT) {
+        if (merge(acc, vgohst(ctx, o, record, rc)) || merge(acc, apply(ctx, o, static_cast<vgot_record *>(record), false)))
+            return acc;
+    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+        return acc;
+    }
+    merge(acc, settle_rotation(ctx, o));
+    return acc;
+}
+
+vg_status vgotgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
+    uint8_t S = 0;
+    vglcsu(ctx, &S, VG_CLASS_TEXT, rc);
+    if (S != VG_CLASS_TEXT)
+        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+    auto *r = static_cast<vgot_record *>(record);
+    auto *t = T(o);
+    vg_status acc = 0;
+    const uint32_t m = r->mask;
+    if (m & 0x1) {
+        r->lines = nullptr;
+        std::memset(&r->font_change, 0, sizeof r->font_change);
+        r->colour = -1;
+        if (t->line_count) {
+            void *p = nullptr;
+            if (merge(acc, vg_alloc(ctx, &p, sizeof(vgot_attribute_line) * t->line_count)) || !p)
+                return acc;
+            std::memset(p, 0, sizeof(vgot_attribute_line) * t->line_count);
+            r->lines = static_cast<vgot_attribute_line *>(p);
+            for (uint32_t i = 0; i < t->line_count; ++i) {
+                const vg_text_line &l = t->lines[i];
+                if (!l.count)
+                    continue;
+                void *q = nullptr;
+                if (merge(acc, vg_alloc(ctx, &q, sizeof(vgot_attribute_run) * l.count)) || !q)
+                    return acc;
+                std::memset(q, 0, sizeof(vgot_attribute_run) * l.count);
+                r->lines[i].runs = static_cast<vgot_attribute_run *>(q);
+                r->lines[i].count = l.count;
+                for (uint32_t k = 0; k < l.count; ++k) {
+                    vgot_attribute_run &ar = r->lines[i].runs[k];
+                    if (merge(acc, copy_text(ctx, l.runs[k].text, l.runs[k].length, &ar.text)))
+                        return acc;
+                    ar.font = vgfngf(ctx, l.runs[k].font);
+                    ar.length = ar.text ? l.runs[k].length : 0;
+                    ar.colour = l.runs[k].colour;
+                }
+            }
+        }
+    }
+    if (m & 0x2) r->anchor = t->anchor;
+    if (m & 0x4) {
+        r->spacing_mode = t->style & 3;
+        r->custom_spacing = t->custom_spacing;
+    }
+    if (m & 0x8) r->line_count = t->line_count;
+    if (m & 0x10) r->halign = t->alignment & 3;
+    if (m & 0x20) r->valign = t->alignment & 0x0C;
+    if (m & 0x40) r->justification = t->style & 0x70;
+    if (m & 0x80) r->placement = t->alignment & 0xC0;
+    if (m & 0x8000) r->direction = t->style & 0x0C;
+    if (m & 0x100) r->wrap = (t->flags & VG_TEXT_WRAP) != 0;
+    if (m & 0x400) r->rewrap = (t->flags & VG_TEXT_REWRAP) != 0;
+    if (m & 0x1000) r->scale_wrap = (t->flags & VG_TEXT_SCALE_WRAP) != 0;
+    if (m & 0x2000) r->scale_fonts = (t->flags & VG_TEXT_SCALE_FONTS) != 0;
+    if (m & 0x4000) r->text_hidden = (t->flags & VG_TEXT_HIDDEN) != 0;
+    if (m & 0x200) {
+        r->wrap_width = t->wrap_width;
+        r->wrap_height = t->wrap_height;
+    }
+    merge(acc, vgohgt(ctx, o, record, rc));
+    return acc;
+}
+
+vg_status vgotcf(vg_context *ctx, void *record) {
+    auto *r = static_cast<vgot_record *>(record);
+    vg_status acc = 0;
+    if ((r->mask & 0x1) && r->lines) {
+        if (r->mask & 0x8) {
+            for (uint32_t i = 0; i < r->line_count; ++i) {
+                for (uint32_t k = 0; k < r->lines[i].count && r->lines[i].runs; ++k)
+                    if (r->lines[i].runs[k].length)
+                        vg_free(ctx, r->lines[i].runs[k].text);
+                vg_free(ctx, r->lines[i].runs);
+            }
+            vg_free(ctx, r->lines);
+            r->lines = nullptr;
+        } else {
+            merge(acc, VG_COUNT_MISMATCH);
+        }
+    }
+    merge(acc, vgohcf(ctx, record));
+    return acc;
+}
+
+vg_status vgotde(vg_context *ctx, vg_object *o) {
+    drop_lines(ctx, T(o));
+    return vgohde(ctx, o);
+}
+
+vg_status vgotmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignment) {
+    vg_status s = vgohmu(ctx, o, size, 1);
+    const auto *t = T(o);
+    uint32_t n = *size + uint32_t(sizeof(vg_text_object) - sizeof(vg_shape)) + t->line_count * sizeof(vg_text_line);
+    for (uint32_t i = 0; i < t->line_count; ++i) {
+        n += t->lines[i].count * sizeof(vg_text_run);
+        for (uint32_t k = 0; k < t->lines[i].count; ++k)
+            n += t->lines[i].runs[k].length;
+    }
+    *size = (n + alignment - 1) & ~(alignment - 1);
+    return s;
+}
+
+vg_status vgotmp(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind) {
+    vgohmp(ctx, o, map, kind);
+    auto *t = T(o);
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+            vg_text_run &r = t->lines[i].runs[k];
+            if (kind == 1)
+                r.colour = uint8_t(map[r.colour] & 0xFF);
+            else if (kind == 2 && r.font)
+                r.font = uint16_t(map[r.font - 1] + 1);
+        }
+    return 0;
+}
+
+// Runs in another character set take the context's; converting the bytes belongs to the
+// character-set layer, which the object model reaches only through the utilities' strings.
+vg_status vgotce(vg_context *ctx, vg_object *o) {
+    vg_status acc = 0;
+    if (merge(acc, vgobce(ctx, o)))
+        return acc;
+    auto *t = T(o);
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+            vg_text_run &r = t->lines[i].runs[k];
+            if (r.charset == ctx->charset || r.charset == 0 || !r.text)
+                continue;
+            vg_string source{r.text, int32_t(r.length), r.charset}, converted{};
+            if (merge(acc, vgusu2u(&ctx->util, &source, &converted)))
+                return acc;
+            vg_free(ctx, r.text);
+            r.text = converted.text;
+            r.length = uint32_t(converted.length);
+            r.charset = ctx->charset;
+        }
+    return acc;
+}
+
+vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind) {
+    vg_status acc = 0;
+    if (kind < 1 || kind > 5 || merge(acc, vgohcn(src, o, dst, result, kind)) || !*result)
+        return acc;
+    if (kind == 1 || kind == 4) {
+        const auto *t = T(o);
+        uint8_t *p = static_cast<uint8_t *>(*result) + 30;
+        put_sm32(p, t->anchor.x);
+        put_sm32(p + 4, t->anchor.y);
+        put8(p + 8, t->style);
+        put_sm32(p + 9, t->custom_spacing);
+        put_sm32(p + 13, t->wrap_width);
+        put_sm32(p + 17, t->wrap_height);
+        put8(p + 21, t->flags);
+        put8(p + 22, uint8_t(t->alignment | 0x30));
+        put32(p + 23, t->line_count);
+        if (t->line_count == 0)
+            return acc;
+        uint8_t *lines = nullptr;
+        uint32_t hl = 0;
+        if (merge(acc, stored_block(dst, size_t(t->line_count) * 8, &lines, &hl)) || !lines)
+            return acc;
+        put32(p + 27, hl);
+        const size_t run_size = kind == 1 ? 7 : 11;
+        for (uint32_t i = 0; i < t->line_count; ++i) {
+            const vg_text_line &l = t->lines[i];
+            put32(lines + 8 * i, l.count);
+            if (!l.count)
+                continue;
+            uint8_t *runs = nullptr;
+            uint32_t hr = 0;
+            if (merge(acc, stored_block(dst, l.count * run_size, &runs, &hr)) || !runs)
+                return acc;
+            put32(lines + 8 * i + 4, hr);
+            for (uint32_t k = 0; k < l.count; ++k) {
+                const vg_text_run &r = l.runs[k];
+                uint8_t *q = runs + run_size * k;
+                uint32_t charset = src->charset;
+                if (charset == 0) {
+                    auto *font = static_cast<ui_font *>(vgfngf(src, r.font));
+                    charset = font ? uint32_t(uifngc(src->util.toolkit, font)) : 0;
+                }
+                if (kind == 1) {
+                    int32_t index = 0;
+                    if (!src->text_pool.add) {
+                        merge(acc, VG_RESOURCE_FAILED);
+                        return acc;
+                    }
+                    if (merge(acc, src->text_pool.add(src->text_pool.host, r.text, int32_t(r.length), charset, &index)))
+                        return acc;
+                    put32(q, uint32_t(index));
+                    q += 4;
+                } else {
+                    put32(q, r.length);
+                    if (r.length) {
+                        uint8_t *text = nullptr;
+                        uint32_t ht = 0;
+                        if (merge(acc, stored_block(dst, r.length, &text, &ht)) || !text)
+                            return acc;
+                        std::memcpy(text, r.text, r.length);
+                        put32(q + 4, ht);
+                    }
+                    q += 8;
+                }
+                put16(q, r.font);
+                put8(q + 2, r.colour);
+            }
+        }
+        return acc;
+    }
+    if (kind == 2 || kind == 5) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
+        auto *obj = static_cast<vg_object *>(*result);
+        auto *t = T(obj);
+        t->anchor = {get_sm32(p), get_sm32(p + 4)};
+        t->style = p[8];
+        t->custom_spacing = get_sm32(p + 9);
+        t->wrap_width = get_sm32(p + 13);
+        t->wrap_height = get_sm32(p + 17);
+        if (!coordinates_ok({t->anchor.x, t->anchor.y, t->custom_spacing, t->wrap_width, t->wrap_height})) {
+            merge(acc, VG_BAD_STORED_RECORD);
+            return acc;
+        }
+        t->flags = p[21];
+        t->alignment = p[22];
+        // An older writer kept the justification in bits 4-5 of the alignment byte.
+        if ((t->alignment & 0x30) != 0x30)
+            t->style = uint8_t((t->style & ~0x70) | (t->alignment & 0x30));
+        const uint32_t count = get32(p + 23);
+        const size_t run_size = kind == 2 ? 7 : 11;
+        if (count) {
+            const uint8_t *lines = count <= 0x0FFFFFFFu ? read_block(src, get32(p + 27), size_t(count) * 8) : nullptr;
+            void *mem = nullptr;
+            if (!lines) {
+                merge(acc, VG_BAD_STORED_RECORD);
+                return acc;
+            }
+            if (merge(acc, vg_alloc(dst, &mem, sizeof(vg_text_line) * count)) || !mem)
+                return acc;
+            std::memset(mem, 0, sizeof(vg_text_line) * count);
+            t->lines = static_cast<vg_text_line *>(mem);
+            t->line_count = count;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t runs_n = get32(lines + 8 * i);
+                if (!runs_n)
+                    continue;
+                const uint8_t *runs =
+                    runs_n <= 0x0FFFFFFFu ? read_block(src, get32(lines + 8 * i + 4), runs_n * run_size) : nullptr;
+                if (!runs) {
+                    merge(acc, VG_BAD_STORED_RECORD);
+                    return acc;
+                }
+                void *rm = nullptr;
+                if (merge(acc, vg_alloc(dst, &rm, sizeof(vg_text_run) * runs_n)) || !rm)
+                    return acc;
+                std::memset(rm, 0, sizeof(vg_text_run) * runs_n);
+                t->lines[i].runs = static_cast<vg_text_run *>(rm);
+                t->lines[i].count = runs_n;
+                for (uint32_t k = 0; k < runs_n; ++k) {
+                    const uint8_t *q = runs + run_size * k;
+                    vg_text_run &r = t->lines[i].runs[k];
+                    if (kind == 2) {
+                        if (!dst->text_pool.get) {
+                            merge(acc, VG_RESOURCE_FAILED);
+                            return acc;
+                        }
+                        int32_t length = 0;
+                        if (merge(acc, dst->text_pool.get(dst->text_pool.host, int32_t(get32(q)), &r.text, &length)))
+                            return acc;
+                        r.length = r.text ? uint32_t(length) : 0;
+                        r.charset = dst->text_pool.charset ? dst->text_pool.charset(dst->text_pool.host, int32_t(get32(q))) : 0;
+                        q += 4;
+                    } else {
+                        const uint32_t length = get32(q);
+                        if (length) {
+                            const uint8_t *text = read_block(src, get32(q + 4), length);
+                            if (!text) {
+                                merge(acc, VG_BAD_STORED_RECORD);
+                                return acc;
+                            }
+                            if (merge(acc, copy_text(dst, reinterpret_cast<const char *>(text), length, &r.text)))
+                                return acc;
+                            r.length = length;
+                        }
+                        q += 8;
+                    }
+                    // The stored font index takes a use of the reader's font table.
+                    const uint16_t font = get16(q);
+                    if (dst->fonts && font >= 1 && font <= dst->fonts->count && dst->fonts->entries[font - 1].uses > 0) {
+                        r.font = font;
+                        ++dst->fonts->entries[font - 1].uses;
+                    }
+                    r.colour = q[2];
+                }
+            }
+        }
+        if (!hidden(obj) && t->shape.angle != 0) {
+            vg_point c{};
+            if (!merge(acc, vgotgc(dst, obj, &c)))
+                merge(acc, vgotro(dst, obj, &c, 0));
+        }
+        return acc;
+    }
+    const auto *t = T(o);
+    auto *d = static_cast<vg_text_object *>(*result);
+    if (t->line_count) {
+        void *mem = nullptr;
+        if (merge(acc, vg_alloc(dst, &mem, sizeof(vg_text_line) * t->line_count)) || !mem)
+            return acc;
+        std::memset(mem, 0, sizeof(vg_text_line) * t->line_count);
+        d->lines = static_cast<vg_text_line *>(mem);
+        d->line_count = t->line_count;
+        for (uint32_t i = 0; i < t->line_count; ++i) {
+            const vg_text_line &l = t->lines[i];
+            if (!l.count)
+                continue;
+            void *rm = nullptr;
+            if (merge(acc, vg_alloc(dst, &rm, sizeof(vg_text_run) * l.count)) || !rm)
+                return acc;
+            std::memset(rm, 0, sizeof(vg_text_run) * l.count);
+            d->lines[i].runs = static_cast<vg_text_run *>(rm);
+            d->lines[i].count = l.count;
+            for (uint32_t k = 0; k < l.count; ++k) {
+                const vg_text_run &r = l.runs[k];
+                vg_text_run &c = d->lines[i].runs[k];
+                c.colour = r.colour;
+                if (merge(acc, copy_text(dst, r.text, r.length, &c.text)))
+                    return acc;
+                c.length = c.text ? r.length : 0;
+                const uint8_t mode = src->copy_flags & 3;
+                if (mode == 0 || mode == 3) {
+                    c.font = r.font;
+                    if (src->fonts && r.font >= 1 && r.font <= src->fonts->count)
+                        ++src->fonts->entries[r.font - 1].uses;
+                } else if (mode == 1) {
+                    c.font = r.font;
+                } else if (merge(acc, vgfnae(dst, vgfngf(src, r.font), vgfnga(src, r.font), &c.font))) {
+                    return acc;
+                }
+            }
+        }
+    }
+    d->anchor = t->anchor;
+    d->style = t->style;
+    d->custom_spacing = t->custom_spacing;
+    d->wrap_width = t->wrap_width;
+    d->wrap_height = t->wrap_height;
+    d->alignment = t->alignment;
+    d->flags = t->flags;
+    stale(&d->shape.base);
+    return acc;
+}
+
+vg_status vgotbb(vg_context *ctx, vg_object *o, int32_t kind) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *t = T(o);
+    if (kind & 1)
+        o->geometric = {0, 0, 0, 0};
+    if (kind & 2)
+        o->drawn = {0, 0, 0, 0};
+    vg_rect box{};
+    const int32_t saved_direction = bidi_on(ctx) ? uigrge(ctx->util.toolkit) : 0;
+    if (bidi_on(ctx)) {
+        const uint8_t d = t->style & 0x0C;
+        uigrse(ctx->util.toolkit, d == 0 ? ctx->direction->reading_order : d == 4 ? 1 : 2);
+    }
+    const vg_status s = text_box(ctx, t, &box);
+    if (bidi_on(ctx))
+        uigrse(ctx->util.toolkit, saved_direction);
+    if (s != 0)
+        return s;
+    t->box = box;
+    vg_rect geometric = box;
+    vg_status acc = 0;
+    if (t->shape.angle != 0) {
+        vg_point q[4];
+        const vg_point c = box_centre(box);
+        if (merge(acc, vgucrr(&c, t->shape.angle, &box, q)))
+            return acc;
+        vgucpb(q, 4, 1, 0, &geometric);
+    }
+    store_boxes(ctx, &t->shape, geometric, kind);
+    return acc;
+}
+
+vg_status vgotgc(vg_context *ctx, vg_object *o, vg_point *p) {
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
+        return acc;
+    *p = box_centre(T(o)->box);
+    return acc;
+}
+
+vg_status vgotmv(vg_context *ctx, vg_object *o, const vg_point *d) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *t = T(o);
+    t->anchor.x += d->x;
+    t->anchor.y += d->y;
+    t->box.x += d->x;
+    t->box.y += d->y;
+    stale(o);
+    return base_move(ctx, o, d);
+}
+
+vg_status vgotro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *t = T(o);
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
+        return acc;
+    const vg_point g = box_centre(t->box);
+    vg_point g2 = g;
+    if (merge(acc, vgucrp(c, a, &g, &g2)))
+        return acc;
+    t->anchor.x += g2.x - g.x;
+    t->anchor.y += g2.y - g.y;
+    t->shape.angle = add_angle(t->shape.angle, a);
+    stale(o);
+    merge(acc, base_rotate(ctx, o, c, a));
+    return acc;
+}
+
+vg_status vgotsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_point *p1, const vg_point *p2) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *t = T(o);
+    vg_point c{};
+    const vg_status g = vgotgc(ctx, o, &c);
+    if (g != 0)
+        return g;
+    vg_status acc = 0;
+    const bool resize = (t->flags & VG_TEXT_WRAP) && (t->flags & VG_TEXT_SCALE_WRAP);
+    const vg_rect box{t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
+    vg_rect out{};
+    if (merge(acc, scale_rotated_box(&box, &c, t->shape.angle, p0, p1, p2, resize, &out)))
+        return acc;
+    t->anchor = {out.x, out.y};
+    if (resize) {
+        t->wrap_width = out.width;
+        t->wrap_height = out.height;
+    }
+    if ((int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0)
+        t->shape.angle = int16_t(-t->shape.angle);
+    if ((int64_t(p2->y) - p0->y) * (int64_t(p1->y) - p0->y) < 0)
+        t->shape.angle = int16_t(-t->shape.angle);
+    if ((t->flags & VG_TEXT_SCALE_FONTS) && p1->x != p0->x && p1->y != p0->y) {
+        const int64_t ry = (int64_t(p2->y) - p0->y) / (int64_t(p1->y) - p0->y);
+        const int64_t rx = (int64_t(p2->x) - p0->x) / (int64_t(p1->x) - p0->x);
+        const bool by_y = (ry < 0 ? -ry : ry) < (rx < 0 ? -rx : rx);
+        const int32_t num = int32_t(by_y ? std::abs(int64_t(p2->y) - p0->y) : std::abs(int64_t(p2->x) - p0->x));
+        const int32_t den = int32_t(by_y ? std::abs(int64_t(p1->y) - p0->y) : std::abs(int64_t(p1->x) - p0->x));
+        for (uint32_t i = 0; i < t->line_count; ++i)
+            for (uint32_t k = 0; k < t->lines[i].count; ++k)
+                if (merge(acc, vgfnsf(ctx, &t->lines[i].runs[k].font, num, den)))
+                    return acc;
+    }
+    if ((t->flags & VG_TEXT_WRAP) && (t->flags & VG_TEXT_REWRAP) &&
+        (t->flags & (VG_TEXT_SCALE_WRAP | VG_TEXT_SCALE_FONTS)) && ctx->rewrap_hook &&
+        merge(acc, ctx->rewrap_hook(ctx, o)))
+        return acc;
+    stale(o);
+    merge(acc, base_scale(ctx, o, p0, p1, p2));
+    return acc;
+}
+
+vg_status vgotpi(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *tol, vg_object **hit) {
+    *hit = nullptr;
+    if (hidden(o))
+        return VG_HIDDEN;
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
+        return acc;
+    const vg_rect &b = T(o)->box;
+    vg_point q[4];
+    const vg_point c = box_centre(b);
+    if (merge(acc, vgucrr(&c, T(o)->shape.angle, &b, q)))
+        return acc;
+    const bool in = (b.width && b.height) ? vgucip(p, q, 4) : vgucnp(p, q, 4, tol);
+    if (in)
+        *hit = o;
+    return acc;
+}
+
+vg_status vgotpn(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit) {
+    return vgotpi(ctx, o, p, t, hit);
+}
+
+vg_status vgotrb(vg_context *ctx, vg_object *o, vg_point **points, int32_t *count, int16_t *rotation) {
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
+        return acc;
+    const vg_rect &b = T(o)->box;
+    vg_point q[4];
+    if (T(o)->shape.angle) {
+        const vg_point c = box_centre(b);
+        if (merge(acc, vgucrr(&c, T(o)->shape.angle, &b, q)))
+            return acc;
+    } else {
+        box_corners_ccw(b, q);
+    }
+    *rotation = T(o)->shape.angle;
+    merge(acc, four_points(ctx, q, points, count));
+    return acc;
+}
+
+vg_status vgotcs(vg_context *, vg_object *o, int32_t *answer) {
+    const auto *t = T(o);
+    *answer = (t->flags & VG_TEXT_SCALE_FONTS) || ((t->flags & VG_TEXT_WRAP) && t->shape.angle != 0);
+    return 0;
+}
+
+vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *vt) {
+    if (hidden(o))
+        return VG_HIDDEN;
+    auto *t = T(o);
+    vg_status acc = 0;
+    if ((o->flags & VG_FLAG_GEOMETRY_STALE) && merge(acc, vgotbb(ctx, o, 1)))
+        return acc;
+    vg_point frame[4];
+    box_corners_ccw(t->box, frame);
+    if (t->shape.fill_pattern != 255 &&
+        (merge(acc, apply_fill(ctx, &t->shape)) || merge(acc, vguifp(&ctx->util, frame, 4, nullptr, vt))))
+        return acc;
+    if (t->shape.edge_pattern != 255 &&
+        (merge(acc, apply_edge(ctx, &t->shape, vt)) || merge(acc, vguirt(&ctx->util, &t->box, vt))))
+        return acc;
+    if (t->flags & VG_TEXT_HIDDEN)
+        return acc;
+    // The origin offsets: the box's placement against the anchor and, in a wrap box, the
+    // placement of the text inside it.
+    int32_t dx = t->box.x - t->anchor.x, dy = t->box.y - t->anchor.y;
+    if ((t->flags & VG_TEXT_WRAP) && (t->alignment & 0xC0)) {
+        t->flags &= ~VG_TEXT_WRAP;
+        vg_rect natural{};
+        const vg_status s = text_box(ctx, t, &natural);
+        t->flags |= VG_TEXT_WRAP;
+        if (merge(acc, s))
+            return acc;
+        const int32_t spare = t->wrap_height - natural.height;
+        dy += (t->alignment & 0xC0) == 0x40 ? spare / 2 : spare;
+    }
+    ut_context *tk = ctx->util.toolkit;
+    int32_t top = t->anchor.y;
+    for (uint32_t i = 0; i < t->line_count; ++i) {
+        if (!t->lines[i].count)
+            continue;
+        line_measure m;
+        if (merge(acc, measure_line(ctx, t->lines[i], &m)) || acc != 0)
+            return acc;
+        int32_t W = 0, H = 0, A = 0;
+        const int16_t back = int16_t(-vt->scale_exponent);
+        if (merge(acc, vgunsc(m.width, vt->x_denominator, vt->x_numerator, back, &W)) ||
+            merge(acc, vgunsc(m.height, vt->y_denominator, vt->y_numerator, back, &H)) ||
+            merge(acc, vgunsc(m.ascent, vt->y_denominator, vt->y_numerator, back, &A)))
+            return acc;
+        vg_point P{t->anchor.x + dx, top + dy + A};
+        uint8_t j = 0;
+        vgbdshj(ctx, &j, t->style);
+        if (j == 0x10)
+            P.x += (t->box.width - W) / 2;
+        else if (j == 0x20)
+            P.x += t->box.width - W;
+        if (t->shape.angle) {
+            const vg_point c = box_centre(t->box);
+            if (merge(acc, vgucrp(&c, t->shape.angle, &P, &P)))
+                return acc;
+        }
+        vg_point device{};
+        if (merge(acc, vgucpt(vt, &P, &device, 1)))
+            return acc;
+        // The whole line takes the colour of its first visible run.
+        if (!m.colours.empty() && toolkit_colour(ctx, m.colours[0]) >= 0)
+            uigrsf(tk, toolkit_colour(ctx, m.colours[0]));
+        if (!m.texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 && device.y <= 16383)
+            uiotxc(tk, m.texts.data(), m.lengths.data(), m.fonts.data(), int32_t(m.texts.size()), int16_t(device.x),
+                   int16_t(device.y), -1);
+        top += H + spacing(t, H);
+    }
+    return acc;
+}
+
+vg_status vgottc(vg_context *ctx, const char *text, void *font, const vg_font_description *description,
+                 uint8_t colour, vgot_attribute_line **lines, uint32_t *count) {
+    *lines = nullptr;
+    *count = 0;
+    vg_status acc = 0;
+    const char *p = text;
+    while (p && *p) {
+        const char *nl = std::strchr(p, '\n');
+        const size_t n = nl ? size_t(nl - p) + 1 : std::strlen(p);
+        void *copy = nullptr, *run = nullptr, *desc = nullptr;
+        if (merge(acc, vg_alloc(ctx, &copy, n + 1)) || !copy)
+            return acc;
+        std::memcpy(copy, p, n);
+        static_cast<char *>(copy)[n] = 0;
+        void *grown = *lines;
+        if (merge(acc, vg_realloc(ctx, &grown, sizeof(vgot_attribute_line) * (*count + 1))) || !grown) {
+            vg_free(ctx, copy);
+            return acc;
+        }
+        *lines = static_cast<vgot_attribute_line *>(grown);
+        if (merge(acc, vg_alloc(ctx, &run, sizeof(vgot_attribute_run))) || !run) {
+            vg_free(ctx, copy);
+            return acc;
+        }
+        auto *r = static_cast<vgot_attribute_run *>(run);
+        *r = {static_cast<char *>(copy), font, uint32_t(n), colour, nullptr};
+        if (description) {
+            if (merge(acc, vg_alloc(ctx, &desc, sizeof(vg_font_description))) || !desc)
+                return acc;
+            r->description = static_cast<vg_font_description *>(desc);
+            if (merge(acc, vgfncfa(ctx, description, r->description)))
+                return acc;
+        }
+        (*lines)[*count] = {r, 1};
+        ++*count;
+        p += n;
+    }
+    return acc;
+}
+
+vg_status vgotet(vg_context *ctx, vg_object *o, char **text, int32_t *length, uint32_t *charset) {
+    auto *t = T(o);
+    size_t total = 0;
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k)
+            total += t->lines[i].runs[k].length;
+    void *p = nullptr;
+    vg_status acc = 0;
+    if (merge(acc, vg_alloc(ctx, &p, total + 1)) || !p)
+        return acc;
+    char *out = static_cast<char *>(p);
+    size_t at = 0;
+    for (uint32_t i = 0; i < t->line_count; ++i)
+        for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+            const vg_text_run &r = t->lines[i].runs[k];
+            if (r.length) {
+                std::memcpy(out + at, r.text, r.length);
+                at += r.length;
+            }
+        }
+    out[at] = 0;
+    *text = out;
+    *length = int32_t(std::strlen(out));
+    *charset = ctx->charset;
+    return acc;
+}
