@@ -38,15 +38,12 @@ enum {
     VG_NO_WRITER = 0x9FFF03E9u,
     VG_IMAGE_READ_FAILED = 0x9FFF03EAu,
     VG_RENDER_FAILED = 0x9FFF03EBu,
-    VG_TOOLKIT_FAILED = 0x9FFF044Du,
     VG_NO_FONT = 0x9FFF0521u,
     VG_BAD_STORED_RECORD = 0x9FFF0321u, // error 801: a stored record or reference runs past its block
     VG_RESOURCE_FAILED = 0x9FFF05DEu,
     VG_NORMALISE_FAILED = 0xC0000000u,
 };
 
-// Raises a failed toolkit call into a status; 1 when the status is now fatal.
-int vgetk(ut_context *toolkit, vg_status *status);
 // The message text of a status into the buffer; 1 when the status has a message name.
 int vgeums(vg_context *ctx, vg_status status, char *buffer, int32_t size);
 // "HFK-%d: %s" into the buffer; 1 on success.

@@ -1,8 +1,7 @@
-// Status words of the object model: raising a failed toolkit call, the message names of the
-// resource file "vgi" by severity, the message text and its "HFK-n" form, the host's error
-// hook.
+// Status words of the object model: the message names of the resource file "vgi" by severity,
+// the message text and its "HFK-n" form, the host's error hook.
 //
-//   vgetk  toolkit failure to status      vgeums  message text
+//   vgeums  message text
 //   vgefms "HFK-%d: %s"                   vgeerh  error hook
 #include <cstdio>
 #include <cstdlib>
@@ -44,16 +43,6 @@ void copy_text(char *buffer, int32_t size, const char *text) {
 }
 
 } // namespace
-
-int vgetk(ut_context *, vg_status *status) {
-    if (*status == 0)
-        *status = VG_TOOLKIT_FAILED;
-    else if ((*status & severity_bits) == warning)
-        *status = (*status & ~severity_bits) | error | merged_bit;
-    else
-        *status |= merged_bit;
-    return vg_is_fatal(*status);
-}
 
 const char *vge_message_name(vg_status status) {
     const int number = int(status & 0xFFFF);

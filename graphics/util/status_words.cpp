@@ -4,6 +4,8 @@
 
 namespace {
 constexpr vg_status severity_bits = 0xC0000000u;
+constexpr vg_status warning = 0x40000000u;
+constexpr vg_status error = 0x80000000u;
 constexpr vg_status merged_bit = 0x20000000u;
 }
 
@@ -21,12 +23,13 @@ void vgehfk(vg_status *accumulated, vg_status status) {
 
 int vg_is_fatal(vg_status status) { return (status & severity_bits) == severity_bits; }
 
+// A warning is raised to an error; an error or fatal status only shows that it was merged.
 int vgetk(ut_context *, vg_status *status) {
     if (*status == 0)
         *status = VG_TOOLKIT_FAILED;
-    else if (*status & 0x80000000u)
-        *status |= merged_bit;
+    else if ((*status & severity_bits) == warning)
+        *status = (*status & ~severity_bits) | error | merged_bit;
     else
-        *status = (*status & ~severity_bits) | 0x80000000u | merged_bit;
+        *status |= merged_bit;
     return vg_is_fatal(*status);
 }
