@@ -474,7 +474,7 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
     for (uint32_t g : groups)
         def.hierarchy[g] = rtm_group_links{};
     if (groups.empty())
-        return rtm_fail(rc, 1261);
+        return 0;
     for (uint32_t g : groups) {
         const rtm_defobj *o = def.find(g);
         if (!o->n("CROSS_PROD") && o->n("PARENT_ID"))

@@ -227,6 +227,10 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
     }
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
 
+    query.bind_names = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+    for (const Link &l : conditions)
+        query.bind_names.push_back(l.parameter);
+
     rtm_model::statement_text &shown = model.statement_texts[query.name];
     shown.order_by = order_by;
     shown.array_size = query.array_size;
@@ -288,5 +292,39 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
         return static_cast<int32_t>(r);
     }
     query.statement = st;
+    return 0;
+}
+
+int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
+{
+    std::vector<rtm_column *> read;
+    for (const std::string &name : query.bind_names) {
+        std::string key = name;
+        for (char &ch : key)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        auto found = model.by_name.find(key);
+        if (found != model.by_name.end() && std::find(read.begin(), read.end(), found->second) == read.end())
+            read.push_back(found->second);
+    }
+    query.computed.clear();
+    bool added = false;
+    if (query.sort_columns && !query.keys.indexes.empty())
+        for (const rtm_sort_key &k : query.keys.indexes[0].keys)
+            if (k.link && k.column->computation >= 0) {
+                query.computed.push_back(k.column);
+                added = true;
+            }
+    for (rtm_column *c : read) {
+        if (c->computation >= 0)
+            query.computed.push_back(c);
+        added = true;
+        if (query.link_child && c->owner_class == RTM_OWNER_GROUP)
+            if (int32_t r = rtq_add_break_sort_key(model, query, c, 1, 19, 0, nullptr))
+                return r;
+    }
+    if (query.link_child && !added) {
+        rtm_column *one = rtm_add_constant_column(model);
+        return rtq_add_break_sort_key(model, query, one, 1, 19, 0, nullptr);
+    }
     return 0;
 }

@@ -950,6 +950,8 @@ int32_t build_data_cache(Build &b)
             rtm_query &q = *found->second;
             if (int32_t r = rtq_open_statement(b.m, q))
                 return r;
+            if (int32_t r = rtq_collect_read_columns(b.m, q))
+                return r;
             sets.push_back(q.keys);
             q.key_set_number = n++;
         }
@@ -1054,6 +1056,27 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
 
 }  // namespace
 
+rtm_column *rtm_add_constant_column(rtm_model &m)
+{
+    rtm_column *c = new_column(m);
+    c->item_id = take_synthetic_id(m);
+    char text[16];
+    snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(c->item_id)));
+    c->name = c->display_name = text;
+    c->value_type = c->external_type = 1;
+    c->width = 2;
+    c->buffer_size = 3;
+    c->value = {'1'};
+    c->value_length = 1;
+    c->null_indicator = 0;
+    c->owner_class = RTM_OWNER_REPORT;
+    c->in_use = 1;
+    c->source_state = 1;
+    c->kind = RTM_COL_SYSTEM_PARAM;
+    m.columns.push_back(c);
+    return c;
+}
+
 uint8_t rtcol_summary_function_code(int64_t op)
 {
     static const uint8_t codes[13] = {0, 1, 2, 45, 3, 4, 5, 11, 12, 44, 43, 41, 42};
@@ -1107,7 +1130,7 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->def = &def;
     m->current_date.assign(settings.current_date, settings.current_date + 7);
     m->session = settings.session;
-    m->context = settings.context;
+    m->context = settings.context ? settings.context : rc->ca;
     m->memory = settings.memory;
     m->logon = settings.logon;
     m->array_option = settings.array_option;

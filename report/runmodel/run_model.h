@@ -216,6 +216,7 @@ struct rtm_query {
     int32_t key_set_number = -1;
     ros_statement *statement = nullptr;
     uint32_t array_size = 0;
+    std::vector<std::string> bind_names;  // of the statement: the text's and the link conditions'
 };
 
 struct rtm_group {
@@ -308,6 +309,11 @@ int32_t rtq_add_break_sort_key(rtm_model &model, rtm_query &query, rtm_column *c
                                uint16_t code, uint16_t level, rtm_column *link);
 // The ORDER BY text of a key set's first index ("" when no key qualifies).
 std::string rtq_build_order_by(const rtm_model &model, const rtm_key_set &keys, uint16_t lowest);
+// The columns a query's statement reads through its bind references: computed ones become
+// the query's referenced computed columns, and a link child's group columns its sort keys
+// (a constant column when it reads none).
+int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query);
+rtm_column *rtm_add_constant_column(rtm_model &model);
 // Builds the statement options of a query (text, link conditions, sort keys, ORDER BY) and,
 // with a session, opens it; 0 or a message number with the pending error set.
 int32_t rtq_open_statement(rtm_model &model, rtm_query &query);

@@ -43,6 +43,8 @@ struct DefBuilder {
         l.print_wid = l.page_wid;
         l.print_hgt = l.page_hgt;
         l.panel_origins = {{0, 0}};
+        // The data model's next reference id, above every id a column holds.
+        def.decurref_id = 1000;
     }
     rtm_defobj &obj(int32_t kind, const std::string &name)
     {
