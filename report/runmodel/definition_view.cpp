@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "run_model.h"
+#include "definition_view.h"
+#include "run_context.h"
 
 int64_t rtm_defobj::n(const char *column) const
 {

@@ -19,89 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "definition_view.h"
 #include "run_context.h"
 #include "zelbrod.h"
 
-// ---- Definition view ------------------------------------------------------------------
-// The stored columns of a report's definition objects as the run reads them, one record per
-// object by item id. The run's checks and model read only this view; a host fills it from
-// the loaded module or straight from the definition tables (rtm_definition_read).
-
-enum { RTM_STATE_REMOVED = 0x04 | 0x08 | 0x10, RTM_STATE_TEMPORARY = 0x08 };
-enum { RTM_MARK_IN_USE = 0x01, RTM_MARK_REFERENCED = 0x02 };
-
-struct rtm_defobj {
-    int32_t kind = 0;
-    uint32_t item_id = 0;
-    uint8_t state = 0;
-    uint8_t marks = 0;
-    std::string name;
-    std::map<std::string, int64_t> num;       // integer columns by column name
-    std::map<std::string, std::string> text;  // text columns by column name (absent: null)
-    // The object's own list: a query's elements, a group's columns, a boilerplate's text
-    // segments, a graphics document's column maps.
-    std::vector<uint32_t> parts;
-    // A query's groups, first (outermost) first; a cross-product group's members.
-    std::vector<uint32_t> groups;
-    // A program unit: the reference ids (DEREF_ID) of the columns its compiled code reads
-    // and assigns, as the language environment reports them.
-    std::vector<int32_t> reads, assigns;
-    uint32_t filter_unit = 0;      // a group's filter program unit
-    uint32_t formula_unit = 0;     // a column's formula or trigger program unit
-    uint32_t format_trigger = 0;   // a layout object's format trigger
-
-    int64_t n(const char *column) const;
-    const char *t(const char *column) const;  // null when the column is null
-    bool has_text(const char *column) const;   // set and not empty
-};
-
-struct rtm_layout_view {
-    int32_t units = 1;
-    int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
-    int32_t print_wid = 0, print_hgt = 0, char_wid = 0, char_hgt = 0;
-    int32_t x_panels = 1, y_panels = 1;
-    std::vector<std::pair<int32_t, int32_t>> panel_origins;  // x_panels * y_panels entries
-    uint16_t headers = 0, trailers = 0;
-};
-
-// Run-time links of a group, valid from one hierarchy build to the next.
-struct rtm_group_links {
-    uint32_t parent = 0, first_child = 0, prev = 0, next = 0, first_member = 0;
-    std::vector<uint32_t> link_parents;
-};
-
-struct rtm_definition {
-    std::map<uint32_t, rtm_defobj> objects;
-    // The data model's lists.
-    std::vector<uint32_t> queries, xprod_groups, report_columns, links;
-    // The layout's lists, in the layout record's order.
-    std::vector<uint32_t> frames, fields, boilerplate, matrices, graphics, buttons, anchors;
-    rtm_layout_view layout;
-    uint32_t triggers[5] = {};
-    int32_t check_mode = 0;
-    uint32_t decurref_id = 0;
-    // The group hierarchy (dm_build_group_hierarchy).
-    std::map<uint32_t, rtm_group_links> hierarchy;
-    uint32_t first_top = 0;
-
-    rtm_defobj *find(uint32_t item_id);
-    const rtm_defobj *find(uint32_t item_id) const;
-    // Adds an object and returns it; the caller puts it into the lists it belongs to.
-    rtm_defobj &add(int32_t kind, uint32_t item_id, const char *name = "");
-};
-
-// A live object: found by item id and not removed, deleted or temporary; kind 0 any kind.
-const rtm_defobj *dm_find_live_object(const rtm_definition &def, uint32_t item_id, int32_t kind = 0);
-// Item ids separated by blanks (or group names with by_name); unknown words are skipped.
-std::vector<uint32_t> defid_parse_list(run_context *rc, const rtm_definition &def, const char *text,
-                                       int32_t by_name);
-std::string defid_format_list(const rtm_definition &def, const std::vector<uint32_t> &ids, int32_t by_name);
-
 // ---- Checks before a run --------------------------------------------------------------
-
-// Sets the run's pending error to message `number` with the object's name as argument 0
-// (none for null) and returns the number.
-int32_t rtm_fail(run_context *rc, int32_t number, const char *arg0 = nullptr, const char *arg1 = nullptr);
 
 int32_t laycheck_validate_layout(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt,
                                  int32_t body_wid, int32_t body_hgt);
@@ -267,7 +189,7 @@ struct rtm_model {
     uint32_t array_option = 10;  // the ARRAYSIZE run option, in kilobytes
     uint32_t long_chunk = 10 * 1024;
     ca_property_list *parameters = nullptr;
-    int32_t server_kind = ROS_KIND_NATIVE;
+    int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
     // The statements' options as composed, kept for the trace: ORDER BY text and conditions.
     struct statement_text {
         std::string order_by;
@@ -291,7 +213,7 @@ struct rtm_build_settings {
     upi_logon_area *logon = nullptr;
     uint32_t array_option = 10;
     ca_property_list *parameters = nullptr;  // the run's parameter values by name
-    int32_t server_kind = ROS_KIND_NATIVE;
+    int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
 };
 
 int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,

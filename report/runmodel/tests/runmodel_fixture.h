@@ -16,6 +16,14 @@ struct ModelRun {
     run_context *rc = run_context_create(1);
     ModelRun() { rc->message_list = calpcreate(rc->ca, 0, nullptr); }
     ~ModelRun() { run_context_destroy(rc); }
+    // Every message the run has shown, one a line.
+    std::string messages() const
+    {
+        std::string out;
+        for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
+            out += std::string(reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i))) + "\n";
+        return out;
+    }
     // The pending error as the run shows it.
     std::string shown()
     {
