@@ -246,5 +246,8 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
     for (std::vector<uint32_t> *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics,
                                         &def.buttons, &def.anchors, &def.report_columns})
         std::stable_sort(list->begin(), list->end(), by("DISP_ORDER"));
+    for (const auto *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics, &def.buttons})
+        def.layout_objects.insert(def.layout_objects.end(), list->begin(), list->end());
+    std::stable_sort(def.layout_objects.begin(), def.layout_objects.end(), by("DISP_ORDER"));
     return 0;
 }

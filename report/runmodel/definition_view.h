@@ -64,13 +64,33 @@ struct rtm_group_links {
     std::vector<uint32_t> link_parents;
 };
 
+// Run-time fields of a layout object, filled by the layout ordering.
+struct rtm_layout_links {
+    std::vector<uint32_t> children;  // objects anchored to this one (pushed by it, or explicit anchor tails)
+    std::vector<uint32_t> enclosed;  // a frame's enclosed objects
+    uint32_t owner = 0;              // the object that encloses or anchors this one
+};
+
+// A warning of the layout ordering, kept for the formatter's warning call.
+struct rtm_warning {
+    int32_t number;
+    std::string arg0, arg1;
+};
+
 struct rtm_definition {
     std::map<uint32_t, rtm_defobj> objects;
     // The data model's lists.
     std::vector<uint32_t> queries, xprod_groups, report_columns, links;
     // The layout's lists, in the layout record's order.
     std::vector<uint32_t> frames, fields, boilerplate, matrices, graphics, buttons, anchors;
+    std::vector<uint32_t> layout_objects;  // every layout object in display order
     rtm_layout_view layout;
+    // The layout ordering: run-time fields by item id and the four page regions (main, second,
+    // header, trailer) of the objects no frame encloses.
+    std::map<uint32_t, rtm_layout_links> placement;
+    std::vector<uint32_t> regions[4];
+    int32_t warnings = 0;  // the run option that asks for layout warnings
+    std::vector<rtm_warning> layout_warnings;
     uint32_t triggers[5] = {};
     int32_t check_mode = 0;
     uint32_t decurref_id = 0;
@@ -82,6 +102,8 @@ struct rtm_definition {
     const rtm_defobj *find(uint32_t item_id) const;
     // Adds an object and returns it; the caller puts it into the lists it belongs to.
     rtm_defobj &add(int32_t kind, uint32_t item_id, const char *name = "");
+    // An item id above every object's, for objects made for the run.
+    uint32_t next_id() const { return objects.empty() ? 1 : objects.rbegin()->first + 1; }
 };
 
 // A live object: found by item id and not removed, deleted or temporary; kind 0 any kind.
@@ -101,3 +123,17 @@ int32_t rtm_fail(run_context *rc, int32_t number, const char *arg0 = nullptr, co
 // one.
 int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
                             rtm_definition &def);
+
+// ---- Layout ordering and matrix expansion -------------------------------------------------
+
+// Expands every cross-tab of the layout into its generated grid; 0, or the message number of
+// the first problem with the pending error set.
+int32_t matrix_expand_layout(run_context *rc, rtm_definition &def);
+int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vector<uint32_t> &matrices);
+// Orders the layout objects for formatting (mode 0 or 1 makes implicit anchors, any other
+// value only orders); bitmap 0 for character-mode output, where borders take no room.
+int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode, int32_t bitmap);
+int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &outer, const rtm_defobj &inner, int32_t bitmap);
+int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_t candidate);
+// Takes the objects made for the run (state 0x08) out of the definition again.
+void defmod_purge_marked_objects(rtm_definition &def);

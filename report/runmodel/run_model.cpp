@@ -999,6 +999,10 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
         return r;
     if (int32_t r = poll(b.rc))
         return r;
+    if (int32_t r = layout_order_objects(b.rc, b.def, 0, s.bitmap))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
     for (uint32_t c : b.def.report_columns)
         if (int32_t r = build_report_column(b, *b.def.find(c), s))
             return r;
@@ -1137,15 +1141,14 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->parameters = settings.parameters;
     m->server_kind = settings.server_kind;
     Build b{rc, *m, def};
-    // Temporary objects made for the run leave the definition again, success or not.
-    const uint32_t last_definition = def.objects.empty() ? 0 : def.objects.rbegin()->first;
     int32_t r = build_steps(b, settings);
     if (r) {
         for (rtm_column *c : m->columns)
             c->definition = nullptr;
         m.reset();
     }
-    def.objects.erase(def.objects.upper_bound(last_definition), def.objects.end());
+    // The objects made for the run leave the definition again, success or not.
+    defmod_purge_marked_objects(def);
     if (!r)
         out = std::move(m);
     return r;

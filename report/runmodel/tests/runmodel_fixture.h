@@ -172,6 +172,10 @@ struct DefBuilder {
                                       : kind == DEFK_BUTTON     ? &def.buttons
                                                                 : &def.anchors;
         list->push_back(o.item_id);
+        if (kind != DEFK_ANCHOR) {
+            def.layout_objects.push_back(o.item_id);
+            o.num["DISP_ORDER"] = static_cast<int64_t>(def.layout_objects.size());
+        }
         return o;
     }
     // A one-query report: EMP rows in G_EMP.
