@@ -1053,6 +1053,10 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     }
     if (b.m.has_cross_products)
         set_depths(b.m);
+    if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
     for (rtm_column *c : b.m.columns)
         c->definition = nullptr;
     return match_dimensions(b);
@@ -1140,6 +1144,8 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->array_option = settings.array_option;
     m->parameters = settings.parameters;
     m->server_kind = settings.server_kind;
+    m->bitmap = settings.bitmap;
+    m->run_flags = settings.run_flags;
     Build b{rc, *m, def};
     int32_t r = build_steps(b, settings);
     if (r) {

@@ -161,6 +161,61 @@ struct rtm_group {
     int32_t key_set_number = -1;
 };
 
+// ---- Layout instance records ---------------------------------------------------------
+
+// Instance types.
+enum {
+    RTI_REPEATING_FRAME = 0, RTI_FRAME = 2, RTI_TEXT = 4, RTI_FIELD = 5, RTI_ARC = 6, RTI_LINE = 7, RTI_POLYGON = 8,
+    RTI_RECTANGLE = 9, RTI_GRAPHIC = 10, RTI_GRAPHIC2 = 11, RTI_IMAGE = 12, RTI_LINKED2 = 13, RTI_LINKED3 = 14,
+    RTI_LINKED = 15, RTI_EMBEDDED = 16, RTI_DOCUMENT = 17, RTI_BUTTON = 18,
+};
+
+// A font run of a text line: the display tag's font stands for the font until fonts are built.
+struct rti_font_run {
+    uint32_t tag = 0;
+    uint16_t count = 0;
+};
+struct rti_line {
+    std::vector<rti_font_run> runs;  // always ends with an empty run
+    std::string text;
+};
+
+// A page-number record of a field whose source is a page number.
+struct rti_page_number {
+    uint16_t position = 0;
+    uint8_t flags = 0, total = 0;
+    int32_t start = 0, increment = 0, reset = 0, value = 0;
+    uint16_t state = 3;
+    std::string field;
+};
+
+struct rti_instance {
+    uint16_t type = RTI_FRAME;
+    uint8_t role = 0;
+    int64_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t item_id = 0;  // 0 for a region's root
+    std::string name;
+    std::vector<std::unique_ptr<rti_instance>> contents;
+    rtm_group *group = nullptr;      // a repeating frame's source group
+    rtm_column *source = nullptr;    // a field's or button's source column
+    uint16_t source_flags = 0;
+    uint8_t file_source = 0;
+    int32_t rotation = 0;
+    int32_t max_lines = 0;
+    uint8_t widow = 0, unlimited = 0;
+    std::vector<rti_line> lines;
+    uint16_t action = 0;             // a button's action kind
+    std::string source_file;         // a button's SRCFILE
+};
+
+// The four page regions of a run (main, second, header, trailer) as instance trees, the
+// page-number records and the instances by name.
+struct rti_layout {
+    std::unique_ptr<rti_instance> regions[4];
+    std::vector<rti_page_number> page_numbers;
+    std::map<std::string, rti_instance *> named;
+};
+
 struct rtm_model {
     run_context *rc = nullptr;
     rtm_definition *def = nullptr;
@@ -177,6 +232,8 @@ struct rtm_model {
     std::vector<rtm_query *> top_queries;
     std::vector<uint16_t> report_formula_order, page_computations;
     std::vector<rtm_key_set> key_sets;
+    rti_layout layout;
+    int32_t bitmap = 1, run_flags = 0;
     uint8_t has_cross_products = 0;
     int32_t lowest_ref = 0, highest_ref = 0;
     std::vector<rtm_column *> reference_index;
@@ -205,6 +262,7 @@ struct rtm_model {
 // run's current date (7 bytes); the statements are opened when a session is given.
 struct rtm_build_settings {
     int32_t bitmap = 1;
+    int32_t run_flags = 0;  // the layout's RUN_FLAGS (0x200: graphics become boxes in character output)
     int32_t option_wid = 0, option_hgt = 0;
     uint8_t current_date[7] = {120, 126, 12, 17, 1, 1, 1};
     ros_session *session = nullptr;
@@ -223,6 +281,14 @@ rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
 int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b);
 void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c);
 uint8_t rtcol_summary_function_code(int64_t op);
+
+// ---- Layout instances ------------------------------------------------------------------
+
+// Builds one region's instances under its root from the region's list of layout objects.
+int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
+                          rti_layout &layout);
+// Builds the four regions of the layout the ordering left in the definition.
+int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 
 // ---- Run-time statements --------------------------------------------------------------
 

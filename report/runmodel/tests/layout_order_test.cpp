@@ -259,7 +259,7 @@ TEST(MatrixExpansion, RefusalsNameTheirObjects)
              g.matrix("X_1", d, a1);
              g.matrix("X_2", d, a2);
          },
-         1212, "KVX-1212: Repeating frame R_A2 must lie inside repeating frame R_A1."},
+         1212, "KVX-1212: Object R_A2 must lie inside object R_A1."},
         {"matrix used by an anchor",
          [](Grid &g) {
              rtm_defobj &d = g.repeating("R_D", true, 0, 200, 1000, 400);
