@@ -58,6 +58,13 @@ struct rtm_layout_view {
     uint16_t headers = 0, trailers = 0;
 };
 
+// The parameter form: its page and its fields and boilerplate (objects of the definition).
+struct rtm_form_view {
+    int32_t units = 1;
+    int32_t char_wid = 0, char_hgt = 0, form_wid = 0, form_hgt = 0;
+    std::vector<uint32_t> fields, boilerplate;
+};
+
 // Run-time links of a group, valid from one hierarchy build to the next.
 struct rtm_group_links {
     uint32_t parent = 0, first_child = 0, prev = 0, next = 0, first_member = 0;
@@ -85,6 +92,9 @@ struct rtm_definition {
     std::vector<uint32_t> frames, fields, boilerplate, matrices, graphics, buttons, anchors;
     std::vector<uint32_t> layout_objects;  // every layout object in display order
     rtm_layout_view layout;
+    rtm_form_view form;
+    int32_t run_flags = 0;  // the layout's RUN_FLAGS
+    uint8_t changed = 0;    // the module was changed (character-mode conversion)
     // The layout ordering: run-time fields by item id and the four page regions (main, second,
     // header, trailer) of the objects no frame encloses.
     std::map<uint32_t, rtm_layout_links> placement;
@@ -137,3 +147,18 @@ int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &outer, cons
 int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_t candidate);
 // Takes the objects made for the run (state 0x08) out of the definition again.
 void defmod_purge_marked_objects(rtm_definition &def);
+
+// ---- Character mode ----------------------------------------------------------------------
+
+// Converts the report to character cells: new page and form sizes (0 or less: the layout's
+// and form's character grid, 80 by 66 and 80 by 24 when none), every position rescaled,
+// graphics turned into boxes or dropped, anchors in millionths. 0, or the pending error.
+int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt, int32_t form_wid,
+                            int32_t form_hgt);
+// The anchor's two points from its ends' edges and percentages.
+void layout_compute_anchor_points(rtm_definition &def, rtm_defobj &anchor);
+
+// Checks the parameter form's fields: 0, or 773 (a field shows no live parameter; argument 0
+// the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller
+// reports the message.
+int32_t pform_validate_fields(run_context *rc, const rtm_definition &def);
