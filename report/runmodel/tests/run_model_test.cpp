@@ -234,6 +234,31 @@ TEST(RunModel, OrderListPutsIndependentComputationsFirstAndPlaceholdersLast)
     EXPECT_EQ(order, (std::vector<uint16_t>{0, 1, 2}));
 }
 
+TEST(RunModel, PercentOfTotalGetsItsTwoHiddenSums)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    rtm_defobj &pct = d.summary(&g, "CS_PCT", g.parts[2], 9, g.item_id);
+    pct.num["COMPUTE_ID"] = 1;
+    const size_t objects = d.def.objects.size();
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    const rtm_column *c = model->by_name.at("CS_PCT");
+    const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
+    EXPECT_EQ(comp.kind, 44);
+    ASSERT_EQ(comp.dependencies.size(), 2u);
+    // The part at the column's own group, then the total at the report; both named by their ids.
+    const rtm_column *part = comp.dependencies[0], *total = comp.dependencies[1];
+    EXPECT_EQ(part->name, std::to_string(part->item_id));
+    EXPECT_EQ(part->owner_class, RTM_OWNER_GROUP);
+    EXPECT_EQ(total->owner_class, RTM_OWNER_REPORT);
+    EXPECT_EQ(model->computations[static_cast<size_t>(total->computation)].kind, 1);
+    // The two definitions were made for the run only.
+    EXPECT_EQ(d.def.objects.size(), objects);
+}
+
 TEST(RunModel, SummaryFunctionsByOperator)
 {
     const uint8_t expected[14] = {0, 1, 2, 45, 3, 4, 5, 11, 12, 44, 43, 41, 42, 0};
