@@ -272,7 +272,7 @@ int32_t rtm_check_page_geometry(run_context *rc, const rtm_definition &def, int3
             }
         } else {
             const int32_t unit = l.units >= 0 && l.units <= 4 ? l.units : 0;
-            if (w * l.x_panels > kLargestPage[unit] || h * l.x_panels > kLargestPage[unit])
+            if (w * l.x_panels > kLargestPage[unit] || h * l.y_panels > kLargestPage[unit])
                 return rtm_fail(rc, 1223);
             if (unit) {
                 w = defunit_to_internal(unit, static_cast<uint32_t>(w), 4);
@@ -289,8 +289,9 @@ int32_t rtm_check_page_geometry(run_context *rc, const rtm_definition &def, int3
         s.body_wid = static_cast<int32_t>(std::min<int64_t>(bw, INT32_MAX));
         s.body_hgt = static_cast<int32_t>(std::min<int64_t>(bh, INT32_MAX));
     } else if (rc->mode_value != 0) {
-        // Both sides are compared against the panels across, as the page record counts them.
-        if (int64_t(l.page_wid) * l.x_panels > kLargestInternal || int64_t(l.page_hgt) * l.x_panels > kLargestInternal)
+        // The printed area is the page times the panels in each direction: the height counts
+        // the panels down.
+        if (int64_t(l.page_wid) * l.x_panels > kLargestInternal || int64_t(l.page_hgt) * l.y_panels > kLargestInternal)
             return rtm_fail(rc, 1223);
     }
     *out = s;

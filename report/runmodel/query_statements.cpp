@@ -227,6 +227,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
     }
     const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
 
+    query.text = text;
     query.bind_names = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
     for (const Link &l : conditions)
         query.bind_names.push_back(l.parameter);
@@ -298,13 +299,33 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
 int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
 {
     std::vector<rtm_column *> read;
-    for (const std::string &name : query.bind_names) {
-        std::string key = name;
+    auto column_named = [&](std::string key) -> rtm_column * {
         for (char &ch : key)
             ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
         auto found = model.by_name.find(key);
-        if (found != model.by_name.end() && std::find(read.begin(), read.end(), found->second) == read.end())
-            read.push_back(found->second);
+        return found == model.by_name.end() ? nullptr : found->second;
+    };
+    for (const std::string &name : query.bind_names)
+        if (rtm_column *c = column_named(name); c && std::find(read.begin(), read.end(), c) == read.end())
+            read.push_back(c);
+    // A lexical reference pastes a column's text into the statement: it must name a
+    // character or long column.
+    ca_list *pieces = nullptr;
+    if (rosplx(model.session, model.context, model.memory, query.text.c_str(), &pieces) == 0 && pieces) {
+        int32_t result = 0;
+        for (int32_t i = 0; i < calpnitems(model.context, pieces) && !result; ++i) {
+            const auto *piece = reinterpret_cast<const ros_lexical_piece *>(calpitem(model.context, pieces, i));
+            if (piece->kind != ROS_PIECE_REFERENCE)
+                continue;
+            rtm_column *c = column_named(piece->text);
+            if (!c || (c->value_type != 1 && c->value_type != 8))
+                result = rtm_fail(model.rc, 1200);
+            else if (std::find(read.begin(), read.end(), c) == read.end())
+                read.push_back(c);
+        }
+        rofrlx(model.session, model.context, model.memory, pieces);
+        if (result)
+            return result;
     }
     query.computed.clear();
     bool added = false;

@@ -14,6 +14,7 @@
 // constructor: each is kept by item id in the model and answers what the build asks of it
 // (group instance, attach, enclosure) through plain fields and the helpers below.
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -919,8 +920,7 @@ void add_date_column(rtm_model &m)
 
 int32_t build_data_cache(Build &b)
 {
-    const size_t queries = b.def.queries.size(), crosses = b.def.xprod_groups.size();
-    if (queries) {
+    if (!b.def.queries.empty()) {
         rtm_column *filpos = add_hidden_column(b.m, "FILPOS");
         rtm_column *pageno = add_hidden_column(b.m, "PAGENO");
         rtm_column *groupid = add_hidden_column(b.m, "GROUPID");
@@ -955,7 +955,6 @@ int32_t build_data_cache(Build &b)
             sets.push_back(q.keys);
             q.key_set_number = n++;
         }
-        (void)crosses;
         b.m.key_sets = std::move(sets);
     }
     add_date_column(b.m);
@@ -1139,7 +1138,9 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
     m->current_date.assign(settings.current_date, settings.current_date + 7);
     m->session = settings.session;
     m->context = settings.context ? settings.context : rc->ca;
-    m->memory = settings.memory;
+    // Texts the query manager makes for the model are released with the C allocator.
+    static ro_memory plain_memory{std::free, std::realloc};
+    m->memory = settings.memory ? settings.memory : &plain_memory;
     m->logon = settings.logon;
     m->array_option = settings.array_option;
     m->parameters = settings.parameters;

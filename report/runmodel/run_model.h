@@ -139,6 +139,7 @@ struct rtm_query {
     ros_statement *statement = nullptr;
     uint32_t array_size = 0;
     std::vector<std::string> bind_names;  // of the statement: the text's and the link conditions'
+    std::string text;                     // the query text as the statement takes it
 };
 
 struct rtm_group {

@@ -74,6 +74,31 @@ TEST(PageGeometry, PageSizeOptionInBitmapModeIsBoundedBy512Inches)
     EXPECT_EQ(geometry(run, d, 1, 2560001, 110000, &s), 1223);
 }
 
+// The 512-inch bound applies to the printed width (panels across) and height (panels down).
+TEST(PageGeometry, PrintedHeightCountsThePanelsDown)
+{
+    ModelRun run;
+    run.rc->mode_value = 1;
+    DefBuilder d;
+    rtm_layout_view &l = d.def.layout;
+    l.page_wid = 100 * 8192;
+    l.page_hgt = 200 * 8192;
+    l.x_panels = 3;
+    l.y_panels = 1;
+    EXPECT_EQ(geometry(run, d), 0);
+    l.x_panels = 1;
+    l.y_panels = 3;
+    EXPECT_EQ(geometry(run, d), 1223);
+    // The same with the page-size option in bitmap mode: 200 inches down fit once, not three times.
+    l.page_hgt = 11 * 8192;
+    l.x_panels = 3;
+    l.y_panels = 1;
+    EXPECT_EQ(geometry(run, d, 1, 85000, 2000000), 0);
+    l.x_panels = 1;
+    l.y_panels = 3;
+    EXPECT_EQ(geometry(run, d, 1, 85000, 2000000), 1223);
+}
+
 int32_t layout_check(ModelRun &run, DefBuilder &d)
 {
     const rtm_layout_view &l = d.def.layout;

@@ -309,6 +309,34 @@ TEST(RunStatements, BreakColumnsBecomeTheOrderByTextAndLinksBecomeConditions)
     EXPECT_EQ(qe->keys.indexes[0].keys[0].column->group->name, "G_DEPT");
 }
 
+TEST(RunStatements, LexicalReferencesMustNameCharacterColumns)
+{
+    struct Case {
+        const char *what;
+        int data_type;
+        const char *reference;
+        int32_t expected;
+    } cases[] = {
+        {"character parameter", 0, "&P_WHERE", 0},
+        {"number parameter", 1, "&P_WHERE", 1200},
+        {"no such column", 0, "&P_ELSEWHERE", 1200},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_defobj &q = d.query("Q_EMP", std::string("select ename from emp ") + c.reference, {"ename"});
+        d.db_column(d.group(q, "G_EMP"), "ename", 0);
+        rtm_defobj &p = d.obj(DEFK_COLUMN, "P_WHERE");
+        p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", c.data_type}, {"WIDTH", 40}};
+        d.def.report_columns.push_back(p.item_id);
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, d, model), c.expected) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(run.shown(), "KVX-1200: An object is used by the report but belongs to nothing that the report runs.");
+        }
+    }
+}
+
 TEST(RunStatements, LinkOperatorCodes)
 {
     const std::pair<uint8_t, uint16_t> table[] = {{0x02, 2}, {0x04, 1},  {0x06, 6},  {0x08, 0}, {0x0A, 7}, {0x10, 5},
