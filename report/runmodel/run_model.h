@@ -291,6 +291,17 @@ int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects
 // Builds the four regions of the layout the ordering left in the definition.
 int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
 
+// ---- Date values and format masks ----------------------------------------------------------
+
+// Reads a date text with a date mask (none or empty: the default mask) into the 8-byte date
+// value (the database's 7-byte date first); 1 when read or when the text is "&date" (the
+// caller puts the run's date in; the value is left alone), 0 when the mask or the text is
+// refused, reported as 612 or 613 when `report` is set.
+int32_t rtdate_from_text(run_context *rc, const char *text, const char *mask, uint8_t *date, int32_t report);
+// Checks a date (type 1) or number (type 2) mask: 1 accepted, 0 refused (612 reported) or of
+// another type (nothing reported).
+int32_t rtdate_check_mask(run_context *rc, const char *mask, int32_t type);
+
 // ---- Run-time statements --------------------------------------------------------------
 
 uint16_t rtq_link_operator_code(uint8_t op);
