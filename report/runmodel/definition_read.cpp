@@ -216,6 +216,8 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
                     owner_object->formula_unit = id;
                 else if (type == 5)
                     owner_object->format_trigger = id;
+                else if (owner_object->kind == DEFK_BUTTON)
+                    owner_object->action_unit = id;
             }
     }
     for (auto &[id, o] : def.objects) {

@@ -43,6 +43,7 @@ struct rtm_defobj {
     uint32_t filter_unit = 0;      // a group's filter program unit
     uint32_t formula_unit = 0;     // a column's formula or trigger program unit
     uint32_t format_trigger = 0;   // a layout object's format trigger
+    uint32_t action_unit = 0;      // a button's action
 
     int64_t n(const char *column) const;
     const char *t(const char *column) const;  // null when the column is null

@@ -501,13 +501,14 @@ rtm_column *by_reference(const rtm_model &m, int32_t id)
     return m.reference_index[static_cast<size_t>(id - m.lowest_ref)];
 }
 
-// The columns a program unit reads and assigns; the last id that names no column stops.
-int32_t unit_references(Build &b, rtm_computation &c)
+// The columns a program unit reads and assigns, from the reference ids its compiled code
+// lists; the first id that names no column stops.
+int32_t resolve_unit(Build &b, uint32_t unit_id, std::vector<rtm_column *> &reads, std::vector<rtm_column *> &assigns)
 {
-    const rtm_defobj *unit = b.def.find(c.unit);
+    const rtm_defobj *unit = b.def.find(unit_id);
     if (!unit)
         return 0;
-    for (auto [ids, out] : {std::pair{&unit->reads, &c.unit_reads}, std::pair{&unit->assigns, &c.unit_assigns}})
+    for (auto [ids, out] : {std::pair{&unit->reads, &reads}, std::pair{&unit->assigns, &assigns}})
         for (int32_t id : *ids) {
             rtm_column *col = by_reference(b.m, id);
             if (!col) {
@@ -518,6 +519,35 @@ int32_t unit_references(Build &b, rtm_computation &c)
             if (std::find(out->begin(), out->end(), col) == out->end())
                 out->push_back(col);
         }
+    return 0;
+}
+
+// The first three report triggers read only report-level columns that are neither page-level
+// nor cross summaries; the third sets none, the other two only report-level ones.
+int32_t check_report_triggers(Build &b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!b.def.triggers[i])
+            continue;
+        std::vector<rtm_column *> reads, assigns;
+        if (int32_t r = resolve_unit(b, b.def.triggers[i], reads, assigns))
+            return r;
+        const char *trigger = msg_text(b.rc, 10040 + i);
+        for (const rtm_column *c : reads)
+            if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
+                return rtm_fail(b.rc, 1316, trigger, c->display_name.c_str());
+        if (i == 2 && !assigns.empty())
+            return rtm_fail(b.rc, 1325);
+        for (const rtm_column *c : assigns)
+            if (c->owner_class != RTM_OWNER_REPORT)
+                return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
+    }
+    // A button that runs a program unit needs one.
+    for (uint32_t id : b.def.buttons) {
+        const rtm_defobj *button = b.def.find(id);
+        if (button && button->n("TYPE") == 4 && !button->action_unit)
+            return rtm_fail(b.rc, 1349);
+    }
     return 0;
 }
 
@@ -1029,8 +1059,10 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
                 b.m.reference_index[static_cast<size_t>(c->deref_id - b.m.lowest_ref)] = c;
     }
     for (rtm_computation &c : b.m.computations)
-        if (int32_t r = unit_references(b, c))
+        if (int32_t r = resolve_unit(b, c.unit, c.unit_reads, c.unit_assigns))
             return r;
+    if (int32_t r = check_report_triggers(b))
+        return r;
     const std::function<int32_t()> steps[] = {
         [&] { return resolve_dependencies(b); },
         [&] { return check_cycles(b); },

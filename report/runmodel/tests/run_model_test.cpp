@@ -391,3 +391,50 @@ TEST(RunStatements, QueryWithoutTextOrConnectionIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Report triggers read and set report-level columns only; the third sets none.
+TEST(RunModel, ReportTriggersTouchOnlyReportLevelColumns)
+{
+    struct Case {
+        const char *what;
+        int trigger;
+        std::vector<int32_t> reads, assigns;
+        int32_t expected;
+        const char *text;
+    } cases[] = {
+        {"reads and sets a parameter", 0, {1}, {1}, 0, ""},
+        {"reads a group column", 1, {2}, {}, 1316, "KVX-1316: The second report trigger reads sal, which is not a report-level column."},
+        {"third sets a parameter", 2, {1}, {1}, 1325, "KVX-1325: This report trigger cannot set columns."},
+        {"sets a group column", 0, {}, {2}, 1326, "KVX-1326: The first report trigger sets sal, which is not a report-level column."},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+        d.def.find(g.parts[2])->num["DEREF_ID"] = 2;
+        rtm_defobj &p = d.obj(DEFK_COLUMN, "P_RATE");
+        p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", 1}, {"WIDTH", 10}, {"DEREF_ID", 1}};
+        d.def.report_columns.push_back(p.item_id);
+        d.def.triggers[c.trigger] = d.unit("T_" + std::to_string(c.trigger), 7 + c.trigger, c.reads, c.assigns).item_id;
+        run.rc->connect_string = "report/report@sqlite:unused.db";
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), c.expected) << c.what;
+        EXPECT_EQ(run.shown(), c.text) << c.what;
+    }
+}
+
+TEST(RunModel, ButtonThatRunsAProgramUnitNeedsOne)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.layout(DEFK_BUTTON, "U_RUN", 0, 0, 100, 20).num["TYPE"] = 4;
+    run.rc->connect_string = "report/report@sqlite:unused.db";
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), 1349);
+    EXPECT_EQ(run.shown(), "KVX-1349: A button of the report that runs a program unit has none.");
+}
+
+}  // namespace
