@@ -220,7 +220,7 @@ void renumber(rtm_definition &def)
 
 }  // namespace
 
-int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &a, const rtm_defobj &b, int32_t bitmap)
+int32_t layout_encloses(const rtm_definition &, const rtm_defobj &a, const rtm_defobj &b, int32_t bitmap)
 {
     const int64_t border = bitmap ? a.n("PENWID") : 0;
     const int64_t left = a.n("X") + (border + 1) / 2, top = a.n("Y") + (border + 1) / 2;
@@ -236,7 +236,6 @@ int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &a, const rt
             ob.right = b.n("X") + b.n("WD");
         }
     }
-    (void)def;
     return ob.left >= left && ob.top >= top && ob.right <= right && ob.bottom <= bottom;
 }
 

@@ -101,10 +101,9 @@ uint16_t rtq_link_operator_code(uint8_t op)
     return negated ? 8 : 2;
 }
 
-int32_t rtq_add_break_sort_key(rtm_model &model, rtm_query &query, rtm_column *column, uint16_t order, uint16_t code,
+int32_t rtq_add_break_sort_key(rtm_model &, rtm_query &query, rtm_column *column, uint16_t order, uint16_t code,
                                uint16_t level, rtm_column *link)
 {
-    (void)model;
     std::vector<uint16_t> targets;
     rtm_group *g = column->owner_class == RTM_OWNER_GROUP ? column->group : nullptr;
     if (!g || g->query != &query) {

@@ -726,6 +726,35 @@ void mark_in_use(rtm_model &m, rtm_column *c)
         mark_in_use(m, d);
 }
 
+// The dimension map of a cross-product summary: the groups its PROD_ORDER lists, in that
+// order, marked up to and including its reset group (none marked when the reset group is
+// not listed), then the dimension groups it does not list.
+void build_dimension_map(Build &b, rtm_group &g, const rtm_defobj &column)
+{
+    std::vector<rtm_dimension_entry> map;
+    const std::vector<uint32_t> listed = prod_order(b, column);
+    const int64_t reset = column.n("RESET_ID");
+    bool before_reset = true, reset_listed = false;
+    for (uint32_t id : listed) {
+        for (uint16_t p = 0; p < g.dimensions.size(); ++p)
+            if (g.dimensions[p]->item_id == static_cast<int32_t>(id)) {
+                map.push_back({p, 1, static_cast<uint8_t>(before_reset)});
+                break;
+            }
+        if (id == reset) {
+            before_reset = false;
+            reset_listed = true;
+        }
+    }
+    if (!reset_listed)
+        for (rtm_dimension_entry &e : map)
+            e.up_to_reset = 0;
+    for (uint16_t p = 0; p < g.dimensions.size(); ++p)
+        if (std::none_of(map.begin(), map.end(), [&](const rtm_dimension_entry &e) { return e.position == p; }))
+            map.push_back({p, 0, 0});
+    g.dimension_maps.push_back(map);
+}
+
 int32_t attach_computations(Build &b)
 {
     for (rtm_column *c : b.m.columns) {
@@ -751,8 +780,11 @@ int32_t attach_computations(Build &b)
             continue;
         }
         rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
-        if (g && (c->kind == RTM_COL_SUMMARY || c->kind == RTM_COL_PLACEHOLDER) && comp.accumulates)
+        if (g && (c->kind == RTM_COL_SUMMARY || c->kind == RTM_COL_PLACEHOLDER) && comp.accumulates) {
             g->summaries.push_back(comp.index);
+            if (g->kind == RTO_CROSS_GROUP)
+                build_dimension_map(b, *g, *c->definition);
+        }
         if (g && (c->kind == RTM_COL_FORMULA || c->kind == RTM_COL_ENGINE))
             rtm_order_insert_index(b.m, g->query->formula_order, comp);
         if (c->kind == RTM_COL_PAGE)
@@ -867,6 +899,46 @@ void set_depths(rtm_model &m)
                 changed = true;
             }
         }
+    }
+    // A deep computation over cross-product summaries counts along the dimensions of the
+    // summary with the most listed groups.
+    for (rtm_computation &c : m.computations) {
+        c.dimension = -1;
+        c.dimension_count = 0;
+        c.dimension_counters.clear();
+        if (c.kind == 0 || c.kind == 44 || c.kind == 100 || c.depth <= 1)
+            continue;
+        int best = -1;
+        for (rtm_column *d : c.dependencies) {
+            if (!d->group || d->group->kind != RTO_CROSS_GROUP || d->computation < 0)
+                continue;
+            const rtm_group &g = *d->group;
+            const auto at = std::find(g.summaries.begin(), g.summaries.end(), static_cast<uint16_t>(d->computation));
+            if (at == g.summaries.end() || static_cast<size_t>(at - g.summaries.begin()) >= g.dimension_maps.size())
+                continue;
+            const size_t position = static_cast<size_t>(at - g.summaries.begin());
+            const auto &map = g.dimension_maps[position];
+            const int listed = static_cast<int>(std::count_if(map.begin(), map.end(), [](const rtm_dimension_entry &e) {
+                return e.listed != 0;
+            }));
+            if (listed > best) {
+                best = listed;
+                c.dimension = static_cast<int16_t>(position);
+                c.dimension_count = static_cast<uint16_t>(listed);
+            }
+        }
+        c.dimension_counters.assign(c.dimension_count, 0);
+    }
+}
+
+void set_reset_classes(rtm_model &m)
+{
+    for (rtm_computation &c : m.computations) {
+        const rtm_column *col = c.column;
+        if (col->owner_class == RTM_OWNER_GROUP && col->group)
+            c.reset_class = col->group->kind == RTO_CROSS_GROUP ? 1 : 3;
+        else
+            c.reset_class = col->owner_class == RTM_OWNER_PAGE ? 5 : 4;
     }
 }
 
@@ -1084,6 +1156,7 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     }
     if (b.m.has_cross_products)
         set_depths(b.m);
+    set_reset_classes(b.m);
     if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
         return r;
     if (int32_t r = poll(b.rc))

@@ -113,6 +113,11 @@ struct rtm_computation {
     int16_t depth = -1;
     int16_t dimension = -1;
     std::vector<uint16_t> readers;
+    uint16_t dimension_count = 0;
+    std::vector<uint32_t> dimension_counters;
+    // Where its column lives: 1 cross-product group, 2 group with a record buffer, 3 other
+    // group, 4 report level, 5 page level.
+    int32_t reset_class = 0;
     uint32_t unit = 0;                  // the program unit that computes it, or 0
     std::vector<rtm_column *> unit_reads, unit_assigns;
 };
@@ -142,6 +147,13 @@ struct rtm_query {
     std::string text;                     // the query text as the statement takes it
 };
 
+// One dimension group's place in a cross-product summary's dimension map.
+struct rtm_dimension_entry {
+    uint16_t position = 0;    // in the cross-product group's dimension list
+    uint8_t listed = 0;       // named in the column's PROD_ORDER
+    uint8_t up_to_reset = 0;  // listed up to and including the column's reset group
+};
+
 struct rtm_group {
     int32_t kind = RTO_GROUP;
     std::string name;
@@ -158,6 +170,8 @@ struct rtm_group {
     std::vector<rtm_column *> columns;
     std::vector<uint16_t> summaries;
     std::vector<uint16_t> summary_order, page_order;
+    // A cross-product group: one dimension map per summary, in the order of `summaries`.
+    std::vector<std::vector<rtm_dimension_entry>> dimension_maps;
     rtm_key_set cross_keys;                   // a cross-product group's key set
     int32_t key_set_number = -1;
 };

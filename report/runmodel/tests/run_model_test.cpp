@@ -438,3 +438,43 @@ TEST(RunModel, ButtonThatRunsAProgramUnitNeedsOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A salary total per department across jobs, in the cross product of departments and jobs.
+TEST(RunModel, CrossProductSummariesMapTheirDimensions)
+{
+    struct Case {
+        const char *what;
+        bool reset_listed;
+        std::vector<int> listed, up_to_reset;
+    } cases[] = {
+        {"reset at the department", true, {1, 1}, {1, 0}},
+        {"reset at the report", false, {1, 1}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        CrossReport r;
+        rtm_defobj &x = *r.d.def.find(r.d.def.xprod_groups[0]);
+        const uint32_t dept = x.groups[0], job = x.groups[1];
+        const uint32_t sal = r.d.def.find(r.d.def.find(r.d.def.queries[0])->groups[2])->parts[0];
+        rtm_defobj &total = r.d.summary(&x, "CS_DEPT", sal, 1, c.reset_listed ? dept : 1);
+        total.text["PROD_ORDER"] = std::to_string(dept) + " " + std::to_string(job);
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, r.d, model), 0) << c.what << run.shown();
+        const rtm_group &g = *model->group_by_id.at(static_cast<int32_t>(x.item_id));
+        ASSERT_EQ(g.dimension_maps.size(), 1u) << c.what;
+        const auto &map = g.dimension_maps[0];
+        ASSERT_EQ(map.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(map[i].position, i) << c.what;
+            EXPECT_EQ(map[i].listed, c.listed[i]) << c.what;
+            EXPECT_EQ(map[i].up_to_reset, c.up_to_reset[i]) << c.what;
+        }
+        const rtm_column *col = model->by_name.at("CS_DEPT");
+        EXPECT_EQ(col->kind, RTM_COL_SUMMARY);
+        EXPECT_EQ(model->computations[static_cast<size_t>(col->computation)].reset_class, 1);
+    }
+}
+
+}  // namespace
