@@ -1,0 +1,255 @@
+// The definition view of a stored module, read from the definition tables through the store:
+// every row of the module becomes an object with its integer and text columns by name, long
+// texts read whole, and the lists the run walks are rebuilt from the rows' ids: a query's
+// elements by select order and its groups from the top down, a group's columns, the members
+// of each cross product, the report-level columns, the layout's lists by display order, and
+// the program units under the objects they belong to.
+#include <algorithm>
+#include <cstring>
+
+#include "definition_store.h"
+#include "definition_view.h"
+#include "run_context.h"
+
+namespace {
+
+struct Reader {
+    run_context *rc;
+    ut_context *ctx;
+    ros_store *st;
+    const char *owner;
+    uint32_t modid;
+    rtm_definition &def;
+
+    // The store's own text tells what went wrong, with the table read.
+    int32_t fail(const char *table)
+    {
+        defdb_report_store_error(rc, ctx, st, 1058, 0, table);
+        return 1058;
+    }
+
+    bool long_text(uint32_t id, std::string &out)
+    {
+        const long n = roslen(ctx, st, "TOOL_LTEXT", static_cast<int>(modid), static_cast<int32_t>(id));
+        if (n < 0)
+            return false;
+        std::vector<char> bytes(static_cast<size_t>(n) + 1, 0);
+        if (n && roslrd(ctx, st, "TOOL_LTEXT", static_cast<int>(modid), static_cast<int32_t>(id), 0, n, bytes.data(),
+                        nullptr) != 1)
+            return false;
+        out.assign(bytes.data());
+        return true;
+    }
+
+    // Every row of one table for the module, each handed to `take` as name -> value maps.
+    template <typename Take>
+    int32_t rows(const rosStrcD *bd, Take take)
+    {
+        rosQPred preds[2];
+        rosQDesc qd{2, 0, preds};
+        rosqds(ctx, &qd, 1, "owner", 1, owner, rosTYPE_TEXTP, 9);
+        rosqds(ctx, &qd, 2, "modid", 1, &modid, rosTYPE_UB4, 0);
+        rosRArr *arr = nullptr;
+        const int32_t got = rosfet(ctx, st, bd->sdnameP, &arr, bd, &qd);
+        // The store answers 0 or "not found" for a table without rows of the module.
+        if (got == 0 || got == -101)
+            return 0;
+        if (got != 1) {
+            if (arr)
+                rosmaf(ctx, st, arr, bd);
+            return fail(bd->sdnameP);
+        }
+        int32_t result = 0;
+        for (long i = 0; arr && i < arr->count && !result; ++i) {
+            std::map<std::string, int64_t> num;
+            std::map<std::string, std::string> text;
+            const void *row = arr->recP[i];
+            for (uint16_t f = 0; f < bd->sdnflds; ++f) {
+                const rosFldD &fd = bd->sdfldsP[f];
+                switch (fd.fdtype) {
+                case rosTYPE_TEXTP:
+                    if (auto *t = static_cast<const char *>(defrow_get_pointer(bd, row, fd.fdnameP)))
+                        text[fd.fdnameP] = t;
+                    break;
+                case rosTYPE_TFID: {
+                    const uint32_t id = defrow_get(bd, row, fd.fdnameP);
+                    std::string t;
+                    if (id && !long_text(id, t))
+                        result = fail("TOOL_LTEXT");
+                    else if (id)
+                        text[fd.fdnameP] = t;
+                    break;
+                }
+                case rosTYPE_SB2:
+                    num[fd.fdnameP] = static_cast<int16_t>(defrow_get(bd, row, fd.fdnameP));
+                    break;
+                case rosTYPE_SB4:
+                    num[fd.fdnameP] = static_cast<int32_t>(defrow_get(bd, row, fd.fdnameP));
+                    break;
+                case rosTYPE_UB1:
+                case rosTYPE_UB2:
+                case rosTYPE_UB4:
+                    num[fd.fdnameP] = defrow_get(bd, row, fd.fdnameP);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (!result)
+                take(num, text);
+        }
+        if (arr)
+            rosmaf(ctx, st, arr, bd);
+        return result;
+    }
+};
+
+// Kinds whose rows carry their own item id, with the list each goes into.
+struct KindList {
+    int32_t kind;
+    std::vector<uint32_t> rtm_definition::*list;
+};
+
+}  // namespace
+
+int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
+                            rtm_definition &def)
+{
+    Reader r{rc, ctx, st, owner, modid, def};
+    const KindList kinds[] = {
+        {DEFK_QUERY, &rtm_definition::queries},     {DEFK_ELEMENT, nullptr},
+        {DEFK_GROUP, nullptr},                      {DEFK_COLUMN, nullptr},
+        {DEFK_LINK, &rtm_definition::links},        {DEFK_FRAME, &rtm_definition::frames},
+        {DEFK_FIELD, &rtm_definition::fields},      {DEFK_BOILERPLATE, &rtm_definition::boilerplate},
+        {DEFK_MATRIX, &rtm_definition::matrices},   {DEFK_GRAPHICS, &rtm_definition::graphics},
+        {DEFK_BUTTON, &rtm_definition::buttons},    {DEFK_ANCHOR, &rtm_definition::anchors},
+        {DEFK_PROGRAM_UNIT, nullptr},
+    };
+    for (const KindList &k : kinds) {
+        int32_t result = r.rows(defdb_table_descriptor(k.kind), [&](auto &num, auto &text) {
+            const uint32_t id = static_cast<uint32_t>(num["ITEMID"]);
+            rtm_defobj &o = def.add(k.kind, id, text.count("NAME") ? text["NAME"].c_str() : "");
+            o.num = num;
+            o.text = text;
+            if (k.kind == DEFK_QUERY && text.count("QUERYLFID"))
+                o.text["QUERY_TEXT"] = text["QUERYLFID"];
+        });
+        if (result)
+            return result;
+    }
+    // Parts that share their owner's item id.
+    uint32_t next = def.objects.empty() ? 1 : def.objects.rbegin()->first + 1;
+    const uint32_t first_part = next;
+    for (int32_t kind : {DEFK_TEXT_SEGMENT, DEFK_COLUMN_MAP}) {
+        int32_t result = r.rows(defdb_table_descriptor(kind), [&](auto &num, auto &text) {
+            rtm_defobj &o = def.add(kind, next++);
+            o.num = num;
+            o.text = text;
+        });
+        if (result)
+            return result;
+    }
+    int32_t result = r.rows(defdb_table_descriptor(DEFK_LAYOUT), [&](auto &num, auto &) {
+        rtm_layout_view &l = def.layout;
+        l.units = static_cast<int32_t>(num["UNITS"]);
+        l.page_wid = static_cast<int32_t>(num["PAGE_WID"]);
+        l.page_hgt = static_cast<int32_t>(num["PAGE_HGT"]);
+        l.body_wid = static_cast<int32_t>(num["BODY_WID"]);
+        l.body_hgt = static_cast<int32_t>(num["BODY_HGT"]);
+        l.print_wid = static_cast<int32_t>(num["PRINT_WID"]);
+        l.print_hgt = static_cast<int32_t>(num["PRINT_HGT"]);
+        l.char_wid = static_cast<int32_t>(num["CHAR_WID"]);
+        l.char_hgt = static_cast<int32_t>(num["CHAR_HGT"]);
+        l.x_panels = static_cast<int32_t>(num["X_PANELS"]);
+        l.y_panels = static_cast<int32_t>(num["Y_PANELS"]);
+    });
+    if (!result)
+        result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &) {
+            def.decurref_id = static_cast<uint32_t>(num["DECURREF_ID"]);
+        });
+    std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> origins;
+    if (!result)
+        result = r.rows(defdb_table_descriptor(DEFDB_BODY_LOCATION), [&](auto &num, auto &) {
+            origins.push_back({num["LOC_ORDER"], {static_cast<int32_t>(num["START_X"]), static_cast<int32_t>(num["START_Y"])}});
+        });
+    if (result)
+        return result;
+    std::sort(origins.begin(), origins.end());
+    for (const auto &o : origins)
+        def.layout.panel_origins.push_back(o.second);
+    if (def.layout.panel_origins.empty())
+        def.layout.panel_origins.push_back({0, 0});
+
+    // Lists rebuilt from the rows' ids, in item-id order unless an order column says more.
+    auto by = [&](const char *column) {
+        return [&def, column](uint32_t a, uint32_t b) { return def.find(a)->n(column) < def.find(b)->n(column); };
+    };
+    for (auto &[id, o] : def.objects) {
+        for (const KindList &k : kinds)
+            if (k.kind == o.kind && k.list && id < first_part)
+                (def.*k.list).push_back(id);
+        if (o.kind == DEFK_ELEMENT)
+            if (rtm_defobj *q = def.find(static_cast<uint32_t>(o.n("QUERYID"))))
+                q->parts.push_back(id);
+        if (o.kind == DEFK_COLUMN) {
+            rtm_defobj *g = def.find(static_cast<uint32_t>(o.n("GROUP_ID")));
+            if (g && g->kind == DEFK_GROUP)
+                g->parts.push_back(id);
+            else
+                def.report_columns.push_back(id);
+        }
+        if (o.kind == DEFK_GROUP) {
+            if (o.n("CROSS_PROD"))
+                def.xprod_groups.push_back(id);
+            if (rtm_defobj *x = def.find(static_cast<uint32_t>(o.n("PRODUCT_ID"))))
+                x->groups.push_back(id);
+        }
+        if (o.kind == DEFK_TEXT_SEGMENT || o.kind == DEFK_COLUMN_MAP)
+            if (rtm_defobj *owner_object = def.find(static_cast<uint32_t>(o.n("ITEMID"))))
+                owner_object->parts.push_back(id);
+        if (o.kind == DEFK_PROGRAM_UNIT)
+            if (rtm_defobj *owner_object = def.find(static_cast<uint32_t>(o.n("OBJECT_ID")))) {
+                const int64_t type = o.n("TYPE");
+                if (owner_object->kind == DEFK_GROUP && type == 2)
+                    owner_object->filter_unit = id;
+                else if (owner_object->kind == DEFK_COLUMN)
+                    owner_object->formula_unit = id;
+                else if (type == 5)
+                    owner_object->format_trigger = id;
+                else if (owner_object->kind == DEFK_BUTTON)
+                    owner_object->action_unit = id;
+            }
+    }
+    for (auto &[id, o] : def.objects) {
+        if (o.kind == DEFK_QUERY) {
+            std::stable_sort(o.parts.begin(), o.parts.end(), by("SEL_ORDER"));
+            // The query's groups from the top down: each after its parent.
+            std::vector<uint32_t> chain;
+            for (uint32_t parent = 0;;) {
+                uint32_t found = 0;
+                for (auto &[gid, g] : def.objects)
+                    if (g.kind == DEFK_GROUP && g.n("QUERY_ID") == id && static_cast<uint32_t>(g.n("PARENT_ID")) == parent &&
+                        std::find(chain.begin(), chain.end(), gid) == chain.end()) {
+                        found = gid;
+                        break;
+                    }
+                if (!found)
+                    break;
+                chain.push_back(found);
+                parent = found;
+            }
+            o.groups = chain;
+        }
+        if (o.kind == DEFK_GROUP)
+            std::stable_sort(o.parts.begin(), o.parts.end(), by("DISP_ORDER"));
+        if (o.kind == DEFK_BOILERPLATE)
+            std::stable_sort(o.parts.begin(), o.parts.end(), by("SEG_ORDER"));
+    }
+    for (std::vector<uint32_t> *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics,
+                                        &def.buttons, &def.anchors, &def.report_columns})
+        std::stable_sort(list->begin(), list->end(), by("DISP_ORDER"));
+    for (const auto *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics, &def.buttons})
+        def.layout_objects.insert(def.layout_objects.end(), list->begin(), list->end());
+    std::stable_sort(def.layout_objects.begin(), def.layout_objects.end(), by("DISP_ORDER"));
+    return 0;
+}

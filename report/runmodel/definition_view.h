@@ -1,0 +1,165 @@
+// The definition view the run reads: a report's definition objects by item id with the stored
+// columns the checks and the run-time model use, the lookups over it, its reader from the
+// definition tables, and the one helper that turns a fault into the run's pending error.
+// Kept apart from the query manager's header: its reader uses the store, whose statement
+// options share a name with the query manager's.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct run_context;
+struct ut_context;
+struct ros_store;
+
+// ---- Definition view ------------------------------------------------------------------
+// The stored columns of a report's definition objects as the run reads them, one record per
+// object by item id. The run's checks and model read only this view; a host fills it from
+// the loaded module or straight from the definition tables (rtm_definition_read).
+
+enum { RTM_STATE_REMOVED = 0x04 | 0x08 | 0x10, RTM_STATE_TEMPORARY = 0x08 };
+enum { RTM_MARK_IN_USE = 0x01, RTM_MARK_REFERENCED = 0x02 };
+
+struct rtm_defobj {
+    int32_t kind = 0;
+    uint32_t item_id = 0;
+    uint8_t state = 0;
+    uint8_t marks = 0;
+    std::string name;
+    std::map<std::string, int64_t> num;       // integer columns by column name
+    std::map<std::string, std::string> text;  // text columns by column name (absent: null)
+    // The object's own list: a query's elements, a group's columns, a boilerplate's text
+    // segments, a graphics document's column maps.
+    std::vector<uint32_t> parts;
+    // A query's groups, first (outermost) first; a cross-product group's members.
+    std::vector<uint32_t> groups;
+    // A program unit: the reference ids (DEREF_ID) of the columns its compiled code reads
+    // and assigns, as the language environment reports them.
+    std::vector<int32_t> reads, assigns;
+    uint32_t filter_unit = 0;      // a group's filter program unit
+    uint32_t formula_unit = 0;     // a column's formula or trigger program unit
+    uint32_t format_trigger = 0;   // a layout object's format trigger
+    uint32_t action_unit = 0;      // a button's action
+
+    int64_t n(const char *column) const;
+    const char *t(const char *column) const;  // null when the column is null
+    bool has_text(const char *column) const;   // set and not empty
+};
+
+struct rtm_layout_view {
+    int32_t units = 1;
+    int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
+    int32_t print_wid = 0, print_hgt = 0, char_wid = 0, char_hgt = 0;
+    int32_t x_panels = 1, y_panels = 1;
+    std::vector<std::pair<int32_t, int32_t>> panel_origins;  // x_panels * y_panels entries
+    uint16_t headers = 0, trailers = 0;
+};
+
+// The parameter form: its page and its fields and boilerplate (objects of the definition).
+struct rtm_form_view {
+    int32_t units = 1;
+    int32_t char_wid = 0, char_hgt = 0, form_wid = 0, form_hgt = 0;
+    std::vector<uint32_t> fields, boilerplate;
+};
+
+// Run-time links of a group, valid from one hierarchy build to the next.
+struct rtm_group_links {
+    uint32_t parent = 0, first_child = 0, prev = 0, next = 0, first_member = 0;
+    std::vector<uint32_t> link_parents;
+};
+
+// Run-time fields of a layout object, filled by the layout ordering.
+struct rtm_layout_links {
+    std::vector<uint32_t> children;  // objects anchored to this one (pushed by it, or explicit anchor tails)
+    std::vector<uint32_t> enclosed;  // a frame's enclosed objects
+    uint32_t owner = 0;              // the object that encloses or anchors this one
+};
+
+// A warning of the layout ordering, kept for the formatter's warning call.
+struct rtm_warning {
+    int32_t number;
+    std::string arg0, arg1;
+};
+
+struct rtm_definition {
+    std::map<uint32_t, rtm_defobj> objects;
+    // The data model's lists.
+    std::vector<uint32_t> queries, xprod_groups, report_columns, links;
+    // The layout's lists, in the layout record's order.
+    std::vector<uint32_t> frames, fields, boilerplate, matrices, graphics, buttons, anchors;
+    std::vector<uint32_t> layout_objects;  // every layout object in display order
+    rtm_layout_view layout;
+    rtm_form_view form;
+    int32_t run_flags = 0;  // the layout's RUN_FLAGS
+    uint8_t changed = 0;    // the module was changed (character-mode conversion)
+    // The layout ordering: run-time fields by item id and the four page regions (main, second,
+    // header, trailer) of the objects no frame encloses.
+    std::map<uint32_t, rtm_layout_links> placement;
+    std::vector<uint32_t> regions[4];
+    int32_t warnings = 0;  // the run option that asks for layout warnings
+    std::vector<rtm_warning> layout_warnings;
+    uint32_t triggers[5] = {};
+    int32_t check_mode = 0;
+    uint32_t decurref_id = 0;
+    // The group hierarchy (dm_build_group_hierarchy).
+    std::map<uint32_t, rtm_group_links> hierarchy;
+    uint32_t first_top = 0;
+
+    rtm_defobj *find(uint32_t item_id);
+    const rtm_defobj *find(uint32_t item_id) const;
+    // Adds an object and returns it; the caller puts it into the lists it belongs to.
+    rtm_defobj &add(int32_t kind, uint32_t item_id, const char *name = "");
+    // An item id above every object's, for objects made for the run.
+    uint32_t next_id() const { return objects.empty() ? 1 : objects.rbegin()->first + 1; }
+};
+
+// A live object: found by item id and not removed, deleted or temporary; kind 0 any kind.
+const rtm_defobj *dm_find_live_object(const rtm_definition &def, uint32_t item_id, int32_t kind = 0);
+// Item ids separated by blanks (or group names with by_name); unknown words are skipped.
+std::vector<uint32_t> defid_parse_list(run_context *rc, const rtm_definition &def, const char *text,
+                                       int32_t by_name);
+std::string defid_format_list(const rtm_definition &def, const std::vector<uint32_t> &ids, int32_t by_name);
+
+// Sets the run's pending error to message `number` with the object's name as argument 0
+// (none for null) and returns the number.
+int32_t rtm_fail(run_context *rc, int32_t number, const char *arg0 = nullptr, const char *arg1 = nullptr);
+
+// Reads the definition view of a stored module (owner and module id) from the definition
+// tables through the store; 0, or the store message with the pending error set. Text
+// segments and column maps, which share their owner's item id, get ids above every stored
+// one.
+int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
+                            rtm_definition &def);
+
+// ---- Layout ordering and matrix expansion -------------------------------------------------
+
+// Expands every cross-tab of the layout into its generated grid; 0, or the message number of
+// the first problem with the pending error set.
+int32_t matrix_expand_layout(run_context *rc, rtm_definition &def);
+int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vector<uint32_t> &matrices);
+// Orders the layout objects for formatting (mode 0 or 1 makes implicit anchors, any other
+// value only orders); bitmap 0 for character-mode output, where borders take no room.
+int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode, int32_t bitmap);
+int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &outer, const rtm_defobj &inner, int32_t bitmap);
+int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_t candidate);
+// Takes the objects made for the run (state 0x08) out of the definition again.
+void defmod_purge_marked_objects(rtm_definition &def);
+
+// ---- Character mode ----------------------------------------------------------------------
+
+// Converts the report to character cells: new page and form sizes (0 or less: the layout's
+// and form's character grid, 80 by 66 and 80 by 24 when none), every position rescaled,
+// graphics turned into boxes or dropped, anchors in millionths. 0, or the pending error.
+int32_t conv_rescale_report(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt, int32_t form_wid,
+                            int32_t form_hgt);
+// The anchor's two points from its ends' edges and percentages.
+void layout_compute_anchor_points(rtm_definition &def, rtm_defobj &anchor);
+
+// Checks the parameter form's fields: 0, or 773 (a field shows no live parameter; argument 0
+// the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller
+// reports the message.
+int32_t pform_validate_fields(run_context *rc, const rtm_definition &def);

@@ -1,0 +1,300 @@
+// Matrix layouts expanded for a run: every cross-tab (matrices sharing down or across
+// repeating frames) is checked, and its frames are replaced by a generated grid of a copy of
+// each down frame, one cell frame per across frame in each band, "CR_frame" fillers for the
+// gaps beside the across frames, and the anchors that chain them. Generated objects are
+// marked temporary (state 0x08), replaced frames and joined matrices 0x10; the purge after
+// the model build takes the generated ones out again.
+//
+// Entry points: matrix_expand_layout, matrix_expand_group.
+#include <algorithm>
+
+#include "definition.h"
+#include "definition_view.h"
+#include "run_context.h"
+
+namespace {
+
+enum : uint32_t { PLACEMENT = 0x0C008000 };
+enum : uint8_t { REPLACED = 0x10, GENERATED = 0x08 };
+
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+Box box_of(const rtm_defobj &o)
+{
+    return {o.n("X"), o.n("Y"), o.n("X") + o.n("WD"), o.n("Y") + o.n("HT")};
+}
+
+struct Expansion {
+    run_context *rc;
+    rtm_definition &def;
+    uint32_t placement = 0;
+
+    // Puts a generated frame into the display order just before (or after) its source.
+    void place(uint32_t id, uint32_t source, bool after)
+    {
+        auto &list = def.layout_objects;
+        auto at = std::find(list.begin(), list.end(), source);
+        if (at != list.end() && after)
+            ++at;
+        list.insert(at, id);
+    }
+
+    rtm_defobj &frame(const rtm_defobj &source, const std::string &name, int64_t x, int64_t y, int64_t wd, int64_t ht,
+                      int64_t format, int64_t direction, bool after)
+    {
+        const uint32_t id = def.next_id();
+        rtm_defobj &f = def.add(DEFK_FRAME, id, name.c_str());
+        for (const char *column : {"GROUP_ID", "MIN_WIDOWS", "MIN_ORPHAN", "MAX_LINES", "BETWEEN_X", "BETWEEN_Y", "PAGE",
+                                   "CONTINUED", "RESERVED", "TAG"})
+            f.num[column] = source.n(column);
+        f.format_trigger = source.format_trigger;
+        f.num["X"] = x;
+        f.num["Y"] = y;
+        f.num["WD"] = wd;
+        f.num["HT"] = ht;
+        f.num["FORMATFLAG"] = format;
+        f.num["DIRECTION"] = direction;
+        f.num["SOURCE_FRAME"] = source.item_id;
+        f.state = GENERATED;
+        def.frames.push_back(id);
+        place(id, source.item_id, after);
+        return f;
+    }
+
+    void anchor(uint32_t head, int head_edge, int64_t hx, int64_t hy, uint32_t tail, int tail_edge, int64_t tx, int64_t ty)
+    {
+        const uint32_t id = def.next_id();
+        rtm_defobj &a = def.add(DEFK_ANCHOR, id);
+        a.num = {{"HEAD_ID", head}, {"TAIL_ID", tail},   {"HEAD_EDGE", head_edge}, {"TAIL_EDGE", tail_edge},
+                 {"HEAD_PCT", 0},   {"TAIL_PCT", 0},     {"NUM_POINTS", 2},        {"HEAD_X", hx},
+                 {"HEAD_Y", hy},    {"TAIL_X", tx},      {"TAIL_Y", ty}};
+        a.state = GENERATED;
+        def.anchors.push_back(id);
+    }
+
+    // A "CR_frame" beside a cell, anchored to it by its kind: 1 to the left, 2 to the right.
+    // It keeps the cell's source frame.
+    void filler(const rtm_defobj &cell, int kind, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t format)
+    {
+        const rtm_defobj &source = *def.find(static_cast<uint32_t>(cell.n("SOURCE_FRAME")));
+        std::string name = "CR_frame";
+        for (int n = 1; std::any_of(def.objects.begin(), def.objects.end(),
+                                    [&](const auto &o) { return o.second.name == name; });
+             ++n)
+            name = "CR_frame" + std::to_string(n);
+        rtm_defobj &f = frame(source, name, left, top, right - left, bottom - top, format, 0, true);
+        const Box c = box_of(cell), b = box_of(f);
+        if (kind == 1)
+            anchor(cell.item_id, 1, c.left, c.top, f.item_id, 2, b.right - 1, b.top);
+        else if (kind == 2)
+            anchor(cell.item_id, 2, c.right - 1, c.top, f.item_id, 1, b.left, b.top);
+        else
+            anchor(cell.item_id, 3, c.left, c.top, f.item_id, 3, b.left, b.top);
+    }
+};
+
+// The outermost group of a frame's group along parents of the same query or cross product.
+const rtm_defobj *outermost_group(const rtm_definition &def, const rtm_defobj &frame)
+{
+    const rtm_defobj *g = dm_find_live_object(def, static_cast<uint32_t>(frame.n("GROUP_ID")), DEFK_GROUP);
+    for (int guard = 0; g && guard < 10000; ++guard) {
+        const rtm_defobj *p = dm_find_live_object(def, static_cast<uint32_t>(g->n("PARENT_ID")), DEFK_GROUP);
+        if (!p || !(p->n("QUERY_ID") == g->n("QUERY_ID") || (p->n("QUERY_ID") && p->n("PRODUCT_ID") == g->n("PRODUCT_ID"))))
+            break;
+        g = p;
+    }
+    return g;
+}
+
+bool inside(const Box &inner, const Box &outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vector<uint32_t> &matrices)
+{
+    Expansion e{rc, def};
+    std::vector<uint32_t> across, down;
+    const rtm_defobj &first = *def.find(matrices[0]);
+    e.placement = static_cast<uint32_t>(first.n("FORMATFLAG")) & PLACEMENT;
+    int64_t smallest_across = INT64_MAX;
+    for (uint32_t m : matrices) {
+        const rtm_defobj &mo = *def.find(m);
+        if ((static_cast<uint32_t>(mo.n("FORMATFLAG")) & PLACEMENT) != e.placement)
+            return rtm_fail(rc, 1253);
+        const uint32_t a = static_cast<uint32_t>(mo.n("ACROSS_ID"));
+        if (std::find(across.begin(), across.end(), a) != across.end())
+            continue;
+        rtm_defobj *f = def.find(a);
+        if (!f)
+            return rtm_fail(rc, 1232, mo.name.c_str());
+        if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
+            return rtm_fail(rc, 1253);
+        f->state |= REPLACED;
+        across.push_back(a);
+        smallest_across = std::min(smallest_across, f->n("DISP_ORDER"));
+    }
+    for (uint32_t m : matrices) {
+        const uint32_t d = static_cast<uint32_t>(def.find(m)->n("DOWN_ID"));
+        if (std::find(down.begin(), down.end(), d) != down.end())
+            continue;
+        rtm_defobj *f = def.find(d);
+        if (!f)
+            return rtm_fail(rc, 1232, def.find(m)->name.c_str());
+        f->state |= REPLACED;
+        if (f->n("DISP_ORDER") > smallest_across)
+            return rtm_fail(rc, 1242);
+        if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
+            return rtm_fail(rc, 1253);
+        down.push_back(d);
+    }
+    auto by_order = [&](uint32_t a, uint32_t b) { return def.find(a)->n("DISP_ORDER") < def.find(b)->n("DISP_ORDER"); };
+    std::stable_sort(across.begin(), across.end(), by_order);
+    std::stable_sort(down.begin(), down.end(), by_order);
+    for (const auto *list : {&across, &down})
+        for (size_t i = 1; i < list->size(); ++i)
+            if (!inside(box_of(*def.find((*list)[i])), box_of(*def.find((*list)[i - 1]))))
+                return rtm_fail(rc, 1212, def.find((*list)[i])->name.c_str(), def.find((*list)[i - 1])->name.c_str());
+    const Box ia = box_of(*def.find(across.back())), id = box_of(*def.find(down.back()));
+    if (ia.left < id.left || ia.right > id.right || id.top < ia.top || id.bottom > ia.bottom)
+        return rtm_fail(rc, 1233, first.name.c_str());
+    std::vector<const rtm_defobj *> down_tops, across_tops;
+    for (auto [list, tops] : {std::pair{&down, &down_tops}, std::pair{&across, &across_tops}})
+        for (uint32_t f : *list) {
+            const rtm_defobj *g = outermost_group(def, *def.find(f));
+            if (!g)
+                return rtm_fail(rc, 1204, def.find(f)->name.c_str());
+            tops->push_back(g);
+        }
+    for (const rtm_defobj *d : down_tops)
+        if (std::find(across_tops.begin(), across_tops.end(), d) != across_tops.end())
+            return rtm_fail(rc, 1274, first.name.c_str());
+
+    const uint32_t P = e.placement;
+    const Box outer_across = box_of(*def.find(across[0])), outer_down = box_of(*def.find(down[0]));
+    Box cursor{outer_down.left, outer_across.top, outer_down.right, outer_across.bottom};
+    const int64_t R = ia.right, B = id.bottom;
+    uint32_t previous_copy = 0;
+    int64_t last_copy_format = 0;
+    // One band of cells across the grid, from `top` (or each across frame's top, whichever is
+    // lower) to `bottom`, chained from `head` and with fillers beside the across frames.
+    auto band = [&](size_t k, int64_t top, int64_t bottom_limit, bool below, uint32_t copy, const Box &dk) {
+        int64_t running_top = top, limit = cursor.right;
+        uint32_t previous = 0;
+        for (size_t j = 0; j < across.size(); ++j) {
+            const rtm_defobj &aj = *def.find(across[j]);
+            const Box a = box_of(aj);
+            const int64_t band_top = below ? dk.bottom : std::max(running_top, a.top);
+            const int64_t band_bottom = below ? std::min(bottom_limit, a.bottom) : dk.top;
+            const bool innermost = j + 1 == across.size();
+            int64_t format = P | 0x100 | (innermost ? 0 : 0x01);
+            if (below && j == 0)
+                format = P | 0x800 | (innermost ? 0 : 0x01);
+            rtm_defobj &cell = e.frame(aj, aj.name, a.left, band_top, R - a.left, band_bottom - band_top, format, 4, false);
+            const Box c = box_of(cell);
+            if (!previous) {
+                if (below)
+                    e.anchor(copy, 4, dk.left, dk.bottom - 1, cell.item_id, 3, c.left, c.top);
+                else
+                    e.anchor(copy, 3, dk.left, dk.top, cell.item_id, 3, c.left, c.top);
+            } else {
+                const Box p = box_of(*def.find(previous));
+                e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+            }
+            if (j == 0 && cursor.left < a.left)
+                e.filler(cell, 1, cursor.left, band_top, a.left, band_bottom, P | 0x400);
+            if (a.right < limit) {
+                const int64_t filler_top = (!below && k == 0) ? running_top : band_top;
+                e.filler(cell, 2, a.right, filler_top, limit, band_bottom, P | 0x800);
+                limit = a.right;
+            }
+            running_top = band_top;
+            previous = cell.item_id;
+        }
+    };
+    for (size_t k = 0; k < down.size(); ++k) {
+        const rtm_defobj &dk = *def.find(down[k]);
+        const Box d = box_of(dk);
+        const bool innermost = k + 1 == down.size();
+        const int64_t format = P | (dk.n("FORMATFLAG") & 0x0C) | 0x103 | (innermost ? 0 : 0x04);
+        rtm_defobj &copy = e.frame(dk, dk.name, d.left, d.top, d.right - d.left, B - d.top, format, 0x1001, false);
+        if (previous_copy) {
+            const Box p = box_of(*def.find(previous_copy));
+            e.anchor(previous_copy, 3, p.left, p.top, copy.item_id, 3, d.left, d.top);
+        }
+        const uint32_t copy_id = copy.item_id;
+        if (cursor.top < d.top)
+            band(k, cursor.top, 0, false, copy_id, d);
+        if (d.bottom < cursor.bottom)
+            band(k, 0, cursor.bottom, true, copy_id, d);
+        cursor = d;
+        previous_copy = copy_id;
+        last_copy_format = format;
+    }
+    // The innermost band: one cell per across frame over the innermost down frame.
+    int64_t limit = cursor.right;
+    uint32_t previous = 0;
+    for (size_t j = 0; j < across.size(); ++j) {
+        const rtm_defobj &aj = *def.find(across[j]);
+        const Box a = box_of(aj);
+        const bool innermost = j + 1 == across.size();
+        const int64_t format = P | (last_copy_format & 0x0C) | 0x100 | (innermost ? 0 : 0x01);
+        rtm_defobj &cell = e.frame(aj, aj.name, a.left, id.top, R - a.left, id.bottom - id.top, format, 4 | 0x1000, false);
+        const Box c = box_of(cell);
+        if (!previous)
+            e.anchor(previous_copy, 3, id.left, id.top, cell.item_id, 3, c.left, c.top);
+        else {
+            const Box p = box_of(*def.find(previous));
+            e.anchor(previous, 3, p.left, p.top, cell.item_id, 3, c.left, c.top);
+        }
+        if (a.right < limit) {
+            e.filler(cell, 2, a.right, id.top, limit, id.bottom, P | (format & (0x0C | 0x01)) | 0x800);
+            limit = a.right;
+        }
+        previous = cell.item_id;
+    }
+    return 0;
+}
+
+int32_t matrix_expand_layout(run_context *rc, rtm_definition &def)
+{
+    for (uint32_t m : def.matrices) {
+        const rtm_defobj &mo = *def.find(m);
+        for (uint32_t a : def.anchors) {
+            const rtm_defobj &ao = *def.find(a);
+            if (ao.state & RTM_STATE_REMOVED)
+                continue;
+            const int64_t head = ao.n("HEAD_ID"), tail = ao.n("TAIL_ID");
+            if (mo.item_id == head || mo.item_id == tail)
+                return rtm_fail(rc, 1209, mo.name.c_str());
+            for (int64_t f : {mo.n("DOWN_ID"), mo.n("ACROSS_ID")})
+                if (f == head || f == tail)
+                    return rtm_fail(rc, 1208, mo.name.c_str());
+        }
+    }
+    const std::vector<uint32_t> matrices = def.matrices;
+    for (size_t i = 0; i < matrices.size(); ++i) {
+        rtm_defobj &mi = *def.find(matrices[i]);
+        if (mi.state & REPLACED)
+            continue;
+        std::vector<uint32_t> tab{matrices[i]};
+        for (size_t member = 0; member < tab.size(); ++member) {
+            const rtm_defobj &mm = *def.find(tab[member]);
+            for (size_t later = i + 1; later < matrices.size(); ++later) {
+                rtm_defobj &ml = *def.find(matrices[later]);
+                if (!(ml.state & REPLACED) &&
+                    (ml.n("DOWN_ID") == mm.n("DOWN_ID") || ml.n("ACROSS_ID") == mm.n("ACROSS_ID"))) {
+                    ml.state |= REPLACED;
+                    tab.push_back(ml.item_id);
+                }
+            }
+        }
+        if (int32_t r = matrix_expand_group(rc, def, tab))
+            return r;
+    }
+    return 0;
+}

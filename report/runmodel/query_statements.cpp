@@ -1,0 +1,350 @@
+// Each query of a report becomes one query manager statement for the run: the query's text,
+// its data links carried out either as conditions the query manager writes into the SELECT
+// text or as sort keys by which the data cache matches parent and child records, the ORDER
+// BY text made from the query's sort keys, and the array size.
+//
+// Entry points: rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by,
+// rtq_link_operator_code.
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "ca_sqltok.h"
+#include "definition.h"
+#include "query_files.h"
+#include "run_model.h"
+
+namespace {
+
+enum { TOKEN_BIND_MARKER = 391 };
+
+// The names that follow a bind marker in a query text.
+std::vector<std::string> bind_names(ca_context *context, const char *text, int32_t dialect)
+{
+    std::vector<std::string> names;
+    ca_token_stream *tokens = nullptr;
+    if (!context || qm_tokenize(context, text, dialect, &tokens) != 0 || !tokens)
+        return names;
+    const int32_t n = calpnitems(context, tokens->tokens);
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const auto *t = reinterpret_cast<const ca_token *>(calpitem(context, tokens->tokens, i));
+        const auto *next = reinterpret_cast<const ca_token *>(calpitem(context, tokens->tokens, i + 1));
+        if (t->type == TOKEN_BIND_MARKER && next->type == CAKA_IDENTIFIER)
+            names.emplace_back(tokens->text + next->offset, next->length);
+    }
+    cakpdestroy(context, tokens);
+    return names;
+}
+
+int32_t dialect_of(int32_t server_kind) { return server_kind == 7 ? 1 : server_kind == 6 ? 2 : 0; }
+
+char *context_text(ca_context *context, const std::string &s)
+{
+    auto *t = static_cast<char *>(context->allocate(context, s.size() + 1));
+    if (t)
+        std::memcpy(t, s.c_str(), s.size() + 1);
+    return t;
+}
+
+const char *op_text(uint16_t code)
+{
+    switch (code) {
+    case ROS_OP_GT: return ">";
+    case ROS_OP_LT: return "<";
+    case ROS_OP_EQ: return "=";
+    case ROS_OP_LIKE: return "LIKE";
+    case ROS_OP_NOT_GT: return "NOT >";
+    case ROS_OP_NOT_LT: return "NOT <";
+    case ROS_OP_NOT_EQ: return "NOT =";
+    case ROS_OP_NOT_LIKE: return "NOT LIKE";
+    default: return "?";
+    }
+}
+
+struct Link {
+    std::string column;     // the child column's name in the query text
+    std::string parameter;  // the parent column's name
+    uint16_t op;
+    uint8_t clause;
+};
+
+void free_conditions(ca_context *context, ros_condition *conditions, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        ros_condition &c = conditions[i];
+        if (c.columns) {
+            for (int32_t k = 0; k < calpnitems(context, c.columns); ++k)
+                std::free(reinterpret_cast<void *>(calpitem(context, c.columns, k)));
+            calpdestroy(context, c.columns);
+        }
+        std::free(c.parameter);
+    }
+    std::free(conditions);
+}
+
+}  // namespace
+
+uint16_t rtq_link_operator_code(uint8_t op)
+{
+    const bool negated = op & 0x01;
+    if (op & 0x08)
+        return negated ? ((op & 0x02) ? 1 : 6) : ((op & 0x02) ? 7 : 0);
+    if (op & 0x04)
+        return negated ? ((op & 0x02) ? 0 : 7) : ((op & 0x02) ? 6 : 1);
+    if (op & 0x02)
+        return negated ? 8 : 2;
+    if (op & 0x10)
+        return negated ? 11 : 5;
+    // No comparison bit: an equality, the designer's default link.
+    return negated ? 8 : 2;
+}
+
+int32_t rtq_add_break_sort_key(rtm_model &, rtm_query &query, rtm_column *column, uint16_t order, uint16_t code,
+                               uint16_t level, rtm_column *link)
+{
+    std::vector<uint16_t> targets;
+    rtm_group *g = column->owner_class == RTM_OWNER_GROUP ? column->group : nullptr;
+    if (!g || g->query != &query) {
+        for (uint16_t i = 0; i < query.keys.indexes.size(); ++i)
+            targets.push_back(i);
+    } else {
+        targets = g->level_indexes;
+        if (g->cross && g->cross->query == &query && std::find(targets.begin(), targets.end(), 0) == targets.end())
+            targets.push_back(0);
+    }
+    for (uint16_t t : targets) {
+        if (t >= query.keys.indexes.size())
+            return -1;
+        rtm_cache_index &x = query.keys.indexes[t];
+        // Keys stand in ascending level order; a group's keys keep its column order.
+        size_t at = 0;
+        for (size_t i = x.keys.size(); i-- > 0;) {
+            const rtm_sort_key &k = x.keys[i];
+            if (k.level > level)
+                continue;
+            if (k.level < level) {
+                at = i + 1;
+                break;
+            }
+            if (!g) {
+                at = i + 1;
+                break;
+            }
+            const auto mine = std::find(g->columns.begin(), g->columns.end(), column);
+            const auto theirs = std::find(g->columns.begin(), g->columns.end(), k.column);
+            if (theirs != g->columns.end() && theirs < mine) {
+                at = i + 1;
+                break;
+            }
+        }
+        rtm_sort_key key;
+        key.column = column;
+        key.key_length = 0;
+        key.code = code;
+        key.value_type = column->value_type;
+        key.level = level;
+        key.order = order;
+        key.link = link;
+        x.keys.insert(x.keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+        x.depth = std::max<uint16_t>(x.depth, static_cast<uint16_t>(level + 1));
+    }
+    return 0;
+}
+
+std::string rtq_build_order_by(const rtm_model &, const rtm_key_set &keys, uint16_t lowest)
+{
+    std::string text;
+    if (keys.indexes.empty())
+        return text;
+    char item[32];
+    for (const rtm_sort_key &k : keys.indexes[0].keys) {
+        if (k.level < lowest || !k.column || k.column->kind != RTM_COL_DATABASE || !k.column->select_position)
+            continue;
+        snprintf(item, sizeof item, k.code == 19 ? "%u ASC," : "%u DESC,", k.column->select_position);
+        text += item;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+int32_t rtq_open_statement(rtm_model &model, rtm_query &query)
+{
+    run_context *rc = model.rc;
+    const rtm_defobj *d = query.definition;
+    if (!d)
+        return -1;
+    std::string text;
+    if (const char *ext = d->t("EXT_QUERY"); ext && *ext) {
+        if (int32_t r = rtm_read_external_query(rc, ext, text))
+            return r;
+    } else if (const char *own = d->t("QUERY_TEXT")) {
+        text = own;
+    }
+    if (text.empty())
+        return rtm_fail(rc, 1201, d->name.c_str());
+    const char *net = d->t("NET_LOGON");
+    const bool has_connect = (net && *net) || (rc->connect_string && *rc->connect_string);
+    if (!has_connect && !model.logon)
+        return rtm_fail(rc, 1202);
+
+    uint32_t width = 0;
+    for (rtm_column *c : query.keys.columns)
+        width += c->width;
+    query.array_size = width ? std::max<uint32_t>(model.array_option * 1024 / width, 1) : 1;
+
+    std::vector<Link> conditions;
+    if (query.link_child) {
+        const std::vector<std::string> bound = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+        for (uint32_t lid : model.def->links) {
+            const rtm_defobj &l = *model.def->find(lid);
+            const rtm_defobj *child = model.def->find(static_cast<uint32_t>(l.n("CHILD_ID")));
+            if (!child || child->n("QUERY_ID") != query.item_id || !l.n("P_COLUMN") || !l.n("C_COLUMN"))
+                continue;
+            const uint8_t clause = static_cast<uint8_t>(l.n("CLAUSE"));
+            if ((clause & 0x8) && dialect_of(model.server_kind) != 2)
+                return rtm_fail(rc, 1342, d->name.c_str());
+            rtm_column *parent = rtm_find_column_by_id(model, static_cast<int32_t>(l.n("P_COLUMN")));
+            rtm_column *child_column = rtm_find_column_by_id(model, static_cast<int32_t>(l.n("C_COLUMN")));
+            if (!parent || !child_column)
+                return -1;
+            const uint16_t op = rtq_link_operator_code(static_cast<uint8_t>(l.n("OPERATOR")));
+            const bool is_bound = std::any_of(bound.begin(), bound.end(), [&](const std::string &b) {
+                return strcasecmp(b.c_str(), parent->name.c_str()) == 0;
+            });
+            if (query.attached_to && query.attached_to->kind == RTO_CROSS_QUERY && (clause & 0x1) && op == ROS_OP_EQ &&
+                !d->n("MAX_ROWS") && !is_bound) {
+                if (int32_t r = rtq_add_break_sort_key(model, query, parent, 1, 19, 0, child_column))
+                    return r;
+                query.merged_by_cache = 1;
+                continue;
+            }
+            conditions.push_back({child_column->name, parent->name, op, clause});
+        }
+    }
+    const std::string order_by = query.merged_by_cache ? "" : rtq_build_order_by(model, query.keys, query.link_child);
+
+    query.text = text;
+    query.bind_names = bind_names(model.context, text.c_str(), dialect_of(model.server_kind));
+    for (const Link &l : conditions)
+        query.bind_names.push_back(l.parameter);
+
+    rtm_model::statement_text &shown = model.statement_texts[query.name];
+    shown.order_by = order_by;
+    shown.array_size = query.array_size;
+    for (const Link &l : conditions)
+        shown.conditions.push_back(l.column + " " + op_text(l.op) + " :" + l.parameter);
+    if (!model.session)
+        return 0;
+
+    ca_context *ctx = model.context;
+    auto *o = static_cast<ros_options *>(ctx->allocate(ctx, sizeof(ros_options)));
+    if (!o)
+        return 271504897;
+    if (net && *net)
+        o->connect = context_text(ctx, net);
+    else
+        o->logon = model.logon;
+    if (!conditions.empty()) {
+        o->condition_count = static_cast<uint16_t>(conditions.size());
+        o->conditions = static_cast<ros_condition *>(ctx->allocate(ctx, conditions.size() * sizeof(ros_condition)));
+        for (size_t i = 0; i < conditions.size(); ++i) {
+            ros_condition &c = o->conditions[i];
+            c.columns = calpcreate(ctx, 0, nullptr);
+            calpinsert(ctx, c.columns, -2, reinterpret_cast<uintptr_t>(context_text(ctx, conditions[i].column)));
+            c.parameter = context_text(ctx, conditions[i].parameter);
+            c.op = conditions[i].op;
+            c.where = conditions[i].clause & 0x1;
+            c.start_with = (conditions[i].clause & 0x8) ? 1 : 0;
+            c.having = (conditions[i].clause & 0x2) ? 1 : 0;
+        }
+    }
+    if (d->n("MAX_ROWS")) {
+        o->flags |= ROS_OPT_MAX_ROWS;
+        o->max_rows = static_cast<uint32_t>(d->n("MAX_ROWS"));
+    }
+    o->flags |= ROS_OPT_ARRAY_SIZE | ROS_OPT_SERVER_KIND | ROS_OPT_LONG_CHUNK | ROS_OPT_DIALECT | ROS_OPT_COLUMN_FLAGS;
+    o->array_size = query.array_size;
+    if (!order_by.empty()) {
+        o->flags |= ROS_OPT_ORDER_BY;
+        o->order_by = context_text(ctx, order_by);
+    }
+    o->server_kind = model.server_kind;
+    o->long_chunk = model.long_chunk;
+    o->dialect = dialect_of(model.server_kind);
+    o->column_flags = ROS_COL_CLOSE_AT_END;
+    if (rc->busy)
+        rc->busy(rc, 0, 1);
+    ros_statement *st = nullptr;
+    uint32_t r = rosnew(model.session, ctx, model.memory, model.parameters, text.c_str(), o, 0, nullptr, &st, 0);
+    if (rc->busy)
+        rc->busy(rc, 0, 0);
+    if (r || !st) {
+        if (!st) {
+            free_conditions(ctx, o->conditions, o->condition_count);
+            std::free(o->connect);
+            std::free(o->order_by);
+            std::free(o);
+        }
+        err_set_pending(rc, ERR_KIND_COMMON, r);
+        return static_cast<int32_t>(r);
+    }
+    query.statement = st;
+    return 0;
+}
+
+int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
+{
+    std::vector<rtm_column *> read;
+    auto column_named = [&](std::string key) -> rtm_column * {
+        for (char &ch : key)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        auto found = model.by_name.find(key);
+        return found == model.by_name.end() ? nullptr : found->second;
+    };
+    for (const std::string &name : query.bind_names)
+        if (rtm_column *c = column_named(name); c && std::find(read.begin(), read.end(), c) == read.end())
+            read.push_back(c);
+    // A lexical reference pastes a column's text into the statement: it must name a
+    // character or long column.
+    ca_list *pieces = nullptr;
+    if (rosplx(model.session, model.context, model.memory, query.text.c_str(), &pieces) == 0 && pieces) {
+        int32_t result = 0;
+        for (int32_t i = 0; i < calpnitems(model.context, pieces) && !result; ++i) {
+            const auto *piece = reinterpret_cast<const ros_lexical_piece *>(calpitem(model.context, pieces, i));
+            if (piece->kind != ROS_PIECE_REFERENCE)
+                continue;
+            rtm_column *c = column_named(piece->text);
+            if (!c || (c->value_type != 1 && c->value_type != 8))
+                result = rtm_fail(model.rc, 1200);
+            else if (std::find(read.begin(), read.end(), c) == read.end())
+                read.push_back(c);
+        }
+        rofrlx(model.session, model.context, model.memory, pieces);
+        if (result)
+            return result;
+    }
+    query.computed.clear();
+    bool added = false;
+    if (query.sort_columns && !query.keys.indexes.empty())
+        for (const rtm_sort_key &k : query.keys.indexes[0].keys)
+            if (k.link && k.column->computation >= 0) {
+                query.computed.push_back(k.column);
+                added = true;
+            }
+    for (rtm_column *c : read) {
+        if (c->computation >= 0)
+            query.computed.push_back(c);
+        added = true;
+        if (query.link_child && c->owner_class == RTM_OWNER_GROUP)
+            if (int32_t r = rtq_add_break_sort_key(model, query, c, 1, 19, 0, nullptr))
+                return r;
+    }
+    if (query.link_child && !added) {
+        rtm_column *one = rtm_add_constant_column(model);
+        return rtq_add_break_sort_key(model, query, one, 1, 19, 0, nullptr);
+    }
+    return 0;
+}

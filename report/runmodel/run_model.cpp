@@ -1,0 +1,1267 @@
+// The run-time model of one report run: the checks before the run, the run-time groups and
+// queries made from the group hierarchy, a run-time column for every column, parameter and
+// hidden key, the column computations with their dependencies, kinds and evaluation orders,
+// the cache key sets of the data cache, and each query's statement.
+//
+// Entry point: rtm_build_runtime_model. Its steps, in build order: the hierarchy and checks
+// (data_model_check.cpp, layout_check.cpp), report-level columns, the group tree, the group
+// columns, the reference index, the program units' column references, the computation
+// steps (resolve, cycles, summary and formula kinds, in use, attach, expand, cross kinds,
+// prepare), the hidden columns and key sets with the statements (query_statements.cpp), the
+// self-reference check of queries, and the dimension matching of cross-product groups.
+//
+// The run-time groups and queries are made here in place of the engine's run-time object
+// constructor: each is kept by item id in the model and answers what the build asks of it
+// (group instance, attach, enclosure) through plain fields and the helpers below.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "definition.h"
+#include "run_model.h"
+
+namespace {
+
+struct Build {
+    run_context *rc;
+    rtm_model &m;
+    rtm_definition &def;
+};
+
+// The group `low` lies at or below `high` along run-time parents: the engine's answer to
+// request 550 (asked of `high` about `low`).
+bool group_encloses(const rtm_group *high, const rtm_group *low)
+{
+    for (const rtm_group *g = low; g; g = g->parent)
+        if (g == high)
+            return true;
+    return false;
+}
+
+void add_column_sorted(rtm_model &m, rtm_column *c)
+{
+    const bool temporary = c->definition && (c->definition->state & RTM_STATE_TEMPORARY);
+    auto at = m.columns.end();
+    if (!temporary)
+        at = std::find_if(m.columns.begin(), m.columns.end(), [&](const rtm_column *x) {
+            return x->item_id < 0 || static_cast<uint32_t>(x->item_id) > static_cast<uint32_t>(c->item_id) ||
+                   (x->definition && (x->definition->state & RTM_STATE_TEMPORARY));
+        });
+    m.columns.insert(at, c);
+}
+
+rtm_column *new_column(rtm_model &m)
+{
+    m.owned_columns.push_back(std::make_unique<rtm_column>());
+    return m.owned_columns.back().get();
+}
+
+std::string upper(std::string s)
+{
+    for (char &ch : s)
+        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+void register_name(rtm_model &m, rtm_column *c) { m.by_name.emplace(upper(c->display_name), c); }
+
+// Value type, external type and width from DATA_TYPE.
+void set_value_type(const rtm_defobj &d, rtm_column *c)
+{
+    const int64_t type = d.n("DATA_TYPE");
+    uint32_t width = static_cast<uint32_t>(d.n("WIDTH"));
+    switch (type) {
+    case 0: c->value_type = 1; c->external_type = 96; break;
+    case 1: c->value_type = 2; c->external_type = 2; width = std::max<uint32_t>(width, 23); break;
+    case 2: c->value_type = 12; c->external_type = 12; width = std::max<uint32_t>(width, 7); break;
+    case 4: c->value_type = 8; c->external_type = 8; if (!width) width = 0x7FFFFFFE; break;
+    case 5: c->value_type = 23; c->external_type = 23; break;
+    case 6: c->value_type = 24; c->external_type = 24; if (!width) width = 0x7FFFFFFE; break;
+    default: c->value_type = 1; c->external_type = 1; break;
+    }
+    if (d.n("SOURCE") == 0 && d.n("ODATA_TYPE"))
+        c->external_type = static_cast<uint8_t>(d.n("ODATA_TYPE"));
+    c->width = width;
+}
+
+rtm_computation &new_computation(rtm_model &m, rtm_column *c, uint8_t kind)
+{
+    rtm_computation comp;
+    comp.index = static_cast<uint16_t>(m.computations.size());
+    comp.kind = kind;
+    comp.column = c;
+    comp.value_width = c->width;
+    comp.accumulates = kind != 43 && kind != 60;
+    c->computation = comp.index;
+    m.computations.push_back(comp);
+    return m.computations.back();
+}
+
+// Common fields of a column made from a definition.
+rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_class, rtm_group *group)
+{
+    rtm_column *c = new_column(b.m);
+    c->from_definition = 1;
+    c->definition = &d;
+    c->item_id = static_cast<int32_t>(d.item_id);
+    c->deref_id = static_cast<int32_t>(d.n("DEREF_ID"));
+    c->name = c->display_name = d.name;
+    c->owner_class = owner_class;
+    c->group = group;
+    set_value_type(d, c);
+    c->buffer_size = c->width + (c->width < 0x7FFFFFFE ? 1 : 0);
+    if (const char *nv = d.t("NULL_VALUE"))
+        c->value.assign(nv, nv + strlen(nv));
+    add_column_sorted(b.m, c);
+    register_name(b.m, c);
+    return c;
+}
+
+// ---- Report-level columns and parameters ----------------------------------------------
+
+int32_t build_report_column(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
+{
+    rtm_column *c = column_from_definition(b, d, RTM_OWNER_REPORT, nullptr);
+    const int64_t source = d.n("SOURCE");
+    if (source == 2 || source == 3) {
+        c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
+        // The run's parameter values are query manager values by name (a character value).
+        const ros_column *p = s.parameters ? reinterpret_cast<const ros_column *>(
+                                                 cauplsget(b.rc->ca, s.parameters, upper(d.name).c_str()))
+                                           : nullptr;
+        const char *text = p && p->value && p->indicator == 0 ? static_cast<const char *>(p->value) : nullptr;
+        if (text && source == 3 && strcasecmp(text, "&date") == 0) {
+            c->value.assign(s.current_date, s.current_date + 7);
+            c->null_indicator = 0;
+        } else if (text) {
+            c->value.assign(text, text + strlen(text));
+            c->null_indicator = c->value.empty() ? 255 : 0;
+        }
+        return 0;
+    }
+    const bool placeholder = source == 4;
+    const uint8_t fn = placeholder ? 6 : rtcol_summary_function_code(d.n("OPERATOR"));
+    c->kind = placeholder ? RTM_COL_PLACEHOLDER : fn ? RTM_COL_SUMMARY : RTM_COL_FORMULA;
+    rtm_computation &comp = new_computation(b.m, c, fn);
+    if (!placeholder && d.n("SOURCE_ID"))
+        comp.dependency_ids.push_back(static_cast<uint32_t>(d.n("SOURCE_ID")));
+    if ((d.n("FLAGS") & 0x10) && d.formula_unit) {
+        if (!placeholder) {
+            c->kind = RTM_COL_UNIT_FORMULA;
+            comp.kind = 100;
+        }
+        comp.unit = d.formula_unit;
+    }
+    if (d.n("RESET_ID") == 2) {
+        c->kind = RTM_COL_PAGE;
+        c->owner_class = RTM_OWNER_PAGE;
+    }
+    return 0;
+}
+
+// ---- Run-time groups and queries -------------------------------------------------------
+
+rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
+{
+    const int32_t id = query_id ? static_cast<int32_t>(query_id) : -static_cast<int32_t>(group.item_id);
+    auto found = b.m.query_by_id.find(id);
+    if (found != b.m.query_by_id.end())
+        return found->second;
+    b.m.queries.push_back(std::make_unique<rtm_query>());
+    rtm_query *q = b.m.queries.back().get();
+    q->item_id = id;
+    if (!query_id) {
+        q->kind = RTO_CROSS_QUERY;
+        q->name = "XProduct";
+    } else {
+        q->definition = b.def.find(static_cast<uint32_t>(query_id));
+        q->name = q->definition ? q->definition->name : "";
+        for (uint32_t l : b.def.links) {
+            const rtm_defobj *child = b.def.find(static_cast<uint32_t>(b.def.find(l)->n("CHILD_ID")));
+            if (child && child->n("QUERY_ID") == query_id)
+                q->link_child = 1;
+        }
+        q->keys.indexes.resize(q->levels);
+        for (rtm_cache_index &x : q->keys.indexes)
+            x.word = 1;
+    }
+    q->level_slots.resize(q->levels);
+    b.m.query_by_id[id] = q;
+    return q;
+}
+
+rtm_group *group_record(Build &b, const rtm_defobj &d)
+{
+    b.m.groups.push_back(std::make_unique<rtm_group>());
+    rtm_group *g = b.m.groups.back().get();
+    g->definition = &d;
+    g->item_id = static_cast<int32_t>(d.item_id);
+    g->name = d.name;
+    g->kind = d.n("CROSS_PROD") ? RTO_CROSS_GROUP : RTO_GROUP;
+    if (g->kind == RTO_CROSS_GROUP)
+        b.m.has_cross_products = 1;
+    b.m.group_by_id[g->item_id] = g;
+    return g;
+}
+
+int32_t build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_group *parent, uint16_t level,
+                         std::vector<uint16_t> indexes, uint16_t depth)
+{
+    const uint16_t original_level = level, original_depth = depth;
+    const std::vector<uint16_t> given = indexes;
+    for (uint32_t id = chain; id; id = b.def.hierarchy.at(id).next) {
+        if (b.rc->cancel_check)
+            if (int32_t r = b.rc->cancel_check(b.rc))
+                return r;
+        const rtm_defobj &d = *b.def.find(id);
+        rtm_group *g = group_record(b, d);
+        g->parent = parent;
+        std::vector<uint16_t> mine = indexes.empty() ? std::vector<uint16_t>{0} : indexes;
+        uint16_t lvl = level, dep = depth;
+        rtm_query *q = parent_query;
+        if (!parent_query || parent_query->item_id != d.n("QUERY_ID") || (!d.n("QUERY_ID") && g->kind == RTO_CROSS_GROUP)) {
+            q = query_record(b, d.n("QUERY_ID"), d);
+            if (!q->first_group)
+                q->first_group = g;
+            mine.clear();
+            for (uint16_t i = 0; i < q->levels; ++i)
+                mine.push_back(i);
+            if (parent_query && q->kind == RTO_QUERY && parent_query->kind == RTO_CROSS_QUERY)
+                q->attached_to = parent_query;
+            lvl = q->link_child;
+            dep = 0;
+        }
+        if (g->kind == RTO_CROSS_GROUP) {
+            mine.clear();
+            if (q->kind == RTO_QUERY)
+                mine.push_back(0);
+            dep = 0;
+        } else {
+            g->lowest = 1;
+            for (uint32_t c = b.def.hierarchy.at(id).first_child; c; c = b.def.hierarchy.at(c).next)
+                if (b.def.find(c)->n("QUERY_ID") == d.n("QUERY_ID"))
+                    g->lowest = 0;
+        }
+        g->query = q;
+        g->level = lvl;
+        g->level_indexes = mine;
+        if (g->lowest && dep < q->level_slots.size())
+            q->level_slots[dep] = g;
+        if (int64_t x = d.n("PRODUCT_ID")) {
+            auto cross = b.m.group_by_id.find(static_cast<int32_t>(x));
+            if (cross != b.m.group_by_id.end()) {
+                g->cross = cross->second;
+                cross->second->dimensions.push_back(g);
+            }
+        }
+        if (!g->lowest)
+            for (uint32_t cid : d.parts) {
+                const rtm_defobj *col = b.def.find(cid);
+                if ((col->n("FLAGS") & 0x01) &&
+                    (((col->n("FLAGS") & 0x10) && col->formula_unit) || col->has_text("NULL_VALUE"))) {
+                    q->first_group->break_source = 1;
+                    break;
+                }
+            }
+        const rtm_group_links &links = b.def.hierarchy.at(id);
+        if (g->kind == RTO_CROSS_GROUP) {
+            if (int32_t r = build_group_tree(b, links.first_member, q, g, lvl, {1}, 1))
+                return r;
+            if (int32_t r = build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), {0}, 0))
+                return r;
+        } else if (int32_t r = build_group_tree(b, links.first_child, q, g, static_cast<uint16_t>(lvl + 1), mine, dep)) {
+            return r;
+        }
+        // The next sibling starts again from what this chain was given.
+        level = original_level;
+        depth = original_depth;
+        indexes = given;
+        if (links.next) {
+            const rtm_defobj *next = b.def.find(links.next);
+            if (!next->n("CROSS_PROD") && next->n("PRODUCT_ID")) {
+                indexes = {static_cast<uint16_t>(original_depth + 1)};
+                depth = static_cast<uint16_t>(original_depth + 1);
+            }
+        }
+    }
+    return 0;
+}
+
+// ---- Group columns ----------------------------------------------------------------------
+
+std::vector<uint32_t> prod_order(Build &b, const rtm_defobj &d)
+{
+    return defid_parse_list(b.rc, b.def, d.t("PROD_ORDER"), 0);
+}
+
+// A reset or compute-at group must enclose the column's group.
+bool encloses_column(Build &b, const rtm_defobj &d, rtm_group *g, int64_t id)
+{
+    if (id == 1 || id == 2)
+        return true;
+    auto found = b.m.group_by_id.find(static_cast<int32_t>(id));
+    if (found == b.m.group_by_id.end())
+        return false;
+    rtm_group *reset = found->second;
+    if (g->kind == RTO_CROSS_GROUP && reset->cross) {
+        std::vector<uint32_t> order = prod_order(b, d);
+        return std::find(order.begin(), order.end(), static_cast<uint32_t>(id)) != order.end();
+    }
+    if (!g->cross && reset->cross)
+        reset = reset->cross;
+    return group_encloses(reset, g);
+}
+
+rtm_group *group_of_column(Build &b, uint32_t column)
+{
+    const rtm_defobj *c = b.def.find(column);
+    if (!c)
+        return nullptr;
+    auto found = b.m.group_by_id.find(static_cast<int32_t>(c->n("GROUP_ID")));
+    return found == b.m.group_by_id.end() ? nullptr : found->second;
+}
+
+int32_t percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg);
+
+int32_t create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
+{
+    rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
+    g->columns.push_back(c);
+    const int64_t source = d.n("SOURCE");
+    const char *name = d.name.c_str();
+    if (source == 0) {
+        c->kind = RTM_COL_DATABASE;
+        if (const rtm_defobj *e = b.def.find(static_cast<uint32_t>(d.n("SOURCE_ID")))) {
+            c->select_position = static_cast<uint16_t>(e->n("SEL_ORDER"));
+            if (const char *expr = e->t("EXPR"))
+                c->name = expr;
+        }
+        return 0;
+    }
+    if (source == 2) {
+        c->kind = RTM_COL_SYSTEM_PARAM;
+        return 0;
+    }
+    const uint8_t fn = rtcol_summary_function_code(d.n("OPERATOR"));
+    rtm_computation *comp = &new_computation(b.m, c, fn);
+    if (source == 4) {
+        comp->kind = 6;
+        comp->active = 1;
+        c->kind = RTM_COL_PLACEHOLDER;
+        comp->unit = d.formula_unit;
+    } else if ((d.n("FLAGS") & 0x10) && d.formula_unit) {
+        comp->kind = 100;
+        c->kind = RTM_COL_UNIT_FORMULA;
+        comp->unit = d.formula_unit;
+    } else {
+        if (!encloses_column(b, d, g, d.n("RESET_ID")))
+            return rtm_fail(b.rc, 1291, name);
+        if (fn != 0 || d.n("SOURCE_ID")) {
+            rtm_group *sg = group_of_column(b, static_cast<uint32_t>(d.n("SOURCE_ID")));
+            if (!sg || !group_encloses(g, sg))
+                return rtm_fail(b.rc, 1306, name);
+            if (g->kind == RTO_CROSS_GROUP && sg == g) {
+                std::vector<uint32_t> mine = prod_order(b, d);
+                std::vector<uint32_t> theirs = prod_order(b, *b.def.find(static_cast<uint32_t>(d.n("SOURCE_ID"))));
+                bool ok;
+                if (!mine.empty() && mine.back() == d.n("RESET_ID"))
+                    ok = std::all_of(mine.begin(), mine.end(), [&](uint32_t x) {
+                        return std::find(theirs.begin(), theirs.end(), x) != theirs.end();
+                    });
+                else
+                    ok = theirs.size() >= mine.size() && std::equal(mine.begin(), mine.end(), theirs.begin());
+                if (!ok)
+                    return rtm_fail(b.rc, 1307, name);
+            }
+            comp->dependency_ids.push_back(static_cast<uint32_t>(d.n("SOURCE_ID")));
+        }
+        if (fn == 0) {
+            comp->active = 0;
+            c->kind = RTM_COL_FORMULA;
+        } else if (fn == 44) {
+            if (!encloses_column(b, d, g, d.n("COMPUTE_ID")))
+                return rtm_fail(b.rc, 1292, name);
+            const uint16_t index = comp->index;
+            if (int32_t r = percent_operands(b, b.m.computations[index], d, g))
+                return r;
+            comp = &b.m.computations[index];
+            comp->active = 1;
+            c->kind = d.n("COMPUTE_ID") == 2 ? RTM_COL_PAGE : RTM_COL_SUMMARY;
+        } else if (d.n("RESET_ID") == 2) {
+            comp->active = 0;
+            c->kind = RTM_COL_PAGE;
+        } else {
+            comp->active = 1;
+            c->kind = RTM_COL_SUMMARY;
+        }
+    }
+    if (g->kind == RTO_CROSS_GROUP) {
+        if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
+            return rtm_fail(b.rc, 1266, c->display_name.c_str());
+        c->kind = RTM_COL_SUMMARY;
+        comp->active = 1;
+    }
+    return 0;
+}
+
+// The two hidden sums of a percent of total: H1 the total at COMPUTE_ID, H2 the part at the
+// column's own reset group (none when the source lies outside the column's group and the
+// column resets at its own group).
+int32_t percent_operands(Build &b, rtm_computation &p_comp, const rtm_defobj &p, rtm_group *pg)
+{
+    const uint32_t s_id = p_comp.dependency_ids.empty() ? 0 : p_comp.dependency_ids[0];
+    const rtm_defobj *s = b.def.find(s_id);
+    if (!s)
+        return rtm_fail(b.rc, 1306, p.name.c_str());
+    const uint16_t p_index = p_comp.index;
+    auto make = [&](int64_t group_id, int64_t reset_id) -> rtm_column * {
+        uint32_t id = b.def.objects.rbegin()->first + 1;
+        char text[16];
+        snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(id));
+        rtm_defobj &h = b.def.add(DEFK_COLUMN, id, text);
+        h.state = RTM_STATE_TEMPORARY;
+        h.num = {{"OPERATOR", 1}, {"SOURCE", 1}, {"SOURCE_ID", s->item_id}, {"DATA_TYPE", 1},
+                 {"WIDTH", s->n("WIDTH")}, {"PRECISION", s->n("PRECISION")}, {"SCALE", s->n("SCALE")}};
+        if (group_id == 2) {
+            group_id = 1;
+            reset_id = 2;
+        }
+        h.num["GROUP_ID"] = group_id;
+        h.num["RESET_ID"] = reset_id;
+        rtm_column *c = column_from_definition(b, h, group_id <= 1 ? RTM_OWNER_REPORT : RTM_OWNER_GROUP, nullptr);
+        rtm_computation &comp = new_computation(b.m, c, 1);
+        comp.dependency_ids.push_back(s->item_id);
+        comp.active = 1;
+        c->kind = reset_id == 2 ? RTM_COL_PAGE : RTM_COL_SUMMARY;
+        if (group_id > 1) {
+            auto g = b.m.group_by_id.find(static_cast<int32_t>(group_id));
+            if (g != b.m.group_by_id.end()) {
+                c->group = g->second;
+                g->second->columns.push_back(c);
+            }
+        } else if (reset_id == 2) {
+            c->owner_class = RTM_OWNER_PAGE;
+        }
+        return c;
+    };
+    rtm_column *h1 = make(p.n("COMPUTE_ID"), p.n("COMPUTE_ID"));
+    rtm_group *sg = group_of_column(b, s_id);
+    rtm_column *h2 = nullptr;
+    if (!(p.n("RESET_ID") == p.n("GROUP_ID") && !(sg && group_encloses(pg, sg))))
+        h2 = make(p.n("GROUP_ID"), p.n("RESET_ID"));
+    rtm_computation &comp = b.m.computations[p_index];
+    comp.dependency_ids = {static_cast<uint32_t>(h2 ? h2->item_id : static_cast<int32_t>(s_id)),
+                           static_cast<uint32_t>(h1->item_id)};
+    return 0;
+}
+
+int32_t build_group_columns(Build &b, uint32_t chain)
+{
+    for (uint32_t id = chain; id; id = b.def.hierarchy.at(id).next) {
+        rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(id));
+        for (uint32_t col : b.def.find(id)->parts)
+            if (int32_t r = create_group_column(b, *b.def.find(col), g))
+                return r;
+        const rtm_group_links &links = b.def.hierarchy.at(id);
+        if (int32_t r = build_group_columns(b, links.first_member))
+            return r;
+        if (int32_t r = build_group_columns(b, links.first_child))
+            return r;
+    }
+    return 0;
+}
+
+// ---- Computations ----------------------------------------------------------------------
+
+int32_t check_arity(Build &b, const rtm_computation &c)
+{
+    const size_t n = c.dependency_ids.size();
+    const uint8_t k = c.kind;
+    const char *name = c.column->display_name.c_str();
+    if (k <= 5 || k == 11 || k == 12 || (k >= 21 && k <= 25) || k == 41 || k == 42)
+        return n == 1 ? 0 : rtm_fail(b.rc, 1245, name);
+    if (k == 44)
+        return n == 2 ? 0 : rtm_fail(b.rc, 1245, name);
+    if (k == 6) {
+        for (rtm_column *d : c.dependencies)
+            if (d->owner_class != c.dependencies[0]->owner_class || d->group != c.dependencies[0]->group)
+                return rtm_fail(b.rc, 1248, name);
+        return 0;
+    }
+    return rtm_fail(b.rc, 1243, name);
+}
+
+rtm_column *by_reference(const rtm_model &m, int32_t id)
+{
+    if (m.reference_index.empty() || id < m.lowest_ref || id > m.highest_ref)
+        return nullptr;
+    return m.reference_index[static_cast<size_t>(id - m.lowest_ref)];
+}
+
+// The columns a program unit reads and assigns, from the reference ids its compiled code
+// lists; the first id that names no column stops.
+int32_t resolve_unit(Build &b, uint32_t unit_id, std::vector<rtm_column *> &reads, std::vector<rtm_column *> &assigns)
+{
+    const rtm_defobj *unit = b.def.find(unit_id);
+    if (!unit)
+        return 0;
+    for (auto [ids, out] : {std::pair{&unit->reads, &reads}, std::pair{&unit->assigns, &assigns}})
+        for (int32_t id : *ids) {
+            rtm_column *col = by_reference(b.m, id);
+            if (!col) {
+                char number[16];
+                snprintf(number, sizeof number, "%ld", static_cast<long>(id));
+                return rtm_fail(b.rc, 1320, unit->name.c_str(), number);
+            }
+            if (std::find(out->begin(), out->end(), col) == out->end())
+                out->push_back(col);
+        }
+    return 0;
+}
+
+// The first three report triggers read only report-level columns that are neither page-level
+// nor cross summaries; the third sets none, the other two only report-level ones.
+int32_t check_report_triggers(Build &b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!b.def.triggers[i])
+            continue;
+        std::vector<rtm_column *> reads, assigns;
+        if (int32_t r = resolve_unit(b, b.def.triggers[i], reads, assigns))
+            return r;
+        const char *trigger = msg_text(b.rc, 10040 + i);
+        for (const rtm_column *c : reads)
+            if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
+                return rtm_fail(b.rc, 1316, trigger, c->display_name.c_str());
+        if (i == 2 && !assigns.empty())
+            return rtm_fail(b.rc, 1325);
+        for (const rtm_column *c : assigns)
+            if (c->owner_class != RTM_OWNER_REPORT)
+                return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
+    }
+    // A button that runs a program unit needs one.
+    for (uint32_t id : b.def.buttons) {
+        const rtm_defobj *button = b.def.find(id);
+        if (button && button->n("TYPE") == 4 && !button->action_unit)
+            return rtm_fail(b.rc, 1349);
+    }
+    return 0;
+}
+
+int32_t resolve_dependencies(Build &b)
+{
+    for (rtm_computation &c : b.m.computations) {
+        if (c.kind == 100) {
+            for (rtm_column *a : c.unit_assigns)
+                if ((a->kind == RTM_COL_PLACEHOLDER || a->kind == RTM_COL_ENGINE) && a->computation >= 0) {
+                    rtm_computation &pc = b.m.computations[static_cast<size_t>(a->computation)];
+                    pc.dependency_ids.push_back(static_cast<uint32_t>(c.column->item_id));
+                    pc.dependencies.push_back(c.column);
+                }
+            for (rtm_column *r : c.unit_reads) {
+                const bool assigned_placeholder =
+                    (r->kind == RTM_COL_PLACEHOLDER || r->kind == RTM_COL_ENGINE) &&
+                    std::find(c.unit_assigns.begin(), c.unit_assigns.end(), r) != c.unit_assigns.end();
+                if (r != c.column && !assigned_placeholder) {
+                    c.dependency_ids.push_back(static_cast<uint32_t>(r->item_id));
+                    c.dependencies.push_back(r);
+                }
+            }
+        } else if (c.kind == 6) {
+            for (rtm_column *r : c.unit_reads)
+                if (r != c.column) {
+                    c.dependency_ids.push_back(static_cast<uint32_t>(r->item_id));
+                    c.dependencies.push_back(r);
+                }
+        } else {
+            if (int32_t r = check_arity(b, c))
+                return r;
+            c.dependencies.clear();
+            for (uint32_t id : c.dependency_ids)
+                c.dependencies.push_back(rtm_find_column_by_id(b.m, static_cast<int32_t>(id)));
+            if (std::find(c.dependencies.begin(), c.dependencies.end(), nullptr) != c.dependencies.end())
+                return -1;
+        }
+    }
+    for (rtm_computation &c : b.m.computations) {
+        if (c.kind != 6)
+            continue;
+        if (int32_t r = check_arity(b, c))
+            return r;
+        for (rtm_column *d : c.dependencies) {
+            if (d->computation < 0 || b.m.computations[static_cast<size_t>(d->computation)].kind != 100)
+                return rtm_fail(b.rc, 1276, c.column->display_name.c_str());
+            b.m.computations[static_cast<size_t>(d->computation)].assigns_placeholder = 1;
+        }
+    }
+    return 0;
+}
+
+const std::vector<rtm_column *> &deps_of(const rtm_model &m, const rtm_column *c)
+{
+    static const std::vector<rtm_column *> none;
+    return c->computation < 0 ? none : m.computations[static_cast<size_t>(c->computation)].dependencies;
+}
+
+bool cycle_from(const rtm_model &m, rtm_column *c, std::vector<rtm_column *> &path)
+{
+    if (std::find(path.begin(), path.end(), c) != path.end())
+        return true;
+    if (c->kind == RTM_COL_PLACEHOLDER || c->kind == RTM_COL_ENGINE)
+        return false;
+    path.insert(path.begin(), c);
+    for (rtm_column *d : deps_of(m, c))
+        if (cycle_from(m, d, path))
+            return true;
+    path.erase(path.begin());
+    return false;
+}
+
+int32_t check_cycles(Build &b)
+{
+    for (rtm_column *c : b.m.columns) {
+        std::vector<rtm_column *> path;
+        path.push_back(c);
+        for (rtm_column *d : deps_of(b.m, c))
+            if (cycle_from(b.m, d, path))
+                return rtm_fail(b.rc, 1241, c->display_name.c_str());
+    }
+    return 0;
+}
+
+void propagate_summary_kinds(Build &b)
+{
+    for (rtm_column *c : b.m.columns)
+        if (c->kind == RTM_COL_SUMMARY && c->owner_class == RTM_OWNER_REPORT && c->computation >= 0 &&
+            b.m.computations[static_cast<size_t>(c->computation)].kind != 100)
+            for (rtm_column *d : deps_of(b.m, c))
+                if (d->kind == RTM_COL_PAGE || d->kind == RTM_COL_CROSS_SUMMARY)
+                    c->kind = RTM_COL_CROSS_SUMMARY;
+}
+
+struct KindResult {
+    bool determined;
+    uint8_t kind;
+};
+
+KindResult resolve_kind(Build &b, rtm_column *c)
+{
+    switch (c->kind) {
+    case RTM_COL_PAGE:
+    case RTM_COL_CROSS_SUMMARY:
+        return {true, c->kind};
+    case RTM_COL_SUMMARY:
+    case RTM_COL_PLACEHOLDER:
+        return {true, RTM_COL_SUMMARY};
+    case RTM_COL_UNIT_FORMULA:
+        break;
+    case 0:
+    case 3:
+    case 5:
+    case 6:
+    case 11:
+        if (c->group && c->group->query && c->group->query->kind == RTO_CROSS_QUERY)
+            return {true, RTM_COL_SUMMARY};
+        return {false, c->kind};
+    default:
+        return {true, c->kind};
+    }
+    c->kind = RTM_COL_FORMULA;
+    rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
+    if ((c->group && c->group->kind == RTO_CROSS_GROUP) || comp.assigns_placeholder) {
+        c->kind = RTM_COL_SUMMARY;
+        return {true, c->kind};
+    }
+    KindResult last{false, c->kind};
+    bool settled = false;
+    for (rtm_column *d : comp.dependencies) {
+        KindResult r = resolve_kind(b, d);
+        last = r;
+        if (r.determined) {
+            const uint8_t k = r.kind;
+            const bool keep = (c->owner_class == RTM_OWNER_REPORT && k == RTM_COL_SUMMARY) ||
+                              (c->kind == RTM_COL_PAGE && k == RTM_COL_SUMMARY) ||
+                              (c->kind == RTM_COL_CROSS_SUMMARY && (k == RTM_COL_SUMMARY || k == RTM_COL_PAGE));
+            if (!keep) {
+                c->kind = k;
+                settled = true;
+            }
+            if (k == RTM_COL_PAGE && c->owner_class == RTM_OWNER_REPORT)
+                c->owner_class = RTM_OWNER_PAGE;
+        } else if (d->group && c->group && d->group->query != c->group->query) {
+            if (c->kind == RTM_COL_FORMULA)
+                c->derived |= 1;
+            c->kind = RTM_COL_SUMMARY;
+            settled = true;
+        }
+    }
+    if (settled) {
+        if (c->kind == RTM_COL_SUMMARY)
+            comp.accumulates = 1;
+        return {true, c->kind};
+    }
+    return last;
+}
+
+void resolve_formula_kinds(Build &b)
+{
+    for (rtm_column *c : b.m.columns)
+        if (c->kind == RTM_COL_UNIT_FORMULA)
+            resolve_kind(b, c);
+}
+
+void mark_in_use(rtm_model &m, rtm_column *c)
+{
+    if (c->in_use)
+        return;
+    c->in_use = 1;
+    if (c->computation < 0)
+        return;
+    rtm_computation &comp = m.computations[static_cast<size_t>(c->computation)];
+    comp.active = 1;
+    for (rtm_column *d : comp.dependencies)
+        mark_in_use(m, d);
+}
+
+// The dimension map of a cross-product summary: the groups its PROD_ORDER lists, in that
+// order, marked up to and including its reset group (none marked when the reset group is
+// not listed), then the dimension groups it does not list.
+void build_dimension_map(Build &b, rtm_group &g, const rtm_defobj &column)
+{
+    std::vector<rtm_dimension_entry> map;
+    const std::vector<uint32_t> listed = prod_order(b, column);
+    const int64_t reset = column.n("RESET_ID");
+    bool before_reset = true, reset_listed = false;
+    for (uint32_t id : listed) {
+        for (uint16_t p = 0; p < g.dimensions.size(); ++p)
+            if (g.dimensions[p]->item_id == static_cast<int32_t>(id)) {
+                map.push_back({p, 1, static_cast<uint8_t>(before_reset)});
+                break;
+            }
+        if (id == reset) {
+            before_reset = false;
+            reset_listed = true;
+        }
+    }
+    if (!reset_listed)
+        for (rtm_dimension_entry &e : map)
+            e.up_to_reset = 0;
+    for (uint16_t p = 0; p < g.dimensions.size(); ++p)
+        if (std::none_of(map.begin(), map.end(), [&](const rtm_dimension_entry &e) { return e.position == p; }))
+            map.push_back({p, 0, 0});
+    g.dimension_maps.push_back(map);
+}
+
+int32_t attach_computations(Build &b)
+{
+    for (rtm_column *c : b.m.columns) {
+        rtm_group *g = c->owner_class == RTM_OWNER_GROUP ? c->group : nullptr;
+        const int64_t flags = c->definition ? c->definition->n("FLAGS") : 0;
+        if (g) {
+            rtm_query *q = g->query;
+            const bool record = c->kind == RTM_COL_DATABASE || c->kind == RTM_COL_FORMULA ||
+                                (c->kind == RTM_COL_SUMMARY && (c->derived & 1)) || c->kind == RTM_COL_ENGINE;
+            if (record) {
+                q->keys.columns.push_back(c);
+                if (!g->lowest && (flags & 0x01))
+                    if (int32_t r = rtq_add_break_sort_key(b.m, *q, c, (g->break_source || g->cross) ? 1 : 0,
+                                                           (flags & 0x02) ? 54 : 19, g->level, nullptr))
+                        return r;
+            } else if (!g->lowest && (flags & 0x01)) {
+                return rtm_fail(b.rc, 1272, c->definition ? c->definition->name.c_str() : "");
+            }
+        }
+        if (!c->in_use || c->computation < 0) {
+            if (c->owner_class == RTM_OWNER_REPORT && c->kind == RTM_COL_PAGE && c->in_use && c->computation >= 0)
+                b.m.page_computations.push_back(static_cast<uint16_t>(c->computation));
+            continue;
+        }
+        rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
+        if (g && (c->kind == RTM_COL_SUMMARY || c->kind == RTM_COL_PLACEHOLDER) && comp.accumulates) {
+            g->summaries.push_back(comp.index);
+            if (g->kind == RTO_CROSS_GROUP)
+                build_dimension_map(b, *g, *c->definition);
+        }
+        if (g && (c->kind == RTM_COL_FORMULA || c->kind == RTM_COL_ENGINE))
+            rtm_order_insert_index(b.m, g->query->formula_order, comp);
+        if (c->kind == RTM_COL_PAGE)
+            b.m.page_computations.push_back(comp.index);
+    }
+    return 0;
+}
+
+int32_t expand_from(Build &b, rtm_computation &c, rtm_column *d, std::vector<rtm_column *> &path)
+{
+    for (rtm_column *dd : deps_of(b.m, d)) {
+        if (std::find(path.begin(), path.end(), dd) != path.end())
+            return 1241;
+        c.indirect.push_back(dd);
+        path.push_back(dd);
+        if (int32_t r = expand_from(b, c, dd, path))
+            return r;
+        path.pop_back();
+    }
+    return 0;
+}
+
+int32_t expand_dependencies(Build &b)
+{
+    for (rtm_computation &c : b.m.computations) {
+        std::vector<rtm_column *> path{c.column};
+        c.indirect.clear();
+        for (rtm_column *d : c.dependencies)
+            if (d->computation >= 0)
+                if (expand_from(b, c, d, path))
+                    return rtm_fail(b.rc, 1241, c.column->display_name.c_str());
+        if (c.kind == 100)
+            for (rtm_column *d : c.dependencies) {
+                if (d->owner_class != RTM_OWNER_GROUP)
+                    continue;
+                const rtm_column *col = c.column;
+                const bool ok = col->owner_class == RTM_OWNER_GROUP &&
+                                ((col->kind == RTM_COL_FORMULA && col->group->query == d->group->query) ||
+                                 group_encloses(d->group, col->group));
+                if (!ok)
+                    return rtm_fail(b.rc, 1517, col->display_name.c_str(), d->display_name.c_str());
+            }
+    }
+    return 0;
+}
+
+void propagate_cross_kinds(Build &b)
+{
+    for (rtm_computation &c : b.m.computations) {
+        if (c.kind != 100)
+            for (rtm_column *d : c.dependencies)
+                if ((d->kind == RTM_COL_PAGE || d->kind == RTM_COL_CROSS_SUMMARY) && d->computation >= 0)
+                    rtm_order_insert_index(b.m, b.m.computations[static_cast<size_t>(d->computation)].readers, c);
+        rtm_column *col = c.column;
+        auto any = [&](std::initializer_list<uint8_t> kinds) {
+            return std::any_of(c.indirect.begin(), c.indirect.end(), [&](const rtm_column *x) {
+                return std::find(kinds.begin(), kinds.end(), x->kind) != kinds.end();
+            });
+        };
+        if (c.kind != 100 && col->owner_class == RTM_OWNER_REPORT && col->kind == RTM_COL_SUMMARY &&
+            any({RTM_COL_PAGE, RTM_COL_CROSS_SUMMARY}))
+            col->kind = RTM_COL_CROSS_SUMMARY;
+        if (c.kind != 100 && col->owner_class == RTM_OWNER_PAGE && col->kind == RTM_COL_PAGE &&
+            any({RTM_COL_CROSS_SUMMARY}))
+            col->kind = RTM_COL_CROSS_SUMMARY;
+    }
+}
+
+void prepare_computations(Build &b)
+{
+    for (rtm_computation &c : b.m.computations) {
+        if (!c.active)
+            continue;
+        rtm_column *col = c.column;
+        if (col->owner_class == RTM_OWNER_REPORT && col->kind == RTM_COL_FORMULA)
+            rtm_order_insert_index(b.m, b.m.report_formula_order, c);
+        // The widest operand sets the computation's value width.
+        if (c.kind == 6 || c.kind == 100 || c.dependencies.empty()) {
+            c.value_width = 1;
+        } else {
+            uint32_t w = 0;
+            for (rtm_column *d : c.dependencies)
+                w = std::max<uint32_t>(w, d->width + ((d->value_type == 1 || d->value_type == 8) ? 1 : 0));
+            c.value_width = w > 65534 ? 65535 : w;
+        }
+    }
+}
+
+void set_depths(rtm_model &m)
+{
+    for (rtm_computation &c : m.computations)
+        c.depth = -1;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (rtm_computation &c : m.computations) {
+            if (c.depth >= 0)
+                continue;
+            int16_t depth = 0;
+            bool wait = false;
+            for (rtm_column *d : c.dependencies) {
+                if (d->computation < 0)
+                    continue;
+                const int16_t dd = m.computations[static_cast<size_t>(d->computation)].depth;
+                if (dd < 0) {
+                    wait = true;
+                    break;
+                }
+                depth = std::max<int16_t>(depth, static_cast<int16_t>(dd + (c.kind == 6 ? 0 : 1)));
+            }
+            if (!wait) {
+                c.depth = depth;
+                changed = true;
+            }
+        }
+    }
+    // A deep computation over cross-product summaries counts along the dimensions of the
+    // summary with the most listed groups.
+    for (rtm_computation &c : m.computations) {
+        c.dimension = -1;
+        c.dimension_count = 0;
+        c.dimension_counters.clear();
+        if (c.kind == 0 || c.kind == 44 || c.kind == 100 || c.depth <= 1)
+            continue;
+        int best = -1;
+        for (rtm_column *d : c.dependencies) {
+            if (!d->group || d->group->kind != RTO_CROSS_GROUP || d->computation < 0)
+                continue;
+            const rtm_group &g = *d->group;
+            const auto at = std::find(g.summaries.begin(), g.summaries.end(), static_cast<uint16_t>(d->computation));
+            if (at == g.summaries.end() || static_cast<size_t>(at - g.summaries.begin()) >= g.dimension_maps.size())
+                continue;
+            const size_t position = static_cast<size_t>(at - g.summaries.begin());
+            const auto &map = g.dimension_maps[position];
+            const int listed = static_cast<int>(std::count_if(map.begin(), map.end(), [](const rtm_dimension_entry &e) {
+                return e.listed != 0;
+            }));
+            if (listed > best) {
+                best = listed;
+                c.dimension = static_cast<int16_t>(position);
+                c.dimension_count = static_cast<uint16_t>(listed);
+            }
+        }
+        c.dimension_counters.assign(c.dimension_count, 0);
+    }
+}
+
+void set_reset_classes(rtm_model &m)
+{
+    for (rtm_computation &c : m.computations) {
+        const rtm_column *col = c.column;
+        if (col->owner_class == RTM_OWNER_GROUP && col->group)
+            c.reset_class = col->group->kind == RTO_CROSS_GROUP ? 1 : 3;
+        else
+            c.reset_class = col->owner_class == RTM_OWNER_PAGE ? 5 : 4;
+    }
+}
+
+// ---- Query self-reference check -----------------------------------------------------------
+
+int32_t check_self_reference(Build &b)
+{
+    for (auto &q : b.m.queries) {
+        for (rtm_column *c : q->computed) {
+            if (!(c->kind == 1 || c->kind == 2 || c->kind == 7 || c->kind == 9 || c->kind == 10) || c->computation < 0)
+                continue;
+            const rtm_computation &comp = b.m.computations[static_cast<size_t>(c->computation)];
+            std::vector<rtm_column *> all = comp.dependencies;
+            all.insert(all.end(), comp.indirect.begin(), comp.indirect.end());
+            for (rtm_column *d : all)
+                if (d->owner_class == RTM_OWNER_GROUP && d->group && d->group->query == q.get())
+                    return q->definition ? rtm_fail(b.rc, 1251, q->name.c_str()) : rtm_fail(b.rc, 1250);
+        }
+    }
+    return 0;
+}
+
+// ---- Hidden columns, key sets and $DATE --------------------------------------------------
+
+int32_t take_synthetic_id(rtm_model &m) { return --m.next_synthetic; }
+
+rtm_column *add_hidden_column(rtm_model &m, const char *name)
+{
+    rtm_column *c = new_column(m);
+    c->value_type = c->external_type = 3;
+    c->kind = RTM_COL_HIDDEN;
+    c->width = c->buffer_size = c->value_length = 4;
+    c->value.assign(4, 0);
+    c->item_id = take_synthetic_id(m);
+    c->in_use = 1;
+    c->name = c->display_name = name;
+    c->owner_class = RTM_OWNER_REPORT;
+    m.columns.push_back(c);
+    return c;
+}
+
+rtm_sort_key hidden_key(rtm_column *c)
+{
+    rtm_sort_key k;
+    k.column = c;
+    k.key_length = 4;
+    k.code = 19;
+    k.value_type = 3;
+    k.level = 0;
+    k.order = 1;
+    return k;
+}
+
+rtm_key_set fixed_key_set(const std::vector<rtm_column *> &record, const std::vector<rtm_column *> &keys)
+{
+    rtm_key_set s;
+    s.columns = record;
+    rtm_cache_index x;
+    x.depth = 1;
+    for (rtm_column *c : keys)
+        x.keys.push_back(hidden_key(c));
+    s.indexes.push_back(x);
+    return s;
+}
+
+void add_date_column(rtm_model &m)
+{
+    rtm_column *c = new_column(m);
+    c->name = c->display_name = "$DATE";
+    c->kind = RTM_COL_SYSTEM_PARAM;
+    c->owner_class = RTM_OWNER_REPORT;
+    c->value_type = c->external_type = 12;
+    c->width = c->buffer_size = c->value_length = 7;
+    c->null_indicator = 0;
+    c->item_id = 3;
+    c->in_use = 1;
+    c->value = m.current_date;
+    m.columns.push_back(c);
+    register_name(m, c);
+}
+
+int32_t build_data_cache(Build &b)
+{
+    if (!b.def.queries.empty()) {
+        rtm_column *filpos = add_hidden_column(b.m, "FILPOS");
+        rtm_column *pageno = add_hidden_column(b.m, "PAGENO");
+        rtm_column *groupid = add_hidden_column(b.m, "GROUPID");
+        rtm_column *recordno = add_hidden_column(b.m, "RECORDNO");
+        rtm_column *calid = add_hidden_column(b.m, "CALID");
+        std::vector<rtm_key_set> sets;
+        sets.push_back(fixed_key_set({filpos, groupid, recordno, calid}, {groupid, recordno, calid}));
+        sets.push_back(fixed_key_set({filpos, pageno, groupid, recordno, calid}, {pageno, groupid, recordno, calid}));
+        int32_t n = 2;
+        for (uint32_t x : b.def.xprod_groups) {
+            rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
+            const size_t d = g->dimensions.size();
+            std::vector<rtm_column *> keys;
+            for (size_t k = 0; k < d + 3; ++k)
+                keys.push_back(add_hidden_column(b.m, "XPRDKEY"));
+            std::vector<rtm_column *> record{filpos};
+            record.insert(record.end(), keys.begin(), keys.end());
+            sets.push_back(fixed_key_set(record, keys));
+            sets.back().indexes[0].depth = 0;
+            g->cross_keys = sets.back();
+            g->key_set_number = n++;
+        }
+        for (uint32_t qid : b.def.queries) {
+            auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
+            if (found == b.m.query_by_id.end())
+                return -1;
+            rtm_query &q = *found->second;
+            if (int32_t r = rtq_open_statement(b.m, q))
+                return r;
+            if (int32_t r = rtq_collect_read_columns(b.m, q))
+                return r;
+            sets.push_back(q.keys);
+            q.key_set_number = n++;
+        }
+        b.m.key_sets = std::move(sets);
+    }
+    add_date_column(b.m);
+    return 0;
+}
+
+// Every sort key of a cross-product group's query index j must match one of index 0.
+int32_t match_dimensions(Build &b)
+{
+    for (uint32_t x : b.def.xprod_groups) {
+        rtm_group *g = b.m.group_by_id.at(static_cast<int32_t>(x));
+        rtm_query *q = g->query;
+        if (!q || q->kind != RTO_QUERY || q->keys.indexes.empty())
+            continue;
+        const auto &first = q->keys.indexes[0].keys;
+        for (size_t j = 1; j < q->keys.indexes.size(); ++j)
+            for (const rtm_sort_key &k : q->keys.indexes[j].keys) {
+                if (k.level < q->link_child)
+                    continue;
+                if (std::none_of(first.begin(), first.end(), [&](const rtm_sort_key &f) {
+                        return f.level == k.level && f.column == k.column;
+                    }))
+                    return rtm_fail(b.rc, 1235, g->name.c_str());
+            }
+    }
+    return 0;
+}
+
+int32_t poll(run_context *rc) { return rc->cancel_check ? rc->cancel_check(rc) : 0; }
+
+int32_t build_steps(Build &b, const rtm_build_settings &s)
+{
+    if (int32_t r = dm_build_group_hierarchy(b.rc, b.def, 1))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
+    rtm_page_size page;
+    if (int32_t r = rtm_check_page_geometry(b.rc, b.def, s.bitmap, s.option_wid, s.option_hgt, &page))
+        return r;
+    if (int32_t r = laycheck_validate_layout(b.rc, b.def, page.page_wid, page.page_hgt, page.body_wid, page.body_hgt))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
+    if (int32_t r = layout_order_objects(b.rc, b.def, 0, s.bitmap))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
+    for (uint32_t c : b.def.report_columns)
+        if (int32_t r = build_report_column(b, *b.def.find(c), s))
+            return r;
+    if (int32_t r = build_group_tree(b, b.def.first_top, nullptr, nullptr, 0, {}, 0))
+        return r;
+    for (uint32_t g = b.def.first_top; g; g = b.def.hierarchy.at(g).next) {
+        rtm_group *rg = b.m.group_by_id.at(static_cast<int32_t>(g));
+        b.m.top_groups.push_back(rg);
+        b.m.top_queries.push_back(rg->query);
+    }
+    if (int32_t r = build_group_columns(b, b.def.first_top))
+        return r;
+    // The reference index: columns by the id program code refers to them by.
+    b.m.lowest_ref = static_cast<int32_t>(b.def.decurref_id);
+    b.m.highest_ref = 0;
+    for (rtm_column *c : b.m.columns)
+        if (c->deref_id > 0) {
+            b.m.lowest_ref = std::min(b.m.lowest_ref, c->deref_id);
+            b.m.highest_ref = std::max(b.m.highest_ref, c->deref_id);
+        }
+    if (b.m.highest_ref >= b.m.lowest_ref) {
+        b.m.reference_index.assign(static_cast<size_t>(b.m.highest_ref - b.m.lowest_ref + 1), nullptr);
+        for (rtm_column *c : b.m.columns)
+            if (c->deref_id > 0)
+                b.m.reference_index[static_cast<size_t>(c->deref_id - b.m.lowest_ref)] = c;
+    }
+    for (rtm_computation &c : b.m.computations)
+        if (int32_t r = resolve_unit(b, c.unit, c.unit_reads, c.unit_assigns))
+            return r;
+    if (int32_t r = check_report_triggers(b))
+        return r;
+    const std::function<int32_t()> steps[] = {
+        [&] { return resolve_dependencies(b); },
+        [&] { return check_cycles(b); },
+        [&] { propagate_summary_kinds(b); return 0; },
+        [&] { resolve_formula_kinds(b); return 0; },
+        [&] { for (rtm_column *c : b.m.columns) mark_in_use(b.m, c); return 0; },
+        [&] { return attach_computations(b); },
+        [&] { return expand_dependencies(b); },
+        [&] { propagate_cross_kinds(b); return 0; },
+        [&] { prepare_computations(b); return 0; },
+        [&] { return build_data_cache(b); },
+        [&] { return check_self_reference(b); },
+    };
+    for (const auto &step : steps) {
+        if (int32_t r = step())
+            return r;
+        if (int32_t r = poll(b.rc))
+            return r;
+    }
+    if (b.m.has_cross_products)
+        set_depths(b.m);
+    set_reset_classes(b.m);
+    if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
+        return r;
+    if (int32_t r = poll(b.rc))
+        return r;
+    for (rtm_column *c : b.m.columns)
+        c->definition = nullptr;
+    return match_dimensions(b);
+}
+
+}  // namespace
+
+rtm_column *rtm_add_constant_column(rtm_model &m)
+{
+    rtm_column *c = new_column(m);
+    c->item_id = take_synthetic_id(m);
+    char text[16];
+    snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(c->item_id)));
+    c->name = c->display_name = text;
+    c->value_type = c->external_type = 1;
+    c->width = 2;
+    c->buffer_size = 3;
+    c->value = {'1'};
+    c->value_length = 1;
+    c->null_indicator = 0;
+    c->owner_class = RTM_OWNER_REPORT;
+    c->in_use = 1;
+    c->source_state = 1;
+    c->kind = RTM_COL_SYSTEM_PARAM;
+    m.columns.push_back(c);
+    return c;
+}
+
+uint8_t rtcol_summary_function_code(int64_t op)
+{
+    static const uint8_t codes[13] = {0, 1, 2, 45, 3, 4, 5, 11, 12, 44, 43, 41, 42};
+    return op >= 1 && op <= 12 ? codes[op] : 0;
+}
+
+rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id)
+{
+    for (rtm_column *c : model.columns)
+        if (c->item_id == item_id)
+            return c;
+    return nullptr;
+}
+
+int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b)
+{
+    if (!a || a->computation < 0 || a->kind == RTM_COL_PLACEHOLDER || a->kind == RTM_COL_ENGINE)
+        return 0;
+    for (const rtm_column *d : model.computations[static_cast<size_t>(a->computation)].dependencies)
+        if (d == b || rtm_column_depends_on(model, d, b))
+            return 1;
+    return 0;
+}
+
+void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c)
+{
+    if (c.kind == 6) {
+        order.push_back(c.index);
+        return;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (rtm_column_depends_on(model, c.column, model.computations[order[i]].column))
+            at = i + 1;
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), c.index);
+}
+
+rtm_model::~rtm_model()
+{
+    for (auto &q : queries)
+        if (q->statement)
+            rofree(session, q->statement, 1, nullptr);
+}
+
+int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
+                                std::unique_ptr<rtm_model> &out)
+{
+    out.reset();
+    auto m = std::make_unique<rtm_model>();
+    m->rc = rc;
+    m->def = &def;
+    m->current_date.assign(settings.current_date, settings.current_date + 7);
+    m->session = settings.session;
+    m->context = settings.context ? settings.context : rc->ca;
+    // Texts the query manager makes for the model are released with the C allocator.
+    static ro_memory plain_memory{std::free, std::realloc};
+    m->memory = settings.memory ? settings.memory : &plain_memory;
+    m->logon = settings.logon;
+    m->array_option = settings.array_option;
+    m->parameters = settings.parameters;
+    m->server_kind = settings.server_kind;
+    m->bitmap = settings.bitmap;
+    m->run_flags = settings.run_flags;
+    Build b{rc, *m, def};
+    int32_t r = build_steps(b, settings);
+    if (r) {
+        for (rtm_column *c : m->columns)
+            c->definition = nullptr;
+        m.reset();
+    }
+    // The objects made for the run leave the definition again, success or not.
+    defmod_purge_marked_objects(def);
+    if (!r)
+        out = std::move(m);
+    return r;
+}

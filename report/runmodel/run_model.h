@@ -1,0 +1,333 @@
+// The report's run-time model and the checks that come before it: the definition view the
+// run reads, the layout check, the data model check with its group hierarchy, the run-time
+// model (columns, computations, run-time groups and queries, hidden key columns, cache key
+// sets) and each query's run-time statement with its link conditions and sort keys.
+//
+// Entry points by file:
+//   definition_view.cpp     rtm_definition, dm_find_live_object, defid_parse_list, defid_format_list
+//   layout_check.cpp        laycheck_validate_layout, rtm_check_page_geometry
+//   data_model_check.cpp    dmcheck_validate_data_model, dm_build_group_hierarchy, dm_walk_group_tree
+//   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
+//   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "definition_view.h"
+#include "run_context.h"
+#include "zelbrod.h"
+
+// ---- Checks before a run --------------------------------------------------------------
+
+int32_t laycheck_validate_layout(run_context *rc, rtm_definition &def, int32_t page_wid, int32_t page_hgt,
+                                 int32_t body_wid, int32_t body_hgt);
+
+// The page geometry of the layout and the page-size run option (ten-thousandths of the
+// layout's unit; 0 by 0 none). Fills the page and body sizes the layout check takes.
+struct rtm_page_size {
+    int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
+};
+int32_t rtm_check_page_geometry(run_context *rc, const rtm_definition &def, int32_t bitmap, int32_t option_wid,
+                                int32_t option_hgt, rtm_page_size *out);
+
+int32_t dmcheck_validate_data_model(run_context *rc, rtm_definition &def, int32_t mode);
+int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t mode);
+void dm_sort_group_tree(rtm_definition &def);
+// Every group from the start group (0: the first top-level group), depth first: the group,
+// its members, its children, then its next sibling.
+std::vector<uint32_t> dm_walk_group_tree(const rtm_definition &def, uint32_t start);
+
+// ---- Run-time model -------------------------------------------------------------------
+
+struct rtm_group;
+struct rtm_query;
+
+// Column kinds.
+enum {
+    RTM_COL_DATABASE = 0, RTM_COL_SUMMARY = 2, RTM_COL_FORMULA = 3, RTM_COL_HIDDEN = 4, RTM_COL_USER_PARAM = 5,
+    RTM_COL_SYSTEM_PARAM = 6, RTM_COL_PAGE = 7, RTM_COL_UNIT_FORMULA = 8, RTM_COL_CROSS_SUMMARY = 9,
+    RTM_COL_PLACEHOLDER = 10, RTM_COL_ENGINE = 11,
+};
+enum { RTM_OWNER_GROUP = 1, RTM_OWNER_REPORT = 2, RTM_OWNER_PAGE = 3 };
+
+struct rtm_column {
+    uint8_t value_type = 0;
+    uint8_t external_type = 0;
+    uint8_t from_definition = 0;
+    uint8_t kind = 0;
+    uint8_t owner_class = 0;
+    uint8_t in_use = 0;
+    uint8_t derived = 0;
+    uint8_t null_indicator = 255;
+    std::string name, display_name;
+    uint32_t width = 0, buffer_size = 0;
+    std::vector<uint8_t> value;
+    uint32_t value_length = 0;
+    rtm_group *group = nullptr;  // owner class 1
+    int32_t computation = -1;
+    int32_t item_id = 0;
+    int32_t deref_id = 0;
+    uint32_t source_state = 0;
+    uint16_t select_position = 0;
+    const rtm_defobj *definition = nullptr;  // cleared at the end of the build
+};
+
+// A cache sort key and index, and a cache key set (one per table of the data cache).
+struct rtm_sort_key {
+    rtm_column *column = nullptr;
+    uint32_t key_length = 0;
+    uint16_t code = 19;  // 19 ascending, 54 descending
+    uint16_t value_type = 0;
+    uint16_t level = 0;
+    uint16_t order = 1;
+    rtm_column *link = nullptr;  // the matching column of a data link
+};
+struct rtm_cache_index {
+    uint16_t flags = 0;
+    uint16_t depth = 0;
+    std::vector<rtm_sort_key> keys;
+    uint32_t word = 0;
+};
+struct rtm_key_set {
+    std::vector<rtm_column *> columns;
+    std::vector<rtm_cache_index> indexes;
+};
+
+struct rtm_computation {
+    uint8_t kind = 0;
+    uint16_t index = 0;
+    std::vector<uint32_t> dependency_ids;
+    std::vector<rtm_column *> dependencies;
+    std::vector<rtm_column *> indirect;
+    rtm_column *column = nullptr;
+    uint8_t active = 0;
+    uint8_t accumulates = 1;
+    uint8_t assigns_placeholder = 0;
+    uint32_t value_width = 0;
+    int16_t depth = -1;
+    int16_t dimension = -1;
+    std::vector<uint16_t> readers;
+    uint16_t dimension_count = 0;
+    std::vector<uint32_t> dimension_counters;
+    // Where its column lives: 1 cross-product group, 2 group with a record buffer, 3 other
+    // group, 4 report level, 5 page level.
+    int32_t reset_class = 0;
+    uint32_t unit = 0;                  // the program unit that computes it, or 0
+    std::vector<rtm_column *> unit_reads, unit_assigns;
+};
+
+// Run-time objects: the constructor kinds of the engine's objects that the model makes.
+enum { RTO_GROUP = 7, RTO_QUERY = 8, RTO_CROSS_GROUP = 9, RTO_CROSS_QUERY = 13 };
+
+struct rtm_query {
+    int32_t kind = RTO_QUERY;
+    std::string name;
+    int32_t item_id = 0;
+    const rtm_defobj *definition = nullptr;
+    uint16_t levels = 1;
+    uint8_t link_child = 0;
+    rtm_key_set keys;
+    std::vector<rtm_group *> level_slots;
+    rtm_group *first_group = nullptr;
+    std::vector<rtm_column *> computed;  // referenced computed columns
+    std::vector<uint16_t> formula_order;
+    rtm_query *attached_to = nullptr;    // the synthetic query of a matrix child
+    uint8_t merged_by_cache = 0;
+    uint8_t sort_columns = 0;
+    int32_t key_set_number = -1;
+    ros_statement *statement = nullptr;
+    uint32_t array_size = 0;
+    std::vector<std::string> bind_names;  // of the statement: the text's and the link conditions'
+    std::string text;                     // the query text as the statement takes it
+};
+
+// One dimension group's place in a cross-product summary's dimension map.
+struct rtm_dimension_entry {
+    uint16_t position = 0;    // in the cross-product group's dimension list
+    uint8_t listed = 0;       // named in the column's PROD_ORDER
+    uint8_t up_to_reset = 0;  // listed up to and including the column's reset group
+};
+
+struct rtm_group {
+    int32_t kind = RTO_GROUP;
+    std::string name;
+    int32_t item_id = 0;
+    const rtm_defobj *definition = nullptr;
+    rtm_query *query = nullptr;
+    uint16_t level = 0;
+    std::vector<uint16_t> level_indexes;
+    uint8_t lowest = 0;
+    uint8_t break_source = 0;
+    rtm_group *parent = nullptr;
+    rtm_group *cross = nullptr;                // the cross-product group it is a dimension of
+    std::vector<rtm_group *> dimensions;      // of a cross-product group
+    std::vector<rtm_column *> columns;
+    std::vector<uint16_t> summaries;
+    std::vector<uint16_t> summary_order, page_order;
+    // A cross-product group: one dimension map per summary, in the order of `summaries`.
+    std::vector<std::vector<rtm_dimension_entry>> dimension_maps;
+    rtm_key_set cross_keys;                   // a cross-product group's key set
+    int32_t key_set_number = -1;
+};
+
+// ---- Layout instance records ---------------------------------------------------------
+
+// Instance types.
+enum {
+    RTI_REPEATING_FRAME = 0, RTI_FRAME = 2, RTI_TEXT = 4, RTI_FIELD = 5, RTI_ARC = 6, RTI_LINE = 7, RTI_POLYGON = 8,
+    RTI_RECTANGLE = 9, RTI_GRAPHIC = 10, RTI_GRAPHIC2 = 11, RTI_IMAGE = 12, RTI_LINKED2 = 13, RTI_LINKED3 = 14,
+    RTI_LINKED = 15, RTI_EMBEDDED = 16, RTI_DOCUMENT = 17, RTI_BUTTON = 18,
+};
+
+// A font run of a text line: the display tag's font stands for the font until fonts are built.
+struct rti_font_run {
+    uint32_t tag = 0;
+    uint16_t count = 0;
+};
+struct rti_line {
+    std::vector<rti_font_run> runs;  // always ends with an empty run
+    std::string text;
+};
+
+// A page-number record of a field whose source is a page number.
+struct rti_page_number {
+    uint16_t position = 0;
+    uint8_t flags = 0, total = 0;
+    int32_t start = 0, increment = 0, reset = 0, value = 0;
+    uint16_t state = 3;
+    std::string field;
+};
+
+struct rti_instance {
+    uint16_t type = RTI_FRAME;
+    uint8_t role = 0;
+    int64_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t item_id = 0;  // 0 for a region's root
+    std::string name;
+    std::vector<std::unique_ptr<rti_instance>> contents;
+    rtm_group *group = nullptr;      // a repeating frame's source group
+    rtm_column *source = nullptr;    // a field's or button's source column
+    uint16_t source_flags = 0;
+    uint8_t file_source = 0;
+    int32_t rotation = 0;
+    int32_t max_lines = 0;
+    uint8_t widow = 0, unlimited = 0;
+    std::vector<rti_line> lines;
+    uint16_t action = 0;             // a button's action kind
+    std::string source_file;         // a button's SRCFILE
+};
+
+// The four page regions of a run (main, second, header, trailer) as instance trees, the
+// page-number records and the instances by name.
+struct rti_layout {
+    std::unique_ptr<rti_instance> regions[4];
+    std::vector<rti_page_number> page_numbers;
+    std::map<std::string, rti_instance *> named;
+};
+
+struct rtm_model {
+    run_context *rc = nullptr;
+    rtm_definition *def = nullptr;
+    int32_t next_synthetic = -1;
+    std::vector<std::unique_ptr<rtm_column>> owned_columns;
+    std::vector<rtm_column *> columns;  // item-id order, then synthetic and temporary columns
+    std::map<std::string, rtm_column *> by_name;
+    std::vector<rtm_computation> computations;
+    std::vector<std::unique_ptr<rtm_group>> groups;
+    std::vector<std::unique_ptr<rtm_query>> queries;
+    std::map<int32_t, rtm_group *> group_by_id;
+    std::map<int32_t, rtm_query *> query_by_id;
+    std::vector<rtm_group *> top_groups;
+    std::vector<rtm_query *> top_queries;
+    std::vector<uint16_t> report_formula_order, page_computations;
+    std::vector<rtm_key_set> key_sets;
+    rti_layout layout;
+    int32_t bitmap = 1, run_flags = 0;
+    uint8_t has_cross_products = 0;
+    int32_t lowest_ref = 0, highest_ref = 0;
+    std::vector<rtm_column *> reference_index;
+    std::vector<uint8_t> current_date;  // 7-byte database date of the run
+    // The query manager session and connection of the run's statements.
+    ros_session *session = nullptr;
+    ca_context *context = nullptr;
+    ro_memory *memory = nullptr;
+    upi_logon_area *logon = nullptr;
+    uint32_t array_option = 10;  // the ARRAYSIZE run option, in kilobytes
+    uint32_t long_chunk = 10 * 1024;
+    ca_property_list *parameters = nullptr;
+    int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
+    // The statements' options as composed, kept for the trace: ORDER BY text and conditions.
+    struct statement_text {
+        std::string order_by;
+        std::vector<std::string> conditions;  // "column op :PARAMETER" in the query manager's codes
+        uint32_t array_size = 0;
+    };
+    std::map<std::string, statement_text> statement_texts;  // by query name
+
+    ~rtm_model();
+};
+
+// What the build needs besides the definition: the output mode, the page-size option and the
+// run's current date (7 bytes); the statements are opened when a session is given.
+struct rtm_build_settings {
+    int32_t bitmap = 1;
+    int32_t run_flags = 0;  // the layout's RUN_FLAGS (0x200: graphics become boxes in character output)
+    int32_t option_wid = 0, option_hgt = 0;
+    uint8_t current_date[7] = {120, 126, 12, 17, 1, 1, 1};
+    ros_session *session = nullptr;
+    ca_context *context = nullptr;
+    ro_memory *memory = nullptr;
+    upi_logon_area *logon = nullptr;
+    uint32_t array_option = 10;
+    ca_property_list *parameters = nullptr;  // the run's parameter values by name
+    int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
+};
+
+int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,
+                                std::unique_ptr<rtm_model> &out);
+
+rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
+int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b);
+void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c);
+uint8_t rtcol_summary_function_code(int64_t op);
+
+// ---- Layout instances ------------------------------------------------------------------
+
+// Builds one region's instances under its root from the region's list of layout objects.
+int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
+                          rti_layout &layout);
+// Builds the four regions of the layout the ordering left in the definition.
+int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout);
+
+// ---- Date values and format masks ----------------------------------------------------------
+
+// Reads a date text with a date mask (none or empty: the default mask) into the 8-byte date
+// value (the database's 7-byte date first); 1 when read or when the text is "&date" (the
+// caller puts the run's date in; the value is left alone), 0 when the mask or the text is
+// refused, reported as 612 or 613 when `report` is set.
+int32_t rtdate_from_text(run_context *rc, const char *text, const char *mask, uint8_t *date, int32_t report);
+// Checks a date (type 1) or number (type 2) mask: 1 accepted, 0 refused (612 reported) or of
+// another type (nothing reported).
+int32_t rtdate_check_mask(run_context *rc, const char *mask, int32_t type);
+
+// ---- Run-time statements --------------------------------------------------------------
+
+uint16_t rtq_link_operator_code(uint8_t op);
+int32_t rtq_add_break_sort_key(rtm_model &model, rtm_query &query, rtm_column *column, uint16_t order,
+                               uint16_t code, uint16_t level, rtm_column *link);
+// The ORDER BY text of a key set's first index ("" when no key qualifies).
+std::string rtq_build_order_by(const rtm_model &model, const rtm_key_set &keys, uint16_t lowest);
+// The columns a query's statement reads through its bind references: computed ones become
+// the query's referenced computed columns, and a link child's group columns its sort keys
+// (a constant column when it reads none).
+int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query);
+rtm_column *rtm_add_constant_column(rtm_model &model);
+// Builds the statement options of a query (text, link conditions, sort keys, ORDER BY) and,
+// with a session, opens it; 0 or a message number with the pending error set.
+int32_t rtq_open_statement(rtm_model &model, rtm_query &query);

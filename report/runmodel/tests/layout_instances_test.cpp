@@ -1,0 +1,182 @@
+// The layout instance tree of a run built from the ordered layout: instance types by object,
+// contents of frames and repeating frames, field sources and page numbers, text lines, and
+// the instances of character output.
+#include <gtest/gtest.h>
+
+#include "runmodel_fixture.h"
+
+namespace {
+
+// Departments broken out of the employee query, with a repeating frame per group.
+struct Report {
+    DefBuilder d;
+    rtm_defobj *g_dept, *g_emp, *deptno, *ename, *sal;
+    Report()
+    {
+        rtm_defobj &q = d.query("Q_EMP", "select deptno, ename, sal from emp", {"deptno", "ename", "sal"});
+        g_dept = &d.group(q, "G_DEPT");
+        deptno = &d.db_column(*g_dept, "deptno", 1, 10, true);
+        g_emp = &d.group(q, "G_EMP");
+        ename = &d.db_column(*g_emp, "ename", 0, 10);
+        sal = &d.db_column(*g_emp, "sal");
+    }
+    rtm_defobj &repeating(const std::string &name, const rtm_defobj &group, int32_t x, int32_t y, int32_t wd, int32_t ht)
+    {
+        rtm_defobj &f = d.layout(DEFK_FRAME, name, x, y, wd, ht);
+        f.num["DIRECTION"] = 1;
+        f.num["GROUP_ID"] = group.item_id;
+        return f;
+    }
+    rtm_defobj &field(const std::string &name, int64_t source, int32_t x, int32_t y)
+    {
+        rtm_defobj &f = d.layout(DEFK_FIELD, name, x, y, 100, 20);
+        f.num["SOURCE_ID"] = source;
+        return f;
+    }
+    rtm_defobj &text(const std::string &name, std::vector<std::string> segments, int32_t x, int32_t y)
+    {
+        rtm_defobj &b = d.layout(DEFK_BOILERPLATE, name, x, y, 100, 20);
+        b.num["TYPE"] = 0;
+        for (const std::string &s : segments) {
+            rtm_defobj &seg = d.obj(DEFK_TEXT_SEGMENT, "");
+            seg.text["SEG_TEXT"] = s;
+            seg.num["TAG"] = seg.item_id;
+            d.def.find(b.item_id)->parts.push_back(seg.item_id);
+        }
+        return *d.def.find(b.item_id);
+    }
+    int32_t build(ModelRun &run, std::unique_ptr<rtm_model> &model, rtm_build_settings s = rtm_build_settings{})
+    {
+        run.rc->connect_string = "report/report@sqlite:unused.db";
+        return rtm_build_runtime_model(run.rc, d.def, s, model);
+    }
+};
+
+const rti_instance &named(const rtm_model &m, const std::string &name) { return *m.layout.named.at(name); }
+
+TEST(LayoutInstances, FramesAndRepeatingFramesHoldTheirContents)
+{
+    ModelRun run;
+    Report r;
+    r.d.layout(DEFK_FRAME, "M_BODY", 0, 0, 4000, 4000);
+    r.repeating("R_DEPT", *r.g_dept, 100, 100, 3000, 1000);
+    r.field("F_DEPTNO", r.deptno->item_id, 200, 200);
+    r.repeating("R_EMP", *r.g_emp, 200, 400, 2000, 300);
+    r.field("F_ENAME", r.ename->item_id, 300, 450);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    const rti_instance &root = *model->layout.regions[0];
+    ASSERT_EQ(root.contents.size(), 1u);
+    const rti_instance &body = *root.contents[0];
+    EXPECT_EQ(body.type, RTI_FRAME);
+    ASSERT_EQ(body.contents.size(), 1u);
+    const rti_instance &dept = *body.contents[0];
+    EXPECT_EQ(dept.type, RTI_REPEATING_FRAME);
+    EXPECT_EQ(dept.role, 3);
+    EXPECT_EQ(dept.group->name, "G_DEPT");
+    // Frames are placed before fields.
+    ASSERT_EQ(dept.contents.size(), 2u);
+    EXPECT_EQ(dept.contents[0]->name, "R_EMP");
+    EXPECT_EQ(dept.contents[1]->name, "F_DEPTNO");
+    EXPECT_EQ(dept.contents[1]->role, 4);
+    const rti_instance &emp = named(*model, "R_EMP");
+    ASSERT_EQ(emp.contents.size(), 1u);
+    EXPECT_EQ(emp.contents[0]->source->display_name, "ename");
+    EXPECT_EQ(emp.contents[0]->source_flags, 1);
+}
+
+TEST(LayoutInstances, FieldOfADetailColumnOutsideItsRepeatingFrameIsRefused)
+{
+    ModelRun run;
+    Report r;
+    r.repeating("R_DEPT", *r.g_dept, 100, 100, 3000, 1000);
+    r.field("F_SAL", r.sal->item_id, 200, 200);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(r.build(run, model), 1213);
+    EXPECT_EQ(run.shown(), "KVX-1213: Field F_SAL shows column sal of a group that none of its repeating frames shows.");
+}
+
+TEST(LayoutInstances, PageNumberSourcesAndFileColumns)
+{
+    ModelRun run;
+    Report r;
+    rtm_defobj &doc = r.d.db_column(*r.g_emp, "sal", 0, 100);
+    doc.name = "DOC";
+    doc.num["FLAGS"] = 0x40;
+    doc.num["FILE_TYPE"] = 13;
+    r.repeating("R_EMP", *r.g_emp, 0, 0, 3000, 1000);
+    r.field("F_DOC", doc.item_id, 100, 100);
+    rtm_defobj &page = r.field("F_PAGE", 13, 0, 2000);
+    page.num["PGN_START"] = 5;
+    page.num["PGN_RESET"] = 1;
+    r.field("F_PHYS", 11, 0, 2100).num["PGN_RESET"] = 1;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    EXPECT_EQ(named(*model, "F_DOC").type, RTI_EMBEDDED);
+    EXPECT_EQ(named(*model, "F_PAGE").source_flags, 16);
+    EXPECT_EQ(named(*model, "F_PHYS").source_flags, 8);
+    ASSERT_EQ(model->layout.page_numbers.size(), 1u);
+    EXPECT_EQ(model->layout.page_numbers[0].field, "F_PAGE");
+    EXPECT_EQ(model->layout.page_numbers[0].value, 5);
+}
+
+TEST(LayoutInstances, TextLinesRotationAndLineLimits)
+{
+    ModelRun run;
+    Report r;
+    rtm_defobj &t = r.text("B_TWO", {"AB\nC", "D"}, 0, 0);
+    t.num["MAX_LINES"] = 0;
+    r.text("B_TURNED", {"x"}, 0, 500).num["ROTANGLE"] = -100;
+    r.text("B_FULL", {"y"}, 0, 1000).num["ROTANGLE"] = 23040;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(r.build(run, model), 0) << run.shown();
+    const rti_instance &two = named(*model, "B_TWO");
+    EXPECT_EQ(two.type, RTI_TEXT);
+    EXPECT_EQ(two.max_lines, -1);
+    EXPECT_TRUE(two.unlimited);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_EQ(two.lines[0].text, "AB");
+    ASSERT_EQ(two.lines[0].runs.size(), 2u);  // one run of two characters and the closing empty run
+    EXPECT_EQ(two.lines[0].runs[0].count, 2);
+    EXPECT_EQ(two.lines[1].text, "CD");
+    ASSERT_EQ(two.lines[1].runs.size(), 3u);
+    EXPECT_EQ(two.lines[1].runs[0].count, 1);
+    EXPECT_EQ(two.lines[1].runs[1].count, 1);
+    EXPECT_NE(two.lines[1].runs[0].tag, two.lines[1].runs[1].tag);
+    EXPECT_EQ(named(*model, "B_TURNED").rotation, 22940);
+    EXPECT_EQ(named(*model, "B_FULL").rotation, 0);
+}
+
+TEST(LayoutInstances, CharacterOutputShowsGraphicsAsBoxesWhenTheLayoutAsks)
+{
+    for (int32_t run_flags : {0, 0x200}) {
+        ModelRun run;
+        Report r;
+        r.d.layout(DEFK_BOILERPLATE, "B_POLY", 0, 0, 100, 100).num["TYPE"] = 1;
+        r.d.layout(DEFK_BOILERPLATE, "B_LINE", 0, 200, 100, 0).num["TYPE"] = 2;
+        r.text("B_TEXT", {"t"}, 0, 400);
+        rtm_build_settings s;
+        s.bitmap = 0;
+        s.run_flags = run_flags;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(r.build(run, model, s), 0) << run.shown();
+        EXPECT_EQ(named(*model, "B_POLY").type, run_flags ? RTI_RECTANGLE : RTI_POLYGON);
+        EXPECT_EQ(named(*model, "B_LINE").type, RTI_LINE);
+        EXPECT_EQ(named(*model, "B_TEXT").type, RTI_TEXT);
+    }
+}
+
+TEST(LayoutInstances, ButtonShowingANumberColumnIsRefused)
+{
+    ModelRun run;
+    Report r;
+    r.repeating("R_EMP", *r.g_emp, 0, 0, 3000, 1000);
+    rtm_defobj &b = r.d.layout(DEFK_BUTTON, "U_PLAY", 100, 100, 100, 20);
+    b.num["TYPE"] = 2;
+    b.num["SOURCE"] = r.sal->item_id;
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(r.build(run, model), 1345);
+    EXPECT_EQ(run.shown(), "KVX-1345: The source column of button U_PLAY must hold a file name or long data.");
+}
+
+}  // namespace

@@ -1,0 +1,480 @@
+// The run-time model built from report definitions: hidden key columns and cache key sets,
+// $DATE, computation checks and evaluation order, sort keys and their ORDER BY text, and the
+// link conditions of each query's statement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "runmodel_fixture.h"
+
+namespace {
+
+int32_t build(ModelRun &run, DefBuilder &d, std::unique_ptr<rtm_model> &model,
+              const rtm_build_settings &settings = rtm_build_settings{})
+{
+    run.rc->connect_string = "report/report@sqlite:unused.db";
+    return rtm_build_runtime_model(run.rc, d.def, settings, model);
+}
+
+std::vector<std::string> names(const std::vector<rtm_column *> &columns)
+{
+    std::vector<std::string> out;
+    for (const rtm_column *c : columns)
+        out.push_back(c->name);
+    return out;
+}
+
+TEST(RunModel, ReportWithoutQueriesStillGetsItsDateColumn)
+{
+    ModelRun run;
+    DefBuilder d;
+    std::unique_ptr<rtm_model> model;
+    rtm_build_settings s;
+    ASSERT_EQ(build(run, d, model, s), 0) << run.shown();
+    ASSERT_EQ(model->columns.size(), 1u);
+    const rtm_column *date = model->columns[0];
+    EXPECT_EQ(date->name, "$DATE");
+    EXPECT_EQ(date->item_id, 3);
+    EXPECT_EQ(date->value_type, 12);
+    EXPECT_EQ(date->width, 7u);
+    EXPECT_EQ(date->value, std::vector<uint8_t>(s.current_date, s.current_date + 7));
+    EXPECT_TRUE(model->key_sets.empty());
+    EXPECT_TRUE(model->reference_index.empty());
+}
+
+// Two queries, the first holding a cross product of two dimension groups over its cell
+// group, the second linked below the cell group.
+struct CrossReport {
+    DefBuilder d;
+    CrossReport()
+    {
+        rtm_defobj &q = d.query("Q_PAY", "select dept, job, sal from emp", {"dept", "job", "sal"});
+        rtm_defobj &x = d.cross_group("G_MATRIX");
+        rtm_defobj &gd = d.group(q, "G_DEPT");
+        d.db_column(gd, "dept", 0, 10, true);
+        rtm_defobj &gj = d.group(q, "G_JOB");
+        d.db_column(gj, "job", 0, 10, true);
+        rtm_defobj &gc = d.group(q, "G_CELL");
+        rtm_defobj &sal = d.db_column(gc, "sal");
+        gd.num["PRODUCT_ID"] = gj.num["PRODUCT_ID"] = x.item_id;
+        x.groups = {gd.item_id, gj.item_id};
+        rtm_defobj &q2 = d.query("Q_BONUS", "select sal, bonus from bonus", {"sal", "bonus"});
+        rtm_defobj &gb = d.group(q2, "G_BONUS");
+        rtm_defobj &bsal = d.db_column(gb, "sal");
+        d.db_column(gb, "bonus");
+        d.link(gc, sal, gb, bsal);
+    }
+};
+
+TEST(RunModel, HiddenColumnsAndKeySetsOfTwoQueriesAndACrossProduct)
+{
+    ModelRun run;
+    CrossReport r;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, r.d, model), 0) << run.shown();
+    ASSERT_EQ(model->key_sets.size(), 5u);
+    const rtm_key_set &records = model->key_sets[0], &pages = model->key_sets[1], &cross = model->key_sets[2];
+    EXPECT_EQ(names(records.columns), (std::vector<std::string>{"FILPOS", "GROUPID", "RECORDNO", "CALID"}));
+    EXPECT_EQ(names(pages.columns), (std::vector<std::string>{"FILPOS", "PAGENO", "GROUPID", "RECORDNO", "CALID"}));
+    EXPECT_EQ(records.indexes[0].keys.size(), 3u);
+    EXPECT_EQ(pages.indexes[0].keys.size(), 4u);
+    EXPECT_EQ(records.indexes[0].depth, 1);
+    EXPECT_EQ(cross.columns.size(), 6u);
+    EXPECT_EQ(cross.indexes[0].keys.size(), 5u);
+    // The five fixed keys first, then one XPRDKEY per key of the cross product, then $DATE.
+    std::vector<std::string> hidden;
+    for (const rtm_column *c : model->columns)
+        if (c->kind == RTM_COL_HIDDEN)
+            hidden.push_back(c->name);
+    EXPECT_EQ(hidden, (std::vector<std::string>{"FILPOS", "PAGENO", "GROUPID", "RECORDNO", "CALID", "XPRDKEY",
+                                                "XPRDKEY", "XPRDKEY", "XPRDKEY", "XPRDKEY"}));
+    for (const rtm_column *c : model->columns)
+        if (c->kind == RTM_COL_HIDDEN) {
+            EXPECT_LT(c->item_id, 0);
+            EXPECT_EQ(c->value_type, 3);
+            EXPECT_EQ(c->width, 4u);
+        }
+    EXPECT_EQ(model->columns.back()->name, "$DATE");
+    // Synthetic ids count down from -2 in the order the columns were made.
+    EXPECT_EQ(rtm_find_column_by_id(*model, -2)->name, "FILPOS");
+    EXPECT_EQ(rtm_find_column_by_id(*model, -11)->name, "XPRDKEY");
+    // The cross product runs on the synthetic query; its dimension groups keep their query.
+    const rtm_group *x = model->top_groups.at(0);
+    EXPECT_EQ(x->name, "G_MATRIX");
+    EXPECT_EQ(x->query->name, "XProduct");
+    EXPECT_EQ(x->query->item_id, -x->item_id);
+    EXPECT_EQ(x->dimensions.size(), 2u);
+    EXPECT_EQ(x->dimensions[0]->query->name, "Q_PAY");
+    EXPECT_EQ(model->key_sets[3].columns.size(), 3u);  // Q_PAY's record columns
+    EXPECT_EQ(model->key_sets[4].columns.size(), 2u);  // Q_BONUS's
+}
+
+TEST(RunModel, ColumnsStayInItemIdOrderAheadOfSyntheticOnes)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.next = 500;
+    rtm_defobj &q = d.query("Q", "select a, b from t", {"a", "b"});
+    rtm_defobj &g = d.group(q, "G");
+    d.next = 50;
+    d.db_column(g, "b");
+    d.next = 30;
+    d.db_column(g, "a");
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    EXPECT_EQ(model->columns[0]->item_id, 30);
+    EXPECT_EQ(model->columns[1]->item_id, 50);
+    EXPECT_LT(model->columns[2]->item_id, 0);
+}
+
+TEST(RunModel, FormulasReadingEachOtherAreACircularReference)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {2}).item_id, 1);
+    d.formula(&g, "CF_B", d.unit("CF_B_UNIT", 4, {1}).item_id, 2);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1241);
+    EXPECT_EQ(run.shown(), "KVX-1241: Column CF_A refers to itself through the columns it reads.");
+    EXPECT_EQ(model, nullptr);
+}
+
+TEST(RunModel, UnitReferringToAnUnknownColumnIdStopsWithItsId)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {77}).item_id, 1);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1320);
+    EXPECT_EQ(run.shown(), "KVX-1320: Program unit CF_A_UNIT refers to a column by id 77 that the report does not hold.");
+}
+
+TEST(RunModel, PlaceholderSetByASummaryIsRefused)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    rtm_defobj &ph = d.obj(DEFK_COLUMN, "CP_HOLD");
+    ph.num = {{"GROUP_ID", g.item_id}, {"SOURCE", 4}, {"FLAGS", 0x10}, {"DATA_TYPE", 1}, {"WIDTH", 10}, {"DEREF_ID", 5}};
+    // The placeholder's own unit reads the salary total, which no program unit computes.
+    ph.formula_unit = d.unit("CP_UNIT", 4, {6}).item_id;
+    d.def.find(g.item_id)->parts.push_back(ph.item_id);
+    d.summary(&g, "CS_SAL", g.parts[2], 1, 1).num["DEREF_ID"] = 6;
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1276);
+    EXPECT_EQ(run.shown(), "KVX-1276: Placeholder CP_HOLD can be set only by a formula's program unit.");
+}
+
+TEST(RunModel, QueryReadingASummaryOfItsOwnRowsIsRefused)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q_EMP", "select ename, sal from emp where sal > :CS_TOTAL", {"ename", "sal"});
+    rtm_defobj &g = d.group(q, "G_EMP");
+    d.db_column(g, "ename", 0);
+    rtm_defobj &sal = d.db_column(g, "sal");
+    d.summary(nullptr, "CS_TOTAL", sal.item_id, 1, 1);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, d, model), 1251);
+    EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
+}
+
+// Report-level formulas computed by program units over a user parameter: each comes after
+// those it reads, whatever the order of their definitions.
+TEST(RunModel, ReportFormulasAreOrderedAfterWhatTheyRead)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &p = d.obj(DEFK_COLUMN, "P_RATE");
+    p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", 1}, {"WIDTH", 10}, {"DEREF_ID", 1}};
+    d.def.report_columns.push_back(p.item_id);
+    // CF_TOTAL reads CF_TAX, CF_TAX reads CF_BASE, CF_BASE reads the parameter; CF_ALONE reads nothing.
+    d.formula(nullptr, "CF_TOTAL", d.unit("U_TOTAL", 4, {3}).item_id, 2);
+    d.formula(nullptr, "CF_TAX", d.unit("U_TAX", 4, {4}).item_id, 3);
+    d.formula(nullptr, "CF_BASE", d.unit("U_BASE", 4, {1}).item_id, 4);
+    d.formula(nullptr, "CF_ALONE", d.unit("U_ALONE", 4, {}).item_id, 5);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    std::vector<std::string> order;
+    for (uint16_t i : model->report_formula_order)
+        order.push_back(model->computations[i].column->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"CF_ALONE", "CF_BASE", "CF_TAX", "CF_TOTAL"}));
+    for (const char *name : {"CF_TOTAL", "CF_TAX", "CF_BASE", "CF_ALONE"}) {
+        const rtm_column *c = model->by_name.at(name);
+        EXPECT_EQ(c->kind, RTM_COL_FORMULA) << name;
+        EXPECT_EQ(model->computations[static_cast<size_t>(c->computation)].kind, 100) << name;
+    }
+    // The reference index finds columns by the id program code uses.
+    EXPECT_EQ(model->lowest_ref, 1);
+    EXPECT_EQ(model->highest_ref, 5);
+}
+
+TEST(RunModel, OrderListPutsIndependentComputationsFirstAndPlaceholdersLast)
+{
+    rtm_model m;
+    rtm_column a, b, c;
+    m.columns = {&a, &b, &c};
+    m.computations.resize(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        m.computations[i].index = i;
+        m.computations[i].column = m.columns[i];
+        m.columns[i]->computation = i;
+    }
+    m.computations[1].dependencies = {&a};  // b reads a
+    m.computations[2].kind = 6;             // c is a placeholder
+    std::vector<uint16_t> order;
+    rtm_order_insert_index(m, order, m.computations[1]);
+    rtm_order_insert_index(m, order, m.computations[2]);
+    rtm_order_insert_index(m, order, m.computations[0]);
+    EXPECT_EQ(order, (std::vector<uint16_t>{0, 1, 2}));
+}
+
+TEST(RunModel, PercentOfTotalGetsItsTwoHiddenSums)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    rtm_defobj &pct = d.summary(&g, "CS_PCT", g.parts[2], 9, g.item_id);
+    pct.num["COMPUTE_ID"] = 1;
+    const size_t objects = d.def.objects.size();
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    const rtm_column *c = model->by_name.at("CS_PCT");
+    const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
+    EXPECT_EQ(comp.kind, 44);
+    ASSERT_EQ(comp.dependencies.size(), 2u);
+    // The part at the column's own group, then the total at the report; both named by their ids.
+    const rtm_column *part = comp.dependencies[0], *total = comp.dependencies[1];
+    EXPECT_EQ(part->name, std::to_string(part->item_id));
+    EXPECT_EQ(part->owner_class, RTM_OWNER_GROUP);
+    EXPECT_EQ(total->owner_class, RTM_OWNER_REPORT);
+    EXPECT_EQ(model->computations[static_cast<size_t>(total->computation)].kind, 1);
+    // The two definitions were made for the run only.
+    EXPECT_EQ(d.def.objects.size(), objects);
+}
+
+TEST(RunModel, SummaryFunctionsByOperator)
+{
+    const uint8_t expected[14] = {0, 1, 2, 45, 3, 4, 5, 11, 12, 44, 43, 41, 42, 0};
+    for (int op = 0; op < 14; ++op)
+        EXPECT_EQ(rtcol_summary_function_code(op), expected[op]) << op;
+}
+
+// ---- Sort keys, ORDER BY and link conditions ---------------------------------------------------
+
+// A department query with an employee query linked below it; the employee query breaks on
+// its second select item ascending, then on its first descending.
+struct LinkedReport {
+    DefBuilder d;
+    rtm_defobj *dept_link = nullptr;
+    LinkedReport(int op = 0x02, int clause = 0x01)
+    {
+        rtm_defobj &qd = d.query("Q_DEPT", "select deptno, dname from dept", {"deptno", "dname"});
+        rtm_defobj &gd = d.group(qd, "G_DEPT");
+        rtm_defobj &deptno = d.db_column(gd, "deptno");
+        d.db_column(gd, "dname", 0, 14);
+        rtm_defobj &qe = d.query("Q_EMP", "select deptno, job, ename from emp", {"deptno", "job", "ename"});
+        rtm_defobj &gj = d.group(qe, "G_JOB");
+        d.db_column(gj, "job", 0, 9, true);
+        rtm_defobj &gn = d.group(qe, "G_DNO");
+        d.db_column(gn, "deptno", 1, 10, true).num["FLAGS"] = 0x03;
+        rtm_defobj &ge = d.group(qe, "G_ENAME");
+        d.db_column(ge, "ename", 0, 10);
+        rtm_defobj &child = *d.def.find(gn.parts[0]);
+        dept_link = &d.link(gd, deptno, gn, child, op, clause);
+    }
+};
+
+TEST(RunStatements, BreakColumnsBecomeTheOrderByTextAndLinksBecomeConditions)
+{
+    ModelRun run;
+    LinkedReport r;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, r.d, model), 0) << run.shown();
+    const rtm_model::statement_text &emp = model->statement_texts.at("Q_EMP");
+    EXPECT_EQ(emp.order_by, "2 ASC,1 DESC");
+    EXPECT_EQ(emp.conditions, (std::vector<std::string>{"deptno = :deptno"}));
+    EXPECT_EQ(model->statement_texts.at("Q_DEPT").order_by, "");
+    EXPECT_TRUE(model->statement_texts.at("Q_DEPT").conditions.empty());
+    // The parent column read through the condition is a sort key of the child query too.
+    const rtm_query *qe = model->query_by_id.at(static_cast<int32_t>(r.d.def.queries[1]));
+    EXPECT_TRUE(qe->link_child);
+    ASSERT_FALSE(qe->keys.indexes[0].keys.empty());
+    EXPECT_EQ(qe->keys.indexes[0].keys[0].column->group->name, "G_DEPT");
+}
+
+TEST(RunStatements, LexicalReferencesMustNameCharacterColumns)
+{
+    struct Case {
+        const char *what;
+        int data_type;
+        const char *reference;
+        int32_t expected;
+    } cases[] = {
+        {"character parameter", 0, "&P_WHERE", 0},
+        {"number parameter", 1, "&P_WHERE", 1200},
+        {"no such column", 0, "&P_ELSEWHERE", 1200},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_defobj &q = d.query("Q_EMP", std::string("select ename from emp ") + c.reference, {"ename"});
+        d.db_column(d.group(q, "G_EMP"), "ename", 0);
+        rtm_defobj &p = d.obj(DEFK_COLUMN, "P_WHERE");
+        p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", c.data_type}, {"WIDTH", 40}};
+        d.def.report_columns.push_back(p.item_id);
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, d, model), c.expected) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(run.shown(), "KVX-1200: An object is used by the report but belongs to nothing that the report runs.");
+        }
+    }
+}
+
+TEST(RunStatements, LinkOperatorCodes)
+{
+    const std::pair<uint8_t, uint16_t> table[] = {{0x02, 2}, {0x04, 1},  {0x06, 6},  {0x08, 0}, {0x0A, 7}, {0x10, 5},
+                                                   {0x03, 8}, {0x05, 7}, {0x07, 0},  {0x09, 6}, {0x0B, 1}, {0x11, 11}};
+    for (auto [bits, code] : table)
+        EXPECT_EQ(rtq_link_operator_code(bits), code) << int(bits);
+}
+
+TEST(RunStatements, ArraySizeFollowsTheWidthOfTheQueryRecord)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q", "select a, b, c from t", {"a", "b", "c"});
+    rtm_defobj &g = d.group(q, "G");
+    d.db_column(g, "a", 0, 10);
+    d.db_column(g, "b", 0, 20);
+    d.db_column(g, "c", 0, 2);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    EXPECT_EQ(model->statement_texts.at("Q").array_size, 320u);
+}
+
+TEST(RunStatements, StartWithLinkNeedsAServerThatHasIt)
+{
+    ModelRun run;
+    LinkedReport r(0x02, 0x08);
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(build(run, r.d, model), 1342);
+    EXPECT_EQ(run.shown(), "KVX-1342: Query Q_EMP links its rows through START WITH, which the database does not offer.");
+}
+
+TEST(RunStatements, QueryWithoutTextOrConnectionIsRefused)
+{
+    {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        d.def.find(d.def.queries[0])->text["QUERY_TEXT"] = "";
+        // The data model check finds it first.
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, d, model), 1201);
+        EXPECT_EQ(run.shown(), "KVX-1201: Query Q_EMP has no SELECT statement.");
+    }
+    {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), 1202);
+        EXPECT_EQ(run.shown(), "KVX-1202: There is no database connection for the report's queries.");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Report triggers read and set report-level columns only; the third sets none.
+TEST(RunModel, ReportTriggersTouchOnlyReportLevelColumns)
+{
+    struct Case {
+        const char *what;
+        int trigger;
+        std::vector<int32_t> reads, assigns;
+        int32_t expected;
+        const char *text;
+    } cases[] = {
+        {"reads and sets a parameter", 0, {1}, {1}, 0, ""},
+        {"reads a group column", 1, {2}, {}, 1316, "KVX-1316: The second report trigger reads sal, which is not a report-level column."},
+        {"third sets a parameter", 2, {1}, {1}, 1325, "KVX-1325: This report trigger cannot set columns."},
+        {"sets a group column", 0, {}, {2}, 1326, "KVX-1326: The first report trigger sets sal, which is not a report-level column."},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+        d.def.find(g.parts[2])->num["DEREF_ID"] = 2;
+        rtm_defobj &p = d.obj(DEFK_COLUMN, "P_RATE");
+        p.num = {{"GROUP_ID", 1}, {"SOURCE", 3}, {"DATA_TYPE", 1}, {"WIDTH", 10}, {"DEREF_ID", 1}};
+        d.def.report_columns.push_back(p.item_id);
+        d.def.triggers[c.trigger] = d.unit("T_" + std::to_string(c.trigger), 7 + c.trigger, c.reads, c.assigns).item_id;
+        run.rc->connect_string = "report/report@sqlite:unused.db";
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), c.expected) << c.what;
+        EXPECT_EQ(run.shown(), c.text) << c.what;
+    }
+}
+
+TEST(RunModel, ButtonThatRunsAProgramUnitNeedsOne)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.layout(DEFK_BUTTON, "U_RUN", 0, 0, 100, 20).num["TYPE"] = 4;
+    run.rc->connect_string = "report/report@sqlite:unused.db";
+    std::unique_ptr<rtm_model> model;
+    EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), 1349);
+    EXPECT_EQ(run.shown(), "KVX-1349: A button of the report that runs a program unit has none.");
+}
+
+}  // namespace
+
+namespace {
+
+// A salary total per department across jobs, in the cross product of departments and jobs.
+TEST(RunModel, CrossProductSummariesMapTheirDimensions)
+{
+    struct Case {
+        const char *what;
+        bool reset_listed;
+        std::vector<int> listed, up_to_reset;
+    } cases[] = {
+        {"reset at the department", true, {1, 1}, {1, 0}},
+        {"reset at the report", false, {1, 1}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        CrossReport r;
+        rtm_defobj &x = *r.d.def.find(r.d.def.xprod_groups[0]);
+        const uint32_t dept = x.groups[0], job = x.groups[1];
+        const uint32_t sal = r.d.def.find(r.d.def.find(r.d.def.queries[0])->groups[2])->parts[0];
+        rtm_defobj &total = r.d.summary(&x, "CS_DEPT", sal, 1, c.reset_listed ? dept : 1);
+        total.text["PROD_ORDER"] = std::to_string(dept) + " " + std::to_string(job);
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, r.d, model), 0) << c.what << run.shown();
+        const rtm_group &g = *model->group_by_id.at(static_cast<int32_t>(x.item_id));
+        ASSERT_EQ(g.dimension_maps.size(), 1u) << c.what;
+        const auto &map = g.dimension_maps[0];
+        ASSERT_EQ(map.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(map[i].position, i) << c.what;
+            EXPECT_EQ(map[i].listed, c.listed[i]) << c.what;
+            EXPECT_EQ(map[i].up_to_reset, c.up_to_reset[i]) << c.what;
+        }
+        const rtm_column *col = model->by_name.at("CS_DEPT");
+        EXPECT_EQ(col->kind, RTM_COL_SUMMARY);
+        EXPECT_EQ(model->computations[static_cast<size_t>(col->computation)].reset_class, 1);
+    }
+}
+
+}  // namespace
