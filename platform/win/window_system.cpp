@@ -384,6 +384,31 @@ int win_is_visible(win_window *window)
     return 1;
 }
 
+uint32_t win_get_style(win_window *window)
+{
+    return live(window) ? window->style : 0;
+}
+
+void win_set_style(win_window *window, uint32_t style)
+{
+    if (live(window))
+        window->style = style;
+}
+
+void win_enable(win_window *window, int enable)
+{
+    if (!live(window) || win_is_enabled(window) == (enable != 0))
+        return;
+    window->style = enable ? window->style & ~uint32_t(WIN_STYLE_DISABLED) : window->style | WIN_STYLE_DISABLED;
+    window->procedure(window, WIN_ENABLE, enable != 0, 0);
+    window->needs_paint = true;
+}
+
+int win_is_enabled(win_window *window)
+{
+    return live(window) && !(window->style & WIN_STYLE_DISABLED) ? 1 : 0;
+}
+
 void win_set_text(win_window *window, const char *text)
 {
     if (live(window))

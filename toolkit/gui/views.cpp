@@ -36,7 +36,7 @@ int drawn_event(ut_context *context, ui_view *view, void *, ui_event *event)
 // The drawn-view class: the default class of window parts; a container that takes children.
 ui_view_class g_drawn = {
     {const_cast<char *>("drawn"), 5, 31}, nullptr, nullptr, nullptr, nullptr, nullptr, drawn_event,
-    3, -1, 0, 0xCF,
+    3, -1, 0, 0xCF, nullptr, nullptr,
 };
 
 // Bits the generic set accepts in the first and second mask words.
@@ -230,6 +230,8 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
+        return gui::control_notification(system, message, wparam, lparam);
     case WIN_ERASEBKGND:
         return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
@@ -392,6 +394,15 @@ void unlink_update(ui_application *app, ui_view *view)
         app->update_last = view->update_previous;
     view->update_next = view->update_previous = nullptr;
     view->in_update_list = 0;
+}
+
+intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *control_window = reinterpret_cast<win_window *>(lparam);
+    ui_view *control = control_window ? uizutvg_ViewGetProp(control_window) : nullptr;
+    if (control && control->view_class && control->view_class->command)
+        return control->view_class->command(control, parent, message, wparam, lparam);
+    return 0;
 }
 
 // The view core's window class lives in the library record's last class slot.
@@ -725,10 +736,23 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
 {
     if (!view_class || !parent || !parent->window)
         return nullptr;
-    (void)creation_data;
     ut_context *ctx = parent->context ? parent->context : context;
     if (parent->view_class && parent->view_class->child_capacity == 0)
         return nullptr;
+    if (view_class->create) {
+        // A family builds its own views (role 4, an ordinary child); the view is complete,
+        // and hears of its creation, once the create entry has returned.
+        ui_view *view = view_class->create(ctx, view_class, parent, const_cast<ui_view_attrs *>(attrs),
+                                           creation_data, 4);
+        if (!view)
+            return nullptr;
+        view->flags |= VW_TAKES_EVENTS;
+        if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
+            gui::view_free(ctx, view, 1);
+            return nullptr;
+        }
+        return view;
+    }
     ui_view_attrs request{};
     if (attrs)
         request = *attrs;
@@ -796,6 +820,15 @@ int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         return 4;
     if (view->view_class && view->view_class->set)
         return view->view_class->set(context, view, view->instance, const_cast<ui_view_attrs *>(attrs));
+    return uivrs(context, view, attrs);
+}
+
+int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
     if (mask & 0x1) {
@@ -898,6 +931,13 @@ int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
         return 17;
     if (view->view_class && view->view_class->get)
         return view->view_class->get(context, view, view->instance, attrs);
+    return uivrg(context, view, attrs);
+}
+
+int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
@@ -1482,6 +1522,35 @@ int uifsmne(ut_context *context, const ui_event *event)
     if (!qualifies || !window)
         return 0;
     return uiznvzFindMnemonic(context, window, 0x8, character);
+}
+
+intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint32_t message,
+                         uintptr_t wparam, intptr_t lparam, int *withdrawn)
+{
+    *withdrawn = 0;
+    if (!view)
+        return 0;
+    switch (message) {
+    case WIN_KEYDOWN: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSCHAR:
+        // The key is the toolkit's now: its key event decides what the control gets of it.
+        gui::queue_key_event(context, view, message, wparam, lparam);
+        *withdrawn = 1;
+        return 0;
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
+        if (message != WIN_MOUSEMOVE && message != WIN_LBUTTONUP && message != WIN_RBUTTONUP &&
+            message != WIN_MBUTTONUP && view->window && (view->flags & VW_FOCUSABLE) &&
+            view->window->focus != view)
+            uifst(context, view);
+        mouse_message(context, view, message, lparam);
+        return 0;
+    case WIN_SETFOCUS:
+        if (view->window && view->window->focus != view)
+            gui::focus_move(context, view, view->window);
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification)

@@ -23,11 +23,14 @@ constexpr uint32_t kSetMask = 0x687;
 
 const char kRootClass[] = "ui23MDIroot_W32";
 
-intptr_t root_proc(win_window *window, uint32_t message, uintptr_t, intptr_t)
+intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    // The root window's own area is covered by its views; it only takes its paint.
+    // The root window's own area is covered by its views; it only takes its paint and what
+    // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
         win_validate(window);
+    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
+        return gui::control_notification(window, message, wparam, lparam);
     return 0;
 }
 
