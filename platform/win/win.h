@@ -290,7 +290,10 @@ void win_script_dialog_answer(int32_t answer);
 int win_take_dialog_answer(int32_t *answer);
 
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
-// and title) and answered with IDOK (1) at once.
+// and title) and answered at once by the next scripted dialog answer, else as the Return key
+// would: IDOK, or IDYES for a box of Yes and No buttons.
+enum { WIN_MB_OK = 0x0, WIN_MB_YESNO = 0x4, WIN_MB_ICONWARNING = 0x30 };
+enum { WIN_IDOK = 1, WIN_IDCANCEL = 2, WIN_IDYES = 6, WIN_IDNO = 7 };
 int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);
 // The number of boxes the thread has shown, and the text and title of one of them.
 size_t win_message_box_count(void);

@@ -1021,10 +1021,13 @@ struct shown_box {
 };
 thread_local std::vector<shown_box> t_boxes;
 
-int win_message_box(win_window *, const char *text, const char *title, uint32_t)
+int win_message_box(win_window *, const char *text, const char *title, uint32_t style)
 {
     t_boxes.push_back({text ? text : "", title ? title : ""});
-    return 1;
+    int32_t scripted = 0;
+    if (win_take_dialog_answer(&scripted))
+        return scripted;
+    return (style & 0xF) == WIN_MB_YESNO ? WIN_IDYES : WIN_IDOK;
 }
 
 size_t win_message_box_count(void) { return t_boxes.size(); }

@@ -1,8 +1,11 @@
-// Alerts of the toolkit library: the message box with an icon, a message and up to three
-// buttons (yes 1, no 2, cancel 4). Included by kolvane.h, whose types it uses.
+// Alerts and the printer surface of the toolkit library: the message box with an icon, a
+// message and up to three buttons (yes 1, no 2, cancel 4); printer surfaces and their print
+// jobs. Included by kolvane.h, whose types it uses.
 #pragma once
 
 #include <stdint.h>
+
+#include "win_dc.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,6 +44,51 @@ void uialu(ut_context *context, ui_alert_attrs *attrs);
 int uialru(ut_context *context, ui_alert *alert, int32_t *answer);
 int uialsh(ut_context *context, ui_alert *alert);
 int uialhi(ut_context *context, ui_alert *alert);
+
+// ---- Printer surfaces (printer_job.cpp) -------------------------------------------------
+// Status codes besides the toolkit's: 15 the user declined to replace an output file, 4099
+// a spooler or printer-driver call failed.
+typedef struct ui_printer_attrs {
+    uint32_t mask;
+    ui_palette *palette;                // 0x0001
+    ui_string printer;                  // 0x0002: "device, port", or empty for the default
+    int32_t unused;                     // 0x0004: ignored on set, 0 on get
+    int32_t stored8;                    // 0x0008: only stored and returned
+    int32_t stored10;                   // 0x0010: only stored and returned
+    int32_t show_cancel;                // 0x0020: show the cancel dialog while a job runs
+    ui_string title;                    // 0x0040: the job's title
+    int32_t first_page;                 // 0x0080
+    int32_t last_page;                  // 0x0100: 0 no range
+    int32_t copies;                     // 0x0200
+    int32_t landscape;                  // 0x0400
+    void *devmode; int32_t devmode_size;   // 0x0800: the driver's settings block
+    int32_t stored1000;                 // 0x1000: only stored and returned
+    int16_t page_width, page_height;    // 0x2000: stored on set; the physical page on get
+    ui_string output;                   // 0x4000: the output file
+    int16_t offset_x, offset_y;         // 0x8000: printing offset (get only)
+} ui_printer_attrs;
+
+typedef struct ui_band { int16_t x, y, width, height; } ui_band;
+
+ui_surface *uiprc(ut_context *context, const ui_printer_attrs *attrs);
+int uiprs(ut_context *context, ui_surface *surface, const ui_printer_attrs *attrs);
+int uiprg(ut_context *context, ui_surface *surface, ui_printer_attrs *attrs);
+void uiprf(ut_context *context, ui_printer_attrs *attrs);
+void uipru(ut_context *context, ui_surface *surface, ui_printer_attrs *attrs);
+int uiprd(ut_context *context, ui_surface *surface);
+// A new page of the current printer surface's job; 1 when the job was cancelled.
+int uiprnp(ut_context *context);
+// The next band of the page to draw: 1 while there is one (its rectangle through band).
+int uiprgb(ut_context *context, ui_band *band);
+// Ends the job's document.
+int uiprqj(ut_context *context, ui_surface *surface);
+// The spooler's abort procedure and the cancel dialog's procedure.
+int uiprzMswAbortProc(win_dc *dc, int error);
+intptr_t uiprzMswAbortDlgProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Path routines shared with the file dialogs: the file-name part of a path (cut in place
+// after the last separator), and a path as messages show it (absolute).
+void uifdzFileNamePart(ui_application *application, char *path);
+int uifdzDisplayPath(ut_context *context, ui_string *result, const char *path);
 
 #ifdef __cplusplus
 }
