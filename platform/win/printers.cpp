@@ -8,6 +8,7 @@
 #include "win_printer.h"
 
 #include "dc_internal.h"
+#include "profile_text.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -37,53 +38,10 @@ constexpr int kLetterWidth = 612, kLetterHeight = 792;
 
 std::atomic<int> g_jobs{0};
 
-std::string trim(const std::string &text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(uint8_t(text[first])))
-        ++first;
-    while (last > first && std::isspace(uint8_t(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
-
-bool same_name(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i])))
-            return false;
-    return true;
-}
-
-// The keys and values of one section of the profile, in file order.
+// The keys and values of one section of the printer profile, in file order.
 std::vector<std::pair<std::string, std::string>> section_of(const char *section)
 {
-    std::string text = kBuiltInProfile;
-    if (const char *path = std::getenv("WIN_PRINTERS"); path && *path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream read;
-        read << file.rdbuf();
-        text = file ? read.str() : std::string();
-    }
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::istringstream lines(text);
-    std::string line;
-    bool inside = false;
-    while (std::getline(lines, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            inside = same_name(trim(line.substr(1, line.size() - 2)), section);
-            continue;
-        }
-        size_t equals = line.find('=');
-        if (inside && equals != std::string::npos)
-            entries.push_back({trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
-    }
-    return entries;
+    return win_internal::profile_section(win_internal::profile_text("WIN_PRINTERS", kBuiltInProfile), section);
 }
 
 size_t copy_out(const std::string &text, char *buffer, size_t size)
@@ -135,7 +93,7 @@ size_t win_profile_string(const char *section, const char *key, const char *fall
         return used;
     }
     for (const auto &entry : entries)
-        if (same_name(entry.first, key))
+        if (win_internal::same_name(entry.first, key))
             return copy_out(entry.second, buffer, size);
     return copy_out(fallback ? fallback : "", buffer, size);
 }
@@ -145,11 +103,11 @@ win_printer *win_open_printer(const char *device)
     if (!device)
         return nullptr;
     for (const auto &entry : section_of("devices")) {
-        if (!same_name(entry.first, device))
+        if (!win_internal::same_name(entry.first, device))
             continue;
         auto *printer = new win_printer;
         printer->device = entry.first;
-        printer->driver = trim(entry.second.substr(0, entry.second.find(',')));
+        printer->driver = win_internal::trim(entry.second.substr(0, entry.second.find(',')));
         printer->settings = win_devmode{};
         copy_out(printer->device, printer->settings.device_name, sizeof printer->settings.device_name);
         printer->settings.fields = WIN_DM_ORIENTATION | WIN_DM_COPIES;
@@ -185,7 +143,7 @@ int win_document_properties(win_printer *printer, win_devmode *output, const win
 
 win_dc *win_create_printer_dc(const char *driver, const char *, const win_devmode *settings)
 {
-    int format = driver && same_name(driver, "PDF") ? 1 : driver && same_name(driver, "PS") ? 2 : 0;
+    int format = driver && win_internal::same_name(driver, "PDF") ? 1 : driver && win_internal::same_name(driver, "PS") ? 2 : 0;
     if (!format)
         return nullptr;
     bool landscape = settings && (settings->fields & WIN_DM_ORIENTATION) &&

@@ -90,6 +90,65 @@ intptr_t uiprzMswAbortDlgProc(win_window *window, uint32_t message, uintptr_t wp
 void uifdzFileNamePart(ui_application *application, char *path);
 int uifdzDisplayPath(ut_context *context, ui_string *result, const char *path);
 
+// ---- File dialogs (file_dialogs.cpp) -------------------------------------------------
+typedef struct ui_file_dialog ui_file_dialog;
+// Decides whether the dialog lists a file: client data, directory, file name, full path and
+// two empty strings; non-zero lists it.
+typedef int (*ui_file_filter_fn)(uintptr_t client, const ui_string *directory, const ui_string *name,
+                                 const ui_string *path, const ui_string *empty1, const ui_string *empty2);
+// Accepts (non-zero) or refuses a directory chosen in directory mode; its length counts the
+// terminating zero.
+typedef int (*ui_dir_check_fn)(uintptr_t client, const ui_string *directory);
+
+typedef struct ui_file_dialog_attrs {
+    uint32_t mask;
+    int32_t type;                                       // 0x0001: 1 open, 2 save
+    ui_string message;                                  // 0x0002
+    uintptr_t filter_data; ui_file_filter_fn filter;    // 0x0004
+    uintptr_t dir_data; ui_dir_check_fn dir_check;      // 0x0008
+    ui_string file_name;                                // 0x0010
+    ui_string path;                                     // 0x0020
+    ui_string directory;                                // 0x0040
+    ui_string filetype;                                 // 0x0080: "desc!pattern!..." ended by its separator
+    ui_string creator;                                  // 0x0100
+    int32_t fg_color;                                   // 0x0200
+    int32_t bg_color;                                   // 0x0400
+    int32_t selectfile;                                 // 0x0800: at creation only
+    int32_t selectdir;                                  // 0x1000: at creation only
+    int32_t stored;                                     // 0x2000
+    ui_string title;                                    // 0x4000
+} ui_file_dialog_attrs;
+
+ui_file_dialog *uifdc(ut_context *context, const ui_file_dialog_attrs *attrs);
+int uifds(ut_context *context, ui_file_dialog *dialog, const ui_file_dialog_attrs *attrs);
+int uifdg(ut_context *context, ui_file_dialog *dialog, ui_file_dialog_attrs *attrs);
+void uifdf(ut_context *context, ui_file_dialog_attrs *attrs);
+void uifdu(ut_context *context, ui_file_dialog_attrs *attrs);
+// Runs the dialog; *cancelled 1 when the user cancelled. 0, or 1 when it could not run.
+int uifdru(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled);
+// 1: a save run asks itself before an existing file is replaced.
+int uifdqc(ut_context *context);
+int uifdd(ut_context *context, ui_file_dialog *dialog);
+
+// ---- Colour dialog (colour_dialog.cpp) -----------------------------------------------
+typedef struct ui_colour_dialog ui_colour_dialog;
+typedef struct ui_colour_attrs {
+    uint32_t mask;
+    uint16_t red, green, blue;      // 0x01: 0 .. 0xFFFF each
+    ui_string unused_text;          // 0x02: not used on this platform
+    int32_t unused4, unused8, unused10;   // 0x04, 0x08, 0x10: not used on this platform
+    ui_string title;                // 0x20
+} ui_colour_attrs;
+
+ui_colour_dialog *uicdc(ut_context *context, const ui_colour_attrs *attrs);
+int uicds(ut_context *context, ui_colour_dialog *dialog, const ui_colour_attrs *attrs);
+int uicdg(ut_context *context, ui_colour_dialog *dialog, ui_colour_attrs *attrs);
+void uicdf(ut_context *context, ui_colour_attrs *attrs);
+void uicdu(ut_context *context, ui_colour_attrs *attrs);
+// Runs the chooser; *cancelled 1 when the user cancelled. Always 0.
+int uicdru(ut_context *context, ui_colour_dialog *dialog, int32_t *cancelled);
+int uicdd(ut_context *context, ui_colour_dialog *dialog);
+
 #ifdef __cplusplus
 }
 #endif
