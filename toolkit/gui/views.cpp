@@ -469,6 +469,18 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
 
 void view_free(ut_context *context, ui_view *view, int free_record)
 {
+    // A view of a control family that goes with its window has not had its destroyed event:
+    // the family's event entry takes it now, frees its data and comes back here without it.
+    ui_view_class *view_class = view->view_class;
+    if (free_record && view->instance && view_class && (view_class->flags & VC_BUILT_IN) && view_class->event &&
+        !(view->flags & VW_DELIVERED)) {
+        view->flags |= VW_DELIVERED;
+        ui_event destroyed{};
+        destroyed.word[0] = UIEV_DESTROY;
+        destroyed.word[1] = reinterpret_cast<uintptr_t>(view);
+        view_class->event(context, view, view->instance, &destroyed);
+        return;
+    }
     ui_application *app = application(context);
     while (view->first_child)
         view_free(context, view->first_child, 1);

@@ -669,6 +669,40 @@ TEST_F(Controls, LabelWidthInCharactersAndNoTabStop)
     EXPECT_EQ(got.cwidth, 0u);
 }
 
+TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
+{
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    int destroyed = 0;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = [](ut_context *, ui_event *event, void *user) {
+        if (event->word[0] == UIEV_DESTROY)
+            ++*static_cast<int *>(user);
+        return 0;
+    };
+    attrs.user_data = &destroyed;
+    ui_checkbox_attrs box{};
+    ASSERT_NE(uicbc(context, root->content, &attrs, &box), nullptr);
+    ui_pushb_attrs button{};
+    button.mask = 0x2;
+    button.isdefault = 1;
+    ASSERT_NE(uipbc(context, root->content, &attrs, &button), nullptr);
+    ui_scrollbar_attrs bar{};
+    ASSERT_NE(uisbc(context, root->content, &attrs, &bar), nullptr);
+    // The window system goes down with the controls still in its root window: each family
+    // frees its data (the sanitizer's leak check would catch what stays).
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
 // Pixels as the screen shows them, read back through ImageMagick from a PNG of the window.
 TEST_F(Controls, ControlsPaintWhatTheyHold)
 {
