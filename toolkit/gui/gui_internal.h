@@ -100,6 +100,7 @@ enum : uint32_t {
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
     WN_FOCUS_TRAVERSAL = 0x2,
+    WN_MODAL = 0x8000,
 };
 
 // A toolkit window, as far as the core needs it: the view tree's owner, its focus

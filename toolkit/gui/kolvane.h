@@ -209,6 +209,16 @@ ui_view *uiwnzTopView(ui_window *window);
 // Window attributes used by the core: event callback (uiwnzSetCallback) and focus traversal.
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data);
 
+// Dialog windows and modal runs (modal_windows.cpp): a shown, active top-level window with
+// its own view tree (controls go into its content view); a run that lasts while the window
+// runs modally: 0 once uiwnzEndModal ended it, 9 when the loop went idle with the window
+// still modal (headless, nobody is there to answer).
+ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, int height);
+void uiwnzCloseWindow(ut_context *context, ui_window *window);
+int uiwnru(ut_context *context, ui_window *window);
+void uiwnzEndModal(ut_context *context, ui_window *window);
+ui_view *uiwnzContentView(ui_window *window);
+
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,
                                        void *attrs, void *data, int role);
