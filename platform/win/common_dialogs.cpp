@@ -4,6 +4,7 @@
 #include "win_dialogs.h"
 
 #include "profile_text.h"
+#include "win_printer.h"
 #include "win.h"
 
 #include <cstdio>
@@ -143,6 +144,64 @@ int win_choose_colour(uint32_t *colour, uint32_t *)
     if (answer < 0)
         return 0;
     *colour = uint32_t(answer) & 0xFFFFFF;
+    return 1;
+}
+
+int win_print_dialog(win_print_request *request)
+{
+    if (!request)
+        return 0;
+    char typed[512];
+    if (!win_take_dialog_text(typed, sizeof typed))
+        return 1;
+    if (!typed[0])
+        return 0;
+    std::string answer = typed;
+    std::string text = "[answer]\n";
+    for (char c : answer)
+        text += c == ';' ? '\n' : c;
+    for (const auto &item : win_internal::profile_section(text, "answer")) {
+        const std::string &key = item.first;
+        int number = std::atoi(item.second.c_str());
+        if (win_internal::same_name(key, "printer")) {
+            std::string device = win_internal::trim(item.second.substr(0, item.second.find(',')));
+            std::string port = item.second.find(',') == std::string::npos
+                                   ? std::string()
+                                   : win_internal::trim(item.second.substr(item.second.find(',') + 1));
+            char value[256];
+            win_profile_string("devices", device.c_str(), "", value, sizeof value);
+            std::string listed = value;
+            std::string driver = win_internal::trim(listed.substr(0, listed.find(',')));
+            if (driver.empty() || device.size() >= sizeof request->device)
+                return 0;
+            if (port.empty()) {
+                size_t comma = listed.find(',');
+                port = comma == std::string::npos ? std::string()
+                                                  : win_internal::trim(listed.substr(comma + 1, listed.find(',', comma + 1) - comma - 1));
+            }
+            if (port.size() >= sizeof request->port || driver.size() >= sizeof request->driver)
+                return 0;
+            std::strcpy(request->device, device.c_str());
+            std::strcpy(request->driver, driver.c_str());
+            std::strcpy(request->port, port.c_str());
+        } else if (win_internal::same_name(key, "from")) {
+            request->from_page = number;
+            request->flags |= WIN_PD_PAGENUMS;
+        } else if (win_internal::same_name(key, "to")) {
+            request->to_page = number;
+            request->flags |= WIN_PD_PAGENUMS;
+        } else if (win_internal::same_name(key, "all")) {
+            request->flags &= ~uint32_t(WIN_PD_PAGENUMS);
+        } else if (win_internal::same_name(key, "copies") && request->settings && number > 0) {
+            request->settings->copies = int16_t(number);
+            request->settings->fields |= WIN_DM_COPIES;
+        } else if (win_internal::same_name(key, "landscape") && request->settings) {
+            request->settings->orientation = number ? WIN_DMORIENT_LANDSCAPE : WIN_DMORIENT_PORTRAIT;
+            request->settings->fields |= WIN_DM_ORIENTATION;
+        } else if (win_internal::same_name(key, "file") && !(request->flags & WIN_PD_DISABLEPRINTTOFILE)) {
+            request->flags = number ? request->flags | WIN_PD_PRINTTOFILE : request->flags & ~uint32_t(WIN_PD_PRINTTOFILE);
+        }
+    }
     return 1;
 }
 

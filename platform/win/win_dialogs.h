@@ -9,7 +9,7 @@
 // ".quendal-registry" in the home folder), so that they last from one run to the next.
 //
 // Entry points: win_script_dialog_text, win_get_file_name, win_browse_folder,
-// win_choose_colour, win_registry_get, win_registry_set.
+// win_print_dialog, win_choose_colour, win_registry_get, win_registry_set.
 #pragma once
 
 #include <stddef.h>
@@ -46,6 +46,26 @@ int win_browse_folder(const char *title, const char *initial_dir, char *path, si
 // The colour chooser: 1 with the colour chosen, 0 for Cancel; the sixteen custom colours may
 // be changed by the user either way.
 int win_choose_colour(uint32_t *colour, uint32_t custom[16]);
+
+// The print and page set-up dialogs. In: the printer shown (device, driver, port), its
+// settings, the page range and the flags; out: what the user chose. Headless, the next
+// scripted text holds the user's changes as "key=value" items separated by ";": printer
+// (a configured device, optionally ", port"), from, to (a page range), all=1 (every page),
+// copies, landscape (0 or 1), file (print to file, 0 or 1; ignored when the dialog does not
+// let it change). An empty text is Cancel; with no text queued the dialog answers OK with
+// what it showed, as the Return key would.
+enum {
+    WIN_PD_PAGENUMS = 0x2, WIN_PD_PRINTTOFILE = 0x20, WIN_PD_PRINTSETUP = 0x40,
+    WIN_PD_DISABLEPRINTTOFILE = 0x80000,
+};
+typedef struct win_print_request {
+    uint32_t flags;
+    char device[64], driver[32], port[64];
+    struct win_devmode *settings;
+    int from_page, to_page;
+} win_print_request;
+// 1 for OK, 0 for Cancel (also for a scripted printer that is not configured).
+int win_print_dialog(win_print_request *request);
 
 // String values of the registry: 1 and the value (cut to fit) when it exists, else 0; a set
 // makes the key when missing and answers 1, or 0 when the registry cannot be written.

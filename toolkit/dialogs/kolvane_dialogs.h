@@ -82,6 +82,13 @@ int uiprnp(ut_context *context);
 int uiprgb(ut_context *context, ui_band *band);
 // Ends the job's document.
 int uiprqj(ut_context *context, ui_surface *surface);
+// The printer dialogs: print set-up (answers 0 at once on this system, where page set-up
+// takes its place), page set-up and the print dialog of one job (printer, page range,
+// copies, print to file). *cancelled 1 when the user cancelled; a cancelled dialog changes
+// nothing.
+int uiprrc(ut_context *context, ui_surface *surface, int32_t *cancelled);
+int uiprrp(ut_context *context, ui_surface *surface, int32_t *cancelled);
+int uiprrj(ut_context *context, ui_surface *surface, int32_t *cancelled);
 // The spooler's abort procedure and the cancel dialog's procedure.
 int uiprzMswAbortProc(win_dc *dc, int error);
 intptr_t uiprzMswAbortDlgProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);

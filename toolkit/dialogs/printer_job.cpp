@@ -14,13 +14,16 @@
 // --uiprgb...--> --uiprnp--> ... --uisfde--> --uiprqj--> created; cancel sets 0x0004 at any
 // point after the start.
 //
-// Entry points: uiprc, uiprs, uiprg, uiprf, uipru, uiprd, uiprnp, uiprgb, uiprqj,
+// Entry points: uiprc, uiprs, uiprg, uiprf, uipru, uiprd, uiprnp, uiprgb, uiprqj, uiprrc,
+// uiprrp, uiprrj,
 // uiprzBeginPrint, uiprzEndPrint, uiprzMswAbortProc, uiprzMswAbortDlgProc, uifdzFileNamePart,
 // uifdzDisplayPath.
 #include "gui_internal.h"
+#include "win_dialogs.h"
 #include "win_printer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <cstring>
@@ -58,6 +61,10 @@ struct ui_printer {
     int16_t page_width, page_height;   // the physical page, device units
     std::string directory;             // the working directory when the surface was made
     win_window *cancel_dialog;
+    // set while a print dialog's print-to-file choice waits for the job start
+    bool port_saved, output_saved;
+    std::string saved_port;
+    ui_string saved_output;
 };
 
 namespace {
@@ -420,6 +427,22 @@ void release_drawing(ut_context *context, ui_printer *printer)
     printer->state |= RELEASED;
 }
 
+// A print dialog's print-to-file choice set the port or the output name aside; they come
+// back when the job starts or when the dialog's result cannot be taken.
+void put_back_saved(ut_context *context, ui_printer *printer)
+{
+    if (printer->port_saved) {
+        printer->port = printer->saved_port;
+        printer->port_saved = false;
+    }
+    if (printer->output_saved) {
+        uizutStringFreeInternal(context, &printer->output);
+        printer->output = printer->saved_output;
+        printer->saved_output = ui_string{};
+        printer->output_saved = false;
+    }
+}
+
 void destroy_cancel_dialog(ui_printer *printer)
 {
     if (printer->cancel_dialog) {
@@ -585,6 +608,7 @@ int uiprd(ut_context *context, ui_surface *surface)
     uizutStringFreeInternal(context, &printer->name);
     uizutStringFreeInternal(context, &printer->title);
     uizutStringFreeInternal(context, &printer->output);
+    uizutStringFreeInternal(context, &printer->saved_output);
     printer->~ui_printer();
     gui::release(context, printer);
     return 0;
@@ -620,6 +644,7 @@ int uiprzBeginPrint(ut_context *context, ui_surface *surface)
         return 4099;
     }
     establish_drawing(context, printer);
+    put_back_saved(context, printer);
     std::string name = printer->device + ", " + printer->port;
     ui_string rewritten{};
     if (import_text(context, &rewritten, name.c_str()) != 0)
@@ -738,6 +763,129 @@ intptr_t uiprzMswAbortDlgProc(win_window *window, uint32_t message, uintptr_t, i
         return 1;
     }
     return 0;
+}
+
+// ---- Printer dialogs ----------------------------------------------------------------
+
+// Runs a print or page set-up dialog on the surface and merges what the user chose. 0, or
+// the status of a printer that cannot be opened.
+static int run_printer_dialog(ut_context *context, ui_printer *printer, uint32_t flags, bool job,
+                              int32_t *cancelled)
+{
+    ui_application *app = gui::application(context);
+    if (!(app->state & gui::AP_WS_STARTED))
+        return 0;
+    win_print_request request{};
+    request.flags = flags;
+    std::snprintf(request.device, sizeof request.device, "%s", printer->device.c_str());
+    std::snprintf(request.driver, sizeof request.driver, "%s", printer->driver.c_str());
+    std::snprintf(request.port, sizeof request.port, "%s", printer->port.c_str());
+    win_devmode settings = *printer->devmode;
+    request.settings = &settings;
+    bool ranged = printer->last_page != 0;
+    request.from_page = ranged ? printer->first_page : 1;
+    request.to_page = ranged ? printer->last_page : 1;
+    bool to_file_before = text_of(context, printer->output)[0] != '\0' || same_name(printer->port, "FILE:");
+    if (job) {
+        if (ranged)
+            request.flags |= WIN_PD_PAGENUMS;
+        if (to_file_before)
+            request.flags |= WIN_PD_PRINTTOFILE;
+        if (same_name(printer->port, "FILE:"))
+            request.flags |= WIN_PD_DISABLEPRINTTOFILE;
+    }
+    uint32_t before = app->state & gui::AP_UPDATING;
+    app->state |= gui::AP_UPDATING;
+    int chosen = win_print_dialog(&request);
+    app->state = (app->state & ~uint32_t(gui::AP_UPDATING)) | before;
+    if (cancelled)
+        *cancelled = chosen ? 0 : 1;
+    if (!chosen && cancelled)
+        return 0;
+    bool changed = false;
+    bool new_printer = printer->device != request.device || printer->driver != request.driver ||
+                       printer->port != request.port;
+    if (new_printer) {
+        if (int status = open_printer(context, printer, request.device, request.driver, request.port, true);
+            status != 0)
+            return status;
+        printer->state |= DRIVER_DEFAULTS;
+        std::string name = printer->device + ", " + printer->port;
+        ui_string rewritten{};
+        if (import_text(context, &rewritten, name.c_str()) != 0)
+            return 12;
+        uizutStringFreeInternal(context, &printer->name);
+        printer->name = rewritten;
+    } else if (printer->state & DRIVER_DEFAULTS) {
+        changed = settings.orientation != printer->devmode->orientation || settings.copies != printer->copies;
+    }
+    if (settings.fields & WIN_DM_ORIENTATION)
+        printer->devmode->orientation = settings.orientation;
+    if (settings.fields & WIN_DM_COPIES)
+        printer->devmode->copies = settings.copies;
+    printer->devmode->fields |= settings.fields & (WIN_DM_ORIENTATION | WIN_DM_COPIES);
+    if (changed)
+        printer->state &= ~DRIVER_DEFAULTS;
+    if (reset_dc(printer) != 0)
+        return 1;
+    if (printer->devmode->fields & WIN_DM_ORIENTATION)
+        printer->state = printer->devmode->orientation == WIN_DMORIENT_LANDSCAPE ? printer->state | LANDSCAPE
+                                                                                 : printer->state & ~LANDSCAPE;
+    if (printer->devmode->fields & WIN_DM_COPIES)
+        printer->copies = printer->devmode->copies;
+    if (!job)
+        return 0;
+    printer->first_page = request.from_page;
+    printer->last_page = (request.flags & WIN_PD_PAGENUMS) ? request.to_page : 0;
+    bool to_file = request.flags & WIN_PD_PRINTTOFILE;
+    if (to_file && !to_file_before) {
+        printer->saved_port = printer->port;
+        printer->port_saved = true;
+        printer->port = "FILE:";
+    } else if (!to_file && to_file_before && !same_name(printer->port, "FILE:")) {
+        printer->saved_output = printer->output;
+        printer->output_saved = true;
+        printer->output = ui_string{};
+    }
+    if (to_file) {
+        std::string name = text_of(context, printer->name);
+        name = name.substr(0, name.find(',')) + ", FILE:";
+        ui_string rewritten{};
+        if (import_text(context, &rewritten, name.c_str()) != 0) {
+            put_back_saved(context, printer);
+            return 12;
+        }
+        uizutStringFreeInternal(context, &printer->name);
+        printer->name = rewritten;
+    }
+    return 0;
+}
+
+int uiprrc(ut_context *, ui_surface *, int32_t *)
+{
+    // The print set-up dialog belongs to systems before version 3.51; the page set-up
+    // dialog stands in for it on this one.
+    return 0;
+}
+
+int uiprrp(ut_context *context, ui_surface *surface, int32_t *cancelled)
+{
+    ui_printer *printer = printer_of(surface);
+    if (!printer)
+        return 17;
+    if (printer->state & DOC_STARTED)
+        return 9;
+    return run_printer_dialog(context, printer, 0x10 | 0x80, false, cancelled);
+}
+
+int uiprrj(ut_context *context, ui_surface *surface, int32_t *cancelled)
+{
+    ui_printer *printer = printer_of(surface);
+    if (!printer)
+        return 17;
+    if (printer->state & DOC_STARTED)
+        return 9;
+    return run_printer_dialog(context, printer, 0x4 | 0x1000 | 0x40000, true, cancelled);
 }
 
 void uifdzFileNamePart(ui_application *, char *path)

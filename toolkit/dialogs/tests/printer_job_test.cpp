@@ -14,6 +14,7 @@
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dialogs.h"
 #include "win_printer.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
     {
         int32_t left = 0;
         while (win_take_dialog_answer(&left)) {
+        }
+        while (win_take_dialog_text(nullptr, 0)) {
         }
         ::unsetenv("WIN_PRINTERS");
         ::unsetenv("WIN_SPOOL_DIR");
@@ -315,6 +318,94 @@ TEST_F(Printing, PathRoutines)
     EXPECT_EQ(std::string(shown.text, size_t(shown.length)),
               (std::filesystem::current_path() / "b.pdf").string());
     uizutStringFreeInternal(context, &shown);
+}
+
+TEST_F(Printing, PrintDialogTakesPrinterRangeCopiesAndOrientation)
+{
+    ui_surface *printer = uiprc(context, nullptr);
+    ASSERT_NE(printer, nullptr);
+    auto settings = [&] {
+        ui_printer_attrs got{};
+        got.mask = 0x0080 | 0x0100 | 0x0200 | 0x0400 | 0x2000;
+        EXPECT_EQ(uiprg(context, printer, &got), 0);
+        return got;
+    };
+    int32_t cancelled = -1;
+    EXPECT_EQ(uiprrc(context, printer, &cancelled), 0);
+    EXPECT_EQ(cancelled, -1) << "print set-up belongs to older systems: nothing shown, nothing written";
+
+    win_script_dialog_text("printer=PostScript Printer;from=2;to=3;copies=2;landscape=1");
+    ASSERT_EQ(uiprrj(context, printer, &cancelled), 0);
+    EXPECT_EQ(cancelled, 0);
+    ui_printer_attrs got = settings();
+    EXPECT_EQ(name_of(printer), "PostScript Printer, SPOOL:");
+    EXPECT_EQ(got.first_page, 2);
+    EXPECT_EQ(got.last_page, 3);
+    EXPECT_EQ(got.copies, 2);
+    EXPECT_EQ(got.landscape, 1);
+    EXPECT_EQ(got.page_width, 792);
+
+    win_script_dialog_text("");   // Cancel: nothing changes
+    ASSERT_EQ(uiprrj(context, printer, &cancelled), 0);
+    EXPECT_EQ(cancelled, 1);
+    got = settings();
+    EXPECT_EQ(got.first_page, 2);
+    EXPECT_EQ(got.last_page, 3);
+    EXPECT_EQ(name_of(printer), "PostScript Printer, SPOOL:");
+
+    win_script_dialog_text("all=1;landscape=0");
+    ASSERT_EQ(uiprrp(context, printer, &cancelled), 0);   // page set-up: orientation only
+    got = settings();
+    EXPECT_EQ(got.landscape, 0);
+    EXPECT_EQ(got.last_page, 3) << "page set-up leaves the range alone";
+    ASSERT_EQ(uiprrj(context, printer, &cancelled), 0);   // nobody answers: OK as shown
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(settings().last_page, 3);
+    uiprd(context, printer);
+}
+
+TEST_F(Printing, PrintToFileChosenInTheDialogLastsUntilTheJobStarts)
+{
+    ui_surface *printer = uiprc(context, nullptr);
+    ASSERT_NE(printer, nullptr);
+    win_script_dialog_text("file=1");
+    int32_t cancelled = -1;
+    ASSERT_EQ(uiprrj(context, printer, &cancelled), 0);
+    EXPECT_EQ(name_of(printer), "PDF Printer, FILE:");
+    // Without an output file the spooler would have to ask for one, which headless it cannot.
+    EXPECT_EQ(uisfdb(context, printer), 4099);
+
+    ui_printer_attrs file_port{};
+    file_port.mask = 0x0002;
+    file_port.printer = text("PDF Printer, FILE:");
+    ui_surface *to_file = uiprc(context, &file_port);
+    ASSERT_NE(to_file, nullptr);
+    win_script_dialog_text("file=0");   // not changeable on a FILE: port
+    ASSERT_EQ(uiprrj(context, to_file, &cancelled), 0);
+    EXPECT_EQ(name_of(to_file), "PDF Printer, FILE:");
+    uiprd(context, to_file);
+
+    std::string path = folder.file("chosen.pdf");
+    ui_printer_attrs output{};
+    output.mask = 0x4000;
+    output.output = text(path.c_str());
+    ui_surface *with_output = uiprc(context, &output);
+    ASSERT_NE(with_output, nullptr);
+    win_script_dialog_text("file=0");   // the output name is set aside for this job
+    ASSERT_EQ(uiprrj(context, with_output, &cancelled), 0);
+    three_pages(with_output);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the job went to the printer";
+    int spooled = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+        spooled += entry.path().extension() == ".pdf";
+    EXPECT_EQ(spooled, 1);
+    ui_printer_attrs got{};
+    got.mask = 0x4000;
+    ASSERT_EQ(uiprg(context, with_output, &got), 0);
+    EXPECT_EQ(std::string(got.output.text, size_t(got.output.length)), path) << "the job start put it back";
+    uiprf(context, &got);
+    uiprd(context, with_output);
+    uiprd(context, printer);
 }
 
 }  // namespace
