@@ -601,6 +601,10 @@ int uiprd(ut_context *context, ui_surface *surface)
     auto *printer = reinterpret_cast<ui_printer *>(surface);
     if (!printer)
         return 0;
+    // A surface freed while it is still the current one would leave the application drawing
+    // on freed memory: its drawing ends first.
+    if (uigrgsu(context) == surface)
+        uisfde(context);
     destroy_cancel_dialog(printer);
     win_dc_destroy(printer->surface.dc);
     win_close_printer(printer->handle);

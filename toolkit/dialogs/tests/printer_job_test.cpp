@@ -408,4 +408,14 @@ TEST_F(Printing, PrintToFileChosenInTheDialogLastsUntilTheJobStarts)
     uiprd(context, printer);
 }
 
+TEST_F(Printing, FreeingTheCurrentSurfaceEndsItsDrawingFirst)
+{
+    ui_surface *printer = printer_to("", folder.file("dropped.pdf"));
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(context, printer), 0);
+    ASSERT_EQ(uiprnp(context), 0);
+    EXPECT_EQ(uiprd(context, printer), 0);
+    EXPECT_EQ(uigrgsu(context), nullptr) << "no current surface is left pointing at the freed one";
+}
+
 }  // namespace
