@@ -1,4 +1,4 @@
-// The system's control windows: "button", "static" and "scrollbar". Each keeps its state in
+// The system's control windows: "button", "static", "scrollbar" and "listbox". Each keeps its state in
 // a record hung on the window as the property "win.control" (freed with the window), paints
 // itself when the queue hands it WIN_PAINT, and tells its parent about clicks and scrolls.
 // Buttons of every kind here are the non-automatic ones: a click never changes the check
@@ -29,6 +29,11 @@ struct control_state {
     bool dragging = false;
     int drag_offset = 0;
     int track_position = 0;
+    // list boxes
+    std::vector<std::string> items;
+    std::vector<bool> selected;
+    int current = -1, caret = 0, anchor = 0, top = 0, extent = 0;
+    bool redraw = true;
 };
 
 control_state *state_of(win_window *window)
@@ -487,6 +492,253 @@ intptr_t scrollbar_proc(win_window *window, uint32_t message, uintptr_t wparam, 
     }
 }
 
+// ---- List boxes -------------------------------------------------------------------------
+
+int item_height(control_state *state)
+{
+    win_textmetric metrics{};
+    if (win_font *font = font_of(state))
+        win_font_metrics(font, &metrics);
+    return metrics.height > 0 ? metrics.height : 16;
+}
+
+bool extended(win_window *window)
+{
+    return win_get_style(window) & WIN_LBS_EXTENDEDSEL;
+}
+
+void list_notify(win_window *window, uint32_t notification)
+{
+    if (win_get_style(window) & WIN_LBS_NOTIFY)
+        notify_command(window, notification);
+}
+
+void select_only(control_state *state, int index)
+{
+    std::fill(state->selected.begin(), state->selected.end(), false);
+    if (index >= 0 && index < int(state->items.size()))
+        state->selected[size_t(index)] = true;
+    state->current = index;
+}
+
+void keep_caret_shown(win_window *window, control_state *state)
+{
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    int rows = std::max(1, height / item_height(state));
+    if (state->caret < state->top)
+        state->top = state->caret;
+    else if (state->caret >= state->top + rows)
+        state->top = state->caret - rows + 1;
+}
+
+void paint_list(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    int width = win_dc_width(dc), height = win_dc_height(dc), row = item_height(state);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, WIN_COLOUR_WINDOW);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    win_font *font = font_of(state);
+    for (int i = state->top, y = 0; i < int(state->items.size()) && y < height; ++i, y += row) {
+        bool on = state->selected[size_t(i)];
+        if (on) {
+            win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+            win_dc_rectangle(dc, 0, y, width + 1, y + row + 1);
+        }
+        std::vector<uint32_t> codes;
+        for (char c : state->items[size_t(i)])
+            codes.push_back(uint8_t(c));
+        draw_text(dc, font, codes, 2, y, row, on ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : uint32_t(WIN_COLOUR_TEXT));
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    }
+    win_release_dc(window, dc);
+}
+
+void changed(win_window *window, control_state *state)
+{
+    if (state->redraw)
+        win_invalidate(window);
+}
+
+// What a click or a key does to the selection; LBN_SELCHANGE when it changed.
+void user_select(win_window *window, control_state *state, int index, bool toggle, bool range)
+{
+    if (index < 0 || index >= int(state->items.size()))
+        return;
+    std::vector<bool> before = state->selected;
+    if (!extended(window)) {
+        select_only(state, index);
+    } else if (toggle) {
+        state->selected[size_t(index)] = !state->selected[size_t(index)];
+        state->anchor = index;
+    } else if (range) {
+        std::fill(state->selected.begin(), state->selected.end(), false);
+        for (int i = std::min(state->anchor, index); i <= std::max(state->anchor, index); ++i)
+            state->selected[size_t(i)] = true;
+    } else {
+        select_only(state, index);
+        state->anchor = index;
+    }
+    state->caret = index;
+    keep_caret_shown(window, state);
+    changed(window, state);
+    if (before != state->selected)
+        list_notify(window, WIN_LBN_SELCHANGE);
+}
+
+intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    int count = int(state->items.size());
+    auto valid = [&](intptr_t index) { return index >= 0 && index < count; };
+    switch (message) {
+    case WIN_PAINT:
+        paint_list(window, state);
+        return 0;
+    case WIN_SETREDRAW:
+        state->redraw = wparam != 0;
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDBLCLK: {
+        if (!win_is_enabled(window))
+            return 0;
+        int y = int16_t((lparam >> 16) & 0xFFFF);
+        int index = state->top + y / item_height(state);
+        bool control = win_key_state(17) & 0x8000, shift = win_key_state(16) & 0x8000;
+        user_select(window, state, index, control, shift);
+        if (message == WIN_LBUTTONDBLCLK && valid(index))
+            list_notify(window, WIN_LBN_DBLCLK);
+        return 0;
+    }
+    case WIN_KEYDOWN: {
+        if (!win_is_enabled(window) || count == 0)
+            return 0;
+        int rows = 0, width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        rows = std::max(1, height / item_height(state));
+        int to = state->caret;
+        switch (wparam) {
+        case 33: to -= rows; break;
+        case 34: to += rows; break;
+        case 35: to = count - 1; break;
+        case 36: to = 0; break;
+        case 37: case 38: to -= 1; break;
+        case 39: case 40: to += 1; break;
+        default: return 0;
+        }
+        user_select(window, state, std::clamp(to, 0, count - 1), false, win_key_state(16) & 0x8000);
+        return 0;
+    }
+    case WIN_LB_ADDSTRING:
+    case WIN_LB_INSERTSTRING: {
+        intptr_t at = message == WIN_LB_ADDSTRING || intptr_t(wparam) == -1 ? count : intptr_t(wparam);
+        if (at < 0 || at > count || !lparam)
+            return WIN_LB_ERR;
+        state->items.insert(state->items.begin() + at, reinterpret_cast<const char *>(lparam));
+        state->selected.insert(state->selected.begin() + at, false);
+        if (state->current >= at)
+            ++state->current;
+        changed(window, state);
+        return at;
+    }
+    case WIN_LB_DELETESTRING:
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        state->items.erase(state->items.begin() + intptr_t(wparam));
+        state->selected.erase(state->selected.begin() + intptr_t(wparam));
+        if (state->current == int(wparam))
+            state->current = -1;
+        else if (state->current > int(wparam))
+            --state->current;
+        state->caret = std::min(state->caret, std::max(0, count - 2));
+        changed(window, state);
+        return count - 1;
+    case WIN_LB_RESETCONTENT:
+        state->items.clear();
+        state->selected.clear();
+        state->current = -1;
+        state->caret = state->anchor = state->top = 0;
+        changed(window, state);
+        return 0;
+    case WIN_LB_SETCURSEL:
+        if (extended(window))
+            return WIN_LB_ERR;
+        if (intptr_t(wparam) == -1) {
+            select_only(state, -1);
+            changed(window, state);
+            return WIN_LB_ERR;
+        }
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        select_only(state, int(wparam));
+        state->caret = int(wparam);
+        keep_caret_shown(window, state);
+        changed(window, state);
+        return intptr_t(wparam);
+    case WIN_LB_GETCURSEL:
+        if (extended(window))
+            return state->caret < count ? state->caret : intptr_t(WIN_LB_ERR);
+        return state->current;
+    case WIN_LB_SETSEL:
+        if (!extended(window))
+            return WIN_LB_ERR;
+        if (lparam == -1) {
+            std::fill(state->selected.begin(), state->selected.end(), wparam != 0);
+        } else {
+            if (!valid(lparam))
+                return WIN_LB_ERR;
+            state->selected[size_t(lparam)] = wparam != 0;
+            state->caret = int(lparam);
+        }
+        changed(window, state);
+        return 0;
+    case WIN_LB_GETSEL:
+        return valid(intptr_t(wparam)) ? (state->selected[wparam] ? 1 : 0) : intptr_t(WIN_LB_ERR);
+    case WIN_LB_GETSELCOUNT:
+        if (!extended(window))
+            return WIN_LB_ERR;
+        return std::count(state->selected.begin(), state->selected.end(), true);
+    case WIN_LB_GETSELITEMS: {
+        if (!extended(window))
+            return WIN_LB_ERR;
+        auto *out = reinterpret_cast<int32_t *>(lparam);
+        intptr_t written = 0;
+        for (int i = 0; i < count && written < intptr_t(wparam); ++i)
+            if (state->selected[size_t(i)])
+                out[written++] = i;
+        return written;
+    }
+    case WIN_LB_GETTEXT:
+        if (!valid(intptr_t(wparam)) || !lparam)
+            return WIN_LB_ERR;
+        std::memcpy(reinterpret_cast<char *>(lparam), state->items[wparam].c_str(), state->items[wparam].size() + 1);
+        return intptr_t(state->items[wparam].size());
+    case WIN_LB_GETTEXTLEN:
+        return valid(intptr_t(wparam)) ? intptr_t(state->items[wparam].size()) : intptr_t(WIN_LB_ERR);
+    case WIN_LB_GETCOUNT:
+        return count;
+    case WIN_LB_GETCARETINDEX:
+        return state->caret;
+    case WIN_LB_SETHORIZONTALEXTENT:
+        state->extent = int(wparam);
+        return 0;
+    case WIN_LB_GETHORIZONTALEXTENT:
+        return state->extent;
+    case WIN_LB_GETITEMHEIGHT:
+        return item_height(state);
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" int win_register_system_controls(void)
@@ -496,6 +748,7 @@ extern "C" int win_register_system_controls(void)
         win_register_class("button", button_proc);
         win_register_class("static", static_proc);
         win_register_class("scrollbar", scrollbar_proc);
+        win_register_class("listbox", listbox_proc);
     });
     return 0;
 }

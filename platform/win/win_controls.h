@@ -1,5 +1,5 @@
 // The system's own control windows: the classes "button" (push buttons, check boxes, three-
-// state boxes and radio buttons), "static" (a line of text) and "scrollbar". They keep their
+// state boxes and radio buttons), "static" (a line of text), "scrollbar" and "listbox". They keep their
 // state, paint themselves into their window's device context and tell their parent what the
 // user did with WIN_COMMAND (wparam the notification in the high 16 bits and the control id
 // 1 in the low ones, lparam the control) or WIN_HSCROLL/WIN_VSCROLL (wparam the scroll code
@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-// Registers the three classes once per process; later calls do nothing. 0 on success.
+// Registers the four classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);
 
 // Buttons: the kind is the low four bits of the style.
@@ -45,10 +45,29 @@ enum {
     WIN_SB_ENDSCROLL = 8,
 };
 
+// List boxes: LBS_EXTENDEDSEL makes an extended multiple selection (a click selects one
+// item, Control+click toggles one, Shift+click selects a range); otherwise one item at most
+// is selected. LBS_NOTIFY sends LBN_SELCHANGE when the user changes the selection and
+// LBN_DBLCLK on a double click. Items are texts; answers are LB_ERR (-1) for an index the
+// list does not have.
+enum { WIN_LBS_NOTIFY = 0x1, WIN_LBS_EXTENDEDSEL = 0x800 };
+enum {
+    WIN_LB_ADDSTRING = 0x0180, WIN_LB_INSERTSTRING = 0x0181, WIN_LB_DELETESTRING = 0x0182,
+    WIN_LB_RESETCONTENT = 0x0184, WIN_LB_SETSEL = 0x0185, WIN_LB_SETCURSEL = 0x0186,
+    WIN_LB_GETSEL = 0x0187, WIN_LB_GETCURSEL = 0x0188, WIN_LB_GETTEXT = 0x0189,
+    WIN_LB_GETTEXTLEN = 0x018A, WIN_LB_GETCOUNT = 0x018B, WIN_LB_GETSELCOUNT = 0x0190,
+    WIN_LB_GETSELITEMS = 0x0191, WIN_LB_SETHORIZONTALEXTENT = 0x0194, WIN_LB_GETHORIZONTALEXTENT = 0x0193,
+    WIN_LB_GETCARETINDEX = 0x019F, WIN_LB_GETITEMHEIGHT = 0x01A1,
+};
+enum { WIN_LB_ERR = -1, WIN_LB_ERRSPACE = -2 };
+enum { WIN_LBN_SELCHANGE = 1, WIN_LBN_DBLCLK = 2 };
+enum { WIN_SETREDRAW = 0x000B };
+
 // The colours the controls paint with (colour references 0x00BBGGRR).
 enum {
     WIN_COLOUR_FACE = 0x00C0C0C0, WIN_COLOUR_WINDOW = 0x00FFFFFF, WIN_COLOUR_TEXT = 0x00000000,
     WIN_COLOUR_GREY_TEXT = 0x00808080, WIN_COLOUR_TRACK = 0x00E0E0E0,
+    WIN_COLOUR_HIGHLIGHT = 0x00800000, WIN_COLOUR_HIGHLIGHT_TEXT = 0x00FFFFFF,
 };
 
 // Sizes of the system's scroll bars, check marks and caption buttons, in pixels.

@@ -1,5 +1,5 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
-// button (uipb), label (uilb) and scroll bar (uisb). Each is a view class wrapping one system
+// button (uipb), label (uilb), scroll bar (uisb) and T-list (uitl). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -20,6 +20,8 @@ enum {
     UIEV_ANNOUNCE_ASKED = 0x1023,    // the status into word 2
     UIEV_CHECKBOX_CHANGED = 0x1067,  // the new value
     UIEV_RADIO_CHECKED = 0x1068,
+    UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
+    UIEV_TLIST_ACTIVATED = 0x106C,   // the item index
 };
 
 // Reasons of a scroll event.
@@ -121,12 +123,36 @@ uint32_t *uisbu(ut_context *context, uint32_t *mask);
 int uisbn(ut_context *context, ui_view *view);
 ui_view_class *uisbvc(ut_context *context);
 
+typedef struct ui_tlist_attrs {
+    uint32_t mask;
+    int32_t selectstyle;                        // 0x1: 1 single, 2 extended multiple (creation only)
+    int32_t itemcnt; ui_string *items;          // 0x2
+    int32_t selectioncnt; int32_t *selections;  // 0x4
+} ui_tlist_attrs;
+
+ui_view *uitlc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_tlist_attrs *attrs);
+int uitls(ut_context *context, ui_view *view, const ui_tlist_attrs *attrs);
+int uitlg(ut_context *context, ui_view *view, ui_tlist_attrs *attrs);
+void uitlf(ut_context *context, ui_tlist_attrs *attrs);
+uint32_t *uitlu(ut_context *context, uint32_t *mask);
+ui_view_class *uitlvc(ut_context *context);
+int uitlin(ut_context *context, ui_view *view, int32_t position, const ui_string *text);
+int uitldl(ut_context *context, ui_view *view, int32_t position, int32_t count);
+int uitlda(ut_context *context, ui_view *view);
+int uitlse(ut_context *context, ui_view *view, int32_t index);
+int uitlds(ut_context *context, ui_view *view, int32_t index);
+int uitlgi(ut_context *context, ui_view *view, int32_t index, ui_string *out);
+int32_t uitlgc(ut_context *context, ui_view *view);
+int uitlno(ut_context *context, ui_view *view);
+
 // The window procedures that replace the system controls' own.
 intptr_t uicbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uirdzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uipbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uilbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t uisbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Turns a scroll notification of a scroll bar view's control into scroll event 0x101F,
 // dispatched at once to the bar and then to its scrollee.
 intptr_t uisbzHandleScroll(void *unused, uint32_t message, uintptr_t wparam, win_window *bar);

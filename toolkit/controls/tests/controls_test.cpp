@@ -703,6 +703,147 @@ TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
     EXPECT_EQ(utcnd(context), 0);
 }
 
+class TLists : public Controls {
+protected:
+    std::vector<ui_string> names;
+
+    ui_view *list(int32_t style, int height = 0)
+    {
+        static const char *const kItems[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+        names.clear();
+        for (const char *item : kItems)
+            names.push_back(text(item));
+        ui_tlist_attrs attrs{};
+        attrs.mask = 0x1 | 0x2;
+        attrs.selectstyle = style;
+        attrs.itemcnt = int32_t(names.size());
+        attrs.items = names.data();
+        ui_view_attrs view = shown_at(10, 10, 120, height ? height : 100);
+        if (!height)
+            view.mask &= ~0x10u;
+        return uitlc(context, panel, &view, &attrs);
+    }
+
+    std::vector<int32_t> selection(ui_view *view)
+    {
+        ui_tlist_attrs got{};
+        got.mask = 0x4;
+        EXPECT_EQ(uitlg(context, view, &got), 0);
+        std::vector<int32_t> chosen(got.selections, got.selections + got.selectioncnt);
+        uitlf(context, &got);
+        return chosen;
+    }
+
+    void click_item(ui_view *view, int index, uint32_t message = WIN_LBUTTONDOWN)
+    {
+        int row = int(win_send(view->system, WIN_LB_GETITEMHEIGHT, 0, 0));
+        click(view, 5, index * row + row / 2, message);
+    }
+};
+
+TEST_F(TLists, SingleSelectionClicksAndActivation)
+{
+    ui_view *view = list(1);
+    ASSERT_NE(view, nullptr);
+    drain();
+    EXPECT_TRUE(selection(view).empty()) << "a new list selects nothing";
+    EXPECT_EQ(uitlgc(context, view), 5);
+    click_item(view, 2);
+    EXPECT_EQ(selection(view), std::vector<int32_t>{2});
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u);
+    click_item(view, 2);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u) << "the same item again reports nothing";
+    click_item(view, 3, WIN_LBUTTONDBLCLK);
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 3u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 2u);
+
+    ASSERT_EQ(uifst(context, view), 0);
+    drain();
+    events.clear();
+    press_key(40);   // Down: the next item
+    EXPECT_EQ(selection(view), std::vector<int32_t>{4});
+    press_key(13, 13);   // Enter activates the selected item
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 4u);
+
+    set_mode(view, 1);
+    press_key(38);
+    EXPECT_EQ(selection(view), std::vector<int32_t>{4}) << "in event mode 1 the keyboard changes nothing";
+
+    ui_string got{};
+    EXPECT_EQ(uitlgi(context, view, 1, &got), 0);
+    EXPECT_EQ(std::string(got.text, size_t(got.length)), "Bravo");
+    uizutStringFreeClient(context, &got);
+    EXPECT_EQ(uitlgi(context, view, 9, &got), 17) << "an index the list does not have";
+    ui_tlist_attrs style{};
+    style.mask = 0x1;
+    EXPECT_EQ(uitls(context, view, &style), 4);
+}
+
+TEST_F(TLists, ExtendedSelectionTracksTheChangedItem)
+{
+    ui_view *view = list(2);
+    ASSERT_NE(view, nullptr);
+    drain();
+    click_item(view, 1);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u);
+    click_item(view, 1);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u) << "clicking the only selected item reports nothing";
+    win_key_input(WIN_KEYDOWN, 17, 0);   // Control held: one more item
+    click_item(view, 3, WIN_LBUTTONDBLCLK);
+    win_key_input(WIN_KEYUP, 17, 0);
+    drain();
+    EXPECT_EQ(selection(view), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 2u);
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 3u) << "the changed item is the one activated";
+
+    int32_t all[] = {0, 1, 2, 3, 4};
+    ui_tlist_attrs set{};
+    set.mask = 0x4;
+    set.selectioncnt = 5;
+    set.selections = all;
+    ASSERT_EQ(uitls(context, view, &set), 0);
+    EXPECT_EQ(selection(view).size(), 5u);
+    EXPECT_EQ(uitlds(context, view, 2), 0);
+    EXPECT_EQ(selection(view), (std::vector<int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(uitlda(context, view), 0);
+    EXPECT_TRUE(selection(view).empty());
+    ui_string added = text("Foxtrot");
+    EXPECT_EQ(uitlin(context, view, 5, &added), 0);
+    EXPECT_EQ(uitldl(context, view, 0, 2), 0);
+    EXPECT_EQ(uitlgc(context, view), 4);
+    ui_tlist_attrs items{};
+    items.mask = 0x2;
+    ASSERT_EQ(uitlg(context, view, &items), 0);
+    ASSERT_EQ(items.itemcnt, 4);
+    EXPECT_EQ(std::string(items.items[0].text, size_t(items.items[0].length)), "Charlie");
+    EXPECT_EQ(std::string(items.items[3].text, size_t(items.items[3].length)), "Foxtrot");
+    uitlf(context, &items);
+}
+
+TEST_F(TLists, SizeQueryCountsWholeLines)
+{
+    ui_view *view = list(1, 100);
+    ASSERT_NE(view, nullptr);
+    int line = int(win_send(view->system, WIN_LB_GETITEMHEIGHT, 0, 0));
+    struct {
+        int proposed, minimum, preferred;
+    } cases[] = {{0, 5 * line, 5 * line},
+                 {int16_t(2 * line + line / 2), 2 * line, 3 * line},
+                 {int16_t(line / 2), line, 2 * line},
+                 {int16_t(3 * line), 3 * line, 3 * line}};
+    // The list has its border in use: the query proposes and answers outer sizes.
+    int16_t border = int16_t(2 * win_system_metric(WIN_METRIC_BORDER));
+    for (const auto &c : cases) {
+        ui_size_request query{0, int16_t(c.proposed ? c.proposed + border : 0), {}};
+        ASSERT_EQ(uivwgr(context, view, &query), 0);
+        EXPECT_EQ(query.answer[1] - border, c.minimum) << "proposed " << c.proposed;
+        EXPECT_EQ(query.answer[3] - border, c.preferred) << "proposed " << c.proposed;
+    }
+}
+
 // Pixels as the screen shows them, read back through ImageMagick from a PNG of the window.
 TEST_F(Controls, ControlsPaintWhatTheyHold)
 {
@@ -731,6 +872,18 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     bar_attrs.thumbvalue = 80;
     ui_view_attrs bar_view = shown_at(200, 0, 16, 100);
     ASSERT_NE(uisbc(context, panel, &bar_view, &bar_attrs), nullptr);
+    ui_string items[] = {text("One"), text("Two"), text("Three")};
+    int32_t second[] = {1};
+    ui_tlist_attrs list_attrs{};
+    list_attrs.mask = 0x2 | 0x4;
+    list_attrs.itemcnt = 3;
+    list_attrs.items = items;
+    list_attrs.selectioncnt = 1;
+    list_attrs.selections = second;
+    ui_view_attrs list_view = shown_at(230, 0, 80, 100);
+    ui_view *list = uitlc(context, panel, &list_view, &list_attrs);
+    ASSERT_NE(list, nullptr);
+    int row = int(win_send(list->system, WIN_LB_GETITEMHEIGHT, 0, 0));
     drain();
 
     TemporaryFolder folder("controls-pixels");
@@ -751,6 +904,10 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     // The scroll bar at (200, 0): the thumb at the bottom of the track, the track above it.
     EXPECT_EQ(at(207, 30), 0xE0E0E0u) << "track";
     EXPECT_EQ(at(207, 75), 0xC0C0C0u) << "thumb";
+    // The list: white, with the selected second item highlighted.
+    EXPECT_EQ(at(300, row / 2), 0xFFFFFFu);
+    EXPECT_EQ(at(300, row + row / 2), 0x000080u) << "the selected item";
+    EXPECT_EQ(at(300, 3 * row + 2), 0xFFFFFFu);
     // The label: its own background with text of the foreground colour on it.
     int text_pixels = 0, background = 0;
     for (int x = 10; x < 110; ++x)
