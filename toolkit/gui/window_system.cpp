@@ -211,8 +211,11 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
         }
     }
     ui_view *button = nullptr;
+    // Enter presses the push button that has the focus, which shows the default look while
+    // it has it, and only otherwise the window's default button.
     if (vk == 13 && !(modifiers & UIKY_ALT))
-        button = window->default_button;
+        button = window->focus && window->focus->view_class == uipbvc(context) ? window->focus
+                                                                               : window->default_button;
     else if (vk == 27 && !(modifiers & ~UIKY_CAPS))
         button = window->cancel_button;
     if (button) {

@@ -411,11 +411,15 @@ TEST_F(Controls, DefaultPushButtonIsTheFirstShownEnabledCandidate)
     EXPECT_EQ(pressed[0].view, first);
     EXPECT_EQ(pressed[1].view, cancel);
 
-    // The focused button takes the default look while it has the focus.
+    // The focused button takes the default look while it has the focus, and Return presses it.
     ASSERT_EQ(uifst(context, second), 0);
     drain();
     EXPECT_EQ(win_get_style(second->system) & 0xF, uint32_t(WIN_BS_DEFPUSHBUTTON));
     EXPECT_EQ(win_get_style(first->system) & 0xF, uint32_t(WIN_BS_PUSHBUTTON));
+    events.clear();
+    press_key(13, 13);
+    ASSERT_EQ(heard_of(UIEV_BUTTON_PRESSED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_BUTTON_PRESSED)[0].view, second) << "the focused button, not the window's default";
     ASSERT_EQ(uifst(context, cancel), 0);
     drain();
     EXPECT_EQ(win_get_style(second->system) & 0xF, uint32_t(WIN_BS_PUSHBUTTON));
