@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "langsupport.h"
+#include "win_controls.h"
 
 namespace {
 
@@ -1485,8 +1486,10 @@ int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, u
     if (!start || start->role != 4 || character == 0)
         return 0;
     // Without flag 0x8 the search starts only from buttons, check boxes, radio buttons and
-    // scroll bars, which the controls family brings; until then only 0x8 searches.
-    if (!(flags & 0x8))
+    // scroll bars.
+    ui_view_class *start_class = start->view_class;
+    if (!(flags & 0x8) && start_class != uicbvc(context) && start_class != uipbvc(context) &&
+        start_class != uirdvc(context) && start_class != uisbvc(context))
         return 0;
     auto same = [&](const ui_view *v) {
         return v->mnemonic && uint32_t(v->mnemonic) < 0x80 && character < 0x80
@@ -1515,6 +1518,24 @@ int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, u
     if (found == start)
         return same(start) && !past_label ? 1 : 0;
     uifst(context, found);
+    // A push button or check box that is the only view of its mnemonic is pressed as well:
+    // its parent's window hears of the click as from the control itself.
+    bool pressable = found->view_class == uipbvc(context) || found->view_class == uicbvc(context);
+    if (!past_label && pressable && found->system) {
+        bool only = true;
+        for (ui_view *v = uiznvFindLeafWithFlags(found, 0x410, 1); v != found && v != start;
+             v = uiznvFindLeafWithFlags(v, 0x410, 1)) {
+            if (same(v)) {
+                only = false;
+                break;
+            }
+        }
+        if (only && !same(start)) {
+            win_window *parent = win_parent(found->system);
+            win_send(parent, WIN_COMMAND, uintptr_t(WIN_BN_CLICKED) << 16 | 1,
+                     reinterpret_cast<intptr_t>(found->system));
+        }
+    }
     return 1;
 }
 

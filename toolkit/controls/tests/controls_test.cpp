@@ -848,6 +848,42 @@ TEST_F(TLists, SizeQueryCountsWholeLines)
     }
 }
 
+TEST_F(Controls, MnemonicFocusesAndPressesTheOnlyMatchingButton)
+{
+    ui_view *start = push_button("Start", 0, 0, 0);
+    ui_view *keep = check_box(0, 30);
+    ui_view *open_a = push_button("&Open", 0, 0, 60);
+    ui_view *open_b = push_button("O&ther", 0, 0, 90);
+    auto mnemonic = [&](ui_view *view, char c) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x100;
+        attrs.mnemonic = c;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    };
+    mnemonic(keep, 'K');
+    mnemonic(open_a, 'O');
+    mnemonic(open_b, 'O');
+    ASSERT_EQ(uifst(context, start), 0);
+    drain();
+    events.clear();
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'k'), 1);
+    drain();
+    EXPECT_EQ(root->focus, keep);
+    ASSERT_EQ(heard_of(UIEV_CHECKBOX_CHANGED).size(), 1u) << "the only match is pressed";
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'o'), 1);
+    drain();
+    EXPECT_EQ(root->focus, open_a);
+    EXPECT_TRUE(heard_of(UIEV_BUTTON_PRESSED).empty()) << "two buttons share the mnemonic: focus only";
+
+    ui_label_attrs label{};
+    label.mask = 0x2;
+    label.label = text("Name");
+    ui_view_attrs at = shown_at(10, 120, 60, 20);
+    ui_view *name = uilbc(context, panel, &at, &label);
+    ASSERT_EQ(uifst(context, name), 0);
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'k'), 0) << "a label is no start of a mnemonic search";
+}
+
 // Pixels as the screen shows them, read back through ImageMagick from a PNG of the window.
 TEST_F(Controls, ControlsPaintWhatTheyHold)
 {
