@@ -280,4 +280,26 @@ TEST_F(Dialogs, ColourChooserRoundsToBytesAndKeepsCustomColours)
     ::unsetenv("WIN_REGISTRY");
 }
 
+TEST_F(Dialogs, RegistryRefusesTextsThatWouldEndTheirLine)
+{
+    std::string registry = folder.file("registry");
+    ::setenv("WIN_REGISTRY", registry.c_str(), 1);
+    ASSERT_EQ(win_registry_set("SOFTWARE\\Quendal", "uiColor1", "00FF0000"), 1);
+    struct {
+        const char *key, *name, *value;
+    } refused[] = {{"SOFTWARE\\Quendal", "uiColor2", "00FF0000\n[SOFTWARE\\Other]\nx=1"},
+                   {"SOFTWARE\\Quendal", "uiColor2=00FF", "1"},
+                   {"SOFTWARE]\n[Other", "uiColor2", "1"},
+                   {"SOFTWARE\\Quendal", "", "1"}};
+    for (const auto &r : refused)
+        EXPECT_EQ(win_registry_set(r.key, r.name, r.value), 0) << r.name << " " << r.value;
+    std::ifstream file(registry);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "[SOFTWARE\\Quendal]\nuiColor1=00FF0000\n") << "nothing else was written";
+    char value[32];
+    EXPECT_EQ(win_registry_get("SOFTWARE\\Other", "x", value, sizeof value), 0);
+    ::unsetenv("WIN_REGISTRY");
+}
+
 }  // namespace
