@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <string>
 #include <vector>
 
 #include "win_dc.h"
@@ -33,6 +34,10 @@ struct win_dc {
         std::vector<uint32_t> codes;
     };
     std::vector<text_op> page_text;
+    // printers: the file format their driver writes (1 PDF, 2 PostScript, 0 none) and the
+    // file of the document in progress
+    int printer_format = 0;
+    std::string document_path;
 };
 
 namespace win_internal {

@@ -41,8 +41,11 @@ enum {
     WIN_CLOSE = 0x0010,
     WIN_ERASEBKGND = 0x0014,
     WIN_QUIT = 0x0012,
+    WIN_ENABLE = 0x000A,
     WIN_SHOWWINDOW = 0x0018,
     WIN_SETCURSOR = 0x0020,
+    WIN_SETFONT = 0x0030,
+    WIN_GETFONT = 0x0031,
     WIN_KEYDOWN = 0x0100,
     WIN_KEYUP = 0x0101,
     WIN_CHAR = 0x0102,
@@ -50,7 +53,11 @@ enum {
     WIN_SYSKEYUP = 0x0105,
     WIN_SYSCHAR = 0x0106,
     WIN_KEYLAST = 0x0108,
+    WIN_COMMAND = 0x0111,
     WIN_TIMER = 0x0113,
+    WIN_HSCROLL = 0x0114,
+    WIN_VSCROLL = 0x0115,
+    WIN_CANCELMODE = 0x001F,
     WIN_MOUSEMOVE = 0x0200,
     WIN_LBUTTONDOWN = 0x0201,
     WIN_LBUTTONUP = 0x0202,
@@ -69,6 +76,10 @@ enum {
     WIN_STYLE_CHILD = 0x40000000,
     WIN_STYLE_VISIBLE = 0x10000000,
     WIN_STYLE_BORDER = 0x00800000,
+    WIN_STYLE_DISABLED = 0x08000000,
+    WIN_STYLE_CLIPSIBLINGS = 0x04000000,
+    WIN_STYLE_CLIPCHILDREN = 0x02000000,
+    WIN_STYLE_TABSTOP = 0x00010000,
 };
 
 // ---- Classes --------------------------------------------------------------------------
@@ -120,6 +131,14 @@ void win_screen_to_client(win_window *window, int *x, int *y);
 void win_show(win_window *window, int show);
 int win_is_shown(win_window *window);
 int win_is_visible(win_window *window);
+
+// The style word given at creation, as changed since; a window is enabled while
+// WIN_STYLE_DISABLED is clear. Enabling or disabling sends WIN_ENABLE (wparam 1 or 0) when
+// the state changes.
+uint32_t win_get_style(win_window *window);
+void win_set_style(win_window *window, uint32_t style);
+void win_enable(win_window *window, int enable);
+int win_is_enabled(win_window *window);
 
 // Title text (copied); the text is the window's until the next set.
 void win_set_text(win_window *window, const char *text);
@@ -271,7 +290,10 @@ void win_script_dialog_answer(int32_t answer);
 int win_take_dialog_answer(int32_t *answer);
 
 // Shows a message box: headless, the box is kept in the thread's list of shown boxes (text
-// and title) and answered with IDOK (1) at once.
+// and title) and answered at once by the next scripted dialog answer, else as the Return key
+// would: IDOK, or IDYES for a box of Yes and No buttons.
+enum { WIN_MB_OK = 0x0, WIN_MB_YESNO = 0x4, WIN_MB_ICONWARNING = 0x30 };
+enum { WIN_IDOK = 1, WIN_IDCANCEL = 2, WIN_IDYES = 6, WIN_IDNO = 7 };
 int win_message_box(win_window *owner, const char *text, const char *title, uint32_t style);
 // The number of boxes the thread has shown, and the text and title of one of them.
 size_t win_message_box_count(void);

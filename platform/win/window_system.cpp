@@ -384,6 +384,31 @@ int win_is_visible(win_window *window)
     return 1;
 }
 
+uint32_t win_get_style(win_window *window)
+{
+    return live(window) ? window->style : 0;
+}
+
+void win_set_style(win_window *window, uint32_t style)
+{
+    if (live(window))
+        window->style = style;
+}
+
+void win_enable(win_window *window, int enable)
+{
+    if (!live(window) || win_is_enabled(window) == (enable != 0))
+        return;
+    window->style = enable ? window->style & ~uint32_t(WIN_STYLE_DISABLED) : window->style | WIN_STYLE_DISABLED;
+    window->procedure(window, WIN_ENABLE, enable != 0, 0);
+    window->needs_paint = true;
+}
+
+int win_is_enabled(win_window *window)
+{
+    return live(window) && !(window->style & WIN_STYLE_DISABLED) ? 1 : 0;
+}
+
 void win_set_text(win_window *window, const char *text)
 {
     if (live(window))
@@ -996,10 +1021,13 @@ struct shown_box {
 };
 thread_local std::vector<shown_box> t_boxes;
 
-int win_message_box(win_window *, const char *text, const char *title, uint32_t)
+int win_message_box(win_window *, const char *text, const char *title, uint32_t style)
 {
     t_boxes.push_back({text ? text : "", title ? title : ""});
-    return 1;
+    int32_t scripted = 0;
+    if (win_take_dialog_answer(&scripted))
+        return scripted;
+    return (style & 0xF) == WIN_MB_YESNO ? WIN_IDYES : WIN_IDOK;
 }
 
 size_t win_message_box_count(void) { return t_boxes.size(); }

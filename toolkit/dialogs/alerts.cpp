@@ -11,7 +11,12 @@
 // Entry points: uialc, uiald, uials, uialg, uialf, uialu, uialru, uialsh, uialhi.
 #include "gui_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "win_controls.h"
 
 namespace {
 
@@ -33,6 +38,8 @@ struct ui_alert {
     int32_t state;
     ut_context *context;
     int32_t direction;
+    ui_window *window;         // while shown or running
+    ui_view *button_views[3];  // yes, no, cancel (when made)
 };
 
 namespace {
@@ -196,6 +203,152 @@ bool has_buttons(const ui_alert *alert)
     return (alert->buttons & (YES | NO | CANCEL)) != 0;
 }
 
+// The window's layout: a message wrapped into lines beside the icon's place, a row of
+// buttons below it.
+constexpr int kMargin = 12, kIconSpace = 44, kTextWidth = 280, kButtonWidth = 80, kButtonHeight = 24,
+              kButtonGap = 8;
+
+// Splits a message into lines no wider than the text width, at blanks where it can.
+std::vector<std::string> wrap(ut_context *context, const std::string &message)
+{
+    std::vector<std::string> lines;
+    ui_font *font = gui::default_font(context);
+    std::string line;
+    auto fits = [&](const std::string &candidate) {
+        return !font || uitxma(context, candidate.c_str(), int32_t(candidate.size()), font, 0, 1) <= kTextWidth;
+    };
+    size_t at = 0;
+    while (at <= message.size()) {
+        size_t end = message.find_first_of(" \n", at);
+        std::string word = message.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && !fits(candidate)) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        if (end == std::string::npos)
+            break;
+        if (message[end] == '\n') {
+            lines.push_back(line);
+            line.clear();
+        }
+        at = end + 1;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// A button of the alert window was pressed: the alert is answered and its window hidden.
+int button_event(ut_context *context, ui_event *event, void *user)
+{
+    auto *alert = static_cast<ui_alert *>(user);
+    if (event->word[0] != UIEV_BUTTON_PRESSED || !alert->window)
+        return 0;
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    alert->answer = view == alert->button_views[0] ? YES : view == alert->button_views[1] ? NO : CANCEL;
+    uiwnzEndModal(context, alert->window);
+    return 1;
+}
+
+void close_window(ut_context *context, ui_alert *alert)
+{
+    if (alert->window)
+        uiwnzCloseWindow(context, alert->window);
+    alert->window = nullptr;
+    for (ui_view *&view : alert->button_views)
+        view = nullptr;
+}
+
+// Builds the alert window: the message, the buttons (yes, no, cancel, left to right), the
+// focus on the focused button, which is also the default push button, and the button that
+// answers Escape as the window's cancel button. 0, or 4099 when a part cannot be made.
+int build_alert(ut_context *context, ui_alert *alert)
+{
+    std::vector<std::string> lines = wrap(context, uizutStringText(context, &alert->message));
+    ui_font *font = gui::default_font(context);
+    int line_height = font ? font->metrics.height : 16;
+    int text_height = int(lines.size()) * line_height;
+    int width = kMargin + kIconSpace + kTextWidth + kMargin;
+    int height = kMargin + std::max(text_height, 32) + kMargin + kButtonHeight + kMargin;
+    alert->window = uiwnzCreateDialog(context, uizutStringText(context, &alert->title), width, height);
+    if (!alert->window)
+        return 4099;
+    ui_view *content = uiwnzContentView(alert->window);
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10 | 0x80000000u;
+    place.mask2 = 0x1;
+    place.mapped = 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ui_label_attrs label{};
+        label.mask = 0x1 | 0x2;
+        label.alignment = 1;
+        label.label = ui_string{const_cast<char *>(lines[i].c_str()), int32_t(lines[i].size()), 0};
+        place.x = int16_t(kMargin + kIconSpace);
+        place.y = int16_t(kMargin + int(i) * line_height);
+        place.width = int16_t(kTextWidth);
+        place.height = int16_t(line_height);
+        if (!uilbc(context, content, &place, &label)) {
+            close_window(context, alert);
+            return 4099;
+        }
+    }
+    int32_t focus = focus_button(alert), escape = escape_button(alert);
+    const int32_t kinds[3] = {YES, NO, CANCEL};
+    const ui_string *labels[3] = {&alert->yes_label, &alert->no_label, &alert->cancel_label};
+    int count = 0;
+    for (int32_t kind : kinds)
+        count += (alert->buttons & kind) ? 1 : 0;
+    int x = width - kMargin - count * kButtonWidth - (count - 1) * kButtonGap;
+    place.mask |= 0x1;
+    place.callback = button_event;
+    place.user_data = alert;
+    for (int i = 0; i < 3; ++i) {
+        if (!(alert->buttons & kinds[i]))
+            continue;
+        ui_pushb_attrs button{};
+        button.mask = 0x7;
+        button.label = *labels[i];
+        button.isdefault = kinds[i] == focus;
+        button.iscancel = kinds[i] == escape;
+        place.x = int16_t(x);
+        place.y = int16_t(height - kMargin - kButtonHeight);
+        place.width = int16_t(kButtonWidth);
+        place.height = int16_t(kButtonHeight);
+        alert->button_views[i] = uipbc(context, content, &place, &button);
+        if (!alert->button_views[i]) {
+            close_window(context, alert);
+            return 4099;
+        }
+        x += kButtonWidth + kButtonGap;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (kinds[i] == focus)
+            uifst(context, alert->button_views[i]);
+    return 0;
+}
+
+// Presses what a scripted answer names: a button (its control is clicked) or the Escape key
+// (0). -1 for an answer naming a button the alert lacks.
+int press_scripted(const ui_alert *alert, int32_t scripted)
+{
+    if (scripted == 0) {
+        win_key_input(WIN_KEYDOWN, 27, 27);
+        win_key_input(WIN_KEYUP, 27, 0);
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        int32_t kind = i == 0 ? YES : i == 1 ? NO : CANCEL;
+        if (scripted == kind && alert->button_views[i]) {
+            win_send(alert->button_views[i]->system, WIN_BM_CLICK, 0, 0);
+            return 0;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -219,6 +372,7 @@ int uiald(ut_context *context, ui_alert *alert)
 {
     if (!alert)
         return 0;
+    close_window(context, alert);
     free_strings(context, alert);
     gui::release(context, alert);
     return 0;
@@ -291,26 +445,38 @@ void uialu(ut_context *, ui_alert_attrs *attrs)
 
 int uialru(ut_context *context, ui_alert *alert, int32_t *answer)
 {
-    (void)context;
     if (!alert)
         return 17;
-    if (!has_buttons(alert))
-        return 4099;   // nothing could ever answer it
+    if (!has_buttons(alert) || build_alert(context, alert) != 0)
+        return 4099;   // nothing could ever answer it, or its window cannot be made
     alert->state = AL_RUNNING;
-    int32_t result = 0;
-    int32_t scripted = 0;
-    while (result == 0 && win_take_dialog_answer(&scripted))
-        result = pressed(alert, scripted);
-    if (result < 0) {
-        alert->state = AL_HIDDEN;
-        return 17;
+    alert->answer = 0;
+    bool returned = false;
+    int status;
+    // Headless, the loop goes idle with the alert unanswered: the next scripted answer is
+    // pressed, and with none left the Return key, as the user at the keyboard would.
+    while ((status = uiwnru(context, alert->window)) == 9) {
+        int32_t scripted = 0;
+        if (win_take_dialog_answer(&scripted)) {
+            if (press_scripted(alert, scripted) < 0) {
+                status = 17;
+                break;
+            }
+        } else if (!returned) {
+            returned = true;
+            win_key_input(WIN_KEYDOWN, 13, 13);
+            win_key_input(WIN_KEYUP, 13, 0);
+        } else {
+            status = 4099;
+            break;
+        }
     }
-    if (result == 0)
-        result = focus_button(alert);
-    alert->answer = result;
+    close_window(context, alert);
     alert->state = AL_HIDDEN;
+    if (status != 0)
+        return status;
     if (answer)
-        *answer = result;
+        *answer = alert->answer;
     return 0;
 }
 

@@ -1,8 +1,11 @@
-// Alerts of the toolkit library: the message box with an icon, a message and up to three
-// buttons (yes 1, no 2, cancel 4). Included by kolvane.h, whose types it uses.
+// Alerts and the printer surface of the toolkit library: the message box with an icon, a
+// message and up to three buttons (yes 1, no 2, cancel 4); printer surfaces and their print
+// jobs. Included by kolvane.h, whose types it uses.
 #pragma once
 
 #include <stdint.h>
+
+#include "win_dc.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,6 +44,117 @@ void uialu(ut_context *context, ui_alert_attrs *attrs);
 int uialru(ut_context *context, ui_alert *alert, int32_t *answer);
 int uialsh(ut_context *context, ui_alert *alert);
 int uialhi(ut_context *context, ui_alert *alert);
+
+// ---- Printer surfaces (printer_job.cpp) -------------------------------------------------
+// Status codes besides the toolkit's: 15 the user declined to replace an output file, 4099
+// a spooler or printer-driver call failed.
+typedef struct ui_printer_attrs {
+    uint32_t mask;
+    ui_palette *palette;                // 0x0001
+    ui_string printer;                  // 0x0002: "device, port", or empty for the default
+    int32_t unused;                     // 0x0004: ignored on set, 0 on get
+    int32_t stored8;                    // 0x0008: only stored and returned
+    int32_t stored10;                   // 0x0010: only stored and returned
+    int32_t show_cancel;                // 0x0020: show the cancel dialog while a job runs
+    ui_string title;                    // 0x0040: the job's title
+    int32_t first_page;                 // 0x0080
+    int32_t last_page;                  // 0x0100: 0 no range
+    int32_t copies;                     // 0x0200
+    int32_t landscape;                  // 0x0400
+    void *devmode; int32_t devmode_size;   // 0x0800: the driver's settings block
+    int32_t stored1000;                 // 0x1000: only stored and returned
+    int16_t page_width, page_height;    // 0x2000: stored on set; the physical page on get
+    ui_string output;                   // 0x4000: the output file
+    int16_t offset_x, offset_y;         // 0x8000: printing offset (get only)
+} ui_printer_attrs;
+
+typedef struct ui_band { int16_t x, y, width, height; } ui_band;
+
+ui_surface *uiprc(ut_context *context, const ui_printer_attrs *attrs);
+int uiprs(ut_context *context, ui_surface *surface, const ui_printer_attrs *attrs);
+int uiprg(ut_context *context, ui_surface *surface, ui_printer_attrs *attrs);
+void uiprf(ut_context *context, ui_printer_attrs *attrs);
+void uipru(ut_context *context, ui_surface *surface, ui_printer_attrs *attrs);
+int uiprd(ut_context *context, ui_surface *surface);
+// A new page of the current printer surface's job; 1 when the job was cancelled.
+int uiprnp(ut_context *context);
+// The next band of the page to draw: 1 while there is one (its rectangle through band).
+int uiprgb(ut_context *context, ui_band *band);
+// Ends the job's document.
+int uiprqj(ut_context *context, ui_surface *surface);
+// The printer dialogs: print set-up (answers 0 at once on this system, where page set-up
+// takes its place), page set-up and the print dialog of one job (printer, page range,
+// copies, print to file). *cancelled 1 when the user cancelled; a cancelled dialog changes
+// nothing.
+int uiprrc(ut_context *context, ui_surface *surface, int32_t *cancelled);
+int uiprrp(ut_context *context, ui_surface *surface, int32_t *cancelled);
+int uiprrj(ut_context *context, ui_surface *surface, int32_t *cancelled);
+// The spooler's abort procedure and the cancel dialog's procedure.
+int uiprzMswAbortProc(win_dc *dc, int error);
+intptr_t uiprzMswAbortDlgProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Path routines shared with the file dialogs: the file-name part of a path (cut in place
+// after the last separator), and a path as messages show it (absolute).
+void uifdzFileNamePart(ui_application *application, char *path);
+int uifdzDisplayPath(ut_context *context, ui_string *result, const char *path);
+
+// ---- File dialogs (file_dialogs.cpp) -------------------------------------------------
+typedef struct ui_file_dialog ui_file_dialog;
+// Decides whether the dialog lists a file: client data, directory, file name, full path and
+// two empty strings; non-zero lists it.
+typedef int (*ui_file_filter_fn)(uintptr_t client, const ui_string *directory, const ui_string *name,
+                                 const ui_string *path, const ui_string *empty1, const ui_string *empty2);
+// Accepts (non-zero) or refuses a directory chosen in directory mode; its length counts the
+// terminating zero.
+typedef int (*ui_dir_check_fn)(uintptr_t client, const ui_string *directory);
+
+typedef struct ui_file_dialog_attrs {
+    uint32_t mask;
+    int32_t type;                                       // 0x0001: 1 open, 2 save
+    ui_string message;                                  // 0x0002
+    uintptr_t filter_data; ui_file_filter_fn filter;    // 0x0004
+    uintptr_t dir_data; ui_dir_check_fn dir_check;      // 0x0008
+    ui_string file_name;                                // 0x0010
+    ui_string path;                                     // 0x0020
+    ui_string directory;                                // 0x0040
+    ui_string filetype;                                 // 0x0080: "desc!pattern!..." ended by its separator
+    ui_string creator;                                  // 0x0100
+    int32_t fg_color;                                   // 0x0200
+    int32_t bg_color;                                   // 0x0400
+    int32_t selectfile;                                 // 0x0800: at creation only
+    int32_t selectdir;                                  // 0x1000: at creation only
+    int32_t stored;                                     // 0x2000
+    ui_string title;                                    // 0x4000
+} ui_file_dialog_attrs;
+
+ui_file_dialog *uifdc(ut_context *context, const ui_file_dialog_attrs *attrs);
+int uifds(ut_context *context, ui_file_dialog *dialog, const ui_file_dialog_attrs *attrs);
+int uifdg(ut_context *context, ui_file_dialog *dialog, ui_file_dialog_attrs *attrs);
+void uifdf(ut_context *context, ui_file_dialog_attrs *attrs);
+void uifdu(ut_context *context, ui_file_dialog_attrs *attrs);
+// Runs the dialog; *cancelled 1 when the user cancelled. 0, or 1 when it could not run.
+int uifdru(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled);
+// 1: a save run asks itself before an existing file is replaced.
+int uifdqc(ut_context *context);
+int uifdd(ut_context *context, ui_file_dialog *dialog);
+
+// ---- Colour dialog (colour_dialog.cpp) -----------------------------------------------
+typedef struct ui_colour_dialog ui_colour_dialog;
+typedef struct ui_colour_attrs {
+    uint32_t mask;
+    uint16_t red, green, blue;      // 0x01: 0 .. 0xFFFF each
+    ui_string unused_text;          // 0x02: not used on this platform
+    int32_t unused4, unused8, unused10;   // 0x04, 0x08, 0x10: not used on this platform
+    ui_string title;                // 0x20
+} ui_colour_attrs;
+
+ui_colour_dialog *uicdc(ut_context *context, const ui_colour_attrs *attrs);
+int uicds(ut_context *context, ui_colour_dialog *dialog, const ui_colour_attrs *attrs);
+int uicdg(ut_context *context, ui_colour_dialog *dialog, ui_colour_attrs *attrs);
+void uicdf(ut_context *context, ui_colour_attrs *attrs);
+void uicdu(ut_context *context, ui_colour_attrs *attrs);
+// Runs the chooser; *cancelled 1 when the user cancelled. Always 0.
+int uicdru(ut_context *context, ui_colour_dialog *dialog, int32_t *cancelled);
+int uicdd(ut_context *context, ui_colour_dialog *dialog);
 
 #ifdef __cplusplus
 }

@@ -496,26 +496,38 @@ void process_raw_message(ut_context *context)
     win_window *focus = win_get_focus();
     auto *view = focus ? uizutvg_ViewGetProp(focus) : nullptr;
     if (view) {
-        ui_key key{};
-        int answer = translate_key(context, raw->message, uint32_t(raw->wparam), raw->lparam, &key);
-        if (answer == 2 || answer == 5) {
-            ui_event event{};
-            event.word[0] = UIEV_KEY;
-            event.word[1] = reinterpret_cast<uintptr_t>(view);
-            event.word[3] = key.code;
-            event.word[4] = key.character;
-            event.word[5] = key.modifiers;
-            event.word[6] = uint32_t(key.charset);
-            queue_input(context, &event);
-        } else if (answer == 3 && app->help_key) {
-            app->help_key = 0;
-            ui_event event{};
-            event.word[0] = UIEV_HELP;
-            event.word[1] = reinterpret_cast<uintptr_t>(view);
-            queue_input(context, &event);
-        }
+        // A class that takes its events directly replays the message to its key handler.
+        ui_view_class *view_class = view->view_class;
+        if (view_class && (view_class->flags & VC_BUILT_IN) && view_class->key_handler)
+            view_class->key_handler(context, focus, raw->message, raw->wparam, raw->lparam);
+        else
+            queue_key_event(context, view, raw->message, raw->wparam, raw->lparam);
     }
     release(context, raw);
+}
+
+void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam)
+{
+    ui_application *app = application(context);
+    ui_key key{};
+    int answer = translate_key(context, message, uint32_t(wparam), lparam, &key);
+    if (answer == 2 || answer == 5) {
+        ui_event event{};
+        event.word[0] = UIEV_KEY;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        event.word[3] = key.code;
+        event.word[4] = key.character;
+        event.word[5] = key.modifiers;
+        event.word[6] = uint32_t(key.charset);
+        queue_input(context, &event);
+    } else if (answer == 3 && app->help_key) {
+        app->help_key = 0;
+        ui_event event{};
+        event.word[0] = UIEV_HELP;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        queue_input(context, &event);
+    }
 }
 
 }  // namespace gui

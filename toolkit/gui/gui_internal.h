@@ -100,6 +100,7 @@ enum : uint32_t {
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
     WN_FOCUS_TRAVERSAL = 0x2,
+    WN_MODAL = 0x8000,
 };
 
 // A toolkit window, as far as the core needs it: the view tree's owner, its focus
@@ -186,6 +187,11 @@ struct ui_view_class {
     int32_t event_mask;
     int32_t reserved;
     uint16_t flags;
+    // Control families: the handler of the key messages that their window procedure deferred
+    // (replayed while one of their views has the focus), and the command callback that the
+    // parent's window procedure calls for WIN_COMMAND and scroll messages of their controls.
+    int (*key_handler)(ut_context *, win_window *, uint32_t, uintptr_t, intptr_t);
+    intptr_t (*command)(ui_view *, win_window *, uint32_t, uintptr_t, intptr_t);
 };
 
 // A drawing surface: a window view (kind 1), printer (2), pixmap (3) or bitmap (4). The
@@ -389,6 +395,9 @@ int run_pending_update(ut_context *context);
 // Takes a view off the application's update list when it is on it.
 void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
+// Translates a key message for a view and queues the key (or help) event that it gives.
+void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam);
 int event_group(uint32_t code);
 void queue_raw_message(ut_context *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
@@ -408,6 +417,9 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int focus_move(ut_context *context, ui_view *view, ui_window *window);
 void focus_next(ut_context *context, ui_window *window, int forward);
 int register_view_core_class();
+// A control told its parent window what the user did (WIN_COMMAND, WIN_HSCROLL or
+// WIN_VSCROLL with the control in lparam): its family's command callback answers.
+intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // library_state.cpp
 int library_start();

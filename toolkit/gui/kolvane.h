@@ -209,6 +209,16 @@ ui_view *uiwnzTopView(ui_window *window);
 // Window attributes used by the core: event callback (uiwnzSetCallback) and focus traversal.
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data);
 
+// Dialog windows and modal runs (modal_windows.cpp): a shown, active top-level window with
+// its own view tree (controls go into its content view); a run that lasts while the window
+// runs modally: 0 once uiwnzEndModal ended it, 9 when the loop went idle with the window
+// still modal (headless, nobody is there to answer).
+ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, int height);
+void uiwnzCloseWindow(ut_context *context, ui_window *window);
+int uiwnru(ut_context *context, ui_window *window);
+void uiwnzEndModal(ut_context *context, ui_window *window);
+ui_view *uiwnzContentView(ui_window *window);
+
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,
                                        void *attrs, void *data, int role);
@@ -290,6 +300,10 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
 int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
 int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
+// The generic set and get of a view's attributes, which class entries call after
+// restricting the mask to what their class supports.
+int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs);
+int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs);
 void uivwf(ut_context *context, ui_view_attrs *attrs);
 uint32_t uivru(ut_context *context, ui_view_attrs *attrs);
 int uivwd(ut_context *context, ui_view *view);
@@ -354,6 +368,13 @@ int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, u
 int uifsmne(ut_context *context, const ui_event *event);
 // A push button's click (code 0) or double-click (code 5) notification queues 4198.
 int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification);
+typedef struct win_window win_window;
+// What the view core makes of a message to a control's window before the control's own
+// procedure sees it: key messages become key events, mouse messages button and motion
+// events (a press also takes the focus), focus reaching the window moves the toolkit focus.
+// *withdrawn is set when the control's own procedure must not see the message.
+intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *system, uint32_t message,
+                         uintptr_t wparam, intptr_t lparam, int *withdrawn);
 
 // ---- Keys (keys.cpp) -------------------------------------------------------------------
 typedef struct ui_key { uint32_t code; uint32_t character; uint32_t modifiers; int32_t charset; } ui_key;
@@ -467,4 +488,5 @@ int32_t slfindzLastStatus(const sl_search *search);
 
 #include "kolvane_drawing.h"
 #include "kolvane_misc.h"
+#include "kolvane_controls.h"
 #include "kolvane_dialogs.h"

@@ -193,15 +193,11 @@ void uibmu(void);
 int32_t uibmddf(void);
 int32_t uiimddf(void);
 
-// ---- Printer surfaces (printing.cpp) -------------------------------------------------------
-// A printer surface writing a document file (format 1 PDF, 2 PostScript) of pages width x
-// height points; uisfdb begins the job, uiprzNewPage ends a page, uisfde ends the job.
-ui_surface *uiprzFileSurface(ut_context *context, const char *path, int32_t format, int16_t width,
-                             int16_t height);
+// ---- Printer surfaces (toolkit/dialogs, printer_job.cpp) ------------------------------------
+// Called by uisfdb and uisfde for a printer surface (kind 2): the print job starts when the
+// surface becomes current and its drawing ends with uisfde.
 int uiprzBeginPrint(ut_context *context, ui_surface *surface);
-int uiprzNewPage(ut_context *context);
 int uiprzEndPrint(ut_context *context);
-void uiprzFreeSurface(ut_context *context, ui_surface *surface);
 
 // ---- Colours and palettes (palettes.cpp) ------------------------------------------------
 typedef struct ui_colour {

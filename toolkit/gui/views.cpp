@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "langsupport.h"
+#include "win_controls.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int drawn_event(ut_context *context, ui_view *view, void *, ui_event *event)
 // The drawn-view class: the default class of window parts; a container that takes children.
 ui_view_class g_drawn = {
     {const_cast<char *>("drawn"), 5, 31}, nullptr, nullptr, nullptr, nullptr, nullptr, drawn_event,
-    3, -1, 0, 0xCF,
+    3, -1, 0, 0xCF, nullptr, nullptr,
 };
 
 // Bits the generic set accepts in the first and second mask words.
@@ -230,6 +231,8 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
+        return gui::control_notification(system, message, wparam, lparam);
     case WIN_ERASEBKGND:
         return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
@@ -394,6 +397,15 @@ void unlink_update(ui_application *app, ui_view *view)
     view->in_update_list = 0;
 }
 
+intptr_t control_notification(win_window *parent, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *control_window = reinterpret_cast<win_window *>(lparam);
+    ui_view *control = control_window ? uizutvg_ViewGetProp(control_window) : nullptr;
+    if (control && control->view_class && control->view_class->command)
+        return control->view_class->command(control, parent, message, wparam, lparam);
+    return 0;
+}
+
 // The view core's window class lives in the library record's last class slot.
 int register_view_core_class()
 {
@@ -458,6 +470,18 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
 
 void view_free(ut_context *context, ui_view *view, int free_record)
 {
+    // A view of a control family that goes with its window has not had its destroyed event:
+    // the family's event entry takes it now, frees its data and comes back here without it.
+    ui_view_class *view_class = view->view_class;
+    if (free_record && view->instance && view_class && (view_class->flags & VC_BUILT_IN) && view_class->event &&
+        !(view->flags & VW_DELIVERED)) {
+        view->flags |= VW_DELIVERED;
+        ui_event destroyed{};
+        destroyed.word[0] = UIEV_DESTROY;
+        destroyed.word[1] = reinterpret_cast<uintptr_t>(view);
+        view_class->event(context, view, view->instance, &destroyed);
+        return;
+    }
     ui_application *app = application(context);
     while (view->first_child)
         view_free(context, view->first_child, 1);
@@ -725,10 +749,23 @@ ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
 {
     if (!view_class || !parent || !parent->window)
         return nullptr;
-    (void)creation_data;
     ut_context *ctx = parent->context ? parent->context : context;
     if (parent->view_class && parent->view_class->child_capacity == 0)
         return nullptr;
+    if (view_class->create) {
+        // A family builds its own views (role 4, an ordinary child); the view is complete,
+        // and hears of its creation, once the create entry has returned.
+        ui_view *view = view_class->create(ctx, view_class, parent, const_cast<ui_view_attrs *>(attrs),
+                                           creation_data, 4);
+        if (!view)
+            return nullptr;
+        view->flags |= VW_TAKES_EVENTS;
+        if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
+            gui::view_free(ctx, view, 1);
+            return nullptr;
+        }
+        return view;
+    }
     ui_view_attrs request{};
     if (attrs)
         request = *attrs;
@@ -796,6 +833,15 @@ int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
         return 4;
     if (view->view_class && view->view_class->set)
         return view->view_class->set(context, view, view->instance, const_cast<ui_view_attrs *>(attrs));
+    return uivrs(context, view, attrs);
+}
+
+int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
     if (mask & 0x1) {
@@ -898,6 +944,13 @@ int uivwg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
         return 17;
     if (view->view_class && view->view_class->get)
         return view->view_class->get(context, view, view->instance, attrs);
+    return uivrg(context, view, attrs);
+}
+
+int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
@@ -1433,8 +1486,10 @@ int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, u
     if (!start || start->role != 4 || character == 0)
         return 0;
     // Without flag 0x8 the search starts only from buttons, check boxes, radio buttons and
-    // scroll bars, which the controls family brings; until then only 0x8 searches.
-    if (!(flags & 0x8))
+    // scroll bars.
+    ui_view_class *start_class = start->view_class;
+    if (!(flags & 0x8) && start_class != uicbvc(context) && start_class != uipbvc(context) &&
+        start_class != uirdvc(context) && start_class != uisbvc(context))
         return 0;
     auto same = [&](const ui_view *v) {
         return v->mnemonic && uint32_t(v->mnemonic) < 0x80 && character < 0x80
@@ -1463,6 +1518,24 @@ int uiznvzFindMnemonic(ut_context *context, ui_window *window, uint32_t flags, u
     if (found == start)
         return same(start) && !past_label ? 1 : 0;
     uifst(context, found);
+    // A push button or check box that is the only view of its mnemonic is pressed as well:
+    // its parent's window hears of the click as from the control itself.
+    bool pressable = found->view_class == uipbvc(context) || found->view_class == uicbvc(context);
+    if (!past_label && pressable && found->system) {
+        bool only = true;
+        for (ui_view *v = uiznvFindLeafWithFlags(found, 0x410, 1); v != found && v != start;
+             v = uiznvFindLeafWithFlags(v, 0x410, 1)) {
+            if (same(v)) {
+                only = false;
+                break;
+            }
+        }
+        if (only && !same(start)) {
+            win_window *parent = win_parent(found->system);
+            win_send(parent, WIN_COMMAND, uintptr_t(WIN_BN_CLICKED) << 16 | 1,
+                     reinterpret_cast<intptr_t>(found->system));
+        }
+    }
     return 1;
 }
 
@@ -1482,6 +1555,35 @@ int uifsmne(ut_context *context, const ui_event *event)
     if (!qualifies || !window)
         return 0;
     return uiznvzFindMnemonic(context, window, 0x8, character);
+}
+
+intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint32_t message,
+                         uintptr_t wparam, intptr_t lparam, int *withdrawn)
+{
+    *withdrawn = 0;
+    if (!view)
+        return 0;
+    switch (message) {
+    case WIN_KEYDOWN: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSCHAR:
+        // The key is the toolkit's now: its key event decides what the control gets of it.
+        gui::queue_key_event(context, view, message, wparam, lparam);
+        *withdrawn = 1;
+        return 0;
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
+        if (message != WIN_MOUSEMOVE && message != WIN_LBUTTONUP && message != WIN_RBUTTONUP &&
+            message != WIN_MBUTTONUP && view->window && (view->flags & VW_FOCUSABLE) &&
+            view->window->focus != view)
+            uifst(context, view);
+        mouse_message(context, view, message, lparam);
+        return 0;
+    case WIN_SETFOCUS:
+        if (view->window && view->window->focus != view)
+            gui::focus_move(context, view, view->window);
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification)

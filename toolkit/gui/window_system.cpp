@@ -23,11 +23,14 @@ constexpr uint32_t kSetMask = 0x687;
 
 const char kRootClass[] = "ui23MDIroot_W32";
 
-intptr_t root_proc(win_window *window, uint32_t message, uintptr_t, intptr_t)
+intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    // The root window's own area is covered by its views; it only takes its paint.
+    // The root window's own area is covered by its views; it only takes its paint and what
+    // the controls placed straight in it tell their parent.
     if (message == WIN_PAINT)
         win_validate(window);
+    if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL)
+        return gui::control_notification(window, message, wparam, lparam);
     return 0;
 }
 
@@ -208,8 +211,11 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
         }
     }
     ui_view *button = nullptr;
+    // Enter presses the push button that has the focus, which shows the default look while
+    // it has it, and only otherwise the window's default button.
     if (vk == 13 && !(modifiers & UIKY_ALT))
-        button = window->default_button;
+        button = window->focus && window->focus->view_class == uipbvc(context) ? window->focus
+                                                                               : window->default_button;
     else if (vk == 27 && !(modifiers & ~UIKY_CAPS))
         button = window->cancel_button;
     if (button) {

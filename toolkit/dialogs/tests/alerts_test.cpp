@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "png_pixels.h"
+#include "temporary_folder.h"
+#include "win_dc.h"
+
 namespace {
 
 ui_string text(const char *t)
@@ -188,6 +192,66 @@ TEST_F(Alerts, ModelessAnswerArrivesAsEventTen)
     attrs.mask = 0x80;
     attrs.message = text("next");
     EXPECT_EQ(uials(context, alert, &attrs), 0) << "answered alerts are hidden again";
+    uiald(context, alert);
+}
+
+// What the alert window shows while it waits, taken from the screen when the Return key that
+// answers it arrives, and read back through ImageMagick.
+TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.buttons = 3;
+    attrs.default_button = 1;
+    attrs.message = text("The report has changed since it was last saved. Save the changes before closing it?");
+    attrs.title = text("Report");
+    ui_alert *alert = uialc(context, &attrs);
+    ASSERT_NE(alert, nullptr);
+    TemporaryFolder folder("alert-window");
+    struct snapshot {
+        std::string path;
+        std::string title;
+        int width = 0, height = 0;
+    } shot;
+    shot.path = folder.file("alert.png");
+    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
+    void *hook = ui0mcbr(
+        context,
+        [](ut_context *, const void *message, void *user) {
+            auto *s = static_cast<snapshot *>(user);
+            auto *msg = static_cast<const win_msg *>(message);
+            win_window *top = msg->window;
+            while (win_parent(top))
+                top = win_parent(top);
+            s->title = win_get_text(top);
+            win_get_rect(top, nullptr, nullptr, &s->width, &s->height);
+            win_dc_write_png(win_window_raster(top), s->path.c_str());
+            return 0;
+        },
+        &shot, &keys);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(run(alert), 1) << "Return presses the default button";
+    ui0mcbu(context, hook);
+    EXPECT_EQ(shot.title, "Report");
+    auto pixels = read_png(shot.path);
+    auto at = [&](int x, int y) { return pixels[{x, y}]; };
+    ASSERT_EQ(pixels.size(), size_t(shot.width * shot.height));
+    // Two lines of message text: dark pixels in two bands beside the icon's place.
+    int rows_with_text = 0;
+    for (int y = 0; y < shot.height - 40; ++y) {
+        int dark = 0;
+        for (int x = 56; x < 336; ++x)
+            dark += at(x, y) == 0x000000u;
+        rows_with_text += dark > 0;
+    }
+    EXPECT_GT(rows_with_text, 16) << "at least two lines of text";
+    // Two buttons at the bottom right, the default one (yes, on the left) with a double frame.
+    int bottom = shot.height - 12 - 24;
+    int yes_left = shot.width - 12 - 2 * 80 - 8;
+    EXPECT_EQ(at(yes_left, bottom), 0x000000u);
+    EXPECT_EQ(at(yes_left + 1, bottom + 1), 0x000000u) << "the default button's second frame";
+    EXPECT_EQ(at(yes_left + 88 + 1, bottom + 1), 0xC0C0C0u) << "the other button has one frame";
+    EXPECT_EQ(at(4, 4), 0xC0C0C0u) << "the window's face";
     uiald(context, alert);
 }
 

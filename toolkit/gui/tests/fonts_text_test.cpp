@@ -454,9 +454,14 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
     TemporaryFolder folder{"kolvane-print"};
     for (int format : {1, 2}) {
         std::string path = folder.file(format == 1 ? "job.pdf" : "job.ps");
-        ui_surface *printer = uiprzFileSurface(context, path.c_str(), format, 612, 792);
+        ui_printer_attrs job{};
+        job.mask = 0x0002 | 0x4000;
+        job.printer = text(format == 1 ? "PDF Printer" : "PostScript Printer");
+        job.output = text(path.c_str());
+        ui_surface *printer = uiprc(context, &job);
         ASSERT_NE(printer, nullptr);
         ASSERT_EQ(uisfdb(context, printer), 0);
+        ASSERT_EQ(uiprnp(context), 0);
         ui_font_request r{};
         r.mask = 0x1 | 0x2 | 0x4;
         r.surface = printer;
@@ -468,12 +473,13 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
         uiotxs(context, "First page heading", -1, 72, 100);
         ui_rect box{72, 120, 300, 40};
         uiort(context, &box);
-        ASSERT_EQ(uiprzNewPage(context), 0);
+        ASSERT_EQ(uiprnp(context), 0);
         uiotxs(context, "Second page body", -1, 72, 100);
         uigrsl(context, 5760);
         uiotxs(context, "Rotated margin note", -1, 540, 200);
         ASSERT_EQ(uisfde(context), 0);
-        uiprzFreeSurface(context, printer);
+        ASSERT_EQ(uiprqj(context, printer), 0);
+        uiprd(context, printer);
         if (format == 1) {
             std::string info = run("pdfinfo '" + path + "'");
             size_t at = info.find("Pages:");

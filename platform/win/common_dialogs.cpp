@@ -1,0 +1,256 @@
+// The common dialogs of the headless window system and the registry they keep custom colours
+// in. The dialogs never wait for a person: their answers come from the thread's dialog
+// scripts.
+#include "win_dialogs.h"
+
+#include "profile_text.h"
+#include "win_printer.h"
+#include "win.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local std::deque<std::string> t_texts;
+
+std::string registry_path()
+{
+    if (const char *path = std::getenv("WIN_REGISTRY"); path && *path)
+        return path;
+    const char *home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.quendal-registry";
+}
+
+// The registry as sections of values, in file order.
+using registry = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+registry read_registry()
+{
+    std::ifstream file(registry_path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    registry sections;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = win_internal::trim(line);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            sections.push_back({win_internal::trim(line.substr(1, line.size() - 2)), {}});
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (!sections.empty() && equals != std::string::npos)
+            sections.back().second.push_back(
+                {win_internal::trim(line.substr(0, equals)), win_internal::trim(line.substr(equals + 1))});
+    }
+    return sections;
+}
+
+std::string full_path(const char *directory, const std::string &typed)
+{
+    bool has_directory = typed.find_first_of("/\\:") != std::string::npos;
+    if (has_directory || !directory || !*directory)
+        return typed;
+    std::string path = directory;
+    if (path.back() != '/' && path.back() != '\\')
+        path += '/';
+    return path + typed;
+}
+
+// The description of the filter at a 1-based index of a NUL-separated pair list.
+std::string filter_description(const char *filter, int index)
+{
+    if (!filter)
+        return std::string();
+    const char *item = filter;
+    for (int i = 1; *item; ++i) {
+        const char *pattern = item + std::strlen(item) + 1;
+        if (i == index || (index < 1 && i == 1))
+            return item;
+        if (!*pattern)
+            break;
+        item = pattern + std::strlen(pattern) + 1;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+extern "C" {
+
+void win_script_dialog_text(const char *text)
+{
+    t_texts.push_back(text ? text : "");
+}
+
+int win_take_dialog_text(char *buffer, size_t size)
+{
+    if (t_texts.empty())
+        return 0;
+    std::string text = t_texts.front();
+    t_texts.pop_front();
+    if (buffer && size > 0) {
+        size_t length = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), length);
+        buffer[length] = '\0';
+    }
+    return 1;
+}
+
+int win_get_file_name(win_file_request *request)
+{
+    if (!request)
+        return 0;
+    std::string description = filter_description(request->filter, request->filter_index);
+    char typed[256];
+    while (win_take_dialog_text(typed, sizeof typed) && typed[0]) {
+        std::string path = full_path(request->initial_dir, typed);
+        if (path.size() >= sizeof request->file)
+            continue;
+        if (request->ok_hook && request->ok_hook(request->user, path.c_str(), description.c_str()))
+            continue;
+        std::memcpy(request->file, path.c_str(), path.size() + 1);
+        return 1;
+    }
+    return 0;
+}
+
+int win_browse_folder(const char *, const char *initial_dir, char *path, size_t size,
+                      int (*ok_hook)(void *, const char *, const char *), void *user)
+{
+    char typed[256];
+    while (win_take_dialog_text(typed, sizeof typed) && typed[0]) {
+        std::string chosen = full_path(initial_dir, typed);
+        if (chosen.size() >= size)
+            continue;
+        if (ok_hook && ok_hook(user, chosen.c_str(), nullptr))
+            continue;
+        std::memcpy(path, chosen.c_str(), chosen.size() + 1);
+        return 1;
+    }
+    return 0;
+}
+
+int win_choose_colour(uint32_t *colour, uint32_t *)
+{
+    int32_t answer = 0;
+    if (!win_take_dialog_answer(&answer))
+        return 1;
+    if (answer < 0)
+        return 0;
+    *colour = uint32_t(answer) & 0xFFFFFF;
+    return 1;
+}
+
+int win_print_dialog(win_print_request *request)
+{
+    if (!request)
+        return 0;
+    char typed[512];
+    if (!win_take_dialog_text(typed, sizeof typed))
+        return 1;
+    if (!typed[0])
+        return 0;
+    std::string answer = typed;
+    std::string text = "[answer]\n";
+    for (char c : answer)
+        text += c == ';' ? '\n' : c;
+    for (const auto &item : win_internal::profile_section(text, "answer")) {
+        const std::string &key = item.first;
+        int number = std::atoi(item.second.c_str());
+        if (win_internal::same_name(key, "printer")) {
+            std::string device = win_internal::trim(item.second.substr(0, item.second.find(',')));
+            std::string port = item.second.find(',') == std::string::npos
+                                   ? std::string()
+                                   : win_internal::trim(item.second.substr(item.second.find(',') + 1));
+            char value[256];
+            win_profile_string("devices", device.c_str(), "", value, sizeof value);
+            std::string listed = value;
+            std::string driver = win_internal::trim(listed.substr(0, listed.find(',')));
+            if (driver.empty() || device.size() >= sizeof request->device)
+                return 0;
+            if (port.empty()) {
+                size_t comma = listed.find(',');
+                port = comma == std::string::npos ? std::string()
+                                                  : win_internal::trim(listed.substr(comma + 1, listed.find(',', comma + 1) - comma - 1));
+            }
+            if (port.size() >= sizeof request->port || driver.size() >= sizeof request->driver)
+                return 0;
+            std::strcpy(request->device, device.c_str());
+            std::strcpy(request->driver, driver.c_str());
+            std::strcpy(request->port, port.c_str());
+        } else if (win_internal::same_name(key, "from")) {
+            request->from_page = number;
+            request->flags |= WIN_PD_PAGENUMS;
+        } else if (win_internal::same_name(key, "to")) {
+            request->to_page = number;
+            request->flags |= WIN_PD_PAGENUMS;
+        } else if (win_internal::same_name(key, "all")) {
+            request->flags &= ~uint32_t(WIN_PD_PAGENUMS);
+        } else if (win_internal::same_name(key, "copies") && request->settings && number > 0) {
+            request->settings->copies = int16_t(number);
+            request->settings->fields |= WIN_DM_COPIES;
+        } else if (win_internal::same_name(key, "landscape") && request->settings) {
+            request->settings->orientation = number ? WIN_DMORIENT_LANDSCAPE : WIN_DMORIENT_PORTRAIT;
+            request->settings->fields |= WIN_DM_ORIENTATION;
+        } else if (win_internal::same_name(key, "file") && !(request->flags & WIN_PD_DISABLEPRINTTOFILE)) {
+            request->flags = number ? request->flags | WIN_PD_PRINTTOFILE : request->flags & ~uint32_t(WIN_PD_PRINTTOFILE);
+        }
+    }
+    return 1;
+}
+
+int win_registry_get(const char *key, const char *name, char *buffer, size_t size)
+{
+    for (const auto &section : read_registry()) {
+        if (!win_internal::same_name(section.first, key))
+            continue;
+        for (const auto &value : section.second) {
+            if (!win_internal::same_name(value.first, name))
+                continue;
+            if (buffer && size > 0) {
+                size_t length = std::min(value.second.size(), size - 1);
+                std::memcpy(buffer, value.second.data(), length);
+                buffer[length] = '\0';
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int win_registry_set(const char *key, const char *name, const char *value)
+{
+    // Names and values are kept one a line: a text that could end its line or section is
+    // refused rather than written.
+    if (!key || !name || !value || std::strpbrk(value, "\r\n") || std::strpbrk(name, "=[]\r\n") ||
+        std::strpbrk(key, "[]\r\n") || !*name)
+        return 0;
+    registry sections = read_registry();
+    auto section = sections.begin();
+    while (section != sections.end() && !win_internal::same_name(section->first, key))
+        ++section;
+    if (section == sections.end())
+        section = sections.insert(sections.end(), {key, {}});
+    auto entry = section->second.begin();
+    while (entry != section->second.end() && !win_internal::same_name(entry->first, name))
+        ++entry;
+    if (entry == section->second.end())
+        section->second.push_back({name, value});
+    else
+        entry->second = value;
+    std::ofstream file(registry_path(), std::ios::binary | std::ios::trunc);
+    for (const auto &s : sections) {
+        file << '[' << s.first << "]\n";
+        for (const auto &v : s.second)
+            file << v.first << '=' << v.second << '\n';
+    }
+    return file ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,226 @@
+// Printers of the headless window system: the printer profile, printers with their
+// settings, printer device contexts and print jobs that write PDF or PostScript files
+// through the document contexts of device_context.cpp.
+//
+// A job moves: no document --win_start_doc--> started --win_start_page--> page open
+// --win_end_page--> started ... --win_end_doc--> no document (file complete), or from any
+// state --win_abort_doc--> no document (file removed).
+#include "win_printer.h"
+
+#include "dc_internal.h"
+#include "profile_text.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char kBuiltInProfile[] =
+    "[windows]\n"
+    "device=PDF Printer,PDF,SPOOL:\n"
+    "[devices]\n"
+    "PDF Printer=PDF,SPOOL:,FILE:\n"
+    "PostScript Printer=PS,SPOOL:,FILE:\n";
+
+constexpr int kLetterWidth = 612, kLetterHeight = 792;
+
+std::atomic<int> g_jobs{0};
+
+// The keys and values of one section of the printer profile, in file order.
+std::vector<std::pair<std::string, std::string>> section_of(const char *section)
+{
+    return win_internal::profile_section(win_internal::profile_text("WIN_PRINTERS", kBuiltInProfile), section);
+}
+
+size_t copy_out(const std::string &text, char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return length;
+}
+
+std::string spool_path()
+{
+    const char *folder = std::getenv("WIN_SPOOL_DIR");
+    if (!folder || !*folder)
+        folder = std::getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+    char name[64];
+    std::snprintf(name, sizeof name, "/job-%d-%d", int(getpid()), ++g_jobs);
+    return std::string(folder) + name;
+}
+
+}  // namespace
+
+struct win_printer {
+    std::string device, driver;
+    win_devmode settings;
+};
+
+extern "C" {
+
+size_t win_profile_string(const char *section, const char *key, const char *fallback, char *buffer,
+                          size_t size)
+{
+    auto entries = section_of(section ? section : "");
+    if (!key) {
+        if (!buffer || size < 2)
+            return 0;
+        size_t used = 0;
+        for (const auto &entry : entries) {
+            if (used + entry.first.size() + 2 > size)
+                break;
+            std::memcpy(buffer + used, entry.first.c_str(), entry.first.size() + 1);
+            used += entry.first.size() + 1;
+        }
+        buffer[used] = '\0';
+        return used;
+    }
+    for (const auto &entry : entries)
+        if (win_internal::same_name(entry.first, key))
+            return copy_out(entry.second, buffer, size);
+    return copy_out(fallback ? fallback : "", buffer, size);
+}
+
+win_printer *win_open_printer(const char *device)
+{
+    if (!device)
+        return nullptr;
+    for (const auto &entry : section_of("devices")) {
+        if (!win_internal::same_name(entry.first, device))
+            continue;
+        auto *printer = new win_printer;
+        printer->device = entry.first;
+        printer->driver = win_internal::trim(entry.second.substr(0, entry.second.find(',')));
+        printer->settings = win_devmode{};
+        copy_out(printer->device, printer->settings.device_name, sizeof printer->settings.device_name);
+        printer->settings.fields = WIN_DM_ORIENTATION | WIN_DM_COPIES;
+        printer->settings.orientation = WIN_DMORIENT_PORTRAIT;
+        printer->settings.copies = 1;
+        return printer;
+    }
+    return nullptr;
+}
+
+void win_close_printer(win_printer *printer)
+{
+    delete printer;
+}
+
+int win_document_properties(win_printer *printer, win_devmode *output, const win_devmode *input, int mode)
+{
+    if (!printer)
+        return -1;
+    if (mode == 0)
+        return int(sizeof(win_devmode));
+    if ((mode & WIN_DM_IN_BUFFER) && input) {
+        if (input->fields & WIN_DM_ORIENTATION)
+            printer->settings.orientation = input->orientation == WIN_DMORIENT_LANDSCAPE
+                                                ? WIN_DMORIENT_LANDSCAPE : WIN_DMORIENT_PORTRAIT;
+        if (input->fields & WIN_DM_COPIES)
+            printer->settings.copies = input->copies > 0 ? input->copies : 1;
+    }
+    if ((mode & WIN_DM_OUT_BUFFER) && output)
+        *output = printer->settings;
+    return 1;
+}
+
+win_dc *win_create_printer_dc(const char *driver, const char *, const win_devmode *settings)
+{
+    int format = driver && win_internal::same_name(driver, "PDF") ? 1 : driver && win_internal::same_name(driver, "PS") ? 2 : 0;
+    if (!format)
+        return nullptr;
+    bool landscape = settings && (settings->fields & WIN_DM_ORIENTATION) &&
+                     settings->orientation == WIN_DMORIENT_LANDSCAPE;
+    win_dc *dc = landscape ? win_dc_create(kLetterHeight, kLetterWidth) : win_dc_create(kLetterWidth, kLetterHeight);
+    if (!dc)
+        return nullptr;
+    dc->printer_format = format;
+    return dc;
+}
+
+int win_printer_page_size(const win_dc *dc, int *width, int *height)
+{
+    if (!dc || !dc->printer_format)
+        return 0;
+    *width = dc->width;
+    *height = dc->height;
+    return 1;
+}
+
+int win_start_doc(win_dc *dc, const char *, const char *output)
+{
+    if (!dc || !dc->printer_format || dc->document)
+        return -1;
+    if (output && std::strcmp(output, "FILE:") == 0)
+        return -1;
+    dc->document_path = output && *output ? output : spool_path() + (dc->printer_format == 1 ? ".pdf" : ".ps");
+    dc->document = dc->printer_format == 1
+                       ? cairo_pdf_surface_create(dc->document_path.c_str(), dc->width, dc->height)
+                       : cairo_ps_surface_create(dc->document_path.c_str(), dc->width, dc->height);
+    if (cairo_surface_status(dc->document) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(dc->document);
+        dc->document = nullptr;
+        return -1;
+    }
+    return ++g_jobs;
+}
+
+int win_start_page(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return -1;
+    cairo_t *cr = cairo_create(dc->image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    dc->page_text.clear();
+    return 1;
+}
+
+int win_end_page(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return -1;
+    return win_dc_end_page(dc) == 0 ? 1 : -1;
+}
+
+int win_end_doc(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return -1;
+    cairo_surface_finish(dc->document);
+    bool good = cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(dc->document);
+    dc->document = nullptr;
+    return good ? 1 : -1;
+}
+
+int win_abort_doc(win_dc *dc)
+{
+    if (!dc || !dc->document)
+        return -1;
+    cairo_surface_finish(dc->document);
+    cairo_surface_destroy(dc->document);
+    dc->document = nullptr;
+    std::remove(dc->document_path.c_str());
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,754 @@
+// The system's control windows: "button", "static", "scrollbar" and "listbox". Each keeps its state in
+// a record hung on the window as the property "win.control" (freed with the window), paints
+// itself when the queue hands it WIN_PAINT, and tells its parent about clicks and scrolls.
+// Buttons of every kind here are the non-automatic ones: a click never changes the check
+// state; the owner decides and sends BM_SETCHECK.
+#include "win_controls.h"
+
+#include "win_dc.h"
+#include "win_font.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kState[] = "win.control";
+
+struct control_state {
+    // buttons
+    int check = 0;
+    bool pressed = false;
+    bool focused = false;
+    win_font *font = nullptr;
+    // scroll bars
+    int minimum = 0, maximum = 100, position = 0, page = 0;
+    bool dragging = false;
+    int drag_offset = 0;
+    int track_position = 0;
+    // list boxes
+    std::vector<std::string> items;
+    std::vector<bool> selected;
+    int current = -1, caret = 0, anchor = 0, top = 0, extent = 0;
+    bool redraw = true;
+};
+
+control_state *state_of(win_window *window)
+{
+    return static_cast<control_state *>(win_get_prop(window, kState));
+}
+
+// The font controls show text in until their owner gives them one: a sans-serif face with
+// an em of 13 pixels, made once and kept for the process.
+win_font *system_font()
+{
+    static win_font *font = [] {
+        win_logfont logfont{};
+        logfont.height = -13;
+        logfont.weight = 400;
+        std::strcpy(logfont.face, "Arial");
+        return win_font_create(&logfont, 96);
+    }();
+    return font;
+}
+
+win_font *font_of(control_state *state)
+{
+    return state->font ? state->font : system_font();
+}
+
+// The shown text: "&&" is one ampersand, a single "&" marks the next character (the mark
+// itself is not drawn). Bytes are characters of the single-byte session set.
+std::vector<uint32_t> shown_text(const char *text)
+{
+    std::vector<uint32_t> codes;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '&') {
+            if (p[1] == '&')
+                ++p;
+            else
+                continue;
+        }
+        codes.push_back(uint8_t(*p));
+    }
+    return codes;
+}
+
+void draw_text(win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, int x, int top,
+               int height, uint32_t colour)
+{
+    if (!font || codes.empty())
+        return;
+    win_textmetric metrics{};
+    win_font_metrics(font, &metrics);
+    win_dc_set_text_colour(dc, colour);
+    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+    win_dc_text_out(dc, font, x, top + (height - metrics.height) / 2 + metrics.ascent, codes.data(),
+                    codes.size(), 0);
+}
+
+int text_width(win_font *font, const std::vector<uint32_t> &codes)
+{
+    return font && !codes.empty() ? win_font_extent(font, codes.data(), codes.size()) : 0;
+}
+
+void frame(win_dc *dc, int left, int top, int right, int bottom, uint32_t fill)
+{
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, WIN_COLOUR_TEXT);
+    win_dc_set_brush_solid(dc, fill);
+    win_dc_rectangle(dc, left, top, right, bottom);
+}
+
+void notify(win_window *window, uint32_t message, uint32_t code, int position)
+{
+    if (win_window *parent = win_parent(window))
+        win_send(parent, message, (uintptr_t(uint16_t(position)) << 16) | code,
+                 reinterpret_cast<intptr_t>(window));
+}
+
+void notify_command(win_window *window, uint32_t notification)
+{
+    if (win_window *parent = win_parent(window))
+        win_send(parent, WIN_COMMAND, (uintptr_t(notification) << 16) | 1,
+                 reinterpret_cast<intptr_t>(window));
+}
+
+intptr_t common_message(win_window *window, control_state *state, uint32_t message, uintptr_t wparam,
+                        intptr_t lparam, bool *handled)
+{
+    *handled = true;
+    switch (message) {
+    case WIN_CREATE:
+        win_set_prop(window, kState, new control_state);
+        return 0;
+    case WIN_DESTROY:
+        delete static_cast<control_state *>(win_remove_prop(window, kState));
+        return 0;
+    case WIN_SETFONT:
+        if (state)
+            state->font = reinterpret_cast<win_font *>(wparam);
+        if (lparam)
+            win_invalidate(window);
+        return 0;
+    case WIN_GETFONT:
+        return state ? reinterpret_cast<intptr_t>(state->font) : 0;
+    case WIN_ENABLE:
+        win_invalidate(window);
+        return 0;
+    default:
+        *handled = false;
+        return 0;
+    }
+}
+
+// ---- Buttons --------------------------------------------------------------------------
+
+void paint_button(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    int width = win_dc_width(dc), height = win_dc_height(dc);
+    uint32_t style = win_get_style(window);
+    uint32_t kind = style & 0xF;
+    bool enabled = win_is_enabled(window);
+    uint32_t text_colour = enabled ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT;
+    std::vector<uint32_t> codes = shown_text(win_get_text(window));
+    win_font *font = font_of(state);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    if (kind == WIN_BS_PUSHBUTTON || kind == WIN_BS_DEFPUSHBUTTON) {
+        frame(dc, 0, 0, width, height, state->pressed ? WIN_COLOUR_GREY_TEXT : WIN_COLOUR_FACE);
+        if (kind == WIN_BS_DEFPUSHBUTTON && width > 2 && height > 2) {
+            win_dc_set_brush_null(dc);
+            win_dc_rectangle(dc, 1, 1, width - 1, height - 1);
+        }
+        draw_text(dc, font, codes, (width - text_width(font, codes)) / 2, 0, height,
+                  state->pressed ? uint32_t(WIN_COLOUR_WINDOW) : text_colour);
+    } else {
+        bool left_text = style & WIN_BS_LEFTTEXT;
+        int box_left = left_text ? width - WIN_CHECK_SIZE : 0;
+        int box_top = (height - WIN_CHECK_SIZE) / 2;
+        int box_right = box_left + WIN_CHECK_SIZE, box_bottom = box_top + WIN_CHECK_SIZE;
+        uint32_t fill = state->pressed ? uint32_t(WIN_COLOUR_FACE) : uint32_t(WIN_COLOUR_WINDOW);
+        if (kind == WIN_BS_RADIOBUTTON) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, WIN_COLOUR_TEXT);
+            win_dc_set_brush_solid(dc, fill);
+            win_dc_ellipse(dc, box_left, box_top, box_right, box_bottom);
+            if (state->check) {
+                win_dc_set_brush_solid(dc, text_colour);
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_ellipse(dc, box_left + 4, box_top + 4, box_right - 3, box_bottom - 3);
+            }
+        } else {
+            frame(dc, box_left, box_top, box_right, box_bottom, fill);
+            if (state->check == 1) {
+                win_dc_set_pen(dc, WIN_PS_SOLID, 1, text_colour);
+                win_dc_move_to(dc, box_left + 3, box_top + 3);
+                win_dc_line_to(dc, box_right - 3, box_bottom - 3);
+                win_dc_move_to(dc, box_right - 4, box_top + 3);
+                win_dc_line_to(dc, box_left + 2, box_bottom - 3);
+            } else if (state->check == 2) {
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, WIN_COLOUR_GREY_TEXT);
+                win_dc_rectangle(dc, box_left + 3, box_top + 3, box_right - 2, box_bottom - 2);
+            }
+        }
+        int text_x = left_text ? box_left - 3 - text_width(font, codes) : WIN_CHECK_SIZE + 4;
+        draw_text(dc, font, codes, text_x, 0, height, text_colour);
+    }
+    win_release_dc(window, dc);
+}
+
+bool inside(win_window *window, intptr_t lparam)
+{
+    int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    return x >= 0 && y >= 0 && x < width && y < height;
+}
+
+intptr_t button_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    bool enabled = win_is_enabled(window);
+    switch (message) {
+    case WIN_PAINT:
+        paint_button(window, state);
+        return 0;
+    case WIN_SETFOCUS:
+        state->focused = true;
+        win_invalidate(window);
+        return 0;
+    case WIN_KILLFOCUS:
+        state->focused = false;
+        state->pressed = false;
+        win_invalidate(window);
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDBLCLK:
+        if (!enabled)
+            return 0;
+        state->pressed = true;
+        win_set_capture(window);
+        win_invalidate(window);
+        return 0;
+    case WIN_LBUTTONUP: {
+        bool was_pressed = state->pressed;
+        state->pressed = false;
+        if (win_get_capture() == window)
+            win_release_capture();
+        win_invalidate(window);
+        if (was_pressed && inside(window, lparam))
+            notify_command(window, WIN_BN_CLICKED);
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        if (wparam == 0x20 && enabled) {
+            state->pressed = true;
+            win_invalidate(window);
+        }
+        return 0;
+    case WIN_KEYUP:
+        if (wparam == 0x20 && state->pressed) {
+            state->pressed = false;
+            win_invalidate(window);
+            notify_command(window, WIN_BN_CLICKED);
+        }
+        return 0;
+    case WIN_BM_GETCHECK:
+        return state->check;
+    case WIN_BM_SETCHECK:
+        if (state->check != int(wparam)) {
+            state->check = int(wparam);
+            win_invalidate(window);
+        }
+        return 0;
+    case WIN_BM_GETSTATE:
+        return state->check | (state->pressed ? WIN_BST_PUSHED : 0) | (state->focused ? WIN_BST_FOCUS : 0);
+    case WIN_BM_SETSTATE:
+        state->pressed = wparam != 0;
+        win_invalidate(window);
+        return 0;
+    case WIN_BM_SETSTYLE:
+        win_set_style(window, (win_get_style(window) & 0xFFFF0000u) | uint16_t(wparam));
+        if (lparam)
+            win_invalidate(window);
+        return 0;
+    case WIN_BM_CLICK:
+        if (enabled)
+            notify_command(window, WIN_BN_CLICKED);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- Static text ----------------------------------------------------------------------
+
+intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state || message != WIN_PAINT)
+        return result;
+    win_validate(window);
+    if (win_dc *dc = win_get_dc(window)) {
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
+        win_dc_rectangle(dc, 0, 0, win_dc_width(dc) + 1, win_dc_height(dc) + 1);
+        draw_text(dc, font_of(state), shown_text(win_get_text(window)), 0, 0, win_dc_height(dc),
+                  win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+        win_release_dc(window, dc);
+    }
+    return 0;
+}
+
+// ---- Scroll bars ----------------------------------------------------------------------
+
+struct bar_geometry {
+    int length, arrow, thumb_start, thumb_length;
+};
+
+int last_position(const control_state *state)
+{
+    return std::max(state->minimum, state->maximum - std::max(state->page - 1, 0));
+}
+
+bar_geometry geometry_of(win_window *window, const control_state *state, int position)
+{
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    bar_geometry g{};
+    g.length = (win_get_style(window) & WIN_SBS_VERT) ? height : width;
+    g.arrow = std::min(int(WIN_SCROLL_THICKNESS), g.length / 2);
+    int track = g.length - 2 * g.arrow;
+    int span = state->maximum - state->minimum + 1;
+    g.thumb_length = state->page > 0 && span > 0 ? std::max(8, int(int64_t(track) * state->page / span))
+                                                 : WIN_THUMB_LENGTH;
+    g.thumb_length = std::min(g.thumb_length, std::max(track, 0));
+    int steps = last_position(state) - state->minimum;
+    int room = track - g.thumb_length;
+    g.thumb_start = g.arrow + (steps > 0 ? int(int64_t(room) * (position - state->minimum) / steps) : 0);
+    return g;
+}
+
+int position_at(win_window *window, const control_state *state, int thumb_start)
+{
+    bar_geometry g = geometry_of(window, state, state->minimum);
+    int room = g.length - 2 * g.arrow - g.thumb_length;
+    int steps = last_position(state) - state->minimum;
+    if (room <= 0 || steps <= 0)
+        return state->minimum;
+    int offset = std::clamp(thumb_start - g.arrow, 0, room);
+    return state->minimum + int((int64_t(offset) * steps + room / 2) / room);
+}
+
+void paint_bar(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    bool vertical = win_get_style(window) & WIN_SBS_VERT;
+    int width = win_dc_width(dc), height = win_dc_height(dc);
+    auto box = [&](int from, int to, uint32_t fill) {
+        if (vertical)
+            frame(dc, 0, from, width, to, fill);
+        else
+            frame(dc, from, 0, to, height, fill);
+    };
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, WIN_COLOUR_TRACK);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    int shown = state->dragging ? state->track_position : state->position;
+    bar_geometry g = geometry_of(window, state, shown);
+    box(0, g.arrow, WIN_COLOUR_FACE);
+    box(g.length - g.arrow, g.length, WIN_COLOUR_FACE);
+    if (win_is_enabled(window) && g.thumb_length > 0)
+        box(g.thumb_start, g.thumb_start + g.thumb_length, WIN_COLOUR_FACE);
+    win_release_dc(window, dc);
+}
+
+int along(win_window *window, intptr_t lparam)
+{
+    int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
+    return (win_get_style(window) & WIN_SBS_VERT) ? y : x;
+}
+
+intptr_t scrollbar_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    uint32_t scroll = (win_get_style(window) & WIN_SBS_VERT) ? WIN_VSCROLL : WIN_HSCROLL;
+    bool enabled = win_is_enabled(window);
+    switch (message) {
+    case WIN_PAINT:
+        paint_bar(window, state);
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDBLCLK: {
+        if (!enabled)
+            return 0;
+        int at = along(window, lparam);
+        bar_geometry g = geometry_of(window, state, state->position);
+        win_set_capture(window);
+        if (at < g.arrow) {
+            notify(window, scroll, WIN_SB_LINEUP, 0);
+        } else if (at >= g.length - g.arrow) {
+            notify(window, scroll, WIN_SB_LINEDOWN, 0);
+        } else if (at < g.thumb_start) {
+            notify(window, scroll, WIN_SB_PAGEUP, 0);
+        } else if (at >= g.thumb_start + g.thumb_length) {
+            notify(window, scroll, WIN_SB_PAGEDOWN, 0);
+        } else {
+            state->dragging = true;
+            state->drag_offset = at - g.thumb_start;
+            state->track_position = state->position;
+        }
+        return 0;
+    }
+    case WIN_MOUSEMOVE:
+        if (state->dragging) {
+            int position = position_at(window, state, along(window, lparam) - state->drag_offset);
+            if (position != state->track_position) {
+                state->track_position = position;
+                win_invalidate(window);
+                notify(window, scroll, WIN_SB_THUMBTRACK, position);
+            }
+        }
+        return 0;
+    case WIN_LBUTTONUP:
+        if (win_get_capture() == window)
+            win_release_capture();
+        if (state->dragging) {
+            state->dragging = false;
+            notify(window, scroll, WIN_SB_THUMBPOSITION, state->track_position);
+            win_invalidate(window);
+        }
+        notify(window, scroll, WIN_SB_ENDSCROLL, 0);
+        return 0;
+    case WIN_KEYDOWN: {
+        if (!enabled)
+            return 0;
+        int code;
+        switch (wparam) {
+        case 33: code = WIN_SB_PAGEUP; break;
+        case 34: code = WIN_SB_PAGEDOWN; break;
+        case 35: code = WIN_SB_BOTTOM; break;
+        case 36: code = WIN_SB_TOP; break;
+        case 37: case 38: code = WIN_SB_LINEUP; break;
+        case 39: case 40: code = WIN_SB_LINEDOWN; break;
+        default: return 0;
+        }
+        notify(window, scroll, uint32_t(code), 0);
+        notify(window, scroll, WIN_SB_ENDSCROLL, 0);
+        return 0;
+    }
+    case WIN_SBM_SETPOS: {
+        int old = state->position;
+        state->position = std::clamp(int(intptr_t(wparam)), state->minimum, last_position(state));
+        if (lparam)
+            win_invalidate(window);
+        return old;
+    }
+    case WIN_SBM_GETPOS:
+        return state->position;
+    case WIN_SBM_SETRANGE:
+        state->minimum = int(intptr_t(wparam));
+        state->maximum = int(lparam);
+        state->position = std::clamp(state->position, state->minimum, last_position(state));
+        win_invalidate(window);
+        return 0;
+    case WIN_SBM_GETRANGE:
+        return (intptr_t(uint16_t(state->maximum)) << 16) | uint16_t(state->minimum);
+    case WIN_SBM_SETPAGE:
+        state->page = int(wparam);
+        state->position = std::clamp(state->position, state->minimum, last_position(state));
+        win_invalidate(window);
+        return 0;
+    case WIN_SBM_GETPAGE:
+        return state->page;
+    case WIN_CANCELMODE:
+        state->dragging = false;
+        if (win_get_capture() == window)
+            win_release_capture();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- List boxes -------------------------------------------------------------------------
+
+int item_height(control_state *state)
+{
+    win_textmetric metrics{};
+    if (win_font *font = font_of(state))
+        win_font_metrics(font, &metrics);
+    return metrics.height > 0 ? metrics.height : 16;
+}
+
+bool extended(win_window *window)
+{
+    return win_get_style(window) & WIN_LBS_EXTENDEDSEL;
+}
+
+void list_notify(win_window *window, uint32_t notification)
+{
+    if (win_get_style(window) & WIN_LBS_NOTIFY)
+        notify_command(window, notification);
+}
+
+void select_only(control_state *state, int index)
+{
+    std::fill(state->selected.begin(), state->selected.end(), false);
+    if (index >= 0 && index < int(state->items.size()))
+        state->selected[size_t(index)] = true;
+    state->current = index;
+}
+
+void keep_caret_shown(win_window *window, control_state *state)
+{
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    int rows = std::max(1, height / item_height(state));
+    if (state->caret < state->top)
+        state->top = state->caret;
+    else if (state->caret >= state->top + rows)
+        state->top = state->caret - rows + 1;
+}
+
+void paint_list(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    int width = win_dc_width(dc), height = win_dc_height(dc), row = item_height(state);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, WIN_COLOUR_WINDOW);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    win_font *font = font_of(state);
+    for (int i = state->top, y = 0; i < int(state->items.size()) && y < height; ++i, y += row) {
+        bool on = state->selected[size_t(i)];
+        if (on) {
+            win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+            win_dc_rectangle(dc, 0, y, width + 1, y + row + 1);
+        }
+        std::vector<uint32_t> codes;
+        for (char c : state->items[size_t(i)])
+            codes.push_back(uint8_t(c));
+        draw_text(dc, font, codes, 2, y, row, on ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : uint32_t(WIN_COLOUR_TEXT));
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    }
+    win_release_dc(window, dc);
+}
+
+void changed(win_window *window, control_state *state)
+{
+    if (state->redraw)
+        win_invalidate(window);
+}
+
+// What a click or a key does to the selection; LBN_SELCHANGE when it changed.
+void user_select(win_window *window, control_state *state, int index, bool toggle, bool range)
+{
+    if (index < 0 || index >= int(state->items.size()))
+        return;
+    std::vector<bool> before = state->selected;
+    if (!extended(window)) {
+        select_only(state, index);
+    } else if (toggle) {
+        state->selected[size_t(index)] = !state->selected[size_t(index)];
+        state->anchor = index;
+    } else if (range) {
+        std::fill(state->selected.begin(), state->selected.end(), false);
+        for (int i = std::min(state->anchor, index); i <= std::max(state->anchor, index); ++i)
+            state->selected[size_t(i)] = true;
+    } else {
+        select_only(state, index);
+        state->anchor = index;
+    }
+    state->caret = index;
+    keep_caret_shown(window, state);
+    changed(window, state);
+    if (before != state->selected)
+        list_notify(window, WIN_LBN_SELCHANGE);
+}
+
+intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    int count = int(state->items.size());
+    auto valid = [&](intptr_t index) { return index >= 0 && index < count; };
+    switch (message) {
+    case WIN_PAINT:
+        paint_list(window, state);
+        return 0;
+    case WIN_SETREDRAW:
+        state->redraw = wparam != 0;
+        return 0;
+    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDBLCLK: {
+        if (!win_is_enabled(window))
+            return 0;
+        int y = int16_t((lparam >> 16) & 0xFFFF);
+        int index = state->top + y / item_height(state);
+        bool control = win_key_state(17) & 0x8000, shift = win_key_state(16) & 0x8000;
+        user_select(window, state, index, control, shift);
+        if (message == WIN_LBUTTONDBLCLK && valid(index))
+            list_notify(window, WIN_LBN_DBLCLK);
+        return 0;
+    }
+    case WIN_KEYDOWN: {
+        if (!win_is_enabled(window) || count == 0)
+            return 0;
+        int rows = 0, width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        rows = std::max(1, height / item_height(state));
+        int to = state->caret;
+        switch (wparam) {
+        case 33: to -= rows; break;
+        case 34: to += rows; break;
+        case 35: to = count - 1; break;
+        case 36: to = 0; break;
+        case 37: case 38: to -= 1; break;
+        case 39: case 40: to += 1; break;
+        default: return 0;
+        }
+        user_select(window, state, std::clamp(to, 0, count - 1), false, win_key_state(16) & 0x8000);
+        return 0;
+    }
+    case WIN_LB_ADDSTRING:
+    case WIN_LB_INSERTSTRING: {
+        intptr_t at = message == WIN_LB_ADDSTRING || intptr_t(wparam) == -1 ? count : intptr_t(wparam);
+        if (at < 0 || at > count || !lparam)
+            return WIN_LB_ERR;
+        state->items.insert(state->items.begin() + at, reinterpret_cast<const char *>(lparam));
+        state->selected.insert(state->selected.begin() + at, false);
+        if (state->current >= at)
+            ++state->current;
+        changed(window, state);
+        return at;
+    }
+    case WIN_LB_DELETESTRING:
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        state->items.erase(state->items.begin() + intptr_t(wparam));
+        state->selected.erase(state->selected.begin() + intptr_t(wparam));
+        if (state->current == int(wparam))
+            state->current = -1;
+        else if (state->current > int(wparam))
+            --state->current;
+        state->caret = std::min(state->caret, std::max(0, count - 2));
+        changed(window, state);
+        return count - 1;
+    case WIN_LB_RESETCONTENT:
+        state->items.clear();
+        state->selected.clear();
+        state->current = -1;
+        state->caret = state->anchor = state->top = 0;
+        changed(window, state);
+        return 0;
+    case WIN_LB_SETCURSEL:
+        if (extended(window))
+            return WIN_LB_ERR;
+        if (intptr_t(wparam) == -1) {
+            select_only(state, -1);
+            changed(window, state);
+            return WIN_LB_ERR;
+        }
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        select_only(state, int(wparam));
+        state->caret = int(wparam);
+        keep_caret_shown(window, state);
+        changed(window, state);
+        return intptr_t(wparam);
+    case WIN_LB_GETCURSEL:
+        if (extended(window))
+            return state->caret < count ? state->caret : intptr_t(WIN_LB_ERR);
+        return state->current;
+    case WIN_LB_SETSEL:
+        if (!extended(window))
+            return WIN_LB_ERR;
+        if (lparam == -1) {
+            std::fill(state->selected.begin(), state->selected.end(), wparam != 0);
+        } else {
+            if (!valid(lparam))
+                return WIN_LB_ERR;
+            state->selected[size_t(lparam)] = wparam != 0;
+            state->caret = int(lparam);
+        }
+        changed(window, state);
+        return 0;
+    case WIN_LB_GETSEL:
+        return valid(intptr_t(wparam)) ? (state->selected[wparam] ? 1 : 0) : intptr_t(WIN_LB_ERR);
+    case WIN_LB_GETSELCOUNT:
+        if (!extended(window))
+            return WIN_LB_ERR;
+        return std::count(state->selected.begin(), state->selected.end(), true);
+    case WIN_LB_GETSELITEMS: {
+        if (!extended(window))
+            return WIN_LB_ERR;
+        auto *out = reinterpret_cast<int32_t *>(lparam);
+        intptr_t written = 0;
+        for (int i = 0; i < count && written < intptr_t(wparam); ++i)
+            if (state->selected[size_t(i)])
+                out[written++] = i;
+        return written;
+    }
+    case WIN_LB_GETTEXT:
+        if (!valid(intptr_t(wparam)) || !lparam)
+            return WIN_LB_ERR;
+        std::memcpy(reinterpret_cast<char *>(lparam), state->items[wparam].c_str(), state->items[wparam].size() + 1);
+        return intptr_t(state->items[wparam].size());
+    case WIN_LB_GETTEXTLEN:
+        return valid(intptr_t(wparam)) ? intptr_t(state->items[wparam].size()) : intptr_t(WIN_LB_ERR);
+    case WIN_LB_GETCOUNT:
+        return count;
+    case WIN_LB_GETCARETINDEX:
+        return state->caret;
+    case WIN_LB_SETHORIZONTALEXTENT:
+        state->extent = int(wparam);
+        return 0;
+    case WIN_LB_GETHORIZONTALEXTENT:
+        return state->extent;
+    case WIN_LB_GETITEMHEIGHT:
+        return item_height(state);
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+extern "C" int win_register_system_controls(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        win_register_class("button", button_proc);
+        win_register_class("static", static_proc);
+        win_register_class("scrollbar", scrollbar_proc);
+        win_register_class("listbox", listbox_proc);
+    });
+    return 0;
+}

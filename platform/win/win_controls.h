@@ -1,0 +1,80 @@
+// The system's own control windows: the classes "button" (push buttons, check boxes, three-
+// state boxes and radio buttons), "static" (a line of text), "scrollbar" and "listbox". They keep their
+// state, paint themselves into their window's device context and tell their parent what the
+// user did with WIN_COMMAND (wparam the notification in the high 16 bits and the control id
+// 1 in the low ones, lparam the control) or WIN_HSCROLL/WIN_VSCROLL (wparam the scroll code
+// in the low and the position in the high 16 bits, lparam the control).
+//
+// Entry point: win_register_system_controls (the classes exist from then on).
+#pragma once
+
+#include <stdint.h>
+
+#include "win.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Registers the four classes once per process; later calls do nothing. 0 on success.
+int win_register_system_controls(void);
+
+// Buttons: the kind is the low four bits of the style.
+enum {
+    WIN_BS_PUSHBUTTON = 0, WIN_BS_DEFPUSHBUTTON = 1, WIN_BS_CHECKBOX = 2, WIN_BS_RADIOBUTTON = 4,
+    WIN_BS_3STATE = 5, WIN_BS_LEFTTEXT = 0x20, WIN_BS_RIGHT = 0x200,
+};
+enum {
+    WIN_BM_GETCHECK = 0x00F0, WIN_BM_SETCHECK = 0x00F1, WIN_BM_GETSTATE = 0x00F2,
+    WIN_BM_SETSTATE = 0x00F3, WIN_BM_SETSTYLE = 0x00F4, WIN_BM_CLICK = 0x00F5,
+};
+enum { WIN_BN_CLICKED = 0, WIN_BN_DOUBLECLICKED = 5 };
+enum { WIN_BST_PUSHED = 0x4, WIN_BST_FOCUS = 0x8 };
+
+// Scroll bars: SBS_VERT in the style makes a vertical bar. The range message takes the
+// minimum in wparam and the maximum in lparam; the page is the thumb size. The position
+// runs from the minimum to maximum - page + 1 (with a page of 0: to the maximum).
+enum { WIN_SBS_HORZ = 0, WIN_SBS_VERT = 1 };
+enum {
+    WIN_SBM_SETPOS = 0x00E0, WIN_SBM_GETPOS = 0x00E1, WIN_SBM_SETRANGE = 0x00E2,
+    WIN_SBM_GETRANGE = 0x00E3, WIN_SBM_SETPAGE = 0x00E4, WIN_SBM_GETPAGE = 0x00E5,
+};
+enum {
+    WIN_SB_LINEUP = 0, WIN_SB_LINEDOWN = 1, WIN_SB_PAGEUP = 2, WIN_SB_PAGEDOWN = 3,
+    WIN_SB_THUMBPOSITION = 4, WIN_SB_THUMBTRACK = 5, WIN_SB_TOP = 6, WIN_SB_BOTTOM = 7,
+    WIN_SB_ENDSCROLL = 8,
+};
+
+// List boxes: LBS_EXTENDEDSEL makes an extended multiple selection (a click selects one
+// item, Control+click toggles one, Shift+click selects a range); otherwise one item at most
+// is selected. LBS_NOTIFY sends LBN_SELCHANGE when the user changes the selection and
+// LBN_DBLCLK on a double click. Items are texts; answers are LB_ERR (-1) for an index the
+// list does not have.
+enum { WIN_LBS_NOTIFY = 0x1, WIN_LBS_EXTENDEDSEL = 0x800 };
+enum {
+    WIN_LB_ADDSTRING = 0x0180, WIN_LB_INSERTSTRING = 0x0181, WIN_LB_DELETESTRING = 0x0182,
+    WIN_LB_RESETCONTENT = 0x0184, WIN_LB_SETSEL = 0x0185, WIN_LB_SETCURSEL = 0x0186,
+    WIN_LB_GETSEL = 0x0187, WIN_LB_GETCURSEL = 0x0188, WIN_LB_GETTEXT = 0x0189,
+    WIN_LB_GETTEXTLEN = 0x018A, WIN_LB_GETCOUNT = 0x018B, WIN_LB_GETSELCOUNT = 0x0190,
+    WIN_LB_GETSELITEMS = 0x0191, WIN_LB_SETHORIZONTALEXTENT = 0x0194, WIN_LB_GETHORIZONTALEXTENT = 0x0193,
+    WIN_LB_GETCARETINDEX = 0x019F, WIN_LB_GETITEMHEIGHT = 0x01A1,
+};
+enum { WIN_LB_ERR = -1, WIN_LB_ERRSPACE = -2 };
+enum { WIN_LBN_SELCHANGE = 1, WIN_LBN_DBLCLK = 2 };
+enum { WIN_SETREDRAW = 0x000B };
+
+// The colours the controls paint with (colour references 0x00BBGGRR).
+enum {
+    WIN_COLOUR_FACE = 0x00C0C0C0, WIN_COLOUR_WINDOW = 0x00FFFFFF, WIN_COLOUR_TEXT = 0x00000000,
+    WIN_COLOUR_GREY_TEXT = 0x00808080, WIN_COLOUR_TRACK = 0x00E0E0E0,
+    WIN_COLOUR_HIGHLIGHT = 0x00800000, WIN_COLOUR_HIGHLIGHT_TEXT = 0x00FFFFFF,
+};
+
+// Sizes of the system's scroll bars, check marks and caption buttons, in pixels.
+enum {
+    WIN_SCROLL_THICKNESS = 16, WIN_THUMB_LENGTH = 16, WIN_CHECK_SIZE = 13, WIN_CAPTION_BUTTON = 18,
+};
+
+#ifdef __cplusplus
+}
+#endif

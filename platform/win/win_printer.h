@@ -1,0 +1,69 @@
+// Printers of the headless window system. They are configured in a profile file in the
+// platform's form: section "windows", key "device" (device, driver, port) names the default
+// printer, and section "devices" lists each printer as "device=driver,port[,port...]". The
+// file is the one named by the environment variable WIN_PRINTERS; without it the system has
+// a PDF file printer (the default) and a PostScript one, each on the ports "SPOOL:" and
+// "FILE:". The drivers "PDF" and "PS" write documents of that format, one device unit a point
+// on Letter paper. A document started without an output name goes to the spool folder
+// (WIN_SPOOL_DIR, else TMPDIR, else /tmp); the output name "FILE:" would make the spooler ask
+// the user for a file, which headless it cannot, so that start fails.
+//
+// Entry points: win_profile_string, win_open_printer, win_document_properties,
+// win_create_printer_dc, win_start_doc, win_start_page, win_end_page, win_end_doc,
+// win_abort_doc.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "win_dc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A key's value of a section of the printer profile into buffer (cut to fit, NUL-ended),
+// or the fallback; with no key, the section's key names, each NUL-ended, the list ended by
+// one more NUL. The number of bytes written, not counting the last NUL.
+size_t win_profile_string(const char *section, const char *key, const char *fallback, char *buffer,
+                          size_t size);
+
+// A printer's settings as its driver keeps them (the in-process form of a DEVMODE).
+enum { WIN_DM_ORIENTATION = 0x1, WIN_DM_COPIES = 0x100 };
+enum { WIN_DMORIENT_PORTRAIT = 1, WIN_DMORIENT_LANDSCAPE = 2 };
+typedef struct win_devmode {
+    char device_name[32];
+    uint32_t fields;
+    int16_t orientation;
+    int16_t copies;
+} win_devmode;
+
+typedef struct win_printer win_printer;
+// Opens a configured printer by device name (case-insensitive); null when there is none.
+win_printer *win_open_printer(const char *device);
+void win_close_printer(win_printer *printer);
+
+enum { WIN_DM_OUT_BUFFER = 2, WIN_DM_IN_BUFFER = 8 };
+// With mode 0: the size of the settings record. With WIN_DM_IN_BUFFER the fields of input
+// marked in its field mask are merged into the printer's settings; with WIN_DM_OUT_BUFFER the
+// settings are copied to output. 1 (IDOK) then, or -1 for a null printer.
+int win_document_properties(win_printer *printer, win_devmode *output, const win_devmode *input, int mode);
+
+// A printer's device context: its raster is one page in device units (points). Null for a
+// driver that is not "PDF" or "PS".
+win_dc *win_create_printer_dc(const char *driver, const char *device, const win_devmode *settings);
+// The physical page size in device units, or 0 for a context that is no printer's.
+int win_printer_page_size(const win_dc *dc, int *width, int *height);
+
+// A print job: start (with the document's name and the output file, or null for the spool
+// folder), pages started and ended, end or abort. Positive on success (the start gives a job
+// number), a negative value on failure. An aborted job leaves no file behind.
+int win_start_doc(win_dc *dc, const char *document_name, const char *output);
+int win_start_page(win_dc *dc);
+int win_end_page(win_dc *dc);
+int win_end_doc(win_dc *dc);
+int win_abort_doc(win_dc *dc);
+
+#ifdef __cplusplus
+}
+#endif

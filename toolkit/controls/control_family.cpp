@@ -1,0 +1,224 @@
+// The control family pattern: what every control family of the toolkit does the same way.
+// A family's view wraps one system control window whose procedure the family replaces; the
+// control's own procedure stays in the view (saved_proc) for the messages the toolkit leaves
+// to it. Key messages are deferred to the event loop, which replays them to the class's key
+// handler while one of the class's views has the focus, so that a key typed ahead of a focus
+// change goes to the view that has the focus when it is handled.
+//
+// Entry points: ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::deliver_if_asked,
+// ctl::answer_size, ctl::import_label, ctl::export_label, ctl::free_view.
+#include "controls_internal.h"
+
+#include <algorithm>
+
+namespace ctl {
+
+bool always_delivered(uint32_t code)
+{
+    switch (code) {
+    case UIEV_CREATED: case 0x1008: case 0x1009: case 0x1013: case 0x1020:
+    case 0x1029: case 0x102A: case 0x102B: case 0x102C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ui_font *font_of(ut_context *context, ui_view *view)
+{
+    if (view && view->font)
+        return static_cast<ui_font *>(view->font);
+    return gui::default_font(context);
+}
+
+void text_extent(ut_context *context, ui_view *view, const char *text, int *width, int *height)
+{
+    ui_extent extent{};
+    ui_font *font = font_of(context, view);
+    if (!font || uitxme(context, text ? text : "", -1, font, 0, direction_of(view), -1, &extent) != 0) {
+        *width = *height = 0;
+        return;
+    }
+    *width = extent.width;
+    *height = extent.height;
+}
+
+void answer_size(ui_size_request *query, int natural_width, int natural_height)
+{
+    if (!query)
+        return;
+    auto answer = [](int proposal, int natural, int16_t &minimum, int16_t &preferred) {
+        if (proposal == 0) {
+            minimum = preferred = int16_t(natural);
+        } else {
+            minimum = int16_t(std::min(proposal, natural));
+            preferred = int16_t(std::max(proposal, natural));
+        }
+    };
+    answer(query->width, natural_width, query->answer[0], query->answer[2]);
+    answer(query->height, natural_height, query->answer[1], query->answer[3]);
+}
+
+void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t bit)
+{
+    ui_size_request query{};
+    ui_event event{};
+    event.word[0] = UIEV_SIZE_QUERY;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    event.word[2] = reinterpret_cast<uintptr_t>(&query);
+    view->view_class->event(context, view, view->instance, &event);
+    attrs->mask |= bit;
+    if (bit == 0x8) {
+        attrs->inner_width = uint16_t(query.answer[2]);
+        attrs->inner_height = uint16_t(query.answer[3]);
+    } else {
+        attrs->width = query.answer[2];
+        attrs->height = query.answer[3];
+    }
+}
+
+win_window *create_window(ut_context *context, ui_view *view, const char *system_class, uint32_t style,
+                          win_proc procedure)
+{
+    win_register_system_controls();
+    ui_view *parent = view->parent;
+    win_window *parent_system = parent && parent->system ? parent->system : view->window->system;
+    int x = parent ? parent->origin_x : 0, y = parent ? parent->origin_y : 0;
+    win_window *window = win_create(system_class, gui::application(context)->empty_text, style, x, y, 0, 0,
+                                    parent_system);
+    if (!window)
+        return nullptr;
+    view->system = window;
+    uizutvs_ViewSetProp(window, view);
+    view->saved_proc = win_set_proc(window, procedure);
+    if (ui_font *font = font_of(context, view))
+        win_send(window, WIN_SETFONT, reinterpret_cast<uintptr_t>(font->native), 0);
+    return window;
+}
+
+intptr_t window_proc(const family &family, win_window *window, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam)
+{
+    ui_view *view = view_of(window);
+    if (!view || !view->saved_proc) {
+        // The view has let go of its window (it is being destroyed): the control's own
+        // procedure still has its state to free.
+        win_proc own = nullptr;
+        win_class_info(family.system_class, &own);
+        return own ? own(window, message, wparam, lparam) : 0;
+    }
+    ut_context *context = view->context;
+    if (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) {
+        if (message == WIN_SYSCHAR && wparam == ' ') {
+            view->view_class->key_handler(context, window, message, wparam, lparam);
+            return 1;
+        }
+        gui::queue_raw_message(context, message, wparam, lparam);
+        return 0;
+    }
+    int withdrawn = 0;
+    switch (message) {
+    case WIN_SETFOCUS: case WIN_ENABLE: case WIN_PAINT: case WIN_SHOWWINDOW: case WIN_CANCELMODE:
+    case WIN_SETCURSOR: case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP: {
+        intptr_t result = uivwzDefWndProc(context, view, window, message, wparam, lparam, &withdrawn);
+        if (withdrawn)
+            return result;
+        break;
+    }
+    default:
+        break;
+    }
+    if (family.double_click_as_press && message == WIN_LBUTTONDBLCLK)
+        message = WIN_LBUTTONDOWN;
+    return view->saved_proc(window, message, wparam, lparam);
+}
+
+int key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                bool space_presses)
+{
+    ui_view *view = view_of(window);
+    if (!view || !view->saved_proc)
+        return 0;
+    if (space_presses && message == WIN_KEYDOWN && wparam == 0x20 && view->mode == 0) {
+        view->saved_proc(window, message, wparam, lparam);
+        return 0;
+    }
+    int withdrawn = 0;
+    if (message == WIN_KEYDOWN || message == WIN_CHAR || message == WIN_SYSKEYDOWN || message == WIN_SYSCHAR)
+        uivwzDefWndProc(context, view, window, message, wparam, lparam, &withdrawn);
+    if (withdrawn || (view->mode == 1 && (message == WIN_KEYDOWN || message == WIN_CHAR)))
+        return 0;
+    view->saved_proc(window, message, wparam, lparam);
+    return 0;
+}
+
+int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int consumed)
+{
+    int group = gui::event_group(uint32_t(event->word[0]));
+    if (!(group & view->event_mask))
+        return 0;
+    if (view->mode == 0 && consumed)
+        return 0;
+    return uiezCallVWInstance(context, event, view);
+}
+
+int import_label(ut_context *context, ui_string *copy, const ui_string *source)
+{
+    *copy = ui_string{};
+    if (int status = uizutStringImport(context, copy, source); status != 0)
+        return status;
+    if (int status = uizutDoubleAmpersands(context, copy); status != 0) {
+        uizutStringFreeInternal(context, copy);
+        return status;
+    }
+    return 0;
+}
+
+int export_label(ut_context *context, ui_string *destination, const ui_string *stored)
+{
+    if (int status = uizutStringExport(context, destination, stored); status != 0)
+        return status;
+    uizutUndoubleAmpersands(context, destination, destination);
+    return 0;
+}
+
+void free_view(ut_context *context, ui_view *view, void *data, ui_string *label)
+{
+    if (label)
+        uizutStringFreeInternal(context, label);
+    gui::release(context, data);
+    if (view) {
+        view->instance = nullptr;
+        gui::view_free(context, view, 1);
+    }
+}
+
+uint32_t restrict_mask(ut_context *context, ui_view_attrs *attrs, uint32_t clear_first, uint32_t clear_second)
+{
+    uivru(context, attrs);
+    attrs->mask &= ~clear_first;
+    if (attrs->mask & 0x80000000u)
+        attrs->mask2 &= ~clear_second;
+    return attrs->mask;
+}
+
+int apply_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t clear_first,
+                     uint32_t clear_second)
+{
+    ui_view_attrs copy = *attrs;
+    restrict_mask(context, &copy, clear_first, clear_second);
+    return uivrs(context, view, &copy);
+}
+
+int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_t value)
+{
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(view);
+    event.word[2] = value;
+    return uiezEnqueueDerived(context, &event);
+}
+
+}  // namespace ctl

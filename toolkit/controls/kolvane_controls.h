@@ -1,0 +1,162 @@
+// Control families of the toolkit library: check box (uicb), radio button (uird), push
+// button (uipb), label (uilb), scroll bar (uisb) and T-list (uitl). Each is a view class wrapping one system
+// control window; its exported calls are named by the family prefix and an operation letter
+// (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
+// class record). Included by kolvane.h, whose types it uses.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Events of the control families (word 2 on: their values).
+enum {
+    UIEV_SCROLLEE_ATTACH = 0x101E,   // orientation (nonzero horizontal), the bar or none
+    UIEV_SCROLL = 0x101F,            // orientation, minimum, maximum, value, thumb size, reason
+    UIEV_RANGE_ASKED = 0x1021,       // the scroll range record; the status into word 3
+    UIEV_RANGE_SET = 0x1022,         // as 0x1021
+    UIEV_ANNOUNCE_ASKED = 0x1023,    // the status into word 2
+    UIEV_CHECKBOX_CHANGED = 0x1067,  // the new value
+    UIEV_RADIO_CHECKED = 0x1068,
+    UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
+    UIEV_TLIST_ACTIVATED = 0x106C,   // the item index
+};
+
+// Reasons of a scroll event.
+enum {
+    UISB_PAGE_FORWARD = 1, UISB_PAGE_BACK = 2, UISB_LINE_FORWARD = 3, UISB_LINE_BACK = 4,
+    UISB_TO_MINIMUM = 5, UISB_TO_MAXIMUM = 6, UISB_TRACKING = 7, UISB_RELEASED = 8,
+};
+
+typedef struct ui_checkbox_attrs {
+    uint32_t mask;
+    ui_string label;      // 0x1
+    int32_t value;        // 0x2: 0 unchecked, 1 checked, 2 indeterminate
+    int32_t autoskip;     // 0x4: ignored on set, 0 on get
+    int32_t style;        // 0x8: 0 two-state, 1 three-state
+} ui_checkbox_attrs;
+
+ui_view *uicbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_checkbox_attrs *attrs);
+int uicbs(ut_context *context, ui_view *view, const ui_checkbox_attrs *attrs);
+int uicbg(ut_context *context, ui_view *view, ui_checkbox_attrs *attrs);
+void uicbf(ut_context *context, ui_checkbox_attrs *attrs);
+uint32_t *uicbu(ut_context *context, uint32_t *mask);
+int uicbno(ut_context *context, ui_view *view);
+ui_view_class *uicbvc(ut_context *context);
+
+typedef struct ui_radio_attrs {
+    uint32_t mask;
+    ui_string label;          // 0x1
+    int32_t value;            // 0x2
+    int32_t autotabstop;      // 0x4
+    int32_t autocoordinate;   // 0x8
+} ui_radio_attrs;
+
+ui_view *uirdc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_radio_attrs *attrs);
+int uirds(ut_context *context, ui_view *view, const ui_radio_attrs *attrs);
+int uirdg(ut_context *context, ui_view *view, ui_radio_attrs *attrs);
+void uirdf(ut_context *context, ui_radio_attrs *attrs);
+uint32_t *uirdu(ut_context *context, uint32_t *mask);
+int uirdno(ut_context *context, ui_view *view);
+ui_view_class *uirdvc(ut_context *context);
+
+typedef struct ui_pushb_attrs {
+    uint32_t mask;
+    ui_string label;      // 0x1
+    int32_t isdefault;    // 0x2
+    int32_t iscancel;     // 0x4
+} ui_pushb_attrs;
+
+ui_view *uipbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_pushb_attrs *attrs);
+int uipbs(ut_context *context, ui_view *view, const ui_pushb_attrs *attrs);
+int uipbg(ut_context *context, ui_view *view, ui_pushb_attrs *attrs);
+void uipbf(ut_context *context, ui_pushb_attrs *attrs);
+uint32_t *uipbu(ut_context *context, uint32_t *mask);
+ui_view_class *uipbvc(ut_context *context);
+
+typedef struct ui_label_attrs {
+    uint32_t mask;
+    int32_t alignment;    // 0x1: 0 centred, 1 left, 2 right, 3 reading start, 4 reading end
+    ui_string label;      // 0x2
+    uint32_t cwidth;      // 0x4: width in average characters
+} ui_label_attrs;
+
+ui_view *uilbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_label_attrs *attrs);
+int uilbs(ut_context *context, ui_view *view, const ui_label_attrs *attrs);
+int uilbg(ut_context *context, ui_view *view, ui_label_attrs *attrs);
+void uilbf(ut_context *context, ui_label_attrs *attrs);
+uint32_t *uilbu(ut_context *context, uint32_t *mask);
+ui_view_class *uilbvc(ut_context *context);
+
+typedef struct ui_scrollbar_attrs {
+    uint32_t mask;
+    int16_t thumbvalue;       // 0x1
+    uint16_t thumbsize;       // 0x2
+    int16_t minimum, maximum; // 0x4
+    int32_t horizontal;       // 0x8: at creation only
+    int32_t reversedir;       // 0x10: at creation only
+    int16_t lineincrement;    // 0x20
+    int16_t pageincrement;    // 0x40
+    ui_view *scrollee;        // 0x80
+} ui_scrollbar_attrs;
+
+// The range record of events 0x1021 and 0x1022: mask 0x1 value, 0x2 thumb size, 0x4 minimum
+// and maximum, 0x8 line increment, 0x10 page increment, 0x20 scrollee.
+typedef struct ui_scroll_range {
+    uint32_t mask;
+    int16_t value, thumbsize, minimum, maximum, line, page;
+    ui_view *scrollee;
+} ui_scroll_range;
+
+ui_view *uisbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_scrollbar_attrs *attrs);
+int uisbs(ut_context *context, ui_view *view, const ui_scrollbar_attrs *attrs);
+int uisbg(ut_context *context, ui_view *view, ui_scrollbar_attrs *attrs);
+void uisbf(ut_context *context, ui_scrollbar_attrs *attrs);
+uint32_t *uisbu(ut_context *context, uint32_t *mask);
+int uisbn(ut_context *context, ui_view *view);
+ui_view_class *uisbvc(ut_context *context);
+
+typedef struct ui_tlist_attrs {
+    uint32_t mask;
+    int32_t selectstyle;                        // 0x1: 1 single, 2 extended multiple (creation only)
+    int32_t itemcnt; ui_string *items;          // 0x2
+    int32_t selectioncnt; int32_t *selections;  // 0x4
+} ui_tlist_attrs;
+
+ui_view *uitlc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
+               const ui_tlist_attrs *attrs);
+int uitls(ut_context *context, ui_view *view, const ui_tlist_attrs *attrs);
+int uitlg(ut_context *context, ui_view *view, ui_tlist_attrs *attrs);
+void uitlf(ut_context *context, ui_tlist_attrs *attrs);
+uint32_t *uitlu(ut_context *context, uint32_t *mask);
+ui_view_class *uitlvc(ut_context *context);
+int uitlin(ut_context *context, ui_view *view, int32_t position, const ui_string *text);
+int uitldl(ut_context *context, ui_view *view, int32_t position, int32_t count);
+int uitlda(ut_context *context, ui_view *view);
+int uitlse(ut_context *context, ui_view *view, int32_t index);
+int uitlds(ut_context *context, ui_view *view, int32_t index);
+int uitlgi(ut_context *context, ui_view *view, int32_t index, ui_string *out);
+int32_t uitlgc(ut_context *context, ui_view *view);
+int uitlno(ut_context *context, ui_view *view);
+
+// The window procedures that replace the system controls' own.
+intptr_t uicbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uirdzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uipbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uilbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uisbzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Turns a scroll notification of a scroll bar view's control into scroll event 0x101F,
+// dispatched at once to the bar and then to its scrollee.
+intptr_t uisbzHandleScroll(void *unused, uint32_t message, uintptr_t wparam, win_window *bar);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,963 @@
+// The control families driven as a user would: synthetic mouse clicks and keys through the
+// headless window system and the toolkit's run loop, the events the application hears, the
+// state tables of each family, and what the controls paint, read back through ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gui_internal.h"
+#include "kolvane.h"
+#include "png_pixels.h"
+#include "temporary_folder.h"
+#include "ut_context.h"
+#include "win.h"
+#include "win_controls.h"
+
+namespace {
+
+struct heard {
+    uint32_t code;
+    ui_view *view;
+    uintptr_t value;
+    uintptr_t words[6];
+};
+
+class Controls : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_window *root = nullptr;
+    ui_view *panel = nullptr;
+    std::vector<heard> events;
+
+    static int record(ut_context *, ui_event *event, void *user)
+    {
+        auto *self = static_cast<Controls *>(user);
+        heard h{uint32_t(event->word[0]), reinterpret_cast<ui_view *>(event->word[1]), event->word[2], {}};
+        for (int i = 0; i < 6; ++i)
+            h.words[i] = event->word[2 + i];
+        self->events.push_back(h);
+        return 0;
+    }
+
+    void SetUp() override
+    {
+        win_use_manual_clock();
+        context = utcnc();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+        ui_view_attrs attrs = shown_at(0, 0, 320, 200);
+        panel = uivwc(context, uidnvc(), root->content, &attrs, nullptr);
+        ASSERT_NE(panel, nullptr);
+        drain();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(uivwd(context, panel), 0);
+        drain();
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+    }
+
+    // View attributes of a shown view at a place, with the recording callback and every
+    // event class asked for.
+    ui_view_attrs shown_at(int x, int y, int width, int height)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x40000000 | 0x80000000u;
+        attrs.callback = record;
+        attrs.user_data = this;
+        attrs.x = int16_t(x);
+        attrs.y = int16_t(y);
+        attrs.width = int16_t(width);
+        attrs.height = int16_t(height);
+        attrs.event_mask = 0xF;
+        attrs.mask2 = 0x1;
+        attrs.mapped = 1;
+        return attrs;
+    }
+
+    void drain()
+    {
+        int quit = 0;
+        ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    }
+
+    void click(ui_view *view, int x = 5, int y = 5, uint32_t down = WIN_LBUTTONDOWN)
+    {
+        win_mouse_input(view->system, down, x, y);
+        win_mouse_input(view->system, WIN_LBUTTONUP, x, y);
+        drain();
+    }
+
+    void press_key(uint32_t key, uint32_t character = 0)
+    {
+        win_key_input(WIN_KEYDOWN, key, character);
+        win_key_input(WIN_KEYUP, key, 0);
+        drain();
+    }
+
+    std::vector<heard> heard_of(uint32_t code)
+    {
+        std::vector<heard> found;
+        for (const heard &h : events)
+            if (h.code == code)
+                found.push_back(h);
+        return found;
+    }
+
+    ui_string text(const char *t)
+    {
+        return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0};
+    }
+
+    ui_view *check_box(int32_t style_bit = -1, int y = 0)
+    {
+        ui_checkbox_attrs attrs{};
+        attrs.mask = 0x1;
+        attrs.label = text("Keep");
+        if (style_bit >= 0) {
+            attrs.mask |= 0x8;
+            attrs.style = style_bit;
+        }
+        ui_view_attrs view = shown_at(10, y, 100, 20);
+        return uicbc(context, panel, &view, &attrs);
+    }
+
+    ui_view *radio(const char *label, bool group_start, int y)
+    {
+        ui_radio_attrs attrs{};
+        attrs.mask = 0x1;
+        attrs.label = text(label);
+        ui_view_attrs view = shown_at(10, y, 100, 20);
+        if (group_start) {
+            view.mask |= 0x800;
+            view.flag_c = 1;
+        }
+        return uirdc(context, panel, &view, &attrs);
+    }
+
+    ui_view *push_button(const char *label, int32_t isdefault, int32_t iscancel, int y)
+    {
+        ui_pushb_attrs attrs{};
+        attrs.mask = 0x7;
+        attrs.label = text(label);
+        attrs.isdefault = isdefault;
+        attrs.iscancel = iscancel;
+        ui_view_attrs view = shown_at(10, y, 80, 24);
+        return uipbc(context, panel, &view, &attrs);
+    }
+
+    void set_mode(ui_view *view, int32_t mode)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x2000;
+        attrs.mode = mode;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    }
+
+    void set_enabled(ui_view *view, int32_t enabled)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1000;
+        attrs.enabled = enabled;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    }
+};
+
+int32_t value_of(ut_context *context, ui_view *box)
+{
+    ui_checkbox_attrs attrs{};
+    attrs.mask = 0xF;
+    EXPECT_EQ(uicbg(context, box, &attrs), 0);
+    EXPECT_EQ(attrs.autoskip, 0);
+    uicbf(context, &attrs);
+    return attrs.value;
+}
+
+TEST_F(Controls, CheckBoxValueChecksFollowTheStyleInForceBeforeTheCall)
+{
+    ui_view *box = check_box();
+    ASSERT_NE(box, nullptr);
+    struct step {
+        uint32_t mask;
+        int32_t value, style, status, value_after;
+    } steps[] = {
+        {0x2, 2, 0, 17, 0},          // two-state: 2 is out of range
+        {0x2 | 0x8, 2, 1, 17, 0},    // the range is that of the style before the call
+        {0x2 | 0x8, 2, 0, 7, 0},     // indeterminate with two-state in one call
+        {0x2, -1, 0, 17, 0},
+        {0x8, 0, 1, 0, 0},           // three-state first ...
+        {0x2, 2, 0, 0, 2},           // ... then 2 is allowed
+        {0x2, 3, 0, 17, 2},
+        {0x8, 0, 0, 0, 0},           // back to two-state clears 2 to 0
+    };
+    for (const step &s : steps) {
+        ui_checkbox_attrs attrs{};
+        attrs.mask = s.mask;
+        attrs.value = s.value;
+        attrs.style = s.style;
+        EXPECT_EQ(uicbs(context, box, &attrs), s.status) << "mask " << s.mask << " value " << s.value;
+        EXPECT_EQ(value_of(context, box), s.value_after) << "mask " << s.mask << " value " << s.value;
+        EXPECT_EQ(win_send(box->system, WIN_BM_GETCHECK, 0, 0), s.value_after);
+    }
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_CHECKBOX_CHANGED).empty()) << "uicbs changes the value silently";
+    uint32_t mask = 0xF;
+    EXPECT_EQ(*uicbu(context, &mask), 0xBu);
+}
+
+TEST_F(Controls, CheckBoxClicksCycleAndQueueTheNewValue)
+{
+    struct {
+        int32_t style;
+        std::vector<uintptr_t> values;
+    } cases[] = {{1, {1, 2, 0, 1}}, {0, {1, 0, 1, 0}}};
+    for (auto &c : cases) {
+        events.clear();
+        ui_view *box = check_box(c.style);
+        ASSERT_NE(box, nullptr);
+        drain();
+        for (size_t i = 0; i < c.values.size(); ++i)
+            click(box);
+        std::vector<heard> changed = heard_of(UIEV_CHECKBOX_CHANGED);
+        ASSERT_EQ(changed.size(), c.values.size()) << "style " << c.style;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(changed[i].value, c.values[i]) << "style " << c.style << " click " << i;
+        EXPECT_EQ(win_send(box->system, WIN_BM_GETCHECK, 0, 0), intptr_t(c.values.back()));
+        EXPECT_EQ(uivwd(context, box), 0);
+        drain();
+    }
+}
+
+TEST_F(Controls, CheckBoxSpaceKeyTogglesOnlyInEventModeZero)
+{
+    ui_view *box = check_box();
+    ASSERT_EQ(uifst(context, box), 0);
+    drain();
+    press_key(0x20, ' ');
+    ASSERT_EQ(heard_of(UIEV_CHECKBOX_CHANGED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_CHECKBOX_CHANGED)[0].value, 1u);
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty()) << "the space key is the box's, not the application's";
+
+    set_mode(box, 1);
+    events.clear();
+    press_key(0x20, ' ');
+    EXPECT_TRUE(heard_of(UIEV_CHECKBOX_CHANGED).empty());
+    EXPECT_EQ(value_of(context, box), 1);
+    EXPECT_FALSE(heard_of(UIEV_KEY).empty()) << "in event mode 1 the application hears the key";
+}
+
+TEST_F(Controls, CheckBoxKeepsAmpersandsLiteralAndNotifiesTheStoredValue)
+{
+    ui_view *box = check_box();
+    ui_checkbox_attrs attrs{};
+    attrs.mask = 0x1 | 0x2;
+    attrs.label = text("Save & exit");
+    attrs.value = 1;
+    ASSERT_EQ(uicbs(context, box, &attrs), 0);
+    EXPECT_STREQ(win_get_text(box->system), "Save && exit");
+    ui_checkbox_attrs got{};
+    got.mask = 0x1;
+    ASSERT_EQ(uicbg(context, box, &got), 0);
+    EXPECT_EQ(std::string(got.label.text, size_t(got.label.length)), "Save & exit");
+    uicbf(context, &got);
+    drain();
+    events.clear();
+    ASSERT_EQ(uicbno(context, box), 0);
+    drain();
+    ASSERT_EQ(heard_of(UIEV_CHECKBOX_CHANGED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_CHECKBOX_CHANGED)[0].value, 1u);
+}
+
+TEST_F(Controls, SizeQueryTakesTheLargerOfProposalAndNaturalSize)
+{
+    ui_view *box = check_box();
+    ui_size_request natural{};
+    ASSERT_EQ(uivwgr(context, box, &natural), 0);
+    EXPECT_EQ(natural.answer[0], natural.answer[2]);
+    EXPECT_EQ(natural.answer[1], natural.answer[3]);
+    ui_font *font = static_cast<ui_font *>(gui::default_font(context));
+    int label_width = uitxma(context, "Keep", -1, font, 0, 1);
+    int border = win_system_metric(WIN_METRIC_BORDER);
+    EXPECT_EQ(natural.answer[2], label_width + 6 * border + 14);
+    EXPECT_EQ(natural.answer[3], font->metrics.height + 6 * border);
+
+    ui_size_request larger{int16_t(natural.answer[2] + 40), int16_t(natural.answer[3] + 10), {}};
+    ASSERT_EQ(uivwgr(context, box, &larger), 0);
+    EXPECT_EQ(larger.answer[0], natural.answer[2]);
+    EXPECT_EQ(larger.answer[2], natural.answer[2] + 40);
+    EXPECT_EQ(larger.answer[3], natural.answer[3] + 10);
+}
+
+TEST_F(Controls, RadioGroupCoordinatesOnClicksOnly)
+{
+    ui_view *lone = radio("Lone", false, 0);   // before the first group start: never touched
+    ui_view *a = radio("A", true, 20);
+    ui_view *b = radio("B", false, 40);
+    ui_view *c = radio("C", false, 60);
+    ui_view *d = radio("D", true, 80);          // starts the next group
+    for (ui_view *v : {lone, a, b, c, d})
+        ASSERT_NE(v, nullptr);
+    drain();
+    auto checked = [&](ui_view *v) {
+        ui_radio_attrs attrs{};
+        attrs.mask = 0x2;
+        EXPECT_EQ(uirdg(context, v, &attrs), 0);
+        EXPECT_EQ(win_send(v->system, WIN_BM_GETCHECK, 0, 0), attrs.value);
+        return attrs.value;
+    };
+    auto tab_stop = [&](ui_view *v) { return (v->flags & VW_TAB_STOP) != 0; };
+    EXPECT_FALSE(tab_stop(a)) << "a button created unchecked is no tab stop";
+
+    ui_radio_attrs set{};
+    set.mask = 0x2;
+    set.value = 1;
+    ASSERT_EQ(uirds(context, lone, &set), 0);
+    ASSERT_EQ(uirds(context, d, &set), 0);
+    ASSERT_EQ(uirds(context, a, &set), 0);
+    ASSERT_EQ(uirds(context, b, &set), 0);
+    EXPECT_EQ(checked(a) + checked(b), 2) << "uirds does not coordinate";
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_RADIO_CHECKED).empty());
+
+    click(b);
+    EXPECT_TRUE(heard_of(UIEV_RADIO_CHECKED).empty()) << "a click on a checked button does nothing";
+    click(c);
+    ASSERT_EQ(heard_of(UIEV_RADIO_CHECKED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_RADIO_CHECKED)[0].view, c);
+    EXPECT_EQ(checked(a), 0);
+    EXPECT_EQ(checked(b), 0);
+    EXPECT_EQ(checked(c), 1);
+    EXPECT_EQ(checked(lone), 1);
+    EXPECT_EQ(checked(d), 1);
+    EXPECT_TRUE(tab_stop(c));
+    EXPECT_FALSE(tab_stop(a));
+    EXPECT_FALSE(tab_stop(b));
+
+    // A button that does not coordinate is neither unchecked by others nor unchecks them.
+    ui_radio_attrs solo{};
+    solo.mask = 0x8;
+    solo.autocoordinate = 0;
+    ASSERT_EQ(uirds(context, a, &solo), 0);
+    events.clear();
+    click(a, 5, 5, WIN_LBUTTONDBLCLK);   // a double click acts as one press
+    ASSERT_EQ(heard_of(UIEV_RADIO_CHECKED).size(), 1u);
+    EXPECT_EQ(checked(a), 1);
+    EXPECT_EQ(checked(c), 1);
+    click(b);
+    EXPECT_EQ(checked(a), 1);
+    EXPECT_EQ(checked(b), 1);
+    EXPECT_EQ(checked(c), 0);
+
+    uint32_t mask = 0xFF;
+    EXPECT_EQ(*uirdu(context, &mask), 0xFu);
+}
+
+TEST_F(Controls, RadioNotifyCoordinatesACheckedButtonOnly)
+{
+    ui_view *a = radio("A", true, 0);
+    ui_view *b = radio("B", false, 20);
+    drain();
+    EXPECT_EQ(uirdno(context, a), 0);
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_RADIO_CHECKED).empty());
+    ui_radio_attrs set{};
+    set.mask = 0x2;
+    set.value = 1;
+    ASSERT_EQ(uirds(context, a, &set), 0);
+    ASSERT_EQ(uirds(context, b, &set), 0);
+    EXPECT_EQ(uirdno(context, b), 0);
+    drain();
+    EXPECT_EQ(heard_of(UIEV_RADIO_CHECKED).size(), 1u);
+    EXPECT_EQ(win_send(a->system, WIN_BM_GETCHECK, 0, 0), 0);
+}
+
+TEST_F(Controls, DefaultPushButtonIsTheFirstShownEnabledCandidate)
+{
+    ui_view *first = push_button("First", 1, 0, 0);
+    ui_view *second = push_button("Second", 1, 0, 30);
+    ui_view *cancel = push_button("Cancel", 0, 1, 60);
+    drain();
+    EXPECT_EQ(root->default_button, first);
+    EXPECT_EQ(root->cancel_button, cancel);
+    EXPECT_EQ(win_get_style(first->system) & 0xF, uint32_t(WIN_BS_DEFPUSHBUTTON));
+
+    set_enabled(first, 0);
+    drain();
+    EXPECT_EQ(root->default_button, second);
+    uivwun(context, second);
+    drain();
+    EXPECT_EQ(root->default_button, nullptr) << "a hidden button is never the default";
+    uivwmp(context, second);
+    set_enabled(first, 1);
+    drain();
+    EXPECT_EQ(root->default_button, first);
+
+    // Return presses the default button, Escape the cancel button.
+    ASSERT_EQ(uifst(context, panel), 0);
+    drain();
+    events.clear();
+    press_key(13, 13);
+    press_key(27, 27);
+    std::vector<heard> pressed = heard_of(UIEV_BUTTON_PRESSED);
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[0].view, first);
+    EXPECT_EQ(pressed[1].view, cancel);
+
+    // The focused button takes the default look while it has the focus, and Return presses it.
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    EXPECT_EQ(win_get_style(second->system) & 0xF, uint32_t(WIN_BS_DEFPUSHBUTTON));
+    EXPECT_EQ(win_get_style(first->system) & 0xF, uint32_t(WIN_BS_PUSHBUTTON));
+    events.clear();
+    press_key(13, 13);
+    ASSERT_EQ(heard_of(UIEV_BUTTON_PRESSED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_BUTTON_PRESSED)[0].view, second) << "the focused button, not the window's default";
+    ASSERT_EQ(uifst(context, cancel), 0);
+    drain();
+    EXPECT_EQ(win_get_style(second->system) & 0xF, uint32_t(WIN_BS_PUSHBUTTON));
+
+    // A destroyed default button leaves no reference behind.
+    ASSERT_EQ(uivwd(context, first), 0);
+    drain();
+    EXPECT_EQ(root->default_button, second);
+}
+
+TEST_F(Controls, PushButtonClicksAreHeardOutsideEventModeOne)
+{
+    ui_view *button = push_button("Go", 0, 0, 0);
+    drain();
+    click(button);
+    ASSERT_EQ(uifst(context, button), 0);
+    drain();
+    press_key(0x20, ' ');
+    EXPECT_EQ(heard_of(UIEV_BUTTON_PRESSED).size(), 2u) << "a click and the space key";
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty());
+    click(button, 200, 5);   // released outside: no click
+    EXPECT_EQ(heard_of(UIEV_BUTTON_PRESSED).size(), 2u);
+
+    set_mode(button, 1);
+    events.clear();
+    click(button);
+    EXPECT_TRUE(heard_of(UIEV_BUTTON_PRESSED).empty());
+
+    ui_size_request size{};
+    ASSERT_EQ(uivwgr(context, button, &size), 0);
+    ui_font *font = static_cast<ui_font *>(gui::default_font(context));
+    int h = font->metrics.height + 2;
+    int b = std::min(h * 15 / 10, h + 8);
+    EXPECT_EQ(size.answer[3], std::max(b, 18));
+    EXPECT_EQ(size.answer[2], std::max(b + uitxma(context, "Go", -1, font, 0, 1), 18));
+}
+
+class ScrollBars : public Controls {
+protected:
+    ui_view *bar(ui_scrollbar_attrs *attrs, int width = 16, int height = 100)
+    {
+        ui_view_attrs view = shown_at(100, 0, width, height);
+        return uisbc(context, panel, &view, attrs);
+    }
+
+    std::vector<std::pair<int, int>> scrolls(ui_view *target)
+    {
+        std::vector<std::pair<int, int>> found;
+        for (const heard &h : events)
+            if (h.code == UIEV_SCROLL && h.view == target)
+                found.push_back({int(int16_t(h.words[3])), int(h.words[5])});
+        return found;
+    }
+
+    int16_t value(ui_view *view)
+    {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = 0x1;
+        uisbg(context, view, &attrs);
+        return attrs.thumbvalue;
+    }
+};
+
+TEST_F(ScrollBars, NewBarDefaultsAndRangeChecks)
+{
+    ui_view *view = bar(nullptr);
+    ASSERT_NE(view, nullptr);
+    ui_scrollbar_attrs got{};
+    got.mask = 0xFF;
+    ASSERT_EQ(uisbg(context, view, &got), 0);
+    EXPECT_EQ(got.thumbvalue, 0);
+    EXPECT_EQ(got.thumbsize, 0);
+    EXPECT_EQ(got.minimum, 0);
+    EXPECT_EQ(got.maximum, 100);
+    EXPECT_EQ(got.lineincrement, 1);
+    EXPECT_EQ(got.pageincrement, 0);
+    EXPECT_EQ(got.horizontal, 0);
+
+    struct {
+        uint32_t mask;
+        int16_t value;
+        uint16_t thumb;
+        int16_t minimum, maximum;
+        int32_t horizontal;
+        int status;
+    } cases[] = {
+        {0x8, 0, 0, 0, 0, 1, 4},            // orientation only at creation
+        {0x1, 101, 0, 0, 0, 0, 7},
+        {0x1 | 0x2, 95, 10, 0, 0, 0, 7},    // value + thumb past the maximum
+        {0x4, 0, 0, 10, 50, 0, 7},          // value 0 below the new minimum
+        {0x1 | 0x2 | 0x4, 20, 10, 10, 50, 0, 0},
+    };
+    for (const auto &c : cases) {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = c.mask;
+        attrs.thumbvalue = c.value;
+        attrs.thumbsize = c.thumb;
+        attrs.minimum = c.minimum;
+        attrs.maximum = c.maximum;
+        attrs.horizontal = c.horizontal;
+        EXPECT_EQ(uisbs(context, view, &attrs), c.status) << "mask " << c.mask;
+    }
+    EXPECT_EQ(value(view), 20);
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 20);
+    EXPECT_TRUE(win_is_enabled(view->system));
+
+    ui_scrollbar_attrs full{};
+    full.mask = 0x1 | 0x2;
+    full.thumbvalue = 10;
+    full.thumbsize = 40;
+    ASSERT_EQ(uisbs(context, view, &full), 0);
+    EXPECT_FALSE(win_is_enabled(view->system)) << "a thumb as large as the range disables the bar";
+}
+
+TEST_F(ScrollBars, ArrowsPagesAndKeysClampAtTheEnds)
+{
+    ui_scrollbar_attrs attrs{};
+    attrs.mask = 0x2 | 0x40;
+    attrs.thumbsize = 10;
+    attrs.pageincrement = 30;
+    ui_view *view = bar(&attrs);
+    drain();
+    click(view, 5, 2);     // up arrow at the minimum: stays at 0
+    click(view, 5, 95);    // down arrow: line forward
+    click(view, 5, 70);    // the track below the thumb: page forward
+    click(view, 5, 70);
+    click(view, 5, 70);    // clamped to maximum - thumb
+    std::vector<std::pair<int, int>> expected = {
+        {0, UISB_LINE_BACK}, {1, UISB_LINE_FORWARD}, {31, UISB_PAGE_FORWARD}, {61, UISB_PAGE_FORWARD},
+        {90, UISB_PAGE_FORWARD}};
+    EXPECT_EQ(scrolls(view), expected);
+    EXPECT_EQ(value(view), 90);
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 90);
+
+    ui_view_attrs navigable{};
+    navigable.mask = 0x200;
+    navigable.focusable = 1;
+    ASSERT_EQ(uivws(context, view, &navigable), 0);
+    ASSERT_EQ(uifst(context, view), 0);
+    drain();
+    events.clear();
+    press_key(36);   // Home
+    press_key(40);   // Down arrow
+    expected = {{0, UISB_TO_MINIMUM}, {1, UISB_LINE_FORWARD}};
+    EXPECT_EQ(scrolls(view), expected);
+}
+
+TEST_F(ScrollBars, ReversedBarMirrorsValueAndArrows)
+{
+    ui_scrollbar_attrs attrs{};
+    attrs.mask = 0x2 | 0x10;
+    attrs.thumbsize = 10;
+    attrs.reversedir = 1;
+    ui_view *view = bar(&attrs);
+    drain();
+    click(view, 5, 2);   // the arrow that points to the start raises the value
+    std::vector<std::pair<int, int>> expected = {{1, UISB_LINE_FORWARD}};
+    EXPECT_EQ(scrolls(view), expected);
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 0 + 100 - 1 - 10);
+}
+
+TEST_F(ScrollBars, DraggingTracksAndSetsThePositionOnRelease)
+{
+    ui_scrollbar_attrs attrs{};
+    attrs.mask = 0x2;
+    attrs.thumbsize = 10;
+    ui_view *view = bar(&attrs);
+    drain();
+    // The thumb starts right below the top arrow (16 pixels).
+    win_mouse_input(view->system, WIN_LBUTTONDOWN, 5, 20);
+    win_mouse_input(view->system, WIN_MOUSEMOVE, 5, 40);
+    drain();
+    std::vector<std::pair<int, int>> seen = scrolls(view);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, UISB_TRACKING);
+    int tracked = seen[0].first;
+    EXPECT_GT(tracked, 0);
+    EXPECT_EQ(value(view), tracked) << "the stored value follows the drag";
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 0) << "the control moves on release";
+    win_mouse_input(view->system, WIN_LBUTTONUP, 5, 40);
+    drain();
+    seen = scrolls(view);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_pair(tracked, int(UISB_RELEASED)));
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), tracked);
+}
+
+TEST_F(ScrollBars, ScrolleeHearsAttachScrollsAndDetach)
+{
+    ui_view_attrs target = shown_at(0, 0, 50, 50);
+    ui_view *first = uivwc(context, uidnvc(), panel, &target, nullptr);
+    ui_view *second = uivwc(context, uidnvc(), panel, &target, nullptr);
+    ui_scrollbar_attrs attrs{};
+    attrs.mask = 0x80;
+    attrs.scrollee = first;
+    ui_view *view = bar(&attrs);
+    drain();
+    set_mode(view, 1);
+    click(view, 5, 95);
+    EXPECT_TRUE(scrolls(view).empty()) << "in event mode 1 the application hears nothing from the bar";
+    EXPECT_EQ(scrolls(first).size(), 1u) << "the scrollee still hears the scroll";
+    EXPECT_EQ(value(view), 0);
+    EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 0);
+
+    ui_scrollbar_attrs rebind{};
+    rebind.mask = 0x80;
+    rebind.scrollee = second;
+    ASSERT_EQ(uisbs(context, view, &rebind), 0);
+    ASSERT_EQ(uivwd(context, view), 0);
+    drain();
+    std::vector<std::pair<ui_view *, uintptr_t>> attaches;
+    for (const heard &h : heard_of(UIEV_SCROLLEE_ATTACH))
+        attaches.push_back({h.view, h.words[1]});
+    std::vector<std::pair<ui_view *, uintptr_t>> expected = {
+        {first, reinterpret_cast<uintptr_t>(view)}, {first, 0}, {second, reinterpret_cast<uintptr_t>(view)},
+        {second, 0}};
+    EXPECT_EQ(attaches, expected);
+}
+
+TEST_F(Controls, LabelWidthInCharactersAndNoTabStop)
+{
+    ui_label_attrs attrs{};
+    attrs.mask = 0x2 | 0x4;
+    attrs.label = text("Name");
+    attrs.cwidth = 9;
+    ui_view_attrs view_attrs = shown_at(0, 0, 10, 10);
+    view_attrs.mask &= ~0x10u;
+    view_attrs.mask |= 0x400 | 0x200;
+    view_attrs.tab_stop = 1;
+    view_attrs.focusable = 1;
+    ui_view *label = uilbc(context, panel, &view_attrs, &attrs);
+    ASSERT_NE(label, nullptr);
+    int16_t height = 0, leading = 0, maximum = 0, average = 0;
+    uifnzTextMetrics(context, gui::default_font(context), &height, &leading, &maximum, &average);
+    ui_view_attrs size{};
+    size.mask = 0x8;
+    ASSERT_EQ(uivwg(context, label, &size), 0);
+    EXPECT_EQ(size.inner_width, 10 * average);
+    EXPECT_EQ(label->flags & (VW_TAB_STOP | VW_FOCUSABLE), 0u) << "a label is never a tab stop";
+    ui_label_attrs got{};
+    got.mask = 0x1 | 0x4;
+    ASSERT_EQ(uilbg(context, label, &got), 0);
+    EXPECT_EQ(got.cwidth, 9u);
+    EXPECT_EQ(got.alignment, 3);
+    ui_view_attrs narrow{};
+    narrow.mask = 0x8;
+    narrow.inner_width = 6;
+    narrow.inner_height = 10;
+    ASSERT_EQ(uivws(context, label, &narrow), 0);
+    ASSERT_EQ(uilbg(context, label, &got), 0);
+    EXPECT_EQ(got.cwidth, 0u);
+}
+
+TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
+{
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    int destroyed = 0;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = [](ut_context *, ui_event *event, void *user) {
+        if (event->word[0] == UIEV_DESTROY)
+            ++*static_cast<int *>(user);
+        return 0;
+    };
+    attrs.user_data = &destroyed;
+    ui_checkbox_attrs box{};
+    ASSERT_NE(uicbc(context, root->content, &attrs, &box), nullptr);
+    ui_pushb_attrs button{};
+    button.mask = 0x2;
+    button.isdefault = 1;
+    ASSERT_NE(uipbc(context, root->content, &attrs, &button), nullptr);
+    ui_scrollbar_attrs bar{};
+    ASSERT_NE(uisbc(context, root->content, &attrs, &bar), nullptr);
+    // The window system goes down with the controls still in its root window: each family
+    // frees its data (the sanitizer's leak check would catch what stays).
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
+class TLists : public Controls {
+protected:
+    std::vector<ui_string> names;
+
+    ui_view *list(int32_t style, int height = 0)
+    {
+        static const char *const kItems[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+        names.clear();
+        for (const char *item : kItems)
+            names.push_back(text(item));
+        ui_tlist_attrs attrs{};
+        attrs.mask = 0x1 | 0x2;
+        attrs.selectstyle = style;
+        attrs.itemcnt = int32_t(names.size());
+        attrs.items = names.data();
+        ui_view_attrs view = shown_at(10, 10, 120, height ? height : 100);
+        if (!height)
+            view.mask &= ~0x10u;
+        return uitlc(context, panel, &view, &attrs);
+    }
+
+    std::vector<int32_t> selection(ui_view *view)
+    {
+        ui_tlist_attrs got{};
+        got.mask = 0x4;
+        EXPECT_EQ(uitlg(context, view, &got), 0);
+        std::vector<int32_t> chosen(got.selections, got.selections + got.selectioncnt);
+        uitlf(context, &got);
+        return chosen;
+    }
+
+    void click_item(ui_view *view, int index, uint32_t message = WIN_LBUTTONDOWN)
+    {
+        int row = int(win_send(view->system, WIN_LB_GETITEMHEIGHT, 0, 0));
+        click(view, 5, index * row + row / 2, message);
+    }
+};
+
+TEST_F(TLists, SingleSelectionClicksAndActivation)
+{
+    ui_view *view = list(1);
+    ASSERT_NE(view, nullptr);
+    drain();
+    EXPECT_TRUE(selection(view).empty()) << "a new list selects nothing";
+    EXPECT_EQ(uitlgc(context, view), 5);
+    click_item(view, 2);
+    EXPECT_EQ(selection(view), std::vector<int32_t>{2});
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u);
+    click_item(view, 2);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u) << "the same item again reports nothing";
+    click_item(view, 3, WIN_LBUTTONDBLCLK);
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 3u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 2u);
+
+    ASSERT_EQ(uifst(context, view), 0);
+    drain();
+    events.clear();
+    press_key(40);   // Down: the next item
+    EXPECT_EQ(selection(view), std::vector<int32_t>{4});
+    press_key(13, 13);   // Enter activates the selected item
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 4u);
+
+    set_mode(view, 1);
+    press_key(38);
+    EXPECT_EQ(selection(view), std::vector<int32_t>{4}) << "in event mode 1 the keyboard changes nothing";
+
+    ui_string got{};
+    EXPECT_EQ(uitlgi(context, view, 1, &got), 0);
+    EXPECT_EQ(std::string(got.text, size_t(got.length)), "Bravo");
+    uizutStringFreeClient(context, &got);
+    EXPECT_EQ(uitlgi(context, view, 9, &got), 17) << "an index the list does not have";
+    ui_tlist_attrs style{};
+    style.mask = 0x1;
+    EXPECT_EQ(uitls(context, view, &style), 4);
+}
+
+TEST_F(TLists, ExtendedSelectionTracksTheChangedItem)
+{
+    ui_view *view = list(2);
+    ASSERT_NE(view, nullptr);
+    drain();
+    click_item(view, 1);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u);
+    click_item(view, 1);
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 1u) << "clicking the only selected item reports nothing";
+    win_key_input(WIN_KEYDOWN, 17, 0);   // Control held: one more item
+    click_item(view, 3, WIN_LBUTTONDBLCLK);
+    win_key_input(WIN_KEYUP, 17, 0);
+    drain();
+    EXPECT_EQ(selection(view), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(heard_of(UIEV_TLIST_SELECTION).size(), 2u);
+    ASSERT_EQ(heard_of(UIEV_TLIST_ACTIVATED).size(), 1u);
+    EXPECT_EQ(heard_of(UIEV_TLIST_ACTIVATED)[0].value, 3u) << "the changed item is the one activated";
+
+    int32_t all[] = {0, 1, 2, 3, 4};
+    ui_tlist_attrs set{};
+    set.mask = 0x4;
+    set.selectioncnt = 5;
+    set.selections = all;
+    ASSERT_EQ(uitls(context, view, &set), 0);
+    EXPECT_EQ(selection(view).size(), 5u);
+    EXPECT_EQ(uitlds(context, view, 2), 0);
+    EXPECT_EQ(selection(view), (std::vector<int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(uitlda(context, view), 0);
+    EXPECT_TRUE(selection(view).empty());
+    ui_string added = text("Foxtrot");
+    EXPECT_EQ(uitlin(context, view, 5, &added), 0);
+    EXPECT_EQ(uitldl(context, view, 0, 2), 0);
+    EXPECT_EQ(uitlgc(context, view), 4);
+    ui_tlist_attrs items{};
+    items.mask = 0x2;
+    ASSERT_EQ(uitlg(context, view, &items), 0);
+    ASSERT_EQ(items.itemcnt, 4);
+    EXPECT_EQ(std::string(items.items[0].text, size_t(items.items[0].length)), "Charlie");
+    EXPECT_EQ(std::string(items.items[3].text, size_t(items.items[3].length)), "Foxtrot");
+    uitlf(context, &items);
+}
+
+TEST_F(TLists, SizeQueryCountsWholeLines)
+{
+    ui_view *view = list(1, 100);
+    ASSERT_NE(view, nullptr);
+    int line = int(win_send(view->system, WIN_LB_GETITEMHEIGHT, 0, 0));
+    struct {
+        int proposed, minimum, preferred;
+    } cases[] = {{0, 5 * line, 5 * line},
+                 {int16_t(2 * line + line / 2), 2 * line, 3 * line},
+                 {int16_t(line / 2), line, 2 * line},
+                 {int16_t(3 * line), 3 * line, 3 * line}};
+    // The list has its border in use: the query proposes and answers outer sizes.
+    int16_t border = int16_t(2 * win_system_metric(WIN_METRIC_BORDER));
+    for (const auto &c : cases) {
+        ui_size_request query{0, int16_t(c.proposed ? c.proposed + border : 0), {}};
+        ASSERT_EQ(uivwgr(context, view, &query), 0);
+        EXPECT_EQ(query.answer[1] - border, c.minimum) << "proposed " << c.proposed;
+        EXPECT_EQ(query.answer[3] - border, c.preferred) << "proposed " << c.proposed;
+    }
+}
+
+TEST_F(Controls, MnemonicFocusesAndPressesTheOnlyMatchingButton)
+{
+    ui_view *start = push_button("Start", 0, 0, 0);
+    ui_view *keep = check_box(0, 30);
+    ui_view *open_a = push_button("&Open", 0, 0, 60);
+    ui_view *open_b = push_button("O&ther", 0, 0, 90);
+    auto mnemonic = [&](ui_view *view, char c) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x100;
+        attrs.mnemonic = c;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+    };
+    mnemonic(keep, 'K');
+    mnemonic(open_a, 'O');
+    mnemonic(open_b, 'O');
+    ASSERT_EQ(uifst(context, start), 0);
+    drain();
+    events.clear();
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'k'), 1);
+    drain();
+    EXPECT_EQ(root->focus, keep);
+    ASSERT_EQ(heard_of(UIEV_CHECKBOX_CHANGED).size(), 1u) << "the only match is pressed";
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'o'), 1);
+    drain();
+    EXPECT_EQ(root->focus, open_a);
+    EXPECT_TRUE(heard_of(UIEV_BUTTON_PRESSED).empty()) << "two buttons share the mnemonic: focus only";
+
+    ui_label_attrs label{};
+    label.mask = 0x2;
+    label.label = text("Name");
+    ui_view_attrs at = shown_at(10, 120, 60, 20);
+    ui_view *name = uilbc(context, panel, &at, &label);
+    ASSERT_EQ(uifst(context, name), 0);
+    EXPECT_EQ(uiznvzFindMnemonic(context, root, 0, 'k'), 0) << "a label is no start of a mnemonic search";
+}
+
+// Pixels as the screen shows them, read back through ImageMagick from a PNG of the window.
+TEST_F(Controls, ControlsPaintWhatTheyHold)
+{
+    ui_view *box = check_box(1, 0);
+    ui_checkbox_attrs value{};
+    value.mask = 0x2;
+    value.value = 1;
+    ASSERT_EQ(uicbs(context, box, &value), 0);
+    ui_view *indeterminate = check_box(1, 25);
+    value.value = 2;
+    ASSERT_EQ(uicbs(context, indeterminate, &value), 0);
+    ASSERT_NE(push_button("OK", 1, 0, 50), nullptr);
+    ui_label_attrs label_attrs{};
+    label_attrs.mask = 0x2;
+    label_attrs.label = text("Label");
+    ui_view_attrs label_view = shown_at(10, 90, 100, 20);
+    label_view.mask |= 0x8000;
+    label_view.background = gui::application(context)->black_index;
+    label_view.mask |= 0x4000;
+    label_view.foreground = gui::application(context)->white_index;
+    ui_view *label = uilbc(context, panel, &label_view, &label_attrs);
+    ASSERT_NE(label, nullptr);
+    ui_scrollbar_attrs bar_attrs{};
+    bar_attrs.mask = 0x1 | 0x2;
+    bar_attrs.thumbsize = 20;
+    bar_attrs.thumbvalue = 80;
+    ui_view_attrs bar_view = shown_at(200, 0, 16, 100);
+    ASSERT_NE(uisbc(context, panel, &bar_view, &bar_attrs), nullptr);
+    ui_string items[] = {text("One"), text("Two"), text("Three")};
+    int32_t second[] = {1};
+    ui_tlist_attrs list_attrs{};
+    list_attrs.mask = 0x2 | 0x4;
+    list_attrs.itemcnt = 3;
+    list_attrs.items = items;
+    list_attrs.selectioncnt = 1;
+    list_attrs.selections = second;
+    ui_view_attrs list_view = shown_at(230, 0, 80, 100);
+    ui_view *list = uitlc(context, panel, &list_view, &list_attrs);
+    ASSERT_NE(list, nullptr);
+    int row = int(win_send(list->system, WIN_LB_GETITEMHEIGHT, 0, 0));
+    drain();
+
+    TemporaryFolder folder("controls-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    auto at = [&](int x, int y) { return pixels[{x, y}]; };
+    // The check box at (10, 0), 20 high: its 13-pixel box at (10, 3); a cross when checked,
+    // grey inside when indeterminate.
+    EXPECT_EQ(at(10, 3), 0x000000u) << "box frame";
+    EXPECT_EQ(at(16, 9), 0x000000u) << "the cross's centre";
+    EXPECT_EQ(at(12, 9), 0xFFFFFFu) << "box inside";
+    EXPECT_EQ(at(16, 25 + 9), 0x808080u) << "indeterminate box";
+    // The default push button at (10, 50): a double frame around the face.
+    EXPECT_EQ(at(10, 50), 0x000000u);
+    EXPECT_EQ(at(11, 51), 0x000000u);
+    EXPECT_EQ(at(13, 53), 0xC0C0C0u);
+    // The scroll bar at (200, 0): the thumb at the bottom of the track, the track above it.
+    EXPECT_EQ(at(207, 30), 0xE0E0E0u) << "track";
+    EXPECT_EQ(at(207, 75), 0xC0C0C0u) << "thumb";
+    // The list: white, with the selected second item highlighted.
+    EXPECT_EQ(at(300, row / 2), 0xFFFFFFu);
+    EXPECT_EQ(at(300, row + row / 2), 0x000080u) << "the selected item";
+    EXPECT_EQ(at(300, 3 * row + 2), 0xFFFFFFu);
+    // The label: its own background with text of the foreground colour on it.
+    int text_pixels = 0, background = 0;
+    for (int x = 10; x < 110; ++x)
+        for (int y = 90; y < 110; ++y) {
+            uint32_t p = at(x, y);
+            text_pixels += p != 0x000000u;
+            background += p == 0x000000u;
+        }
+    EXPECT_GT(background, 1500);
+    EXPECT_GT(text_pixels, 20) << "the label's text";
+}
+
+}  // namespace
