@@ -185,9 +185,14 @@ TEST_F(TextObjects, LinesAreSpacedByTheSpacingMode) {
 TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     TemporaryFolder folder("hasquel-text");
     const std::string path = folder.file("text.pdf");
-    ui_surface *printer = uiprzFileSurface(toolkit, path.c_str(), 1, 612, 792);
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;  // printer and output file
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
     ASSERT_NE(printer, nullptr);
     ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ASSERT_EQ(uiprnp(toolkit), 0);
     ctx.current_surface = printer;
     ctx.dpi_x = ctx.dpi_y = 72;
     ui_font *f = font("Arial", 1400, printer);
@@ -221,7 +226,8 @@ TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     }
     vg_free(&ctx, lines);
     ASSERT_EQ(uisfde(toolkit), 0);
-    uiprzFreeSurface(toolkit, printer);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
     ctx.current_surface = nullptr;
 
     const std::vector<word> words = pdf_words(path);
