@@ -116,6 +116,7 @@ struct ui_window {
     ui_view *part_focus[8];
     ui_view *default_button;
     ui_view *cancel_button;
+    ui_view *selection_owner;  // the view holding the window's selection
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -335,6 +336,12 @@ struct ui_application {
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
     win_dc *display_dc;            // the screen's own device context
+    // the pending selected-text request (uitxsrq), answered by uitxsrp
+    char *request_buffer;
+    int32_t *request_value;
+    int32_t request_maximum;
+    int32_t *request_length;
+    int request_replied;
 };
 
 namespace gui {

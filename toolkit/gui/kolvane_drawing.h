@@ -369,6 +369,32 @@ int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font,
 int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
            int32_t position, int32_t *start, int32_t *end);
 int32_t uitxcc(ut_context *context, const char *text, int32_t length, int32_t charset);
+// Caret data: offsets (one more than the characters, offsets[0] = 0), map A (-1 then each
+// character's byte offset) and map B (each byte offset then -1); uitxsb runs on across runs.
+int uitxsa(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t reserved2, int16_t *offsets, uint16_t *map_a, uint16_t *map_b);
+int uitxsb(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction, int32_t reserved2,
+           int16_t *offsets, uint16_t *map_a, uint16_t *map_b);
+// Caret placement: offsets as uitxsa; visual and logical order and levels one entry per byte
+// (any out may be null). Left-to-right text: identity orders and level 1.
+int uitxcp(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t reserved2, int16_t *offsets, uint16_t *visual, uint16_t *logical,
+           uint8_t *levels);
+int uitxcpc(ut_context *context, const char *const *texts, const int32_t *lengths,
+            ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+            int32_t reserved2, int16_t *offsets, uint16_t *visual, uint16_t *logical, uint8_t *levels);
+// Selection steps over several runs: as uitxse and uitxsc over all their characters.
+int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t direction, int32_t position, int32_t *start,
+           int32_t *end);
+int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t direction, int32_t position, int32_t *start,
+           int32_t *end);
+// The selected text of the active window's selection owner: 0 when the owner answered with
+// uitxsrp (event 4133), else 1. The owner copies at most the maximum into the buffer.
+int uitxsrq(ut_context *context, char *buffer, int32_t *value, int32_t maximum, int32_t *length);
+int uitxsrp(ut_context *context, const char *text, int32_t value, int32_t length);
 int32_t uitxsz(ut_context *context, const char *text, int32_t charset, int32_t n);
 int32_t uitxnc(ut_context *context, const char *text, int32_t charset);
 int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *code);

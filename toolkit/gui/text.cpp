@@ -98,6 +98,89 @@ int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font
     return win_font_extent(font->native, codes, count);
 }
 
+// The byte offset of each character of a text, running on from base; in a character set
+// that cannot be switched to each byte counts as one character.
+void character_starts(ut_context *context, const char *text, size_t n, uint16_t base,
+                      std::vector<uint16_t> &starts)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, 0), &ok);
+    ls_scan scan;
+    if (ok && ls_scan_read(&scan, text, n, &handle, gui::application(context)->language) >= 0) {
+        size_t at = 0;
+        for (size_t step; (step = ls_scan_step(&scan)) > 0; at += step)
+            starts.push_back(uint16_t(base + at));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        starts.push_back(uint16_t(base + i));
+}
+
+// Offsets and index maps of runs laid one after the other (uitxsa, uitxsb).
+int caret_maps(ut_context *context, const char *const *texts, const int32_t *lengths,
+               ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
+               uint16_t *map_a, uint16_t *map_b)
+{
+    std::vector<uint16_t> starts;
+    size_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!texts[i])
+            return 1;
+        size_t n = length_of(texts[i], lengths[i]);
+        character_starts(context, texts[i], n, uint16_t(bytes), starts);
+        bytes += n;
+    }
+    if (offsets) {
+        offsets[0] = 0;
+        if (int status = uitxmd(context, texts, lengths, fonts, count, 0, direction, offsets + 1); status != 0)
+            return status;
+    }
+    if (map_a) {
+        map_a[0] = 0xFFFF;
+        std::copy(starts.begin(), starts.end(), map_a + 1);
+    }
+    if (map_b) {
+        std::copy(starts.begin(), starts.end(), map_b);
+        map_b[starts.size()] = 0xFFFF;
+    }
+    return 0;
+}
+
+// Caret placement of runs (uitxcp, uitxcpc): left-to-right text keeps its order at level 1.
+int caret_places(ut_context *context, const char *const *texts, const int32_t *lengths,
+                 ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
+                 uint16_t *visual, uint16_t *logical, uint8_t *levels)
+{
+    size_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!texts[i])
+            return 1;
+        bytes += length_of(texts[i], lengths[i]);
+    }
+    if (offsets) {
+        offsets[0] = 0;
+        if (int status = uitxmd(context, texts, lengths, fonts, count, 0, direction, offsets + 1); status != 0)
+            return status;
+    }
+    for (size_t i = 0; i < bytes; ++i) {
+        if (visual)
+            visual[i] = uint16_t(i);
+        if (logical)
+            logical[i] = uint16_t(i);
+        if (levels)
+            levels[i] = 1;
+    }
+    return 0;
+}
+
+int32_t characters_of(ut_context *context, const char *const *texts, const int32_t *lengths, int32_t count)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += uitxcc(context, texts[i], lengths[i], 0);
+    return sum;
+}
+
 }  // namespace
 
 namespace gui {
@@ -238,6 +321,91 @@ int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *, int
         return 17;
     *start = position - 1;
     *end = position == count ? -1 : position;
+    return 0;
+}
+
+int uitxsa(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
+           int32_t, int16_t *offsets, uint16_t *map_a, uint16_t *map_b)
+{
+    return caret_maps(context, &text, &length, &font, 1, direction, offsets, map_a, map_b);
+}
+
+int uitxsb(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+           int32_t count, int32_t, int32_t direction, int32_t, int16_t *offsets, uint16_t *map_a,
+           uint16_t *map_b)
+{
+    return caret_maps(context, texts, lengths, fonts, count, direction, offsets, map_a, map_b);
+}
+
+int uitxcp(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
+           int32_t, int16_t *offsets, uint16_t *visual, uint16_t *logical, uint8_t *levels)
+{
+    return caret_places(context, &text, &length, &font, 1, direction, offsets, visual, logical, levels);
+}
+
+int uitxcpc(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+            int32_t count, int32_t, int32_t direction, int32_t, int16_t *offsets, uint16_t *visual,
+            uint16_t *logical, uint8_t *levels)
+{
+    return caret_places(context, texts, lengths, fonts, count, direction, offsets, visual, logical, levels);
+}
+
+int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
+           int32_t count, int32_t, int32_t position, int32_t *start, int32_t *end)
+{
+    if (position >= characters_of(context, texts, lengths, count))
+        return 17;
+    *start = position;
+    *end = position + 1;
+    return 0;
+}
+
+int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
+           int32_t count, int32_t, int32_t position, int32_t *start, int32_t *end)
+{
+    int32_t characters = characters_of(context, texts, lengths, count);
+    if (position > characters)
+        return 17;
+    *start = position - 1;
+    *end = position == characters ? -1 : position;
+    return 0;
+}
+
+int uitxsrq(ut_context *context, char *buffer, int32_t *value, int32_t maximum, int32_t *length)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->active || !app->active->selection_owner)
+        return 1;
+    app->request_buffer = buffer;
+    app->request_value = value;
+    app->request_maximum = maximum;
+    app->request_length = length;
+    app->request_replied = 0;
+    ui_event event{};
+    event.word[0] = UIEV_TEXT_REQUEST;
+    event.word[1] = reinterpret_cast<uintptr_t>(app->active->selection_owner);
+    uiedvw(context, app->active->selection_owner, &event);
+    int replied = app->request_replied;
+    app->request_buffer = nullptr;
+    app->request_value = nullptr;
+    app->request_length = nullptr;
+    app->request_replied = 0;
+    return replied ? 0 : 1;
+}
+
+int uitxsrp(ut_context *context, const char *text, int32_t value, int32_t length)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 1;
+    app->request_replied = 1;
+    int32_t copied = std::max(0, std::min(length, app->request_maximum));
+    if (app->request_buffer && text)
+        std::memcpy(app->request_buffer, text, size_t(copied));
+    if (app->request_value)
+        *app->request_value = value;
+    if (app->request_length)
+        *app->request_length = copied;
     return 0;
 }
 

@@ -477,6 +477,8 @@ void view_free(ut_context *context, ui_view *view, int free_record)
             window->default_button = nullptr;
         if (window->cancel_button == view)
             window->cancel_button = nullptr;
+        if (window->selection_owner == view)
+            window->selection_owner = nullptr;
     }
     unlink_from_parent(view);
     leave_name_bucket(app, view);

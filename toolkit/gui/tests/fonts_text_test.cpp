@@ -163,6 +163,71 @@ TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
     EXPECT_EQ(uicsiss(871, 1), 0);
 }
 
+TEST_F(Fonts, CaretMapsPlacesAndSelectionStepsOverRuns)
+{
+    ui_font *a = font_of("Arial", 1000), *b = font_of("Times New Roman", 1800);
+    // offsets start at 0 and follow the measured widths; the maps hold byte offsets
+    int16_t offsets[4];
+    uint16_t map_a[4], map_b[4];
+    ASSERT_EQ(uitxsa(context, "abc", -1, a, 0, 1, 0, offsets, map_a, map_b), 0);
+    int16_t measured[3];
+    ASSERT_EQ(uitxmb(context, "abc", 3, a, 0, 1, measured), 0);
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[3], measured[2]);
+    EXPECT_EQ(map_a[0], 0xFFFF);
+    EXPECT_EQ(map_a[3], 2);
+    EXPECT_EQ(map_b[0], 0);
+    EXPECT_EQ(map_b[3], 0xFFFF);
+
+    const char *texts[] = {"ab", "cde"};
+    int32_t lengths[] = {2, -1};
+    ui_font *fonts[] = {a, b};
+    int16_t run_offsets[6];
+    uint16_t run_a[6], run_b[6];
+    ASSERT_EQ(uitxsb(context, texts, lengths, fonts, 2, 0, 1, 0, run_offsets, run_a, run_b), 0);
+    EXPECT_EQ(run_offsets[5], uitxmc(context, texts, lengths, fonts, 2, 0, 1));
+    EXPECT_EQ(run_a[3], 2);  // byte positions run on into the second run
+    EXPECT_EQ(run_b[4], 4);
+    EXPECT_EQ(run_b[5], 0xFFFF);
+    ui_font *missing[] = {a, nullptr};
+    EXPECT_EQ(uitxsb(context, texts, lengths, missing, 2, 0, 1, 0, run_offsets, run_a, run_b), 1);
+
+    uint16_t visual[5], logical[5];
+    uint8_t levels[5];
+    ASSERT_EQ(uitxcpc(context, texts, lengths, fonts, 2, 0, 1, 0, nullptr, visual, logical, levels), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(visual[i], i);
+        EXPECT_EQ(logical[i], i);
+        EXPECT_EQ(levels[i], 1);
+    }
+    ASSERT_EQ(uitxcp(context, "xy", 2, a, 0, 1, 0, offsets, nullptr, nullptr, levels), 0);
+    EXPECT_EQ(offsets[2], uitxma(context, "xy", 2, a, 0, 1));
+
+    // the selection steps count characters of all runs
+    int32_t start, end;
+    EXPECT_EQ(uitxsm(context, texts, lengths, fonts, 2, 1, 4, &start, &end), 0);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(uitxsm(context, texts, lengths, fonts, 2, 1, 5, &start, &end), 17);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 0, &start, &end), 0);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 5, &start, &end), 0);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 6, &start, &end), 17);
+}
+
+TEST_F(Fonts, SelectedTextRequestNeedsAnActiveWindowWithAnOwner)
+{
+    char buffer[8] = "-------";
+    int32_t value = 0, length = 0;
+    EXPECT_EQ(uitxsrq(context, buffer, &value, 4, &length), 1);
+    // an answer without a request writes nowhere
+    EXPECT_EQ(uitxsrp(context, "selected", 871, 8), 0);
+    EXPECT_STREQ(buffer, "-------");
+    EXPECT_EQ(length, 0);
+}
+
 TEST_F(Fonts, WideConversionsMatchIconv)
 {
     uint16_t euro = 0x20AC;
