@@ -297,6 +297,20 @@ void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
     std::memcpy(dc->pattern, rows, 8);
 }
 
+void win_dc_get_brush(const win_dc *dc, win_brush *brush)
+{
+    brush->kind = dc->brush_kind;
+    brush->colour = dc->brush_colour;
+    std::memcpy(brush->pattern, dc->pattern, 8);
+}
+
+void win_dc_set_brush(win_dc *dc, const win_brush *brush)
+{
+    dc->brush_kind = brush->kind;
+    dc->brush_colour = brush->colour;
+    std::memcpy(dc->pattern, brush->pattern, 8);
+}
+
 void win_dc_set_brush_origin(win_dc *dc, int x, int y)
 {
     dc->brush_x = x;
@@ -308,6 +322,7 @@ void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = colour 
 uint32_t win_dc_text_colour(const win_dc *dc) { return dc->text_colour; }
 uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
 void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
+int win_dc_bk_mode(const win_dc *dc) { return dc->bk_mode; }
 void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
 
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
@@ -518,6 +533,38 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
             if (d == 0xFFFFFFFF)
                 continue;
             win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
+        }
+}
+
+void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx,
+                     int sy, uint32_t rop3)
+{
+    unsigned code = (rop3 >> 16) & 0xFF;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            uint32_t pixel = win_dc_get_pixel(source, sx + col, sy + row);
+            if (pixel == 0xFFFFFFFF)
+                continue;
+            int tx = x + col, ty = y + row;
+            uint32_t d = win_dc_get_pixel(dc, tx, ty);
+            if (d == 0xFFFFFFFF)
+                continue;
+            uint32_t s = pixel == 0 ? dc->text_colour : dc->bk_colour;
+            uint32_t p = dc->brush_colour;
+            if (dc->brush_kind == 2) {
+                int px = ((tx + dc->origin_x - dc->brush_x) % 8 + 8) % 8;
+                int py = ((ty + dc->origin_y - dc->brush_y) % 8 + 8) % 8;
+                p = (dc->pattern[py] & (0x80 >> px)) ? dc->text_colour : dc->bk_colour;
+            } else if (dc->brush_kind == 0) {
+                p = 0;
+            }
+            // each of the eight minterms of pattern, source and destination bits whose
+            // code bit is set contributes its bits
+            uint32_t out = 0;
+            for (unsigned term = 0; term < 8; ++term)
+                if (code & (1u << term))
+                    out |= ((term & 4) ? p : ~p) & ((term & 2) ? s : ~s) & ((term & 1) ? d : ~d);
+            win_dc_set_pixel(dc, tx, ty, out & 0xFFFFFF);
         }
 }
 

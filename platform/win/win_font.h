@@ -57,9 +57,13 @@ typedef struct win_font_desc {
 int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user);
 // Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
-// cell is first filled with the background colour.
-void win_dc_text_out(struct win_dc *dc, win_font *font, int x, int y, const uint32_t *codes,
-                     size_t count, int angle);
+// cell is first filled with the background colour. Break characters (spaces) take their share
+// of the context's text justification. The advance of the text, in pixels.
+int win_dc_text_out(struct win_dc *dc, win_font *font, int x, int y, const uint32_t *codes,
+                    size_t count, int angle);
+// Spreads extra pixels (negative: fewer) over the next breaks break characters drawn; the
+// first extra % breaks of them take one more. 0 breaks ends the justification.
+void win_dc_set_text_justification(struct win_dc *dc, int extra, int breaks);
 
 #ifdef __cplusplus
 }

@@ -393,6 +393,8 @@ void free_context(ut_context *context)
     if (!app->gc)
         return;
     uizutStringFreeInternal(context, &app->gc->pattern);
+    win_dc_destroy(app->text_mask);
+    app->text_mask = nullptr;
     ui_palette *defaults[] = {app->default_palette, app->bitmap_palette};
     app->default_palette = app->bitmap_palette = nullptr;
     for (ui_palette *p : defaults)

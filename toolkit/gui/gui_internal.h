@@ -336,6 +336,7 @@ struct ui_application {
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
     win_dc *display_dc;            // the screen's own device context
+    win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
     // the pending selected-text request (uitxsrq), answered by uitxsrp
     char *request_buffer;
     int32_t *request_value;

@@ -459,6 +459,14 @@ int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, 
           int16_t width);
 int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
            ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+// The engine of uiotxc, on the current surface with the attributes realised: 0, or 12 when
+// memory runs out.
+int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *lengths,
+                  ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+// Combines a text mask (black text on white) with a target by a drawing mode (1, 2, 4, 16 and
+// 64 draw; the others change nothing without a text background).
+void uiopzBlitByMode(struct win_dc *target, int x, int y, int height, struct win_dc *mask, int mask_x,
+                     int mask_y, int width, int32_t mode);
 
 #ifdef __cplusplus
 }

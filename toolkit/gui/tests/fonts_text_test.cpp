@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
@@ -510,6 +511,130 @@ TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
             }
     EXPECT_GT(rows_low, 20);
     EXPECT_GT(columns_right, 20);  // the tops of the letters face right
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+// The rightmost column holding ink other than the background, or -1.
+int rightmost_ink(win_dc *dc, int width, int height, uint32_t background)
+{
+    int right = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (win_dc_get_pixel(dc, x, y) != background)
+                right = std::max(right, x);
+    return right;
+}
+
+TEST_F(Fonts, JustificationWidensAndNarrowsOnlyTheBreakCharacters)
+{
+    ui_pixmap_request pm{0x1, 400, 60, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    ui_font *a = font_of("Arial", 1200), *b = font_of("Times New Roman", 1200);
+    const char *texts[] = {"Il Il", " Il"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {a, b};
+    ui_rect all{0, 0, 399, 59};
+    auto clear = [&] {
+        uigrsf(context, uigrgb(context));
+        uiofrt(context, &all);
+        uigrsf(context, 0);
+    };
+    auto right_after = [&](int16_t width) {
+        clear();
+        EXPECT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 40, width), 0);
+        return rightmost_ink(dc, 400, 60, 0xFFFFFF);
+    };
+    int32_t measured = uitxmc(context, texts, lengths, fonts, 2, 0, 1);
+    int plain = right_after(-1);
+    ASSERT_GT(plain, 10);
+    // two break characters share 30 extra pixels
+    EXPECT_NEAR(right_after(int16_t(measured + 30)) - plain, 30, 1);
+    // asked for far less, the line gives up no more than its break characters' width
+    int32_t breaks = uitxma(context, " ", 1, a, 0, 1) + uitxma(context, " ", 1, b, 0, 1);
+    EXPECT_NEAR(plain - right_after(int16_t(measured - 100)), breaks, 1);
+    // a line without break characters is drawn as measured
+    const char *unbroken[] = {"IlIl"};
+    clear();
+    ASSERT_EQ(uiotxc(context, unbroken, lengths, fonts, 1, 10, 40, 300), 0);
+    int solid = rightmost_ink(dc, 400, 60, 0xFFFFFF);
+    clear();
+    ASSERT_EQ(uiotxc(context, unbroken, lengths, fonts, 1, 10, 40, -1), 0);
+    EXPECT_EQ(rightmost_ink(dc, 400, 60, 0xFFFFFF), solid);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, DrawingModesCombineTheTextMaskWithTheSurface)
+{
+    TemporaryFolder folder{"kolvane-text-modes"};
+    ui_pixmap_request pm{0x1, 160, 40, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    ui_font *font = font_of("Arial", 2000);
+    int32_t red = uiwsfc(context, 0xFFFF, 0, 0), black = uiwsfc(context, 0, 0, 0);
+    int32_t white = uigrgb(context);
+    ASSERT_GE(red, 0);
+    ui_rect all{0, 0, 159, 39};
+    const char *texts[] = {"HH", "HH"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {font, font};
+    struct mode_case {
+        int32_t mode;
+        uint32_t under_text;  // 0xRRGGBB that ImageMagick reads where the text is; 0 none
+    } cases[] = {
+        {8, 0}, {32, 0}, {128, 0},   // without a background these modes draw nothing
+        {64, 0x00FFFF},               // the text inverts what lies under it
+        {16, 0x000000},               // the background colour (black here) ANDed in
+    };
+    for (const mode_case &m : cases) {
+        SCOPED_TRACE(m.mode);
+        uigrst(context, 1);
+        uigrsf(context, red);
+        uiofrt(context, &all);
+        uigrsf(context, black);
+        uigrsb(context, m.mode == 16 ? black : white);
+        uigrst(context, m.mode);
+        ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 30, -1), 0);
+        std::string png = folder.file("mode" + std::to_string(m.mode) + ".png");
+        ASSERT_EQ(win_dc_write_png(dc, png.c_str()), 0);
+        auto pixels = read_png(png);
+        ASSERT_EQ(pixels.size(), 160u * 40u);
+        int text = 0, other = 0;
+        for (const auto &[point, colour] : pixels) {
+            if (colour == 0xFF0000)
+                continue;
+            ++(colour == m.under_text && m.under_text != 0xFF0000 ? text : other);
+        }
+        if (m.mode == 8 || m.mode == 32 || m.mode == 128) {
+            EXPECT_EQ(text + other, 0);
+        } else {
+            EXPECT_GT(text, 100);
+            EXPECT_EQ(other, 0) << "only text pixels change, and only to the mode's colour";
+        }
+    }
+    // a turned two-run line in copy mode goes through the mask and keeps the background
+    uigrst(context, 1);
+    uigrsf(context, red);
+    uiofrt(context, &all);
+    uigrsf(context, black);
+    uigrsl(context, 1440);
+    ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 5, -1), 0);
+    int black_pixels = 0, others = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint32_t c = win_dc_get_pixel(dc, x, y);
+            black_pixels += c == 0;
+            others += c != 0 && c != 0x0000FF;
+        }
+    EXPECT_GT(black_pixels, 50);
+    EXPECT_EQ(others, 0);
+    uigrsl(context, 0);
     ASSERT_EQ(uisfde(context), 0);
     uipmd(context, pixmap);
 }
