@@ -375,8 +375,10 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
-// The rows of a named fill pattern: 0, or 9 for a name that is no pattern.
-int fill_pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows);
+
+// pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
+// colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
+int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
 
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);

@@ -134,9 +134,30 @@ typedef struct ui_pixmap_request {
     ui_native_handle *bitmap;  // 0x4
 } ui_pixmap_request;
 
+// Pattern names for choosers: the standard list's count (and the application's lists'), and
+// the name at an index copied into client memory: 0, 1 without a name argument, 8 for an
+// index at or above the count.
+int32_t uipnc(ut_context *context);
+int uipnl(ut_context *context, int32_t index, ui_string *name);
+// Fill attributes are not supported: 14.
+int uiflst(ut_context *context, void *attributes);
+int uiflgt(ut_context *context, void *attributes);
+int uiflsc(ut_context *context, void *attributes);
+int uiflgc(ut_context *context, void *attributes);
+
 ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
 int uipmd(ut_context *context, ui_surface *pixmap);
 int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+// Copies a pixmap (only onto a window or pixmap surface of the same colour map) or a
+// toolkit bitmap onto the current surface: the source rectangle (null: all of it) to the
+// destination point (null: 0, 0); drawing mode 64 inverts under the copy.
+void uiopm(ut_context *context, ui_surface *pixmap, const struct ui_rect *source,
+           const struct ui_point *destination);
+void uiobm(ut_context *context, ui_surface *bitmap, const struct ui_rect *source,
+           const struct ui_point *destination);
+// The block transfer of both, onto a device context of the current surface.
+void uiopzDrawBitmapRows(ut_context *context, struct win_dc *dc, int x, int y, int width, int height,
+                         int source_x, int source_y, struct win_dc *source);
 // The platform device context of a pixmap, for writing and reading its pixels.
 struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
 
