@@ -9,6 +9,7 @@
 #include <cairo-ft.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <tuple>
 #include <cstdlib>
@@ -322,6 +323,18 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     cairo_destroy(cr);
     win_internal::apply_mask(dc, win_internal::TEXT);
     return int(std::lround(pen));
+}
+
+int win_system_font(int which, win_logfont *logfont)
+{
+    if (!logfont || which < WIN_FONT_ICON_TITLE || which > WIN_FONT_FIXED)
+        return 1;
+    *logfont = win_logfont{};
+    // 8 points at 96 pixels an inch for the settings' fonts; the fixed font a 10-point cell face
+    logfont->height = which == WIN_FONT_FIXED ? -13 : -11;
+    logfont->weight = 400;
+    std::snprintf(logfont->face, sizeof logfont->face, "%s", which == WIN_FONT_FIXED ? "Courier New" : "Arial");
+    return 0;
 }
 
 void win_dc_set_text_justification(win_dc *dc, int extra, int breaks)

@@ -29,6 +29,11 @@ typedef struct win_textmetric {
     uint32_t first_char, last_char;
 } win_textmetric;
 
+// The logical fonts of the system's settings: 1 the icon-title font, 2 the message font of
+// the window-frame metrics, 3 the fixed-pitch stock font. 0, or 1 for another kind.
+enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3 };
+int win_system_font(int which, win_logfont *logfont);
+
 // Realises a font at the given vertical resolution (pixels per inch); null when no font file
 // can be found or loaded.
 win_font *win_font_create(const win_logfont *logfont, int resolution);

@@ -327,6 +327,9 @@ struct ui_application {
     int32_t white_index, black_index;
     ui_palette *bitmap_palette;    // the second black-and-white palette, for bitmap surfaces
     ui_font *default_font;
+    // stock fonts made at start: the dialog font is the system font itself for multibyte sets
+    ui_font *system_font, *fixed_font, *dialog_font, *message_font;
+    uint8_t system_face_set;       // the Windows character set of the face "System"
     ui_font *fonts;                // every realised font, newest first
     struct font_alias_module *aliases;
     struct clipboard_state *clipboard;
@@ -361,6 +364,9 @@ void free_clipboard(ut_context *context);
 
 // fonts.cpp
 ui_font *default_font(ut_context *context);
+// The stock fonts of the application: 0, 1 when a stock font cannot be read, 12 when the
+// message font cannot be made.
+int make_stock_fonts(ut_context *context);
 void free_fonts(ut_context *context);
 // text.cpp: the characters of a text as Unicode code points, in the application's code
 // buffer (valid until the next call); count 0 when memory runs out.

@@ -368,6 +368,17 @@ int uifnmzLookup(ut_context *context, const ui_font_request *request, ui_surface
                  ui_font_request *replacement);
 int suifnmg_Message(ut_context *context, const char *text);
 
+// ---- Default fonts of surfaces (fonts.cpp) ------------------------------------------------
+// The default font of a surface: the system font for no surface and for window, pixmap and
+// bitmap surfaces; on a printer the system font there in the character set (0: the
+// application's), else "Roman" at 12 points, else any font. Null when none can be had.
+ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset);
+ui_font *uisfga(ut_context *context, ui_surface *surface, int32_t charset);
+// The application's dialog font.
+ui_font *uisfgd(ut_context *context);
+// Exports the face name of the fixed-pitch stock font into the string: 0 (also for null).
+int uisfmff(ut_context *context, int32_t unused1, int32_t unused2, ui_string *name);
+
 // ---- Text measurement and characters (text.cpp) ------------------------------------------
 typedef struct ui_extent { int16_t x, y, width, height; } ui_extent;
 

@@ -685,3 +685,41 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
 }
 
 }  // namespace
+
+TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
+{
+    ui_font *system = uisfgs(context, nullptr, 0);
+    ASSERT_NE(system, nullptr);
+    ui_pixmap_request pm{0x1, 10, 10, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(uisfgs(context, pixmap, 0), system);
+    EXPECT_EQ(uisfga(context, pixmap, 871), system);
+    EXPECT_EQ(face_name(system), run("fc-match -f '%{family[0]}' Arial"));
+    ui_font_request got{};
+    got.mask = 0x4;
+    ASSERT_EQ(uifng(context, system, &got), 0);
+    EXPECT_EQ(got.size, 800);  // the settings' 8-point icon-title font
+    ASSERT_NE(uisfgd(context), nullptr);
+    EXPECT_NE(uisfgd(context), system) << "single-byte applications get a dialog font of their own";
+
+    ui_string fixed{};
+    ASSERT_EQ(uisfmff(context, 0, 0, &fixed), 0);
+    EXPECT_EQ(std::string(fixed.text), run("fc-match -f '%{family[0]}' 'Courier New'"));
+    uizutStringFreeClient(context, &fixed);
+    EXPECT_EQ(uisfmff(context, 0, 0, nullptr), 0);
+
+    // a printer gets the system font made for it
+    TemporaryFolder folder{"kolvane-stock"};
+    ui_surface *printer = uiprzFileSurface(context, folder.file("p.pdf").c_str(), 1, 200, 200);
+    ASSERT_NE(printer, nullptr);
+    ui_font *printed = uisfgs(context, printer, 0);
+    ASSERT_NE(printed, nullptr);
+    EXPECT_NE(printed, system);
+    got.mask = 0x1 | 0x4;
+    ASSERT_EQ(uifng(context, printed, &got), 0);
+    EXPECT_EQ(got.surface, printer);
+    EXPECT_EQ(got.size, 800);
+    uiprzFreeSurface(context, printer);
+    uipmd(context, pixmap);
+}
