@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "ui_image.h"
 #include "ut_context.h"
 
 #ifdef __cplusplus
@@ -484,6 +485,33 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
                     const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
 int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
           const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
+
+// ---- Rendered images (rendered_images.cpp) -------------------------------------------------
+typedef struct ui_rendered_image ui_rendered_image;
+typedef struct ui_rendered_image_desc {
+    uint32_t mask;
+    ui_image_source *source;                 // 0x1 (creation only)
+    const ui_image_copy_options *options;    // 0x2 (creation only)
+    ui_image_rect source_rect;               // 0x4 (creation only)
+    int16_t width, height;                   // 0x8
+    ui_surface *surface;                     // 0x10: default the screen surface
+    ui_palette *palette;                     // 0x20: default the default palette
+    int32_t kind;                            // 0x40: 0 the toolkit chooses; also keeps the bitmap
+} ui_rendered_image_desc;
+ui_rendered_image *uiimrc(ut_context *context, const ui_rendered_image_desc *desc);
+void uiimrd(ut_context *context, ui_rendered_image *image);
+// Fills the surface, palette, size and kind asked for: 0, or 5 for the creation-only groups.
+int uiimrg(ut_context *context, ui_rendered_image *image, ui_rendered_image_desc *request);
+void uiimrf(ut_context *context, ui_rendered_image_desc *request);
+ui_image_source *uiimrsc(ut_context *context, ui_rendered_image *image);
+ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image);
+// A copy turned clockwise by an angle in 1/64 degree; pixels from outside the image are white.
+ui_rendered_image *uiimrrot(ut_context *context, ui_rendered_image *image, int32_t reserved, int32_t angle);
+// Draws the source rectangle (null: all of it) at the destination point (null: 0, 0).
+int uiimzDrawRendered(ut_context *context, ui_rendered_image *image, const ui_image_rect *source,
+                      const ui_image_point *destination);
+int uioimr(ut_context *context, ui_rendered_image *image, const ui_image_rect *source,
+           const ui_image_point *destination);
 
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);

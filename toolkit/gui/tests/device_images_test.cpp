@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
@@ -103,3 +104,118 @@ TEST_F(DeviceImages, ImageSourcesAreDrawnScaledOnTheCurrentSurface)
 }
 
 }  // namespace
+
+namespace {
+
+// Draws a rendered image on a fresh pixmap of its size and saves it as PNG.
+void save_rendered(ut_context *context, ui_rendered_image *image, const std::string &png)
+{
+    ui_rendered_image_desc size{};
+    size.mask = 0x8;
+    ASSERT_EQ(uiimrg(context, image, &size), 0);
+    ui_pixmap_request request{0x1, size.width, size.height, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    EXPECT_EQ(uioimr(context, image, nullptr, nullptr), 0);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    uipmd(context, pixmap);
+}
+
+}  // namespace
+
+TEST_F(DeviceImages, RenderedImagesTurnAsImageMagickRotates)
+{
+    TemporaryFolder folder{"rendered"};
+    ui_pixmap_request request{0x1, 5, 3, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            win_dc_set_pixel(dc, x, y, uint32_t(x * 50) | uint32_t(y * 100) << 8 | 0x400000);
+    std::string original = folder.file("original.png");
+    ASSERT_EQ(win_dc_write_png(dc, original.c_str()), 0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ASSERT_NE(source, nullptr);
+
+    for (int keep = 0; keep < 2; ++keep) {
+        SCOPED_TRACE(keep ? "kept bitmap" : "device raster");
+        ui_rendered_image_desc desc{};
+        desc.mask = 0x1 | (keep ? 0x40 : 0);
+        desc.source = source;
+        desc.kind = UI_IM_RGB;
+        ui_rendered_image *image = uiimrc(context, &desc);
+        ASSERT_NE(image, nullptr);
+        ui_rendered_image_desc got{};
+        got.mask = 0x8 | 0x40;
+        ASSERT_EQ(uiimrg(context, image, &got), 0);
+        EXPECT_EQ(got.width, 5);
+        EXPECT_EQ(got.height, 3);
+        EXPECT_EQ(got.kind, UI_IM_RGB);
+        got.mask = 0x1;
+        EXPECT_EQ(uiimrg(context, image, &got), 5);
+
+        std::string same = folder.file("same.png");
+        save_rendered(context, image, same);
+        EXPECT_EQ(read_png(same), read_png(original));
+        struct turn {
+            int32_t angle;
+            const char *imagemagick;
+        } turns[] = {{5760, "90"}, {11520, "180"}, {17280, "270"}, {-5760, "270"}, {23040, "0"}};
+        for (const turn &t : turns) {
+            SCOPED_TRACE(t.angle);
+            ui_rendered_image *turned = uiimrrot(context, image, 0, t.angle);
+            ASSERT_NE(turned, nullptr);
+            std::string ours = folder.file("ours.png"), theirs = folder.file("theirs.png");
+            save_rendered(context, turned, ours);
+            int status = -1;
+            run_command("convert '" + original + "' -rotate " + t.imagemagick + " '" + theirs + "'", &status);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(read_png(ours), read_png(theirs));
+            uiimrd(context, turned);
+        }
+        // a slanted turn leaves the corners outside the image white
+        ui_rendered_image *slanted = uiimrrot(context, image, 0, 45 * 64);
+        ASSERT_NE(slanted, nullptr);
+        std::string png = folder.file("slanted.png");
+        save_rendered(context, slanted, png);
+        auto pixels = read_png(png);
+        EXPECT_EQ((pixels[{0, 0}]), 0xFFFFFFu);
+        uiimrd(context, slanted);
+        uiimrd(context, image);
+    }
+    // a 3 x 2 image turned a quarter is 2 x 3
+    ui_rendered_image_desc desc{};
+    desc.mask = 0x1 | 0x8;
+    desc.source = source;
+    desc.width = 3;
+    desc.height = 2;
+    ui_rendered_image *small = uiimrc(context, &desc);
+    ASSERT_NE(small, nullptr);
+    ui_rendered_image *turned = uiimrrot(context, small, 0, 5760);
+    ui_rendered_image_desc got{};
+    got.mask = 0x8;
+    ASSERT_EQ(uiimrg(context, turned, &got), 0);
+    EXPECT_EQ(got.width, 2);
+    EXPECT_EQ(got.height, 3);
+
+    // the image as a source and as a sink: a copy of one into the other at an origin
+    ui_image_source *back = uiimrsc(context, small);
+    ui_image_sink *into = uiimrkc(context, turned);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(into, nullptr);
+    ui_image_rect from{0, 0, 1, 1}, to{1, 2, 1, 1};
+    ASSERT_EQ(uiimcp(context, into, back, nullptr, &from, &to), 0);
+    std::string png = folder.file("copied.png"), small_png = folder.file("small.png");
+    save_rendered(context, turned, png);
+    save_rendered(context, small, small_png);
+    EXPECT_EQ((read_png(png)[{1, 2}]), (read_png(small_png)[{0, 0}]));
+    uiimkd(context, into);
+    uiimsd(context, back);
+    uiimrd(context, turned);
+    uiimrd(context, small);
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+}
