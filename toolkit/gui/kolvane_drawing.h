@@ -475,6 +475,9 @@ typedef struct ui_surface_sink_result {
     size_t size;
 } ui_surface_sink_result;
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+// A bitmap surface's pixels as bilevel rows (a 1 bit white); the screen's pixels as colour.
+ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap);
+ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);
 ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
                                 ui_surface_sink_result *result);
 // Draws an image source on the current surface, its source rectangle (null: the whole image)

@@ -219,3 +219,47 @@ TEST_F(DeviceImages, RenderedImagesTurnAsImageMagickRotates)
     uiimsd(context, source);
     uipmd(context, pixmap);
 }
+
+TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
+{
+    ui_bitmap_attrs attrs{0x1, 11, 4, nullptr};
+    ui_surface *bitmap = uibmc(context, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(uisfdb(context, bitmap), 0);
+    ui_rect bar{3, 1, 5, 1};
+    uiofrt(context, &bar);  // black pixels (3..8, 1..2) on white
+    ASSERT_EQ(uisfde(context), 0);
+    ui_image_source *source = uiimbsc(context, bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_SIZE | UI_IMS_KIND;
+    ASSERT_EQ(uiimsg(context, source, &desc), 0);
+    EXPECT_EQ(desc.kind, UI_IM_BILEVEL);
+    EXPECT_EQ(desc.width, 11);
+    EXPECT_EQ(desc.height, 4);
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, 11, 4, &result);
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    win_dc *dc = uipmzDeviceContext(bitmap);
+    size_t stride = (11 * 3 + 3) & ~size_t(3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const uint8_t *p = result.dib + 40 + stride * size_t(3 - y) + 3 * size_t(x);
+            uint32_t expected = win_dc_get_pixel(dc, x, y) == 0 ? 0 : 255;
+            EXPECT_EQ(p[0], expected) << x << "," << y;
+        }
+    EXPECT_EQ(result.dib[40 + stride * 2 + 3 * 3], 0) << "(3, 1) is black";
+    uiapcfr(context, result.dib);
+    uiimsd(context, source);
+    EXPECT_EQ(uiimbsc(context, nullptr), nullptr);
+    ui_image_source *screen = uiimdsc(context, nullptr);
+    ASSERT_NE(screen, nullptr);
+    desc.mask = UI_IMS_SIZE | UI_IMS_KIND;
+    ASSERT_EQ(uiimsg(context, screen, &desc), 0);
+    EXPECT_EQ(desc.kind, UI_IM_RGB);
+    EXPECT_EQ(desc.width, 1024);
+    uiimsd(context, screen);
+    uibmd(context, bitmap);
+}
