@@ -253,7 +253,7 @@ int win_display_depth(void);
 
 // The system clipboard of the process: formats registered by name (ids from 0xC000; the
 // same name gives the same id), one data block per format, open by one holder at a time.
-enum { WIN_CF_TEXT = 1, WIN_CF_UNICODETEXT = 13 };
+enum { WIN_CF_TEXT = 1, WIN_CF_BITMAP = 2, WIN_CF_DIB = 8, WIN_CF_UNICODETEXT = 13 };
 uint32_t win_clipboard_register(const char *name);
 int win_clipboard_open(void);   // 1, or 0 when it is already open
 int win_clipboard_close(void);

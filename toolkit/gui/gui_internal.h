@@ -361,6 +361,10 @@ void release(ut_context *context, void *block);
 
 // clipboard.cpp
 void free_clipboard(ut_context *context);
+// Open, with no read or write of the toolkit's under way.
+bool clipboard_is_open(ut_context *context);
+// The platform id of one of the toolkit's registered formats by name; 0 when not registered.
+uint32_t clipboard_format_id(ut_context *context, const char *name);
 
 // fonts.cpp
 ui_font *default_font(ut_context *context);

@@ -463,6 +463,14 @@ int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **bl
 int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *block, size_t size);
 void uiimzFreeTags(ut_context *context, ui_image_tags *tags);
 
+// ---- Clipboard images (clipboard_images.cpp) ----------------------------------------------
+// An image source over the clipboard's device-independent bitmap and a sink that puts one
+// there, with the image's tags in "quendal_imagetags"; their callbacks need the clipboard
+// open (uiclop) with no transfer under way (else 9). uiimcla: 1 when an image is there.
+ui_image_source *uiimcsc(ut_context *context);
+ui_image_sink *uiimckc(ut_context *context);
+int uiimcla(ut_context *context);
+
 // ---- Device images (device_images.cpp) -----------------------------------------------------
 typedef struct ui_image_source ui_image_source;
 typedef struct ui_image_sink ui_image_sink;

@@ -2,6 +2,7 @@
 // bitmap, which ImageMagick reads back once it is wrapped in a BMP file header.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -262,4 +263,107 @@ TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
     EXPECT_EQ(desc.width, 1024);
     uiimsd(context, screen);
     uibmd(context, bitmap);
+}
+
+TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
+{
+    TemporaryFolder folder{"clipboard-images"};
+    ui_pixmap_request request{0x1, 7, 5, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            win_dc_set_pixel(dc, x, y, uint32_t(x * 30) | uint32_t(y * 60) << 8 | 0x800000);
+    std::string original = folder.file("original.png");
+    ASSERT_EQ(win_dc_write_png(dc, original.c_str()), 0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ui_image_sink *clip = uiimckc(context);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(uiimcp(context, clip, source, nullptr, nullptr, nullptr), 9) << "the clipboard must be open";
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    ASSERT_EQ(uiclcr(context), 0);
+    EXPECT_EQ(uiimcla(context), 0);
+    ASSERT_EQ(uiimcp(context, clip, source, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(uiimcla(context), 1);
+    uint16_t values[] = {1, 258};
+    ui_image_tag tag{2, 3, 2, values};
+    ui_image_tags tags{2, 1, &tag};
+    ASSERT_EQ(uiimki(context, clip, &tags), 0);
+    uiimkd(context, clip);
+
+    // the clipboard's bitmap in a BMP file header is the image ImageMagick reads
+    size_t size = 0;
+    const auto *dib = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_DIB, &size));
+    ASSERT_NE(dib, nullptr);
+    std::vector<uint8_t> file = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(14 + size));
+    put32(0);
+    put32(14 + 40);
+    file.insert(file.end(), dib, dib + size);
+    std::string bmp = folder.file("clip.bmp");
+    {
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
+    }
+    EXPECT_EQ(read_png(bmp), read_png(original));
+
+    // and it reads back through the clipboard source, tags and all
+    ui_image_source *back = uiimcsc(context);
+    ASSERT_NE(back, nullptr);
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, 7, 5, &result);
+    ASSERT_EQ(uiimcp(context, sink, back, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    EXPECT_EQ(result.size, size);
+    EXPECT_EQ(std::memcmp(result.dib, dib, size), 0);
+    uiapcfr(context, result.dib);
+    ui_image_tags read{};
+    ui_image_format started{};
+    ASSERT_EQ(uiimst(context, back, &started), 0);
+    ASSERT_EQ(uiimsi(context, back, &read), 0);
+    ASSERT_EQ(read.count, 1);
+    EXPECT_EQ(read.tags[0].group, 2);
+    EXPECT_EQ(static_cast<uint16_t *>(read.tags[0].value)[1], 258);
+    ASSERT_EQ(uiimsr(context, back, &read), 0);
+    ASSERT_EQ(uiimsn(context, back), 0);
+
+    // a 4-bit bitmap with no colour count has 16 entries, with a count of 5 five
+    for (uint32_t used : {0u, 5u}) {
+        std::vector<uint8_t> four(40 + 4 * (used ? used : 16) + 4 * 2, 0);
+        four[0] = 40;
+        four[4] = 3;
+        four[8] = 2;
+        four[12] = 1;
+        four[14] = 4;
+        four[32] = uint8_t(used);
+        ASSERT_EQ(uiclcr(context), 0);
+        ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, four.data(), four.size()));
+        ui_image_format format{};
+        ASSERT_EQ(uiimst(context, back, &format), 0);
+        EXPECT_EQ(format.kind, UI_IM_INDEXED);
+        ASSERT_NE(format.colour_table, nullptr);
+        EXPECT_EQ(format.colour_table->count, used ? 5 : 16);
+        uiimsd(context, back);
+        back = uiimcsc(context);
+    }
+    // a header that claims more rows than the block holds is refused before any row is read
+    std::vector<uint8_t> short_block(40 + 12, 0);
+    short_block[0] = 40;
+    short_block[4] = 3;
+    short_block[8] = 200;
+    short_block[12] = 1;
+    short_block[14] = 24;
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, short_block.data(), short_block.size()));
+    ui_image_format format{};
+    EXPECT_EQ(uiimst(context, back, &format), 1);
+    uiimsd(context, back);
+    ASSERT_EQ(uiclcl(context), 0);
+    uiimsd(context, source);
+    uipmd(context, pixmap);
 }
