@@ -3,6 +3,7 @@
 // everything else), then combines the pen or brush colour with the raster pixel by pixel
 // through the binary raster operation, so that xor, mask and merge modes are exact.
 #include "dc_internal.h"
+#include "win.h"
 
 #include <cairo.h>
 #include <cairo-pdf.h>
@@ -566,6 +567,60 @@ void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_
                     out |= ((term & 4) ? p : ~p) & ((term & 2) ? s : ~s) & ((term & 1) ? d : ~d);
             win_dc_set_pixel(dc, tx, ty, out & 0xFFFFFF);
         }
+}
+
+win_dc *win_dc_copy(const win_dc *dc)
+{
+    if (!dc)
+        return nullptr;
+    win_dc *copy = win_dc_create(dc->width, dc->height);
+    if (!copy)
+        return nullptr;
+    cairo_surface_flush(dc->image);
+    std::memcpy(cairo_image_surface_get_data(copy->image), cairo_image_surface_get_data(dc->image),
+                size_t(cairo_image_surface_get_stride(dc->image)) * size_t(dc->height));
+    cairo_surface_mark_dirty(copy->image);
+    return copy;
+}
+
+// The clipboard's bitmap as bytes: 32-bit width and height, then the pixels row by row.
+int win_clipboard_set_bitmap(const win_dc *bitmap)
+{
+    if (!bitmap)
+        return 0;
+    std::vector<uint8_t> bytes(8 + 4 * size_t(bitmap->width) * size_t(bitmap->height));
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    put(0, uint32_t(bitmap->width));
+    put(4, uint32_t(bitmap->height));
+    size_t at = 8;
+    for (int y = 0; y < bitmap->height; ++y)
+        for (int x = 0; x < bitmap->width; ++x, at += 4)
+            put(at, win_dc_get_pixel(bitmap, x - bitmap->origin_x, y - bitmap->origin_y));
+    return win_clipboard_set(WIN_CF_BITMAP, bytes.data(), bytes.size());
+}
+
+win_dc *win_clipboard_get_bitmap(void)
+{
+    size_t size = 0;
+    const auto *bytes = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_BITMAP, &size));
+    if (!bytes || size < 8)
+        return nullptr;
+    uint32_t width, height;
+    std::memcpy(&width, bytes, 4);
+    std::memcpy(&height, bytes + 4, 4);
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 || (size - 8) / 4 / width < height)
+        return nullptr;
+    win_dc *dc = win_dc_create(int(width), int(height));
+    if (!dc)
+        return nullptr;
+    size_t at = 8;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x, at += 4) {
+            uint32_t colour;
+            std::memcpy(&colour, bytes + at, 4);
+            win_dc_set_pixel(dc, int(x), int(y), colour);
+        }
+    return dc;
 }
 
 win_dc *win_dc_create_document(const char *path, int format, int width, int height)

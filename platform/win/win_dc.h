@@ -102,6 +102,14 @@ win_dc *win_get_dc(win_window *window);
 void win_release_dc(win_window *window, win_dc *dc);
 win_dc *win_window_raster(win_window *window);
 
+// A new context holding a copy of the raster (the bitmap copy); null when none can be made.
+win_dc *win_dc_copy(const win_dc *dc);
+// Bitmaps on the clipboard (CF_BITMAP): the clipboard keeps a copy of the raster; the read
+// gives a new context holding a copy of it, or null when there is none. The clipboard must be
+// open to set: 1, or 0 when it is not.
+int win_clipboard_set_bitmap(const win_dc *bitmap);
+win_dc *win_clipboard_get_bitmap(void);
+
 // Writes the raster as a PNG file; 0 on success.
 int win_dc_write_png(const win_dc *dc, const char *path);
 

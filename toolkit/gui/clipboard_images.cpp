@@ -1,5 +1,5 @@
 // Images on the clipboard: a source that reads the clipboard's device-independent bitmap
-// (24-bit colour, or 1, 4 or 8 bits with colour entries) and a sink that puts one there, with
+// (24-bit colour, or 1, 4 or 8 bits with colour entries), else its bitmap, and a sink that puts one there, with
 // the image's tags beside it in the "quendal_imagetags" format. The headless clipboard holds
 // bytes, not bitmap handles, so a bilevel image goes as a 1-bit bitmap of black and white
 // entries. The clipboard comes from other programs: every size in its bitmap header is
@@ -40,12 +40,42 @@ struct clip_source {
     int32_t row;
 };
 
+// A clipboard bitmap (CF_BITMAP) read as a 24-bit device-independent bitmap: 0, or 1 when
+// there is none.
+int load_bitmap(clip_source *c)
+{
+    win_dc *bitmap = win_clipboard_get_bitmap();
+    if (!bitmap)
+        return 1;
+    c->width = win_dc_width(bitmap);
+    c->height = win_dc_height(bitmap);
+    c->bits = 24;
+    c->entries = 0;
+    c->stride = stride_of(c->width, 24);
+    c->pixels = HEADER;
+    c->dib.assign(size_t(HEADER) + c->stride * size_t(c->height), 0);
+    put32(c->dib.data(), HEADER);
+    for (int32_t y = 0; y < c->height; ++y) {
+        uint8_t *row = c->dib.data() + HEADER + c->stride * size_t(c->height - 1 - y);
+        for (int32_t x = 0; x < c->width; ++x) {
+            uint32_t colour = win_dc_get_pixel(bitmap, x, y);
+            row[3 * x] = uint8_t(colour >> 16);
+            row[3 * x + 1] = uint8_t(colour >> 8);
+            row[3 * x + 2] = uint8_t(colour);
+        }
+    }
+    win_dc_destroy(bitmap);
+    return 0;
+}
+
 // Reads and checks the clipboard's bitmap header: 0, 1 when there is none or it cannot be read.
 int load(clip_source *c)
 {
     size_t size = 0;
     const auto *block = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_DIB, &size));
-    if (!block || size < size_t(HEADER) || get32(block) < uint32_t(HEADER))
+    if (!block)
+        return load_bitmap(c);
+    if (size < size_t(HEADER) || get32(block) < uint32_t(HEADER))
         return 1;
     int32_t header = int32_t(get32(block));
     int32_t width = int32_t(get32(block + 4)), height = int32_t(get32(block + 8));

@@ -210,6 +210,10 @@ typedef struct ui_bitmap_attrs {
 ui_surface *uibmc(ut_context *context, const ui_bitmap_attrs *attrs);
 int uibmd(ut_context *context, ui_surface *bitmap);
 int uibmg(ut_context *context, ui_surface *bitmap, ui_bitmap_attrs *attrs);
+// A copy of the bitmap to the clipboard (open, no transfer under way): 0, 9 when it is not
+// open so, 1 on failure. A new bitmap holding a copy of the clipboard's bitmap, or null.
+int uibmcw(ut_context *context, ui_surface *bitmap);
+ui_surface *uibmcr(ut_context *context);
 void uibmf(void);
 void uibmu(void);
 int32_t uibmddf(void);
