@@ -242,6 +242,9 @@ int win_system_metric(int index);
 // The user profile: an integer of a section, or the default when it is not set. Values
 // come from the environment variable WIN_PROFILE_<section>_<key> when set.
 int win_profile_int(const char *section, const char *key, int fallback);
+// The user's default language (primary language id: 1 Arabic, 9 English, 13 Hebrew), from the
+// environment variable WIN_USER_LANGUAGE when set, else 9.
+int win_user_language(void);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);

@@ -60,6 +60,13 @@ typedef struct win_font_desc {
 // Calls back once for each installed font of the family (every family for a null or empty
 // face), in a stable order; the callback returns 0 to stop. The number of fonts reported.
 int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user);
+// Placement of a text for display with reordering (the platform's character placement):
+// order[i] is the visual position of logical character i, and classes[i] its class: 1 Latin
+// letter, 2 right-to-left letter, 3 neutral, 4 local digit, 5 Latin digit, 6 numeric
+// terminator, 7 numeric separator, 8 common separator. The paragraph reads right to left when
+// rtl is set. 0, or 1 when the text cannot be placed.
+int win_character_placement(const uint32_t *codes, size_t count, int rtl, uint32_t *order, uint8_t *classes);
+
 // Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
 // cell is first filled with the background colour. Break characters (spaces) take their share

@@ -905,6 +905,14 @@ int win_profile_int(const char *section, const char *key, int fallback)
     return *end == '\0' ? int(parsed) : fallback;
 }
 
+int win_user_language(void)
+{
+    const char *value = std::getenv("WIN_USER_LANGUAGE");
+    char *end = nullptr;
+    long parsed = value && *value ? std::strtol(value, &end, 10) : 0;
+    return value && *value && *end == '\0' && parsed > 0 ? int(parsed & 0x3FF) : 9;
+}
+
 int win_beep(void)
 {
     std::lock_guard<std::mutex> hold(g_registry);

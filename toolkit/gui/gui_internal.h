@@ -3,6 +3,8 @@
 // outside toolkit/gui.
 #pragma once
 
+#include <vector>
+
 #include "kolvane.h"
 #include "win.h"
 #include "win_dc.h"
@@ -375,6 +377,23 @@ void free_fonts(ut_context *context);
 // text.cpp: the characters of a text as Unicode code points, in the application's code
 // buffer (valid until the next call); count 0 when memory runs out.
 const uint32_t *decode_text(ut_context *context, const char *text, int32_t length, size_t *count);
+
+// right_to_left_text.cpp: the layout of runs in right-to-left mode.
+bool rtl_mode(ut_context *context);
+struct rtl_text {
+    std::vector<uint32_t> codes;      // the characters of all runs, in logical order
+    std::vector<int32_t> run_of;      // the run of each character
+    std::vector<uint32_t> to_visual;  // logical position -> visual position
+    std::vector<uint32_t> to_logical; // visual position -> logical position
+    std::vector<uint8_t> classes;     // placement class of each character
+    std::vector<int32_t> left, advance;  // x of each character's left edge, and its width
+};
+// 0, 1 when a text or font is missing or the platform cannot place the text, 12 for memory.
+// Without fonts (null) only the order and classes are made.
+int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+               int32_t count, bool right_to_left, rtl_text &out);
+bool rtl_character(const rtl_text &text, size_t i);
+int16_t rtl_offset(const rtl_text &text, size_t i);
 
 // graphics_context.cpp
 int create_context(ut_context *context);

@@ -116,11 +116,45 @@ void character_starts(ut_context *context, const char *text, size_t n, uint16_t 
         starts.push_back(uint16_t(base + i));
 }
 
+// Offsets of runs in right-to-left mode: where reading each character ends, logical order.
+int rtl_offsets(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                int32_t count, int32_t direction, int16_t *offsets)
+{
+    gui::rtl_text layout;
+    if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        return status;
+    for (size_t i = 0; offsets && i < layout.codes.size(); ++i)
+        offsets[i] = gui::rtl_offset(layout, i);
+    return 0;
+}
+
 // Offsets and index maps of runs laid one after the other (uitxsa, uitxsb).
 int caret_maps(ut_context *context, const char *const *texts, const int32_t *lengths,
                ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
                uint16_t *map_a, uint16_t *map_b)
 {
+    if (gui::rtl_mode(context)) {
+        // the maps hold the visual-to-logical order of the characters
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+            return status;
+        size_t n = layout.codes.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (offsets)
+                offsets[1 + i] = gui::rtl_offset(layout, i);
+            if (map_a)
+                map_a[1 + i] = uint16_t(layout.to_logical[i]);
+            if (map_b)
+                map_b[i] = uint16_t(layout.to_logical[i]);
+        }
+        if (offsets)
+            offsets[0] = 0;
+        if (map_a)
+            map_a[0] = 0xFFFF;
+        if (map_b)
+            map_b[n] = 0xFFFF;
+        return 0;
+    }
     std::vector<uint16_t> starts;
     size_t bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -151,6 +185,25 @@ int caret_places(ut_context *context, const char *const *texts, const int32_t *l
                  ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
                  uint16_t *visual, uint16_t *logical, uint8_t *levels)
 {
+    if (gui::rtl_mode(context)) {
+        // one entry per character: its visual place, the logical order, its class as level
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+            return status;
+        for (size_t i = 0; i < layout.codes.size(); ++i) {
+            if (offsets)
+                offsets[1 + i] = gui::rtl_offset(layout, i);
+            if (visual)
+                visual[i] = uint16_t(layout.to_visual[i]);
+            if (logical)
+                logical[i] = uint16_t(layout.to_logical[i]);
+            if (levels)
+                levels[i] = layout.classes[i];
+        }
+        if (offsets)
+            offsets[0] = 0;
+        return 0;
+    }
     size_t bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (!texts[i])
@@ -268,13 +321,15 @@ int uitxmf(ut_context *context, const char *const *texts, const int32_t *lengths
     return 0;
 }
 
-int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t,
+int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
            int16_t *offsets)
 {
     if (!font)
         return 1;
     if (!text || !offsets)
         return 0;
+    if (gui::rtl_mode(context))
+        return rtl_offsets(context, &text, &length, &font, 1, direction, offsets);
     size_t count = 0;
     const uint32_t *codes = gui::decode_text(context, text, length, &count);
     int64_t sum = 0;
@@ -288,6 +343,8 @@ int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font,
 int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths,
            ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction, int16_t *offsets)
 {
+    if (gui::rtl_mode(context))
+        return rtl_offsets(context, texts, lengths, fonts, count, direction, offsets);
     int16_t base = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t chars = uitxcc(context, texts[i], lengths[i], 0);
@@ -303,25 +360,16 @@ int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths
     return 0;
 }
 
-int uitxse(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
-           int32_t *start, int32_t *end)
+int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end)
 {
-    if (position >= uitxcc(context, text, length, 0))
-        return 17;
-    *start = position;
-    *end = position + 1;
-    return 0;
+    return uitxsm(context, &text, &length, &font, 1, direction, position, start, end);
 }
 
-int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
-           int32_t *start, int32_t *end)
+int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end)
 {
-    int32_t count = uitxcc(context, text, length, 0);
-    if (position > count)
-        return 17;
-    *start = position - 1;
-    *end = position == count ? -1 : position;
-    return 0;
+    return uitxsd(context, &text, &length, &font, 1, direction, position, start, end);
 }
 
 int uitxsa(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
@@ -351,23 +399,48 @@ int uitxcpc(ut_context *context, const char *const *texts, const int32_t *length
 }
 
 int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
-           int32_t count, int32_t, int32_t position, int32_t *start, int32_t *end)
+           int32_t count, int32_t direction, int32_t position, int32_t *start, int32_t *end)
 {
-    if (position >= characters_of(context, texts, lengths, count))
+    if (position < 0 || position >= characters_of(context, texts, lengths, count))
         return 17;
     *start = position;
     *end = position + 1;
+    if (gui::rtl_mode(context)) {
+        // a right-to-left character is selected from its far end
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+            return status;
+        if (gui::rtl_character(layout, size_t(position)))
+            std::swap(*start, *end);
+    }
     return 0;
 }
 
 int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
-           int32_t count, int32_t, int32_t position, int32_t *start, int32_t *end)
+           int32_t count, int32_t direction, int32_t position, int32_t *start, int32_t *end)
 {
     int32_t characters = characters_of(context, texts, lengths, count);
-    if (position > characters)
+    if (position < 0 || position > characters)
         return 17;
     *start = position - 1;
     *end = position == characters ? -1 : position;
+    if (gui::rtl_mode(context) && characters > 0) {
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+            return status;
+        // the character before the position (the first one at position 0) decides by its
+        // direction which neighbour on the screen bounds the step
+        size_t before = position > 0 ? size_t(position - 1) : 0;
+        int32_t plain = position > 0 ? position - 1 : 0;
+        uint32_t place = layout.to_visual[before];
+        if (gui::rtl_character(layout, before)) {
+            *start = place == 0 ? -1 : int32_t(layout.to_logical[place - 1]);
+            *end = plain;
+        } else {
+            *start = plain;
+            *end = place + 1 == uint32_t(characters) ? -1 : int32_t(layout.to_logical[place + 1]);
+        }
+    }
     return 0;
 }
 

@@ -723,3 +723,87 @@ TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
     uiprzFreeSurface(context, printer);
     uipmd(context, pixmap);
 }
+
+namespace {
+
+// An application of a Hebrew-speaking user, its text in UTF-8: the toolkit reads right to left.
+class RightToLeft : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_font *font = nullptr;
+    void SetUp() override
+    {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        context = utcnc();
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ui_application_attrs attrs{};
+        attrs.mask = 0x8000;
+        attrs.language = ui_string{const_cast<char *>("AMERICAN_AMERICA.UTF8"), -1, 0};
+        ASSERT_EQ(uiapst(context, &attrs), 0);
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
+        r.size = 1200;
+        font = uifnlk(context, &r);
+        ASSERT_NE(font, nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+        unsetenv("WIN_USER_LANGUAGE");
+    }
+};
+
+}  // namespace
+
+TEST_F(RightToLeft, CaretsAndSelectionsFollowTheReadingOrder)
+{
+    // "abc " then alef, bet, gimel: the Hebrew word reads right to left at the end of the line
+    const char *text = "abc \xD7\x90\xD7\x91\xD7\x92";
+    uint16_t map_a[8], map_b[8];
+    int16_t offsets[8];
+    ASSERT_EQ(uitxsa(context, text, -1, font, 0, 1, 0, offsets, map_a, map_b), 0);
+    const uint16_t visual_to_logical[] = {0, 1, 2, 3, 6, 5, 4};
+    for (int v = 0; v < 7; ++v) {
+        EXPECT_EQ(map_b[v], visual_to_logical[v]) << v;
+        EXPECT_EQ(map_a[v + 1], visual_to_logical[v]) << v;
+    }
+    EXPECT_EQ(map_b[7], 0xFFFF);
+    int32_t latin = uitxma(context, "abc", 3, font, 0, 1), line = uitxma(context, text, -1, font, 0, 1);
+    EXPECT_NEAR(offsets[3], latin, 1) << "'c' ends where the Latin word ends";
+    EXPECT_NEAR(offsets[5], line - uitxma(context, "\xD7\x90", -1, font, 0, 1), 1)
+        << "alef, at the screen's right end, is read up to its left edge";
+    EXPECT_NEAR(offsets[7], uitxma(context, "abc ", 4, font, 0, 1), 1)
+        << "gimel, read last, ends right after the space";
+
+    uint16_t visual[7], logical[7];
+    uint8_t levels[7];
+    ASSERT_EQ(uitxcp(context, text, -1, font, 0, 1, 0, nullptr, visual, logical, levels), 0);
+    EXPECT_EQ(visual[4], 6);
+    EXPECT_EQ(logical[4], 6);
+    EXPECT_EQ(levels[0], 1);
+    EXPECT_EQ(levels[3], 3);
+    EXPECT_EQ(levels[4], 2);
+
+    int32_t start, end;
+    ASSERT_EQ(uitxse(context, text, -1, font, 1, 4, &start, &end), 0);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 4) << "a right-to-left character is selected from its far end";
+    ASSERT_EQ(uitxse(context, text, -1, font, 1, 1, &start, &end), 0);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    ASSERT_EQ(uitxsc(context, text, -1, font, 1, 5, &start, &end), 0);
+    EXPECT_EQ(start, 5) << "the character left of alef on the screen is bet";
+    EXPECT_EQ(end, 4);
+    ASSERT_EQ(uitxsc(context, text, -1, font, 1, 2, &start, &end), 0);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(uitxsc(context, text, -1, font, 1, 8, &start, &end), 17);
+
+    // read right to left, the paragraph puts the Latin word on the right
+    ASSERT_EQ(uitxsa(context, text, -1, font, 0, 2, 0, nullptr, nullptr, map_b), 0);
+    const uint16_t read_right_to_left[] = {6, 5, 4, 3, 0, 1, 2};
+    for (int v = 0; v < 7; ++v)
+        EXPECT_EQ(map_b[v], read_right_to_left[v]) << v;
+}
