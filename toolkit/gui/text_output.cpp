@@ -58,6 +58,33 @@ double draw_runs(win_dc *dc, const std::vector<run_entry> &runs, double x, doubl
     return advance;
 }
 
+// In right-to-left mode a line of several runs is drawn in its reading order: the pieces of
+// consecutive characters on the screen from one run and of one direction, left to right.
+int visual_runs(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                int32_t count, bool right_to_left, std::vector<run_entry> &runs)
+{
+    std::vector<ui_font *> chosen(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        chosen[size_t(i)] = fonts[i] ? fonts[i] : gui::default_font(context);
+    gui::rtl_text layout;
+    if (int status = gui::rtl_layout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
+        status != 0)
+        return status;
+    std::vector<run_entry> pieces;
+    for (size_t v = 0; v < layout.codes.size(); ++v) {
+        uint32_t i = layout.to_logical[v];
+        ui_font *font = chosen[size_t(layout.run_of[i])];
+        bool same = !pieces.empty() && v > 0 &&
+                    layout.run_of[layout.to_logical[v - 1]] == layout.run_of[i] &&
+                    gui::rtl_character(layout, layout.to_logical[v - 1]) == gui::rtl_character(layout, i);
+        if (!same)
+            pieces.push_back(run_entry{font, {}, 0, 0});
+        pieces.back().codes.push_back(layout.codes[i]);
+    }
+    runs = std::move(pieces);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -122,6 +149,10 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     }
     if (runs.empty())
         return 0;
+    if (gui::rtl_mode(context) && count >= 2)
+        if (int status = visual_runs(context, texts, lengths, fonts, count, gc->text_direction == 2, runs);
+            status != 0)
+            return status;
 
     // 2. justification: the difference spread over the break characters; a line narrower
     //    than measured shrinks by no more than its break characters are wide
@@ -213,7 +244,11 @@ int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths
     if (!app || !app->current_surface || count <= 0 || !texts || !lengths || !fonts)
         return 0;
     gui::realize(context);
-    return uiopzDrawText(context, texts, lengths, fonts, count, x, y, width);
+    int status = uiopzDrawText(context, texts, lengths, fonts, count, x, y, width);
+    // a line laid out for right-to-left reading leaves its last run's font current
+    if (gui::rtl_mode(context) && count >= 2 && status == 0)
+        uigrsn(context, fonts[count - 1]);
+    return status;
 }
 
 int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,

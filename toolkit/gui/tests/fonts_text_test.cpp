@@ -807,3 +807,42 @@ TEST_F(RightToLeft, CaretsAndSelectionsFollowTheReadingOrder)
     for (int v = 0; v < 7; ++v)
         EXPECT_EQ(map_b[v], read_right_to_left[v]) << v;
 }
+
+TEST_F(RightToLeft, ALineOfRunsIsDrawnInItsReadingOrder)
+{
+    ui_pixmap_request pm{0x1, 200, 40, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    uigrsn(context, font);
+    // read right to left, "ab" then alef and bet shows bet, alef, then "ab" on the screen
+    uigrse(context, 2);
+    const char *texts[] = {"ab", "\xD7\x90\xD7\x91"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {font, font};
+    ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 30, -1), 0);
+    std::vector<uint32_t> laid_out;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            laid_out.push_back(win_dc_get_pixel(dc, x, y));
+    ui_rect all{0, 0, 199, 39};
+    uigrsf(context, uigrgb(context));
+    uiofrt(context, &all);
+    uigrsf(context, 0);
+    int16_t x = 10;
+    for (const char *piece : {"\xD7\x91", "\xD7\x90", "ab"}) {
+        uiotxs(context, piece, -1, x, 30);
+        x = int16_t(x + uitxma(context, piece, -1, font, 0, 1));
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0, k = 0; y < 40; ++y)
+        for (int px = 0; px < 200; ++px, ++k) {
+            differing += win_dc_get_pixel(dc, px, y) != laid_out[size_t(k)];
+            inked += laid_out[size_t(k)] != 0xFFFFFF;
+        }
+    EXPECT_GT(inked, 30);
+    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
