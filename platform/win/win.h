@@ -202,6 +202,11 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 // Queues a mouse message for the capture window, else the given window: x in the low and
 // y in the high 16 bits of lparam, wparam the buttons held.
 void win_mouse_input(win_window *window, uint32_t message, int x, int y);
+// The keyboard layout (United States): the character a key gives with only Shift taken into
+// account (0 when it gives none), and the key that types a character with the Shift state
+// needed in bit 0x100 (-1 when no key types it).
+uint32_t win_key_character(uint32_t virtual_key, int shift);
+int32_t win_character_key(uint32_t character);
 // Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
 int16_t win_key_state(uint32_t virtual_key);
 

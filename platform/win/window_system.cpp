@@ -728,6 +728,53 @@ win_window *win_get_active(void)
     return current_queue()->active;
 }
 
+namespace {
+
+// The United States layout: plain and shifted characters of the keys that type one.
+struct layout_key {
+    uint8_t key;
+    char plain, shifted;
+};
+const layout_key us_keys[] = {
+    {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
+    {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
+    {32, ' ', ' '}, {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
+    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
+    {221, ']', '}'}, {222, '\'', '"'}, {226, '<', '>'}, {106, '*', '*'}, {107, '+', '+'},
+    {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'},
+};
+
+}  // namespace
+
+uint32_t win_key_character(uint32_t virtual_key, int shift)
+{
+    if (virtual_key >= 'A' && virtual_key <= 'Z')
+        return shift ? virtual_key : virtual_key + 32;
+    if (virtual_key >= 96 && virtual_key <= 105)   // the numeric keypad's digits
+        return '0' + (virtual_key - 96);
+    for (const layout_key &k : us_keys)
+        if (k.key == virtual_key)
+            return uint8_t(shift ? k.shifted : k.plain);
+    return 0;
+}
+
+int32_t win_character_key(uint32_t character)
+{
+    if (character >= 'a' && character <= 'z')
+        return int32_t(character - 32);
+    if (character >= 'A' && character <= 'Z')
+        return int32_t(character) | 0x100;
+    for (const layout_key &k : us_keys) {
+        if (k.key >= 96 && k.key <= 111)
+            continue;   // the main keyboard's keys come first
+        if (uint8_t(k.plain) == character)
+            return k.key;
+        if (uint8_t(k.shifted) == character)
+            return k.key | 0x100;
+    }
+    return -1;
+}
+
 void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
 {
     thread_queue *queue = current_queue();

@@ -499,6 +499,17 @@ void process_raw_message(ut_context *context)
         ui_key key{};
         int answer = translate_key(context, raw->message, uint32_t(raw->wparam), raw->lparam, &key);
         if (answer == 2 || answer == 5) {
+            // wide characters reach views of a UTF-8 application as their bytes in one word
+            if ((app->charset == 870 || app->charset == 871) && (app->platform_flags & PF_NT) &&
+                key.character >= 0x80) {
+                uint16_t wide = uint16_t(key.character);
+                char bytes[4] = {};
+                int32_t n = uitxzWideToUtf8(&wide, 1, bytes, 4, nullptr);
+                uint32_t packed = 0;
+                for (int32_t i = 0; i < n; ++i)
+                    packed = (packed << 8) | uint8_t(bytes[i]);
+                key.character = packed;
+            }
             ui_event event{};
             event.word[0] = UIEV_KEY;
             event.word[1] = reinterpret_cast<uintptr_t>(view);

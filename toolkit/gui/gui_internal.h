@@ -322,6 +322,7 @@ struct ui_application {
     uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
     ui_view *capture_view;         // the view whose window holds the capture
     uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
+    uint32_t alt_released;         // 18 from the release of Alt to the next key-down or character
     // drawing
     ui_surface *current_surface;
     gui::graphics_context *gc;
