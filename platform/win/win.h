@@ -207,6 +207,12 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y);
 // needed in bit 0x100 (-1 when no key types it).
 uint32_t win_key_character(uint32_t virtual_key, int shift);
 int32_t win_character_key(uint32_t character);
+// Keyboard layouts of the thread (language id in the low 16 bits), current first: those named
+// in the environment variable WIN_KEYBOARD_LAYOUTS (hexadecimal ids separated by commas), else
+// 0x0409. Activating one puts it first; 0, or 1 when it is not installed.
+int win_keyboard_layouts(uint32_t *layouts, int maximum);
+uint32_t win_keyboard_layout(void);
+int win_activate_keyboard_layout(uint32_t layout);
 // Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
 int16_t win_key_state(uint32_t virtual_key);
 

@@ -746,6 +746,54 @@ const layout_key us_keys[] = {
 
 }  // namespace
 
+namespace {
+
+std::vector<uint32_t> &installed_layouts()
+{
+    thread_local std::vector<uint32_t> layouts = [] {
+        std::vector<uint32_t> list;
+        const char *text = std::getenv("WIN_KEYBOARD_LAYOUTS");
+        for (const char *p = text; p && *p;) {
+            char *end = nullptr;
+            unsigned long id = std::strtoul(p, &end, 16);
+            if (end == p)
+                break;
+            list.push_back(uint32_t(id));
+            p = *end == ',' ? end + 1 : end;
+        }
+        if (list.empty())
+            list.push_back(0x0409);
+        return list;
+    }();
+    return layouts;
+}
+
+}  // namespace
+
+int win_keyboard_layouts(uint32_t *layouts, int maximum)
+{
+    const std::vector<uint32_t> &list = installed_layouts();
+    int n = std::min(int(list.size()), maximum);
+    for (int i = 0; layouts && i < n; ++i)
+        layouts[i] = list[size_t(i)];
+    return n;
+}
+
+uint32_t win_keyboard_layout(void)
+{
+    return installed_layouts().front();
+}
+
+int win_activate_keyboard_layout(uint32_t layout)
+{
+    std::vector<uint32_t> &list = installed_layouts();
+    auto found = std::find(list.begin(), list.end(), layout);
+    if (found == list.end())
+        return 1;
+    std::rotate(list.begin(), found, found + 1);
+    return 0;
+}
+
 uint32_t win_key_character(uint32_t virtual_key, int shift)
 {
     if (virtual_key >= 'A' && virtual_key <= 'Z')

@@ -382,6 +382,10 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
             return 0;
         }
         return view_handler(context, view, event);
+    case UIEV_FOCUS_PATH_IN:
+        // a view taking the focus brings the keyboard layout of its direction
+        switch_layout(context, view->keyboard_direction);
+        return view_handler(context, view, event);
     case UIEV_HELP:
         return help_dispatch(context, view, event);
     case UIEV_KEY:

@@ -323,6 +323,8 @@ struct ui_application {
     ui_view *capture_view;         // the view whose window holds the capture
     uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
     uint32_t alt_released;         // 18 from the release of Alt to the next key-down or character
+    int layouts_listed;            // right-to-left mode: the two keyboard layouts below are known
+    uint32_t rtl_layout, other_layout;
     // drawing
     ui_surface *current_surface;
     gui::graphics_context *gc;
@@ -459,6 +461,9 @@ void cursor_cache_end(ui_application *app);
 
 // keys.cpp
 void keys_free_names();
+// Right-to-left mode: activates the keyboard layout of a keyboard direction (2 right to
+// left, any other left to right) when it is not the current one.
+void switch_layout(ut_context *context, int32_t direction);
 // Translates a key message of a window into a key record; the answer of the translation.
 int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
                   ui_key *key);

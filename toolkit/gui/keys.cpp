@@ -140,6 +140,35 @@ void keys_free_names()
     g_names = nullptr;
 }
 
+void switch_layout(ut_context *context, int32_t direction)
+{
+    ui_application *app = application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return;
+    if (!app->layouts_listed) {
+        // the first layout of the user's right-to-left language, and the first other one
+        uint32_t layouts[80];
+        int n = win_keyboard_layouts(layouts, 80);
+        uint32_t language = (app->rtl_flags & 0x2) ? 1 : 13;
+        for (int i = 0; i < n; ++i) {
+            if ((layouts[i] & 0x3FF) == language) {
+                if (!app->rtl_layout)
+                    app->rtl_layout = layouts[i];
+            } else if (!app->other_layout) {
+                app->other_layout = layouts[i];
+            }
+        }
+        app->layouts_listed = 1;
+    }
+    uint32_t current = win_keyboard_layout();
+    if (direction == 2) {
+        if (app->rtl_layout && current != app->rtl_layout)
+            win_activate_keyboard_layout(app->rtl_layout);
+    } else if (app->other_layout && current == app->rtl_layout) {
+        win_activate_keyboard_layout(app->other_layout);
+    }
+}
+
 int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
                   ui_key *key)
 {

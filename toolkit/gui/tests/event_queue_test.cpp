@@ -409,3 +409,47 @@ TEST(Utf8Keys, WideCharactersReachViewsAsTheirUtf8Bytes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
+{
+    setenv("WIN_USER_LANGUAGE", "13", 1);
+    setenv("WIN_KEYBOARD_LAYOUTS", "0409,040D", 1);
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    view_log log;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = log_view;
+    attrs.user_data = &log;
+    attrs.width = 50;
+    attrs.height = 20;
+    ui_view *hebrew = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    attrs.mask |= 0x80000000u;
+    attrs.mask2 = 0x10;
+    attrs.keyboard_direction = 1;
+    ui_view *latin = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(hebrew, nullptr);
+    ASSERT_NE(latin, nullptr);
+    int quit = 0;
+    EXPECT_EQ(win_keyboard_layout(), 0x0409u);
+    ASSERT_EQ(uifst(context, hebrew), 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_EQ(win_keyboard_layout(), 0x040Du) << "the view reads right to left";
+    ASSERT_EQ(uifst(context, latin), 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_EQ(win_keyboard_layout(), 0x0409u);
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+    unsetenv("WIN_USER_LANGUAGE");
+    unsetenv("WIN_KEYBOARD_LAYOUTS");
+}
+
+}  // namespace
