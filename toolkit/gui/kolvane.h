@@ -180,6 +180,9 @@ int uiwsru(ut_context *context);
 int uiwsrnb(ut_context *context, int *quit);
 int uiwsqu(ut_context *context);
 int uiwsda(ut_context *context);
+// As uiwsda, then the root window's bars are destroyed too and quit is requested: 0, or 1 at
+// a failure (also when the run loop is not active).
+int uiwsdq(ut_context *context);
 int uiwssy(ut_context *context);
 void uiwsfl(ut_context *context);
 int uiwsbs(ut_context *context, int on);
