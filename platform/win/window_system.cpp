@@ -174,6 +174,45 @@ void destroy_tree(win_window *window)
 
 }  // namespace
 
+namespace {
+
+// The United States layout: plain and shifted characters of the keys that type one.
+struct layout_key {
+    uint8_t key;
+    char plain, shifted;
+};
+const layout_key us_keys[] = {
+    {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
+    {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
+    {32, ' ', ' '}, {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
+    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
+    {221, ']', '}'}, {222, '\'', '"'}, {226, '<', '>'}, {106, '*', '*'}, {107, '+', '+'},
+    {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'},
+};
+
+// The installed keyboard layouts of the thread, current first.
+std::vector<uint32_t> &installed_layouts()
+{
+    thread_local std::vector<uint32_t> layouts = [] {
+        std::vector<uint32_t> list;
+        const char *text = std::getenv("WIN_KEYBOARD_LAYOUTS");
+        for (const char *p = text; p && *p;) {
+            char *end = nullptr;
+            unsigned long id = std::strtoul(p, &end, 16);
+            if (end == p)
+                break;
+            list.push_back(uint32_t(id));
+            p = *end == ',' ? end + 1 : end;
+        }
+        if (list.empty())
+            list.push_back(0x0409);
+        return list;
+    }();
+    return layouts;
+}
+
+}  // namespace
+
 extern "C" {
 
 int win_register_class(const char *name, win_proc procedure)
@@ -727,48 +766,6 @@ win_window *win_get_active(void)
 {
     return current_queue()->active;
 }
-
-namespace {
-
-// The United States layout: plain and shifted characters of the keys that type one.
-struct layout_key {
-    uint8_t key;
-    char plain, shifted;
-};
-const layout_key us_keys[] = {
-    {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
-    {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
-    {32, ' ', ' '}, {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
-    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
-    {221, ']', '}'}, {222, '\'', '"'}, {226, '<', '>'}, {106, '*', '*'}, {107, '+', '+'},
-    {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'},
-};
-
-}  // namespace
-
-namespace {
-
-std::vector<uint32_t> &installed_layouts()
-{
-    thread_local std::vector<uint32_t> layouts = [] {
-        std::vector<uint32_t> list;
-        const char *text = std::getenv("WIN_KEYBOARD_LAYOUTS");
-        for (const char *p = text; p && *p;) {
-            char *end = nullptr;
-            unsigned long id = std::strtoul(p, &end, 16);
-            if (end == p)
-                break;
-            list.push_back(uint32_t(id));
-            p = *end == ',' ? end + 1 : end;
-        }
-        if (list.empty())
-            list.push_back(0x0409);
-        return list;
-    }();
-    return layouts;
-}
-
-}  // namespace
 
 int win_keyboard_layouts(uint32_t *layouts, int maximum)
 {

@@ -75,9 +75,10 @@ int load(clip_source *c)
     const auto *block = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_DIB, &size));
     if (!block)
         return load_bitmap(c);
-    if (size < size_t(HEADER) || get32(block) < uint32_t(HEADER))
+    // the header's own size word comes from the other program too: it must lie in the block
+    if (size < size_t(HEADER) || get32(block) < uint32_t(HEADER) || get32(block) > size)
         return 1;
-    int32_t header = int32_t(get32(block));
+    size_t header = get32(block);
     int32_t width = int32_t(get32(block + 4)), height = int32_t(get32(block + 8));
     int32_t bits = get16(block + 14);
     uint32_t compression = get32(block + 16), used = get32(block + 32);
@@ -92,7 +93,7 @@ int load(clip_source *c)
     default: return 1;
     }
     size_t stride = stride_of(width, bits);
-    size_t pixels = size_t(header) + 4 * size_t(entries);
+    size_t pixels = header + 4 * size_t(entries);
     if (pixels > size || (size - pixels) / stride < size_t(height))
         return 1;
     c->dib.assign(block, block + size);
@@ -116,7 +117,7 @@ int answer_format(clip_source *c, ui_image_format *format, bool with_table)
     if (c->bits != 24 && with_table) {
         if (!c->table) {
             std::vector<uint16_t> colours(size_t(c->entries) * 3);
-            const uint8_t *quad = c->dib.data() + get32(c->dib.data());
+            const uint8_t *quad = c->dib.data() + c->pixels - 4 * size_t(c->entries);
             for (int32_t i = 0; i < c->entries; ++i) {
                 colours[3 * size_t(i)] = uint16_t(quad[4 * i + 2] * 256);
                 colours[3 * size_t(i) + 1] = uint16_t(quad[4 * i + 1] * 256);

@@ -362,6 +362,17 @@ TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
     ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, short_block.data(), short_block.size()));
     ui_image_format format{};
     EXPECT_EQ(uiimst(context, back, &format), 1);
+    // and so is a header whose own size word lies beyond the block
+    std::vector<uint8_t> long_header(40 + 80, 0);
+    long_header[0] = 0xFE;
+    long_header[1] = long_header[2] = long_header[3] = 0xFF;
+    long_header[4] = 1;
+    long_header[8] = 1;
+    long_header[12] = 1;
+    long_header[14] = 4;
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, long_header.data(), long_header.size()));
+    EXPECT_EQ(uiimst(context, back, &format), 1);
     uiimsd(context, back);
     ASSERT_EQ(uiclcl(context), 0);
     uiimsd(context, source);
