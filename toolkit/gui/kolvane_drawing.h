@@ -534,6 +534,10 @@ int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, 
           int16_t width);
 int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
            ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+// Byte offsets of an edit control's character positions (the control keeps CR LF where the
+// toolkit counts one character): end offset x 65536 + start offset; start 0 with end -1 is
+// the whole text (0xFFFF0000); all bits set when the text cannot be read.
+uint32_t uitezGetText(ut_context *context, struct win_window *edit, int32_t start, int32_t end);
 // The engine of uiotxc, on the current surface with the attributes realised: 0, or 12 when
 // memory runs out.
 int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *lengths,

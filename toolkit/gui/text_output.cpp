@@ -6,12 +6,15 @@
 // combines with the surface. Every font of this system is an outline font that the platform
 // draws rotated, so a rotated line never needs its mask turned by hand.
 //
-// Entry points: uiotxs, uiotx, uiotxc; the engine uiopzDrawText and uiopzBlitByMode.
+// Entry points: uiotxs, uiotx, uiotxc; the engine uiopzDrawText and uiopzBlitByMode; uitezGetText,
+// which turns character positions of an edit control into byte offsets.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gui_internal.h"
+#include "langsupport.h"
 
 namespace {
 
@@ -281,6 +284,47 @@ void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, in
     win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
     win_dc_text_out(dc, font->native, x, y, codes, n, (2 * (1800 - 5 * degrees(app->gc->text_angle))) % 3600);
     win_dc_set_bk_mode(dc, bk_mode);
+}
+
+uint32_t uitezGetText(ut_context *context, win_window *edit, int32_t start, int32_t end)
+{
+    if (start == 0 && end == -1)
+        return 0xFFFFu << 16;
+    ui_application *app = gui::application(context);
+    const char *text = edit ? win_get_text(edit) : nullptr;
+    if (!app || !text)
+        return 0xFFFFFFFFu;
+    size_t n = std::strlen(text);
+    const ls_handle *own = app->language ? ls_handle_of_charset(app->toolkit_charset, app->language) : nullptr;
+    ls_handle handle{};
+    ls_scan scan;
+    bool scanning = own && (handle = *own, ls_scan_read(&scan, text, n, &handle, app->language) >= 0);
+    // the control keeps carriage return and line feed where the toolkit counts one character,
+    // so each line feed passed moves the wanted position one further
+    size_t offset = 0;
+    int32_t position = 0, feeds = 0;
+    auto walk_to = [&](int32_t wanted) {
+        while (offset < n) {
+            if (text[offset] == '\n') {
+                ++wanted;
+                ++feeds;
+            }
+            if (position == wanted)
+                break;
+            size_t step = scanning ? ls_scan_step(&scan) : 1;
+            if (step == 0)
+                break;
+            offset += step;
+            ++position;
+        }
+    };
+    walk_to(start);
+    size_t start_offset = offset, end_offset = offset;
+    if (end != 0) {
+        walk_to(start + (end - start) + feeds);
+        end_offset = offset;
+    }
+    return uint32_t(end_offset & 0xFFFF) << 16 | uint32_t(start_offset & 0xFFFF);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
+#include "win.h"
 #include "win_dc.h"
 
 namespace {
@@ -845,4 +846,31 @@ TEST_F(RightToLeft, ALineOfRunsIsDrawnInItsReadingOrder)
     EXPECT_EQ(differing, 0);
     ASSERT_EQ(uisfde(context), 0);
     uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, EditControlPositionsCountEachLineEndAsOneCharacter)
+{
+    win_register_class("position_test_edit", win_default_proc);
+    win_window *edit = win_create("position_test_edit", nullptr, 0, 0, 0, 10, 10, nullptr);
+    ASSERT_NE(edit, nullptr);
+    win_set_text(edit, "ab\r\ncd");
+    struct position_case {
+        int32_t start, end;
+        uint32_t start_offset, end_offset;
+    } cases[] = {
+        {3, 4, 4, 5},     // "c" and "d" of the toolkit's "ab", line feed, "cd"
+        {1, 0, 1, 1},     // no end: the end is the start
+        {0, 2, 0, 2},
+        {0, 3, 0, 4},     // the line end counts as one character
+        {2, 4, 2, 5},
+    };
+    for (const position_case &c : cases) {
+        SCOPED_TRACE(c.start);
+        uint32_t got = uitezGetText(context, edit, c.start, c.end);
+        EXPECT_EQ(got & 0xFFFF, c.start_offset);
+        EXPECT_EQ(got >> 16, c.end_offset);
+    }
+    EXPECT_EQ(uitezGetText(context, edit, 0, -1), 0xFFFF0000u);
+    win_destroy(edit);
+    win_unregister_class("position_test_edit");
 }
