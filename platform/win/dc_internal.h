@@ -25,13 +25,15 @@ struct win_dc {
     int origin_x = 0, origin_y = 0;
     int clip_l = 0, clip_t = 0, clip_r = 0, clip_b = 0;
     int pos_x = 0, pos_y = 0;
+    // text justification: the share of each break character and the breaks still owed one more
+    int justify_share = 0, justify_remainder = 0, justify_step = 0;
     // documents: the file's surface and the text of the page, drawn above its raster
     cairo_surface_t *document = nullptr;
     struct text_op {
         struct win_font *font;
         int x, y, angle;
         uint32_t colour;
-        std::vector<uint32_t> codes;
+        std::vector<cairo_glyph_t> glyphs;
     };
     std::vector<text_op> page_text;
     // printers: the file format their driver writes (1 PDF, 2 PostScript, 0 none) and the

@@ -3,6 +3,7 @@
 // everything else), then combines the pen or brush colour with the raster pixel by pixel
 // through the binary raster operation, so that xor, mask and merge modes are exact.
 #include "dc_internal.h"
+#include "win.h"
 
 #include <cairo.h>
 #include <cairo-pdf.h>
@@ -297,6 +298,20 @@ void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
     std::memcpy(dc->pattern, rows, 8);
 }
 
+void win_dc_get_brush(const win_dc *dc, win_brush *brush)
+{
+    brush->kind = dc->brush_kind;
+    brush->colour = dc->brush_colour;
+    std::memcpy(brush->pattern, dc->pattern, 8);
+}
+
+void win_dc_set_brush(win_dc *dc, const win_brush *brush)
+{
+    dc->brush_kind = brush->kind;
+    dc->brush_colour = brush->colour;
+    std::memcpy(dc->pattern, brush->pattern, 8);
+}
+
 void win_dc_set_brush_origin(win_dc *dc, int x, int y)
 {
     dc->brush_x = x;
@@ -308,6 +323,7 @@ void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = colour 
 uint32_t win_dc_text_colour(const win_dc *dc) { return dc->text_colour; }
 uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
 void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
+int win_dc_bk_mode(const win_dc *dc) { return dc->bk_mode; }
 void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
 
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y)
@@ -519,6 +535,92 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
                 continue;
             win_dc_set_pixel(dc, tx, ty, rop == WIN_R2_XORPEN ? (s ^ d) & 0xFFFFFF : s);
         }
+}
+
+void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx,
+                     int sy, uint32_t rop3)
+{
+    unsigned code = (rop3 >> 16) & 0xFF;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            uint32_t pixel = win_dc_get_pixel(source, sx + col, sy + row);
+            if (pixel == 0xFFFFFFFF)
+                continue;
+            int tx = x + col, ty = y + row;
+            uint32_t d = win_dc_get_pixel(dc, tx, ty);
+            if (d == 0xFFFFFFFF)
+                continue;
+            uint32_t s = pixel == 0 ? dc->text_colour : dc->bk_colour;
+            uint32_t p = dc->brush_colour;
+            if (dc->brush_kind == 2) {
+                int px = ((tx + dc->origin_x - dc->brush_x) % 8 + 8) % 8;
+                int py = ((ty + dc->origin_y - dc->brush_y) % 8 + 8) % 8;
+                p = (dc->pattern[py] & (0x80 >> px)) ? dc->text_colour : dc->bk_colour;
+            } else if (dc->brush_kind == 0) {
+                p = 0;
+            }
+            // each of the eight minterms of pattern, source and destination bits whose
+            // code bit is set contributes its bits
+            uint32_t out = 0;
+            for (unsigned term = 0; term < 8; ++term)
+                if (code & (1u << term))
+                    out |= ((term & 4) ? p : ~p) & ((term & 2) ? s : ~s) & ((term & 1) ? d : ~d);
+            win_dc_set_pixel(dc, tx, ty, out & 0xFFFFFF);
+        }
+}
+
+win_dc *win_dc_copy(const win_dc *dc)
+{
+    if (!dc)
+        return nullptr;
+    win_dc *copy = win_dc_create(dc->width, dc->height);
+    if (!copy)
+        return nullptr;
+    cairo_surface_flush(dc->image);
+    std::memcpy(cairo_image_surface_get_data(copy->image), cairo_image_surface_get_data(dc->image),
+                size_t(cairo_image_surface_get_stride(dc->image)) * size_t(dc->height));
+    cairo_surface_mark_dirty(copy->image);
+    return copy;
+}
+
+// The clipboard's bitmap as bytes: 32-bit width and height, then the pixels row by row.
+int win_clipboard_set_bitmap(const win_dc *bitmap)
+{
+    if (!bitmap)
+        return 0;
+    std::vector<uint8_t> bytes(8 + 4 * size_t(bitmap->width) * size_t(bitmap->height));
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    put(0, uint32_t(bitmap->width));
+    put(4, uint32_t(bitmap->height));
+    size_t at = 8;
+    for (int y = 0; y < bitmap->height; ++y)
+        for (int x = 0; x < bitmap->width; ++x, at += 4)
+            put(at, win_dc_get_pixel(bitmap, x - bitmap->origin_x, y - bitmap->origin_y));
+    return win_clipboard_set(WIN_CF_BITMAP, bytes.data(), bytes.size());
+}
+
+win_dc *win_clipboard_get_bitmap(void)
+{
+    size_t size = 0;
+    const auto *bytes = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_BITMAP, &size));
+    if (!bytes || size < 8)
+        return nullptr;
+    uint32_t width, height;
+    std::memcpy(&width, bytes, 4);
+    std::memcpy(&height, bytes + 4, 4);
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 || (size - 8) / 4 / width < height)
+        return nullptr;
+    win_dc *dc = win_dc_create(int(width), int(height));
+    if (!dc)
+        return nullptr;
+    size_t at = 8;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x, at += 4) {
+            uint32_t colour;
+            std::memcpy(&colour, bytes + at, 4);
+            win_dc_set_pixel(dc, int(x), int(y), colour);
+        }
+    return dc;
 }
 
 win_dc *win_dc_create_document(const char *path, int format, int width, int height)

@@ -9,6 +9,7 @@
 #include <cairo-ft.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <tuple>
 #include <cstdlib>
@@ -59,7 +60,10 @@ int64_t load_advance(win_font *font, uint32_t code)
 }
 
 // The glyphs of a run with their pen positions along the baseline.
-std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size_t count, double *width)
+// Glyphs of a run with their pen positions; with a context, its break characters take their
+// share of the context's justification, which they use up.
+std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size_t count, double *width,
+                                     win_dc *dc = nullptr)
 {
     std::vector<cairo_glyph_t> glyphs(count);
     double pen = 0;
@@ -68,6 +72,13 @@ std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size
         glyphs[i].x = pen;
         glyphs[i].y = 0;
         pen += double(win_font_advance(font, codes[i])) / 65536.0;
+        if (dc && codes[i] == ' ') {
+            pen += dc->justify_share;
+            if (dc->justify_remainder > 0) {
+                pen += dc->justify_step;
+                --dc->justify_remainder;
+            }
+        }
     }
     *width = pen;
     return glyphs;
@@ -93,15 +104,13 @@ namespace win_internal {
 void replay_text(win_dc *dc, cairo_t *cr)
 {
     for (const auto &op : dc->page_text) {
-        double width = 0;
-        std::vector<cairo_glyph_t> glyphs = glyphs_of(op.font, op.codes.data(), op.codes.size(), &width);
         cairo_save(cr);
         cairo_translate(cr, op.x, op.y);
         cairo_rotate(cr, -op.angle * M_PI / 1800.0);
         set_font(cr, op.font, CAIRO_ANTIALIAS_DEFAULT);
         cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
                              ((op.colour >> 16) & 0xFF) / 255.0);
-        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_show_glyphs(cr, op.glyphs.data(), int(op.glyphs.size()));
         cairo_restore(cr);
     }
 }
@@ -281,18 +290,18 @@ int win_font_list(const char *face, int (*callback)(const win_font_desc *font, v
     return count;
 }
 
-void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *codes, size_t count,
-                     int angle)
+int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *codes, size_t count,
+                    int angle)
 {
     if (!dc || !font || count == 0)
-        return;
+        return 0;
+    double pen = 0;
+    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen, dc);
     if (dc->document) {
         dc->page_text.push_back({font, x + dc->origin_x, y + dc->origin_y, angle, dc->text_colour,
-                                 std::vector<uint32_t>(codes, codes + count)});
-        return;
+                                 std::move(glyphs)});
+        return int(std::lround(pen));
     }
-    double pen = 0;
-    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
     double radians = -angle * M_PI / 1800.0;
     if (dc->bk_mode == WIN_OPAQUE) {
         cairo_t *cr = win_internal::begin_mask(dc);
@@ -313,6 +322,32 @@ void win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *c
     cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_destroy(cr);
     win_internal::apply_mask(dc, win_internal::TEXT);
+    return int(std::lround(pen));
+}
+
+int win_system_font(int which, win_logfont *logfont)
+{
+    if (!logfont || which < WIN_FONT_ICON_TITLE || which > WIN_FONT_FIXED)
+        return 1;
+    *logfont = win_logfont{};
+    // 8 points at 96 pixels an inch for the settings' fonts; the fixed font a 10-point cell face
+    logfont->height = which == WIN_FONT_FIXED ? -13 : -11;
+    logfont->weight = 400;
+    std::snprintf(logfont->face, sizeof logfont->face, "%s", which == WIN_FONT_FIXED ? "Courier New" : "Arial");
+    return 0;
+}
+
+void win_dc_set_text_justification(win_dc *dc, int extra, int breaks)
+{
+    if (!dc)
+        return;
+    if (breaks <= 0) {
+        dc->justify_share = dc->justify_remainder = dc->justify_step = 0;
+        return;
+    }
+    dc->justify_share = extra / breaks;
+    dc->justify_remainder = std::abs(extra % breaks);
+    dc->justify_step = extra < 0 ? -1 : 1;
 }
 
 }  // extern "C"

@@ -221,6 +221,17 @@ void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character);
 // Queues a mouse message for the capture window, else the given window: x in the low and
 // y in the high 16 bits of lparam, wparam the buttons held.
 void win_mouse_input(win_window *window, uint32_t message, int x, int y);
+// The keyboard layout (United States): the character a key gives with only Shift taken into
+// account (0 when it gives none), and the key that types a character with the Shift state
+// needed in bit 0x100 (-1 when no key types it).
+uint32_t win_key_character(uint32_t virtual_key, int shift);
+int32_t win_character_key(uint32_t character);
+// Keyboard layouts of the thread (language id in the low 16 bits), current first: those named
+// in the environment variable WIN_KEYBOARD_LAYOUTS (hexadecimal ids separated by commas), else
+// 0x0409. Activating one puts it first; 0, or 1 when it is not installed.
+int win_keyboard_layouts(uint32_t *layouts, int maximum);
+uint32_t win_keyboard_layout(void);
+int win_activate_keyboard_layout(uint32_t layout);
 // Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
 int16_t win_key_state(uint32_t virtual_key);
 
@@ -261,6 +272,9 @@ int win_system_metric(int index);
 // The user profile: an integer of a section, or the default when it is not set. Values
 // come from the environment variable WIN_PROFILE_<section>_<key> when set.
 int win_profile_int(const char *section, const char *key, int fallback);
+// The user's default language (primary language id: 1 Arabic, 9 English, 13 Hebrew), from the
+// environment variable WIN_USER_LANGUAGE when set, else 9.
+int win_user_language(void);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);
@@ -272,7 +286,7 @@ int win_display_depth(void);
 
 // The system clipboard of the process: formats registered by name (ids from 0xC000; the
 // same name gives the same id), one data block per format, open by one holder at a time.
-enum { WIN_CF_TEXT = 1, WIN_CF_UNICODETEXT = 13 };
+enum { WIN_CF_TEXT = 1, WIN_CF_BITMAP = 2, WIN_CF_DIB = 8, WIN_CF_UNICODETEXT = 13 };
 uint32_t win_clipboard_register(const char *name);
 int win_clipboard_open(void);   // 1, or 0 when it is already open
 int win_clipboard_close(void);

@@ -38,11 +38,20 @@ void win_dc_set_brush_null(win_dc *dc);
 void win_dc_set_brush_solid(win_dc *dc, uint32_t colour);
 void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8]);
 void win_dc_set_brush_origin(win_dc *dc, int x, int y);
+// The brush as a value, to put a context's brush back after a temporary one.
+typedef struct win_brush {
+    int kind;  // 0 none, 1 solid, 2 pattern
+    uint32_t colour;
+    uint8_t pattern[8];
+} win_brush;
+void win_dc_get_brush(const win_dc *dc, win_brush *brush);
+void win_dc_set_brush(win_dc *dc, const win_brush *brush);
 void win_dc_set_text_colour(win_dc *dc, uint32_t colour);
 void win_dc_set_bk_colour(win_dc *dc, uint32_t colour);
 uint32_t win_dc_text_colour(const win_dc *dc);
 uint32_t win_dc_bk_colour(const win_dc *dc);
 void win_dc_set_bk_mode(win_dc *dc, int mode);
+int win_dc_bk_mode(const win_dc *dc);
 void win_dc_set_rop2(win_dc *dc, int rop);
 void win_dc_set_viewport_origin(win_dc *dc, int x, int y);
 
@@ -69,6 +78,11 @@ void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, in
 // Copies a block from another context with the given raster operation (13 copy, 7 xor).
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop);
+// Combines a black-on-white source (a text mask) with the raster by a ternary raster
+// operation (the code's bits 16..23): source black pixels stand for the text colour, all
+// others for the background colour, and the brush is the pattern operand.
+void win_dc_blt_mask(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx,
+                     int sy, uint32_t rop3);
 
 // A printer's device context writing a document file (format 1 PDF, 2 PostScript) of pages
 // width x height points, one device unit a point. Shapes are drawn into the page's raster,
@@ -87,6 +101,14 @@ typedef struct win_window win_window;
 win_dc *win_get_dc(win_window *window);
 void win_release_dc(win_window *window, win_dc *dc);
 win_dc *win_window_raster(win_window *window);
+
+// A new context holding a copy of the raster (the bitmap copy); null when none can be made.
+win_dc *win_dc_copy(const win_dc *dc);
+// Bitmaps on the clipboard (CF_BITMAP): the clipboard keeps a copy of the raster; the read
+// gives a new context holding a copy of it, or null when there is none. The clipboard must be
+// open to set: 1, or 0 when it is not.
+int win_clipboard_set_bitmap(const win_dc *bitmap);
+win_dc *win_clipboard_get_bitmap(void);
 
 // Writes the raster as a PNG file; 0 on success.
 int win_dc_write_png(const win_dc *dc, const char *path);

@@ -29,6 +29,11 @@ typedef struct win_textmetric {
     uint32_t first_char, last_char;
 } win_textmetric;
 
+// The logical fonts of the system's settings: 1 the icon-title font, 2 the message font of
+// the window-frame metrics, 3 the fixed-pitch stock font. 0, or 1 for another kind.
+enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3 };
+int win_system_font(int which, win_logfont *logfont);
+
 // Realises a font at the given vertical resolution (pixels per inch); null when no font file
 // can be found or loaded.
 win_font *win_font_create(const win_logfont *logfont, int resolution);
@@ -55,11 +60,22 @@ typedef struct win_font_desc {
 // Calls back once for each installed font of the family (every family for a null or empty
 // face), in a stable order; the callback returns 0 to stop. The number of fonts reported.
 int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user);
+// Placement of a text for display with reordering (the platform's character placement):
+// order[i] is the visual position of logical character i, and classes[i] its class: 1 Latin
+// letter, 2 right-to-left letter, 3 neutral, 4 local digit, 5 Latin digit, 6 numeric
+// terminator, 7 numeric separator, 8 common separator. The paragraph reads right to left when
+// rtl is set. 0, or 1 when the text cannot be placed.
+int win_character_placement(const uint32_t *codes, size_t count, int rtl, uint32_t *order, uint8_t *classes);
+
 // Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
-// cell is first filled with the background colour.
-void win_dc_text_out(struct win_dc *dc, win_font *font, int x, int y, const uint32_t *codes,
-                     size_t count, int angle);
+// cell is first filled with the background colour. Break characters (spaces) take their share
+// of the context's text justification. The advance of the text, in pixels.
+int win_dc_text_out(struct win_dc *dc, win_font *font, int x, int y, const uint32_t *codes,
+                    size_t count, int angle);
+// Spreads extra pixels (negative: fewer) over the next breaks break characters drawn; the
+// first extra % breaks of them take one more. 0 breaks ends the justification.
+void win_dc_set_text_justification(struct win_dc *dc, int extra, int breaks);
 
 #ifdef __cplusplus
 }

@@ -174,6 +174,45 @@ void destroy_tree(win_window *window)
 
 }  // namespace
 
+namespace {
+
+// The United States layout: plain and shifted characters of the keys that type one.
+struct layout_key {
+    uint8_t key;
+    char plain, shifted;
+};
+const layout_key us_keys[] = {
+    {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
+    {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
+    {32, ' ', ' '}, {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
+    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
+    {221, ']', '}'}, {222, '\'', '"'}, {226, '<', '>'}, {106, '*', '*'}, {107, '+', '+'},
+    {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'},
+};
+
+// The installed keyboard layouts of the thread, current first.
+std::vector<uint32_t> &installed_layouts()
+{
+    thread_local std::vector<uint32_t> layouts = [] {
+        std::vector<uint32_t> list;
+        const char *text = std::getenv("WIN_KEYBOARD_LAYOUTS");
+        for (const char *p = text; p && *p;) {
+            char *end = nullptr;
+            unsigned long id = std::strtoul(p, &end, 16);
+            if (end == p)
+                break;
+            list.push_back(uint32_t(id));
+            p = *end == ',' ? end + 1 : end;
+        }
+        if (list.empty())
+            list.push_back(0x0409);
+        return list;
+    }();
+    return layouts;
+}
+
+}  // namespace
+
 extern "C" {
 
 int win_register_class(const char *name, win_proc procedure)
@@ -753,6 +792,59 @@ win_window *win_get_active(void)
     return current_queue()->active;
 }
 
+int win_keyboard_layouts(uint32_t *layouts, int maximum)
+{
+    const std::vector<uint32_t> &list = installed_layouts();
+    int n = std::min(int(list.size()), maximum);
+    for (int i = 0; layouts && i < n; ++i)
+        layouts[i] = list[size_t(i)];
+    return n;
+}
+
+uint32_t win_keyboard_layout(void)
+{
+    return installed_layouts().front();
+}
+
+int win_activate_keyboard_layout(uint32_t layout)
+{
+    std::vector<uint32_t> &list = installed_layouts();
+    auto found = std::find(list.begin(), list.end(), layout);
+    if (found == list.end())
+        return 1;
+    std::rotate(list.begin(), found, found + 1);
+    return 0;
+}
+
+uint32_t win_key_character(uint32_t virtual_key, int shift)
+{
+    if (virtual_key >= 'A' && virtual_key <= 'Z')
+        return shift ? virtual_key : virtual_key + 32;
+    if (virtual_key >= 96 && virtual_key <= 105)   // the numeric keypad's digits
+        return '0' + (virtual_key - 96);
+    for (const layout_key &k : us_keys)
+        if (k.key == virtual_key)
+            return uint8_t(shift ? k.shifted : k.plain);
+    return 0;
+}
+
+int32_t win_character_key(uint32_t character)
+{
+    if (character >= 'a' && character <= 'z')
+        return int32_t(character - 32);
+    if (character >= 'A' && character <= 'Z')
+        return int32_t(character) | 0x100;
+    for (const layout_key &k : us_keys) {
+        if (k.key >= 96 && k.key <= 111)
+            continue;   // the main keyboard's keys come first
+        if (uint8_t(k.plain) == character)
+            return k.key;
+        if (uint8_t(k.shifted) == character)
+            return k.key | 0x100;
+    }
+    return -1;
+}
+
 void win_key_input(uint32_t message, uint32_t virtual_key, uint32_t character)
 {
     thread_queue *queue = current_queue();
@@ -928,6 +1020,14 @@ int win_profile_int(const char *section, const char *key, int fallback)
     char *end = nullptr;
     long parsed = std::strtol(value, &end, 10);
     return *end == '\0' ? int(parsed) : fallback;
+}
+
+int win_user_language(void)
+{
+    const char *value = std::getenv("WIN_USER_LANGUAGE");
+    char *end = nullptr;
+    long parsed = value && *value ? std::strtol(value, &end, 10) : 0;
+    return value && *value && *end == '\0' && parsed > 0 ? int(parsed & 0x3FF) : 9;
 }
 
 int win_beep(void)

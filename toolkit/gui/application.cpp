@@ -345,6 +345,12 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     context->slot[UT_SLOT_APPLICATION] = app;
     if (core_platform_kind() == CORE_PLATFORM_NT)
         app->platform_flags |= gui::PF_NT;
+    // a user language that reads right to left (Arabic 1, Hebrew 13) switches the toolkit's
+    // reading order, measurement and carets
+    if (win_system_metric(WIN_METRIC_VERSION) >= 3 * 256 + 51) {
+        int language = win_user_language();
+        app->rtl_flags = language == 1 ? 0x3 : language == 13 ? 0x5 : 0;
+    }
     app->uses = 1;
     app->context = context;
     app->instance = instance;
@@ -406,6 +412,8 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     if (int status = gui::create_context(context); status != 0)
         return fail(status);
     gui::screen_surface_new(context);
+    if (int status = gui::make_stock_fonts(context); status != 0)
+        return fail(status);
     if (int status = uifnmzs_Startup(context, 0, app->language, nullptr, nullptr); status != 0)
         return fail(status);
 

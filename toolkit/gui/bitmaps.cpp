@@ -1,5 +1,6 @@
 // Toolkit bitmaps: off-screen surfaces (kind 4) on which the output primitives draw black on
-// white, made of a size or around a caller's one-bit platform bitmap.
+// white, made of a size or around a caller's one-bit platform bitmap, and copied to and from
+// the clipboard.
 #include <cstring>
 
 #include "gui_internal.h"
@@ -65,6 +66,35 @@ int uibmg(ut_context *, ui_surface *bitmap, ui_bitmap_attrs *attrs)
     if ((attrs->mask & 0x2) && attrs->native && (attrs->native->flags & 1))
         attrs->native->handle = bitmap->dc;
     return 0;
+}
+
+int uibmcw(ut_context *context, ui_surface *bitmap)
+{
+    if (!gui::clipboard_is_open(context))
+        return 9;
+    if (!bitmap || !bitmap->dc)
+        return 1;
+    // the clipboard takes a copy: the bitmap stays the caller's
+    return win_clipboard_set_bitmap(bitmap->dc) ? 0 : 1;
+}
+
+ui_surface *uibmcr(ut_context *context)
+{
+    if (!gui::clipboard_is_open(context))
+        return nullptr;
+    win_dc *copy = win_clipboard_get_bitmap();
+    if (!copy)
+        return nullptr;
+    auto *bitmap = static_cast<ui_surface *>(gui::allocate(context, sizeof(ui_surface)));
+    if (!bitmap) {
+        win_dc_destroy(copy);
+        return nullptr;
+    }
+    bitmap->kind = 4;
+    bitmap->dc = copy;
+    bitmap->width = int16_t(win_dc_width(copy));
+    bitmap->height = int16_t(win_dc_height(copy));
+    return bitmap;
 }
 
 void uibmf(void) {}

@@ -102,6 +102,20 @@ void free_clipboard(ut_context *context)
     app->clipboard = nullptr;
 }
 
+bool clipboard_is_open(ut_context *context)
+{
+    clipboard_state *s = state_of(context);
+    return s && s->state == 1;
+}
+
+uint32_t clipboard_format_id(ut_context *context, const char *name)
+{
+    clipboard_state *s = state_of(context);
+    ui_string key{const_cast<char *>(name), int32_t(std::strlen(name)), 31};
+    clipboard_format *f = s ? find(s, &key) : nullptr;
+    return f ? f->id : 0;
+}
+
 }  // namespace gui
 
 extern "C" {

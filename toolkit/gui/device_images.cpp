@@ -1,5 +1,5 @@
-// Device image sources and sinks: the pixels of a pixmap surface as an image source, and the
-// surface sink that collects an image as a device-independent bitmap (a 40-byte header, then
+// Device image sources and sinks: the pixels of a pixmap surface, of a bitmap surface (as
+// bilevel rows) and of the screen as image sources, and the surface sink that collects an image as a device-independent bitmap (a 40-byte header, then
 // bottom-up rows of blue, green, red padded to 4 bytes) for drawing on a surface.
 #include <cstring>
 #include <new>
@@ -8,28 +8,38 @@
 
 namespace {
 
-struct pixmap_source {
+// A source over the pixels of a device context: colour rows, or for a bitmap surface bilevel
+// rows packed most significant bit first (a 1 bit white).
+struct dc_source {
     ut_context *context;
-    ui_surface *surface;
+    win_dc *dc;
+    int16_t width, height;
+    bool bilevel;
     ui_image_rect rect;
     int32_t row;
 };
 
 int describe(void *client, ui_image_format *format)
 {
-    auto *c = static_cast<pixmap_source *>(client);
+    auto *c = static_cast<dc_source *>(client);
     format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
-    format->width = c->surface->width;
-    format->height = c->surface->height;
-    format->kind = UI_IM_RGB;
-    format->red_bits = format->green_bits = format->blue_bits = 8;
-    format->pixel_bits = 0;
+    format->width = c->width;
+    format->height = c->height;
+    if (c->bilevel) {
+        format->kind = UI_IM_BILEVEL;
+        format->red_bits = format->green_bits = format->blue_bits = 0;
+        format->pixel_bits = 8;
+    } else {
+        format->kind = UI_IM_RGB;
+        format->red_bits = format->green_bits = format->blue_bits = 8;
+        format->pixel_bits = 0;
+    }
     return 0;
 }
 
 int begin_region(const ui_image_rect *rect, void *client)
 {
-    auto *c = static_cast<pixmap_source *>(client);
+    auto *c = static_cast<dc_source *>(client);
     c->rect = *rect;
     c->row = 0;
     return 0;
@@ -37,12 +47,20 @@ int begin_region(const ui_image_rect *rect, void *client)
 
 int read_row(uint8_t *row, void *client)
 {
-    auto *c = static_cast<pixmap_source *>(client);
-    for (int32_t i = 0; i < c->rect.width; ++i) {
-        uint32_t p = win_dc_get_pixel(c->surface->dc, c->rect.x + i, c->rect.y + c->row);
-        row[3 * i] = uint8_t(p);
-        row[3 * i + 1] = uint8_t(p >> 8);
-        row[3 * i + 2] = uint8_t(p >> 16);
+    auto *c = static_cast<dc_source *>(client);
+    int32_t y = c->rect.y + c->row;
+    if (c->bilevel) {
+        std::memset(row, 0, size_t(c->rect.width + 7) / 8);
+        for (int32_t i = 0; i < c->rect.width; ++i)
+            if (win_dc_get_pixel(c->dc, c->rect.x + i, y) != 0)
+                row[i >> 3] = uint8_t(row[i >> 3] | (0x80 >> (i & 7)));
+    } else {
+        for (int32_t i = 0; i < c->rect.width; ++i) {
+            uint32_t p = win_dc_get_pixel(c->dc, c->rect.x + i, y);
+            row[3 * i] = uint8_t(p);
+            row[3 * i + 1] = uint8_t(p >> 8);
+            row[3 * i + 2] = uint8_t(p >> 16);
+        }
     }
     ++c->row;
     return 0;
@@ -51,8 +69,34 @@ int read_row(uint8_t *row, void *client)
 int no_op(void *) { return 0; }
 void free_source(void *client)
 {
-    auto *c = static_cast<pixmap_source *>(client);
+    auto *c = static_cast<dc_source *>(client);
     gui::release(c->context, c);
+}
+
+ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, int16_t height, bool bilevel)
+{
+    auto *client = static_cast<dc_source *>(gui::allocate(context, sizeof(dc_source)));
+    if (!client)
+        return nullptr;
+    client->context = context;
+    client->dc = dc;
+    client->width = width;
+    client->height = height;
+    client->bilevel = bilevel;
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
+                UI_IMS_DESTROY | UI_IMS_CLIENT;
+    desc.start = describe;
+    desc.describe = describe;
+    desc.begin_region = begin_region;
+    desc.read_row = read_row;
+    desc.end = no_op;
+    desc.destroy = free_source;
+    desc.client_data = client;
+    ui_image_source *source = uiimsc(context, &desc);
+    if (!source)
+        gui::release(context, client);
+    return source;
 }
 
 struct surface_sink {
@@ -129,25 +173,24 @@ ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap)
 {
     if (!pixmap || pixmap->kind != 3 || !pixmap->dc)
         return nullptr;
-    auto *client = static_cast<pixmap_source *>(gui::allocate(context, sizeof(pixmap_source)));
-    if (!client)
+    return dc_source_new(context, pixmap->dc, pixmap->width, pixmap->height, false);
+}
+
+ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap)
+{
+    if (!bitmap || bitmap->kind != 4 || !bitmap->dc)
         return nullptr;
-    client->context = context;
-    client->surface = pixmap;
-    ui_image_source_desc desc{};
-    desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
-                UI_IMS_DESTROY | UI_IMS_CLIENT;
-    desc.start = describe;
-    desc.describe = describe;
-    desc.begin_region = begin_region;
-    desc.read_row = read_row;
-    desc.end = no_op;
-    desc.destroy = free_source;
-    desc.client_data = client;
-    ui_image_source *source = uiimsc(context, &desc);
-    if (!source)
-        gui::release(context, client);
-    return source;
+    return dc_source_new(context, bitmap->dc, bitmap->width, bitmap->height, true);
+}
+
+// The screen is a direct-colour device, so its pixels come as colour rows and a colour map
+// has nothing to index.
+ui_image_source *uiimdsc(ut_context *context, ui_palette *)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->screen || !app->display_dc)
+        return nullptr;
+    return dc_source_new(context, app->display_dc, app->screen->width, app->screen->height, false);
 }
 
 ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,

@@ -382,6 +382,10 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
             return 0;
         }
         return view_handler(context, view, event);
+    case UIEV_FOCUS_PATH_IN:
+        // a view taking the focus brings the keyboard layout of its direction
+        switch_layout(context, view->keyboard_direction);
+        return view_handler(context, view, event);
     case UIEV_HELP:
         return help_dispatch(context, view, event);
     case UIEV_KEY:
@@ -513,6 +517,16 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
     ui_key key{};
     int answer = translate_key(context, message, uint32_t(wparam), lparam, &key);
     if (answer == 2 || answer == 5) {
+        // wide characters reach views of a UTF-8 application as their bytes in one word
+        if ((app->charset == 870 || app->charset == 871) && (app->platform_flags & PF_NT) && key.character >= 0x80) {
+            uint16_t wide = uint16_t(key.character);
+            char bytes[4] = {};
+            int32_t n = uitxzWideToUtf8(&wide, 1, bytes, 4, nullptr);
+            uint32_t packed = 0;
+            for (int32_t i = 0; i < n; ++i)
+                packed = (packed << 8) | uint8_t(bytes[i]);
+            key.character = packed;
+        }
         ui_event event{};
         event.word[0] = UIEV_KEY;
         event.word[1] = reinterpret_cast<uintptr_t>(view);

@@ -148,6 +148,64 @@ void free_record(ut_context *context, ui_font *font)
     gui::release(context, font);
 }
 
+// A font record realised from a logical font: metrics, face name and the actual description
+// (not yet in the application's list; scale 0).
+ui_font *realise(ut_context *context, const win_logfont &lf, ui_surface *surface, int32_t resolution,
+                 bool plain_ascii)
+{
+    win_font *native = win_font_create(&lf, resolution);
+    if (!native)
+        return nullptr;
+    auto *font = static_cast<ui_font *>(gui::allocate(context, sizeof(ui_font)));
+    if (!font) {
+        win_font_destroy(native);
+        return nullptr;
+    }
+    font->native = native;
+    win_font_metrics(native, &font->metrics);
+    win_textmetric &m = font->metrics;
+    // the widest character of the set and the average over the whole run
+    if (plain_ascii) {
+        int64_t widest = 0, sum = 0;
+        uint32_t n = 0;
+        for (uint32_t c = m.first_char; c <= m.last_char; ++c, ++n) {
+            int64_t a = win_font_advance(native, c);
+            widest = std::max(widest, a);
+            sum += a;
+        }
+        if (widest > 0)
+            m.max_char_width = int32_t((widest + 0xFFFF) >> 16);
+        if (n)
+            m.ave_char_width = int32_t(((sum + 0x8000) >> 16) / n);
+    } else {
+        m.ave_char_width = m.max_char_width - 1;
+    }
+    font->extent_height = m.height;
+    std::snprintf(font->face_name, sizeof font->face_name, "%s", win_font_face(native));
+    if (core_text_compare_nocase(font->face_name, lf.face) != 0 && m.charset == lf.charset &&
+        win_font_enumerate(lf.face, nullptr))
+        std::snprintf(font->face_name, sizeof font->face_name, "%s", lf.face);
+    font->logfont = lf;
+    font->logfont.height = -(m.height - m.internal_leading);
+    font->logfont.width = 0;
+    font->resolution = resolution;
+
+    ui_font_request &a = font->actual;
+    a.mask = 0x7FF;
+    a.surface = surface;
+    copy_face(context, &a.face, lf.face);
+    a.size = int32_t(((uint32_t(resolution) / 2 + uint32_t(m.height - m.internal_leading) * 72) /
+                      uint32_t(resolution)) * 100);
+    a.style = (m.italic ? 1 : 0) | (m.underlined ? 4 : 0) | (m.struck_out ? 64 : 0);
+    a.weight = weight_code(m.weight);
+    a.width = 5;
+    a.unsupported_when_clear = 1;
+    a.substitute = 1;
+    a.synthesize = 1;
+    a.charset = uifnzRuntimeCharset(context, m.charset);
+    return font;
+}
+
 }  // namespace
 
 namespace gui {
@@ -162,6 +220,36 @@ ui_font *default_font(ut_context *context)
     return app->default_font;
 }
 
+int make_stock_fonts(ut_context *context)
+{
+    ui_application *app = application(context);
+    const ls_handle *handle = app->language ? ls_handle_of_charset(application_set(context), app->language) : nullptr;
+    bool single_byte = !handle || ls_is_single_byte(handle, app->language);
+    bool plain_ascii = handle && single_byte && ls_is_ascii_based(handle, app->language);
+    int32_t set = application_set(context);
+    bool wide = (set == 870 || set == 871) && (app->platform_flags & PF_NT);
+    auto stock = [&](int which, bool unicode_face) -> ui_font * {
+        win_logfont lf{};
+        if (win_system_font(which, &lf) != 0)
+            return nullptr;
+        if (unicode_face)
+            std::snprintf(lf.face, sizeof lf.face, "%s", "Lucida Sans Unicode");
+        return realise(context, lf, nullptr, SCREEN_RESOLUTION, plain_ascii);
+    };
+    if (!(app->system_font = stock(WIN_FONT_ICON_TITLE, wide)))
+        return 1;
+    if (!(app->fixed_font = stock(WIN_FONT_FIXED, false)))
+        return 1;
+    app->dialog_font = single_byte ? stock(WIN_FONT_ICON_TITLE, false) : app->system_font;
+    if (!app->dialog_font)
+        return 1;
+    if (!(app->message_font = stock(WIN_FONT_MESSAGE, wide)))
+        return 12;
+    int found = 0;
+    app->system_face_set = win_font_enumerate("System", &found) ? uint8_t(found) : 0;
+    return 0;
+}
+
 void free_fonts(ut_context *context)
 {
     ui_application *app = application(context);
@@ -171,6 +259,12 @@ void free_fonts(ut_context *context)
         app->fonts = next;
     }
     app->default_font = nullptr;
+    if (app->dialog_font && app->dialog_font != app->system_font)
+        free_record(context, app->dialog_font);
+    for (ui_font *stock : {app->system_font, app->fixed_font, app->message_font})
+        if (stock)
+            free_record(context, stock);
+    app->system_font = app->fixed_font = app->dialog_font = app->message_font = nullptr;
 }
 
 }  // namespace gui
@@ -286,58 +380,13 @@ ui_font *uifnlk(ut_context *context, const ui_font_request *request)
         lf.strike_out = synthesize == 1 && (request->style & 64) ? 1 : 0;
     }
 
-    win_font *native = win_font_create(&lf, resolution);
-    if (!native)
+    ui_font *font = realise(context, lf, surface, resolution, plain_ascii);
+    if (!font)
         return nullptr;
-    auto *font = static_cast<ui_font *>(gui::allocate(context, sizeof(ui_font)));
-    if (!font) {
-        win_font_destroy(native);
-        return nullptr;
-    }
-    font->native = native;
-    font->scale = 1;
-    win_font_metrics(native, &font->metrics);
-    win_textmetric &m = font->metrics;
-    // the widest character of the set and the average over the whole run
-    if (plain_ascii) {
-        int64_t widest = 0, sum = 0;
-        uint32_t n = 0;
-        for (uint32_t c = m.first_char; c <= m.last_char; ++c, ++n) {
-            int64_t a = win_font_advance(native, c);
-            widest = std::max(widest, a);
-            sum += a;
-        }
-        if (widest > 0)
-            m.max_char_width = int32_t((widest + 0xFFFF) >> 16);
-        if (n)
-            m.ave_char_width = int32_t(((sum + 0x8000) >> 16) / n);
-    } else {
-        m.ave_char_width = m.max_char_width - 1;
-    }
-    font->extent_height = m.height;
-    std::snprintf(font->face_name, sizeof font->face_name, "%s", win_font_face(native));
-    if (core_text_compare_nocase(font->face_name, lf.face) != 0 && m.charset == lf.charset &&
-        win_font_enumerate(lf.face, nullptr))
-        std::snprintf(font->face_name, sizeof font->face_name, "%s", lf.face);
-    font->logfont = lf;
-    font->logfont.height = -(m.height - m.internal_leading);
-    font->logfont.width = 0;
-    font->resolution = resolution;
-
     ui_font_request &a = font->actual;
-    a.mask = 0x7FF;
-    a.surface = surface;
-    copy_face(context, &a.face, lf.face);
-    a.size = int32_t(((uint32_t(resolution) / 2 + uint32_t(m.height - m.internal_leading) * 72) /
-                      uint32_t(resolution)) * 100);
-    a.style = (m.italic ? 1 : 0) | (m.underlined ? 4 : 0) | (m.struck_out ? 64 : 0);
-    a.weight = weight_code(m.weight);
-    a.width = 5;
     a.unsupported_when_set = (request->mask & 0x40) ? request->unsupported_when_set : 0;
     a.unsupported_when_clear = (request->mask & 0x80) ? request->unsupported_when_clear : 1;
-    a.substitute = 1;
-    a.synthesize = 1;
-    a.charset = uifnzRuntimeCharset(context, m.charset);
+    font->scale = 1;
     font->requested = *request;
     font->requested.face = ui_string{nullptr, 0, 0};
     if (request->mask & 0x2)
@@ -457,5 +506,53 @@ void uifnzTextMetrics(ut_context *, ui_font *font, int16_t *height, int16_t *ext
 
 const char *uifnzFontFile(ui_font *font) { return font ? win_font_file(font->native) : nullptr; }
 int32_t uifnzPixelSize(ui_font *font) { return font ? win_font_pixel_size(font->native) : 0; }
+
+ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return nullptr;
+    if (!surface || surface->kind != 2)
+        return app->system_font;
+    // a printer: the system font on the printer, else a plain Roman, else any font
+    ui_font_request change{};
+    change.mask = 0x1 | 0x400;
+    change.surface = surface;
+    change.charset = charset ? charset : application_set(context);
+    if (ui_font *font = uifnde(context, app->system_font, &change))
+        return font;
+    ui_font_request roman{};
+    roman.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x100 | 0x200 | 0x400;
+    roman.surface = surface;
+    roman.face = ui_string{const_cast<char *>("Roman"), 5, 0};
+    roman.size = 1200;
+    roman.substitute = 0;
+    roman.synthesize = 1;
+    roman.charset = 31;
+    if (ui_font *font = uifnlk(context, &roman))
+        return font;
+    roman.mask &= ~uint32_t(0x2 | 0x8);
+    roman.substitute = 1;
+    return uifnlk(context, &roman);
+}
+
+ui_font *uisfga(ut_context *context, ui_surface *surface, int32_t charset)
+{
+    return uisfgs(context, surface, charset);
+}
+
+ui_font *uisfgd(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->dialog_font : nullptr;
+}
+
+int uisfmff(ut_context *context, int32_t, int32_t, ui_string *name)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !name)
+        return 0;
+    return uizutStringExportText(context, name, app->fixed_font ? app->fixed_font->face_name : "");
+}
 
 }  // extern "C"

@@ -31,23 +31,6 @@ gui::graphics_context *context_of(ut_context *context, ui_surface **surface)
     return app->gc;
 }
 
-// The 8 x 8 monochrome patterns the toolkit carries, by name (bit 0x80 the leftmost pixel).
-struct named_pattern {
-    const char *name;
-    uint8_t rows[8];
-};
-const named_pattern patterns[] = {
-    {"gray50", {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
-    {"gray25", {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}},
-    {"gray75", {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD}},
-    {"hlines1", {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    {"vlines1", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},
-    {"grid", {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},
-    {"checker", {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F}},
-    {"thinline45", {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-    {"thinline135", {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},
-};
-
 int line_pen_style(int32_t style)
 {
     switch (style) {
@@ -174,17 +157,6 @@ int set_attrs(ut_context *context, const ui_gc_attrs *r, bool keep, bool prepari
     return 0;
 }
 
-int pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows)
-{
-    const char *text = uizutStringText(context, &name);
-    for (const named_pattern &p : patterns)
-        if (text && core_text_compare_nocase(text, p.name) == 0) {
-            *rows = p.rows;
-            return 0;
-        }
-    return 9;
-}
-
 }  // namespace
 
 namespace gui {
@@ -243,8 +215,8 @@ int realize(ut_context *context)
             if (core_text_compare_nocase(name, "transparent") == 0) {
                 win_dc_set_brush_solid(dc, second);
             } else {
-                const uint8_t *rows = nullptr;
-                if (int status = pattern_rows(context, gc->pattern, &rows); status != 0) {
+                uint8_t rows[8];
+                if (int status = pattern_brush_rows(context, gc->pattern, rows); status != 0) {
                     gc->marks = 0;
                     return status;
                 }
@@ -305,18 +277,14 @@ int set_draw_mode(ut_context *context, int pass)
     win_dc_set_pen(dc, line_pen_style(gc->line_style) < 0 ? WIN_PS_SOLID : line_pen_style(gc->line_style),
                    gc->line_width, text);
     const char *name = uizutStringText(context, &gc->pattern);
-    const uint8_t *rows = nullptr;
-    if (name && *name && pattern_rows(context, gc->pattern, &rows) == 0)
+    uint8_t rows[8];
+    if (name && *name && pattern_brush_rows(context, gc->pattern, rows) == 0)
         win_dc_set_brush_pattern(dc, rows);
     else
         win_dc_set_brush_solid(dc, text);
     return 1;
 }
 
-int fill_pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows)
-{
-    return pattern_rows(context, name, rows);
-}
 
 // Preparation (uigrzPrepareDC).
 int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui_palette *palette,
@@ -393,6 +361,8 @@ void free_context(ut_context *context)
     if (!app->gc)
         return;
     uizutStringFreeInternal(context, &app->gc->pattern);
+    win_dc_destroy(app->text_mask);
+    app->text_mask = nullptr;
     ui_palette *defaults[] = {app->default_palette, app->bitmap_palette};
     app->default_palette = app->bitmap_palette = nullptr;
     for (ui_palette *p : defaults)

@@ -3,6 +3,8 @@
 // outside toolkit/gui.
 #pragma once
 
+#include <vector>
+
 #include "kolvane.h"
 #include "win.h"
 #include "win_dc.h"
@@ -117,6 +119,7 @@ struct ui_window {
     ui_view *part_focus[8];
     ui_view *default_button;
     ui_view *cancel_button;
+    ui_view *selection_owner;  // the view holding the window's selection
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -325,6 +328,9 @@ struct ui_application {
     uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
     ui_view *capture_view;         // the view whose window holds the capture
     uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
+    uint32_t alt_released;         // 18 from the release of Alt to the next key-down or character
+    int layouts_listed;            // right-to-left mode: the two keyboard layouts below are known
+    uint32_t rtl_layout, other_layout;
     // drawing
     ui_surface *current_surface;
     gui::graphics_context *gc;
@@ -332,6 +338,9 @@ struct ui_application {
     int32_t white_index, black_index;
     ui_palette *bitmap_palette;    // the second black-and-white palette, for bitmap surfaces
     ui_font *default_font;
+    // stock fonts made at start: the dialog font is the system font itself for multibyte sets
+    ui_font *system_font, *fixed_font, *dialog_font, *message_font;
+    uint8_t system_face_set;       // the Windows character set of the face "System"
     ui_font *fonts;                // every realised font, newest first
     struct font_alias_module *aliases;
     struct clipboard_state *clipboard;
@@ -341,6 +350,13 @@ struct ui_application {
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
     win_dc *display_dc;            // the screen's own device context
+    win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
+    // the pending selected-text request (uitxsrq), answered by uitxsrp
+    char *request_buffer;
+    int32_t *request_value;
+    int32_t request_maximum;
+    int32_t *request_length;
+    int request_replied;
 };
 
 namespace gui {
@@ -356,13 +372,37 @@ void release(ut_context *context, void *block);
 
 // clipboard.cpp
 void free_clipboard(ut_context *context);
+// Open, with no read or write of the toolkit's under way.
+bool clipboard_is_open(ut_context *context);
+// The platform id of one of the toolkit's registered formats by name; 0 when not registered.
+uint32_t clipboard_format_id(ut_context *context, const char *name);
 
 // fonts.cpp
 ui_font *default_font(ut_context *context);
+// The stock fonts of the application: 0, 1 when a stock font cannot be read, 12 when the
+// message font cannot be made.
+int make_stock_fonts(ut_context *context);
 void free_fonts(ut_context *context);
 // text.cpp: the characters of a text as Unicode code points, in the application's code
 // buffer (valid until the next call); count 0 when memory runs out.
 const uint32_t *decode_text(ut_context *context, const char *text, int32_t length, size_t *count);
+
+// right_to_left_text.cpp: the layout of runs in right-to-left mode.
+bool rtl_mode(ut_context *context);
+struct rtl_text {
+    std::vector<uint32_t> codes;      // the characters of all runs, in logical order
+    std::vector<int32_t> run_of;      // the run of each character
+    std::vector<uint32_t> to_visual;  // logical position -> visual position
+    std::vector<uint32_t> to_logical; // visual position -> logical position
+    std::vector<uint8_t> classes;     // placement class of each character
+    std::vector<int32_t> left, advance;  // x of each character's left edge, and its width
+};
+// 0, 1 when a text or font is missing or the platform cannot place the text, 12 for memory.
+// Without fonts (null) only the order and classes are made.
+int rtl_layout(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+               int32_t count, bool right_to_left, rtl_text &out);
+bool rtl_character(const rtl_text &text, size_t i);
+int16_t rtl_offset(const rtl_text &text, size_t i);
 
 // graphics_context.cpp
 int create_context(ut_context *context);
@@ -373,8 +413,10 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                int32_t foreground, int32_t background, ui_font *font, const ui_string *pattern,
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
-// The rows of a named fill pattern: 0, or 9 for a name that is no pattern.
-int fill_pattern_rows(ut_context *context, const ui_string &name, const uint8_t **rows);
+
+// pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
+// colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
+int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
 
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);
@@ -431,6 +473,9 @@ void cursor_cache_end(ui_application *app);
 
 // keys.cpp
 void keys_free_names();
+// Right-to-left mode: activates the keyboard layout of a keyboard direction (2 right to
+// left, any other left to right) when it is not the current one.
+void switch_layout(ut_context *context, int32_t direction);
 // Translates a key message of a window into a key record; the answer of the translation.
 int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
                   ui_key *key);

@@ -140,6 +140,35 @@ void keys_free_names()
     g_names = nullptr;
 }
 
+void switch_layout(ut_context *context, int32_t direction)
+{
+    ui_application *app = application(context);
+    if (!app || !(app->rtl_flags & 0x1))
+        return;
+    if (!app->layouts_listed) {
+        // the first layout of the user's right-to-left language, and the first other one
+        uint32_t layouts[80];
+        int n = win_keyboard_layouts(layouts, 80);
+        uint32_t language = (app->rtl_flags & 0x2) ? 1 : 13;
+        for (int i = 0; i < n; ++i) {
+            if ((layouts[i] & 0x3FF) == language) {
+                if (!app->rtl_layout)
+                    app->rtl_layout = layouts[i];
+            } else if (!app->other_layout) {
+                app->other_layout = layouts[i];
+            }
+        }
+        app->layouts_listed = 1;
+    }
+    uint32_t current = win_keyboard_layout();
+    if (direction == 2) {
+        if (app->rtl_layout && current != app->rtl_layout)
+            win_activate_keyboard_layout(app->rtl_layout);
+    } else if (app->other_layout && current == app->rtl_layout) {
+        win_activate_keyboard_layout(app->other_layout);
+    }
+}
+
 int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
                   ui_key *key)
 {
@@ -147,29 +176,56 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
     uint32_t &last_down = app->last_key_down;
     *key = ui_key{0, 0, app->modifiers, app->charset};
     uint32_t scan = uint32_t(lparam >> 16) & 0xFF;
+    const std::vector<loaded_key> *names = key_names(context);
+    auto in_table = [&](uint32_t code) {
+        for (size_t row = 0; names && row < names->size(); ++row)
+            if ((*names)[row].code == code)
+                return true;
+        return false;
+    };
+    bool shift = key->modifiers & UIKY_SHIFT, caps = key->modifiers & UIKY_CAPS;
+    bool control = key->modifiers & UIKY_CONTROL, alt = key->modifiers & UIKY_ALT;
     switch (message) {
     case WIN_KEYUP: case WIN_SYSKEYUP:
+        if (virtual_key == 18)
+            app->alt_released = 18;
         return 4;
     case WIN_CHAR: case WIN_SYSCHAR: {
         uint32_t character = uint32_t(virtual_key);
-        if ((last_down >> 16) == 0xFFFF && (last_down & 0xFFFF) == scan)
-            return 1;   // the key-down reported this key already
-        if (character == '*' || character == '+' || character == '-' || character == '.' ||
-            character == '/') {
-            if ((last_down >> 16) == 0xFFFF)
-                return 1;
+        if (app->alt_released) {
+            // a character typed with Alt held and then released ends the sequence
+            app->alt_released = 0;
+            int32_t typed = win_character_key(character);
+            uint32_t code = typed < 0 ? 0 : uint32_t(typed) & 0xFF;
+            bool valid = character >= 0x20 && character != 0x7F;
+            if ((code && in_table(code)) || !valid)
+                key->code = code;
+            else
+                key->character = character;
+            return key->code || key->character ? 5 : 4;
         }
-        key->character = character;
-        return character ? 2 : 4;
+        bool operator_key = character == '*' || character == '+' || character == '-' || character == '.' ||
+                            character == '/';
+        if ((last_down >> 16) == 0xFFFF && ((last_down & 0xFFFF) == scan || operator_key))
+            return 1;   // the key-down reported this key already
+        // control characters are no text: under Control they stand for their key
+        bool valid = character >= 0x20 && character != 0x7F;
+        if (valid) {
+            key->character = character;
+        } else if ((control && !alt) || operator_key) {
+            if (shift != caps)
+                key->code = last_down >> 16;
+            else
+                key->character = win_key_character(last_down >> 16, shift);
+        }
+        return key->code || key->character ? 2 : 4;
     }
     case WIN_KEYDOWN: case WIN_SYSKEYDOWN: {
+        app->alt_released = 0;
         for (const modifier_row &row : kModifiers)
             if (row.code == virtual_key)
                 return 4;
-        const std::vector<loaded_key> *names = key_names(context);
-        for (size_t row = 0; names && row < names->size(); ++row) {
-            if ((*names)[row].code != virtual_key)
-                continue;
+        if (in_table(virtual_key)) {
             key->code = virtual_key;
             last_down = 0xFFFF0000u | scan;
             if (virtual_key == 112 && !(key->modifiers & (UIKY_SHIFT | UIKY_CONTROL | UIKY_ALT))) {
@@ -179,6 +235,17 @@ int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, i
             return 2;
         }
         last_down = (virtual_key << 16) | scan;
+        bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
+        bool european_extra = virtual_key == 226 && control;
+        if ((control && !alt && !letter) || (control && alt) || european_extra) {
+            // the key's own character, as Shift alone would make it
+            uint32_t character = win_key_character(virtual_key, shift);
+            if (!character)
+                return 4;
+            key->character = character;
+            key->modifiers &= ~uint32_t(UIKY_SHIFT);
+            return (alt || european_extra) ? 4 : 2;
+        }
         return 4;
     }
     default:

@@ -37,12 +37,12 @@ typedef struct ui_event {
 enum {
     UIEV_RUN_START = 1, UIEV_RUN_END = 2, UIEV_WS_HELP = 4, UIEV_WS_QUIT = 5, UIEV_WS_KEY = 8,
     UIEV_WS_STARTED = 16, UIEV_WS_TOGGLE = 19,
-    UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102,
+    UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102, UIEV_SELECTION_LOST = 4103,
     UIEV_FOCUS_PATH_IN = 4104, UIEV_FOCUS_PATH_OUT = 4105, UIEV_ENABLED = 4106,
     UIEV_DISABLED = 4107, UIEV_FOCUS_IN = 4108, UIEV_FOCUS_OUT = 4109, UIEV_UPDATE = 4110,
     UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
     UIEV_BUTTON_DOWN = 4122, UIEV_BUTTON_UP = 4123, UIEV_MOTION = 4124, UIEV_EXPOSE = 4125,
-    UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131,
+    UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
     UIEV_CONTEXT_CLICK = 4138, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
     UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
     UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_ACTIVATED = 8197,
@@ -180,12 +180,24 @@ int uiwsru(ut_context *context);
 int uiwsrnb(ut_context *context, int *quit);
 int uiwsqu(ut_context *context);
 int uiwsda(ut_context *context);
+// As uiwsda, then the root window's bars are destroyed too and quit is requested: 0, or 1 at
+// a failure (also when the run loop is not active).
+int uiwsdq(ut_context *context);
 int uiwssy(ut_context *context);
 void uiwsfl(ut_context *context);
 int uiwsbs(ut_context *context, int on);
 int uiwsbl(ut_context *context);
 uint32_t uiwsga(ut_context *context);
 int uiwsgr(ut_context *context, ui_window **out);
+
+// ---- Selection ownership (selection.cpp) ---------------------------------------------
+// The view takes its window's selection (the previous owner gets event 4103): 0, or 17 for
+// a view without a window, 1 when the loss cannot be queued.
+int uiseta(ut_context *context, ui_view *view);
+// The view gives its window's selection up (event 4103 queued for it): 0, or 1 when the
+// loss cannot be queued.
+int uiserl(ut_context *context, ui_view *view);
+ui_view *uiseow(ut_context *context, ui_window *window);
 int uiwsgtm(ut_context *context);
 int uiwsqqa(ut_context *context);
 int uiwsqs(void);

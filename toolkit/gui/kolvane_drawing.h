@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "ui_image.h"
 #include "ut_context.h"
 
 #ifdef __cplusplus
@@ -134,9 +135,30 @@ typedef struct ui_pixmap_request {
     ui_native_handle *bitmap;  // 0x4
 } ui_pixmap_request;
 
+// Pattern names for choosers: the standard list's count (and the application's lists'), and
+// the name at an index copied into client memory: 0, 1 without a name argument, 8 for an
+// index at or above the count.
+int32_t uipnc(ut_context *context);
+int uipnl(ut_context *context, int32_t index, ui_string *name);
+// Fill attributes are not supported: 14.
+int uiflst(ut_context *context, void *attributes);
+int uiflgt(ut_context *context, void *attributes);
+int uiflsc(ut_context *context, void *attributes);
+int uiflgc(ut_context *context, void *attributes);
+
 ui_surface *uipmc(ut_context *context, const ui_pixmap_request *request);
 int uipmd(ut_context *context, ui_surface *pixmap);
 int uipmg(ut_context *context, ui_surface *pixmap, ui_pixmap_request *request);
+// Copies a pixmap (only onto a window or pixmap surface of the same colour map) or a
+// toolkit bitmap onto the current surface: the source rectangle (null: all of it) to the
+// destination point (null: 0, 0); drawing mode 64 inverts under the copy.
+void uiopm(ut_context *context, ui_surface *pixmap, const struct ui_rect *source,
+           const struct ui_point *destination);
+void uiobm(ut_context *context, ui_surface *bitmap, const struct ui_rect *source,
+           const struct ui_point *destination);
+// The block transfer of both, onto a device context of the current surface.
+void uiopzDrawBitmapRows(ut_context *context, struct win_dc *dc, int x, int y, int width, int height,
+                         int source_x, int source_y, struct win_dc *source);
 // The platform device context of a pixmap, for writing and reading its pixels.
 struct win_dc *uipmzDeviceContext(ui_surface *pixmap);
 
@@ -188,6 +210,10 @@ typedef struct ui_bitmap_attrs {
 ui_surface *uibmc(ut_context *context, const ui_bitmap_attrs *attrs);
 int uibmd(ut_context *context, ui_surface *bitmap);
 int uibmg(ut_context *context, ui_surface *bitmap, ui_bitmap_attrs *attrs);
+// A copy of the bitmap to the clipboard (open, no transfer under way): 0, 9 when it is not
+// open so, 1 on failure. A new bitmap holding a copy of the clipboard's bitmap, or null.
+int uibmcw(ut_context *context, ui_surface *bitmap);
+ui_surface *uibmcr(ut_context *context);
 void uibmf(void);
 void uibmu(void);
 int32_t uibmddf(void);
@@ -343,6 +369,17 @@ int uifnmzLookup(ut_context *context, const ui_font_request *request, ui_surface
                  ui_font_request *replacement);
 int suifnmg_Message(ut_context *context, const char *text);
 
+// ---- Default fonts of surfaces (fonts.cpp) ------------------------------------------------
+// The default font of a surface: the system font for no surface and for window, pixmap and
+// bitmap surfaces; on a printer the system font there in the character set (0: the
+// application's), else "Roman" at 12 points, else any font. Null when none can be had.
+ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset);
+ui_font *uisfga(ut_context *context, ui_surface *surface, int32_t charset);
+// The application's dialog font.
+ui_font *uisfgd(ut_context *context);
+// Exports the face name of the fixed-pitch stock font into the string: 0 (also for null).
+int uisfmff(ut_context *context, int32_t unused1, int32_t unused2, ui_string *name);
+
 // ---- Text measurement and characters (text.cpp) ------------------------------------------
 typedef struct ui_extent { int16_t x, y, width, height; } ui_extent;
 
@@ -365,6 +402,32 @@ int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font,
 int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
            int32_t position, int32_t *start, int32_t *end);
 int32_t uitxcc(ut_context *context, const char *text, int32_t length, int32_t charset);
+// Caret data: offsets (one more than the characters, offsets[0] = 0), map A (-1 then each
+// character's byte offset) and map B (each byte offset then -1); uitxsb runs on across runs.
+int uitxsa(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t reserved2, int16_t *offsets, uint16_t *map_a, uint16_t *map_b);
+int uitxsb(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction, int32_t reserved2,
+           int16_t *offsets, uint16_t *map_a, uint16_t *map_b);
+// Caret placement: offsets as uitxsa; visual and logical order and levels one entry per byte
+// (any out may be null). Left-to-right text: identity orders and level 1.
+int uitxcp(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t reserved,
+           int32_t direction, int32_t reserved2, int16_t *offsets, uint16_t *visual, uint16_t *logical,
+           uint8_t *levels);
+int uitxcpc(ut_context *context, const char *const *texts, const int32_t *lengths,
+            ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction,
+            int32_t reserved2, int16_t *offsets, uint16_t *visual, uint16_t *logical, uint8_t *levels);
+// Selection steps over several runs: as uitxse and uitxsc over all their characters.
+int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t direction, int32_t position, int32_t *start,
+           int32_t *end);
+int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int32_t direction, int32_t position, int32_t *start,
+           int32_t *end);
+// The selected text of the active window's selection owner: 0 when the owner answered with
+// uitxsrp (event 4133), else 1. The owner copies at most the maximum into the buffer.
+int uitxsrq(ut_context *context, char *buffer, int32_t *value, int32_t maximum, int32_t *length);
+int uitxsrp(ut_context *context, const char *text, int32_t value, int32_t length);
 int32_t uitxsz(ut_context *context, const char *text, int32_t charset, int32_t n);
 int32_t uitxnc(ut_context *context, const char *text, int32_t charset);
 int uitxgc(ut_context *context, const char *text, int32_t charset, uint32_t *code);
@@ -400,6 +463,14 @@ int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **bl
 int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *block, size_t size);
 void uiimzFreeTags(ut_context *context, ui_image_tags *tags);
 
+// ---- Clipboard images (clipboard_images.cpp) ----------------------------------------------
+// An image source over the clipboard's device-independent bitmap and a sink that puts one
+// there, with the image's tags in "quendal_imagetags"; their callbacks need the clipboard
+// open (uiclop) with no transfer under way (else 9). uiimcla: 1 when an image is there.
+ui_image_source *uiimcsc(ut_context *context);
+ui_image_sink *uiimckc(ut_context *context);
+int uiimcla(ut_context *context);
+
 // ---- Device images (device_images.cpp) -----------------------------------------------------
 typedef struct ui_image_source ui_image_source;
 typedef struct ui_image_sink ui_image_sink;
@@ -412,6 +483,9 @@ typedef struct ui_surface_sink_result {
     size_t size;
 } ui_surface_sink_result;
 ui_image_source *uiimpsc(ut_context *context, ui_surface *pixmap);
+// A bitmap surface's pixels as bilevel rows (a 1 bit white); the screen's pixels as colour.
+ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap);
+ui_image_source *uiimdsc(ut_context *context, ui_palette *palette);
 ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t height,
                                 ui_surface_sink_result *result);
 // Draws an image source on the current surface, its source rectangle (null: the whole image)
@@ -423,12 +497,51 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
 int uioim(ut_context *context, ui_image_source *source, const ui_image_copy_options *options,
           const ui_image_rect *source_rect, const ui_image_rect *destination_rect);
 
+// ---- Rendered images (rendered_images.cpp) -------------------------------------------------
+typedef struct ui_rendered_image ui_rendered_image;
+typedef struct ui_rendered_image_desc {
+    uint32_t mask;
+    ui_image_source *source;                 // 0x1 (creation only)
+    const ui_image_copy_options *options;    // 0x2 (creation only)
+    ui_image_rect source_rect;               // 0x4 (creation only)
+    int16_t width, height;                   // 0x8
+    ui_surface *surface;                     // 0x10: default the screen surface
+    ui_palette *palette;                     // 0x20: default the default palette
+    int32_t kind;                            // 0x40: 0 the toolkit chooses; also keeps the bitmap
+} ui_rendered_image_desc;
+ui_rendered_image *uiimrc(ut_context *context, const ui_rendered_image_desc *desc);
+void uiimrd(ut_context *context, ui_rendered_image *image);
+// Fills the surface, palette, size and kind asked for: 0, or 5 for the creation-only groups.
+int uiimrg(ut_context *context, ui_rendered_image *image, ui_rendered_image_desc *request);
+void uiimrf(ut_context *context, ui_rendered_image_desc *request);
+ui_image_source *uiimrsc(ut_context *context, ui_rendered_image *image);
+ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image);
+// A copy turned clockwise by an angle in 1/64 degree; pixels from outside the image are white.
+ui_rendered_image *uiimrrot(ut_context *context, ui_rendered_image *image, int32_t reserved, int32_t angle);
+// Draws the source rectangle (null: all of it) at the destination point (null: 0, 0).
+int uiimzDrawRendered(ut_context *context, ui_rendered_image *image, const ui_image_rect *source,
+                      const ui_image_point *destination);
+int uioimr(ut_context *context, ui_rendered_image *image, const ui_image_rect *source,
+           const ui_image_point *destination);
+
 // ---- Text output (text_output.cpp) -------------------------------------------------------
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y);
 int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
           int16_t width);
 int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
            ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+// Byte offsets of an edit control's character positions (the control keeps CR LF where the
+// toolkit counts one character): end offset x 65536 + start offset; start 0 with end -1 is
+// the whole text (0xFFFF0000); all bits set when the text cannot be read.
+uint32_t uitezGetText(ut_context *context, struct win_window *edit, int32_t start, int32_t end);
+// The engine of uiotxc, on the current surface with the attributes realised: 0, or 12 when
+// memory runs out.
+int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *lengths,
+                  ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width);
+// Combines a text mask (black text on white) with a target by a drawing mode (1, 2, 4, 16 and
+// 64 draw; the others change nothing without a text background).
+void uiopzBlitByMode(struct win_dc *target, int x, int y, int height, struct win_dc *mask, int mask_x,
+                     int mask_y, int width, int32_t mode);
 
 #ifdef __cplusplus
 }

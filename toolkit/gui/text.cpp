@@ -98,6 +98,142 @@ int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font
     return win_font_extent(font->native, codes, count);
 }
 
+// The byte offset of each character of a text, running on from base; in a character set
+// that cannot be switched to each byte counts as one character.
+void character_starts(ut_context *context, const char *text, size_t n, uint16_t base,
+                      std::vector<uint16_t> &starts)
+{
+    bool ok;
+    ls_handle handle = handle_for(context, set_of(context, 0), &ok);
+    ls_scan scan;
+    if (ok && ls_scan_read(&scan, text, n, &handle, gui::application(context)->language) >= 0) {
+        size_t at = 0;
+        for (size_t step; (step = ls_scan_step(&scan)) > 0; at += step)
+            starts.push_back(uint16_t(base + at));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        starts.push_back(uint16_t(base + i));
+}
+
+// Offsets of runs in right-to-left mode: where reading each character ends, logical order.
+int rtl_offsets(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                int32_t count, int32_t direction, int16_t *offsets)
+{
+    gui::rtl_text layout;
+    if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+        return status;
+    for (size_t i = 0; offsets && i < layout.codes.size(); ++i)
+        offsets[i] = gui::rtl_offset(layout, i);
+    return 0;
+}
+
+// Offsets and index maps of runs laid one after the other (uitxsa, uitxsb).
+int caret_maps(ut_context *context, const char *const *texts, const int32_t *lengths,
+               ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
+               uint16_t *map_a, uint16_t *map_b)
+{
+    if (gui::rtl_mode(context)) {
+        // the maps hold the visual-to-logical order of the characters
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+            return status;
+        size_t n = layout.codes.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (offsets)
+                offsets[1 + i] = gui::rtl_offset(layout, i);
+            if (map_a)
+                map_a[1 + i] = uint16_t(layout.to_logical[i]);
+            if (map_b)
+                map_b[i] = uint16_t(layout.to_logical[i]);
+        }
+        if (offsets)
+            offsets[0] = 0;
+        if (map_a)
+            map_a[0] = 0xFFFF;
+        if (map_b)
+            map_b[n] = 0xFFFF;
+        return 0;
+    }
+    std::vector<uint16_t> starts;
+    size_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!texts[i])
+            return 1;
+        size_t n = length_of(texts[i], lengths[i]);
+        character_starts(context, texts[i], n, uint16_t(bytes), starts);
+        bytes += n;
+    }
+    if (offsets) {
+        offsets[0] = 0;
+        if (int status = uitxmd(context, texts, lengths, fonts, count, 0, direction, offsets + 1); status != 0)
+            return status;
+    }
+    if (map_a) {
+        map_a[0] = 0xFFFF;
+        std::copy(starts.begin(), starts.end(), map_a + 1);
+    }
+    if (map_b) {
+        std::copy(starts.begin(), starts.end(), map_b);
+        map_b[starts.size()] = 0xFFFF;
+    }
+    return 0;
+}
+
+// Caret placement of runs (uitxcp, uitxcpc): left-to-right text keeps its order at level 1.
+int caret_places(ut_context *context, const char *const *texts, const int32_t *lengths,
+                 ui_font *const *fonts, int32_t count, int32_t direction, int16_t *offsets,
+                 uint16_t *visual, uint16_t *logical, uint8_t *levels)
+{
+    if (gui::rtl_mode(context)) {
+        // one entry per character: its visual place, the logical order, its class as level
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, fonts, count, direction == 2, layout); status != 0)
+            return status;
+        for (size_t i = 0; i < layout.codes.size(); ++i) {
+            if (offsets)
+                offsets[1 + i] = gui::rtl_offset(layout, i);
+            if (visual)
+                visual[i] = uint16_t(layout.to_visual[i]);
+            if (logical)
+                logical[i] = uint16_t(layout.to_logical[i]);
+            if (levels)
+                levels[i] = layout.classes[i];
+        }
+        if (offsets)
+            offsets[0] = 0;
+        return 0;
+    }
+    size_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!texts[i])
+            return 1;
+        bytes += length_of(texts[i], lengths[i]);
+    }
+    if (offsets) {
+        offsets[0] = 0;
+        if (int status = uitxmd(context, texts, lengths, fonts, count, 0, direction, offsets + 1); status != 0)
+            return status;
+    }
+    for (size_t i = 0; i < bytes; ++i) {
+        if (visual)
+            visual[i] = uint16_t(i);
+        if (logical)
+            logical[i] = uint16_t(i);
+        if (levels)
+            levels[i] = 1;
+    }
+    return 0;
+}
+
+int32_t characters_of(ut_context *context, const char *const *texts, const int32_t *lengths, int32_t count)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += uitxcc(context, texts[i], lengths[i], 0);
+    return sum;
+}
+
 }  // namespace
 
 namespace gui {
@@ -185,13 +321,15 @@ int uitxmf(ut_context *context, const char *const *texts, const int32_t *lengths
     return 0;
 }
 
-int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t,
+int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
            int16_t *offsets)
 {
     if (!font)
         return 1;
     if (!text || !offsets)
         return 0;
+    if (gui::rtl_mode(context))
+        return rtl_offsets(context, &text, &length, &font, 1, direction, offsets);
     size_t count = 0;
     const uint32_t *codes = gui::decode_text(context, text, length, &count);
     int64_t sum = 0;
@@ -205,6 +343,8 @@ int uitxmb(ut_context *context, const char *text, int32_t length, ui_font *font,
 int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths,
            ui_font *const *fonts, int32_t count, int32_t reserved, int32_t direction, int16_t *offsets)
 {
+    if (gui::rtl_mode(context))
+        return rtl_offsets(context, texts, lengths, fonts, count, direction, offsets);
     int16_t base = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t chars = uitxcc(context, texts[i], lengths[i], 0);
@@ -220,24 +360,125 @@ int uitxmd(ut_context *context, const char *const *texts, const int32_t *lengths
     return 0;
 }
 
-int uitxse(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
-           int32_t *start, int32_t *end)
+int uitxse(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end)
 {
-    if (position >= uitxcc(context, text, length, 0))
+    return uitxsm(context, &text, &length, &font, 1, direction, position, start, end);
+}
+
+int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t direction,
+           int32_t position, int32_t *start, int32_t *end)
+{
+    return uitxsd(context, &text, &length, &font, 1, direction, position, start, end);
+}
+
+int uitxsa(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
+           int32_t, int16_t *offsets, uint16_t *map_a, uint16_t *map_b)
+{
+    return caret_maps(context, &text, &length, &font, 1, direction, offsets, map_a, map_b);
+}
+
+int uitxsb(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+           int32_t count, int32_t, int32_t direction, int32_t, int16_t *offsets, uint16_t *map_a,
+           uint16_t *map_b)
+{
+    return caret_maps(context, texts, lengths, fonts, count, direction, offsets, map_a, map_b);
+}
+
+int uitxcp(ut_context *context, const char *text, int32_t length, ui_font *font, int32_t, int32_t direction,
+           int32_t, int16_t *offsets, uint16_t *visual, uint16_t *logical, uint8_t *levels)
+{
+    return caret_places(context, &text, &length, &font, 1, direction, offsets, visual, logical, levels);
+}
+
+int uitxcpc(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+            int32_t count, int32_t, int32_t direction, int32_t, int16_t *offsets, uint16_t *visual,
+            uint16_t *logical, uint8_t *levels)
+{
+    return caret_places(context, texts, lengths, fonts, count, direction, offsets, visual, logical, levels);
+}
+
+int uitxsm(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
+           int32_t count, int32_t direction, int32_t position, int32_t *start, int32_t *end)
+{
+    if (position < 0 || position >= characters_of(context, texts, lengths, count))
         return 17;
     *start = position;
     *end = position + 1;
+    if (gui::rtl_mode(context)) {
+        // a right-to-left character is selected from its far end
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+            return status;
+        if (gui::rtl_character(layout, size_t(position)))
+            std::swap(*start, *end);
+    }
     return 0;
 }
 
-int uitxsc(ut_context *context, const char *text, int32_t length, ui_font *, int32_t, int32_t position,
-           int32_t *start, int32_t *end)
+int uitxsd(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *,
+           int32_t count, int32_t direction, int32_t position, int32_t *start, int32_t *end)
 {
-    int32_t count = uitxcc(context, text, length, 0);
-    if (position > count)
+    int32_t characters = characters_of(context, texts, lengths, count);
+    if (position < 0 || position > characters)
         return 17;
     *start = position - 1;
-    *end = position == count ? -1 : position;
+    *end = position == characters ? -1 : position;
+    if (gui::rtl_mode(context) && characters > 0) {
+        gui::rtl_text layout;
+        if (int status = gui::rtl_layout(context, texts, lengths, nullptr, count, direction == 2, layout); status != 0)
+            return status;
+        // the character before the position (the first one at position 0) decides by its
+        // direction which neighbour on the screen bounds the step
+        size_t before = position > 0 ? size_t(position - 1) : 0;
+        int32_t plain = position > 0 ? position - 1 : 0;
+        uint32_t place = layout.to_visual[before];
+        if (gui::rtl_character(layout, before)) {
+            *start = place == 0 ? -1 : int32_t(layout.to_logical[place - 1]);
+            *end = plain;
+        } else {
+            *start = plain;
+            *end = place + 1 == uint32_t(characters) ? -1 : int32_t(layout.to_logical[place + 1]);
+        }
+    }
+    return 0;
+}
+
+int uitxsrq(ut_context *context, char *buffer, int32_t *value, int32_t maximum, int32_t *length)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->active || !app->active->selection_owner)
+        return 1;
+    app->request_buffer = buffer;
+    app->request_value = value;
+    app->request_maximum = maximum;
+    app->request_length = length;
+    app->request_replied = 0;
+    ui_event event{};
+    event.word[0] = UIEV_TEXT_REQUEST;
+    event.word[1] = reinterpret_cast<uintptr_t>(app->active->selection_owner);
+    uiedvw(context, app->active->selection_owner, &event);
+    int replied = app->request_replied;
+    app->request_buffer = nullptr;
+    app->request_value = nullptr;
+    app->request_length = nullptr;
+    app->request_replied = 0;
+    return replied ? 0 : 1;
+}
+
+int uitxsrp(ut_context *context, const char *text, int32_t value, int32_t length)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 1;
+    app->request_replied = 1;
+    int32_t copied = std::max(0, std::min(length, app->request_maximum));
+    if (app->request_buffer && text)
+        std::memcpy(app->request_buffer, text, size_t(copied));
+    if (app->request_value)
+        *app->request_value = value;
+    if (app->request_length)
+        *app->request_length = copied;
     return 0;
 }
 

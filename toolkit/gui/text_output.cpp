@@ -1,11 +1,26 @@
 // Text output: a string in the current font, or a line of runs in their own fonts, drawn on
 // the current surface along the baseline, turned clockwise by the graphics context's text
-// angle. Every font of this system is an outline font, so rotated text is drawn directly.
+// angle and optionally justified to a width by widening or narrowing its break characters.
+// Copy-mode text and printer text go straight to the platform; in the other drawing modes the
+// line is first drawn black on white into a mask, which a raster operation chosen by the mode
+// combines with the surface. Every font of this system is an outline font that the platform
+// draws rotated, so a rotated line never needs its mask turned by hand.
+//
+// Entry points: uiotxs, uiotx, uiotxc; the engine uiopzDrawText and uiopzBlitByMode; uitezGetText,
+// which turns character positions of an edit control into byte offsets.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "gui_internal.h"
+#include "langsupport.h"
 
 namespace {
+
+// The platform's break character: the one that justification widens.
+constexpr uint32_t BREAK_CHARACTER = ' ';
+constexpr int MASK_WIDTH = 1024, MASK_HEIGHT = 100;
 
 // Whole degrees of a text angle in 1/64 degree.
 int32_t degrees(int16_t angle)
@@ -25,29 +40,98 @@ void sine_cosine(int16_t angle, double *s, double *c)
     }
 }
 
+struct run_entry {
+    ui_font *font;
+    std::vector<uint32_t> codes;
+    int32_t width;
+    int32_t breaks;
+};
+
+// Draws the runs one after the other along the baseline from (x, y); the drawn advance.
+double draw_runs(win_dc *dc, const std::vector<run_entry> &runs, double x, double y, double s, double c,
+                 int escapement)
+{
+    double advance = 0;
+    for (const run_entry &run : runs) {
+        int moved = win_dc_text_out(dc, run.font->native, int(std::lround(x + advance * c)),
+                                    int(std::lround(y + advance * s)), run.codes.data(), run.codes.size(),
+                                    escapement);
+        advance += moved;
+    }
+    return advance;
+}
+
+// In right-to-left mode a line of several runs is drawn in its reading order: the pieces of
+// consecutive characters on the screen from one run and of one direction, left to right.
+int visual_runs(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                int32_t count, bool right_to_left, std::vector<run_entry> &runs)
+{
+    std::vector<ui_font *> chosen(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        chosen[size_t(i)] = fonts[i] ? fonts[i] : gui::default_font(context);
+    gui::rtl_text layout;
+    if (int status = gui::rtl_layout(context, texts, lengths, chosen.data(), count, right_to_left, layout);
+        status != 0)
+        return status;
+    std::vector<run_entry> pieces;
+    for (size_t v = 0; v < layout.codes.size(); ++v) {
+        uint32_t i = layout.to_logical[v];
+        ui_font *font = chosen[size_t(layout.run_of[i])];
+        bool same = !pieces.empty() && v > 0 &&
+                    layout.run_of[layout.to_logical[v - 1]] == layout.run_of[i] &&
+                    gui::rtl_character(layout, layout.to_logical[v - 1]) == gui::rtl_character(layout, i);
+        if (!same)
+            pieces.push_back(run_entry{font, {}, 0, 0});
+        pieces.back().codes.push_back(layout.codes[i]);
+    }
+    runs = std::move(pieces);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
-           ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t)
+// Combines a mask (white background, black text) with the target by the drawing mode. Text
+// without its background: the colours in force are put back afterwards.
+void uiopzBlitByMode(win_dc *target, int x, int y, int height, win_dc *mask, int mask_x, int mask_y,
+                     int width, int32_t mode)
+{
+    uint32_t text = win_dc_text_colour(target), back = win_dc_bk_colour(target);
+    uint32_t rop, mask_text = text, mask_back = 0xFFFFFF;
+    bool brush = true;
+    switch (mode) {
+    case 1: rop = 0xB8074A; mask_text = 0; break;
+    case 2: case 4: rop = 0xB8074A; break;
+    case 16: rop = 0x8800C6; brush = false; break;
+    case 64: rop = 0x990066; mask_back = back; brush = false; break;
+    default: return;  // 8, 32 and 128 only change pixels under a background
+    }
+    win_brush saved;
+    win_dc_get_brush(target, &saved);
+    if (brush)
+        win_dc_set_brush_solid(target, text);
+    win_dc_set_text_colour(target, mask_text);
+    win_dc_set_bk_colour(target, mask_back);
+    win_dc_blt_mask(target, x, y, width, height, mask, mask_x, mask_y, rop);
+    win_dc_set_text_colour(target, text);
+    win_dc_set_bk_colour(target, back);
+    win_dc_set_brush(target, &saved);
+}
+
+int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *lengths,
+                  ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width)
 {
     ui_application *app = gui::application(context);
-    if (!app || !app->current_surface || count <= 0 || !texts || !lengths || !fonts)
-        return 0;
-    gui::realize(context);
+    ui_surface *surface = app->current_surface;
     gui::graphics_context *gc = app->gc;
-    win_dc *dc = app->current_surface->dc;
-    int32_t mode = gc->mode;
-    // modes that only clear or invert pattern pixels leave text without background unseen
-    if (mode == 8 || mode == 32 || mode == 128)
-        return 0;
-    int32_t d = degrees(gc->text_angle);
-    int32_t escapement = (2 * (1800 - 5 * d)) % 3600;
-    double s, c;
-    sine_cosine(gc->text_angle, &s, &c);
-    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
-    double px = x, py = y;
+    win_dc *dc = surface->dc;
+
+    // 1. measuring: widths, line height, largest ascent, break characters and their width
+    std::vector<run_entry> runs;
+    runs.reserve(size_t(count));
+    int32_t total = 0, line_height = 0, ascent = 0, breaks = 0;
+    int64_t break_width = 0;
     for (int32_t i = 0; i < count; ++i) {
         ui_font *font = fonts[i] ? fonts[i] : gui::default_font(context);
         if (!font || !texts[i])
@@ -56,13 +140,118 @@ int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths
         const uint32_t *codes = gui::decode_text(context, texts[i], lengths[i], &n);
         if (!codes)
             return 12;
-        win_dc_text_out(dc, font->native, int(std::lround(px)), int(std::lround(py)), codes, n,
-                        escapement);
-        int32_t width = win_font_extent(font->native, codes, n);
-        px += width * c;
-        py += width * s;
+        run_entry run{font, std::vector<uint32_t>(codes, codes + n), 0, 0};
+        run.width = win_font_extent(font->native, codes, n);
+        run.breaks = int32_t(std::count(codes, codes + n, BREAK_CHARACTER));
+        total += run.width;
+        line_height = std::max(line_height, font->metrics.height);
+        ascent = std::max(ascent, font->metrics.ascent);
+        breaks += run.breaks;
+        break_width += run.breaks * win_font_advance(font->native, BREAK_CHARACTER);
+        runs.push_back(std::move(run));
     }
+    if (runs.empty())
+        return 0;
+    if (gui::rtl_mode(context) && count >= 2)
+        if (int status = visual_runs(context, texts, lengths, fonts, count, gc->text_direction == 2, runs);
+            status != 0)
+            return status;
+
+    // 2. justification: the difference spread over the break characters; a line narrower
+    //    than measured shrinks by no more than its break characters are wide
+    int32_t extra = 0;
+    if (width != -1) {
+        if (breaks > 0 && total != width) {
+            int32_t breaks_wide = int32_t((break_width + 0x8000) >> 16);
+            extra = total < width ? width - total : -std::min(breaks_wide, total - width);
+            win_dc_set_text_justification(dc, extra, breaks);
+        }
+        total = width;
+    }
+
+    double s, c;
+    sine_cosine(gc->text_angle, &s, &c);
+    int escapement = (2 * (1800 - 5 * degrees(gc->text_angle))) % 3600;
+    bool rotated = gc->text_angle != 0;
+    int32_t mode = gc->mode;
+
+    // 3. direct drawing
+    if (surface->kind == 2 || (mode == 1 && (!rotated || runs.size() == 1))) {
+        int bk_mode = win_dc_bk_mode(dc);
+        win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+        draw_runs(dc, runs, x, y, s, c, escapement);
+        win_dc_set_bk_mode(dc, bk_mode);
+        return 0;
+    }
+
+    // 4. split drawing: runs in different fonts are drawn one by one
+    bool one_font = std::all_of(runs.begin(), runs.end(),
+                                [&](const run_entry &r) { return r.font->native == runs[0].font->native; });
+    if (!one_font) {
+        double px = x, py = y;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!texts[i])
+                continue;
+            ui_font *font = fonts[i] ? fonts[i] : gui::default_font(context);
+            if (int status = uiopzDrawText(context, &texts[i], &lengths[i], &font, 1, int16_t(px), int16_t(py), -1);
+                status != 0)
+                return status;
+            int32_t run_width = uitxma(context, texts[i], lengths[i], font, 0, 1);
+            px = int32_t(px + run_width * c);
+            py = int32_t(py + run_width * s);
+        }
+        return 0;
+    }
+
+    // 5. mask drawing: the line's turned block, drawn black on white, combined by the mode
+    int32_t first_ascent = runs[0].font->metrics.ascent;
+    double top_x = x + first_ascent * s, top_y = y - first_ascent * c;
+    double corners_x[4] = {top_x, top_x + total * c, top_x - line_height * s, top_x + total * c - line_height * s};
+    double corners_y[4] = {top_y, top_y + total * s, top_y + line_height * c, top_y + total * s + line_height * c};
+    int left = int(std::floor(*std::min_element(corners_x, corners_x + 4)));
+    int top = int(std::floor(*std::min_element(corners_y, corners_y + 4)));
+    int mask_width = int(std::ceil(*std::max_element(corners_x, corners_x + 4))) - left + 2;
+    int mask_height = int(std::ceil(*std::max_element(corners_y, corners_y + 4))) - top + 2;
+    win_dc *mask = nullptr;
+    bool kept = mask_width <= MASK_WIDTH && mask_height <= MASK_HEIGHT;
+    if (kept) {
+        if (!app->text_mask)
+            app->text_mask = win_dc_create(MASK_WIDTH, MASK_HEIGHT);
+        mask = app->text_mask;
+    } else {
+        mask = win_dc_create(mask_width, mask_height);
+    }
+    if (!mask)
+        return 12;
+    win_dc_clear_clip(mask);
+    win_dc_set_brush_solid(mask, 0xFFFFFF);
+    win_dc_set_pen(mask, WIN_PS_NULL, 0, 0);
+    win_dc_set_rop2(mask, WIN_R2_COPYPEN);
+    win_dc_rectangle(mask, 0, 0, mask_width, mask_height);
+    win_dc_set_text_colour(mask, 0);
+    win_dc_set_bk_mode(mask, WIN_TRANSPARENT);
+    if (width != -1 && extra != 0)
+        win_dc_set_text_justification(mask, extra, breaks);
+    draw_runs(mask, runs, x - left, y - top, s, c, escapement);
+    win_dc_set_text_justification(mask, 0, 0);
+    uiopzBlitByMode(dc, left, top, mask_height, mask, 0, 0, mask_width, mode);
+    if (!kept)
+        win_dc_destroy(mask);
     return 0;
+}
+
+int uiotxc(ut_context *context, const char *const *texts, const int32_t *lengths,
+           ui_font *const *fonts, int32_t count, int16_t x, int16_t y, int16_t width)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->current_surface || count <= 0 || !texts || !lengths || !fonts)
+        return 0;
+    gui::realize(context);
+    int status = uiopzDrawText(context, texts, lengths, fonts, count, x, y, width);
+    // a line laid out for right-to-left reading leaves its last run's font current
+    if (gui::rtl_mode(context) && count >= 2 && status == 0)
+        uigrsn(context, fonts[count - 1]);
+    return status;
 }
 
 int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
@@ -74,10 +263,68 @@ int uiotx(ut_context *context, const char *text, int32_t length, ui_font *font, 
 void uiotxs(ut_context *context, const char *text, int32_t length, int16_t x, int16_t y)
 {
     ui_application *app = gui::application(context);
-    if (!app || !app->current_surface)
+    if (!app || !app->current_surface || !text)
         return;
     ui_font *font = app->gc->font ? app->gc->font : gui::default_font(context);
-    uiotxc(context, &text, &length, &font, 1, x, y, -1);
+    if (!font)
+        return;
+    gui::realize(context);
+    if (app->gc->mode == 64) {
+        uiotxc(context, &text, &length, &font, 1, x, y, -1);
+        return;
+    }
+    // a plain string goes straight to the platform in the context's text colour, whatever
+    // raster operation the mode set for shapes
+    size_t n = 0;
+    const uint32_t *codes = gui::decode_text(context, text, length, &n);
+    if (!codes)
+        return;
+    win_dc *dc = app->current_surface->dc;
+    int bk_mode = win_dc_bk_mode(dc);
+    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+    win_dc_text_out(dc, font->native, x, y, codes, n, (2 * (1800 - 5 * degrees(app->gc->text_angle))) % 3600);
+    win_dc_set_bk_mode(dc, bk_mode);
+}
+
+uint32_t uitezGetText(ut_context *context, win_window *edit, int32_t start, int32_t end)
+{
+    if (start == 0 && end == -1)
+        return 0xFFFFu << 16;
+    ui_application *app = gui::application(context);
+    const char *text = edit ? win_get_text(edit) : nullptr;
+    if (!app || !text)
+        return 0xFFFFFFFFu;
+    size_t n = std::strlen(text);
+    const ls_handle *own = app->language ? ls_handle_of_charset(app->toolkit_charset, app->language) : nullptr;
+    ls_handle handle{};
+    ls_scan scan;
+    bool scanning = own && (handle = *own, ls_scan_read(&scan, text, n, &handle, app->language) >= 0);
+    // the control keeps carriage return and line feed where the toolkit counts one character,
+    // so each line feed passed moves the wanted position one further
+    size_t offset = 0;
+    int32_t position = 0, feeds = 0;
+    auto walk_to = [&](int32_t wanted) {
+        while (offset < n) {
+            if (text[offset] == '\n') {
+                ++wanted;
+                ++feeds;
+            }
+            if (position == wanted)
+                break;
+            size_t step = scanning ? ls_scan_step(&scan) : 1;
+            if (step == 0)
+                break;
+            offset += step;
+            ++position;
+        }
+    };
+    walk_to(start);
+    size_t start_offset = offset, end_offset = offset;
+    if (end != 0) {
+        walk_to(start + (end - start) + feeds);
+        end_offset = offset;
+    }
+    return uint32_t(end_offset & 0xFFFF) << 16 | uint32_t(start_offset & 0xFFFF);
 }
 
 }  // extern "C"

@@ -183,9 +183,9 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     ui_palette *palette = app->default_palette;
     uint32_t back = uicpzColorRef(context, palette, view->background);
     uint32_t fore = uicpzColorRef(context, palette, view->foreground);
-    const uint8_t *rows = nullptr;
+    uint8_t rows[8];
     const char *name = uizutStringText(context, &view->pattern);
-    if (name && *name && gui::fill_pattern_rows(context, view->pattern, &rows) == 0) {
+    if (name && *name && gui::pattern_brush_rows(context, view->pattern, rows) == 0) {
         win_dc_set_text_colour(dc, fore);
         win_dc_set_bk_colour(dc, back);
         win_dc_set_brush_pattern(dc, rows);

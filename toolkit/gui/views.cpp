@@ -444,8 +444,10 @@ ui_view *view_new(ut_context *context, ui_window *window, ui_view *parent,
     view->event_mask = -1;
     view->layout_word = 7;
     view->damage_bits = 0x1;
-    view->reading_order = parent ? parent->reading_order : 1;
-    view->keyboard_direction = 1;
+    ui_application *app = application(context);
+    bool rtl = app->rtl_flags & 0x1;
+    view->reading_order = !rtl ? 1 : parent ? parent->reading_order : app->reading_order;
+    view->keyboard_direction = rtl && view->reading_order == 2 ? 2 : 1;
     if (parent) {
         view->foreground = parent->foreground;
         view->background = parent->background;
@@ -501,6 +503,8 @@ void view_free(ut_context *context, ui_view *view, int free_record)
             window->default_button = nullptr;
         if (window->cancel_button == view)
             window->cancel_button = nullptr;
+        if (window->selection_owner == view)
+            window->selection_owner = nullptr;
     }
     unlink_from_parent(view);
     leave_name_bucket(app, view);

@@ -582,6 +582,25 @@ int uiwsda(ut_context *context)
     return 0;
 }
 
+int uiwsdq(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app || uiwsda(context) != 0)
+        return 1;
+    // the root window's bars (vertical toolbar 8, horizontal toolbar 9, status bar 10) go too
+    ui_view *top = app->root ? app->root->top : nullptr;
+    for (ui_view *part = top ? top->first_child : nullptr; part; part = part->next_sibling) {
+        if (part->role < 8 || part->role > 10)
+            continue;
+        ui_event destroy{};
+        destroy.word[0] = UIEV_DESTROY;
+        destroy.word[1] = reinterpret_cast<uintptr_t>(part);
+        if (gui::queue_destroy_event(context, &destroy) != 0)
+            return 1;
+    }
+    return uiwsqu(context) == 0 ? 0 : 1;
+}
+
 int uiwssy(ut_context *context)
 {
     ui_application *app = gui::application(context);

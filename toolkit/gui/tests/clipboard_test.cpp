@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit_fixture.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -87,6 +88,53 @@ TEST_F(Clipboard, TextGoesWithCarriageReturnsAndComesBackWithout)
     ASSERT_EQ(uiclcr(context), 0);
     EXPECT_EQ(uitxclr(context, buffer, &set, sizeof buffer, &length), 4114);
     ASSERT_EQ(uiclcl(context), 0);
+}
+
+TEST_F(Clipboard, BitmapsGoToTheClipboardAsCopies)
+{
+    ui_bitmap_attrs attrs{0x1, 12, 6, nullptr};
+    ui_surface *bitmap = uibmc(context, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(uisfdb(context, bitmap), 0);
+    ui_rect all{0, 0, 11, 5}, mark{2, 1, 3, 2};
+    uiofrt(context, &mark);  // bitmaps draw black on white
+    ASSERT_EQ(uisfde(context), 0);
+    EXPECT_EQ(uibmcw(context, bitmap), 9) << "the clipboard must be open";
+    EXPECT_EQ(uibmcr(context), nullptr);
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    ASSERT_EQ(uiclcr(context), 0);
+    EXPECT_EQ(uibmcr(context), nullptr) << "no bitmap there yet";
+    ASSERT_EQ(uibmcw(context, bitmap), 0);
+    EXPECT_EQ(uiimcla(context), 1);
+    // the copy is the clipboard's: drawing on the bitmap afterwards does not reach it
+    ASSERT_EQ(uisfdb(context, bitmap), 0);
+    uiofrt(context, &all);
+    ASSERT_EQ(uisfde(context), 0);
+    ui_surface *back = uibmcr(context);
+    ASSERT_NE(back, nullptr);
+    ui_bitmap_attrs size{0x1, 0, 0, nullptr};
+    ASSERT_EQ(uibmg(context, back, &size), 0);
+    EXPECT_EQ(size.width, 12);
+    EXPECT_EQ(size.height, 6);
+    win_dc *dc = uipmzDeviceContext(back);
+    EXPECT_EQ(win_dc_get_pixel(dc, 2, 1), 0u);
+    EXPECT_EQ(win_dc_get_pixel(dc, 5, 2), 0u);
+    EXPECT_EQ(win_dc_get_pixel(dc, 6, 2), 0xFFFFFFu);
+    EXPECT_EQ(win_dc_get_pixel(dc, 0, 0), 0xFFFFFFu);
+    // the clipboard image source reads the bitmap when there is no device-independent one
+    ui_image_source *source = uiimcsc(context);
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, 12, 6, &result);
+    ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    uiimsd(context, source);
+    size_t stride = (12 * 3 + 3) & ~size_t(3);
+    EXPECT_EQ(result.dib[40 + stride * 4 + 3 * 2], 0) << "(2, 1) black";
+    EXPECT_EQ(result.dib[40 + stride * 5], 255) << "(0, 0) white";
+    uiapcfr(context, result.dib);
+    ASSERT_EQ(uiclcl(context), 0);
+    uibmd(context, back);
+    uibmd(context, bitmap);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // bitmap, which ImageMagick reads back once it is wrapped in a BMP file header.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
@@ -103,3 +105,276 @@ TEST_F(DeviceImages, ImageSourcesAreDrawnScaledOnTheCurrentSurface)
 }
 
 }  // namespace
+
+namespace {
+
+// Draws a rendered image on a fresh pixmap of its size and saves it as PNG.
+void save_rendered(ut_context *context, ui_rendered_image *image, const std::string &png)
+{
+    ui_rendered_image_desc size{};
+    size.mask = 0x8;
+    ASSERT_EQ(uiimrg(context, image, &size), 0);
+    ui_pixmap_request request{0x1, size.width, size.height, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    EXPECT_EQ(uioimr(context, image, nullptr, nullptr), 0);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    uipmd(context, pixmap);
+}
+
+}  // namespace
+
+TEST_F(DeviceImages, RenderedImagesTurnAsImageMagickRotates)
+{
+    TemporaryFolder folder{"rendered"};
+    ui_pixmap_request request{0x1, 5, 3, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            win_dc_set_pixel(dc, x, y, uint32_t(x * 50) | uint32_t(y * 100) << 8 | 0x400000);
+    std::string original = folder.file("original.png");
+    ASSERT_EQ(win_dc_write_png(dc, original.c_str()), 0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ASSERT_NE(source, nullptr);
+
+    for (int keep = 0; keep < 2; ++keep) {
+        SCOPED_TRACE(keep ? "kept bitmap" : "device raster");
+        ui_rendered_image_desc desc{};
+        desc.mask = 0x1 | (keep ? 0x40 : 0);
+        desc.source = source;
+        desc.kind = UI_IM_RGB;
+        ui_rendered_image *image = uiimrc(context, &desc);
+        ASSERT_NE(image, nullptr);
+        ui_rendered_image_desc got{};
+        got.mask = 0x8 | 0x40;
+        ASSERT_EQ(uiimrg(context, image, &got), 0);
+        EXPECT_EQ(got.width, 5);
+        EXPECT_EQ(got.height, 3);
+        EXPECT_EQ(got.kind, UI_IM_RGB);
+        got.mask = 0x1;
+        EXPECT_EQ(uiimrg(context, image, &got), 5);
+
+        std::string same = folder.file("same.png");
+        save_rendered(context, image, same);
+        EXPECT_EQ(read_png(same), read_png(original));
+        struct turn {
+            int32_t angle;
+            const char *imagemagick;
+        } turns[] = {{5760, "90"}, {11520, "180"}, {17280, "270"}, {-5760, "270"}, {23040, "0"}};
+        for (const turn &t : turns) {
+            SCOPED_TRACE(t.angle);
+            ui_rendered_image *turned = uiimrrot(context, image, 0, t.angle);
+            ASSERT_NE(turned, nullptr);
+            std::string ours = folder.file("ours.png"), theirs = folder.file("theirs.png");
+            save_rendered(context, turned, ours);
+            int status = -1;
+            run_command("convert '" + original + "' -rotate " + t.imagemagick + " '" + theirs + "'", &status);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(read_png(ours), read_png(theirs));
+            uiimrd(context, turned);
+        }
+        // a slanted turn leaves the corners outside the image white
+        ui_rendered_image *slanted = uiimrrot(context, image, 0, 45 * 64);
+        ASSERT_NE(slanted, nullptr);
+        std::string png = folder.file("slanted.png");
+        save_rendered(context, slanted, png);
+        auto pixels = read_png(png);
+        EXPECT_EQ((pixels[{0, 0}]), 0xFFFFFFu);
+        uiimrd(context, slanted);
+        uiimrd(context, image);
+    }
+    // a 3 x 2 image turned a quarter is 2 x 3
+    ui_rendered_image_desc desc{};
+    desc.mask = 0x1 | 0x8;
+    desc.source = source;
+    desc.width = 3;
+    desc.height = 2;
+    ui_rendered_image *small = uiimrc(context, &desc);
+    ASSERT_NE(small, nullptr);
+    ui_rendered_image *turned = uiimrrot(context, small, 0, 5760);
+    ui_rendered_image_desc got{};
+    got.mask = 0x8;
+    ASSERT_EQ(uiimrg(context, turned, &got), 0);
+    EXPECT_EQ(got.width, 2);
+    EXPECT_EQ(got.height, 3);
+
+    // the image as a source and as a sink: a copy of one into the other at an origin
+    ui_image_source *back = uiimrsc(context, small);
+    ui_image_sink *into = uiimrkc(context, turned);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(into, nullptr);
+    ui_image_rect from{0, 0, 1, 1}, to{1, 2, 1, 1};
+    ASSERT_EQ(uiimcp(context, into, back, nullptr, &from, &to), 0);
+    std::string png = folder.file("copied.png"), small_png = folder.file("small.png");
+    save_rendered(context, turned, png);
+    save_rendered(context, small, small_png);
+    EXPECT_EQ((read_png(png)[{1, 2}]), (read_png(small_png)[{0, 0}]));
+    uiimkd(context, into);
+    uiimsd(context, back);
+    uiimrd(context, turned);
+    uiimrd(context, small);
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+}
+
+TEST_F(DeviceImages, BitmapSurfacesReadAsBilevelRows)
+{
+    ui_bitmap_attrs attrs{0x1, 11, 4, nullptr};
+    ui_surface *bitmap = uibmc(context, &attrs);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(uisfdb(context, bitmap), 0);
+    ui_rect bar{3, 1, 5, 1};
+    uiofrt(context, &bar);  // black pixels (3..8, 1..2) on white
+    ASSERT_EQ(uisfde(context), 0);
+    ui_image_source *source = uiimbsc(context, bitmap);
+    ASSERT_NE(source, nullptr);
+    ui_image_source_desc desc{};
+    desc.mask = UI_IMS_SIZE | UI_IMS_KIND;
+    ASSERT_EQ(uiimsg(context, source, &desc), 0);
+    EXPECT_EQ(desc.kind, UI_IM_BILEVEL);
+    EXPECT_EQ(desc.width, 11);
+    EXPECT_EQ(desc.height, 4);
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, 11, 4, &result);
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(uiimcp(context, sink, source, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    win_dc *dc = uipmzDeviceContext(bitmap);
+    size_t stride = (11 * 3 + 3) & ~size_t(3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const uint8_t *p = result.dib + 40 + stride * size_t(3 - y) + 3 * size_t(x);
+            uint32_t expected = win_dc_get_pixel(dc, x, y) == 0 ? 0 : 255;
+            EXPECT_EQ(p[0], expected) << x << "," << y;
+        }
+    EXPECT_EQ(result.dib[40 + stride * 2 + 3 * 3], 0) << "(3, 1) is black";
+    uiapcfr(context, result.dib);
+    uiimsd(context, source);
+    EXPECT_EQ(uiimbsc(context, nullptr), nullptr);
+    ui_image_source *screen = uiimdsc(context, nullptr);
+    ASSERT_NE(screen, nullptr);
+    desc.mask = UI_IMS_SIZE | UI_IMS_KIND;
+    ASSERT_EQ(uiimsg(context, screen, &desc), 0);
+    EXPECT_EQ(desc.kind, UI_IM_RGB);
+    EXPECT_EQ(desc.width, 1024);
+    uiimsd(context, screen);
+    uibmd(context, bitmap);
+}
+
+TEST_F(DeviceImages, ClipboardImagesTravelAsBitmapsImageMagickReads)
+{
+    TemporaryFolder folder{"clipboard-images"};
+    ui_pixmap_request request{0x1, 7, 5, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            win_dc_set_pixel(dc, x, y, uint32_t(x * 30) | uint32_t(y * 60) << 8 | 0x800000);
+    std::string original = folder.file("original.png");
+    ASSERT_EQ(win_dc_write_png(dc, original.c_str()), 0);
+    ui_image_source *source = uiimpsc(context, pixmap);
+    ui_image_sink *clip = uiimckc(context);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(uiimcp(context, clip, source, nullptr, nullptr, nullptr), 9) << "the clipboard must be open";
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    ASSERT_EQ(uiclcr(context), 0);
+    EXPECT_EQ(uiimcla(context), 0);
+    ASSERT_EQ(uiimcp(context, clip, source, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(uiimcla(context), 1);
+    uint16_t values[] = {1, 258};
+    ui_image_tag tag{2, 3, 2, values};
+    ui_image_tags tags{2, 1, &tag};
+    ASSERT_EQ(uiimki(context, clip, &tags), 0);
+    uiimkd(context, clip);
+
+    // the clipboard's bitmap in a BMP file header is the image ImageMagick reads
+    size_t size = 0;
+    const auto *dib = static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_DIB, &size));
+    ASSERT_NE(dib, nullptr);
+    std::vector<uint8_t> file = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(14 + size));
+    put32(0);
+    put32(14 + 40);
+    file.insert(file.end(), dib, dib + size);
+    std::string bmp = folder.file("clip.bmp");
+    {
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
+    }
+    EXPECT_EQ(read_png(bmp), read_png(original));
+
+    // and it reads back through the clipboard source, tags and all
+    ui_image_source *back = uiimcsc(context);
+    ASSERT_NE(back, nullptr);
+    ui_surface_sink_result result{};
+    ui_image_sink *sink = uiimzSurfaceSink(context, 7, 5, &result);
+    ASSERT_EQ(uiimcp(context, sink, back, nullptr, nullptr, nullptr), 0);
+    uiimkd(context, sink);
+    EXPECT_EQ(result.size, size);
+    EXPECT_EQ(std::memcmp(result.dib, dib, size), 0);
+    uiapcfr(context, result.dib);
+    ui_image_tags read{};
+    ui_image_format started{};
+    ASSERT_EQ(uiimst(context, back, &started), 0);
+    ASSERT_EQ(uiimsi(context, back, &read), 0);
+    ASSERT_EQ(read.count, 1);
+    EXPECT_EQ(read.tags[0].group, 2);
+    EXPECT_EQ(static_cast<uint16_t *>(read.tags[0].value)[1], 258);
+    ASSERT_EQ(uiimsr(context, back, &read), 0);
+    ASSERT_EQ(uiimsn(context, back), 0);
+
+    // a 4-bit bitmap with no colour count has 16 entries, with a count of 5 five
+    for (uint32_t used : {0u, 5u}) {
+        std::vector<uint8_t> four(40 + 4 * (used ? used : 16) + 4 * 2, 0);
+        four[0] = 40;
+        four[4] = 3;
+        four[8] = 2;
+        four[12] = 1;
+        four[14] = 4;
+        four[32] = uint8_t(used);
+        ASSERT_EQ(uiclcr(context), 0);
+        ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, four.data(), four.size()));
+        ui_image_format format{};
+        ASSERT_EQ(uiimst(context, back, &format), 0);
+        EXPECT_EQ(format.kind, UI_IM_INDEXED);
+        ASSERT_NE(format.colour_table, nullptr);
+        EXPECT_EQ(format.colour_table->count, used ? 5 : 16);
+        uiimsd(context, back);
+        back = uiimcsc(context);
+    }
+    // a header that claims more rows than the block holds is refused before any row is read
+    std::vector<uint8_t> short_block(40 + 12, 0);
+    short_block[0] = 40;
+    short_block[4] = 3;
+    short_block[8] = 200;
+    short_block[12] = 1;
+    short_block[14] = 24;
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, short_block.data(), short_block.size()));
+    ui_image_format format{};
+    EXPECT_EQ(uiimst(context, back, &format), 1);
+    // and so is a header whose own size word lies beyond the block
+    std::vector<uint8_t> long_header(40 + 80, 0);
+    long_header[0] = 0xFE;
+    long_header[1] = long_header[2] = long_header[3] = 0xFF;
+    long_header[4] = 1;
+    long_header[8] = 1;
+    long_header[12] = 1;
+    long_header[14] = 4;
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_TRUE(win_clipboard_set(WIN_CF_DIB, long_header.data(), long_header.size()));
+    EXPECT_EQ(uiimst(context, back, &format), 1);
+    uiimsd(context, back);
+    ASSERT_EQ(uiclcl(context), 0);
+    uiimsd(context, source);
+    uipmd(context, pixmap);
+}

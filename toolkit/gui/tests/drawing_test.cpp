@@ -3,6 +3,7 @@
 // through ImageMagick.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -293,7 +294,7 @@ TEST_F(Drawing, ArcsFullEllipsesTinyArcsAndPies)
 
 TEST_F(Drawing, StippleModesPaintPatternPixelsOnly)
 {
-    // mode 4: the pattern's set pixels in the foreground, the rest left alone
+    // mode 4: the pattern pixels in the foreground, the rest left alone
     ui_rect all{0, 0, 39, 29};
     uigrsf(context, red);
     uiofrt(context, &all);
@@ -307,7 +308,8 @@ TEST_F(Drawing, StippleModesPaintPatternPixelsOnly)
     auto pixels = read_png(png);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ((pixels[{x, y}]), (x + y) % 2 == 0 ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+            // the stored rows AA 55 ...: a 0 bit (odd x + y) is a pattern pixel
+            EXPECT_EQ((pixels[{x, y}]), (x + y) % 2 == 1 ? 0x0000FFu : 0xFF0000u) << x << "," << y;
     EXPECT_EQ((pixels[{9, 9}]), 0xFF0000u);
 
     // mode 1 with the pattern: set pixels foreground, clear pixels background (white)
@@ -316,8 +318,8 @@ TEST_F(Drawing, StippleModesPaintPatternPixelsOnly)
     uiofrt(context, &r2);
     ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
     pixels = read_png(png);
-    EXPECT_EQ((pixels[{10, 0}]), 0x0000FFu);
-    EXPECT_EQ((pixels[{11, 0}]), 0xFFFFFFu);
+    EXPECT_EQ((pixels[{11, 0}]), 0x0000FFu);
+    EXPECT_EQ((pixels[{10, 0}]), 0xFFFFFFu);
 
     // mode 64 (not-xor with black) inverts, and twice gives back what was there
     ui_string solid{const_cast<char *>("solid"), 5, 0};
@@ -492,3 +494,121 @@ TEST_F(Drawing, BevelsTakeLightAndDarkFromTheFaceColour)
 }
 
 }  // namespace
+
+TEST_F(Drawing, StoredPatternsFillWithTheirRowsAndTheStandardListNamesThem)
+{
+    struct telling {
+        const char *name;
+        uint8_t rows[8];  // as stored: a 0 bit is a pattern pixel
+    } cases[] = {
+        {"SOLID", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"GRAY50", {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
+        {"gray25", {0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB}},
+        {"hlines1", {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}},
+        {"VLines1", {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
+        {"checker", {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F}},
+        {"thinline45", {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F}},
+        {"grid", {0x00, 0xEE, 0xEE, 0xEE, 0x00, 0xEE, 0xEE, 0xEE}},
+        {"brick", {0x00, 0xFE, 0xFE, 0xFE, 0x00, 0xEF, 0xEF, 0xEF}},
+    };
+    uigrsf(context, blue);
+    uigrsb(context, white);
+    for (const telling &t : cases) {
+        SCOPED_TRACE(t.name);
+        ui_string name{const_cast<char *>(t.name), int32_t(std::strlen(t.name)), 0};
+        ASSERT_EQ(uigrsp(context, &name), 0);
+        ui_rect r{0, 0, 7, 7};
+        uiofrt(context, &r);
+        ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+        auto pixels = read_png(png, "8x8+0+0");
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ((pixels[{x, y}]), (t.rows[y] & (0x80 >> x)) ? 0xFFFFFFu : 0x0000FFu) << x << "," << y;
+    }
+    // a grey level covers its share of the cells
+    ui_string third{const_cast<char *>("gray33.3"), 8, 0};
+    ASSERT_EQ(uigrsp(context, &third), 0);
+    ui_rect r{0, 0, 7, 7};
+    uiofrt(context, &r);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    int blue_cells = 0;
+    for (const auto &[point, colour] : read_png(png, "8x8+0+0"))
+        blue_cells += colour == 0x0000FF;
+    EXPECT_EQ(blue_cells, 21);
+
+    EXPECT_EQ(uipnc(context), 123);
+    ui_string got{};
+    ASSERT_EQ(uipnl(context, 0, &got), 0);
+    EXPECT_STREQ(got.text, "transparent");
+    uizutStringFreeClient(context, &got);
+    ASSERT_EQ(uipnl(context, 122, &got), 0);
+    EXPECT_STREQ(got.text, "weave1");  // weave2, weave3 and wicker are never listed
+    uizutStringFreeClient(context, &got);
+    EXPECT_EQ(uipnl(context, 123, &got), 8);
+    EXPECT_EQ(uipnl(context, -1, &got), 8);
+    EXPECT_EQ(uipnl(context, 0, nullptr), 1);
+    EXPECT_EQ(uiflst(context, nullptr), 14);
+}
+
+TEST_F(Drawing, PixmapsAndBitmapsCopyOntoTheSurfaceAndMode64Inverts)
+{
+    // a second pixmap of the same colour map holds a red square at (2, 2)
+    ui_pixmap_request pm{0x3, 10, 10, palette, nullptr};
+    ui_surface *source = uipmc(context, &pm);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(uisfdb(context, source), 0);
+    ui_rect all{0, 0, 9, 9}, square{2, 2, 3, 3};
+    uigrsf(context, white);
+    uiofrt(context, &all);
+    uigrsf(context, red);
+    uiofrt(context, &square);
+    ASSERT_EQ(uisfde(context), 0);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    ui_rect target_all{0, 0, 39, 29};
+    uigrsf(context, blue);
+    uiofrt(context, &target_all);
+
+    ui_rect part{2, 2, 4, 4};
+    ui_point at{20, 10};
+    uiopm(context, source, &part, &at);
+    uiopm(context, source, nullptr, nullptr);  // all of it at (0, 0)
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    auto pixels = read_png(png);
+    EXPECT_EQ((pixels[{20, 10}]), 0xFF0000u);
+    EXPECT_EQ((pixels[{23, 13}]), 0xFF0000u);
+    EXPECT_EQ((pixels[{24, 14}]), 0x0000FFu) << "the source rectangle is 4 x 4";
+    EXPECT_EQ((pixels[{2, 2}]), 0xFF0000u);
+    EXPECT_EQ((pixels[{0, 0}]), 0xFFFFFFu);
+    EXPECT_EQ((pixels[{10, 10}]), 0x0000FFu);
+
+    // mode 64: the copy xors, so the same copy twice leaves the surface as it was
+    uigrst(context, 64);
+    uiopm(context, source, &part, &at);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    EXPECT_EQ((read_png(png)[{20, 10}]), 0x000000u);
+    uiopm(context, source, &part, &at);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    EXPECT_EQ((read_png(png)[{20, 10}]), 0xFF0000u);
+    uigrst(context, 1);
+
+    // another colour map: the pixmap is not copied; a bitmap always is
+    ui_pixmap_request other{0x1, 10, 10, nullptr, nullptr};
+    ui_surface *foreign = uipmc(context, &other);
+    ASSERT_NE(foreign, nullptr);
+    ui_point corner{30, 0};
+    uiopm(context, foreign, nullptr, &corner);
+    ui_bitmap_attrs ba{0x1, 5, 5, nullptr};
+    ui_surface *bitmap = uibmc(context, &ba);
+    ASSERT_NE(bitmap, nullptr);
+    ui_point low{30, 20};
+    uiobm(context, bitmap, nullptr, &low);
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    pixels = read_png(png);
+    EXPECT_EQ((pixels[{30, 0}]), 0x0000FFu);
+    EXPECT_NE((pixels[{30, 20}]), 0x0000FFu);
+    EXPECT_EQ((pixels[{35, 25}]), 0x0000FFu);
+    EXPECT_EQ(uibmd(context, bitmap), 0);
+    EXPECT_EQ(uipmd(context, foreign), 0);
+    EXPECT_EQ(uipmd(context, source), 0);
+}

@@ -7,9 +7,14 @@
 
 namespace {
 
+struct key_seen {
+    uintptr_t code, character, modifiers;
+};
+
 struct view_log {
     std::vector<uint32_t> codes;
     std::vector<uintptr_t> word2;
+    std::vector<key_seen> keys;
     int claim_keys = 0;
 };
 
@@ -18,6 +23,8 @@ int log_view(ut_context *, ui_event *event, void *user)
     auto *log = static_cast<view_log *>(user);
     log->codes.push_back(uint32_t(event->word[0]));
     log->word2.push_back(event->word[2]);
+    if (event->word[0] == UIEV_KEY)
+        log->keys.push_back({event->word[3], event->word[4], event->word[5]});
     if (event->word[0] == UIEV_KEY && log->claim_keys)
         event->word[7] = 1;
     return 0;
@@ -312,6 +319,137 @@ TEST_F(EventQueue, AKeyOfTheTableReportsOnceAndItsCharacterIsDropped)
     drain();
     EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), uint32_t(UIEV_KEY)), 2)
         << "one event for Enter, one for k";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventQueue, ControlAltAndReleasedAltKeysAreTranslated)
+{
+    ui_view *view = make_view(uiwnzTopView(root), &log);
+    uivwmp(context, view);
+    ASSERT_EQ(uifst(context, view), 0);
+    drain();
+    win_window *system = reinterpret_cast<win_window *>(ui0mgvh(context, view));
+    ASSERT_NE(system, nullptr);
+    struct key_case {
+        const char *what;
+        std::vector<uint32_t> held;   // modifier keys held down during the key
+        uint32_t key, character;      // the key pressed and the character message it makes
+        uint32_t expected_character, expected_modifiers;
+    } cases[] = {
+        {"Control+A gives the letter, not the control character", {17}, 'A', 0x01, 'a', UIKY_CONTROL},
+        {"Control+1 gives the digit at its key-down", {17}, '1', 0, '1', UIKY_CONTROL},
+        {"Control+Shift+2 gives the digit, Shift spent on it", {17, 16}, '2', 0, '@', UIKY_CONTROL},
+        {"a plain letter", {}, 'B', 'b', 'b', 0},
+    };
+    for (const key_case &k : cases) {
+        SCOPED_TRACE(k.what);
+        log.keys.clear();
+        for (uint32_t m : k.held)
+            win_key_input(WIN_KEYDOWN, m, 0);
+        win_key_input(WIN_KEYDOWN, k.key, k.character);
+        drain();
+        win_key_input(WIN_KEYUP, k.key, 0);
+        for (uint32_t m : k.held)
+            win_key_input(WIN_KEYUP, m, 0);
+        drain();
+        ASSERT_EQ(log.keys.size(), 1u);
+        EXPECT_EQ(log.keys[0].code, 0u);
+        EXPECT_EQ(log.keys[0].character, k.expected_character);
+        EXPECT_EQ(log.keys[0].modifiers, k.expected_modifiers);
+    }
+    // a character typed while Alt was held arrives after Alt's release and ends the sequence
+    log.keys.clear();
+    win_key_input(WIN_KEYDOWN, 18, 0);
+    win_key_input(WIN_KEYUP, 18, 0);
+    win_post(system, WIN_CHAR, 0xE9, 0);
+    drain();
+    ASSERT_EQ(log.keys.size(), 1u);
+    EXPECT_EQ(log.keys[0].character, 0xE9u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Utf8Keys, WideCharactersReachViewsAsTheirUtf8Bytes)
+{
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ui_application_attrs app{};
+    app.mask = 0x8000;
+    app.language = ui_string{const_cast<char *>("AMERICAN_AMERICA.UTF8"), -1, 0};
+    ASSERT_EQ(uiapst(context, &app), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    view_log log;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = log_view;
+    attrs.user_data = &log;
+    attrs.width = 50;
+    attrs.height = 20;
+    ui_view *view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(view, nullptr);
+    uivwmp(context, view);
+    ASSERT_EQ(uifst(context, view), 0);
+    int quit = 0;
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    win_post(reinterpret_cast<win_window *>(ui0mgvh(context, view)), WIN_CHAR, 0x20AC, 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    ASSERT_EQ(log.keys.size(), 1u);
+    EXPECT_EQ(log.keys[0].character, 0xE282ACu) << "the euro sign's three bytes, the first one highest";
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyboardLayouts, AViewTakingTheFocusBringsTheLayoutOfItsDirection)
+{
+    setenv("WIN_USER_LANGUAGE", "13", 1);
+    setenv("WIN_KEYBOARD_LAYOUTS", "0409,040D", 1);
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ASSERT_EQ(uiwsst(context, nullptr), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(context, &root), 0);
+    view_log log;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x10;
+    attrs.callback = log_view;
+    attrs.user_data = &log;
+    attrs.width = 50;
+    attrs.height = 20;
+    ui_view *hebrew = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    attrs.mask |= 0x80000000u;
+    attrs.mask2 = 0x10;
+    attrs.keyboard_direction = 1;
+    ui_view *latin = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    ASSERT_NE(hebrew, nullptr);
+    ASSERT_NE(latin, nullptr);
+    int quit = 0;
+    EXPECT_EQ(win_keyboard_layout(), 0x0409u);
+    ASSERT_EQ(uifst(context, hebrew), 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_EQ(win_keyboard_layout(), 0x040Du) << "the view reads right to left";
+    ASSERT_EQ(uifst(context, latin), 0);
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    EXPECT_EQ(win_keyboard_layout(), 0x0409u);
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+    unsetenv("WIN_USER_LANGUAGE");
+    unsetenv("WIN_KEYBOARD_LAYOUTS");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "toolkit_fixture.h"
+#include "win.h"
 #include "win_dc.h"
 
 namespace {
@@ -161,6 +163,71 @@ TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
     EXPECT_EQ(uitxcc(context, "hello", 3, 0), 3);
     EXPECT_EQ(uicsiss(1, 871), 1);
     EXPECT_EQ(uicsiss(871, 1), 0);
+}
+
+TEST_F(Fonts, CaretMapsPlacesAndSelectionStepsOverRuns)
+{
+    ui_font *a = font_of("Arial", 1000), *b = font_of("Times New Roman", 1800);
+    // offsets start at 0 and follow the measured widths; the maps hold byte offsets
+    int16_t offsets[4];
+    uint16_t map_a[4], map_b[4];
+    ASSERT_EQ(uitxsa(context, "abc", -1, a, 0, 1, 0, offsets, map_a, map_b), 0);
+    int16_t measured[3];
+    ASSERT_EQ(uitxmb(context, "abc", 3, a, 0, 1, measured), 0);
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[3], measured[2]);
+    EXPECT_EQ(map_a[0], 0xFFFF);
+    EXPECT_EQ(map_a[3], 2);
+    EXPECT_EQ(map_b[0], 0);
+    EXPECT_EQ(map_b[3], 0xFFFF);
+
+    const char *texts[] = {"ab", "cde"};
+    int32_t lengths[] = {2, -1};
+    ui_font *fonts[] = {a, b};
+    int16_t run_offsets[6];
+    uint16_t run_a[6], run_b[6];
+    ASSERT_EQ(uitxsb(context, texts, lengths, fonts, 2, 0, 1, 0, run_offsets, run_a, run_b), 0);
+    EXPECT_EQ(run_offsets[5], uitxmc(context, texts, lengths, fonts, 2, 0, 1));
+    EXPECT_EQ(run_a[3], 2);  // byte positions run on into the second run
+    EXPECT_EQ(run_b[4], 4);
+    EXPECT_EQ(run_b[5], 0xFFFF);
+    ui_font *missing[] = {a, nullptr};
+    EXPECT_EQ(uitxsb(context, texts, lengths, missing, 2, 0, 1, 0, run_offsets, run_a, run_b), 1);
+
+    uint16_t visual[5], logical[5];
+    uint8_t levels[5];
+    ASSERT_EQ(uitxcpc(context, texts, lengths, fonts, 2, 0, 1, 0, nullptr, visual, logical, levels), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(visual[i], i);
+        EXPECT_EQ(logical[i], i);
+        EXPECT_EQ(levels[i], 1);
+    }
+    ASSERT_EQ(uitxcp(context, "xy", 2, a, 0, 1, 0, offsets, nullptr, nullptr, levels), 0);
+    EXPECT_EQ(offsets[2], uitxma(context, "xy", 2, a, 0, 1));
+
+    // the selection steps count characters of all runs
+    int32_t start, end;
+    EXPECT_EQ(uitxsm(context, texts, lengths, fonts, 2, 1, 4, &start, &end), 0);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(uitxsm(context, texts, lengths, fonts, 2, 1, 5, &start, &end), 17);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 0, &start, &end), 0);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 5, &start, &end), 0);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(uitxsd(context, texts, lengths, fonts, 2, 1, 6, &start, &end), 17);
+}
+
+TEST_F(Fonts, SelectedTextRequestNeedsAnActiveWindowWithAnOwner)
+{
+    char buffer[8] = "-------";
+    int32_t value = 0, length = 0;
+    EXPECT_EQ(uitxsrq(context, buffer, &value, 4, &length), 1);
+    // an answer without a request writes nowhere
+    EXPECT_EQ(uitxsrp(context, "selected", 871, 8), 0);
+    EXPECT_STREQ(buffer, "-------");
+    EXPECT_EQ(length, 0);
 }
 
 TEST_F(Fonts, WideConversionsMatchIconv)
@@ -449,6 +516,130 @@ TEST_F(Fonts, TextIsDrawnAlongItsBaselineAndTurnedByTheTextAngle)
     uipmd(context, pixmap);
 }
 
+// The rightmost column holding ink other than the background, or -1.
+int rightmost_ink(win_dc *dc, int width, int height, uint32_t background)
+{
+    int right = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (win_dc_get_pixel(dc, x, y) != background)
+                right = std::max(right, x);
+    return right;
+}
+
+TEST_F(Fonts, JustificationWidensAndNarrowsOnlyTheBreakCharacters)
+{
+    ui_pixmap_request pm{0x1, 400, 60, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    ui_font *a = font_of("Arial", 1200), *b = font_of("Times New Roman", 1200);
+    const char *texts[] = {"Il Il", " Il"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {a, b};
+    ui_rect all{0, 0, 399, 59};
+    auto clear = [&] {
+        uigrsf(context, uigrgb(context));
+        uiofrt(context, &all);
+        uigrsf(context, 0);
+    };
+    auto right_after = [&](int16_t width) {
+        clear();
+        EXPECT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 40, width), 0);
+        return rightmost_ink(dc, 400, 60, 0xFFFFFF);
+    };
+    int32_t measured = uitxmc(context, texts, lengths, fonts, 2, 0, 1);
+    int plain = right_after(-1);
+    ASSERT_GT(plain, 10);
+    // two break characters share 30 extra pixels
+    EXPECT_NEAR(right_after(int16_t(measured + 30)) - plain, 30, 1);
+    // asked for far less, the line gives up no more than its break characters' width
+    int32_t breaks = uitxma(context, " ", 1, a, 0, 1) + uitxma(context, " ", 1, b, 0, 1);
+    EXPECT_NEAR(plain - right_after(int16_t(measured - 100)), breaks, 1);
+    // a line without break characters is drawn as measured
+    const char *unbroken[] = {"IlIl"};
+    clear();
+    ASSERT_EQ(uiotxc(context, unbroken, lengths, fonts, 1, 10, 40, 300), 0);
+    int solid = rightmost_ink(dc, 400, 60, 0xFFFFFF);
+    clear();
+    ASSERT_EQ(uiotxc(context, unbroken, lengths, fonts, 1, 10, 40, -1), 0);
+    EXPECT_EQ(rightmost_ink(dc, 400, 60, 0xFFFFFF), solid);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, DrawingModesCombineTheTextMaskWithTheSurface)
+{
+    TemporaryFolder folder{"kolvane-text-modes"};
+    ui_pixmap_request pm{0x1, 160, 40, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    ui_font *font = font_of("Arial", 2000);
+    int32_t red = uiwsfc(context, 0xFFFF, 0, 0), black = uiwsfc(context, 0, 0, 0);
+    int32_t white = uigrgb(context);
+    ASSERT_GE(red, 0);
+    ui_rect all{0, 0, 159, 39};
+    const char *texts[] = {"HH", "HH"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {font, font};
+    struct mode_case {
+        int32_t mode;
+        uint32_t under_text;  // 0xRRGGBB that ImageMagick reads where the text is; 0 none
+    } cases[] = {
+        {8, 0}, {32, 0}, {128, 0},   // without a background these modes draw nothing
+        {64, 0x00FFFF},               // the text inverts what lies under it
+        {16, 0x000000},               // the background colour (black here) ANDed in
+    };
+    for (const mode_case &m : cases) {
+        SCOPED_TRACE(m.mode);
+        uigrst(context, 1);
+        uigrsf(context, red);
+        uiofrt(context, &all);
+        uigrsf(context, black);
+        uigrsb(context, m.mode == 16 ? black : white);
+        uigrst(context, m.mode);
+        ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 30, -1), 0);
+        std::string png = folder.file("mode" + std::to_string(m.mode) + ".png");
+        ASSERT_EQ(win_dc_write_png(dc, png.c_str()), 0);
+        auto pixels = read_png(png);
+        ASSERT_EQ(pixels.size(), 160u * 40u);
+        int text = 0, other = 0;
+        for (const auto &[point, colour] : pixels) {
+            if (colour == 0xFF0000)
+                continue;
+            ++(colour == m.under_text && m.under_text != 0xFF0000 ? text : other);
+        }
+        if (m.mode == 8 || m.mode == 32 || m.mode == 128) {
+            EXPECT_EQ(text + other, 0);
+        } else {
+            EXPECT_GT(text, 100);
+            EXPECT_EQ(other, 0) << "only text pixels change, and only to the mode's colour";
+        }
+    }
+    // a turned two-run line in copy mode goes through the mask and keeps the background
+    uigrst(context, 1);
+    uigrsf(context, red);
+    uiofrt(context, &all);
+    uigrsf(context, black);
+    uigrsl(context, 1440);
+    ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 5, -1), 0);
+    int black_pixels = 0, others = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint32_t c = win_dc_get_pixel(dc, x, y);
+            black_pixels += c == 0;
+            others += c != 0 && c != 0x0000FF;
+        }
+    EXPECT_GT(black_pixels, 50);
+    EXPECT_EQ(others, 0);
+    uigrsl(context, 0);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
 TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
 {
     TemporaryFolder folder{"kolvane-print"};
@@ -501,3 +692,196 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
 }
 
 }  // namespace
+
+TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
+{
+    ui_font *system = uisfgs(context, nullptr, 0);
+    ASSERT_NE(system, nullptr);
+    ui_pixmap_request pm{0x1, 10, 10, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(uisfgs(context, pixmap, 0), system);
+    EXPECT_EQ(uisfga(context, pixmap, 871), system);
+    EXPECT_EQ(face_name(system), run("fc-match -f '%{family[0]}' Arial"));
+    ui_font_request got{};
+    got.mask = 0x4;
+    ASSERT_EQ(uifng(context, system, &got), 0);
+    EXPECT_EQ(got.size, 800);  // the settings' 8-point icon-title font
+    ASSERT_NE(uisfgd(context), nullptr);
+    EXPECT_NE(uisfgd(context), system) << "single-byte applications get a dialog font of their own";
+
+    ui_string fixed{};
+    ASSERT_EQ(uisfmff(context, 0, 0, &fixed), 0);
+    EXPECT_EQ(std::string(fixed.text), run("fc-match -f '%{family[0]}' 'Courier New'"));
+    uizutStringFreeClient(context, &fixed);
+    EXPECT_EQ(uisfmff(context, 0, 0, nullptr), 0);
+
+    // a printer gets the system font made for it
+    TemporaryFolder folder{"kolvane-stock"};
+    const std::string output = folder.file("p.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = text("PDF Printer");
+    job.output = text(output.c_str());
+    ui_surface *printer = uiprc(context, &job);
+    ASSERT_NE(printer, nullptr);
+    ui_font *printed = uisfgs(context, printer, 0);
+    ASSERT_NE(printed, nullptr);
+    EXPECT_NE(printed, system);
+    got.mask = 0x1 | 0x4;
+    ASSERT_EQ(uifng(context, printed, &got), 0);
+    EXPECT_EQ(got.surface, printer);
+    EXPECT_EQ(got.size, 800);
+    uiprd(context, printer);
+    uipmd(context, pixmap);
+}
+
+namespace {
+
+// An application of a Hebrew-speaking user, its text in UTF-8: the toolkit reads right to left.
+class RightToLeft : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_font *font = nullptr;
+    void SetUp() override
+    {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        context = utcnc();
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ui_application_attrs attrs{};
+        attrs.mask = 0x8000;
+        attrs.language = ui_string{const_cast<char *>("AMERICAN_AMERICA.UTF8"), -1, 0};
+        ASSERT_EQ(uiapst(context, &attrs), 0);
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
+        r.size = 1200;
+        font = uifnlk(context, &r);
+        ASSERT_NE(font, nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+        unsetenv("WIN_USER_LANGUAGE");
+    }
+};
+
+}  // namespace
+
+TEST_F(RightToLeft, CaretsAndSelectionsFollowTheReadingOrder)
+{
+    // "abc " then alef, bet, gimel: the Hebrew word reads right to left at the end of the line
+    const char *text = "abc \xD7\x90\xD7\x91\xD7\x92";
+    uint16_t map_a[8], map_b[8];
+    int16_t offsets[8];
+    ASSERT_EQ(uitxsa(context, text, -1, font, 0, 1, 0, offsets, map_a, map_b), 0);
+    const uint16_t visual_to_logical[] = {0, 1, 2, 3, 6, 5, 4};
+    for (int v = 0; v < 7; ++v) {
+        EXPECT_EQ(map_b[v], visual_to_logical[v]) << v;
+        EXPECT_EQ(map_a[v + 1], visual_to_logical[v]) << v;
+    }
+    EXPECT_EQ(map_b[7], 0xFFFF);
+    int32_t latin = uitxma(context, "abc", 3, font, 0, 1), line = uitxma(context, text, -1, font, 0, 1);
+    EXPECT_NEAR(offsets[3], latin, 1) << "'c' ends where the Latin word ends";
+    EXPECT_NEAR(offsets[5], line - uitxma(context, "\xD7\x90", -1, font, 0, 1), 1)
+        << "alef, at the screen's right end, is read up to its left edge";
+    EXPECT_NEAR(offsets[7], uitxma(context, "abc ", 4, font, 0, 1), 1)
+        << "gimel, read last, ends right after the space";
+
+    uint16_t visual[7], logical[7];
+    uint8_t levels[7];
+    ASSERT_EQ(uitxcp(context, text, -1, font, 0, 1, 0, nullptr, visual, logical, levels), 0);
+    EXPECT_EQ(visual[4], 6);
+    EXPECT_EQ(logical[4], 6);
+    EXPECT_EQ(levels[0], 1);
+    EXPECT_EQ(levels[3], 3);
+    EXPECT_EQ(levels[4], 2);
+
+    int32_t start, end;
+    ASSERT_EQ(uitxse(context, text, -1, font, 1, 4, &start, &end), 0);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 4) << "a right-to-left character is selected from its far end";
+    ASSERT_EQ(uitxse(context, text, -1, font, 1, 1, &start, &end), 0);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    ASSERT_EQ(uitxsc(context, text, -1, font, 1, 5, &start, &end), 0);
+    EXPECT_EQ(start, 5) << "the character left of alef on the screen is bet";
+    EXPECT_EQ(end, 4);
+    ASSERT_EQ(uitxsc(context, text, -1, font, 1, 2, &start, &end), 0);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(uitxsc(context, text, -1, font, 1, 8, &start, &end), 17);
+
+    // read right to left, the paragraph puts the Latin word on the right
+    ASSERT_EQ(uitxsa(context, text, -1, font, 0, 2, 0, nullptr, nullptr, map_b), 0);
+    const uint16_t read_right_to_left[] = {6, 5, 4, 3, 0, 1, 2};
+    for (int v = 0; v < 7; ++v)
+        EXPECT_EQ(map_b[v], read_right_to_left[v]) << v;
+}
+
+TEST_F(RightToLeft, ALineOfRunsIsDrawnInItsReadingOrder)
+{
+    ui_pixmap_request pm{0x1, 200, 40, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    uigrsn(context, font);
+    // read right to left, "ab" then alef and bet shows bet, alef, then "ab" on the screen
+    uigrse(context, 2);
+    const char *texts[] = {"ab", "\xD7\x90\xD7\x91"};
+    int32_t lengths[] = {-1, -1};
+    ui_font *fonts[] = {font, font};
+    ASSERT_EQ(uiotxc(context, texts, lengths, fonts, 2, 10, 30, -1), 0);
+    std::vector<uint32_t> laid_out;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            laid_out.push_back(win_dc_get_pixel(dc, x, y));
+    ui_rect all{0, 0, 199, 39};
+    uigrsf(context, uigrgb(context));
+    uiofrt(context, &all);
+    uigrsf(context, 0);
+    int16_t x = 10;
+    for (const char *piece : {"\xD7\x91", "\xD7\x90", "ab"}) {
+        uiotxs(context, piece, -1, x, 30);
+        x = int16_t(x + uitxma(context, piece, -1, font, 0, 1));
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0, k = 0; y < 40; ++y)
+        for (int px = 0; px < 200; ++px, ++k) {
+            differing += win_dc_get_pixel(dc, px, y) != laid_out[size_t(k)];
+            inked += laid_out[size_t(k)] != 0xFFFFFF;
+        }
+    EXPECT_GT(inked, 30);
+    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
+TEST_F(Fonts, EditControlPositionsCountEachLineEndAsOneCharacter)
+{
+    win_register_class("position_test_edit", win_default_proc);
+    win_window *edit = win_create("position_test_edit", nullptr, 0, 0, 0, 10, 10, nullptr);
+    ASSERT_NE(edit, nullptr);
+    win_set_text(edit, "ab\r\ncd");
+    struct position_case {
+        int32_t start, end;
+        uint32_t start_offset, end_offset;
+    } cases[] = {
+        {3, 4, 4, 5},     // "c" and "d" of the toolkit's "ab", line feed, "cd"
+        {1, 0, 1, 1},     // no end: the end is the start
+        {0, 2, 0, 2},
+        {0, 3, 0, 4},     // the line end counts as one character
+        {2, 4, 2, 5},
+    };
+    for (const position_case &c : cases) {
+        SCOPED_TRACE(c.start);
+        uint32_t got = uitezGetText(context, edit, c.start, c.end);
+        EXPECT_EQ(got & 0xFFFF, c.start_offset);
+        EXPECT_EQ(got >> 16, c.end_offset);
+    }
+    EXPECT_EQ(uitezGetText(context, edit, 0, -1), 0xFFFF0000u);
+    win_destroy(edit);
+    win_unregister_class("position_test_edit");
+}

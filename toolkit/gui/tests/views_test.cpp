@@ -440,3 +440,29 @@ TEST_F(Views, ThePlatformFocusMovesTheWindowsFocus)
 }
 
 }  // namespace
+
+TEST_F(Views, TheSelectionHasOneOwnerPerWindowAndDiesWithIt)
+{
+    ui_view *first = make(uiwnzTopView(root)), *second = make(uiwnzTopView(root));
+    drain();
+    g_events.clear();
+    EXPECT_EQ(uiseow(context, root), nullptr);
+    ASSERT_EQ(uiseta(context, first), 0);
+    EXPECT_EQ(uiseow(context, root), first);
+    ASSERT_EQ(uiseta(context, second), 0);
+    EXPECT_EQ(uiseow(context, root), second);
+    drain();
+    EXPECT_EQ(codes_for(first), std::vector<uint32_t>{UIEV_SELECTION_LOST});
+    EXPECT_TRUE(codes_for(second).empty());
+    EXPECT_EQ(uiserl(context, first), 0);  // not the owner: nothing happens
+    EXPECT_EQ(uiseow(context, root), second);
+    ASSERT_EQ(uivwd(context, second), 0);
+    drain();
+    EXPECT_EQ(uiseow(context, root), nullptr) << "a destroyed owner leaves no dangling owner";
+    ASSERT_EQ(uiseta(context, first), 0);
+    ASSERT_EQ(uiserl(context, first), 0);
+    EXPECT_EQ(uiseow(context, root), nullptr);
+    g_events.clear();
+    drain();
+    EXPECT_EQ(codes_for(first), std::vector<uint32_t>{UIEV_SELECTION_LOST});
+}

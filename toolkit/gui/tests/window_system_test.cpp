@@ -103,6 +103,32 @@ TEST_F(Toolkit, QuitEndsTheLoopAndTheLoopReportsItsRun)
     EXPECT_EQ(uiwsqu(context), 9);
 }
 
+int destroy_and_quit(ut_context *context, ui_event *event, void *user)
+{
+    if (event->word[0] == 0x8002)
+        *static_cast<int *>(user) = uiwsdq(context);
+    return 0;
+}
+
+TEST_F(Toolkit, DestroyAndQuitEndsTheLoop)
+{
+    EXPECT_EQ(uiwsdq(context), 1) << "quit needs a running loop";
+    int status = -1;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = destroy_and_quit;
+    attrs.user_data = &status;
+    ASSERT_EQ(uiwss(context, &attrs), 0);
+    ui_event event{};
+    event.word[0] = 0x8002;
+    ASSERT_EQ(uieqws(context, &event, sizeof event), 0);
+    EXPECT_EQ(uiwsru(context), 0);
+    EXPECT_EQ(status, 0);
+    ui_window *still = nullptr;
+    EXPECT_EQ(uiwsgr(context, &still), 0);
+    EXPECT_EQ(still, root) << "the root window stays";
+}
+
 int eat_timers(ut_context *, const void *message, void *user)
 {
     auto *msg = static_cast<const win_msg *>(message);
