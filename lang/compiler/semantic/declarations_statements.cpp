@@ -230,6 +230,7 @@ void Pass::object(uint32_t d)
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
+        object_type(id, t);
         x->standard = scope == standard;
         scope->enter(x->name, x);
         if (constant && !init)
@@ -251,6 +252,7 @@ void Pass::parameters(Decl *d, uint32_t header)
             d->params.push_back({sym(id), mode, t, def != 0, def});
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
+            object_type(id, t);
             scope->enter(x->name, x);
         }
     }
@@ -267,6 +269,7 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
     if (kind(header) == D_PROCEDURE)
         dk = DK::Procedure;
     Decl *d = new_decl(dk, sym(designator), designator);
+    subprogram_header(designator, header);
     d->op = k == D_DEF_OP;
     d->standard = scope == standard;
     Scope *saved = open_scope();
@@ -880,6 +883,7 @@ void Pass::statement(uint32_t st)
                 }
                 Decl *p = new_decl(DK::LoopParam, sym(id), id);
                 p->type = t;
+                object_type(id, t);
                 scope->enter(p->name, p);
             }
             loops.push_back(st);
@@ -969,6 +973,11 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             if (args.size() < 4)
                 pppjmp(s, 22106);
             d->builtin_flags |= static_cast<uint32_t>(small(args[3]) * 16777216 + small(args[2]) * 65536);
+            // The generator reads the built-in number and operator code on the header.
+            uint32_t header = node(d->node, S_SPEC);
+            int32_t slot = ptaa2b(S_OPERATOR);
+            if (header && writes_tree() && pta_slot(kind(header), slot).attribute == S_OPERATOR)
+                tre_set_number(s, header, d->builtin_flags & 0xFFFF0000u, slot, S_OPERATOR);
         } else {
             std::string code = args.size() > 1 ? sym(args[1]) : "";
             if (code.size() < 4 || code[3] < '0' || code[3] > '5')
@@ -998,6 +1007,9 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             d->interface_number = static_cast<int32_t>(v);
         else
             d->interface_number = ++interface_counter;
+        int32_t slot = ptaa2b(S_INTERFACE);
+        if (writes_tree() && pta_slot(kind(d->node), slot).attribute == S_INTERFACE)
+            tre_set_num32(s, d->node, d->interface_number, slot, S_INTERFACE);
         return;
     }
     if (name == "CONVERSION" && !args.empty()) {

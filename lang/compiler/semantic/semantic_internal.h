@@ -167,6 +167,10 @@ struct Pass {
     // Writes the chosen definition on a used name (the selector of a selected name), where the
     // name's kind carries one and the definition has a node.
     void define(uint32_t name, const Decl *d);
+    // Writes on a declared object's identifier the definition of its base type (S_OBJ_TYPE),
+    // and on a subprogram's designator its header (S_SPEC), for the code generator.
+    void object_type(uint32_t id, Type *t);
+    void subprogram_header(uint32_t designator, uint32_t header);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
