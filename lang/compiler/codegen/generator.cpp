@@ -1,55 +1,270 @@
 // The generation of a unit: its top level (the unit entry instruction with the unit's
-// initialisation code, entry points), subprogram bodies, blocks with their declarations,
-// and the statements and integer-class expressions they hold; then the hand-over of code,
-// constants and entries to the unit's record.
+// initialisation code, entry points), subprogram bodies with their parameter areas, blocks
+// with their declarations and exception handlers, statements and control flow, calls and
+// operators, integer-class expressions and conditions as jump code; then the hand-over of
+// code, constants and entries to the unit's record.
 //
-// What is translated so far: subprogram bodies and blocks; variables and constants of the
-// integer class (QRO_INTEGER, BOOLEAN) with their initial values; assignments of literals and
-// names; NULL statements and nested blocks. Any other construct is reported through cogbad,
-// which abandons the unit, so a unit is either generated whole or not at all.
+// What is translated: standalone subprogram bodies and blocks with nested subprograms and
+// blocks; objects, parameters and results of the integer class (QRO_INTEGER and its
+// subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
+// FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
+// interface routines and of built-in operations. Any other construct is reported through
+// cogbad, which abandons the unit, so a unit is either generated whole or not at all.
+//
+// The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
+// maps by node rather than on the tree, and finds the enclosing scopes of EXIT, GOTO and
+// RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint32_t body_identifier(cog_state &st, uint32_t body) { return cog_node(st.s, body, A_DESIGNATOR); }
+struct Gen;
 
-// The declaring identifier of a name: through a selected name to its selector, through a
-// used name to its definition.
-uint32_t definition_of(cog_state &st, uint32_t n)
+// A scope the walk has open inside one body: a block or a loop.
+struct OpenScope {
+    uint32_t node;
+    bool block;
+};
+
+struct Gen {
+    cog_state &st;
+    runtime_session *s;
+    std::vector<OpenScope> scopes;           // of the body being generated
+    std::map<uint32_t, uint32_t> label_depth;  // label identifier -> blocks open at its statement
+    std::map<uint32_t, uint32_t> loop_of_label;  // label identifier -> the loop it names
+    std::map<uint32_t, int32_t> exception_numbers;  // predefined exception -> its number
+
+    explicit Gen(cog_state &state) : st(state), s(state.s) {}
+
+    int32_t kind(uint32_t n) const { return cog_kind(s, n); }
+    uint32_t node(uint32_t n, int32_t a) const { return cog_node(s, n, a); }
+    std::vector<uint32_t> list(uint32_t n, int32_t a) const { return cog_list(s, n, a); }
+    std::vector<uint32_t> items(uint32_t n, int32_t a) const { return cog_list(s, node(n, a), AS_LIST); }
+    std::string sym(uint32_t n) const { return cog_text(s, n, L_SYMREP); }
+
+    uint32_t blocks_open() const
+    {
+        uint32_t n = 0;
+        for (const OpenScope &o : scopes)
+            n += o.block ? 1 : 0;
+        return n;
+    }
+
+    // ---- declarations met before generation
+    void prescan(uint32_t n, uint32_t depth);
+    int32_t predefined_number(uint32_t exception);
+    void lay_out_exceptions(uint32_t body);
+
+    // ---- objects
+    uint32_t definition(uint32_t n);
+    cog_var describe(cog_block &bc, uint32_t n);
+
+    // ---- expressions and conditions
+    void value(cog_block &bc, uint32_t n, bool condition_value);
+    int32_t call(cog_block &bc, uint32_t c);
+    int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
+    void store_integer(cog_block &bc, const cog_var &v, bool check);
+    void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
+
+    // ---- calls
+    void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
+    void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    std::vector<uint32_t> formals_of(uint32_t header);
+    uint32_t exception_value(cog_block &bc, uint32_t n);
+
+    // ---- declarations, blocks, statements
+    void declare(cog_block &bc, uint32_t id, uint32_t init);
+    void item(cog_block &bc, uint32_t it, int32_t pass);
+    void block(cog_block &bc, uint32_t b);
+    void statement(cog_block &bc, uint32_t stm);
+    void statements(cog_block &bc, uint32_t list_node);
+    void loop(cog_block &bc, uint32_t stm);
+    void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
+    void body(uint32_t b, uint8_t level);
+    void parameters(cog_block &bc, uint32_t header);
+};
+
+// ---- Declarations met before generation
+
+// Records at which block depth each label stands and which loop it names, so that jumps to
+// labels not yet reached know how many blocks they leave.
+void Gen::prescan(uint32_t n, uint32_t depth)
 {
-    switch (cog_kind(st.s, n)) {
+    switch (kind(n)) {
+    case D_LABELED: {
+        uint32_t inner = node(n, A_STM);
+        for (uint32_t label : items(n, AS_ID)) {
+            label_depth[label] = depth;
+            if (kind(inner) == D_LOOP)
+                loop_of_label[label] = inner;
+        }
+        prescan(inner, depth);
+        return;
+    }
+    case D_BLOCK:
+        for (uint32_t stm : items(n, AS_STM))
+            prescan(stm, depth + 1);
+        for (uint32_t alt : items(n, AS_ALTERNATIVE))
+            for (uint32_t stm : items(alt, AS_STM))
+                prescan(stm, depth + 1);
+        return;
+    case D_LOOP:
+        for (uint32_t stm : items(n, AS_STM))
+            prescan(stm, depth);
+        return;
+    case D_IF:
+        for (uint32_t clause : list(n, AS_LIST))
+            for (uint32_t stm : items(clause, AS_STM))
+                prescan(stm, depth);
+        return;
+    default:
+        return;
+    }
+}
+
+// The exception numbers of exceptions declared with an EXCEPTION_INIT code in another unit
+// (STANDARD): the pragma beside the exception gives the code, and the engine's mapping of
+// database codes to exception numbers gives the number.
+int32_t Gen::predefined_number(uint32_t exception)
+{
+    auto known = exception_numbers.find(exception);
+    if (known != exception_numbers.end())
+        return known->second;
+    uint32_t root = qro_unit(s, static_cast<int32_t>(exception >> 16))->root;
+    uint32_t unit_body = node(root, A_UNIT_BODY);
+    uint32_t spec = node(unit_body, A_PACKAGE_DEF);
+    std::string name = sym(exception);
+    for (uint32_t decl : items(spec, AS_DECL1)) {
+        if (kind(decl) != D_PRAGMA || sym(node(decl, A_ID)) != "EXCEPTION_INIT")
+            continue;
+        std::vector<uint32_t> args = items(decl, AS_PARAM_ASSOC);
+        if (args.size() < 2 || sym(args[0]) != name)
+            continue;
+        uint32_t code = args[1];
+        int64_t v = 0;
+        if (kind(code) == D_NUMERIC_LITERAL) {
+            const char *text = cog_text(s, code, L_NUMREP);
+            v = cog_literal_value(s, code);
+            if (text[0] == '-')
+                v = -cog_literal_value(s, code);
+        } else if (kind(code) == D_FUNCTION_CALL || kind(code) == D_APPLY) {
+            std::vector<uint32_t> inner = items(code, AS_PARAM_ASSOC);
+            v = inner.empty() ? 0 : -cog_literal_value(s, inner[0]);
+        }
+        // The database code 100 is the no-data condition, numbered 1403 like its other code;
+        // other codes are negative and the number is their magnitude.
+        int32_t number = v == 100 ? 1403 : static_cast<int32_t>(-v);
+        exception_numbers[exception] = number;
+        return number;
+    }
+    cogbad(st, "expression name", exception);
+}
+
+// Every user exception of the unit gets a word of the unit's static area holding the number
+// the runtime gives it when the unit is elaborated.
+void Gen::lay_out_exceptions(uint32_t root_body)
+{
+    cog_block bc;
+    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.max_depth = st.max_depth;
+    std::vector<uint32_t> pending{root_body};
+    while (!pending.empty()) {
+        uint32_t n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        switch (kind(n)) {
+        case D_SUBPROGRAM_BODY:
+            pending.push_back(node(n, A_BLOCK_STUB));
+            break;
+        case D_LABELED:
+            pending.push_back(node(n, A_STM));
+            break;
+        case D_BLOCK:
+            for (uint32_t it : items(n, AS_ITEM)) {
+                if (kind(it) == D_EXCEPTION) {
+                    for (uint32_t id : items(it, AS_ID)) {
+                        cogins(st, bc, 171);
+                        cogins(st, bc, 9);
+                        cogopd(st, bc.frame_offset, AREA_LOCAL);
+                        st.offsets[id] = bc.frame_offset;
+                        bc.frame_offset += 4;
+                        bc.max_frame = bc.frame_offset;
+                    }
+                } else if (kind(it) == D_SUBPROGRAM_BODY) {
+                    pending.push_back(it);
+                }
+            }
+            for (uint32_t stm : items(n, AS_STM))
+                pending.push_back(stm);
+            for (uint32_t alt : items(n, AS_ALTERNATIVE))
+                for (uint32_t stm : items(alt, AS_STM))
+                    pending.push_back(stm);
+            break;
+        case D_LOOP:
+            for (uint32_t stm : items(n, AS_STM))
+                pending.push_back(stm);
+            break;
+        case D_IF:
+            for (uint32_t clause : list(n, AS_LIST))
+                for (uint32_t stm : items(clause, AS_STM))
+                    pending.push_back(stm);
+            break;
+        default:
+            break;
+        }
+    }
+    st.frame_size = bc.max_frame;
+    st.max_depth = bc.max_depth;
+}
+
+// ---- Objects
+
+uint32_t Gen::definition(uint32_t n)
+{
+    switch (kind(n)) {
     case DI_VAR:
     case DI_CONST:
     case DI_ITERATION:
     case DI_EXCEPTION:
-    case D_BIND_VAR:
+    case DI_IN:
+    case DI_OUT:
+    case DI_IN_OUT:
         return n;
     default:
-        return cog_node(st.s, n, S_DEFN);
+        return node(n, S_DEFN);
     }
 }
 
-bool integer_class(cog_state &st, uint32_t type) { return type && cogcls(st.s, type) == CLS_INTEGER; }
-
-}  // namespace
-
-cog_var cog_describe(cog_state &st, cog_block &, uint32_t node)
+cog_var Gen::describe(cog_block &, uint32_t n)
 {
-    uint32_t id = definition_of(st, node);
+    uint32_t id = definition(n);
     auto at = st.offsets.find(id);
     if (!id || at == st.offsets.end())
-        cogbad(st, "expression name", node);
+        cogbad(st, "expression name", n);
     cog_var v;
     v.unit = static_cast<int32_t>(id >> 16);
     v.level = st.levels[id];
     v.offset = at->second;
-    v.node = node;
-    switch (cog_kind(st.s, id)) {
+    v.node = n;
+    switch (kind(id)) {
+    case DI_EXCEPTION:
+        v.area = AREA_STATIC;
+        v.cls = CLS_INTEGER;
+        v.no_indicator = true;
+        v.not_null = true;
+        return v;
     case DI_VAR:
     case DI_CONST:
         v.area = AREA_LOCAL;
+        break;
+    case DI_ITERATION:
+        v.area = AREA_LOCAL;
+        v.not_null = true;
         break;
     case DI_IN:
     case DI_OUT:
@@ -57,37 +272,95 @@ cog_var cog_describe(cog_state &st, cog_block &, uint32_t node)
         v.area = AREA_PARAM;
         break;
     default:
-        pppjmp(st.s, 30504);
+        pppjmp(s, 30504);
     }
-    v.type = cogtyp(st.s, cog_node(st.s, id, S_OBJ_TYPE), &v.constraint);
+    v.type = cogtyp(s, node(id, S_OBJ_TYPE), &v.constraint);
     if (!v.type)
-        cogbad(st, "TYPE", node);
-    v.cls = cogcls(st.s, v.type);
+        cogbad(st, "TYPE", n);
+    v.cls = cogcls(s, v.type);
     return v;
 }
 
-namespace {
+// ---- Expressions
 
-// Integer-class value: value and indicator words.
-void cogexp(cog_state &st, cog_block &bc, uint32_t node)
+// An exception name's number on the stack (one word).
+uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
 {
-    switch (cog_kind(st.s, node)) {
-    case D_NUMERIC_LITERAL:
-        cogint(st, bc, cog_literal_value(st.s, node));
-        cogins(st, bc, 71);
+    uint32_t id = definition(n);
+    if (kind(id) != DI_EXCEPTION)
+        cogbad(st, "expression name", n);
+    if (static_cast<int32_t>(id >> 16) != st.unit_slot) {
+        cogint(st, bc, predefined_number(id));
+        return id;
+    }
+    cog_var v = describe(bc, id);
+    cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    return id;
+}
+
+// Integer-class value (value and indicator words). With condition_value, a comparison's
+// condition becomes the boolean through opcode 224; otherwise through jumps.
+void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
+{
+    switch (kind(n)) {
+    case D_BINARY: {
+        uint32_t op = node(n, A_BINARY_OP);
+        bool conjunction = kind(op) == D_AND_THEN;
+        if (!conjunction && kind(op) != D_OR_ELSE)
+            pppjmp(s, 30706);
+        value(bc, node(n, A_EXP1), true);
+        cogins(st, bc, 70);
+        cogins(st, bc, 221);
+        cog_fixups skip;
+        cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
+        value(bc, node(n, A_EXP2), true);
+        cogins(st, bc, conjunction ? 74 : 75);
+        cogfix(st, skip);
         return;
+    }
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        int32_t name_kind = kind(node(n, A_NAME));
+        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        }
+        int32_t mask = call(bc, n);
+        if (mask == 240)
+            return;
+        if (condition_value) {
+            cogins(st, bc, 224);
+            cog_put8(st, static_cast<uint32_t>(mask));
+        } else {
+            cogins(st, bc, static_cast<uint8_t>(mask + 224));
+            cog_put8(st, 132);
+            cogins(st, bc, 71);
+            cogins(st, bc, 71);
+            cogins(st, bc, 247);
+            cog_put8(st, 131);
+            bc.depth -= 2;
+            cogins(st, bc, 2);
+            cog_put8(st, 1);
+            cogins(st, bc, 71);
+        }
+        return;
+    }
     case D_NULL_ACCESS:
         cogins(st, bc, 71);
         cogins(st, bc, 187);
         return;
+    case D_NUMERIC_LITERAL:
+        cogint(st, bc, cog_literal_value(s, n));
+        cogins(st, bc, 71);
+        return;
     case D_PARENTHESIZED:
-        cogexp(st, bc, cog_node(st.s, node, A_EXP));
+        value(bc, node(n, A_EXP), condition_value);
         return;
     case DI_USED_NAME: {
-        uint32_t d = definition_of(st, node);
-        if (cog_kind(st.s, d) == DI_ENUM) {
-            // The position of an enumeration literal: FALSE 0, TRUE 1.
-            if (cog_number(st.s, d, S_POS) == 0) {
+        uint32_t d = definition(n);
+        switch (kind(d)) {
+        case DI_ENUM:
+            if (cog_number(s, d, S_POS) == 0) {
                 cogins(st, bc, 71);
             } else {
                 cogins(st, bc, 2);
@@ -95,48 +368,339 @@ void cogexp(cog_state &st, cog_block &bc, uint32_t node)
             }
             cogins(st, bc, 71);
             return;
+        case DI_EXCEPTION:
+            exception_value(bc, n);
+            return;
+        case DI_CONST:
+        case DI_IN:
+        case DI_IN_OUT:
+        case DI_ITERATION:
+        case DI_OUT:
+        case DI_VAR: {
+            cog_var v = describe(bc, n);
+            if (v.cls != CLS_INTEGER)
+                cogbad(st, "TYPE", n);
+            cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+            return;
         }
-        cog_var v = cog_describe(st, bc, node);
-        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
-        return;
+        default:
+            cogbad(st, "expression name", n);
+        }
     }
     default:
-        cogbad(st, "scalar expression", node);
+        cogbad(st, "scalar expression", n);
     }
 }
 
-void cogsti(cog_state &st, cog_block &bc, const cog_var &v)
+std::vector<uint32_t> Gen::formals_of(uint32_t header)
 {
-    if (v.not_null)
+    std::vector<uint32_t> out;
+    for (uint32_t decl : items(header, AS_PARAM))
+        for (uint32_t id : items(decl, AS_ID))
+            out.push_back(id);
+    return out;
+}
+
+// The condition mask of a comparison operator: 1 greater, 2 equal, 4 less.
+int32_t cogcnc(const std::string &name)
+{
+    if (name == "=")
+        return 2;
+    if (name == "!=")
+        return 5;
+    if (name == "<")
+        return 4;
+    if (name == "<=")
+        return 6;
+    if (name == ">")
+        return 1;
+    if (name == ">=")
+        return 3;
+    return 240;
+}
+
+int32_t Gen::call(cog_block &bc, uint32_t c)
+{
+    uint32_t pending = bc.pending_temps;
+    uint32_t n = node(c, A_NAME);
+    uint32_t d = node(n, S_DEFN);
+    if (!d)
+        pppjmp(s, 30201);
+    uint32_t h = node(d, S_SPEC);
+    if (!h)
+        pppjmp(s, 30202);
+    int32_t builtin = 0, code = 240;
+    switch (kind(n)) {
+    case DI_USED_BLTN:
+    case D_USED_BLTN_OP: {
+        uint32_t word = cog_number(s, h, S_OPERATOR);
+        builtin = static_cast<int32_t>((word >> 16) & 0xFF);
+        code = static_cast<int32_t>((word >> 24) & 0xFF);
+        break;
+    }
+    case DI_USED_NAME:
+    case D_USED_OP:
+        break;
+    default:
+        cogbad(st, "impossible", c);
+    }
+    std::vector<uint32_t> formals = formals_of(h);
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    if (code == 240) {
+        push_actuals(bc, formals, actuals);
+        call_instruction(bc, d, builtin, c);
+    } else {
+        // A built-in binary operation: the left value, then the right one as an operand of
+        // the operation's memory form where it is a variable or a small literal.
+        if (actuals.size() != 2)
+            pppjmp(s, 30205);
+        value(bc, actuals[0], true);
+        uint32_t right = actuals[1];
+        uint32_t rd = kind(right) == DI_USED_NAME ? definition(right) : 0;
+        int32_t rk = kind(rd);
+        if (rk == DI_VAR || rk == DI_CONST || rk == DI_IN || rk == DI_IN_OUT || rk == DI_OUT || rk == DI_ITERATION) {
+            cog_var v = describe(bc, right);
+            if (v.cls > 3)
+                pppjmp(s, 30205);
+            cogopr(st, bc, code + v.cls - 1, 1, 1, 0, &v, 0, nullptr);
+        } else if (kind(right) == D_NUMERIC_LITERAL) {
+            int64_t v = cog_literal_value(s, right);
+            cogint(st, bc, v);
+            cogins(st, bc, static_cast<uint8_t>(v <= 63 ? code + 1 : code + 2));
+            cog_put8(st, 0);
+        } else {
+            value(bc, right, true);
+            cogins(st, bc, static_cast<uint8_t>(builtin));
+        }
+    }
+    if (builtin == 0)
+        copy_back(bc, formals, actuals);
+    cog_release_to(st, bc, pending);
+    return builtin ? cogcnc(sym(d)) : 240;
+}
+
+void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
+{
+    if (formals.size() != actuals.size())
+        pppjmp(s, 30203);
+    for (size_t i = formals.size(); i-- > 0;) {
+        int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
+        uint32_t constraint = 0;
+        uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
+        if (!type || cogcls(s, type) != CLS_INTEGER)
+            cogbad(st, "TYPE", actuals[i]);
+        if (mode == 4) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        } else {
+            value(bc, actuals[i], true);
+        }
+    }
+}
+
+void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at)
+{
+    if (builtin) {
+        if (builtin == 240 && sym(d) != "+")
+            cogbad(st, "builtin operator", at);
+        cogins(st, bc, static_cast<uint8_t>(builtin));
+        return;
+    }
+    int32_t slot = ptaa2b(S_INTERFACE);
+    if (pta_slot(kind(d), slot).attribute == S_INTERFACE) {
+        auto number = static_cast<int16_t>(tregns(s, d, slot, S_INTERFACE) & 0xFFFF);
+        if (number != 0) {
+            if (number < -127 || number > 127) {
+                cogins(st, bc, 134);
+                cog_put16(st, static_cast<uint16_t>(number));
+            } else {
+                cogins(st, bc, 136);
+                cog_put8(st, static_cast<uint8_t>(number));
+            }
+            return;
+        }
+    }
+    if (static_cast<int32_t>(d >> 16) != st.unit_slot)
+        cogbad(st, "impossible", at);
+    // A subprogram of this unit: its level decides the static link; a body not yet generated
+    // leaves the field for the body generator to patch.
+    auto level = st.levels.find(d);
+    if (level == st.levels.end())
+        cogbad(st, "impossible", at);
+    uint32_t position = cogpos(st);
+    cogins(st, bc, 135);
+    cog_put8(st, static_cast<uint32_t>(bc.level - level->second + 1));
+    auto entry = st.offsets.find(d);
+    if (entry != st.offsets.end()) {
+        cog_put16(st, entry->second - (position + 2) + 32766);
+    } else {
+        st.fixups[d].push_back(position);
+        cog_put16(st, 0x8000);
+    }
+}
+
+void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
+{
+    for (size_t i = 0; i < formals.size(); ++i) {
+        if (kind(formals[i]) == DI_IN) {
+            cogins(st, bc, 180);
+            cogins(st, bc, 180);
+            continue;
+        }
+        uint32_t d = definition(actuals[i]);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
+            cogbad(st, "OUT or IN OUT param improper in cogpop()", actuals[i]);
+        store_integer(bc, describe(bc, actuals[i]), true);
+    }
+}
+
+// ---- Conditions
+
+int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip)
+{
+    auto test = [&] {
+        cogins(st, bc, 221);
+        cogjmp(st, bc, f, 234, negate, flip);
+    };
+    switch (kind(n)) {
+    case D_BINARY: {
+        uint32_t op = node(n, A_BINARY_OP);
+        if (kind(op) == D_AND_THEN) {
+            cog_fixups inner_true;
+            int32_t left = condition(bc, node(n, A_EXP1), inner_true, f, negate, flip);
+            cogfix(st, inner_true);
+            if (left == 3)
+                return 3;
+            int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+            return right == 3 ? 3 : 1;
+        }
+        if (kind(op) != D_OR_ELSE)
+            pppjmp(s, 30706);
+        cog_fixups inner_false;
+        int32_t left = condition(bc, node(n, A_EXP1), t, inner_false, negate, flip);
+        if (left != 3)
+            cogjmp(st, bc, t, 255, false, false);
+        cogfix(st, inner_false);
+        if (left == 2)
+            return 2;
+        int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+        if (right == 2 && left == 3)
+            return 2;
+        if (right == 3)
+            cogjmp(st, bc, f, 255, false, false);
+        return 1;
+    }
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        uint32_t name = node(n, A_NAME);
+        int32_t name_kind = kind(name);
+        if (name_kind == DI_USED_BLTN || name_kind == D_USED_BLTN_OP) {
+            uint32_t h = node(node(name, S_DEFN), S_SPEC);
+            if (((cog_number(s, h, S_OPERATOR) >> 16) & 0xFF) == 77) {
+                std::vector<uint32_t> args = items(n, S_NORMARGLIST);
+                if (args.empty())
+                    pppjmp(s, 30710);
+                cog_fixups inner_false;
+                int32_t r = condition(bc, args[0], f, inner_false, negate, !flip);
+                if (r == 2) {
+                    if (!inner_false.empty())
+                        pppjmp(s, 30710);
+                    return 3;
+                }
+                if (r == 3) {
+                    cogfix(st, inner_false);
+                    return 2;
+                }
+                cogjmp(st, bc, f, 255, false, false);
+                cogfix(st, inner_false);
+                return r;
+            }
+            int32_t mask = call(bc, n);
+            if (mask == 240)
+                test();
+            else
+                cogjmp(st, bc, f, static_cast<uint8_t>(mask + 232), !negate, flip);
+            return 1;
+        }
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        call(bc, n);
+        test();
+        return 1;
+    }
+    case D_NULL_ACCESS:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        test();
+        return 1;
+    case D_PARENTHESIZED:
+        return condition(bc, node(n, A_EXP), t, f, negate, flip);
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        switch (kind(d)) {
+        case DI_ENUM:
+            return cog_number(s, d, S_POS) == 0 ? 3 : 2;
+        case DI_CONST:
+        case DI_IN:
+        case DI_IN_OUT:
+        case DI_OUT:
+        case DI_VAR:
+        case DI_ITERATION: {
+            cog_var v = describe(bc, n);
+            cogopr(st, bc, 263, 1, 0, 0, &v, 0, nullptr);
+            cogjmp(st, bc, f, 234, negate, flip);
+            return 1;
+        }
+        default:
+            return 1;
+        }
+    }
+    default:
+        cogbad(st, "conditional expression", n);
+    }
+}
+
+// ---- Stores
+
+void Gen::store_integer(cog_block &bc, const cog_var &v, bool check)
+{
+    if (v.not_null || check)
         cogins(st, bc, 198);
     cogopr(st, bc, 257, 1, 0, 0, &v, 0, nullptr);
 }
 
-void cogasg(cog_state &st, cog_block &bc, uint32_t target, uint32_t value)
+void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 {
-    cog_var v = cog_describe(st, bc, target);
-    if (v.cls != CLS_INTEGER)
+    uint32_t d = definition(target);
+    int32_t k = kind(d);
+    if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
+        cogbad(st, "left-side improper in assign", target);
+    cog_var var = describe(bc, target);
+    if (var.cls != CLS_INTEGER)
         cogbad(st, "TYPE", target);
-    cogexp(st, bc, value);
-    cogsti(st, bc, v);
+    value(bc, v, true);
+    store_integer(bc, var, forced_check);
 }
 
-void cogvdc(cog_state &st, cog_block &bc, uint32_t id, uint32_t init)
+// ---- Declarations
+
+void Gen::declare(cog_block &bc, uint32_t id, uint32_t init)
 {
     uint32_t constraint = 0;
-    uint32_t type = cogtyp(st.s, cog_node(st.s, id, S_OBJ_TYPE), &constraint);
-    if (!integer_class(st, type))
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
+    if (!type || cogcls(s, type) != CLS_INTEGER)
         cogbad(st, "block item", id);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
-    bc.frame_offset += cog_rounded(cogsiz(st.s, type, constraint));
+    bc.frame_offset += cog_rounded(cogsiz(s, type, constraint));
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
-    cog_var v = cog_describe(st, bc, id);
+    cog_var v = describe(bc, id);
     if (init) {
-        cogexp(st, bc, init);
-        cogsti(st, bc, v);
-    } else {
+        value(bc, init, true);
+        store_integer(bc, v, false);
+    } else if (!v.not_null) {
         // The slot starts null.
         cogins(st, bc, 187);
         cogins(st, bc, 9);
@@ -144,108 +708,382 @@ void cogvdc(cog_state &st, cog_block &bc, uint32_t id, uint32_t init)
     }
 }
 
-void cogitm(cog_state &st, cog_block &bc, uint32_t item)
+void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
 {
-    coglin(st, tresln(st.s, item));
-    switch (cog_kind(st.s, item)) {
+    switch (kind(it)) {
     case D_VAR:
     case D_CONSTANT: {
-        std::vector<uint32_t> ids = cog_list(st.s, cog_node(st.s, item, AS_ID), AS_LIST);
+        if (pass != 0)
+            return;
+        coglin(st, tresln(s, it));
+        std::vector<uint32_t> ids = items(it, AS_ID);
         if (ids.empty())
-            pppjmp(st.s, 30606);
+            pppjmp(s, 30606);
         for (uint32_t id : ids)
-            cogvdc(st, bc, id, cog_node(st.s, item, A_OBJECT_DEF));
+            declare(bc, id, node(it, A_OBJECT_DEF));
         return;
     }
+    case D_EXCEPTION:
     case D_PRAGMA:
+    case D_SUBPROGRAM_DECL:
         return;
+    case D_SUBPROGRAM_BODY: {
+        uint32_t id = node(it, A_DESIGNATOR);
+        st.levels[id] = static_cast<uint8_t>(bc.level + 1);
+        if (pass == 1) {
+            std::vector<OpenScope> saved;
+            saved.swap(scopes);
+            body(it, static_cast<uint8_t>(bc.level + 1));
+            scopes.swap(saved);
+        }
+        return;
+    }
     default:
-        cogbad(st, "block item", item);
+        cogbad(st, "block item", it);
     }
 }
 
-void cogstl(cog_state &st, cog_block &bc, uint32_t list_node);
+// ---- Blocks and statements
 
-uint32_t cogblk(cog_state &st, cog_block &bc, uint32_t block)
+void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
 {
-    if (cog_kind(st.s, block) != D_BLOCK)
-        pppjmp(st.s, 30901);
+    if (count > 0) {
+        list.push_back(cogpos(st));
+        cogins(st, bc, 194);
+        cog_put16(st, 0);
+        cog_put8(st, count);
+    } else {
+        cogjmp(st, bc, list, 255, false, false);
+    }
+}
+
+void Gen::block(cog_block &bc, uint32_t b)
+{
+    if (kind(b) != D_BLOCK)
+        pppjmp(s, 30901);
     int32_t depth = bc.depth;
     uint32_t saved_block = bc.current_block;
-    bc.current_block = block;
-    for (uint32_t item : cog_list(st.s, cog_node(st.s, block, AS_ITEM), AS_LIST))
-        cogitm(st, bc, item);
-    if (cog_list(st.s, cog_node(st.s, block, AS_ALTERNATIVE), AS_LIST).size())
-        cogbad(st, "statement", block);
-    uint32_t b = cogpos(st);
+    bc.current_block = b;
+    st.fixups[b].clear();
+    // Subprograms declared here are known before any statement calls them.
+    for (uint32_t it : items(b, AS_ITEM))
+        if (kind(it) == D_SUBPROGRAM_BODY)
+            st.levels[node(it, A_DESIGNATOR)] = static_cast<uint8_t>(bc.level + 1);
+    for (uint32_t it : items(b, AS_ITEM))
+        item(bc, it, 0);
+    uint32_t enter = cogpos(st);
     cogins(st, bc, 145);
     cog_put16(st, 0);
-    cogstl(st, bc, cog_node(st.s, block, AS_STM));
-    uint32_t c = cogpos(st);
+    scopes.push_back({b, true});
+
+    std::vector<uint32_t> handlers = items(b, AS_ALTERNATIVE);
+    std::vector<cog_fixups> registrations(handlers.size());
+    auto choice_value = [&](uint32_t choice) {
+        if (kind(choice) == D_OTHERS)
+            cogint(st, bc, HANDLER_OTHERS);
+        else
+            exception_value(bc, choice);
+    };
+    auto unregister = [&] {
+        for (uint32_t h : handlers)
+            for (uint32_t choice : items(h, AS_CHOICE)) {
+                choice_value(choice);
+                cogins(st, bc, 192);
+            }
+    };
+    for (size_t i = 0; i < handlers.size(); ++i)
+        for (uint32_t choice : items(handlers[i], AS_CHOICE)) {
+            choice_value(choice);
+            cogjmp(st, bc, registrations[i], 193, false, false);
+        }
+    statements(bc, node(b, AS_STM));
+    uint32_t leave = cogpos(st);
     cogins(st, bc, 194);
     cog_put16(st, 0);
     cog_put8(st, 1);
-    (void)b;
-    cog_fixups &exits = st.fixups[block];
-    cogfxt(st, c, exits);
+    std::vector<uint32_t> entries;
+    for (uint32_t h : handlers) {
+        entries.push_back(cogpos(st));
+        bc.depth = depth + 7;
+        unregister();
+        statements(bc, node(h, AS_STM));
+        cogjmp(st, bc, st.fixups[b], 255, false, false);
+    }
+    scopes.pop_back();
+    for (uint32_t it : items(b, AS_ITEM))
+        item(bc, it, 1);
+    uint32_t after_bodies = cogpos(st);
+    if (!handlers.empty()) {
+        for (size_t i = 0; i < handlers.size(); ++i)
+            cogfxt(st, entries[i], registrations[i]);
+        bc.depth = depth + 7;
+        unregister();
+    }
+    if (cogpos(st) != after_bodies) {
+        cogins(st, bc, 182);
+        cog_patch16(st, enter + 1, after_bodies - enter + 32765);
+    }
+    cog_fixups &exits = st.fixups[b];
+    cogfxt(st, leave, exits);
     exits.clear();
-    cogpat(st, cogpos(st), c);
+    cogpat(st, cogpos(st), leave);
     bc.current_block = saved_block;
     bc.depth = depth;
-    return static_cast<uint32_t>(depth);
 }
 
-void cogstm(cog_state &st, cog_block &bc, uint32_t stm)
+void Gen::loop(cog_block &bc, uint32_t stm)
 {
-    int32_t kind = cog_kind(st.s, stm);
-    if (kind == D_NULL_STM || kind == D_PRAGMA)
+    uint32_t saved_frame = bc.frame_offset;
+    st.fixups[stm].clear();
+    uint32_t scheme = node(stm, A_ITERATION);
+    cog_fixups after;
+    uint32_t top = 0;
+    cog_var index, bound;
+    int32_t scheme_kind = kind(scheme);
+    if (scheme_kind == D_FOR || scheme_kind == D_REVERSE) {
+        uint32_t range = node(scheme, A_DSCRT_RANGE);
+        if (kind(range) != D_RANGE)
+            cogbad(st, "statement", range);
+        uint32_t id = node(scheme, A_ID);
+        if (kind(id) != DI_ITERATION)
+            pppjmp(s, 30902);
+        declare(bc, id, 0);
+        index = describe(bc, id);
+        bound = index;
+        bound.offset = bc.frame_offset;
+        bc.frame_offset += 8;
+        if (bc.frame_offset > bc.max_frame)
+            bc.max_frame = bc.frame_offset;
+        bool forward = scheme_kind == D_FOR;
+        value(bc, node(range, forward ? A_EXP1 : A_EXP2), true);
+        store_integer(bc, index, true);
+        value(bc, node(range, forward ? A_EXP2 : A_EXP1), true);
+        store_integer(bc, bound, true);
+        top = cogpos(st);
+        cogopr(st, bc, 262, 2, 0, 0, &index, 0, &bound);
+        cogjmp(st, bc, st.fixups[stm], forward ? 249 : 252, false, false);
+    } else {
+        top = cogpos(st);
+        if (scheme_kind == D_WHILE) {
+            cog_fixups t;
+            int32_t r = condition(bc, node(scheme, A_EXP), t, after, false, false);
+            cogfix(st, t);
+            if (r == 3) {
+                cogfix(st, after);
+                bc.frame_offset = saved_frame;
+                return;
+            }
+        } else if (scheme) {
+            cogbad(st, "statement", scheme);
+        }
+    }
+    scopes.push_back({stm, false});
+    statements(bc, node(stm, AS_STM));
+    scopes.pop_back();
+    if (scheme_kind == D_FOR || scheme_kind == D_REVERSE)
+        cogopr(st, bc, scheme_kind == D_FOR ? 264 : 265, 1, 0, 0, &index, 0, nullptr);
+    cog_jump_back(st, bc, top);
+    cogfix(st, after);
+    cogfix(st, st.fixups[stm]);
+    bc.frame_offset = saved_frame;
+}
+
+void Gen::statement(cog_block &bc, uint32_t stm)
+{
+    int32_t k = kind(stm);
+    if (k == D_LABELED) {
+        for (uint32_t label : items(stm, AS_ID)) {
+            st.labels[label] = cogpos(st);
+            cogfix(st, st.fixups[label]);
+        }
+        statement(bc, node(stm, A_STM));
+        return;
+    }
+    if (k == D_NULL_STM || k == D_PRAGMA)
         return;
     st.offsets[stm] = cogpos(st);
-    coglin(st, tresln(st.s, stm));
-    switch (kind) {
+    coglin(st, tresln(s, stm));
+    switch (k) {
     case D_ASSIGN:
-        cogasg(st, bc, cog_node(st.s, stm, A_NAME), cog_node(st.s, stm, A_EXP));
+        assign(bc, node(stm, A_NAME), node(stm, A_EXP), false);
         return;
     case D_BLOCK:
-        cogblk(st, bc, stm);
+        block(bc, stm);
+        return;
+    case D_IF: {
+        cog_fixups end;
+        for (uint32_t clause : list(stm, AS_LIST)) {
+            uint32_t cond = node(clause, A_EXP_VOID);
+            if (!cond) {
+                statements(bc, node(clause, AS_STM));
+                break;
+            }
+            cog_fixups t, f;
+            int32_t r = condition(bc, cond, t, f, false, false);
+            cogfix(st, t);
+            if (r != 3) {
+                statements(bc, node(clause, AS_STM));
+                if (r == 2) {
+                    end.insert(end.end(), f.begin(), f.end());
+                    break;
+                }
+                if (clause != list(stm, AS_LIST).back())
+                    cogjmp(st, bc, end, 255, false, false);
+            }
+            cogfix(st, f);
+        }
+        cogfix(st, end);
+        return;
+    }
+    case D_LOOP:
+        loop(bc, stm);
+        return;
+    case D_EXIT: {
+        uint32_t target = 0;
+        uint32_t count = 0;
+        if (uint32_t name = node(stm, A_NAME_VOID)) {
+            auto it = loop_of_label.find(node(name, S_DEFN));
+            if (it == loop_of_label.end())
+                cogbad(st, "statement", stm);
+            target = it->second;
+        }
+        for (size_t i = scopes.size(); i-- > 0;) {
+            if (!scopes[i].block && (!target || scopes[i].node == target)) {
+                target = scopes[i].node;
+                break;
+            }
+            count += scopes[i].block ? 1 : 0;
+        }
+        if (!target)
+            pppjmp(s, 30907);
+        cog_fixups t, f;
+        if (uint32_t cond = node(stm, A_EXP_VOID)) {
+            int32_t r = condition(bc, cond, t, f, false, false);
+            cogfix(st, t);
+            if (r == 3) {
+                cogfix(st, f);
+                return;
+            }
+        }
+        jump_out(bc, st.fixups[target], count);
+        cogfix(st, f);
+        return;
+    }
+    case D_GOTO: {
+        uint32_t label = node(node(stm, A_NAME), S_DEFN);
+        auto depth = label_depth.find(label);
+        if (!label || depth == label_depth.end())
+            cogbad(st, "statement", stm);
+        uint32_t count = blocks_open() - depth->second;
+        auto known = st.labels.find(label);
+        if (known == st.labels.end()) {
+            jump_out(bc, st.fixups[label], count);
+        } else if (count > 0) {
+            uint32_t at = cogpos(st);
+            cogins(st, bc, 194);
+            cog_put16(st, known->second - at + 32765);
+            cog_put8(st, count);
+        } else {
+            cog_jump_back(st, bc, known->second);
+        }
+        return;
+    }
+    case D_RETURN: {
+        if (uint32_t v = node(stm, A_EXP_VOID)) {
+            if (bc.return_class != CLS_INTEGER)
+                cogbad(st, "TYPE", v);
+            value(bc, v, true);
+            uint32_t slot = bc.param_offset - bc.return_size;
+            cogins(st, bc, 9);
+            cogopd(st, slot, AREA_PARAM);
+            cogins(st, bc, 9);
+            cogopd(st, slot + 4, AREA_PARAM);
+        }
+        if (scopes.empty())
+            pppjmp(s, 30909);
+        jump_out(bc, st.fixups[scopes.front().node], blocks_open() - 1);
+        return;
+    }
+    case D_RAISE:
+        if (uint32_t name = node(stm, A_NAME_VOID))
+            exception_value(bc, name);
+        else
+            cogins(st, bc, 71);
+        cogins(st, bc, 170);
+        return;
+    case D_PROCEDURE_CALL:
+        call(bc, stm);
         return;
     default:
         cogbad(st, "statement", stm);
     }
 }
 
-void cogstl(cog_state &st, cog_block &bc, uint32_t list_node)
+void Gen::statements(cog_block &bc, uint32_t list_node)
 {
-    for (uint32_t stm : cog_list(st.s, list_node, AS_LIST))
-        cogstm(st, bc, stm);
+    for (uint32_t stm : cog_list(s, list_node, AS_LIST))
+        statement(bc, stm);
 }
 
-// A subprogram body, or a unit body that is a single statement.
-void cogsub(cog_state &st, uint32_t body)
+// ---- Bodies
+
+void Gen::parameters(cog_block &bc, uint32_t header)
+{
+    for (uint32_t decl : items(header, AS_PARAM)) {
+        int32_t k = kind(decl);
+        if (k != D_IN && k != D_OUT && k != D_IN_OUT)
+            pppjmp(s, 30607);
+        for (uint32_t id : items(decl, AS_ID)) {
+            uint32_t constraint = 0;
+            uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
+            if (!type || cogcls(s, type) != CLS_INTEGER)
+                cogbad(st, "TYPE", id);
+            st.offsets[id] = bc.param_offset;
+            st.levels[id] = bc.level;
+            bc.param_offset += cog_rounded(cogsiz(s, type, constraint));
+        }
+    }
+    if (kind(header) == D_FUNCTION) {
+        uint32_t result = node(node(header, A_NAME_VOID), S_DEFN);
+        uint32_t type = cogtyp(s, node(result, S_OBJ_TYPE), nullptr);
+        // A type mark names a type, whose definition the semantic pass does not put on the
+        // type's identifier: the integer class is told by the mark's name.
+        std::string name = sym(node(header, A_NAME_VOID));
+        bool integer = (type && cogcls(s, type) == CLS_INTEGER) || name == "QRO_INTEGER" || name == "BOOLEAN" ||
+                       name == "NATURAL" || name == "POSITIVE";
+        if (!integer)
+            cogbad(st, "TYPE", header);
+        bc.return_class = CLS_INTEGER;
+        bc.return_size = 8;
+        bc.return_descriptor = cogdsc(bc.param_offset, AREA_PARAM);
+        bc.param_offset += bc.return_size;
+    }
+}
+
+void Gen::body(uint32_t b, uint8_t level)
 {
     cog_block bc;
-    bool statement = trestc(st.s, body);
-    if (statement) {
-        bc.level = 0;
-        st.offsets[body] = cogpos(st);
-    } else {
-        uint32_t id = body_identifier(st, body);
-        bc.level = 1;
-        st.offsets[id] = cogpos(st);
-        uint32_t header = cog_node(st.s, body, A_HEADER);
-        if (!cog_list(st.s, header, AS_PARAM).empty() || cog_kind(st.s, header) == D_FUNCTION)
-            cogbad(st, "statement", header);
-    }
+    bc.level = level;
+    uint32_t id = node(b, A_DESIGNATOR);
+    st.offsets[id] = cogpos(st);
+    st.levels[id] = level;
+    for (uint32_t call_at : st.fixups[id])
+        cog_patch16(st, call_at + 2, cogpos(st) - (call_at + 4) + 32768);
+    st.fixups[id].clear();
+    parameters(bc, node(b, A_HEADER));
+    uint32_t block_node = node(b, A_BLOCK_STUB);
+    if (kind(block_node) == D_STUB)
+        return;
+    label_depth.clear();
+    loop_of_label.clear();
+    prescan(block_node, 0);
     bc.frame_offset = bc.max_frame = 32;
     uint32_t enter = cogpos(st);
     cogins(st, bc, 138);
     cog_put32(st, 36);
     cog_put32(st, 0);
     cog_put16(st, 0);
-    if (statement)
-        cogstm(st, bc, body);
-    else
-        cogblk(st, bc, cog_node(st.s, body, A_BLOCK_STUB));
+    block(bc, block_node);
     cogins(st, bc, 140);
     cog_put8(st, 0);
     cog_patch32(st, enter + 1, bc.max_frame + 4);
@@ -274,34 +1112,60 @@ void coghnd(cog_state &st)
 
 void cogunt(cog_state &st, uint32_t root)
 {
+    Gen g(st);
     st.root = root;
     st.unit_slot = static_cast<int32_t>(root >> 16);
     scmaep(st.s, st.unit_slot, 0);
-    uint32_t body = cog_node(st.s, root, A_UNIT_BODY);
-    int32_t kind = cog_kind(st.s, body);
-    if (kind == D_SUBPROGRAM_DECL)
-        cogbad(st, "statement", body);
+    uint32_t b = g.node(root, A_UNIT_BODY);
+    int32_t kind = g.kind(b);
+    if (kind != D_SUBPROGRAM_BODY && kind != D_BLOCK)
+        cogbad(st, "statement", b);
     cog_block top;
     cogins(st, top, 139);
     cog_put32(st, 0);
     cog_put32(st, 0);
     cog_put16(st, 0);
-    if (kind == D_PACKAGE_BODY || kind == D_PACKAGE_DECL || kind == D_VAR || kind == D_UNIT_BLOCK)
-        cogbad(st, "statement", body);
+    g.lay_out_exceptions(b);
+    st.max_depth = std::max(st.max_depth, top.max_depth);
     cogins(st, top, 143);
     cog_patch32(st, 1, st.frame_size);
     cog_patch32(st, 5, st.max_depth * 4 + 4);
     uint32_t start = cogpos(st);
-    cogsub(st, body);
-    int32_t entry = scmaep(st.s, st.unit_slot, start);
-    if (kind == D_SUBPROGRAM_BODY)
-        st.entries[body_identifier(st, body)] = entry;
+    if (kind == D_SUBPROGRAM_BODY) {
+        g.body(b, 1);
+        st.entries[g.node(b, A_DESIGNATOR)] = scmaep(st.s, st.unit_slot, st.offsets[g.node(b, A_DESIGNATOR)]);
+    } else {
+        // A unit that is a single block runs at level 0 in a frame of its own.
+        cog_block bc;
+        bc.frame_offset = bc.max_frame = 32;
+        g.prescan(b, 0);
+        cogins(st, bc, 138);
+        cog_put32(st, 36);
+        cog_put32(st, 0);
+        cog_put16(st, 0);
+        g.block(bc, b);
+        cogins(st, bc, 140);
+        cog_put8(st, 0);
+        cog_patch32(st, start + 1, bc.max_frame + 4);
+        cog_patch32(st, start + 5, bc.max_depth * 4 + 4);
+        scmaep(st.s, st.unit_slot, start);
+    }
     coghnd(st);
 }
 
 }  // namespace
 
-void cogval(cog_state &st, cog_block &bc, uint32_t node, uint32_t, int32_t, uint32_t) { cogexp(st, bc, node); }
+cog_var cog_describe(cog_state &st, cog_block &bc, uint32_t node)
+{
+    Gen g(st);
+    return g.describe(bc, node);
+}
+
+void cogval(cog_state &st, cog_block &bc, uint32_t node, uint32_t, int32_t, uint32_t)
+{
+    Gen g(st);
+    g.value(bc, node, true);
+}
 
 int32_t cog_generate_unit(runtime_session *s, uint32_t root)
 {
