@@ -191,20 +191,32 @@ void cogvar(cog_state &st, cog_block &bc, const cog_var &v, bool slot)
     uint32_t offset = v.offset;
     if (!slot && !v.no_indicator)
         offset += 4;
+    // The interpreter reads the byte of an enclosing frame's level count, or of another
+    // unit's reference, right after the descriptor byte and before the offset.
+    auto operand = [&](uint8_t area, int32_t extra) {
+        uint32_t width = offset_width(offset);
+        cog_put8(st, cogdsc(offset, area));
+        if (extra >= 0)
+            cog_put8(st, static_cast<uint32_t>(extra));
+        if (width == 1)
+            cog_put8(st, offset);
+        else if (width == 2)
+            cog_put16(st, offset);
+        else if (width == 3)
+            cog_put32(st, offset);
+    };
     if (v.unit == st.unit_slot || v.unit == 0) {
         uint8_t area = v.area;
         if ((area == AREA_PARAM || area == AREA_LOCAL) && bc.level != v.level) {
             int32_t up = bc.level - v.level;
             if (up < 1)
                 pppjmp(st.s, 30508);
-            cogopd(st, offset, static_cast<uint8_t>(area + 2));
-            cog_put8(st, static_cast<uint32_t>(up - 1));
+            operand(static_cast<uint8_t>(area + 2), up - 1);
         } else {
-            cogopd(st, offset, area);
+            operand(area, -1);
         }
     } else {
-        cogopd(st, offset, AREA_OTHER_UNIT);
-        cog_put8(st, static_cast<uint32_t>(scmaux(st.s, st.unit_slot, v.unit)));
+        operand(AREA_OTHER_UNIT, scmaux(st.s, st.unit_slot, v.unit));
     }
 }
 

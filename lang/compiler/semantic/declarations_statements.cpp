@@ -43,7 +43,13 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
     case D_DATE_TYPE: return new_type(TK::Date, name);
     case DS_ENUM_LITERAL: {
         Type *t = new_type(TK::Enum, name);
+        uint32_t position = 0;
         for (uint32_t lit : list(def, AS_LIST)) {
+            // The generator writes a literal as its position.
+            int32_t slot = ptaa2b(S_POS);
+            if (writes_tree() && pta_slot(kind(lit), slot).attribute == S_POS)
+                tre_set_number(s, lit, position, slot, S_POS);
+            ++position;
             Decl *d = new_decl(DK::Enum, sym(lit), lit);
             d->type = t;
             d->standard = scope == standard;
@@ -249,7 +255,7 @@ void Pass::parameters(Decl *d, uint32_t header)
             def = node(p, A_EXP_VOID);
         }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            d->params.push_back({sym(id), mode, t, def != 0, def});
+            d->params.push_back({sym(id), mode, t, def != 0, def, id});
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
             object_type(id, t);
@@ -324,8 +330,9 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
     bool saved_function = in_function;
     std::vector<uint32_t> saved_loops = loops;
     loops.clear();
+    // The body's uses of a parameter name its identifier in the header.
     for (const Param &p : d->params) {
-        Decl *x = new_decl(p.mode, p.name, 0);
+        Decl *x = new_decl(p.mode, p.name, p.node);
         x->type = p.type;
         scope->enter(x->name, x);
     }
@@ -789,9 +796,11 @@ void Pass::statement(uint32_t st)
             if (pending != pending_gotos.end()) {
                 std::vector<PendingGoto> gotos = std::move(pending->second);
                 pending_gotos.erase(pending);
-                for (const PendingGoto &g : gotos)
+                for (const PendingGoto &g : gotos) {
+                    define(node(g.node, A_NAME), l);
                     if (link && std::find(g.chain.begin(), g.chain.end(), link) == g.chain.end())
                         report_at(375, 3, g.node, l->name);
+                }
             }
         }
         statement(inner);

@@ -52,6 +52,7 @@ struct Param {
     Type *type = nullptr;
     bool has_default = false;
     uint32_t default_exp = 0;       // the default expression of an IN parameter
+    uint32_t node = 0;              // the parameter's identifier in the header
 };
 
 struct Decl {

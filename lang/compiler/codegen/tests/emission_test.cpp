@@ -219,11 +219,11 @@ TEST_F(Emission, OperationsAddressTheirObjectByLevelAndIndicator)
     cogopr(st, bc, 256, 1, 0, 0, &local, 0, nullptr);
     cogopr(st, bc, 257, 1, 0, 0, &local, 0, nullptr);
     EXPECT_EQ(take(), (Bytes{3, 106, 44, 2, 106, 40, 8, 106, 40, 9, 106, 44}));
-    // An object two levels up: area 4 and one byte of levels minus one.
+    // An object two levels up: area 4 and, before the offset, one byte of levels minus one.
     bc.level = 3;
     local.level = 1;
     cogopr(st, bc, 264, 1, 0, 0, &local, 0, nullptr);
-    EXPECT_EQ(take(), (Bytes{32, 108, 40, 1}));
+    EXPECT_EQ(take(), (Bytes{32, 108, 1, 40}));
     // Row 263 loads a boolean and tests it in place; a slot without indicator skips the test.
     bc.level = 1;
     cogopr(st, bc, 263, 1, 0, 0, &local, 0, nullptr);

@@ -11,9 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The compiler and the runtime each link the engine base, so a process holding both sees its
+// constant tables twice; calls bind to one copy, and the duplicate tables are all that the
+// sanitizer's one-definition check would report.
+extern "C" const char *__asan_default_options() { return "detect_odr_violation=0"; }
 
 namespace {
 
@@ -57,11 +63,13 @@ struct Programs : ::testing::Test {
     }
     ~Programs() override { reports = nullptr; }
 
+    // The compiler's messages but its notices on QRO_INTEGER (377), which every program earns.
     std::string errors() const
     {
         std::string e;
         for (const HostMessage &m : rs.host.messages)
-            e += std::to_string(m.number) + " (" + std::to_string(m.kind) + "): " + m.text + "\n";
+            if (m.number != 377)
+                e += std::to_string(m.number) + " (" + std::to_string(m.kind) + "): " + m.text + "\n";
         return e;
     }
 
@@ -77,6 +85,7 @@ struct Programs : ::testing::Test {
     std::string run(const std::string &source)
     {
         out.clear();
+        rs.host.messages.clear();
         library_unit *u = compile(source);
         if (!u)
             return "compile failed:\n" + errors();
@@ -87,7 +96,7 @@ struct Programs : ::testing::Test {
         if (r.state == PEI_UNHANDLED)
             text += (text.empty() ? "" : " ") + std::string("unhandled ") + std::to_string(r.exception);
         else if (r.state != PEI_FINISHED)
-            text += " state " + std::to_string(r.state);
+            text += " state " + std::to_string(r.state) + " check " + std::to_string(s->check) + "\n" + errors();
         return text;
     }
 };
@@ -107,6 +116,239 @@ TEST_F(Programs, IntegerVariablesAndArithmetic)
     EXPECT_EQ(run(procedure("a QRO_INTEGER := 7; b QRO_INTEGER := 5; c QRO_INTEGER;\n",
                             "put(a); c := a + b; put(c); c := a - b * 2; put(c); put(c / 2); put(c);\n")),
               "7 12 -3 -1 -3");
+}
+
+// One program in both languages. Where the PL/pgSQL text is empty it is made from the Quarro
+// text: QRO_INTEGER becomes integer and each put(x); on a line of its own RETURN NEXT x;.
+// `pg_setup` creates helper functions that a Quarro program declares locally.
+struct Program {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations = nullptr;  // null: made from the Quarro declarations
+    const char *pg_body = "";
+    const char *pg_setup = "";
+};
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string to_plpgsql(const std::string &quarro)
+{
+    std::string text = replace_all(quarro, "QRO_INTEGER", "integer");
+    for (size_t at = text.find("put("); at != std::string::npos; at = text.find("put(", at)) {
+        size_t end = at + 4;
+        for (int depth = 1; end < text.size() && depth > 0; ++end)
+            depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+        std::string argument = text.substr(at + 4, end - at - 5);
+        text.replace(at, end - at, "RETURN NEXT " + argument);
+    }
+    return text;
+}
+
+const Program kPrograms[] = {
+    {"sum_loop", "i QRO_INTEGER := 0; s QRO_INTEGER := 0;\n",
+     "LOOP\n i := i + 1;\n EXIT WHEN i > 10;\n s := s + i;\nEND LOOP;\nput(s);\n"},
+    {"for_loop", "s QRO_INTEGER := 0;\n", "FOR i IN 1 .. 100 LOOP\n s := s + i * i;\nEND LOOP;\nput(s);\n"},
+    // PL/pgSQL names the bounds of a reverse loop high first.
+    {"reverse_loop", "", "FOR i IN REVERSE 1 .. 5 LOOP\n put(i);\nEND LOOP;\n", "",
+     "FOR i IN REVERSE 5 .. 1 LOOP\n RETURN NEXT i;\nEND LOOP;\n"},
+    {"empty_range", "n QRO_INTEGER := 0;\n", "FOR i IN 5 .. 1 LOOP\n n := n + 1;\nEND LOOP;\nput(n);\n"},
+    {"loop_bounds_from_variables", "lo QRO_INTEGER := 3; hi QRO_INTEGER := 7; s QRO_INTEGER := 0;\n",
+     "FOR i IN lo .. hi LOOP\n hi := 100;\n s := s + i;\nEND LOOP;\nput(s);\nput(hi);\n"},
+    {"while_loop", "n QRO_INTEGER := 27; steps QRO_INTEGER := 0;\n",
+     "WHILE n != 1 LOOP\n IF n - (n / 2) * 2 = 0 THEN\n  n := n / 2;\n ELSE\n  n := 3 * n + 1;\n END IF;\n"
+     " steps := steps + 1;\nEND LOOP;\nput(steps);\n"},
+    {"nested_loops", "s QRO_INTEGER := 0;\n",
+     "FOR i IN 1 .. 10 LOOP\n FOR j IN i .. 10 LOOP\n  s := s + i * j;\n END LOOP;\nEND LOOP;\nput(s);\n"},
+    {"exit_outer_loop", "s QRO_INTEGER := 0;\n",
+     "<<outer>>\nFOR i IN 1 .. 10 LOOP\n FOR j IN 1 .. 10 LOOP\n  EXIT outer WHEN i * j > 20;\n  s := s + 1;\n "
+     "END LOOP;\nEND LOOP;\nput(s);\n",
+     "s integer := 0;\n", "<<outer>>\nFOR i IN 1 .. 10 LOOP\n FOR j IN 1 .. 10 LOOP\n  EXIT outer WHEN i * j > 20;\n  s := s + 1;\n "
+         "END LOOP;\nEND LOOP outer;\nRETURN NEXT s;\n"},
+    {"if_elsif_else", "",
+     "FOR i IN 1 .. 6 LOOP\n IF i < 2 THEN\n  put(100);\n ELSIF i < 4 THEN\n  put(200 + i);\n ELSIF i = 4 THEN\n"
+     "  put(400);\n ELSE\n  put(-i);\n END IF;\nEND LOOP;\n"},
+    {"comparisons", "a QRO_INTEGER := 3; b QRO_INTEGER := 5;\n",
+     "IF a < b THEN put(1); END IF;\nIF a <= b THEN put(2); END IF;\nIF a > b THEN put(3); END IF;\n"
+     "IF a >= b THEN put(4); END IF;\nIF a = b THEN put(5); END IF;\nIF a != b THEN put(6); END IF;\n"
+     "IF 3 = a THEN put(7); END IF;\nIF a + 2 = b THEN put(8); END IF;\n"},
+    {"and_or_not", "t BOOLEAN := TRUE; f BOOLEAN := FALSE;\n",
+     "IF t AND NOT f THEN put(1); END IF;\nIF f OR t THEN put(2); END IF;\nIF NOT (t AND f) THEN put(3); END IF;\n"
+     "IF f AND t THEN put(4); END IF;\nIF NOT t OR f THEN put(5); END IF;\nIF (1 < 2) AND (2 < 3) THEN put(6); END IF;\n"},
+    {"boolean_variables", "b BOOLEAN; c BOOLEAN;\n",
+     "b := 3 > 2;\nc := NOT b;\nIF b THEN put(1); END IF;\nIF c THEN put(2); ELSE put(3); END IF;\n"
+     "c := b AND (1 = 1);\nIF c THEN put(4); END IF;\nb := c OR FALSE;\nIF b THEN put(5); END IF;\n"},
+    {"null_logic", "x QRO_INTEGER; b BOOLEAN;\n",
+     "IF x IS NULL THEN put(1); END IF;\nIF x = 1 THEN put(2); ELSE put(3); END IF;\n"
+     "IF NOT (x = 1) THEN put(4); ELSE put(5); END IF;\nx := x + 1;\nput(x);\n"
+     "b := x > 0;\nIF b IS NULL THEN put(6); END IF;\nIF b OR TRUE THEN put(7); END IF;\n"},
+    {"null_in_arithmetic", "x QRO_INTEGER := NULL; y QRO_INTEGER := 4;\n",
+     "put(x);\nput(y * x);\nx := 2;\nput(y * x);\n"},
+    {"constants", "k CONSTANT QRO_INTEGER := 12; m CONSTANT QRO_INTEGER := k * 2;\n", "put(k + m);\n"},
+    {"negation_and_division", "a QRO_INTEGER := -17; b QRO_INTEGER := 5;\n",
+     "put(-a);\nput(a / b);\nput(-a / b);\nput(a * b - 3);\nput(a - (b - 2));\n"},
+    {"big_constants", "a QRO_INTEGER := 1000000;\n", "put(a * 2000);\nput(a + 64);\nput(a - 65536);\nput(63 + 64);\n"},
+    {"nested_blocks", "x QRO_INTEGER := 1;\n",
+     "DECLARE\n y QRO_INTEGER := 10;\nBEGIN\n DECLARE\n  z QRO_INTEGER := 100;\n BEGIN\n  x := x + y + z;\n END;\n"
+     " put(x);\nEND;\nput(x);\n"},
+    {"exit_from_block_in_loop", "n QRO_INTEGER := 0;\n",
+     "LOOP\n n := n + 1;\n DECLARE\n  m QRO_INTEGER := n * 2;\n BEGIN\n  EXIT WHEN m > 10;\n END;\nEND LOOP;\nput(n);\n"},
+    {"zero_divide_handled", "a QRO_INTEGER := 1; b QRO_INTEGER := 0;\n",
+     "BEGIN\n a := a / b;\n put(1);\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  put(2);\nEND;\nput(3);\n",
+     nullptr, "BEGIN\n a := a / b;\n RETURN NEXT 1;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT 2;\nEND;\nRETURN NEXT 3;\n"},
+    {"others_handler", "a QRO_INTEGER := 0;\n",
+     "BEGIN\n a := 10 / a;\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
+     nullptr, "BEGIN\n a := 10 / a;\nEXCEPTION\n WHEN OTHERS THEN\n  RETURN NEXT -1;\nEND;\n"},
+    {"user_exception", "oops EXCEPTION; n QRO_INTEGER := 0;\n",
+     "FOR i IN 1 .. 5 LOOP\n BEGIN\n  IF i = 3 THEN\n   RAISE oops;\n  END IF;\n  n := n + i;\n EXCEPTION\n"
+     "  WHEN oops THEN\n   n := n + 100;\n END;\nEND LOOP;\nput(n);\n",
+     "n integer := 0;\n",
+     "FOR i IN 1 .. 5 LOOP\n BEGIN\n  IF i = 3 THEN\n   RAISE SQLSTATE 'U0001';\n  END IF;\n  n := n + i;\n EXCEPTION\n"
+     "  WHEN SQLSTATE 'U0001' THEN\n   n := n + 100;\n END;\nEND LOOP;\nRETURN NEXT n;\n"},
+    {"exception_propagates_outward", "e1 EXCEPTION;\n",
+     "BEGIN\n BEGIN\n  RAISE e1;\n  put(1);\n EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   put(2);\n END;\n put(3);\nEXCEPTION\n"
+     " WHEN e1 THEN\n  put(4);\nEND;\nput(5);\n",
+     "",
+     "BEGIN\n BEGIN\n  RAISE SQLSTATE 'U0001';\n  RETURN NEXT 1;\n EXCEPTION\n  WHEN division_by_zero THEN\n   RETURN NEXT 2;\n END;\n"
+     " RETURN NEXT 3;\nEXCEPTION\n WHEN SQLSTATE 'U0001' THEN\n  RETURN NEXT 4;\nEND;\nRETURN NEXT 5;\n"},
+    {"reraise", "e EXCEPTION;\n",
+     "BEGIN\n BEGIN\n  RAISE e;\n EXCEPTION\n  WHEN e THEN\n   put(1);\n   RAISE;\n END;\nEXCEPTION\n WHEN e THEN\n  put(2);\nEND;\n",
+     "",
+     "BEGIN\n BEGIN\n  RAISE SQLSTATE 'U0001';\n EXCEPTION\n  WHEN SQLSTATE 'U0001' THEN\n   RETURN NEXT 1;\n   RAISE;\n END;\n"
+     "EXCEPTION\n WHEN SQLSTATE 'U0001' THEN\n  RETURN NEXT 2;\nEND;\n"},
+    {"handler_choices", "e1 EXCEPTION; e2 EXCEPTION;\n",
+     "FOR i IN 1 .. 3 LOOP\n BEGIN\n  IF i = 1 THEN RAISE e1; ELSIF i = 2 THEN RAISE e2; ELSE RAISE ZERO_DIVIDE; END IF;\n EXCEPTION\n"
+     "  WHEN e1 OR e2 THEN\n   put(i);\n  WHEN OTHERS THEN\n   put(-i);\n END;\nEND LOOP;\n",
+     "",
+     "FOR i IN 1 .. 3 LOOP\n BEGIN\n  IF i = 1 THEN RAISE SQLSTATE 'U0001'; ELSIF i = 2 THEN RAISE SQLSTATE 'U0002'; ELSE "
+     "RAISE division_by_zero; END IF;\n EXCEPTION\n  WHEN SQLSTATE 'U0001' OR SQLSTATE 'U0002' THEN\n   RETURN NEXT i;\n"
+     "  WHEN OTHERS THEN\n   RETURN NEXT -i;\n END;\nEND LOOP;\n"},
+    {"handler_sees_state", "n QRO_INTEGER := 0;\n",
+     "BEGIN\n FOR i IN 1 .. 10 LOOP\n  n := n + i;\n  IF n > 20 THEN\n   n := n / 0;\n  END IF;\n END LOOP;\nEXCEPTION\n"
+     " WHEN ZERO_DIVIDE THEN\n  put(n);\nEND;\n",
+     nullptr,
+     "BEGIN\n FOR i IN 1 .. 10 LOOP\n  n := n + i;\n  IF n > 20 THEN\n   n := n / 0;\n  END IF;\n END LOOP;\nEXCEPTION\n"
+     " WHEN division_by_zero THEN\n  RETURN NEXT n;\nEND;\n"},
+    {"nested_procedure", "total QRO_INTEGER := 0;\nPROCEDURE add (n QRO_INTEGER) IS\nBEGIN\n total := total + n;\nEND;\n",
+     "FOR i IN 1 .. 4 LOOP\n add(i * 10);\nEND LOOP;\nput(total);\n", "total integer := 0;\n",
+     "FOR i IN 1 .. 4 LOOP\n total := total + i * 10;\nEND LOOP;\nRETURN NEXT total;\n"},
+    {"function_call",
+     "FUNCTION sq (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * n;\nEND;\n",
+     "put(sq(7));\nput(sq(3) + sq(4));\nFOR i IN 1 .. 3 LOOP\n put(sq(i + 1));\nEND LOOP;\n", "",
+     "RETURN NEXT cg_sq(7);\nRETURN NEXT cg_sq(3) + cg_sq(4);\nFOR i IN 1 .. 3 LOOP\n RETURN NEXT cg_sq(i + 1);\nEND LOOP;\n",
+     "CREATE FUNCTION cg_sq(n integer) RETURNS integer AS $$ BEGIN RETURN n * n; END $$ LANGUAGE plpgsql"},
+    {"recursive_function",
+     "FUNCTION fib (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n IF n < 2 THEN\n  RETURN n;\n END IF;\n"
+     " RETURN fib(n - 1) + fib(n - 2);\nEND;\n",
+     "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
+     "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
+     "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    {"out_parameters",
+     "q QRO_INTEGER; r QRO_INTEGER;\nPROCEDURE divide (a QRO_INTEGER, b QRO_INTEGER, quo OUT QRO_INTEGER, rem OUT QRO_INTEGER) IS\n"
+     "BEGIN\n quo := a / b;\n rem := a - quo * b;\nEND;\n",
+     "divide(47, 5, q, r);\nput(q);\nput(r);\ndivide(-47, 5, q, r);\nput(q);\nput(r);\n", "q integer; r integer;\n",
+     "SELECT * INTO q, r FROM cg_divide(47, 5);\nRETURN NEXT q;\nRETURN NEXT r;\nSELECT * INTO q, r FROM cg_divide(-47, 5);\n"
+     "RETURN NEXT q;\nRETURN NEXT r;\n",
+     "CREATE FUNCTION cg_divide(a integer, b integer, OUT quo integer, OUT rem integer) AS $$ BEGIN quo := a / b; "
+     "rem := a - quo * b; END $$ LANGUAGE plpgsql"},
+    {"in_out_parameter",
+     "x QRO_INTEGER := 5;\nPROCEDURE twice (v IN OUT QRO_INTEGER) IS\nBEGIN\n v := v * 2;\nEND;\n",
+     "twice(x);\ntwice(x);\nput(x);\n", "x integer := 5;\n", "x := cg_twice(x);\nx := cg_twice(x);\nRETURN NEXT x;\n",
+     "CREATE FUNCTION cg_twice(INOUT v integer) AS $$ BEGIN v := v * 2; END $$ LANGUAGE plpgsql"},
+    {"function_with_locals_and_loop",
+     "FUNCTION tri (n QRO_INTEGER) RETURN QRO_INTEGER IS\n s QRO_INTEGER := 0;\nBEGIN\n FOR i IN 1 .. n LOOP\n"
+     "  s := s + i;\n END LOOP;\n RETURN s;\nEND;\n",
+     "put(tri(10));\nput(tri(0));\n", "", "RETURN NEXT cg_tri(10);\nRETURN NEXT cg_tri(0);\n",
+     "CREATE FUNCTION cg_tri(n integer) RETURNS integer AS $$ DECLARE s integer := 0; BEGIN FOR i IN 1 .. n LOOP "
+     "s := s + i; END LOOP; RETURN s; END $$ LANGUAGE plpgsql"},
+    {"return_from_nested_block",
+     "FUNCTION first_over (limit_value QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n FOR i IN 1 .. 100 LOOP\n  DECLARE\n"
+     "   sq QRO_INTEGER := i * i;\n  BEGIN\n   IF sq > limit_value THEN\n    RETURN i;\n   END IF;\n  END;\n END LOOP;\n"
+     " RETURN -1;\nEND;\n",
+     "put(first_over(50));\nput(first_over(100000));\n", "",
+     "RETURN NEXT cg_first_over(50);\nRETURN NEXT cg_first_over(100000);\n",
+     "CREATE FUNCTION cg_first_over(limit_value integer) RETURNS integer AS $$ BEGIN FOR i IN 1 .. 100 LOOP DECLARE "
+     "sq integer := i * i; BEGIN IF sq > limit_value THEN RETURN i; END IF; END; END LOOP; RETURN -1; END $$ "
+     "LANGUAGE plpgsql"},
+    {"exception_through_call",
+     "FUNCTION inv (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN 100 / n;\nEND;\n",
+     "FOR i IN -1 .. 1 LOOP\n BEGIN\n  put(inv(i));\n EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   put(0);\n END;\nEND LOOP;\n",
+     "",
+     "FOR i IN -1 .. 1 LOOP\n BEGIN\n  RETURN NEXT cg_inv(i);\n EXCEPTION\n  WHEN division_by_zero THEN\n   RETURN NEXT 0;\n "
+     "END;\nEND LOOP;\n",
+     "CREATE FUNCTION cg_inv(n integer) RETURNS integer AS $$ BEGIN RETURN 100 / n; END $$ LANGUAGE plpgsql"},
+    {"procedure_sees_outer_variables",
+     "count_calls QRO_INTEGER := 0;\nPROCEDURE tick IS\nBEGIN\n count_calls := count_calls + 1;\nEND;\n"
+     "PROCEDURE tick3 IS\nBEGIN\n tick;\n tick;\n tick;\nEND;\n",
+     "tick3;\ntick;\nput(count_calls);\n", "count_calls integer := 0;\n",
+     "FOR i IN 1 .. 4 LOOP\n count_calls := count_calls + 1;\nEND LOOP;\nRETURN NEXT count_calls;\n"},
+    {"nested_function_levels",
+     "base QRO_INTEGER := 3;\nFUNCTION outer_f (n QRO_INTEGER) RETURN QRO_INTEGER IS\n k QRO_INTEGER := 10;\n"
+     " FUNCTION inner_f (m QRO_INTEGER) RETURN QRO_INTEGER IS\n BEGIN\n  RETURN m * k + base;\n END;\nBEGIN\n"
+     " RETURN inner_f(n) + inner_f(n + 1);\nEND;\n",
+     "put(outer_f(2));\nbase := 0;\nput(outer_f(5));\n", "", "RETURN NEXT (2 * 10 + 3) + (3 * 10 + 3);\nRETURN NEXT 50 + 60;\n"},
+    {"goto_forward_and_back", "n QRO_INTEGER := 0;\n",
+     "<<again>>\nn := n + 1;\nIF n < 5 THEN\n GOTO again;\nEND IF;\nput(n);\nGOTO done;\nput(-1);\n<<done>>\nput(n * 2);\n",
+     "n integer := 0;\n", "LOOP\n n := n + 1;\n EXIT WHEN NOT (n < 5);\nEND LOOP;\nRETURN NEXT n;\nRETURN NEXT n * 2;\n"},
+    {"goto_out_of_block", "n QRO_INTEGER := 0;\n",
+     "DECLARE\n m QRO_INTEGER := 7;\nBEGIN\n n := m;\n GOTO finish;\n n := -1;\nEND;\nput(-100);\n<<finish>>\nput(n);\n",
+     "n integer := 0;\n", "n := 7;\nRETURN NEXT n;\n"},
+    {"while_with_exit", "i QRO_INTEGER := 0; s QRO_INTEGER := 0;\n",
+     "WHILE TRUE LOOP\n i := i + 1;\n IF i > 50 THEN\n  EXIT;\n END IF;\n IF i - (i / 3) * 3 = 0 THEN\n  s := s + i;\n END IF;\nEND LOOP;\nput(s);\n"},
+    {"primes", "n QRO_INTEGER := 0; is_prime BOOLEAN;\n",
+     "FOR i IN 2 .. 200 LOOP\n is_prime := TRUE;\n FOR d IN 2 .. i - 1 LOOP\n  EXIT WHEN d * d > i;\n"
+     "  IF i - (i / d) * d = 0 THEN\n   is_prime := FALSE;\n   EXIT;\n  END IF;\n END LOOP;\n IF is_prime THEN\n  n := n + 1;\n"
+     " END IF;\nEND LOOP;\nput(n);\n"},
+    {"gcd", "a QRO_INTEGER := 1071; b QRO_INTEGER := 462; t QRO_INTEGER;\n",
+     "WHILE b != 0 LOOP\n t := b;\n b := a - (a / b) * b;\n a := t;\nEND LOOP;\nput(a);\n"},
+    {"loop_index_is_its_own", "i QRO_INTEGER := 99;\n", "FOR i IN 1 .. 3 LOOP\n NULL;\nEND LOOP;\nput(i);\n"},
+    {"overflow_is_an_error", "x QRO_INTEGER := 2147483647;\n",
+     "BEGIN\n x := x + 1;\n put(x);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
+     "x integer := 2147483647;\n",
+     "BEGIN\n x := x + 1;\n RETURN NEXT x;\nEXCEPTION\n WHEN OTHERS THEN\n  RETURN NEXT -1;\nEND;\n"},
+};
+
+TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    std::string schema = "codegen_programs_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    size_t count = 0;
+    for (const Program &p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        if (*p.pg_setup) {
+            EXPECT_EQ(exec(p.pg_setup), "");
+        }
+        std::string declarations = p.pg_declarations ? p.pg_declarations : to_plpgsql(p.declarations);
+        std::string body = *p.pg_body ? p.pg_body : to_plpgsql(p.body);
+        std::string function = std::string("cg_") + p.name;
+        std::string made = exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ DECLARE\n" +
+                                declarations + "BEGIN\n" + body + "RETURN;\nEND $body$ LANGUAGE plpgsql");
+        EXPECT_EQ(made, "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+        ++count;
+    }
+    EXPECT_GE(count, 40u);
+    exec("DROP SCHEMA " + schema + " CASCADE");
 }
 
 }  // namespace
