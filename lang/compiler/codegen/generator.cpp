@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,15 @@ struct Gen {
     std::map<uint32_t, uint32_t> label_depth;  // label identifier -> blocks open at its statement
     std::map<uint32_t, uint32_t> loop_of_label;  // label identifier -> the loop it names
     std::map<uint32_t, int32_t> exception_numbers;  // predefined exception -> its number
+
+    // The cursor of one SQL statement: its static slot and the items the SQL text rebuilder
+    // collected, in the rebuilder's list order (the last placeholder first).
+    struct SqlCursor {
+        uint32_t slot = 0;
+        std::vector<uint32_t> binds;
+        std::vector<uint32_t> intos;
+    };
+    std::map<uint32_t, SqlCursor> cursors;  // by Q_SQL_STM
 
     explicit Gen(cog_state &state) : st(state), s(state.s) {}
 
@@ -57,6 +67,13 @@ struct Gen {
     void prescan(uint32_t n, uint32_t depth);
     int32_t predefined_number(uint32_t exception);
     void lay_out_exceptions(uint32_t body);
+    void prepare_cursors(uint32_t body);
+
+    // ---- SQL
+    void cursor_number(cog_block &bc, const SqlCursor &c);
+    void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    void sql_statement(cog_block &bc, uint32_t wrapper);
+    void cursor_prefix(cog_block &bc, uint32_t attribute);
 
     // ---- objects
     uint32_t definition(uint32_t n);
@@ -164,6 +181,50 @@ int32_t Gen::predefined_number(uint32_t exception)
     cogbad(st, "expression name", exception);
 }
 
+// The statements of a body in the order they are written, nested ones included, with the
+// declarative items of its blocks.
+void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uint32_t)> &visit)
+{
+    std::vector<uint32_t> pending{root_body};
+    while (!pending.empty()) {
+        uint32_t n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        visit(n);
+        std::vector<uint32_t> children;
+        switch (g.kind(n)) {
+        case D_SUBPROGRAM_BODY:
+            children.push_back(g.node(n, A_BLOCK_STUB));
+            break;
+        case D_LABELED:
+            children.push_back(g.node(n, A_STM));
+            break;
+        case D_BLOCK:
+            for (uint32_t it : g.items(n, AS_ITEM))
+                children.push_back(it);
+            for (uint32_t stm : g.items(n, AS_STM))
+                children.push_back(stm);
+            for (uint32_t alt : g.items(n, AS_ALTERNATIVE))
+                for (uint32_t stm : g.items(alt, AS_STM))
+                    children.push_back(stm);
+            break;
+        case D_LOOP:
+            for (uint32_t stm : g.items(n, AS_STM))
+                children.push_back(stm);
+            break;
+        case D_IF:
+            for (uint32_t clause : g.list(n, AS_LIST))
+                for (uint32_t stm : g.items(clause, AS_STM))
+                    children.push_back(stm);
+            break;
+        default:
+            break;
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
 // Every user exception of the unit gets a word of the unit's static area holding the number
 // the runtime gives it when the unit is elaborated.
 void Gen::lay_out_exceptions(uint32_t root_body)
@@ -171,55 +232,150 @@ void Gen::lay_out_exceptions(uint32_t root_body)
     cog_block bc;
     bc.frame_offset = bc.max_frame = st.frame_size;
     bc.max_depth = st.max_depth;
-    std::vector<uint32_t> pending{root_body};
-    while (!pending.empty()) {
-        uint32_t n = pending.back();
-        pending.pop_back();
-        if (!n)
-            continue;
-        switch (kind(n)) {
-        case D_SUBPROGRAM_BODY:
-            pending.push_back(node(n, A_BLOCK_STUB));
-            break;
-        case D_LABELED:
-            pending.push_back(node(n, A_STM));
-            break;
-        case D_BLOCK:
-            for (uint32_t it : items(n, AS_ITEM)) {
-                if (kind(it) == D_EXCEPTION) {
-                    for (uint32_t id : items(it, AS_ID)) {
-                        cogins(st, bc, 171);
-                        cogins(st, bc, 9);
-                        cogopd(st, bc.frame_offset, AREA_LOCAL);
-                        st.offsets[id] = bc.frame_offset;
-                        bc.frame_offset += 4;
-                        bc.max_frame = bc.frame_offset;
-                    }
-                } else if (kind(it) == D_SUBPROGRAM_BODY) {
-                    pending.push_back(it);
-                }
-            }
-            for (uint32_t stm : items(n, AS_STM))
-                pending.push_back(stm);
-            for (uint32_t alt : items(n, AS_ALTERNATIVE))
-                for (uint32_t stm : items(alt, AS_STM))
-                    pending.push_back(stm);
-            break;
-        case D_LOOP:
-            for (uint32_t stm : items(n, AS_STM))
-                pending.push_back(stm);
-            break;
-        case D_IF:
-            for (uint32_t clause : list(n, AS_LIST))
-                for (uint32_t stm : items(clause, AS_STM))
-                    pending.push_back(stm);
-            break;
-        default:
-            break;
+    for_each_statement(*this, root_body, [&](uint32_t n) {
+        if (kind(n) != D_EXCEPTION)
+            return;
+        for (uint32_t id : items(n, AS_ID)) {
+            cogins(st, bc, 171);
+            cogins(st, bc, 9);
+            cogopd(st, bc.frame_offset, AREA_LOCAL);
+            st.offsets[id] = bc.frame_offset;
+            bc.frame_offset += 4;
+            bc.max_frame = bc.frame_offset;
         }
-    }
+    });
     st.frame_size = bc.max_frame;
     st.max_depth = bc.max_depth;
+}
+
+// Every SQL statement of the unit gets a cursor when the unit is elaborated: its text, rebuilt
+// from the tree with a placeholder for every program variable, goes to the constant pool, and
+// the cursor's number to a word of the unit's static area. Nothing of the statement runs here.
+void Gen::prepare_cursors(uint32_t root_body)
+{
+    cog_block bc;
+    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.max_depth = st.max_depth;
+    library_unit *u = qro_unit(s, st.unit_slot);
+    lis_pool cells{};
+    cells.heap = &u->heap;
+    lisini(s, &cells);
+    sql_builder b;
+    sql_builder_init(s, &b, &cells);
+    struct Free {
+        runtime_session *s;
+        sql_builder *b;
+        ~Free() { sql_builder_free(s, b); }
+    } release{s, &b};
+    for_each_statement(*this, root_body, [&](uint32_t wrapper) {
+        if (kind(wrapper) != Q_SQL_STM)
+            return;
+        uint32_t stm = node(wrapper, A_STM);
+        if (!tresqs(s, stm))
+            return;
+        sql_builder_reset(&b);
+        sql_rebuild(s, &b, stm);
+        SqlCursor c;
+        for (lis_cell *cell = b.binds; cell; cell = cell->next)
+            c.binds.push_back(static_cast<uint32_t>(cell->element));
+        for (lis_cell *cell = b.intos; cell; cell = cell->next)
+            c.intos.push_back(static_cast<uint32_t>(cell->element));
+        bool select = kind(stm) == Q_SELECT_STM;
+        bool into = select && !items(stm, AS_INTO).empty();
+        // The text: a 2-byte length in the machine's order, then the bytes.
+        uint32_t text_at = 0;
+        uint8_t *text = cogcns(st, b.length + 2, &text_at);
+        auto length = static_cast<uint16_t>(b.length);
+        std::memcpy(text, &length, 2);
+        std::memcpy(st.pool.data() + text_at + 2, b.text, b.length);
+        c.slot = bc.frame_offset;
+        bc.frame_offset += 4;
+        bc.max_frame = bc.frame_offset;
+        cogins(st, bc, 46);
+        cogopd(st, text_at, AREA_POOL);
+        cogint(st, bc, static_cast<int64_t>(c.binds.size()));
+        cogint(st, bc, select ? b.select_count : 0);
+        cogint(st, bc, 0);
+        cogins(st, bc, select && !into ? 151 : 150);
+        cogins(st, bc, 9);
+        cogopd(st, c.slot, AREA_LOCAL);
+        cursors[wrapper] = c;
+    });
+    st.frame_size = bc.max_frame;
+    st.max_depth = bc.max_depth;
+}
+
+// ---- SQL statements
+
+void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
+{
+    cogins(st, bc, 3);
+    cogopd(st, c.slot, AREA_STATIC);
+}
+
+// The addresses of a statement's bind or INTO items, the cursor number and the list
+// instruction with one type byte per item: each item's slot holds its indicator word and
+// then its value.
+void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
+{
+    for (uint32_t it : list_items) {
+        cog_var v = describe(bc, it);
+        if (v.cls != CLS_INTEGER)
+            pppjmp(s, 30815);
+        cogins(st, bc, 46);
+        cogvar(st, bc, v, true);
+    }
+    cursor_number(bc, c);
+    cogins(st, bc, binds ? 164 : 165);
+    if (list_items.size() > 65535)
+        pppjmp(s, 30812);
+    cog_put16(st, static_cast<uint32_t>(list_items.size()));
+    for (size_t i = 0; i < list_items.size(); ++i)
+        cog_put8(st, 3);
+    cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+}
+
+void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
+{
+    if (kind(wrapper) != Q_SQL_STM)
+        pppjmp(s, 30823);
+    uint32_t stm = node(wrapper, A_STM);
+    auto found = cursors.find(wrapper);
+    switch (kind(stm)) {
+    case Q_SELECT_STM:
+    case Q_DELETE:
+    case Q_INSERT:
+    case Q_UPDATE:
+    case Q_COMMIT:
+    case Q_ROLLBACK: {
+        if (found == cursors.end())
+            pppjmp(s, 30823);
+        const SqlCursor &c = found->second;
+        if (!c.binds.empty())
+            item_list(bc, c, c.binds, true);
+        cursor_number(bc, c);
+        cogins(st, bc, 153);
+        if (kind(stm) == Q_SELECT_STM) {
+            if (items(stm, AS_INTO).empty())
+                cogbad(st, "statement", wrapper);
+            item_list(bc, c, c.intos, false);
+            cursor_number(bc, c);
+            cogins(st, bc, 155);
+        }
+        return;
+    }
+    default:
+        cogbad(st, "statement", wrapper);
+    }
+}
+
+// The cursor of an attribute: the cursor of the latest SQL statement when the prefix is SQL.
+void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
+{
+    uint32_t prefix = node(attribute, A_NAME);
+    if (prefix && sym(prefix) != "SQL")
+        cogbad(st, "attribute routine", attribute);
+    cogins(st, bc, 161);
 }
 
 // ---- Objects
@@ -303,6 +459,21 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
 void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
 {
     switch (kind(n)) {
+    case D_ATTRIBUTE: {
+        std::string name = sym(node(n, A_ID));
+        cursor_prefix(bc, n);
+        if (name == "FOUND" || name == "NOTFOUND") {
+            cogins(st, bc, 162);
+            cog_put8(st, name[0] == 'F' ? 1 : 0);
+        } else if (name == "ISOPEN") {
+            cogins(st, bc, 159);
+        } else if (name == "ROWCOUNT") {
+            cogins(st, bc, 160);
+        } else {
+            cogbad(st, "attribute routine", n);
+        }
+        return;
+    }
     case D_BINARY: {
         uint32_t op = node(n, A_BINARY_OP);
         bool conjunction = kind(op) == D_AND_THEN;
@@ -564,6 +735,20 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         cogjmp(st, bc, f, 234, negate, flip);
     };
     switch (kind(n)) {
+    case D_ATTRIBUTE: {
+        std::string name = sym(node(n, A_ID));
+        if (name != "FOUND" && name != "NOTFOUND" && name != "ISOPEN")
+            cogbad(st, "attribute routine", n);
+        cursor_prefix(bc, n);
+        if (name == "ISOPEN") {
+            cogins(st, bc, 159);
+        } else {
+            cogins(st, bc, 162);
+            cog_put8(st, name[0] == 'F' ? 1 : 0);
+        }
+        test();
+        return 1;
+    }
     case D_BINARY: {
         uint32_t op = node(n, A_BINARY_OP);
         if (kind(op) == D_AND_THEN) {
@@ -1014,6 +1199,9 @@ void Gen::statement(cog_block &bc, uint32_t stm)
     case D_PROCEDURE_CALL:
         call(bc, stm);
         return;
+    case Q_SQL_STM:
+        sql_statement(bc, stm);
+        return;
     default:
         cogbad(st, "statement", stm);
     }
@@ -1125,6 +1313,7 @@ void cogunt(cog_state &st, uint32_t root)
     cog_put32(st, 0);
     cog_put32(st, 0);
     cog_put16(st, 0);
+    g.prepare_cursors(b);
     g.lay_out_exceptions(b);
     st.max_depth = std::max(st.max_depth, top.max_depth);
     cogins(st, top, 143);

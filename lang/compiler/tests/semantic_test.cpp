@@ -9,6 +9,7 @@
 #include "tree/tree_walk.h"
 #include "postgres_server.h"
 #include "quarro_session.h"
+#include "table_columns.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -46,56 +47,13 @@ int32_t read_source(runtime_session *s, void *)
     return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
 }
 
-// Describes a table by parsing a query of all its columns and walking the select list.
+// Describes a table from the connected database (testing/table_columns.h).
 int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *out, int32_t capacity)
 {
     SemanticHost *h = host_of(s);
     if (!h->connected)
         return -1;
-    // Links name this same database in the tests; a name that is not a plain upper-case word
-    // was written in double quotes and is quoted again.
-    std::string name = table;
-    name = name.substr(0, name.find('@'));
-    bool plain = !name.empty();
-    for (char c : name)
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
-    if (!plain)
-        name = "\"" + name + "\"";
-    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + name;
-    int cursor = 0;
-    if (upiopn(&h->lda, &cursor, 0) != 0)
-        return -1;
-    int32_t n = -1;
-    if (upiosq(&h->lda, cursor, sql.c_str(), -1) == 0) {
-        n = 0;
-        for (int position = 1; n < capacity; ++position) {
-            int size = 0, name_length = 30, display = 0;
-            int16_t type = 0, precision = 0, scale = 0, nulls = 0;
-            char name[31] = {};
-            if (upidsc(&h->lda, cursor, position, &size, &type, name, &name_length, &display, &precision, &scale,
-                       &nulls) != 0)
-                break;
-            pci_column &c = out[n++];
-            std::memset(&c, 0, sizeof c);
-            // The databases keep an unquoted name in lower case (PostgreSQL folds it, SQLite
-            // keeps it as written here); the language sees it in upper case.
-            std::string column(name, static_cast<size_t>(name_length < 30 ? name_length : 30));
-            bool lower = true;
-            for (char ch : column)
-                lower = lower && !((ch >= 'A' && ch <= 'Z') || ch == ' ');
-            if (lower)
-                for (char &ch : column)
-                    if (ch >= 'a' && ch <= 'z')
-                        ch = static_cast<char>(ch - 'a' + 'A');
-            std::memcpy(c.name, column.data(), column.size());
-            c.type = type;
-            c.length = size;
-            c.precision = precision;
-            c.scale = scale;
-        }
-    }
-    upicls(&h->lda, cursor);
-    return n;
+    return describe_table_columns(&h->lda, schema, table, out, capacity);
 }
 
 const char *unit_source(runtime_session *s, const char *name)

@@ -1,12 +1,16 @@
 // Quarro programs compiled by the compiler (lurvick) and run by the runtime (sulvane) in one
 // session. A program reports its results through an interface procedure PUT (interface
 // routine 1), which the host records; each program's reports are compared with those of an
-// equivalent PL/pgSQL function that PostgreSQL runs.
+// equivalent PL/pgSQL function that PostgreSQL runs. Programs with SQL run over PostgreSQL
+// and over SQLite.
 #include "codegen/codegen_internal.h"
+#include "database_host.h"
 #include "lurvick.h"
 #include "postgres_connection.h"
 #include "runtime_session.h"
 #include "sulvane.h"
+#include "table_columns.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +353,230 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
     }
     EXPECT_GE(count, 40u);
     exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+}  // namespace
+
+namespace {
+
+// SQL programs: the same Quarro program runs over PostgreSQL and over SQLite, on a table of
+// accounts that is filled afresh before every run, and must report what the PL/pgSQL function
+// reports over PostgreSQL. Reports go through PUT as above.
+struct SqlProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations;
+    const char *pg_body;
+};
+
+const char *kAccounts[] = {
+    "DELETE FROM cg_accounts",
+    "INSERT INTO cg_accounts VALUES (1, 100, 1)",
+    "INSERT INTO cg_accounts VALUES (2, 250, 1)",
+    "INSERT INTO cg_accounts VALUES (3, 75, 2)",
+    "INSERT INTO cg_accounts VALUES (4, 0, 3)",
+};
+
+const SqlProgram kSqlPrograms[] = {
+    {"select_into", "b QRO_INTEGER;\n", "SELECT balance INTO b FROM cg_accounts WHERE id = 2;\nput(b);\n",
+     "b integer;\n", "SELECT balance INTO STRICT b FROM cg_accounts WHERE id = 2;\nRETURN NEXT b;\n"},
+    {"select_into_with_binds", "k QRO_INTEGER := 3; b QRO_INTEGER; o QRO_INTEGER;\n",
+     "SELECT balance, owner_id INTO b, o FROM cg_accounts WHERE id = k;\nput(b);\nput(o);\n",
+     "k integer := 3; b integer; o integer;\n",
+     "SELECT balance, owner_id INTO STRICT b, o FROM cg_accounts WHERE id = k;\nRETURN NEXT b;\nRETURN NEXT o;\n"},
+    {"aggregate_into", "n QRO_INTEGER; total QRO_INTEGER;\n",
+     "SELECT COUNT(*), SUM(balance) INTO n, total FROM cg_accounts;\nput(n);\nput(total);\n",
+     "n integer; total integer;\n",
+     "SELECT COUNT(*), SUM(balance) INTO STRICT n, total FROM cg_accounts;\nRETURN NEXT n;\nRETURN NEXT total;\n"},
+    {"update_rowcount", "total QRO_INTEGER;\n",
+     "UPDATE cg_accounts SET balance = balance + 10 WHERE owner_id = 1;\nput(SQL%ROWCOUNT);\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer; n integer;\n",
+     "UPDATE cg_accounts SET balance = balance + 10 WHERE owner_id = 1;\nGET DIAGNOSTICS n = ROW_COUNT;\n"
+     "RETURN NEXT n;\nSELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+    {"update_in_loop_with_binds", "total QRO_INTEGER;\n",
+     "FOR i IN 1 .. 4 LOOP\n UPDATE cg_accounts SET balance = balance * 2 + i WHERE id = i;\nEND LOOP;\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer;\n",
+     "FOR i IN 1 .. 4 LOOP\n UPDATE cg_accounts SET balance = balance * 2 + i WHERE id = i;\nEND LOOP;\n"
+     "SELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+    {"insert_and_delete", "n QRO_INTEGER;\n",
+     "INSERT INTO cg_accounts VALUES (5, 500, 4);\nput(SQL%ROWCOUNT);\nDELETE FROM cg_accounts WHERE balance < 100;\n"
+     "put(SQL%ROWCOUNT);\nSELECT COUNT(*) INTO n FROM cg_accounts;\nput(n);\n",
+     "n integer;\n",
+     "INSERT INTO cg_accounts VALUES (5, 500, 4);\nGET DIAGNOSTICS n = ROW_COUNT;\nRETURN NEXT n;\n"
+     "DELETE FROM cg_accounts WHERE balance < 100;\nGET DIAGNOSTICS n = ROW_COUNT;\nRETURN NEXT n;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_accounts;\nRETURN NEXT n;\n"},
+    {"found_and_notfound", "",
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 99;\nIF SQL%NOTFOUND THEN put(1); END IF;\n"
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 1;\nIF SQL%FOUND THEN put(2); END IF;\n",
+     "",
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 99;\nIF NOT FOUND THEN RETURN NEXT 1; END IF;\n"
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 1;\nIF FOUND THEN RETURN NEXT 2; END IF;\n"},
+    {"no_data_found", "b QRO_INTEGER := 7;\n",
+     "BEGIN\n SELECT balance INTO b FROM cg_accounts WHERE id = 42;\n put(b);\nEXCEPTION\n WHEN NO_DATA_FOUND THEN\n"
+     "  put(-1);\nEND;\n",
+     "b integer := 7;\n",
+     "BEGIN\n SELECT balance INTO STRICT b FROM cg_accounts WHERE id = 42;\n RETURN NEXT b;\nEXCEPTION\n"
+     " WHEN NO_DATA_FOUND THEN\n  RETURN NEXT -1;\nEND;\n"},
+    {"too_many_rows", "b QRO_INTEGER;\n",
+     "BEGIN\n SELECT balance INTO b FROM cg_accounts WHERE owner_id = 1;\n put(b);\nEXCEPTION\n"
+     " WHEN TOO_MANY_ROWS THEN\n  put(-2);\nEND;\n",
+     "b integer;\n",
+     "BEGIN\n SELECT balance INTO STRICT b FROM cg_accounts WHERE owner_id = 1;\n RETURN NEXT b;\nEXCEPTION\n"
+     " WHEN TOO_MANY_ROWS THEN\n  RETURN NEXT -2;\nEND;\n"},
+    {"null_column_into", "b QRO_INTEGER := 5;\n",
+     "UPDATE cg_accounts SET balance = NULL WHERE id = 4;\nSELECT balance INTO b FROM cg_accounts WHERE id = 4;\n"
+     "IF b IS NULL THEN put(0); ELSE put(b); END IF;\n",
+     "b integer := 5;\n",
+     "UPDATE cg_accounts SET balance = NULL WHERE id = 4;\nSELECT balance INTO STRICT b FROM cg_accounts WHERE id = 4;\n"
+     "IF b IS NULL THEN RETURN NEXT 0; ELSE RETURN NEXT b; END IF;\n"},
+    {"null_bind", "v QRO_INTEGER; n QRO_INTEGER;\n",
+     "UPDATE cg_accounts SET owner_id = v WHERE id = 1;\nSELECT COUNT(*) INTO n FROM cg_accounts WHERE owner_id IS NULL;\n"
+     "put(n);\n",
+     "v integer; n integer;\n",
+     "UPDATE cg_accounts SET owner_id = v WHERE id = 1;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_accounts WHERE owner_id IS NULL;\nRETURN NEXT n;\n"},
+    {"transfer_procedure",
+     "total QRO_INTEGER;\nPROCEDURE transfer (from_id QRO_INTEGER, to_id QRO_INTEGER, amount QRO_INTEGER) IS\nBEGIN\n"
+     " UPDATE cg_accounts SET balance = balance - amount WHERE id = from_id;\n"
+     " UPDATE cg_accounts SET balance = balance + amount WHERE id = to_id;\nEND;\n",
+     "transfer(2, 4, 50);\ntransfer(1, 3, 25);\nSELECT balance INTO total FROM cg_accounts WHERE id = 4;\nput(total);\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer;\n",
+     "UPDATE cg_accounts SET balance = balance - 50 WHERE id = 2;\nUPDATE cg_accounts SET balance = balance + 50 WHERE id = 4;\n"
+     "UPDATE cg_accounts SET balance = balance - 25 WHERE id = 1;\nUPDATE cg_accounts SET balance = balance + 25 WHERE id = 3;\n"
+     "SELECT balance INTO STRICT total FROM cg_accounts WHERE id = 4;\nRETURN NEXT total;\n"
+     "SELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+};
+
+// A runtime session over one database: the compiler describes tables from it, the runtime's
+// cursors run on it.
+struct DatabaseRun {
+    DbHost db;
+    RuntimeSession rs;
+    runtime_session *s = rs.s;
+    Host host;
+    std::vector<std::string> out;
+
+    explicit DatabaseRun(const std::string &connect)
+    {
+        reports = &out;
+        db.install(rs.host.ops);
+        EXPECT_TRUE(db.logon(connect)) << connect;
+        rs.host.ops.source_reader = [](runtime_session *s, void *) -> int32_t {
+            auto *h = static_cast<Host *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+            return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+        };
+        rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+        };
+        host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
+                                 int32_t capacity) -> int32_t {
+            return describe_table_columns(&active_database->db.lda, schema, table, columns, capacity);
+        };
+        s->host_record = static_cast<pci_host_record *>(&host);
+        rs.host.options = "[";
+        active_database = this;
+    }
+    ~DatabaseRun()
+    {
+        reports = nullptr;
+        active_database = nullptr;
+    }
+
+    void fill()
+    {
+        for (const char *sql : kAccounts)
+            db.run(sql);
+        upicom(&db.lda);
+    }
+
+    std::string run(const std::string &source)
+    {
+        out.clear();
+        rs.host.messages.clear();
+        host.text = source;
+        host.at = 0;
+        library_unit *u = pcicmp(s, nullptr, 0);
+        if (!u) {
+            std::string e = "compile failed:\n";
+            for (const HostMessage &m : rs.host.messages)
+                if (m.number != 377)
+                    e += std::to_string(m.number) + ": " + m.text + "\n";
+            return e;
+        }
+        RunResult r = run_unit(rs, u, 1);
+        upicom(&db.lda);
+        std::string text;
+        for (const std::string &x : out)
+            text += (text.empty() ? "" : " ") + x;
+        if (r.state != PEI_FINISHED)
+            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception);
+        return text;
+    }
+
+    static DatabaseRun *active_database;
+};
+
+DatabaseRun *DatabaseRun::active_database = nullptr;
+
+TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    std::string schema = "codegen_sql_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema +
+                   "; CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)"),
+              "");
+    auto fill = [&] {
+        for (const char *sql : kAccounts)
+            exec(sql);
+    };
+    std::vector<std::string> expected;
+    for (const SqlProgram &p : kSqlPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ DECLARE\n" +
+                       p.pg_declarations + "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        fill();
+        expected.push_back(exec("SELECT * FROM " + function + "()"));
+        EXPECT_EQ(expected.back().find("error"), std::string::npos) << expected.back();
+    }
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        for (size_t i = 0; i < std::size(kSqlPrograms); ++i) {
+            SCOPED_TRACE(kSqlPrograms[i].name);
+            run.fill();
+            EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
+        }
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-sql");
+    std::string file = (folder.path() / "accounts.db").string();
+    {
+        DatabaseRun run(test_connect_string("sqlite", file));
+        run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+        for (size_t i = 0; i < std::size(kSqlPrograms); ++i) {
+            SCOPED_TRACE(kSqlPrograms[i].name);
+            run.fill();
+            EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
+        }
+    }
 }
 
 }  // namespace
