@@ -580,3 +580,96 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 }
 
 }  // namespace
+
+namespace {
+
+// The number of rows of a table, through the database host's own connection.
+int32_t rows_of(DbHost &db, const char *table)
+{
+    int c = 0;
+    int32_t n = -1;
+    std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+    upiopn(&db.lda, &c, 0);
+    if (upiosq(&db.lda, c, sql.c_str(), -1) == 0) {
+        int16_t indicator = 0;
+        upidfn(&db.lda, c, 1, &n, 4, 3, &indicator, nullptr, -1, nullptr);
+        if (upiexe(&db.lda, c) != 0 || upifch(&db.lda, c) != 0)
+            n = -1;
+    }
+    upicls(&db.lda, c);
+    return n;
+}
+
+// The SQL texts of a unit's cursors, from its constant pool: each 2-byte length is followed
+// by the text, and the preparation code addresses each text with opcode 46.
+std::vector<std::string> statement_texts(library_unit *u)
+{
+    std::vector<std::string> out;
+    const uint8_t *code = u->code.data;
+    for (int32_t at = 0; at + 1 < u->code.length; ++at) {
+        if (code[at] != 46 || (code[at + 1] & 7) != AREA_POOL)
+            continue;
+        uint32_t width = (code[at + 1] >> 3) & 3, offset = 0;
+        for (uint32_t i = 0; i < (width == 3 ? 4 : width); ++i)
+            offset = offset << 8 | code[at + 2 + i];
+        uint16_t length;
+        std::memcpy(&length, u->constants.data + offset, 2);
+        out.emplace_back(reinterpret_cast<const char *>(u->constants.data) + offset + 2, length);
+    }
+    return out;
+}
+
+TEST(SqlPrograms, CompilingNeverExecutesTheStatements)
+{
+    TemporaryFolder folder("codegen-compile-only");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.fill();
+    run.host.text = procedure("n QRO_INTEGER;\n",
+                              "DELETE FROM cg_accounts;\nINSERT INTO cg_accounts VALUES (9, 9, 9);\n"
+                              "UPDATE cg_accounts SET balance = 0;\nSELECT COUNT(*) INTO n FROM cg_accounts;\nput(n);\n");
+    run.host.at = 0;
+    int executes = run.db.executes, parses = run.db.parses;
+    library_unit *u = pcicmp(run.s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    // The statements are in the unit, and nothing of them reached the database.
+    EXPECT_EQ(statement_texts(u).size(), 4u);
+    EXPECT_EQ(run.db.executes, executes);
+    EXPECT_EQ(run.db.parses, parses);
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+    // Running the unit does what it says.
+    RunResult r = run_unit(run.rs, u, 1);
+    EXPECT_EQ(r.state, PEI_FINISHED);
+    EXPECT_EQ(run.out, std::vector<std::string>{"1"});
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 1);
+}
+
+TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
+{
+    TemporaryFolder folder("codegen-quoted");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.db.run("CREATE TABLE \"x;DELETE FROM cg_accounts--\" (v INTEGER)");
+    run.db.run("INSERT INTO \"x;DELETE FROM cg_accounts--\" VALUES (5)");
+    run.fill();
+    // A table whose quoted name reads like a second statement, and a literal whose quotes try
+    // to end it early: both stay what they are in the generated text.
+    std::string source = procedure("n QRO_INTEGER;\n",
+                                   "SELECT COUNT(*) INTO n FROM \"x;DELETE FROM cg_accounts--\";\nput(n);\n"
+                                   "UPDATE cg_accounts SET balance = 0 WHERE 'a'' OR ''1''=''1' = 'b';\n"
+                                   "put(SQL%ROWCOUNT);\n");
+    run.host.text = source;
+    run.host.at = 0;
+    library_unit *u = pcicmp(run.s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<std::string> texts = statement_texts(u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("FROM \"x;DELETE FROM cg_accounts--\""), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("'a'' OR ''1''=''1'"), std::string::npos) << texts[1];
+    RunResult r = run_unit(run.rs, u, 1);
+    EXPECT_EQ(r.state, PEI_FINISHED);
+    EXPECT_EQ(run.out, (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+}
+
+}  // namespace
