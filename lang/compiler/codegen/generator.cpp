@@ -46,6 +46,7 @@ struct Gen {
         std::vector<uint32_t> intos;
     };
     std::map<uint32_t, SqlCursor> cursors;  // by Q_SQL_STM
+    std::map<uint32_t, uint32_t> cursor_query;  // cursor identifier -> its query's Q_SQL_STM
 
     explicit Gen(cog_state &state) : st(state), s(state.s) {}
 
@@ -74,6 +75,8 @@ struct Gen {
     void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
     void sql_statement(cog_block &bc, uint32_t wrapper);
     void cursor_prefix(cog_block &bc, uint32_t attribute);
+    const SqlCursor &named_cursor(uint32_t name);
+    const SqlCursor &named_cursor_of(uint32_t cursor_body);
 
     // ---- objects
     uint32_t definition(uint32_t n);
@@ -195,6 +198,7 @@ void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uin
         std::vector<uint32_t> children;
         switch (g.kind(n)) {
         case D_SUBPROGRAM_BODY:
+        case D_CURSOR_BODY:
             children.push_back(g.node(n, A_BLOCK_STUB));
             break;
         case D_LABELED:
@@ -268,6 +272,13 @@ void Gen::prepare_cursors(uint32_t root_body)
         ~Free() { sql_builder_free(s, b); }
     } release{s, &b};
     for_each_statement(*this, root_body, [&](uint32_t wrapper) {
+        if (kind(wrapper) == D_CURSOR_BODY) {
+            std::vector<uint32_t> query = items(node(wrapper, A_BLOCK_STUB), AS_STM);
+            if (query.empty() || kind(query[0]) != Q_SQL_STM)
+                pppjmp(s, 30604);
+            cursor_query[node(wrapper, A_DESIGNATOR)] = query[0];
+            return;
+        }
         if (kind(wrapper) != Q_SQL_STM)
             return;
         uint32_t stm = node(wrapper, A_STM);
@@ -364,9 +375,58 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         }
         return;
     }
+    case Q_OPEN: {
+        if (!items(stm, AS_PARAM_ASSOC).empty())
+            cogbad(st, "statement", wrapper);
+        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        if (!c.binds.empty())
+            item_list(bc, c, c.binds, true);
+        cursor_number(bc, c);
+        cogins(st, bc, 153);
+        cursor_number(bc, c);
+        cogins(st, bc, 163);
+        cogins(st, bc, 180);
+        return;
+    }
+    case Q_FETCH: {
+        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        uint32_t into = node(stm, A_ID);
+        if (!into)
+            into = node(stm, AS_INTO);
+        std::vector<uint32_t> targets = kind(into) == D_AGGREGATE ? list(into, AS_LIST) : std::vector<uint32_t>{into};
+        // The define list takes the last column first, as the rebuilder lists INTO targets.
+        std::vector<uint32_t> reversed(targets.rbegin(), targets.rend());
+        item_list(bc, c, reversed, false);
+        cursor_number(bc, c);
+        cogins(st, bc, 157);
+        return;
+    }
+    case Q_CLOSE:
+        cursor_number(bc, named_cursor(node(stm, A_NAME)));
+        cogins(st, bc, 158);
+        return;
     default:
         cogbad(st, "statement", wrapper);
     }
+}
+
+const Gen::SqlCursor &Gen::named_cursor(uint32_t name)
+{
+    auto query = cursor_query.find(node(name, S_DEFN));
+    if (query == cursor_query.end())
+        pppjmp(s, 30807);
+    auto found = cursors.find(query->second);
+    if (found == cursors.end())
+        pppjmp(s, 30808);
+    return found->second;
+}
+
+const Gen::SqlCursor &Gen::named_cursor_of(uint32_t cursor_body)
+{
+    auto query = cursor_query.find(node(cursor_body, A_DESIGNATOR));
+    if (query == cursor_query.end() || !cursors.count(query->second))
+        pppjmp(s, 30604);
+    return cursors[query->second];
 }
 
 // The cursor of an attribute: the cursor of the latest SQL statement when the prefix is SQL.
@@ -374,8 +434,9 @@ void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
 {
     uint32_t prefix = node(attribute, A_NAME);
     if (prefix && sym(prefix) != "SQL")
-        cogbad(st, "attribute routine", attribute);
-    cogins(st, bc, 161);
+        cursor_number(bc, named_cursor(prefix));
+    else
+        cogins(st, bc, 161);
 }
 
 // ---- Objects
@@ -911,6 +972,14 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
     case D_EXCEPTION:
     case D_PRAGMA:
     case D_SUBPROGRAM_DECL:
+    case D_CURSOR_DECL:
+        return;
+    case D_CURSOR_BODY:
+        // The cursor comes into scope.
+        if (pass == 0) {
+            cursor_number(bc, named_cursor_of(it));
+            cogins(st, bc, 149);
+        }
         return;
     case D_SUBPROGRAM_BODY: {
         uint32_t id = node(it, A_DESIGNATOR);
@@ -1004,6 +1073,12 @@ void Gen::block(cog_block &bc, uint32_t b)
         bc.depth = depth + 7;
         unregister();
     }
+    // Cursors declared here leave scope with the block.
+    for (uint32_t it : items(b, AS_ITEM))
+        if (kind(it) == D_CURSOR_BODY) {
+            cursor_number(bc, named_cursor_of(it));
+            cogins(st, bc, 148);
+        }
     if (cogpos(st) != after_bodies) {
         cogins(st, bc, 182);
         cog_patch16(st, enter + 1, after_bodies - enter + 32765);

@@ -438,6 +438,31 @@ const SqlProgram kSqlPrograms[] = {
      "v integer; n integer;\n",
      "UPDATE cg_accounts SET owner_id = v WHERE id = 1;\n"
      "SELECT COUNT(*) INTO STRICT n FROM cg_accounts WHERE owner_id IS NULL;\nRETURN NEXT n;\n"},
+    {"explicit_cursor_loop",
+     "b QRO_INTEGER; s QRO_INTEGER := 0; n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO b;\n EXIT WHEN c%NOTFOUND;\n s := s + b;\n n := n + 1;\n put(b);\nEND LOOP;\nCLOSE c;\n"
+     "put(s);\nput(n);\n",
+     "b integer; s integer := 0; n integer := 0;\nc CURSOR FOR SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO b;\n EXIT WHEN NOT FOUND;\n s := s + b;\n n := n + 1;\n RETURN NEXT b;\nEND LOOP;\n"
+     "CLOSE c;\nRETURN NEXT s;\nRETURN NEXT n;\n"},
+    {"cursor_with_bind_and_two_columns",
+     "k QRO_INTEGER := 1; i QRO_INTEGER; b QRO_INTEGER;\n"
+     "CURSOR c IS SELECT id, balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN c%NOTFOUND;\n put(i * 1000 + b);\nEND LOOP;\nCLOSE c;\n"
+     "k := 2;\nOPEN c;\nFETCH c INTO i, b;\nIF c%FOUND THEN put(i); END IF;\nFETCH c INTO i, b;\n"
+     "IF c%NOTFOUND THEN put(-1); END IF;\nCLOSE c;\n",
+     "k integer := 1; i integer; b integer;\n"
+     "c CURSOR FOR SELECT id, balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN NOT FOUND;\n RETURN NEXT i * 1000 + b;\nEND LOOP;\nCLOSE c;\n"
+     "k := 2;\nOPEN c;\nFETCH c INTO i, b;\nIF FOUND THEN RETURN NEXT i; END IF;\nFETCH c INTO i, b;\n"
+     "IF NOT FOUND THEN RETURN NEXT -1; END IF;\nCLOSE c;\n"},
+    {"cursor_in_nested_block", "s QRO_INTEGER := 0;\n",
+     "FOR round IN 1 .. 2 LOOP\n DECLARE\n  b QRO_INTEGER;\n  CURSOR c IS SELECT balance FROM cg_accounts WHERE balance > 50;\n"
+     " BEGIN\n  OPEN c;\n  LOOP\n   FETCH c INTO b;\n   EXIT WHEN c%NOTFOUND;\n   s := s + b * round;\n  END LOOP;\n"
+     "  CLOSE c;\n END;\nEND LOOP;\nput(s);\n",
+     "s integer := 0; b integer;\n",
+     "FOR round IN 1 .. 2 LOOP\n FOR b IN SELECT balance FROM cg_accounts WHERE balance > 50 LOOP\n  s := s + b * round;\n"
+     " END LOOP;\nEND LOOP;\nRETURN NEXT s;\n"},
     {"transfer_procedure",
      "total QRO_INTEGER;\nPROCEDURE transfer (from_id QRO_INTEGER, to_id QRO_INTEGER, amount QRO_INTEGER) IS\nBEGIN\n"
      " UPDATE cg_accounts SET balance = balance - amount WHERE id = from_id;\n"
