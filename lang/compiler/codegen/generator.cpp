@@ -85,6 +85,7 @@ struct Gen {
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
     int32_t call(cog_block &bc, uint32_t c);
+    void membership(cog_block &bc, uint32_t m);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
     void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
@@ -577,6 +578,11 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
         }
         return;
     }
+    case D_MEMBERSHIP:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        membership(bc, n);
+        return;
     case D_NULL_ACCESS:
         cogins(st, bc, 71);
         cogins(st, bc, 187);
@@ -649,6 +655,38 @@ int32_t cogcnc(const std::string &name)
     if (name == ">=")
         return 3;
     return 240;
+}
+
+// BETWEEN and IN lists of the integer class: the bounds or the list from the last, then the
+// tested value, and opcode 91, which leaves the boolean in the place pushed before them.
+void Gen::membership(cog_block &bc, uint32_t m)
+{
+    uint32_t tested = node(m, A_EXP), range = node(m, A_TYPE_RANGE);
+    bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
+    std::vector<uint32_t> pushed;
+    uint8_t operation;
+    if (kind(range) == D_RANGE) {
+        pushed = {node(range, A_EXP2), node(range, A_EXP1), tested};
+        operation = negated ? 5 : 4;
+    } else {
+        std::vector<uint32_t> elements = list(range, AS_LIST);
+        pushed.assign(elements.rbegin(), elements.rend());
+        pushed.push_back(tested);
+        operation = negated ? 3 : 2;
+    }
+    for (uint32_t v : pushed) {
+        if (kind(v) == D_NULL_ACCESS) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        } else {
+            value(bc, v, true);
+        }
+    }
+    cogins(st, bc, 91);
+    cog_put8(st, operation);
+    cog_put8(st, 0);
+    cog_put16(st, static_cast<uint32_t>(pushed.size()));
+    cog_adjust(st, bc, -2 * static_cast<int32_t>(pushed.size()), 30286);
 }
 
 int32_t Gen::call(cog_block &bc, uint32_t c)
@@ -783,7 +821,7 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
         int32_t k = kind(d);
         if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
             cogbad(st, "OUT or IN OUT param improper in cogpop()", actuals[i]);
-        store_integer(bc, describe(bc, actuals[i]), true);
+        store_integer(bc, describe(bc, actuals[i]), false);
     }
 }
 
@@ -875,6 +913,12 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         test();
         return 1;
     }
+    case D_MEMBERSHIP:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        membership(bc, n);
+        test();
+        return 1;
     case D_NULL_ACCESS:
         cogins(st, bc, 71);
         cogins(st, bc, 187);

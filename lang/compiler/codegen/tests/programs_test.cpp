@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <sstream>
@@ -120,6 +121,61 @@ TEST_F(Programs, IntegerVariablesAndArithmetic)
     EXPECT_EQ(run(procedure("a QRO_INTEGER := 7; b QRO_INTEGER := 5; c QRO_INTEGER;\n",
                             "put(a); c := a + b; put(c); c := a - b * 2; put(c); put(c / 2); put(c);\n")),
               "7 12 -3 -1 -3");
+}
+
+// The code of a compiled unit.
+std::vector<uint8_t> code_of(library_unit *u)
+{
+    return std::vector<uint8_t>(u->code.data, u->code.data + u->code.length);
+}
+
+bool contains(const std::vector<uint8_t> &code, const std::vector<uint8_t> &bytes)
+{
+    return std::search(code.begin(), code.end(), bytes.begin(), bytes.end()) != code.end();
+}
+
+TEST_F(Programs, InterfaceRoutinesTakeTheShortFormWhenTheNumberFits)
+{
+    struct Case {
+        int32_t number;
+        std::vector<uint8_t> call;
+    } cases[] = {
+        {100, {136, 100}}, {127, {136, 127}}, {300, {134, 1, 44}}, {-127, {136, 129}}, {-128, {134, 0xFF, 0x80}},
+    };
+    for (const Case &c : cases) {
+        std::string source = "PROCEDURE main IS\nPROCEDURE p (n QRO_INTEGER); PRAGMA INTERFACE (C, p, " +
+                             std::to_string(c.number) + ");\nBEGIN\n p(7);\nEND;\n";
+        library_unit *u = compile(source);
+        ASSERT_NE(u, nullptr) << errors();
+        // The argument (7 and its indicator), the call, then the IN argument's two words dropped.
+        std::vector<uint8_t> expected = {2, 7, 71};
+        expected.insert(expected.end(), c.call.begin(), c.call.end());
+        expected.insert(expected.end(), {180, 180});
+        EXPECT_TRUE(contains(code_of(u), expected)) << c.number;
+    }
+}
+
+TEST_F(Programs, LocalCallsPushTheLastArgumentFirstAndAreLinkedToTheirBody)
+{
+    library_unit *u = compile(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
+                                        "PROCEDURE f (x QRO_INTEGER, y OUT QRO_INTEGER) IS\nBEGIN\n y := x;\nEND;\n",
+                                        "f(a, b);\nput(b);\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    // a at 32 (its value at 36), b at 40: the OUT formal's empty slot first, then a's value and
+    // indicator, the call one level down, a's slot dropped and b stored from the OUT slot.
+    std::vector<uint8_t> call = {71, 187, 3, 106, 36, 2, 106, 32, 135, 0};
+    auto at = std::search(code.begin(), code.end(), call.begin(), call.end());
+    ASSERT_NE(at, code.end());
+    size_t field = static_cast<size_t>(at - code.begin()) + call.size();
+    uint32_t target = static_cast<uint32_t>(field) + 2 + (static_cast<uint32_t>(code[field]) << 8 | code[field + 1]) - 32768;
+    ASSERT_LT(target, code.size());
+    EXPECT_EQ(code[target], 138);  // the forward call was patched to f's body
+    EXPECT_TRUE(contains(code, {180, 180, 8, 106, 40, 9, 106, 44}));
+    EXPECT_EQ(run(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
+                            "PROCEDURE f (x QRO_INTEGER, y OUT QRO_INTEGER) IS\nBEGIN\n y := x;\nEND;\n",
+                            "f(a, b);\nput(b);\n")),
+              "1");
 }
 
 // One program in both languages. Where the PL/pgSQL text is empty it is made from the Quarro
@@ -260,6 +316,10 @@ const Program kPrograms[] = {
      "RETURN NEXT q;\nRETURN NEXT r;\n",
      "CREATE FUNCTION cg_divide(a integer, b integer, OUT quo integer, OUT rem integer) AS $$ BEGIN quo := a / b; "
      "rem := a - quo * b; END $$ LANGUAGE plpgsql"},
+    {"null_out_parameter",
+     "r QRO_INTEGER := 1;\nPROCEDURE clear (v OUT QRO_INTEGER) IS\nBEGIN\n v := NULL;\nEND;\n",
+     "clear(r);\nIF r IS NULL THEN put(0); ELSE put(r); END IF;\n", "r integer := 1;\n",
+     "r := NULL;\nIF r IS NULL THEN RETURN NEXT 0; ELSE RETURN NEXT r; END IF;\n"},
     {"in_out_parameter",
      "x QRO_INTEGER := 5;\nPROCEDURE twice (v IN OUT QRO_INTEGER) IS\nBEGIN\n v := v * 2;\nEND;\n",
      "twice(x);\ntwice(x);\nput(x);\n", "x integer := 5;\n", "x := cg_twice(x);\nx := cg_twice(x);\nRETURN NEXT x;\n",
@@ -310,6 +370,11 @@ const Program kPrograms[] = {
      " END IF;\nEND LOOP;\nput(n);\n"},
     {"gcd", "a QRO_INTEGER := 1071; b QRO_INTEGER := 462; t QRO_INTEGER;\n",
      "WHILE b != 0 LOOP\n t := b;\n b := a - (a / b) * b;\n a := t;\nEND LOOP;\nput(a);\n"},
+    {"between_and_in", "x QRO_INTEGER := 5; n QRO_INTEGER;\n",
+     "IF x BETWEEN 1 AND 10 THEN put(1); END IF;\nIF x NOT BETWEEN 6 AND 10 THEN put(2); END IF;\n"
+     "IF x IN (1, 3, 5) THEN put(3); END IF;\nIF x NOT IN (1, 3) THEN put(4); END IF;\n"
+     "IF n IN (1, 2) OR n NOT IN (1, 2) THEN put(5); ELSE put(6); END IF;\n"
+     "FOR i IN 1 .. 9 LOOP\n IF i IN (2, 4, 8) OR i BETWEEN 6 AND 7 THEN put(i); END IF;\nEND LOOP;\n"},
     {"loop_index_is_its_own", "i QRO_INTEGER := 99;\n", "FOR i IN 1 .. 3 LOOP\n NULL;\nEND LOOP;\nput(i);\n"},
     {"overflow_is_an_error", "x QRO_INTEGER := 2147483647;\n",
      "BEGIN\n x := x + 1;\n put(x);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
