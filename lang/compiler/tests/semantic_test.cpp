@@ -222,6 +222,64 @@ TEST_F(Semantic, StandardAndASimpleBlockAnalyseClean)
               V{});
 }
 
+// What the code generator reads on the tree: the base type of every declared object, the
+// header of every subprogram with the opcode words of built-in operations, interface numbers,
+// the positions of enumeration literals, and the definitions of parameter uses and of GOTOs
+// written before their label.
+TEST_F(Semantic, TheTreeCarriesWhatTheCodeGeneratorReads)
+{
+    t.host.options = "[";
+    host.text = "PROCEDURE p (n QRO_INTEGER) IS\n"
+                "  v QRO_INTEGER := n + 1; b BOOLEAN := TRUE;\n"
+                "  PROCEDURE q (k QRO_INTEGER); PRAGMA INTERFACE (C, q, 7);\n"
+                "BEGIN\n  GOTO done;\n  q(v);\n  <<done>>\n  v := n;\nEND;\n";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    auto attribute = [&](uint32_t n, int32_t a) { return tregnn(s, n, ptaa2b(a), a); };
+    std::map<std::string, uint32_t> by_kind_and_name;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+        const char *symbol = pta_slot(trekin(s, n), ptaa2b(L_SYMREP)).attribute == L_SYMREP
+                                 ? tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)
+                                 : nullptr;
+        std::string key = std::to_string(trekin(s, n)) + ":" + (symbol ? symbol : "");
+        if (!by_kind_and_name.count(key))
+            by_kind_and_name[key] = n;
+    }
+    ptffre(s, w);
+    auto find = [&](int32_t kind, const char *name) { return by_kind_and_name[std::to_string(kind) + ":" + name]; };
+    uint32_t v = find(DI_VAR, "V"), b = find(DI_VAR, "B"), n = find(DI_IN, "N");
+    ASSERT_TRUE(v && b && n);
+    EXPECT_EQ(trekin(s, attribute(v, S_OBJ_TYPE)), D_INTEGER);
+    EXPECT_EQ(trekin(s, attribute(b, S_OBJ_TYPE)), DS_ENUM_LITERAL);
+    EXPECT_EQ(trekin(s, attribute(n, S_OBJ_TYPE)), D_INTEGER);
+    // A use of the parameter in the body names its identifier in the header.
+    uint32_t use = find(DI_USED_NAME, "N");
+    ASSERT_NE(use, 0u);
+    EXPECT_EQ(attribute(use, S_DEFN), n);
+    // The forward GOTO names its label.
+    uint32_t label = find(DI_LABEL, "DONE");
+    ASSERT_NE(label, 0u);
+    uint32_t goto_name = find(DI_USED_NAME, "DONE");
+    EXPECT_EQ(attribute(goto_name, S_DEFN), label);
+    // The interface procedure keeps its number; "+" on integers its opcodes, on its header.
+    uint32_t q = find(DI_PROC, "Q");
+    ASSERT_NE(q, 0u);
+    EXPECT_EQ(tregns(s, q, ptaa2b(S_INTERFACE), S_INTERFACE), 7);
+    uint32_t plus = attribute(find(D_USED_BLTN_OP, "+"), S_DEFN);
+    ASSERT_NE(plus, 0u);
+    uint32_t header = attribute(plus, S_SPEC);
+    ASSERT_NE(header, 0u);
+    EXPECT_EQ(tregnu(s, header, ptaa2b(S_OPERATOR), S_OPERATOR), 12u << 24 | 80u << 16);
+    // TRUE is the second literal of BOOLEAN.
+    uint32_t true_literal = attribute(find(DI_USED_NAME, "TRUE"), S_DEFN);
+    ASSERT_NE(true_literal, 0u);
+    EXPECT_EQ(tregnu(s, true_literal, ptaa2b(S_POS), S_POS), 1u);
+    plifre(s, u);
+}
+
 TEST_F(Semantic, ImplicitConversionsAsATable)
 {
     struct Case {
