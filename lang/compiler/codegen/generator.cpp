@@ -15,6 +15,7 @@
 // maps by node rather than on the tree, and finds the enclosing scopes of EXIT, GOTO and
 // RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
+#include "numdate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,10 +85,14 @@ struct Gen {
 
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
+    void number_value(cog_block &bc, uint32_t n);
+    uint32_t number_constant(const char *text, uint32_t at);
+    bool number_class(uint32_t id);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
+    void store_number(cog_block &bc, const cog_var &var, uint32_t v);
     void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
 
     // ---- calls
@@ -630,6 +635,73 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
     }
 }
 
+// A numeric literal as a constant-pool item: a 2-byte 0 (not null), the length byte and the
+// bytes of the number's internal form.
+uint32_t Gen::number_constant(const char *text, uint32_t at)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    if (numdate::evn_from_text(text, std::strlen(text), value, &consumed) != 0 || consumed != std::strlen(text))
+        cogbad(st, "character expression", at);
+    uint32_t offset = 0;
+    uint8_t *item = cogcns(st, 3u + value[0], &offset);
+    item[0] = item[1] = 0;
+    std::memcpy(item + 2, value, 1u + value[0]);
+    return offset;
+}
+
+bool Gen::number_class(uint32_t id)
+{
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    return type && cogcls(s, type) == CLS_NUMBER;
+}
+
+// A number value for an operation: one word, the address of the value (a constant-pool item,
+// a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
+void Gen::number_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NUMERIC_LITERAL: {
+        uint32_t at = number_constant(cog_text(s, n, L_NUMREP), n);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_NULL_ACCESS: {
+        uint32_t at = 0;
+        uint8_t *item = cogcns(st, 4, &at);
+        item[0] = item[1] = 0xFF;
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_PARENTHESIZED:
+        number_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        call(bc, n);
+        cogins(st, bc, 180);
+        return;
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "character expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != CLS_NUMBER)
+            cogbad(st, "TYPE", n);
+        // An IN parameter's slot holds the address of the caller's value.
+        cogopr(st, bc, k == DI_IN ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
+    default:
+        cogbad(st, "character expression", n);
+    }
+}
+
 std::vector<uint32_t> Gen::formals_of(uint32_t header)
 {
     std::vector<uint32_t> out;
@@ -757,6 +829,10 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
         int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
         uint32_t constraint = 0;
         uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
+        if (type && cogcls(s, type) == CLS_NUMBER && mode == 3) {
+            number_value(bc, actuals[i]);
+            continue;
+        }
         if (!type || cogcls(s, type) != CLS_INTEGER)
             cogbad(st, "TYPE", actuals[i]);
         if (mode == 4) {
@@ -814,7 +890,8 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
     for (size_t i = 0; i < formals.size(); ++i) {
         if (kind(formals[i]) == DI_IN) {
             cogins(st, bc, 180);
-            cogins(st, bc, 180);
+            if (!number_class(formals[i]))
+                cogins(st, bc, 180);
             continue;
         }
         uint32_t d = definition(actuals[i]);
@@ -967,10 +1044,32 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "left-side improper in assign", target);
     cog_var var = describe(bc, target);
+    if (var.cls == CLS_NUMBER) {
+        store_number(bc, var, v);
+        return;
+    }
     if (var.cls != CLS_INTEGER)
         cogbad(st, "TYPE", target);
     value(bc, v, true);
     store_integer(bc, var, forced_check);
+}
+
+// A number into a variable: a call fills the variable's storage through the slot image that
+// opcode 51 pushes; any other value is stored from its address with opcode 61.
+void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    uint32_t pending = bc.pending_temps;
+    int32_t k = kind(v);
+    if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
+        cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
+        call(bc, v);
+        cogins(st, bc, 180);
+        cogins(st, bc, 180);
+    } else {
+        number_value(bc, v);
+        cogopr(st, bc, 61, 1, 0, 0, &var, 0, nullptr);
+    }
+    cog_release_to(st, bc, pending);
 }
 
 // ---- Declarations
@@ -979,7 +1078,8 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init)
 {
     uint32_t constraint = 0;
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
-    if (!type || cogcls(s, type) != CLS_INTEGER)
+    uint8_t cls = type ? cogcls(s, type) : 0;
+    if (cls != CLS_INTEGER && cls != CLS_NUMBER)
         cogbad(st, "block item", id);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
@@ -987,6 +1087,14 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init)
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
     cog_var v = describe(bc, id);
+    if (cls == CLS_NUMBER) {
+        // The slot gets its precision and scale, and starts null.
+        cogpsc(st, bc, constraint);
+        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+        if (init)
+            store_number(bc, v, init);
+        return;
+    }
     if (init) {
         value(bc, init, true);
         store_integer(bc, v, false);
@@ -1343,10 +1451,15 @@ void Gen::parameters(cog_block &bc, uint32_t header)
         for (uint32_t id : items(decl, AS_ID)) {
             uint32_t constraint = 0;
             uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
-            if (!type || cogcls(s, type) != CLS_INTEGER)
-                cogbad(st, "TYPE", id);
             st.offsets[id] = bc.param_offset;
             st.levels[id] = bc.level;
+            if (type && cogcls(s, type) == CLS_NUMBER && k == D_IN) {
+                // The address of the caller's value.
+                bc.param_offset += 4;
+                continue;
+            }
+            if (!type || cogcls(s, type) != CLS_INTEGER)
+                cogbad(st, "TYPE", id);
             bc.param_offset += cog_rounded(cogsiz(s, type, constraint));
         }
     }

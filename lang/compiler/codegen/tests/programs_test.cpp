@@ -6,6 +6,7 @@
 #include "codegen/codegen_internal.h"
 #include "database_host.h"
 #include "lurvick.h"
+#include "numdate.h"
 #include "postgres_connection.h"
 #include "runtime_session.h"
 #include "sulvane.h"
@@ -46,6 +47,39 @@ void put(execution_record *er, qaddr args)
 
 const qro_builtin_handler put_row = put;
 
+// PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
+// the value (indicator word, length byte, internal form).
+void put_number(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 3);
+    int16_t indicator;
+    std::memcpy(&indicator, value, 2);
+    if (indicator != 0) {
+        reports->push_back("null");
+        return;
+    }
+    value = qrm_read(er, ref + 2, 1u + value[2]);
+    char digits[48] = {};
+    int exponent = 0;
+    bool negative = false;
+    int n = numdate::evn_to_decimal(value, digits, &exponent, &negative);
+    std::string text, d(digits, n > 0 ? static_cast<size_t>(n) : 0);
+    if (n <= 0) {
+        text = "0";
+    } else if (exponent <= 0) {
+        text = "0." + std::string(static_cast<size_t>(-exponent), '0') + d;
+    } else if (exponent >= n) {
+        text = d + std::string(static_cast<size_t>(exponent - n), '0');
+    } else {
+        text = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
+    }
+    reports->push_back((negative ? "-" : "") + text);
+}
+
+const qro_builtin_handler put_number_row = put_number;
+
 struct Programs : ::testing::Test {
     RuntimeSession rs;
     runtime_session *s = rs.s;
@@ -60,6 +94,8 @@ struct Programs : ::testing::Test {
             return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
         };
         rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            if (number == 1)
+                return const_cast<qro_builtin_handler *>(&put_number_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
         s->host_record = static_cast<pci_host_record *>(&host);
@@ -107,7 +143,8 @@ struct Programs : ::testing::Test {
 };
 
 // The output procedure every program declares.
-const char *kPut = "PROCEDURE put (n QRO_INTEGER); PRAGMA INTERFACE (C, put, 1);\n";
+const char *kPut = "PROCEDURE put (n QRO_INTEGER); PRAGMA INTERFACE (C, put, 1);\n"
+                   "PROCEDURE putn (n NUMBER); PRAGMA INTERFACE (C, putn, 2);\n";
 
 std::string procedure(const std::string &declarations, const std::string &body)
 {
@@ -381,6 +418,82 @@ const Program kPrograms[] = {
      "x integer := 2147483647;\n",
      "BEGIN\n x := x + 1;\n RETURN NEXT x;\nEXCEPTION\n WHEN OTHERS THEN\n  RETURN NEXT -1;\nEND;\n"},
 };
+
+// NUMBER programs: NUMBER becomes numeric and putn(x) RETURN NEXT x in PL/pgSQL. PostgreSQL
+// shows a numeric with the trailing zeros of its scale; the comparison drops them.
+struct NumberProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+};
+
+const NumberProgram kNumberPrograms[] = {
+    {"number_literals", "a NUMBER := 12.34; b NUMBER := -0.5; c NUMBER;\n",
+     "putn(a);\nputn(b);\nputn(c);\nputn(1000000);\nputn(0.001);\n"},
+    {"number_arithmetic", "a NUMBER := 12.34; b NUMBER := 3;\n",
+     "putn(a + b);\nputn(a - b);\nputn(a * b);\nputn(a / 4);\nputn(-a);\nputn((a + b) * (a - b));\n"},
+    {"number_accumulation", "s NUMBER := 0;\n",
+     "FOR i IN 1 .. 100 LOOP\n s := s + 0.01 * i;\nEND LOOP;\nputn(s);\n"},
+    {"number_comparisons", "a NUMBER := 2.5; b NUMBER := 2.50;\n",
+     "IF a = b THEN put(1); END IF;\nIF a < 3 THEN put(2); END IF;\nIF a > 2.49 THEN put(3); END IF;\n"
+     "IF a != b THEN put(4); END IF;\nIF -a <= -2.5 THEN put(5); END IF;\n"},
+    {"number_null", "a NUMBER; b NUMBER := 1;\n",
+     "putn(a + b);\nIF a IS NULL THEN put(1); END IF;\nIF a = b THEN put(2); ELSE put(3); END IF;\n"},
+    {"integer_to_number", "n NUMBER; k QRO_INTEGER := 7;\n",
+     "n := k;\nputn(n / 2);\nFOR i IN 1 .. 3 LOOP\n n := n * i;\nEND LOOP;\nputn(n);\n"},
+    {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
+    {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
+     "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
+};
+
+std::string plain_number(std::string text)
+{
+    if (text.find('.') != std::string::npos && text.find("error") == std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_numbers_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") +
+                    (PQgetisnull(r, i, 0) ? std::string("null") : plain_number(PQgetvalue(r, i, 0)));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const NumberProgram &p : kNumberPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string declarations = replace_all(to_plpgsql(p.declarations), "NUMBER", "numeric");
+        std::string body = replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER", "numeric");
+        body = to_plpgsql(body);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF numeric AS $body$ DECLARE\n" + declarations +
+                       "BEGIN\n" + body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    // A NUMBER argument passes the address of the caller's value.
+    EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
+                            "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
+              "7.5");
+}
 
 TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
 {
