@@ -1,10 +1,11 @@
 // Five kernels written in Quarro, compiled by the compiler and run by the runtime, against
 // the same kernels as PL/pgSQL DO blocks that PostgreSQL runs and as Lua 5.4 chunks: an
 // integer addition loop, NUMBER assignments with arithmetic, calls of a small function, a
-// cursor loop summing a column and entries into a block with an exception handler.
+// cursor loop summing a column and entries into a block with an exception handler. Lua's
+// numbers are binary floats, so the NUMBER kernel is compared with PL/pgSQL only.
 //
-// The compiler does not yet translate NUMBER values or cursor loops, so those two kernels
-// run only on PostgreSQL here and their ratio lines read 0.
+// The compiler does not yet translate cursor FOR loops, so that kernel runs only on
+// PostgreSQL here and its ratio line reads 0.
 #include "bench_ratio.h"
 #include "lurvick.h"
 #include "runtime_session.h"
@@ -91,6 +92,13 @@ void Quarro_Call(benchmark::State &state)
     q.run(state, kCalls);
 }
 
+void Quarro_Number(benchmark::State &state)
+{
+    Quarro q("s NUMBER := 0; k QRO_INTEGER;\n",
+             "FOR i IN 1 .. " + std::to_string(kNumbers) + " LOOP\n s := s + 12.34;\nEND LOOP;\nk := s;\nput(k);\n");
+    q.run(state, static_cast<int32_t>(kNumbers * 12.34 + 0.5));
+}
+
 void Quarro_Handler(benchmark::State &state)
 {
     Quarro q("s QRO_INTEGER := 0;\n", "FOR i IN 1 .. " + std::to_string(kHandlers) +
@@ -144,7 +152,7 @@ void Plpgsql_Add(benchmark::State &state)
 void Plpgsql_Number(benchmark::State &state)
 {
     run_do(state, "DECLARE s numeric := 0; BEGIN FOR i IN 1 .. " + std::to_string(kNumbers) +
-                      " LOOP s := s * 1 + 12.34; END LOOP; END");
+                      " LOOP s := s + 12.34; END LOOP; END");
 }
 
 void Plpgsql_Call(benchmark::State &state)
@@ -201,6 +209,7 @@ void Lua_Call(benchmark::State &state)
 BENCHMARK(Quarro_Add)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Add)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Lua_Add)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Quarro_Number)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Number)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Quarro_Call)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Call)->Unit(benchmark::kMillisecond)->Iterations(1);
