@@ -28,7 +28,8 @@ struct Gen;
 // A scope the walk has open inside one body: a block or a loop.
 struct OpenScope {
     uint32_t node;
-    bool block;
+    bool block;  // holds a block record (a block, or a cursor FOR loop around its cursor)
+    bool loop;   // a loop that EXIT may leave
 };
 
 struct Gen {
@@ -109,6 +110,9 @@ struct Gen {
     void statement(cog_block &bc, uint32_t stm);
     void statements(cog_block &bc, uint32_t list_node);
     void loop(cog_block &bc, uint32_t stm);
+    void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
+    std::vector<uint32_t> select_items(uint32_t select);
+    std::map<uint32_t, bool> number_fields;  // select items standing for a loop record's fields
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
@@ -219,10 +223,15 @@ void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uin
                 for (uint32_t stm : g.items(alt, AS_STM))
                     children.push_back(stm);
             break;
-        case D_LOOP:
+        case D_LOOP: {
+            uint32_t scheme = g.node(n, A_ITERATION);
+            uint32_t range = g.node(scheme, A_DSCRT_RANGE);
+            if (g.kind(range) == Q_SQL_STM)
+                children.push_back(range);
             for (uint32_t stm : g.items(n, AS_STM))
                 children.push_back(stm);
             break;
+        }
         case D_IF:
             for (uint32_t clause : g.list(n, AS_LIST))
                 for (uint32_t stm : g.items(clause, AS_STM))
@@ -449,6 +458,10 @@ void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
 
 uint32_t Gen::definition(uint32_t n)
 {
+    if (number_fields.count(n))
+        return n;
+    if (kind(n) == D_SELECTED)
+        n = node(n, A_DESIGNATOR_CHAR);
     switch (kind(n)) {
     case DI_VAR:
     case DI_CONST:
@@ -474,6 +487,12 @@ cog_var Gen::describe(cog_block &, uint32_t n)
     v.level = st.levels[id];
     v.offset = at->second;
     v.node = n;
+    if (number_fields.count(id)) {
+        // A field of a cursor loop's record: a NUMBER slot of the frame.
+        v.area = AREA_LOCAL;
+        v.cls = CLS_NUMBER;
+        return v;
+    }
     switch (kind(id)) {
     case DI_EXCEPTION:
         v.area = AREA_STATIC;
@@ -685,9 +704,15 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         call(bc, n);
         cogins(st, bc, 180);
         return;
+    case D_SELECTED:
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
+        if (number_fields.count(d)) {
+            cog_var v = describe(bc, n);
+            cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
+            return;
+        }
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             cogbad(st, "character expression", n);
         cog_var v = describe(bc, n);
@@ -1180,7 +1205,7 @@ void Gen::block(cog_block &bc, uint32_t b)
     uint32_t enter = cogpos(st);
     cogins(st, bc, 145);
     cog_put16(st, 0);
-    scopes.push_back({b, true});
+    scopes.push_back({b, true, false});
 
     std::vector<uint32_t> handlers = items(b, AS_ALTERNATIVE);
     std::vector<cog_fixups> registrations(handlers.size());
@@ -1254,8 +1279,11 @@ void Gen::loop(cog_block &bc, uint32_t stm)
     int32_t scheme_kind = kind(scheme);
     if (scheme_kind == D_FOR || scheme_kind == D_REVERSE) {
         uint32_t range = node(scheme, A_DSCRT_RANGE);
-        if (kind(range) != D_RANGE)
-            cogbad(st, "statement", range);
+        if (kind(range) != D_RANGE) {
+            cursor_loop(bc, stm, scheme);
+            bc.frame_offset = saved_frame;
+            return;
+        }
         uint32_t id = node(scheme, A_ID);
         if (kind(id) != DI_ITERATION)
             pppjmp(s, 30902);
@@ -1289,7 +1317,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
             cogbad(st, "statement", scheme);
         }
     }
-    scopes.push_back({stm, false});
+    scopes.push_back({stm, false, true});
     statements(bc, node(stm, AS_STM));
     scopes.pop_back();
     if (scheme_kind == D_FOR || scheme_kind == D_REVERSE)
@@ -1298,6 +1326,106 @@ void Gen::loop(cog_block &bc, uint32_t stm)
     cogfix(st, after);
     cogfix(st, st.fixups[stm]);
     bc.frame_offset = saved_frame;
+}
+
+// The select-list items of a SELECT statement: the nodes that stand for its row's fields.
+std::vector<uint32_t> Gen::select_items(uint32_t select)
+{
+    uint32_t query = node(select, A_EXP);
+    while (kind(query) == Q_SUBQUERY || kind(query) == Q_SET_OP)
+        query = node(query, kind(query) == Q_SUBQUERY ? A_EXP : A_EXP1);
+    std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
+    if (written.empty())
+        cogbad(st, "statement", select);
+    return written;
+}
+
+// A cursor FOR loop: the record's fields are NUMBER slots of the frame, defined once as the
+// cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
+// releases the cursor of an inline SELECT), however the loop is left.
+void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
+{
+    uint32_t range = node(scheme, A_DSCRT_RANGE);
+    const SqlCursor *c = nullptr;
+    bool inline_select = kind(range) == Q_SQL_STM;
+    uint32_t query = 0;
+    if (inline_select) {
+        auto found = cursors.find(range);
+        if (found == cursors.end())
+            pppjmp(s, 30832);
+        c = &found->second;
+        query = node(range, A_STM);
+    } else if (kind(range) == DI_USED_NAME) {
+        c = &named_cursor(range);
+        query = node(cursor_query[node(range, S_DEFN)], A_STM);
+    } else {
+        cogbad(st, "statement", range);
+    }
+    if (kind(scheme) != D_FOR)
+        cogbad(st, "statement", scheme);
+    std::vector<uint32_t> fields = select_items(query);
+    for (uint32_t f : fields) {
+        number_fields[f] = true;
+        st.offsets[f] = bc.frame_offset;
+        st.levels[f] = bc.level;
+        bc.frame_offset += cog_rounded(8 + 25);
+        if (bc.frame_offset > bc.max_frame)
+            bc.max_frame = bc.frame_offset;
+        cog_var v = describe(bc, f);
+        cogint(st, bc, 0);
+        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+    }
+    if (inline_select) {
+        cursor_number(bc, *c);
+        cogins(st, bc, 149);
+    }
+    uint32_t enter = cogpos(st);
+    cogins(st, bc, 145);
+    cog_put16(st, 0);
+    scopes.push_back({stm, true, true});
+    if (!c->binds.empty())
+        item_list(bc, *c, c->binds, true);
+    cursor_number(bc, *c);
+    cogins(st, bc, 153);
+    cursor_number(bc, *c);
+    cogins(st, bc, 163);
+    cogins(st, bc, 180);
+    // The define list takes the last field first.
+    std::vector<uint32_t> defines(fields.rbegin(), fields.rend());
+    for (uint32_t f : defines) {
+        cog_var v = describe(bc, f);
+        cogins(st, bc, 46);
+        cogvar(st, bc, v, true);
+    }
+    cursor_number(bc, *c);
+    cogins(st, bc, 165);
+    cog_put16(st, static_cast<uint32_t>(defines.size()));
+    for (size_t i = 0; i < defines.size(); ++i)
+        cog_put8(st, 2);
+    cog_adjust(st, bc, -static_cast<int32_t>(defines.size() + 1), 30886);
+    uint32_t top = cogpos(st);
+    cursor_number(bc, *c);
+    cogins(st, bc, 156);
+    cog_fixups done;
+    cogjmp(st, bc, done, 255, false, false);
+    statements(bc, node(stm, AS_STM));
+    cog_jump_back(st, bc, top);
+    scopes.pop_back();
+    cogfix(st, done);
+    cogfix(st, st.fixups[stm]);
+    uint32_t leave = cogpos(st);
+    cogins(st, bc, 194);
+    cog_put16(st, 0);
+    cog_put8(st, 1);
+    cog_patch16(st, enter + 1, cogpos(st) - enter + 32765);
+    cursor_number(bc, *c);
+    cogins(st, bc, 158);
+    if (inline_select) {
+        cursor_number(bc, *c);
+        cogins(st, bc, 148);
+    }
+    cogins(st, bc, 182);
+    cogpat(st, cogpos(st), leave);
 }
 
 void Gen::statement(cog_block &bc, uint32_t stm)
@@ -1360,7 +1488,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
             target = it->second;
         }
         for (size_t i = scopes.size(); i-- > 0;) {
-            if (!scopes[i].block && (!target || scopes[i].node == target)) {
+            if (scopes[i].loop && (!target || scopes[i].node == target)) {
                 target = scopes[i].node;
                 break;
             }

@@ -641,6 +641,23 @@ const SqlProgram kSqlPrograms[] = {
      "s integer := 0; b integer;\n",
      "FOR round IN 1 .. 2 LOOP\n FOR b IN SELECT balance FROM cg_accounts WHERE balance > 50 LOOP\n  s := s + b * round;\n"
      " END LOOP;\nEND LOOP;\nRETURN NEXT s;\n"},
+    {"cursor_for_loop",
+     "s QRO_INTEGER := 0; k QRO_INTEGER;\nCURSOR c IS SELECT id, balance FROM cg_accounts ORDER BY id;\n",
+     "FOR r IN c LOOP\n s := s + r.balance;\n k := r.id;\n put(k);\nEND LOOP;\nput(s);\n",
+     "s integer := 0; r record;\n",
+     "FOR r IN SELECT id, balance FROM cg_accounts ORDER BY id LOOP\n s := s + r.balance;\n RETURN NEXT r.id;\n"
+     "END LOOP;\nRETURN NEXT s;\n"},
+    {"inline_select_loop_with_bind", "k QRO_INTEGER := 1; s NUMBER := 0; n QRO_INTEGER;\n",
+     "FOR r IN (SELECT balance, id FROM cg_accounts WHERE owner_id = k ORDER BY id) LOOP\n s := s + r.balance * r.id;\nEND LOOP;\n"
+     "n := s;\nput(n);\n",
+     "k integer := 1; s numeric := 0; n integer; r record;\n",
+     "FOR r IN SELECT balance, id FROM cg_accounts WHERE owner_id = k ORDER BY id LOOP\n s := s + r.balance * r.id;\n"
+     "END LOOP;\nn := s;\nRETURN NEXT n;\n"},
+    {"exit_closes_the_cursor_loop", "n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "FOR round IN 1 .. 3 LOOP\n FOR r IN c LOOP\n  n := n + 1;\n  EXIT WHEN r.balance > 200;\n END LOOP;\nEND LOOP;\nput(n);\n",
+     "n integer := 0; r record;\n",
+     "FOR round IN 1 .. 3 LOOP\n FOR r IN SELECT balance FROM cg_accounts ORDER BY id LOOP\n  n := n + 1;\n"
+     "  EXIT WHEN r.balance > 200;\n END LOOP;\nEND LOOP;\nRETURN NEXT n;\n"},
     {"transfer_procedure",
      "total QRO_INTEGER;\nPROCEDURE transfer (from_id QRO_INTEGER, to_id QRO_INTEGER, amount QRO_INTEGER) IS\nBEGIN\n"
      " UPDATE cg_accounts SET balance = balance - amount WHERE id = from_id;\n"
