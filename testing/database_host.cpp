@@ -2,7 +2,6 @@
 // the database call interface stand-in, reading the bind and define items back by position
 // through the runtime's item queries, as a host does while it serves an execute or a fetch.
 #include "database_host.h"
-#include "postgres_server.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,7 +107,9 @@ std::string test_connect_string(const std::string &kind, const std::string &sqli
 {
     if (kind == "sqlite")
         return "sqlite:" + sqlite_file;
-    const char *pg = test_postgres();
+    // The server that scripts/test and scripts/bench start; without one the logon fails, and
+    // so does the test.
+    const char *pg = std::getenv("QUENDAL_PG");
     return pg ? std::string("pg:") + pg : std::string();
 }
 

@@ -38,5 +38,5 @@ struct DbHost {
 };
 
 // The connect string of a test's database kind: "sqlite" on the file `sqlite_file`, otherwise
-// the PostgreSQL test server; empty when that server is missing.
+// the PostgreSQL server named in QUENDAL_PG; empty when there is none, so that the logon fails.
 std::string test_connect_string(const std::string &kind, const std::string &sqlite_file);

@@ -3,13 +3,14 @@
 // integer addition loop, NUMBER assignments with arithmetic, calls of a small function, a
 // cursor loop summing a column and entries into a block with an exception handler. Lua's
 // numbers are binary floats, so the NUMBER kernel is compared with PL/pgSQL only.
-//
-// The compiler does not yet translate cursor FOR loops, so that kernel runs only on
-// PostgreSQL here and its ratio line reads 0.
+// The cursor kernel reads a table of the PostgreSQL server that scripts/bench starts, through
+// the runtime's cursors on one connection of the database call interface.
 #include "bench_ratio.h"
+#include "database_host.h"
 #include "lurvick.h"
 #include "runtime_session.h"
 #include "sulvane.h"
+#include "table_columns.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -44,12 +45,23 @@ void put(execution_record *er, qaddr args)
 const qro_builtin_handler put_row = put;
 
 struct Quarro {
+    DbHost db;  // first, so that it outlives the session that closes cursors through it
     RuntimeSession rs;
     Host host;
     library_unit *unit = nullptr;
+    static Quarro *active;
 
-    explicit Quarro(const std::string &declarations, const std::string &body)
+    explicit Quarro(const std::string &declarations, const std::string &body, bool database = false)
     {
+        active = this;
+        if (database) {
+            db.install(rs.host.ops);
+            db.logon(test_connect_string("pg", ""));
+            host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
+                                     int32_t capacity) -> int32_t {
+                return describe_table_columns(&active->db.lda, schema, table, columns, capacity);
+            };
+        }
         rs.host.ops.source_reader = [](runtime_session *s, void *) -> int32_t {
             auto *h = static_cast<Host *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
             return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
@@ -79,6 +91,8 @@ struct Quarro {
     }
 };
 
+Quarro *Quarro::active = nullptr;
+
 void Quarro_Add(benchmark::State &state)
 {
     Quarro q("s QRO_INTEGER := 0;\n", "FOR i IN 1 .. " + std::to_string(kAdds) + " LOOP\n s := s + 1;\nEND LOOP;\nput(s);\n");
@@ -97,6 +111,13 @@ void Quarro_Number(benchmark::State &state)
     Quarro q("s NUMBER := 0; k QRO_INTEGER;\n",
              "FOR i IN 1 .. " + std::to_string(kNumbers) + " LOOP\n s := s + 12.34;\nEND LOOP;\nk := s;\nput(k);\n");
     q.run(state, static_cast<int32_t>(kNumbers * 12.34 + 0.5));
+}
+
+void Quarro_Cursor(benchmark::State &state)
+{
+    Quarro q("s NUMBER := 0; k QRO_INTEGER;\nCURSOR c IS SELECT v FROM quarro_bench_rows;\n",
+             "FOR r IN c LOOP\n s := s + r.v;\nEND LOOP;\nk := s / 1000;\nput(k);\n", true);
+    q.run(state, static_cast<int32_t>(static_cast<int64_t>(kRows) * (kRows + 1) / 2 / 1000));
 }
 
 void Quarro_Handler(benchmark::State &state)
@@ -166,8 +187,8 @@ void Plpgsql_Call(benchmark::State &state)
 
 void Plpgsql_Cursor(benchmark::State &state)
 {
-    run_do(state, "DECLARE s bigint := 0; r record; BEGIN FOR r IN SELECT v FROM bench_rows LOOP s := s + r.v; END LOOP; END",
-           "CREATE TEMPORARY TABLE bench_rows AS SELECT g AS v FROM generate_series(1, " + std::to_string(kRows) + ") g");
+    run_do(state, "DECLARE s numeric := 0; r record; BEGIN FOR r IN SELECT v FROM quarro_bench_rows LOOP "
+                  "s := s + r.v; END LOOP; END");
 }
 
 void Plpgsql_Handler(benchmark::State &state)
@@ -214,6 +235,7 @@ BENCHMARK(Plpgsql_Number)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Quarro_Call)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Call)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Lua_Call)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Quarro_Cursor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Cursor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Quarro_Handler)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Handler)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -224,7 +246,19 @@ int main(int argc, char **argv)
 {
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
+    {
+        // The table of the cursor kernel, seen by both connections.
+        Pg pg;
+        if (pg.connection && PQstatus(pg.connection) == CONNECTION_OK)
+            pg.exec("DROP TABLE IF EXISTS quarro_bench_rows; CREATE TABLE quarro_bench_rows AS SELECT g AS v FROM "
+                    "generate_series(1, " + std::to_string(kRows) + ") g");
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        Pg pg;
+        if (pg.connection && PQstatus(pg.connection) == CONNECTION_OK)
+            pg.exec("DROP TABLE IF EXISTS quarro_bench_rows");
+    }
     reporter.ratio("plpgsql-add", "Plpgsql_Add", "Quarro_Add");
     reporter.ratio("plpgsql-number", "Plpgsql_Number", "Quarro_Number");
     reporter.ratio("plpgsql-call", "Plpgsql_Call", "Quarro_Call");
