@@ -47,7 +47,7 @@ const qro_builtin_handler put_row = put;
 struct Quarro {
     DbHost db;  // first, so that it outlives the session that closes cursors through it
     RuntimeSession rs;
-    Host host;
+    Host host{};
     library_unit *unit = nullptr;
     static Quarro *active;
 

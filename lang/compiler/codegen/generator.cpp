@@ -87,24 +87,29 @@ struct Gen {
     // ---- expressions and conditions
     void value(cog_block &bc, uint32_t n, bool condition_value);
     void number_value(cog_block &bc, uint32_t n);
+    void text_value(cog_block &bc, uint32_t n);
+    void reference(cog_block &bc, uint32_t formal, uint32_t n);
+    uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
-    bool number_class(uint32_t id);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void store_integer(cog_block &bc, const cog_var &v, bool check);
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
+    void store_text(cog_block &bc, const cog_var &var, uint32_t v);
     void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
 
     // ---- calls
-    void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
     void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
     void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
     std::vector<uint32_t> formals_of(uint32_t header);
+    uint32_t formal_default(uint32_t formal);
+    std::map<uint32_t, uint32_t> defaults;  // formal -> its default expression
     uint32_t exception_value(cog_block &bc, uint32_t n);
 
     // ---- declarations, blocks, statements
-    void declare(cog_block &bc, uint32_t id, uint32_t init);
+    void declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
     void item(cog_block &bc, uint32_t it, int32_t pass);
     void block(cog_block &bc, uint32_t b);
     void statement(cog_block &bc, uint32_t stm);
@@ -669,12 +674,6 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
     return offset;
 }
 
-bool Gen::number_class(uint32_t id)
-{
-    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
-    return type && cogcls(s, type) == CLS_NUMBER;
-}
-
 // A number value for an operation: one word, the address of the value (a constant-pool item,
 // a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
 void Gen::number_value(cog_block &bc, uint32_t n)
@@ -727,13 +726,87 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     }
 }
 
+uint8_t Gen::class_of(uint32_t id)
+{
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    return type ? cogcls(s, type) : 0;
+}
+
+// A character value for an operation: one word, the address of the value (2-byte indicator,
+// 2-byte length, the characters), as for numbers.
+void Gen::text_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_STRING: {
+        const char *text = cog_text(s, n, L_SYMREP);
+        auto length = static_cast<uint16_t>(std::strlen(text));
+        uint32_t at = 0;
+        uint8_t *item = cogcns(st, 5u + length, &at);
+        item[0] = item[1] = 0;
+        std::memcpy(item + 2, &length, 2);
+        std::memcpy(st.pool.data() + at + 4, text, length);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_NULL_ACCESS: {
+        uint32_t at = 0;
+        cogcns(st, 4, &at);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_PARENTHESIZED:
+        text_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        call(bc, n);
+        cogins(st, bc, 180);
+        return;
+    case D_SELECTED:
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "character expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != 8)
+            cogbad(st, "TYPE", n);
+        cogopr(st, bc, k == DI_IN ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
+    default:
+        cogbad(st, "character expression", n);
+    }
+}
+
+// The address of a number or character value, by the class of the formal it is passed for.
+void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
+{
+    if (class_of(formal) == CLS_NUMBER)
+        number_value(bc, n);
+    else
+        text_value(bc, n);
+}
+
 std::vector<uint32_t> Gen::formals_of(uint32_t header)
 {
     std::vector<uint32_t> out;
     for (uint32_t decl : items(header, AS_PARAM))
-        for (uint32_t id : items(decl, AS_ID))
+        for (uint32_t id : items(decl, AS_ID)) {
             out.push_back(id);
+            defaults[id] = node(decl, A_EXP_VOID);
+        }
     return out;
+}
+
+uint32_t Gen::formal_default(uint32_t formal)
+{
+    auto found = defaults.find(formal);
+    return found == defaults.end() ? 0 : found->second;
 }
 
 // The condition mask of a comparison operator: 1 greater, 2 equal, 4 less.
@@ -846,16 +919,25 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     return builtin ? cogcnc(sym(d)) : 240;
 }
 
-void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
+void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given)
 {
-    if (formals.size() != actuals.size())
+    if (formals.size() < given.size())
         pppjmp(s, 30203);
+    // Actuals left out take their formals' defaults.
+    std::vector<uint32_t> actuals = given;
+    for (size_t i = actuals.size(); i < formals.size(); ++i) {
+        uint32_t def = formal_default(formals[i]);
+        if (!def)
+            pppjmp(s, 30203);
+        actuals.push_back(def);
+    }
     for (size_t i = formals.size(); i-- > 0;) {
         int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
         uint32_t constraint = 0;
         uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
-        if (type && cogcls(s, type) == CLS_NUMBER && mode == 3) {
-            number_value(bc, actuals[i]);
+        uint8_t cls = type ? cogcls(s, type) : 0;
+        if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
+            reference(bc, formals[i], actuals[i]);
             continue;
         }
         if (!type || cogcls(s, type) != CLS_INTEGER)
@@ -915,10 +997,13 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
     for (size_t i = 0; i < formals.size(); ++i) {
         if (kind(formals[i]) == DI_IN) {
             cogins(st, bc, 180);
-            if (!number_class(formals[i]))
+            uint8_t cls = class_of(formals[i]);
+            if (cls != CLS_NUMBER && cls != 8)
                 cogins(st, bc, 180);
             continue;
         }
+        if (i >= actuals.size())
+            pppjmp(s, 30203);
         uint32_t d = definition(actuals[i]);
         int32_t k = kind(d);
         if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
@@ -1073,10 +1158,31 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
         store_number(bc, var, v);
         return;
     }
+    if (var.cls == 8) {
+        store_text(bc, var, v);
+        return;
+    }
     if (var.cls != CLS_INTEGER)
         cogbad(st, "TYPE", target);
     value(bc, v, true);
     store_integer(bc, var, forced_check);
+}
+
+// A character value into a variable, as a number is stored (opcodes 47 and 62).
+void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    uint32_t pending = bc.pending_temps;
+    int32_t k = kind(v);
+    if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
+        cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
+        call(bc, v);
+        cogins(st, bc, 180);
+        cogins(st, bc, 180);
+    } else {
+        text_value(bc, v);
+        cogopr(st, bc, 62, 1, 0, 0, &var, 0, nullptr);
+    }
+    cog_release_to(st, bc, pending);
 }
 
 // A number into a variable: a call fills the variable's storage through the slot image that
@@ -1099,25 +1205,47 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
 
 // ---- Declarations
 
-void Gen::declare(cog_block &bc, uint32_t id, uint32_t init)
+void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
 {
-    uint32_t constraint = 0;
-    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
     uint8_t cls = type ? cogcls(s, type) : 0;
-    if (cls != CLS_INTEGER && cls != CLS_NUMBER)
+    if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8)
         cogbad(st, "block item", id);
+    // The declaration's constraint, written as arguments of the type mark: a character
+    // slot's maximum length (one character when none is given), a number's precision and
+    // scale (packed as the slot's initialisation takes them).
+    std::vector<uint32_t> bounds = kind(constraint) == DS_APPLY ? list(constraint, AS_LIST) : std::vector<uint32_t>{};
+    for (uint32_t b : bounds)
+        if (kind(b) != D_NUMERIC_LITERAL)
+            cogbad(st, "TYPE", id);
+    int64_t length = 1, packed = 0;
+    if (cls == 8 && !bounds.empty()) {
+        length = cog_literal_value(s, bounds[0]);
+        if (length < 1 || length > 32767)
+            cogbad(st, "TYPE", id);
+    }
+    if (cls == CLS_NUMBER && !bounds.empty())
+        packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
-    bc.frame_offset += cog_rounded(cogsiz(s, type, constraint));
+    bc.frame_offset += cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + length + 4) : cogsiz(s, type, 0));
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
     cog_var v = describe(bc, id);
     if (cls == CLS_NUMBER) {
         // The slot gets its precision and scale, and starts null.
-        cogpsc(st, bc, constraint);
+        cogint(st, bc, packed);
         cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
         if (init)
             store_number(bc, v, init);
+        return;
+    }
+    if (cls == 8) {
+        // The slot gets its maximum length and starts null.
+        cogint(st, bc, length);
+        cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
+        if (init)
+            store_text(bc, v, init);
         return;
     }
     if (init) {
@@ -1142,8 +1270,10 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
         std::vector<uint32_t> ids = items(it, AS_ID);
         if (ids.empty())
             pppjmp(s, 30606);
+        uint32_t spec = node(it, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
         for (uint32_t id : ids)
-            declare(bc, id, node(it, A_OBJECT_DEF));
+            declare(bc, id, node(it, A_OBJECT_DEF), constraint);
         return;
     }
     case D_EXCEPTION:
@@ -1581,7 +1711,7 @@ void Gen::parameters(cog_block &bc, uint32_t header)
             uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
             st.offsets[id] = bc.param_offset;
             st.levels[id] = bc.level;
-            if (type && cogcls(s, type) == CLS_NUMBER && k == D_IN) {
+            if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8) && k == D_IN) {
                 // The address of the caller's value.
                 bc.param_offset += 4;
                 continue;

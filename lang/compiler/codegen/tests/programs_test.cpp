@@ -80,10 +80,31 @@ void put_number(execution_record *er, qaddr args)
 
 const qro_builtin_handler put_number_row = put_number;
 
+// PUTS (interface routine 3) reports a character value: its argument is the address of the
+// value (indicator word, 2-byte length, the characters); the report is quoted.
+void put_text(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 4);
+    int16_t indicator;
+    uint16_t length;
+    std::memcpy(&indicator, value, 2);
+    std::memcpy(&length, value + 2, 2);
+    if (indicator != 0 || length == 0) {
+        reports->push_back("null");
+        return;
+    }
+    const uint8_t *chars = qrm_read(er, ref + 4, length);
+    reports->push_back("'" + std::string(reinterpret_cast<const char *>(chars), length) + "'");
+}
+
+const qro_builtin_handler put_text_row = put_text;
+
 struct Programs : ::testing::Test {
     RuntimeSession rs;
     runtime_session *s = rs.s;
-    Host host;
+    Host host{};
     std::vector<std::string> out;
 
     Programs()
@@ -96,6 +117,8 @@ struct Programs : ::testing::Test {
         rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
             if (number == 1)
                 return const_cast<qro_builtin_handler *>(&put_number_row);
+            if (number == 2)
+                return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
         s->host_record = static_cast<pci_host_record *>(&host);
@@ -144,7 +167,8 @@ struct Programs : ::testing::Test {
 
 // The output procedure every program declares.
 const char *kPut = "PROCEDURE put (n QRO_INTEGER); PRAGMA INTERFACE (C, put, 1);\n"
-                   "PROCEDURE putn (n NUMBER); PRAGMA INTERFACE (C, putn, 2);\n";
+                   "PROCEDURE putn (n NUMBER); PRAGMA INTERFACE (C, putn, 2);\n"
+                   "PROCEDURE puts (s VARCHAR); PRAGMA INTERFACE (C, puts, 3);\n";
 
 std::string procedure(const std::string &declarations, const std::string &body)
 {
@@ -495,6 +519,86 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
               "7.5");
 }
 
+// Character programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a function of
+// text; PostgreSQL's own names are given where they differ (strpos for INSTR).
+struct TextProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations;
+    const char *pg_body;
+};
+
+const TextProgram kTextPrograms[] = {
+    {"literals_and_concatenation", "a VARCHAR(20) := 'Quar'; b VARCHAR(20);\n",
+     "b := a || 'ro';\nputs(b);\nputs(a || ' ' || b || '!');\nputs('it''s');\n",
+     "a varchar(20) := 'Quar'; b varchar(20);\n",
+     "b := a || 'ro';\nRETURN NEXT b;\nRETURN NEXT a || ' ' || b || '!';\nRETURN NEXT 'it''s';\n"},
+    {"case_and_length", "s VARCHAR(30) := 'Mixed Case';\n",
+     "puts(UPPER(s));\nputs(LOWER(s));\nput(LENGTH(s));\nputs(INITCAP('hello world'));\n",
+     "s varchar(30) := 'Mixed Case';\n",
+     "RETURN NEXT upper(s);\nRETURN NEXT lower(s);\nRETURN NEXT length(s);\nRETURN NEXT initcap('hello world');\n"},
+    {"substr_and_instr", "s VARCHAR(30) := 'database tools';\n",
+     "puts(SUBSTR(s, 5));\nputs(SUBSTR(s, 1, 4));\nput(INSTR(s, 'tools'));\nput(INSTR(s, 'x'));\n",
+     "s varchar(30) := 'database tools';\n",
+     "RETURN NEXT substr(s, 5);\nRETURN NEXT substr(s, 1, 4);\nRETURN NEXT strpos(s, 'tools');\nRETURN NEXT strpos(s, 'x');\n"},
+    {"padding_and_trimming", "s VARCHAR(20) := '  core  ';\n",
+     "puts(LTRIM(s) || '|');\nputs(RTRIM(s) || '|');\nputs(LPAD('7', 3, '0'));\nputs(RPAD('ab', 5, '.'));\n",
+     "s varchar(20) := '  core  ';\n",
+     "RETURN NEXT ltrim(s) || '|';\nRETURN NEXT rtrim(s) || '|';\nRETURN NEXT lpad('7', 3, '0');\nRETURN NEXT rpad('ab', 5, '.');\n"},
+    {"text_comparisons_and_loops", "w VARCHAR(40) := '';\n",
+     "FOR i IN 1 .. 5 LOOP\n w := w || CHR(64 + i);\nEND LOOP;\nputs(w);\nIF w = 'ABCDE' THEN put(1); END IF;\n"
+     "IF 'abc' < 'abd' THEN put(2); END IF;\nIF w != 'x' THEN put(3); END IF;\nput(ASCII(w));\n",
+     "w varchar(40) := '';\n",
+     "FOR i IN 1 .. 5 LOOP\n w := w || chr(64 + i);\nEND LOOP;\nRETURN NEXT w;\nIF w = 'ABCDE' THEN RETURN NEXT 1; END IF;\n"
+     "IF 'abc' < 'abd' THEN RETURN NEXT 2; END IF;\nIF w <> 'x' THEN RETURN NEXT 3; END IF;\nRETURN NEXT ascii(w);\n"},
+    {"null_text", "s VARCHAR(10); t VARCHAR(10) := 'abc';\n",
+     "IF s IS NULL THEN put(0); END IF;\nputs(s || t);\nt := '';\nIF t IS NULL THEN put(1); END IF;\n",
+     "s varchar(10); t varchar(10) := 'abc';\n",
+     "IF s IS NULL THEN RETURN NEXT 0; END IF;\nRETURN NEXT coalesce(s, '') || t;\nt := NULL;\n"
+     "IF t IS NULL THEN RETURN NEXT 1; END IF;\n"},
+    {"length_limit", "s VARCHAR(3);\n",
+     "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
+     "s varchar(3);\n",
+     "BEGIN\n s := 'abcd';\n RETURN NEXT s;\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
+     "s := 'abc';\nRETURN NEXT s;\n"},
+};
+
+TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_texts_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i) {
+            std::string v = PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0);
+            // Integer reports are bare, character reports quoted, as the host prints them.
+            bool number = !v.empty() && v != "null" && v.find_first_not_of("-0123456789") == std::string::npos &&
+                          (v == "0" || v[0] != '0');
+            rows += (rows.empty() ? "" : " ") + (number || v == "null" ? v : "'" + v + "'");
+        }
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const TextProgram &p : kTextPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ DECLARE\n" + p.pg_declarations +
+                       "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
 TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
@@ -677,7 +781,7 @@ struct DatabaseRun {
     DbHost db;
     RuntimeSession rs;
     runtime_session *s = rs.s;
-    Host host;
+    Host host{};
     std::vector<std::string> out;
 
     explicit DatabaseRun(const std::string &connect)
