@@ -466,6 +466,8 @@ const NumberProgram kNumberPrograms[] = {
     {"integer_to_number", "n NUMBER; k QRO_INTEGER := 7;\n",
      "n := k;\nputn(n / 2);\nFOR i IN 1 .. 3 LOOP\n n := n * i;\nEND LOOP;\nputn(n);\n"},
     {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
+    {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
+     "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
