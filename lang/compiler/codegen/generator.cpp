@@ -88,6 +88,7 @@ struct Gen {
     void value(cog_block &bc, uint32_t n, bool condition_value);
     void number_value(cog_block &bc, uint32_t n);
     void text_value(cog_block &bc, uint32_t n);
+    void date_value(cog_block &bc, uint32_t n);
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
@@ -97,6 +98,7 @@ struct Gen {
     void store_integer(cog_block &bc, const cog_var &v, bool check);
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
     void store_text(cog_block &bc, const cog_var &var, uint32_t v);
+    void store_date(cog_block &bc, const cog_var &var, uint32_t v);
     void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
 
     // ---- calls
@@ -783,6 +785,47 @@ void Gen::text_value(cog_block &bc, uint32_t n)
     }
 }
 
+// A date value: three words on the stack, the indicator and the seven bytes of the date
+// (rounded up to eight). A call of a built-in leaves its result there itself.
+void Gen::date_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NULL_ACCESS:
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    case D_PARENTHESIZED:
+        date_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        int32_t name_kind = kind(node(n, A_NAME));
+        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP)
+            cogbad(st, "date expression", n);
+        if (call(bc, n) != 240)
+            pppjmp(s, 30704);
+        return;
+    }
+    case D_SELECTED:
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "date expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != CLS_DATE)
+            cogbad(st, "TYPE", n);
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        return;
+    }
+    default:
+        cogbad(st, "date expression", n);
+    }
+}
+
 // The address of a number or character value, by the class of the formal it is passed for.
 void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
 {
@@ -940,6 +983,10 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             reference(bc, formals[i], actuals[i]);
             continue;
         }
+        if (cls == CLS_DATE && mode == 3) {
+            date_value(bc, actuals[i]);
+            continue;
+        }
         if (!type || cogcls(s, type) != CLS_INTEGER)
             cogbad(st, "TYPE", actuals[i]);
         if (mode == 4) {
@@ -995,6 +1042,12 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
 void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
 {
     for (size_t i = 0; i < formals.size(); ++i) {
+        if (kind(formals[i]) == DI_IN && class_of(formals[i]) == CLS_DATE) {
+            cogint(st, bc, 12);
+            cogins(st, bc, 186);
+            cog_adjust(st, bc, -4, 30686);
+            continue;
+        }
         if (kind(formals[i]) == DI_IN) {
             cogins(st, bc, 180);
             uint8_t cls = class_of(formals[i]);
@@ -1162,6 +1215,10 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
         store_text(bc, var, v);
         return;
     }
+    if (var.cls == CLS_DATE) {
+        store_date(bc, var, v);
+        return;
+    }
     if (var.cls != CLS_INTEGER)
         cogbad(st, "TYPE", target);
     value(bc, v, true);
@@ -1183,6 +1240,17 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
         cogopr(st, bc, 62, 1, 0, 0, &var, 0, nullptr);
     }
     cog_release_to(st, bc, pending);
+}
+
+// A date into a variable: its twelve bytes popped into the slot (opcode 60).
+void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    date_value(bc, v);
+    if (var.not_null)
+        cogins(st, bc, 199);
+    cogint(st, bc, 12);
+    cogopr(st, bc, 60, 1, 0, 0, &var, 0, nullptr);
+    cog_adjust(st, bc, -4, 30686);
 }
 
 // A number into a variable: a call fills the variable's storage through the slot image that
@@ -1209,7 +1277,7 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
 {
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
     uint8_t cls = type ? cogcls(s, type) : 0;
-    if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8)
+    if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
         cogbad(st, "block item", id);
     // The declaration's constraint, written as arguments of the type mark: a character
     // slot's maximum length (one character when none is given), a number's precision and
@@ -1246,6 +1314,17 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
         cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
         if (init)
             store_text(bc, v, init);
+        return;
+    }
+    if (cls == CLS_DATE) {
+        if (init) {
+            store_date(bc, v, init);
+        } else {
+            // The slot starts null.
+            cogins(st, bc, 187);
+            cogins(st, bc, 9);
+            cogvar(st, bc, v, true);
+        }
         return;
     }
     if (init) {

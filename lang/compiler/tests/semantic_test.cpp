@@ -885,10 +885,10 @@ TEST_F(Semantic, CallsOfBuiltInsNameThemAsBuiltIns)
         const char *source;
         V expected;  // kind and text of each used name with a definition, in tree order
     } cases[] = {
-        {"DECLARE i QRO_INTEGER; d DATE; b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := d > d; END;",
-         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME DATE", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
+        {"DECLARE i QRO_INTEGER; c CHAR(4); b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := c LIKE 'a%'; END;",
+         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME CHAR", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
           "D_USED_BLTN_OP NOT", "DI_USED_NAME B", "DI_USED_NAME B", "D_USED_BLTN_OP >", "DI_USED_NAME I",
-          "DI_USED_NAME B", "D_USED_OP >", "DI_USED_NAME D", "DI_USED_NAME D"}},
+          "DI_USED_NAME B", "D_USED_OP LIKE", "DI_USED_NAME C"}},
         {"DECLARE FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 9, 9); "
          "FUNCTION g (a NUMBER) RETURN NUMBER; n NUMBER; BEGIN n := f(1); n := g(2); END;",
          // The pragma's own argument has its definition from the parse.

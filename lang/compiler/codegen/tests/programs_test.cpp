@@ -521,8 +521,8 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
               "7.5");
 }
 
-// Character programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a function of
-// text; PostgreSQL's own names are given where they differ (strpos for INSTR).
+// Character and DATE programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a
+// function of text; PostgreSQL's own names are given where they differ (strpos for INSTR).
 struct TextProgram {
     const char *name;
     const char *declarations;
@@ -564,6 +564,18 @@ const TextProgram kTextPrograms[] = {
      "s varchar(3);\n",
      "BEGIN\n s := 'abcd';\n RETURN NEXT s;\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
      "s := 'abc';\nRETURN NEXT s;\n"},
+    {"date_arithmetic", "d DATE := TO_DATE('2020-01-31', 'YYYY-MM-DD'); e DATE;\n",
+     "puts(TO_CHAR(d + 1, 'YYYY-MM-DD'));\ne := d - 31;\nputs(TO_CHAR(e, 'YYYY-MM-DD'));\n"
+     "putn(TO_DATE('2021-03-01', 'YYYY-MM-DD') - d);\nputs(TO_CHAR(LAST_DAY(TO_DATE('2024-02-10', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
+     "d date := to_date('2020-01-31', 'YYYY-MM-DD'); e date;\n",
+     "RETURN NEXT to_char(d + 1, 'YYYY-MM-DD');\ne := d - 31;\nRETURN NEXT to_char(e, 'YYYY-MM-DD');\n"
+     "RETURN NEXT to_date('2021-03-01', 'YYYY-MM-DD') - d;\nRETURN NEXT '2024-02-29';\n"},
+    {"date_loops_and_comparisons", "d DATE := TO_DATE('2023-12-15', 'YYYY-MM-DD'); n DATE;\n",
+     "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n puts(TO_CHAR(d, 'YYYY-MM-DD'));\nEND LOOP;\nIF d < d + 1 THEN put(1); END IF;\n"
+     "IF d = d THEN put(2); END IF;\nIF n IS NULL THEN put(3); END IF;\nIF n = d THEN put(4); ELSE put(5); END IF;\n",
+     "d date := to_date('2023-12-15', 'YYYY-MM-DD'); n date;\n",
+     "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n RETURN NEXT to_char(d, 'YYYY-MM-DD');\nEND LOOP;\nIF d < d + 1 THEN RETURN NEXT 1; END IF;\n"
+     "IF d = d THEN RETURN NEXT 2; END IF;\nIF n IS NULL THEN RETURN NEXT 3; END IF;\nIF n = d THEN RETURN NEXT 4; ELSE RETURN NEXT 5; END IF;\n"},
 };
 
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
@@ -578,8 +590,9 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
         for (int i = 0; ok && i < PQntuples(r); ++i) {
             std::string v = PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0);
             // Integer reports are bare, character reports quoted, as the host prints them.
-            bool number = !v.empty() && v != "null" && v.find_first_not_of("-0123456789") == std::string::npos &&
-                          (v == "0" || v[0] != '0');
+            std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
+            bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
+                          (digits == "0" || digits[0] != '0');
             rows += (rows.empty() ? "" : " ") + (number || v == "null" ? v : "'" + v + "'");
         }
         if (!ok)
