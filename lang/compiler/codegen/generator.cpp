@@ -801,8 +801,14 @@ void Gen::date_value(cog_block &bc, uint32_t n)
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL: {
         int32_t name_kind = kind(node(n, A_NAME));
-        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP)
-            cogbad(st, "date expression", n);
+        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP) {
+            // Room for the result, null until the callee returns one.
+            cogint(st, bc, 12);
+            cogins(st, bc, 185);
+            cog_adjust(st, bc, 2, 30686);
+            cogins(st, bc, 180);
+            cogins(st, bc, 187);
+        }
         if (call(bc, n) != 240)
             pppjmp(s, 30704);
         return;
@@ -1739,14 +1745,31 @@ void Gen::statement(cog_block &bc, uint32_t stm)
     }
     case D_RETURN: {
         if (uint32_t v = node(stm, A_EXP_VOID)) {
-            if (bc.return_class != CLS_INTEGER)
-                cogbad(st, "TYPE", v);
-            value(bc, v, true);
             uint32_t slot = bc.param_offset - bc.return_size;
-            cogins(st, bc, 9);
-            cogopd(st, slot, AREA_PARAM);
-            cogins(st, bc, 9);
-            cogopd(st, slot + 4, AREA_PARAM);
+            uint32_t pending = bc.pending_temps;
+            if (bc.return_class == CLS_INTEGER) {
+                value(bc, v, true);
+                cogins(st, bc, 9);
+                cogopd(st, slot, AREA_PARAM);
+                cogins(st, bc, 9);
+                cogopd(st, slot + 4, AREA_PARAM);
+            } else if (bc.return_class == CLS_DATE) {
+                date_value(bc, v);
+                for (uint32_t word = 0; word < 12; word += 4) {
+                    cogins(st, bc, 9);
+                    cogopd(st, slot + word, AREA_PARAM);
+                }
+            } else {
+                // Into the slot image the caller made room for (opcode 188), which takes
+                // storage at its first store.
+                if (bc.return_class == CLS_NUMBER)
+                    number_value(bc, v);
+                else
+                    text_value(bc, v);
+                cogins(st, bc, bc.return_class == CLS_NUMBER ? 61 : 62);
+                cogopd(st, slot, AREA_PARAM);
+            }
+            cog_release_to(st, bc, pending);
         }
         if (scopes.empty())
             pppjmp(s, 30909);
@@ -1795,23 +1818,26 @@ void Gen::parameters(cog_block &bc, uint32_t header)
                 bc.param_offset += 4;
                 continue;
             }
+            if (type && cogcls(s, type) == CLS_DATE && k == D_IN) {
+                bc.param_offset += 12;
+                continue;
+            }
             if (!type || cogcls(s, type) != CLS_INTEGER)
                 cogbad(st, "TYPE", id);
             bc.param_offset += cog_rounded(cogsiz(s, type, constraint));
         }
     }
     if (kind(header) == D_FUNCTION) {
-        uint32_t result = node(node(header, A_NAME_VOID), S_DEFN);
-        uint32_t type = cogtyp(s, node(result, S_OBJ_TYPE), nullptr);
-        // A type mark names a type, whose definition the semantic pass does not put on the
-        // type's identifier: the integer class is told by the mark's name.
-        std::string name = sym(node(header, A_NAME_VOID));
-        bool integer = (type && cogcls(s, type) == CLS_INTEGER) || name == "QRO_INTEGER" || name == "BOOLEAN" ||
-                       name == "NATURAL" || name == "POSITIVE";
-        if (!integer)
+        // The result's class from the base type of the type mark: the value and indicator
+        // of the integer class, the slot image of a number or character value, a date's
+        // twelve bytes.
+        uint32_t mark = node(header, A_NAME_VOID);
+        uint32_t type = cogtyp(s, node(node(mark, S_DEFN), S_TYPE_SPEC), nullptr);
+        uint8_t cls = type ? cogcls(s, type) : 0;
+        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
             cogbad(st, "TYPE", header);
-        bc.return_class = CLS_INTEGER;
-        bc.return_size = 8;
+        bc.return_class = cls;
+        bc.return_size = cls == CLS_DATE ? 12 : 8;
         bc.return_descriptor = cogdsc(bc.param_offset, AREA_PARAM);
         bc.param_offset += bc.return_size;
     }

@@ -49,6 +49,14 @@ void Pass::object_type(uint32_t id, Type *t)
         tre_set_node(s, id, b->node, slot, S_OBJ_TYPE);
 }
 
+void Pass::type_spec(uint32_t id, Type *t)
+{
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_TYPE_SPEC);
+    if (id && b && b->node && writes_tree() && pta_slot(kind(id), slot).attribute == S_TYPE_SPEC)
+        tre_set_node(s, id, b->node, slot, S_TYPE_SPEC);
+}
+
 void Pass::subprogram_header(uint32_t designator, uint32_t header)
 {
     int32_t slot = ptaa2b(S_SPEC);

@@ -522,6 +522,7 @@ void Pass::declaration(uint32_t d)
         x->type = t;
         x->standard = scope == standard;
         scope->enter(x->name, x);
+        type_spec(id, t);
         break;
     }
     case D_SUBTYPE: {
@@ -531,6 +532,7 @@ void Pass::declaration(uint32_t d)
         x->type = t;
         x->standard = scope == standard;
         scope->enter(x->name, x);
+        type_spec(id, t);
         break;
     }
     case D_SUBPROGRAM_DECL: {

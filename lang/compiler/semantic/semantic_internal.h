@@ -172,6 +172,9 @@ struct Pass {
     // and on a subprogram's designator its header (S_SPEC), for the code generator.
     void object_type(uint32_t id, Type *t);
     void subprogram_header(uint32_t designator, uint32_t header);
+    // Writes on a type's or subtype's identifier the definition of its base type
+    // (S_TYPE_SPEC), which tells the generator the class of a function's result.
+    void type_spec(uint32_t id, Type *t);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",

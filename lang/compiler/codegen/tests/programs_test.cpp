@@ -576,6 +576,14 @@ const TextProgram kTextPrograms[] = {
      "d date := to_date('2023-12-15', 'YYYY-MM-DD'); n date;\n",
      "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n RETURN NEXT to_char(d, 'YYYY-MM-DD');\nEND LOOP;\nIF d < d + 1 THEN RETURN NEXT 1; END IF;\n"
      "IF d = d THEN RETURN NEXT 2; END IF;\nIF n IS NULL THEN RETURN NEXT 3; END IF;\nIF n = d THEN RETURN NEXT 4; ELSE RETURN NEXT 5; END IF;\n"},
+    {"functions_of_every_class",
+     "FUNCTION half (n NUMBER) RETURN NUMBER IS\nBEGIN\n RETURN n / 2;\nEND;\n"
+     "FUNCTION greet (who VARCHAR) RETURN VARCHAR IS\nBEGIN\n RETURN 'hello ' || who;\nEND;\n"
+     "FUNCTION next_day_of (d DATE) RETURN DATE IS\nBEGIN\n RETURN d + 1;\nEND;\n",
+     "putn(half(7));\nputn(half(half(10)) + 1);\nputs(greet('world'));\nputs(UPPER(greet('x')));\n"
+     "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
+     "",
+     "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
 };
 
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
@@ -590,9 +598,13 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
         for (int i = 0; ok && i < PQntuples(r); ++i) {
             std::string v = PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0);
             // Integer reports are bare, character reports quoted, as the host prints them.
+            // Numbers as putn shows them: no leading zeros, a point only with a fraction.
             std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
-            bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
-                          (digits == "0" || digits[0] != '0');
+            size_t point = digits.find('.');
+            bool number = !digits.empty() && digits.find_first_not_of("0123456789.") == std::string::npos &&
+                          (point == std::string::npos || (point > 0 && point + 1 < digits.size() &&
+                                                          digits.find('.', point + 1) == std::string::npos)) &&
+                          (digits[0] != '0' || digits == "0" || point == 1);
             rows += (rows.empty() ? "" : " ") + (number || v == "null" ? v : "'" + v + "'");
         }
         if (!ok)
