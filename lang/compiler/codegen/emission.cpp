@@ -68,8 +68,9 @@ int64_t cog_literal_value(runtime_session *s, uint32_t n)
 {
     const char *text = cog_text(s, n, L_NUMREP);
     int64_t v = 0;
+    // Digits past the range of any integer the generator writes only saturate.
     for (const char *c = text; *c >= '0' && *c <= '9'; ++c)
-        v = v * 10 + (*c - '0');
+        v = v > INT64_C(100000000000000) ? v : v * 10 + (*c - '0');
     return v;
 }
 

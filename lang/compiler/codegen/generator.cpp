@@ -171,7 +171,10 @@ int32_t Gen::predefined_number(uint32_t exception)
     auto known = exception_numbers.find(exception);
     if (known != exception_numbers.end())
         return known->second;
-    uint32_t root = qro_unit(s, static_cast<int32_t>(exception >> 16))->root;
+    library_unit *owner = qro_unit(s, static_cast<int32_t>(exception >> 16));
+    if (!owner)
+        pppjmp(s, 30502);
+    uint32_t root = owner->root;
     uint32_t unit_body = node(root, A_UNIT_BODY);
     uint32_t spec = node(unit_body, A_PACKAGE_DEF);
     std::string name = sym(exception);
