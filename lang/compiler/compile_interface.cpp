@@ -8,11 +8,12 @@
 // Every entry saves the context's current unit, arms the context's exit (qro_guarded clears
 // the three error words), does its work and puts the current unit back on every way out.
 // A unit moves through the states 3 (syntax), then 2, 1 or 5 (semantics), then 0 or 5 (code);
-// only state 2 may enter code generation. The code generator is not part of this build: its
-// driver ends abnormally, so a unit never leaves pcicmp compiled.
+// only state 2 may enter code generation, which leaves the unit loaded (state 0) with its
+// code, or failed when the generator met a construct it does not translate.
 #include "lurvick.h"
 
 #include "langsupport.h"
+#include "codegen/codegen.h"
 #include "semantic/semantic.h"
 
 #include <cstring>
@@ -225,16 +226,21 @@ int32_t semantic_driver(runtime_session *s, uint32_t root, int32_t *slot)
     return 0;
 }
 
-// The code-generation driver; like the analysers, the generator is not part of this build,
-// so a unit that passed its semantic phase ends here abnormally.
+// The code-generation driver: generates the unit (codegen/) and marks it loaded with the
+// generator's code version, or failed after the abnormal-termination message.
 int32_t code_driver(runtime_session *s, uint32_t root)
 {
     library_unit *u = qro_unit(s, static_cast<int32_t>(root >> 16));
     if (!u || u->state != PCI_STATE_ANALYSED)
         pppjmp(s, PCI_CHECK_NOT_ANALYSED);
-    pcmsg2(s, 0, 3, 0, 0, 2, "COG Abnormal termination");
-    u->state = PCI_STATE_FAILED;
-    return 1;
+    if (cog_generate_unit(s, root) != 0) {
+        pcmsg2(s, 0, 3, 0, 0, 2, "COG Abnormal termination");
+        u->state = PCI_STATE_FAILED;
+        return 1;
+    }
+    u->state = UNIT_LOADED;
+    u->code_version = QRO_CODE_VERSION;
+    return 0;
 }
 
 // An identifier in the form the scanner gives it: a name written in double quotes without

@@ -1090,7 +1090,9 @@ qrt_next machine::core(uint8_t op)
         return qrt_next::dispatch;
     }
     case QOP_VALUE_MARK:
-        qrm_mark(er, er->values);
+        // The mark and then -1: together the two words are the empty number or character
+        // slot that the operation after them fills (the -1 asks the store for storage).
+        push(static_cast<int32_t>(qrm_mark(er, er->values)));
         push(-1);
         return qrt_next::dispatch;
     case QOP_VALUE_RELEASE:

@@ -1,7 +1,7 @@
 // Fuzz target of the compile interface: compiles any bytes as a unit through pcisyn, walks and
 // dumps the tree it built, frees it, and runs pcicmp over the same text, so that the syntax
-// driver, the tree store, the walk and the semantic pass see every tree that hostile source
-// can give.
+// driver, the tree store, the walk, the semantic pass and the code generator see every tree
+// that hostile source can give.
 #include "lurvick.h"
 #include "quarro_session.h"
 

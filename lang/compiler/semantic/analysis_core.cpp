@@ -41,6 +41,29 @@ uint32_t Pass::node(uint32_t n, int32_t attribute) const
     return tregnn(s, n, slot, attribute);
 }
 
+void Pass::object_type(uint32_t id, Type *t)
+{
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_OBJ_TYPE);
+    if (id && b && b->node && writes_tree() && pta_slot(kind(id), slot).attribute == S_OBJ_TYPE)
+        tre_set_node(s, id, b->node, slot, S_OBJ_TYPE);
+}
+
+void Pass::type_spec(uint32_t id, Type *t)
+{
+    Type *b = t ? base_type(t) : nullptr;
+    int32_t slot = ptaa2b(S_TYPE_SPEC);
+    if (id && b && b->node && writes_tree() && pta_slot(kind(id), slot).attribute == S_TYPE_SPEC)
+        tre_set_node(s, id, b->node, slot, S_TYPE_SPEC);
+}
+
+void Pass::subprogram_header(uint32_t designator, uint32_t header)
+{
+    int32_t slot = ptaa2b(S_SPEC);
+    if (designator && header && writes_tree() && pta_slot(kind(designator), slot).attribute == S_SPEC)
+        tre_set_node(s, designator, header, slot, S_SPEC);
+}
+
 std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const
 {
     std::vector<uint32_t> out;

@@ -43,7 +43,13 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
     case D_DATE_TYPE: return new_type(TK::Date, name);
     case DS_ENUM_LITERAL: {
         Type *t = new_type(TK::Enum, name);
+        uint32_t position = 0;
         for (uint32_t lit : list(def, AS_LIST)) {
+            // The generator writes a literal as its position.
+            int32_t slot = ptaa2b(S_POS);
+            if (writes_tree() && pta_slot(kind(lit), slot).attribute == S_POS)
+                tre_set_number(s, lit, position, slot, S_POS);
+            ++position;
             Decl *d = new_decl(DK::Enum, sym(lit), lit);
             d->type = t;
             d->standard = scope == standard;
@@ -241,6 +247,7 @@ void Pass::object(uint32_t d)
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
+        object_type(id, t);
         x->standard = scope == standard;
         scope->enter(x->name, x);
         if (constant && !init)
@@ -259,9 +266,10 @@ void Pass::parameters(Decl *d, uint32_t header)
             def = node(p, A_EXP_VOID);
         }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            d->params.push_back({sym(id), mode, t, def != 0, def});
+            d->params.push_back({sym(id), mode, t, def != 0, def, id});
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
+            object_type(id, t);
             scope->enter(x->name, x);
         }
     }
@@ -278,6 +286,7 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
     if (kind(header) == D_PROCEDURE)
         dk = DK::Procedure;
     Decl *d = new_decl(dk, sym(designator), designator);
+    subprogram_header(designator, header);
     d->op = k == D_DEF_OP;
     d->standard = scope == standard;
     Scope *saved = open_scope();
@@ -332,8 +341,9 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
     bool saved_function = in_function;
     std::vector<uint32_t> saved_loops = loops;
     loops.clear();
+    // The body's uses of a parameter name its identifier in the header.
     for (const Param &p : d->params) {
-        Decl *x = new_decl(p.mode, p.name, 0);
+        Decl *x = new_decl(p.mode, p.name, p.node);
         x->type = p.type;
         scope->enter(x->name, x);
     }
@@ -523,6 +533,7 @@ void Pass::declaration(uint32_t d)
         x->type = t;
         x->standard = scope == standard;
         scope->enter(x->name, x);
+        type_spec(id, t);
         break;
     }
     case D_SUBTYPE: {
@@ -532,6 +543,7 @@ void Pass::declaration(uint32_t d)
         x->type = t;
         x->standard = scope == standard;
         scope->enter(x->name, x);
+        type_spec(id, t);
         break;
     }
     case D_SUBPROGRAM_DECL: {
@@ -797,9 +809,11 @@ void Pass::statement(uint32_t st)
             if (pending != pending_gotos.end()) {
                 std::vector<PendingGoto> gotos = std::move(pending->second);
                 pending_gotos.erase(pending);
-                for (const PendingGoto &g : gotos)
+                for (const PendingGoto &g : gotos) {
+                    define(node(g.node, A_NAME), l);
                     if (link && std::find(g.chain.begin(), g.chain.end(), link) == g.chain.end())
                         report_at(375, 3, g.node, l->name);
+                }
             }
         }
         statement(inner);
@@ -891,6 +905,7 @@ void Pass::statement(uint32_t st)
                 }
                 Decl *p = new_decl(DK::LoopParam, sym(id), id);
                 p->type = t;
+                object_type(id, t);
                 scope->enter(p->name, p);
             }
             loops.push_back(st);
@@ -980,6 +995,11 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             if (args.size() < 4)
                 pppjmp(s, 22106);
             d->builtin_flags |= static_cast<uint32_t>(small(args[3]) * 16777216 + small(args[2]) * 65536);
+            // The generator reads the built-in number and operator code on the header.
+            uint32_t header = node(d->node, S_SPEC);
+            int32_t slot = ptaa2b(S_OPERATOR);
+            if (header && writes_tree() && pta_slot(kind(header), slot).attribute == S_OPERATOR)
+                tre_set_number(s, header, d->builtin_flags & 0xFFFF0000u, slot, S_OPERATOR);
         } else {
             std::string code = args.size() > 1 ? sym(args[1]) : "";
             if (code.size() < 4 || code[3] < '0' || code[3] > '5')
@@ -1009,6 +1029,9 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             d->interface_number = static_cast<int32_t>(v);
         else
             d->interface_number = ++interface_counter;
+        int32_t slot = ptaa2b(S_INTERFACE);
+        if (writes_tree() && pta_slot(kind(d->node), slot).attribute == S_INTERFACE)
+            tre_set_num32(s, d->node, d->interface_number, slot, S_INTERFACE);
         return;
     }
     if (name == "CONVERSION" && !args.empty()) {

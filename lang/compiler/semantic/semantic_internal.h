@@ -52,6 +52,7 @@ struct Param {
     Type *type = nullptr;
     bool has_default = false;
     uint32_t default_exp = 0;       // the default expression of an IN parameter
+    uint32_t node = 0;              // the parameter's identifier in the header
 };
 
 struct Decl {
@@ -168,6 +169,13 @@ struct Pass {
     // Writes the chosen definition on a used name (the selector of a selected name), where the
     // name's kind carries one and the definition has a node.
     void define(uint32_t name, const Decl *d);
+    // Writes on a declared object's identifier the definition of its base type (S_OBJ_TYPE),
+    // and on a subprogram's designator its header (S_SPEC), for the code generator.
+    void object_type(uint32_t id, Type *t);
+    void subprogram_header(uint32_t designator, uint32_t header);
+    // Writes on a type's or subtype's identifier the definition of its base type
+    // (S_TYPE_SPEC), which tells the generator the class of a function's result.
+    void type_spec(uint32_t id, Type *t);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",

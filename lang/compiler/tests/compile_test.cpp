@@ -168,10 +168,10 @@ TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
     source("BEGIN x := 1; END;");
     EXPECT_EQ(pci_syntax_semantics(s, nullptr, 0), nullptr);
     EXPECT_EQ(units_in_use(), 1);
-    // A clean unit passes its analysis and reaches code generation, which this build does not
-    // hold: the unit ends abnormally and, compiled under an enclosing unit, is also taken off
-    // its child list.
-    source("BEGIN NULL; END;");
+    // A clean unit passes its analysis and reaches code generation; one holding a construct
+    // the generator does not translate ends abnormally and, compiled under an enclosing unit,
+    // is also taken off its child list.
+    source("DECLARE TYPE pair IS RECORD (a NUMBER, b NUMBER); BEGIN NULL; END;");
     EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
     EXPECT_TRUE(t.host.saw("COG Abnormal termination"));
     EXPECT_EQ(outer->first_child, nullptr);
@@ -202,8 +202,8 @@ TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
     EXPECT_EQ(outer->state, PCI_STATE_FAILED);
     EXPECT_EQ(s->current, outer);
 
-    // Code generation refuses a unit whose analysis did not succeed, and ends a unit that
-    // did with the abnormal-termination message.
+    // Code generation refuses a unit whose analysis did not succeed, and ends one whose names
+    // were never resolved with the abnormal-termination message.
     s->current = nullptr;
     EXPECT_EQ(pcicog(s, outer), 1);
     EXPECT_EQ(s->check, PCI_CHECK_NOT_ANALYSED);

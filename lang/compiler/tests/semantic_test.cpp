@@ -9,6 +9,7 @@
 #include "tree/tree_walk.h"
 #include "postgres_server.h"
 #include "quarro_session.h"
+#include "table_columns.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -46,56 +47,13 @@ int32_t read_source(runtime_session *s, void *)
     return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
 }
 
-// Describes a table by parsing a query of all its columns and walking the select list.
+// Describes a table from the connected database (testing/table_columns.h).
 int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *out, int32_t capacity)
 {
     SemanticHost *h = host_of(s);
     if (!h->connected)
         return -1;
-    // Links name this same database in the tests; a name that is not a plain upper-case word
-    // was written in double quotes and is quoted again.
-    std::string name = table;
-    name = name.substr(0, name.find('@'));
-    bool plain = !name.empty();
-    for (char c : name)
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
-    if (!plain)
-        name = "\"" + name + "\"";
-    std::string sql = std::string("SELECT * FROM ") + (schema && *schema ? std::string(schema) + "." : "") + name;
-    int cursor = 0;
-    if (upiopn(&h->lda, &cursor, 0) != 0)
-        return -1;
-    int32_t n = -1;
-    if (upiosq(&h->lda, cursor, sql.c_str(), -1) == 0) {
-        n = 0;
-        for (int position = 1; n < capacity; ++position) {
-            int size = 0, name_length = 30, display = 0;
-            int16_t type = 0, precision = 0, scale = 0, nulls = 0;
-            char name[31] = {};
-            if (upidsc(&h->lda, cursor, position, &size, &type, name, &name_length, &display, &precision, &scale,
-                       &nulls) != 0)
-                break;
-            pci_column &c = out[n++];
-            std::memset(&c, 0, sizeof c);
-            // The databases keep an unquoted name in lower case (PostgreSQL folds it, SQLite
-            // keeps it as written here); the language sees it in upper case.
-            std::string column(name, static_cast<size_t>(name_length < 30 ? name_length : 30));
-            bool lower = true;
-            for (char ch : column)
-                lower = lower && !((ch >= 'A' && ch <= 'Z') || ch == ' ');
-            if (lower)
-                for (char &ch : column)
-                    if (ch >= 'a' && ch <= 'z')
-                        ch = static_cast<char>(ch - 'a' + 'A');
-            std::memcpy(c.name, column.data(), column.size());
-            c.type = type;
-            c.length = size;
-            c.precision = precision;
-            c.scale = scale;
-        }
-    }
-    upicls(&h->lda, cursor);
-    return n;
+    return describe_table_columns(&h->lda, schema, table, out, capacity);
 }
 
 const char *unit_source(runtime_session *s, const char *name)
@@ -262,6 +220,64 @@ TEST_F(Semantic, StandardAndASimpleBlockAnalyseClean)
                       "BEGIN x := x + 1; c := UPPER(c) || 'b'; d := SYSDATE; b := x > 2 AND NOT b; "
                       "IF x IS NULL THEN x := ROUND(x, 2); END IF; END;"),
               V{});
+}
+
+// What the code generator reads on the tree: the base type of every declared object, the
+// header of every subprogram with the opcode words of built-in operations, interface numbers,
+// the positions of enumeration literals, and the definitions of parameter uses and of GOTOs
+// written before their label.
+TEST_F(Semantic, TheTreeCarriesWhatTheCodeGeneratorReads)
+{
+    t.host.options = "[";
+    host.text = "PROCEDURE p (n QRO_INTEGER) IS\n"
+                "  v QRO_INTEGER := n + 1; b BOOLEAN := TRUE;\n"
+                "  PROCEDURE q (k QRO_INTEGER); PRAGMA INTERFACE (C, q, 7);\n"
+                "BEGIN\n  GOTO done;\n  q(v);\n  <<done>>\n  v := n;\nEND;\n";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    auto attribute = [&](uint32_t n, int32_t a) { return tregnn(s, n, ptaa2b(a), a); };
+    std::map<std::string, uint32_t> by_kind_and_name;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+        const char *symbol = pta_slot(trekin(s, n), ptaa2b(L_SYMREP)).attribute == L_SYMREP
+                                 ? tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)
+                                 : nullptr;
+        std::string key = std::to_string(trekin(s, n)) + ":" + (symbol ? symbol : "");
+        if (!by_kind_and_name.count(key))
+            by_kind_and_name[key] = n;
+    }
+    ptffre(s, w);
+    auto find = [&](int32_t kind, const char *name) { return by_kind_and_name[std::to_string(kind) + ":" + name]; };
+    uint32_t v = find(DI_VAR, "V"), b = find(DI_VAR, "B"), n = find(DI_IN, "N");
+    ASSERT_TRUE(v && b && n);
+    EXPECT_EQ(trekin(s, attribute(v, S_OBJ_TYPE)), D_INTEGER);
+    EXPECT_EQ(trekin(s, attribute(b, S_OBJ_TYPE)), DS_ENUM_LITERAL);
+    EXPECT_EQ(trekin(s, attribute(n, S_OBJ_TYPE)), D_INTEGER);
+    // A use of the parameter in the body names its identifier in the header.
+    uint32_t use = find(DI_USED_NAME, "N");
+    ASSERT_NE(use, 0u);
+    EXPECT_EQ(attribute(use, S_DEFN), n);
+    // The forward GOTO names its label.
+    uint32_t label = find(DI_LABEL, "DONE");
+    ASSERT_NE(label, 0u);
+    uint32_t goto_name = find(DI_USED_NAME, "DONE");
+    EXPECT_EQ(attribute(goto_name, S_DEFN), label);
+    // The interface procedure keeps its number; "+" on integers its opcodes, on its header.
+    uint32_t q = find(DI_PROC, "Q");
+    ASSERT_NE(q, 0u);
+    EXPECT_EQ(tregns(s, q, ptaa2b(S_INTERFACE), S_INTERFACE), 7);
+    uint32_t plus = attribute(find(D_USED_BLTN_OP, "+"), S_DEFN);
+    ASSERT_NE(plus, 0u);
+    uint32_t header = attribute(plus, S_SPEC);
+    ASSERT_NE(header, 0u);
+    EXPECT_EQ(tregnu(s, header, ptaa2b(S_OPERATOR), S_OPERATOR), 12u << 24 | 80u << 16);
+    // TRUE is the second literal of BOOLEAN.
+    uint32_t true_literal = attribute(find(DI_USED_NAME, "TRUE"), S_DEFN);
+    ASSERT_NE(true_literal, 0u);
+    EXPECT_EQ(tregnu(s, true_literal, ptaa2b(S_POS), S_POS), 1u);
+    plifre(s, u);
 }
 
 TEST_F(Semantic, ImplicitConversionsAsATable)
@@ -869,10 +885,10 @@ TEST_F(Semantic, CallsOfBuiltInsNameThemAsBuiltIns)
         const char *source;
         V expected;  // kind and text of each used name with a definition, in tree order
     } cases[] = {
-        {"DECLARE i QRO_INTEGER; n NUMBER; b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := n > 2; END;",
-         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME NUMBER", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
+        {"DECLARE i QRO_INTEGER; c CHAR(4); b BOOLEAN; BEGIN b := NOT b; b := i > 2; b := c LIKE 'a%'; END;",
+         {"DI_USED_NAME QRO_INTEGER", "DI_USED_NAME CHAR", "DI_USED_NAME BOOLEAN", "DI_USED_NAME B",
           "D_USED_BLTN_OP NOT", "DI_USED_NAME B", "DI_USED_NAME B", "D_USED_BLTN_OP >", "DI_USED_NAME I",
-          "DI_USED_NAME B", "D_USED_OP >", "DI_USED_NAME N"}},
+          "DI_USED_NAME B", "D_USED_OP LIKE", "DI_USED_NAME C"}},
         {"DECLARE FUNCTION f (a NUMBER) RETURN NUMBER; PRAGMA BUILTIN (f, 1, 9, 9); "
          "FUNCTION g (a NUMBER) RETURN NUMBER; n NUMBER; BEGIN n := f(1); n := g(2); END;",
          // The pragma's own argument has its definition from the parse.

@@ -13,9 +13,9 @@
 
 // ---- Compile pipeline for generated units
 
-// The code-generation step of a generated compile: the generator's phase driver once it is
-// part of the library, null until then. Null leaves a declaration-only unit analysed (state 2)
-// without code, which is all the semantic pass needs of a table declaration unit.
+// The code-generation step of a generated compile, null while the generator cannot translate a
+// declaration-only unit. Null leaves such a unit analysed (state 2) without code, which is all
+// the semantic pass needs of a table declaration unit.
 using plst2d_code_step = int32_t (*)(runtime_session *, uint32_t root);
 extern plst2d_code_step plst2d_code_generator;
 

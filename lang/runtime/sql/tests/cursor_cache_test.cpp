@@ -1,7 +1,7 @@
 // The cursor cache against real databases (SQLite and PostgreSQL through the call interface
 // stand-in): SELECT INTO with no row and with two rows, one parse for repeated executions,
 // the ring growing and recycling, take-over of idle cursors and bounded parse retries.
-#include "db_host.h"
+#include "sql_session.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

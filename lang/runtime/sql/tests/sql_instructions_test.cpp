@@ -2,7 +2,7 @@
 // implicit cursor, define, execute, fetch exactly one row) on SQLite and PostgreSQL: no
 // row and two rows end the run with NO_DATA_FOUND and TOO_MANY_ROWS, one row lands in
 // the unit's character storage.
-#include "db_host.h"
+#include "sql_session.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

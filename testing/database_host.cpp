@@ -1,8 +1,7 @@
-// The SQL tests' host: cursor, parse, execute, fetch and status entries over the database
-// call interface stand-in, reading the bind and define items back by position through the
-// runtime's item queries, as a host does while it serves an execute or a fetch.
-#include "db_host.h"
-#include "postgres_server.h"
+// The database host of Quarro tests: cursor, parse, execute, fetch and status entries over
+// the database call interface stand-in, reading the bind and define items back by position
+// through the runtime's item queries, as a host does while it serves an execute or a fetch.
+#include "database_host.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,7 +107,9 @@ std::string test_connect_string(const std::string &kind, const std::string &sqli
 {
     if (kind == "sqlite")
         return "sqlite:" + sqlite_file;
-    const char *pg = test_postgres();
+    // The server that scripts/test and scripts/bench start; without one the logon fails, and
+    // so does the test.
+    const char *pg = std::getenv("QUENDAL_PG");
     return pg ? std::string("pg:") + pg : std::string();
 }
 
@@ -126,52 +127,4 @@ void DbHost::run(const char *sql)
     upiosq(&lda, c, sql, -1);
     upiexe(&lda, c);
     upicls(&lda, c);
-}
-
-SqlSession::SqlSession(int32_t ring_size)
-{
-    db.ring_size = ring_size;
-    db.install(rs.host.ops);
-    Assembler a;
-    a.enter().op(QOP_TO_HOST);
-    library_unit *u = rs.unit("SQL_TEST", a.finish());
-    er = peiacs(s);
-    peiics(s, er, u, 0);
-    qro_guarded(s, 0, [&] {
-        hepcre(s, &heap, 1000, 1000);
-        return 0;
-    });
-}
-
-SqlSession::~SqlSession()
-{
-    qro_guarded(s, 0, [&] {
-        hepdes(s, &heap);
-        return 0;
-    });
-    peidcs(s, er);
-}
-
-const uint8_t *SqlSession::counted(const std::string &text)
-{
-    return qro_guarded(s, static_cast<const uint8_t *>(nullptr), [&] {
-        auto *p = static_cast<uint8_t *>(hepgro(s, &heap, static_cast<uint32_t>(text.size() + 2)));
-        uint16_t n = static_cast<uint16_t>(text.size());
-        std::memcpy(p, &n, 2);
-        std::memcpy(p + 2, text.data(), text.size());
-        return static_cast<const uint8_t *>(p);
-    });
-}
-
-int32_t SqlSession::ring_length() const
-{
-    const cursor_cache_entry *head = ring(), *e = head;
-    if (!head)
-        return 0;
-    int32_t n = 0;
-    do {
-        ++n;
-        e = e->ring_next;
-    } while (e != head);
-    return n;
 }

@@ -1,10 +1,10 @@
-// A host for the runtime's SQL tests: the cursor entries of the system operations table
-// over the database call interface stand-in (SQLite or PostgreSQL), with knobs that make
-// the database run out of cursors or refuse parses, and a count of every host call. The
-// session is the runtime's own (psiinv, an execution record prepared on a small unit).
+// A Quarro host over a real database: the cursor entries of the system operations table
+// (open, close, parse, execute, fetch, status, error text) over the database call interface
+// stand-in (SQLite or PostgreSQL), reading the bind and define items back by position through
+// the runtime's item queries, with knobs that make the database run out of cursors or refuse
+// parses, and a count of every host call.
 #pragma once
 
-#include "cursor_cache.h"
 #include "db.h"
 #include "runtime_session.h"
 #include "sulvane.h"
@@ -38,22 +38,5 @@ struct DbHost {
 };
 
 // The connect string of a test's database kind: "sqlite" on the file `sqlite_file`, otherwise
-// the PostgreSQL test server; empty when that server is missing.
+// the PostgreSQL server named in QUENDAL_PG; empty when there is none, so that the logon fails.
 std::string test_connect_string(const std::string &kind, const std::string &sqlite_file);
-
-// A runtime session over the database host with one execution record prepared (which
-// makes the session's cursor ring) and a heap for statement cursors.
-struct SqlSession {
-    DbHost db;  // first, so that it outlives the session that closes cursors through it
-    RuntimeSession rs;
-    runtime_session *s = rs.s;
-    execution_record *er = nullptr;
-    mark_heap heap{};
-
-    explicit SqlSession(int32_t ring_size = 10);
-    ~SqlSession();
-    // A counted text in the heap.
-    const uint8_t *counted(const std::string &text);
-    int32_t ring_length() const;
-    cursor_cache_entry *ring() const { return static_cast<cursor_cache_entry *>(*er->cursor_ring); }
-};

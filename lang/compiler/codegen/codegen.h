@@ -1,0 +1,23 @@
+// The code generator of the compiler: turns the analysed tree of one unit into the unit's
+// m-code, constant pool and entry points, which the runtime (sulvane) executes.
+//
+// Entry points: cog_generate_unit (the code-generation phase of a unit), cogtyp and cogsiz
+// (type and slot size queries a host may ask without a generation).
+#pragma once
+
+#include "quarro_engine.h"
+
+#include <stdint.h>
+
+// Generates the unit whose D_COMP_UNIT is `root` (the unit must have passed its semantic
+// phase) and hands its code, constants and entry points to the unit's record. Answers 0 on
+// success; 1 when the generator met a construct it cannot translate (reported to the host as
+// message 1 with the construct's description, then "COG Abnormal termination"). An internal
+// check ends the call through the engine's exit like any other phase.
+int32_t cog_generate_unit(runtime_session *, uint32_t root);
+
+// The base type of a type node (through a constrained subtype), with its constraint into
+// `constraint` when asked (0 when none); and the size in bytes of a value slot of a type.
+// Neither needs a generation in progress, so a host may size a variable with them.
+uint32_t cogtyp(runtime_session *, uint32_t type, uint32_t *constraint);
+uint32_t cogsiz(runtime_session *, uint32_t type, uint32_t constraint);

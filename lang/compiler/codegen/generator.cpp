@@ -1,0 +1,1967 @@
+// The generation of a unit: its top level (the unit entry instruction with the unit's
+// initialisation code, entry points), subprogram bodies with their parameter areas, blocks
+// with their declarations and exception handlers, statements and control flow, calls and
+// operators, integer-class expressions and conditions as jump code; then the hand-over of
+// code, constants and entries to the unit's record.
+//
+// What is translated: standalone subprogram bodies and blocks with nested subprograms and
+// blocks; objects, parameters and results of the integer class (QRO_INTEGER and its
+// subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
+// FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
+// interface routines and of built-in operations. Any other construct is reported through
+// cogbad, which abandons the unit, so a unit is either generated whole or not at all.
+//
+// The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
+// maps by node rather than on the tree, and finds the enclosing scopes of EXIT, GOTO and
+// RETURN from the scopes it has open while it walks.
+#include "codegen_internal.h"
+#include "numdate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Gen;
+
+// A scope the walk has open inside one body: a block or a loop.
+struct OpenScope {
+    uint32_t node;
+    bool block;  // holds a block record (a block, or a cursor FOR loop around its cursor)
+    bool loop;   // a loop that EXIT may leave
+};
+
+struct Gen {
+    cog_state &st;
+    runtime_session *s;
+    std::vector<OpenScope> scopes;           // of the body being generated
+    std::map<uint32_t, uint32_t> label_depth;  // label identifier -> blocks open at its statement
+    std::map<uint32_t, uint32_t> loop_of_label;  // label identifier -> the loop it names
+    std::map<uint32_t, int32_t> exception_numbers;  // predefined exception -> its number
+
+    // The cursor of one SQL statement: its static slot and the items the SQL text rebuilder
+    // collected, in the rebuilder's list order (the last placeholder first).
+    struct SqlCursor {
+        uint32_t slot = 0;
+        std::vector<uint32_t> binds;
+        std::vector<uint32_t> intos;
+    };
+    std::map<uint32_t, SqlCursor> cursors;  // by Q_SQL_STM
+    std::map<uint32_t, uint32_t> cursor_query;  // cursor identifier -> its query's Q_SQL_STM
+
+    explicit Gen(cog_state &state) : st(state), s(state.s) {}
+
+    int32_t kind(uint32_t n) const { return cog_kind(s, n); }
+    uint32_t node(uint32_t n, int32_t a) const { return cog_node(s, n, a); }
+    std::vector<uint32_t> list(uint32_t n, int32_t a) const { return cog_list(s, n, a); }
+    std::vector<uint32_t> items(uint32_t n, int32_t a) const { return cog_list(s, node(n, a), AS_LIST); }
+    std::string sym(uint32_t n) const { return cog_text(s, n, L_SYMREP); }
+
+    uint32_t blocks_open() const
+    {
+        uint32_t n = 0;
+        for (const OpenScope &o : scopes)
+            n += o.block ? 1 : 0;
+        return n;
+    }
+
+    // ---- declarations met before generation
+    void prescan(uint32_t n, uint32_t depth);
+    int32_t predefined_number(uint32_t exception);
+    void lay_out_exceptions(uint32_t body);
+    void prepare_cursors(uint32_t body);
+
+    // ---- SQL
+    void cursor_number(cog_block &bc, const SqlCursor &c);
+    void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    void sql_statement(cog_block &bc, uint32_t wrapper);
+    void cursor_prefix(cog_block &bc, uint32_t attribute);
+    const SqlCursor &named_cursor(uint32_t name);
+    const SqlCursor &named_cursor_of(uint32_t cursor_body);
+
+    // ---- objects
+    uint32_t definition(uint32_t n);
+    cog_var describe(cog_block &bc, uint32_t n);
+
+    // ---- expressions and conditions
+    void value(cog_block &bc, uint32_t n, bool condition_value);
+    void number_value(cog_block &bc, uint32_t n);
+    void text_value(cog_block &bc, uint32_t n);
+    void date_value(cog_block &bc, uint32_t n);
+    void reference(cog_block &bc, uint32_t formal, uint32_t n);
+    uint8_t class_of(uint32_t id);
+    uint32_t number_constant(const char *text, uint32_t at);
+    int32_t call(cog_block &bc, uint32_t c);
+    void membership(cog_block &bc, uint32_t m);
+    int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
+    void store_integer(cog_block &bc, const cog_var &v, bool check);
+    void store_number(cog_block &bc, const cog_var &var, uint32_t v);
+    void store_text(cog_block &bc, const cog_var &var, uint32_t v);
+    void store_date(cog_block &bc, const cog_var &var, uint32_t v);
+    void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
+
+    // ---- calls
+    void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
+    void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
+    void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    std::vector<uint32_t> formals_of(uint32_t header);
+    uint32_t formal_default(uint32_t formal);
+    std::map<uint32_t, uint32_t> defaults;  // formal -> its default expression
+    uint32_t exception_value(cog_block &bc, uint32_t n);
+
+    // ---- declarations, blocks, statements
+    void declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint = 0);
+    void item(cog_block &bc, uint32_t it, int32_t pass);
+    void block(cog_block &bc, uint32_t b);
+    void statement(cog_block &bc, uint32_t stm);
+    void statements(cog_block &bc, uint32_t list_node);
+    void loop(cog_block &bc, uint32_t stm);
+    void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
+    std::vector<uint32_t> select_items(uint32_t select);
+    std::map<uint32_t, bool> number_fields;  // select items standing for a loop record's fields
+    void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
+    void body(uint32_t b, uint8_t level);
+    void parameters(cog_block &bc, uint32_t header);
+};
+
+// ---- Declarations met before generation
+
+// Records at which block depth each label stands and which loop it names, so that jumps to
+// labels not yet reached know how many blocks they leave.
+void Gen::prescan(uint32_t n, uint32_t depth)
+{
+    switch (kind(n)) {
+    case D_LABELED: {
+        uint32_t inner = node(n, A_STM);
+        for (uint32_t label : items(n, AS_ID)) {
+            label_depth[label] = depth;
+            if (kind(inner) == D_LOOP)
+                loop_of_label[label] = inner;
+        }
+        prescan(inner, depth);
+        return;
+    }
+    case D_BLOCK:
+        for (uint32_t stm : items(n, AS_STM))
+            prescan(stm, depth + 1);
+        for (uint32_t alt : items(n, AS_ALTERNATIVE))
+            for (uint32_t stm : items(alt, AS_STM))
+                prescan(stm, depth + 1);
+        return;
+    case D_LOOP:
+        for (uint32_t stm : items(n, AS_STM))
+            prescan(stm, depth);
+        return;
+    case D_IF:
+        for (uint32_t clause : list(n, AS_LIST))
+            for (uint32_t stm : items(clause, AS_STM))
+                prescan(stm, depth);
+        return;
+    default:
+        return;
+    }
+}
+
+// The exception numbers of exceptions declared with an EXCEPTION_INIT code in another unit
+// (STANDARD): the pragma beside the exception gives the code, and the engine's mapping of
+// database codes to exception numbers gives the number.
+int32_t Gen::predefined_number(uint32_t exception)
+{
+    auto known = exception_numbers.find(exception);
+    if (known != exception_numbers.end())
+        return known->second;
+    library_unit *owner = qro_unit(s, static_cast<int32_t>(exception >> 16));
+    if (!owner)
+        pppjmp(s, 30502);
+    uint32_t root = owner->root;
+    uint32_t unit_body = node(root, A_UNIT_BODY);
+    uint32_t spec = node(unit_body, A_PACKAGE_DEF);
+    std::string name = sym(exception);
+    for (uint32_t decl : items(spec, AS_DECL1)) {
+        if (kind(decl) != D_PRAGMA || sym(node(decl, A_ID)) != "EXCEPTION_INIT")
+            continue;
+        std::vector<uint32_t> args = items(decl, AS_PARAM_ASSOC);
+        if (args.size() < 2 || sym(args[0]) != name)
+            continue;
+        uint32_t code = args[1];
+        int64_t v = 0;
+        if (kind(code) == D_NUMERIC_LITERAL) {
+            const char *text = cog_text(s, code, L_NUMREP);
+            v = cog_literal_value(s, code);
+            if (text[0] == '-')
+                v = -cog_literal_value(s, code);
+        } else if (kind(code) == D_FUNCTION_CALL || kind(code) == D_APPLY) {
+            std::vector<uint32_t> inner = items(code, AS_PARAM_ASSOC);
+            v = inner.empty() ? 0 : -cog_literal_value(s, inner[0]);
+        }
+        // The database code 100 is the no-data condition, numbered 1403 like its other code;
+        // other codes are negative and the number is their magnitude.
+        int32_t number = v == 100 ? 1403 : static_cast<int32_t>(-v);
+        exception_numbers[exception] = number;
+        return number;
+    }
+    cogbad(st, "expression name", exception);
+}
+
+// The statements of a body in the order they are written, nested ones included, with the
+// declarative items of its blocks.
+void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uint32_t)> &visit)
+{
+    std::vector<uint32_t> pending{root_body};
+    while (!pending.empty()) {
+        uint32_t n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        visit(n);
+        std::vector<uint32_t> children;
+        switch (g.kind(n)) {
+        case D_SUBPROGRAM_BODY:
+        case D_CURSOR_BODY:
+            children.push_back(g.node(n, A_BLOCK_STUB));
+            break;
+        case D_LABELED:
+            children.push_back(g.node(n, A_STM));
+            break;
+        case D_BLOCK:
+            for (uint32_t it : g.items(n, AS_ITEM))
+                children.push_back(it);
+            for (uint32_t stm : g.items(n, AS_STM))
+                children.push_back(stm);
+            for (uint32_t alt : g.items(n, AS_ALTERNATIVE))
+                for (uint32_t stm : g.items(alt, AS_STM))
+                    children.push_back(stm);
+            break;
+        case D_LOOP: {
+            uint32_t scheme = g.node(n, A_ITERATION);
+            uint32_t range = g.node(scheme, A_DSCRT_RANGE);
+            if (g.kind(range) == Q_SQL_STM)
+                children.push_back(range);
+            for (uint32_t stm : g.items(n, AS_STM))
+                children.push_back(stm);
+            break;
+        }
+        case D_IF:
+            for (uint32_t clause : g.list(n, AS_LIST))
+                for (uint32_t stm : g.items(clause, AS_STM))
+                    children.push_back(stm);
+            break;
+        default:
+            break;
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+// Every user exception of the unit gets a word of the unit's static area holding the number
+// the runtime gives it when the unit is elaborated.
+void Gen::lay_out_exceptions(uint32_t root_body)
+{
+    cog_block bc;
+    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.max_depth = st.max_depth;
+    for_each_statement(*this, root_body, [&](uint32_t n) {
+        if (kind(n) != D_EXCEPTION)
+            return;
+        for (uint32_t id : items(n, AS_ID)) {
+            cogins(st, bc, 171);
+            cogins(st, bc, 9);
+            cogopd(st, bc.frame_offset, AREA_LOCAL);
+            st.offsets[id] = bc.frame_offset;
+            bc.frame_offset += 4;
+            bc.max_frame = bc.frame_offset;
+        }
+    });
+    st.frame_size = bc.max_frame;
+    st.max_depth = bc.max_depth;
+}
+
+// Every SQL statement of the unit gets a cursor when the unit is elaborated: its text, rebuilt
+// from the tree with a placeholder for every program variable, goes to the constant pool, and
+// the cursor's number to a word of the unit's static area. Nothing of the statement runs here.
+void Gen::prepare_cursors(uint32_t root_body)
+{
+    cog_block bc;
+    bc.frame_offset = bc.max_frame = st.frame_size;
+    bc.max_depth = st.max_depth;
+    library_unit *u = qro_unit(s, st.unit_slot);
+    lis_pool cells{};
+    cells.heap = &u->heap;
+    lisini(s, &cells);
+    sql_builder b;
+    sql_builder_init(s, &b, &cells);
+    struct Free {
+        runtime_session *s;
+        sql_builder *b;
+        ~Free() { sql_builder_free(s, b); }
+    } release{s, &b};
+    for_each_statement(*this, root_body, [&](uint32_t wrapper) {
+        if (kind(wrapper) == D_CURSOR_BODY) {
+            std::vector<uint32_t> query = items(node(wrapper, A_BLOCK_STUB), AS_STM);
+            if (query.empty() || kind(query[0]) != Q_SQL_STM)
+                pppjmp(s, 30604);
+            cursor_query[node(wrapper, A_DESIGNATOR)] = query[0];
+            return;
+        }
+        if (kind(wrapper) != Q_SQL_STM)
+            return;
+        uint32_t stm = node(wrapper, A_STM);
+        if (!tresqs(s, stm))
+            return;
+        sql_builder_reset(&b);
+        sql_rebuild(s, &b, stm);
+        SqlCursor c;
+        for (lis_cell *cell = b.binds; cell; cell = cell->next)
+            c.binds.push_back(static_cast<uint32_t>(cell->element));
+        for (lis_cell *cell = b.intos; cell; cell = cell->next)
+            c.intos.push_back(static_cast<uint32_t>(cell->element));
+        bool select = kind(stm) == Q_SELECT_STM;
+        bool into = select && !items(stm, AS_INTO).empty();
+        // The text: a 2-byte length in the machine's order, then the bytes.
+        uint32_t text_at = 0;
+        uint8_t *text = cogcns(st, b.length + 2, &text_at);
+        auto length = static_cast<uint16_t>(b.length);
+        std::memcpy(text, &length, 2);
+        std::memcpy(st.pool.data() + text_at + 2, b.text, b.length);
+        c.slot = bc.frame_offset;
+        bc.frame_offset += 4;
+        bc.max_frame = bc.frame_offset;
+        cogins(st, bc, 46);
+        cogopd(st, text_at, AREA_POOL);
+        cogint(st, bc, static_cast<int64_t>(c.binds.size()));
+        cogint(st, bc, select ? b.select_count : 0);
+        cogint(st, bc, 0);
+        cogins(st, bc, select && !into ? 151 : 150);
+        cogins(st, bc, 9);
+        cogopd(st, c.slot, AREA_LOCAL);
+        cursors[wrapper] = c;
+    });
+    st.frame_size = bc.max_frame;
+    st.max_depth = bc.max_depth;
+}
+
+// ---- SQL statements
+
+void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
+{
+    cogins(st, bc, 3);
+    cogopd(st, c.slot, AREA_STATIC);
+}
+
+// The addresses of a statement's bind or INTO items, the cursor number and the list
+// instruction with one type byte per item: each item's slot holds its indicator word and
+// then its value.
+void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
+{
+    for (uint32_t it : list_items) {
+        cog_var v = describe(bc, it);
+        if (v.cls != CLS_INTEGER)
+            pppjmp(s, 30815);
+        cogins(st, bc, 46);
+        cogvar(st, bc, v, true);
+    }
+    cursor_number(bc, c);
+    cogins(st, bc, binds ? 164 : 165);
+    if (list_items.size() > 65535)
+        pppjmp(s, 30812);
+    cog_put16(st, static_cast<uint32_t>(list_items.size()));
+    for (size_t i = 0; i < list_items.size(); ++i)
+        cog_put8(st, 3);
+    cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+}
+
+void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
+{
+    if (kind(wrapper) != Q_SQL_STM)
+        pppjmp(s, 30823);
+    uint32_t stm = node(wrapper, A_STM);
+    auto found = cursors.find(wrapper);
+    switch (kind(stm)) {
+    case Q_SELECT_STM:
+    case Q_DELETE:
+    case Q_INSERT:
+    case Q_UPDATE:
+    case Q_COMMIT:
+    case Q_ROLLBACK: {
+        if (found == cursors.end())
+            pppjmp(s, 30823);
+        const SqlCursor &c = found->second;
+        if (!c.binds.empty())
+            item_list(bc, c, c.binds, true);
+        cursor_number(bc, c);
+        cogins(st, bc, 153);
+        if (kind(stm) == Q_SELECT_STM) {
+            if (items(stm, AS_INTO).empty())
+                cogbad(st, "statement", wrapper);
+            item_list(bc, c, c.intos, false);
+            cursor_number(bc, c);
+            cogins(st, bc, 155);
+        }
+        return;
+    }
+    case Q_OPEN: {
+        if (!items(stm, AS_PARAM_ASSOC).empty())
+            cogbad(st, "statement", wrapper);
+        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        if (!c.binds.empty())
+            item_list(bc, c, c.binds, true);
+        cursor_number(bc, c);
+        cogins(st, bc, 153);
+        cursor_number(bc, c);
+        cogins(st, bc, 163);
+        cogins(st, bc, 180);
+        return;
+    }
+    case Q_FETCH: {
+        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        uint32_t into = node(stm, A_ID);
+        if (!into)
+            into = node(stm, AS_INTO);
+        std::vector<uint32_t> targets = kind(into) == D_AGGREGATE ? list(into, AS_LIST) : std::vector<uint32_t>{into};
+        // The define list takes the last column first, as the rebuilder lists INTO targets.
+        std::vector<uint32_t> reversed(targets.rbegin(), targets.rend());
+        item_list(bc, c, reversed, false);
+        cursor_number(bc, c);
+        cogins(st, bc, 157);
+        return;
+    }
+    case Q_CLOSE:
+        cursor_number(bc, named_cursor(node(stm, A_NAME)));
+        cogins(st, bc, 158);
+        return;
+    default:
+        cogbad(st, "statement", wrapper);
+    }
+}
+
+const Gen::SqlCursor &Gen::named_cursor(uint32_t name)
+{
+    auto query = cursor_query.find(node(name, S_DEFN));
+    if (query == cursor_query.end())
+        pppjmp(s, 30807);
+    auto found = cursors.find(query->second);
+    if (found == cursors.end())
+        pppjmp(s, 30808);
+    return found->second;
+}
+
+const Gen::SqlCursor &Gen::named_cursor_of(uint32_t cursor_body)
+{
+    auto query = cursor_query.find(node(cursor_body, A_DESIGNATOR));
+    if (query == cursor_query.end() || !cursors.count(query->second))
+        pppjmp(s, 30604);
+    return cursors[query->second];
+}
+
+// The cursor of an attribute: the cursor of the latest SQL statement when the prefix is SQL.
+void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
+{
+    uint32_t prefix = node(attribute, A_NAME);
+    if (prefix && sym(prefix) != "SQL")
+        cursor_number(bc, named_cursor(prefix));
+    else
+        cogins(st, bc, 161);
+}
+
+// ---- Objects
+
+uint32_t Gen::definition(uint32_t n)
+{
+    if (number_fields.count(n))
+        return n;
+    if (kind(n) == D_SELECTED)
+        n = node(n, A_DESIGNATOR_CHAR);
+    switch (kind(n)) {
+    case DI_VAR:
+    case DI_CONST:
+    case DI_ITERATION:
+    case DI_EXCEPTION:
+    case DI_IN:
+    case DI_OUT:
+    case DI_IN_OUT:
+        return n;
+    default:
+        return node(n, S_DEFN);
+    }
+}
+
+cog_var Gen::describe(cog_block &, uint32_t n)
+{
+    uint32_t id = definition(n);
+    auto at = st.offsets.find(id);
+    if (!id || at == st.offsets.end())
+        cogbad(st, "expression name", n);
+    cog_var v;
+    v.unit = static_cast<int32_t>(id >> 16);
+    v.level = st.levels[id];
+    v.offset = at->second;
+    v.node = n;
+    if (number_fields.count(id)) {
+        // A field of a cursor loop's record: a NUMBER slot of the frame.
+        v.area = AREA_LOCAL;
+        v.cls = CLS_NUMBER;
+        return v;
+    }
+    switch (kind(id)) {
+    case DI_EXCEPTION:
+        v.area = AREA_STATIC;
+        v.cls = CLS_INTEGER;
+        v.no_indicator = true;
+        v.not_null = true;
+        return v;
+    case DI_VAR:
+    case DI_CONST:
+        v.area = AREA_LOCAL;
+        break;
+    case DI_ITERATION:
+        v.area = AREA_LOCAL;
+        v.not_null = true;
+        break;
+    case DI_IN:
+    case DI_OUT:
+    case DI_IN_OUT:
+        v.area = AREA_PARAM;
+        break;
+    default:
+        pppjmp(s, 30504);
+    }
+    v.type = cogtyp(s, node(id, S_OBJ_TYPE), &v.constraint);
+    if (!v.type)
+        cogbad(st, "TYPE", n);
+    v.cls = cogcls(s, v.type);
+    return v;
+}
+
+// ---- Expressions
+
+// An exception name's number on the stack (one word).
+uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
+{
+    uint32_t id = definition(n);
+    if (kind(id) != DI_EXCEPTION)
+        cogbad(st, "expression name", n);
+    if (static_cast<int32_t>(id >> 16) != st.unit_slot) {
+        cogint(st, bc, predefined_number(id));
+        return id;
+    }
+    cog_var v = describe(bc, id);
+    cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    return id;
+}
+
+// Integer-class value (value and indicator words). With condition_value, a comparison's
+// condition becomes the boolean through opcode 224; otherwise through jumps.
+void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
+{
+    switch (kind(n)) {
+    case D_ATTRIBUTE: {
+        std::string name = sym(node(n, A_ID));
+        cursor_prefix(bc, n);
+        if (name == "FOUND" || name == "NOTFOUND") {
+            cogins(st, bc, 162);
+            cog_put8(st, name[0] == 'F' ? 1 : 0);
+        } else if (name == "ISOPEN") {
+            cogins(st, bc, 159);
+        } else if (name == "ROWCOUNT") {
+            cogins(st, bc, 160);
+        } else {
+            cogbad(st, "attribute routine", n);
+        }
+        return;
+    }
+    case D_BINARY: {
+        uint32_t op = node(n, A_BINARY_OP);
+        bool conjunction = kind(op) == D_AND_THEN;
+        if (!conjunction && kind(op) != D_OR_ELSE)
+            pppjmp(s, 30706);
+        value(bc, node(n, A_EXP1), true);
+        cogins(st, bc, 70);
+        cogins(st, bc, 221);
+        cog_fixups skip;
+        cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
+        value(bc, node(n, A_EXP2), true);
+        cogins(st, bc, conjunction ? 74 : 75);
+        cogfix(st, skip);
+        return;
+    }
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        int32_t name_kind = kind(node(n, A_NAME));
+        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        }
+        int32_t mask = call(bc, n);
+        if (mask == 240)
+            return;
+        if (condition_value) {
+            cogins(st, bc, 224);
+            cog_put8(st, static_cast<uint32_t>(mask));
+        } else {
+            cogins(st, bc, static_cast<uint8_t>(mask + 224));
+            cog_put8(st, 132);
+            cogins(st, bc, 71);
+            cogins(st, bc, 71);
+            cogins(st, bc, 247);
+            cog_put8(st, 131);
+            bc.depth -= 2;
+            cogins(st, bc, 2);
+            cog_put8(st, 1);
+            cogins(st, bc, 71);
+        }
+        return;
+    }
+    case D_MEMBERSHIP:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        membership(bc, n);
+        return;
+    case D_NULL_ACCESS:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    case D_NUMERIC_LITERAL:
+        cogint(st, bc, cog_literal_value(s, n));
+        cogins(st, bc, 71);
+        return;
+    case D_PARENTHESIZED:
+        value(bc, node(n, A_EXP), condition_value);
+        return;
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        switch (kind(d)) {
+        case DI_ENUM:
+            if (cog_number(s, d, S_POS) == 0) {
+                cogins(st, bc, 71);
+            } else {
+                cogins(st, bc, 2);
+                cog_put8(st, 1);
+            }
+            cogins(st, bc, 71);
+            return;
+        case DI_EXCEPTION:
+            exception_value(bc, n);
+            return;
+        case DI_CONST:
+        case DI_IN:
+        case DI_IN_OUT:
+        case DI_ITERATION:
+        case DI_OUT:
+        case DI_VAR: {
+            cog_var v = describe(bc, n);
+            if (v.cls != CLS_INTEGER)
+                cogbad(st, "TYPE", n);
+            cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+            return;
+        }
+        default:
+            cogbad(st, "expression name", n);
+        }
+    }
+    default:
+        cogbad(st, "scalar expression", n);
+    }
+}
+
+// A numeric literal as a constant-pool item: a 2-byte 0 (not null), the length byte and the
+// bytes of the number's internal form.
+uint32_t Gen::number_constant(const char *text, uint32_t at)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    if (numdate::evn_from_text(text, std::strlen(text), value, &consumed) != 0 || consumed != std::strlen(text))
+        cogbad(st, "character expression", at);
+    uint32_t offset = 0;
+    uint8_t *item = cogcns(st, 3u + value[0], &offset);
+    item[0] = item[1] = 0;
+    std::memcpy(item + 2, value, 1u + value[0]);
+    return offset;
+}
+
+// A number value for an operation: one word, the address of the value (a constant-pool item,
+// a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
+void Gen::number_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NUMERIC_LITERAL: {
+        uint32_t at = number_constant(cog_text(s, n, L_NUMREP), n);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_NULL_ACCESS: {
+        uint32_t at = 0;
+        uint8_t *item = cogcns(st, 4, &at);
+        item[0] = item[1] = 0xFF;
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_PARENTHESIZED:
+        number_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        call(bc, n);
+        cogins(st, bc, 180);
+        return;
+    case D_SELECTED:
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (number_fields.count(d)) {
+            cog_var v = describe(bc, n);
+            cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
+            return;
+        }
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "character expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != CLS_NUMBER)
+            cogbad(st, "TYPE", n);
+        // An IN parameter's slot holds the address of the caller's value.
+        cogopr(st, bc, k == DI_IN ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
+    default:
+        cogbad(st, "character expression", n);
+    }
+}
+
+uint8_t Gen::class_of(uint32_t id)
+{
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    return type ? cogcls(s, type) : 0;
+}
+
+// A character value for an operation: one word, the address of the value (2-byte indicator,
+// 2-byte length, the characters), as for numbers.
+void Gen::text_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_STRING: {
+        const char *text = cog_text(s, n, L_SYMREP);
+        auto length = static_cast<uint16_t>(std::strlen(text));
+        uint32_t at = 0;
+        uint8_t *item = cogcns(st, 5u + length, &at);
+        item[0] = item[1] = 0;
+        std::memcpy(item + 2, &length, 2);
+        std::memcpy(st.pool.data() + at + 4, text, length);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_NULL_ACCESS: {
+        uint32_t at = 0;
+        cogcns(st, 4, &at);
+        cogins(st, bc, 46);
+        cogopd(st, at, AREA_POOL);
+        return;
+    }
+    case D_PARENTHESIZED:
+        text_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        call(bc, n);
+        cogins(st, bc, 180);
+        return;
+    case D_SELECTED:
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "character expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != 8)
+            cogbad(st, "TYPE", n);
+        cogopr(st, bc, k == DI_IN ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
+        return;
+    }
+    default:
+        cogbad(st, "character expression", n);
+    }
+}
+
+// A date value: three words on the stack, the indicator and the seven bytes of the date
+// (rounded up to eight). A call of a built-in leaves its result there itself.
+void Gen::date_value(cog_block &bc, uint32_t n)
+{
+    switch (kind(n)) {
+    case D_NULL_ACCESS:
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    case D_PARENTHESIZED:
+        date_value(bc, node(n, A_EXP));
+        return;
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        int32_t name_kind = kind(node(n, A_NAME));
+        if (name_kind != DI_USED_BLTN && name_kind != D_USED_BLTN_OP) {
+            // Room for the result, null until the callee returns one.
+            cogint(st, bc, 12);
+            cogins(st, bc, 185);
+            cog_adjust(st, bc, 2, 30686);
+            cogins(st, bc, 180);
+            cogins(st, bc, 187);
+        }
+        if (call(bc, n) != 240)
+            pppjmp(s, 30704);
+        return;
+    }
+    case D_SELECTED:
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+            cogbad(st, "date expression", n);
+        cog_var v = describe(bc, n);
+        if (v.cls != CLS_DATE)
+            cogbad(st, "TYPE", n);
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        return;
+    }
+    default:
+        cogbad(st, "date expression", n);
+    }
+}
+
+// The address of a number or character value, by the class of the formal it is passed for.
+void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
+{
+    if (class_of(formal) == CLS_NUMBER)
+        number_value(bc, n);
+    else
+        text_value(bc, n);
+}
+
+std::vector<uint32_t> Gen::formals_of(uint32_t header)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t decl : items(header, AS_PARAM))
+        for (uint32_t id : items(decl, AS_ID)) {
+            out.push_back(id);
+            defaults[id] = node(decl, A_EXP_VOID);
+        }
+    return out;
+}
+
+uint32_t Gen::formal_default(uint32_t formal)
+{
+    auto found = defaults.find(formal);
+    return found == defaults.end() ? 0 : found->second;
+}
+
+// The condition mask of a comparison operator: 1 greater, 2 equal, 4 less.
+int32_t cogcnc(const std::string &name)
+{
+    if (name == "=")
+        return 2;
+    if (name == "!=")
+        return 5;
+    if (name == "<")
+        return 4;
+    if (name == "<=")
+        return 6;
+    if (name == ">")
+        return 1;
+    if (name == ">=")
+        return 3;
+    return 240;
+}
+
+// BETWEEN and IN lists of the integer class: the bounds or the list from the last, then the
+// tested value, and opcode 91, which leaves the boolean in the place pushed before them.
+void Gen::membership(cog_block &bc, uint32_t m)
+{
+    uint32_t tested = node(m, A_EXP), range = node(m, A_TYPE_RANGE);
+    bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
+    std::vector<uint32_t> pushed;
+    uint8_t operation;
+    if (kind(range) == D_RANGE) {
+        pushed = {node(range, A_EXP2), node(range, A_EXP1), tested};
+        operation = negated ? 5 : 4;
+    } else {
+        std::vector<uint32_t> elements = list(range, AS_LIST);
+        pushed.assign(elements.rbegin(), elements.rend());
+        pushed.push_back(tested);
+        operation = negated ? 3 : 2;
+    }
+    for (uint32_t v : pushed) {
+        if (kind(v) == D_NULL_ACCESS) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        } else {
+            value(bc, v, true);
+        }
+    }
+    cogins(st, bc, 91);
+    cog_put8(st, operation);
+    cog_put8(st, 0);
+    cog_put16(st, static_cast<uint32_t>(pushed.size()));
+    cog_adjust(st, bc, -2 * static_cast<int32_t>(pushed.size()), 30286);
+}
+
+int32_t Gen::call(cog_block &bc, uint32_t c)
+{
+    uint32_t pending = bc.pending_temps;
+    uint32_t n = node(c, A_NAME);
+    uint32_t d = node(n, S_DEFN);
+    if (!d)
+        pppjmp(s, 30201);
+    uint32_t h = node(d, S_SPEC);
+    if (!h)
+        pppjmp(s, 30202);
+    int32_t builtin = 0, code = 240;
+    switch (kind(n)) {
+    case DI_USED_BLTN:
+    case D_USED_BLTN_OP: {
+        uint32_t word = cog_number(s, h, S_OPERATOR);
+        builtin = static_cast<int32_t>((word >> 16) & 0xFF);
+        code = static_cast<int32_t>((word >> 24) & 0xFF);
+        break;
+    }
+    case DI_USED_NAME:
+    case D_USED_OP:
+        break;
+    default:
+        cogbad(st, "impossible", c);
+    }
+    std::vector<uint32_t> formals = formals_of(h);
+    std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
+    if (code == 240) {
+        push_actuals(bc, formals, actuals);
+        call_instruction(bc, d, builtin, c);
+    } else {
+        // A built-in binary operation: the left value, then the right one as an operand of
+        // the operation's memory form where it is a variable or a small literal.
+        if (actuals.size() != 2)
+            pppjmp(s, 30205);
+        value(bc, actuals[0], true);
+        uint32_t right = actuals[1];
+        uint32_t rd = kind(right) == DI_USED_NAME ? definition(right) : 0;
+        int32_t rk = kind(rd);
+        if (rk == DI_VAR || rk == DI_CONST || rk == DI_IN || rk == DI_IN_OUT || rk == DI_OUT || rk == DI_ITERATION) {
+            cog_var v = describe(bc, right);
+            if (v.cls > 3)
+                pppjmp(s, 30205);
+            cogopr(st, bc, code + v.cls - 1, 1, 1, 0, &v, 0, nullptr);
+        } else if (kind(right) == D_NUMERIC_LITERAL) {
+            int64_t v = cog_literal_value(s, right);
+            cogint(st, bc, v);
+            cogins(st, bc, static_cast<uint8_t>(v <= 63 ? code + 1 : code + 2));
+            cog_put8(st, 0);
+        } else {
+            value(bc, right, true);
+            cogins(st, bc, static_cast<uint8_t>(builtin));
+        }
+    }
+    if (builtin == 0)
+        copy_back(bc, formals, actuals);
+    cog_release_to(st, bc, pending);
+    return builtin ? cogcnc(sym(d)) : 240;
+}
+
+void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given)
+{
+    if (formals.size() < given.size())
+        pppjmp(s, 30203);
+    // Actuals left out take their formals' defaults.
+    std::vector<uint32_t> actuals = given;
+    for (size_t i = actuals.size(); i < formals.size(); ++i) {
+        uint32_t def = formal_default(formals[i]);
+        if (!def)
+            pppjmp(s, 30203);
+        actuals.push_back(def);
+    }
+    for (size_t i = formals.size(); i-- > 0;) {
+        int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
+        uint32_t constraint = 0;
+        uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
+        uint8_t cls = type ? cogcls(s, type) : 0;
+        if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
+            reference(bc, formals[i], actuals[i]);
+            continue;
+        }
+        if (cls == CLS_DATE && mode == 3) {
+            date_value(bc, actuals[i]);
+            continue;
+        }
+        if (!type || cogcls(s, type) != CLS_INTEGER)
+            cogbad(st, "TYPE", actuals[i]);
+        if (mode == 4) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        } else {
+            value(bc, actuals[i], true);
+        }
+    }
+}
+
+void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at)
+{
+    if (builtin) {
+        if (builtin == 240 && sym(d) != "+")
+            cogbad(st, "builtin operator", at);
+        cogins(st, bc, static_cast<uint8_t>(builtin));
+        return;
+    }
+    int32_t slot = ptaa2b(S_INTERFACE);
+    if (pta_slot(kind(d), slot).attribute == S_INTERFACE) {
+        auto number = static_cast<int16_t>(tregns(s, d, slot, S_INTERFACE) & 0xFFFF);
+        if (number != 0) {
+            if (number < -127 || number > 127) {
+                cogins(st, bc, 134);
+                cog_put16(st, static_cast<uint16_t>(number));
+            } else {
+                cogins(st, bc, 136);
+                cog_put8(st, static_cast<uint8_t>(number));
+            }
+            return;
+        }
+    }
+    if (static_cast<int32_t>(d >> 16) != st.unit_slot)
+        cogbad(st, "impossible", at);
+    // A subprogram of this unit: its level decides the static link; a body not yet generated
+    // leaves the field for the body generator to patch.
+    auto level = st.levels.find(d);
+    if (level == st.levels.end())
+        cogbad(st, "impossible", at);
+    uint32_t position = cogpos(st);
+    cogins(st, bc, 135);
+    cog_put8(st, static_cast<uint32_t>(bc.level - level->second + 1));
+    auto entry = st.offsets.find(d);
+    if (entry != st.offsets.end()) {
+        cog_put16(st, entry->second - (position + 2) + 32766);
+    } else {
+        st.fixups[d].push_back(position);
+        cog_put16(st, 0x8000);
+    }
+}
+
+void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
+{
+    for (size_t i = 0; i < formals.size(); ++i) {
+        if (kind(formals[i]) == DI_IN && class_of(formals[i]) == CLS_DATE) {
+            cogint(st, bc, 12);
+            cogins(st, bc, 186);
+            cog_adjust(st, bc, -4, 30686);
+            continue;
+        }
+        if (kind(formals[i]) == DI_IN) {
+            cogins(st, bc, 180);
+            uint8_t cls = class_of(formals[i]);
+            if (cls != CLS_NUMBER && cls != 8)
+                cogins(st, bc, 180);
+            continue;
+        }
+        if (i >= actuals.size())
+            pppjmp(s, 30203);
+        uint32_t d = definition(actuals[i]);
+        int32_t k = kind(d);
+        if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
+            cogbad(st, "OUT or IN OUT param improper in cogpop()", actuals[i]);
+        store_integer(bc, describe(bc, actuals[i]), false);
+    }
+}
+
+// ---- Conditions
+
+int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip)
+{
+    auto test = [&] {
+        cogins(st, bc, 221);
+        cogjmp(st, bc, f, 234, negate, flip);
+    };
+    switch (kind(n)) {
+    case D_ATTRIBUTE: {
+        std::string name = sym(node(n, A_ID));
+        if (name != "FOUND" && name != "NOTFOUND" && name != "ISOPEN")
+            cogbad(st, "attribute routine", n);
+        cursor_prefix(bc, n);
+        if (name == "ISOPEN") {
+            cogins(st, bc, 159);
+        } else {
+            cogins(st, bc, 162);
+            cog_put8(st, name[0] == 'F' ? 1 : 0);
+        }
+        test();
+        return 1;
+    }
+    case D_BINARY: {
+        uint32_t op = node(n, A_BINARY_OP);
+        if (kind(op) == D_AND_THEN) {
+            cog_fixups inner_true;
+            int32_t left = condition(bc, node(n, A_EXP1), inner_true, f, negate, flip);
+            cogfix(st, inner_true);
+            if (left == 3)
+                return 3;
+            int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+            return right == 3 ? 3 : 1;
+        }
+        if (kind(op) != D_OR_ELSE)
+            pppjmp(s, 30706);
+        cog_fixups inner_false;
+        int32_t left = condition(bc, node(n, A_EXP1), t, inner_false, negate, flip);
+        if (left != 3)
+            cogjmp(st, bc, t, 255, false, false);
+        cogfix(st, inner_false);
+        if (left == 2)
+            return 2;
+        int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+        if (right == 2 && left == 3)
+            return 2;
+        if (right == 3)
+            cogjmp(st, bc, f, 255, false, false);
+        return 1;
+    }
+    case D_FUNCTION_CALL:
+    case D_CONVERSION_CALL: {
+        uint32_t name = node(n, A_NAME);
+        int32_t name_kind = kind(name);
+        if (name_kind == DI_USED_BLTN || name_kind == D_USED_BLTN_OP) {
+            uint32_t h = node(node(name, S_DEFN), S_SPEC);
+            if (((cog_number(s, h, S_OPERATOR) >> 16) & 0xFF) == 77) {
+                std::vector<uint32_t> args = items(n, S_NORMARGLIST);
+                if (args.empty())
+                    pppjmp(s, 30710);
+                cog_fixups inner_false;
+                int32_t r = condition(bc, args[0], f, inner_false, negate, !flip);
+                if (r == 2) {
+                    if (!inner_false.empty())
+                        pppjmp(s, 30710);
+                    return 3;
+                }
+                if (r == 3) {
+                    cogfix(st, inner_false);
+                    return 2;
+                }
+                cogjmp(st, bc, f, 255, false, false);
+                cogfix(st, inner_false);
+                return r;
+            }
+            int32_t mask = call(bc, n);
+            if (mask == 240)
+                test();
+            else
+                cogjmp(st, bc, f, static_cast<uint8_t>(mask + 232), !negate, flip);
+            return 1;
+        }
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        call(bc, n);
+        test();
+        return 1;
+    }
+    case D_MEMBERSHIP:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        membership(bc, n);
+        test();
+        return 1;
+    case D_NULL_ACCESS:
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        test();
+        return 1;
+    case D_PARENTHESIZED:
+        return condition(bc, node(n, A_EXP), t, f, negate, flip);
+    case DI_USED_NAME: {
+        uint32_t d = definition(n);
+        switch (kind(d)) {
+        case DI_ENUM:
+            return cog_number(s, d, S_POS) == 0 ? 3 : 2;
+        case DI_CONST:
+        case DI_IN:
+        case DI_IN_OUT:
+        case DI_OUT:
+        case DI_VAR:
+        case DI_ITERATION: {
+            cog_var v = describe(bc, n);
+            cogopr(st, bc, 263, 1, 0, 0, &v, 0, nullptr);
+            cogjmp(st, bc, f, 234, negate, flip);
+            return 1;
+        }
+        default:
+            return 1;
+        }
+    }
+    default:
+        cogbad(st, "conditional expression", n);
+    }
+}
+
+// ---- Stores
+
+void Gen::store_integer(cog_block &bc, const cog_var &v, bool check)
+{
+    if (v.not_null || check)
+        cogins(st, bc, 198);
+    cogopr(st, bc, 257, 1, 0, 0, &v, 0, nullptr);
+}
+
+void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
+{
+    uint32_t d = definition(target);
+    int32_t k = kind(d);
+    if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
+        cogbad(st, "left-side improper in assign", target);
+    cog_var var = describe(bc, target);
+    if (var.cls == CLS_NUMBER) {
+        store_number(bc, var, v);
+        return;
+    }
+    if (var.cls == 8) {
+        store_text(bc, var, v);
+        return;
+    }
+    if (var.cls == CLS_DATE) {
+        store_date(bc, var, v);
+        return;
+    }
+    if (var.cls != CLS_INTEGER)
+        cogbad(st, "TYPE", target);
+    value(bc, v, true);
+    store_integer(bc, var, forced_check);
+}
+
+// A character value into a variable, as a number is stored (opcodes 47 and 62).
+void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    uint32_t pending = bc.pending_temps;
+    int32_t k = kind(v);
+    if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
+        cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
+        call(bc, v);
+        cogins(st, bc, 180);
+        cogins(st, bc, 180);
+    } else {
+        text_value(bc, v);
+        cogopr(st, bc, 62, 1, 0, 0, &var, 0, nullptr);
+    }
+    cog_release_to(st, bc, pending);
+}
+
+// A date into a variable: its twelve bytes popped into the slot (opcode 60).
+void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    date_value(bc, v);
+    if (var.not_null)
+        cogins(st, bc, 199);
+    cogint(st, bc, 12);
+    cogopr(st, bc, 60, 1, 0, 0, &var, 0, nullptr);
+    cog_adjust(st, bc, -4, 30686);
+}
+
+// A number into a variable: a call fills the variable's storage through the slot image that
+// opcode 51 pushes; any other value is stored from its address with opcode 61.
+void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
+{
+    uint32_t pending = bc.pending_temps;
+    int32_t k = kind(v);
+    if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
+        cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
+        call(bc, v);
+        cogins(st, bc, 180);
+        cogins(st, bc, 180);
+    } else {
+        number_value(bc, v);
+        cogopr(st, bc, 61, 1, 0, 0, &var, 0, nullptr);
+    }
+    cog_release_to(st, bc, pending);
+}
+
+// ---- Declarations
+
+void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
+{
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    uint8_t cls = type ? cogcls(s, type) : 0;
+    if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
+        cogbad(st, "block item", id);
+    // The declaration's constraint, written as arguments of the type mark: a character
+    // slot's maximum length (one character when none is given), a number's precision and
+    // scale (packed as the slot's initialisation takes them).
+    std::vector<uint32_t> bounds = kind(constraint) == DS_APPLY ? list(constraint, AS_LIST) : std::vector<uint32_t>{};
+    for (uint32_t b : bounds)
+        if (kind(b) != D_NUMERIC_LITERAL)
+            cogbad(st, "TYPE", id);
+    int64_t length = 1, packed = 0;
+    if (cls == 8 && !bounds.empty()) {
+        length = cog_literal_value(s, bounds[0]);
+        if (length < 1 || length > 32767)
+            cogbad(st, "TYPE", id);
+    }
+    if (cls == CLS_NUMBER && !bounds.empty())
+        packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
+    st.offsets[id] = bc.frame_offset;
+    st.levels[id] = bc.level;
+    bc.frame_offset += cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + length + 4) : cogsiz(s, type, 0));
+    if (bc.frame_offset > bc.max_frame)
+        bc.max_frame = bc.frame_offset;
+    cog_var v = describe(bc, id);
+    if (cls == CLS_NUMBER) {
+        // The slot gets its precision and scale, and starts null.
+        cogint(st, bc, packed);
+        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+        if (init)
+            store_number(bc, v, init);
+        return;
+    }
+    if (cls == 8) {
+        // The slot gets its maximum length and starts null.
+        cogint(st, bc, length);
+        cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
+        if (init)
+            store_text(bc, v, init);
+        return;
+    }
+    if (cls == CLS_DATE) {
+        if (init) {
+            store_date(bc, v, init);
+        } else {
+            // The slot starts null.
+            cogins(st, bc, 187);
+            cogins(st, bc, 9);
+            cogvar(st, bc, v, true);
+        }
+        return;
+    }
+    if (init) {
+        value(bc, init, true);
+        store_integer(bc, v, false);
+    } else if (!v.not_null) {
+        // The slot starts null.
+        cogins(st, bc, 187);
+        cogins(st, bc, 9);
+        cogvar(st, bc, v, true);
+    }
+}
+
+void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
+{
+    switch (kind(it)) {
+    case D_VAR:
+    case D_CONSTANT: {
+        if (pass != 0)
+            return;
+        coglin(st, tresln(s, it));
+        std::vector<uint32_t> ids = items(it, AS_ID);
+        if (ids.empty())
+            pppjmp(s, 30606);
+        uint32_t spec = node(it, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        for (uint32_t id : ids)
+            declare(bc, id, node(it, A_OBJECT_DEF), constraint);
+        return;
+    }
+    case D_EXCEPTION:
+    case D_PRAGMA:
+    case D_SUBPROGRAM_DECL:
+    case D_CURSOR_DECL:
+        return;
+    case D_CURSOR_BODY:
+        // The cursor comes into scope.
+        if (pass == 0) {
+            cursor_number(bc, named_cursor_of(it));
+            cogins(st, bc, 149);
+        }
+        return;
+    case D_SUBPROGRAM_BODY: {
+        uint32_t id = node(it, A_DESIGNATOR);
+        st.levels[id] = static_cast<uint8_t>(bc.level + 1);
+        if (pass == 1) {
+            std::vector<OpenScope> saved;
+            saved.swap(scopes);
+            body(it, static_cast<uint8_t>(bc.level + 1));
+            scopes.swap(saved);
+        }
+        return;
+    }
+    default:
+        cogbad(st, "block item", it);
+    }
+}
+
+// ---- Blocks and statements
+
+void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
+{
+    if (count > 0) {
+        list.push_back(cogpos(st));
+        cogins(st, bc, 194);
+        cog_put16(st, 0);
+        cog_put8(st, count);
+    } else {
+        cogjmp(st, bc, list, 255, false, false);
+    }
+}
+
+void Gen::block(cog_block &bc, uint32_t b)
+{
+    if (kind(b) != D_BLOCK)
+        pppjmp(s, 30901);
+    int32_t depth = bc.depth;
+    uint32_t saved_block = bc.current_block;
+    bc.current_block = b;
+    st.fixups[b].clear();
+    // Subprograms declared here are known before any statement calls them.
+    for (uint32_t it : items(b, AS_ITEM))
+        if (kind(it) == D_SUBPROGRAM_BODY)
+            st.levels[node(it, A_DESIGNATOR)] = static_cast<uint8_t>(bc.level + 1);
+    for (uint32_t it : items(b, AS_ITEM))
+        item(bc, it, 0);
+    uint32_t enter = cogpos(st);
+    cogins(st, bc, 145);
+    cog_put16(st, 0);
+    scopes.push_back({b, true, false});
+
+    std::vector<uint32_t> handlers = items(b, AS_ALTERNATIVE);
+    std::vector<cog_fixups> registrations(handlers.size());
+    auto choice_value = [&](uint32_t choice) {
+        if (kind(choice) == D_OTHERS)
+            cogint(st, bc, HANDLER_OTHERS);
+        else
+            exception_value(bc, choice);
+    };
+    auto unregister = [&] {
+        for (uint32_t h : handlers)
+            for (uint32_t choice : items(h, AS_CHOICE)) {
+                choice_value(choice);
+                cogins(st, bc, 192);
+            }
+    };
+    for (size_t i = 0; i < handlers.size(); ++i)
+        for (uint32_t choice : items(handlers[i], AS_CHOICE)) {
+            choice_value(choice);
+            cogjmp(st, bc, registrations[i], 193, false, false);
+        }
+    statements(bc, node(b, AS_STM));
+    uint32_t leave = cogpos(st);
+    cogins(st, bc, 194);
+    cog_put16(st, 0);
+    cog_put8(st, 1);
+    std::vector<uint32_t> entries;
+    for (uint32_t h : handlers) {
+        entries.push_back(cogpos(st));
+        bc.depth = depth + 7;
+        unregister();
+        statements(bc, node(h, AS_STM));
+        cogjmp(st, bc, st.fixups[b], 255, false, false);
+    }
+    scopes.pop_back();
+    for (uint32_t it : items(b, AS_ITEM))
+        item(bc, it, 1);
+    uint32_t after_bodies = cogpos(st);
+    if (!handlers.empty()) {
+        for (size_t i = 0; i < handlers.size(); ++i)
+            cogfxt(st, entries[i], registrations[i]);
+        bc.depth = depth + 7;
+        unregister();
+    }
+    // Cursors declared here leave scope with the block.
+    for (uint32_t it : items(b, AS_ITEM))
+        if (kind(it) == D_CURSOR_BODY) {
+            cursor_number(bc, named_cursor_of(it));
+            cogins(st, bc, 148);
+        }
+    if (cogpos(st) != after_bodies) {
+        cogins(st, bc, 182);
+        cog_patch16(st, enter + 1, after_bodies - enter + 32765);
+    }
+    cog_fixups &exits = st.fixups[b];
+    cogfxt(st, leave, exits);
+    exits.clear();
+    cogpat(st, cogpos(st), leave);
+    bc.current_block = saved_block;
+    bc.depth = depth;
+}
+
+void Gen::loop(cog_block &bc, uint32_t stm)
+{
+    uint32_t saved_frame = bc.frame_offset;
+    st.fixups[stm].clear();
+    uint32_t scheme = node(stm, A_ITERATION);
+    cog_fixups after;
+    uint32_t top = 0;
+    cog_var index, bound;
+    int32_t scheme_kind = kind(scheme);
+    if (scheme_kind == D_FOR || scheme_kind == D_REVERSE) {
+        uint32_t range = node(scheme, A_DSCRT_RANGE);
+        if (kind(range) != D_RANGE) {
+            cursor_loop(bc, stm, scheme);
+            bc.frame_offset = saved_frame;
+            return;
+        }
+        uint32_t id = node(scheme, A_ID);
+        if (kind(id) != DI_ITERATION)
+            pppjmp(s, 30902);
+        declare(bc, id, 0);
+        index = describe(bc, id);
+        bound = index;
+        bound.offset = bc.frame_offset;
+        bc.frame_offset += 8;
+        if (bc.frame_offset > bc.max_frame)
+            bc.max_frame = bc.frame_offset;
+        bool forward = scheme_kind == D_FOR;
+        value(bc, node(range, forward ? A_EXP1 : A_EXP2), true);
+        store_integer(bc, index, true);
+        value(bc, node(range, forward ? A_EXP2 : A_EXP1), true);
+        store_integer(bc, bound, true);
+        top = cogpos(st);
+        cogopr(st, bc, 262, 2, 0, 0, &index, 0, &bound);
+        cogjmp(st, bc, st.fixups[stm], forward ? 249 : 252, false, false);
+    } else {
+        top = cogpos(st);
+        if (scheme_kind == D_WHILE) {
+            cog_fixups t;
+            int32_t r = condition(bc, node(scheme, A_EXP), t, after, false, false);
+            cogfix(st, t);
+            if (r == 3) {
+                cogfix(st, after);
+                bc.frame_offset = saved_frame;
+                return;
+            }
+        } else if (scheme) {
+            cogbad(st, "statement", scheme);
+        }
+    }
+    scopes.push_back({stm, false, true});
+    statements(bc, node(stm, AS_STM));
+    scopes.pop_back();
+    if (scheme_kind == D_FOR || scheme_kind == D_REVERSE)
+        cogopr(st, bc, scheme_kind == D_FOR ? 264 : 265, 1, 0, 0, &index, 0, nullptr);
+    cog_jump_back(st, bc, top);
+    cogfix(st, after);
+    cogfix(st, st.fixups[stm]);
+    bc.frame_offset = saved_frame;
+}
+
+// The select-list items of a SELECT statement: the nodes that stand for its row's fields.
+std::vector<uint32_t> Gen::select_items(uint32_t select)
+{
+    uint32_t query = node(select, A_EXP);
+    while (kind(query) == Q_SUBQUERY || kind(query) == Q_SET_OP)
+        query = node(query, kind(query) == Q_SUBQUERY ? A_EXP : A_EXP1);
+    std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
+    if (written.empty())
+        cogbad(st, "statement", select);
+    return written;
+}
+
+// A cursor FOR loop: the record's fields are NUMBER slots of the frame, defined once as the
+// cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
+// releases the cursor of an inline SELECT), however the loop is left.
+void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
+{
+    uint32_t range = node(scheme, A_DSCRT_RANGE);
+    const SqlCursor *c = nullptr;
+    bool inline_select = kind(range) == Q_SQL_STM;
+    uint32_t query = 0;
+    if (inline_select) {
+        auto found = cursors.find(range);
+        if (found == cursors.end())
+            pppjmp(s, 30832);
+        c = &found->second;
+        query = node(range, A_STM);
+    } else if (kind(range) == DI_USED_NAME) {
+        c = &named_cursor(range);
+        query = node(cursor_query[node(range, S_DEFN)], A_STM);
+    } else {
+        cogbad(st, "statement", range);
+    }
+    if (kind(scheme) != D_FOR)
+        cogbad(st, "statement", scheme);
+    std::vector<uint32_t> fields = select_items(query);
+    for (uint32_t f : fields) {
+        number_fields[f] = true;
+        st.offsets[f] = bc.frame_offset;
+        st.levels[f] = bc.level;
+        bc.frame_offset += cog_rounded(8 + 25);
+        if (bc.frame_offset > bc.max_frame)
+            bc.max_frame = bc.frame_offset;
+        cog_var v = describe(bc, f);
+        cogint(st, bc, 0);
+        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+    }
+    if (inline_select) {
+        cursor_number(bc, *c);
+        cogins(st, bc, 149);
+    }
+    uint32_t enter = cogpos(st);
+    cogins(st, bc, 145);
+    cog_put16(st, 0);
+    scopes.push_back({stm, true, true});
+    if (!c->binds.empty())
+        item_list(bc, *c, c->binds, true);
+    cursor_number(bc, *c);
+    cogins(st, bc, 153);
+    cursor_number(bc, *c);
+    cogins(st, bc, 163);
+    cogins(st, bc, 180);
+    // The define list takes the last field first.
+    std::vector<uint32_t> defines(fields.rbegin(), fields.rend());
+    for (uint32_t f : defines) {
+        cog_var v = describe(bc, f);
+        cogins(st, bc, 46);
+        cogvar(st, bc, v, true);
+    }
+    cursor_number(bc, *c);
+    cogins(st, bc, 165);
+    cog_put16(st, static_cast<uint32_t>(defines.size()));
+    for (size_t i = 0; i < defines.size(); ++i)
+        cog_put8(st, 2);
+    cog_adjust(st, bc, -static_cast<int32_t>(defines.size() + 1), 30886);
+    uint32_t top = cogpos(st);
+    cursor_number(bc, *c);
+    cogins(st, bc, 156);
+    cog_fixups done;
+    cogjmp(st, bc, done, 255, false, false);
+    statements(bc, node(stm, AS_STM));
+    cog_jump_back(st, bc, top);
+    scopes.pop_back();
+    cogfix(st, done);
+    cogfix(st, st.fixups[stm]);
+    uint32_t leave = cogpos(st);
+    cogins(st, bc, 194);
+    cog_put16(st, 0);
+    cog_put8(st, 1);
+    cog_patch16(st, enter + 1, cogpos(st) - enter + 32765);
+    cursor_number(bc, *c);
+    cogins(st, bc, 158);
+    if (inline_select) {
+        cursor_number(bc, *c);
+        cogins(st, bc, 148);
+    }
+    cogins(st, bc, 182);
+    cogpat(st, cogpos(st), leave);
+}
+
+void Gen::statement(cog_block &bc, uint32_t stm)
+{
+    int32_t k = kind(stm);
+    if (k == D_LABELED) {
+        for (uint32_t label : items(stm, AS_ID)) {
+            st.labels[label] = cogpos(st);
+            cogfix(st, st.fixups[label]);
+        }
+        statement(bc, node(stm, A_STM));
+        return;
+    }
+    if (k == D_NULL_STM || k == D_PRAGMA)
+        return;
+    st.offsets[stm] = cogpos(st);
+    coglin(st, tresln(s, stm));
+    switch (k) {
+    case D_ASSIGN:
+        assign(bc, node(stm, A_NAME), node(stm, A_EXP), false);
+        return;
+    case D_BLOCK:
+        block(bc, stm);
+        return;
+    case D_IF: {
+        cog_fixups end;
+        for (uint32_t clause : list(stm, AS_LIST)) {
+            uint32_t cond = node(clause, A_EXP_VOID);
+            if (!cond) {
+                statements(bc, node(clause, AS_STM));
+                break;
+            }
+            cog_fixups t, f;
+            int32_t r = condition(bc, cond, t, f, false, false);
+            cogfix(st, t);
+            if (r != 3) {
+                statements(bc, node(clause, AS_STM));
+                if (r == 2) {
+                    end.insert(end.end(), f.begin(), f.end());
+                    break;
+                }
+                if (clause != list(stm, AS_LIST).back())
+                    cogjmp(st, bc, end, 255, false, false);
+            }
+            cogfix(st, f);
+        }
+        cogfix(st, end);
+        return;
+    }
+    case D_LOOP:
+        loop(bc, stm);
+        return;
+    case D_EXIT: {
+        uint32_t target = 0;
+        uint32_t count = 0;
+        if (uint32_t name = node(stm, A_NAME_VOID)) {
+            auto it = loop_of_label.find(node(name, S_DEFN));
+            if (it == loop_of_label.end())
+                cogbad(st, "statement", stm);
+            target = it->second;
+        }
+        for (size_t i = scopes.size(); i-- > 0;) {
+            if (scopes[i].loop && (!target || scopes[i].node == target)) {
+                target = scopes[i].node;
+                break;
+            }
+            count += scopes[i].block ? 1 : 0;
+        }
+        if (!target)
+            pppjmp(s, 30907);
+        cog_fixups t, f;
+        if (uint32_t cond = node(stm, A_EXP_VOID)) {
+            int32_t r = condition(bc, cond, t, f, false, false);
+            cogfix(st, t);
+            if (r == 3) {
+                cogfix(st, f);
+                return;
+            }
+        }
+        jump_out(bc, st.fixups[target], count);
+        cogfix(st, f);
+        return;
+    }
+    case D_GOTO: {
+        uint32_t label = node(node(stm, A_NAME), S_DEFN);
+        auto depth = label_depth.find(label);
+        if (!label || depth == label_depth.end())
+            cogbad(st, "statement", stm);
+        uint32_t count = blocks_open() - depth->second;
+        auto known = st.labels.find(label);
+        if (known == st.labels.end()) {
+            jump_out(bc, st.fixups[label], count);
+        } else if (count > 0) {
+            uint32_t at = cogpos(st);
+            cogins(st, bc, 194);
+            cog_put16(st, known->second - at + 32765);
+            cog_put8(st, count);
+        } else {
+            cog_jump_back(st, bc, known->second);
+        }
+        return;
+    }
+    case D_RETURN: {
+        if (uint32_t v = node(stm, A_EXP_VOID)) {
+            uint32_t slot = bc.param_offset - bc.return_size;
+            uint32_t pending = bc.pending_temps;
+            if (bc.return_class == CLS_INTEGER) {
+                value(bc, v, true);
+                cogins(st, bc, 9);
+                cogopd(st, slot, AREA_PARAM);
+                cogins(st, bc, 9);
+                cogopd(st, slot + 4, AREA_PARAM);
+            } else if (bc.return_class == CLS_DATE) {
+                date_value(bc, v);
+                for (uint32_t word = 0; word < 12; word += 4) {
+                    cogins(st, bc, 9);
+                    cogopd(st, slot + word, AREA_PARAM);
+                }
+            } else {
+                // Into the slot image the caller made room for (opcode 188), which takes
+                // storage at its first store.
+                if (bc.return_class == CLS_NUMBER)
+                    number_value(bc, v);
+                else
+                    text_value(bc, v);
+                cogins(st, bc, bc.return_class == CLS_NUMBER ? 61 : 62);
+                cogopd(st, slot, AREA_PARAM);
+            }
+            cog_release_to(st, bc, pending);
+        }
+        if (scopes.empty())
+            pppjmp(s, 30909);
+        jump_out(bc, st.fixups[scopes.front().node], blocks_open() - 1);
+        return;
+    }
+    case D_RAISE:
+        if (uint32_t name = node(stm, A_NAME_VOID))
+            exception_value(bc, name);
+        else
+            cogins(st, bc, 71);
+        cogins(st, bc, 170);
+        return;
+    case D_PROCEDURE_CALL:
+        call(bc, stm);
+        return;
+    case Q_SQL_STM:
+        sql_statement(bc, stm);
+        return;
+    default:
+        cogbad(st, "statement", stm);
+    }
+}
+
+void Gen::statements(cog_block &bc, uint32_t list_node)
+{
+    for (uint32_t stm : cog_list(s, list_node, AS_LIST))
+        statement(bc, stm);
+}
+
+// ---- Bodies
+
+void Gen::parameters(cog_block &bc, uint32_t header)
+{
+    for (uint32_t decl : items(header, AS_PARAM)) {
+        int32_t k = kind(decl);
+        if (k != D_IN && k != D_OUT && k != D_IN_OUT)
+            pppjmp(s, 30607);
+        for (uint32_t id : items(decl, AS_ID)) {
+            uint32_t constraint = 0;
+            uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
+            st.offsets[id] = bc.param_offset;
+            st.levels[id] = bc.level;
+            if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8) && k == D_IN) {
+                // The address of the caller's value.
+                bc.param_offset += 4;
+                continue;
+            }
+            if (type && cogcls(s, type) == CLS_DATE && k == D_IN) {
+                bc.param_offset += 12;
+                continue;
+            }
+            if (!type || cogcls(s, type) != CLS_INTEGER)
+                cogbad(st, "TYPE", id);
+            bc.param_offset += cog_rounded(cogsiz(s, type, constraint));
+        }
+    }
+    if (kind(header) == D_FUNCTION) {
+        // The result's class from the base type of the type mark: the value and indicator
+        // of the integer class, the slot image of a number or character value, a date's
+        // twelve bytes.
+        uint32_t mark = node(header, A_NAME_VOID);
+        uint32_t type = cogtyp(s, node(node(mark, S_DEFN), S_TYPE_SPEC), nullptr);
+        uint8_t cls = type ? cogcls(s, type) : 0;
+        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
+            cogbad(st, "TYPE", header);
+        bc.return_class = cls;
+        bc.return_size = cls == CLS_DATE ? 12 : 8;
+        bc.return_descriptor = cogdsc(bc.param_offset, AREA_PARAM);
+        bc.param_offset += bc.return_size;
+    }
+}
+
+void Gen::body(uint32_t b, uint8_t level)
+{
+    cog_block bc;
+    bc.level = level;
+    uint32_t id = node(b, A_DESIGNATOR);
+    st.offsets[id] = cogpos(st);
+    st.levels[id] = level;
+    for (uint32_t call_at : st.fixups[id])
+        cog_patch16(st, call_at + 2, cogpos(st) - (call_at + 4) + 32768);
+    st.fixups[id].clear();
+    parameters(bc, node(b, A_HEADER));
+    uint32_t block_node = node(b, A_BLOCK_STUB);
+    if (kind(block_node) == D_STUB)
+        return;
+    label_depth.clear();
+    loop_of_label.clear();
+    prescan(block_node, 0);
+    bc.frame_offset = bc.max_frame = 32;
+    uint32_t enter = cogpos(st);
+    cogins(st, bc, 138);
+    cog_put32(st, 36);
+    cog_put32(st, 0);
+    cog_put16(st, 0);
+    block(bc, block_node);
+    cogins(st, bc, 140);
+    cog_put8(st, 0);
+    cog_patch32(st, enter + 1, bc.max_frame + 4);
+    cog_patch32(st, enter + 5, bc.max_depth * 4 + 4);
+}
+
+// Moves the code and constants into the unit's heap and sets the entries' addresses.
+void coghnd(cog_state &st)
+{
+    library_unit *u = qro_unit(st.s, st.unit_slot);
+    if (!u)
+        pppjmp(st.s, 30101);
+    auto copy = [&](const std::vector<uint8_t> &bytes, flat_part *part) {
+        if (bytes.empty())
+            return;
+        auto *data = static_cast<uint8_t *>(hepgro(st.s, &u->heap, static_cast<uint32_t>(bytes.size())));
+        std::memcpy(data, bytes.data(), bytes.size());
+        part_init_flat(st.s, part, data, static_cast<uint32_t>(bytes.size()), 0);
+    };
+    copy(st.code, &u->code);
+    copy(st.pool, &u->constants);
+    for (int32_t i = 0; i < u->entry_count; ++i)
+        if (u->entries[i] && u->code.data)
+            u->entries[i]->address = u->code.data + u->entries[i]->offset;
+}
+
+void cogunt(cog_state &st, uint32_t root)
+{
+    Gen g(st);
+    st.root = root;
+    st.unit_slot = static_cast<int32_t>(root >> 16);
+    scmaep(st.s, st.unit_slot, 0);
+    uint32_t b = g.node(root, A_UNIT_BODY);
+    int32_t kind = g.kind(b);
+    if (kind != D_SUBPROGRAM_BODY && kind != D_BLOCK)
+        cogbad(st, "statement", b);
+    cog_block top;
+    cogins(st, top, 139);
+    cog_put32(st, 0);
+    cog_put32(st, 0);
+    cog_put16(st, 0);
+    g.prepare_cursors(b);
+    g.lay_out_exceptions(b);
+    st.max_depth = std::max(st.max_depth, top.max_depth);
+    cogins(st, top, 143);
+    cog_patch32(st, 1, st.frame_size);
+    cog_patch32(st, 5, st.max_depth * 4 + 4);
+    uint32_t start = cogpos(st);
+    if (kind == D_SUBPROGRAM_BODY) {
+        g.body(b, 1);
+        st.entries[g.node(b, A_DESIGNATOR)] = scmaep(st.s, st.unit_slot, st.offsets[g.node(b, A_DESIGNATOR)]);
+    } else {
+        // A unit that is a single block runs at level 0 in a frame of its own.
+        cog_block bc;
+        bc.frame_offset = bc.max_frame = 32;
+        g.prescan(b, 0);
+        cogins(st, bc, 138);
+        cog_put32(st, 36);
+        cog_put32(st, 0);
+        cog_put16(st, 0);
+        g.block(bc, b);
+        cogins(st, bc, 140);
+        cog_put8(st, 0);
+        cog_patch32(st, start + 1, bc.max_frame + 4);
+        cog_patch32(st, start + 5, bc.max_depth * 4 + 4);
+        scmaep(st.s, st.unit_slot, start);
+    }
+    coghnd(st);
+}
+
+}  // namespace
+
+cog_var cog_describe(cog_state &st, cog_block &bc, uint32_t node)
+{
+    Gen g(st);
+    return g.describe(bc, node);
+}
+
+void cogval(cog_state &st, cog_block &bc, uint32_t node, uint32_t, int32_t, uint32_t)
+{
+    Gen g(st);
+    g.value(bc, node, true);
+}
+
+int32_t cog_generate_unit(runtime_session *s, uint32_t root)
+{
+    cog_state st;
+    st.s = s;
+    try {
+        cogunt(st, root);
+    } catch (const cog_abandon &) {
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,1026 @@
+// Quarro programs compiled by the compiler (lurvick) and run by the runtime (sulvane) in one
+// session. A program reports its results through an interface procedure PUT (interface
+// routine 1), which the host records; each program's reports are compared with those of an
+// equivalent PL/pgSQL function that PostgreSQL runs. Programs with SQL run over PostgreSQL
+// and over SQLite.
+#include "codegen/codegen_internal.h"
+#include "database_host.h"
+#include "lurvick.h"
+#include "numdate.h"
+#include "postgres_connection.h"
+#include "runtime_session.h"
+#include "sulvane.h"
+#include "table_columns.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The compiler and the runtime each link the engine base, so a process holding both sees its
+// constant tables twice; calls bind to one copy, and the duplicate tables are all that the
+// sanitizer's one-definition check would report.
+extern "C" const char *__asan_default_options() { return "detect_odr_violation=0"; }
+
+namespace {
+
+struct Host : pci_host_record {
+    std::string text;
+    size_t at = 0;
+};
+
+std::vector<std::string> *reports = nullptr;
+
+void put(execution_record *er, qaddr args)
+{
+    const uint8_t *slot = qrm_read(er, args, 8);
+    int32_t indicator, value;
+    std::memcpy(&indicator, slot, 4);
+    std::memcpy(&value, slot + 4, 4);
+    reports->push_back(static_cast<int16_t>(indicator) != 0 ? "null" : std::to_string(value));
+}
+
+const qro_builtin_handler put_row = put;
+
+// PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
+// the value (indicator word, length byte, internal form).
+void put_number(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 3);
+    int16_t indicator;
+    std::memcpy(&indicator, value, 2);
+    if (indicator != 0) {
+        reports->push_back("null");
+        return;
+    }
+    value = qrm_read(er, ref + 2, 1u + value[2]);
+    char digits[48] = {};
+    int exponent = 0;
+    bool negative = false;
+    int n = numdate::evn_to_decimal(value, digits, &exponent, &negative);
+    std::string text, d(digits, n > 0 ? static_cast<size_t>(n) : 0);
+    if (n <= 0) {
+        text = "0";
+    } else if (exponent <= 0) {
+        text = "0." + std::string(static_cast<size_t>(-exponent), '0') + d;
+    } else if (exponent >= n) {
+        text = d + std::string(static_cast<size_t>(exponent - n), '0');
+    } else {
+        text = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
+    }
+    reports->push_back((negative ? "-" : "") + text);
+}
+
+const qro_builtin_handler put_number_row = put_number;
+
+// PUTS (interface routine 3) reports a character value: its argument is the address of the
+// value (indicator word, 2-byte length, the characters); the report is quoted.
+void put_text(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 4);
+    int16_t indicator;
+    uint16_t length;
+    std::memcpy(&indicator, value, 2);
+    std::memcpy(&length, value + 2, 2);
+    if (indicator != 0 || length == 0) {
+        reports->push_back("null");
+        return;
+    }
+    const uint8_t *chars = qrm_read(er, ref + 4, length);
+    reports->push_back("'" + std::string(reinterpret_cast<const char *>(chars), length) + "'");
+}
+
+const qro_builtin_handler put_text_row = put_text;
+
+struct Programs : ::testing::Test {
+    RuntimeSession rs;
+    runtime_session *s = rs.s;
+    Host host{};
+    std::vector<std::string> out;
+
+    Programs()
+    {
+        reports = &out;
+        rs.host.ops.source_reader = [](runtime_session *s, void *) -> int32_t {
+            auto *h = static_cast<Host *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+            return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+        };
+        rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            if (number == 1)
+                return const_cast<qro_builtin_handler *>(&put_number_row);
+            if (number == 2)
+                return const_cast<qro_builtin_handler *>(&put_text_row);
+            return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+        };
+        s->host_record = static_cast<pci_host_record *>(&host);
+        // Subprogram bodies as units.
+        rs.host.options = "[";
+    }
+    ~Programs() override { reports = nullptr; }
+
+    // The compiler's messages but its notices on QRO_INTEGER (377), which every program earns.
+    std::string errors() const
+    {
+        std::string e;
+        for (const HostMessage &m : rs.host.messages)
+            if (m.number != 377)
+                e += std::to_string(m.number) + " (" + std::to_string(m.kind) + "): " + m.text + "\n";
+        return e;
+    }
+
+    library_unit *compile(const std::string &source)
+    {
+        host.text = source;
+        host.at = 0;
+        return pcicmp(s, nullptr, 0);
+    }
+
+    // Compiles and runs the procedure of `source`; the reports, then "unhandled N" when the
+    // run ended in an unhandled exception.
+    std::string run(const std::string &source)
+    {
+        out.clear();
+        rs.host.messages.clear();
+        library_unit *u = compile(source);
+        if (!u)
+            return "compile failed:\n" + errors();
+        RunResult r = run_unit(rs, u, 1);
+        std::string text;
+        for (const std::string &x : out)
+            text += (text.empty() ? "" : " ") + x;
+        if (r.state == PEI_UNHANDLED)
+            text += (text.empty() ? "" : " ") + std::string("unhandled ") + std::to_string(r.exception);
+        else if (r.state != PEI_FINISHED)
+            text += " state " + std::to_string(r.state) + " check " + std::to_string(s->check) + "\n" + errors();
+        return text;
+    }
+};
+
+// The output procedure every program declares.
+const char *kPut = "PROCEDURE put (n QRO_INTEGER); PRAGMA INTERFACE (C, put, 1);\n"
+                   "PROCEDURE putn (n NUMBER); PRAGMA INTERFACE (C, putn, 2);\n"
+                   "PROCEDURE puts (s VARCHAR); PRAGMA INTERFACE (C, puts, 3);\n";
+
+std::string procedure(const std::string &declarations, const std::string &body)
+{
+    return std::string("PROCEDURE main IS\n") + kPut + declarations + "BEGIN\n" + body + "END;\n";
+}
+
+TEST_F(Programs, AnEmptyProcedureRuns) { EXPECT_EQ(run(procedure("", "NULL;\n")), ""); }
+
+TEST_F(Programs, IntegerVariablesAndArithmetic)
+{
+    EXPECT_EQ(run(procedure("a QRO_INTEGER := 7; b QRO_INTEGER := 5; c QRO_INTEGER;\n",
+                            "put(a); c := a + b; put(c); c := a - b * 2; put(c); put(c / 2); put(c);\n")),
+              "7 12 -3 -1 -3");
+}
+
+// The code of a compiled unit.
+std::vector<uint8_t> code_of(library_unit *u)
+{
+    return std::vector<uint8_t>(u->code.data, u->code.data + u->code.length);
+}
+
+bool contains(const std::vector<uint8_t> &code, const std::vector<uint8_t> &bytes)
+{
+    return std::search(code.begin(), code.end(), bytes.begin(), bytes.end()) != code.end();
+}
+
+TEST_F(Programs, InterfaceRoutinesTakeTheShortFormWhenTheNumberFits)
+{
+    struct Case {
+        int32_t number;
+        std::vector<uint8_t> call;
+    } cases[] = {
+        {100, {136, 100}}, {127, {136, 127}}, {300, {134, 1, 44}}, {-127, {136, 129}}, {-128, {134, 0xFF, 0x80}},
+    };
+    for (const Case &c : cases) {
+        std::string source = "PROCEDURE main IS\nPROCEDURE p (n QRO_INTEGER); PRAGMA INTERFACE (C, p, " +
+                             std::to_string(c.number) + ");\nBEGIN\n p(7);\nEND;\n";
+        library_unit *u = compile(source);
+        ASSERT_NE(u, nullptr) << errors();
+        // The argument (7 and its indicator), the call, then the IN argument's two words dropped.
+        std::vector<uint8_t> expected = {2, 7, 71};
+        expected.insert(expected.end(), c.call.begin(), c.call.end());
+        expected.insert(expected.end(), {180, 180});
+        EXPECT_TRUE(contains(code_of(u), expected)) << c.number;
+    }
+}
+
+TEST_F(Programs, LocalCallsPushTheLastArgumentFirstAndAreLinkedToTheirBody)
+{
+    library_unit *u = compile(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
+                                        "PROCEDURE f (x QRO_INTEGER, y OUT QRO_INTEGER) IS\nBEGIN\n y := x;\nEND;\n",
+                                        "f(a, b);\nput(b);\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    // a at 32 (its value at 36), b at 40: the OUT formal's empty slot first, then a's value and
+    // indicator, the call one level down, a's slot dropped and b stored from the OUT slot.
+    std::vector<uint8_t> call = {71, 187, 3, 106, 36, 2, 106, 32, 135, 0};
+    auto at = std::search(code.begin(), code.end(), call.begin(), call.end());
+    ASSERT_NE(at, code.end());
+    size_t field = static_cast<size_t>(at - code.begin()) + call.size();
+    uint32_t target = static_cast<uint32_t>(field) + 2 + (static_cast<uint32_t>(code[field]) << 8 | code[field + 1]) - 32768;
+    ASSERT_LT(target, code.size());
+    EXPECT_EQ(code[target], 138);  // the forward call was patched to f's body
+    EXPECT_TRUE(contains(code, {180, 180, 8, 106, 40, 9, 106, 44}));
+    EXPECT_EQ(run(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
+                            "PROCEDURE f (x QRO_INTEGER, y OUT QRO_INTEGER) IS\nBEGIN\n y := x;\nEND;\n",
+                            "f(a, b);\nput(b);\n")),
+              "1");
+}
+
+// One program in both languages. Where the PL/pgSQL text is empty it is made from the Quarro
+// text: QRO_INTEGER becomes integer and each put(x); on a line of its own RETURN NEXT x;.
+// `pg_setup` creates helper functions that a Quarro program declares locally.
+struct Program {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations = nullptr;  // null: made from the Quarro declarations
+    const char *pg_body = "";
+    const char *pg_setup = "";
+};
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string to_plpgsql(const std::string &quarro)
+{
+    std::string text = replace_all(quarro, "QRO_INTEGER", "integer");
+    for (size_t at = text.find("put("); at != std::string::npos; at = text.find("put(", at)) {
+        size_t end = at + 4;
+        for (int depth = 1; end < text.size() && depth > 0; ++end)
+            depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+        std::string argument = text.substr(at + 4, end - at - 5);
+        text.replace(at, end - at, "RETURN NEXT " + argument);
+    }
+    return text;
+}
+
+const Program kPrograms[] = {
+    {"sum_loop", "i QRO_INTEGER := 0; s QRO_INTEGER := 0;\n",
+     "LOOP\n i := i + 1;\n EXIT WHEN i > 10;\n s := s + i;\nEND LOOP;\nput(s);\n"},
+    {"for_loop", "s QRO_INTEGER := 0;\n", "FOR i IN 1 .. 100 LOOP\n s := s + i * i;\nEND LOOP;\nput(s);\n"},
+    // PL/pgSQL names the bounds of a reverse loop high first.
+    {"reverse_loop", "", "FOR i IN REVERSE 1 .. 5 LOOP\n put(i);\nEND LOOP;\n", "",
+     "FOR i IN REVERSE 5 .. 1 LOOP\n RETURN NEXT i;\nEND LOOP;\n"},
+    {"empty_range", "n QRO_INTEGER := 0;\n", "FOR i IN 5 .. 1 LOOP\n n := n + 1;\nEND LOOP;\nput(n);\n"},
+    {"loop_bounds_from_variables", "lo QRO_INTEGER := 3; hi QRO_INTEGER := 7; s QRO_INTEGER := 0;\n",
+     "FOR i IN lo .. hi LOOP\n hi := 100;\n s := s + i;\nEND LOOP;\nput(s);\nput(hi);\n"},
+    {"while_loop", "n QRO_INTEGER := 27; steps QRO_INTEGER := 0;\n",
+     "WHILE n != 1 LOOP\n IF n - (n / 2) * 2 = 0 THEN\n  n := n / 2;\n ELSE\n  n := 3 * n + 1;\n END IF;\n"
+     " steps := steps + 1;\nEND LOOP;\nput(steps);\n"},
+    {"nested_loops", "s QRO_INTEGER := 0;\n",
+     "FOR i IN 1 .. 10 LOOP\n FOR j IN i .. 10 LOOP\n  s := s + i * j;\n END LOOP;\nEND LOOP;\nput(s);\n"},
+    {"exit_outer_loop", "s QRO_INTEGER := 0;\n",
+     "<<outer>>\nFOR i IN 1 .. 10 LOOP\n FOR j IN 1 .. 10 LOOP\n  EXIT outer WHEN i * j > 20;\n  s := s + 1;\n "
+     "END LOOP;\nEND LOOP;\nput(s);\n",
+     "s integer := 0;\n", "<<outer>>\nFOR i IN 1 .. 10 LOOP\n FOR j IN 1 .. 10 LOOP\n  EXIT outer WHEN i * j > 20;\n  s := s + 1;\n "
+         "END LOOP;\nEND LOOP outer;\nRETURN NEXT s;\n"},
+    {"if_elsif_else", "",
+     "FOR i IN 1 .. 6 LOOP\n IF i < 2 THEN\n  put(100);\n ELSIF i < 4 THEN\n  put(200 + i);\n ELSIF i = 4 THEN\n"
+     "  put(400);\n ELSE\n  put(-i);\n END IF;\nEND LOOP;\n"},
+    {"comparisons", "a QRO_INTEGER := 3; b QRO_INTEGER := 5;\n",
+     "IF a < b THEN put(1); END IF;\nIF a <= b THEN put(2); END IF;\nIF a > b THEN put(3); END IF;\n"
+     "IF a >= b THEN put(4); END IF;\nIF a = b THEN put(5); END IF;\nIF a != b THEN put(6); END IF;\n"
+     "IF 3 = a THEN put(7); END IF;\nIF a + 2 = b THEN put(8); END IF;\n"},
+    {"and_or_not", "t BOOLEAN := TRUE; f BOOLEAN := FALSE;\n",
+     "IF t AND NOT f THEN put(1); END IF;\nIF f OR t THEN put(2); END IF;\nIF NOT (t AND f) THEN put(3); END IF;\n"
+     "IF f AND t THEN put(4); END IF;\nIF NOT t OR f THEN put(5); END IF;\nIF (1 < 2) AND (2 < 3) THEN put(6); END IF;\n"},
+    {"boolean_variables", "b BOOLEAN; c BOOLEAN;\n",
+     "b := 3 > 2;\nc := NOT b;\nIF b THEN put(1); END IF;\nIF c THEN put(2); ELSE put(3); END IF;\n"
+     "c := b AND (1 = 1);\nIF c THEN put(4); END IF;\nb := c OR FALSE;\nIF b THEN put(5); END IF;\n"},
+    {"null_logic", "x QRO_INTEGER; b BOOLEAN;\n",
+     "IF x IS NULL THEN put(1); END IF;\nIF x = 1 THEN put(2); ELSE put(3); END IF;\n"
+     "IF NOT (x = 1) THEN put(4); ELSE put(5); END IF;\nx := x + 1;\nput(x);\n"
+     "b := x > 0;\nIF b IS NULL THEN put(6); END IF;\nIF b OR TRUE THEN put(7); END IF;\n"},
+    {"null_in_arithmetic", "x QRO_INTEGER := NULL; y QRO_INTEGER := 4;\n",
+     "put(x);\nput(y * x);\nx := 2;\nput(y * x);\n"},
+    {"constants", "k CONSTANT QRO_INTEGER := 12; m CONSTANT QRO_INTEGER := k * 2;\n", "put(k + m);\n"},
+    {"negation_and_division", "a QRO_INTEGER := -17; b QRO_INTEGER := 5;\n",
+     "put(-a);\nput(a / b);\nput(-a / b);\nput(a * b - 3);\nput(a - (b - 2));\n"},
+    {"big_constants", "a QRO_INTEGER := 1000000;\n", "put(a * 2000);\nput(a + 64);\nput(a - 65536);\nput(63 + 64);\n"},
+    {"nested_blocks", "x QRO_INTEGER := 1;\n",
+     "DECLARE\n y QRO_INTEGER := 10;\nBEGIN\n DECLARE\n  z QRO_INTEGER := 100;\n BEGIN\n  x := x + y + z;\n END;\n"
+     " put(x);\nEND;\nput(x);\n"},
+    {"exit_from_block_in_loop", "n QRO_INTEGER := 0;\n",
+     "LOOP\n n := n + 1;\n DECLARE\n  m QRO_INTEGER := n * 2;\n BEGIN\n  EXIT WHEN m > 10;\n END;\nEND LOOP;\nput(n);\n"},
+    {"zero_divide_handled", "a QRO_INTEGER := 1; b QRO_INTEGER := 0;\n",
+     "BEGIN\n a := a / b;\n put(1);\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  put(2);\nEND;\nput(3);\n",
+     nullptr, "BEGIN\n a := a / b;\n RETURN NEXT 1;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT 2;\nEND;\nRETURN NEXT 3;\n"},
+    {"others_handler", "a QRO_INTEGER := 0;\n",
+     "BEGIN\n a := 10 / a;\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
+     nullptr, "BEGIN\n a := 10 / a;\nEXCEPTION\n WHEN OTHERS THEN\n  RETURN NEXT -1;\nEND;\n"},
+    {"user_exception", "oops EXCEPTION; n QRO_INTEGER := 0;\n",
+     "FOR i IN 1 .. 5 LOOP\n BEGIN\n  IF i = 3 THEN\n   RAISE oops;\n  END IF;\n  n := n + i;\n EXCEPTION\n"
+     "  WHEN oops THEN\n   n := n + 100;\n END;\nEND LOOP;\nput(n);\n",
+     "n integer := 0;\n",
+     "FOR i IN 1 .. 5 LOOP\n BEGIN\n  IF i = 3 THEN\n   RAISE SQLSTATE 'U0001';\n  END IF;\n  n := n + i;\n EXCEPTION\n"
+     "  WHEN SQLSTATE 'U0001' THEN\n   n := n + 100;\n END;\nEND LOOP;\nRETURN NEXT n;\n"},
+    {"exception_propagates_outward", "e1 EXCEPTION;\n",
+     "BEGIN\n BEGIN\n  RAISE e1;\n  put(1);\n EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   put(2);\n END;\n put(3);\nEXCEPTION\n"
+     " WHEN e1 THEN\n  put(4);\nEND;\nput(5);\n",
+     "",
+     "BEGIN\n BEGIN\n  RAISE SQLSTATE 'U0001';\n  RETURN NEXT 1;\n EXCEPTION\n  WHEN division_by_zero THEN\n   RETURN NEXT 2;\n END;\n"
+     " RETURN NEXT 3;\nEXCEPTION\n WHEN SQLSTATE 'U0001' THEN\n  RETURN NEXT 4;\nEND;\nRETURN NEXT 5;\n"},
+    {"reraise", "e EXCEPTION;\n",
+     "BEGIN\n BEGIN\n  RAISE e;\n EXCEPTION\n  WHEN e THEN\n   put(1);\n   RAISE;\n END;\nEXCEPTION\n WHEN e THEN\n  put(2);\nEND;\n",
+     "",
+     "BEGIN\n BEGIN\n  RAISE SQLSTATE 'U0001';\n EXCEPTION\n  WHEN SQLSTATE 'U0001' THEN\n   RETURN NEXT 1;\n   RAISE;\n END;\n"
+     "EXCEPTION\n WHEN SQLSTATE 'U0001' THEN\n  RETURN NEXT 2;\nEND;\n"},
+    {"handler_choices", "e1 EXCEPTION; e2 EXCEPTION;\n",
+     "FOR i IN 1 .. 3 LOOP\n BEGIN\n  IF i = 1 THEN RAISE e1; ELSIF i = 2 THEN RAISE e2; ELSE RAISE ZERO_DIVIDE; END IF;\n EXCEPTION\n"
+     "  WHEN e1 OR e2 THEN\n   put(i);\n  WHEN OTHERS THEN\n   put(-i);\n END;\nEND LOOP;\n",
+     "",
+     "FOR i IN 1 .. 3 LOOP\n BEGIN\n  IF i = 1 THEN RAISE SQLSTATE 'U0001'; ELSIF i = 2 THEN RAISE SQLSTATE 'U0002'; ELSE "
+     "RAISE division_by_zero; END IF;\n EXCEPTION\n  WHEN SQLSTATE 'U0001' OR SQLSTATE 'U0002' THEN\n   RETURN NEXT i;\n"
+     "  WHEN OTHERS THEN\n   RETURN NEXT -i;\n END;\nEND LOOP;\n"},
+    {"handler_sees_state", "n QRO_INTEGER := 0;\n",
+     "BEGIN\n FOR i IN 1 .. 10 LOOP\n  n := n + i;\n  IF n > 20 THEN\n   n := n / 0;\n  END IF;\n END LOOP;\nEXCEPTION\n"
+     " WHEN ZERO_DIVIDE THEN\n  put(n);\nEND;\n",
+     nullptr,
+     "BEGIN\n FOR i IN 1 .. 10 LOOP\n  n := n + i;\n  IF n > 20 THEN\n   n := n / 0;\n  END IF;\n END LOOP;\nEXCEPTION\n"
+     " WHEN division_by_zero THEN\n  RETURN NEXT n;\nEND;\n"},
+    {"nested_procedure", "total QRO_INTEGER := 0;\nPROCEDURE add (n QRO_INTEGER) IS\nBEGIN\n total := total + n;\nEND;\n",
+     "FOR i IN 1 .. 4 LOOP\n add(i * 10);\nEND LOOP;\nput(total);\n", "total integer := 0;\n",
+     "FOR i IN 1 .. 4 LOOP\n total := total + i * 10;\nEND LOOP;\nRETURN NEXT total;\n"},
+    {"function_call",
+     "FUNCTION sq (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * n;\nEND;\n",
+     "put(sq(7));\nput(sq(3) + sq(4));\nFOR i IN 1 .. 3 LOOP\n put(sq(i + 1));\nEND LOOP;\n", "",
+     "RETURN NEXT cg_sq(7);\nRETURN NEXT cg_sq(3) + cg_sq(4);\nFOR i IN 1 .. 3 LOOP\n RETURN NEXT cg_sq(i + 1);\nEND LOOP;\n",
+     "CREATE FUNCTION cg_sq(n integer) RETURNS integer AS $$ BEGIN RETURN n * n; END $$ LANGUAGE plpgsql"},
+    {"recursive_function",
+     "FUNCTION fib (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n IF n < 2 THEN\n  RETURN n;\n END IF;\n"
+     " RETURN fib(n - 1) + fib(n - 2);\nEND;\n",
+     "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
+     "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
+     "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    {"out_parameters",
+     "q QRO_INTEGER; r QRO_INTEGER;\nPROCEDURE divide (a QRO_INTEGER, b QRO_INTEGER, quo OUT QRO_INTEGER, rem OUT QRO_INTEGER) IS\n"
+     "BEGIN\n quo := a / b;\n rem := a - quo * b;\nEND;\n",
+     "divide(47, 5, q, r);\nput(q);\nput(r);\ndivide(-47, 5, q, r);\nput(q);\nput(r);\n", "q integer; r integer;\n",
+     "SELECT * INTO q, r FROM cg_divide(47, 5);\nRETURN NEXT q;\nRETURN NEXT r;\nSELECT * INTO q, r FROM cg_divide(-47, 5);\n"
+     "RETURN NEXT q;\nRETURN NEXT r;\n",
+     "CREATE FUNCTION cg_divide(a integer, b integer, OUT quo integer, OUT rem integer) AS $$ BEGIN quo := a / b; "
+     "rem := a - quo * b; END $$ LANGUAGE plpgsql"},
+    {"null_out_parameter",
+     "r QRO_INTEGER := 1;\nPROCEDURE clear (v OUT QRO_INTEGER) IS\nBEGIN\n v := NULL;\nEND;\n",
+     "clear(r);\nIF r IS NULL THEN put(0); ELSE put(r); END IF;\n", "r integer := 1;\n",
+     "r := NULL;\nIF r IS NULL THEN RETURN NEXT 0; ELSE RETURN NEXT r; END IF;\n"},
+    {"in_out_parameter",
+     "x QRO_INTEGER := 5;\nPROCEDURE twice (v IN OUT QRO_INTEGER) IS\nBEGIN\n v := v * 2;\nEND;\n",
+     "twice(x);\ntwice(x);\nput(x);\n", "x integer := 5;\n", "x := cg_twice(x);\nx := cg_twice(x);\nRETURN NEXT x;\n",
+     "CREATE FUNCTION cg_twice(INOUT v integer) AS $$ BEGIN v := v * 2; END $$ LANGUAGE plpgsql"},
+    {"function_with_locals_and_loop",
+     "FUNCTION tri (n QRO_INTEGER) RETURN QRO_INTEGER IS\n s QRO_INTEGER := 0;\nBEGIN\n FOR i IN 1 .. n LOOP\n"
+     "  s := s + i;\n END LOOP;\n RETURN s;\nEND;\n",
+     "put(tri(10));\nput(tri(0));\n", "", "RETURN NEXT cg_tri(10);\nRETURN NEXT cg_tri(0);\n",
+     "CREATE FUNCTION cg_tri(n integer) RETURNS integer AS $$ DECLARE s integer := 0; BEGIN FOR i IN 1 .. n LOOP "
+     "s := s + i; END LOOP; RETURN s; END $$ LANGUAGE plpgsql"},
+    {"return_from_nested_block",
+     "FUNCTION first_over (limit_value QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n FOR i IN 1 .. 100 LOOP\n  DECLARE\n"
+     "   sq QRO_INTEGER := i * i;\n  BEGIN\n   IF sq > limit_value THEN\n    RETURN i;\n   END IF;\n  END;\n END LOOP;\n"
+     " RETURN -1;\nEND;\n",
+     "put(first_over(50));\nput(first_over(100000));\n", "",
+     "RETURN NEXT cg_first_over(50);\nRETURN NEXT cg_first_over(100000);\n",
+     "CREATE FUNCTION cg_first_over(limit_value integer) RETURNS integer AS $$ BEGIN FOR i IN 1 .. 100 LOOP DECLARE "
+     "sq integer := i * i; BEGIN IF sq > limit_value THEN RETURN i; END IF; END; END LOOP; RETURN -1; END $$ "
+     "LANGUAGE plpgsql"},
+    {"exception_through_call",
+     "FUNCTION inv (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN 100 / n;\nEND;\n",
+     "FOR i IN -1 .. 1 LOOP\n BEGIN\n  put(inv(i));\n EXCEPTION\n  WHEN ZERO_DIVIDE THEN\n   put(0);\n END;\nEND LOOP;\n",
+     "",
+     "FOR i IN -1 .. 1 LOOP\n BEGIN\n  RETURN NEXT cg_inv(i);\n EXCEPTION\n  WHEN division_by_zero THEN\n   RETURN NEXT 0;\n "
+     "END;\nEND LOOP;\n",
+     "CREATE FUNCTION cg_inv(n integer) RETURNS integer AS $$ BEGIN RETURN 100 / n; END $$ LANGUAGE plpgsql"},
+    {"procedure_sees_outer_variables",
+     "count_calls QRO_INTEGER := 0;\nPROCEDURE tick IS\nBEGIN\n count_calls := count_calls + 1;\nEND;\n"
+     "PROCEDURE tick3 IS\nBEGIN\n tick;\n tick;\n tick;\nEND;\n",
+     "tick3;\ntick;\nput(count_calls);\n", "count_calls integer := 0;\n",
+     "FOR i IN 1 .. 4 LOOP\n count_calls := count_calls + 1;\nEND LOOP;\nRETURN NEXT count_calls;\n"},
+    {"nested_function_levels",
+     "base QRO_INTEGER := 3;\nFUNCTION outer_f (n QRO_INTEGER) RETURN QRO_INTEGER IS\n k QRO_INTEGER := 10;\n"
+     " FUNCTION inner_f (m QRO_INTEGER) RETURN QRO_INTEGER IS\n BEGIN\n  RETURN m * k + base;\n END;\nBEGIN\n"
+     " RETURN inner_f(n) + inner_f(n + 1);\nEND;\n",
+     "put(outer_f(2));\nbase := 0;\nput(outer_f(5));\n", "", "RETURN NEXT (2 * 10 + 3) + (3 * 10 + 3);\nRETURN NEXT 50 + 60;\n"},
+    {"goto_forward_and_back", "n QRO_INTEGER := 0;\n",
+     "<<again>>\nn := n + 1;\nIF n < 5 THEN\n GOTO again;\nEND IF;\nput(n);\nGOTO done;\nput(-1);\n<<done>>\nput(n * 2);\n",
+     "n integer := 0;\n", "LOOP\n n := n + 1;\n EXIT WHEN NOT (n < 5);\nEND LOOP;\nRETURN NEXT n;\nRETURN NEXT n * 2;\n"},
+    {"goto_out_of_block", "n QRO_INTEGER := 0;\n",
+     "DECLARE\n m QRO_INTEGER := 7;\nBEGIN\n n := m;\n GOTO finish;\n n := -1;\nEND;\nput(-100);\n<<finish>>\nput(n);\n",
+     "n integer := 0;\n", "n := 7;\nRETURN NEXT n;\n"},
+    {"while_with_exit", "i QRO_INTEGER := 0; s QRO_INTEGER := 0;\n",
+     "WHILE TRUE LOOP\n i := i + 1;\n IF i > 50 THEN\n  EXIT;\n END IF;\n IF i - (i / 3) * 3 = 0 THEN\n  s := s + i;\n END IF;\nEND LOOP;\nput(s);\n"},
+    {"primes", "n QRO_INTEGER := 0; is_prime BOOLEAN;\n",
+     "FOR i IN 2 .. 200 LOOP\n is_prime := TRUE;\n FOR d IN 2 .. i - 1 LOOP\n  EXIT WHEN d * d > i;\n"
+     "  IF i - (i / d) * d = 0 THEN\n   is_prime := FALSE;\n   EXIT;\n  END IF;\n END LOOP;\n IF is_prime THEN\n  n := n + 1;\n"
+     " END IF;\nEND LOOP;\nput(n);\n"},
+    {"gcd", "a QRO_INTEGER := 1071; b QRO_INTEGER := 462; t QRO_INTEGER;\n",
+     "WHILE b != 0 LOOP\n t := b;\n b := a - (a / b) * b;\n a := t;\nEND LOOP;\nput(a);\n"},
+    {"between_and_in", "x QRO_INTEGER := 5; n QRO_INTEGER;\n",
+     "IF x BETWEEN 1 AND 10 THEN put(1); END IF;\nIF x NOT BETWEEN 6 AND 10 THEN put(2); END IF;\n"
+     "IF x IN (1, 3, 5) THEN put(3); END IF;\nIF x NOT IN (1, 3) THEN put(4); END IF;\n"
+     "IF n IN (1, 2) OR n NOT IN (1, 2) THEN put(5); ELSE put(6); END IF;\n"
+     "FOR i IN 1 .. 9 LOOP\n IF i IN (2, 4, 8) OR i BETWEEN 6 AND 7 THEN put(i); END IF;\nEND LOOP;\n"},
+    {"loop_index_is_its_own", "i QRO_INTEGER := 99;\n", "FOR i IN 1 .. 3 LOOP\n NULL;\nEND LOOP;\nput(i);\n"},
+    {"overflow_is_an_error", "x QRO_INTEGER := 2147483647;\n",
+     "BEGIN\n x := x + 1;\n put(x);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
+     "x integer := 2147483647;\n",
+     "BEGIN\n x := x + 1;\n RETURN NEXT x;\nEXCEPTION\n WHEN OTHERS THEN\n  RETURN NEXT -1;\nEND;\n"},
+};
+
+// NUMBER programs: NUMBER becomes numeric and putn(x) RETURN NEXT x in PL/pgSQL. PostgreSQL
+// shows a numeric with the trailing zeros of its scale; the comparison drops them.
+struct NumberProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+};
+
+const NumberProgram kNumberPrograms[] = {
+    {"number_literals", "a NUMBER := 12.34; b NUMBER := -0.5; c NUMBER;\n",
+     "putn(a);\nputn(b);\nputn(c);\nputn(1000000);\nputn(0.001);\n"},
+    {"number_arithmetic", "a NUMBER := 12.34; b NUMBER := 3;\n",
+     "putn(a + b);\nputn(a - b);\nputn(a * b);\nputn(a / 4);\nputn(-a);\nputn((a + b) * (a - b));\n"},
+    {"number_accumulation", "s NUMBER := 0;\n",
+     "FOR i IN 1 .. 100 LOOP\n s := s + 0.01 * i;\nEND LOOP;\nputn(s);\n"},
+    {"number_comparisons", "a NUMBER := 2.5; b NUMBER := 2.50;\n",
+     "IF a = b THEN put(1); END IF;\nIF a < 3 THEN put(2); END IF;\nIF a > 2.49 THEN put(3); END IF;\n"
+     "IF a != b THEN put(4); END IF;\nIF -a <= -2.5 THEN put(5); END IF;\n"},
+    {"number_null", "a NUMBER; b NUMBER := 1;\n",
+     "putn(a + b);\nIF a IS NULL THEN put(1); END IF;\nIF a = b THEN put(2); ELSE put(3); END IF;\n"},
+    {"integer_to_number", "n NUMBER; k QRO_INTEGER := 7;\n",
+     "n := k;\nputn(n / 2);\nFOR i IN 1 .. 3 LOOP\n n := n * i;\nEND LOOP;\nputn(n);\n"},
+    {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
+    {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
+     "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
+    {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
+     "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
+};
+
+std::string plain_number(std::string text)
+{
+    if (text.find('.') != std::string::npos && text.find("error") == std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_numbers_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") +
+                    (PQgetisnull(r, i, 0) ? std::string("null") : plain_number(PQgetvalue(r, i, 0)));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const NumberProgram &p : kNumberPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string declarations = replace_all(to_plpgsql(p.declarations), "NUMBER", "numeric");
+        std::string body = replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER", "numeric");
+        body = to_plpgsql(body);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF numeric AS $body$ DECLARE\n" + declarations +
+                       "BEGIN\n" + body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    // A NUMBER argument passes the address of the caller's value.
+    EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
+                            "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
+              "7.5");
+}
+
+// Character and DATE programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a
+// function of text; PostgreSQL's own names are given where they differ (strpos for INSTR).
+struct TextProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations;
+    const char *pg_body;
+};
+
+const TextProgram kTextPrograms[] = {
+    {"literals_and_concatenation", "a VARCHAR(20) := 'Quar'; b VARCHAR(20);\n",
+     "b := a || 'ro';\nputs(b);\nputs(a || ' ' || b || '!');\nputs('it''s');\n",
+     "a varchar(20) := 'Quar'; b varchar(20);\n",
+     "b := a || 'ro';\nRETURN NEXT b;\nRETURN NEXT a || ' ' || b || '!';\nRETURN NEXT 'it''s';\n"},
+    {"case_and_length", "s VARCHAR(30) := 'Mixed Case';\n",
+     "puts(UPPER(s));\nputs(LOWER(s));\nput(LENGTH(s));\nputs(INITCAP('hello world'));\n",
+     "s varchar(30) := 'Mixed Case';\n",
+     "RETURN NEXT upper(s);\nRETURN NEXT lower(s);\nRETURN NEXT length(s);\nRETURN NEXT initcap('hello world');\n"},
+    {"substr_and_instr", "s VARCHAR(30) := 'database tools';\n",
+     "puts(SUBSTR(s, 5));\nputs(SUBSTR(s, 1, 4));\nput(INSTR(s, 'tools'));\nput(INSTR(s, 'x'));\n",
+     "s varchar(30) := 'database tools';\n",
+     "RETURN NEXT substr(s, 5);\nRETURN NEXT substr(s, 1, 4);\nRETURN NEXT strpos(s, 'tools');\nRETURN NEXT strpos(s, 'x');\n"},
+    {"padding_and_trimming", "s VARCHAR(20) := '  core  ';\n",
+     "puts(LTRIM(s) || '|');\nputs(RTRIM(s) || '|');\nputs(LPAD('7', 3, '0'));\nputs(RPAD('ab', 5, '.'));\n",
+     "s varchar(20) := '  core  ';\n",
+     "RETURN NEXT ltrim(s) || '|';\nRETURN NEXT rtrim(s) || '|';\nRETURN NEXT lpad('7', 3, '0');\nRETURN NEXT rpad('ab', 5, '.');\n"},
+    {"text_comparisons_and_loops", "w VARCHAR(40) := '';\n",
+     "FOR i IN 1 .. 5 LOOP\n w := w || CHR(64 + i);\nEND LOOP;\nputs(w);\nIF w = 'ABCDE' THEN put(1); END IF;\n"
+     "IF 'abc' < 'abd' THEN put(2); END IF;\nIF w != 'x' THEN put(3); END IF;\nput(ASCII(w));\n",
+     "w varchar(40) := '';\n",
+     "FOR i IN 1 .. 5 LOOP\n w := w || chr(64 + i);\nEND LOOP;\nRETURN NEXT w;\nIF w = 'ABCDE' THEN RETURN NEXT 1; END IF;\n"
+     "IF 'abc' < 'abd' THEN RETURN NEXT 2; END IF;\nIF w <> 'x' THEN RETURN NEXT 3; END IF;\nRETURN NEXT ascii(w);\n"},
+    {"null_text", "s VARCHAR(10); t VARCHAR(10) := 'abc';\n",
+     "IF s IS NULL THEN put(0); END IF;\nputs(s || t);\nt := '';\nIF t IS NULL THEN put(1); END IF;\n",
+     "s varchar(10); t varchar(10) := 'abc';\n",
+     "IF s IS NULL THEN RETURN NEXT 0; END IF;\nRETURN NEXT coalesce(s, '') || t;\nt := NULL;\n"
+     "IF t IS NULL THEN RETURN NEXT 1; END IF;\n"},
+    {"length_limit", "s VARCHAR(3);\n",
+     "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
+     "s varchar(3);\n",
+     "BEGIN\n s := 'abcd';\n RETURN NEXT s;\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
+     "s := 'abc';\nRETURN NEXT s;\n"},
+    {"date_arithmetic", "d DATE := TO_DATE('2020-01-31', 'YYYY-MM-DD'); e DATE;\n",
+     "puts(TO_CHAR(d + 1, 'YYYY-MM-DD'));\ne := d - 31;\nputs(TO_CHAR(e, 'YYYY-MM-DD'));\n"
+     "putn(TO_DATE('2021-03-01', 'YYYY-MM-DD') - d);\nputs(TO_CHAR(LAST_DAY(TO_DATE('2024-02-10', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
+     "d date := to_date('2020-01-31', 'YYYY-MM-DD'); e date;\n",
+     "RETURN NEXT to_char(d + 1, 'YYYY-MM-DD');\ne := d - 31;\nRETURN NEXT to_char(e, 'YYYY-MM-DD');\n"
+     "RETURN NEXT to_date('2021-03-01', 'YYYY-MM-DD') - d;\nRETURN NEXT '2024-02-29';\n"},
+    {"date_loops_and_comparisons", "d DATE := TO_DATE('2023-12-15', 'YYYY-MM-DD'); n DATE;\n",
+     "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n puts(TO_CHAR(d, 'YYYY-MM-DD'));\nEND LOOP;\nIF d < d + 1 THEN put(1); END IF;\n"
+     "IF d = d THEN put(2); END IF;\nIF n IS NULL THEN put(3); END IF;\nIF n = d THEN put(4); ELSE put(5); END IF;\n",
+     "d date := to_date('2023-12-15', 'YYYY-MM-DD'); n date;\n",
+     "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n RETURN NEXT to_char(d, 'YYYY-MM-DD');\nEND LOOP;\nIF d < d + 1 THEN RETURN NEXT 1; END IF;\n"
+     "IF d = d THEN RETURN NEXT 2; END IF;\nIF n IS NULL THEN RETURN NEXT 3; END IF;\nIF n = d THEN RETURN NEXT 4; ELSE RETURN NEXT 5; END IF;\n"},
+    {"functions_of_every_class",
+     "FUNCTION half (n NUMBER) RETURN NUMBER IS\nBEGIN\n RETURN n / 2;\nEND;\n"
+     "FUNCTION greet (who VARCHAR) RETURN VARCHAR IS\nBEGIN\n RETURN 'hello ' || who;\nEND;\n"
+     "FUNCTION next_day_of (d DATE) RETURN DATE IS\nBEGIN\n RETURN d + 1;\nEND;\n",
+     "putn(half(7));\nputn(half(half(10)) + 1);\nputs(greet('world'));\nputs(UPPER(greet('x')));\n"
+     "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
+     "",
+     "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+};
+
+TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    std::string schema = "codegen_texts_" + std::to_string(getpid());
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i) {
+            std::string v = PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0);
+            // Integer reports are bare, character reports quoted, as the host prints them.
+            // Numbers as putn shows them: no leading zeros, a point only with a fraction.
+            std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
+            size_t point = digits.find('.');
+            bool number = !digits.empty() && digits.find_first_not_of("0123456789.") == std::string::npos &&
+                          (point == std::string::npos || (point > 0 && point + 1 < digits.size() &&
+                                                          digits.find('.', point + 1) == std::string::npos)) &&
+                          (digits[0] != '0' || digits == "0" || point == 1);
+            rows += (rows.empty() ? "" : " ") + (number || v == "null" ? v : "'" + v + "'");
+        }
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const TextProgram &p : kTextPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ DECLARE\n" + p.pg_declarations +
+                       "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    std::string schema = "codegen_programs_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    size_t count = 0;
+    for (const Program &p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        if (*p.pg_setup) {
+            EXPECT_EQ(exec(p.pg_setup), "");
+        }
+        std::string declarations = p.pg_declarations ? p.pg_declarations : to_plpgsql(p.declarations);
+        std::string body = *p.pg_body ? p.pg_body : to_plpgsql(p.body);
+        std::string function = std::string("cg_") + p.name;
+        std::string made = exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ DECLARE\n" +
+                                declarations + "BEGIN\n" + body + "RETURN;\nEND $body$ LANGUAGE plpgsql");
+        EXPECT_EQ(made, "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure(p.declarations, p.body)), expected);
+        ++count;
+    }
+    EXPECT_GE(count, 40u);
+    exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+}  // namespace
+
+namespace {
+
+// SQL programs: the same Quarro program runs over PostgreSQL and over SQLite, on a table of
+// accounts that is filled afresh before every run, and must report what the PL/pgSQL function
+// reports over PostgreSQL. Reports go through PUT as above.
+struct SqlProgram {
+    const char *name;
+    const char *declarations;
+    const char *body;
+    const char *pg_declarations;
+    const char *pg_body;
+};
+
+const char *kAccounts[] = {
+    "DELETE FROM cg_accounts",
+    "INSERT INTO cg_accounts VALUES (1, 100, 1)",
+    "INSERT INTO cg_accounts VALUES (2, 250, 1)",
+    "INSERT INTO cg_accounts VALUES (3, 75, 2)",
+    "INSERT INTO cg_accounts VALUES (4, 0, 3)",
+};
+
+const SqlProgram kSqlPrograms[] = {
+    {"select_into", "b QRO_INTEGER;\n", "SELECT balance INTO b FROM cg_accounts WHERE id = 2;\nput(b);\n",
+     "b integer;\n", "SELECT balance INTO STRICT b FROM cg_accounts WHERE id = 2;\nRETURN NEXT b;\n"},
+    {"select_into_with_binds", "k QRO_INTEGER := 3; b QRO_INTEGER; o QRO_INTEGER;\n",
+     "SELECT balance, owner_id INTO b, o FROM cg_accounts WHERE id = k;\nput(b);\nput(o);\n",
+     "k integer := 3; b integer; o integer;\n",
+     "SELECT balance, owner_id INTO STRICT b, o FROM cg_accounts WHERE id = k;\nRETURN NEXT b;\nRETURN NEXT o;\n"},
+    {"aggregate_into", "n QRO_INTEGER; total QRO_INTEGER;\n",
+     "SELECT COUNT(*), SUM(balance) INTO n, total FROM cg_accounts;\nput(n);\nput(total);\n",
+     "n integer; total integer;\n",
+     "SELECT COUNT(*), SUM(balance) INTO STRICT n, total FROM cg_accounts;\nRETURN NEXT n;\nRETURN NEXT total;\n"},
+    {"update_rowcount", "total QRO_INTEGER;\n",
+     "UPDATE cg_accounts SET balance = balance + 10 WHERE owner_id = 1;\nput(SQL%ROWCOUNT);\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer; n integer;\n",
+     "UPDATE cg_accounts SET balance = balance + 10 WHERE owner_id = 1;\nGET DIAGNOSTICS n = ROW_COUNT;\n"
+     "RETURN NEXT n;\nSELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+    {"update_in_loop_with_binds", "total QRO_INTEGER;\n",
+     "FOR i IN 1 .. 4 LOOP\n UPDATE cg_accounts SET balance = balance * 2 + i WHERE id = i;\nEND LOOP;\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer;\n",
+     "FOR i IN 1 .. 4 LOOP\n UPDATE cg_accounts SET balance = balance * 2 + i WHERE id = i;\nEND LOOP;\n"
+     "SELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+    {"insert_and_delete", "n QRO_INTEGER;\n",
+     "INSERT INTO cg_accounts VALUES (5, 500, 4);\nput(SQL%ROWCOUNT);\nDELETE FROM cg_accounts WHERE balance < 100;\n"
+     "put(SQL%ROWCOUNT);\nSELECT COUNT(*) INTO n FROM cg_accounts;\nput(n);\n",
+     "n integer;\n",
+     "INSERT INTO cg_accounts VALUES (5, 500, 4);\nGET DIAGNOSTICS n = ROW_COUNT;\nRETURN NEXT n;\n"
+     "DELETE FROM cg_accounts WHERE balance < 100;\nGET DIAGNOSTICS n = ROW_COUNT;\nRETURN NEXT n;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_accounts;\nRETURN NEXT n;\n"},
+    {"found_and_notfound", "",
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 99;\nIF SQL%NOTFOUND THEN put(1); END IF;\n"
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 1;\nIF SQL%FOUND THEN put(2); END IF;\n",
+     "",
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 99;\nIF NOT FOUND THEN RETURN NEXT 1; END IF;\n"
+     "UPDATE cg_accounts SET balance = 1 WHERE id = 1;\nIF FOUND THEN RETURN NEXT 2; END IF;\n"},
+    {"no_data_found", "b QRO_INTEGER := 7;\n",
+     "BEGIN\n SELECT balance INTO b FROM cg_accounts WHERE id = 42;\n put(b);\nEXCEPTION\n WHEN NO_DATA_FOUND THEN\n"
+     "  put(-1);\nEND;\n",
+     "b integer := 7;\n",
+     "BEGIN\n SELECT balance INTO STRICT b FROM cg_accounts WHERE id = 42;\n RETURN NEXT b;\nEXCEPTION\n"
+     " WHEN NO_DATA_FOUND THEN\n  RETURN NEXT -1;\nEND;\n"},
+    {"too_many_rows", "b QRO_INTEGER;\n",
+     "BEGIN\n SELECT balance INTO b FROM cg_accounts WHERE owner_id = 1;\n put(b);\nEXCEPTION\n"
+     " WHEN TOO_MANY_ROWS THEN\n  put(-2);\nEND;\n",
+     "b integer;\n",
+     "BEGIN\n SELECT balance INTO STRICT b FROM cg_accounts WHERE owner_id = 1;\n RETURN NEXT b;\nEXCEPTION\n"
+     " WHEN TOO_MANY_ROWS THEN\n  RETURN NEXT -2;\nEND;\n"},
+    {"null_column_into", "b QRO_INTEGER := 5;\n",
+     "UPDATE cg_accounts SET balance = NULL WHERE id = 4;\nSELECT balance INTO b FROM cg_accounts WHERE id = 4;\n"
+     "IF b IS NULL THEN put(0); ELSE put(b); END IF;\n",
+     "b integer := 5;\n",
+     "UPDATE cg_accounts SET balance = NULL WHERE id = 4;\nSELECT balance INTO STRICT b FROM cg_accounts WHERE id = 4;\n"
+     "IF b IS NULL THEN RETURN NEXT 0; ELSE RETURN NEXT b; END IF;\n"},
+    {"null_bind", "v QRO_INTEGER; n QRO_INTEGER;\n",
+     "UPDATE cg_accounts SET owner_id = v WHERE id = 1;\nSELECT COUNT(*) INTO n FROM cg_accounts WHERE owner_id IS NULL;\n"
+     "put(n);\n",
+     "v integer; n integer;\n",
+     "UPDATE cg_accounts SET owner_id = v WHERE id = 1;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_accounts WHERE owner_id IS NULL;\nRETURN NEXT n;\n"},
+    {"explicit_cursor_loop",
+     "b QRO_INTEGER; s QRO_INTEGER := 0; n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO b;\n EXIT WHEN c%NOTFOUND;\n s := s + b;\n n := n + 1;\n put(b);\nEND LOOP;\nCLOSE c;\n"
+     "put(s);\nput(n);\n",
+     "b integer; s integer := 0; n integer := 0;\nc CURSOR FOR SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO b;\n EXIT WHEN NOT FOUND;\n s := s + b;\n n := n + 1;\n RETURN NEXT b;\nEND LOOP;\n"
+     "CLOSE c;\nRETURN NEXT s;\nRETURN NEXT n;\n"},
+    {"cursor_with_bind_and_two_columns",
+     "k QRO_INTEGER := 1; i QRO_INTEGER; b QRO_INTEGER;\n"
+     "CURSOR c IS SELECT id, balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN c%NOTFOUND;\n put(i * 1000 + b);\nEND LOOP;\nCLOSE c;\n"
+     "k := 2;\nOPEN c;\nFETCH c INTO i, b;\nIF c%FOUND THEN put(i); END IF;\nFETCH c INTO i, b;\n"
+     "IF c%NOTFOUND THEN put(-1); END IF;\nCLOSE c;\n",
+     "k integer := 1; i integer; b integer;\n"
+     "c CURSOR FOR SELECT id, balance FROM cg_accounts WHERE owner_id = k ORDER BY id;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN NOT FOUND;\n RETURN NEXT i * 1000 + b;\nEND LOOP;\nCLOSE c;\n"
+     "k := 2;\nOPEN c;\nFETCH c INTO i, b;\nIF FOUND THEN RETURN NEXT i; END IF;\nFETCH c INTO i, b;\n"
+     "IF NOT FOUND THEN RETURN NEXT -1; END IF;\nCLOSE c;\n"},
+    {"cursor_in_nested_block", "s QRO_INTEGER := 0;\n",
+     "FOR round IN 1 .. 2 LOOP\n DECLARE\n  b QRO_INTEGER;\n  CURSOR c IS SELECT balance FROM cg_accounts WHERE balance > 50;\n"
+     " BEGIN\n  OPEN c;\n  LOOP\n   FETCH c INTO b;\n   EXIT WHEN c%NOTFOUND;\n   s := s + b * round;\n  END LOOP;\n"
+     "  CLOSE c;\n END;\nEND LOOP;\nput(s);\n",
+     "s integer := 0; b integer;\n",
+     "FOR round IN 1 .. 2 LOOP\n FOR b IN SELECT balance FROM cg_accounts WHERE balance > 50 LOOP\n  s := s + b * round;\n"
+     " END LOOP;\nEND LOOP;\nRETURN NEXT s;\n"},
+    {"cursor_for_loop",
+     "s QRO_INTEGER := 0; k QRO_INTEGER;\nCURSOR c IS SELECT id, balance FROM cg_accounts ORDER BY id;\n",
+     "FOR r IN c LOOP\n s := s + r.balance;\n k := r.id;\n put(k);\nEND LOOP;\nput(s);\n",
+     "s integer := 0; r record;\n",
+     "FOR r IN SELECT id, balance FROM cg_accounts ORDER BY id LOOP\n s := s + r.balance;\n RETURN NEXT r.id;\n"
+     "END LOOP;\nRETURN NEXT s;\n"},
+    {"inline_select_loop_with_bind", "k QRO_INTEGER := 1; s NUMBER := 0; n QRO_INTEGER;\n",
+     "FOR r IN (SELECT balance, id FROM cg_accounts WHERE owner_id = k ORDER BY id) LOOP\n s := s + r.balance * r.id;\nEND LOOP;\n"
+     "n := s;\nput(n);\n",
+     "k integer := 1; s numeric := 0; n integer; r record;\n",
+     "FOR r IN SELECT balance, id FROM cg_accounts WHERE owner_id = k ORDER BY id LOOP\n s := s + r.balance * r.id;\n"
+     "END LOOP;\nn := s;\nRETURN NEXT n;\n"},
+    {"exit_closes_the_cursor_loop", "n QRO_INTEGER := 0;\nCURSOR c IS SELECT balance FROM cg_accounts ORDER BY id;\n",
+     "FOR round IN 1 .. 3 LOOP\n FOR r IN c LOOP\n  n := n + 1;\n  EXIT WHEN r.balance > 200;\n END LOOP;\nEND LOOP;\nput(n);\n",
+     "n integer := 0; r record;\n",
+     "FOR round IN 1 .. 3 LOOP\n FOR r IN SELECT balance FROM cg_accounts ORDER BY id LOOP\n  n := n + 1;\n"
+     "  EXIT WHEN r.balance > 200;\n END LOOP;\nEND LOOP;\nRETURN NEXT n;\n"},
+    {"transfer_procedure",
+     "total QRO_INTEGER;\nPROCEDURE transfer (from_id QRO_INTEGER, to_id QRO_INTEGER, amount QRO_INTEGER) IS\nBEGIN\n"
+     " UPDATE cg_accounts SET balance = balance - amount WHERE id = from_id;\n"
+     " UPDATE cg_accounts SET balance = balance + amount WHERE id = to_id;\nEND;\n",
+     "transfer(2, 4, 50);\ntransfer(1, 3, 25);\nSELECT balance INTO total FROM cg_accounts WHERE id = 4;\nput(total);\n"
+     "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
+     "total integer;\n",
+     "UPDATE cg_accounts SET balance = balance - 50 WHERE id = 2;\nUPDATE cg_accounts SET balance = balance + 50 WHERE id = 4;\n"
+     "UPDATE cg_accounts SET balance = balance - 25 WHERE id = 1;\nUPDATE cg_accounts SET balance = balance + 25 WHERE id = 3;\n"
+     "SELECT balance INTO STRICT total FROM cg_accounts WHERE id = 4;\nRETURN NEXT total;\n"
+     "SELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+};
+
+// A runtime session over one database: the compiler describes tables from it, the runtime's
+// cursors run on it.
+struct DatabaseRun {
+    DbHost db;
+    RuntimeSession rs;
+    runtime_session *s = rs.s;
+    Host host{};
+    std::vector<std::string> out;
+
+    explicit DatabaseRun(const std::string &connect)
+    {
+        reports = &out;
+        db.install(rs.host.ops);
+        EXPECT_TRUE(db.logon(connect)) << connect;
+        rs.host.ops.source_reader = [](runtime_session *s, void *) -> int32_t {
+            auto *h = static_cast<Host *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+            return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+        };
+        rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+        };
+        host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
+                                 int32_t capacity) -> int32_t {
+            return describe_table_columns(&active_database->db.lda, schema, table, columns, capacity);
+        };
+        s->host_record = static_cast<pci_host_record *>(&host);
+        rs.host.options = "[";
+        active_database = this;
+    }
+    ~DatabaseRun()
+    {
+        reports = nullptr;
+        active_database = nullptr;
+    }
+
+    void fill()
+    {
+        for (const char *sql : kAccounts)
+            db.run(sql);
+        upicom(&db.lda);
+    }
+
+    std::string run(const std::string &source)
+    {
+        out.clear();
+        rs.host.messages.clear();
+        host.text = source;
+        host.at = 0;
+        library_unit *u = pcicmp(s, nullptr, 0);
+        if (!u) {
+            std::string e = "compile failed:\n";
+            for (const HostMessage &m : rs.host.messages)
+                if (m.number != 377)
+                    e += std::to_string(m.number) + ": " + m.text + "\n";
+            return e;
+        }
+        RunResult r = run_unit(rs, u, 1);
+        upicom(&db.lda);
+        std::string text;
+        for (const std::string &x : out)
+            text += (text.empty() ? "" : " ") + x;
+        if (r.state != PEI_FINISHED)
+            text += " state " + std::to_string(r.state) + " exception " + std::to_string(r.exception);
+        return text;
+    }
+
+    static DatabaseRun *active_database;
+};
+
+DatabaseRun *DatabaseRun::active_database = nullptr;
+
+TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    std::string schema = "codegen_sql_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema +
+                   "; CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)"),
+              "");
+    auto fill = [&] {
+        for (const char *sql : kAccounts)
+            exec(sql);
+    };
+    std::vector<std::string> expected;
+    for (const SqlProgram &p : kSqlPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ DECLARE\n" +
+                       p.pg_declarations + "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        fill();
+        expected.push_back(exec("SELECT * FROM " + function + "()"));
+        EXPECT_EQ(expected.back().find("error"), std::string::npos) << expected.back();
+    }
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        for (size_t i = 0; i < std::size(kSqlPrograms); ++i) {
+            SCOPED_TRACE(kSqlPrograms[i].name);
+            run.fill();
+            EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
+        }
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-sql");
+    std::string file = (folder.path() / "accounts.db").string();
+    {
+        DatabaseRun run(test_connect_string("sqlite", file));
+        run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+        for (size_t i = 0; i < std::size(kSqlPrograms); ++i) {
+            SCOPED_TRACE(kSqlPrograms[i].name);
+            run.fill();
+            EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The number of rows of a table, through the database host's own connection.
+int32_t rows_of(DbHost &db, const char *table)
+{
+    int c = 0;
+    int32_t n = -1;
+    std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+    upiopn(&db.lda, &c, 0);
+    if (upiosq(&db.lda, c, sql.c_str(), -1) == 0) {
+        int16_t indicator = 0;
+        upidfn(&db.lda, c, 1, &n, 4, 3, &indicator, nullptr, -1, nullptr);
+        if (upiexe(&db.lda, c) != 0 || upifch(&db.lda, c) != 0)
+            n = -1;
+    }
+    upicls(&db.lda, c);
+    return n;
+}
+
+// The SQL texts of a unit's cursors, from its constant pool: each 2-byte length is followed
+// by the text, and the preparation code addresses each text with opcode 46.
+std::vector<std::string> statement_texts(library_unit *u)
+{
+    std::vector<std::string> out;
+    const uint8_t *code = u->code.data;
+    for (int32_t at = 0; at + 1 < u->code.length; ++at) {
+        if (code[at] != 46 || (code[at + 1] & 7) != AREA_POOL)
+            continue;
+        uint32_t width = (code[at + 1] >> 3) & 3, offset = 0;
+        for (uint32_t i = 0; i < (width == 3 ? 4 : width); ++i)
+            offset = offset << 8 | code[at + 2 + i];
+        uint16_t length;
+        std::memcpy(&length, u->constants.data + offset, 2);
+        out.emplace_back(reinterpret_cast<const char *>(u->constants.data) + offset + 2, length);
+    }
+    return out;
+}
+
+TEST(SqlPrograms, CompilingNeverExecutesTheStatements)
+{
+    TemporaryFolder folder("codegen-compile-only");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.fill();
+    run.host.text = procedure("n QRO_INTEGER;\n",
+                              "DELETE FROM cg_accounts;\nINSERT INTO cg_accounts VALUES (9, 9, 9);\n"
+                              "UPDATE cg_accounts SET balance = 0;\nSELECT COUNT(*) INTO n FROM cg_accounts;\nput(n);\n");
+    run.host.at = 0;
+    int executes = run.db.executes, parses = run.db.parses;
+    library_unit *u = pcicmp(run.s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    // The statements are in the unit, and nothing of them reached the database.
+    EXPECT_EQ(statement_texts(u).size(), 4u);
+    EXPECT_EQ(run.db.executes, executes);
+    EXPECT_EQ(run.db.parses, parses);
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+    // Running the unit does what it says.
+    RunResult r = run_unit(run.rs, u, 1);
+    EXPECT_EQ(r.state, PEI_FINISHED);
+    EXPECT_EQ(run.out, std::vector<std::string>{"1"});
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 1);
+}
+
+TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
+{
+    TemporaryFolder folder("codegen-quoted");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.db.run("CREATE TABLE \"x;DELETE FROM cg_accounts--\" (v INTEGER)");
+    run.db.run("INSERT INTO \"x;DELETE FROM cg_accounts--\" VALUES (5)");
+    run.fill();
+    // A table whose quoted name reads like a second statement, and a literal whose quotes try
+    // to end it early: both stay what they are in the generated text.
+    std::string source = procedure("n QRO_INTEGER;\n",
+                                   "SELECT COUNT(*) INTO n FROM \"x;DELETE FROM cg_accounts--\";\nput(n);\n"
+                                   "UPDATE cg_accounts SET balance = 0 WHERE 'a'' OR ''1''=''1' = 'b';\n"
+                                   "put(SQL%ROWCOUNT);\n");
+    run.host.text = source;
+    run.host.at = 0;
+    library_unit *u = pcicmp(run.s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<std::string> texts = statement_texts(u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("FROM \"x;DELETE FROM cg_accounts--\""), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("'a'' OR ''1''=''1'"), std::string::npos) << texts[1];
+    RunResult r = run_unit(run.rs, u, 1);
+    EXPECT_EQ(r.state, PEI_FINISHED);
+    EXPECT_EQ(run.out, (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(rows_of(run.db, "cg_accounts"), 4);
+}
+
+}  // namespace
