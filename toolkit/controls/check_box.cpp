@@ -49,15 +49,8 @@ int set_attrs(ut_context *context, ui_view *view, checkbox_data *data, const ui_
     if ((mask & 0x2) && (attrs->value < 0 || attrs->value > data->style + 1))
         return 17;
     if (mask & 0x1) {
-        ui_string copy{};
-        if (int status = ctl::import_label(context, &copy, &attrs->label); status != 0)
+        if (int status = ctl::replace_label(context, view, &data->label, &attrs->label); status != 0)
             return status;
-        if (int status = uivwzSetTitle(context, view, &copy); status != 0) {
-            uizutStringFreeInternal(context, &copy);
-            return status;
-        }
-        uizutStringFreeInternal(context, &data->label);
-        data->label = copy;
     }
     if (mask & 0x2) {
         data->value = attrs->value;
@@ -69,10 +62,7 @@ int set_attrs(ut_context *context, ui_view *view, checkbox_data *data, const ui_
             win_send(view->system, WIN_BM_SETCHECK, 0, 0);
         }
         if (attrs->style != data->style) {
-            uint32_t kind = button_kind(attrs->style);
-            if (ctl::direction_of(view) == 2)
-                kind |= WIN_BS_LEFTTEXT | WIN_BS_RIGHT;
-            win_send(view->system, WIN_BM_SETSTYLE, kind, 0);
+            win_send(view->system, WIN_BM_SETSTYLE, button_kind(attrs->style) | ctl::text_side_style(view), 0);
         }
         data->style = attrs->style;
     }
@@ -87,10 +77,7 @@ void layout(ut_context *context, ui_view *view, checkbox_data *data, ui_size_req
     ctl::answer_size(query, width + 6 * bx + kCheckMarkWidth, height + 6 * by);
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *instance, void *attrs)
 {
@@ -104,14 +91,7 @@ int set_entry(ut_context *context, ui_view *view, void *instance, void *attrs)
                                             : style & ~uint32_t(WIN_BS_LEFTTEXT | WIN_BS_RIGHT);
         win_send(view->system, WIN_BM_SETSTYLE, uint16_t(style), 1);
     }
-    if (request->mask & 0x100)
-        return uivwzSetTitle(context, view, &static_cast<checkbox_data *>(instance)->label);
-    return 0;
-}
-
-int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
-{
-    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+    return ctl::title_if_asked(context, view, request, &static_cast<checkbox_data *>(instance)->label);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
@@ -119,88 +99,50 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     auto *data = static_cast<checkbox_data *>(instance);
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
-    case UIEV_DESTROY: {
-        int result = uiezCallVWInstance(context, event, view);
-        ctl::free_view(context, view, data, &data->label);
-        return result;
-    }
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return ctl::deliver_if_asked(context, view, event, 1);
-    case UIEV_KEY: {
-        // The space key is the control's own: it ends the key's way up the view tree.
-        int consumed = event->word[4] == ' ';
-        if (consumed)
-            event->word[7] = 1;
-        return ctl::deliver_if_asked(context, view, event, consumed);
-    }
+    case UIEV_DESTROY:
+        return ctl::destroy_event(context, view, event, data, &data->label);
+    case UIEV_KEY:
+        return ctl::button_key_event(context, view, event);
     case UIEV_SIZE_QUERY:
         layout(context, view, data, reinterpret_cast<ui_size_request *>(event->word[2]));
         return 0;
     case UIEV_CHECKBOX_CHANGED:
         return uiezCallVWInstance(context, event, view);
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
-}
-
-int handle_message(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    return ctl::key_handler(context, window, message, wparam, lparam, true);
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
 ui_view_class g_class = {
-    {const_cast<char *>("checkbox"), 8, 0x1F}, nullptr, create_entry, set_entry, get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x31, handle_message, command,
+    {const_cast<char *>("checkbox"), 8, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
+    event_entry, 0, 8, 0, 0x31, ctl::button_key_handler, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_checkbox_attrs *>(family_attrs);
-    auto *data = static_cast<checkbox_data *>(gui::allocate(context, sizeof(checkbox_data)));
+    auto *data = ctl::new_labelled_data(context, &checkbox_data::label);
     if (!data)
         return nullptr;
-    *data = checkbox_data{};
     if (attrs && (attrs->mask & 0x8))
         data->style = attrs->style;
-    if (uizutStringSetNull(context, &data->label) != 0) {
-        ctl::free_view(context, nullptr, data, nullptr);
-        return nullptr;
-    }
-    ui_view_attrs copy{};
-    if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
-    mask_entry(context, &copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
     if (!view) {
         ctl::free_view(context, nullptr, data, &data->label);
         return nullptr;
     }
     view->instance = data;
-    view->role = role;
-    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | button_kind(data->style);
-    if (ctl::direction_of(view) == 2)
-        style |= WIN_BS_LEFTTEXT | WIN_BS_RIGHT;
-    if ((view->flags & VW_BORDERED) && (role < 8 || role > 10))
-        style |= WIN_STYLE_BORDER;
+    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | button_kind(data->style) |
+                     ctl::text_side_style(view) | ctl::border_style(view, role);
     if (!ctl::create_window(context, view, "button", style, uicbzMswWndProc) ||
-        set_attrs(context, view, data, attrs) != 0 || uivrs(context, view, &copy) != 0 ||
-        ((copy.mask & 0x100) && uivwzSetTitle(context, view, &data->label) != 0)) {
+        set_attrs(context, view, data, attrs) != 0 || ctl::settle_button(context, view, &copy, &data->label) != 0) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
-    }
-    if (!(copy.mask & (0x8 | 0x10))) {
-        ui_view_attrs size{};
-        ctl::preferred_size(context, view, &size, 0x8);
-        if (uivrs(context, view, &size) != 0) {
-            ctl::free_view(context, view, data, &data->label);
-            return nullptr;
-        }
     }
     return view;
 }
@@ -247,8 +189,7 @@ int uicbg(ut_context *context, ui_view *view, ui_checkbox_attrs *attrs)
 
 void uicbf(ut_context *context, ui_checkbox_attrs *attrs)
 {
-    if (attrs && (attrs->mask & 0x1))
-        uizutStringFreeClient(context, &attrs->label);
+    ctl::free_client_label(context, attrs, 0x1);
 }
 
 uint32_t *uicbu(ut_context *, uint32_t *mask)

@@ -5,8 +5,9 @@
 // handler while one of the class's views has the focus, so that a key typed ahead of a focus
 // change goes to the view that has the focus when it is handled.
 //
-// Entry points: ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::deliver_if_asked,
-// ctl::answer_size, ctl::import_label, ctl::export_label, ctl::free_view.
+// Entry points: ctl::create_window, ctl::window_proc, ctl::key_handler, ctl::family_event,
+// ctl::deliver_if_asked, ctl::answer_size, ctl::replace_label, ctl::settle_button,
+// ctl::import_label, ctl::export_label, ctl::free_view.
 #include "controls_internal.h"
 
 #include <algorithm>
@@ -75,6 +76,15 @@ void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui
         attrs->width = query.answer[2];
         attrs->height = query.answer[3];
     }
+}
+
+int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit)
+{
+    if (attrs->mask & (0x8 | 0x10))
+        return 0;
+    ui_view_attrs size{};
+    preferred_size(context, view, &size, bit);
+    return uivrs(context, view, &size);
 }
 
 win_window *create_window(ut_context *context, ui_view *view, const char *system_class, uint32_t style,
@@ -154,6 +164,18 @@ int key_handler(ut_context *context, win_window *window, uint32_t message, uintp
     return 0;
 }
 
+int button_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                       intptr_t lparam)
+{
+    return key_handler(context, window, message, wparam, lparam, true);
+}
+
+int plain_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                      intptr_t lparam)
+{
+    return key_handler(context, window, message, wparam, lparam, false);
+}
+
 int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int consumed)
 {
     int group = gui::event_group(uint32_t(event->word[0]));
@@ -162,6 +184,34 @@ int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int co
     if (view->mode == 0 && consumed)
         return 0;
     return uiezCallVWInstance(context, event, view);
+}
+
+int family_event(ut_context *context, ui_view *view, ui_event *event)
+{
+    uint32_t code = uint32_t(event->word[0]);
+    switch (code) {
+    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
+        return deliver_if_asked(context, view, event, 1);
+    default:
+        if (always_delivered(code) || (code & 0x8000))
+            return uiezCallVWInstance(context, event, view);
+        return 0;
+    }
+}
+
+int destroy_event(ut_context *context, ui_view *view, ui_event *event, void *data, ui_string *label)
+{
+    int result = uiezCallVWInstance(context, event, view);
+    free_view(context, view, data, label);
+    return result;
+}
+
+int button_key_event(ut_context *context, ui_view *view, ui_event *event)
+{
+    int consumed = event->word[4] == ' ';
+    if (consumed)
+        event->word[7] = 1;
+    return deliver_if_asked(context, view, event, consumed);
 }
 
 int import_label(ut_context *context, ui_string *copy, const ui_string *source)
@@ -184,6 +234,44 @@ int export_label(ut_context *context, ui_string *destination, const ui_string *s
     return 0;
 }
 
+int replace_label(ut_context *context, ui_view *view, ui_string *stored, const ui_string *source)
+{
+    ui_string copy{};
+    if (int status = import_label(context, &copy, source); status != 0)
+        return status;
+    if (int status = uivwzSetTitle(context, view, &copy); status != 0) {
+        uizutStringFreeInternal(context, &copy);
+        return status;
+    }
+    uizutStringFreeInternal(context, stored);
+    *stored = copy;
+    return 0;
+}
+
+int title_if_asked(ut_context *context, ui_view *view, const ui_view_attrs *attrs, ui_string *label)
+{
+    return (attrs->mask & 0x100) ? uivwzSetTitle(context, view, label) : 0;
+}
+
+int settle_button(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui_string *label)
+{
+    if (int status = uivrs(context, view, attrs); status != 0)
+        return status;
+    if (int status = title_if_asked(context, view, attrs, label); status != 0)
+        return status;
+    return size_if_unset(context, view, attrs, 0x8);
+}
+
+uint32_t text_side_style(const ui_view *view)
+{
+    return direction_of(view) == 2 ? WIN_BS_LEFTTEXT | WIN_BS_RIGHT : 0;
+}
+
+uint32_t border_style(const ui_view *view, int role)
+{
+    return (view->flags & VW_BORDERED) && (role < 8 || role > 10) ? WIN_STYLE_BORDER : 0;
+}
+
 void free_view(ut_context *context, ui_view *view, void *data, ui_string *label)
 {
     if (label)
@@ -195,6 +283,17 @@ void free_view(ut_context *context, ui_view *view, void *data, ui_string *label)
     }
 }
 
+ui_view *new_view(ut_context *context, ui_view_class *view_class, ui_view *parent, const void *view_attrs,
+                  int role, ui_class_normalise_fn restrict, ui_view_attrs *copy)
+{
+    *copy = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
+    restrict(context, copy);
+    ui_view *view = gui::view_new(context, parent->window, parent, copy, view_class);
+    if (view)
+        view->role = role;
+    return view;
+}
+
 uint32_t restrict_mask(ut_context *context, ui_view_attrs *attrs, uint32_t clear_first, uint32_t clear_second)
 {
     uivru(context, attrs);
@@ -202,6 +301,21 @@ uint32_t restrict_mask(ut_context *context, ui_view_attrs *attrs, uint32_t clear
     if (attrs->mask & 0x80000000u)
         attrs->mask2 &= ~clear_second;
     return attrs->mask;
+}
+
+int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
+{
+    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+int apply_kept_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t keep_first,
+                          uint32_t keep_second)
+{
+    ui_view_attrs copy = *attrs;
+    copy.mask &= keep_first;
+    if (copy.mask & 0x80000000u)
+        copy.mask2 &= keep_second;
+    return uivrs(context, view, &copy);
 }
 
 int apply_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t clear_first,

@@ -4,6 +4,8 @@
 // ampersands. Not for callers outside the toolkit library.
 #pragma once
 
+#include <new>
+
 #include "gui_internal.h"
 #include "win_controls.h"
 
@@ -25,6 +27,9 @@ void answer_size(ui_size_request *query, int natural_width, int natural_height);
 // Runs the class's size query with no proposal and puts the preferred size into the view
 // attributes' inner (bit 0x8) or outer (bit 0x10) size.
 void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t bit);
+// When the attributes a view was made with give no size, sets its preferred size as the inner
+// (bit 0x8) or outer (bit 0x10) size. 0 or the set's status.
+int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit);
 
 // Makes the control's system window of a class under the parent view's window (the owning
 // window's when the parent view has none), hangs the view on it and puts the family's
@@ -49,10 +54,28 @@ intptr_t window_proc(const family &family, win_window *window, uint32_t message,
 // key events; in event mode 1 key-downs and characters never reach the control.
 int key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam,
                 bool space_presses);
+// The key handler as a class names it: for the buttons, whose control the space key presses,
+// and for the other families.
+int button_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                       intptr_t lparam);
+int plain_key_handler(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam,
+                      intptr_t lparam);
 
 // Hands an event to the application when its class is in the view's event mask and either
 // the event mode is not 0 or the event was not consumed by the control.
 int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int consumed);
+
+// What a family does with an event it has no case of its own for: pointer events (enter,
+// leave, buttons, motion, grab release) go to the application only as deliver_if_asked
+// decides with the event consumed; the codes always handed on and those with bit 0x8000 go
+// to the application; anything else is dropped.
+int family_event(ut_context *context, ui_view *view, ui_event *event);
+// The destroyed event of a family whose data holds nothing but a label: the application hears
+// of it first, then the data, its label and the view are freed.
+int destroy_event(ut_context *context, ui_view *view, ui_event *event, void *data, ui_string *label);
+// The key event of a button: the space key is the control's own and ends the key's way up the
+// view tree.
+int button_key_event(ut_context *context, ui_view *view, ui_event *event);
 
 // A label as a family keeps it: an imported copy with every ampersand doubled, so that the
 // system control shows a literal ampersand; and the export of a stored label with the
@@ -60,13 +83,62 @@ int deliver_if_asked(ut_context *context, ui_view *view, ui_event *event, int co
 int import_label(ut_context *context, ui_string *copy, const ui_string *source);
 int export_label(ut_context *context, ui_string *destination, const ui_string *stored);
 
+// Replaces a button's stored label by an imported copy of source and makes it the control's
+// title; on failure the stored label and the title stay as they were.
+int replace_label(ut_context *context, ui_view *view, ui_string *stored, const ui_string *source);
+// Shows the stored label as the control's title when the view attributes ask for it (bit 0x100).
+int title_if_asked(ut_context *context, ui_view *view, const ui_view_attrs *attrs, ui_string *label);
+// The last step of creating a button: the caller's view attributes, the title when asked, and
+// the preferred inner size when the caller gave no size. 0 or the failing call's status.
+int settle_button(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui_string *label);
+// The style bits of a button's system window beyond its kind: the text on the left in
+// right-to-left reading, and a border for a bordered view outside roles 8 to 10.
+uint32_t text_side_style(const ui_view *view);
+uint32_t border_style(const ui_view *view, int role);
+
 // The view's class data, freed with its label; then the view. Used on the destroyed event
 // and when a create fails.
 void free_view(ut_context *context, ui_view *view, void *data, ui_string *label);
 
+// A family's data, value-initialised in toolkit memory; null when there is none.
+template <class T>
+T *new_data(ut_context *context)
+{
+    void *memory = gui::allocate(context, sizeof(T));
+    return memory ? new (memory) T{} : nullptr;
+}
+// The same with its label set to the empty string; null (and nothing kept) on failure.
+template <class T>
+T *new_labelled_data(ut_context *context, ui_string T::*label)
+{
+    T *data = new_data<T>(context);
+    if (data && uizutStringSetNull(context, &(data->*label)) != 0) {
+        free_view(context, nullptr, data, nullptr);
+        return nullptr;
+    }
+    return data;
+}
+
+// The caller's view attributes for a new view of a class, restricted by the family's mask
+// entry, and the new view under parent with its role; null when no view could be made.
+ui_view *new_view(ut_context *context, ui_view_class *view_class, ui_view *parent, const void *view_attrs,
+                  int role, ui_class_normalise_fn restrict, ui_view_attrs *copy);
+
 // A view's first mask word restricted to what a class supports: the generic restriction,
 // less clear_first; the second word (when present) less clear_second.
 uint32_t restrict_mask(ut_context *context, ui_view_attrs *attrs, uint32_t clear_first, uint32_t clear_second);
+// The mask entry of a family that drops the given bits.
+template <uint32_t clear_first, uint32_t clear_second>
+uint32_t mask_entry(ut_context *context, void *attrs)
+{
+    return restrict_mask(context, static_cast<ui_view_attrs *>(attrs), clear_first, clear_second);
+}
+// The get entry of the families: the generic view attributes.
+int get_entry(ut_context *context, ui_view *view, void *instance, void *attrs);
+// Applies a caller's view attributes through the generic set, keeping only the given bits of
+// the first mask word and (when present) of the second.
+int apply_kept_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t keep_first,
+                          uint32_t keep_second);
 // Applies a caller's view attributes through the generic set, under the class's mask.
 int apply_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t clear_first,
                      uint32_t clear_second);
@@ -79,6 +151,14 @@ inline ui_view *view_of(win_window *window)
 inline uint32_t direction_of(const ui_view *view)
 {
     return view->reading_order == 2 ? 2 : 1;
+}
+
+// Frees the label a get handed to the client when the get asked for it (bit).
+template <class A>
+void free_client_label(ut_context *context, A *attrs, uint32_t bit)
+{
+    if (attrs && (attrs->mask & bit))
+        uizutStringFreeClient(context, &attrs->label);
 }
 
 int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_t value);

@@ -156,10 +156,7 @@ int set_attrs(ut_context *context, ui_view *view, label_data *data, const ui_lab
     return 0;
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
@@ -170,23 +167,16 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return status;
 }
 
-int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
-{
-    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
-}
-
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
 {
     auto *data = static_cast<label_data *>(instance);
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
-    case UIEV_DESTROY: {
-        int result = uiezCallVWInstance(context, event, view);
-        ctl::free_view(context, view, data, &data->label);
-        return result;
-    }
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C:
-        return ctl::deliver_if_asked(context, view, event, 1);
+    case UIEV_DESTROY:
+        return ctl::destroy_event(context, view, event, data, &data->label);
+    case 0x1030:
+        // A label never takes the pointer grab, so its release is nothing of the label's.
+        return 0;
     case UIEV_SIZE_QUERY: {
         int width = 0, height = 0;
         ctl::text_extent(context, view, uizutStringText(context, &data->label), &width, &height);
@@ -196,9 +186,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         return 0;
     }
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
 }
 
@@ -206,7 +194,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
                       void *family_attrs, int role);
 
 ui_view_class g_class = {
-    {const_cast<char *>("label"), 5, 0x1F}, nullptr, create_entry, set_entry, get_entry, mask_entry,
+    {const_cast<char *>("label"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
     event_entry, 0, 0, 0, 0x31, nullptr, nullptr,
 };
 
@@ -214,28 +202,17 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_label_attrs *>(family_attrs);
-    auto *data = static_cast<label_data *>(gui::allocate(context, sizeof(label_data)));
+    auto *data = ctl::new_labelled_data(context, &label_data::label);
     if (!data)
         return nullptr;
-    *data = label_data{};
     data->alignment = 3;
-    if (uizutStringSetNull(context, &data->label) != 0) {
-        ctl::free_view(context, nullptr, data, nullptr);
-        return nullptr;
-    }
-    ui_view_attrs copy{};
-    if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
-    mask_entry(context, &copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
     if (!view) {
         ctl::free_view(context, nullptr, data, &data->label);
         return nullptr;
     }
-    view->role = role;
-    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN;
-    if ((view->flags & VW_BORDERED) && (role < 8 || role > 10))
-        style |= WIN_STYLE_BORDER;
+    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN | ctl::border_style(view, role);
     if (!ctl::create_window(context, view, "static", style, uilbzMswWndProc)) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
@@ -323,8 +300,7 @@ int uilbg(ut_context *context, ui_view *view, ui_label_attrs *attrs)
 
 void uilbf(ut_context *context, ui_label_attrs *attrs)
 {
-    if (attrs && (attrs->mask & 0x2))
-        uizutStringFreeClient(context, &attrs->label);
+    ctl::free_client_label(context, attrs, 0x2);
 }
 
 uint32_t *uilbu(ut_context *, uint32_t *mask)

@@ -73,15 +73,8 @@ int set_attrs(ut_context *context, ui_view *view, pushb_data *data, const ui_pus
         return 0;
     uint32_t mask = attrs->mask;
     if (mask & 0x1) {
-        ui_string copy{};
-        if (int status = ctl::import_label(context, &copy, &attrs->label); status != 0)
+        if (int status = ctl::replace_label(context, view, &data->label, &attrs->label); status != 0)
             return status;
-        if (int status = uivwzSetTitle(context, view, &copy); status != 0) {
-            uizutStringFreeInternal(context, &copy);
-            return status;
-        }
-        uizutStringFreeInternal(context, &data->label);
-        data->label = copy;
     }
     if (mask & 0x2) {
         data->isdefault = attrs->isdefault;
@@ -105,24 +98,14 @@ void layout(ut_context *context, ui_view *view, pushb_data *data, ui_size_reques
     ctl::answer_size(query, std::max(b + width, int(WIN_CAPTION_BUTTON)), std::max(b, int(WIN_CAPTION_BUTTON)));
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *instance, void *attrs)
 {
     auto *request = static_cast<ui_view_attrs *>(attrs);
     if (int status = ctl::apply_view_attrs(context, view, request, kDropped, kDroppedSecond); status != 0)
         return status;
-    if (request->mask & 0x100)
-        return uivwzSetTitle(context, view, &static_cast<pushb_data *>(instance)->label);
-    return 0;
-}
-
-int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
-{
-    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+    return ctl::title_if_asked(context, view, request, &static_cast<pushb_data *>(instance)->label);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
@@ -157,15 +140,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             show_default_look(view, false);
         show_default_look(window->default_button, true);
         return uiezCallVWInstance(context, event, view);
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return ctl::deliver_if_asked(context, view, event, 1);
-    case UIEV_KEY: {
-        // The space key is the control's own: it ends the key's way up the view tree.
-        int consumed = event->word[4] == ' ';
-        if (consumed)
-            event->word[7] = 1;
-        return ctl::deliver_if_asked(context, view, event, consumed);
-    }
+    case UIEV_KEY:
+        return ctl::button_key_event(context, view, event);
     case UIEV_SIZE_QUERY:
         layout(context, view, data, reinterpret_cast<ui_size_request *>(event->word[2]));
         return 0;
@@ -174,23 +150,16 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             return 0;
         return uiezCallVWInstance(context, event, view);
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
-}
-
-int handle_message(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    return ctl::key_handler(context, window, message, wparam, lparam, true);
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
 ui_view_class g_class = {
-    {const_cast<char *>("pushb"), 5, 0x1F}, nullptr, create_entry, set_entry, get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x11, handle_message, command,
+    {const_cast<char *>("pushb"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
+    event_entry, 0, 8, 0, 0x11, ctl::button_key_handler, command,
 };
 
 ui_view_class *pushb_class()
@@ -202,41 +171,23 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_pushb_attrs *>(family_attrs);
-    auto *data = static_cast<pushb_data *>(gui::allocate(context, sizeof(pushb_data)));
+    auto *data = ctl::new_labelled_data(context, &pushb_data::label);
     if (!data)
         return nullptr;
-    *data = pushb_data{};
-    if (uizutStringSetNull(context, &data->label) != 0) {
-        ctl::free_view(context, nullptr, data, nullptr);
-        return nullptr;
-    }
-    ui_view_attrs copy{};
-    if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
-    mask_entry(context, &copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
     if (!view) {
         ctl::free_view(context, nullptr, data, &data->label);
         return nullptr;
     }
-    view->role = role;
     if (!ctl::create_window(context, view, "button", WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS, uipbzMswWndProc)) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
     }
     view->instance = data;
-    if (set_attrs(context, view, data, attrs) != 0 || uivrs(context, view, &copy) != 0 ||
-        ((copy.mask & 0x100) && uivwzSetTitle(context, view, &data->label) != 0)) {
+    if (set_attrs(context, view, data, attrs) != 0 || ctl::settle_button(context, view, &copy, &data->label) != 0) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
-    }
-    if (!(copy.mask & (0x8 | 0x10))) {
-        ui_view_attrs size{};
-        ctl::preferred_size(context, view, &size, 0x8);
-        if (uivrs(context, view, &size) != 0) {
-            ctl::free_view(context, view, data, &data->label);
-            return nullptr;
-        }
     }
     return view;
 }
@@ -281,8 +232,7 @@ int uipbg(ut_context *context, ui_view *view, ui_pushb_attrs *attrs)
 
 void uipbf(ut_context *context, ui_pushb_attrs *attrs)
 {
-    if (attrs && (attrs->mask & 0x1))
-        uizutStringFreeClient(context, &attrs->label);
+    ctl::free_client_label(context, attrs, 0x1);
 }
 
 uint32_t *uipbu(ut_context *, uint32_t *mask)

@@ -77,15 +77,8 @@ int set_attrs(ut_context *context, ui_view *view, radio_data *data, const ui_rad
         return 0;
     uint32_t mask = attrs->mask;
     if (mask & 0x1) {
-        ui_string copy{};
-        if (int status = ctl::import_label(context, &copy, &attrs->label); status != 0)
+        if (int status = ctl::replace_label(context, view, &data->label, &attrs->label); status != 0)
             return status;
-        if (int status = uivwzSetTitle(context, view, &copy); status != 0) {
-            uizutStringFreeInternal(context, &copy);
-            return status;
-        }
-        uizutStringFreeInternal(context, &data->label);
-        data->label = copy;
     }
     if (mask & 0x4)
         data->flags = attrs->autotabstop ? data->flags | AUTO_TAB_STOP : data->flags & ~AUTO_TAB_STOP;
@@ -119,24 +112,14 @@ void layout(ut_context *context, ui_view *view, ui_size_request *query)
     ctl::answer_size(query, width + 25, height + (font ? font->metrics.descent : 0));
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *instance, void *attrs)
 {
     auto *request = static_cast<ui_view_attrs *>(attrs);
     if (int status = ctl::apply_view_attrs(context, view, request, kDropped, kDroppedSecond); status != 0)
         return status;
-    if (request->mask & 0x100)
-        return uivwzSetTitle(context, view, &static_cast<radio_data *>(instance)->label);
-    return 0;
-}
-
-int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
-{
-    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+    return ctl::title_if_asked(context, view, request, &static_cast<radio_data *>(instance)->label);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
@@ -144,36 +127,24 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     auto *data = static_cast<radio_data *>(instance);
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
-    case UIEV_DESTROY: {
-        int result = uiezCallVWInstance(context, event, view);
-        ctl::free_view(context, view, data, &data->label);
-        return result;
-    }
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return ctl::deliver_if_asked(context, view, event, 1);
+    case UIEV_DESTROY:
+        return ctl::destroy_event(context, view, event, data, &data->label);
     case UIEV_SIZE_QUERY:
         layout(context, view, reinterpret_cast<ui_size_request *>(event->word[2]));
         return 0;
     case UIEV_RADIO_CHECKED:
         return uiezCallVWInstance(context, event, view);
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
-}
-
-int handle_message(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    return ctl::key_handler(context, window, message, wparam, lparam, true);
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
 ui_view_class g_class = {
-    {const_cast<char *>("radio"), 5, 0x1F}, nullptr, create_entry, set_entry, get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x31, handle_message, command,
+    {const_cast<char *>("radio"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
+    event_entry, 0, 8, 0, 0x31, ctl::button_key_handler, command,
 };
 
 ui_view_class *radio_class()
@@ -185,44 +156,23 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_radio_attrs *>(family_attrs);
-    auto *data = static_cast<radio_data *>(gui::allocate(context, sizeof(radio_data)));
+    auto *data = ctl::new_labelled_data(context, &radio_data::label);
     if (!data)
         return nullptr;
-    *data = radio_data{};
     data->flags = AUTO_TAB_STOP | AUTO_COORDINATE;
-    if (uizutStringSetNull(context, &data->label) != 0) {
-        ctl::free_view(context, nullptr, data, nullptr);
-        return nullptr;
-    }
-    ui_view_attrs copy{};
-    if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
-    mask_entry(context, &copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
     if (!view) {
         ctl::free_view(context, nullptr, data, &data->label);
         return nullptr;
     }
     view->instance = data;
-    view->role = role;
-    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_BS_RADIOBUTTON;
-    if (ctl::direction_of(view) == 2)
-        style |= WIN_BS_LEFTTEXT | WIN_BS_RIGHT;
-    if ((view->flags & VW_BORDERED) && (role < 8 || role > 10))
-        style |= WIN_STYLE_BORDER;
+    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_BS_RADIOBUTTON | ctl::text_side_style(view) |
+                     ctl::border_style(view, role);
     if (!ctl::create_window(context, view, "button", style, uirdzMswWndProc) ||
-        set_attrs(context, view, data, attrs) != 0 || uivrs(context, view, &copy) != 0 ||
-        ((copy.mask & 0x100) && uivwzSetTitle(context, view, &data->label) != 0)) {
+        set_attrs(context, view, data, attrs) != 0 || ctl::settle_button(context, view, &copy, &data->label) != 0) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
-    }
-    if (!(copy.mask & (0x8 | 0x10))) {
-        ui_view_attrs size{};
-        ctl::preferred_size(context, view, &size, 0x8);
-        if (uivrs(context, view, &size) != 0) {
-            ctl::free_view(context, view, data, &data->label);
-            return nullptr;
-        }
     }
     if (!(data->flags & CHECKED) && (data->flags & AUTO_TAB_STOP))
         set_tab_stop(view, false);
@@ -271,8 +221,7 @@ int uirdg(ut_context *context, ui_view *view, ui_radio_attrs *attrs)
 
 void uirdf(ut_context *context, ui_radio_attrs *attrs)
 {
-    if (attrs && (attrs->mask & 0x1))
-        uizutStringFreeClient(context, &attrs->label);
+    ctl::free_client_label(context, attrs, 0x1);
 }
 
 uint32_t *uirdu(ut_context *, uint32_t *mask)

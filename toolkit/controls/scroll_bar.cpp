@@ -176,18 +176,11 @@ intptr_t command(ui_view *, win_window *, uint32_t message, uintptr_t wparam, in
     return uisbzHandleScroll(nullptr, message, wparam, reinterpret_cast<win_window *>(lparam));
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
-    ui_view_attrs copy = *static_cast<ui_view_attrs *>(attrs);
-    copy.mask &= 0xF957FE3Fu;
-    if (copy.mask & 0x80000000u)
-        copy.mask2 &= 0xFF3u;
-    return uivrs(context, view, &copy);
+    return ctl::apply_kept_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), 0xF957FE3Fu, 0xFF3u);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
@@ -201,8 +194,6 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         ctl::free_view(context, view, data, nullptr);
         return status != 0 ? status : result;
     }
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return ctl::deliver_if_asked(context, view, event, 1);
     case UIEV_KEY: {
         int consumed = 0;
         uint32_t key = uint32_t(event->word[3]);
@@ -233,15 +224,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         event->word[2] = uintptr_t(uisbn(context, view));
         return 0;
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
-}
-
-int handle_message(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    return ctl::key_handler(context, window, message, wparam, lparam, false);
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -249,33 +233,28 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 
 ui_view_class g_class = {
     {const_cast<char *>("scrollbar"), 9, 0x1F}, nullptr, create_entry, set_entry, nullptr, mask_entry,
-    event_entry, 0, 8, 0, 0x31, handle_message, command,
+    event_entry, 0, 8, 0, 0x31, ctl::plain_key_handler, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_scrollbar_attrs *>(family_attrs);
-    auto *data = static_cast<scrollbar_data *>(gui::allocate(context, sizeof(scrollbar_data)));
+    auto *data = ctl::new_data<scrollbar_data>(context);
     if (!data)
         return nullptr;
-    *data = scrollbar_data{};
     data->maximum = 100;
     data->line = 1;
     if (attrs && (attrs->mask & 0x8) && attrs->horizontal)
         data->flags |= HORIZONTAL;
     if (attrs && (attrs->mask & 0x10) && attrs->reversedir)
         data->flags |= REVERSED;
-    ui_view_attrs copy{};
-    if (view_attrs)
-        copy = *static_cast<ui_view_attrs *>(view_attrs);
-    mask_entry(context, &copy);
-    ui_view *view = gui::view_new(context, parent->window, parent, &copy, view_class);
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
     if (!view) {
         ctl::free_view(context, nullptr, data, nullptr);
         return nullptr;
     }
-    view->role = role;
     if (!((copy.mask & 0x200) && copy.focusable))
         view->flags &= ~uint32_t(VW_FOCUSABLE);
     uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN;
@@ -291,17 +270,10 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     win_send(view->system, WIN_SBM_SETRANGE, uintptr_t(intptr_t(data->minimum)), data->maximum - 1);
     win_send(view->system, WIN_SBM_SETPAGE, uintptr_t(data->thumb), 0);
     show_position(view, data);
-    if (apply_range(context, view, data, attrs) != 0 || uivrs(context, view, &copy) != 0) {
+    if (apply_range(context, view, data, attrs) != 0 || uivrs(context, view, &copy) != 0 ||
+        ctl::size_if_unset(context, view, &copy, 0x10) != 0) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
-    }
-    if (!(copy.mask & (0x8 | 0x10))) {
-        ui_view_attrs size{};
-        ctl::preferred_size(context, view, &size, 0x10);
-        if (uivrs(context, view, &size) != 0) {
-            ctl::free_view(context, view, data, nullptr);
-            return nullptr;
-        }
     }
     return view;
 }

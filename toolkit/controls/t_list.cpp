@@ -10,7 +10,6 @@
 #include "controls_internal.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -198,23 +197,11 @@ void layout(ut_context *context, ui_view *view, ui_size_request *query)
     query->answer[3] = int16_t(preferred);
 }
 
-uint32_t mask_entry(ut_context *context, void *attrs)
-{
-    return ctl::restrict_mask(context, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
-}
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
 
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
-    ui_view_attrs copy = *static_cast<ui_view_attrs *>(attrs);
-    copy.mask &= 0xFB57FE3Fu;
-    if (copy.mask & 0x80000000u)
-        copy.mask2 &= 0xFF3u;
-    return uivrs(context, view, &copy);
-}
-
-int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
-{
-    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+    return ctl::apply_kept_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), 0xFB57FE3Fu, 0xFF3u);
 }
 
 int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
@@ -228,8 +215,6 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         ctl::free_view(context, view, data, nullptr);
         return result;
     }
-    case 0x100C: case 0x100D: case 0x101A: case 0x101B: case 0x101C: case 0x1030:
-        return ctl::deliver_if_asked(context, view, event, 1);
     case UIEV_KEY: {
         uint32_t key = uint32_t(event->word[3]), modifiers = uint32_t(event->word[5]);
         int consumed = 0;
@@ -252,33 +237,25 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_TLIST_SELECTION: case UIEV_TLIST_ACTIVATED:
         return uiezCallVWInstance(context, event, view);
     default:
-        if (ctl::always_delivered(code) || (code & 0x8000))
-            return uiezCallVWInstance(context, event, view);
-        return 0;
+        return ctl::family_event(context, view, event);
     }
-}
-
-int handle_message(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    return ctl::key_handler(context, window, message, wparam, lparam, false);
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role);
 
 ui_view_class g_class = {
-    {const_cast<char *>("tlist"), 5, 0x1F}, nullptr, create_entry, set_entry, get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x331, handle_message, command,
+    {const_cast<char *>("tlist"), 5, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
+    event_entry, 0, 8, 0, 0x331, ctl::plain_key_handler, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role)
 {
     auto *attrs = static_cast<const ui_tlist_attrs *>(family_attrs);
-    auto *data = static_cast<tlist_data *>(gui::allocate(context, sizeof(tlist_data)));
+    auto *data = ctl::new_data<tlist_data>(context);
     if (!data)
         return nullptr;
-    new (data) tlist_data{};
     if (attrs && (attrs->mask & 0x1))
         data->style = attrs->selectstyle;
     auto fail = [&](ui_view *view) {
@@ -310,14 +287,9 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         copy.mask |= 0x4;
         copy.x = copy.y = 0;
     }
-    if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0)
+    if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0 ||
+        ctl::size_if_unset(context, view, &copy, 0x8) != 0)
         return fail(view);
-    if (!(copy.mask & (0x8 | 0x10))) {
-        ui_view_attrs size{};
-        ctl::preferred_size(context, view, &size, 0x8);
-        if (uivrs(context, view, &size) != 0)
-            return fail(view);
-    }
     return view;
 }
 
