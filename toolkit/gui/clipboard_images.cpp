@@ -235,7 +235,6 @@ int source_free_tags(ui_image_tags *tags, void *client)
     return 0;
 }
 
-int nothing(void *) { return 0; }
 
 int keep_requests(void *, ui_image_format *request)
 {
@@ -421,7 +420,7 @@ ui_image_source *uiimcsc(ut_context *context)
     desc.free_tags = source_free_tags;
     desc.negotiate = [](const ui_image_format *, void *, ui_image_format *) { return 0; };
     desc.restrict_request = keep_requests;
-    desc.start_rows = nothing;
+    desc.start_rows = gui::no_image_step;
     desc.client_data = client;
     ui_image_source *source = uiimsc(context, &desc);
     if (!source)
@@ -445,7 +444,7 @@ ui_image_sink *uiimckc(ut_context *context)
     desc.put_tags = sink_tags;
     desc.negotiate = sink_negotiate;
     desc.restrict_request = keep_sink_requests;
-    desc.start_rows = nothing;
+    desc.start_rows = gui::no_image_step;
     desc.client_data = client;
     ui_image_sink *sink = uiimkc(context, &desc);
     if (!sink)

@@ -8,11 +8,11 @@
 
 namespace {
 
-// A source over the pixels of a device context: colour rows, or for a bitmap surface bilevel
-// rows packed most significant bit first (a 1 bit white).
-struct dc_source {
+// The client of a pixel source: what it reads from, and the region and row being read.
+struct pixel_source {
     ut_context *context;
-    win_dc *dc;
+    const void *pixels;
+    gui::pixel_reader read;
     int16_t width, height;
     bool bilevel;
     ui_image_rect rect;
@@ -21,7 +21,7 @@ struct dc_source {
 
 int describe(void *client, ui_image_format *format)
 {
-    auto *c = static_cast<dc_source *>(client);
+    auto *c = static_cast<pixel_source *>(client);
     format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
     format->width = c->width;
     format->height = c->height;
@@ -39,7 +39,7 @@ int describe(void *client, ui_image_format *format)
 
 int begin_region(const ui_image_rect *rect, void *client)
 {
-    auto *c = static_cast<dc_source *>(client);
+    auto *c = static_cast<pixel_source *>(client);
     c->rect = *rect;
     c->row = 0;
     return 0;
@@ -47,16 +47,16 @@ int begin_region(const ui_image_rect *rect, void *client)
 
 int read_row(uint8_t *row, void *client)
 {
-    auto *c = static_cast<dc_source *>(client);
+    auto *c = static_cast<pixel_source *>(client);
     int32_t y = c->rect.y + c->row;
     if (c->bilevel) {
         std::memset(row, 0, size_t(c->rect.width + 7) / 8);
         for (int32_t i = 0; i < c->rect.width; ++i)
-            if (win_dc_get_pixel(c->dc, c->rect.x + i, y) != 0)
+            if (c->read(c->pixels, c->rect.x + i, y) != 0)
                 row[i >> 3] = uint8_t(row[i >> 3] | (0x80 >> (i & 7)));
     } else {
         for (int32_t i = 0; i < c->rect.width; ++i) {
-            uint32_t p = win_dc_get_pixel(c->dc, c->rect.x + i, y);
+            uint32_t p = c->read(c->pixels, c->rect.x + i, y);
             row[3 * i] = uint8_t(p);
             row[3 * i + 1] = uint8_t(p >> 8);
             row[3 * i + 2] = uint8_t(p >> 16);
@@ -66,20 +66,28 @@ int read_row(uint8_t *row, void *client)
     return 0;
 }
 
-int no_op(void *) { return 0; }
 void free_source(void *client)
 {
-    auto *c = static_cast<dc_source *>(client);
+    auto *c = static_cast<pixel_source *>(client);
     gui::release(c->context, c);
 }
 
-ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, int16_t height, bool bilevel)
+}  // namespace
+
+namespace gui {
+
+int no_image_step(void *) { return 0; }
+
+ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
+                                  int16_t height, bool bilevel)
 {
-    auto *client = static_cast<dc_source *>(gui::allocate(context, sizeof(dc_source)));
+    auto *client = static_cast<pixel_source *>(allocate(context, sizeof(pixel_source)));
     if (!client)
         return nullptr;
+    *client = pixel_source{};
     client->context = context;
-    client->dc = dc;
+    client->pixels = pixels;
+    client->read = read;
     client->width = width;
     client->height = height;
     client->bilevel = bilevel;
@@ -90,13 +98,27 @@ ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, i
     desc.describe = describe;
     desc.begin_region = begin_region;
     desc.read_row = read_row;
-    desc.end = no_op;
+    desc.end = no_image_step;
     desc.destroy = free_source;
     desc.client_data = client;
     ui_image_source *source = uiimsc(context, &desc);
     if (!source)
-        gui::release(context, client);
+        release(context, client);
     return source;
+}
+
+}  // namespace gui
+
+namespace {
+
+uint32_t dc_pixel(const void *dc, int32_t x, int32_t y)
+{
+    return win_dc_get_pixel(static_cast<const win_dc *>(dc), x, y);
+}
+
+ui_image_source *dc_source_new(ut_context *context, win_dc *dc, int16_t width, int16_t height, bool bilevel)
+{
+    return gui::pixel_source_new(context, dc, dc_pixel, width, height, bilevel);
 }
 
 struct surface_sink {
@@ -209,7 +231,7 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t heig
     desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
     desc.start = sink_start;
     desc.write_row = sink_write_row;
-    desc.end = no_op;
+    desc.end = gui::no_image_step;
     desc.destroy = free_sink;
     desc.client_data = client;
     ui_image_sink *sink = uiimkc(context, &desc);

@@ -480,6 +480,17 @@ void switch_layout(ut_context *context, int32_t direction);
 int translate_key(ut_context *context, uint32_t message, uint32_t virtual_key, intptr_t lparam,
                   ui_key *key);
 
+// device_images.cpp
+// Reads the pixel at (x, y) of what a pixel source is over, as a colour reference (0x00BBGGRR).
+using pixel_reader = uint32_t (*)(const void *pixels, int32_t x, int32_t y);
+// An image source over pixels read one at a time: colour rows of red, green and blue, or
+// for a bilevel source rows packed most significant bit first (a 1 bit for a pixel that is
+// not black). Null when it could not be made.
+ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
+                                  int16_t height, bool bilevel);
+// The step of an image source or sink that has nothing to do.
+int no_image_step(void *client);
+
 // toolkit_strings.cpp
 void messages_open(ui_application *app);
 void messages_close(ui_application *app);

@@ -100,54 +100,10 @@ ui_rendered_image *new_image(ut_context *context, const ui_rendered_image &shape
     return image;
 }
 
-// ---- the image as a source ----
-
-struct image_source {
-    ut_context *context;
-    ui_rendered_image *image;
-    ui_image_rect rect;
-    int32_t row;
-};
-
-int describe_image(void *client, ui_image_format *format)
+// The image as a source: its pixels, read through pixel_at.
+uint32_t image_pixel(const void *image, int32_t x, int32_t y)
 {
-    auto *c = static_cast<image_source *>(client);
-    format->mask |= UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
-    format->width = c->image->width;
-    format->height = c->image->height;
-    format->kind = UI_IM_RGB;
-    format->red_bits = format->green_bits = format->blue_bits = 8;
-    format->pixel_bits = 0;
-    return 0;
-}
-
-int source_region(const ui_image_rect *rect, void *client)
-{
-    auto *c = static_cast<image_source *>(client);
-    c->rect = *rect;
-    c->row = 0;
-    return 0;
-}
-
-int source_row(uint8_t *row, void *client)
-{
-    auto *c = static_cast<image_source *>(client);
-    for (int32_t i = 0; i < c->rect.width; ++i) {
-        uint32_t p = pixel_at(c->image, c->rect.x + i, c->rect.y + c->row);
-        row[3 * i] = uint8_t(p);
-        row[3 * i + 1] = uint8_t(p >> 8);
-        row[3 * i + 2] = uint8_t(p >> 16);
-    }
-    ++c->row;
-    return 0;
-}
-
-int nothing(void *) { return 0; }
-
-void free_client(void *client)
-{
-    auto *c = static_cast<image_source *>(client);
-    gui::release(c->context, c);
+    return pixel_at(static_cast<const ui_rendered_image *>(image), x, y);
 }
 
 // ---- the image as a sink: rows are stored into it from the origin the copy gives ----
@@ -265,25 +221,7 @@ ui_image_source *uiimrsc(ut_context *context, ui_rendered_image *image)
 {
     if (!image)
         return nullptr;
-    auto *client = static_cast<image_source *>(gui::allocate(context, sizeof(image_source)));
-    if (!client)
-        return nullptr;
-    client->context = context;
-    client->image = image;
-    ui_image_source_desc desc{};
-    desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
-                UI_IMS_DESTROY | UI_IMS_CLIENT;
-    desc.start = describe_image;
-    desc.describe = describe_image;
-    desc.begin_region = source_region;
-    desc.read_row = source_row;
-    desc.end = nothing;
-    desc.destroy = free_client;
-    desc.client_data = client;
-    ui_image_source *source = uiimsc(context, &desc);
-    if (!source)
-        gui::release(context, client);
-    return source;
+    return gui::pixel_source_new(context, image, image_pixel, image->width, image->height, false);
 }
 
 ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image)
@@ -299,7 +237,7 @@ ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image)
     desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
     desc.start = sink_start;
     desc.write_row = sink_row;
-    desc.end = nothing;
+    desc.end = gui::no_image_step;
     desc.destroy = free_sink;
     desc.client_data = client;
     ui_image_sink *sink = uiimkc(context, &desc);
