@@ -1,6 +1,8 @@
-// Device image sources and sinks: the pixels of a pixmap surface, of a bitmap surface (as
-// bilevel rows) and of the screen as image sources, and the surface sink that collects an image as a device-independent bitmap (a 40-byte header, then
-// bottom-up rows of blue, green, red padded to 4 bytes) for drawing on a surface.
+// Device image sources and sinks: the pixel source that reads rows a pixel at a time (the
+// rendered images use it too), over the pixels of a pixmap surface, of a bitmap surface (as
+// bilevel rows) and of the screen; and the surface sink that collects an image as a
+// device-independent bitmap (a 40-byte header, then bottom-up rows of blue, green, red padded
+// to 4 bytes) for drawing on a surface.
 #include <cstring>
 #include <new>
 
