@@ -164,9 +164,7 @@ ui_view *uicbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uicbs(ut_context *context, ui_view *view, const ui_checkbox_attrs *attrs)
 {
-    if (!view || !attrs)
-        return 17;
-    return set_attrs(context, view, static_cast<checkbox_data *>(view->instance), attrs);
+    return ctl::set_family_attrs(context, view, attrs, set_attrs);
 }
 
 int uicbg(ut_context *context, ui_view *view, ui_checkbox_attrs *attrs)

@@ -153,6 +153,17 @@ inline uint32_t direction_of(const ui_view *view)
     return view->reading_order == 2 ? 2 : 1;
 }
 
+// The set entry point of a family: 17 without a view or attributes, else the family's own
+// set on the view's data.
+template <class Data, class Attrs>
+int set_family_attrs(ut_context *context, ui_view *view, const Attrs *attrs,
+                     int (*set)(ut_context *, ui_view *, Data *, const Attrs *))
+{
+    if (!view || !attrs)
+        return 17;
+    return set(context, view, static_cast<Data *>(view->instance), attrs);
+}
+
 // Frees the label a get handed to the client when the get asked for it (bit).
 template <class A>
 void free_client_label(ut_context *context, A *attrs, uint32_t bit)

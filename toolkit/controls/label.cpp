@@ -271,9 +271,7 @@ ui_view *uilbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uilbs(ut_context *context, ui_view *view, const ui_label_attrs *attrs)
 {
-    if (!view || !attrs)
-        return 17;
-    return set_attrs(context, view, static_cast<label_data *>(view->instance), attrs);
+    return ctl::set_family_attrs(context, view, attrs, set_attrs);
 }
 
 int uilbg(ut_context *context, ui_view *view, ui_label_attrs *attrs)

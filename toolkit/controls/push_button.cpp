@@ -209,9 +209,7 @@ ui_view *uipbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uipbs(ut_context *context, ui_view *view, const ui_pushb_attrs *attrs)
 {
-    if (!view || !attrs)
-        return 17;
-    return set_attrs(context, view, static_cast<pushb_data *>(view->instance), attrs);
+    return ctl::set_family_attrs(context, view, attrs, set_attrs);
 }
 
 int uipbg(ut_context *context, ui_view *view, ui_pushb_attrs *attrs)

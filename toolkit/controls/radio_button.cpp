@@ -196,9 +196,7 @@ ui_view *uirdc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uirds(ut_context *context, ui_view *view, const ui_radio_attrs *attrs)
 {
-    if (!view || !attrs)
-        return 17;
-    return set_attrs(context, view, static_cast<radio_data *>(view->instance), attrs);
+    return ctl::set_family_attrs(context, view, attrs, set_attrs);
 }
 
 int uirdg(ut_context *context, ui_view *view, ui_radio_attrs *attrs)
