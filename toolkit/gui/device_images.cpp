@@ -109,6 +109,23 @@ ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel
     return source;
 }
 
+ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image_sink_desc::start) start,
+                            decltype(ui_image_sink_desc::write_row) write_row,
+                            decltype(ui_image_sink_desc::destroy) destroy)
+{
+    ui_image_sink_desc desc{};
+    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
+    desc.start = start;
+    desc.write_row = write_row;
+    desc.end = no_image_step;
+    desc.destroy = destroy;
+    desc.client_data = client;
+    ui_image_sink *sink = uiimkc(context, &desc);
+    if (!sink)
+        release(context, client);
+    return sink;
+}
+
 }  // namespace gui
 
 namespace {
@@ -229,17 +246,7 @@ ui_image_sink *uiimzSurfaceSink(ut_context *context, int32_t width, int32_t heig
     client->result = result;
     client->width = width;
     client->height = height;
-    ui_image_sink_desc desc{};
-    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
-    desc.start = sink_start;
-    desc.write_row = sink_write_row;
-    desc.end = gui::no_image_step;
-    desc.destroy = free_sink;
-    desc.client_data = client;
-    ui_image_sink *sink = uiimkc(context, &desc);
-    if (!sink)
-        gui::release(context, client);
-    return sink;
+    return gui::row_sink_new(context, client, sink_start, sink_write_row, free_sink);
 }
 
 // Draws an image source on the current surface: the source is collected as a device-

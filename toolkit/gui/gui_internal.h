@@ -488,6 +488,11 @@ using pixel_reader = uint32_t (*)(const void *pixels, int32_t x, int32_t y);
 // not black). Null when it could not be made.
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
                                   int16_t height, bool bilevel);
+// An image sink over a client of the toolkit's memory with these steps and nothing to do at
+// the end; the client is released when no sink could be made.
+ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image_sink_desc::start) start,
+                            decltype(ui_image_sink_desc::write_row) write_row,
+                            decltype(ui_image_sink_desc::destroy) destroy);
 // The step of an image source or sink that has nothing to do.
 int no_image_step(void *client);
 

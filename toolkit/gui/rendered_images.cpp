@@ -233,17 +233,7 @@ ui_image_sink *uiimrkc(ut_context *context, ui_rendered_image *image)
         return nullptr;
     client->context = context;
     client->image = image;
-    ui_image_sink_desc desc{};
-    desc.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_DESTROY | UI_IMK_CLIENT;
-    desc.start = sink_start;
-    desc.write_row = sink_row;
-    desc.end = gui::no_image_step;
-    desc.destroy = free_sink;
-    desc.client_data = client;
-    ui_image_sink *sink = uiimkc(context, &desc);
-    if (!sink)
-        gui::release(context, client);
-    return sink;
+    return gui::row_sink_new(context, client, sink_start, sink_row, free_sink);
 }
 
 ui_rendered_image *uiimrrot(ut_context *context, ui_rendered_image *image, int32_t, int32_t angle)
