@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <unistd.h>
 #include <sstream>
@@ -32,6 +33,7 @@ namespace {
 struct Host : pci_host_record {
     std::string text;
     size_t at = 0;
+    std::map<std::string, std::string> units;  // library units' source by name
 };
 
 std::vector<std::string> *reports = nullptr;
@@ -121,6 +123,11 @@ struct Programs : ::testing::Test {
                 return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
+        host.unit_source = [](runtime_session *s, const char *name) -> const char * {
+            auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
+            auto at = h->units.find(name);
+            return at == h->units.end() ? nullptr : at->second.c_str();
+        };
         s->host_record = static_cast<pci_host_record *>(&host);
         // Subprogram bodies as units.
         rs.host.options = "[";
@@ -142,6 +149,26 @@ struct Programs : ::testing::Test {
         host.text = source;
         host.at = 0;
         return pcicmp(s, nullptr, 0);
+    }
+
+    // Compiles a package's specification and body and keeps them in the session's library
+    // under the package's name, as a host that stores units does.
+    bool library_package(const char *name, const char *spec_source, const char *body_source)
+    {
+        int32_t type = 1;
+        for (const char *source : {spec_source, body_source}) {
+            library_unit *u = compile(source);
+            if (!u)
+                return false;
+            auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
+            std::memcpy(text, name, std::strlen(name) + 1);
+            u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+            *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
+            if (!u->parent)
+                plpaia(s, plproo(s), u);
+            type = 3;
+        }
+        return true;
     }
 
     // Compiles and runs the procedure of `source`; the reports, then "unhandled N" when the
@@ -662,6 +689,58 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
     }
     EXPECT_GE(count, 40u);
     exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+const char *kCounterSpec = "PACKAGE counter IS\n total QRO_INTEGER := 10;\n PROCEDURE bump (n QRO_INTEGER);\n"
+                           " FUNCTION next_id (step QRO_INTEGER) RETURN QRO_INTEGER;\nEND counter;\n";
+const char *kCounterBody = "PACKAGE BODY counter IS\n last QRO_INTEGER;\n"
+                           " PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n  total := total + n;\n END;\n"
+                           " FUNCTION next_id (step QRO_INTEGER) RETURN QRO_INTEGER IS\n BEGIN\n  last := last + step;\n"
+                           "  RETURN last;\n END;\n"
+                           "BEGIN\n last := 100;\nEND counter;\n";
+
+// A package specification reserves an entry for each of its subprograms after the unit's own
+// entry 0; its body answers them with the offsets of its subprogram bodies, whatever order
+// they are written in, and keeps its initialisation code at entry 0.
+TEST_F(Programs, PackagesCompileWithTheirSpecificationsEntries)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    library_unit *spec = compile(kCounterSpec);
+    ASSERT_NE(spec, nullptr) << errors();
+    EXPECT_EQ(spec->kind, UNIT_SPEC);
+    ASSERT_EQ(spec->entry_count, 3);
+    std::vector<uint8_t> code = code_of(spec);
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code.front(), 139);
+    EXPECT_EQ(code.back(), 143);
+    // total at 32: its value 10 and its indicator stored into the frame of the unit's code.
+    EXPECT_TRUE(contains(code, {2, 10, 71, 8, 106, 32, 9, 106, 36}));
+    library_unit *body = compile(kCounterBody);
+    ASSERT_NE(body, nullptr) << errors();
+    EXPECT_EQ(body->kind, UNIT_BODY);
+    ASSERT_EQ(body->entry_count, 3);
+    code = code_of(body);
+    EXPECT_EQ(code.front(), 139);
+    EXPECT_EQ(code.back(), 143);
+    for (int32_t e = 1; e < 3; ++e) {
+        ASSERT_LT(body->entries[e]->offset, code.size());
+        EXPECT_EQ(code[body->entries[e]->offset], 138) << e;
+    }
+    EXPECT_LT(body->entries[1]->offset, body->entries[2]->offset);
+    // The body reads and writes the specification's total in the area of another unit.
+    EXPECT_EQ(body->unit_ref_count, 1);
+}
+
+TEST_F(Programs, PackageStateIsKeptAcrossCalls)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    ASSERT_TRUE(library_package("COUNTER", kCounterSpec, kCounterBody)) << errors();
+    // The body's initialisation runs once, before the first call reaches the package; the
+    // specification's and the body's variables keep their values from one run to the next.
+    std::string client = procedure("", "counter.bump(5);\nput(counter.total);\nput(counter.next_id(1));\n"
+                                       "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n");
+    EXPECT_EQ(run(client), "15 101 103 30");
+    EXPECT_EQ(run(client), "35 104 106 70");
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ struct Generated : DbTest {
     }
     void TearDown() override
     {
-        plst2d_code_generator = nullptr;
+        plst2d_code_generator = plscod;
         DbTest::TearDown();
     }
     // A name as the dictionary of each database keeps a name written in capitals.
