@@ -5,10 +5,11 @@
 // code, constants and entries to the unit's record.
 //
 // What is translated: standalone subprogram bodies and blocks with nested subprograms and
-// blocks; objects, parameters and results of the integer class (QRO_INTEGER and its
+// blocks; package specifications and bodies and units of one declaration; objects, parameters and results of the integer class (QRO_INTEGER and its
 // subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
 // FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
-// interface routines and of built-in operations. Any other construct is reported through
+// packages of other units, of interface routines and of built-in operations; objects of
+// packages of other units. Any other construct is reported through
 // cogbad, which abandons the unit, so a unit is either generated whole or not at all.
 //
 // The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
