@@ -5,10 +5,11 @@
 // code, constants and entries to the unit's record.
 //
 // What is translated: standalone subprogram bodies and blocks with nested subprograms and
-// blocks; objects, parameters and results of the integer class (QRO_INTEGER and its
+// blocks; package specifications and bodies and units of one declaration; objects, parameters and results of the integer class (QRO_INTEGER and its
 // subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
 // FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
-// interface routines and of built-in operations. Any other construct is reported through
+// packages of other units, of interface routines and of built-in operations; objects of
+// packages of other units. Any other construct is reported through
 // cogbad, which abandons the unit, so a unit is either generated whole or not at all.
 //
 // The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
@@ -123,6 +124,14 @@ struct Gen {
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
+
+    // ---- packages
+    uint32_t slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed);
+    void package_spec(uint32_t spec_decl, cog_block *bc);
+    void foreign_spec(int32_t slot);
+    int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
+    uint32_t package_decl_of(const std::string &name);
+    std::map<int32_t, bool> foreign_done;  // units whose specification is laid out here
 };
 
 // ---- Declarations met before generation
@@ -489,6 +498,8 @@ uint32_t Gen::definition(uint32_t n)
 cog_var Gen::describe(cog_block &, uint32_t n)
 {
     uint32_t id = definition(n);
+    if (id && static_cast<int32_t>(id >> 16) != st.unit_slot && (kind(id) == DI_VAR || kind(id) == DI_CONST))
+        foreign_spec(static_cast<int32_t>(id >> 16));
     auto at = st.offsets.find(id);
     if (!id || at == st.offsets.end())
         cogbad(st, "expression name", n);
@@ -628,6 +639,7 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
     case D_PARENTHESIZED:
         value(bc, node(n, A_EXP), condition_value);
         return;
+    case D_SELECTED:
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         switch (kind(d)) {
@@ -915,6 +927,8 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
     uint32_t n = node(c, A_NAME);
+    if (kind(n) == D_SELECTED)
+        n = node(n, A_DESIGNATOR_CHAR);
     uint32_t d = node(n, S_DEFN);
     if (!d)
         pppjmp(s, 30201);
@@ -1029,8 +1043,20 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
             return;
         }
     }
-    if (static_cast<int32_t>(d >> 16) != st.unit_slot)
-        cogbad(st, "impossible", at);
+    if (static_cast<int32_t>(d >> 16) != st.unit_slot) {
+        // A subprogram of a package of another unit: through the unit's external call list,
+        // by the entry its specification reserves; the caller's data is reloaded after it.
+        auto dependency = static_cast<int32_t>(d >> 16);
+        foreign_spec(dependency);
+        auto entry = st.entries.find(d);
+        if (entry == st.entries.end())
+            cogbad(st, "impossible", at);
+        scmado(s, st.unit_slot, dependency);
+        cogins(st, bc, 137);
+        cog_put16(st, static_cast<uint32_t>(scmacx(s, st.unit_slot, dependency, entry->second)));
+        cogins(st, bc, 181);
+        return;
+    }
     // A subprogram of this unit: its level decides the static link; a body not yet generated
     // leaves the field for the body generator to patch.
     auto level = st.levels.find(d);
@@ -1175,6 +1201,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         return 1;
     case D_PARENTHESIZED:
         return condition(bc, node(n, A_EXP), t, f, negate, flip);
+    case D_SELECTED:
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         switch (kind(d)) {
@@ -1282,7 +1309,9 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
 
 // ---- Declarations
 
-void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
+// The rounded size of an object's slot, with a character slot's maximum length and a
+// number's packed precision and scale from the declaration's constraint.
+uint32_t Gen::slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed)
 {
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
     uint8_t cls = type ? cogcls(s, type) : 0;
@@ -1295,17 +1324,26 @@ void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint
     for (uint32_t b : bounds)
         if (kind(b) != D_NUMERIC_LITERAL)
             cogbad(st, "TYPE", id);
-    int64_t length = 1, packed = 0;
+    *length = 1;
+    *packed = 0;
     if (cls == 8 && !bounds.empty()) {
-        length = cog_literal_value(s, bounds[0]);
-        if (length < 1 || length > 32767)
+        *length = cog_literal_value(s, bounds[0]);
+        if (*length < 1 || *length > 32767)
             cogbad(st, "TYPE", id);
     }
     if (cls == CLS_NUMBER && !bounds.empty())
-        packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
+        *packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
+    return cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + *length + 4) : cogsiz(s, type, 0));
+}
+
+void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
+{
+    int64_t length = 1, packed = 0;
+    uint32_t size = slot_size(id, constraint, &length, &packed);
+    uint8_t cls = cogcls(s, cogtyp(s, node(id, S_OBJ_TYPE), nullptr));
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
-    bc.frame_offset += cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + length + 4) : cogsiz(s, type, 0));
+    bc.frame_offset += size;
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
     cog_var v = describe(bc, id);
@@ -1876,6 +1914,98 @@ void Gen::body(uint32_t b, uint8_t level)
     cog_patch32(st, enter + 5, bc.max_depth * 4 + 4);
 }
 
+// ---- Packages
+
+// The visible part of a package: its objects in the package's frame after the unit's static
+// words, its subprograms an entry each in declaration order. With a block context (the
+// specification's own unit) the objects are declared and initialised; without one (a unit
+// that uses the package) they only get the offsets and entries the specification's unit
+// gave them, which the same walk reproduces.
+void Gen::package_spec(uint32_t decl, cog_block *bc)
+{
+    uint32_t offset = 32;
+    int32_t entry = 0;
+    for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1)) {
+        int32_t k = kind(it);
+        if (k == D_SUBPROGRAM_DECL) {
+            uint32_t id = node(it, A_DESIGNATOR);
+            ++entry;
+            st.entries[id] = bc ? scmaep(s, st.unit_slot, 0) : entry;
+            st.levels[id] = 2;
+        } else if (bc) {
+            item(*bc, it, 0);
+        } else if (k == D_VAR || k == D_CONSTANT) {
+            uint32_t spec = node(it, A_TYPE_SPEC);
+            uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+            for (uint32_t id : items(it, AS_ID)) {
+                int64_t length, packed;
+                uint32_t size = slot_size(id, constraint, &length, &packed);
+                st.offsets[id] = offset;
+                st.levels[id] = 1;
+                offset += size;
+            }
+        }
+    }
+}
+
+// The specification of a package of another unit, laid out once per generation.
+void Gen::foreign_spec(int32_t slot)
+{
+    if (foreign_done[slot])
+        return;
+    foreign_done[slot] = true;
+    library_unit *u = qro_unit(s, slot);
+    if (!u)
+        pppjmp(s, 30502);
+    uint32_t b = node(u->root, A_UNIT_BODY);
+    if (kind(b) != D_PACKAGE_DECL)
+        return;
+    package_spec(b, nullptr);
+    // The analysis read the specification from its source into a unit without a name; named
+    // after the package, the dependency on it finds the package's compiled units at run time.
+    if (!u->name) {
+        std::string name = sym(node(b, A_ID));
+        auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(name.size() + 1)));
+        std::memcpy(text, name.c_str(), name.size() + 1);
+        u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+        *u->name = name_record{text, nullptr, nullptr, 0, 1, 0};
+    }
+}
+
+// The specification of the package a body belongs to, as the analysis of the body read it
+// (any unit holding it lays it out alike); 0 when the session holds none.
+uint32_t Gen::package_decl_of(const std::string &name)
+{
+    unit_table *units = s->units;
+    for (int32_t slot = units->count - 1; slot > 0; --slot) {
+        library_unit *u = units->slots[slot];
+        if (!u || slot == st.unit_slot || !u->root)
+            continue;
+        uint32_t b = node(u->root, A_UNIT_BODY);
+        if (kind(b) == D_PACKAGE_DECL && sym(node(b, A_ID)) == name)
+            return b;
+    }
+    return 0;
+}
+
+// The entry that a package specification reserves for a subprogram body of the package:
+// the declaration of the same name and parameter count; 0 for a subprogram of the body only.
+int32_t Gen::spec_entry(uint32_t spec_decl, uint32_t body_id)
+{
+    std::string name = sym(body_id);
+    size_t count = formals_of(node(body_id, S_SPEC)).size();
+    int32_t entry = 0;
+    for (uint32_t it : items(node(spec_decl, A_PACKAGE_DEF), AS_DECL1)) {
+        if (kind(it) != D_SUBPROGRAM_DECL)
+            continue;
+        ++entry;
+        uint32_t id = node(it, A_DESIGNATOR);
+        if (sym(id) == name && formals_of(node(it, A_HEADER)).size() == count)
+            return entry;
+    }
+    return 0;
+}
+
 // Moves the code and constants into the unit's heap and sets the entries' addresses.
 void coghnd(cog_state &st)
 {
@@ -1904,8 +2034,15 @@ void cogunt(cog_state &st, uint32_t root)
     scmaep(st.s, st.unit_slot, 0);
     uint32_t b = g.node(root, A_UNIT_BODY);
     int32_t kind = g.kind(b);
-    if (kind != D_SUBPROGRAM_BODY && kind != D_BLOCK)
+    if (kind != D_SUBPROGRAM_BODY && kind != D_BLOCK && kind != D_PACKAGE_DECL && kind != D_PACKAGE_BODY &&
+        kind != D_UNIT_BLOCK)
         cogbad(st, "statement", b);
+    library_unit *u = qro_unit(st.s, st.unit_slot);
+    u->kind = kind == D_PACKAGE_DECL ? UNIT_SPEC : UNIT_BODY;
+    // A unit's first dependency is the unit itself, as an instance's first slot is its own
+    // (or its body's); the units it refers to follow.
+    if (u->dep_count == 0)
+        scmado(st.s, st.unit_slot, st.unit_slot);
     cog_block top;
     cogins(st, top, 139);
     cog_put32(st, 0);
@@ -1914,6 +2051,55 @@ void cogunt(cog_state &st, uint32_t root)
     g.prepare_cursors(b);
     g.lay_out_exceptions(b);
     st.max_depth = std::max(st.max_depth, top.max_depth);
+    if (kind == D_PACKAGE_DECL || kind == D_PACKAGE_BODY || kind == D_UNIT_BLOCK) {
+        // The package's objects live in the frame of its initialisation code, which the
+        // runtime keeps as the package's data for the rest of the session; its subprograms
+        // run one level below it.
+        cog_block bc;
+        bc.level = 1;
+        bc.frame_offset = bc.max_frame = st.frame_size;
+        bc.max_depth = st.max_depth;
+        if (kind == D_PACKAGE_DECL) {
+            g.package_spec(b, &bc);
+        } else if (kind == D_UNIT_BLOCK) {
+            // A unit that declares one object of the library; the type of a database table
+            // is only a description and needs no code.
+            std::vector<uint32_t> declared = g.items(b, AS_ITEM);
+            if (declared.empty())
+                pppjmp(st.s, 30606);
+            if (g.kind(g.node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
+                u->kind = 2;
+            else
+                g.item(bc, declared.front(), 0);
+        } else {
+            uint32_t spec_decl = g.package_decl_of(g.sym(g.node(b, A_ID)));
+            if (!spec_decl)
+                cogbad(st, "block item: package body", b);
+            // The body answers every entry its specification reserves.
+            g.foreign_spec(static_cast<int32_t>(spec_decl >> 16));
+            int32_t reserved = 1;
+            for (uint32_t it : g.items(g.node(spec_decl, A_PACKAGE_DEF), AS_DECL1))
+                reserved += g.kind(it) == D_SUBPROGRAM_DECL ? 1 : 0;
+            while (u->entry_count < reserved)
+                scmaep(st.s, st.unit_slot, 0);
+            uint32_t block = g.node(b, A_BLOCK_STUB);
+            g.prescan(block, 0);
+            g.block(bc, block);
+            for (uint32_t it : g.items(block, AS_ITEM))
+                if (g.kind(it) == D_SUBPROGRAM_BODY) {
+                    uint32_t id = g.node(it, A_DESIGNATOR);
+                    if (int32_t entry = g.spec_entry(spec_decl, id))
+                        scmuep(st.s, st.unit_slot, entry, st.offsets[id]);
+                }
+        }
+        st.frame_size = std::max(st.frame_size, bc.max_frame);
+        st.max_depth = std::max(st.max_depth, bc.max_depth);
+        cogins(st, bc, 143);
+        cog_patch32(st, 1, st.frame_size);
+        cog_patch32(st, 5, st.max_depth * 4 + 4);
+        coghnd(st);
+        return;
+    }
     cogins(st, top, 143);
     cog_patch32(st, 1, st.frame_size);
     cog_patch32(st, 5, st.max_depth * 4 + 4);

@@ -188,13 +188,18 @@ TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
     EXPECT_EQ(units_in_use(), 1);
     EXPECT_EQ(s->current, outer);
 
-    // A declaration-only block passes pcisyn with its own class, and pcicmp frees it.
+    // A declaration-only block passes pcisyn with its own class, and pcicmp compiles it into a
+    // loaded unit whose code initialises the declared object.
     library_unit *decl = syntax("DECLARE shared NUMBER;");
     ASSERT_NE(decl, nullptr);
     EXPECT_EQ(decl->syntax_result, PCI_CLASS_DECLARATION_BLOCK);
     EXPECT_EQ(plifre(s, decl), 0);
     source("DECLARE shared NUMBER;");
-    EXPECT_EQ(pcicmp(s, nullptr, 0), nullptr);
+    decl = pcicmp(s, nullptr, 0);
+    ASSERT_NE(decl, nullptr);
+    EXPECT_EQ(decl->state, UNIT_LOADED);
+    EXPECT_GT(decl->code.length, 0);
+    EXPECT_EQ(plifre(s, decl), 0);
 
     // pcisem on the unit it was given records the failure.
     EXPECT_EQ(pcisem(s, outer), 2);
@@ -263,7 +268,7 @@ TEST_F(Compile, TheScopeChainHeadFollowsTheFlagsAndTheOptionS)
     EXPECT_EQ(plifre(s, u), 0);
 
     // A unit that fails gives the head back before its table goes.
-    source("PACKAGE std IS x NUMBER; END std;");
+    source("PACKAGE std IS x NO_SUCH_TYPE; END std;");
     EXPECT_EQ(pcicmp(s, nullptr, 1), nullptr);
     EXPECT_EQ(s->units->standard, head);
     EXPECT_EQ(syntax("PACKAGE std IS x NUMBER END std;", nullptr, 1), nullptr);

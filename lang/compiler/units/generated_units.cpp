@@ -8,7 +8,9 @@
 #include "lurvick.h"
 #include "units/units.h"
 
-plst2d_code_step plst2d_code_generator = nullptr;
+// The code step is the code-generation driver: the unit is generated like any compiled unit
+// and, when that succeeds, marked loaded.
+plst2d_code_step plst2d_code_generator = plscod;
 
 namespace {
 

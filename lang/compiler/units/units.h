@@ -13,9 +13,9 @@
 
 // ---- Compile pipeline for generated units
 
-// The code-generation step of a generated compile, null while the generator cannot translate a
-// declaration-only unit. Null leaves such a unit analysed (state 2) without code, which is all
-// the semantic pass needs of a table declaration unit.
+// The code-generation step of a generated compile: the code-generation driver (plscod), which
+// generates the declaration-only unit and marks it loaded. Null leaves such a unit analysed
+// (state 2) without code.
 using plst2d_code_step = int32_t (*)(runtime_session *, uint32_t root);
 extern plst2d_code_step plst2d_code_generator;
 

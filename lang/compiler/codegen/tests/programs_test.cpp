@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <unistd.h>
 #include <sstream>
@@ -32,6 +33,7 @@ namespace {
 struct Host : pci_host_record {
     std::string text;
     size_t at = 0;
+    std::map<std::string, std::string> units;  // library units' source by name
 };
 
 std::vector<std::string> *reports = nullptr;
@@ -121,6 +123,11 @@ struct Programs : ::testing::Test {
                 return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
+        host.unit_source = [](runtime_session *s, const char *name) -> const char * {
+            auto *h = static_cast<const Host *>(static_cast<const pci_host_record *>(s->host_record));
+            auto at = h->units.find(name);
+            return at == h->units.end() ? nullptr : at->second.c_str();
+        };
         s->host_record = static_cast<pci_host_record *>(&host);
         // Subprogram bodies as units.
         rs.host.options = "[";
@@ -142,6 +149,26 @@ struct Programs : ::testing::Test {
         host.text = source;
         host.at = 0;
         return pcicmp(s, nullptr, 0);
+    }
+
+    // Compiles a package's specification and body and keeps them in the session's library
+    // under the package's name, as a host that stores units does.
+    bool library_package(const char *name, const char *spec_source, const char *body_source)
+    {
+        int32_t type = 1;
+        for (const char *source : {spec_source, body_source}) {
+            library_unit *u = compile(source);
+            if (!u)
+                return false;
+            auto *text = static_cast<char *>(hepgro(s, &u->heap, static_cast<uint32_t>(std::strlen(name) + 1)));
+            std::memcpy(text, name, std::strlen(name) + 1);
+            u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+            *u->name = name_record{text, nullptr, nullptr, 0, static_cast<uint8_t>(type), 0};
+            if (!u->parent)
+                plpaia(s, plproo(s), u);
+            type = 3;
+        }
+        return true;
     }
 
     // Compiles and runs the procedure of `source`; the reports, then "unhandled N" when the
@@ -662,6 +689,154 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
     }
     EXPECT_GE(count, 40u);
     exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+const char *kCounterSpec = "PACKAGE counter IS\n total QRO_INTEGER := 10;\n PROCEDURE bump (n QRO_INTEGER);\n"
+                           " FUNCTION next_id (step QRO_INTEGER) RETURN QRO_INTEGER;\nEND counter;\n";
+const char *kCounterBody = "PACKAGE BODY counter IS\n last QRO_INTEGER;\n"
+                           " PROCEDURE bump (n QRO_INTEGER) IS\n BEGIN\n  total := total + n;\n END;\n"
+                           " FUNCTION next_id (step QRO_INTEGER) RETURN QRO_INTEGER IS\n BEGIN\n  last := last + step;\n"
+                           "  RETURN last;\n END;\n"
+                           "BEGIN\n last := 100;\nEND counter;\n";
+
+// Packages with state, each used by a client procedure that runs twice in one session, and
+// the same state kept by PL/pgSQL (which has no packages) in a table that functions standing
+// for the package's subprograms read and update. `pg_setup` creates the table with the values
+// the package's declarations and initialisation give, and the functions. PostgreSQL keeps a
+// sum's scale where a NUMBER drops trailing zeros, so its balances are compared without them.
+struct PackageProgram {
+    const char *name;  // the package's name, in capitals as the analysis asks for it
+    const char *spec;
+    const char *body;
+    const char *client;
+    const char *pg_setup;
+    const char *pg_body;
+};
+
+const PackageProgram kPackagePrograms[] = {
+    {"TALLY",
+     "PACKAGE tally IS\n calls QRO_INTEGER := 0;\n FUNCTION fib (n QRO_INTEGER) RETURN QRO_INTEGER;\nEND tally;\n",
+     "PACKAGE BODY tally IS\n FUNCTION fib (n QRO_INTEGER) RETURN QRO_INTEGER IS\n BEGIN\n  calls := calls + 1;\n"
+     "  IF n < 2 THEN\n   RETURN n;\n  END IF;\n  RETURN fib(n - 1) + fib(n - 2);\n END;\nEND tally;\n",
+     "put(tally.fib(10));\nput(tally.calls);\n",
+     "CREATE TABLE tally_state (calls integer);\nINSERT INTO tally_state VALUES (0);\n"
+     "CREATE FUNCTION tally_fib(n integer) RETURNS integer AS $f$ BEGIN\n"
+     " UPDATE tally_state SET calls = calls + 1;\n IF n < 2 THEN RETURN n; END IF;\n"
+     " RETURN tally_fib(n - 1) + tally_fib(n - 2);\nEND $f$ LANGUAGE plpgsql;\n",
+     "RETURN NEXT tally_fib(10)::text;\nRETURN NEXT (SELECT calls FROM tally_state)::text;\n"},
+    {"LEDGER",
+     "PACKAGE ledger IS\n balance NUMBER := 0;\n PROCEDURE deposit (a NUMBER);\n PROCEDURE withdraw (a NUMBER);\n"
+     " FUNCTION moves (clear BOOLEAN) RETURN QRO_INTEGER;\nEND ledger;\n",
+     "PACKAGE BODY ledger IS\n fee CONSTANT NUMBER := 0.25;\n made QRO_INTEGER;\n"
+     " PROCEDURE deposit (a NUMBER) IS\n BEGIN\n  balance := balance + a;\n  made := made + 1;\n END;\n"
+     " PROCEDURE withdraw (a NUMBER) IS\n BEGIN\n  balance := balance - a - fee;\n  made := made + 1;\n END;\n"
+     " FUNCTION moves (clear BOOLEAN) RETURN QRO_INTEGER IS\n  n QRO_INTEGER := made;\n BEGIN\n"
+     "  IF clear THEN\n   made := 0;\n  END IF;\n  RETURN n;\n END;\n"
+     "BEGIN\n made := 0;\n balance := 1.5;\nEND ledger;\n",
+     "ledger.deposit(10.25);\nledger.withdraw(3);\nputn(ledger.balance);\nput(ledger.moves(FALSE));\n"
+     "ledger.deposit(ledger.balance);\nputn(ledger.balance);\nput(ledger.moves(TRUE));\n",
+     "CREATE TABLE ledger_state (balance numeric, made integer);\nINSERT INTO ledger_state VALUES (1.5, 0);\n"
+     "CREATE FUNCTION ledger_deposit(a numeric) RETURNS void AS $f$\n"
+     " UPDATE ledger_state SET balance = balance + a, made = made + 1 $f$ LANGUAGE sql;\n"
+     "CREATE FUNCTION ledger_withdraw(a numeric) RETURNS void AS $f$\n"
+     " UPDATE ledger_state SET balance = balance - a - 0.25, made = made + 1 $f$ LANGUAGE sql;\n"
+     "CREATE FUNCTION ledger_moves(clear boolean) RETURNS integer AS $f$ DECLARE n integer; BEGIN\n"
+     " SELECT made INTO n FROM ledger_state;\n IF clear THEN UPDATE ledger_state SET made = 0; END IF;\n"
+     " RETURN n;\nEND $f$ LANGUAGE plpgsql;\n",
+     "PERFORM ledger_deposit(10.25);\nPERFORM ledger_withdraw(3);\n"
+     "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(false)::text;\n"
+     "PERFORM ledger_deposit((SELECT balance FROM ledger_state));\n"
+     "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(true)::text;\n"},
+    {"COUNTER", kCounterSpec, kCounterBody,
+     "counter.bump(5);\nput(counter.total);\nput(counter.next_id(1));\n"
+     "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n",
+     "CREATE TABLE counter_state (total integer, last integer);\nINSERT INTO counter_state VALUES (10, 100);\n"
+     "CREATE FUNCTION counter_bump(n integer) RETURNS void AS $f$\n"
+     " UPDATE counter_state SET total = total + n $f$ LANGUAGE sql;\n"
+     "CREATE FUNCTION counter_next_id(step integer) RETURNS integer AS $f$\n"
+     " UPDATE counter_state SET last = last + step RETURNING last $f$ LANGUAGE sql;\n",
+     "PERFORM counter_bump(5);\nRETURN NEXT (SELECT total FROM counter_state)::text;\n"
+     "RETURN NEXT counter_next_id(1)::text;\nUPDATE counter_state SET total = total * 2;\n"
+     "RETURN NEXT counter_next_id(2)::text;\nRETURN NEXT (SELECT total FROM counter_state)::text;\n"},
+};
+
+TEST_F(Programs, PackageProgramsAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    std::string schema = "codegen_packages_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const PackageProgram &p : kPackagePrograms) {
+        SCOPED_TRACE(p.name);
+        host.units[p.name] = p.spec;
+        ASSERT_TRUE(library_package(p.name, p.spec, p.body)) << errors();
+        EXPECT_EQ(exec(p.pg_setup), "");
+        std::string function = std::string("cg_package_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ BEGIN\n" + p.pg_body +
+                       "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        for (int round = 0; round < 2; ++round) {
+            std::string expected = exec("SELECT * FROM " + function + "()");
+            EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+            EXPECT_EQ(run(procedure("", p.client)), expected) << round;
+        }
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
+// A package specification reserves an entry for each of its subprograms after the unit's own
+// entry 0; its body answers them with the offsets of its subprogram bodies, whatever order
+// they are written in, and keeps its initialisation code at entry 0.
+TEST_F(Programs, PackagesCompileWithTheirSpecificationsEntries)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    library_unit *spec = compile(kCounterSpec);
+    ASSERT_NE(spec, nullptr) << errors();
+    EXPECT_EQ(spec->kind, UNIT_SPEC);
+    ASSERT_EQ(spec->entry_count, 3);
+    std::vector<uint8_t> code = code_of(spec);
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code.front(), 139);
+    EXPECT_EQ(code.back(), 143);
+    // total at 32: its value 10 and its indicator stored into the frame of the unit's code.
+    EXPECT_TRUE(contains(code, {2, 10, 71, 8, 106, 32, 9, 106, 36}));
+    library_unit *body = compile(kCounterBody);
+    ASSERT_NE(body, nullptr) << errors();
+    EXPECT_EQ(body->kind, UNIT_BODY);
+    ASSERT_EQ(body->entry_count, 3);
+    code = code_of(body);
+    EXPECT_EQ(code.front(), 139);
+    EXPECT_EQ(code.back(), 143);
+    for (int32_t e = 1; e < 3; ++e) {
+        ASSERT_LT(body->entries[e]->offset, code.size());
+        EXPECT_EQ(code[body->entries[e]->offset], 138) << e;
+    }
+    EXPECT_LT(body->entries[1]->offset, body->entries[2]->offset);
+    // The body reads and writes the specification's total in the area of another unit.
+    EXPECT_EQ(body->unit_ref_count, 1);
+}
+
+TEST_F(Programs, PackageStateIsKeptAcrossCalls)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    ASSERT_TRUE(library_package("COUNTER", kCounterSpec, kCounterBody)) << errors();
+    // The body's initialisation runs once, before the first call reaches the package; the
+    // specification's and the body's variables keep their values from one run to the next.
+    std::string client = procedure("", "counter.bump(5);\nput(counter.total);\nput(counter.next_id(1));\n"
+                                       "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n");
+    EXPECT_EQ(run(client), "15 101 103 30");
+    EXPECT_EQ(run(client), "35 104 106 70");
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ struct Generated : DbTest {
     }
     void TearDown() override
     {
-        plst2d_code_generator = nullptr;
+        plst2d_code_generator = plscod;
         DbTest::TearDown();
     }
     // A name as the dictionary of each database keeps a name written in capitals.
@@ -193,6 +193,28 @@ TEST_P(Generated, ATableBecomesAnAnalysedDeclarationUnitWithoutRunningAnything)
     // A table that does not exist builds nothing.
     EXPECT_EQ(pssgtb(s, "DEFAULT_DATABASE", nullptr, "ABSENT"), 0);
     EXPECT_EQ(pssgld(s, "DEFAULT_DATABASE", nullptr, "ABSENT"), -1);
+    EXPECT_EQ(host.opens, host.closes);
+}
+
+// With the compile's own code step, a table's declaration unit is generated: a unit of code
+// kind 2 whose code is the unit entry instruction and the end of its initialisation, which
+// pssgtb then marks analysed like any table unit.
+TEST_P(Generated, ATableUnitIsGeneratedAsADescriptionWithoutCode)
+{
+    db.exec("CREATE TABLE " + quoted("ITEMS") + " (" + quoted("ID") + " NUMBER(6), " + quoted("NAME") + " VARCHAR2(30))");
+    ASSERT_EQ(plst2d_code_generator, &plscod);
+    int32_t slot = pssgtb(s, "DEFAULT_DATABASE", nullptr, "ITEMS");
+    for (const HostMessage &m : t.host.messages)
+        ADD_FAILURE() << m.number << " " << m.kind << " " << m.line << ": " << m.text;
+    ASSERT_GT(slot, 0);
+    library_unit *u = qro_unit(s, slot);
+    EXPECT_EQ(u->state, PCI_STATE_ANALYSED);
+    EXPECT_EQ(u->code_version, QRO_CODE_VERSION);
+    EXPECT_EQ(u->kind, 2);
+    ASSERT_EQ(u->code.length, 12);
+    EXPECT_EQ(u->code.data[0], 139);
+    EXPECT_EQ(u->code.data[11], 143);
+    EXPECT_EQ(host.executes, 0);
     EXPECT_EQ(host.opens, host.closes);
 }
 
