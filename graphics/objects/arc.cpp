@@ -128,7 +128,7 @@ vg_status vgoast(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
             a->fill_shape = rec->fill_shape;
             stale(o);
         }
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, regenerate(ctx, o));
@@ -139,7 +139,7 @@ vg_status vgoagt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_ARC, rc);
     if (S != VG_CLASS_ARC)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgoa_record *>(record);
     const auto *a = A(o);
     if (rec->mask & 0x1) {

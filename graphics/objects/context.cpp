@@ -40,7 +40,7 @@ static_assert(sizeof(ui_point) == sizeof(vg_view_point) && sizeof(ui_rect) == 4 
 void vg_context_defaults(vg_context *ctx) {
     if (!ctx->util.drawing)
         ctx->util.drawing = &toolkit_drawing;
-    ctx->classes = hfkast;
+    ctx->util.classes = hfkast;
     ctx->class_count = VG_CLASS_COUNT;
     ctx->units_per_inch_x = ctx->units_per_inch_y = 8192;
     ctx->dpi_x = ctx->dpi_y = 96;
@@ -200,11 +200,11 @@ vg_status four_points(vg_context *ctx, const vg_point q[4], vg_point **points, i
 }
 
 const vg_class *class_for(vg_context *ctx, uint8_t cls, uint8_t tag, uint8_t portable, uint8_t *index) {
-    uint8_t i = tag == ctx->tag ? cls : portable;
-    if (tag != ctx->tag) {
+    uint8_t i = tag == ctx->util.program_id ? cls : portable;
+    if (tag != ctx->util.program_id) {
         // A host table may place classes elsewhere: look the portable id up.
         for (uint8_t k = 0; k < ctx->class_count; ++k)
-            if (portable_of(ctx->classes[k]) == portable) {
+            if (portable_of(ctx->util.classes[k]) == portable) {
                 i = k;
                 break;
             }
@@ -212,17 +212,17 @@ const vg_class *class_for(vg_context *ctx, uint8_t cls, uint8_t tag, uint8_t por
     if (i >= ctx->class_count)
         return nullptr;
     *index = i;
-    return &ctx->classes[i];
+    return &ctx->util.classes[i];
 }
 
 vg_status base_move(vg_context *ctx, vg_object *o, const vg_point *d) {
-    return ctx->classes[1].mv ? ctx->classes[1].mv(ctx, o, d) : 0;
+    return ctx->util.classes[1].mv ? ctx->util.classes[1].mv(ctx, o, d) : 0;
 }
 vg_status base_scale(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_point *p1, const vg_point *p2) {
-    return ctx->classes[1].sc ? ctx->classes[1].sc(ctx, o, p0, p1, p2) : 0;
+    return ctx->util.classes[1].sc ? ctx->util.classes[1].sc(ctx, o, p0, p1, p2) : 0;
 }
 vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a, int entry) {
-    return ctx->classes[entry].ro ? ctx->classes[entry].ro(ctx, o, c, a) : 0;
+    return ctx->util.classes[entry].ro ? ctx->util.classes[entry].ro(ctx, o, c, a) : 0;
 }
 
 } // namespace hfk

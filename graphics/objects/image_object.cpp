@@ -123,7 +123,7 @@ vg_status vgoist(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
     if (S != VG_CLASS_IMAGE)
-        return ctx->classes[S].st ? ctx->classes[S].st(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].st ? ctx->util.classes[S].st(ctx, o, record, rc) : 0;
     apply(I(o), static_cast<vgoi_record *>(record));
     return vgobst(ctx, o, record, rc);
 }
@@ -132,7 +132,7 @@ vg_status vgoigt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
     if (S != VG_CLASS_IMAGE)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgoi_record *>(record);
     const auto *i = I(o);
     if (r->mask & 0x1) r->index = i->index;

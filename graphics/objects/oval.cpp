@@ -61,7 +61,7 @@ vg_status vgoost(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         if (merge(acc, vgohst(ctx, o, record, rc)))
             return acc;
         apply(O(o), static_cast<vgoo_record *>(record));
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, rebuild(ctx, o));
@@ -72,7 +72,7 @@ vg_status vgoogt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_OVAL, rc);
     if (S != VG_CLASS_OVAL)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgoo_record *>(record);
     if (rec->mask & 0x1)
         rec->box = O(o)->box;

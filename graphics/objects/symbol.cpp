@@ -54,7 +54,7 @@ vg_status vgosst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_SYMBOL, rc);
     if (S != VG_CLASS_SYMBOL)
-        return ctx->classes[S].st ? ctx->classes[S].st(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].st ? ctx->util.classes[S].st(ctx, o, record, rc) : 0;
     vg_status acc = 0;
     if (merge(acc, vgohst(ctx, o, record, rc)))
         return acc;
@@ -66,7 +66,7 @@ vg_status vgosgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_SYMBOL, rc);
     if (S != VG_CLASS_SYMBOL)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgos_record *>(record);
     if (r->mask & 0x1) r->anchor = Y(o)->anchor;
     if (r->mask & 0x2) r->index = Y(o)->index;

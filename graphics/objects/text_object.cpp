@@ -337,7 +337,7 @@ vg_status vgotst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     if (S == VG_CLASS_TEXT) {
         if (merge(acc, vgohst(ctx, o, record, rc)) || merge(acc, apply(ctx, o, static_cast<vgot_record *>(record), false)))
             return acc;
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, settle_rotation(ctx, o));
@@ -348,7 +348,7 @@ vg_status vgotgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_TEXT, rc);
     if (S != VG_CLASS_TEXT)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgot_record *>(record);
     auto *t = T(o);
     vg_status acc = 0;
