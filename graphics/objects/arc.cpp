@@ -265,8 +265,8 @@ vg_status vgoasc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *a = A(o);
     vg_status acc = 0;
-    const vg_point c = centre(a->rect);
-    if (merge(acc, scale_rotated_box(&a->rect, &c, a->shape.angle, p0, p1, p2, 1, &a->rect)))
+    vg_point c = centre(a->rect);
+    if (merge(acc, vgucscr(&a->rect, &c, a->shape.angle, p0, p1, p2, 1, &a->rect)))
         return acc;
     const bool mx = (int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0;
     const bool my = (int64_t(p2->y) - p0->y) * (int64_t(p1->y) - p0->y) < 0;
@@ -305,7 +305,7 @@ vg_status vgoabb(vg_context *ctx, vg_object *o, int32_t kind) {
         vgucpb(a->outline, used_points(a), 1, 0, &box);
     } else {
         const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_box(&arc, a->fill_shape, &box)))
+        if (merge(acc, vgucab(&arc, a->fill_shape, &box)))
             return acc;
     }
     store_boxes(ctx, &a->shape, box, kind);
@@ -371,7 +371,7 @@ vg_status vgoarb(vg_context *ctx, vg_object *o, vg_point **points, int32_t *coun
     if (a->shape.angle != 0) {
         vg_rect r = a->rect;
         const vg_arc arc = arc_of(a);
-        if (!whole(a) && merge(acc, arc_box(&arc, a->fill_shape, &r)))
+        if (!whole(a) && merge(acc, vgucab(&arc, a->fill_shape, &r)))
             return acc;
         const vg_point c = centre(a->rect);
         if (merge(acc, vgucrr(&c, a->shape.angle, &r, q)))

@@ -2,7 +2,6 @@
 // which stored records are built and read, and bounded access to stored blocks.
 #include <cstring>
 
-#include "kolvane.h"
 #include "objects_internal.h"
 
 namespace {
@@ -16,30 +15,11 @@ const char *const stock_symbols[24] = {"hfk00", "hfk01", "hfk02", "hfk03", "hfk0
                                        "hfk16", "hfk17", "hfk18", "hfk19", "hfk20", "hfk21", "hfk22", "hfk23"};
 const char *const stock_patterns[1] = {"solid"};
 
-// The utilities' drawing table over the toolkit's output primitives; the 3-D lines of the
-// styled entry are drawn plain.
-const ui_point *as_toolkit(const vg_view_point *p) { return reinterpret_cast<const ui_point *>(p); }
-const ui_rect *as_toolkit(const int16_t r[4]) { return reinterpret_cast<const ui_rect *>(r); }
-constexpr vgu_toolkit_drawing toolkit_drawing = {
-    [](ut_context *t, int16_t x, int16_t y) { uiopnt(t, x, y); },
-    [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) { uiolin(t, x1, y1, x2, y2); },
-    [](ut_context *t, uint32_t, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t, int32_t) {
-        uiolin(t, x1, y1, x2, y2);
-    },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopln(t, as_toolkit(p), n); },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopgn(t, as_toolkit(p), n); },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiofpg(t, as_toolkit(p), n); },
-    [](ut_context *t, const int16_t r[4]) { uiort(t, as_toolkit(r)); },
-    [](ut_context *t, const int16_t r[4]) { uiofrt(t, as_toolkit(r)); },
-    [](ut_context *t) { return uigrgw(t); },
-};
-static_assert(sizeof(ui_point) == sizeof(vg_view_point) && sizeof(ui_rect) == 4 * sizeof(int16_t));
-
 } // namespace
 
 void vg_context_defaults(vg_context *ctx) {
     if (!ctx->util.drawing)
-        ctx->util.drawing = &toolkit_drawing;
+        ctx->util.drawing = vgu_toolkit_surface_drawing();
     ctx->util.classes = hfkast;
     ctx->class_count = VG_CLASS_COUNT;
     ctx->units_per_inch_x = ctx->units_per_inch_y = 8192;

@@ -147,9 +147,6 @@ vg_status draw_box_handles(vg_context *ctx, const vg_rect &b, const vg_point *si
 vg_status image_resolution(vg_context *ctx, void *image, int32_t *hres, int32_t *vres);
 
 // Geometry the utilities do not give yet.
-vg_status scale_rotated_box(const vg_rect *box, const vg_point *centre, int32_t angle, const vg_point *p0,
-                            const vg_point *p1, const vg_point *p2, int both, vg_rect *out);
-vg_status arc_box(const vg_arc *arc, uint8_t fill_shape, vg_rect *out);
 vg_status arc_outline(vg_context *ctx, const vg_arc *arc, uint8_t fill_shape, vg_point **points, int32_t *count);
 vg_status rounded_outline(vg_context *ctx, const vg_rect *box, const vg_point *radii, vg_point **points,
                           int32_t *count);

@@ -180,8 +180,8 @@ vg_status vgoosc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *v = O(o);
     vg_status acc = 0;
-    const vg_point c = centre(v->box);
-    if (merge(acc, scale_rotated_box(&v->box, &c, v->shape.angle, p0, p1, p2, 1, &v->box)))
+    vg_point c = centre(v->box);
+    if (merge(acc, vgucscr(&v->box, &c, v->shape.angle, p0, p1, p2, 1, &v->box)))
         return acc;
     if ((int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0)
         v->shape.angle = int16_t(-v->shape.angle);

@@ -141,8 +141,8 @@ vg_status vgorsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *r = R(o);
     vg_status acc = 0;
-    const vg_point c = centre(r->box);
-    if (merge(acc, scale_rotated_box(&r->box, &c, r->shape.angle, p0, p1, p2, 1, &r->box)))
+    vg_point c = centre(r->box);
+    if (merge(acc, vgucscr(&r->box, &c, r->shape.angle, p0, p1, p2, 1, &r->box)))
         return acc;
     if ((int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0)
         r->shape.angle = int16_t(-r->shape.angle);

@@ -781,7 +781,7 @@ vg_status vgotsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
     const bool resize = (t->flags & VG_TEXT_WRAP) && (t->flags & VG_TEXT_SCALE_WRAP);
     const vg_rect box{t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
     vg_rect out{};
-    if (merge(acc, scale_rotated_box(&box, &c, t->shape.angle, p0, p1, p2, resize, &out)))
+    if (merge(acc, vgucscr(&box, &c, t->shape.angle, p0, p1, p2, resize, &out)))
         return acc;
     t->anchor = {out.x, out.y};
     if (resize) {
