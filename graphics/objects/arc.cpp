@@ -240,7 +240,7 @@ vg_status vgoaro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t angle
         vg_point *raw = nullptr, *turned = nullptr;
         int32_t n = 0;
         const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_outline(ctx, &arc, a->fill_shape, &raw, &n)))
+        if (merge(acc, vgup2a(&ctx->util, &arc, &raw, &n, 1)))
             return acc;
         merge(acc, rotated_copy(ctx, &g2, total, raw, n, &turned));
         vg_free(ctx, raw);
@@ -409,7 +409,7 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     const bool own = !rotated(a);
     if (own) {
         const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_outline(ctx, &arc, a->fill_shape, &outline, &n)))
+        if (merge(acc, vgup2a(&ctx->util, &arc, &outline, &n, 1)))
             return acc;
     }
     const int32_t used = n - (!whole(a) && a->fill_shape == 1 ? 1 : 0);
@@ -419,7 +419,7 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         if (a->closed || whole(a))
             merge(acc, vguipg(&ctx->util, outline, used, nullptr, t));
         else
-            merge(acc, vguipl(&ctx->util, outline, n - (whole(a) ? 0 : (a->fill_shape == 0 ? 2 : 1)), nullptr, t));
+            merge(acc, vguipl(&ctx->util, outline, n - (whole(a) ? 0 : 1), nullptr, t));
     }
     if (own)
         vg_free(ctx, outline);

@@ -22,7 +22,7 @@ void vg_context_defaults(vg_context *ctx) {
         ctx->util.drawing = vgu_toolkit_surface_drawing();
     ctx->util.classes = hfkast;
     ctx->class_count = VG_CLASS_COUNT;
-    ctx->units_per_inch_x = ctx->units_per_inch_y = 8192;
+    ctx->util.units_per_inch_x = ctx->util.units_per_inch_y = 8192;
     ctx->dpi_x = ctx->dpi_y = 96;
     ctx->arrowhead_unit = 1820;
     ctx->default_line_width = 113;

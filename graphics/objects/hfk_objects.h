@@ -135,7 +135,6 @@ struct vg_context {
     const char *const *symbol_names;
     uint8_t symbol_count;
     vg_image_table *images;
-    int32_t units_per_inch_y, units_per_inch_x;
     int16_t dpi_y, dpi_x;
     int32_t arrowhead_unit;
     int32_t default_wrap_width, default_wrap_height;

@@ -75,8 +75,8 @@ vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
             merge(acc, s);
         }
         if (hres > 0 && vres > 0) {
-            i->width = int32_t(int64_t(d.width) * ctx->units_per_inch_x / hres);
-            i->height = int32_t(int64_t(d.height) * ctx->units_per_inch_y / vres);
+            i->width = int32_t(int64_t(d.width) * ctx->util.units_per_inch_x / hres);
+            i->height = int32_t(int64_t(d.height) * ctx->util.units_per_inch_y / vres);
         }
         ++e->references;
     }
@@ -358,8 +358,8 @@ vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_vi
     int32_t dw = 0, dh = 0;
     if (merge(acc, vgucpt(t, &i->origin, &origin, 1)) || merge(acc, vgucpt(&sizes, &window_at, &offset, 1)) ||
         merge(acc, vgucpt(&sizes, &window_size, &extent, 1)) || merge(acc, vgucrt(t, area, &a)) ||
-        merge(acc, vgunsc(i->width, ctx->dpi_x, ctx->units_per_inch_x, int16_t(t->scale_exponent), &dw)) ||
-        merge(acc, vgunsc(i->height, ctx->dpi_y, ctx->units_per_inch_y, int16_t(t->scale_exponent), &dh)))
+        merge(acc, vgunsc(i->width, ctx->dpi_x, ctx->util.units_per_inch_x, int16_t(t->scale_exponent), &dw)) ||
+        merge(acc, vgunsc(i->height, ctx->dpi_y, ctx->util.units_per_inch_y, int16_t(t->scale_exponent), &dh)))
         return acc;
     if (ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2) {
         a.x = ctx->direction->view_width - a.x - a.width;

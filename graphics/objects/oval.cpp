@@ -146,7 +146,7 @@ vg_status vgooro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a) {
         vg_point *raw = nullptr, *turned = nullptr;
         int32_t n = 0;
         const vg_point radii{v->erx, v->ery};
-        if (merge(acc, rounded_outline(ctx, &v->box, &radii, &raw, &n)))
+        if (merge(acc, vgup2o(&ctx->util, &v->box, &radii, &raw, &n)))
             return acc;
         merge(acc, rotated_copy(ctx, &g2, total, raw, n, &turned));
         vg_free(ctx, raw);
@@ -287,7 +287,7 @@ vg_status vgoodr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     const bool own = !(v->shape.angle && outline);
     if (own) {
         const vg_point radii{v->erx, v->ery};
-        if (merge(acc, rounded_outline(ctx, &v->box, &radii, &outline, &n)))
+        if (merge(acc, vgup2o(&ctx->util, &v->box, &radii, &outline, &n)))
             return acc;
     }
     if (v->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &v->shape)))

@@ -123,8 +123,8 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
                 return s;
             int32_t w = 0, h = 0;
             vg_status acc = 0;
-            if (merge(acc, vgunsc(m.width, ctx->units_per_inch_x, ctx->dpi_x, 0, &w)) ||
-                merge(acc, vgunsc(m.height, ctx->units_per_inch_y, ctx->dpi_y, 0, &h)))
+            if (merge(acc, vgunsc(m.width, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &w)) ||
+                merge(acc, vgunsc(m.height, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &h)))
                 return acc;
             widest = std::max(widest, w);
             last = spacing(t, h);
