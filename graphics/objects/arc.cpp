@@ -402,26 +402,36 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (o->flags & VG_FLAG_EXCLUDED)
         return 0;
     vg_status acc = 0;
-    vg_point *outline = a->outline;
-    int32_t n = a->outline_count;
-    // Without the toolkit's arcs in the drawing table, an unrotated arc is drawn through its
-    // outline as well.
-    const bool own = !rotated(a);
-    if (own) {
-        const vg_arc arc = arc_of(a);
-        if (merge(acc, vgup2a(&ctx->util, &arc, &outline, &n, 1)))
-            return acc;
+    const vg_arc arc = arc_of(a);
+    if (a->shape.fill_pattern != 255) {
+        if (rotated(a)) {
+            if (!merge(acc, apply_fill(ctx, &a->shape)))
+                merge(acc, vguifp(&ctx->util, a->outline, used_points(a), nullptr, t));
+        } else if (!merge(acc, apply_arc_fill(ctx, &a->shape, a->fill_shape))) {
+            merge(acc, vguifa(&ctx->util, &arc, t));
+        }
     }
-    const int32_t used = n - (!whole(a) && a->fill_shape == 1 ? 1 : 0);
-    if (a->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &a->shape)))
-        merge(acc, vguifp(&ctx->util, outline, used, nullptr, t));
-    if (!vg_is_fatal(acc) && a->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &a->shape, t))) {
+    if (vg_is_fatal(acc) || a->shape.edge_pattern == 255 || merge(acc, apply_edge(ctx, &a->shape, t)))
+        return acc;
+    if (rotated(a)) {
         if (a->closed || whole(a))
-            merge(acc, vguipg(&ctx->util, outline, used, nullptr, t));
+            merge(acc, vguipg(&ctx->util, a->outline, used_points(a), nullptr, t));
         else
-            merge(acc, vguipl(&ctx->util, outline, n - (whole(a) ? 0 : 1), nullptr, t));
+            merge(acc, vguipl(&ctx->util, a->outline, a->outline_count - 1, nullptr, t));
+        return acc;
     }
-    if (own)
-        vg_free(ctx, outline);
+    if (merge(acc, vguiar(&ctx->util, &arc, t)) || !a->closed || whole(a))
+        return acc;
+    vg_point start{}, end{};
+    if (merge(acc, vgucep(&arc, &start, &end)))
+        return acc;
+    // A chord closes the arc from its start to its end point, a pie through the centre.
+    if (a->fill_shape != 0) {
+        merge(acc, vguiln(&ctx->util, start.x, start.y, end.x, end.y, t));
+    } else {
+        const vg_point c = centre(a->rect);
+        if (!merge(acc, vguiln(&ctx->util, end.x, end.y, c.x, c.y, t)))
+            merge(acc, vguiln(&ctx->util, start.x, start.y, c.x, c.y, t));
+    }
     return acc;
 }

@@ -13,7 +13,8 @@ void pool_no_release(void *, void *) {}
 const char *const stock_symbols[24] = {"hfk00", "hfk01", "hfk02", "hfk03", "hfk04", "hfk05", "hfk06", "hfk07",
                                        "hfk08", "hfk09", "hfk10", "hfk11", "hfk12", "hfk13", "hfk14", "hfk15",
                                        "hfk16", "hfk17", "hfk18", "hfk19", "hfk20", "hfk21", "hfk22", "hfk23"};
-const char *const stock_patterns[1] = {"solid"};
+// Pattern 0 is solid; the table ends with the entry that names no pattern.
+const char *const stock_patterns[2] = {"solid", nullptr};
 
 } // namespace
 
@@ -31,8 +32,8 @@ void vg_context_defaults(vg_context *ctx) {
     ctx->default_oval_rx = ctx->default_oval_ry = 1130;
     ctx->symbol_names = stock_symbols;
     ctx->symbol_count = 24;
-    ctx->pattern_names = stock_patterns;
-    ctx->pattern_count = 1;
+    ctx->util.pattern_names = stock_patterns;
+    ctx->util.pattern_count = 1;
     ctx->stored_version = VG_STORED_VERSION;
 }
 

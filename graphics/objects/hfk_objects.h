@@ -127,11 +127,7 @@ struct vg_context {
     vg_rect change_box;
     uint8_t class_count; // classes in util.classes
     vg_font_table *fonts;
-    const int32_t *colour_table; // toolkit colour indexes by the drawing's colour index
-    uint8_t colour_count;
     struct vg_palette *palette;
-    const char *const *pattern_names;
-    uint8_t pattern_count;
     const char *const *symbol_names;
     uint8_t symbol_count;
     vg_image_table *images;
@@ -163,7 +159,6 @@ struct vg_context {
     vg_status (*destroy_hook)(vg_context *ctx, uint32_t handle);
     int32_t stored_version;
     uint8_t copy_flags;    // bits 0-1 font copy mode, bits 4-5 image sharing
-    uint8_t keep_transfer; // nonzero: shapes' transfer modes are not applied
     vg_reading_direction *direction;
     uint8_t text_direction_bits; // bits 2-3: direction of a new text
     uint8_t text_options;        // bit 0 no measuring; bit 2 store texts normalised

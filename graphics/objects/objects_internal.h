@@ -132,10 +132,11 @@ inline void box_corners_ccw(const vg_rect &r, vg_point q[4]) {
     q[3] = {r.x + r.width, r.y};
 }
 
-// The toolkit's fill and edge state from a shape's attributes (colours through the context's
-// colour table, the pattern by name, the line width scaled to the view).
+// The toolkit's fill and edge state from a shape's attributes, through the utilities' calls.
 vg_status apply_fill(vg_context *ctx, const vg_shape *s);
 vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t);
+// The fill state of an unrotated arc with its fill shape (1 chord, 0 pie).
+vg_status apply_arc_fill(vg_context *ctx, const vg_shape *s, uint8_t fill_shape);
 // The toolkit colour of a drawing colour index, or -1 without a colour table.
 int32_t toolkit_colour(const vg_context *ctx, uint8_t colour);
 

@@ -280,21 +280,13 @@ vg_status vgoodr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (o->flags & VG_FLAG_EXCLUDED)
         return 0;
     vg_status acc = 0;
-    vg_point *outline = v->outline;
-    int32_t n = v->outline_count;
-    // The toolkit's rounded boxes are not reachable through the drawing table yet: an unrotated
-    // oval is drawn through its outline polygon too.
-    const bool own = !(v->shape.angle && outline);
-    if (own) {
-        const vg_point radii{v->erx, v->ery};
-        if (merge(acc, vgup2o(&ctx->util, &v->box, &radii, &outline, &n)))
-            return acc;
-    }
+    const bool rotated = v->shape.angle && v->outline;
+    const vg_point radii{v->erx, v->ery};
     if (v->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &v->shape)))
-        merge(acc, vguifp(&ctx->util, outline, n, nullptr, t));
+        merge(acc, rotated ? vguifp(&ctx->util, v->outline, v->outline_count, nullptr, t)
+                           : vguifo(&ctx->util, &v->box, &radii, t));
     if (!vg_is_fatal(acc) && v->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &v->shape, t)))
-        merge(acc, vguipg(&ctx->util, outline, n, nullptr, t));
-    if (own)
-        vg_free(ctx, outline);
+        merge(acc, rotated ? vguipg(&ctx->util, v->outline, v->outline_count, nullptr, t)
+                           : vguiro(&ctx->util, &v->box, &radii, t));
     return acc;
 }
