@@ -2,33 +2,16 @@
 // they run, the group checks over a selection and member lookup by name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "counting_memory.h"
 #include "hasquel.h"
+#include "member_objects.h"
 
 namespace {
 
-struct test_object {
-    vg_object h{};
-    std::vector<void *> members;
-};
-
-vg_status get_members(vg_context *, vg_object *object, void *record, uint8_t) {
-    auto *o = reinterpret_cast<test_object *>(object);
-    auto *r = static_cast<vgog_record *>(record);
-    r->count = static_cast<int32_t>(o->members.size());
-    r->members = static_cast<vg_object **>(std::malloc(sizeof(void *) * (o->members.size() + 1)));
-    std::memcpy(r->members, o->members.data(), sizeof(void *) * o->members.size());
-    return 0;
-}
-vg_status free_members(vg_context *, void *record) {
-    std::free(static_cast<vgog_record *>(record)->members);
-    return 0;
-}
+using test_object = member_object;
 
 vgu_link_record *links(test_object &o) { return static_cast<vgu_link_record *>(o.h.dependencies); }
 

@@ -2,33 +2,18 @@
 // services see in each order, groups that are leaves, the common parent, boxes and hit tests.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "counting_memory.h"
 #include "hasquel.h"
+#include "member_objects.h"
 
 namespace {
 
-struct test_object {
-    vg_object h{};
-    std::vector<void *> members;
+struct test_object : member_object {
     int32_t rotated = 0;
 };
 
-vg_status get_members(vg_context *, vg_object *object, void *record, uint8_t) {
-    auto *o = reinterpret_cast<test_object *>(object);
-    auto *r = static_cast<vgog_record *>(record);
-    r->count = static_cast<int32_t>(o->members.size());
-    r->members = static_cast<vg_object **>(std::malloc(sizeof(void *) * (o->members.size() + 1)));
-    std::memcpy(r->members, o->members.data(), sizeof(void *) * o->members.size());
-    return 0;
-}
-vg_status free_members(vg_context *, void *record) {
-    std::free(static_cast<vgog_record *>(record)->members);
-    return 0;
-}
 vg_status inside(vg_context *, vg_object *object, const vg_point *p, const vg_tolerance *, vg_object **hit) {
     const vg_rect &b = object->geometric;
     if (p->x >= b.x && p->x <= b.x + b.width && p->y >= b.y && p->y <= b.y + b.height)
@@ -36,7 +21,7 @@ vg_status inside(vg_context *, vg_object *object, const vg_point *p, const vg_to
     return 0;
 }
 vg_status rotated(vg_context *, vg_object *object, int32_t *answer) {
-    *answer = reinterpret_cast<test_object *>(object)->rotated;
+    *answer = static_cast<test_object *>(reinterpret_cast<member_object *>(object))->rotated;
     return 0;
 }
 
