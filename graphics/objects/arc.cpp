@@ -128,7 +128,7 @@ vg_status vgoast(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
             a->fill_shape = rec->fill_shape;
             stale(o);
         }
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, regenerate(ctx, o));
@@ -139,7 +139,7 @@ vg_status vgoagt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_ARC, rc);
     if (S != VG_CLASS_ARC)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgoa_record *>(record);
     const auto *a = A(o);
     if (rec->mask & 0x1) {
@@ -240,7 +240,7 @@ vg_status vgoaro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t angle
         vg_point *raw = nullptr, *turned = nullptr;
         int32_t n = 0;
         const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_outline(ctx, &arc, a->fill_shape, &raw, &n)))
+        if (merge(acc, vgup2a(&ctx->util, &arc, &raw, &n, 1)))
             return acc;
         merge(acc, rotated_copy(ctx, &g2, total, raw, n, &turned));
         vg_free(ctx, raw);
@@ -265,8 +265,8 @@ vg_status vgoasc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *a = A(o);
     vg_status acc = 0;
-    const vg_point c = centre(a->rect);
-    if (merge(acc, scale_rotated_box(&a->rect, &c, a->shape.angle, p0, p1, p2, 1, &a->rect)))
+    vg_point c = centre(a->rect);
+    if (merge(acc, vgucscr(&a->rect, &c, a->shape.angle, p0, p1, p2, 1, &a->rect)))
         return acc;
     const bool mx = (int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0;
     const bool my = (int64_t(p2->y) - p0->y) * (int64_t(p1->y) - p0->y) < 0;
@@ -305,7 +305,7 @@ vg_status vgoabb(vg_context *ctx, vg_object *o, int32_t kind) {
         vgucpb(a->outline, used_points(a), 1, 0, &box);
     } else {
         const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_box(&arc, a->fill_shape, &box)))
+        if (merge(acc, vgucab(&arc, a->fill_shape, &box)))
             return acc;
     }
     store_boxes(ctx, &a->shape, box, kind);
@@ -371,7 +371,7 @@ vg_status vgoarb(vg_context *ctx, vg_object *o, vg_point **points, int32_t *coun
     if (a->shape.angle != 0) {
         vg_rect r = a->rect;
         const vg_arc arc = arc_of(a);
-        if (!whole(a) && merge(acc, arc_box(&arc, a->fill_shape, &r)))
+        if (!whole(a) && merge(acc, vgucab(&arc, a->fill_shape, &r)))
             return acc;
         const vg_point c = centre(a->rect);
         if (merge(acc, vgucrr(&c, a->shape.angle, &r, q)))
@@ -402,26 +402,36 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (o->flags & VG_FLAG_EXCLUDED)
         return 0;
     vg_status acc = 0;
-    vg_point *outline = a->outline;
-    int32_t n = a->outline_count;
-    // Without the toolkit's arcs in the drawing table, an unrotated arc is drawn through its
-    // outline as well.
-    const bool own = !rotated(a);
-    if (own) {
-        const vg_arc arc = arc_of(a);
-        if (merge(acc, arc_outline(ctx, &arc, a->fill_shape, &outline, &n)))
-            return acc;
+    const vg_arc arc = arc_of(a);
+    if (a->shape.fill_pattern != 255) {
+        if (rotated(a)) {
+            if (!merge(acc, apply_fill(ctx, &a->shape)))
+                merge(acc, vguifp(&ctx->util, a->outline, used_points(a), nullptr, t));
+        } else if (!merge(acc, apply_arc_fill(ctx, &a->shape, a->fill_shape))) {
+            merge(acc, vguifa(&ctx->util, &arc, t));
+        }
     }
-    const int32_t used = n - (!whole(a) && a->fill_shape == 1 ? 1 : 0);
-    if (a->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &a->shape)))
-        merge(acc, vguifp(&ctx->util, outline, used, nullptr, t));
-    if (!vg_is_fatal(acc) && a->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &a->shape, t))) {
+    if (vg_is_fatal(acc) || a->shape.edge_pattern == 255 || merge(acc, apply_edge(ctx, &a->shape, t)))
+        return acc;
+    if (rotated(a)) {
         if (a->closed || whole(a))
-            merge(acc, vguipg(&ctx->util, outline, used, nullptr, t));
+            merge(acc, vguipg(&ctx->util, a->outline, used_points(a), nullptr, t));
         else
-            merge(acc, vguipl(&ctx->util, outline, n - (whole(a) ? 0 : (a->fill_shape == 0 ? 2 : 1)), nullptr, t));
+            merge(acc, vguipl(&ctx->util, a->outline, a->outline_count - 1, nullptr, t));
+        return acc;
     }
-    if (own)
-        vg_free(ctx, outline);
+    if (merge(acc, vguiar(&ctx->util, &arc, t)) || !a->closed || whole(a))
+        return acc;
+    vg_point start{}, end{};
+    if (merge(acc, vgucep(&arc, &start, &end)))
+        return acc;
+    // A chord closes the arc from its start to its end point, a pie through the centre.
+    if (a->fill_shape != 0) {
+        merge(acc, vguiln(&ctx->util, start.x, start.y, end.x, end.y, t));
+    } else {
+        const vg_point c = centre(a->rect);
+        if (!merge(acc, vguiln(&ctx->util, end.x, end.y, c.x, c.y, t)))
+            merge(acc, vguiln(&ctx->util, start.x, start.y, c.x, c.y, t));
+    }
     return acc;
 }

@@ -63,7 +63,7 @@ vg_status vgohst(vg_context *ctx, vg_object *o, void *record, uint8_t record_cla
         apply(ctx, reinterpret_cast<vg_shape *>(o), static_cast<vgoh_record *>(record));
         if (merge(acc, vgobst(ctx, o, record, record_class)))
             return acc;
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, record_class))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, record_class))) {
         return acc;
     }
     return acc;
@@ -75,7 +75,7 @@ vg_status vgohgt(vg_context *ctx, vg_object *o, void *record, uint8_t record_cla
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_HEADER, record_class);
     if (S != VG_CLASS_HEADER)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, record_class) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, record_class) : 0;
     auto *r = static_cast<vgoh_record *>(record);
     const auto *s = reinterpret_cast<const vg_shape *>(o);
     const uint32_t m = r->mask;
@@ -159,6 +159,6 @@ vg_status vgohcs(vg_context *, vg_object *o, int32_t *answer) {
 }
 
 vg_status vgohce(vg_context *ctx, vg_object *o) {
-    const uint8_t parent = parent_of(ctx->classes[o->cls]);
-    return ctx->classes[parent].ce ? ctx->classes[parent].ce(ctx, o) : 0;
+    const uint8_t parent = parent_of(ctx->util.classes[o->cls]);
+    return ctx->util.classes[parent].ce ? ctx->util.classes[parent].ce(ctx, o) : 0;
 }

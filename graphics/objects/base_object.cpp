@@ -31,7 +31,7 @@ vg_status vgobcr(vg_context *ctx, vg_object **out, void *record) {
     auto *r = static_cast<vgob_record *>(record);
     if (!(r->mask & 0x80) || r->cls >= ctx->class_count)
         return VG_NO_CLASS;
-    const vg_class &c = ctx->classes[r->cls];
+    const vg_class &c = ctx->util.classes[r->cls];
     void *p = nullptr;
     vg_status acc = 0;
     if (merge(acc, vg_alloc(ctx, &p, c.object_size)) || !p)
@@ -41,7 +41,7 @@ vg_status vgobcr(vg_context *ctx, vg_object **out, void *record) {
     o->user_number = -1;
     o->flags = VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
     o->cls = r->cls;
-    o->tag = ctx->tag;
+    o->tag = ctx->util.program_id;
     o->portable = portable_of(c);
     if (merge(acc, vgobst(ctx, o, record, o->cls))) {
         free_name(ctx, o);
@@ -210,8 +210,8 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         uint32_t h = 0;
         if (merge(acc, stored_block(dst, c->stored_size, &rec, &h)) || !rec)
             return acc;
-        put8(rec + 0, dst->tag == o->tag ? o->cls : o->portable);
-        put8(rec + 1, dst->tag);
+        put8(rec + 0, dst->util.program_id == o->tag ? o->cls : o->portable);
+        put8(rec + 1, dst->util.program_id);
         put8(rec + 2, o->portable);
         put8(rec + 3, o->flags & uint8_t(~(VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE)));
         put32(rec + 4, uint32_t(o->user_number));
@@ -257,7 +257,7 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         std::memset(p, 0, c->object_size);
         auto *obj = static_cast<vg_object *>(p);
         obj->cls = index;
-        obj->tag = dst->tag;
+        obj->tag = dst->util.program_id;
         obj->portable = portable_of(*c);
         obj->flags = uint8_t(rec[3] | VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE);
         obj->user_number = src->stored_version == 20006 ? -1 : int32_t(get32(rec + 4));
@@ -312,7 +312,7 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     obj->drawn = o->drawn;
     obj->flags = o->flags;
     obj->cls = index;
-    obj->tag = dst->tag;
+    obj->tag = dst->util.program_id;
     obj->portable = o->portable;
     obj->user_number = -1;
     *result = obj;

@@ -58,7 +58,7 @@ int vglsup(vg_context *ctx, int a, int b) {
     for (int steps = 0; c != 0 && c < ctx->class_count && steps < 256; ++steps) {
         if (c == a)
             return 1;
-        c = parent_of(ctx->classes[c]);
+        c = parent_of(ctx->util.classes[c]);
     }
     return 0;
 }
@@ -71,7 +71,7 @@ vg_status vglcsu(vg_context *ctx, uint8_t *result, int a, int b) {
             *result = uint8_t(a == b ? a : 0);
             return 0;
         }
-        const int pa = parent_of(ctx->classes[a]), pb = parent_of(ctx->classes[b]);
+        const int pa = parent_of(ctx->util.classes[a]), pb = parent_of(ctx->util.classes[b]);
         if (pa == pb) {
             *result = uint8_t(pa);
             return 0;
@@ -92,7 +92,7 @@ vg_status vglcsu(vg_context *ctx, uint8_t *result, int a, int b) {
 }
 
 const vg_class *vg_class_of(vg_context *ctx, const vg_object *o) {
-    return o && o->cls < ctx->class_count ? &ctx->classes[o->cls] : nullptr;
+    return o && o->cls < ctx->class_count ? &ctx->util.classes[o->cls] : nullptr;
 }
 
 vg_status vg_create(vg_context *ctx, vg_object **out, void *record) {
@@ -100,7 +100,7 @@ vg_status vg_create(vg_context *ctx, vg_object **out, void *record) {
     auto *r = static_cast<vgob_record *>(record);
     if (!(r->mask & 0x80) || r->cls >= ctx->class_count)
         return VG_NO_CLASS;
-    const vg_class &c = ctx->classes[r->cls];
+    const vg_class &c = ctx->util.classes[r->cls];
     return c.cr ? c.cr(ctx, out, record) : 0;
 }
 

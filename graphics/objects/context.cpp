@@ -2,7 +2,6 @@
 // which stored records are built and read, and bounded access to stored blocks.
 #include <cstring>
 
-#include "kolvane.h"
 #include "objects_internal.h"
 
 namespace {
@@ -14,35 +13,17 @@ void pool_no_release(void *, void *) {}
 const char *const stock_symbols[24] = {"hfk00", "hfk01", "hfk02", "hfk03", "hfk04", "hfk05", "hfk06", "hfk07",
                                        "hfk08", "hfk09", "hfk10", "hfk11", "hfk12", "hfk13", "hfk14", "hfk15",
                                        "hfk16", "hfk17", "hfk18", "hfk19", "hfk20", "hfk21", "hfk22", "hfk23"};
-const char *const stock_patterns[1] = {"solid"};
-
-// The utilities' drawing table over the toolkit's output primitives; the 3-D lines of the
-// styled entry are drawn plain.
-const ui_point *as_toolkit(const vg_view_point *p) { return reinterpret_cast<const ui_point *>(p); }
-const ui_rect *as_toolkit(const int16_t r[4]) { return reinterpret_cast<const ui_rect *>(r); }
-constexpr vgu_toolkit_drawing toolkit_drawing = {
-    [](ut_context *t, int16_t x, int16_t y) { uiopnt(t, x, y); },
-    [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) { uiolin(t, x1, y1, x2, y2); },
-    [](ut_context *t, uint32_t, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t, int32_t) {
-        uiolin(t, x1, y1, x2, y2);
-    },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopln(t, as_toolkit(p), n); },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiopgn(t, as_toolkit(p), n); },
-    [](ut_context *t, const vg_view_point *p, int32_t n) { uiofpg(t, as_toolkit(p), n); },
-    [](ut_context *t, const int16_t r[4]) { uiort(t, as_toolkit(r)); },
-    [](ut_context *t, const int16_t r[4]) { uiofrt(t, as_toolkit(r)); },
-    [](ut_context *t) { return uigrgw(t); },
-};
-static_assert(sizeof(ui_point) == sizeof(vg_view_point) && sizeof(ui_rect) == 4 * sizeof(int16_t));
+// Pattern 0 is solid; the table ends with the entry that names no pattern.
+const char *const stock_patterns[2] = {"solid", nullptr};
 
 } // namespace
 
 void vg_context_defaults(vg_context *ctx) {
     if (!ctx->util.drawing)
-        ctx->util.drawing = &toolkit_drawing;
-    ctx->classes = hfkast;
+        ctx->util.drawing = vgu_toolkit_surface_drawing();
+    ctx->util.classes = hfkast;
     ctx->class_count = VG_CLASS_COUNT;
-    ctx->units_per_inch_x = ctx->units_per_inch_y = 8192;
+    ctx->util.units_per_inch_x = ctx->util.units_per_inch_y = 8192;
     ctx->dpi_x = ctx->dpi_y = 96;
     ctx->arrowhead_unit = 1820;
     ctx->default_line_width = 113;
@@ -51,8 +32,8 @@ void vg_context_defaults(vg_context *ctx) {
     ctx->default_oval_rx = ctx->default_oval_ry = 1130;
     ctx->symbol_names = stock_symbols;
     ctx->symbol_count = 24;
-    ctx->pattern_names = stock_patterns;
-    ctx->pattern_count = 1;
+    ctx->util.pattern_names = stock_patterns;
+    ctx->util.pattern_count = 1;
     ctx->stored_version = VG_STORED_VERSION;
 }
 
@@ -200,11 +181,11 @@ vg_status four_points(vg_context *ctx, const vg_point q[4], vg_point **points, i
 }
 
 const vg_class *class_for(vg_context *ctx, uint8_t cls, uint8_t tag, uint8_t portable, uint8_t *index) {
-    uint8_t i = tag == ctx->tag ? cls : portable;
-    if (tag != ctx->tag) {
+    uint8_t i = tag == ctx->util.program_id ? cls : portable;
+    if (tag != ctx->util.program_id) {
         // A host table may place classes elsewhere: look the portable id up.
         for (uint8_t k = 0; k < ctx->class_count; ++k)
-            if (portable_of(ctx->classes[k]) == portable) {
+            if (portable_of(ctx->util.classes[k]) == portable) {
                 i = k;
                 break;
             }
@@ -212,17 +193,17 @@ const vg_class *class_for(vg_context *ctx, uint8_t cls, uint8_t tag, uint8_t por
     if (i >= ctx->class_count)
         return nullptr;
     *index = i;
-    return &ctx->classes[i];
+    return &ctx->util.classes[i];
 }
 
 vg_status base_move(vg_context *ctx, vg_object *o, const vg_point *d) {
-    return ctx->classes[1].mv ? ctx->classes[1].mv(ctx, o, d) : 0;
+    return ctx->util.classes[1].mv ? ctx->util.classes[1].mv(ctx, o, d) : 0;
 }
 vg_status base_scale(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_point *p1, const vg_point *p2) {
-    return ctx->classes[1].sc ? ctx->classes[1].sc(ctx, o, p0, p1, p2) : 0;
+    return ctx->util.classes[1].sc ? ctx->util.classes[1].sc(ctx, o, p0, p1, p2) : 0;
 }
 vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a, int entry) {
-    return ctx->classes[entry].ro ? ctx->classes[entry].ro(ctx, o, c, a) : 0;
+    return ctx->util.classes[entry].ro ? ctx->util.classes[entry].ro(ctx, o, c, a) : 0;
 }
 
 } // namespace hfk

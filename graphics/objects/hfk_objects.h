@@ -18,9 +18,6 @@
 extern "C" {
 #endif
 
-typedef struct vg_object vg_object;
-typedef struct vg_class vg_class;
-typedef struct vg_context vg_context;
 typedef struct vg_image_table vg_image_table;
 
 // ---- Status words and messages -----------------------------------------------------------------
@@ -128,19 +125,12 @@ struct vg_context {
     void *current_surface; // toolkit surface, 0 none
     uint32_t charset;
     vg_rect change_box;
-    const vg_class *classes;
-    uint8_t class_count;
+    uint8_t class_count; // classes in util.classes
     vg_font_table *fonts;
-    const int32_t *colour_table; // toolkit colour indexes by the drawing's colour index
-    uint8_t colour_count;
     struct vg_palette *palette;
-    const char *const *pattern_names;
-    uint8_t pattern_count;
     const char *const *symbol_names;
     uint8_t symbol_count;
     vg_image_table *images;
-    uint8_t tag;
-    int32_t units_per_inch_y, units_per_inch_x;
     int16_t dpi_y, dpi_x;
     int32_t arrowhead_unit;
     int32_t default_wrap_width, default_wrap_height;
@@ -169,7 +159,6 @@ struct vg_context {
     vg_status (*destroy_hook)(vg_context *ctx, uint32_t handle);
     int32_t stored_version;
     uint8_t copy_flags;    // bits 0-1 font copy mode, bits 4-5 image sharing
-    uint8_t keep_transfer; // nonzero: shapes' transfer modes are not applied
     vg_reading_direction *direction;
     uint8_t text_direction_bits; // bits 2-3: direction of a new text
     uint8_t text_options;        // bit 0 no measuring; bit 2 store texts normalised
@@ -205,38 +194,6 @@ vg_status vg_realloc(vg_context *ctx, void **block, size_t size);
 void vg_free(vg_context *ctx, void *block);
 
 // ---- Class table -----------------------------------------------------------------------------
-struct vg_class {
-    vg_status (*cr)(vg_context *, vg_object **, void *record);
-    vg_status (*st)(vg_context *, vg_object *, void *record, uint8_t record_class);
-    vg_status (*gt)(vg_context *, vg_object *, void *record, uint8_t record_class);
-    vg_status (*cn)(vg_context *, vg_object *, vg_context *, void **result, int32_t kind);
-    vg_status (*de)(vg_context *, vg_object *);
-    vg_status (*dr)(vg_context *, vg_object *, const vg_rect *area, const vg_view_transform *);
-    vg_status (*hl)(vg_context *, vg_object *, const vg_point *size, int32_t kind, const vg_view_transform *);
-    vg_status (*mv)(vg_context *, vg_object *, const vg_point *offset);
-    vg_status (*sc)(vg_context *, vg_object *, const vg_point *fixed, const vg_point *from, const vg_point *to);
-    vg_status (*ro)(vg_context *, vg_object *, const vg_point *centre, int32_t angle);
-    vg_status (*pi)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
-    vg_status (*pn)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
-    vg_status (*ch)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t kind, vg_object **hit);
-    vg_status (*bb)(vg_context *, vg_object *, int32_t kind);
-    vg_status (*mu)(vg_context *, vg_object *, uint32_t *size, uint32_t alignment);
-    vg_status (*cf)(vg_context *, void *record);
-    vg_status (*gc)(vg_context *, vg_object *, vg_point *);
-    vg_status (*rb)(vg_context *, vg_object *, vg_point **points, int32_t *count, int16_t *rotation);
-    vg_status (*mp)(vg_context *, vg_object *, const uint16_t *map, int32_t kind);
-    vg_status (*dependency)(vg_context *, vg_object *, vg_object *, void *, int32_t, vg_rect *);
-    vg_status (*ta)(vg_context *, vg_object *);
-    vg_status (*cs)(vg_context *, vg_object *, int32_t *answer);
-    vg_status (*ce)(vg_context *, vg_object *);
-    const char *name;
-    uint32_t reserved;
-    uint32_t object_size;
-    uint32_t record_size;
-    uint32_t stored_size;
-    uint32_t parent_and_id; // low byte the parent class, second byte the portable id
-};
-
 enum {
     VG_CLASS_BASE, VG_CLASS_HEADER, VG_CLASS_GROUP, VG_CLASS_ARC, VG_CLASS_IMAGE, VG_CLASS_LINE,
     VG_CLASS_OVAL, VG_CLASS_POLYGON, VG_CLASS_RECTANGLE, VG_CLASS_TEXT, VG_CLASS_SYMBOL, VG_CLASS_COUNT
@@ -246,35 +203,11 @@ extern const vg_class hfkast[VG_CLASS_COUNT];
 int vglsup(vg_context *ctx, int a, int b);
 vg_status vglcsu(vg_context *ctx, uint8_t *result, int a, int b);
 
-// ---- Object header and attribute records -----------------------------------------------------
+// ---- Object header and attribute records (vg_object, vgob_record: hasquel.h) -----------------
 enum {
     VG_FLAG_HIDDEN = 0x01, VG_FLAG_SELECTED = 0x02, VG_FLAG_HOST = 0x04,
     VG_FLAG_GEOMETRY_STALE = 0x08, VG_FLAG_DRAWN_STALE = 0x10, VG_FLAG_EXCLUDED = 0x20,
 };
-
-struct vg_object {
-    uint8_t cls, tag, portable, flags;
-    vg_object *parent;
-    int32_t user_number;
-    vg_rect geometric, drawn;
-    void *dependencies;
-    uint32_t application_handle;
-    vg_string *name;
-};
-
-typedef struct vgob_record {
-    uint32_t mask;
-    vg_string name;           // 0x1
-    vg_object *parent;        // 0x2 get
-    void *dependencies;       // 0x4 get
-    int32_t user_number;      // 0x8
-    vg_rect geometric;        // 0x10 get
-    vg_rect drawn;            // 0x20 get
-    uint32_t application;     // 0x40
-    uint8_t cls;              // 0x80
-    int32_t flag[5];          // 0x100 .. 0x1000
-    uint8_t tag, portable;    // 0x2000, 0x4000 get
-} vgob_record;
 
 vg_status vgobcr(vg_context *ctx, vg_object **out, void *record);
 vg_status vgobst(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
@@ -340,21 +273,13 @@ vg_status vgohmp(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kin
 vg_status vgohcs(vg_context *ctx, vg_object *o, int32_t *answer);
 vg_status vgohce(vg_context *ctx, vg_object *o);
 
-// ---- Group (class 2) ---------------------------------------------------------------------------
+// ---- Group (class 2; vgog_record: hasquel.h) --------------------------------------------------
 typedef struct vg_group {
     vg_object base;
     vg_object **members;
     int32_t count;
     uint8_t clip;
 } vg_group;
-
-typedef struct vgog_record {
-    vgob_record base;
-    uint32_t mask;
-    vg_object **members; // 0x1 get
-    int32_t count;       // 0x2 get
-    uint8_t clip;        // 0x4
-} vgog_record;
 
 vg_status vgogsa(vg_context *ctx, vg_object *group, vg_object *const *objects, int32_t n, int32_t position);
 vg_status vgogcd(vg_context *ctx, vg_object *group, vg_object *const *objects, int32_t n, int collapse);

@@ -75,8 +75,8 @@ vg_status vgoicr(vg_context *ctx, vg_object **out, void *record) {
             merge(acc, s);
         }
         if (hres > 0 && vres > 0) {
-            i->width = int32_t(int64_t(d.width) * ctx->units_per_inch_x / hres);
-            i->height = int32_t(int64_t(d.height) * ctx->units_per_inch_y / vres);
+            i->width = int32_t(int64_t(d.width) * ctx->util.units_per_inch_x / hres);
+            i->height = int32_t(int64_t(d.height) * ctx->util.units_per_inch_y / vres);
         }
         ++e->references;
     }
@@ -123,7 +123,7 @@ vg_status vgoist(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
     if (S != VG_CLASS_IMAGE)
-        return ctx->classes[S].st ? ctx->classes[S].st(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].st ? ctx->util.classes[S].st(ctx, o, record, rc) : 0;
     apply(I(o), static_cast<vgoi_record *>(record));
     return vgobst(ctx, o, record, rc);
 }
@@ -132,7 +132,7 @@ vg_status vgoigt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_IMAGE, rc);
     if (S != VG_CLASS_IMAGE)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgoi_record *>(record);
     const auto *i = I(o);
     if (r->mask & 0x1) r->index = i->index;
@@ -358,8 +358,8 @@ vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_vi
     int32_t dw = 0, dh = 0;
     if (merge(acc, vgucpt(t, &i->origin, &origin, 1)) || merge(acc, vgucpt(&sizes, &window_at, &offset, 1)) ||
         merge(acc, vgucpt(&sizes, &window_size, &extent, 1)) || merge(acc, vgucrt(t, area, &a)) ||
-        merge(acc, vgunsc(i->width, ctx->dpi_x, ctx->units_per_inch_x, int16_t(t->scale_exponent), &dw)) ||
-        merge(acc, vgunsc(i->height, ctx->dpi_y, ctx->units_per_inch_y, int16_t(t->scale_exponent), &dh)))
+        merge(acc, vgunsc(i->width, ctx->dpi_x, ctx->util.units_per_inch_x, int16_t(t->scale_exponent), &dw)) ||
+        merge(acc, vgunsc(i->height, ctx->dpi_y, ctx->util.units_per_inch_y, int16_t(t->scale_exponent), &dh)))
         return acc;
     if (ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2) {
         a.x = ctx->direction->view_width - a.x - a.width;

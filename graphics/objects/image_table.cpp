@@ -271,8 +271,8 @@ vg_status vgoirr(vg_context *ctx, vg_object *o) {
         return s;
     }
     int32_t w = 0, h = 0;
-    if (merge(acc, vgunsc(io->width, hres, ctx->units_per_inch_x, 0, &w)) ||
-        merge(acc, vgunsc(io->height, vres, ctx->units_per_inch_y, 0, &h)))
+    if (merge(acc, vgunsc(io->width, hres, ctx->util.units_per_inch_x, 0, &w)) ||
+        merge(acc, vgunsc(io->height, vres, ctx->util.units_per_inch_y, 0, &h)))
         return acc;
     if (int64_t(w) * h >= int64_t(d.width) * d.height || w <= 0 || h <= 0)
         return acc;

@@ -66,7 +66,7 @@ vg_status vgolst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         if (merge(acc, vgohst(ctx, o, record, rc)))
             return acc;
         stale(o);
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, regenerate(ctx, o));
@@ -77,7 +77,7 @@ vg_status vgolgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_LINE, rc);
     if (S != VG_CLASS_LINE)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgol_record *>(record);
     if (rec->mask & 0x1)
         rec->p1 = L(o)->p1;

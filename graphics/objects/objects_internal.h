@@ -23,8 +23,8 @@ inline uint8_t parent_of(const vg_class &c) { return static_cast<uint8_t>(c.pare
 inline uint8_t portable_of(const vg_class &c) { return static_cast<uint8_t>((c.parent_and_id >> 8) & 0xFF); }
 
 // Drawing units per device pixel on each axis.
-inline int32_t pixel_x(const vg_context *ctx) { return ctx->dpi_x ? ctx->units_per_inch_x / ctx->dpi_x : 0; }
-inline int32_t pixel_y(const vg_context *ctx) { return ctx->dpi_y ? ctx->units_per_inch_y / ctx->dpi_y : 0; }
+inline int32_t pixel_x(const vg_context *ctx) { return ctx->dpi_x ? ctx->util.units_per_inch_x / ctx->dpi_x : 0; }
+inline int32_t pixel_y(const vg_context *ctx) { return ctx->dpi_y ? ctx->util.units_per_inch_y / ctx->dpi_y : 0; }
 
 // The drawn box of a shape: the geometric box grown by the line width and two device pixels.
 inline void grow_drawn(const vg_context *ctx, const vg_shape *s, vg_rect *drawn, int32_t line_factor = 1) {
@@ -132,10 +132,11 @@ inline void box_corners_ccw(const vg_rect &r, vg_point q[4]) {
     q[3] = {r.x + r.width, r.y};
 }
 
-// The toolkit's fill and edge state from a shape's attributes (colours through the context's
-// colour table, the pattern by name, the line width scaled to the view).
+// The toolkit's fill and edge state from a shape's attributes, through the utilities' calls.
 vg_status apply_fill(vg_context *ctx, const vg_shape *s);
 vg_status apply_edge(vg_context *ctx, const vg_shape *s, const vg_view_transform *t);
+// The fill state of an unrotated arc with its fill shape (1 chord, 0 pie).
+vg_status apply_arc_fill(vg_context *ctx, const vg_shape *s, uint8_t fill_shape);
 // The toolkit colour of a drawing colour index, or -1 without a colour table.
 int32_t toolkit_colour(const vg_context *ctx, uint8_t colour);
 
@@ -145,13 +146,5 @@ vg_status draw_box_handles(vg_context *ctx, const vg_rect &b, const vg_point *si
 
 // The resolution an image is shown at: its own, or the device's when it records none (or 0).
 vg_status image_resolution(vg_context *ctx, void *image, int32_t *hres, int32_t *vres);
-
-// Geometry the utilities do not give yet.
-vg_status scale_rotated_box(const vg_rect *box, const vg_point *centre, int32_t angle, const vg_point *p0,
-                            const vg_point *p1, const vg_point *p2, int both, vg_rect *out);
-vg_status arc_box(const vg_arc *arc, uint8_t fill_shape, vg_rect *out);
-vg_status arc_outline(vg_context *ctx, const vg_arc *arc, uint8_t fill_shape, vg_point **points, int32_t *count);
-vg_status rounded_outline(vg_context *ctx, const vg_rect *box, const vg_point *radii, vg_point **points,
-                          int32_t *count);
 
 } // namespace hfk

@@ -61,7 +61,7 @@ vg_status vgoost(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         if (merge(acc, vgohst(ctx, o, record, rc)))
             return acc;
         apply(O(o), static_cast<vgoo_record *>(record));
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, rebuild(ctx, o));
@@ -72,7 +72,7 @@ vg_status vgoogt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_OVAL, rc);
     if (S != VG_CLASS_OVAL)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgoo_record *>(record);
     if (rec->mask & 0x1)
         rec->box = O(o)->box;
@@ -146,7 +146,7 @@ vg_status vgooro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a) {
         vg_point *raw = nullptr, *turned = nullptr;
         int32_t n = 0;
         const vg_point radii{v->erx, v->ery};
-        if (merge(acc, rounded_outline(ctx, &v->box, &radii, &raw, &n)))
+        if (merge(acc, vgup2o(&ctx->util, &v->box, &radii, &raw, &n)))
             return acc;
         merge(acc, rotated_copy(ctx, &g2, total, raw, n, &turned));
         vg_free(ctx, raw);
@@ -180,8 +180,8 @@ vg_status vgoosc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *v = O(o);
     vg_status acc = 0;
-    const vg_point c = centre(v->box);
-    if (merge(acc, scale_rotated_box(&v->box, &c, v->shape.angle, p0, p1, p2, 1, &v->box)))
+    vg_point c = centre(v->box);
+    if (merge(acc, vgucscr(&v->box, &c, v->shape.angle, p0, p1, p2, 1, &v->box)))
         return acc;
     if ((int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0)
         v->shape.angle = int16_t(-v->shape.angle);
@@ -280,21 +280,13 @@ vg_status vgoodr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (o->flags & VG_FLAG_EXCLUDED)
         return 0;
     vg_status acc = 0;
-    vg_point *outline = v->outline;
-    int32_t n = v->outline_count;
-    // The toolkit's rounded boxes are not reachable through the drawing table yet: an unrotated
-    // oval is drawn through its outline polygon too.
-    const bool own = !(v->shape.angle && outline);
-    if (own) {
-        const vg_point radii{v->erx, v->ery};
-        if (merge(acc, rounded_outline(ctx, &v->box, &radii, &outline, &n)))
-            return acc;
-    }
+    const bool rotated = v->shape.angle && v->outline;
+    const vg_point radii{v->erx, v->ery};
     if (v->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &v->shape)))
-        merge(acc, vguifp(&ctx->util, outline, n, nullptr, t));
+        merge(acc, rotated ? vguifp(&ctx->util, v->outline, v->outline_count, nullptr, t)
+                           : vguifo(&ctx->util, &v->box, &radii, t));
     if (!vg_is_fatal(acc) && v->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &v->shape, t)))
-        merge(acc, vguipg(&ctx->util, outline, n, nullptr, t));
-    if (own)
-        vg_free(ctx, outline);
+        merge(acc, rotated ? vguipg(&ctx->util, v->outline, v->outline_count, nullptr, t)
+                           : vguiro(&ctx->util, &v->box, &radii, t));
     return acc;
 }

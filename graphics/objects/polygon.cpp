@@ -87,7 +87,7 @@ vg_status vgopst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         }
         if (rec->mask & 0x4)
             p->closed = rec->closed;
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, rebuild(ctx, o));
@@ -98,7 +98,7 @@ vg_status vgopgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_POLYGON, rc);
     if (S != VG_CLASS_POLYGON)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgop_record *>(record);
     auto *p = P(o);
     vg_status acc = 0;

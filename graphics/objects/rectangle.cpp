@@ -60,7 +60,7 @@ vg_status vgorst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         }
         if (merge(acc, vgohst(ctx, o, record, rc)))
             return acc;
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     if (R(o)->shape.angle != 0)
@@ -72,7 +72,7 @@ vg_status vgorgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_RECTANGLE, rc);
     if (S != VG_CLASS_RECTANGLE)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *rec = static_cast<vgor_record *>(record);
     if (rec->mask & 0x1)
         rec->box = R(o)->box;
@@ -141,8 +141,8 @@ vg_status vgorsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
         return VG_HIDDEN;
     auto *r = R(o);
     vg_status acc = 0;
-    const vg_point c = centre(r->box);
-    if (merge(acc, scale_rotated_box(&r->box, &c, r->shape.angle, p0, p1, p2, 1, &r->box)))
+    vg_point c = centre(r->box);
+    if (merge(acc, vgucscr(&r->box, &c, r->shape.angle, p0, p1, p2, 1, &r->box)))
         return acc;
     if ((int64_t(p2->x) - p0->x) * (int64_t(p1->x) - p0->x) < 0)
         r->shape.angle = int16_t(-r->shape.angle);

@@ -54,7 +54,7 @@ vg_status vgosst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_SYMBOL, rc);
     if (S != VG_CLASS_SYMBOL)
-        return ctx->classes[S].st ? ctx->classes[S].st(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].st ? ctx->util.classes[S].st(ctx, o, record, rc) : 0;
     vg_status acc = 0;
     if (merge(acc, vgohst(ctx, o, record, rc)))
         return acc;
@@ -66,7 +66,7 @@ vg_status vgosgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_SYMBOL, rc);
     if (S != VG_CLASS_SYMBOL)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgos_record *>(record);
     if (r->mask & 0x1) r->anchor = Y(o)->anchor;
     if (r->mask & 0x2) r->index = Y(o)->index;
@@ -120,15 +120,15 @@ vg_status vgosbb(vg_context *ctx, vg_object *o, int32_t kind) {
     }
     const int16_t w = int16_t(width * factor(s->size_code) / 32), h = int16_t(height * factor(s->size_code) / 32);
     int32_t W = 0, H = 0;
-    if (merge(acc, vgunsc(w, ctx->units_per_inch_x, ctx->dpi_x, 0, &W)) ||
-        merge(acc, vgunsc(h, ctx->units_per_inch_y, ctx->dpi_y, 0, &H)))
+    if (merge(acc, vgunsc(w, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &W)) ||
+        merge(acc, vgunsc(h, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &H)))
         return acc;
     // The corner snaps to the device-pixel grid: to pixels and back.
     int32_t left = s->anchor.x - W / 2, top = s->anchor.y - H / 2, px = 0, py = 0;
-    if (merge(acc, vgunsc(left, ctx->dpi_x, ctx->units_per_inch_x, 0, &px)) ||
-        merge(acc, vgunsc(px, ctx->units_per_inch_x, ctx->dpi_x, 0, &left)) ||
-        merge(acc, vgunsc(top, ctx->dpi_y, ctx->units_per_inch_y, 0, &py)) ||
-        merge(acc, vgunsc(py, ctx->units_per_inch_y, ctx->dpi_y, 0, &top)))
+    if (merge(acc, vgunsc(left, ctx->dpi_x, ctx->util.units_per_inch_x, 0, &px)) ||
+        merge(acc, vgunsc(px, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &left)) ||
+        merge(acc, vgunsc(top, ctx->dpi_y, ctx->util.units_per_inch_y, 0, &py)) ||
+        merge(acc, vgunsc(py, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &top)))
         return acc;
     store_boxes(ctx, &s->shape, {left, top, W, H}, kind);
     return acc;

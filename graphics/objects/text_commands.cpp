@@ -92,8 +92,8 @@ vg_status vgotim(vg_context *ctx, vg_object *o, void *window) {
     int16_t shift = 0;
     bool fits = true;
     if (ctx->editor.view_size && ctx->editor.view_size(ctx, window, &width, &height, &shift) == 0 &&
-        vgunsc(width, ctx->units_per_inch_x, ctx->dpi_x, int16_t(-shift), &w) == 0 &&
-        vgunsc(height, ctx->units_per_inch_y, ctx->dpi_y, int16_t(-shift), &h) == 0)
+        vgunsc(width, ctx->util.units_per_inch_x, ctx->dpi_x, int16_t(-shift), &w) == 0 &&
+        vgunsc(height, ctx->util.units_per_inch_y, ctx->dpi_y, int16_t(-shift), &h) == 0)
         fits = record->wrap_width <= w && record->wrap_height <= h;
     if (!fits) {
         if (ctx->editor.alert)
@@ -130,7 +130,7 @@ vg_status vgotwr(vg_context *ctx, vg_object *o) {
     if (merge(acc, vg_boxes(ctx, o, 3)) || !ctx->editor.lay_out)
         return acc;
     // The text box in device units: no offset, no zoom.
-    const vg_view_transform device{ctx->dpi_y, ctx->units_per_inch_y, ctx->dpi_x, ctx->units_per_inch_x, 0, 0, 0};
+    const vg_view_transform device{ctx->dpi_y, ctx->util.units_per_inch_y, ctx->dpi_x, ctx->util.units_per_inch_x, 0, 0, 0};
     vg_rect box{};
     if (merge(acc, vgucrt(&device, &reinterpret_cast<vg_text_object *>(o)->box, &box)))
         return acc;

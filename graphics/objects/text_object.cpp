@@ -123,8 +123,8 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
                 return s;
             int32_t w = 0, h = 0;
             vg_status acc = 0;
-            if (merge(acc, vgunsc(m.width, ctx->units_per_inch_x, ctx->dpi_x, 0, &w)) ||
-                merge(acc, vgunsc(m.height, ctx->units_per_inch_y, ctx->dpi_y, 0, &h)))
+            if (merge(acc, vgunsc(m.width, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &w)) ||
+                merge(acc, vgunsc(m.height, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &h)))
                 return acc;
             widest = std::max(widest, w);
             last = spacing(t, h);
@@ -337,7 +337,7 @@ vg_status vgotst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     if (S == VG_CLASS_TEXT) {
         if (merge(acc, vgohst(ctx, o, record, rc)) || merge(acc, apply(ctx, o, static_cast<vgot_record *>(record), false)))
             return acc;
-    } else if (ctx->classes[S].st && merge(acc, ctx->classes[S].st(ctx, o, record, rc))) {
+    } else if (ctx->util.classes[S].st && merge(acc, ctx->util.classes[S].st(ctx, o, record, rc))) {
         return acc;
     }
     merge(acc, settle_rotation(ctx, o));
@@ -348,7 +348,7 @@ vg_status vgotgt(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
     uint8_t S = 0;
     vglcsu(ctx, &S, VG_CLASS_TEXT, rc);
     if (S != VG_CLASS_TEXT)
-        return ctx->classes[S].gt ? ctx->classes[S].gt(ctx, o, record, rc) : 0;
+        return ctx->util.classes[S].gt ? ctx->util.classes[S].gt(ctx, o, record, rc) : 0;
     auto *r = static_cast<vgot_record *>(record);
     auto *t = T(o);
     vg_status acc = 0;
@@ -781,7 +781,7 @@ vg_status vgotsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
     const bool resize = (t->flags & VG_TEXT_WRAP) && (t->flags & VG_TEXT_SCALE_WRAP);
     const vg_rect box{t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
     vg_rect out{};
-    if (merge(acc, scale_rotated_box(&box, &c, t->shape.angle, p0, p1, p2, resize, &out)))
+    if (merge(acc, vgucscr(&box, &c, t->shape.angle, p0, p1, p2, resize, &out)))
         return acc;
     t->anchor = {out.x, out.y};
     if (resize) {

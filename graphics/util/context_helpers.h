@@ -37,6 +37,10 @@ inline void *follow_link(const graphics_context *ctx, void *const *slot) {
         return *slot;
     return ctx->handle_to_address(ctx->user_data, reinterpret_cast<const uint32_t *>(slot));
 }
+// The same through a typed pointer slot of an object record.
+template <class T> inline void *follow_link(const graphics_context *ctx, T *const *slot) {
+    return follow_link(ctx, reinterpret_cast<void *const *>(slot));
+}
 
 // Whether the class is the group class (2) or derives from it through the parent bytes.
 inline bool is_group_class(const graphics_context *ctx, uint8_t c) {

@@ -61,9 +61,9 @@ typedef struct vgu_mirror {
 typedef struct graphics_context graphics_context;
 typedef struct ui_image_source ui_image_source;
 
-// A class record of the object model's class table (defined in hasquel.h, beside the object
-// header and attribute records that its slots take).
-typedef struct vgu_class_record vgu_class_record;
+// A class of the object model's class table (defined in hasquel.h, beside the object header
+// and attribute records that its slots take).
+typedef struct vg_class vg_class;
 
 // An image of a context's image table: the toolkit image and how many image objects use it.
 typedef struct vgu_image_record {
@@ -96,7 +96,7 @@ struct graphics_context {
     // The object model's class table, indexed by an object's class byte, and the identifier of
     // the program whose objects this context makes: an object made by another program is
     // converted through its ancestor class instead.
-    const vgu_class_record *classes;
+    const vg_class *classes;
     uint8_t program_id;
     vgu_image_table images;
     // The toolkit colour of each colour index, and the fill-pattern names ("transparent" first,

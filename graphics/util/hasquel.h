@@ -83,81 +83,95 @@ typedef struct vg_string {
     uint32_t charset;
 } vg_string;
 
-// ---- The object model as the utilities reach it ----------------------------------------------
-// The object model owns these records; the utilities read the fields below, in the records'
-// own order. Every graphic object begins with the header; links between objects are pointer
-// slots that hold 32-bit handles in a context in handle mode.
-typedef struct vgu_object_header {
-    uint8_t class_number;   // index into the context's class table
-    uint8_t program_id;     // the class-table tag of the context that made the object
-    uint8_t ancestor_class; // the portable class id, known to every program
-    uint8_t flags;          // bit 0 never selectable (a group is not entered), bit 1 selected
-    void *parent;           // the group that holds the object
+// ---- The object model's records ------------------------------------------------------------
+// The object model (graphics/objects) owns these records and fills them; the utilities walk,
+// link and hit-test objects through the same definitions. Every graphic object begins with the
+// header; links between objects are pointer slots that hold 32-bit handles in a context in
+// handle mode. Class operations take the object model's context, whose first member is the
+// graphics context: vgu_object_context and vgu_graphics_context step between the two.
+typedef struct vg_context vg_context;
+typedef struct vg_object vg_object;
+typedef struct vg_tolerance { int32_t x, y; } vg_tolerance;
+
+static inline vg_context *vgu_object_context(graphics_context *ctx) { return (vg_context *)ctx; }
+static inline graphics_context *vgu_graphics_context(vg_context *ctx) { return (graphics_context *)ctx; }
+
+struct vg_object {
+    uint8_t cls;      // index into the context's class table
+    uint8_t tag;      // the class-table tag of the context that made the object
+    uint8_t portable; // the portable class id, known to every program
+    uint8_t flags;    // bit 0 never selectable (a group is not entered), bit 1 selected
+    vg_object *parent; // the group that holds the object
     int32_t user_number;
-    vg_rect inner_box, outer_box; // the geometry's extent, and the extent drawing touches
+    vg_rect geometric, drawn; // the geometry's extent, and the extent drawing touches
     void *dependencies;
     uint32_t application_handle;
-    void *name;
-} vgu_object_header;
+    vg_string *name;
+};
 
 // The base part of every attribute record, then the group class's part.
-typedef struct vgu_base_attributes {
+typedef struct vgob_record {
     uint32_t mask;
-    vg_string name;
-    void *parent;
-    void *dependencies;
-    int32_t user_number;
-    vg_rect inner_box, outer_box;
-    uint32_t application_handle;
-    uint8_t class_number;
-    int32_t hidden, selected, host_flag, inner_stale, outer_stale;
-    uint8_t class_tag, portable_id;
-} vgu_base_attributes;
-typedef struct vgu_group_attributes {
-    vgu_base_attributes base;
-    uint32_t mask;  // 0x1 members, 0x2 count, 0x4 clip flag
-    void **members; // a new array of the member pointers, freed by the class's cf slot
-    int32_t count;
-    uint8_t clip;
-} vgu_group_attributes;
+    vg_string name;           // 0x1
+    vg_object *parent;        // 0x2 get
+    void *dependencies;       // 0x4 get
+    int32_t user_number;      // 0x8
+    vg_rect geometric;        // 0x10 get
+    vg_rect drawn;            // 0x20 get
+    uint32_t application;     // 0x40
+    uint8_t cls;              // 0x80
+    int32_t flag[5];          // 0x100 .. 0x1000: hidden, selected, host, geometry stale, drawn stale
+    uint8_t tag, portable;    // 0x2000, 0x4000 get
+} vgob_record;
 
-typedef uint32_t (*vgu_convert_slot)(graphics_context *from, void *object, graphics_context *to, void **result,
-                                     int32_t kind);
-typedef uint32_t (*vgu_get_slot)(graphics_context *ctx, void *object, void *record, int32_t record_class);
-typedef uint32_t (*vgu_free_record_slot)(graphics_context *ctx, void *record);
-typedef uint32_t (*vgu_hit_slot)(graphics_context *ctx, void *object, const vg_point *point, const void *hit_data,
-                                 void **hit);
-typedef uint32_t (*vgu_handle_hit_slot)(graphics_context *ctx, void *object, const vg_point *point,
-                                        const void *hit_data, int32_t kind, void **hit);
-typedef uint32_t (*vgu_query_slot)(graphics_context *ctx, void *object, int32_t *answer);
-typedef void (*vgu_class_slot)(void);
+typedef struct vgog_record {
+    vgob_record base;
+    uint32_t mask;
+    vg_object **members; // 0x1 get: a new array, freed by the class's cf slot
+    int32_t count;       // 0x2 get
+    uint8_t clip;        // 0x4
+} vgog_record;
+
 // The update of an object that depends on another: (object, referenced object, update data,
 // reason, rectangle to fill with the changed area).
-typedef uint32_t (*vgu_update_slot)(graphics_context *ctx, void *object, void *referenced, void *data,
-                                    uint8_t reason, vg_rect *changed);
+typedef vg_status (*vgu_update_slot)(vg_context *ctx, vg_object *object, vg_object *referenced, void *data,
+                                     int32_t reason, vg_rect *changed);
 
-// 23 operation slots in the class table's order, the class name, a reserved word, the object,
-// attribute-record and stored-record sizes, and a word whose low byte is the parent class and
-// second byte the portable class id. A null slot is success with no effect.
-struct vgu_class_record {
-    vgu_class_slot create, set_attributes;
-    vgu_get_slot get_attributes;
-    vgu_convert_slot convert;
-    vgu_class_slot destroy, draw, draw_handles, move, scale, rotate;
-    vgu_hit_slot point_inside, point_near;
-    vgu_handle_hit_slot handle_hit;
-    vgu_class_slot bounding_boxes, memory_used;
-    vgu_free_record_slot free_record;
-    vgu_class_slot centre, rubber_band, remap;
-    vgu_update_slot dependency_update;
-    vgu_class_slot restore_slots;
-    vgu_query_slot query;
-    vgu_class_slot convert_texts;
+// A class of the class table: 23 operation slots in the table's order, the class name, a
+// reserved word, the object, attribute-record and stored-record sizes, and a word whose low
+// byte is the parent class and second byte the portable class id. A null slot is success with
+// no effect.
+typedef struct vg_class {
+    vg_status (*cr)(vg_context *, vg_object **, void *record);
+    vg_status (*st)(vg_context *, vg_object *, void *record, uint8_t record_class);
+    vg_status (*gt)(vg_context *, vg_object *, void *record, uint8_t record_class);
+    vg_status (*cn)(vg_context *, vg_object *, vg_context *, void **result, int32_t kind);
+    vg_status (*de)(vg_context *, vg_object *);
+    vg_status (*dr)(vg_context *, vg_object *, const vg_rect *area, const vg_view_transform *);
+    vg_status (*hl)(vg_context *, vg_object *, const vg_point *size, int32_t kind, const vg_view_transform *);
+    vg_status (*mv)(vg_context *, vg_object *, const vg_point *offset);
+    vg_status (*sc)(vg_context *, vg_object *, const vg_point *fixed, const vg_point *from, const vg_point *to);
+    vg_status (*ro)(vg_context *, vg_object *, const vg_point *centre, int32_t angle);
+    vg_status (*pi)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
+    vg_status (*pn)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **hit);
+    vg_status (*ch)(vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t kind, vg_object **hit);
+    vg_status (*bb)(vg_context *, vg_object *, int32_t kind);
+    vg_status (*mu)(vg_context *, vg_object *, uint32_t *size, uint32_t alignment);
+    vg_status (*cf)(vg_context *, void *record);
+    vg_status (*gc)(vg_context *, vg_object *, vg_point *);
+    vg_status (*rb)(vg_context *, vg_object *, vg_point **points, int32_t *count, int16_t *rotation);
+    vg_status (*mp)(vg_context *, vg_object *, const uint16_t *map, int32_t kind);
+    vgu_update_slot dependency;
+    vg_status (*ta)(vg_context *, vg_object *);
+    vg_status (*cs)(vg_context *, vg_object *, int32_t *answer);
+    vg_status (*ce)(vg_context *, vg_object *);
     const char *name;
     uint32_t reserved;
-    uint32_t object_size, attribute_size, stored_size;
-    uint32_t parent_and_id;
-};
+    uint32_t object_size;
+    uint32_t record_size;
+    uint32_t stored_size;
+    uint32_t parent_and_id; // low byte the parent class, second byte the portable id
+} vg_class;
 
 // ---- Angles and table trigonometry -------------------------------------------------------
 // The quarter-wave table: 721 entries at 1/8 degree, 1.0 = 32768, capped at 32767.
@@ -210,7 +224,6 @@ vg_status vguccs(graphics_context *ctx, vgu_measurement_table *table, const char
 // distance. The ellipse of a rectangle has half axes width/2 and height/2 (truncated) about
 // (x + width/2, y + height/2); an arc's angles are parametric angles of that ellipse, equal
 // angles standing for the whole ellipse.
-typedef struct vg_tolerance { int32_t x, y; } vg_tolerance;
 typedef struct vg_arc {
     vg_rect rect;
     int16_t start_angle, end_angle;

@@ -18,7 +18,7 @@ namespace {
 
 using namespace hasquel_internal;
 
-vgu_object_header *header(void *object) { return static_cast<vgu_object_header *>(object); }
+vg_object *header(void *object) { return static_cast<vg_object *>(object); }
 
 vgu_link_record *record_of(void *object) { return static_cast<vgu_link_record *>(header(object)->dependencies); }
 
@@ -124,12 +124,12 @@ vg_status vgudfi(graphics_context *ctx, void *object, uint8_t reason) {
         return 0;
     vg_rect changed{0, 0, 0, 0};
     vg_status status = 0;
-    const vgu_class_record *c = ctx->classes ? &ctx->classes[header(object)->class_number] : nullptr;
+    const vg_class *c = ctx->classes ? &ctx->classes[header(object)->cls] : nullptr;
     for (int32_t i = r->references_count - 1; i >= 0; --i) {
-        const vgu_update_slot update = r->update ? r->update : c ? c->dependency_update : nullptr;
+        const vgu_update_slot update = r->update ? r->update : c ? c->dependency : nullptr;
         if (!update)
             continue;
-        vgehfk(&status, update(ctx, object, r->references[i], r->update_data, reason, &changed));
+        vgehfk(&status, update(vgu_object_context(ctx), header(object), header(r->references[i]), r->update_data, reason, &changed));
         if (vg_is_fatal(status))
             break;
     }
@@ -143,7 +143,7 @@ vg_status vgudfi(graphics_context *ctx, void *object, uint8_t reason) {
 vg_status vgudcr(graphics_context *, void *object, vg_rect *rect) {
     vgu_link_record *r = record_of(object);
     for (int32_t i = r ? r->references_count - 1 : -1; i >= 0; --i)
-        vgucun(rect, rect, &header(r->references[i])->outer_box);
+        vgucun(rect, rect, &header(r->references[i])->drawn);
     return 0;
 }
 
@@ -164,7 +164,7 @@ vg_status vgugge(graphics_context *ctx, void *object, void *group, void *tally, 
     if (follow_link(ctx, &header(object)->parent) != group)
         return vguggi(ctx, object, group, tally, stop);
     *stop = 0;
-    if (!is_group_class(ctx, header(object)->class_number)) {
+    if (!is_group_class(ctx, header(object)->cls)) {
         ++t->count;
     } else if (t->group) {
         t->one_group_seen = 0;
@@ -179,15 +179,15 @@ vg_status vgugge(graphics_context *ctx, void *object, void *group, void *tally, 
 vg_status vgugfn(graphics_context *ctx, void *group, const vg_string *name, int32_t *index) {
     if (!name || !name->text)
         return VG_NO_SUCH_MEMBER;
-    const vgu_class_record *c = ctx->classes ? &ctx->classes[header(group)->class_number] : nullptr;
-    vgu_group_attributes record{};
+    const vg_class *c = ctx->classes ? &ctx->classes[header(group)->cls] : nullptr;
+    vgog_record record{};
     record.mask = 3;
-    if (c && c->get_attributes)
-        if (vg_status s = c->get_attributes(ctx, group, &record, 2))
+    if (c && c->gt)
+        if (vg_status s = c->gt(vgu_object_context(ctx), header(group), &record, 2))
             return s;
     vg_status status = VG_NO_SUCH_MEMBER;
     for (int32_t i = 0; i < record.count; ++i) {
-        vgu_object_header *m = header(record.members[i]);
+        vg_object *m = record.members[i];
         const auto *member_name = static_cast<const vg_string *>(follow_link(ctx, &m->name));
         if ((m->flags & 1) || !member_name || !vguseq(ctx, member_name, name))
             continue;
@@ -195,7 +195,7 @@ vg_status vgugfn(graphics_context *ctx, void *group, const vg_string *name, int3
         status = 0;
         break;
     }
-    if (c && c->free_record)
-        c->free_record(ctx, &record);
+    if (c && c->cf)
+        c->cf(vgu_object_context(ctx), &record);
     return status;
 }

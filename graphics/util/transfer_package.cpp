@@ -16,10 +16,10 @@
 namespace {
 
 // An object made by another program is converted by its ancestor class, which both know.
-vgu_convert_slot convert_slot(const graphics_context *ctx, const void *object) {
-    const auto *h = static_cast<const vgu_object_header *>(object);
-    const uint8_t c = h->program_id == ctx->program_id ? h->class_number : h->ancestor_class;
-    return ctx->classes ? ctx->classes[c].convert : nullptr;
+const vg_class *convert_class(const graphics_context *ctx, const void *object) {
+    const auto *h = static_cast<const vg_object *>(object);
+    const uint8_t c = h->tag == ctx->program_id ? h->cls : h->portable;
+    return ctx->classes ? &ctx->classes[c] : nullptr;
 }
 
 using namespace hasquel_internal;
@@ -130,9 +130,9 @@ vg_status vgutipk(graphics_context *ctx, void *root, const vgu_image_table *imag
     if (status != 0)
         return status;
     packed.program_id = ctx->program_id;
-    if (const vgu_convert_slot convert = convert_slot(ctx, root)) {
+    if (const vg_class *c = convert_class(ctx, root); c && c->cn) {
         void *copy = nullptr;
-        status = convert(ctx, root, &packed, &copy, 4);
+        status = c->cn(vgu_object_context(ctx), static_cast<vg_object *>(root), vgu_object_context(&packed), &copy, 4);
         if (status != 0)
             return status;
     }

@@ -17,7 +17,7 @@ using namespace hasquel_internal;
 
 constexpr uint8_t group_class = 2;
 
-vgu_object_header *header(void *object) { return static_cast<vgu_object_header *>(object); }
+vg_object *header(void *object) { return static_cast<vg_object *>(object); }
 
 void store_link(graphics_context *ctx, void **slot, void *address) {
     if (!ctx->handle_mode) {
@@ -28,8 +28,8 @@ void store_link(graphics_context *ctx, void **slot, void *address) {
     ctx->address_to_handle(ctx->user_data, reinterpret_cast<uint32_t *>(slot), address);
 }
 
-const vgu_class_record *class_of(graphics_context *ctx, void *object) {
-    return ctx->classes ? &ctx->classes[header(object)->class_number] : nullptr;
+const vg_class *class_of(graphics_context *ctx, void *object) {
+    return ctx->classes ? &ctx->classes[header(object)->cls] : nullptr;
 }
 
 struct walk {
@@ -55,8 +55,8 @@ struct walk {
     }
 
     vg_status run(void *object) {
-        vgu_object_header *h = header(object);
-        if (!is_group_class(ctx, h->class_number) || (h->flags & 1))
+        vg_object *h = header(object);
+        if (!is_group_class(ctx, h->cls) || (h->flags & 1))
             return visit(object, 0);
         vg_status status = 0;
         if (order == 1) {
@@ -66,23 +66,23 @@ struct walk {
             if (stop)
                 return 0;
         }
-        const vgu_class_record *c = class_of(ctx, object);
-        vgu_group_attributes record{};
+        const vg_class *c = class_of(ctx, object);
+        vgog_record record{};
         record.mask = 3;
-        if (c->get_attributes)
-            if (vg_status s = c->get_attributes(ctx, object, &record, group_class))
+        if (c->gt)
+            if (vg_status s = c->gt(vgu_object_context(ctx), header(object), &record, group_class))
                 return s;
         for (int32_t i = 0; i < record.count; ++i) {
             void *member = record.members[forward ? i : record.count - 1 - i];
             vgehfk(&status, run(member));
             if (vg_is_fatal(status) || stop) {
-                if (c->free_record)
-                    c->free_record(ctx, &record);
+                if (c->cf)
+                    c->cf(vgu_object_context(ctx), &record);
                 return stop && !vg_is_fatal(status) ? 0 : status;
             }
         }
-        if (c->free_record)
-            vgehfk(&status, c->free_record(ctx, &record));
+        if (c->cf)
+            vgehfk(&status, c->cf(vgu_object_context(ctx), &record));
         if (order == 2) {
             status = visit(object, status);
             if (stop && !vg_is_fatal(status))
@@ -136,8 +136,8 @@ vg_status vgutss(graphics_context *ctx, void *object, void *data, int *accept) {
     if (!*accept)
         return 0;
     int32_t answer = 0;
-    const vgu_class_record *c = class_of(ctx, object);
-    vg_status status = c && c->query ? c->query(ctx, object, &answer) : 0;
+    const vg_class *c = class_of(ctx, object);
+    vg_status status = c && c->cs ? c->cs(vgu_object_context(ctx), header(object), &answer) : 0;
     *accept = answer != 0;
     return status;
 }
@@ -174,13 +174,13 @@ vg_status vgutmt(graphics_context *, void *, void *, void *result_slot, int *sto
 }
 
 vg_status vgutib(graphics_context *, void *object, void *action_data, void *, int *stop) {
-    merge_box(static_cast<vg_rect *>(action_data), header(object)->inner_box);
+    merge_box(static_cast<vg_rect *>(action_data), header(object)->geometric);
     *stop = 0;
     return 0;
 }
 
 vg_status vgutmb(graphics_context *, void *object, void *action_data, void *, int *stop) {
-    merge_box(static_cast<vg_rect *>(action_data), header(object)->outer_box);
+    merge_box(static_cast<vg_rect *>(action_data), header(object)->drawn);
     *stop = 0;
     return 0;
 }
@@ -298,21 +298,24 @@ vg_status vgutsp(graphics_context *ctx, void *root, void **parent, uint8_t *same
 }
 
 vg_status vguthb(graphics_context *ctx, void *object, const vg_point *point, const void *hit_data, vg_rect *box) {
-    const vgu_class_record *c = class_of(ctx, object);
-    void *hit = nullptr;
+    const vg_class *c = class_of(ctx, object);
+    // The hit data of a hit test is the tolerance around the point.
+    const auto *tolerance = static_cast<const vg_tolerance *>(hit_data);
+    vg_context *objects = vgu_object_context(ctx);
+    vg_object *hit = nullptr;
     vg_status status = 0;
-    if (c && c->handle_hit) {
-        vgehfk(&status, c->handle_hit(ctx, object, point, hit_data, 0, &hit));
+    if (c && c->ch) {
+        vgehfk(&status, c->ch(objects, header(object), point, tolerance, 0, &hit));
         if (vg_is_fatal(status))
             return status;
     }
-    if (!hit && c && c->point_inside) {
-        vgehfk(&status, c->point_inside(ctx, object, point, hit_data, &hit));
+    if (!hit && c && c->pi) {
+        vgehfk(&status, c->pi(objects, header(object), point, tolerance, &hit));
         if (vg_is_fatal(status))
             return status;
     }
-    if (!hit && c && c->point_near) {
-        vgehfk(&status, c->point_near(ctx, object, point, hit_data, &hit));
+    if (!hit && c && c->pn) {
+        vgehfk(&status, c->pn(objects, header(object), point, tolerance, &hit));
         if (vg_is_fatal(status))
             return status;
     }
@@ -327,7 +330,7 @@ vg_status vguthb(graphics_context *ctx, void *object, const vg_point *point, con
             answer = o;
             break;
         }
-    *box = header(answer)->inner_box;
+    *box = header(answer)->geometric;
     return status;
 }
 

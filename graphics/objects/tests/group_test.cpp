@@ -150,7 +150,7 @@ TEST_F(Groups, CopyIntoAnotherContext) {
     vg_object *m[2] = {rect({0, 0, 100, 100}), rect({5, 5, 10, 10})};
     ASSERT_EQ(vgogsa(&ctx, g, m, 2, 0), 0u);
     vg_context other = ctx;
-    other.tag = 3;
+    other.util.program_id = 3;
     vg_object *copy = nullptr;
     ASSERT_EQ(vg_copy(&ctx, g, &other, &copy), 0u);
     auto *c = reinterpret_cast<vg_group *>(copy);

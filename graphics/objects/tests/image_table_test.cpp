@@ -195,8 +195,8 @@ protected:
         colours[1] = black;
         colours[2] = red;
         colours[3] = blue;
-        ctx.colour_table = colours;
-        ctx.colour_count = 4;
+        ctx.util.colour_values = colours;
+        ctx.util.colour_count = 4;
         background[0] = black;
         background[1] = white;
         palette = {uiwsdp(toolkit), background};

@@ -1,49 +1,23 @@
-// A started toolkit and a graphics context over its application allocator with the stock
-// defaults, plus a block-pool context for stored records; every block is counted so that a
-// test ends with none left over.
+// A graphics context with the stock defaults over the counted toolkit's application allocator,
+// plus a block-pool context for stored records.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "counted_toolkit.h"
 #include "hfk_objects.h"
-#include "kolvane.h"
-#include "ut_context.h"
 
-struct counted_heap {
-    int live = 0;
-    static void *alloc(void *user, size_t size) {
-        ++static_cast<counted_heap *>(user)->live;
-        return std::malloc(size);
-    }
-    static void *realloc(void *, void *block, size_t size) { return std::realloc(block, size); }
-    static void free(void *user, void *block) {
-        --static_cast<counted_heap *>(user)->live;
-        std::free(block);
-    }
-};
-
-class ObjectModel : public ::testing::Test {
+class ObjectModel : public CountedToolkit {
 protected:
-    ut_context *toolkit = nullptr;
-    counted_heap heap;
     vg_context ctx{};
 
     void SetUp() override {
-        toolkit = utcnc();
-        ASSERT_NE(toolkit, nullptr);
-        ASSERT_EQ(ssuiapst(7, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ui_application_attrs attrs{};
-        attrs.mask = 0x20;
-        attrs.alloc_user = &heap;
-        attrs.alloc = counted_heap::alloc;
-        attrs.realloc = counted_heap::realloc;
-        attrs.free = counted_heap::free;
-        ASSERT_EQ(uiaps(toolkit, &attrs), 0);
+        CountedToolkit::SetUp();
+        if (HasFatalFailure())
+            return;
         ctx.util.toolkit = toolkit;
         ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
         ctx.util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
@@ -53,10 +27,7 @@ protected:
     }
     void TearDown() override {
         vgfnde(&ctx);
-        EXPECT_EQ(heap.live, 0);
-        while (toolkit->slot[UT_SLOT_APPLICATION])
-            ASSERT_EQ(uiapsh(toolkit), 0);
-        EXPECT_EQ(utcnd(toolkit), 0);
+        CountedToolkit::TearDown();
     }
 
     // A pool context for stored records, released at the end of the scope.

@@ -140,7 +140,7 @@ TEST_F(ObjectModel, CreateWithoutClassAllocatesNothing) {
     vg_object *o = reinterpret_cast<vg_object *>(&r);
     EXPECT_EQ(vg_create(&ctx, &o, &r), VG_NO_CLASS);
     EXPECT_EQ(o, nullptr);
-    EXPECT_EQ(heap.live, 0);
+    EXPECT_EQ(counter.live, 0);
 }
 
 TEST_F(ObjectModel, NameIsMeasuredCopiedAndGotAsAFreshCopy) {

@@ -2,39 +2,22 @@
 // they run, the group checks over a selection and member lookup by name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "counting_memory.h"
 #include "hasquel.h"
+#include "member_objects.h"
 
 namespace {
 
-struct test_object {
-    vgu_object_header h{};
-    std::vector<void *> members;
-};
-
-uint32_t get_members(graphics_context *, void *object, void *record, int32_t) {
-    auto *o = static_cast<test_object *>(object);
-    auto *r = static_cast<vgu_group_attributes *>(record);
-    r->count = static_cast<int32_t>(o->members.size());
-    r->members = static_cast<void **>(std::malloc(sizeof(void *) * (o->members.size() + 1)));
-    std::memcpy(r->members, o->members.data(), sizeof(void *) * o->members.size());
-    return 0;
-}
-uint32_t free_members(graphics_context *, void *record) {
-    std::free(static_cast<vgu_group_attributes *>(record)->members);
-    return 0;
-}
+using test_object = member_object;
 
 vgu_link_record *links(test_object &o) { return static_cast<vgu_link_record *>(o.h.dependencies); }
 
 class ObjectLinks : public ::testing::Test {
 protected:
-    vgu_class_record classes[3]{};
+    vg_class classes[3]{};
     graphics_context ctx{};
     int live = 0;
     test_object a, b, c;
@@ -42,8 +25,8 @@ protected:
     void SetUp() override {
         use_counting_memory(ctx, live);
         ctx.classes = classes;
-        classes[2].get_attributes = get_members;
-        classes[2].free_record = free_members;
+        classes[2].gt = get_members;
+        classes[2].cf = free_members;
     }
     void TearDown() override { EXPECT_EQ(live, 0) << "link records and arrays all given back"; }
 };
@@ -93,10 +76,10 @@ struct update_log {
     std::vector<void *> seen;
 };
 
-uint32_t record_update(graphics_context *, void *, void *referenced, void *data, uint8_t reason, vg_rect *changed) {
+vg_status record_update(vg_context *, vg_object *, vg_object *referenced, void *data, int32_t reason, vg_rect *changed) {
     auto *log = *static_cast<update_log **>(data);
     log->seen.push_back(referenced);
-    const vg_rect box = static_cast<test_object *>(referenced)->h.outer_box;
+    const vg_rect box = referenced->drawn;
     if (reason == 7)
         vgucun(changed, changed, &box);
     return 0;
@@ -107,8 +90,8 @@ TEST_F(ObjectLinks, UpdatesRunAgainstTheReferencesFromTheLastAndGrowTheChangedAr
     update_log **data = nullptr;
     ctx.allocate(ctx.user_data, reinterpret_cast<void **>(&data), sizeof *data);
     *data = &log;
-    b.h.outer_box = {10, 10, 5, 5};
-    c.h.outer_box = {20, 30, 5, 5};
+    b.h.drawn = {10, 10, 5, 5};
+    c.h.drawn = {20, 30, 5, 5};
     ctx.changed_area = {100, 100, 1, 1};
     ASSERT_EQ(vgudfi(&ctx, &a, 7), 0u);
     EXPECT_EQ(ctx.changed_area.x, 100) << "no references: the area stays";
@@ -130,8 +113,8 @@ TEST_F(ObjectLinks, UpdatesRunAgainstTheReferencesFromTheLastAndGrowTheChangedAr
 
 TEST_F(ObjectLinks, GroupChecksStopAtASecondGroupOrAnotherParent) {
     test_object parent, g1, g2, leaf, stranger;
-    g1.h.class_number = g2.h.class_number = 2;
-    g1.h.parent = g2.h.parent = leaf.h.parent = &parent;
+    g1.h.cls = g2.h.cls = 2;
+    g1.h.parent = g2.h.parent = leaf.h.parent = &parent.h;
     vgu_group_tally tally{0, 1, 0, nullptr};
     int stop = 9;
     EXPECT_EQ(vgugge(&ctx, &leaf, &parent, &tally, &stop), 0u);
@@ -154,7 +137,7 @@ TEST_F(ObjectLinks, GroupChecksStopAtASecondGroupOrAnotherParent) {
 TEST_F(ObjectLinks, MembersAreFoundByNameSkippingThoseNeverSelectable) {
     test_object group, hidden, shown, nameless;
     vg_string name{const_cast<char *>("logo"), -1, 0}, other{const_cast<char *>("logos"), 4, 0};
-    group.h.class_number = 2;
+    group.h.cls = 2;
     group.members = {&nameless, &hidden, &shown};
     hidden.h.flags = 1;
     hidden.h.name = &name;

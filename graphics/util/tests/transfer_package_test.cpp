@@ -26,7 +26,8 @@ struct test_object {
 };
 
 template <uint8_t tag>
-uint32_t convert_object(graphics_context *, void *object, graphics_context *to, void **result, int32_t kind) {
+vg_status convert_object(vg_context *, vg_object *object, vg_context *objects_to, void **result, int32_t kind) {
+    graphics_context *to = vgu_graphics_context(objects_to);
     if (kind != 4)
         return 0x9FFF0001u;
     void *copy = nullptr;
@@ -41,7 +42,7 @@ uint32_t convert_object(graphics_context *, void *object, graphics_context *to, 
 class TransferPackage : public CountedToolkit {
 protected:
     graphics_context ctx{};
-    vgu_class_record classes[2]{};
+    vg_class classes[2]{};
     int budget = -1; // context allocations left before refusing; -1 never refuses
     TemporaryFolder folder{"hasquel_transfer"};
 
@@ -50,8 +51,8 @@ protected:
         ui_image_layer_start layer{};
         ASSERT_EQ(uiimlst(toolkit, &layer), 0);
         ASSERT_EQ(mmoist(toolkit, nullptr), 0);
-        classes[0].convert = convert_object<'A'>;
-        classes[1].convert = convert_object<'B'>;
+        classes[0].cn = convert_object<'A'>;
+        classes[1].cn = convert_object<'B'>;
         classes[1].parent_and_id = 0x0100;
         ctx.toolkit = toolkit;
         ctx.classes = classes;

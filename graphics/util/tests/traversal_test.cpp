@@ -2,47 +2,32 @@
 // services see in each order, groups that are leaves, the common parent, boxes and hit tests.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "counting_memory.h"
 #include "hasquel.h"
+#include "member_objects.h"
 
 namespace {
 
-struct test_object {
-    vgu_object_header h{};
-    std::vector<void *> members;
+struct test_object : member_object {
     int32_t rotated = 0;
 };
 
-uint32_t get_members(graphics_context *, void *object, void *record, int32_t) {
-    auto *o = static_cast<test_object *>(object);
-    auto *r = static_cast<vgu_group_attributes *>(record);
-    r->count = static_cast<int32_t>(o->members.size());
-    r->members = static_cast<void **>(std::malloc(sizeof(void *) * (o->members.size() + 1)));
-    std::memcpy(r->members, o->members.data(), sizeof(void *) * o->members.size());
-    return 0;
-}
-uint32_t free_members(graphics_context *, void *record) {
-    std::free(static_cast<vgu_group_attributes *>(record)->members);
-    return 0;
-}
-uint32_t inside(graphics_context *, void *object, const vg_point *p, const void *, void **hit) {
-    const vg_rect &b = static_cast<test_object *>(object)->h.inner_box;
+vg_status inside(vg_context *, vg_object *object, const vg_point *p, const vg_tolerance *, vg_object **hit) {
+    const vg_rect &b = object->geometric;
     if (p->x >= b.x && p->x <= b.x + b.width && p->y >= b.y && p->y <= b.y + b.height)
         *hit = object;
     return 0;
 }
-uint32_t rotated(graphics_context *, void *object, int32_t *answer) {
-    *answer = static_cast<test_object *>(object)->rotated;
+vg_status rotated(vg_context *, vg_object *object, int32_t *answer) {
+    *answer = static_cast<test_object *>(reinterpret_cast<member_object *>(object))->rotated;
     return 0;
 }
 
 class Traversal : public ::testing::Test {
 protected:
-    vgu_class_record classes[12]{};
+    vg_class classes[12]{};
     graphics_context ctx{};
     int live = 0;
     test_object root, a, g, b, c, d, h, e;
@@ -51,26 +36,26 @@ protected:
         use_counting_memory(ctx, live);
         ctx.classes = classes;
         classes[1].parent_and_id = 0;
-        classes[2].get_attributes = get_members;
-        classes[2].free_record = free_members;
+        classes[2].gt = get_members;
+        classes[2].cf = free_members;
         classes[5].parent_and_id = 1;
-        classes[5].point_inside = inside;
-        classes[5].query = rotated;
+        classes[5].pi = inside;
+        classes[5].cs = rotated;
         classes[11] = classes[2]; // a group class of the host's, derived from the group class
         classes[11].parent_and_id = 2;
         auto leaf = [](test_object &o, uint8_t flags, test_object *parent, vg_rect box) {
-            o.h.class_number = 5;
+            o.h.cls = 5;
             o.h.flags = flags;
-            o.h.parent = parent;
-            o.h.inner_box = box;
-            o.h.outer_box = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
+            o.h.parent = parent ? &parent->h : nullptr;
+            o.h.geometric = box;
+            o.h.drawn = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
         };
         auto group = [](test_object &o, uint8_t cls, uint8_t flags, test_object *parent,
                         std::vector<void *> members) {
-            o.h.class_number = cls;
+            o.h.cls = cls;
             o.h.flags = flags;
-            o.h.parent = parent;
-            o.h.inner_box = {100, 100, 50, 50};
+            o.h.parent = parent ? &parent->h : nullptr;
+            o.h.geometric = {100, 100, 50, 50};
             o.members = std::move(members);
         };
         // root: a (selected), g (selected group of the host's class: b selected, c not),

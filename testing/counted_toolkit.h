@@ -1,5 +1,6 @@
 // A started toolkit whose allocator counts live blocks and frees and can be told to refuse,
-// for the tests of the graphics utilities that allocate through the toolkit.
+// for the graphics library's tests, which allocate through the toolkit: a test ends with no
+// block left over.
 #pragma once
 
 #include <gtest/gtest.h>
