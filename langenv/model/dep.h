@@ -540,9 +540,19 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // without leading blanks and without the zeros that end its fraction.
 uint32_t depcrnum2char(ca_context *, void *engine, const uint8_t *number, char *buffer, int32_t width);
 
+// One row of a package's interface table: the interface function, called by the runtime with
+// the call in progress (the frame of depcrget) and the address of the argument vector in the
+// run's memory, and a word the call path never reads.
+typedef void (*depcd_function)(void *call, uint32_t arguments);
+typedef struct depcd_row {
+    depcd_function function;
+    uint32_t word;
+} depcd_row;
+
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);
-const void *depcdfind(void *, dep_directory *, uint32_t function);
+// The row of interface code `function` + 1, or null.
+const depcd_row *depcdfind(void *, dep_directory *, uint32_t function);
 uint32_t depcddestroy(ca_context *, dep_directory *);
 
 // ---- Bind variables and references

@@ -251,6 +251,14 @@ int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int3
     return upifch(lda, c);
 }
 
+// Interface calls of Quarro code reach the rows the session's packages registered; a code
+// without a row answers nothing, and the runtime raises PROGRAM_ERROR without a call.
+void *op_builtin(runtime_session *, void *host, execution_record *, int32_t number)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    return const_cast<depcd_row *>(depcdfind(nullptr, cx->directory, static_cast<uint32_t>(number)));
+}
+
 // The status area: rows processed, then the return code of the last call.
 void *op_status(runtime_session *, void *host, uint32_t)
 {
@@ -311,6 +319,7 @@ system_operations_table *depsdcreate(ca_context *context)
     t->fetch = op_fetch;
     t->status = op_status;
     t->error_text = op_error_text;
+    t->builtin = op_builtin;
     return t;
 }
 

@@ -201,4 +201,32 @@ TEST(Hosting, ContextToBeDestroyedWhenDoneGoesWithItsRun)
     EXPECT_EQ(depxcrun(h.context, e), 0u);
 }
 
+int interface_calls = 0;
+void count_call(void *, uint32_t) { ++interface_calls; }
+const depcd_row kPackage[2] = {{count_call, 0}, {count_call, 0}};
+
+// A package under index 5 with two rows: codes 2561 and 2562 reach it; 2563 is past its rows
+// and 3073 names an index nobody registered: both raise PROGRAM_ERROR without a call.
+TEST(Hosting, InterfaceCallsReachRegisteredRowsOnly)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kPackage, 2), 0u);
+    struct Case {
+        int code;
+        uint32_t run;
+        int32_t exception;
+        int calls;
+    } cases[] = {{2561, 0, 0, 1}, {2562, 0, 0, 1}, {2563, 2, 6501, 0}, {3073, 2, 6501, 0}};
+    for (const Case &k : cases) {
+        interface_calls = 0;
+        std::string code = std::to_string(k.code);
+        HostSession::Outcome o = h.run("PROCEDURE main IS\n PROCEDURE ping; PRAGMA INTERFACE (C, ping, " + code +
+                                       ");\nBEGIN ping; END;\n");
+        ASSERT_EQ(o.compiled, 0u) << code;
+        EXPECT_EQ(o.run, k.run) << code;
+        EXPECT_EQ(o.exception, k.exception) << code;
+        EXPECT_EQ(interface_calls, k.calls) << code;
+    }
+}
+
 } // namespace
