@@ -620,13 +620,17 @@ uint32_t depcdregister(ca_context *c, dep_directory *d, int32_t package, const v
     return 0;
 }
 
-const void *depcdfind(void *, dep_directory *d, uint32_t function)
+// Rows hold a real function pointer, so a row is as wide as the record, not the 8 bytes of a
+// 32-bit process.
+const depcd_row *depcdfind(void *, dep_directory *d, uint32_t function)
 {
-    uint32_t package = (function >> 9) & 0x7F, index = function & 0x1FF;
+    uint32_t package = (function & 0xFFFF) >> 9, index = function & 0x1FF;
+    if (package >= 128)
+        return nullptr;
     const dep_directory::header *h = d->packages[package];
     if (!h || index >= static_cast<uint32_t>(h->count))
         return nullptr;
-    return static_cast<const uint8_t *>(h->table) + 8 * index;
+    return static_cast<const depcd_row *>(h->table) + index;
 }
 
 uint32_t depcddestroy(ca_context *c, dep_directory *d)

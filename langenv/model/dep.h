@@ -101,6 +101,19 @@ enum : uint32_t {
     DEPBU_ERR_DESCRIPTOR = 0x191E1A01u,
     DEPSD_ERR_UNRESOLVED = 0x191F2181u,
     DEPPU_ERR_READ = 0x191EFA04u,
+    DEPPU_ERR_COMPILING = 0x191EFA04u,
+    DEPPU_ERR_BUILTIN = 0x191EFA0Eu,
+    DEPPU_ERR_NO_COMPILER = 0x191EFA0Fu,
+    DEPXC_ERR_UNHANDLED = 0x191F7102u,
+    DEPXC_ERR_RUNTIME = 0x191F7103u,
+    DEPXC_ERR_RESULT = 0x191F7104u,
+    DEPXC_ERR_NO_CODE = 0x191F7105u,
+    DEPXC_ERR_STATE = 0x191F7108u,
+    DEPXC_ERR_INIT = 0x191F7109u,
+    DEPXC_ERR_NO_STATE = 0x191F710Eu,
+    DEPXC_ERR_NO_UNIT = 0x191F710Fu,
+    DEPXC_ERR_NOT_RUNNABLE = 0x191F7110u,
+    DEPXC_ERR_DATABASE = 0x191F7113u,
     DEPPU_ERR_GROW = 0x191EFA02u,
     DEPRF_ERR_CUT = 0x191F1282u,
     DEPRF_ERR_NO_KEY = 0x191F1285u,
@@ -225,6 +238,38 @@ void *depcx04ollfind(dep_session *session, const char *name);
 // Binds the compiler to the session it makes (otherwise as depcxcreate).
 dep_session *depcccreate(ca_context *context, depcx_request *request);
 
+// ---- Execution contexts: one run of a program unit's code by the runtime
+
+typedef struct dep_execution dep_execution;
+
+enum : uint32_t {
+    DEPXC_CREATED = 0, DEPXC_INITIALISED = 1, DEPXC_RUNNING = 2, DEPXC_SUSPENDED = 3, DEPXC_FAILED = 4,
+    DEPXC_COMPLETED = 5, DEPXC_NOT_RUNNABLE = 6,
+};
+
+typedef struct depxc_request {
+    uint32_t mask;
+    dep_session *session;         // 0x001
+    int32_t exception;            // 0x002
+    void *runtime_state;          // 0x004
+    dep_argset *arguments;        // 0x008
+    dep_progunit *unit;           // 0x010
+    uint32_t suspend_value;       // 0x020
+    void *frame;                  // 0x040, 0x080, 0x100
+    int32_t frame_level;
+    uint32_t state;               // 0x200
+    int32_t destroy_when_done;    // 0x400
+    ca_list *observers;           // 0x800
+    ca_property_list *properties; // 0x1000
+} depxc_request;
+
+dep_execution *depxccreate(ca_context *context, dep_session *session, depxc_request *request);
+uint32_t depxcget(ca_context *context, dep_execution *exec, depxc_request *request);
+uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit);
+// 0 completed, 1 suspended, 2 failed (the error on the context's stack).
+uint32_t depxcrun(ca_context *context, dep_execution *exec);
+uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
+
 // ---- Namespaces
 
 typedef struct depns_request {
@@ -298,8 +343,12 @@ uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
 int32_t deppuinvalidated(dep_progunit *unit);
 char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);
+// Compiles the unit's source (prefix, text, suffix): 0 compiled, 1 compiled with errors (the
+// messages on the unit), 2 failed (the error on the context's stack).
 uint32_t deppucompile(ca_context *context, dep_progunit *unit);
 int32_t deppucompilecount(dep_progunit *unit);
+// The compiler's messages of the unit's last compile (the unit's own list of texts).
+ca_list *deppumessages(dep_progunit *unit);
 void deppufreerequest(ca_context *context, deppu_request *request);
 
 // Window placement of a unit.
@@ -491,9 +540,19 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // without leading blanks and without the zeros that end its fraction.
 uint32_t depcrnum2char(ca_context *, void *engine, const uint8_t *number, char *buffer, int32_t width);
 
+// One row of a package's interface table: the interface function, called by the runtime with
+// the call in progress (the frame of depcrget) and the address of the argument vector in the
+// run's memory, and a word the call path never reads.
+typedef void (*depcd_function)(void *call, uint32_t arguments);
+typedef struct depcd_row {
+    depcd_function function;
+    uint32_t word;
+} depcd_row;
+
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);
-const void *depcdfind(void *, dep_directory *, uint32_t function);
+// The row of interface code `function` + 1, or null.
+const depcd_row *depcdfind(void *, dep_directory *, uint32_t function);
 uint32_t depcddestroy(ca_context *, dep_directory *);
 
 // ---- Bind variables and references

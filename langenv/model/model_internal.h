@@ -66,6 +66,13 @@ struct dep_session_context {
     bool starting;  // inside the runtime's start-up
     depbu_entry *builtins;
     int32_t builtin_count, builtin_capacity;
+    // The compile under way: the unit, its full source and the reader's place in it, and the
+    // compiler's host record for the length of the compile.
+    dep_progunit *compiling;
+    std::string *compile_source;
+    size_t compile_at;
+    uint8_t status[36];  // the status area the runtime reads after each database call
+    ca_list *executions;  // the execution contexts of the session
 };
 
 enum : uint8_t {
@@ -103,6 +110,22 @@ struct dep_progunit {
     deppu_request fields;  // what the unit holds, with the masks of the fields set
     int32_t invalidated;
     int32_t compile_requests;
+    int32_t compiling;   // the chain is being compiled
+    int32_t modified;
+    ca_list *messages;   // the compiler's messages of the last compile, as texts
+};
+
+struct dep_execution {
+    dep_session *session;
+    execution_record *runtime_state;
+    dep_argset *arguments;
+    dep_progunit *unit;
+    uint32_t suspend_value;
+    uint32_t state;
+    ca_list *observers;
+    uint8_t flags;
+    ca_property_list *properties;
+    int32_t exception;
 };
 
 struct dep_bindref {
@@ -110,6 +133,13 @@ struct dep_bindref {
     uint32_t word;
     uint32_t spare;
 };
+
+// The compile under way reads its source and reports its messages through these (false when
+// no compile is under way); a unit lets go of its code and its messages.
+int32_t dep_compile_read(dep_session_context *cx);
+bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
+void dep_release_code(dep_progunit *u);
+void dep_unit_forget(ca_context *c, dep_progunit *u);
 
 // The session context behind a session handle.
 inline dep_session_context *dep_cx(dep_session *session)

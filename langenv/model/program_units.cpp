@@ -215,6 +215,7 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     if (f.observers)
         caobldestroy(c, f.observers);
     depuidestroy(c, f.placement);
+    dep_unit_forget(c, u);
     dep_free(c, u);
     return 0;
 }
@@ -232,14 +233,6 @@ char *deppugname(ca_context *c, dep_session *, dep_progunit *u, char **name)
     const char *source = u->fields.name ? u->fields.name : u->fields.default_name;
     *name = source ? dep_strdup(c, source) : nullptr;
     return *name;
-}
-
-uint32_t deppucompile(ca_context *, dep_progunit *u)
-{
-    // A unit marked for compilation is compiled when its text is next needed; until the
-    // compile pipeline of the program units is here the request is counted.
-    ++u->compile_requests;
-    return 0;
 }
 
 int32_t deppucompilecount(dep_progunit *u) { return u->compile_requests; }

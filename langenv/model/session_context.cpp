@@ -11,6 +11,7 @@
 #include "model_internal.h"
 
 #include "ca_element.h"
+#include "db.h"
 #include "sulvane.h"
 
 #include <cstdio>
@@ -164,22 +165,134 @@ void *op_reallocate(runtime_session *, void *host, void *p, uint32_t, uint32_t l
 
 // While the session starts, "S" tells the runtime that the host supplies STANDARD itself: it
 // comes from the session's built-in units when code first needs it, not at start-up.
+// While a unit compiles, "[" lets a subprogram body be a unit of its own.
 const char *op_option(runtime_session *, void *host)
 {
-    return static_cast<dep_session_context *>(host)->starting ? "S" : "";
+    auto *cx = static_cast<dep_session_context *>(host);
+    return cx->starting ? "S" : cx->compiling ? "[" : "";
 }
 
-// The session's database connection word for the engine: none until the connection object
-// of the session joins.
-uint32_t op_connection(runtime_session *, void *) { return 0; }
+int32_t op_source_reader(runtime_session *, void *host)
+{
+    return dep_compile_read(static_cast<dep_session_context *>(host));
+}
 
-int32_t op_close_cursor(runtime_session *, void *, uint32_t, uint32_t) { return 0; }
+// The session's database connection: the logon area the host gave the session, one
+// connection word for the engine (0 without one: the engine then answers "not connected").
+upi_logon_area *lda_of(void *host) { return static_cast<upi_logon_area *>(static_cast<dep_session_context *>(host)->connection); }
+
+uint32_t op_connection(runtime_session *, void *host) { return lda_of(host) ? 1 : 0; }
+
+int32_t op_cursor_cache_size(runtime_session *, void *) { return 10; }
+
+// Cursor numbers of the database call interface count from 0; the engine's 0 means none.
+// Without a connection every database entry answers "not connected".
+constexpr int32_t NOT_CONNECTED = 3114;
+
+int32_t op_open_cursor(runtime_session *, void *host, uint32_t, uint32_t *cursor)
+{
+    if (!lda_of(host))
+        return NOT_CONNECTED;
+    int c = 0;
+    if (int r = upiopn(lda_of(host), &c, 0))
+        return r;
+    *cursor = static_cast<uint32_t>(c) + 1;
+    return 0;
+}
+
+int32_t op_close_cursor(runtime_session *, void *host, uint32_t, uint32_t cursor)
+{
+    return lda_of(host) && cursor ? upicls(lda_of(host), static_cast<int>(cursor) - 1) : 0;
+}
+
+int32_t op_parse(runtime_session *, void *host, uint32_t, uint32_t cursor, const char *text, int32_t length)
+{
+    if (!lda_of(host))
+        return NOT_CONNECTED;
+    return upiosq(lda_of(host), static_cast<int>(cursor) - 1, text, length);
+}
+
+// The bind and define items are read back by position through the runtime's item queries.
+int32_t op_execute(runtime_session *s, void *host, uint32_t, uint32_t cursor, void *statement, int32_t binds)
+{
+    upi_logon_area *lda = lda_of(host);
+    if (!lda)
+        return NOT_CONNECTED;
+    int c = static_cast<int>(cursor) - 1;
+    auto *sc = static_cast<statement_cursor *>(statement);
+    for (int32_t p = 1; p <= binds; ++p) {
+        int32_t datatype = 0, kind = 0, word = 0, length = 0;
+        void *buffer = nullptr;
+        int16_t *indicator = nullptr;
+        pssbig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator);
+        if (int r = upibnd(lda, c, p, buffer, length, datatype, indicator))
+            return r;
+    }
+    return upiexe(lda, c);
+}
+
+int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int32_t, void *statement,
+                 int32_t defines)
+{
+    upi_logon_area *lda = lda_of(host);
+    if (!lda)
+        return NOT_CONNECTED;
+    int c = static_cast<int>(cursor) - 1;
+    auto *sc = static_cast<statement_cursor *>(statement);
+    for (int32_t p = 1; p <= defines; ++p) {
+        int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
+        void *buffer = nullptr;
+        int16_t *indicator = nullptr;
+        uint16_t *returned = nullptr;
+        pssdig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator, &returned, &zero1, &zero2);
+        if (int r = upidfn(lda, c, p, buffer, length, datatype, indicator, nullptr, -1, returned))
+            return r;
+    }
+    return upifch(lda, c);
+}
+
+// Interface calls of Quarro code reach the rows the session's packages registered; a code
+// without a row answers nothing, and the runtime raises PROGRAM_ERROR without a call.
+void *op_builtin(runtime_session *, void *host, execution_record *, int32_t number)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    return const_cast<depcd_row *>(depcdfind(nullptr, cx->directory, static_cast<uint32_t>(number)));
+}
+
+// The status area: rows processed, then the return code of the last call.
+void *op_status(runtime_session *, void *host, uint32_t)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    std::memset(cx->status, 0, sizeof cx->status);
+    if (upi_logon_area *lda = lda_of(host)) {
+        std::memcpy(cx->status, &lda->rows_processed, 4);
+        auto code = static_cast<int16_t>(lda->return_code);
+        std::memcpy(cx->status + 4, &code, 2);
+    } else {
+        auto code = static_cast<int16_t>(NOT_CONNECTED);
+        std::memcpy(cx->status + 4, &code, 2);
+    }
+    return cx->status;
+}
+
+int32_t op_error_text(runtime_session *, void *host, uint32_t, char *buffer, int32_t size)
+{
+    upi_logon_area *lda = lda_of(host);
+    if (!lda) {
+        if (size > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return upigem(lda, buffer, size) + 1;
+}
 
 // The engine's messages reach the host through the error stack; the names of units that
 // cannot be found while an image loads are what the decoder asks its host about.
 int32_t op_message(runtime_session *, void *host, int32_t number, int32_t, int32_t, int32_t, const char *text)
 {
     auto *cx = static_cast<dep_session_context *>(host);
+    if (dep_compile_message(cx, number, text))
+        return 0;
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%d", number);
     caxer2push(cx->context, 0x191F2182u, buffer, text ? text : "");
@@ -196,8 +309,17 @@ system_operations_table *depsdcreate(ca_context *context)
     t->reallocate = op_reallocate;
     t->option = op_option;
     t->message = op_message;
+    t->source_reader = op_source_reader;
     t->current_connection = op_connection;
+    t->cursor_cache_size = op_cursor_cache_size;
+    t->open_cursor = op_open_cursor;
     t->close_cursor = op_close_cursor;
+    t->parse = op_parse;
+    t->execute = op_execute;
+    t->fetch = op_fetch;
+    t->status = op_status;
+    t->error_text = op_error_text;
+    t->builtin = op_builtin;
     return t;
 }
 
@@ -286,6 +408,10 @@ void depcxfree(dep_session_context *cx)
     }
     if (cx->handler_observers)
         dephdshutdown(c, cx->handle);
+    // Contexts the host left go before the units they run.
+    while (cx->executions && calpnitems(c, cx->executions) > 0)
+        depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));
+    destroy_list(c, cx->executions);
     if (cx->root)
         depnsdestroy(c, cx->root);
     destroy_list(c, cx->namespaces);
@@ -515,8 +641,7 @@ dep_session *depcccreate(ca_context *context, depcx_request *request)
 {
     dep_session *s = depcxcreate(context, request);
     if (s) {
-        // The compile entries stay a seam until the compiler's unit pipeline is bound here;
-        // marking the session tells decoding and the library units that a compiler is there.
+        // The compiler's entry marks the session as one that compiles program units.
         dep_cx(s)->compiler_entry = reinterpret_cast<void *>(&depcccreate);
     }
     return s;

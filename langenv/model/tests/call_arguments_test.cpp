@@ -199,9 +199,10 @@ TEST(CallArguments, DirectoryRegistersAndFindsEntries)
 {
     Args a;
     dep_directory *d = depcdcreate(a.c);
-    uint8_t table[16 * 8] = {};
+    depcd_row table[16] = {};
     EXPECT_EQ(depcdregister(a.c, d, 1, table, 16), 0u);
-    EXPECT_EQ(depcdfind(nullptr, d, 513), table + 8);
+    EXPECT_EQ(depcdfind(nullptr, d, 513), table + 1);
+    EXPECT_EQ(depcdfind(nullptr, d, 512 + 15), table + 15);
     EXPECT_EQ(depcdfind(nullptr, d, 512 + 16), nullptr);
     EXPECT_EQ(depcdfind(nullptr, d, 7), nullptr);
     EXPECT_EQ(depcdregister(a.c, d, 128, table, 1), DEPCD_ERR_PACKAGE);

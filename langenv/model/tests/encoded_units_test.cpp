@@ -279,7 +279,7 @@ TEST(EncodedUnit, OlderVersionsReadTheirOwnItemLists)
 
 TEST(EncodedUnit, CodeOfAnotherEngineIsCompiledAgainFromTextOrRefused)
 {
-    ModelSession m;
+    ModelSession m(nullptr, true);
     const uint32_t m1 = 0x80000000u | 0x10 | 0x10000;
     std::vector<uint8_t> image_only =
         Bytes{}.u32(48).u32(8).u32(2).u32(m1).u32(0).u32(0).u16(1).text("IMAGE").u32(0).done(20);

@@ -7,7 +7,8 @@
 struct ModelSession {
     ca_context *context = nullptr;
     dep_session *session = nullptr;
-    explicit ModelSession(depcx_request *extra = nullptr);
+    // `compiler`: the session compiles program units (depcccreate).
+    explicit ModelSession(depcx_request *extra = nullptr, bool compiler = false);
     ~ModelSession();
     ModelSession(const ModelSession &) = delete;
     ModelSession &operator=(const ModelSession &) = delete;

@@ -23,11 +23,6 @@
 #include <string>
 #include <vector>
 
-// The compiler and the runtime each link the engine base, so a process holding both sees its
-// constant tables twice; calls bind to one copy, and the duplicate tables are all that the
-// sanitizer's one-definition check would report.
-extern "C" const char *__asan_default_options() { return "detect_odr_violation=0"; }
-
 namespace {
 
 struct Host : pci_host_record {

@@ -8,7 +8,7 @@
 int32_t describe_table_columns(upi_logon_area *lda, const char *schema, const char *table, pci_column *out,
                                int32_t capacity)
 {
-    // Links name this same database in the tests; a name that is not a plain upper-case word
+    // A link names the session's own database; a name that is not a plain upper-case word
     // was written in double quotes and is quoted again.
     std::string name = table;
     name = name.substr(0, name.find('@'));

@@ -1,0 +1,140 @@
+// Compilation of program units: a unit's full source (prefix, text, suffix) goes through the
+// compiler (lurvick) on the session's runtime session; the compiler reads it through the
+// session's character reader and reports its messages to the unit being compiled.
+// Entry points: deppucompile, deppumessages; the reader and message hooks the session's
+// system operations table calls while a compile is under way.
+#include "model_internal.h"
+
+#include "lurvick.h"
+#include "table_columns.h"
+
+#include <cstdio>
+
+namespace {
+
+void clear_messages(ca_context *c, dep_progunit *u)
+{
+    if (!u->messages)
+        return;
+    for (int32_t i = 0; i < calpnitems(c, u->messages); ++i)
+        dep_free(c, reinterpret_cast<void *>(calpitem(c, u->messages, i)));
+    calpdestroy(c, u->messages);
+    u->messages = nullptr;
+}
+
+std::string full_source(const deppu_request &f)
+{
+    std::string text;
+    if (f.head_text)
+        text.append(f.head_text, f.head_length);
+    if (f.main_text)
+        text.append(f.main_text, f.main_length);
+    if (f.tail_text)
+        text.append(f.tail_text, f.tail_length);
+    return text;
+}
+
+// The semantic pass sees the tables of the session's connection; without one there are none.
+int32_t describe_table(runtime_session *s, const char *schema, const char *table, pci_column *columns,
+                       int32_t capacity)
+{
+    auto *lda = static_cast<upi_logon_area *>(dep_cx(s)->connection);
+    return lda ? describe_table_columns(lda, schema, table, columns, capacity) : -1;
+}
+
+} // namespace
+
+int32_t dep_compile_read(dep_session_context *cx)
+{
+    if (!cx->compile_source || cx->compile_at >= cx->compile_source->size())
+        return -1;
+    return static_cast<uint8_t>((*cx->compile_source)[cx->compile_at++]);
+}
+
+bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text)
+{
+    dep_progunit *u = cx->compiling;
+    if (!u)
+        return false;
+    ca_context *c = cx->context;
+    if (!u->messages && !(u->messages = calpcreate(c, 0, nullptr)))
+        return true;
+    char head[24];
+    std::snprintf(head, sizeof head, "%d: ", number);
+    std::string line = std::string(head) + (text ? text : "");
+    char *copy = dep_strdup(c, line.c_str());
+    if (copy && calpinsert(c, u->messages, -2, reinterpret_cast<uintptr_t>(copy)))
+        dep_free(c, copy);
+    return true;
+}
+
+void dep_release_code(dep_progunit *u)
+{
+    // The compiled unit lives in the runtime session's unit table, which the session's end
+    // clears; the unit lets go of its reference.
+    u->fields.compiled = nullptr;
+    u->fields.mask1 &= ~0x10u;
+}
+
+void dep_unit_forget(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
+
+uint32_t deppucompile(ca_context *c, dep_progunit *u)
+{
+    ++u->compile_requests;
+    dep_session_context *cx = dep_cx(u->session);
+    if (!cx->compiler_entry) {
+        caxer0push(c, DEPPU_ERR_NO_COMPILER);
+        return 2;
+    }
+    if (u->fields.builtin) {
+        caxer0push(c, DEPPU_ERR_BUILTIN);
+        return 2;
+    }
+    if (u->compiling) {
+        caxer0push(c, DEPPU_ERR_COMPILING);
+        return 2;
+    }
+    u->compiling = 1;
+    dep_namespace *previous_ns = cx->current;
+    if (u->ns)
+        cx->current = u->ns;
+
+    clear_messages(c, u);
+    deppuinvalidate(c, u, 0, 0);
+    dep_release_code(u);
+
+    std::string source = full_source(u->fields);
+    runtime_session *s = cx->handle;
+    pci_host_record host{};
+    host.source_position = source.c_str();
+    host.describe_table = describe_table;
+    const void *previous_host = s->host_record;
+    dep_progunit *previous_unit = cx->compiling;
+    std::string *previous_source = cx->compile_source;
+    size_t previous_at = cx->compile_at;
+    s->host_record = &host;
+    cx->compiling = u;
+    cx->compile_source = &source;
+    cx->compile_at = 0;
+
+    library_unit *code = pcicmp(s, nullptr, 0);
+
+    s->host_record = previous_host;
+    cx->compiling = previous_unit;
+    cx->compile_source = previous_source;
+    cx->compile_at = previous_at;
+
+    uint32_t result = 1;
+    if (code) {
+        u->fields.compiled = code;
+        u->fields.mask1 |= 0x10;
+        u->modified = 1;
+        result = 0;
+    }
+    u->invalidated = 0;
+    u->compiling = 0;
+    cx->current = previous_ns;
+    return result;
+}
+
+ca_list *deppumessages(dep_progunit *u) { return u->messages; }
