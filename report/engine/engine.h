@@ -94,14 +94,14 @@ enum {
 struct rge_group;
 struct rge_query;
 
-// The running state of one summary: count of non-null values, the sum, the sum of squares,
-// the smallest and largest value and the first and last, each a NUMBER in its stored bytes
-// (or a text for minimum and maximum of text columns).
+// The running state of one summary: count of non-null values, the sum, the running mean and
+// sum of squared deviations, the smallest and largest value and the first and last, each a
+// NUMBER in its stored bytes (or a text for minimum and maximum of text columns).
 struct rge_accumulator {
     int32_t op = RGO_COPY;
     int32_t datatype = 0;
     int32_t count = 0;
-    std::vector<uint8_t> sum, squares, low, high, first, last;
+    std::vector<uint8_t> sum, mean, deviations, low, high, first, last;
 };
 
 // One per non-parameter column of the run.

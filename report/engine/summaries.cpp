@@ -46,7 +46,8 @@ void reset(rge_accumulator &a)
 {
     a.count = 0;
     a.sum.clear();
-    a.squares.clear();
+    a.mean.clear();
+    a.deviations.clear();
     a.low.clear();
     a.high.clear();
     a.first.clear();
@@ -71,27 +72,35 @@ int32_t update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32
         return 0;
     if (a.sum.empty()) {
         a.sum = value;
-        return apply(core_number_multiply, value, value, &a.squares);
+        a.mean = value;
+        a.deviations = from_int(0);
+        return 0;
     }
     if (int32_t e = apply(core_number_add, a.sum, value, &a.sum))
         return e;
-    bytes square;
-    if (int32_t e = apply(core_number_multiply, value, value, &square))
+    if (a.op != RGO_VARIANCE && a.op != RGO_STDDEV)
+        return 0;
+    // The running mean and sum of squared deviations from it: unlike a sum of squares they
+    // keep their digits when the values are large and close together.
+    bytes before, mean, after, step, product;
+    if (int32_t e = apply(core_number_subtract, value, a.mean, &before))
         return e;
-    return apply(core_number_add, a.squares, square, &a.squares);
+    if (int32_t e = apply(core_number_divide, before, from_int(a.count), &step))
+        return e;
+    if (int32_t e = apply(core_number_add, a.mean, step, &mean))
+        return e;
+    if (int32_t e = apply(core_number_subtract, value, mean, &after))
+        return e;
+    if (int32_t e = apply(core_number_multiply, before, after, &product))
+        return e;
+    a.mean = mean;
+    return apply(core_number_add, a.deviations, product, &a.deviations);
 }
 
-// The sample variance: (sum of squares - sum * sum / n) / (n - 1).
+// The sample variance: the sum of squared deviations over count - 1.
 int32_t variance(const rge_accumulator &a, bytes *out)
 {
-    bytes n = from_int(a.count), n1 = from_int(a.count - 1), square, mean_square, spread;
-    if (int32_t e = apply(core_number_multiply, a.sum, a.sum, &square))
-        return e;
-    if (int32_t e = apply(core_number_divide, square, n, &mean_square))
-        return e;
-    if (int32_t e = apply(core_number_subtract, a.squares, mean_square, &spread))
-        return e;
-    return apply(core_number_divide, spread, n1, out);
+    return apply(core_number_divide, a.deviations, from_int(a.count - 1), out);
 }
 
 // The accumulator's value for its operator; null when no value was taken (a count is 0).
@@ -133,12 +142,9 @@ int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
         return 0;
     case RGO_VARIANCE:
     case RGO_STDDEV: {
-        if (a.count == 0)
+        // One value has no spread to divide by count - 1: null, as the database answers.
+        if (a.count < 2)
             break;
-        if (a.count == 1) {
-            *out = from_int(0);
-            return 0;
-        }
         bytes v;
         if (int32_t e = variance(a, &v))
             return e;

@@ -83,6 +83,37 @@ std::string scaled(const std::string &text)
     return std::string(buffer + 100 - k, static_cast<size_t>(k));
 }
 
+// The first n significant digits and the decimal exponent: values computed to 38 digits agree
+// with the server's exact ones that far.
+std::string significant(const std::string &text, size_t n)
+{
+    const std::string c = canonical(text);
+    if (c.empty() || c.find('E') != std::string::npos)
+        return c;
+    std::string sign = c[0] == '-' ? "-" : "", digits;
+    const std::string body = sign.empty() ? c : c.substr(1);
+    const size_t point = body.find('.') == std::string::npos ? body.size() : body.find('.');
+    long exponent = 0;
+    bool started = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '.')
+            continue;
+        if (!started && body[i] == '0')
+            continue;
+        if (!started)
+            exponent = static_cast<long>(point) - static_cast<long>(i < point ? i + 1 : i);
+        started = true;
+        digits += body[i];
+    }
+    if (digits.empty())
+        return "0";
+    if (digits.size() > n)
+        digits.resize(n);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return sign + digits + "e" + std::to_string(exponent);
+}
+
 class MasterDetail : public DbTest {
 protected:
     Session setup;
@@ -286,5 +317,86 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
+
+namespace {
+
+// Summaries of one query broken by a key, against the server's own aggregates as decimal
+// text: values of up to 38 digits, nulls, a group whose values are all null, and 1, 2, 3.
+class Summaries : public MasterDetail {};
+
+TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
+{
+    const std::string t = "esum_" + std::to_string(getpid());
+    setup.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a", "1"}, {"a", "2"}, {"a", "3"},
+        {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
+        {"b", "98765432109876543210987654321098765.43"}, {"b", "null"},
+        {"c", "null"}, {"c", "null"},
+        {"d", "7.5"}};
+    for (const auto &[k, v] : rows)
+        setup.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    setup.exec("commit");
+
+    Definition d;
+    rtm_defobj &q = d.query("Q_V", "select k, v from " + t, {"k", "v"});
+    rtm_defobj &gk = d.group(q, "G_K");
+    d.column(gk, "k", 0, 4, true);
+    rtm_defobj &gv = d.group(q, "G_V");
+    const uint32_t v = d.column(gv, "v", 1, 40).item_id;
+    rtm_defobj *g = d.def.find(gk.item_id);
+    const std::vector<std::pair<std::string, int>> ops = {{"SUM", 1}, {"AVG", 2}, {"CNT", 6}, {"MIN", 4},
+                                                          {"MAX", 5}, {"VAR", 12}, {"STD", 11}};
+    for (const auto &[name, op] : ops)
+        d.summary(g, "CS_" + name, v, op, g->item_id);
+
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    rtm_build_settings settings;
+    settings.session = qm.session;
+    settings.context = qm.c;
+    settings.memory = &qm.memory;
+    settings.logon = qm.logon_area;
+    settings.parameters = qm.values;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-sums");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    rge_instance *ik, *iv;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_K"), nullptr, &ik), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_V"), ik, &iv), 0);
+    std::vector<std::string> ours;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(run.rc, ik, &more), 0);
+        if (!more)
+            break;
+        const std::string key = text(r.get(), "k", ik);
+        ASSERT_EQ(rgendg(run.rc, ik, 1), 0);
+        std::string line = key;
+        for (const auto &[name, op] : ops) {
+            const std::string value = text(r.get(), ("CS_" + name).c_str(), ik);
+            line += "|" + (name == "AVG" || name == "VAR" || name == "STD" ? significant(value, 25) : value);
+        }
+        ours.push_back(line);
+    }
+    std::vector<std::string> theirs;
+    for (auto &row : setup.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
+                                "from " + t + " group by k order by k")) {
+        std::string line = row[0];
+        for (size_t i = 1; i < row.size(); ++i)
+            line += "|" + (i == 2 || i >= 6 ? significant(row[i], 25) : canonical(row[i]));
+        theirs.push_back(line);
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.front(), "a|6|2e0|3|1|3|1e0|1e0");
+    EXPECT_EQ(ours[2], "c|||0||||");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Summaries, testing::Values(Kind::postgres), kind_name);
 
 }  // namespace
