@@ -89,6 +89,7 @@ size_t ru_instance_size(uint16_t class_number);
 enum {
     RGO_COPY = 0, RGO_SUM = 1, RGO_AVERAGE = 2, RGO_MINIMUM = 3, RGO_MAXIMUM = 4, RGO_COUNT = 5,
     RGO_NONE = 6, RGO_FIRST = 11, RGO_LAST = 12, RGO_STDDEV = 41, RGO_VARIANCE = 42, RGO_PERCENT = 44,
+    RGO_FORMULA = 100,
 };
 
 struct rge_group;
@@ -164,8 +165,15 @@ struct rge_instance : ru_tree {
     int32_t parent_record;      // the parent's total record number this instance last started under
 };
 
+// Runs a formula column's program unit for the current record and puts its result into the
+// field (buffer, value length, null indicator). The language environment for the run is not
+// built: until it is, the caller hands this in; without it formulas are null.
+typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+
 struct rge_report {
     run_context *rc = nullptr;
+    rge_formula_fn formula = nullptr;
+    void *formula_data = nullptr;
     rtm_model *model = nullptr;
     ru_registry registry;
     cadc_file *cache = nullptr;
@@ -219,4 +227,6 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
 // The value as text: numbers in their default text form, null as "".
 std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
+// Evaluates the formula columns of the instance's group for its current record.
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);

@@ -185,6 +185,8 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
             return e;
     if (int32_t e = rgsum_reset(rc, r, g))
         return e;
+    if (int32_t e = rggrp_evaluate_columns(rc, i))
+        return e;
     return rgsum_accumulate(rc, r, g);
 }
 

@@ -30,10 +30,10 @@ void bind_field(rge_cache_field &f, const rtm_column *c)
     f.binding.indicator = -1;
 }
 
-// The cache field operator of a summary's computation kind.
+// The cache field operator of a summary's or formula's computation kind.
 uint8_t operator_of(const rtm_model &model, const rtm_column *c)
 {
-    if (c->computation < 0)
+    if (c->computation < 0 || (c->kind != RTM_COL_SUMMARY && c->kind != RTM_COL_FORMULA))
         return RGO_COPY;
     return model.computations[static_cast<size_t>(c->computation)].kind;
 }
@@ -78,7 +78,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             continue;
         auto f = std::make_unique<rge_cache_field>();
         f->column = c;
-        f->op = c->kind == RTM_COL_SUMMARY ? operator_of(*model, c) : static_cast<uint8_t>(RGO_COPY);
+        f->op = operator_of(*model, c);
         bind_field(*f, c);
         r->fields.push_back(std::move(f));
     }

@@ -205,6 +205,21 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
     return 0;
 }
 
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
+{
+    rge_report *r = instance->group->report;
+    for (auto &f : r->fields) {
+        if (f->op != RGO_FORMULA || f->owner != instance->group)
+            continue;
+        f->binding.indicator = -1;
+        f->binding.value_length = 0;
+        if (r->formula)
+            if (int32_t e = r->formula(rc, r, f.get(), r->formula_data))
+                return e;
+    }
+    return 0;
+}
+
 int32_t rgcol_get_value(run_context *rc, rge_report *, rge_cache_field *field, rge_instance *,
                         std::vector<uint8_t> *value, uint8_t *null)
 {

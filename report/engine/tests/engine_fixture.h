@@ -110,6 +110,25 @@ struct Definition {
             def.report_columns.push_back(c.item_id);
         return *def.find(c.item_id);
     }
+    // A formula program unit reading columns by their reference ids (DEREF_ID).
+    rtm_defobj &unit(const std::string &name, std::vector<int32_t> reads)
+    {
+        rtm_defobj &u = obj(DEFK_PROGRAM_UNIT, name);
+        u.num["TYPE"] = 4;
+        u.reads = reads;
+        return u;
+    }
+    // A formula column of group `g` computed by a program unit.
+    rtm_defobj &formula(rtm_defobj &g, const std::string &name, uint32_t unit_id, int32_t deref)
+    {
+        const uint32_t gid = g.item_id;
+        rtm_defobj &c = obj(DEFK_COLUMN, name);
+        c.num = {{"GROUP_ID", gid}, {"SOURCE", 1}, {"FLAGS", 0x10}, {"DATA_TYPE", 1}, {"WIDTH", 22},
+                 {"FILE_TYPE", 1}, {"DEREF_ID", deref}};
+        c.formula_unit = unit_id;
+        def.find(gid)->parts.push_back(c.item_id);
+        return *def.find(c.item_id);
+    }
     void link(const rtm_defobj &parent, const rtm_defobj &pcol, const rtm_defobj &child, const rtm_defobj &ccol)
     {
         rtm_defobj &l = obj(DEFK_LINK, "");

@@ -178,8 +178,15 @@ struct Report {
         rtm_defobj &ge = d.group(qe, "G_EMP");
         rtm_defobj &edept = d.column(ge, "deptno", 1, 4);
         d.column(ge, "ename", 0, 10);
-        sal_id = d.column(ge, "sal", 1, 10).item_id;
-        bonus_id = d.column(ge, "bonus", 1, 10).item_id;
+        rtm_defobj &sal = d.column(ge, "sal", 1, 10);
+        sal.num["DEREF_ID"] = 11;
+        sal_id = sal.item_id;
+        rtm_defobj &bonus = d.column(ge, "bonus", 1, 10);
+        bonus.num["DEREF_ID"] = 12;
+        bonus_id = bonus.item_id;
+        // CF_PAY: :sal + nvl(:bonus, 0), run through the formula seam below.
+        const uint32_t unit = d.unit("CF_PAYFORMULA", {11, 12}).item_id;
+        const uint32_t pay = d.formula(*d.def.find(ge.item_id), "CF_PAY", unit, 13).item_id;
         d.link(gd, deptno, ge, edept);
         rtm_defobj *gdp = d.def.find(gd.item_id), *gjp = d.def.find(gj.item_id);
         d.summary(gjp, "CS_JOB_SAL", sal_id, 1, gjp->item_id);
@@ -192,9 +199,29 @@ struct Report {
         d.summary(gdp, "CS_DEPT_AVG", sal_id, 2, gdp->item_id);
         d.summary(gdp, "CS_DEPT_VAR", sal_id, 12, gdp->item_id);
         d.summary(gdp, "CS_DEPT_STD", sal_id, 11, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_PAY", pay, 1, gdp->item_id);
         d.summary(nullptr, "CS_TOTAL", sal_id, 1, 1);
     }
 };
+
+// The formula CF_PAY as the language environment would run it: :sal + nvl(:bonus, 0).
+int32_t pay_formula(run_context *, rge_report *r, rge_cache_field *field, void *)
+{
+    rge_cache_field *sal = rge_find_field(r, "sal"), *bonus = rge_find_field(r, "bonus");
+    if (field->column->name != "CF_PAY" || sal->binding.indicator != 0)
+        return 0;
+    uint8_t zero[CORE_NUMBER_SIZE];
+    size_t zero_length = 0;
+    core_number_from_int32(0, zero, &zero_length);
+    const bool no_bonus = bonus->binding.indicator != 0;
+    size_t n = 0;
+    if (int e = core_number_add(sal->buffer.data(), sal->binding.value_length, no_bonus ? zero : bonus->buffer.data(),
+                                no_bonus ? zero_length : bonus->binding.value_length, field->buffer.data(), &n))
+        return e;
+    field->binding.value_length = static_cast<uint32_t>(n);
+    field->binding.indicator = 0;
+    return 0;
+}
 
 struct Walk {
     std::vector<std::string> records, jobs, depts, spreads;
@@ -236,13 +263,13 @@ void walk(rge_report *r, Walk &w)
                 if (!more)
                     break;
                 w.records.push_back(d + "|" + j + "|" + text(r, "ename", emp) + "|" + text(r, "sal", emp) + "|" +
-                                    text(r, "bonus", emp));
+                                    text(r, "bonus", emp) + "|" + text(r, "CF_PAY", emp));
             }
             w.jobs.push_back(d + "|" + j + "|" + text(r, "CS_JOB_COUNT", job) + "|" + text(r, "CS_JOB_SAL", job));
         }
         w.depts.push_back(d + "|" + text(r, "CS_DEPT_SAL", dept) + "|" + text(r, "CS_DEPT_BONUS", dept) + "|" +
                           text(r, "CS_DEPT_BONUSES", dept) + "|" + text(r, "CS_DEPT_MIN", dept) + "|" +
-                          text(r, "CS_DEPT_MAX", dept));
+                          text(r, "CS_DEPT_MAX", dept) + "|" + text(r, "CS_DEPT_PAY", dept));
         w.spreads.push_back(d + "|" + scaled(text(r, "CS_DEPT_AVG", dept)) + "|" + scaled(text(r, "CS_DEPT_VAR", dept)) +
                             "|" + scaled(text(r, "CS_DEPT_STD", dept)));
     }
@@ -267,13 +294,15 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     TemporaryFolder folder("engine-walk");
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
 
     Walk first;
     walk(r.get(), first);
     const std::string join = " from " + dept + " d join " + emp + " e on e.deptno = d.deptno ";
-    std::vector<std::string> records = lines("select d.deptno, e.job, e.ename, e.sal, e.bonus" + join +
+    std::vector<std::string> records = lines("select d.deptno, e.job, e.ename, e.sal, e.bonus, " +
+                                                 money("e.sal + coalesce(e.bonus, 0)") + join +
                                                  "order by d.deptno, e.job, e.ename",
-                                             {true, false, false, true, true});
+                                             {true, false, false, true, true, true});
     std::vector<std::string> walked = first.records;
     // Within a job the rows keep the order the database sent them in; compare them sorted.
     std::sort(walked.begin(), walked.end());
@@ -284,10 +313,11 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
                                 {true, false, true, true}));
     // The empty department has no jobs; its summaries are null and its count 0.
     EXPECT_EQ(first.depts, lines("select d.deptno, " + money("sum(e.sal)") + ", " + money("sum(e.bonus)") +
-                                     ", count(e.bonus), " + money("min(e.sal)") + ", " + money("max(e.sal)") +
+                                     ", count(e.bonus), " + money("min(e.sal)") + ", " + money("max(e.sal)") + ", " +
+                                     money("sum(e.sal + coalesce(e.bonus, 0))") +
                                      " from " + dept + " d left join " + emp +
                                      " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
-                                 {true, true, true, true, true, true}));
+                                 {true, true, true, true, true, true, true}));
     if (GetParam() == Kind::postgres) {
         // Averages, variances and standard deviations to ten decimals, as the server computes
         // them in its own decimal arithmetic.
