@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "core.h"
 #include "db_fixture.h"
 #include "engine_fixture.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
 
@@ -118,6 +120,18 @@ class MasterDetail : public DbTest {
 protected:
     Session setup;
     std::string dept, emp;
+
+    // How many times the server's log shows a cursor opened on a statement reading `table`.
+    int executions_logged(const std::string &table)
+    {
+        const std::string psql = "psql -X -q -A -t \"" + base_ + " dbname=" + pgdb_ + "\" ";
+        const std::string dir = setup.one("select setting from pg_settings where name = 'data_directory'");
+        const std::string log = run_command(psql + "-c \"select pg_read_file('" + dir + "/../server.log')\"");
+        const std::regex declare("DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR SELECT[^\\n]*" + table + "\\b",
+                                 std::regex::icase);
+        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
+                                              std::sregex_iterator()));
+    }
 
     void SetUp() override
     {
@@ -295,6 +309,13 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    if (GetParam() == Kind::postgres) {
+        int cursor = 0;
+        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
+        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
+        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
+        upicls(qm.logon_area, cursor);
+    }
 
     Walk first;
     walk(r.get(), first);
@@ -334,6 +355,11 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
             qe = q;
     ASSERT_NE(qe, nullptr);
     EXPECT_EQ(qe->executions, 4);
+    // The server itself saw the employees' statement once per department, the departments' once.
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(executions_logged(emp), 4);
+        EXPECT_EQ(executions_logged(dept + " order"), 1);
+    }
 
     // A second walk is served by the cache.
     Walk second;
@@ -342,6 +368,10 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     EXPECT_EQ(second.depts, first.depts);
     EXPECT_EQ(second.total, first.total);
     EXPECT_EQ(qe->executions, 4);
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(executions_logged(emp), 4);
+        EXPECT_EQ(executions_logged(dept + " order"), 1);
+    }
     for (rge_query *q : r->queries)
         EXPECT_EQ(q->rows_fetched, q == qe ? 30 : 4);
 }
