@@ -1,0 +1,232 @@
+// The report generation engine: run-time objects of the engine's message-driven class
+// system, the run-time report with its cache fields, run-time queries and groups and their
+// instances, the fetch of each query's rows into the data cache, group navigation and
+// summary accumulation.
+//
+// Entry points by file:
+//   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
+//   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
+//   fetching.cpp          rdftch, rgqry_fetch_step
+//   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
+//   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datacache/cadc.h"
+#include "run_context.h"
+#include "run_model.h"
+
+// ---- Run-time objects ------------------------------------------------------------------
+
+enum {
+    RUC_OBJECT = 1, RUC_PLAIN = 2, RUC_TREE = 3, RUC_PLAIN_TREE = 4, RUC_GROUP_INSTANCE = 5,
+    RUC_QUERY_INSTANCE = 6, RUC_GROUP = 7, RUC_QUERY = 8, RUC_CROSS_GROUP = 9, RUC_CROSS_INSTANCE = 10,
+    RUC_GROUP2 = 11, RUC_GROUP2_INSTANCE = 12, RUC_CROSS_QUERY = 13, RUC_CROSS_QUERY_INSTANCE = 14,
+};
+enum { RUR_OBJECT = 0, RUR_INTEGER = 1, RUR_BOOLEAN = 4, RUR_NOTHING = 5 };
+
+struct ru_object;
+struct ru_message;
+struct ru_reply;
+struct ru_registry;
+typedef int32_t (*ru_handler)(run_context *rc, ru_object *object, ru_message *message, uint16_t code,
+                              ru_reply *reply);
+
+// The header every run-time object starts with. Records are copied whole (clone, assign,
+// snapshot), so every class record stays trivially copyable: what a copy must not share is
+// fixed up by message 100.
+struct ru_object {
+    uint16_t type;
+    int32_t id;
+    std::vector<ru_object *> *snapshots;  // newest first; null until initialised
+    ru_object *origin;                   // in a snapshot: the object it was taken from
+    ru_handler handler;
+    ru_registry *registry;               // where ruonew listed it; null for copies and snapshots
+};
+
+// A tree node: class 3 and every class below it.
+struct ru_tree : ru_object {
+    ru_tree *parent, *next_sibling, *first_child, *next_peer, *previous_peer;
+};
+
+struct ru_message {
+    uint16_t code;
+    int32_t walk_kind, visit_code, index, number;
+    void *object, *second_object;
+    uint32_t value;
+    uint8_t with_peers, second_flag;
+};
+struct ru_reply {
+    int32_t kind;
+    uintptr_t value;
+};
+
+// The registry of live objects made by ruonew, sorted by ascending id, and the id counter.
+// It belongs to the formatting run's state; until the formatter exists the engine's run-time
+// report holds it.
+struct ru_registry {
+    std::vector<ru_object *> live;
+    int32_t counter = -10;
+};
+
+int32_t ruonew(run_context *rc, ru_registry *registry, uint16_t class_number, uint8_t initialise, int32_t id,
+               ru_object **out);
+int32_t ruoidp(run_context *rc, ru_registry *registry, ru_object *object, int32_t id, uint8_t reregister);
+// Sends a message to an object through its class handler; the reply is optional.
+int32_t ru_send(run_context *rc, ru_object *object, ru_message *message, uint16_t code, ru_reply *reply = nullptr);
+// The object's record size by class (0 for a class number outside 1..14).
+size_t ru_instance_size(uint16_t class_number);
+
+// ---- Cache fields and accumulators ------------------------------------------------------
+
+// Cache field operators.
+enum {
+    RGO_COPY = 0, RGO_SUM = 1, RGO_AVERAGE = 2, RGO_MINIMUM = 3, RGO_MAXIMUM = 4, RGO_COUNT = 5,
+    RGO_NONE = 6, RGO_FIRST = 11, RGO_LAST = 12, RGO_STDDEV = 41, RGO_VARIANCE = 42, RGO_PERCENT = 44,
+    RGO_FORMULA = 100,
+};
+
+struct rge_group;
+struct rge_query;
+
+// The running state of one summary: count of non-null values, the sum, the running mean and
+// sum of squared deviations, the smallest and largest value and the first and last, each a
+// NUMBER in its stored bytes (or a text for minimum and maximum of text columns).
+struct rge_accumulator {
+    int32_t op = RGO_COPY;
+    int32_t datatype = 0;
+    int32_t count = 0;
+    std::vector<uint8_t> sum, mean, deviations, low, high, first, last;
+};
+
+// One per non-parameter column of the run.
+struct rge_cache_field {
+    rtm_column *column = nullptr;
+    uint8_t op = RGO_COPY;
+    rtm_column *source = nullptr;          // a summary's source column
+    rge_group *reset = nullptr;            // the group whose move restarts it; null: the report
+    rge_group *owner = nullptr;            // the group it belongs to; null: report level
+    rge_accumulator acc;
+    cadc_column binding{};                 // its place in its query's cache thread
+    std::vector<uint8_t> buffer;           // the value the cache loads and stores
+    int32_t accumulated_up_to = 0;
+};
+
+// ---- Run-time report, queries, groups and instances -----------------------------------------
+
+struct rge_report;
+
+// A run-time query: its statement, its cache thread and the key of its rows there.
+struct rge_query : ru_tree {
+    rge_report *report;
+    rtm_query *model;
+    uint16_t thread;
+    uint16_t levels;            // key levels of its cache index
+    uint8_t stored;             // rows are in the cache
+    uint8_t all_fetched;        // a query without a parent: every row is in the cache
+    int32_t executions;         // times its statement ran
+    int32_t rows_fetched;
+};
+
+// A run-time group.
+struct rge_group : ru_tree {
+    rge_report *report;
+    rtm_group *model;
+    rge_query *query;
+    rge_group *parent_group;
+    int16_t level;              // key level of its break columns; the record level for the lowest
+    uint8_t lowest;             // walks records rather than key groups
+    int32_t records_kept;
+    int32_t high_water;         // highest parent record whose rows are in the cache; -1 all
+    rt_group *frame_name;       // its name for error frames
+};
+
+// A query instance: the cursor its group instances move over the cache.
+struct rge_query_instance : ru_tree {
+    rge_query *query;
+    cadc_cursor *cursor;
+    uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+};
+
+// A group instance.
+struct rge_instance : ru_tree {
+    rge_group *group;
+    rge_instance *parent_instance;
+    rge_query_instance *query_instance;
+    uint8_t state;              // 0 released, 1 on a record, 5 at end
+    int32_t record_number;      // records read under the current parent record
+    int32_t total_records;
+    int32_t parent_record;      // the parent's total record number this instance last started under
+};
+
+// Runs a formula column's program unit for the current record and puts its result into the
+// field (buffer, value length, null indicator). The language environment for the run is not
+// built: until it is, the caller hands this in; without it formulas are null.
+typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+
+struct rge_report {
+    run_context *rc = nullptr;
+    rge_formula_fn formula = nullptr;
+    void *formula_data = nullptr;
+    rtm_model *model = nullptr;
+    ru_registry registry;
+    cadc_file *cache = nullptr;
+    ca_page_pool *pool = nullptr;
+    std::vector<std::unique_ptr<rge_cache_field>> fields;
+    std::vector<rge_query *> queries;
+    std::vector<rge_group *> groups;
+    std::vector<rge_group *> top_groups;
+    std::vector<std::unique_ptr<rt_group>> group_names;
+    // Per query: the link columns that carry the parent's key into its cache thread, and the
+    // values bound to its statement's parameters.
+    struct link_copy {
+        rge_cache_field *parent = nullptr;
+        std::unique_ptr<rge_cache_field> copy;
+    };
+    struct bound_value {
+        rge_cache_field *field = nullptr;
+        std::unique_ptr<ros_column> column;
+    };
+    std::vector<std::vector<link_copy>> links;
+    std::vector<std::vector<bound_value>> binds;
+    std::vector<ru_object *> instances;
+    ~rge_report();
+};
+
+// Builds the engine's run-time report over a built run-time model whose statements are open:
+// a cache thread per query keyed by its sort keys, a cache field per column, and the
+// run-time queries and groups. The data cache's files go under `folder`.
+int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out);
+void rge_report_destroy(rge_report *report);
+// A group instance under a parent instance (none for a top group), with a query instance of
+// its own when its parent belongs to another query.
+int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out);
+rge_group *rge_find_group(rge_report *report, const char *name);
+// A column's cache field by name, or by "GROUP.name" where two groups have columns of one name.
+rge_cache_field *rge_find_field(rge_report *report, const char *name);
+
+// ---- Fetching, navigation and values -------------------------------------------------------
+
+// Fetches one row of a query's statement into the query's thread; row status -1 at the end.
+int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *row_status);
+int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
+int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
+int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
+int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
+int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
+
+// Makes the column's value current for the instance and gives it: its bytes and null flag.
+int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                        std::vector<uint8_t> *value, uint8_t *null);
+// The value as text: numbers in their default text form, null as "".
+std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
+int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
+// Evaluates the formula columns of the instance's group for its current record.
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
+int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);

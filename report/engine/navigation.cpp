@@ -1,0 +1,241 @@
+// Group navigation: the formatter moves a group instance to its next record with rgnext.
+// An instance walks its query instance's cursor over the data cache at its group's level:
+// a break group moves to the next key value at its key level, the lowest group to the next
+// record under the deepest key. The first move of an instance under a new parent record
+// positions the cursor: a query's top group starts at the first key (a query without a
+// parent has all its rows in the cache by then), a linked query's top group searches the
+// parent record's key and, when those rows are not in the cache yet, runs its statement
+// for that parent record and stores the rows first.
+//
+// States of a query instance's cursor:
+//   fresh      made on the thread's index, at the first key of every level
+//   pending    a record is loaded that the lowest group has not handed out yet
+//   walking    the lowest group has handed out the loaded record
+#include <cstring>
+
+#include "engine.h"
+
+int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute);
+
+namespace {
+
+enum { OUTCOME_RECORD = 1, OUTCOME_NONE = 2, OUTCOME_UNDECIDED = 3 };
+
+int32_t cache_fail(run_context *rc, uint32_t e)
+{
+    err_set_pending(rc, ERR_KIND_COMMON, e);
+    return static_cast<int32_t>(e);
+}
+
+// The cache level at which records of a query are read one by one.
+uint8_t record_level(const rge_query *q) { return static_cast<uint8_t>(q->levels ? q->levels - 1 : 0); }
+
+// Loads the next record under the deepest key into the query's cache fields.
+int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
+{
+    uint8_t end = 1;
+    if (uint32_t e = cadcmrnxt(r->cache, qi->cursor, record_level(qi->query), &end))
+        return cache_fail(r->rc, e);
+    *loaded = !end;
+    qi->pending = *loaded ? 1 : 0;
+    return 0;
+}
+
+int32_t new_cursor(rge_report *r, rge_query_instance *qi)
+{
+    if (qi->cursor) {
+        cadcffrcurs(r->cache, qi->cursor);
+        qi->cursor = nullptr;
+    }
+    const int16_t index = qi->query->levels ? 0 : -1;
+    if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
+        return cache_fail(r->rc, e);
+    return 0;
+}
+
+// Searches the linked query's rows of the parent record: the parent's key values are the
+// level-0 key of the query's index.
+int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
+{
+    if (int32_t e = new_cursor(r, qi))
+        return e;
+    cadckey *key = qi->cursor->key;
+    const auto &links = r->links[qi->query->thread];
+    for (uint16_t i = 0; i < key->numbva; ++i) {
+        cadcbva &b = key->bva[i];
+        if (b.level != 0)
+            continue;
+        for (const auto &link : links)
+            if (&link.copy->binding == b.column) {
+                const cadc_column &from = link.parent->binding;
+                b.valnul = from.indicator == 0 ? 0 : -1;
+                b.len = from.indicator == 0 ? from.value_length : 0;
+                if (b.len)
+                    std::memcpy(b.val, from.value, b.len);
+                b.set = 1;
+            }
+    }
+    int32_t status = -1;
+    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
+        return cache_fail(r->rc, e);
+    *found = status == 0;
+    return 0;
+}
+
+// Positions a query instance for the first record of its top group under the current parent
+// record: fetching from the database only for rows the cache does not hold yet.
+int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
+{
+    rge_report *r = i->group->report;
+    rge_query_instance *qi = i->query_instance;
+    rge_query *q = qi->query;
+    rge_group *g = i->group;
+    *loaded = false;
+    if (!r->links[q->thread].empty()) {
+        const int32_t parent_record = i->parent_instance ? i->parent_instance->total_records : 0;
+        bool found = false;
+        if (int32_t e = seek_parent_key(r, qi, &found))
+            return e;
+        if (!found && g->high_water != -1 && parent_record > g->high_water) {
+            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                return e;
+            g->high_water = parent_record;
+            if (int32_t e = seek_parent_key(r, qi, &found))
+                return e;
+        }
+        if (!found)
+            return 0;
+    } else {
+        if (!q->all_fetched) {
+            if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                return e;
+            q->all_fetched = 1;
+            g->high_water = -1;
+        }
+        if (int32_t e = new_cursor(r, qi))
+            return e;
+    }
+    return load_next(r, qi, loaded);
+}
+
+// Restarts the children of an instance that has moved: their next move starts under the
+// instance's new record.
+void release_children(rge_instance *i)
+{
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
+        auto *child = static_cast<rge_instance *>(c);
+        child->record_number = 0;
+        child->state = 0;
+        release_children(child);
+    }
+}
+
+}  // namespace
+
+
+int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
+{
+    *outcome = OUTCOME_UNDECIDED;
+    if (i->state == 5)
+        return 0;
+    rge_group *g = i->group;
+    rge_report *r = g->report;
+    rge_query_instance *qi = i->query_instance;
+    const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
+    bool record = false;
+    if (i->record_number == 0) {
+        if (top_of_query) {
+            if (int32_t e = start_query(rc, i, &record))
+                return e;
+        } else {
+            // The parent has just moved onto a key group: its first record is loaded.
+            record = qi->pending != 0;
+        }
+        if (record && g->lowest)
+            qi->pending = 0;
+    } else if (g->lowest) {
+        if (qi->pending) {
+            qi->pending = 0;
+            record = true;
+        } else if (int32_t e = load_next(r, qi, &record)) {
+            return e;
+        }
+        qi->pending = 0;
+    } else {
+        int32_t status = -1;
+        if (uint32_t e = cadcmksrch(r->cache, qi->cursor, static_cast<uint16_t>(g->level), 1, &status))
+            return cache_fail(rc, e);
+        if (status == 0)
+            if (int32_t e = load_next(r, qi, &record))
+                return e;
+    }
+    if (!record) {
+        *outcome = OUTCOME_NONE;
+        return 0;
+    }
+    *outcome = OUTCOME_RECORD;
+    i->state = 1;
+    i->record_number++;
+    i->total_records++;
+    if (i->record_number > g->records_kept)
+        g->records_kept = i->record_number;
+    release_children(i);
+    if (!i->parent_instance && i->record_number == 1)
+        if (int32_t e = rgsum_reset(rc, r, nullptr))
+            return e;
+    if (int32_t e = rgsum_reset(rc, r, g))
+        return e;
+    if (int32_t e = rggrp_evaluate_columns(rc, i))
+        return e;
+    return rgsum_accumulate(rc, r, g);
+}
+
+int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
+{
+    *more = 0;
+    if (i->type == RUC_CROSS_INSTANCE || i->type == RUC_GROUP2_INSTANCE) {
+        errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
+        const uint32_t code = errfr_routine_frame(rc, frame, i->group ? i->group->frame_name : nullptr, "rgnext",
+                                                  ERRFR_KIND_GROUP, 1);
+        if (frame != rc->error_frame)
+            errfr_destroy(rc, frame);
+        return static_cast<int32_t>(code);
+    }
+    uint8_t outcome = 0;
+    if (int32_t e = rggrp_advance(rc, i, &outcome))
+        return e;
+    if (outcome == OUTCOME_RECORD)
+        *more = 1;
+    else if (outcome == OUTCOME_NONE)
+        i->state = 5;
+    if (rc->cancel_check)
+        if (int32_t c = rc->cancel_check(rc))
+            return c;
+    return 0;
+}
+
+int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
+{
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
+        auto *child = static_cast<rge_instance *>(c);
+        uint8_t more = 1;
+        while (more && child->state != 5)
+            if (int32_t e = rgnext(rc, child, &more))
+                return e;
+    }
+    if (!top)
+        i->state = 5;
+    return 0;
+}
+
+int32_t rggrp_is_empty(run_context *, rge_instance *i, uint8_t *empty)
+{
+    *empty = i->record_number == 0 ? 1 : 0;
+    return 0;
+}
+
+int32_t rggrp_get_record_number(run_context *, rge_instance *i, int32_t *number)
+{
+    *number = i->record_number;
+    return 0;
+}

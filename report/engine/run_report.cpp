@@ -1,0 +1,268 @@
+// The engine's run-time report built over the run-time model: one data cache thread per
+// query holding the query's record columns (and copies of the parent columns it links on),
+// keyed by the query's sort keys level by level; one cache field per non-parameter column;
+// the run-time queries and groups as run-time objects; group and query instances.
+#include <algorithm>
+#include <cstring>
+
+#include "engine.h"
+
+namespace {
+
+uint8_t cache_type(uint8_t value_type)
+{
+    switch (value_type) {
+    case 2: return CADC_NUMBER;
+    case 12: return CADC_DATE;
+    default: return CADC_CHAR;
+    }
+}
+
+// Sizes a cache field's buffer and binds it for the cache.
+void bind_field(rge_cache_field &f, const rtm_column *c)
+{
+    uint32_t width = std::max<uint32_t>({c->width, c->buffer_size, 22u});
+    f.buffer.assign(width + 1, 0);
+    f.binding.type = cache_type(c->value_type);
+    f.binding.name = c->name.c_str();
+    f.binding.max_length = width;
+    f.binding.value = f.buffer.data();
+    f.binding.indicator = -1;
+}
+
+// The cache field operator of a summary's or formula's computation kind.
+uint8_t operator_of(const rtm_model &model, const rtm_column *c)
+{
+    if (c->computation < 0 || (c->kind != RTM_COL_SUMMARY && c->kind != RTM_COL_FORMULA))
+        return RGO_COPY;
+    return model.computations[static_cast<size_t>(c->computation)].kind;
+}
+
+int32_t make(rge_report *r, uint16_t type, ru_object **out)
+{
+    if (int32_t e = ruonew(r->rc, &r->registry, type, 1, -1, out))
+        return e;
+    return 0;
+}
+
+}  // namespace
+
+rge_group *rge_find_group(rge_report *report, const char *name)
+{
+    for (rge_group *g : report->groups)
+        if (g->model->name == name)
+            return g;
+    return nullptr;
+}
+
+rge_cache_field *rge_find_field(rge_report *report, const char *name)
+{
+    const char *dot = std::strchr(name, '.');
+    const std::string group = dot ? std::string(name, dot) : std::string();
+    const char *column = dot ? dot + 1 : name;
+    for (auto &f : report->fields)
+        if (strcasecmp(f->column->name.c_str(), column) == 0 &&
+            (!dot || (f->column->group && f->column->group->name == group)))
+            return f.get();
+    return nullptr;
+}
+
+int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder, std::unique_ptr<rge_report> &out)
+{
+    auto r = std::make_unique<rge_report>();
+    r->rc = rc;
+    r->model = model;
+
+    for (rtm_column *c : model->columns) {
+        if (c->kind == RTM_COL_USER_PARAM || c->kind == RTM_COL_SYSTEM_PARAM)
+            continue;
+        auto f = std::make_unique<rge_cache_field>();
+        f->column = c;
+        f->op = operator_of(*model, c);
+        bind_field(*f, c);
+        r->fields.push_back(std::move(f));
+    }
+    auto field_of = [&](const rtm_column *c) -> rge_cache_field * {
+        for (auto &f : r->fields)
+            if (f->column == c)
+                return f.get();
+        return nullptr;
+    };
+
+    // Queries and their threads.
+    const size_t nq = model->queries.size();
+    std::vector<cadc_thread_descriptor> threads(nq);
+    std::vector<std::vector<cadc_column *>> columns(nq);
+    std::vector<std::vector<cadcbva>> keys(nq);
+    std::vector<cadc_index_descriptor> indexes(nq);
+    r->links.resize(nq);
+    r->binds.resize(nq);
+    for (size_t i = 0; i < nq; ++i) {
+        rtm_query *mq = model->queries[i].get();
+        ru_object *o = nullptr;
+        if (int32_t e = make(r.get(), RUC_QUERY, &o))
+            return e;
+        auto *q = static_cast<rge_query *>(o);
+        q->report = r.get();
+        q->model = mq;
+        q->thread = static_cast<uint16_t>(i);
+        r->queries.push_back(q);
+        for (rtm_column *c : mq->keys.columns)
+            if (rge_cache_field *f = field_of(c))
+                columns[i].push_back(&f->binding);
+        const rtm_cache_index *x = mq->keys.indexes.empty() ? nullptr : &mq->keys.indexes[0];
+        if (x)
+            for (const rtm_sort_key &k : x->keys) {
+                rge_cache_field *f = field_of(k.column);
+                if (!f)
+                    return -1;
+                if (!k.column->group || k.column->group->query != mq) {
+                    // The parent's key value comes with each row into a column of this thread.
+                    rge_report::link_copy link;
+                    link.parent = f;
+                    link.copy = std::make_unique<rge_cache_field>();
+                    link.copy->column = k.column;
+                    bind_field(*link.copy, k.column);
+                    f = link.copy.get();
+                    columns[i].push_back(&f->binding);
+                    r->links[i].push_back(std::move(link));
+                }
+                cadcbva b{};
+                b.column = &f->binding;
+                b.order = k.code;
+                b.zqntyp = f->binding.type;
+                b.level = k.level;
+                keys[i].push_back(b);
+            }
+        q->levels = x ? x->depth : 0;
+        indexes[i] = cadc_index_descriptor{CADC_RANDOM, q->levels, static_cast<uint16_t>(keys[i].size()),
+                                           keys[i].data(), 0};
+        threads[i] = cadc_thread_descriptor{static_cast<uint16_t>(columns[i].size()),
+                                            static_cast<uint16_t>(q->levels ? 1 : 0), columns[i].data(),
+                                            &indexes[i]};
+    }
+
+    ca_context *ca = rc->ca;
+    r->pool = scafcreate(ca, 15);
+    if (!r->pool)
+        return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+    const std::string data = std::string(folder) + "/data", index = std::string(folder) + "/index";
+    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(nq),
+                                  threads.data(), &r->cache)) {
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        out = std::move(r);
+        return static_cast<int32_t>(e);
+    }
+
+    // Groups, in the model's order: parents before children.
+    for (auto &mg : model->groups) {
+        ru_object *o = nullptr;
+        if (int32_t e = make(r.get(), RUC_GROUP, &o))
+            return e;
+        auto *g = static_cast<rge_group *>(o);
+        g->report = r.get();
+        g->model = mg.get();
+        g->level = static_cast<int16_t>(mg->level);
+        g->lowest = mg->lowest;
+        auto name = std::make_unique<rt_group>();
+        name->name = mg->name.c_str();
+        g->frame_name = name.get();
+        r->group_names.push_back(std::move(name));
+        for (rge_query *q : r->queries)
+            if (q->model == mg->query)
+                g->query = q;
+        for (rge_group *p : r->groups)
+            if (p->model == mg->parent)
+                g->parent_group = p;
+        if (g->parent_group) {
+            ru_message add{};
+            add.object = g;
+            ru_send(rc, g->parent_group, &add, 310);
+        } else {
+            r->top_groups.push_back(g);
+        }
+        r->groups.push_back(g);
+    }
+
+    // Summaries: their source, their owner and the group whose move restarts them.
+    for (auto &f : r->fields) {
+        rtm_column *c = f->column;
+        if (c->owner_class == RTM_OWNER_GROUP)
+            for (rge_group *g : r->groups)
+                if (g->model == c->group)
+                    f->owner = g;
+        if (c->kind != RTM_COL_SUMMARY || c->computation < 0)
+            continue;
+        const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
+        if (!comp.dependencies.empty())
+            f->source = comp.dependencies[0];
+        const rtm_defobj *d = model->def ? model->def->find(static_cast<uint32_t>(c->item_id)) : nullptr;
+        const int64_t reset = d ? d->n("RESET_ID") : 0;
+        for (rge_group *g : r->groups)
+            if (g->model->item_id == reset)
+                f->reset = g;
+        f->acc.op = f->op;
+        f->acc.datatype = c->value_type;
+    }
+    out = std::move(r);
+    return 0;
+}
+
+void rge_report_destroy(rge_report *report)
+{
+    if (!report)
+        return;
+    run_context *rc = report->rc;
+    for (auto it = report->instances.rbegin(); it != report->instances.rend(); ++it) {
+        ru_message destroy{};
+        ru_send(rc, *it, &destroy, 30);
+    }
+    report->instances.clear();
+    for (auto it = report->groups.rbegin(); it != report->groups.rend(); ++it) {
+        rge_group *g = *it;
+        ru_message destroy{};
+        ru_send(rc, g, &destroy, 30);
+    }
+    for (rge_query *q : report->queries) {
+        ru_message destroy{};
+        ru_send(rc, q, &destroy, 30);
+    }
+    if (report->cache)
+        cadcfdestroy(report->cache);
+    report->cache = nullptr;
+    if (report->pool)
+        scafdestroy(rc->ca, report->pool);
+    report->pool = nullptr;
+    report->groups.clear();
+    report->queries.clear();
+}
+
+rge_report::~rge_report() { rge_report_destroy(this); }
+
+int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
+{
+    ru_object *o = nullptr;
+    if (int32_t e = make(report, RUC_GROUP_INSTANCE, &o))
+        return e;
+    auto *i = static_cast<rge_instance *>(o);
+    report->instances.push_back(i);
+    i->group = group;
+    i->parent_instance = parent;
+    if (parent) {
+        ru_message add{};
+        add.object = i;
+        ru_send(report->rc, parent, &add, 310);
+    }
+    if (parent && parent->group->query == group->query) {
+        i->query_instance = parent->query_instance;
+    } else {
+        ru_object *q = nullptr;
+        if (int32_t e = make(report, RUC_QUERY_INSTANCE, &q))
+            return e;
+        report->instances.push_back(q);
+        i->query_instance = static_cast<rge_query_instance *>(q);
+        i->query_instance->query = group->query;
+    }
+    *out = i;
+    return 0;
+}

@@ -1,0 +1,462 @@
+// The engine's run-time objects: a class table of 14 classes, each with a handler that does
+// the messages its class defines and passes the rest to its parent class's handler; the
+// base object (ruobje: creation, copies, snapshots) and the tree node (rutree: links,
+// peers, ancestry); the registry of live objects sorted by id.
+//
+// Invariants:
+//  1. Every class record is trivially copyable, so a whole-record copy is a memcpy of the
+//     class's instance size; message 100 then gives the copy what it must not share.
+//  2. A copy never shares a snapshot with its source: each holds its own snapshot records,
+//     so dropping either one's snapshots, in any order, frees each record once.
+//  3. The registry holds only objects made by ruonew, sorted by ascending id, ids unique.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "engine.h"
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<ru_tree>);
+static_assert(std::is_trivially_copyable_v<rge_instance>);
+static_assert(std::is_trivially_copyable_v<rge_query_instance>);
+static_assert(std::is_trivially_copyable_v<rge_group>);
+static_assert(std::is_trivially_copyable_v<rge_query>);
+
+int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t plain_tree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply);
+
+struct class_entry {
+    size_t size;
+    ru_handler handler;
+    uint16_t parent;
+};
+
+// Classes 9, 10, 13 and 14 (cross products) keep the records of their parents until the
+// cross-product engine is built. The engine's records all derive from the tree node.
+const class_entry classes[15] = {
+    {0, nullptr, 0},
+    {sizeof(ru_object), ruobje, 0},
+    {sizeof(ru_object), plain_object, 1},
+    {sizeof(ru_tree), rutree, 1},
+    {sizeof(ru_tree), plain_tree, 3},
+    {sizeof(rge_instance), engine_record, 3},
+    {sizeof(rge_query_instance), engine_record, 3},
+    {sizeof(rge_group), engine_record, 3},
+    {sizeof(rge_query), engine_record, 3},
+    {sizeof(rge_group), engine_record, 7},
+    {sizeof(rge_instance), engine_record, 5},
+    {sizeof(rge_group), engine_record, 3},
+    {sizeof(rge_instance), engine_record, 3},
+    {sizeof(rge_query), engine_record, 8},
+    {sizeof(rge_query_instance), engine_record, 6},
+};
+
+// Pushes the routine frame of an internal inconsistency and gives its code.
+int32_t routine_fail(run_context *rc, const char *routine, int32_t step)
+{
+    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
+    const uint32_t code = errfr_routine_frame(rc, frame, nullptr, routine, ERRFR_KIND_NONE, step);
+    if (frame != rc->error_frame)
+        errfr_destroy(rc, frame);
+    return static_cast<int32_t>(code);
+}
+
+ru_object *allocate(uint16_t type)
+{
+    return static_cast<ru_object *>(std::calloc(1, classes[type].size));
+}
+
+// A copy of a one-object snapshot for a new owner.
+ru_object *copy_snapshot(const ru_object *s, ru_object *owner)
+{
+    ru_object *c = allocate(s->type);
+    if (!c)
+        return nullptr;
+    std::memcpy(static_cast<void *>(c), s, classes[s->type].size);
+    c->origin = owner;
+    return c;
+}
+
+int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    m->code = code;
+    reply->kind = RUR_NOTHING;
+    const size_t size = classes[o->type].size;
+    switch (code) {
+    case 10:
+        if (m->object) {
+            const uint16_t type = o->type;
+            std::memcpy(static_cast<void *>(o), m->object, size);
+            o->type = type;
+            o->registry = nullptr;
+            ru_message fix{};
+            if (int32_t r = ru_send(rc, o, &fix, 100))
+                return r;
+            reply->kind = RUR_INTEGER;
+            reply->value = 0;
+            return 0;
+        }
+        o->snapshots = new std::vector<ru_object *>;
+        o->origin = nullptr;
+        reply->kind = RUR_INTEGER;
+        reply->value = 1;
+        return 0;
+    case 20:
+    case 30: {
+        ru_message release{};
+        if (int32_t r = ru_send(rc, o, &release, 90))
+            return r;
+        if (ru_registry *reg = o->registry) {
+            auto at = std::lower_bound(reg->live.begin(), reg->live.end(), o->id,
+                                       [](const ru_object *a, int32_t id) { return a->id < id; });
+            if (at != reg->live.end() && *at == o)
+                reg->live.erase(at);
+        }
+        std::free(o);
+        return 0;
+    }
+    case 40:
+    case 50: {
+        ru_object *c = allocate(o->type);
+        if (!c)
+            return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+        std::memcpy(static_cast<void *>(c), o, size);
+        c->registry = nullptr;
+        ru_message fix{};
+        if (int32_t r = ru_send(rc, c, &fix, 100)) {
+            std::free(c);
+            return r;
+        }
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(c);
+        return 0;
+    }
+    case 60:
+    case 70: {
+        if (!m->object)
+            return routine_fail(rc, "ruobje", 2);
+        ru_message release{};
+        if (int32_t r = ru_send(rc, o, &release, 90))
+            return r;
+        ru_registry *reg = o->registry;
+        std::memcpy(static_cast<void *>(o), m->object, size);
+        o->registry = reg;
+        ru_message fix{};
+        return ru_send(rc, o, &fix, 100);
+    }
+    case 80:
+    case 390:
+    case 391:
+        return routine_fail(rc, "ruobje", 5);
+    case 90:
+        if (o->snapshots) {
+            while (!o->snapshots->empty()) {
+                ru_message drop{};
+                if (int32_t r = ru_send(rc, o, &drop, 142))
+                    return r;
+            }
+            delete o->snapshots;
+            o->snapshots = nullptr;
+        }
+        return 0;
+    case 100:
+        // The copy gets snapshot records of its own: sharing the source's entries would free
+        // each of them twice, once when either object drops its snapshots.
+        if (o->snapshots) {
+            auto *own = new std::vector<ru_object *>;
+            for (ru_object *s : *o->snapshots) {
+                ru_object *c = copy_snapshot(s, o);
+                if (!c) {
+                    for (ru_object *d : *own)
+                        std::free(d);
+                    delete own;
+                    o->snapshots = nullptr;
+                    return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+                }
+                own->push_back(c);
+            }
+            o->snapshots = own;
+        }
+        return 0;
+    case 140: {
+        ru_message copy = *m;
+        ru_reply made{};
+        if (int32_t r = ru_send(rc, o, &copy, 143, &made))
+            return r;
+        auto *s = reinterpret_cast<ru_object *>(made.value);
+        if (!o->snapshots)
+            o->snapshots = new std::vector<ru_object *>;
+        o->snapshots->insert(o->snapshots->begin(), s);
+        reply->kind = RUR_OBJECT;
+        reply->value = made.value;
+        return 0;
+    }
+    case 141: {
+        void *s = m->object ? m->object : (o->snapshots && !o->snapshots->empty() ? o->snapshots->front() : nullptr);
+        ru_message apply{};
+        apply.object = s;
+        return ru_send(rc, o, &apply, 144);
+    }
+    case 142: {
+        if (!o->snapshots || o->snapshots->empty())
+            return m->object ? routine_fail(rc, "ruobje", 3) : 0;
+        auto at = o->snapshots->begin();
+        if (m->object) {
+            auto found = std::find(o->snapshots->rbegin(), o->snapshots->rend(), m->object);
+            if (found == o->snapshots->rend())
+                return routine_fail(rc, "ruobje", 3);
+            at = std::next(found).base();
+        }
+        ru_object *s = *at;
+        o->snapshots->erase(at);
+        ru_message release{};
+        release.object = s;
+        return ru_send(rc, o, &release, 145);
+    }
+    case 143:
+    case 146: {
+        ru_object *s = allocate(o->type);
+        if (!s)
+            return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+        s->type = o->type;
+        s->id = o->id;
+        s->handler = o->handler;
+        s->origin = o;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(s);
+        return 0;
+    }
+    case 144:
+    case 147:
+        return 0;
+    case 145:
+    case 148:
+        std::free(m->object);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    reply->kind = RUR_NOTHING;
+    m->code = code;
+    return ruobje(rc, o, m, code, reply);
+}
+
+int32_t plain_tree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    reply->kind = RUR_NOTHING;
+    m->code = code;
+    return rutree(rc, o, m, code, reply);
+}
+
+ru_tree *last_sibling(ru_tree *t)
+{
+    if (!t->parent)
+        return t;
+    while (t->next_sibling)
+        t = t->next_sibling;
+    return t;
+}
+
+int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    m->code = code;
+    reply->kind = RUR_NOTHING;
+    auto *t = static_cast<ru_tree *>(o);
+    auto object_reply = [&](void *p) {
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(p);
+        return 0;
+    };
+    switch (code) {
+    case 10:
+        if (int32_t r = ruobje(rc, o, m, code, reply))
+            return r;
+        if (reply->value == 1)
+            t->parent = t->next_sibling = t->first_child = t->next_peer = t->previous_peer = nullptr;
+        return 0;
+    case 20:
+    case 201: {
+        // Each node goes after its children; its links are read before it is destroyed.
+        for (ru_tree *c = t->first_child; c;) {
+            ru_tree *next = c->next_sibling;
+            for (ru_tree *p = c; p;) {
+                ru_tree *peer = p->next_peer;
+                ru_message destroy{};
+                if (int32_t r = ru_send(rc, p, &destroy, 201))
+                    return r;
+                p = peer;
+            }
+            c = next;
+        }
+        ru_message destroy{};
+        return ruobje(rc, o, &destroy, 30, reply);
+    }
+    case 70: {
+        ru_tree keep = *t;
+        if (int32_t r = ruobje(rc, o, m, code, reply))
+            return r;
+        t->parent = keep.parent;
+        t->next_sibling = keep.next_sibling;
+        t->first_child = keep.first_child;
+        t->next_peer = keep.next_peer;
+        t->previous_peer = keep.previous_peer;
+        return 0;
+    }
+    case 206:
+    case 400: {
+        ru_tree *top = t;
+        while (top->parent)
+            top = top->parent;
+        return object_reply(top);
+    }
+    case 207:
+    case 550: {
+        bool found = false;
+        for (auto *a = static_cast<ru_tree *>(m->object); a && !found; a = a->parent)
+            found = a == t;
+        reply->kind = RUR_BOOLEAN;
+        reply->value = found ? 1 : 0;
+        return 0;
+    }
+    case 310: {
+        auto *child = static_cast<ru_tree *>(m->object);
+        child->parent = t;
+        child->next_sibling = nullptr;
+        if (t->first_child)
+            last_sibling(t->first_child)->next_sibling = child;
+        else
+            t->first_child = child;
+        return object_reply(child);
+    }
+    case 370:
+        return object_reply(t->parent ? t->parent->first_child : t);
+    case 380:
+        return object_reply(last_sibling(t));
+    case 530: {
+        auto *peer = static_cast<ru_tree *>(m->object);
+        ru_tree *last = t;
+        while (last->next_peer)
+            last = last->next_peer;
+        peer->parent = t->parent;
+        peer->previous_peer = last;
+        peer->next_peer = nullptr;
+        last->next_peer = peer;
+        return object_reply(peer);
+    }
+    case 540: {
+        ru_tree *last = t;
+        while (last->next_peer)
+            last = last->next_peer;
+        return object_reply(last);
+    }
+    case 541: {
+        ru_tree *first = t;
+        while (first->previous_peer)
+            first = first->previous_peer;
+        return object_reply(first);
+    }
+    case 551:
+        return object_reply(t->parent);
+    default:
+        return ruobje(rc, o, m, code, reply);
+    }
+}
+
+// The engine's own records: a query instance owns its data cache cursor.
+int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    m->code = code;
+    reply->kind = RUR_NOTHING;
+    if (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE) {
+        auto *q = static_cast<rge_query_instance *>(o);
+        if (code == 90 && q->cursor && q->query) {
+            cadcffrcurs(q->query->report->cache, q->cursor);
+            q->cursor = nullptr;
+        }
+        if (code == 100 && q->cursor && q->query) {
+            if (int32_t r = rutree(rc, o, m, code, reply))
+                return r;
+            cadc_cursor *own = nullptr;
+            if (uint32_t r = cadcfcpcurs(q->query->report->cache, q->cursor, &own)) {
+                q->cursor = nullptr;
+                return static_cast<int32_t>(r);
+            }
+            q->cursor = own;
+            return 0;
+        }
+    }
+    return rutree(rc, o, m, code, reply);
+}
+
+}  // namespace
+
+size_t ru_instance_size(uint16_t class_number)
+{
+    return class_number >= 1 && class_number <= 14 ? classes[class_number].size : 0;
+}
+
+int32_t ru_send(run_context *rc, ru_object *object, ru_message *message, uint16_t code, ru_reply *reply)
+{
+    ru_reply local{};
+    return object->handler(rc, object, message, code, reply ? reply : &local);
+}
+
+int32_t ruoidp(run_context *rc, ru_registry *registry, ru_object *object, int32_t id, uint8_t reregister)
+{
+    if (id == -1)
+        id = registry->counter--;
+    else if (id < registry->counter)
+        registry->counter = id - 1;
+    auto position = [&](int32_t key) {
+        return std::lower_bound(registry->live.begin(), registry->live.end(), key,
+                                [](const ru_object *a, int32_t k) { return a->id < k; });
+    };
+    if (reregister) {
+        auto at = position(object->id);
+        if (at != registry->live.end() && *at == object)
+            registry->live.erase(at);
+    }
+    object->id = id;
+    auto at = position(id);
+    if (at != registry->live.end() && (*at)->id == id)
+        return routine_fail(rc, "ruoidp", 1);
+    registry->live.insert(at, object);
+    object->registry = registry;
+    return 0;
+}
+
+int32_t ruonew(run_context *rc, ru_registry *registry, uint16_t class_number, uint8_t initialise, int32_t id,
+               ru_object **out)
+{
+    *out = nullptr;
+    if (class_number < 1 || class_number > 14)
+        return routine_fail(rc, "ruonew", 1);
+    ru_object *o = allocate(class_number);
+    if (!o)
+        return static_cast<int32_t>(CAXNM_ERR_ALLOC);
+    o->type = class_number;
+    o->handler = classes[class_number].handler;
+    if (int32_t r = ruoidp(rc, registry, o, id, 0)) {
+        std::free(o);
+        return r;
+    }
+    if (initialise) {
+        ru_message init{};
+        if (int32_t r = ru_send(rc, o, &init, 10)) {
+            ru_message destroy{};
+            ru_send(rc, o, &destroy, 30);
+            return r;
+        }
+    }
+    *out = o;
+    return 0;
+}

@@ -1,0 +1,255 @@
+// Column values and summary accumulation. A summary's accumulator takes its source column's
+// value each time the source's group moves onto a record and restarts when its reset group
+// moves; sums, averages, variances and standard deviations are computed in exact NUMBER
+// arithmetic through the core library, never in binary floating point.
+#include <cstring>
+
+#include "core.h"
+#include "engine.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes number(const uint8_t *v, size_t n) { return bytes(v, v + n); }
+
+bytes from_int(int32_t v)
+{
+    uint8_t out[CORE_NUMBER_SIZE];
+    size_t n = 0;
+    core_number_from_int32(v, out, &n);
+    return number(out, n);
+}
+
+typedef int (*number_op)(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *, size_t *);
+
+int32_t apply(number_op op, const bytes &a, const bytes &b, bytes *out)
+{
+    uint8_t result[CORE_NUMBER_SIZE];
+    size_t n = 0;
+    if (int e = op(a.data(), a.size(), b.data(), b.size(), result, &n))
+        return e;
+    *out = number(result, n);
+    return 0;
+}
+
+bool is_text(int32_t datatype) { return datatype == 1 || datatype == 5 || datatype == 0; }
+
+int compare(int32_t datatype, const bytes &a, const bytes &b)
+{
+    if (datatype == 2)
+        return core_number_compare(a.data(), a.size(), b.data(), b.size());
+    return core_bytes_compare(a.data(), a.size(), b.data(), b.size());
+}
+
+void reset(rge_accumulator &a)
+{
+    a.count = 0;
+    a.sum.clear();
+    a.mean.clear();
+    a.deviations.clear();
+    a.low.clear();
+    a.high.clear();
+    a.first.clear();
+    a.last.clear();
+}
+
+// Takes one value into the accumulator; nulls count for nothing.
+int32_t update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
+{
+    if (null)
+        return 0;
+    const bytes value(v, v + n);
+    if (a.count == 0)
+        a.first = value;
+    a.last = value;
+    if (a.count == 0 || compare(source_type, value, a.low) < 0)
+        a.low = value;
+    if (a.count == 0 || compare(source_type, value, a.high) > 0)
+        a.high = value;
+    a.count++;
+    if (is_text(source_type) || source_type == 12)
+        return 0;
+    if (a.sum.empty()) {
+        a.sum = value;
+        a.mean = value;
+        a.deviations = from_int(0);
+        return 0;
+    }
+    if (int32_t e = apply(core_number_add, a.sum, value, &a.sum))
+        return e;
+    if (a.op != RGO_VARIANCE && a.op != RGO_STDDEV)
+        return 0;
+    // The running mean and sum of squared deviations from it: unlike a sum of squares they
+    // keep their digits when the values are large and close together.
+    bytes before, mean, after, step, product;
+    if (int32_t e = apply(core_number_subtract, value, a.mean, &before))
+        return e;
+    if (int32_t e = apply(core_number_divide, before, from_int(a.count), &step))
+        return e;
+    if (int32_t e = apply(core_number_add, a.mean, step, &mean))
+        return e;
+    if (int32_t e = apply(core_number_subtract, value, mean, &after))
+        return e;
+    if (int32_t e = apply(core_number_multiply, before, after, &product))
+        return e;
+    a.mean = mean;
+    return apply(core_number_add, a.deviations, product, &a.deviations);
+}
+
+// The sample variance: the sum of squared deviations over count - 1.
+int32_t variance(const rge_accumulator &a, bytes *out)
+{
+    return apply(core_number_divide, a.deviations, from_int(a.count - 1), out);
+}
+
+// The accumulator's value for its operator; null when no value was taken (a count is 0).
+int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
+{
+    *null = 0;
+    switch (a.op) {
+    case RGO_COUNT:
+        *out = from_int(a.count);
+        return 0;
+    case RGO_SUM:
+        if (a.count == 0)
+            break;
+        *out = a.sum;
+        return 0;
+    case RGO_AVERAGE:
+        if (a.count == 0)
+            break;
+        return apply(core_number_divide, a.sum, from_int(a.count), out);
+    case RGO_MINIMUM:
+        if (a.count == 0)
+            break;
+        *out = a.low;
+        return 0;
+    case RGO_MAXIMUM:
+        if (a.count == 0)
+            break;
+        *out = a.high;
+        return 0;
+    case RGO_FIRST:
+        if (a.count == 0)
+            break;
+        *out = a.first;
+        return 0;
+    case RGO_LAST:
+        if (a.count == 0)
+            break;
+        *out = a.last;
+        return 0;
+    case RGO_VARIANCE:
+    case RGO_STDDEV: {
+        // One value has no spread to divide by count - 1: null, as the database answers.
+        if (a.count < 2)
+            break;
+        bytes v;
+        if (int32_t e = variance(a, &v))
+            return e;
+        if (a.op == RGO_VARIANCE) {
+            *out = v;
+            return 0;
+        }
+        uint8_t root[CORE_NUMBER_SIZE];
+        size_t n = 0;
+        if (int e = core_number_sqrt(v.data(), v.size(), root, &n))
+            return e;
+        *out = number(root, n);
+        return 0;
+    }
+    default:
+        break;
+    }
+    out->clear();
+    *null = 1;
+    return 0;
+}
+
+rge_cache_field *field_of(rge_report *r, const rtm_column *c)
+{
+    for (auto &f : r->fields)
+        if (f->column == c)
+            return f.get();
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
+{
+    for (auto &f : report->fields)
+        if (f->column->kind == RTM_COL_SUMMARY && f->reset == group) {
+            reset(f->acc);
+            f->accumulated_up_to = 0;
+        }
+    return 0;
+}
+
+int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
+{
+    for (auto &f : report->fields) {
+        if (f->column->kind != RTM_COL_SUMMARY || !f->source || f->source->group != group->model)
+            continue;
+        const rge_cache_field *s = field_of(report, f->source);
+        if (!s)
+            return -1;
+        const bool null = s->binding.indicator != 0;
+        if (int32_t e = update(f->acc, s->column->value_type, s->buffer.data(), s->binding.value_length, null)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        f->accumulated_up_to++;
+    }
+    return 0;
+}
+
+int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
+{
+    rge_report *r = instance->group->report;
+    for (auto &f : r->fields) {
+        if (f->op != RGO_FORMULA || f->owner != instance->group)
+            continue;
+        f->binding.indicator = -1;
+        f->binding.value_length = 0;
+        if (r->formula)
+            if (int32_t e = r->formula(rc, r, f.get(), r->formula_data))
+                return e;
+    }
+    return 0;
+}
+
+int32_t rgcol_get_value(run_context *rc, rge_report *, rge_cache_field *field, rge_instance *,
+                        std::vector<uint8_t> *value, uint8_t *null)
+{
+    if (!field)
+        return -1;
+    if (field->column->kind == RTM_COL_SUMMARY) {
+        if (int32_t e = result(field->acc, value, null)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+    } else {
+        *null = field->binding.indicator != 0 ? 1 : 0;
+        value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
+    }
+    if (rc->cancel_check)
+        if (int32_t c = rc->cancel_check(rc))
+            return c;
+    return 0;
+}
+
+std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null)
+{
+    if (null)
+        return "";
+    const bool numeric = field->column->value_type == 2 || field->column->kind == RTM_COL_SUMMARY;
+    if (numeric && !(field->column->kind == RTM_COL_SUMMARY && field->source &&
+                     is_text(field->source->value_type) && field->acc.op != RGO_COUNT)) {
+        char buffer[100];
+        const int k = core_number_to_text(value.data(), value.size(), buffer);
+        return std::string(buffer + 100 - k, static_cast<size_t>(k));
+    }
+    return std::string(value.begin(), value.end());
+}

@@ -1,0 +1,462 @@
+// A master-detail report walked through the engine on SQLite and PostgreSQL: departments,
+// and under each its employees broken by job through a linked query. The records and
+// breaks the walk gives equal the database's own ORDER BY over the join, the summaries per
+// job, per department and for the report equal its GROUP BY aggregates, the child query runs
+// once per department and a second walk runs no statement at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "core.h"
+#include "db_fixture.h"
+#include "engine_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "ut_context.h"
+
+namespace {
+
+void free_block(void *block) { std::free(block); }
+void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
+
+// The query manager's session over one logon, with the property list its statements share.
+struct QueryManager {
+    ca_context *c = caxcreate(nullptr);
+    ut_context *ut = utcnc();
+    ro_memory memory{free_block, resize_block};
+    ros_session *session = nullptr;
+    upi_logon_area *logon_area = nullptr;
+    ca_property_list *values = nullptr;
+
+    QueryManager()
+    {
+        c->rem_context = ut;
+        rossesin(c, nullptr, nullptr, &session);
+        values = cauplcreate(c, 0, nullptr);
+    }
+    bool logon(const std::string &connect)
+    {
+        int32_t code = 0;
+        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
+    }
+    ~QueryManager()
+    {
+        caupldestroy(c, values);
+        int32_t code = 0;
+        if (logon_area)
+            rolgxou(session, c, logon_area, nullptr, &code);
+        rossesfr(session, nullptr, c);
+        c->rem_context = nullptr;
+        caxdestroy(c);
+        utcnd(ut);
+    }
+};
+
+// A decimal text in the core library's default form, so that "1234.50" and "1234.5" agree.
+std::string canonical(const std::string &text)
+{
+    if (text.empty() || text == "<null>")
+        return "";
+    uint8_t v[CORE_NUMBER_SIZE];
+    size_t n = 0, used = 0;
+    if (core_text_to_number(text.data(), text.size(), v, &n, &used))
+        return "bad:" + text;
+    char buffer[100];
+    const int k = core_number_to_text(v, n, buffer);
+    return std::string(buffer + 100 - k, static_cast<size_t>(k));
+}
+
+// The value scaled by 10^10 and rounded to whole units, for comparing long fractions.
+std::string scaled(const std::string &text)
+{
+    uint8_t v[CORE_NUMBER_SIZE], f[CORE_NUMBER_SIZE], p[CORE_NUMBER_SIZE], r[CORE_NUMBER_SIZE];
+    size_t n = 0, fn = 0, pn = 0, rn = 0, used = 0;
+    if (text.empty() || text == "<null>")
+        return "";
+    if (core_text_to_number(text.data(), text.size(), v, &n, &used) ||
+        core_text_to_number("10000000000", 11, f, &fn, &used) || core_number_multiply(v, n, f, fn, p, &pn) ||
+        core_number_round(p, pn, r, &rn))
+        return "bad:" + text;
+    char buffer[100];
+    const int k = core_number_to_text(r, rn, buffer);
+    return std::string(buffer + 100 - k, static_cast<size_t>(k));
+}
+
+// The first n significant digits and the decimal exponent: values computed to 38 digits agree
+// with the server's exact ones that far.
+std::string significant(const std::string &text, size_t n)
+{
+    const std::string c = canonical(text);
+    if (c.empty() || c.find('E') != std::string::npos)
+        return c;
+    std::string sign = c[0] == '-' ? "-" : "", digits;
+    const std::string body = sign.empty() ? c : c.substr(1);
+    const size_t point = body.find('.') == std::string::npos ? body.size() : body.find('.');
+    long exponent = 0;
+    bool started = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '.')
+            continue;
+        if (!started && body[i] == '0')
+            continue;
+        if (!started)
+            exponent = static_cast<long>(point) - static_cast<long>(i < point ? i + 1 : i);
+        started = true;
+        digits += body[i];
+    }
+    if (digits.empty())
+        return "0";
+    if (digits.size() > n)
+        digits.resize(n);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return sign + digits + "e" + std::to_string(exponent);
+}
+
+class MasterDetail : public DbTest {
+protected:
+    Session setup;
+    std::string dept, emp;
+
+    // How many times the server's log shows a cursor opened on a statement reading `table`.
+    int executions_logged(const std::string &table)
+    {
+        const std::string psql = "psql -X -q -A -t \"" + base_ + " dbname=" + pgdb_ + "\" ";
+        const std::string dir = setup.one("select setting from pg_settings where name = 'data_directory'");
+        const std::string log = run_command(psql + "-c \"select pg_read_file('" + dir + "/../server.log')\"");
+        const std::regex declare("DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR SELECT[^\\n]*" + table + "\\b",
+                                 std::regex::icase);
+        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
+                                              std::sregex_iterator()));
+    }
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(setup.logon(connect()), 0) << setup.error();
+        const std::string suffix = std::to_string(getpid());
+        dept = "edept_" + suffix;
+        emp = "eemp_" + suffix;
+        setup.exec("create table " + dept + " (DEPTNO NUMBER(4), DNAME VARCHAR2(14))");
+        setup.exec("create table " + emp + " (DEPTNO NUMBER(4), JOB VARCHAR2(9), ENAME VARCHAR2(10), SAL NUMBER(8,2), "
+                   "BONUS NUMBER(8,2))");
+        for (const char *v : {"10, 'ACCOUNTING'", "20, 'RESEARCH'", "30, 'SALES'", "40, 'OPERATIONS'"})
+            setup.exec("insert into " + dept + " values (" + v + ")");
+        const char *jobs[] = {"CLERK", "ANALYST", "MANAGER", "SALESMAN"};
+        for (int i = 0; i < 30; ++i) {
+            const int deptno = i % 3 == 0 ? 10 : i % 3 == 1 ? 20 : 30;
+            const std::string sal = std::to_string(800 + (i * 137) % 2500) + "." + std::to_string(10 + i * 7 % 89);
+            const std::string bonus = i % 4 == 0 ? "null" : std::to_string(i * 11 % 300) + ".25";
+            setup.exec("insert into " + emp + " values (" + std::to_string(deptno) + ", '" + jobs[(i * 7) % 4] +
+                       "', 'E" + std::to_string(100 + i) + "', " + sal + ", " + bonus + ")");
+        }
+        setup.exec("commit");
+    }
+
+    // Rows of a query as "a|b|c" lines, each value canonical when numeric columns are named.
+    std::vector<std::string> lines(const std::string &sql, std::vector<bool> numeric)
+    {
+        std::vector<std::string> out;
+        for (auto &row : setup.rows(sql)) {
+            std::string line;
+            for (size_t i = 0; i < row.size(); ++i)
+                line += (i ? "|" : "") + (i < numeric.size() && numeric[i] ? canonical(row[i]) : row[i]);
+            out.push_back(line);
+        }
+        return out;
+    }
+    // An aggregate as the database writes it: on SQLite through printf with two decimals.
+    std::string money(const std::string &expr) const
+    {
+        return GetParam() == Kind::sqlite ? "(case when " + expr + " is null then null else printf('%.2f', " + expr + ") end)"
+                                          : expr;
+    }
+};
+
+struct Report {
+    Definition d;
+    uint32_t sal_id = 0, bonus_id = 0;
+    Report(const std::string &dept, const std::string &emp)
+    {
+        rtm_defobj &qd = d.query("Q_DEPT", "select deptno, dname from " + dept + " order by deptno", {"deptno", "dname"});
+        rtm_defobj &gd = d.group(qd, "G_DEPT");
+        rtm_defobj &deptno = d.column(gd, "deptno", 1, 4);
+        d.column(gd, "dname", 0, 14);
+        rtm_defobj &qe = d.query("Q_EMP", "select deptno, job, ename, sal, bonus from " + emp,
+                                 {"deptno", "job", "ename", "sal", "bonus"});
+        rtm_defobj &gj = d.group(qe, "G_JOB");
+        d.column(gj, "job", 0, 9, true);
+        rtm_defobj &ge = d.group(qe, "G_EMP");
+        rtm_defobj &edept = d.column(ge, "deptno", 1, 4);
+        d.column(ge, "ename", 0, 10);
+        rtm_defobj &sal = d.column(ge, "sal", 1, 10);
+        sal.num["DEREF_ID"] = 11;
+        sal_id = sal.item_id;
+        rtm_defobj &bonus = d.column(ge, "bonus", 1, 10);
+        bonus.num["DEREF_ID"] = 12;
+        bonus_id = bonus.item_id;
+        // CF_PAY: :sal + nvl(:bonus, 0), run through the formula seam below.
+        const uint32_t unit = d.unit("CF_PAYFORMULA", {11, 12}).item_id;
+        const uint32_t pay = d.formula(*d.def.find(ge.item_id), "CF_PAY", unit, 13).item_id;
+        d.link(gd, deptno, ge, edept);
+        rtm_defobj *gdp = d.def.find(gd.item_id), *gjp = d.def.find(gj.item_id);
+        d.summary(gjp, "CS_JOB_SAL", sal_id, 1, gjp->item_id);
+        d.summary(gjp, "CS_JOB_COUNT", sal_id, 6, gjp->item_id);
+        d.summary(gdp, "CS_DEPT_SAL", sal_id, 1, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_BONUS", bonus_id, 1, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_BONUSES", bonus_id, 6, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_MIN", sal_id, 4, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_MAX", sal_id, 5, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_AVG", sal_id, 2, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_VAR", sal_id, 12, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_STD", sal_id, 11, gdp->item_id);
+        d.summary(gdp, "CS_DEPT_PAY", pay, 1, gdp->item_id);
+        d.summary(nullptr, "CS_TOTAL", sal_id, 1, 1);
+    }
+};
+
+// The formula CF_PAY as the language environment would run it: :sal + nvl(:bonus, 0).
+int32_t pay_formula(run_context *, rge_report *r, rge_cache_field *field, void *)
+{
+    rge_cache_field *sal = rge_find_field(r, "sal"), *bonus = rge_find_field(r, "bonus");
+    if (field->column->name != "CF_PAY" || sal->binding.indicator != 0)
+        return 0;
+    uint8_t zero[CORE_NUMBER_SIZE];
+    size_t zero_length = 0;
+    core_number_from_int32(0, zero, &zero_length);
+    const bool no_bonus = bonus->binding.indicator != 0;
+    size_t n = 0;
+    if (int e = core_number_add(sal->buffer.data(), sal->binding.value_length, no_bonus ? zero : bonus->buffer.data(),
+                                no_bonus ? zero_length : bonus->binding.value_length, field->buffer.data(), &n))
+        return e;
+    field->binding.value_length = static_cast<uint32_t>(n);
+    field->binding.indicator = 0;
+    return 0;
+}
+
+struct Walk {
+    std::vector<std::string> records, jobs, depts, spreads;
+    std::string total;
+};
+
+std::string text(rge_report *r, const char *name, rge_instance *at)
+{
+    rge_cache_field *f = rge_find_field(r, name);
+    EXPECT_NE(f, nullptr) << name;
+    if (!f)
+        return "?";
+    std::vector<uint8_t> v;
+    uint8_t null = 0;
+    EXPECT_EQ(rgcol_get_value(r->rc, r, f, at, &v, &null), 0);
+    return rge_value_text(f, v, null);
+}
+
+void walk(rge_report *r, Walk &w)
+{
+    run_context *rc = r->rc;
+    rge_instance *dept, *job, *emp;
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_DEPT"), nullptr, &dept), 0);
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_JOB"), dept, &job), 0);
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_EMP"), job, &emp), 0);
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept, &more), 0) << r->rc->pending_code;
+        if (!more)
+            break;
+        const std::string d = text(r, "G_DEPT.deptno", dept);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job, &more), 0);
+            if (!more)
+                break;
+            const std::string j = text(r, "job", job);
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, emp, &more), 0);
+                if (!more)
+                    break;
+                w.records.push_back(d + "|" + j + "|" + text(r, "ename", emp) + "|" + text(r, "sal", emp) + "|" +
+                                    text(r, "bonus", emp) + "|" + text(r, "CF_PAY", emp));
+            }
+            w.jobs.push_back(d + "|" + j + "|" + text(r, "CS_JOB_COUNT", job) + "|" + text(r, "CS_JOB_SAL", job));
+        }
+        w.depts.push_back(d + "|" + text(r, "CS_DEPT_SAL", dept) + "|" + text(r, "CS_DEPT_BONUS", dept) + "|" +
+                          text(r, "CS_DEPT_BONUSES", dept) + "|" + text(r, "CS_DEPT_MIN", dept) + "|" +
+                          text(r, "CS_DEPT_MAX", dept) + "|" + text(r, "CS_DEPT_PAY", dept));
+        w.spreads.push_back(d + "|" + scaled(text(r, "CS_DEPT_AVG", dept)) + "|" + scaled(text(r, "CS_DEPT_VAR", dept)) +
+                            "|" + scaled(text(r, "CS_DEPT_STD", dept)));
+    }
+    w.total = text(r, "CS_TOTAL", nullptr);
+}
+
+TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    rtm_build_settings settings;
+    settings.session = qm.session;
+    settings.context = qm.c;
+    settings.memory = &qm.memory;
+    settings.logon = qm.logon_area;
+    settings.parameters = qm.values;
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-walk");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    if (GetParam() == Kind::postgres) {
+        int cursor = 0;
+        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
+        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
+        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
+        upicls(qm.logon_area, cursor);
+    }
+
+    Walk first;
+    walk(r.get(), first);
+    const std::string join = " from " + dept + " d join " + emp + " e on e.deptno = d.deptno ";
+    std::vector<std::string> records = lines("select d.deptno, e.job, e.ename, e.sal, e.bonus, " +
+                                                 money("e.sal + coalesce(e.bonus, 0)") + join +
+                                                 "order by d.deptno, e.job, e.ename",
+                                             {true, false, false, true, true, true});
+    std::vector<std::string> walked = first.records;
+    // Within a job the rows keep the order the database sent them in; compare them sorted.
+    std::sort(walked.begin(), walked.end());
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(walked, records);
+    EXPECT_EQ(first.jobs, lines("select d.deptno, e.job, count(e.sal), " + money("sum(e.sal)") + join +
+                                    "group by d.deptno, e.job order by d.deptno, e.job",
+                                {true, false, true, true}));
+    // The empty department has no jobs; its summaries are null and its count 0.
+    EXPECT_EQ(first.depts, lines("select d.deptno, " + money("sum(e.sal)") + ", " + money("sum(e.bonus)") +
+                                     ", count(e.bonus), " + money("min(e.sal)") + ", " + money("max(e.sal)") + ", " +
+                                     money("sum(e.sal + coalesce(e.bonus, 0))") +
+                                     " from " + dept + " d left join " + emp +
+                                     " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
+                                 {true, true, true, true, true, true, true}));
+    if (GetParam() == Kind::postgres) {
+        // Averages, variances and standard deviations to ten decimals, as the server computes
+        // them in its own decimal arithmetic.
+        std::vector<std::string> spreads;
+        for (auto &row : setup.rows("select d.deptno, avg(e.sal), var_samp(e.sal), stddev_samp(e.sal) from " + dept +
+                                    " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by 1"))
+            spreads.push_back(row[0] + "|" + scaled(row[1]) + "|" + scaled(row[2]) + "|" + scaled(row[3]));
+        EXPECT_EQ(first.spreads, spreads);
+    }
+    EXPECT_EQ(first.total, canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    rge_query *qe = nullptr;
+    for (rge_query *q : r->queries)
+        if (q->model->name == "Q_EMP")
+            qe = q;
+    ASSERT_NE(qe, nullptr);
+    EXPECT_EQ(qe->executions, 4);
+    // The server itself saw the employees' statement once per department, the departments' once.
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(executions_logged(emp), 4);
+        EXPECT_EQ(executions_logged(dept + " order"), 1);
+    }
+
+    // A second walk is served by the cache.
+    Walk second;
+    walk(r.get(), second);
+    EXPECT_EQ(second.records, first.records);
+    EXPECT_EQ(second.depts, first.depts);
+    EXPECT_EQ(second.total, first.total);
+    EXPECT_EQ(qe->executions, 4);
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(executions_logged(emp), 4);
+        EXPECT_EQ(executions_logged(dept + " order"), 1);
+    }
+    for (rge_query *q : r->queries)
+        EXPECT_EQ(q->rows_fetched, q == qe ? 30 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
+
+namespace {
+
+// Summaries of one query broken by a key, against the server's own aggregates as decimal
+// text: values of up to 38 digits, nulls, a group whose values are all null, and 1, 2, 3.
+class Summaries : public MasterDetail {};
+
+TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
+{
+    const std::string t = "esum_" + std::to_string(getpid());
+    setup.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a", "1"}, {"a", "2"}, {"a", "3"},
+        {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
+        {"b", "98765432109876543210987654321098765.43"}, {"b", "null"},
+        {"c", "null"}, {"c", "null"},
+        {"d", "7.5"}};
+    for (const auto &[k, v] : rows)
+        setup.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    setup.exec("commit");
+
+    Definition d;
+    rtm_defobj &q = d.query("Q_V", "select k, v from " + t, {"k", "v"});
+    rtm_defobj &gk = d.group(q, "G_K");
+    d.column(gk, "k", 0, 4, true);
+    rtm_defobj &gv = d.group(q, "G_V");
+    const uint32_t v = d.column(gv, "v", 1, 40).item_id;
+    rtm_defobj *g = d.def.find(gk.item_id);
+    const std::vector<std::pair<std::string, int>> ops = {{"SUM", 1}, {"AVG", 2}, {"CNT", 6}, {"MIN", 4},
+                                                          {"MAX", 5}, {"VAR", 12}, {"STD", 11}};
+    for (const auto &[name, op] : ops)
+        d.summary(g, "CS_" + name, v, op, g->item_id);
+
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    rtm_build_settings settings;
+    settings.session = qm.session;
+    settings.context = qm.c;
+    settings.memory = &qm.memory;
+    settings.logon = qm.logon_area;
+    settings.parameters = qm.values;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-sums");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    rge_instance *ik, *iv;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_K"), nullptr, &ik), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_V"), ik, &iv), 0);
+    std::vector<std::string> ours;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(run.rc, ik, &more), 0);
+        if (!more)
+            break;
+        const std::string key = text(r.get(), "k", ik);
+        ASSERT_EQ(rgendg(run.rc, ik, 1), 0);
+        std::string line = key;
+        for (const auto &[name, op] : ops) {
+            const std::string value = text(r.get(), ("CS_" + name).c_str(), ik);
+            line += "|" + (name == "AVG" || name == "VAR" || name == "STD" ? significant(value, 25) : value);
+        }
+        ours.push_back(line);
+    }
+    std::vector<std::string> theirs;
+    for (auto &row : setup.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
+                                "from " + t + " group by k order by k")) {
+        std::string line = row[0];
+        for (size_t i = 1; i < row.size(); ++i)
+            line += "|" + (i == 2 || i >= 6 ? significant(row[i], 25) : canonical(row[i]));
+        theirs.push_back(line);
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.front(), "a|6|2e0|3|1|3|1e0|1e0");
+    EXPECT_EQ(ours[2], "c|||0||||");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Summaries, testing::Values(Kind::postgres), kind_name);
+
+}  // namespace

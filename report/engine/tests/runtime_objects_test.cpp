@@ -1,0 +1,179 @@
+// The run-time object system: creation and the registry by id, copies and snapshots, and the
+// tree links; messages the objects refuse raise their routine frames.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+std::vector<int32_t> ids(const ru_registry &r)
+{
+    std::vector<int32_t> out;
+    for (const ru_object *o : r.live)
+        out.push_back(o->id);
+    return out;
+}
+
+void destroy(run_context *rc, ru_object *o)
+{
+    ru_message m{};
+    ASSERT_EQ(ru_send(rc, o, &m, 30), 0);
+}
+
+TEST(RuntimeObjects, IdsCountDownFromMinusTenAndTheRegistryStaysSorted)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *a, *b, *c, *d;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &a), 0);
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &b), 0);
+    EXPECT_EQ(a->id, -10);
+    EXPECT_EQ(b->id, -11);
+    // A given id below the counter moves the counter past it.
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_OBJECT, 1, -15, &c), 0);
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_OBJECT, 1, -1, &d), 0);
+    EXPECT_EQ(d->id, -16);
+    EXPECT_EQ(ids(reg), (std::vector<int32_t>{-16, -15, -11, -10}));
+    destroy(run.rc, b);
+    EXPECT_EQ(ids(reg), (std::vector<int32_t>{-16, -15, -10}));
+    destroy(run.rc, a);
+    destroy(run.rc, c);
+    destroy(run.rc, d);
+    EXPECT_TRUE(reg.live.empty());
+}
+
+TEST(RuntimeObjects, RefusedClassesAndTakenIdsRaiseTheirRoutineFrames)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *o = nullptr;
+    for (uint16_t type : {0, 15}) {
+        EXPECT_EQ(ruonew(run.rc, &reg, type, 1, -1, &o), ERRFR_ROUTINE_ONLY);
+        EXPECT_EQ(o, nullptr);
+        EXPECT_NE(run.shown().find("1762|ruonew-1"), std::string::npos) << run.shown();
+        caxerclear(run.rc->ca);
+    }
+    ru_object *first;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_OBJECT, 1, 7, &first), 0);
+    EXPECT_EQ(ruonew(run.rc, &reg, RUC_OBJECT, 1, 7, &o), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("1762|ruoidp-1"), std::string::npos) << run.shown();
+    EXPECT_EQ(ids(reg), (std::vector<int32_t>{7}));
+    caxerclear(run.rc->ca);
+    // Assigning from nothing and an unsupported message.
+    ru_message m{};
+    EXPECT_EQ(ru_send(run.rc, first, &m, 60), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("ruobje-2"), std::string::npos);
+    EXPECT_EQ(ru_send(run.rc, first, &m, 80), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("ruobje-5"), std::string::npos);
+    caxerclear(run.rc->ca);
+    destroy(run.rc, first);
+}
+
+// A clone made while its source holds snapshots gets snapshots of its own: dropping both
+// objects, in either order, frees each snapshot once (AddressSanitizer reports a double free
+// when the two share them).
+TEST(RuntimeObjects, CloneOfAnObjectWithSnapshotsOwnsItsOwnAndBothDropInEitherOrder)
+{
+    for (bool source_first : {true, false}) {
+        EngineRun run;
+        ru_registry reg;
+        ru_object *o;
+        ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &o), 0);
+        ru_message m{};
+        ru_reply taken{};
+        ASSERT_EQ(ru_send(run.rc, o, &m, 140, &taken), 0);
+        ASSERT_EQ(ru_send(run.rc, o, &m, 140), 0);
+        ASSERT_EQ(o->snapshots->size(), 2u);
+        EXPECT_EQ(o->snapshots->back(), reinterpret_cast<ru_object *>(taken.value));
+        ru_reply cloned{};
+        ASSERT_EQ(ru_send(run.rc, o, &m, 40, &cloned), 0);
+        auto *copy = reinterpret_cast<ru_object *>(cloned.value);
+        ASSERT_EQ(copy->snapshots->size(), 2u);
+        EXPECT_NE(copy->snapshots, o->snapshots);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NE((*copy->snapshots)[i], (*o->snapshots)[i]);
+            EXPECT_EQ((*copy->snapshots)[i]->origin, copy);
+        }
+        EXPECT_EQ(ids(reg), (std::vector<int32_t>{-10}));  // copies are not registered
+        // Dropping a named snapshot, then one that is not the object's.
+        ru_message drop{};
+        drop.object = taken.value ? reinterpret_cast<void *>(taken.value) : nullptr;
+        ASSERT_EQ(ru_send(run.rc, o, &drop, 142), 0);
+        EXPECT_EQ(o->snapshots->size(), 1u);
+        drop.object = (*copy->snapshots)[0];
+        EXPECT_EQ(ru_send(run.rc, o, &drop, 142), ERRFR_ROUTINE_ONLY);
+        EXPECT_NE(run.shown().find("ruobje-3"), std::string::npos);
+        caxerclear(run.rc->ca);
+        if (source_first) {
+            destroy(run.rc, o);
+            destroy(run.rc, copy);
+        } else {
+            destroy(run.rc, copy);
+            destroy(run.rc, o);
+        }
+        EXPECT_TRUE(reg.live.empty());
+    }
+}
+
+TEST(RuntimeObjects, TreeLinksSiblingsPeersAndAncestry)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *root, *a, *b, *c, *peer;
+    for (ru_object **o : {&root, &a, &b, &c, &peer})
+        ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, o), 0);
+    ru_message m{};
+    ru_reply reply{};
+    m.object = a;
+    ASSERT_EQ(ru_send(run.rc, root, &m, 310, &reply), 0);
+    m.object = b;
+    ASSERT_EQ(ru_send(run.rc, root, &m, 310, &reply), 0);
+    m.object = c;
+    ASSERT_EQ(ru_send(run.rc, b, &m, 310, &reply), 0);
+    m.object = peer;
+    ASSERT_EQ(ru_send(run.rc, c, &m, 530, &reply), 0);
+    EXPECT_EQ(static_cast<ru_tree *>(peer)->parent, static_cast<ru_tree *>(b));
+
+    ASSERT_EQ(ru_send(run.rc, b, &m, 370, &reply), 0);
+    EXPECT_EQ(reply.value, reinterpret_cast<uintptr_t>(a));
+    ASSERT_EQ(ru_send(run.rc, a, &m, 380, &reply), 0);
+    EXPECT_EQ(reply.value, reinterpret_cast<uintptr_t>(b));
+    ASSERT_EQ(ru_send(run.rc, c, &m, 540, &reply), 0);
+    EXPECT_EQ(reply.value, reinterpret_cast<uintptr_t>(peer));
+    ASSERT_EQ(ru_send(run.rc, peer, &m, 541, &reply), 0);
+    EXPECT_EQ(reply.value, reinterpret_cast<uintptr_t>(c));
+    ASSERT_EQ(ru_send(run.rc, c, &m, 400, &reply), 0);
+    EXPECT_EQ(reply.value, reinterpret_cast<uintptr_t>(root));
+    m.object = c;
+    ASSERT_EQ(ru_send(run.rc, b, &m, 550, &reply), 0);
+    EXPECT_EQ(reply.kind, RUR_BOOLEAN);
+    EXPECT_EQ(reply.value, 1u);
+    ASSERT_EQ(ru_send(run.rc, a, &m, 550, &reply), 0);
+    EXPECT_EQ(reply.value, 0u);
+
+    // Destroying the subtree takes every node, peers too, out of the registry.
+    ASSERT_EQ(ru_send(run.rc, root, &m, 201), 0);
+    EXPECT_TRUE(reg.live.empty());
+}
+
+TEST(RuntimeObjects, CrossProductInstanceRefusedByRgnext)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *o;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_CROSS_INSTANCE, 1, -1, &o), 0);
+    auto *i = static_cast<rge_instance *>(o);
+    rt_group name{};
+    name.name = "G_MATRIX";
+    rge_group group{};
+    group.frame_name = &name;
+    i->group = &group;
+    uint8_t more = 1;
+    EXPECT_EQ(rgnext(run.rc, i, &more), ERRFR_ROUTINE);
+    EXPECT_EQ(more, 0);
+    EXPECT_NE(run.shown().find("1761|rgnext-1"), std::string::npos) << run.shown();
+    i->group = nullptr;
+    destroy(run.rc, o);
+}
+
+}  // namespace
