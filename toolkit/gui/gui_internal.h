@@ -414,6 +414,10 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
 
+// frames.cpp: a bevelled frame in the given style on a device context, lit from a face colour.
+void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
+                     uint32_t face);
+
 // pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
 // colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
 int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
@@ -421,6 +425,7 @@ int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);
 void screen_surface_free(ut_context *context);
+void paint_view_border(ut_context *context, ui_view *view);
 
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);

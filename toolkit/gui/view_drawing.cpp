@@ -5,6 +5,7 @@
 // Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the screen surface's make and free;
 // the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui_internal.h"
@@ -199,6 +200,33 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     view->flags |= kBackgroundPainted;
     return 1;
 }
+
+}  // extern "C"
+
+namespace gui {
+
+// After a paint, a bordered view with a border style (bars excepted) is framed around its
+// whole system window, lit from its parent's background so the frame reads as sunk (style 1)
+// or raised (style 2) against what surrounds it.
+void paint_view_border(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view->system || !(view->flags & VW_BORDERED) || view->border_style == 0 ||
+        (view->role >= 8 && view->role <= 10))
+        return;
+    win_dc *dc = win_get_dc(view->system);
+    if (!dc)
+        return;
+    int32_t back = view->parent ? view->parent->background : view->background;
+    uint32_t face = uicpzColorRef(context, app->default_palette, back);
+    frame_rectangle(dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
+                    view->border_style == 1 ? 3 : 4, face);
+    win_release_dc(view->system, dc);
+}
+
+}  // namespace gui
+
+extern "C" {
 
 ui_surface *uiwsgs(ut_context *context)
 {

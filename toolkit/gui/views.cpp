@@ -254,6 +254,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
             gui::queue_exposure(context, &expose);
         else
             gui::dispatch_view_event(context, view, &expose);
+        gui::paint_view_border(context, view);
         return 0;
     }
     default:

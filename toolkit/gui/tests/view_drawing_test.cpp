@@ -163,6 +163,46 @@ TEST_F(ViewDrawing, TheWholeViewTargetReachesTheBorder)
     }
 }
 
+// A bordered view with a border style is framed after its paint, in bevels lit from its
+// parent's grey: sunk for style 1 (light top and left, dark bottom and right), raised for
+// style 2; without a style the edge keeps the view's own background.
+TEST_F(ViewDrawing, BorderStylesFrameTheViewInItsParentsColours)
+{
+    const int32_t grey = uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0);
+    ASSERT_GE(grey, 0);
+    const uint32_t light = 0xF5F5F5, dark = 0x5A5A5A;
+    struct { int32_t style; uint32_t top_left, bottom_right; } cases[] = {
+        {1, light, dark}, {2, dark, light}, {0, 0xFFFFFF, 0xFFFFFF}};
+    for (const auto &c : cases) {
+        ui_view *top = uiwnzTopView(root);
+        ui_view *outer = make(top, 10, 10, 40, 30, grey);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x4 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000 | 0x100000;
+        attrs.x = attrs.y = 5;
+        attrs.width = 20;
+        attrs.height = 16;
+        attrs.foreground = black;
+        attrs.background = white;
+        attrs.bordered = 1;
+        attrs.border_width = 1;
+        attrs.border_style = c.style;
+        ui_view *inner = uivwc(context, uidnvc(), outer, &attrs, nullptr);
+        ASSERT_NE(inner, nullptr);
+        uivwmt(context, outer);
+        uivwmp(context, top);
+        drain();
+        auto pixels = screen(outer, "60x50+0+0");
+        EXPECT_EQ(pixels[std::make_pair(15, 15)], c.top_left) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(15, 25)], c.top_left) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(34, 30)], c.bottom_right) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(34, 20)], c.bottom_right) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(20, 20)], 0xFFFFFFu) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(14, 14)], 0xC0C0C0u) << c.style;
+        uivwd(context, outer);
+        drain();
+    }
+}
+
 TEST_F(ViewDrawing, ScreenQueries)
 {
     ui_surface *screen = uiwsgs(context);
