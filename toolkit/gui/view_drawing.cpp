@@ -14,8 +14,6 @@ namespace {
 
 // The drawing-active flag of the application: set while a view is drawn through uivwdb.
 constexpr uint32_t kDrawingActive = 0x10000000;
-// The view's background was painted by its last erase.
-constexpr uint32_t kBackgroundPainted = 0x2;
 // The application defers the erasing of views that are not of kind A.
 constexpr uint32_t kDeferErase = 0x10000;
 
@@ -34,8 +32,9 @@ void end_drawing(ut_context *context)
 }
 
 // The screen surface becomes the view's target (uivwzBeginDrawing): its device context is the
-// view's system window's, clipped to the view's inner area (all of it with no_clip set).
-int begin_drawing(ut_context *context, ui_view *view, bool whole)
+// view's system window's, clipped to the rectangle given (x, y, width, height; -1 sizes for none).
+int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], bool keep,
+                  int32_t include_children)
 {
     ui_application *app = gui::application(context);
     ui_surface *screen = app->screen;
@@ -55,17 +54,18 @@ int begin_drawing(ut_context *context, ui_view *view, bool whole)
     screen->window = view->system;
     screen->palette = app->default_palette;   // windows have no palettes of their own yet
     app->current_surface = screen;
-    int16_t clip[4] = {0, 0, -1, -1};
-    if (!whole) {
-        int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
-        clip[0] = int16_t(-view->origin_x);
-        clip[1] = int16_t(-view->origin_y);
-        clip[2] = int16_t(view->width - border);
-        clip[3] = int16_t(view->height - border);
-    }
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
-                    static_cast<ui_font *>(view->font), &view->pattern, false, 0);
+                    static_cast<ui_font *>(view->font), &view->pattern, keep, include_children);
     return 0;
+}
+
+// The view's inner area at minus its origin: the clip of an ordinary drawing.
+int begin_inner(ut_context *context, ui_view *view)
+{
+    int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
+    const int16_t clip[4] = {int16_t(-view->origin_x), int16_t(-view->origin_y),
+                             int16_t(view->width - border), int16_t(view->height - border)};
+    return begin_drawing(context, view, clip, false, 0);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ int uivwdb(ut_context *context, ui_view *view)
         return 9;
     if (view->flags & VW_WINDOWLESS)
         return 1;
-    if (int status = begin_drawing(context, view, false); status != 0)
+    if (int status = begin_inner(context, view); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;
@@ -131,10 +131,24 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view)
         return 9;
     if (view->flags & VW_WINDOWLESS)
         return 1;
-    if (int status = begin_drawing(context, view, true); status != 0)
+    const int16_t whole[4] = {0, 0, -1, -1};
+    if (int status = begin_drawing(context, view, whole, false, 0); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;
+}
+
+int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, int32_t code)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !rect)
+        return 9;
+    if (view->flags & VW_WINDOWLESS)
+        return 1;
+    // The exposed rectangle is kept: the handler's own clips stay inside it. Damage events
+    // draw over the children too; a paint leaves them to their own exposures.
+    const int16_t clip[4] = {rect->x, rect->y, rect->width, rect->height};
+    return begin_drawing(context, view, clip, true, code == UIEV_EXPOSE ? 0 : 1);
 }
 
 int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
@@ -176,7 +190,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     int right = area ? area->x + area->width : view->width;
     int bottom = area ? area->y + area->height : view->height;
     if (right <= left || bottom <= top) {
-        view->flags &= ~kBackgroundPainted;
+        view->flags &= ~VW_BACKGROUND_PAINTED;
         return 0;
     }
     if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
@@ -197,7 +211,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
     win_dc_set_brush_solid(dc, 0xFFFFFF);
     win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
-    view->flags |= kBackgroundPainted;
+    view->flags |= VW_BACKGROUND_PAINTED;
     return 1;
 }
 

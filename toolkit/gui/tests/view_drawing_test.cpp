@@ -203,6 +203,82 @@ TEST_F(ViewDrawing, BorderStylesFrameTheViewInItsParentsColours)
     }
 }
 
+// An exposure makes its view the drawing target for the handler, clipped to the exposed
+// rectangle, and ends the drawing after it; a view that paints its own background (kind A)
+// has it erased in the rectangle first.
+struct expose_painter {
+    int32_t colour;
+    uint32_t before = 0x123456;   // a pixel of the rectangle as the handler finds it
+    ui_view *target = nullptr;
+};
+
+int paint_on_expose(ut_context *context, ui_event *event, void *data)
+{
+    auto *painter = static_cast<expose_painter *>(data);
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    painter->target = uigrgvw(context);
+    win_dc *dc = uipmzDeviceContext(uigrgsu(context));
+    if (dc)
+        painter->before = win_dc_get_pixel(dc, 7, 7);
+    uigrsf(context, painter->colour);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    return 1;
+}
+
+TEST_F(ViewDrawing, AnExposureIsDrawnInsideItsRectangle)
+{
+    for (bool kind_a : {false, true}) {
+        expose_painter painter{red};
+        ui_view *top = uiwnzTopView(root);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x4000 | 0x8000;
+        attrs.flag_a = kind_a ? 1 : 0;
+        attrs.callback = paint_on_expose;
+        attrs.user_data = &painter;
+        attrs.x = attrs.y = 0;
+        attrs.width = 30;
+        attrs.height = 20;
+        attrs.foreground = black;
+        attrs.background = white;
+        ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+        ASSERT_NE(view, nullptr);
+        uivwmp(context, top);
+        drain();
+        // Paint the view black, so that an erase to its white background shows.
+        ASSERT_EQ(uivwzBeginWholeView(context, view), 0);
+        uigrsf(context, black);
+        const ui_rect all{0, 0, 29, 19};
+        uiofrt(context, &all);
+        ASSERT_EQ(uivwde(context), 0);
+
+        ui_event expose{};
+        expose.word[0] = UIEV_EXPOSE;
+        expose.word[1] = reinterpret_cast<uintptr_t>(view);
+        expose.word[2] = 5u << 16 | 5u;
+        expose.word[3] = 6u << 16 | 8u;
+        ASSERT_EQ(uiezEnqueueDerived(context, &expose), 0);
+        drain();
+        EXPECT_EQ(painter.target, view) << kind_a;
+        EXPECT_EQ(painter.before, kind_a ? 0xFFFFFFu : 0x000000u) << "erased first only for kind A";
+        EXPECT_EQ(uigrgvw(context), nullptr) << "the drawing ends with the handler";
+
+        auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+        win_dc *dc = win_get_dc(system);
+        ASSERT_NE(dc, nullptr);
+        // The device context answers colour references (red in the low byte).
+        struct { int x, y; uint32_t rgb; } cases[] = {
+            {5, 5, 0x0000FF}, {12, 10, 0x0000FF}, {13, 10, 0x000000}, {12, 11, 0x000000},
+            {4, 5, 0x000000}, {20, 15, 0x000000}};
+        for (const auto &c : cases)
+            EXPECT_EQ(win_dc_get_pixel(dc, c.x, c.y), c.rgb) << c.x << "," << c.y << " " << kind_a;
+        win_release_dc(system, dc);
+        uivwd(context, view);
+        drain();
+    }
+}
+
 TEST_F(ViewDrawing, ScreenQueries)
 {
     ui_surface *screen = uiwsgs(context);
