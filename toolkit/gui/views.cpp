@@ -233,6 +233,11 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         return gui::control_notification(system, message, wparam, lparam);
+    case WIN_CANCELMODE: case WIN_SETCURSOR: {
+        int withdrawn = 0;
+        intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
+        return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
+    }
     case WIN_ERASEBKGND:
         return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
@@ -1586,6 +1591,26 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_CANCELMODE:
+        // Something modal took over: a press this view captured will never see its release.
+        if (view->system && win_get_capture() == view->system) {
+            win_release_capture();
+            *withdrawn = 1;
+        }
+        return 0;
+    case WIN_SETCURSOR: {
+        // The application's own cursor (busy, help, the window's) wins; else a display-only
+        // view shows the arrow whatever its control would show.
+        bool set = uizutSetHelpCursor(gui::application(context), view->window) != 0;
+        if (!set && (view->flags & VW_MODE1)) {
+            win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+            set = true;
+        }
+        if (!set)
+            return 0;
+        *withdrawn = 1;
+        return 1;
+    }
     default:
         return 0;
     }
