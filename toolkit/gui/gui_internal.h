@@ -349,6 +349,8 @@ struct ui_application {
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
+    win_brush *control_brushes[3]; // the last brushes handed to controls, oldest at next_control_brush
+    int next_control_brush;
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
     // the pending selected-text request (uitxsrq), answered by uitxsrp

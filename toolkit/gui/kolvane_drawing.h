@@ -110,6 +110,10 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view);
 // rectangle (view coordinates) and stays under every clip the handler sets. 0; 1 for a
 // windowless view; 9 or 12 when the view cannot be a target.
 int uivwzBeginExpose(ut_context *context, ui_view *view, const struct ui_rect *rect, int32_t code);
+// The colours of a view's control for its next paint: the text and background colours are set
+// on the control's device context and a brush of the view's background (or pattern) is
+// returned, which stays valid until three more have been made.
+intptr_t uivwzControlColors(ut_context *context, ui_view *view, struct win_dc *dc);
 // Ends drawing in the current view: 0, also when nothing is drawn; 9 when the current surface
 // is not the screen.
 int uivwde(ut_context *context);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gui_internal.h"
+#include "win_controls.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ void screen_surface_free(ut_context *context)
     if (app->current_surface == app->screen)
         end_drawing(context);
     win_dc_destroy(app->display_dc);
+    for (win_brush *&brush : app->control_brushes) {
+        win_brush_delete(brush);
+        brush = nullptr;
+    }
     release(context, app->screen);
     app->screen = nullptr;
     app->display_dc = nullptr;
@@ -149,6 +154,36 @@ int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, in
     // draw over the children too; a paint leaves them to their own exposures.
     const int16_t clip[4] = {rect->x, rect->y, rect->width, rect->height};
     return begin_drawing(context, view, clip, true, code == UIEV_EXPOSE ? 0 : 1);
+}
+
+intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !dc)
+        return 0;
+    ui_palette *palette = app->default_palette;
+    uint32_t text = uicpzColorRef(context, palette, view->foreground);
+    uint32_t back = uicpzColorRef(context, palette, view->background);
+    // A disabled list greys its items as the system greys a disabled control's text.
+    if (!(view->flags & VW_ENABLED) && view->view_class == uitlvc(context))
+        text = WIN_COLOUR_GREY_TEXT;
+    win_dc_set_text_colour(dc, text);
+    win_dc_set_bk_colour(dc, back);
+    win_dc_set_bk_mode(dc, WIN_OPAQUE);
+    win_brush value{1, back, {}};
+    if (uizutStringText(context, &view->pattern) && *uizutStringText(context, &view->pattern) &&
+        gui::pattern_brush_rows(context, view->pattern, value.pattern) == 0)
+        value.kind = 2;
+    win_brush *brush = win_brush_create(&value);
+    if (!brush)
+        return reinterpret_cast<intptr_t>(win_stock_white_brush());
+    // The control paints with the brush after this returns, so it must outlive the call: the
+    // last three stay, and making a fourth deletes the oldest.
+    int &next = app->next_control_brush;
+    win_brush_delete(app->control_brushes[next]);
+    app->control_brushes[next] = brush;
+    next = (next + 1) % 3;
+    return reinterpret_cast<intptr_t>(brush);
 }
 
 int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)

@@ -233,6 +233,13 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         return gui::control_notification(system, message, wparam, lparam);
+    case WIN_CTLCOLOR: {
+        // A control of this view's window asks for its colours: they are its own view's.
+        ui_view *control = uizutvg_ViewGetProp(reinterpret_cast<win_window *>(lparam));
+        int withdrawn = 0;
+        intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
+        return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
+    }
     case WIN_CANCELMODE: case WIN_SETCURSOR: {
         int withdrawn = 0;
         intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
@@ -1590,6 +1597,12 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
     case WIN_SETFOCUS:
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
+        return 0;
+    case WIN_CTLCOLOR:
+        if (intptr_t brush = uivwzControlColors(context, view, reinterpret_cast<win_dc *>(wparam))) {
+            *withdrawn = 1;
+            return brush;
+        }
         return 0;
     case WIN_CANCELMODE:
         // Something modal took over: a press this view captured will never see its release.

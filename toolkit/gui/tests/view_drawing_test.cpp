@@ -279,6 +279,45 @@ TEST_F(ViewDrawing, AnExposureIsDrawnInsideItsRectangle)
     }
 }
 
+// A control asks its parent's window for its colours: its view's, the text grey while a list
+// is disabled; the brushes handed out stay until three newer ones exist.
+TEST_F(ViewDrawing, ControlColoursComeFromTheViewAndKeepThreeBrushes)
+{
+    ui_view *panel = make(uiwnzTopView(root), 0, 0, 100, 100, white);
+    ui_view_attrs view{};
+    view.mask = 0x4 | 0x10 | 0x4000 | 0x8000;
+    view.width = 60;
+    view.height = 40;
+    view.foreground = black;
+    view.background = red;
+    ui_tlist_attrs list_attrs{};
+    ui_view *list = uitlc(context, panel, &view, &list_attrs);
+    ASSERT_NE(list, nullptr);
+    auto *parent = static_cast<win_window *>(ui0mgvh(context, panel));
+    auto control = reinterpret_cast<intptr_t>(ui0mgvh(context, list));
+    win_dc *dc = win_dc_create(4, 4);
+    ASSERT_NE(dc, nullptr);
+
+    const size_t before = win_brush_count();
+    struct { int enabled; uint32_t text; } cases[] = {{1, 0x000000}, {0, 0x808080}, {1, 0x000000}, {0, 0x808080}};
+    for (const auto &c : cases) {
+        ui_view_attrs enable{};
+        enable.mask = 0x1000;
+        enable.enabled = c.enabled;
+        ASSERT_EQ(uivws(context, list, &enable), 0);
+        intptr_t answer = win_send(parent, WIN_CTLCOLOR, reinterpret_cast<uintptr_t>(dc), control);
+        ASSERT_NE(answer, 0);
+        const auto *brush = reinterpret_cast<const win_brush *>(answer);
+        EXPECT_EQ(brush->kind, 1);
+        // A colour of the map is palette-relative (bit 0x02000000) around its RGB value.
+        EXPECT_EQ(brush->colour & 0xFFFFFFu, 0x0000FFu) << "the view's red background";
+        EXPECT_EQ(win_dc_text_colour(dc), c.text) << c.enabled;
+        EXPECT_EQ(win_dc_bk_colour(dc), 0x0000FFu);
+    }
+    EXPECT_EQ(win_brush_count(), before + 3) << "the fourth brush deleted the first";
+    win_dc_destroy(dc);
+}
+
 TEST_F(ViewDrawing, ScreenQueries)
 {
     ui_surface *screen = uiwsgs(context);
