@@ -170,7 +170,8 @@ intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
     win_dc_set_text_colour(dc, text);
     win_dc_set_bk_colour(dc, back);
     win_dc_set_bk_mode(dc, WIN_OPAQUE);
-    win_brush value{1, back, {}};
+    // The brush holds the realised colour: whoever fills with it needs no colour map.
+    win_brush value{1, back & 0xFFFFFF, {}};
     if (uizutStringText(context, &view->pattern) && *uizutStringText(context, &view->pattern) &&
         gui::pattern_brush_rows(context, view->pattern, value.pattern) == 0)
         value.kind = 2;

@@ -309,8 +309,7 @@ TEST_F(ViewDrawing, ControlColoursComeFromTheViewAndKeepThreeBrushes)
         ASSERT_NE(answer, 0);
         const auto *brush = reinterpret_cast<const win_brush *>(answer);
         EXPECT_EQ(brush->kind, 1);
-        // A colour of the map is palette-relative (bit 0x02000000) around its RGB value.
-        EXPECT_EQ(brush->colour & 0xFFFFFFu, 0x0000FFu) << "the view's red background";
+        EXPECT_EQ(brush->colour, 0x0000FFu) << "the view's red background";
         EXPECT_EQ(win_dc_text_colour(dc), c.text) << c.enabled;
         EXPECT_EQ(win_dc_bk_colour(dc), 0x0000FFu);
     }
