@@ -10,9 +10,11 @@
 #include <cairo-ps.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 using win_internal::PEN;
@@ -303,6 +305,34 @@ void win_dc_get_brush(const win_dc *dc, win_brush *brush)
     brush->kind = dc->brush_kind;
     brush->colour = dc->brush_colour;
     std::memcpy(brush->pattern, dc->pattern, 8);
+}
+
+namespace {
+std::atomic<size_t> g_brushes{0};
+}
+
+win_brush *win_brush_create(const win_brush *value)
+{
+    auto *brush = new (std::nothrow) win_brush(*value);
+    if (brush)
+        ++g_brushes;
+    return brush;
+}
+
+void win_brush_delete(win_brush *brush)
+{
+    if (!brush || brush == win_stock_white_brush())
+        return;
+    --g_brushes;
+    delete brush;
+}
+
+size_t win_brush_count(void) { return g_brushes; }
+
+const win_brush *win_stock_white_brush(void)
+{
+    static const win_brush white{1, 0xFFFFFF, {}};
+    return &white;
 }
 
 void win_dc_set_brush(win_dc *dc, const win_brush *brush)

@@ -58,6 +58,10 @@ enum {
     WIN_HSCROLL = 0x0114,
     WIN_VSCROLL = 0x0115,
     WIN_CANCELMODE = 0x001F,
+    // Asked of a control's parent before the control paints: wparam the control's device
+    // context (text and background colours are set on it), lparam the control; the answer is
+    // the win_brush to fill with, 0 for the control's own colours.
+    WIN_CTLCOLOR = 0x0138,
     WIN_MOUSEMOVE = 0x0200,
     WIN_LBUTTONDOWN = 0x0201,
     WIN_LBUTTONUP = 0x0202,

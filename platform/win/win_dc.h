@@ -5,6 +5,7 @@
 // combined with the raster by a binary raster operation.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -45,6 +46,12 @@ typedef struct win_brush {
     uint8_t pattern[8];
 } win_brush;
 void win_dc_get_brush(const win_dc *dc, win_brush *brush);
+// Brush objects: a brush value kept until deleted, for callers that hand brushes out. The
+// count of live ones shows that none is lost; the stock white brush is never deleted.
+win_brush *win_brush_create(const win_brush *value);
+void win_brush_delete(win_brush *brush);
+size_t win_brush_count(void);
+const win_brush *win_stock_white_brush(void);
 void win_dc_set_brush(win_dc *dc, const win_brush *brush);
 void win_dc_set_text_colour(win_dc *dc, uint32_t colour);
 void win_dc_set_bk_colour(win_dc *dc, uint32_t colour);

@@ -405,11 +405,24 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         return view_handler(context, view, event);
     }
     case UIEV_EXPOSE: case UIEV_DAMAGE_TREE: case UIEV_DAMAGE: {
+        // A view with a window is drawn on for the handler, clipped to what the event exposed;
+        // one that paints its own background and has not yet has it erased there first.
+        bool drawing = false;
+        if (!(view->flags & VW_WINDOWLESS)) {
+            ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
+                         int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
+            drawing = uivwzBeginExpose(context, view, &area, int32_t(code)) == 0;
+            if (drawing && (view->flags & VW_FLAG_A) && !(view->flags & VW_BACKGROUND_PAINTED))
+                uivwzEraseBackground(context, view, app->current_surface->dc, &area, 0);
+            view->flags &= ~VW_BACKGROUND_PAINTED;
+        }
         uint32_t saved = app->state & AP_EXPOSING;
         app->state |= AP_EXPOSING;
         view->flags &= ~VW_INVALID;
         int result = view_handler(context, view, event);
         app->state = (app->state & ~AP_EXPOSING) | saved;
+        if (drawing && app->screen && app->current_surface == app->screen && app->screen->view == view)
+            uivwde(context);
         return result;
     }
     default:

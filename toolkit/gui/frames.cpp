@@ -104,6 +104,19 @@ int border_width() { return win_system_metric(WIN_METRIC_BORDER); }
 
 }  // namespace
 
+namespace gui {
+
+// uifrzRectangle: a frame drawn straight on a device context, its bevel colours taken from the
+// face colour given rather than from a surface's text colour.
+void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
+                     uint32_t face)
+{
+    if (line_width > 0 && width > 0 && height > 0)
+        bevel_rectangle(dc, x, y, width, height, line_width, style, face);
+}
+
+}  // namespace gui
+
 extern "C" {
 
 int uiofr(ut_context *context, const ui_frame *frame)

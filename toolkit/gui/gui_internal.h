@@ -126,7 +126,7 @@ struct ui_window {
 
 // View flags.
 enum : uint32_t {
-    VW_FONT = 0x1, VW_FOCUSABLE = 0x4, VW_TAB_STOP = 0x8, VW_ENABLED = 0x10,
+    VW_FONT = 0x1, VW_BACKGROUND_PAINTED = 0x2, VW_FOCUSABLE = 0x4, VW_TAB_STOP = 0x8, VW_ENABLED = 0x10,
     VW_MODE1 = 0x20, VW_MODE0 = 0x40, VW_MODE2 = 0x80, VW_FLAG_C = 0x100, VW_BORDERED = 0x200,
     VW_SHOWN = 0x400, VW_SCROLLABLE = 0x800, VW_FLAG_A = 0x1000, VW_FLAG_B = 0x2000,
     VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
@@ -349,6 +349,8 @@ struct ui_application {
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
+    win_brush *control_brushes[3]; // the last brushes handed to controls, oldest at next_control_brush
+    int next_control_brush;
     win_dc *display_dc;            // the screen's own device context
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
     // the pending selected-text request (uitxsrq), answered by uitxsrp
@@ -414,6 +416,10 @@ int prepare_dc(ut_context *context, ui_surface *surface, const int16_t *clip, ui
                bool keep, int32_t include_children);
 void restore_dc(ut_context *context, ui_surface *surface);
 
+// frames.cpp: a bevelled frame in the given style on a device context, lit from a face colour.
+void frame_rectangle(win_dc *dc, int x, int y, int width, int height, int line_width, int style,
+                     uint32_t face);
+
 // pattern_resources.cpp: the brush rows of a named fill pattern (a set bit takes the text
 // colour): 0, 9 for a name that is no pattern, 4099 for a pattern that cannot be made.
 int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[8]);
@@ -421,6 +427,7 @@ int pattern_brush_rows(ut_context *context, const ui_string &name, uint8_t rows[
 // view_drawing.cpp
 void screen_surface_new(ut_context *context);
 void screen_surface_free(ut_context *context);
+void paint_view_border(ut_context *context, ui_view *view);
 
 // event_queue.cpp
 event_queue *queue_create(ut_context *context);

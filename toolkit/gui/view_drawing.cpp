@@ -5,16 +5,16 @@
 // Entry points: uivwdb, uivwzBeginWholeView, uivwde, uivwrd, uivwzEraseBackground; the screen surface's make and free;
 // the window system's screen queries uiwsgs, uiwsgd, uiwsgf, uiwsdp, uiwsfc.
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui_internal.h"
+#include "win_controls.h"
 
 namespace {
 
 // The drawing-active flag of the application: set while a view is drawn through uivwdb.
 constexpr uint32_t kDrawingActive = 0x10000000;
-// The view's background was painted by its last erase.
-constexpr uint32_t kBackgroundPainted = 0x2;
 // The application defers the erasing of views that are not of kind A.
 constexpr uint32_t kDeferErase = 0x10000;
 
@@ -33,8 +33,9 @@ void end_drawing(ut_context *context)
 }
 
 // The screen surface becomes the view's target (uivwzBeginDrawing): its device context is the
-// view's system window's, clipped to the view's inner area (all of it with no_clip set).
-int begin_drawing(ut_context *context, ui_view *view, bool whole)
+// view's system window's, clipped to the rectangle given (x, y, width, height; -1 sizes for none).
+int begin_drawing(ut_context *context, ui_view *view, const int16_t clip[4], bool keep,
+                  int32_t include_children)
 {
     ui_application *app = gui::application(context);
     ui_surface *screen = app->screen;
@@ -54,17 +55,18 @@ int begin_drawing(ut_context *context, ui_view *view, bool whole)
     screen->window = view->system;
     screen->palette = app->default_palette;   // windows have no palettes of their own yet
     app->current_surface = screen;
-    int16_t clip[4] = {0, 0, -1, -1};
-    if (!whole) {
-        int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
-        clip[0] = int16_t(-view->origin_x);
-        clip[1] = int16_t(-view->origin_y);
-        clip[2] = int16_t(view->width - border);
-        clip[3] = int16_t(view->height - border);
-    }
     gui::prepare_dc(context, screen, clip, screen->palette, view->foreground, view->background,
-                    static_cast<ui_font *>(view->font), &view->pattern, false, 0);
+                    static_cast<ui_font *>(view->font), &view->pattern, keep, include_children);
     return 0;
+}
+
+// The view's inner area at minus its origin: the clip of an ordinary drawing.
+int begin_inner(ut_context *context, ui_view *view)
+{
+    int16_t border = (view->flags & VW_BORDERED) ? int16_t(2 * view->border_width) : 0;
+    const int16_t clip[4] = {int16_t(-view->origin_x), int16_t(-view->origin_y),
+                             int16_t(view->width - border), int16_t(view->height - border)};
+    return begin_drawing(context, view, clip, false, 0);
 }
 
 }  // namespace
@@ -101,6 +103,10 @@ void screen_surface_free(ut_context *context)
     if (app->current_surface == app->screen)
         end_drawing(context);
     win_dc_destroy(app->display_dc);
+    for (win_brush *&brush : app->control_brushes) {
+        win_brush_delete(brush);
+        brush = nullptr;
+    }
     release(context, app->screen);
     app->screen = nullptr;
     app->display_dc = nullptr;
@@ -117,7 +123,7 @@ int uivwdb(ut_context *context, ui_view *view)
         return 9;
     if (view->flags & VW_WINDOWLESS)
         return 1;
-    if (int status = begin_drawing(context, view, false); status != 0)
+    if (int status = begin_inner(context, view); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;
@@ -130,10 +136,55 @@ int uivwzBeginWholeView(ut_context *context, ui_view *view)
         return 9;
     if (view->flags & VW_WINDOWLESS)
         return 1;
-    if (int status = begin_drawing(context, view, true); status != 0)
+    const int16_t whole[4] = {0, 0, -1, -1};
+    if (int status = begin_drawing(context, view, whole, false, 0); status != 0)
         return status;
     app->state |= kDrawingActive;
     return 0;
+}
+
+int uivwzBeginExpose(ut_context *context, ui_view *view, const ui_rect *rect, int32_t code)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !rect)
+        return 9;
+    if (view->flags & VW_WINDOWLESS)
+        return 1;
+    // The exposed rectangle is kept: the handler's own clips stay inside it. Damage events
+    // draw over the children too; a paint leaves them to their own exposures.
+    const int16_t clip[4] = {rect->x, rect->y, rect->width, rect->height};
+    return begin_drawing(context, view, clip, true, code == UIEV_EXPOSE ? 0 : 1);
+}
+
+intptr_t uivwzControlColors(ut_context *context, ui_view *view, win_dc *dc)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view || !dc)
+        return 0;
+    ui_palette *palette = app->default_palette;
+    uint32_t text = uicpzColorRef(context, palette, view->foreground);
+    uint32_t back = uicpzColorRef(context, palette, view->background);
+    // A disabled list greys its items as the system greys a disabled control's text.
+    if (!(view->flags & VW_ENABLED) && view->view_class == uitlvc(context))
+        text = WIN_COLOUR_GREY_TEXT;
+    win_dc_set_text_colour(dc, text);
+    win_dc_set_bk_colour(dc, back);
+    win_dc_set_bk_mode(dc, WIN_OPAQUE);
+    // The brush holds the realised colour: whoever fills with it needs no colour map.
+    win_brush value{1, back & 0xFFFFFF, {}};
+    if (uizutStringText(context, &view->pattern) && *uizutStringText(context, &view->pattern) &&
+        gui::pattern_brush_rows(context, view->pattern, value.pattern) == 0)
+        value.kind = 2;
+    win_brush *brush = win_brush_create(&value);
+    if (!brush)
+        return reinterpret_cast<intptr_t>(win_stock_white_brush());
+    // The control paints with the brush after this returns, so it must outlive the call: the
+    // last three stay, and making a fourth deletes the oldest.
+    int &next = app->next_control_brush;
+    win_brush_delete(app->control_brushes[next]);
+    app->control_brushes[next] = brush;
+    next = (next + 1) % 3;
+    return reinterpret_cast<intptr_t>(brush);
 }
 
 int uivwrd(ut_context *context, ui_view *view, const ui_rect *rect)
@@ -175,7 +226,7 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     int right = area ? area->x + area->width : view->width;
     int bottom = area ? area->y + area->height : view->height;
     if (right <= left || bottom <= top) {
-        view->flags &= ~kBackgroundPainted;
+        view->flags &= ~VW_BACKGROUND_PAINTED;
         return 0;
     }
     if (!(view->flags & VW_FLAG_A) && (!message || (app->state & kDeferErase)))
@@ -196,9 +247,36 @@ int uivwzEraseBackground(ut_context *context, ui_view *view, win_dc *dc, const u
     win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
     win_dc_set_brush_solid(dc, 0xFFFFFF);
     win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
-    view->flags |= kBackgroundPainted;
+    view->flags |= VW_BACKGROUND_PAINTED;
     return 1;
 }
+
+}  // extern "C"
+
+namespace gui {
+
+// After a paint, a bordered view with a border style (bars excepted) is framed around its
+// whole system window, lit from its parent's background so the frame reads as sunk (style 1)
+// or raised (style 2) against what surrounds it.
+void paint_view_border(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !view->system || !(view->flags & VW_BORDERED) || view->border_style == 0 ||
+        (view->role >= 8 && view->role <= 10))
+        return;
+    win_dc *dc = win_get_dc(view->system);
+    if (!dc)
+        return;
+    int32_t back = view->parent ? view->parent->background : view->background;
+    uint32_t face = uicpzColorRef(context, app->default_palette, back);
+    frame_rectangle(dc, 0, 0, view->width, view->height, std::max<int>(view->border_width, 1),
+                    view->border_style == 1 ? 3 : 4, face);
+    win_release_dc(view->system, dc);
+}
+
+}  // namespace gui
+
+extern "C" {
 
 ui_surface *uiwsgs(ut_context *context)
 {

@@ -233,6 +233,18 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
         return 0;
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
         return gui::control_notification(system, message, wparam, lparam);
+    case WIN_CTLCOLOR: {
+        // A control of this view's window asks for its colours: they are its own view's.
+        ui_view *control = uizutvg_ViewGetProp(reinterpret_cast<win_window *>(lparam));
+        int withdrawn = 0;
+        intptr_t result = control ? uivwzDefWndProc(context, control, system, message, wparam, lparam, &withdrawn) : 0;
+        return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
+    }
+    case WIN_CANCELMODE: case WIN_SETCURSOR: {
+        int withdrawn = 0;
+        intptr_t result = uivwzDefWndProc(context, view, system, message, wparam, lparam, &withdrawn);
+        return withdrawn ? result : win_default_proc(system, message, wparam, lparam);
+    }
     case WIN_ERASEBKGND:
         return uivwzEraseBackground(context, view, reinterpret_cast<win_dc *>(wparam), nullptr, 1);
     case WIN_PAINT: {
@@ -254,6 +266,7 @@ intptr_t view_core_proc(win_window *system, uint32_t message, uintptr_t wparam, 
             gui::queue_exposure(context, &expose);
         else
             gui::dispatch_view_event(context, view, &expose);
+        gui::paint_view_border(context, view);
         return 0;
     }
     default:
@@ -1585,6 +1598,32 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         if (view->window && view->window->focus != view)
             gui::focus_move(context, view, view->window);
         return 0;
+    case WIN_CTLCOLOR:
+        if (intptr_t brush = uivwzControlColors(context, view, reinterpret_cast<win_dc *>(wparam))) {
+            *withdrawn = 1;
+            return brush;
+        }
+        return 0;
+    case WIN_CANCELMODE:
+        // Something modal took over: a press this view captured will never see its release.
+        if (view->system && win_get_capture() == view->system) {
+            win_release_capture();
+            *withdrawn = 1;
+        }
+        return 0;
+    case WIN_SETCURSOR: {
+        // The application's own cursor (busy, help, the window's) wins; else a display-only
+        // view shows the arrow whatever its control would show.
+        bool set = uizutSetHelpCursor(gui::application(context), view->window) != 0;
+        if (!set && (view->flags & VW_MODE1)) {
+            win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+            set = true;
+        }
+        if (!set)
+            return 0;
+        *withdrawn = 1;
+        return 1;
+    }
     default:
         return 0;
     }

@@ -163,6 +163,160 @@ TEST_F(ViewDrawing, TheWholeViewTargetReachesTheBorder)
     }
 }
 
+// A bordered view with a border style is framed after its paint, in bevels lit from its
+// parent's grey: sunk for style 1 (light top and left, dark bottom and right), raised for
+// style 2; without a style the edge keeps the view's own background.
+TEST_F(ViewDrawing, BorderStylesFrameTheViewInItsParentsColours)
+{
+    const int32_t grey = uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0);
+    ASSERT_GE(grey, 0);
+    const uint32_t light = 0xF5F5F5, dark = 0x5A5A5A;
+    struct { int32_t style; uint32_t top_left, bottom_right; } cases[] = {
+        {1, light, dark}, {2, dark, light}, {0, 0xFFFFFF, 0xFFFFFF}};
+    for (const auto &c : cases) {
+        ui_view *top = uiwnzTopView(root);
+        ui_view *outer = make(top, 10, 10, 40, 30, grey);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x4 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000 | 0x100000;
+        attrs.x = attrs.y = 5;
+        attrs.width = 20;
+        attrs.height = 16;
+        attrs.foreground = black;
+        attrs.background = white;
+        attrs.bordered = 1;
+        attrs.border_width = 1;
+        attrs.border_style = c.style;
+        ui_view *inner = uivwc(context, uidnvc(), outer, &attrs, nullptr);
+        ASSERT_NE(inner, nullptr);
+        uivwmt(context, outer);
+        uivwmp(context, top);
+        drain();
+        auto pixels = screen(outer, "60x50+0+0");
+        EXPECT_EQ(pixels[std::make_pair(15, 15)], c.top_left) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(15, 25)], c.top_left) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(34, 30)], c.bottom_right) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(34, 20)], c.bottom_right) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(20, 20)], 0xFFFFFFu) << c.style;
+        EXPECT_EQ(pixels[std::make_pair(14, 14)], 0xC0C0C0u) << c.style;
+        uivwd(context, outer);
+        drain();
+    }
+}
+
+// An exposure makes its view the drawing target for the handler, clipped to the exposed
+// rectangle, and ends the drawing after it; a view that paints its own background (kind A)
+// has it erased in the rectangle first.
+struct expose_painter {
+    int32_t colour;
+    uint32_t before = 0x123456;   // a pixel of the rectangle as the handler finds it
+    ui_view *target = nullptr;
+};
+
+int paint_on_expose(ut_context *context, ui_event *event, void *data)
+{
+    auto *painter = static_cast<expose_painter *>(data);
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    painter->target = uigrgvw(context);
+    win_dc *dc = uipmzDeviceContext(uigrgsu(context));
+    if (dc)
+        painter->before = win_dc_get_pixel(dc, 7, 7);
+    uigrsf(context, painter->colour);
+    const ui_rect all{0, 0, 29, 19};
+    uiofrt(context, &all);
+    return 1;
+}
+
+TEST_F(ViewDrawing, AnExposureIsDrawnInsideItsRectangle)
+{
+    for (bool kind_a : {false, true}) {
+        expose_painter painter{red};
+        ui_view *top = uiwnzTopView(root);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x4000 | 0x8000;
+        attrs.flag_a = kind_a ? 1 : 0;
+        attrs.callback = paint_on_expose;
+        attrs.user_data = &painter;
+        attrs.x = attrs.y = 0;
+        attrs.width = 30;
+        attrs.height = 20;
+        attrs.foreground = black;
+        attrs.background = white;
+        ui_view *view = uivwc(context, uidnvc(), top, &attrs, nullptr);
+        ASSERT_NE(view, nullptr);
+        uivwmp(context, top);
+        drain();
+        // Paint the view black, so that an erase to its white background shows.
+        ASSERT_EQ(uivwzBeginWholeView(context, view), 0);
+        uigrsf(context, black);
+        const ui_rect all{0, 0, 29, 19};
+        uiofrt(context, &all);
+        ASSERT_EQ(uivwde(context), 0);
+
+        ui_event expose{};
+        expose.word[0] = UIEV_EXPOSE;
+        expose.word[1] = reinterpret_cast<uintptr_t>(view);
+        expose.word[2] = 5u << 16 | 5u;
+        expose.word[3] = 6u << 16 | 8u;
+        ASSERT_EQ(uiezEnqueueDerived(context, &expose), 0);
+        drain();
+        EXPECT_EQ(painter.target, view) << kind_a;
+        EXPECT_EQ(painter.before, kind_a ? 0xFFFFFFu : 0x000000u) << "erased first only for kind A";
+        EXPECT_EQ(uigrgvw(context), nullptr) << "the drawing ends with the handler";
+
+        auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+        win_dc *dc = win_get_dc(system);
+        ASSERT_NE(dc, nullptr);
+        // The device context answers colour references (red in the low byte).
+        struct { int x, y; uint32_t rgb; } cases[] = {
+            {5, 5, 0x0000FF}, {12, 10, 0x0000FF}, {13, 10, 0x000000}, {12, 11, 0x000000},
+            {4, 5, 0x000000}, {20, 15, 0x000000}};
+        for (const auto &c : cases)
+            EXPECT_EQ(win_dc_get_pixel(dc, c.x, c.y), c.rgb) << c.x << "," << c.y << " " << kind_a;
+        win_release_dc(system, dc);
+        uivwd(context, view);
+        drain();
+    }
+}
+
+// A control asks its parent's window for its colours: its view's, the text grey while a list
+// is disabled; the brushes handed out stay until three newer ones exist.
+TEST_F(ViewDrawing, ControlColoursComeFromTheViewAndKeepThreeBrushes)
+{
+    ui_view *panel = make(uiwnzTopView(root), 0, 0, 100, 100, white);
+    ui_view_attrs view{};
+    view.mask = 0x4 | 0x10 | 0x4000 | 0x8000;
+    view.width = 60;
+    view.height = 40;
+    view.foreground = black;
+    view.background = red;
+    ui_tlist_attrs list_attrs{};
+    ui_view *list = uitlc(context, panel, &view, &list_attrs);
+    ASSERT_NE(list, nullptr);
+    auto *parent = static_cast<win_window *>(ui0mgvh(context, panel));
+    auto control = reinterpret_cast<intptr_t>(ui0mgvh(context, list));
+    win_dc *dc = win_dc_create(4, 4);
+    ASSERT_NE(dc, nullptr);
+
+    const size_t before = win_brush_count();
+    struct { int enabled; uint32_t text; } cases[] = {{1, 0x000000}, {0, 0x808080}, {1, 0x000000}, {0, 0x808080}};
+    for (const auto &c : cases) {
+        ui_view_attrs enable{};
+        enable.mask = 0x1000;
+        enable.enabled = c.enabled;
+        ASSERT_EQ(uivws(context, list, &enable), 0);
+        intptr_t answer = win_send(parent, WIN_CTLCOLOR, reinterpret_cast<uintptr_t>(dc), control);
+        ASSERT_NE(answer, 0);
+        const auto *brush = reinterpret_cast<const win_brush *>(answer);
+        EXPECT_EQ(brush->kind, 1);
+        EXPECT_EQ(brush->colour, 0x0000FFu) << "the view's red background";
+        EXPECT_EQ(win_dc_text_colour(dc), c.text) << c.enabled;
+        EXPECT_EQ(win_dc_bk_colour(dc), 0x0000FFu);
+    }
+    EXPECT_EQ(win_brush_count(), before + 3) << "the fourth brush deleted the first";
+    win_dc_destroy(dc);
+}
+
 TEST_F(ViewDrawing, ScreenQueries)
 {
     ui_surface *screen = uiwsgs(context);

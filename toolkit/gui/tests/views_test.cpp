@@ -466,3 +466,42 @@ TEST_F(Views, TheSelectionHasOneOwnerPerWindowAndDiesWithIt)
     drain();
     EXPECT_EQ(codes_for(first), std::vector<uint32_t>{UIEV_SELECTION_LOST});
 }
+
+namespace {
+
+// The cursor over a view: the application's busy cursor first, then the arrow for a
+// display-only view; an ordinary view leaves the cursor to its control.
+TEST_F(Views, SetCursorShowsTheApplicationsCursorThenTheDisplayOnlyArrow)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+    win_cursor *cross = win_system_cursor(WIN_CURSOR_CROSS);
+    struct { int busy; int32_t mode; intptr_t result; int cursor; } cases[] = {
+        {0, 0, 0, WIN_CURSOR_CROSS}, {0, 1, 1, WIN_CURSOR_ARROW}, {1, 0, 1, WIN_CURSOR_WAIT},
+        {1, 1, 1, WIN_CURSOR_WAIT}};
+    for (const auto &c : cases) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x2000;
+        attrs.mode = c.mode;
+        ASSERT_EQ(uivws(context, view, &attrs), 0);
+        uiwsbs(context, c.busy);
+        win_set_cursor(cross);
+        EXPECT_EQ(win_send(system, WIN_SETCURSOR, 0, 0), c.result) << c.busy << c.mode;
+        EXPECT_EQ(win_get_cursor(), win_system_cursor(c.cursor)) << c.busy << c.mode;
+    }
+    uiwsbs(context, 0);
+}
+
+// A mode change of the system (a modal loop starting) ends the view's capture.
+TEST_F(Views, CancelModeReleasesTheViewsCapture)
+{
+    ui_view *view = make(uiwnzTopView(root));
+    ASSERT_NE(view, nullptr);
+    auto *system = static_cast<win_window *>(ui0mgvh(context, view));
+    win_set_capture(system);
+    win_send(system, WIN_CANCELMODE, 0, 0);
+    EXPECT_EQ(win_get_capture(), nullptr);
+}
+
+}  // namespace
