@@ -427,6 +427,7 @@ const vgu_toolkit_drawing recording = {
     [](ut_context *, const int16_t *) {},
     [](ut_context *, const int16_t *r) { drawn_handles->push_back({r[0] + r[2] / 2, r[1] + r[3] / 2}); },
     [](ut_context *) { return int16_t(1); },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // curves, frames and text: not drawn here
 };
 } // namespace
 
@@ -481,6 +482,7 @@ const vgu_toolkit_drawing line_recording = {
     [](ut_context *, const int16_t *) {},
     [](ut_context *, const int16_t *) {},
     [](ut_context *) { return int16_t(1); },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // curves, frames and text: not drawn here
 };
 } // namespace
 

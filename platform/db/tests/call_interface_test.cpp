@@ -425,8 +425,9 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     // before anything runs.
     s.exec("CREATE SEQUENCE \"Mixed\" START WITH 3");
     EXPECT_EQ(s.one("SELECT \"Mixed\".NEXTVAL FROM sys.dual"), "3");
-    if (GetParam() == Kind::postgres)
+    if (GetParam() == Kind::postgres) {
         EXPECT_EQ(s.one("SELECT public.\"Mixed\".NEXTVAL FROM sys.dual"), "4");
+    }
     int c = 0;
     ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
     EXPECT_NE(upiosq(&s.lda, c, "SELECT \"Absent\".NEXTVAL FROM sys.dual", -1), 0);
