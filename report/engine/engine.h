@@ -14,7 +14,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,10 @@ struct rge_cache_field {
     cadc_column binding{};                 // its place in its query's cache thread
     std::vector<uint8_t> buffer;           // the value the cache loads and stores
     int32_t accumulated_up_to = 0;
+    // Deferred results: the level whose completion stores the field's value (0 none, 1 report,
+    // 2 page, 3 group) and the field's reset record at that level.
+    uint8_t reset_kind = 0;
+    uint16_t pending_index = 0;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------
@@ -170,6 +176,31 @@ struct rge_instance : ru_tree {
 // built: until it is, the caller hands this in; without it formulas are null.
 typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
 
+// Deferred results. A pending computation of a field noted at a visit of a level, completed
+// when the level is: record number 0 unless keyed by a group record, value the page number
+// or the value given at the visit.
+enum { RGL_REPORT = 1, RGL_PAGE = 2, RGL_GROUP = 3 };
+struct rge_pending {
+    int32_t record_number;
+    uint16_t value;
+};
+// One per deferred field and level. Compute kind 2 stores the field's value as it stands at
+// completion; key type 1 no key part, 2 the entry's value, 3 the instance's record.
+struct rge_reset_record {
+    uint16_t field = 0;
+    uint8_t compute_kind = 2;
+    uint8_t key_type = 1;
+    rge_instance *instance = nullptr;
+    std::vector<rge_pending> pending;  // oldest first
+};
+struct rge_result_key {
+    int32_t value, group_id, record_number, field;
+    bool operator<(const rge_result_key &o) const
+    {
+        return std::tie(value, group_id, record_number, field) < std::tie(o.value, o.group_id, o.record_number, o.field);
+    }
+};
+
 struct rge_report {
     run_context *rc = nullptr;
     rge_formula_fn formula = nullptr;
@@ -196,6 +227,13 @@ struct rge_report {
     std::vector<std::vector<link_copy>> links;
     std::vector<std::vector<bound_value>> binds;
     std::vector<ru_object *> instances;
+    // Visit lists (cache field indices) and reset records of the report and page levels, and
+    // of each group and group instance; the stored results as packed column values.
+    std::vector<uint16_t> report_visits, page_visits;
+    std::vector<rge_reset_record> report_resets, page_resets;
+    std::map<rge_group *, std::vector<uint16_t>> group_visits;
+    std::map<rge_instance *, std::vector<rge_reset_record>> group_resets;
+    std::map<rge_result_key, std::vector<uint8_t>> results;
     ~rge_report();
 };
 
@@ -230,3 +268,43 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
 // Evaluates the formula columns of the instance's group for its current record.
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
+
+// ---- Deferred summaries by level ----------------------------------------------------------
+
+// Makes a field deferred: visits of `level` (of the instance's group for level 3) note a
+// pending computation that completing the level stores under its key.
+int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
+int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
+                                  uint16_t value);
+int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
+                               uint8_t level, uint16_t value);
+int32_t rgsum_complete_level(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level);
+int32_t rgsum_store_result(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
+                           uint16_t value, int32_t record_number, uint8_t *stored);
+// Reads a stored result into `value` and `null`; none under the key raises 1510 with the column.
+int32_t rgsum_lookup_result(run_context *rc, rge_report *report, int32_t group_id, uint16_t field, uint16_t value,
+                            int32_t record_number, std::vector<uint8_t> *out, uint8_t *null);
+int32_t rgcol_compute_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                            uint16_t value, int32_t record_number, std::vector<uint8_t> *out, uint8_t *null);
+
+// ---- Value arrays -------------------------------------------------------------------------
+
+// A growable array of fixed-size elements kept in chunks; new elements hold the fill value.
+enum { RUVA_ELEMENT_SIZE = 0x2, RUVA_INITIAL = 0x4, RUVA_CHUNK = 0x8, RUVA_GROW = 0x10, RUVA_FILL = 0x20,
+       RUVA_FILL_SIZE = 0x40 };
+struct ruva_request {
+    uint32_t mask;
+    uint32_t element_size, initial, chunk, grow;
+    const void *fill;
+    uint32_t fill_size;
+};
+struct ruva_array {
+    uint32_t element_size, chunk, grow, count;
+    std::vector<uint8_t> fill;
+    std::vector<std::unique_ptr<uint8_t[]>> chunks;
+};
+ruva_array *ruvacreate(run_context *rc, const ruva_request *request);
+void ruvadestroy(ruva_array *array);
+int32_t ruvagrow(ruva_array *array, uint32_t count);
+void ruvaget(ruva_array *array, uint32_t index, uint8_t *present, uint32_t *size, void *element);
+int32_t ruvaset(ruva_array *array, uint32_t index, uint32_t size, const void *bytes);

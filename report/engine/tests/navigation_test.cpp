@@ -460,3 +460,83 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
 INSTANTIATE_TEST_SUITE_P(Databases, Summaries, testing::Values(Kind::postgres), kind_name);
 
 }  // namespace
+
+// A department total shown above its employees and a report total shown on the first page:
+// asked before their levels complete they are missing (1510); once complete, each is found
+// under its department's record in any order and equals the database's GROUP BY.
+TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    rtm_build_settings settings;
+    settings.session = qm.session;
+    settings.context = qm.c;
+    settings.memory = &qm.memory;
+    settings.logon = qm.logon_area;
+    settings.parameters = qm.values;
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-deferred");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    rge_cache_field *dept_pay = rge_find_field(r.get(), "CS_DEPT_PAY"), *total = rge_find_field(r.get(), "CS_TOTAL");
+    ASSERT_EQ(rge_defer_field(r.get(), dept_pay, RGL_GROUP, dept_i), 0);
+    ASSERT_EQ(rge_defer_field(r.get(), total, RGL_REPORT, nullptr), 0);
+
+    std::vector<uint8_t> v;
+    uint8_t null = 0;
+    ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), nullptr, RGL_REPORT, 0), 0);
+    EXPECT_NE(rgcol_compute_value(rc, r.get(), total, nullptr, 0, 0, &v, &null), 0);
+    EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
+    caxerclear(rc->ca);
+
+    std::vector<std::pair<std::string, int32_t>> depts;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+        if (!more)
+            break;
+        int32_t record = 0;
+        ASSERT_EQ(rggrp_get_record_number(rc, dept_i, &record), 0);
+        depts.emplace_back(text(r.get(), "G_DEPT.deptno", dept_i), record);
+        ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), dept_i, RGL_GROUP, 0), 0);
+        EXPECT_NE(rgcol_compute_value(rc, r.get(), dept_pay, dept_i, 0, record, &v, &null), 0);
+        caxerclear(rc->ca);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+            if (!more)
+                break;
+            do
+                ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+            while (more);
+        }
+        ASSERT_EQ(rgsum_complete_level(rc, r.get(), dept_i, RGL_GROUP), 0);
+        EXPECT_TRUE(r->group_resets[dept_i][0].pending.empty());
+    }
+    ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
+
+    // Read back last department first: each result is found by its own key.
+    std::vector<std::string> stored;
+    for (auto d = depts.rbegin(); d != depts.rend(); ++d) {
+        ASSERT_EQ(rgcol_compute_value(rc, r.get(), dept_pay, dept_i, 0, d->second, &v, &null), 0) << run.shown();
+        stored.insert(stored.begin(), d->first + "|" + rge_value_text(dept_pay, v, null));
+    }
+    EXPECT_EQ(stored, lines("select d.deptno, " + money("sum(e.sal + coalesce(e.bonus, 0))") + " from " + dept +
+                                " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
+                            {true, true}));
+    ASSERT_EQ(rgcol_compute_value(rc, r.get(), total, nullptr, 0, 0, &v, &null), 0) << run.shown();
+    EXPECT_EQ(rge_value_text(total, v, null), canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    // Completing again with nothing pending stores nothing new.
+    const size_t results = r->results.size();
+    ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
+    EXPECT_EQ(r->results.size(), results);
+}

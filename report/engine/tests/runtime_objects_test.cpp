@@ -177,3 +177,62 @@ TEST(RuntimeObjects, CrossProductInstanceRefusedByRgnext)
 }
 
 }  // namespace
+
+TEST(ValueArray, GrowsByItsStepAndFillsNewElements)
+{
+    EngineRun run;
+    ruva_request defaults{};
+    ruva_array *a = ruvacreate(run.rc, &defaults);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->count, 100u);
+    uint8_t present = 0;
+    uint32_t size = 0, word = 0;
+    ruvaget(a, 100, &present, &size, &word);
+    EXPECT_EQ(present, 0);
+    const uint32_t seven = 7;
+    ASSERT_EQ(ruvaset(a, 150, 4, &seven), 0);
+    EXPECT_EQ(a->count, 200u);
+    for (uint32_t i = 0; i < 200; ++i) {
+        ruvaget(a, i, &present, &size, &word);
+        ASSERT_EQ(present, 1);
+        EXPECT_EQ(size, 4u);
+        EXPECT_EQ(word, i == 150 ? 7u : 0xFFFFFFFFu) << i;
+    }
+    ruvaget(a, 200, &present, &size, &word);
+    EXPECT_EQ(present, 0);
+    ruvadestroy(a);
+
+    // Elements across chunk boundaries keep their own values.
+    const uint16_t fill = 0xABCD;
+    ruva_request small{RUVA_ELEMENT_SIZE | RUVA_INITIAL | RUVA_CHUNK | RUVA_GROW | RUVA_FILL | RUVA_FILL_SIZE,
+                       2, 3, 3, 1, &fill, 2};
+    a = ruvacreate(run.rc, &small);
+    ASSERT_NE(a, nullptr);
+    for (uint16_t i = 0; i < 10; ++i)
+        ASSERT_EQ(ruvaset(a, i * 2u, 2, &i), 0);
+    EXPECT_EQ(a->count, 19u);
+    for (uint16_t i = 0; i < 19; ++i) {
+        uint16_t got = 0;
+        ruvaget(a, i, &present, &size, &got);
+        EXPECT_EQ(got, i % 2 ? 0xABCD : i / 2) << i;
+    }
+    ruvadestroy(a);
+}
+
+TEST(ValueArray, RefusesAChunkBelowTheInitialCountAndAFillWithoutItsSize)
+{
+    struct Case {
+        ruva_request request;
+        const char *frame;
+    };
+    const uint32_t fill = 1;
+    const Case cases[] = {
+        {{RUVA_INITIAL | RUVA_CHUNK, 0, 10, 5, 0, nullptr, 0}, "ruvacreate-2"},
+        {{RUVA_FILL, 0, 0, 0, 0, &fill, 0}, "ruvacreate-3"},
+    };
+    for (const Case &c : cases) {
+        EngineRun run;
+        EXPECT_EQ(ruvacreate(run.rc, &c.request), nullptr);
+        EXPECT_NE(run.shown().find(c.frame), std::string::npos) << run.shown();
+    }
+}
