@@ -268,11 +268,14 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group);
 // Evaluates the formula columns of the instance's group for its current record.
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
+// Restarts one summary: no values accumulated.
+void rgsum_restart(rge_cache_field *field);
 
 // ---- Deferred summaries by level ----------------------------------------------------------
 
 // Makes a field deferred: visits of `level` (of the instance's group for level 3) note a
-// pending computation that completing the level stores under its key.
+// pending computation that completing the level stores under its key. A page-level summary
+// restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);

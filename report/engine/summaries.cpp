@@ -177,13 +177,17 @@ rge_cache_field *field_of(rge_report *r, const rtm_column *c)
 
 }  // namespace
 
+void rgsum_restart(rge_cache_field *field)
+{
+    reset(field->acc);
+    field->accumulated_up_to = 0;
+}
+
 int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields)
-        if (f->column->kind == RTM_COL_SUMMARY && f->reset == group) {
-            reset(f->acc);
-            f->accumulated_up_to = 0;
-        }
+        if (f->column->kind == RTM_COL_SUMMARY && f->reset == group)
+            rgsum_restart(f.get());
     return 0;
 }
 

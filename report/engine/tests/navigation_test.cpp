@@ -215,6 +215,7 @@ struct Report {
         d.summary(gdp, "CS_DEPT_STD", sal_id, 11, gdp->item_id);
         d.summary(gdp, "CS_DEPT_PAY", pay, 1, gdp->item_id);
         d.summary(nullptr, "CS_TOTAL", sal_id, 1, 1);
+        d.summary(nullptr, "CS_PAGE_PAY", pay, 1, 1);
     }
 };
 
@@ -539,4 +540,85 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
     const size_t results = r->results.size();
     ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
     EXPECT_EQ(r->results.size(), results);
+}
+
+// Page totals the way the formatter pages: every seven records a page ends and its total is
+// stored under its page number. A later page's total asked early is missing (1510); each
+// stored total equals the database's sum over that page's records.
+TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    rtm_build_settings settings;
+    settings.session = qm.session;
+    settings.context = qm.c;
+    settings.memory = &qm.memory;
+    settings.logon = qm.logon_area;
+    settings.parameters = qm.values;
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-pages");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    rge_cache_field *page_pay = rge_find_field(r.get(), "CS_PAGE_PAY");
+    ASSERT_EQ(rge_defer_field(r.get(), page_pay, RGL_PAGE, nullptr), 0);
+
+    const int per_page = 7;
+    std::vector<std::vector<std::string>> pages(1);
+    uint16_t page = 1;
+    bool asked_early = false;
+    ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), nullptr, RGL_PAGE, page), 0);
+    std::vector<uint8_t> v;
+    uint8_t null = 0, more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+        if (!more)
+            break;
+        const std::string d = text(r.get(), "G_DEPT.deptno", dept_i);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+            if (!more)
+                break;
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                if (!more)
+                    break;
+                pages.back().push_back("(" + d + ", '" + text(r.get(), "ename", emp_i) + "')");
+                if (pages.back().size() < per_page)
+                    continue;
+                ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_PAGE), 0);
+                if (page == 3) {
+                    EXPECT_NE(rgcol_compute_value(rc, r.get(), page_pay, nullptr, 4, 0, &v, &null), 0);
+                    EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
+                    caxerclear(rc->ca);
+                    asked_early = true;
+                }
+                pages.emplace_back();
+                ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), nullptr, RGL_PAGE, ++page), 0);
+            }
+        }
+    }
+    ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_PAGE), 0);
+    ASSERT_TRUE(asked_early);
+    ASSERT_GE(pages.size(), 4u);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::string keys;
+        for (const std::string &k : pages[p])
+            keys += (keys.empty() ? "" : ", ") + k;
+        ASSERT_EQ(rgcol_compute_value(rc, r.get(), page_pay, nullptr, static_cast<uint16_t>(p + 1), 0, &v, &null), 0)
+            << run.shown();
+        EXPECT_EQ(rge_value_text(page_pay, v, null),
+                  canonical(setup.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
+                                      " where (deptno, ename) in (values " + keys + ")")))
+            << "page " << p + 1;
+    }
 }
