@@ -9,6 +9,9 @@
 //   fetching.cpp          rdftch, rgqry_fetch_step
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
+//   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
+//                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
+//   state.cpp             value arrays
 #pragma once
 
 #include <stddef.h>
