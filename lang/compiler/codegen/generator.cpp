@@ -359,24 +359,45 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 }
 
 // The addresses of a statement's bind or INTO items, the cursor number and the list
-// instruction with one type byte per item: each item's slot holds its indicator word and
-// then its value.
+// instruction with one type byte per item. A define item and an integer or date bind item
+// is its slot's address; a character or number bind item is the address of its value, which
+// an IN parameter's slot already holds.
 void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
 {
+    std::vector<uint8_t> types;
     for (uint32_t it : list_items) {
         cog_var v = describe(bc, it);
-        if (v.cls != CLS_INTEGER)
+        switch (v.cls) {
+        case CLS_INTEGER:
+            types.push_back(3);
+            break;
+        case CLS_NUMBER:
+            types.push_back(2);
+            break;
+        case 8:
+            types.push_back(1);
+            break;
+        case CLS_DATE:
+            types.push_back(12);
+            break;
+        default:
             pppjmp(s, 30815);
-        cogins(st, bc, 46);
-        cogvar(st, bc, v, true);
+        }
+        if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
+            uint8_t push = kind(definition(it)) == DI_IN ? 0 : v.cls == 8 ? 53 : 52;
+            cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
+        } else {
+            cogins(st, bc, 46);
+            cogvar(st, bc, v, true);
+        }
     }
     cursor_number(bc, c);
     cogins(st, bc, binds ? 164 : 165);
     if (list_items.size() > 65535)
         pppjmp(s, 30812);
     cog_put16(st, static_cast<uint32_t>(list_items.size()));
-    for (size_t i = 0; i < list_items.size(); ++i)
-        cog_put8(st, 3);
+    for (uint8_t type : types)
+        cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
 }
 
