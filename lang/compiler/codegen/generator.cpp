@@ -83,6 +83,7 @@ struct Gen {
 
     // ---- objects
     uint32_t definition(uint32_t n);
+    int32_t expression_kind(uint32_t n);
     cog_var describe(cog_block &bc, uint32_t n);
 
     // ---- expressions and conditions
@@ -516,6 +517,16 @@ uint32_t Gen::definition(uint32_t n)
     }
 }
 
+// The kind an expression is generated as: a name that calls a function without an argument
+// list (`f`, `pkg.f`) is a call like one with its arguments.
+int32_t Gen::expression_kind(uint32_t n)
+{
+    int32_t k = kind(n);
+    if ((k == DI_USED_NAME || k == D_SELECTED) && kind(definition(n)) == DI_FUNCTION)
+        return D_FUNCTION_CALL;
+    return k;
+}
+
 cog_var Gen::describe(cog_block &, uint32_t n)
 {
     uint32_t id = definition(n);
@@ -586,7 +597,7 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
 // condition becomes the boolean through opcode 224; otherwise through jumps.
 void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_ATTRIBUTE: {
         std::string name = sym(node(n, A_ID));
         cursor_prefix(bc, n);
@@ -716,7 +727,7 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
 // a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
 void Gen::number_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_NUMERIC_LITERAL: {
         uint32_t at = number_constant(cog_text(s, n, L_NUMREP), n);
         cogins(st, bc, 46);
@@ -774,7 +785,7 @@ uint8_t Gen::class_of(uint32_t id)
 // 2-byte length, the characters), as for numbers.
 void Gen::text_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_STRING: {
         const char *text = cog_text(s, n, L_SYMREP);
         auto length = static_cast<uint16_t>(std::strlen(text));
@@ -825,7 +836,7 @@ void Gen::text_value(cog_block &bc, uint32_t n)
 // (rounded up to eight). A call of a built-in leaves its result there itself.
 void Gen::date_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_NULL_ACCESS:
         cogins(st, bc, 71);
         cogins(st, bc, 71);
@@ -947,7 +958,8 @@ void Gen::membership(cog_block &bc, uint32_t m)
 int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
-    uint32_t n = node(c, A_NAME);
+    bool bare = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED;
+    uint32_t n = bare ? c : node(c, A_NAME);
     if (kind(n) == D_SELECTED)
         n = node(n, A_DESIGNATOR_CHAR);
     uint32_t d = node(n, S_DEFN);
@@ -1129,7 +1141,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         cogins(st, bc, 221);
         cogjmp(st, bc, f, 234, negate, flip);
     };
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_ATTRIBUTE: {
         std::string name = sym(node(n, A_ID));
         if (name != "FOUND" && name != "NOTFOUND" && name != "ISOPEN")
@@ -1286,7 +1298,7 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    int32_t k = kind(v);
+    int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
         call(bc, v);
@@ -1315,7 +1327,7 @@ void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
 void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    int32_t k = kind(v);
+    int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
         call(bc, v);

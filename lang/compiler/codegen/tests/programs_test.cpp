@@ -391,6 +391,16 @@ const Program kPrograms[] = {
      "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
      "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
      "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    {"calls_without_argument_list",
+     "k QRO_INTEGER := 2;\nFUNCTION seven RETURN QRO_INTEGER IS\nBEGIN\n RETURN 7;\nEND;\n"
+     "FUNCTION bumped RETURN QRO_INTEGER IS\nBEGIN\n k := k + 1;\n RETURN k * 10;\nEND;\n",
+     "put(seven);\nput(seven * seven + 1);\nIF seven > 5 THEN put(1); END IF;\nk := seven;\nput(k);\n"
+     "put(bumped + bumped);\nIF bumped = 100 AND k = 10 THEN put(2); END IF;\n",
+     "k integer := 2;\n",
+     "RETURN NEXT cg_seven();\nRETURN NEXT cg_seven() * cg_seven() + 1;\nIF cg_seven() > 5 THEN RETURN NEXT 1; END IF;\n"
+     "k := cg_seven();\nRETURN NEXT k;\nRETURN NEXT (k + 1) * 10 + (k + 2) * 10;\nk := k + 3;\n"
+     "IF k * 10 = 100 AND k = 10 THEN RETURN NEXT 2; END IF;\n",
+     "CREATE FUNCTION cg_seven() RETURNS integer AS 'SELECT 7' LANGUAGE sql"},
     {"out_parameters",
      "q QRO_INTEGER; r QRO_INTEGER;\nPROCEDURE divide (a QRO_INTEGER, b QRO_INTEGER, quo OUT QRO_INTEGER, rem OUT QRO_INTEGER) IS\n"
      "BEGIN\n quo := a / b;\n rem := a - quo * b;\nEND;\n",
@@ -745,6 +755,20 @@ const PackageProgram kPackagePrograms[] = {
      "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(false)::text;\n"
      "PERFORM ledger_deposit((SELECT balance FROM ledger_state));\n"
      "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(true)::text;\n"},
+    {"TICKET",
+     "PACKAGE ticket IS\n FUNCTION take RETURN QRO_INTEGER;\n FUNCTION rate RETURN NUMBER;\nEND ticket;\n",
+     "PACKAGE BODY ticket IS\n served QRO_INTEGER;\n FUNCTION take RETURN QRO_INTEGER IS\n BEGIN\n"
+     "  served := served + 1;\n  RETURN served;\n END;\n FUNCTION rate RETURN NUMBER IS\n BEGIN\n"
+     "  RETURN served * 0.5;\n END;\nBEGIN\n served := 0;\nEND ticket;\n",
+     "put(ticket.take);\nput(ticket.take + ticket.take);\nputn(ticket.rate);\n"
+     "IF ticket.take > 3 THEN put(1); ELSE put(0); END IF;\n",
+     "CREATE TABLE ticket_state (served integer);\nINSERT INTO ticket_state VALUES (0);\n"
+     "CREATE FUNCTION ticket_take() RETURNS integer AS $f$\n"
+     " UPDATE ticket_state SET served = served + 1 RETURNING served $f$ LANGUAGE sql;\n"
+     "CREATE FUNCTION ticket_rate() RETURNS numeric AS $f$ SELECT served * 0.5 FROM ticket_state $f$ LANGUAGE sql;\n",
+     "RETURN NEXT ticket_take()::text;\nRETURN NEXT (ticket_take() + ticket_take())::text;\n"
+     "RETURN NEXT trim_scale(ticket_rate())::text;\n"
+     "IF ticket_take() > 3 THEN RETURN NEXT '1'; ELSE RETURN NEXT '0'; END IF;\n"},
     {"COUNTER", kCounterSpec, kCounterBody,
      "counter.bump(5);\nput(counter.total);\nput(counter.next_id(1));\n"
      "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n",
