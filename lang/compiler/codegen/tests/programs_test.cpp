@@ -500,6 +500,10 @@ const NumberProgram kNumberPrograms[] = {
     {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
     {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
      "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
+    {"number_builtins", "a NUMBER := 12.345; b NUMBER := -7.5; c NUMBER := 2.25; e NUMBER;\n",
+     "putn(ROUND(a, 2));\nputn(ROUND(a));\nputn(ROUND(b));\nputn(TRUNC(a, 1));\nputn(TRUNC(b));\n"
+     "put(SIGN(b));\nput(SIGN(c - c));\nputn(SQRT(c));\nputn(ROUND(e, 1));\ne := TRUNC(a * 10) / 4;\nputn(e);\n"
+     "IF SIGN(a) > 0 THEN put(1); END IF;\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -602,6 +606,14 @@ const TextProgram kTextPrograms[] = {
      "d date := to_date('2020-01-31', 'YYYY-MM-DD'); e date;\n",
      "RETURN NEXT to_char(d + 1, 'YYYY-MM-DD');\ne := d - 31;\nRETURN NEXT to_char(e, 'YYYY-MM-DD');\n"
      "RETURN NEXT to_date('2021-03-01', 'YYYY-MM-DD') - d;\nRETURN NEXT '2024-02-29';\n"},
+    {"add_months", "d DATE := TO_DATE('2024-01-31', 'YYYY-MM-DD'); m NUMBER := 3;\n",
+     "puts(TO_CHAR(ADD_MONTHS(d, 1), 'YYYY-MM-DD'));\nputs(TO_CHAR(ADD_MONTHS(d, -12), 'YYYY-MM-DD'));\n"
+     "d := ADD_MONTHS(TO_DATE('2023-11-15', 'YYYY-MM-DD'), m);\nputs(TO_CHAR(d, 'YYYY-MM-DD'));\n"
+     "IF ADD_MONTHS(d, 1) > d THEN put(1); END IF;\n",
+     "d date := to_date('2024-01-31', 'YYYY-MM-DD'); m numeric := 3;\n",
+     "RETURN NEXT to_char(d + interval '1 month', 'YYYY-MM-DD');\nRETURN NEXT to_char(d - interval '12 months', 'YYYY-MM-DD');\n"
+     "d := to_date('2023-11-15', 'YYYY-MM-DD') + m * interval '1 month';\nRETURN NEXT to_char(d, 'YYYY-MM-DD');\n"
+     "IF d + interval '1 month' > d THEN RETURN NEXT 1; END IF;\n"},
     {"date_loops_and_comparisons", "d DATE := TO_DATE('2023-12-15', 'YYYY-MM-DD'); n DATE;\n",
      "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n puts(TO_CHAR(d, 'YYYY-MM-DD'));\nEND LOOP;\nIF d < d + 1 THEN put(1); END IF;\n"
      "IF d = d THEN put(2); END IF;\nIF n IS NULL THEN put(3); END IF;\nIF n = d THEN put(4); ELSE put(5); END IF;\n",
