@@ -83,6 +83,7 @@ struct Gen {
 
     // ---- objects
     uint32_t definition(uint32_t n);
+    int32_t expression_kind(uint32_t n);
     cog_var describe(cog_block &bc, uint32_t n);
 
     // ---- expressions and conditions
@@ -359,24 +360,45 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 }
 
 // The addresses of a statement's bind or INTO items, the cursor number and the list
-// instruction with one type byte per item: each item's slot holds its indicator word and
-// then its value.
+// instruction with one type byte per item. A define item and an integer or date bind item
+// is its slot's address; a character or number bind item is the address of its value, which
+// an IN parameter's slot already holds.
 void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
 {
+    std::vector<uint8_t> types;
     for (uint32_t it : list_items) {
         cog_var v = describe(bc, it);
-        if (v.cls != CLS_INTEGER)
+        switch (v.cls) {
+        case CLS_INTEGER:
+            types.push_back(3);
+            break;
+        case CLS_NUMBER:
+            types.push_back(2);
+            break;
+        case 8:
+            types.push_back(1);
+            break;
+        case CLS_DATE:
+            types.push_back(12);
+            break;
+        default:
             pppjmp(s, 30815);
-        cogins(st, bc, 46);
-        cogvar(st, bc, v, true);
+        }
+        if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
+            uint8_t push = kind(definition(it)) == DI_IN ? 0 : v.cls == 8 ? 53 : 52;
+            cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
+        } else {
+            cogins(st, bc, 46);
+            cogvar(st, bc, v, true);
+        }
     }
     cursor_number(bc, c);
     cogins(st, bc, binds ? 164 : 165);
     if (list_items.size() > 65535)
         pppjmp(s, 30812);
     cog_put16(st, static_cast<uint32_t>(list_items.size()));
-    for (size_t i = 0; i < list_items.size(); ++i)
-        cog_put8(st, 3);
+    for (uint8_t type : types)
+        cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
 }
 
@@ -495,6 +517,16 @@ uint32_t Gen::definition(uint32_t n)
     }
 }
 
+// The kind an expression is generated as: a name that calls a function without an argument
+// list (`f`, `pkg.f`) is a call like one with its arguments.
+int32_t Gen::expression_kind(uint32_t n)
+{
+    int32_t k = kind(n);
+    if ((k == DI_USED_NAME || k == D_SELECTED) && kind(definition(n)) == DI_FUNCTION)
+        return D_FUNCTION_CALL;
+    return k;
+}
+
 cog_var Gen::describe(cog_block &, uint32_t n)
 {
     uint32_t id = definition(n);
@@ -565,7 +597,7 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
 // condition becomes the boolean through opcode 224; otherwise through jumps.
 void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_ATTRIBUTE: {
         std::string name = sym(node(n, A_ID));
         cursor_prefix(bc, n);
@@ -695,7 +727,7 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
 // a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
 void Gen::number_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_NUMERIC_LITERAL: {
         uint32_t at = number_constant(cog_text(s, n, L_NUMREP), n);
         cogins(st, bc, 46);
@@ -753,7 +785,7 @@ uint8_t Gen::class_of(uint32_t id)
 // 2-byte length, the characters), as for numbers.
 void Gen::text_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_STRING: {
         const char *text = cog_text(s, n, L_SYMREP);
         auto length = static_cast<uint16_t>(std::strlen(text));
@@ -804,7 +836,7 @@ void Gen::text_value(cog_block &bc, uint32_t n)
 // (rounded up to eight). A call of a built-in leaves its result there itself.
 void Gen::date_value(cog_block &bc, uint32_t n)
 {
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_NULL_ACCESS:
         cogins(st, bc, 71);
         cogins(st, bc, 71);
@@ -926,7 +958,8 @@ void Gen::membership(cog_block &bc, uint32_t m)
 int32_t Gen::call(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
-    uint32_t n = node(c, A_NAME);
+    bool bare = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED;
+    uint32_t n = bare ? c : node(c, A_NAME);
     if (kind(n) == D_SELECTED)
         n = node(n, A_DESIGNATOR_CHAR);
     uint32_t d = node(n, S_DEFN);
@@ -1108,7 +1141,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         cogins(st, bc, 221);
         cogjmp(st, bc, f, 234, negate, flip);
     };
-    switch (kind(n)) {
+    switch (expression_kind(n)) {
     case D_ATTRIBUTE: {
         std::string name = sym(node(n, A_ID));
         if (name != "FOUND" && name != "NOTFOUND" && name != "ISOPEN")
@@ -1265,7 +1298,7 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    int32_t k = kind(v);
+    int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
         call(bc, v);
@@ -1294,7 +1327,7 @@ void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
 void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    int32_t k = kind(v);
+    int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
         call(bc, v);

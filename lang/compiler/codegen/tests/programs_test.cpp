@@ -391,6 +391,16 @@ const Program kPrograms[] = {
      "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
      "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
      "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    {"calls_without_argument_list",
+     "k QRO_INTEGER := 2;\nFUNCTION seven RETURN QRO_INTEGER IS\nBEGIN\n RETURN 7;\nEND;\n"
+     "FUNCTION bumped RETURN QRO_INTEGER IS\nBEGIN\n k := k + 1;\n RETURN k * 10;\nEND;\n",
+     "put(seven);\nput(seven * seven + 1);\nIF seven > 5 THEN put(1); END IF;\nk := seven;\nput(k);\n"
+     "put(bumped + bumped);\nIF bumped = 100 AND k = 10 THEN put(2); END IF;\n",
+     "k integer := 2;\n",
+     "RETURN NEXT cg_seven();\nRETURN NEXT cg_seven() * cg_seven() + 1;\nIF cg_seven() > 5 THEN RETURN NEXT 1; END IF;\n"
+     "k := cg_seven();\nRETURN NEXT k;\nRETURN NEXT (k + 1) * 10 + (k + 2) * 10;\nk := k + 3;\n"
+     "IF k * 10 = 100 AND k = 10 THEN RETURN NEXT 2; END IF;\n",
+     "CREATE FUNCTION cg_seven() RETURNS integer AS 'SELECT 7' LANGUAGE sql"},
     {"out_parameters",
      "q QRO_INTEGER; r QRO_INTEGER;\nPROCEDURE divide (a QRO_INTEGER, b QRO_INTEGER, quo OUT QRO_INTEGER, rem OUT QRO_INTEGER) IS\n"
      "BEGIN\n quo := a / b;\n rem := a - quo * b;\nEND;\n",
@@ -490,6 +500,10 @@ const NumberProgram kNumberPrograms[] = {
     {"number_to_integer", "n NUMBER := 41; k QRO_INTEGER;\n", "k := n;\nput(k + 1);\n"},
     {"number_precision_and_scale", "a NUMBER(6,2) := 3.14159; b NUMBER(8,3);\n",
      "putn(a);\nb := a * 2.0005;\nputn(b);\na := 1234.565;\nputn(a);\n"},
+    {"number_builtins", "a NUMBER := 12.345; b NUMBER := -7.5; c NUMBER := 2.25; e NUMBER;\n",
+     "putn(ROUND(a, 2));\nputn(ROUND(a));\nputn(ROUND(b));\nputn(TRUNC(a, 1));\nputn(TRUNC(b));\n"
+     "put(SIGN(b));\nput(SIGN(c - c));\nputn(SQRT(c));\nputn(ROUND(e, 1));\ne := TRUNC(a * 10) / 4;\nputn(e);\n"
+     "IF SIGN(a) > 0 THEN put(1); END IF;\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -592,6 +606,14 @@ const TextProgram kTextPrograms[] = {
      "d date := to_date('2020-01-31', 'YYYY-MM-DD'); e date;\n",
      "RETURN NEXT to_char(d + 1, 'YYYY-MM-DD');\ne := d - 31;\nRETURN NEXT to_char(e, 'YYYY-MM-DD');\n"
      "RETURN NEXT to_date('2021-03-01', 'YYYY-MM-DD') - d;\nRETURN NEXT '2024-02-29';\n"},
+    {"add_months", "d DATE := TO_DATE('2024-01-31', 'YYYY-MM-DD'); m NUMBER := 3;\n",
+     "puts(TO_CHAR(ADD_MONTHS(d, 1), 'YYYY-MM-DD'));\nputs(TO_CHAR(ADD_MONTHS(d, -12), 'YYYY-MM-DD'));\n"
+     "d := ADD_MONTHS(TO_DATE('2023-11-15', 'YYYY-MM-DD'), m);\nputs(TO_CHAR(d, 'YYYY-MM-DD'));\n"
+     "IF ADD_MONTHS(d, 1) > d THEN put(1); END IF;\n",
+     "d date := to_date('2024-01-31', 'YYYY-MM-DD'); m numeric := 3;\n",
+     "RETURN NEXT to_char(d + interval '1 month', 'YYYY-MM-DD');\nRETURN NEXT to_char(d - interval '12 months', 'YYYY-MM-DD');\n"
+     "d := to_date('2023-11-15', 'YYYY-MM-DD') + m * interval '1 month';\nRETURN NEXT to_char(d, 'YYYY-MM-DD');\n"
+     "IF d + interval '1 month' > d THEN RETURN NEXT 1; END IF;\n"},
     {"date_loops_and_comparisons", "d DATE := TO_DATE('2023-12-15', 'YYYY-MM-DD'); n DATE;\n",
      "FOR i IN 1 .. 3 LOOP\n d := d + 30;\n puts(TO_CHAR(d, 'YYYY-MM-DD'));\nEND LOOP;\nIF d < d + 1 THEN put(1); END IF;\n"
      "IF d = d THEN put(2); END IF;\nIF n IS NULL THEN put(3); END IF;\nIF n = d THEN put(4); ELSE put(5); END IF;\n",
@@ -608,6 +630,19 @@ const TextProgram kTextPrograms[] = {
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
 };
 
+// A text row of PostgreSQL as the host reports it: integers bare, characters quoted, numbers
+// as putn shows them (no leading zeros, a point only with a fraction).
+std::string as_reported(const std::string &v)
+{
+    std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
+    size_t point = digits.find('.');
+    bool number = !digits.empty() && digits.find_first_not_of("0123456789.") == std::string::npos &&
+                  (point == std::string::npos ||
+                   (point > 0 && point + 1 < digits.size() && digits.find('.', point + 1) == std::string::npos)) &&
+                  (digits[0] != '0' || digits == "0" || point == 1);
+    return number || v == "null" ? v : "'" + v + "'";
+}
+
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
@@ -617,18 +652,8 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
         PGresult *r = PQexec(pg.get(), sql.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i) {
-            std::string v = PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0);
-            // Integer reports are bare, character reports quoted, as the host prints them.
-            // Numbers as putn shows them: no leading zeros, a point only with a fraction.
-            std::string digits = !v.empty() && v[0] == '-' ? v.substr(1) : v;
-            size_t point = digits.find('.');
-            bool number = !digits.empty() && digits.find_first_not_of("0123456789.") == std::string::npos &&
-                          (point == std::string::npos || (point > 0 && point + 1 < digits.size() &&
-                                                          digits.find('.', point + 1) == std::string::npos)) &&
-                          (digits[0] != '0' || digits == "0" || point == 1);
-            rows += (rows.empty() ? "" : " ") + (number || v == "null" ? v : "'" + v + "'");
-        }
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + as_reported(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
         if (!ok)
             rows = std::string("error: ") + PQerrorMessage(pg.get());
         PQclear(r);
@@ -742,6 +767,20 @@ const PackageProgram kPackagePrograms[] = {
      "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(false)::text;\n"
      "PERFORM ledger_deposit((SELECT balance FROM ledger_state));\n"
      "RETURN NEXT trim_scale((SELECT balance FROM ledger_state))::text;\nRETURN NEXT ledger_moves(true)::text;\n"},
+    {"TICKET",
+     "PACKAGE ticket IS\n FUNCTION take RETURN QRO_INTEGER;\n FUNCTION rate RETURN NUMBER;\nEND ticket;\n",
+     "PACKAGE BODY ticket IS\n served QRO_INTEGER;\n FUNCTION take RETURN QRO_INTEGER IS\n BEGIN\n"
+     "  served := served + 1;\n  RETURN served;\n END;\n FUNCTION rate RETURN NUMBER IS\n BEGIN\n"
+     "  RETURN served * 0.5;\n END;\nBEGIN\n served := 0;\nEND ticket;\n",
+     "put(ticket.take);\nput(ticket.take + ticket.take);\nputn(ticket.rate);\n"
+     "IF ticket.take > 3 THEN put(1); ELSE put(0); END IF;\n",
+     "CREATE TABLE ticket_state (served integer);\nINSERT INTO ticket_state VALUES (0);\n"
+     "CREATE FUNCTION ticket_take() RETURNS integer AS $f$\n"
+     " UPDATE ticket_state SET served = served + 1 RETURNING served $f$ LANGUAGE sql;\n"
+     "CREATE FUNCTION ticket_rate() RETURNS numeric AS $f$ SELECT served * 0.5 FROM ticket_state $f$ LANGUAGE sql;\n",
+     "RETURN NEXT ticket_take()::text;\nRETURN NEXT (ticket_take() + ticket_take())::text;\n"
+     "RETURN NEXT trim_scale(ticket_rate())::text;\n"
+     "IF ticket_take() > 3 THEN RETURN NEXT '1'; ELSE RETURN NEXT '0'; END IF;\n"},
     {"COUNTER", kCounterSpec, kCounterBody,
      "counter.bump(5);\nput(counter.total);\nput(counter.next_id(1));\n"
      "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n",
@@ -991,6 +1030,10 @@ struct DatabaseRun {
             return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
         };
         rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            if (number == 1)
+                return const_cast<qro_builtin_handler *>(&put_number_row);
+            if (number == 2)
+                return const_cast<qro_builtin_handler *>(&put_text_row);
             return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
         };
         host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
@@ -1098,6 +1141,102 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
             EXPECT_EQ(run.run(procedure(kSqlPrograms[i].declarations, kSqlPrograms[i].body)), expected[i]);
         }
     }
+}
+
+// SQL programs whose bind and INTO items are NUMBER, character and DATE variables, on a table
+// of notes; the PL/pgSQL functions return text, compared as the host reports it.
+const char *kNotes[] = {
+    "DELETE FROM cg_notes",
+    "INSERT INTO cg_notes VALUES (1, 12.5, 'alpha', NULL)",
+    "INSERT INTO cg_notes VALUES (2, 0.25, 'beta', NULL)",
+    "INSERT INTO cg_notes VALUES (3, -7, 'gamma', NULL)",
+    "INSERT INTO cg_notes VALUES (4, NULL, NULL, NULL)",
+};
+
+const SqlProgram kTypedSqlPrograms[] = {
+    {"typed_select_into", "a NUMBER; l VARCHAR(20); k QRO_INTEGER;\n",
+     "SELECT amount, label, id INTO a, l, k FROM cg_notes WHERE id = 2;\nputn(a);\nputs(l);\nput(k);\n"
+     "SELECT amount, label INTO a, l FROM cg_notes WHERE id = 4;\nputn(a);\nputs(l);\n",
+     "a numeric; l varchar(20); k integer;\n",
+     "SELECT amount, label, id INTO STRICT a, l, k FROM cg_notes WHERE id = 2;\nRETURN NEXT trim_scale(a);\n"
+     "RETURN NEXT l;\nRETURN NEXT k;\nSELECT amount, label INTO STRICT a, l FROM cg_notes WHERE id = 4;\n"
+     "RETURN NEXT a;\nRETURN NEXT l;\n"},
+    {"typed_binds_round_trip",
+     "a NUMBER := 2.75; l VARCHAR(20) := 'delta'; d DATE := TO_DATE('2024-02-29', 'YYYY-MM-DD'); e DATE;\n"
+     "n QRO_INTEGER;\n",
+     "INSERT INTO cg_notes VALUES (5, a, l, d);\nSELECT due, amount, label INTO e, a, l FROM cg_notes WHERE id = 5;\n"
+     "puts(TO_CHAR(e + 1, 'YYYY-MM-DD'));\nputn(a);\nputs(l);\n"
+     "SELECT COUNT(*) INTO n FROM cg_notes WHERE label = l OR amount > a;\nput(n);\n"
+     "SELECT COUNT(*) INTO n FROM cg_notes WHERE due = d;\nput(n);\n",
+     "a numeric := 2.75; l varchar(20) := 'delta'; d date := to_date('2024-02-29', 'YYYY-MM-DD'); e date;\n"
+     "n integer;\n",
+     "INSERT INTO cg_notes VALUES (5, a, l, d);\nSELECT due, amount, label INTO STRICT e, a, l FROM cg_notes WHERE id = 5;\n"
+     "RETURN NEXT to_char(e + 1, 'YYYY-MM-DD');\nRETURN NEXT trim_scale(a);\nRETURN NEXT l;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_notes WHERE label = l OR amount > a;\nRETURN NEXT n;\n"
+     "SELECT COUNT(*) INTO STRICT n FROM cg_notes WHERE due = d;\nRETURN NEXT n;\n"},
+    {"typed_update_and_fetch",
+     "a NUMBER := 1.5; l VARCHAR(20); s NUMBER := 0;\nCURSOR c IS SELECT label, amount FROM cg_notes ORDER BY id;\n"
+     "PROCEDURE relabel (k QRO_INTEGER, t VARCHAR, x NUMBER) IS\nBEGIN\n"
+     " UPDATE cg_notes SET label = t, amount = x WHERE id = k;\nEND;\n",
+     "UPDATE cg_notes SET amount = amount + a WHERE amount > a;\nl := 'omega';\ns := 0.5;\nrelabel(4, l, s);\ns := 0;\n"
+     "OPEN c;\nLOOP\n"
+     " FETCH c INTO l, a;\n EXIT WHEN c%NOTFOUND;\n puts(l);\n s := s + a;\nEND LOOP;\nCLOSE c;\nputn(s);\n",
+     "a numeric := 1.5; l varchar(20); s numeric := 0;\nc CURSOR FOR SELECT label, amount FROM cg_notes ORDER BY id;\n",
+     "UPDATE cg_notes SET amount = amount + a WHERE amount > a;\n"
+     "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\nOPEN c;\nLOOP\n"
+     " FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n s := s + a;\nEND LOOP;\nCLOSE c;\n"
+     "RETURN NEXT trim_scale(s);\n"},
+};
+
+TEST(SqlPrograms, NumberCharacterAndDateItemsAgreeWithPlpgsqlOverPostgresAndSqlite)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string rows;
+        for (int i = 0; ok && i < PQntuples(r); ++i)
+            rows += (rows.empty() ? "" : " ") + as_reported(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+        if (!ok)
+            rows = std::string("error: ") + PQerrorMessage(pg.get());
+        PQclear(r);
+        return rows;
+    };
+    const char *table = "CREATE TABLE cg_notes (id INTEGER, amount NUMERIC(10,2), label VARCHAR(20), due DATE)";
+    std::string schema = "codegen_typed_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema + "; " + table), "");
+    std::vector<std::string> expected;
+    for (const SqlProgram &p : kTypedSqlPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string function = std::string("cg_") + p.name;
+        EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ DECLARE\n" +
+                       p.pg_declarations + "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        for (const char *sql : kNotes)
+            exec(sql);
+        expected.push_back(exec("SELECT * FROM " + function + "()"));
+        EXPECT_EQ(expected.back().find("error"), std::string::npos) << expected.back();
+    }
+    auto run_all = [&](DatabaseRun &run) {
+        for (size_t i = 0; i < std::size(kTypedSqlPrograms); ++i) {
+            SCOPED_TRACE(kTypedSqlPrograms[i].name);
+            for (const char *sql : kNotes)
+                run.db.run(sql);
+            upicom(&run.db.lda);
+            EXPECT_EQ(run.run(procedure(kTypedSqlPrograms[i].declarations, kTypedSqlPrograms[i].body)), expected[i]);
+        }
+    };
+    {
+        DatabaseRun run(test_connect_string("pg", ""));
+        run.db.run(("SET search_path TO " + schema).c_str());
+        run_all(run);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    TemporaryFolder folder("codegen-typed");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "notes.db").string()));
+    run.db.run(table);
+    run_all(run);
 }
 
 }  // namespace
