@@ -37,6 +37,15 @@ void uitmzShutdown(ut_context *context);
 void uitmzSuspend(ut_context *context);
 void uitmzResume(ut_context *context);
 
+// Help is not offered: always 14.
+int uihpin(void);
+// Refreshing the splash screen does nothing.
+void uisssh(void);
+// An upper-cased copy of text (length -1: up to its zero byte) cut to fit the buffer with its
+// closing zero byte; the bytes copied.
+int32_t uitmzUpperCaseCopy(ut_context *context, const char *text, int32_t length, int32_t unused,
+                           char *buffer, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif
