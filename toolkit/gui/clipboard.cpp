@@ -151,7 +151,10 @@ int uiclzFindFormat(ut_context *context, const ui_string *name, uint32_t *format
         return 0;
     int found = 0;
     for (clipboard_format *f = s->formats; f && !found; f = f->next) {
-        if (uizutStringEqual(context, &f->name, &asked, 1)) {
+        // The names are ASCII, which reads the same in every session character set.
+        ui_string held = f->name;
+        held.charset = asked.charset;
+        if (uizutStringEqual(context, &held, &asked, 1)) {
             found = 1;
             if (format)
                 *format = f->id & 0xFFFF;

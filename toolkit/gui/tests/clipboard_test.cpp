@@ -155,6 +155,10 @@ TEST_F(ClipboardRegistry, OwnFormatsAreFoundByNameInAnyCase)
     EXPECT_EQ(text, win_clipboard_register("quendal_text") & 0xFFFF);
     EXPECT_EQ(image, win_clipboard_register("quendal_image") & 0xFFFF);
     EXPECT_EQ(tags, win_clipboard_register("quendal_imagetags") & 0xFFFF);
+    uint32_t in_session = 0;
+    ui_string session_name = name("Quendal_Text", 0);   // in the session's character set
+    ASSERT_EQ(uiclzFindFormat(context, &session_name, &in_session), 1);
+    EXPECT_EQ(in_session, text);
     uint32_t untouched = 77;
     EXPECT_EQ(uiclzFindFormat(context, &other, &untouched), 0);
     EXPECT_EQ(untouched, 77u);
