@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 using win_internal::PEN;
@@ -707,6 +710,44 @@ int win_dc_write_png(const win_dc *dc, const char *path)
 {
     cairo_surface_flush(dc->image);
     return cairo_surface_write_to_png(dc->image, path) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+}
+
+// Bitmap resources of modules, by module and name; the process keeps a copy of each.
+namespace {
+
+std::mutex g_resource_lock;
+
+std::map<std::pair<uint32_t, std::string>, win_dc *> &bitmap_resources()
+{
+    static std::map<std::pair<uint32_t, std::string>, win_dc *> resources;
+    return resources;
+}
+
+}  // namespace
+
+int win_add_bitmap_resource(uint32_t module, const char *name, const win_dc *bitmap)
+{
+    if (!name)
+        return 0;
+    win_dc *copy = nullptr;
+    if (bitmap && !(copy = win_dc_copy(bitmap)))
+        return 0;
+    std::lock_guard<std::mutex> hold(g_resource_lock);
+    win_dc *&slot = bitmap_resources()[{module, name}];
+    win_dc_destroy(slot);
+    slot = copy;
+    if (!copy)
+        bitmap_resources().erase({module, name});
+    return 1;
+}
+
+win_dc *win_load_bitmap(uint32_t module, const char *name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_resource_lock);
+    auto found = bitmap_resources().find({module, name});
+    return found == bitmap_resources().end() ? nullptr : win_dc_copy(found->second);
 }
 
 }  // extern "C"

@@ -107,6 +107,8 @@ int win_destroy(win_window *window);
 // 1 while the handle names a live window.
 int win_is_window(win_window *window);
 
+// A top-level window of the class, or null when there is none.
+win_window *win_find_window(const char *class_name);
 win_window *win_parent(win_window *window);
 win_window *win_first_child(win_window *window);
 win_window *win_next_sibling(win_window *window);

@@ -117,6 +117,13 @@ win_dc *win_dc_copy(const win_dc *dc);
 int win_clipboard_set_bitmap(const win_dc *bitmap);
 win_dc *win_clipboard_get_bitmap(void);
 
+// Bitmap resources of a module (an instance handle) by name: headless modules hold the
+// bitmaps a program gives them, each kept as a copy (a null bitmap removes the name); 1, or 0
+// when no copy could be made. Loading gives a new context holding a copy, or null when the
+// module has no bitmap of that name.
+int win_add_bitmap_resource(uint32_t module, const char *name, const win_dc *bitmap);
+win_dc *win_load_bitmap(uint32_t module, const char *name);
+
 // Writes the raster as a PNG file; 0 on success.
 int win_dc_write_png(const win_dc *dc, const char *path);
 

@@ -299,6 +299,17 @@ int win_is_window(win_window *window)
     return live(window) ? 1 : 0;
 }
 
+win_window *win_find_window(const char *class_name)
+{
+    if (!class_name)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_registry);
+    for (win_window *window : g_windows)
+        if (!window->parent && window->class_name == class_name)
+            return window;
+    return nullptr;
+}
+
 win_window *win_parent(win_window *window)
 {
     return live(window) ? window->parent : nullptr;

@@ -34,29 +34,8 @@ namespace {
 clipboard_state *state_of(ut_context *context)
 {
     ui_application *app = gui::application(context);
-    if (!app)
+    if (!app || (!app->clipboard && uiclzRegisterFormats(context) != 0))
         return nullptr;
-    if (!app->clipboard) {
-        auto *s = new (std::nothrow) clipboard_state{};
-        if (!s)
-            return nullptr;
-        app->clipboard = s;
-        const char *built_in[][2] = {{"quendal_imagetags", "UIIT"}, {"quendal_image", "UIIM"},
-                                     {"quendal_text", "UITX"}};
-        for (auto &f : built_in) {
-            auto *entry = new (std::nothrow) clipboard_format{};
-            if (!entry)
-                break;
-            uizutStringSetTextAlloc(context, &entry->name, f[0]);
-            uizutStringSetTextAlloc(context, &entry->type, f[1]);
-            entry->name.charset = entry->type.charset = 31;
-            entry->flag = 1;
-            entry->built_in = 1;
-            entry->id = win_clipboard_register(f[0]);
-            entry->next = s->formats;
-            s->formats = entry;
-        }
-    }
     return app->clipboard;
 }
 
@@ -86,7 +65,16 @@ namespace gui {
 
 void free_clipboard(ut_context *context)
 {
-    ui_application *app = application(context);
+    uiclzFreeFormats(context);
+}
+
+}  // namespace gui
+
+extern "C" {
+
+void uiclzFreeFormats(ut_context *context)
+{
+    ui_application *app = gui::application(context);
     if (!app || !app->clipboard)
         return;
     if (app->clipboard->state != 0)
@@ -101,6 +89,95 @@ void free_clipboard(ut_context *context)
     delete app->clipboard;
     app->clipboard = nullptr;
 }
+
+int uiclzRegisterFormats(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return 9;
+    if (app->clipboard)
+        return 0;
+    app->clipboard = new (std::nothrow) clipboard_state{};
+    if (!app->clipboard)
+        return 12;
+    // Each goes to the head of the list, so the list runs text, image, image tags.
+    const char *built_in[][2] = {{"quendal_imagetags", "UIIT"}, {"quendal_image", "UIIM"},
+                                 {"quendal_text", "UITX"}};
+    for (auto &f : built_in) {
+        uint32_t id = win_clipboard_register(f[0]);
+        if (id == 0)
+            return 1;
+        ui_string name{nullptr, 0, 0}, tag{nullptr, 0, 0};
+        int status = uizutStringSetTextAlloc(context, &name, f[0]);
+        if (status == 0)
+            status = uizutStringSetTextAlloc(context, &tag, f[1]);
+        if (status == 0) {
+            name.charset = tag.charset = 31;
+            status = uiclzAddFormat(context, 1, &name, &tag, 1, id);
+        }
+        if (status != 0) {
+            uizutStringFreeInternal(context, &name);
+            uizutStringFreeInternal(context, &tag);
+            return status;
+        }
+    }
+    return 0;
+}
+
+int uiclzAddFormat(ut_context *context, int32_t kind, ui_string *name, ui_string *tag, int32_t flag,
+                   uint32_t format)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !app->clipboard || !name || !tag)
+        return 12;
+    auto *entry = new (std::nothrow) clipboard_format{};
+    if (!entry)
+        return 12;
+    entry->name = *name;
+    entry->type = *tag;
+    entry->flag = flag;
+    entry->built_in = kind;
+    entry->id = format & 0xFFFF;
+    entry->next = app->clipboard->formats;
+    app->clipboard->formats = entry;
+    return 0;
+}
+
+int uiclzFindFormat(ut_context *context, const ui_string *name, uint32_t *format)
+{
+    clipboard_state *s = state_of(context);
+    ui_string asked{nullptr, 0, 0};
+    if (!s || !name || uizutStringImport(context, &asked, name) != 0)
+        return 0;
+    int found = 0;
+    for (clipboard_format *f = s->formats; f && !found; f = f->next) {
+        // The names are ASCII, which reads the same in every session character set.
+        ui_string held = f->name;
+        held.charset = asked.charset;
+        if (uizutStringEqual(context, &held, &asked, 1)) {
+            found = 1;
+            if (format)
+                *format = f->id & 0xFFFF;
+        }
+    }
+    uizutStringFreeInternal(context, &asked);
+    return found;
+}
+
+int uiclzIsOpen(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app && app->clipboard && app->clipboard->state != 0 ? 1 : 0;
+}
+
+int uiclzHasFormat(ut_context *, uint32_t format)
+{
+    return win_clipboard_get(format & 0xFFFF, nullptr) != nullptr ? 1 : 0;
+}
+
+}  // extern "C"
+
+namespace gui {
 
 bool clipboard_is_open(ut_context *context)
 {

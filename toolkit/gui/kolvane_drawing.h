@@ -463,6 +463,15 @@ int uitxcla(ut_context *context);
 int uitxcls(ut_context *context, int32_t *length);
 int uitxclw(ut_context *context, const char *text, int32_t charset, int32_t length);
 int uitxclr(ut_context *context, char *buffer, int32_t *charset, int32_t size, int32_t *length);
+// The registry of the toolkit's own formats, made at window-system start (or by the first
+// clipboard call) and freed at its shut-down. uiclzAddFormat takes over the two strings.
+int uiclzRegisterFormats(ut_context *context);
+void uiclzFreeFormats(ut_context *context);
+int uiclzAddFormat(ut_context *context, int32_t kind, ui_string *name, ui_string *tag, int32_t flag,
+                   uint32_t format);
+int uiclzFindFormat(ut_context *context, const ui_string *name, uint32_t *format);
+int uiclzIsOpen(ut_context *context);
+int uiclzHasFormat(ut_context *context, uint32_t format);
 
 // ---- Image tags on the clipboard (image_tags.cpp) ---------------------------------------------
 // The tag set as the image-tags block (application allocator, freed with uiapcfr); a block read back into a tag set whose arrays come from the

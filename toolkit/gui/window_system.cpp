@@ -344,6 +344,8 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         return 8;
     if (mask & 0x4)
         return 14;   // menu bars come with the controls family
+    if (int status = uiclzRegisterFormats(context); status != 0)
+        return status;
     app->ws_callback = nullptr;
     app->ws_user_data = nullptr;
     app->root = nullptr;
@@ -405,6 +407,7 @@ int uiwssh(ut_context *context)
         gui::window_free(context, window);
     }
     app->root = nullptr;
+    uiclzFreeFormats(context);
     free_window_system_texts(context, app);
     while (gui::message_hook *hook = app->hooks) {
         app->hooks = hook->next;

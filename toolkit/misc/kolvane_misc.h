@@ -37,6 +37,21 @@ void uitmzShutdown(ut_context *context);
 void uitmzSuspend(ut_context *context);
 void uitmzResume(ut_context *context);
 
+// Help is not offered: always 14.
+int uihpin(void);
+// The splash screen of the program whose instance handle is given: nonzero when it was shown.
+// One per process; uisshi takes it down.
+int uisszShowSplash(uint32_t instance);
+int uisshi(void);
+// Refreshing the splash screen does nothing.
+void uisssh(void);
+intptr_t uisszSplashScreenWndProc(struct win_window *window, uint32_t message, uintptr_t wparam,
+                                  intptr_t lparam);
+// An upper-cased copy of text (length -1: up to its zero byte) cut to fit the buffer with its
+// closing zero byte; the bytes copied.
+int32_t uitmzUpperCaseCopy(ut_context *context, const char *text, int32_t length, int32_t unused,
+                           char *buffer, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

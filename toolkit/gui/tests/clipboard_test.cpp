@@ -138,3 +138,70 @@ TEST_F(Clipboard, BitmapsGoToTheClipboardAsCopies)
 }
 
 }  // namespace
+
+namespace {
+
+using ClipboardRegistry = Toolkit;
+
+TEST_F(ClipboardRegistry, OwnFormatsAreFoundByNameInAnyCase)
+{
+    uint32_t text = 0, image = 0, tags = 0;
+    ui_string q_text = name("QUENDAL_Text"), q_image = name("quendal_image"),
+              q_tags = name("Quendal_ImageTags"), other = name("quendal_other");
+    ASSERT_EQ(uiclzFindFormat(context, &q_text, &text), 1);
+    ASSERT_EQ(uiclzFindFormat(context, &q_image, &image), 1);
+    ASSERT_EQ(uiclzFindFormat(context, &q_tags, &tags), 1);
+    // The same numbers as the window system's registration of those names.
+    EXPECT_EQ(text, win_clipboard_register("quendal_text") & 0xFFFF);
+    EXPECT_EQ(image, win_clipboard_register("quendal_image") & 0xFFFF);
+    EXPECT_EQ(tags, win_clipboard_register("quendal_imagetags") & 0xFFFF);
+    uint32_t in_session = 0;
+    ui_string session_name = name("Quendal_Text", 0);   // in the session's character set
+    ASSERT_EQ(uiclzFindFormat(context, &session_name, &in_session), 1);
+    EXPECT_EQ(in_session, text);
+    uint32_t untouched = 77;
+    EXPECT_EQ(uiclzFindFormat(context, &other, &untouched), 0);
+    EXPECT_EQ(untouched, 77u);
+    EXPECT_EQ(uiclzFindFormat(context, nullptr, &untouched), 0);
+    // Registering again keeps the one registry.
+    EXPECT_EQ(uiclzRegisterFormats(context), 0);
+    ASSERT_EQ(uiclzFindFormat(context, &q_text, &untouched), 1);
+    EXPECT_EQ(untouched, text);
+}
+
+TEST_F(ClipboardRegistry, AddedFormatsComeFirstAndTheRegistryGoesWithTheWindowSystem)
+{
+    ui_string added{nullptr, 0, 0}, tag{nullptr, 0, 0};
+    ASSERT_EQ(uizutStringSetTextAlloc(context, &added, "quendal_text"), 0);
+    ASSERT_EQ(uizutStringSetTextAlloc(context, &tag, "MINE"), 0);
+    added.charset = tag.charset = 31;
+    ASSERT_EQ(uiclzAddFormat(context, 1, &added, &tag, 1, 0x1C123), 0);
+    ui_string asked = name("quendal_text");
+    uint32_t number = 0;
+    ASSERT_EQ(uiclzFindFormat(context, &asked, &number), 1);
+    EXPECT_EQ(number, 0xC123u);   // the newest record is at the head, held in 16 bits
+
+    ASSERT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiclzIsOpen(context), 0);
+    ui_ws_attrs attrs{};
+    ASSERT_EQ(uiwsst(context, &attrs), 0);
+    ASSERT_EQ(uiclzFindFormat(context, &asked, &number), 1);
+    EXPECT_EQ(number, win_clipboard_register("quendal_text") & 0xFFFF);
+}
+
+TEST_F(ClipboardRegistry, OpenFlagAndAvailableFormats)
+{
+    uint32_t format = win_clipboard_register("quendal_registry_probe");
+    EXPECT_EQ(uiclzIsOpen(context), 0);
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    EXPECT_EQ(uiclzIsOpen(context), 1);
+    ASSERT_EQ(uiclcr(context), 0);
+    EXPECT_EQ(uiclzHasFormat(context, format), 0);
+    ASSERT_EQ(win_clipboard_set(format, "x", 1), 1);
+    EXPECT_EQ(uiclzHasFormat(context, format), 1);
+    EXPECT_EQ(uiclzHasFormat(context, format | 0x30000), 1);   // only the low 16 bits count
+    ASSERT_EQ(uiclcl(context), 0);
+    EXPECT_EQ(uiclzIsOpen(context), 0);
+}
+
+}  // namespace
