@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -621,17 +622,14 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
         caxer0push(c, DEPCH_ERR_TOO_LONG);
         return DEPCH_ERR_TOO_LONG;
     }
-    std::string cells(4 * static_cast<size_t>(total), '\0');
-    if (peiarg(record, arguments, total, reinterpret_cast<uint32_t *>(cells.data())) != 0)
+    std::vector<uint32_t> cells(total);
+    if (peiarg(record, arguments, total, cells.data()) != 0)
         return missing_block(c, params[0]);
     uint32_t index = 0;
     for (int32_t p = 0; p < count; ++p) {
         const uint32_t n = run_words(params[p]);
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t cell;
-            std::memcpy(&cell, cells.data() + 4 * (index + k), 4);
-            words[index + k] = cell;
-        }
+        for (uint32_t k = 0; k < n; ++k)
+            words[index + k] = cells[index + k];
         if (params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR) {
             const uint8_t *block = peiavb(record, static_cast<uint32_t>(words[index]), params[p].type == DEP_ARG_NUMBER);
             if (!block)

@@ -338,7 +338,7 @@ TEST_P(Hosting, InterfaceFunctionReadsAndWritesItsArgumentsInTheRun)
 
 // An empty text reads as null. The exception a function raises surfaces in the unit after the
 // return; integers pass by copy, so the unit's OUT and IN OUT variables keep their values.
-TEST_P(Hosting, InterfaceFunctionRaisesAfterWritingItsOutValues)
+TEST_P(Hosting, InterfaceFunctionsExceptionSurfacesAfterItReturns)
 {
     HostSession h(&db.lda);
     ASSERT_EQ(depcxregistericds(h.session, 5, kTake, 1), 0u);
