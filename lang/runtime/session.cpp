@@ -431,6 +431,39 @@ int32_t peicfr(void *, execution_record *er)
 
 runtime_session *peigpc(execution_record *er) { return er->session; }
 
+int32_t peiarg(execution_record *er, uint32_t address, uint32_t count, uint32_t *cells)
+{
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        if (count)
+            std::memcpy(cells, qrm_read(er, address, 4 * count), 4 * count);
+        return 0;
+    });
+}
+
+int32_t peiapt(execution_record *er, uint32_t address, uint32_t count, const uint32_t *cells)
+{
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        if (count)
+            std::memcpy(qrm_at(er, address, 4 * count), cells, 4 * count);
+        return 0;
+    });
+}
+
+const uint8_t *peiavb(execution_record *er, uint32_t address, int32_t number)
+{
+    static const uint8_t null_block[4] = {0xFF, 0xFF, 0, 0};
+    if (!address)
+        return null_block;
+    return qro_guarded(er->session, static_cast<const uint8_t *>(nullptr), [&] {
+        const uint32_t header = number ? 3 : 4;
+        const uint8_t *block = qrm_read(er, address, header);
+        if (qrm_get16(er, address) != 0)
+            return block;
+        const uint32_t length = number ? block[2] : static_cast<uint16_t>(qrm_get16(er, address + 2));
+        return qrm_read(er, address, header + length);
+    });
+}
+
 int32_t pepcbr(execution_record *er, uint8_t *state, int32_t *exception)
 {
     switch (*state) {

@@ -72,6 +72,17 @@ int32_t peicfr(void *, execution_record *);
 runtime_session *peigpc(execution_record *);
 int32_t pepcbr(execution_record *, uint8_t *state, int32_t *exception);
 
+// ---- Argument vectors of the host's interface calls, in the run's memory
+// `count` cells from machine address `address`, read or written: 0, or 1 when they leave
+// their region (or, for a write, lie in code or constants).
+int32_t peiarg(execution_record *, uint32_t address, uint32_t count, uint32_t *cells);
+int32_t peiapt(execution_record *, uint32_t address, uint32_t count, const uint32_t *cells);
+// The real bytes of the value block at machine address `address`, to read: a character block
+// {16-bit indicator, 16-bit length, characters} or, for `number`, a number block {16-bit
+// indicator, length byte, bytes}, with as many bytes as its length says when it is not null.
+// Null when the block leaves its region; address 0 gives a null block.
+const uint8_t *peiavb(execution_record *, uint32_t address, int32_t number);
+
 // ---- Bind and define item queries (host execute and fetch callbacks)
 int32_t pssbig(runtime_session *, void *, statement_cursor *, int32_t item, int32_t *datatype, int32_t *kind,
                int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator);

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -565,6 +566,101 @@ uint32_t depcrraise(void *frame, int32_t exception)
 {
     auto *record = static_cast<execution_record *>(frame);
     peisex(peigpc(record), record, exception);
+    return 0;
+}
+
+namespace {
+
+// Words of one parameter in the run's vector, or 0 for a form the runtime does not pass.
+uint32_t run_words(const depcr_param &p)
+{
+    switch (p.type) {
+    case DEP_ARG_BINARY_INTEGER:
+    case DEP_ARG_BOOLEAN:
+        return 2;
+    case DEP_ARG_DATE:
+        return 3;
+    case DEP_ARG_NUMBER:
+    case DEP_ARG_CHAR:
+        return p.mode == DEP_MODE_IN ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+uint32_t missing_block(ca_context *c, const depcr_param &p)
+{
+    const uint32_t code = p.type == DEP_ARG_NUMBER ? DEPNU_ERR_NO_BLOCK : DEPCH_ERR_NO_BLOCK;
+    caxer0push(c, code);
+    return code;
+}
+
+// The words of the vector for `params`: the total in `total`, or a parameter without words.
+const depcr_param *vector_words(const depcr_param *params, int32_t count, uint32_t *total)
+{
+    *total = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const uint32_t n = run_words(params[p]);
+        if (!n)
+            return &params[p];
+        *total += n;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, int32_t count, dep_argword *words,
+                   uint32_t capacity)
+{
+    auto *record = static_cast<execution_record *>(frame);
+    ca_context *c = dep_cx(peigpc(record))->context;
+    uint32_t total = 0;
+    if (const depcr_param *refused = vector_words(params, count, &total))
+        return missing_block(c, *refused);
+    if (total > capacity) {
+        caxer0push(c, DEPCH_ERR_TOO_LONG);
+        return DEPCH_ERR_TOO_LONG;
+    }
+    std::vector<uint32_t> cells(total);
+    if (peiarg(record, arguments, total, cells.data()) != 0)
+        return missing_block(c, params[0]);
+    uint32_t index = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const uint32_t n = run_words(params[p]);
+        for (uint32_t k = 0; k < n; ++k)
+            words[index + k] = cells[index + k];
+        if (params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR) {
+            const uint8_t *block = peiavb(record, static_cast<uint32_t>(words[index]), params[p].type == DEP_ARG_NUMBER);
+            if (!block)
+                return missing_block(c, params[p]);
+            words[index] = reinterpret_cast<dep_argword>(block);
+        }
+        index += n;
+    }
+    return 0;
+}
+
+uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, int32_t count,
+                    const dep_argword *words)
+{
+    auto *record = static_cast<execution_record *>(frame);
+    ca_context *c = dep_cx(peigpc(record))->context;
+    uint32_t total = 0;
+    if (const depcr_param *refused = vector_words(params, count, &total))
+        return missing_block(c, *refused);
+    uint32_t index = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const uint32_t n = run_words(params[p]);
+        if (params[p].mode != DEP_MODE_IN) {
+            uint32_t cells[3];
+            for (uint32_t k = 0; k < n; ++k)
+                cells[k] = static_cast<uint32_t>(words[index + k]);
+            if (peiapt(record, arguments + 4 * index, n, cells) != 0)
+                return missing_block(c, params[p]);
+        }
+        index += n;
+    }
     return 0;
 }
 

@@ -536,6 +536,22 @@ typedef struct depcr_request {
 } depcr_request;
 uint32_t depcrget(void *frame, depcr_request *);
 uint32_t depcrraise(void *frame, int32_t exception);
+// The argument vector of an interface call in the run's memory (`arguments` as the runtime
+// hands it over), for the accessors: depcrload gives the words of the parameters `params`
+// in the layout of an argument block, at the slot indexes the runtime uses (IN CHAR and
+// NUMBER one word, the address of their value block; QRO_INTEGER, BOOLEAN and handles two;
+// DATE three), into `words` of room `capacity`; depcrstore writes the QRO_INTEGER, BOOLEAN and
+// DATE words of the OUT and IN OUT parameters back into the run's vector. The runtime passes
+// CHAR and NUMBER only as IN values: any other mode of them is refused as a missing block.
+// The value blocks stay in the run's memory, valid until the interface function returns.
+typedef struct depcr_param {
+    int32_t type;  // DEP_ARG_*
+    int32_t mode;  // DEP_MODE_*
+} depcr_param;
+uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, int32_t count, dep_argword *words,
+                   uint32_t capacity);
+uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, int32_t count,
+                    const dep_argword *words);
 // A counted NUMBER as text in a field of `width` characters (buffer: width + 1 bytes),
 // without leading blanks and without the zeros that end its fraction.
 uint32_t depcrnum2char(ca_context *, void *engine, const uint8_t *number, char *buffer, int32_t width);

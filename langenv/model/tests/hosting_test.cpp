@@ -229,4 +229,125 @@ TEST(Hosting, InterfaceCallsReachRegisteredRowsOnly)
     }
 }
 
+// What the interface function below read of its arguments.
+struct ReadBack {
+    std::string text, number;
+    bool text_null = false;
+    int32_t date_day = 0, integer = 0, flag = 0;
+    uint32_t load = 99;
+} read_back;
+
+// PROCEDURE take(s VARCHAR2, n NUMBER, d DATE, k QRO_INTEGER, b BOOLEAN, o OUT QRO_INTEGER,
+// io IN OUT QRO_INTEGER): reads every argument in order with a running slot index, sets o to
+// the length of s plus k and doubles io; raises VALUE_ERROR after writing when k is 13.
+void take(void *call, uint32_t arguments)
+{
+    depcr_request cr{};
+    cr.mask = 0x2;
+    depcrget(call, &cr);
+    ca_context *c = cr.context;
+    const depcr_param params[7] = {{DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_NUMBER, DEP_MODE_IN},
+                                   {DEP_ARG_DATE, DEP_MODE_IN},           {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_BOOLEAN, DEP_MODE_IN},        {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN_OUT}};
+    dep_argword w[16] = {};
+    read_back = ReadBack{};
+    if ((read_back.load = depcrload(call, arguments, params, 7, w, 16)) != 0)
+        return;
+    uint32_t i = 0;
+    depch_request ch{};
+    ch.mask = 0x1 | 0x2 | 0x10;
+    depchget(c, w, i, DEP_MODE_IN, &ch);
+    read_back.text_null = ch.null_flag != 0;
+    if (ch.text)
+        read_back.text.assign(ch.text, ch.length);
+    depcxtfree(c, 0, ch.text);
+    i += static_cast<uint32_t>(ch.words);
+    depnu_request nu{};
+    nu.mask = 0x1 | 0x2 | 0x10;
+    depnuget(c, w, i, DEP_MODE_IN, &nu);
+    char digits[41];
+    if (nu.value)
+        depcrnum2char(c, nullptr, nu.value, digits, 40), read_back.number = digits;
+    depcxtfree(c, 0, nu.value);
+    i += static_cast<uint32_t>(nu.words);
+    uint8_t date[7] = {};
+    depda_request da{};
+    da.mask = 0x2 | 0x4 | 0x8;
+    da.date = date;
+    depdaget(c, w, i, DEP_MODE_IN, &da);
+    read_back.date_day = date[3];
+    i += static_cast<uint32_t>(da.words);
+    depbi_request k{};
+    k.mask = 0x2 | 0x4;
+    depbiget(c, w, i, DEP_MODE_IN, &k);
+    read_back.integer = k.value;
+    i += static_cast<uint32_t>(k.words);
+    depbi_request b{};
+    b.mask = 0x2 | 0x4;
+    depboget(c, w, i, DEP_MODE_IN, &b);
+    read_back.flag = b.value;
+    i += static_cast<uint32_t>(b.words);
+    depbi_request o{};
+    o.mask = 0x2;
+    o.value = static_cast<int32_t>(read_back.text.size()) + k.value;
+    depbiset(c, w, i, DEP_MODE_OUT, &o);
+    i += 2;
+    depbi_request io{};
+    io.mask = 0x2;
+    depbiget(c, w, i, DEP_MODE_IN_OUT, &io);
+    io.value *= 2;
+    depbiset(c, w, i, DEP_MODE_IN_OUT, &io);
+    depcrstore(call, arguments, params, 7, w);
+    if (k.value == 13)
+        depcrraise(call, 6502);
+}
+const depcd_row kTake[1] = {{take, 0}};
+
+std::string take_unit(const std::string &text, int k)
+{
+    return "PROCEDURE main IS\n"
+           " PROCEDURE take(s VARCHAR2, n NUMBER, d DATE, k QRO_INTEGER, b BOOLEAN, o OUT QRO_INTEGER,\n"
+           "   io IN OUT QRO_INTEGER); PRAGMA INTERFACE (C, take, 2561);\n"
+           " o QRO_INTEGER; io QRO_INTEGER := 21;\n"
+           "BEGIN\n"
+           " take(" + text + ", 1234.5, TO_DATE('1999-12-31', 'YYYY-MM-DD'), " + std::to_string(k) + ", TRUE, o, io);\n"
+           " INSERT INTO dst VALUES (o, io);\n"
+           "EXCEPTION WHEN VALUE_ERROR THEN INSERT INTO dst VALUES (o, io + 1000);\n"
+           "END;\n";
+}
+
+// An interface function reads each argument from the run's memory and writes its OUT and
+// IN OUT integers back; what the unit then inserts shows the values it got.
+TEST_P(Hosting, InterfaceFunctionReadsAndWritesItsArgumentsInTheRun)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kTake, 1), 0u);
+    HostSession::Outcome o = h.run(take_unit("'hello' || ' world'", 4));
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_EQ(read_back.load, 0u);
+    EXPECT_EQ(read_back.text, "hello world");
+    EXPECT_EQ(read_back.number, "1234.5");
+    EXPECT_EQ(read_back.date_day, 31);
+    EXPECT_EQ(read_back.integer, 4);
+    EXPECT_NE(read_back.flag, 0);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "15|42\n");
+}
+
+// An empty text reads as null. The exception a function raises surfaces in the unit after the
+// return; integers pass by copy, so the unit's OUT and IN OUT variables keep their values.
+TEST_P(Hosting, InterfaceFunctionsExceptionSurfacesAfterItReturns)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kTake, 1), 0u);
+    HostSession::Outcome o = h.run(take_unit("''", 13));
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_TRUE(read_back.text_null);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "|1021\n");
+}
+
 } // namespace
