@@ -78,6 +78,11 @@ struct defobj_header {
     defhandle *post_code;
     int32_t x, y, wd, ht;
     uint16_t page;
+    // The stored columns of the object's row that the fields above and the kind's own
+    // fields do not hold, as they were read, so that a save writes them back unchanged:
+    // entries of the column name (NUL-ended), 'i' with a 32-bit value, 't' with a NUL-ended
+    // text or 'n' (no text); an empty name ends the list.
+    defhandle *stored_columns;
 };
 
 struct defobj_display_tag {
