@@ -147,7 +147,8 @@ struct defobj_column {
     uint16_t flags;
     defhandle *formula;     // program unit of TYPE 4 or 12
     uint32_t deref_id;      // bind number (DEREF_ID), 0 until first referenced
-    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values
+    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values, 3 from a query
+    uint8_t plov_rtype;     // PLOV_RTYPE: 0 the value must come from the list
     uint32_t plov_slistid;  // list id of its static list of values (GUQ2_LISTS), 0 none
     ca_list *values;        // text handles of that list
 };
