@@ -379,6 +379,10 @@ int32_t path_find_file(run_context *rc, ca_list *list, const char *name, uint32_
 uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output);
 int32_t path_can_create_file(run_context *rc, const char *file_name);
 uint32_t tmp_check_directory(run_context *rc);
+// A common-area virtual-memory file paging into the temporary directory, with pages of
+// `page_size` bytes of which `pages_in_memory` stay in memory; null after a failure (118
+// when the directory cannot take a file, else the common area's error).
+struct ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory);
 void path_free_list(run_context *rc, ca_list *list);
 
 // ---- Run utilities -------------------------------------------------------------------
