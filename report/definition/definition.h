@@ -78,6 +78,11 @@ struct defobj_header {
     defhandle *post_code;
     int32_t x, y, wd, ht;
     uint16_t page;
+    // The stored columns of the object's row that the fields above and the kind's own
+    // fields do not hold, as they were read, so that a save writes them back unchanged:
+    // entries of the column name (NUL-ended), 'i' with a 32-bit value, 't' with a NUL-ended
+    // text or 'n' (no text); an empty name ends the list.
+    defhandle *stored_columns;
 };
 
 struct defobj_display_tag {
@@ -142,7 +147,8 @@ struct defobj_column {
     uint16_t flags;
     defhandle *formula;     // program unit of TYPE 4 or 12
     uint32_t deref_id;      // bind number (DEREF_ID), 0 until first referenced
-    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values
+    uint16_t para_type;     // PARA_TYPE of a user parameter: 1 static list of values, 3 from a query
+    uint8_t plov_rtype;     // PLOV_RTYPE: 0 the value must come from the list
     uint32_t plov_slistid;  // list id of its static list of values (GUQ2_LISTS), 0 none
     ca_list *values;        // text handles of that list
 };

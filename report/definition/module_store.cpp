@@ -97,7 +97,8 @@ const std::vector<ColumnMap> &kind_map(int32_t kind)
          M_TEXT(defobj_column, "INPUT_MASK", input_mask), M_TEXT(defobj_column, "DFLT_LBL", dflt_lbl),
          M_INT(defobj_column, "DATA_TYPE", data_type), M_INT(defobj_column, "WIDTH", width),
          M_INT(defobj_column, "FLAGS", flags), M_INT(defobj_column, "DEREF_ID", deref_id),
-         M_INT(defobj_column, "PARA_TYPE", para_type), M_INT(defobj_column, "PLOV_SLISTID", plov_slistid)},
+         M_INT(defobj_column, "PARA_TYPE", para_type), M_INT(defobj_column, "PLOV_SLISTID", plov_slistid),
+         M_INT(defobj_column, "PLOV_RTYPE", plov_rtype)},
         {M_POINTS(defobj_link, points, num_points)},
         {M_POINTS(defobj_boilerplate, points, num_points), M_TEXT(defobj_boilerplate, "LINKEDFILE", linkedfile),
          M_INT(defobj_boilerplate, "GRAPH_LFID", graph_lfid), M_INT(defobj_boilerplate, "MIN_WIDOWS", min_widows),
@@ -202,6 +203,54 @@ defhandle *&handle_at(void *object, size_t offset)
     return *reinterpret_cast<defhandle **>(static_cast<uint8_t *>(object) + offset);
 }
 
+// Whether a column of a kind's table is filled from the object's own fields or by the
+// writer itself (point counts and their long value, the layout's table version).
+bool held_column(int32_t kind, const char *column)
+{
+    for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"})
+        if (std::strcmp(c, column) == 0) return true;
+    for (const ColumnMap &m : kHeader)
+        if (std::strcmp(m.column, column) == 0) return true;
+    for (const ColumnMap &m : kind_map(kind))
+        if (std::strcmp(m.column, column) == 0) return true;
+    return false;
+}
+
+// The row's columns the object does not hold, kept on the object (see stored_columns).
+bool keep_columns(run_context *rc, int32_t kind, const rosStrcD *bd, const void *row, defobj_header *o)
+{
+    std::string kept;
+    for (uint16_t i = 0; i < bd->sdnflds; ++i) {
+        const rosFldD &f = bd->sdfldsP[i];
+        if (held_column(kind, f.fdnameP)) continue;
+        switch (f.fdtype) {
+        case rosTYPE_UB1: case rosTYPE_UB2: case rosTYPE_UB4: case rosTYPE_SB2: case rosTYPE_SB4: case rosTYPE_LFID: {
+            uint32_t v = defrow_get(bd, row, f.fdnameP);
+            kept.append(f.fdnameP).push_back('\0');
+            kept.push_back('i');
+            kept.append(reinterpret_cast<const char *>(&v), 4);
+            break;
+        }
+        case rosTYPE_TEXTP: {
+            auto *text = static_cast<const char *>(defrow_get_pointer(bd, row, f.fdnameP));
+            kept.append(f.fdnameP).push_back('\0');
+            kept.push_back(text ? 't' : 'n');
+            if (text) kept.append(text).push_back('\0');
+            break;
+        }
+        default: break;
+        }
+    }
+    defmem_free_clear(rc, &o->stored_columns);
+    if (kept.empty()) return true;
+    kept.push_back('\0');
+    o->stored_columns = defmem_alloc(rc, kept.size());
+    if (!o->stored_columns) return false;
+    std::memcpy(defmem_lock(rc, o->stored_columns), kept.data(), kept.size());
+    defmem_unlock(rc, o->stored_columns);
+    return true;
+}
+
 struct KeyRow {
     const char *owner;
     uint32_t modid;
@@ -261,6 +310,34 @@ struct Writer {
             *id = (uint32_t)got;
         }
         return roslwr(ctx, st, table, (int)lc->modid, (int32_t)*id, 0, (long)n, bytes, nullptr) == 1;
+    }
+
+    // The columns kept from the object's stored row, as they were read. A long-value id
+    // means nothing in another store, so a save into a new one leaves it out.
+    bool restore_columns(const char *kept, const rosStrcD *bd, void *row)
+    {
+        bool ok = true;
+        while (*kept) {
+            const char *column = kept;
+            kept += std::strlen(kept) + 1;
+            char how = *kept++;
+            int32_t at = defdb_column_index(bd, column);
+            if (how == 'i') {
+                uint32_t v;
+                std::memcpy(&v, kept, 4);
+                kept += 4;
+                bool foreign = lc->store_kind != DEFDB_DATABASE || lc->fresh_long_ids;
+                if (at >= 0 && !(bd->sdfldsP[at].fdtype == rosTYPE_LFID && foreign)) defrow_set(bd, row, column, v);
+            } else if (how == 't') {
+                if (at >= 0 && bd->sdfldsP[at].fdtype == rosTYPE_TEXTP) {
+                    char *copy = store_text(kept);
+                    if (!copy) ok = false;
+                    defrow_set_pointer(bd, row, column, copy);
+                }
+                kept += std::strlen(kept) + 1;
+            }
+        }
+        return ok;
     }
 
     // One object as a row record in store memory; null after a failure (reported).
@@ -328,6 +405,8 @@ struct Writer {
             }
             }
         };
+        auto *header = reinterpret_cast<defobj_header *>(o);
+        if (header->stored_columns) ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row);
         for (const ColumnMap &m : kHeader) one(m);
         for (const ColumnMap &m : kind_map(kind)) one(m);
         if (defdb_column_index(bd, "ITEMID") >= 0)
@@ -1035,7 +1114,7 @@ struct Reader {
     {
         defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
-        bool ok = true;
+        bool ok = keep_columns(rc, kind, bd, row, reinterpret_cast<defobj_header *>(o));
         auto one = [&](const ColumnMap &m) {
             if (defdb_column_index(bd, m.column) < 0 && m.how != POINTS) return;
             switch (m.how) {

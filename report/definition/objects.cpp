@@ -176,6 +176,7 @@ std::vector<defhandle **> all_parts(void *record)
     }
     for (defhandle **p : own_parts(record))
         parts.push_back(p);
+    parts.push_back(&h->stored_columns);
     return parts;
 }
 

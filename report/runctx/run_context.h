@@ -164,6 +164,8 @@ typedef void (*run_message_hook)(run_context *rc, const char *text);
 typedef int32_t (*run_busy_fn)(run_context *rc, int32_t a, int32_t on);
 typedef int32_t (*run_cancel_fn)(run_context *rc);
 typedef int32_t (*run_logon_fn)(run_context *rc, const char *connect);
+// Runs the validation trigger of a user parameter with a value; 1 when it accepts it.
+typedef int32_t (*run_validate_fn)(run_context *rc, defhandle *parameter, const char *value);
 // Answers whether the store holds a module of that name for a type mask.
 typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32_t type_mask);
 
@@ -219,6 +221,7 @@ struct run_context {
     run_busy_fn busy;
     run_cancel_fn cancel_check;
     run_logon_fn logon;
+    run_validate_fn validate_parameter;  // null: parameters have no validation trigger
     int32_t cancel_state;
     uint32_t temp_file_word;
     run_hash_table *hash_table;
@@ -376,6 +379,10 @@ int32_t path_find_file(run_context *rc, ca_list *list, const char *name, uint32_
 uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output);
 int32_t path_can_create_file(run_context *rc, const char *file_name);
 uint32_t tmp_check_directory(run_context *rc);
+// A common-area virtual-memory file paging into the temporary directory, with pages of
+// `page_size` bytes of which `pages_in_memory` stay in memory; null after a failure (118
+// when the directory cannot take a file, else the common area's error).
+struct ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory);
 void path_free_list(run_context *rc, ca_list *list);
 
 // ---- Run utilities -------------------------------------------------------------------
@@ -435,3 +442,9 @@ int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_
 // Non-zero when the value converts to the parameter's value type (2 number; others text).
 int32_t fe_convert_param_value(run_context *rc, const char *value, const char *mask, int32_t type,
                                uint32_t width);
+// Non-zero when the value is one of the parameter's list of values. A list from a query
+// (PARA_TYPE 3) is not run here yet: any value is taken.
+int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);
+// The parameter's validation trigger (run_context::validate_parameter) with the value: its
+// result, or 1 when there is none.
+int32_t rtparam_validate_value(run_context *rc, defhandle *parameter, const char *value);

@@ -322,6 +322,15 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
             if (util_parse_number_text(rc, copy.data(), &number, 0) != 0)
                 result = report_for_parameter(rc, name, 91);
         }
+        // A user parameter with a restricted list takes only its list's values, unless the
+        // parameter form of an interactive run offers the list to choose from.
+        const bool from_list = c->para_type == 1 || c->para_type == 3;
+        const bool form = !batch(rc) && rc->options && rc->options->paramform;
+        if (result == 1 && id >= 100 && from_list && c->plov_rtype == 0 && !form &&
+            !fe_value_in_list_of_values(rc, object, value.c_str()))
+            result = report_for_parameter(rc, name, 788);
+        if (result == 1 && id >= 100)
+            result = rtparam_validate_value(rc, object, value.c_str());
         defobj_unlock_parts(rc, object);
     }
     if (rc->pending_flags & ERR_PENDING_SET) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "definition.h"
 #include "esv.h"
 #include "run_context.h"
 
@@ -102,6 +103,26 @@ void util_split_userid(const char *connect, char *user, char *password, char *da
     put(user, u);
     put(password, p);
     put(database, d);
+}
+
+int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
+    if (!c)
+        return 0;
+    int32_t found = c->para_type == 1 ? 0 : 1;
+    for (int32_t i = 0; !found && c->values && i < calpnitems(rc->ca, c->values); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, c->values, i));
+        found = std::strcmp(static_cast<const char *>(defmem_lock(rc, h)), value ? value : "") == 0;
+        defmem_unlock(rc, h);
+    }
+    defmem_unlock(rc, parameter);
+    return found;
+}
+
+int32_t rtparam_validate_value(run_context *rc, defhandle *parameter, const char *value)
+{
+    return rc->validate_parameter ? rc->validate_parameter(rc, parameter, value) : 1;
 }
 
 int32_t fe_convert_param_value(run_context *, const char *value, const char *, int32_t type, uint32_t)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ca_element.h"
+#include "datacache/ca_vm.h"
 #include "core.h"
 #include "db.h"
 #include "esv.h"
@@ -429,4 +430,22 @@ uint32_t tmp_check_directory(run_context *rc)
 {
     std::vector<char> buffer(kWork);
     return path_temp_file_name(rc, "TARVEX25_TMP", "", buffer.data());
+}
+
+ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory)
+{
+    std::vector<char> directory(kWork);
+    if (path_temp_file_name(rc, "TARVEX25_TMP", "", directory.data()) != 0)
+        return nullptr;
+    cav_attributes a{};
+    a.mask = CAV_ATTR_HANDLES | CAV_ATTR_TMPDIR | CAV_ATTR_ARENA_SIZE | CAV_ATTR_ARENA_COUNT | CAV_ATTR_PAGING |
+             CAV_ATTR_LIMIT | CAV_ATTR_SCRAMBLE | CAV_ATTR_POOL | CAV_ATTR_CLIENT;
+    a.handles_per_block = 1024;
+    a.tmpdir = directory.data();
+    a.client = rc->temp_file_word;
+    a.arena_size = page_size;
+    a.arena_count = (uint8_t)pages_in_memory;
+    a.limit = (uint32_t)-1;
+    a.paging = 1;
+    return cavcreate(rc->ca, &a);
 }

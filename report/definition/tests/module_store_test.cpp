@@ -572,6 +572,68 @@ TEST_P(ModuleStore, ChangingOneSegmentKeepsItsSiblings)
     defmod_free(run.rc, back);
 }
 
+// Every definition row of module 41, column by column, in a stable order.
+std::vector<std::string> definition_rows(DefStoreTest &t)
+{
+    std::vector<std::string> all;
+    for (int32_t code = 1; code <= 23; ++code) {
+        if (code == DEFK_STRINGS || code == DEFK_MODULE) continue;
+        std::string table = defdb_table_descriptor(code)->sdnameP;
+        std::string order = code == DEFK_TEXT_SEGMENT ? "ITEMID, SEG_ORDER" : "ITEMID";
+        for (const std::string &row : t.tool("select * from " + table + " where MODID = 41 order by " + order))
+            all.push_back(table + ": " + row);
+    }
+    return all;
+}
+
+TEST_P(ModuleStore, ChangedObjectsOfALoadedModuleKeepEveryStoredColumn)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    // Columns the editor's objects do not hold, as the run reads them.
+    for (const char *update :
+         {"update GUQ2_GROUP set PRODUCT_ID = 77, CROSS_PROD = 1, QLF_TYPE = 2, QLF_ARG = 3, RLF_COLUMN = 9",
+          "update GUQ2_COLUMN set SOURCE_ID = 5, RESET_ID = 2, COMPUTE_ID = 9, OPERATOR = 4, PRECISION = -2, "
+          "SCALE = 3, PLOV_SELECT = 'select deptno from dept', DFLT_WID = 40000",
+          "update GUQ2_LINK set PARENT_ID = 3, CHILD_ID = 4, P_COLUMN = 5, C_COLUMN = 6, CLAUSE = 2",
+          "update GUQ2_FRAME set GROUP_ID = 8, CONTINUED = 1, BETWEEN_X = -5",
+          "update GUQ2_ANCHOR set HEAD_EDGE = 1, TAIL_ID = 8, TAIL_EDGE = 2, TAIL_PCT = 50, COLLAPSE = 1",
+          "update GUQ2_FIELD set SOURCE_ID = 6, CONTINUED = 1, SPACING = 2",
+          "update GUQ2_QUERY set MAX_ROWS = 500, TEMP_FLAGS = 1",
+          "update GUQ2_ELEMENT set DATA_TYPE = 2, WIDTH = 22, SCALE = -1",
+          "update GUQ2_MATRIX set GROUP_ID = 12", "update GUQ2_ZB_DOCUMENT set GROUP_ID = 13",
+          "update GUQ2_BUTTON set SOURCE = 14, ICONIC = 1", "update GUQ2_BOILERPLATE set ROTANGLE = -90, SPACING = 1",
+          "update GUQ2_LAYOUT set SETTINGS = 3, ORIENT = 2", "update GUQ2_DATA_MODEL set DFLT_TYPE = 2",
+          "update GUQ2_PARAM_FORM set SETTINGS = 4", "update GUQ2_LAYOUT_GROUP set NCHILDREN = 2"})
+        sql(update);
+    std::vector<std::string> stored = definition_rows(*this);
+
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    // Every object counts as changed, so every row is written again from memory.
+    auto *m = run.at<defobj_module>(back);
+    for (int32_t k = 1; k < DEFK_COUNT; ++k)
+        for (int32_t i = 0; m->kind_lists[k] && i < calpnitems(run.rc->ca, m->kind_lists[k]); ++i)
+            defobj_mark_modified(run.rc, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, m->kind_lists[k], i)));
+    defmem_unlock(run.rc, back);
+    defhandle *c = defobj_find_by_name(run.rc, back, DEFK_COLUMN, "ENAME");
+    run.at<defobj_column>(c)->width = 12;
+    defmem_unlock(run.rc, c);
+    defdb_load_context out = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &out, back), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_free(run.rc, back);
+
+    EXPECT_EQ(tool("select WIDTH from GUQ2_COLUMN where NAME = 'ENAME'"), std::vector<std::string>{"12"});
+    // With the one change undone, every row holds what it held before, column by column.
+    sql("update GUQ2_COLUMN set WIDTH = 70000 where NAME = 'ENAME'");
+    EXPECT_EQ(definition_rows(*this), stored);
+}
+
 TEST_P(ModuleStore, ProgramUnitWhoseImageCannotBeWrittenFailsTheSave)
 {
     install_tables(*this, ctx, st);

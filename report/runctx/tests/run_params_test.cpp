@@ -205,6 +205,60 @@ TEST(RunParams, WithAParameterFormEmptyValuesAreNotChecked)
     EXPECT_EQ(run_param_apply_command_line(p.run.rc, p.module), 0);
 }
 
+int32_t g_validated = 0;
+int32_t refuse_odd(run_context *, defhandle *, const char *value)
+{
+    ++g_validated;
+    return std::strlen(value) % 2 ? 0 : 1;
+}
+
+TEST(RunParams, RestrictedListsAndValidationTriggersCheckUserParameters)
+{
+    struct Case {
+        uint16_t para_type;
+        uint8_t rtype;
+        const char *paramform;
+        int32_t batch;
+        const char *value;
+        int32_t result;
+        int32_t validated;
+        const char *message;
+    } cases[] = {
+        {1, 0, nullptr, 1, "20", 1, 1, nullptr},
+        {1, 0, nullptr, 1, "40", 0, 0, "KVX-0788: Value of parameter P_DEPT is not in its list of values."},
+        // Not restricted: any value, which the trigger then sees.
+        {1, 1, nullptr, 1, "40", 1, 1, nullptr},
+        // An interactive run with the parameter form leaves the choice to the form.
+        {1, 0, "yes", 0, "40", 1, 1, nullptr},
+        {1, 0, "yes", 1, "40", 0, 0, "KVX-0788: Value of parameter P_DEPT is not in its list of values."},
+        // The trigger's refusal is the result, without a message of its own here.
+        {0, 0, nullptr, 1, "401", 0, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        Params p;
+        p.options.batch = c.batch;
+        p.options.paramform = c.paramform;
+        p.run.rc->validate_parameter = refuse_odd;
+        g_validated = 0;
+        defhandle *h = p.add("P_DEPT", 3, 120);
+        auto *col = static_cast<defobj_column *>(defmem_lock(p.run.rc, h));
+        col->para_type = c.para_type;
+        col->plov_rtype = c.rtype;
+        col->values = calpcreate(p.run.rc->ca, 0, nullptr);
+        for (const char *v : {"10", "20", "30"})
+            calpinsert(p.run.rc->ca, col->values, -2, reinterpret_cast<uintptr_t>(defmem_strdup(p.run.rc, v)));
+        defmem_unlock(p.run.rc, h);
+        p.command_line("P_DEPT", c.value);
+        run_param_build_list(p.run.rc, p.module);
+        EXPECT_EQ(run_param_apply_command_line(p.run.rc, p.module), c.result) << c.value;
+        EXPECT_EQ(g_validated, c.validated) << c.value;
+        if (c.message)
+            EXPECT_EQ(p.run.messages(), std::vector<std::string>{c.message}) << c.value;
+        else
+            EXPECT_TRUE(p.run.messages().empty()) << c.value;
+    }
+}
+
 std::string g_connect;
 int32_t fake_logon(run_context *, const char *connect)
 {

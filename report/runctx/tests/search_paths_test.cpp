@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ca_element.h"
+#include "datacache/ca_vm.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
 
@@ -179,6 +180,27 @@ TEST(SearchPaths, TemporaryDirectoryThatCannotTakeAFileGives118)
     EXPECT_EQ(path_temp_file_name(p.run.rc, nullptr, "", out), caxidencode("caxer", 0));
     ASSERT_EQ(p.run.messages().size(), 1u);
     EXPECT_EQ(p.run.messages()[0], "KVX-0118: No file can be created in the temporary directory.");
+}
+
+TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
+{
+    Paths p;
+    setenv("TARVEX25_TMP", p.dir.c_str(), 1);
+    p.run.rc->temp_file_word = 7;
+    ca_virtual_memory *vm = tmp_create_virtual_file(p.run.rc, 4096, 3);
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(fs::path(vm->tmpdir).lexically_normal(), (p.dir / "").lexically_normal());
+    EXPECT_EQ(vm->paging, 1u);
+    EXPECT_EQ(vm->arena_count, 3);
+    EXPECT_EQ(vm->client, 7u);
+    EXPECT_EQ(vm->handles_per_block, 1024);
+    ca_memory_handle *h = cavalloc(vm, 3000);
+    EXPECT_NE(h, nullptr);
+    EXPECT_EQ(cavdestroy(vm), 0u);
+
+    setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
+    EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 3), nullptr);
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
 }
 
 TEST(SearchPaths, CheckingAnExistingFileLeavesItsContents)
