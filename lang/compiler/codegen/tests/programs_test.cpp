@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <cstring>
 #include <unistd.h>
@@ -24,6 +25,22 @@
 #include <vector>
 
 namespace {
+
+// The first column of every row a statement gives on PostgreSQL, joined by spaces, each value
+// ("null" for NULL) shown through `shown`; "error: ..." when the statement fails.
+std::string pg_rows(PGconn *pg, const std::string &sql,
+                    const std::function<std::string(const std::string &)> &shown = [](const std::string &v) { return v; })
+{
+    PGresult *r = PQexec(pg, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    std::string rows;
+    for (int i = 0; ok && i < PQntuples(r); ++i)
+        rows += (rows.empty() ? "" : " ") + shown(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
+    if (!ok)
+        rows = std::string("error: ") + PQerrorMessage(pg);
+    PQclear(r);
+    return rows;
+}
 
 struct Host : pci_host_record {
     std::string text;
@@ -524,18 +541,7 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
     std::string schema = "codegen_numbers_" + std::to_string(getpid());
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") +
-                    (PQgetisnull(r, i, 0) ? std::string("null") : plain_number(PQgetvalue(r, i, 0)));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, plain_number); };
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
     for (const NumberProgram &p : kNumberPrograms) {
         SCOPED_TRACE(p.name);
@@ -648,17 +654,7 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
     std::string schema = "codegen_texts_" + std::to_string(getpid());
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") + as_reported(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
     for (const TextProgram &p : kTextPrograms) {
         SCOPED_TRACE(p.name);
@@ -677,17 +673,7 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
     std::string schema = "codegen_programs_" + std::to_string(getpid());
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
     size_t count = 0;
@@ -798,17 +784,7 @@ TEST_F(Programs, PackageProgramsAgreeWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
     std::string schema = "codegen_packages_" + std::to_string(getpid());
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
     for (const PackageProgram &p : kPackagePrograms) {
@@ -1090,17 +1066,7 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 {
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") + std::string(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
     std::string schema = "codegen_sql_" + std::to_string(getpid());
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema +
                    "; CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)"),
@@ -1192,17 +1158,7 @@ TEST(SqlPrograms, NumberCharacterAndDateItemsAgreeWithPlpgsqlOverPostgresAndSqli
 {
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
-    auto exec = [&](const std::string &sql) {
-        PGresult *r = PQexec(pg.get(), sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string rows;
-        for (int i = 0; ok && i < PQntuples(r); ++i)
-            rows += (rows.empty() ? "" : " ") + as_reported(PQgetisnull(r, i, 0) ? "null" : PQgetvalue(r, i, 0));
-        if (!ok)
-            rows = std::string("error: ") + PQerrorMessage(pg.get());
-        PQclear(r);
-        return rows;
-    };
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
     const char *table = "CREATE TABLE cg_notes (id INTEGER, amount NUMERIC(10,2), label VARCHAR(20), due DATE)";
     std::string schema = "codegen_typed_" + std::to_string(getpid());
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema + "; " + table), "");
