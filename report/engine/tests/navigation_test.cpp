@@ -42,6 +42,17 @@ struct QueryManager {
         int32_t code = 0;
         return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
     }
+    // What the run-time model is built over: this session, its logon and its parameter values.
+    rtm_build_settings build_settings()
+    {
+        rtm_build_settings settings;
+        settings.session = session;
+        settings.context = c;
+        settings.memory = &memory;
+        settings.logon = logon_area;
+        settings.parameters = values;
+        return settings;
+    }
     ~QueryManager()
     {
         caupldestroy(c, values);
@@ -297,12 +308,7 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
     Report report(dept, emp);
-    rtm_build_settings settings;
-    settings.session = qm.session;
-    settings.context = qm.c;
-    settings.memory = &qm.memory;
-    settings.logon = qm.logon_area;
-    settings.parameters = qm.values;
+    rtm_build_settings settings = qm.build_settings();
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
@@ -416,12 +422,7 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
     EngineRun run;
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
-    rtm_build_settings settings;
-    settings.session = qm.session;
-    settings.context = qm.c;
-    settings.memory = &qm.memory;
-    settings.logon = qm.logon_area;
-    settings.parameters = qm.values;
+    rtm_build_settings settings = qm.build_settings();
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, settings, model), 0) << run.shown();
     TemporaryFolder folder("engine-sums");
@@ -471,12 +472,7 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
     Report report(dept, emp);
-    rtm_build_settings settings;
-    settings.session = qm.session;
-    settings.context = qm.c;
-    settings.memory = &qm.memory;
-    settings.logon = qm.logon_area;
-    settings.parameters = qm.values;
+    rtm_build_settings settings = qm.build_settings();
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
@@ -551,12 +547,7 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
     Report report(dept, emp);
-    rtm_build_settings settings;
-    settings.session = qm.session;
-    settings.context = qm.c;
-    settings.memory = &qm.memory;
-    settings.logon = qm.logon_area;
-    settings.parameters = qm.values;
+    rtm_build_settings settings = qm.build_settings();
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
