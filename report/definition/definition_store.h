@@ -4,7 +4,8 @@
 //
 // Entry points by file:
 //   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
-//   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error
+//   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error,
+//                          defdb_connect_user
 //   module_links.cpp       defdb_link_module
 //   module_lifecycle.cpp   defmod_open, defmod_save, defmod_write_store, defdb_rollback_module
 //   database_checks.cpp    defdb_lock_tables, defdb_lock_module_version, dbx_check_product_profile
@@ -96,6 +97,8 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version);
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,
                               const char *extra);
+// The user of the run's connect string in its stored case: upper case unless quoted.
+std::string defdb_connect_user(run_context *rc);
 // A module without a MODID takes the next value of the sequence tool_modid; the module id,
 // or 0 after a failure (message 1053).
 uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module);

@@ -49,19 +49,6 @@ void report(run_context *rc, int32_t number, const char *argument)
     err_set_pending(rc, ERR_KIND_REPORT, (uint32_t)number);
 }
 
-// The user of the run's connect string in its stored case: upper case unless quoted.
-std::string connect_user(run_context *rc)
-{
-    if (!rc->connect_string || !*rc->connect_string) return "";
-    char user[256], password[256], database[256];
-    util_split_userid(rc->connect_string, user, password, database, sizeof user);
-    std::memset(password, 0, sizeof password);
-    std::string u = user;
-    if (!u.empty() && u[0] != '"')
-        for (char &c : u) c = (char)std::toupper((unsigned char)c);
-    return u;
-}
-
 const char *temp_dir()
 {
     const char *dir = std::getenv("TARVEX25_TMP");
@@ -167,7 +154,7 @@ defhandle *open_database(run_context *rc, const char *name, uint32_t modid, int3
     lc.store_kind = DEFDB_DATABASE;
     lc.modid = modid;
     // Without an owner part the module is the connect user's.
-    if (!std::strchr(name, '.')) lc.owner = connect_user(rc);
+    if (!std::strchr(name, '.')) lc.owner = defdb_connect_user(rc);
     defhandle *module = defdb_load_module(rc, &lc, name);
     if (module) add_database_module(rc, module);
     return module;
@@ -290,7 +277,7 @@ int32_t defmod_write_store(run_context *rc, defhandle *module)
     auto *m = lock<defobj_module>(rc, module);
     int32_t kind = m->store_kind, type = m->module_type;
     uint32_t modid = m->modid;
-    std::string user = connect_user(rc);
+    std::string user = defdb_connect_user(rc);
     // The connect user owns and creates a module that has neither yet, and always modifies it.
     if (!user.empty()) {
         if (!m->owner) m->owner = defmem_strdup(rc, user.c_str());

@@ -806,19 +806,6 @@ struct Writer {
     }
 };
 
-// The user of the run's connect string in its stored case: upper case unless quoted.
-std::string connect_user(run_context *rc)
-{
-    if (!rc->connect_string || !*rc->connect_string) return "";
-    char user[256], password[256], database[256];
-    util_split_userid(rc->connect_string, user, password, database, sizeof user);
-    std::memset(password, 0, sizeof password);
-    std::string u = user;
-    if (!u.empty() && u[0] != '"')
-        for (char &c : u) c = (char)std::toupper((unsigned char)c);
-    return u;
-}
-
 void current_date(uint8_t out[7])
 {
     std::time_t now = std::time(nullptr);
@@ -1051,7 +1038,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     defmod_renumber_segments(rc, module);
     ok = ok && w.module_row(module);
     if (ok && m->module_type != 5) {
-        std::string user = connect_user(rc);
+        std::string user = defdb_connect_user(rc);
         std::string owner = m->owner ? static_cast<const char *>(defmem_lock(rc, m->owner)) : "";
         if (m->owner) defmem_unlock(rc, m->owner);
         // Grants are the owner's to give: another user's save leaves them as they are.
@@ -1502,4 +1489,17 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         return nullptr;
     }
     return module;
+}
+
+// The user of the run's connect string in its stored case: upper case unless quoted.
+std::string defdb_connect_user(run_context *rc)
+{
+    if (!rc->connect_string || !*rc->connect_string) return "";
+    char user[256], password[256], database[256];
+    util_split_userid(rc->connect_string, user, password, database, sizeof user);
+    std::memset(password, 0, sizeof password);
+    std::string u = user;
+    if (!u.empty() && u[0] != '"')
+        for (char &c : u) c = (char)std::toupper((unsigned char)c);
+    return u;
 }
