@@ -84,10 +84,6 @@ struct cog_state {
 };
 
 // ---- Tree access by attribute id (0 or empty when the node's kind lacks the attribute)
-uint32_t cog_node(runtime_session *, uint32_t n, int32_t attribute);
-std::vector<uint32_t> cog_list(runtime_session *, uint32_t n, int32_t attribute);
-const char *cog_text(runtime_session *, uint32_t n, int32_t attribute);
-uint32_t cog_number(runtime_session *, uint32_t n, int32_t attribute);
 int32_t cog_kind(runtime_session *, uint32_t n);
 // The value of an integer literal node (a sign folded in where the tree holds one).
 int64_t cog_literal_value(runtime_session *, uint32_t n);

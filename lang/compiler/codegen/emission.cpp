@@ -17,56 +17,11 @@
 
 // ---- Tree access
 
-uint32_t cog_node(runtime_session *s, uint32_t n, int32_t attribute)
-{
-    if (!n)
-        return 0;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return 0;
-    return tregnn(s, n, slot, attribute);
-}
-
-std::vector<uint32_t> cog_list(runtime_session *s, uint32_t n, int32_t attribute)
-{
-    std::vector<uint32_t> out;
-    if (!n)
-        return out;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return out;
-    for (auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, n, slot, attribute)); cell; cell = cell->next)
-        if (cell->element)
-            out.push_back(static_cast<uint32_t>(cell->element));
-    return out;
-}
-
-const char *cog_text(runtime_session *s, uint32_t n, int32_t attribute)
-{
-    if (!n)
-        return "";
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return "";
-    const char *t = tregnt(s, n, slot, attribute);
-    return t ? t : "";
-}
-
-uint32_t cog_number(runtime_session *s, uint32_t n, int32_t attribute)
-{
-    if (!n)
-        return 0;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return 0;
-    return tregnu(s, n, slot, attribute);
-}
-
 int32_t cog_kind(runtime_session *s, uint32_t n) { return n ? trekin(s, n) : 0; }
 
 int64_t cog_literal_value(runtime_session *s, uint32_t n)
 {
-    const char *text = cog_text(s, n, L_NUMREP);
+    const char *text = tre_text_at(s, n, L_NUMREP);
     int64_t v = 0;
     // Digits past the range of any integer the generator writes only saturate.
     for (const char *c = text; *c >= '0' && *c <= '9'; ++c)
@@ -372,7 +327,7 @@ void cogpsc(cog_state &st, cog_block &bc, uint32_t constraint)
         cogint(st, bc, 0);
         return;
     }
-    uint32_t first = cog_node(st.s, constraint, A_EXP1), second = cog_node(st.s, constraint, A_EXP2);
+    uint32_t first = tre_node_at(st.s, constraint, A_EXP1), second = tre_node_at(st.s, constraint, A_EXP2);
     if (first)
         cogint(st, bc, cog_literal_value(st.s, first) * 65536 + (second ? cog_literal_value(st.s, second) : 0));
     else
@@ -441,10 +396,10 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
     case D_RECORD:
     case Q_TABLE_TYPE: {
         uint32_t size = 0;
-        for (uint32_t decl : cog_list(s, type, AS_LIST)) {
+        for (uint32_t decl : tre_list_at(s, type, AS_LIST)) {
             uint32_t component_constraint = 0;
-            uint32_t component_type = cogtyp(s, cog_node(s, decl, A_TYPE_SPEC), &component_constraint);
-            size_t ids = cog_list(s, cog_node(s, decl, AS_ID), AS_LIST).size();
+            uint32_t component_type = cogtyp(s, tre_node_at(s, decl, A_TYPE_SPEC), &component_constraint);
+            size_t ids = tre_list_at(s, tre_node_at(s, decl, AS_ID), AS_LIST).size();
             size += static_cast<uint32_t>(ids) * cog_rounded(cogsiz(s, component_type, component_constraint));
         }
         return size;
@@ -454,10 +409,10 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
         int32_t ckind = cog_kind(s, constraint);
         if (!constraint || ckind == D_NUMBER_TYPE || ckind == D_UNIVERSAL_REAL)
             return 8 + 25;
-        uint32_t second = ckind == D_RANGE ? cog_node(s, constraint, A_EXP2) : 0;
+        uint32_t second = ckind == D_RANGE ? tre_node_at(s, constraint, A_EXP2) : 0;
         if (!second)
             pppjmp(s, 30611);
-        uint32_t first = cog_node(s, constraint, A_EXP1);
+        uint32_t first = tre_node_at(s, constraint, A_EXP1);
         int64_t p = first ? cog_literal_value(s, first) : cog_literal_value(s, second);
         int64_t sc = first ? cog_literal_value(s, second) : 0;
         return static_cast<uint32_t>(8 + (p + (sc & 1) + 1) / 2 + 5);
@@ -466,8 +421,8 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
         uint32_t length = 1;
         if (cog_kind(s, constraint) == D_CHAR_TYPE)
             length = 255;
-        else if (cog_kind(s, constraint) == D_RANGE && cog_node(s, constraint, A_EXP2))
-            length = static_cast<uint32_t>(cog_literal_value(s, cog_node(s, constraint, A_EXP2)));
+        else if (cog_kind(s, constraint) == D_RANGE && tre_node_at(s, constraint, A_EXP2))
+            length = static_cast<uint32_t>(cog_literal_value(s, tre_node_at(s, constraint, A_EXP2)));
         return 8 + length + 4;
     }
     default:

@@ -54,10 +54,10 @@ struct Gen {
     explicit Gen(cog_state &state) : st(state), s(state.s) {}
 
     int32_t kind(uint32_t n) const { return cog_kind(s, n); }
-    uint32_t node(uint32_t n, int32_t a) const { return cog_node(s, n, a); }
-    std::vector<uint32_t> list(uint32_t n, int32_t a) const { return cog_list(s, n, a); }
-    std::vector<uint32_t> items(uint32_t n, int32_t a) const { return cog_list(s, node(n, a), AS_LIST); }
-    std::string sym(uint32_t n) const { return cog_text(s, n, L_SYMREP); }
+    uint32_t node(uint32_t n, int32_t a) const { return tre_node_at(s, n, a); }
+    std::vector<uint32_t> list(uint32_t n, int32_t a) const { return tre_list_at(s, n, a); }
+    std::vector<uint32_t> items(uint32_t n, int32_t a) const { return tre_list_at(s, node(n, a), AS_LIST); }
+    std::string sym(uint32_t n) const { return tre_text_at(s, n, L_SYMREP); }
 
     uint32_t blocks_open() const
     {
@@ -197,7 +197,7 @@ int32_t Gen::predefined_number(uint32_t exception)
         uint32_t code = args[1];
         int64_t v = 0;
         if (kind(code) == D_NUMERIC_LITERAL) {
-            const char *text = cog_text(s, code, L_NUMREP);
+            const char *text = tre_text_at(s, code, L_NUMREP);
             v = cog_literal_value(s, code);
             if (text[0] == '-')
                 v = -cog_literal_value(s, code);
@@ -676,7 +676,7 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
         uint32_t d = definition(n);
         switch (kind(d)) {
         case DI_ENUM:
-            if (cog_number(s, d, S_POS) == 0) {
+            if (tre_number_at(s, d, S_POS) == 0) {
                 cogins(st, bc, 71);
             } else {
                 cogins(st, bc, 2);
@@ -729,7 +729,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NUMERIC_LITERAL: {
-        uint32_t at = number_constant(cog_text(s, n, L_NUMREP), n);
+        uint32_t at = number_constant(tre_text_at(s, n, L_NUMREP), n);
         cogins(st, bc, 46);
         cogopd(st, at, AREA_POOL);
         return;
@@ -787,7 +787,7 @@ void Gen::text_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_STRING: {
-        const char *text = cog_text(s, n, L_SYMREP);
+        const char *text = tre_text_at(s, n, L_SYMREP);
         auto length = static_cast<uint16_t>(std::strlen(text));
         uint32_t at = 0;
         uint8_t *item = cogcns(st, 5u + length, &at);
@@ -972,7 +972,7 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     switch (kind(n)) {
     case DI_USED_BLTN:
     case D_USED_BLTN_OP: {
-        uint32_t word = cog_number(s, h, S_OPERATOR);
+        uint32_t word = tre_number_at(s, h, S_OPERATOR);
         builtin = static_cast<int32_t>((word >> 16) & 0xFF);
         code = static_cast<int32_t>((word >> 24) & 0xFF);
         break;
@@ -1189,7 +1189,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         int32_t name_kind = kind(name);
         if (name_kind == DI_USED_BLTN || name_kind == D_USED_BLTN_OP) {
             uint32_t h = node(node(name, S_DEFN), S_SPEC);
-            if (((cog_number(s, h, S_OPERATOR) >> 16) & 0xFF) == 77) {
+            if (((tre_number_at(s, h, S_OPERATOR) >> 16) & 0xFF) == 77) {
                 std::vector<uint32_t> args = items(n, S_NORMARGLIST);
                 if (args.empty())
                     pppjmp(s, 30710);
@@ -1239,7 +1239,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         uint32_t d = definition(n);
         switch (kind(d)) {
         case DI_ENUM:
-            return cog_number(s, d, S_POS) == 0 ? 3 : 2;
+            return tre_number_at(s, d, S_POS) == 0 ? 3 : 2;
         case DI_CONST:
         case DI_IN:
         case DI_IN_OUT:
@@ -1870,7 +1870,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
 
 void Gen::statements(cog_block &bc, uint32_t list_node)
 {
-    for (uint32_t stm : cog_list(s, list_node, AS_LIST))
+    for (uint32_t stm : tre_list_at(s, list_node, AS_LIST))
         statement(bc, stm);
 }
 

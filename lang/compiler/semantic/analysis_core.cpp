@@ -31,15 +31,7 @@ const char *tk_name(TK k)
 
 // ---- Tree access ------------------------------------------------------------------------
 
-uint32_t Pass::node(uint32_t n, int32_t attribute) const
-{
-    if (!n)
-        return 0;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return 0;
-    return tregnn(s, n, slot, attribute);
-}
+uint32_t Pass::node(uint32_t n, int32_t attribute) const { return tre_node_at(s, n, attribute); }
 
 void Pass::object_type(uint32_t id, Type *t)
 {
@@ -64,31 +56,9 @@ void Pass::subprogram_header(uint32_t designator, uint32_t header)
         tre_set_node(s, designator, header, slot, S_SPEC);
 }
 
-std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const
-{
-    std::vector<uint32_t> out;
-    if (!n)
-        return out;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return out;
-    auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, n, slot, attribute));
-    for (; cell; cell = cell->next)
-        if (cell->element)
-            out.push_back(static_cast<uint32_t>(cell->element));
-    return out;
-}
+std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const { return tre_list_at(s, n, attribute); }
 
-const char *Pass::text(uint32_t n, int32_t attribute) const
-{
-    if (!n)
-        return "";
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return "";
-    const char *t = tregnt(s, n, slot, attribute);
-    return t ? t : "";
-}
+const char *Pass::text(uint32_t n, int32_t attribute) const { return tre_text_at(s, n, attribute); }
 
 std::string Pass::sym(uint32_t n) const
 {
@@ -111,15 +81,7 @@ void Pass::define(uint32_t name, const Decl *d)
         tre_set_node(s, name, d->node, slot, S_DEFN);
 }
 
-uint32_t Pass::number(uint32_t n, int32_t attribute) const
-{
-    if (!n)
-        return 0;
-    int32_t slot = ptaa2b(attribute);
-    if (pta_slot(trekin(s, n), slot).attribute != attribute)
-        return 0;
-    return tregnu(s, n, slot, attribute);
-}
+uint32_t Pass::number(uint32_t n, int32_t attribute) const { return tre_number_at(s, n, attribute); }
 
 // ---- Diagnostics ------------------------------------------------------------------------
 

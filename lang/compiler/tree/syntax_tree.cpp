@@ -361,3 +361,44 @@ uint32_t tree_type_of(runtime_session *s, uint32_t node)
         return trekin(s, found) == D_CONSTRAINED ? tregnn(s, found, 4) : found;
     }
 }
+
+// ---- Reading attributes a kind may lack
+
+static bool has_attribute(runtime_session *s, uint32_t node, int32_t attribute, int32_t *slot)
+{
+    if (!node)
+        return false;
+    *slot = ptaa2b(attribute);
+    return pta_slot(trekin(s, node), *slot).attribute == attribute;
+}
+
+uint32_t tre_node_at(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    int32_t slot;
+    return has_attribute(s, node, attribute, &slot) ? tregnn(s, node, slot, attribute) : 0;
+}
+
+std::vector<uint32_t> tre_list_at(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    std::vector<uint32_t> out;
+    int32_t slot;
+    if (!has_attribute(s, node, attribute, &slot))
+        return out;
+    for (auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute)); cell; cell = cell->next)
+        if (cell->element)
+            out.push_back(static_cast<uint32_t>(cell->element));
+    return out;
+}
+
+const char *tre_text_at(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    int32_t slot;
+    const char *t = has_attribute(s, node, attribute, &slot) ? tregnt(s, node, slot, attribute) : nullptr;
+    return t ? t : "";
+}
+
+uint32_t tre_number_at(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    int32_t slot;
+    return has_attribute(s, node, attribute, &slot) ? tregnu(s, node, slot, attribute) : 0;
+}

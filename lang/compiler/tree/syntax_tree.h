@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 // ---- Attribute numbers: 1-78 structural, 120-124 lexical, 150-195 semantic, 250-255 code
 
 enum : int32_t {
@@ -62,6 +64,13 @@ void tre_set_handle(runtime_session *, uint32_t node, uint32_t handle, int32_t s
 uint32_t tre_word_of(runtime_session *, uint32_t node, uint32_t value);
 uint32_t tre_intern_text(runtime_session *, paged_part *texts, const char *text);
 uint32_t tree_type_of(runtime_session *, uint32_t node);
+
+// An attribute of a node, read only when the node's kind has that attribute: 0, an empty list
+// or "" for node 0 or a kind without it.
+uint32_t tre_node_at(runtime_session *, uint32_t node, int32_t attribute);
+std::vector<uint32_t> tre_list_at(runtime_session *, uint32_t node, int32_t attribute);
+const char *tre_text_at(runtime_session *, uint32_t node, int32_t attribute);
+uint32_t tre_number_at(runtime_session *, uint32_t node, int32_t attribute);
 
 // Names of kinds and attributes for dumps and messages; null for a number that has none.
 const char *tre_kind_name(int32_t kind);
