@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "ros.h"
 #include "runctl.h"
+#include "ut_context.h"
 
 namespace {
 
@@ -127,6 +129,20 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     };
     if (path_init_search_paths(rc) != 0)
         return fail();
+    if (parent && (sharing & RUN_SHARE_TOOLKIT)) {
+        rc->store_context = parent->store_context;
+    } else {
+        auto *toolkit = utcnc();
+        if (!toolkit)
+            return fail();
+        rc->store_context = toolkit;
+        rc->own_toolkit = 1;
+        ros_options start{};
+        start.mask = rosOPT_FLAGS;
+        start.flags = rosBE_FILE;
+        if (rosini(toolkit, &start) != 1)
+            return fail();
+    }
     if (tmp_check_directory(rc) != 0)
         return fail();
     if (parent && (sharing & RUN_SHARE_CONNECTION)) {
@@ -188,6 +204,12 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
         rc->connect_string = nullptr;
     }
     fe_logoff(rc);
+    if (rc->own_toolkit && rc->store_context) {
+        auto *toolkit = static_cast<ut_context *>(rc->store_context);
+        rostrm(toolkit);
+        utcnd(toolkit);
+    }
+    rc->store_context = nullptr;
     if (rc->program_type != RUN_TYPE_ENGINE && rc->program_type != RUN_TYPE_ENGINE_NESTED)
         write_messages(rc, sharing);
     run_set_current_module_parts(rc, nullptr);

@@ -242,6 +242,7 @@ struct run_context {
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
     int32_t result_code;     // result of the output run
     int32_t design_flag;
+    int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
     uint16_t qa_flags;
     struct mail_session *mail;
 };
