@@ -42,8 +42,7 @@ int32_t probe_output(run_context *rc, const run_output_request *request)
     FILE *out = std::fopen(request->desname ? request->desname : "", "wb");
     if (!out)
         return 3000;
-    std::fprintf(out, "%%PDF-1.4\n%% probe output, destination %d, copies %d\n%%%%EOF\n", request->destype,
-                 request->copies);
+    std::fprintf(out, "%%PDF-1.4\n%% probe output, copies %d\n%%%%EOF\n", request->copies);
     std::fclose(out);
     return 0;
 }

@@ -12,14 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "definition.h"
-#include "definition_store.h"
 #include "postgres_server.h"
-#include "ros.h"
 #include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
-#include "ut_context.h"
+#include "test_report.h"
 
 namespace {
 
@@ -43,30 +40,8 @@ struct Runner {
     std::string db;
     Runner()
     {
-        // A report definition with one user parameter, saved by the definition store.
-        run_context *rc = run_context_create(2);
-        ut_context *toolkit = utcnc();
-        ros_options start{};
-        start.mask = rosOPT_FLAGS;
-        start.flags = rosBE_FILE;
-        EXPECT_EQ(rosini(toolkit, &start), 1);
-        rc->store_context = toolkit;
-        defhandle *module = defmod_new(rc, "EMP", 1);
-        defhandle *parameter = nullptr;
-        defobj_create(rc, module, DEFK_COLUMN, &parameter);
-        auto *c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
-        c->h.name = defmem_strdup(rc, "P_DEPT");
-        c->h.item_id = 100;
-        c->source = 3;
-        c->data_type = 1;
-        c->width = 10;
-        defmem_unlock(rc, parameter);
         report = dir.file("emp");
-        EXPECT_NE(defmod_save(rc, module, 2, report.c_str()), 0);
-        defmod_free(rc, module);
-        rostrm(toolkit);
-        utcnd(toolkit);
-        run_context_destroy(rc);
+        EXPECT_TRUE(make_test_report(report));
         db = dir.file("demo.db");
     }
     // Runs the probe runner in the folder; standard error comes back in `err`.
