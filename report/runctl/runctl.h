@@ -185,9 +185,14 @@ void eng_free_server_config(ca_context *context, eng_server_config *config);
 // ---- RUN_REPORT (run_report_call.cpp) --------------------------------------------------
 
 // Runs the report a command line names; 0 on success, else 1 with the message number in
-// rc->last_message_number of the calling run.
+// rc->last_message_number of the calling run (and the child's last message text in
+// rc->last_message).
 int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactive);
-int32_t rsvc_last_result(run_context *rc);
+// Starts service `index` of the tools-integration host (0 the background server's run
+// service) with an argument vector; 0, or 73 / 74 when it cannot. Without a starter (no
+// host yet) a start answers 74.
+typedef int32_t (*run_service_starter)(run_context *rc, int32_t index, int32_t argc, char **argv, int32_t async);
+void run_set_service_starter(run_service_starter starter);
 
 // ---- Mail output (mail_output.cpp) -----------------------------------------------------
 
