@@ -147,15 +147,17 @@ void pform_lov_free_texts(run_context *rc, ca_list *texts);
 // ---- Preferences (preferences.cpp) -----------------------------------------------------
 
 enum : uint32_t { PREF_CHANGED = 0x400000 };
+struct cap_handle;
 struct run_preferences {
-    struct ca_preference_file *file;  // the open preferences file, or none
+    cap_handle *file;                 // the open preferences file (ca_prefs.h), or none
     uint32_t flags;
     uint16_t unit;                    // 1, 2 or 4
     int32_t margins[4];               // 1/10000 units
     ca_list *number_masks, *date_masks, *third_list;
 };
 int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text);
-// The preference values as (key text, value texts) pairs in writing order.
+// Writes every preference into the file in key order, then the file; 0, or 7 when the file
+// could not be written.
 int32_t pref_write_all(run_context *rc, run_preferences *prefs);
 void pref_close(run_context *rc, run_preferences *prefs);
 
