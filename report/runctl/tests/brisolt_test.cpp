@@ -65,9 +65,12 @@ TEST(Brisolt, RunsTheReportToFileAndLogsCopiesZero)
     int status = -1;
     std::string err;
     r.run("report=" + r.report + " userid=scott/tiger@" + r.db + " destype=file desname=out.pdf desformat=PDF" +
-              " batch=yes paramform=no copies=0 P_DEPT=10",
+              " batch=yes paramform=no copies=0 P_DEPT=10 tracefile=run.trc",
           &status, &err);
     EXPECT_EQ(status, 0) << err << r.log();
+    const std::string trace = read_file(r.dir.file("run.trc"));
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace.find("tiger"), std::string::npos) << trace;
     EXPECT_EQ(read_file(r.dir.file("out.pdf")).rfind("%PDF-1.4\n", 0), 0u);
     EXPECT_EQ(r.log(), "KVX-0630: Value must lie between 1 and 9999.\n");
     EXPECT_EQ(err, "");
@@ -106,6 +109,25 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
         EXPECT_EQ(err.find("tiger"), std::string::npos);
         EXPECT_EQ(r.log().find("tiger"), std::string::npos);
     }
+}
+
+// A start that fails exits 1: the message file or the design-time resources missing, or a
+// service row this program does not serve.
+TEST(Brisolt, StartUpFailuresExitOne)
+{
+    Runner r;
+    const std::string run = "report=" + r.report + " userid=scott/tiger@" + r.db + " batch=yes";
+    int status = -1;
+    std::string err;
+    r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + r.dir.file("none") + " QUENDAL_HOME=" + r.dir.file("none"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem.\n");
+    r.run(run, &status, &err, "QUENDAL_HOME=" + r.dir.str());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("KVX-0059: Resources of HFK could not be found."), std::string::npos) << err;
+    r.run("zqn_ym20_3tng " + run, &status, &err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("engine worker"), std::string::npos) << err;
 }
 
 TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
