@@ -16,6 +16,7 @@
 //   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
+//   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
 #pragma once
 
@@ -206,6 +207,29 @@ int32_t mail_send_output(run_context *rc, const char *file_name, const char *rec
 // file exclusively in the current directory so that nobody else can take the name.
 char *mail_temp_file_name(run_context *rc, int32_t message);
 int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation);
+
+// ---- Tools-integration registration (host_services.cpp) --------------------------------
+
+enum : uint32_t { SVC_BLOCK_MAGIC = 345, SVC_BAD_BLOCK = 0x6B513001 };
+struct svc_text {
+    const char *text;
+    size_t length;
+};
+// The service block of a run's registration; every callback checks its magic word first.
+struct svc_service_block {
+    uint32_t magic;
+    run_context *rc;
+    int32_t reply_status;       // status of the first reply of a started service
+    char *reply_text;           // its texts joined with line ends, or none
+    const char *service_names[3];
+    uint32_t flags;
+};
+void svc_block_init(run_context *rc, svc_service_block *block);
+void svc_block_free(svc_service_block *block);
+// The host's reply callback: keeps the first call's status and appends the texts.
+uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32_t count, const svc_text *texts);
+uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
+uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
 
 // ---- Small services (small_services.cpp) -----------------------------------------------
 

@@ -156,6 +156,35 @@ TEST(Preferences, WrittenOnlyWhenChanged)
     unsetenv("CA_UPREFS");
 }
 
+TEST(HostServices, RepliesAndArguments)
+{
+    InitRun run({"report=a"});
+    svc_service_block block;
+    svc_block_init(run.rc, &block);
+    const svc_text a[] = {{"a", 1}};
+    const svc_text bc[] = {{"b", 1}, {"cz", 1}};
+    EXPECT_EQ(svc_host_append_message(&block, 5, 1, a), 0u);
+    EXPECT_EQ(svc_host_append_message(&block, 9, 2, bc), 0u);
+    EXPECT_STREQ(block.reply_text, "a\nb\nc");
+    EXPECT_EQ(block.reply_status, 5);
+    svc_service_block stranger = block;
+    stranger.magic = 346;
+    EXPECT_EQ(svc_host_append_message(&stranger, 1, 1, a), SVC_BAD_BLOCK);
+    svc_block_free(&block);
+    int32_t count = 0;
+    char **vector = nullptr;
+    const char *parts[] = {"USERID", "=", "scott"};
+    char *joined = nullptr;
+    ASSERT_EQ(svc_join_args(run.rc, 3, parts, &joined), 0u);
+    ASSERT_EQ(svc_append_arg(run.rc, joined, &count, &vector), 0u);
+    ASSERT_EQ(svc_append_arg(run.rc, "BATCH=Delete", &count, &vector), 0u);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(vector[0], "USERID=scott");
+    EXPECT_STREQ(vector[1], "BATCH=Delete");
+    rmem_free(run.rc, vector);
+    rmem_free(run.rc, joined);
+}
+
 TEST(SmallServices, DevicesSizesAndDate)
 {
     InitRun run({"report=a"});
