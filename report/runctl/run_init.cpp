@@ -192,6 +192,29 @@ void run_append_log_file(run_context *rc, const char *text)
     std::fclose(file);
 }
 
+uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options)
+{
+    trc_settings &t = rc->trace;
+    if (t.active)
+        if (uint32_t e = trc_close(rc))
+            return e;
+    t.mode = static_cast<uint8_t>(mode);
+    t.options = static_cast<uint8_t>((t.options & TRC_OPT_KEEP) | (options & ~TRC_OPT_KEEP));
+    if (!file_name || !*file_name)
+        return 0;
+    rmem_free(rc, t.file_name);
+    t.file_name = rmem_strdup(rc, file_name);
+    if (!t.file_name)
+        return 200;
+    t.active = 1;
+    t.first_write = 1;
+    t.depth = 0;
+    if (t.options & TRC_OPT_PRF)
+        if (uint32_t e = trc_start_timing(rc))
+            return e;
+    return trc_write_header(rc);
+}
+
 void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
 {
     if (!rc)

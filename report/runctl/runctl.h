@@ -71,6 +71,9 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
 void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing);
 // Appends a line to the run's LOGFILE; an unopenable file is dropped from then on.
 void run_append_log_file(run_context *rc, const char *text);
+// Closes a running trace and, with a file name, starts tracing into that file with the mode
+// (1 append, 2 replace) and option bits; an empty name leaves tracing off.
+uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options);
 // The design-time resources a runtime run needs (the language environment's resource file
 // and the graphics preferences), found in QUENDAL_RESOURCES or the installed share folder;
 // 1 when present, else message 59 with "DE" or "HFK".

@@ -137,6 +137,23 @@ TEST(Keywords, BatchDeleteRemovesOnlyTheSystemsCommandFile)
     unsetenv("TARVEX25_TMP");
 }
 
+TEST(RunTrace, ChangingTheSettingsStartsAndStopsTracing)
+{
+    TemporaryFolder dir("runctl-trace");
+    const std::string first = dir.file("first.trc");
+    InitRun run({"report=a", "tracefile=" + first});
+    ASSERT_EQ(run.ready, 1) << run.joined();
+    EXPECT_EQ(run.rc->trace.active, 1);
+    const std::string second = dir.file("second.trc");
+    ASSERT_EQ(trc_change_settings(run.rc, second.c_str(), TRC_MODE_REPLACE, TRC_OPT_ERR), 0u);
+    EXPECT_STREQ(run.rc->trace.file_name, second.c_str());
+    EXPECT_EQ(run.rc->trace.options & TRC_OPT_ALL, TRC_OPT_ERR);
+    ASSERT_EQ(trc_change_settings(run.rc, "", TRC_MODE_APPEND, 0), 0u);
+    EXPECT_EQ(run.rc->trace.active, 0);
+    EXPECT_TRUE(exists(first));
+    EXPECT_TRUE(exists(second));
+}
+
 TEST(Keywords, HostConnectionWithoutUserLeavesTheTransactionAlone)
 {
     run_context *parent = run_context_create(2);
