@@ -4,9 +4,12 @@
 // A connect string never reaches a message, the trace or the log: a failed logon reports the
 // database's own text, which the call interface keeps free of passwords, and the kept copy
 // is wiped before it is freed.
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "db.h"
+#include "definition_store.h"
 #include "runctl.h"
 
 namespace {
@@ -38,6 +41,24 @@ void end_transaction(run_context *rc, int32_t action)
 
 } // namespace
 
+int32_t fe_attach_session(run_context *rc)
+{
+    // The product profile is kept per user: a user name in double quotes keeps its case,
+    // any other is upper case as the database keeps it.
+    if (!rc->connect_string || !*rc->connect_string)
+        return 0;
+    std::string user = rc->connect_string;
+    user = user.substr(0, user.find_first_of("/@"));
+    if (user.size() >= 2 && user.front() == '"' && user.back() == '"')
+        user = user.substr(1, user.size() - 2);
+    else
+        for (char &ch : user)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    dbx_check_product_profile(rc, user.c_str());
+    caxerclear(rc->ca);
+    return 0;
+}
+
 int32_t fe_logon(run_context *rc, const char *connect)
 {
     // An empty user id would log on as the operating-system user ("/"), a logon nobody
@@ -68,8 +89,12 @@ int32_t fe_logon(run_context *rc, const char *connect)
     rc->connect_string = rmem_strdup(rc, connect ? connect : "");
     rc->failed_logons = 0;
     rc->own_logon = 1;
+    // Transactions stay open until the run's end actions, unless the run asks otherwise.
+    if ((rc->program_type == RUN_TYPE_DESIGN || rc->program_type == RUN_TYPE_RUNTIME) && rc->options &&
+        !rc->options->autocommit)
+        upicof(lda);
     trc_write_logon_header(rc);
-    return 1;
+    return fe_attach_session(rc) == 0 ? 1 : 0;
 }
 
 int32_t fe_logoff(run_context *rc)

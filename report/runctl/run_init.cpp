@@ -149,6 +149,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         rc->database = parent->database;
         rc->connect_string = parent->connect_string;
         rc->own_logon = 0;
+        if (rc->database)
+            fe_attach_session(rc);
     }
     int32_t parsed = 0;
     if (argc > 0) {

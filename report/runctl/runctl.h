@@ -91,6 +91,8 @@ void cmdl_free_options(run_context *rc);
 // ---- Logon and end actions (logon.cpp) ------------------------------------------------
 
 int32_t fe_logon(run_context *rc, const char *connect);
+// Completes the set-up of a new connection (the user's product profile); 0.
+int32_t fe_attach_session(run_context *rc);
 int32_t fe_logoff(run_context *rc);
 void run_apply_onsuccess(run_context *rc);
 void run_apply_onfailure(run_context *rc);

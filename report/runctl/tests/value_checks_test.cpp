@@ -127,6 +127,28 @@ TEST(ValueLists, QueryRowsOnSqlite)
     EXPECT_NE(run.joined().find("KVX-0781"), std::string::npos) << run.joined();
 }
 
+// A new connection reads its user's product profile, the user name upper-cased as the
+// database keeps it.
+TEST(Logon, ReadsTheUsersProductProfile)
+{
+    TemporaryFolder dir("logon-profile");
+    const std::string db = dir.file("d.db");
+    int status = -1;
+    run_command("sqlite3 " + db + " \"create table product_user_profile (product varchar(30), attribute varchar(30),"
+                                  " userid varchar(30), numeric_value number);"
+                                  " insert into product_user_profile values ('DOLBRIN', 'PAGE_LIMIT', 'SCOTT', 5);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    InitRun run({"report=a"});
+    const std::string user = "scott/tiger@" + db;
+    ASSERT_EQ(fe_logon(run.rc, user.c_str()), 1) << run.joined();
+    EXPECT_EQ(run.rc->page_limit, 5);
+    EXPECT_EQ(run.rc->own_logon, 1);
+    fe_logoff(run.rc);
+    EXPECT_EQ(run.rc->database, nullptr);
+    EXPECT_EQ(run.rc->connect_string, nullptr);
+}
+
 TEST(Preferences, WrittenOnlyWhenChanged)
 {
     TemporaryFolder dir("prefs");
