@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "langsupport.h"
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
@@ -119,6 +120,15 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (!rc->message_list)
         return 0;
     rc->logon = fe_logon;
+    // The run works in the process's language setting (the language support has English
+    // only); a language variable it does not know is reported and the default stays.
+    const bool converter = program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_CONVERT ||
+                           program_type == RUN_TYPE_CONVERT_SHORT;
+    if (const char *language = std::getenv(converter ? "KESTOR_NLS_LANG" : "USER_NLS_LANG"); language && *language) {
+        ls_handle handle{};
+        if (!ls_handle_from_text(language, std::strlen(language), &handle, ca->global.env))
+            err_report_message(rc, 125, nullptr);
+    }
     rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
     rc->qa_flags = quality_flags();
     const bool level = caxersavestack(ca) == 0;

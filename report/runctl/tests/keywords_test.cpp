@@ -137,6 +137,22 @@ TEST(Keywords, BatchDeleteRemovesOnlyTheSystemsCommandFile)
     unsetenv("TARVEX25_TMP");
 }
 
+TEST(RunInit, AnUnknownLanguageLeavesTheDefault)
+{
+    setenv("USER_NLS_LANG", "NOWHERE_NOLAND.NOSET", 1);
+    {
+        InitRun run({"report=a"});
+        EXPECT_EQ(run.ready, 1);
+        EXPECT_EQ(run.joined(), "KVX-0125: The language setting could not be used; the default language is used.\n");
+    }
+    setenv("USER_NLS_LANG", "AMERICAN_AMERICA.US7ASCII", 1);
+    {
+        InitRun run({"report=a"});
+        EXPECT_EQ(run.joined(), "");
+    }
+    unsetenv("USER_NLS_LANG");
+}
+
 TEST(RunTrace, ChangingTheSettingsStartsAndStopsTracing)
 {
     TemporaryFolder dir("runctl-trace");
