@@ -13,6 +13,7 @@
 // -> destroyed (pdf_writer_destroy).
 #include "pdf_internal.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,38 @@ uint32_t pdf_write(pdf_writer *w, const char *bytes, size_t length)
         return w->failure;
     w->pending.append(bytes, length);
     return w->pending.size() >= kFlushAt ? flush_pending(w) : 0;
+}
+
+uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+{
+    // Coordinates are whole writer units times the scale, so their hundredths lie far from a
+    // rounding tie; a value near one goes through printf, whose rounding is the reference.
+    double hundredths = value * 100.0;
+    if (!(hundredths > -1e15 && hundredths < 1e15))
+        return pdf_printf(w, "%.2f%c", value, after);
+    long long rounded = std::llround(hundredths);
+    double off = hundredths - double(rounded);
+    if (off > 0.49 || off < -0.49)
+        return pdf_printf(w, "%.2f%c", value, after);
+    char buffer[32];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
+    *--p = after;
+    unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
+                                               : static_cast<unsigned long long>(rounded);
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = '.';
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+    if (rounded < 0 || (rounded == 0 && std::signbit(value)))
+        *--p = '-';
+    return pdf_write(w, p, size_t(end - p));
 }
 
 uint32_t pdf_puts(pdf_writer *w, const char *text)

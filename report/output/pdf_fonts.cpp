@@ -281,15 +281,19 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         double a = t.angle * 3.14159 / 180;
         pdf_printf(w, "%.2f %.2f %.2f %.2f %.2f %.2f Tm\n", std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
                    pt(w, position.x), pt(w, position.y));
-    } else if (t.in_text) {
-        pdf_printf(w, "%.2f %.2f TD\n", pt(w, position.x - t.last_x), pt(w, position.y - t.last_y));
     } else {
-        pdf_printf(w, "%.2f %.2f TD\n", pt(w, position.x), pt(w, position.y));
+        int32_t dx = t.in_text ? position.x - t.last_x : position.x;
+        int32_t dy = t.in_text ? position.y - t.last_y : position.y;
+        pdf_put_fixed2(w, pt(w, dx), ' ');
+        pdf_put_fixed2(w, pt(w, dy), ' ');
+        pdf_puts(w, "TD\n");
     }
     uint32_t status = 0;
     for (int i = 0; i < count && !status; ++i) {
         if (t.font_slot != int16_t(fonts[i].slot) || t.font_size != fonts[i].size) {
-            pdf_printf(w, "/F%d %.2f Tf\n", int(fonts[i].slot), fonts[i].size * w->gs.scale);
+            pdf_printf(w, "/F%d ", int(fonts[i].slot));
+            pdf_put_fixed2(w, fonts[i].size * w->gs.scale, ' ');
+            pdf_puts(w, "Tf\n");
             t.font_slot = static_cast<int16_t>(fonts[i].slot);
             t.font_size = fonts[i].size;
         }

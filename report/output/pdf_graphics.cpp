@@ -286,9 +286,13 @@ static uint32_t polyline(pdf_writer *w, const pdf_point *p, int count, const cha
     uint32_t status = graphics_operator(w);
     if (status || count <= 0)
         return status;
-    pdf_printf(w, "%.2f %.2f m ", pt(w, p[0].x), pt(w, p[0].y));
+    pdf_put_fixed2(w, pt(w, p[0].x), ' ');
+    pdf_put_fixed2(w, pt(w, p[0].y), ' ');
+    pdf_puts(w, "m ");
     for (int i = 1; i < count; ++i) {
-        pdf_printf(w, "%.2f %.2f l ", pt(w, p[i].x), pt(w, p[i].y));
+        pdf_put_fixed2(w, pt(w, p[i].x), ' ');
+        pdf_put_fixed2(w, pt(w, p[i].y), ' ');
+        pdf_puts(w, "l ");
         if (i % 5 == 0)
             pdf_puts(w, "\n");
     }
@@ -310,9 +314,14 @@ uint32_t pdf_rect_path(pdf_writer *w, const pdf_box *r, int paint, int kind)
     uint32_t status = graphics_operator(w);
     if (status)
         return status;
-    if (kind == 1)
-        return pdf_printf(w, "%.2f %.2f %.2f %.2f re %s", pt(w, r->x), pt(w, r->y - r->height), pt(w, r->width),
-                          pt(w, r->height), open_paint(paint));
+    if (kind == 1) {
+        pdf_put_fixed2(w, pt(w, r->x), ' ');
+        pdf_put_fixed2(w, pt(w, r->y - r->height), ' ');
+        pdf_put_fixed2(w, pt(w, r->width), ' ');
+        pdf_put_fixed2(w, pt(w, r->height), ' ');
+        pdf_puts(w, "re ");
+        return pdf_puts(w, open_paint(paint));
+    }
     int32_t lw = w->gs.line_width;
     int32_t a = lw / 2, b = lw > 2 ? lw : 2;
     pdf_box shrunk{r->x + a, r->y - a, r->width - b, r->height - b};

@@ -13,6 +13,9 @@ template <class Visit> void pdf_scan_chars(const pdf_writer *w, const char *text
 // Converts a length between unit systems, rounding to nearest with halves away from zero.
 int32_t pdf_scale_units(int32_t value, int32_t to_units, int32_t from_units);
 
+// Appends a number as printf's "%.2f" writes it, followed by `after`.
+uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
+
 // Number of bytes of the character at text[0], for texts of the run's character set.
 size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);
 

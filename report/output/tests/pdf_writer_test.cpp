@@ -1,6 +1,6 @@
 // The PDF writer: files it writes are opened by qpdf, poppler's tools, mutool and ImageMagick;
 // the operators of the graphics state and the numbering of objects are checked byte by byte.
-#include "pdf_writer.h"
+#include "pdf_internal.h"
 
 #include "temporary_folder.h"
 
@@ -476,6 +476,34 @@ TEST_F(PdfWriter, LinksGoToDestinationsAndActionTextsLaunchNothing)
     EXPECT_EQ(pdf.find("/Launch"), std::string::npos);
     EXPECT_EQ(pdf.find("notepad"), std::string::npos);
     run("qpdf --check " + path);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
+{
+    begin("numbers.pdf");
+    page();
+    std::string expected;
+    for (int32_t v = -100000; v <= 100000; v += 499) {
+        for (double scale : {0.04, 72.0 / 1800, 72.0 / 600, 1.0, 0.3}) {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "%.2f ", v * scale);
+            expected += buffer;
+            pdf_put_fixed2(w, v * scale, ' ');
+        }
+    }
+    for (double v : {-0.001, 0.005, 0.015, 1.005, 2.675, -2.675, 1e20, -0.0}) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.2f ", v);
+        expected += buffer;
+        pdf_put_fixed2(w, v, ' ');
+    }
+    EXPECT_EQ(written(), expected);
+    pdf_end_page(w);
+    finish();
 }
 
 } // namespace
