@@ -1,0 +1,287 @@
+// PDF draw methods of the graphic shapes: groups, rectangles, rounded rectangles, polygons
+// and polylines, lines with arrowheads, and arcs, written into the open page of a PDF writer
+// through its graphics state and path primitives. The formatter's draw entries hand each
+// object over with the writer of the run; members of a group come back through
+// pdf_draw_object, which picks the method by the object's class.
+#include "pdf_draw.h"
+
+#include "pdf_internal.h"
+
+#include "kolvane.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8 };
+constexpr vg_status kWriteFailed = 0xDFFF0325u;
+
+bool is_class(vg_context *ctx, const vg_object *o, int portable)
+{
+    return o->portable == portable || vglsup(ctx, portable, o->cls);
+}
+
+// A colour index through the context's colour table and the toolkit's colour map; black when
+// the toolkit cannot tell the colour.
+pdf_rgb colour_of(vg_context *ctx, uint8_t index)
+{
+    const graphics_context &u = ctx->util;
+    if (!u.colour_values || !u.colour_count || !u.toolkit)
+        return {0, 0, 0};
+    int32_t toolkit_colour = u.colour_values[index % u.colour_count];
+    ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
+                                                               : uiwsdp(static_cast<ut_context *>(u.toolkit));
+    ui_colour c{};
+    c.mask = 0x2;
+    if (!map || uicofi(static_cast<ut_context *>(u.toolkit), map, toolkit_colour, &c) != 0)
+        return {0, 0, 0};
+    return {c.red, c.green, c.blue};
+}
+
+uint32_t apply_paint(pdf_writer *w, vg_context *ctx, const vg_shape *s, int *paint)
+{
+    *paint = 0;
+    uint32_t status = 0;
+    if (s->fill_pattern != 255) {
+        *paint |= PDF_PAINT_FILL;
+        status = pdf_set_fill_color(w, colour_of(ctx, s->fill_pattern ? s->fill_colour : s->fill_background));
+    }
+    if (!status && s->edge_pattern != 255) {
+        *paint |= PDF_PAINT_STROKE;
+        status = pdf_apply_edge_style(w, colour_of(ctx, s->edge_pattern ? s->edge_colour : s->edge_background),
+                                      s->line_width, s->line_styles);
+    }
+    return status;
+}
+
+vg_status result(uint32_t status)
+{
+    return status ? kWriteFailed : 0;
+}
+
+std::vector<pdf_point> mapped(const pdf_writer *w, const vg_point *points, size_t count)
+{
+    std::vector<pdf_point> out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = {pdf_map_x(w, points[i].x), pdf_map_y(w, points[i].y)};
+    return out;
+}
+
+pdf_box mapped_rect(const pdf_writer *w, const vg_rect &r)
+{
+    pdf_box in{r.x, r.y, r.width, r.height}, out;
+    pdf_map_rect(w, &in, &out);
+    return out;
+}
+
+bool meets(const vg_rect &a, const vg_rect &b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+uint32_t arrowhead(pdf_writer *w, const vg_point &tip, const vg_point &towards, int32_t line_width, int32_t unit)
+{
+    double length = double(line_width / 546 + 1) * unit;
+    double b = std::atan2(double(towards.y - tip.y), double(towards.x - tip.x));
+    const double spread = 15 * 3.14159 / 180;
+    vg_point corners[3] = {tip,
+                           {tip.x + int32_t(length * std::cos(b - spread)), tip.y + int32_t(length * std::sin(b - spread))},
+                           {tip.x + int32_t(length * std::cos(b + spread)), tip.y + int32_t(length * std::sin(b + spread))}};
+    std::vector<pdf_point> p = mapped(w, corners, 3);
+    return pdf_closed_polyline(w, p.data(), 3, PDF_PAINT_FILL);
+}
+
+} // namespace
+
+vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
+                          const vg_view_transform *view)
+{
+    if (is_class(ctx, o, CLASS_GROUP))
+        return pdf_draw_group(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_RECT))
+        return pdf_draw_rect(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_OVAL))
+        return pdf_draw_vgoo(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_POLYGON))
+        return pdf_draw_polygon(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_LINE))
+        return pdf_draw_line(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_ARC))
+        return pdf_draw_arc(w, ctx, o, area, view);
+    return vg_draw(ctx, o, area, view);
+}
+
+vg_status pdf_draw_group(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
+{
+    if (!is_class(ctx, o, CLASS_GROUP))
+        return VG_NOT_A_GROUP;
+    const vg_group *g = reinterpret_cast<const vg_group *>(o);
+    vg_rect visible = *area;
+    bool clipped = false;
+    if (g->clip && g->count > 0 && is_class(ctx, g->members[0], CLASS_RECT)) {
+        const vg_rect &b = g->members[0]->drawn;
+        int32_t x0 = std::max(area->x, b.x), y0 = std::max(area->y, b.y);
+        int32_t x1 = std::min(area->x + area->width, b.x + b.width), y1 = std::min(area->y + area->height, b.y + b.height);
+        visible = {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+        const vg_rect &gb = o->drawn;
+        if (gb.x < visible.x || gb.y < visible.y || gb.x + gb.width > visible.x + visible.width ||
+            gb.y + gb.height > visible.y + visible.height) {
+            pdf_box clip = mapped_rect(w, visible);
+            if (pdf_save_state(w) || pdf_set_clip_rect(w, &clip))
+                return kWriteFailed;
+            clipped = true;
+        }
+    }
+    vg_status status = 0;
+    for (int32_t i = 0; i < g->count; ++i) {
+        vg_object *m = g->members[i];
+        if ((m->flags & VG_FLAG_HIDDEN) || !meets(m->drawn, visible))
+            continue;
+        vgehfk(&status, pdf_draw_object(w, ctx, m, &visible, view));
+        if (vg_is_fatal(status))
+            break;
+    }
+    if (clipped && pdf_restore_state(w))
+        vgehfk(&status, kWriteFailed);
+    return status;
+}
+
+vg_status pdf_draw_rect(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_rectangle_object *r = reinterpret_cast<const vg_rectangle_object *>(o);
+    const vg_shape &s = r->shape;
+    if (s.fill_pattern == 255 && s.edge_pattern == 255)
+        return 0;
+    int paint = 0;
+    uint32_t status = apply_paint(w, ctx, &s, &paint);
+    if (status)
+        return kWriteFailed;
+    if (s.angle) {
+        std::vector<pdf_point> p = mapped(w, r->corners, 4);
+        return result(pdf_closed_polyline(w, p.data(), 4, paint));
+    }
+    pdf_box box = mapped_rect(w, r->box);
+    return result(pdf_rect_path(w, &box, paint, pdf_bevel_kind(paint, 0, s.drawing_styles)));
+}
+
+vg_status pdf_draw_vgoo(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_oval_object *v = reinterpret_cast<const vg_oval_object *>(o);
+    if (v->shape.fill_pattern == 255 && v->shape.edge_pattern == 255)
+        return 0;
+    int paint = 0;
+    if (apply_paint(w, ctx, &v->shape, &paint))
+        return kWriteFailed;
+    if (v->shape.angle && v->outline) {
+        std::vector<pdf_point> p = mapped(w, v->outline, size_t(v->outline_count));
+        return result(pdf_closed_polyline(w, p.data(), int(p.size()), paint));
+    }
+    pdf_box box = mapped_rect(w, v->box);
+    pdf_point radii{pdf_map_length(w, v->rx), pdf_map_length(w, v->ry)};
+    return result(pdf_round_rect_path(w, &box, radii, paint));
+}
+
+vg_status pdf_draw_polygon(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_polygon_object *p = reinterpret_cast<const vg_polygon_object *>(o);
+    if (p->count == 0 || (p->shape.fill_pattern == 255 && p->shape.edge_pattern == 255))
+        return 0;
+    int paint = 0;
+    if (apply_paint(w, ctx, &p->shape, &paint))
+        return kWriteFailed;
+    const vg_point *points = p->shape.angle && p->rotated ? p->rotated : p->points;
+    std::vector<pdf_point> m = mapped(w, points, p->count);
+    if (p->count <= 2)
+        paint &= ~PDF_PAINT_FILL;
+    return result(p->closed ? pdf_closed_polyline(w, m.data(), int(m.size()), paint)
+                            : pdf_open_polyline(w, m.data(), int(m.size()), paint));
+}
+
+vg_status pdf_draw_line(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_line_object *l = reinterpret_cast<const vg_line_object *>(o);
+    const vg_shape &s = l->shape;
+    if (s.edge_pattern == 255)
+        return 0;
+    vg_point p1 = s.angle ? l->r1 : l->p1, p2 = s.angle ? l->r2 : l->p2;
+    int arrows = l->arrowheads;
+    uint32_t status = 0;
+    if (arrows) {
+        int32_t dx = 0, dy = 0;
+        int32_t unit = ctx->arrowhead_unit;
+        if (pdf_map_length(w, s.line_width) > 1) {
+            double length = double(s.line_width / 546 + 1) * unit;
+            double a = std::atan2(double(p2.y - p1.y), double(p2.x - p1.x));
+            dx = int32_t(length * std::cos(a));
+            dy = int32_t(length * std::sin(a));
+        }
+        if (std::abs(p1.x - p2.x) >= std::abs(dx) && std::abs(p1.y - p2.y) >= std::abs(dy)) {
+            status = pdf_set_fill_color(w, colour_of(ctx, s.edge_colour));
+            vg_point mid{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+            if (!status && (arrows == 1 || arrows == 3)) {
+                status = arrowhead(w, p1, p2, s.line_width, unit);
+                p1 = {p1.x + dx, p1.y + dy};
+            }
+            if (!status && (arrows == 2 || arrows == 3)) {
+                status = arrowhead(w, p2, p1, s.line_width, unit);
+                p2 = {p2.x - dx, p2.y - dy};
+            }
+            if (!status && arrows == 4) {
+                vg_point tip{mid.x - dx, mid.y - dy};
+                status = arrowhead(w, tip, p2, s.line_width, unit);
+            }
+            if (!status && arrows == 5) {
+                vg_point tip{mid.x + dx, mid.y + dy};
+                status = arrowhead(w, tip, p1, s.line_width, unit);
+            }
+        }
+    }
+    if (status || pdf_apply_edge_style(w, colour_of(ctx, s.edge_pattern ? s.edge_colour : s.edge_background),
+                                       s.line_width, s.line_styles))
+        return kWriteFailed;
+    vg_point ends[2] = {p1, p2};
+    std::vector<pdf_point> m = mapped(w, ends, 2);
+    bool straight = m[0].x == m[1].x || m[0].y == m[1].y;
+    int bevel = (s.drawing_styles >> 3) & 7;
+    int style = straight && bevel == 1 ? 2 : straight && bevel == 2 ? 4 : 0;
+    return result(pdf_styled_line(w, m.data(), 2, PDF_PAINT_STROKE, style));
+}
+
+vg_status pdf_draw_arc(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_arc_object *a = reinterpret_cast<const vg_arc_object *>(o);
+    if (a->shape.fill_pattern == 255 && a->shape.edge_pattern == 255)
+        return 0;
+    int paint = 0;
+    if (apply_paint(w, ctx, &a->shape, &paint))
+        return kWriteFailed;
+    if (a->shape.angle && a->outline && a->outline_count > 0) {
+        size_t count = size_t(a->outline_count);
+        if ((a->fill_shape == 1 || !a->closed) && a->start != a->end && count > 1)
+            --count;
+        std::vector<pdf_point> p = mapped(w, a->outline, count);
+        bool closed = a->closed || a->start == a->end;
+        return result(closed ? pdf_closed_polyline(w, p.data(), int(p.size()), paint)
+                             : pdf_open_polyline(w, p.data(), int(p.size()), paint));
+    }
+    int16_t start = static_cast<int16_t>(360 - a->end / 64), end = static_cast<int16_t>(360 - a->start / 64);
+    pdf_box box = mapped_rect(w, a->rect);
+    if (w->gs.mirror) {
+        auto mirror = [](int16_t v) { return int16_t(v >= 0 && v <= 180 ? 180 - v : v >= 181 && v <= 360 ? 540 - v : v); };
+        int16_t s2 = mirror(end), e2 = mirror(start);
+        start = s2, end = e2;
+    }
+    pdf_arc arc{start, end, box.x, box.y, box.width, box.height};
+    return result(pdf_arc_path(w, &arc, paint, a->closed == 1 && start != end, a->fill_shape == 1));
+}
