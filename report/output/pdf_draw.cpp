@@ -1,5 +1,5 @@
 // PDF draw methods of the graphic shapes: groups, rectangles, rounded rectangles, polygons
-// and polylines, lines with arrowheads, and arcs, written into the open page of a PDF writer
+// and polylines, lines with arrowheads, arcs and texts, written into the open page of a PDF writer
 // through its graphics state and path primitives. The formatter's draw entries hand each
 // object over with the writer of the run; members of a group come back through
 // pdf_draw_object, which picks the method by the object's class.
@@ -9,12 +9,15 @@
 
 #include "kolvane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8 };
+enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8, CLASS_TEXT = 9 };
 constexpr vg_status kWriteFailed = 0xDFFF0325u;
 
 bool is_class(vg_context *ctx, const vg_object *o, int portable)
@@ -109,6 +112,8 @@ vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
         return pdf_draw_line(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_ARC))
         return pdf_draw_arc(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_TEXT))
+        return pdf_draw_text(w, ctx, o, area, view);
     return vg_draw(ctx, o, area, view);
 }
 
@@ -284,4 +289,140 @@ vg_status pdf_draw_arc(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_re
     }
     pdf_arc arc{start, end, box.x, box.y, box.width, box.height};
     return result(pdf_arc_path(w, &arc, paint, a->closed == 1 && start != end, a->fill_shape == 1));
+}
+
+namespace {
+
+// A toolkit font as the PDF font registration asks for it; false when the toolkit cannot
+// describe it.
+bool describe_font(ut_context *tk, ui_font *font, std::string *face, pdf_toolkit_font *out)
+{
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    if (uifng(tk, font, &r) != 0)
+        return false;
+    *face = r.face.text ? std::string(r.face.text, r.face.length > 0 ? size_t(r.face.length) : std::strlen(r.face.text))
+                        : std::string();
+    out->size = r.size > 0 ? uint32_t(r.size) : 1000;
+    out->style = uint32_t(r.style);
+    out->weight = uint32_t(r.weight);
+    uifnf(tk, &r);
+    return true;
+}
+
+int32_t text_spacing(const vg_text_object *t, int32_t h)
+{
+    switch (t->style & 3) {
+    case 1: return h / 2;
+    case 2: return h;
+    case 3: return t->custom_spacing;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *vt)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    vg_status status = 0;
+    if (o->flags & VG_FLAG_GEOMETRY_STALE) {
+        vgehfk(&status, vg_boxes(ctx, o, 1));
+        if (vg_is_fatal(status))
+            return status;
+    }
+    vg_text_object *t = reinterpret_cast<vg_text_object *>(o);
+    const vg_shape &s = t->shape;
+    if (s.fill_pattern != 255 || s.edge_pattern != 255) {
+        int paint = 0;
+        if (apply_paint(w, ctx, &s, &paint))
+            return kWriteFailed;
+        pdf_box box = mapped_rect(w, t->box);
+        if (pdf_rect_path(w, &box, paint, pdf_bevel_kind(paint, s.angle != 0, s.drawing_styles)))
+            return kWriteFailed;
+    }
+    if (t->flags & VG_TEXT_HIDDEN)
+        return status;
+    pdf_set_text_angle(w, static_cast<int16_t>(s.angle / 64 == 0 ? 0 : 360 - s.angle / 64));
+    ut_context *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    int32_t dx = t->box.x - t->anchor.x, dy = t->box.y - t->anchor.y;
+    int32_t top = t->anchor.y;
+    for (uint32_t i = 0; i < t->line_count; ++i) {
+        const vg_text_line &line = t->lines[i];
+        if (!line.count)
+            continue;
+        std::vector<const char *> texts;
+        std::vector<int32_t> lengths;
+        std::vector<ui_font *> fonts;
+        std::vector<uint8_t> colours;
+        int32_t ascent = 0, height = 0;
+        for (uint32_t k = 0; k < line.count; ++k) {
+            const vg_text_run &r = line.runs[k];
+            auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font));
+            if (!font)
+                return VG_NO_FONT;
+            uint32_t n = r.length;
+            if (n && r.text && r.text[n - 1] == '\n')
+                --n;
+            if (n && r.text) {
+                texts.push_back(r.text);
+                lengths.push_back(int32_t(n));
+                fonts.push_back(font);
+                colours.push_back(r.colour);
+            }
+            ui_font_metrics fm{};
+            fm.mask = 0x41;
+            uifngm(tk, font, &fm);
+            ascent = std::max<int32_t>(ascent, fm.ascent);
+            height = std::max<int32_t>(height, fm.line_spacing);
+        }
+        int32_t width = 0;
+        if (!texts.empty()) {
+            ui_extent e{};
+            if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
+                vgetk(tk, &status);
+                return status;
+            }
+            width = e.x + e.width;
+        }
+        // Device measures back to layout units through the view transform.
+        int32_t W = 0, H = 0, A = 0;
+        const int16_t back = int16_t(-vt->scale_exponent);
+        vgunsc(width, vt->x_denominator, vt->x_numerator, back, &W);
+        vgunsc(height, vt->y_denominator, vt->y_numerator, back, &H);
+        vgunsc(ascent, vt->y_denominator, vt->y_numerator, back, &A);
+        vg_point P{t->anchor.x + dx, top + dy + A};
+        uint8_t j = 0;
+        vgbdshj(ctx, &j, t->style);
+        if (j == 0x10)
+            P.x += (t->box.width - W) / 2;
+        else if (j == 0x20)
+            P.x += t->box.width - W;
+        if (s.angle) {
+            const vg_point c{t->box.x + t->box.width / 2, t->box.y + t->box.height / 2};
+            vgucrp(&c, s.angle, &P, &P);
+        }
+        if (!texts.empty()) {
+            if (pdf_set_fill_color(w, colour_of(ctx, colours[0])))
+                return kWriteFailed;
+            std::vector<pdf_font_ref> refs(texts.size());
+            std::vector<size_t> sizes(texts.size());
+            for (size_t k = 0; k < texts.size(); ++k) {
+                std::string face;
+                pdf_toolkit_font f{};
+                if (!describe_font(tk, fonts[k], &face, &f))
+                    return VG_NO_FONT;
+                f.face = face.c_str();
+                if (pdf_register_font(w, &f, &refs[k]))
+                    return 0xDFFF06A5u;
+                sizes[k] = size_t(lengths[k]);
+            }
+            pdf_point origin{pdf_map_x(w, P.x), pdf_map_y(w, P.y)};
+            if (pdf_show_text_runs(w, texts.data(), sizes.data(), refs.data(), int(texts.size()), origin))
+                return kWriteFailed;
+        }
+        top += H + text_spacing(t, H);
+    }
+    return status;
 }

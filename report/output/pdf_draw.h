@@ -21,3 +21,5 @@ vg_status pdf_draw_line(pdf_writer *writer, vg_context *ctx, vg_object *o, const
                         const vg_view_transform *view);
 vg_status pdf_draw_arc(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
                        const vg_view_transform *view);
+vg_status pdf_draw_text(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                        const vg_view_transform *view);

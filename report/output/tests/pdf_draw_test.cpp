@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -173,6 +174,118 @@ TEST_F(PdfDraw, ShapesRenderAsTheGraphicsSystemDrawsThem)
     // Red and blue really are there: the filled rectangle's middle and the triangle's.
     std::string pixel = run("convert " + cropped + " -format '%[pixel:p{144,108}] %[pixel:p{300,150}]' info:");
     EXPECT_EQ(pixel, "srgb(255,0,0) srgb(0,0,255)");
+}
+
+struct word {
+    std::string text;
+    double x_min, y_min, x_max, y_max;
+};
+
+std::vector<word> pdf_words(const std::string &path)
+{
+    const std::string html = run("pdftotext -bbox " + path + " -");
+    std::vector<word> words;
+    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return words;
+}
+
+// Each line of a centred text is placed by its own width inside the text box, one line
+// height below the one before, as the graphics system places it.
+TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
+{
+    // The toolkit measures text on a 72-pixel-per-inch printer surface, as a PDF run does.
+    std::string measured = folder.file("measured.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, printer), 0);
+    ASSERT_EQ(uiprnp(toolkit), 0);
+    ctx.current_surface = printer;
+    ctx.dpi_x = ctx.dpi_y = 72;
+    ui_font_request request{};
+    request.mask = 0x1 | 0x2 | 0x4;
+    request.surface = printer;
+    request.face = {const_cast<char *>("Arial"), -1, 0};
+    request.size = 1400;
+    ui_font *f = uifnlk(toolkit, &request);
+    ASSERT_NE(f, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Quarterly figures\nRevenue by region and product line\nEnd (a\\b)", f, nullptr, 1, &lines,
+                     &count),
+              0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x10 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {kInch, 2 * kInch};
+    r.halign = 0;
+    r.valign = 8;
+    r.justification = 0x10;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    made.push_back(o);
+    ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+
+    std::string pdf = folder.file("text.pdf");
+    ASSERT_EQ(pdf_writer_set_name(w, pdf.c_str()), 0u);
+    pdf_box page{0, 0, 612, 792};
+    ASSERT_EQ(pdf_begin_page(w, &page, &page), 0u);
+    pdf_set_units(w, 1800, 1, page.height);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+    EXPECT_EQ(pdf_draw_object(w, &ctx, o, &area, &t), 0u);
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    ASSERT_EQ(pdf_finish_document(w), 0u);
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
+    ctx.current_surface = nullptr;
+    run("qpdf --check " + pdf);
+
+    const vg_rect box = reinterpret_cast<vg_text_object *>(o)->box;
+    const std::vector<word> words = pdf_words(pdf);
+    ASSERT_EQ(words.size(), 10u) << run("pdftotext -bbox " + pdf + " -");
+    EXPECT_EQ(words[0].text, "Quarterly");
+    EXPECT_EQ(words[9].text, "(a\\b)");
+    struct extent {
+        double left = 1e9, right = -1e9, top = 1e9;
+    };
+    std::vector<extent> rows(3);
+    const int row_of[10] = {0, 0, 1, 1, 1, 1, 1, 1, 2, 2};
+    for (size_t i = 0; i < words.size(); ++i) {
+        extent &e = rows[size_t(row_of[i])];
+        e.left = std::min(e.left, words[i].x_min);
+        e.right = std::max(e.right, words[i].x_max);
+        e.top = std::min(e.top, words[i].y_min);
+    }
+    const double box_left = box.x * 72.0 / 8192, box_width = box.width * 72.0 / 8192;
+    const double middle = box_left + box_width / 2;
+    for (const extent &e : rows)
+        EXPECT_NEAR((e.left + e.right) / 2, middle, 1.5);
+    EXPECT_NEAR(rows[1].left, box_left, 1.5);
+    EXPECT_NEAR(rows[1].right, box_left + box_width, 1.5);
+    const double line = rows[1].top - rows[0].top;
+    EXPECT_GT(line, 14);
+    EXPECT_NEAR(rows[2].top - rows[1].top, line, 0.5);
+    EXPECT_NEAR(box.height * 72.0 / 8192, 3 * line, 1.5);
+    // The face is the one the toolkit realised for Arial, with its measured widths.
+    std::string fonts = run("pdffonts " + pdf);
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\\n\\S+ +Type 1 +WinAnsi +no"))) << fonts;
 }
 
 } // namespace
