@@ -266,6 +266,7 @@ uint32_t html_begin_page(html_writer *w, const html_page_info *info)
     for (html_row &row : w->rows)
         row.cells.clear();
     w->link_areas.clear();
+    w->page_objects.clear();
     w->page_words[0] = info->words[0];
     w->page_words[1] = info->words[1];
     w->page_width = info->width;

@@ -153,6 +153,8 @@ struct html_writer {
     html_escape page_before, page_after;
     // Generated names live as long as the run, so cells may refer to them.
     std::vector<std::unique_ptr<std::string>> names;
+    // What the draw methods made of the page's objects; the grid refers to them.
+    std::vector<std::unique_ptr<html_object>> page_objects;
     uint32_t dropped = 0;  // objects of the page that the overlap rules left out
     uint32_t status = 0;
 };

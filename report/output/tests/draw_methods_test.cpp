@@ -1,6 +1,9 @@
-// The PDF draw methods of the graphic shapes: a page of shapes written into PDF and rendered
-// by pdftoppm shows the pixels the graphics system draws for the same objects.
+// The draw methods of the graphic objects: a page of shapes written into PDF and rendered by
+// pdftoppm shows the pixels the graphics system draws for the same objects; texts keep their
+// places; the HTML methods make grid cells of texts and rules.
+#include "html_draw.h"
 #include "pdf_draw.h"
+#include "run_context.h"
 
 #include "counted_toolkit.h"
 #include "mm_image.h"
@@ -286,6 +289,90 @@ TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
     // The face is the one the toolkit realised for Arial, with its measured widths.
     std::string fonts = run("pdffonts " + pdf);
     EXPECT_TRUE(std::regex_search(fonts, std::regex("\\n\\S+ +Type 1 +WinAnsi +no"))) << fonts;
+}
+
+TEST_F(PdfDraw, HtmlCellsFromTextsAndRules)
+{
+    ui_font_request request{};
+    request.mask = 0x2 | 0x4 | 0x10;
+    request.face = {const_cast<char *>("Courier New"), -1, 0};
+    request.size = 900;
+    request.weight = 7;
+    ui_font *f = uifnlk(toolkit, &request);
+    ASSERT_NE(f, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Total <net> & \"gross\"\nsecond line", f, nullptr, 2, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x10 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {kInch / 2, kInch / 2};
+    r.halign = 0;
+    r.valign = 8;
+    vg_object *text = make(&r);
+    ASSERT_NE(text, nullptr);
+    made.push_back(text);
+    ASSERT_EQ(vg_boxes(&ctx, text, 3), 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+        vg_free(&ctx, lines[i].runs[0].text);
+        vg_free(&ctx, lines[i].runs);
+    }
+    vg_free(&ctx, lines);
+    auto rule = record_of<vgol_record>(VG_CLASS_LINE);
+    paint(rule.header, 255, 1, kInch / 36);
+    rule.mask = 0x1 | 0x2;
+    rule.p1 = {kInch / 2, 2 * kInch};
+    rule.p2 = {kInch * 7 / 2, 2 * kInch};
+    vg_object *line = make(&rule);
+    made.push_back(line);
+    auto slant = record_of<vgol_record>(VG_CLASS_LINE);
+    paint(slant.header, 255, 1, 0);
+    slant.mask = 0x1 | 0x2;
+    slant.p1 = {4 * kInch, kInch};
+    slant.p2 = {5 * kInch, 2 * kInch};
+    vg_object *slanted = make(&slant);
+    made.push_back(slanted);
+    for (vg_object *o : {line, slanted})
+        ASSERT_EQ(vg_boxes(&ctx, o, 3), 0u);
+
+    run_context *rc = run_context_create(2);
+    ASSERT_NE(rc, nullptr);
+    html_writer *hw = nullptr;
+    ASSERT_EQ(html_writer_create(memory, rc, nullptr, &hw), 0u);
+    std::string path = folder.file("cells.html");
+    ASSERT_EQ(html_writer_set_name(hw, path.c_str()), 0u);
+    html_page_info info{{0, 0}, 600, 26};
+    ASSERT_EQ(html_begin_page(hw, &info), 0u);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 6 * kInch, 3 * kInch};
+    html_links link{"", "", "", "http://example.org/"};
+    EXPECT_EQ(html_draw_object(hw, &ctx, text, &area, &t, &link), 0u);
+    EXPECT_EQ(html_draw_object(hw, &ctx, line, &area, &t, nullptr), 0u);
+    EXPECT_EQ(html_draw_object(hw, &ctx, slanted, &area, &t, nullptr), 0u);
+    ASSERT_EQ(html_end_page(hw), 0u);
+    ASSERT_EQ(html_finish_document(hw), 0u);
+    html_writer_destroy(hw);
+    run_context_destroy(rc);
+
+    std::ifstream in(path);
+    std::stringstream text_of;
+    text_of << in.rdbuf();
+    std::string html = text_of.str();
+    // Red text (colour index 2), 9 points in a bold fixed-pitch face, two lines, entities.
+    EXPECT_NE(html.find("<a href=\"http://example.org/\" target=_parent><font color=#ff0000><font size=2><b><tt>Total "
+                        "&lt;net&gt; &amp; &quot;gross&quot;</tt></b></font><br><font size=2><b><tt>second line</tt></b>"
+                        "</font></font></a>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<hr size=3 noshade>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("<hr size=3 noshade>"), html.rfind("<hr size=3 noshade>")) << html;
+    std::string lint = run("xmllint --html --noout " + path);
+    EXPECT_TRUE(lint.empty()) << lint;
 }
 
 } // namespace
