@@ -8,6 +8,7 @@
 #include "pdf_internal.h"
 
 #include "kolvane.h"
+#include "ui_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8, CLASS_TEXT = 9 };
+enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_IMAGE = 4, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8, CLASS_TEXT = 9 };
 constexpr vg_status kWriteFailed = 0xDFFF0325u;
 
 bool is_class(vg_context *ctx, const vg_object *o, int portable)
@@ -114,6 +115,8 @@ vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
         return pdf_draw_arc(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_TEXT))
         return pdf_draw_text(w, ctx, o, area, view);
+    if (is_class(ctx, o, CLASS_IMAGE))
+        return pdf_draw_image(w, ctx, o, area, view, nullptr);
     return vg_draw(ctx, o, area, view);
 }
 
@@ -425,4 +428,101 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         top += H + text_spacing(t, H);
     }
     return status;
+}
+
+namespace {
+
+// The whole image of a source of the image layer as rows of the writer's layouts; none when
+// the layer cannot read it.
+const pdf_image_pixels *load_image(pdf_writer *w, ut_context *tk, ui_image_source *source)
+{
+    for (const auto &l : w->loaded_images)
+        if (l->source == source)
+            return &l->pixels;
+    ui_image_format f{};
+    if (uiimst(tk, source, &f) != 0)
+        return nullptr;
+    auto l = std::make_unique<pdf_loaded_image>();
+    l->source = source;
+    pdf_image_pixels &p = l->pixels;
+    p.width = uint32_t(std::max<int16_t>(f.width, 0));
+    p.height = uint32_t(std::max<int16_t>(f.height, 0));
+    switch (f.kind) {
+    case UI_IM_RGB: p.type = 2, p.bits_per_sample = 8, p.depth = 24, p.stride = size_t(p.width) * 3; break;
+    case UI_IM_BILEVEL: p.type = 3, p.bits_per_sample = 1, p.depth = 1, p.stride = (size_t(p.width) + 7) / 8; break;
+    case UI_IM_INDEXED: p.type = 4, p.bits_per_sample = 8, p.depth = 8, p.stride = size_t(p.width); break;
+    default: p.type = 1, p.bits_per_sample = 8, p.depth = 8, p.stride = size_t(p.width); break;
+    }
+    bool ok = p.width > 0 && p.height > 0;
+    if (ok && p.type == 4) {
+        const ui_colour_table *t = f.colour_table;
+        ok = t && t->entries && t->count > 0;
+        bool colour = ok && (t->flags & UI_CT_COLOUR);
+        for (int32_t i = 0; ok && i < t->count && i < 256; ++i) {
+            const uint8_t *e = t->entries + (colour ? i * 4 : i);
+            auto wide = [](uint8_t v) { return uint16_t(v * 257); };
+            l->colours.push_back(colour ? pdf_rgb{wide(e[0]), wide(e[1]), wide(e[2])}
+                                        : pdf_rgb{wide(e[0]), wide(e[0]), wide(e[0])});
+        }
+        p.colours = l->colours.data();
+        p.colour_count = uint16_t(l->colours.size());
+    }
+    if (ok) {
+        l->rows.assign(p.stride * p.height + 1, 0);
+        ui_image_rect all{0, 0, int16_t(p.width), int16_t(p.height)};
+        ok = uiimsl(tk, source, &all) == 0 && uiimssi(tk, source) == 0;
+        for (uint32_t y = 0; ok && y < p.height; ++y)
+            ok = uiimsb(tk, source, l->rows.data() + size_t(y) * p.stride) == 0;
+    }
+    uiimsn(tk, source);
+    if (!ok)
+        return nullptr;
+    p.rows = l->rows.data();
+    w->loaded_images.push_back(std::move(l));
+    return &w->loaded_images.back()->pixels;
+}
+
+} // namespace
+
+vg_status pdf_draw_image(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *,
+                         const char *name)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_image_object *im = reinterpret_cast<const vg_image_object *>(o);
+    if (!ctx->images || im->index >= ctx->images->count || !ctx->images->entries[im->index])
+        return 0;
+    const vg_rect image{im->origin.x, im->origin.y, im->width, im->height};
+    const vg_rect window{im->window.x + image.x, im->window.y + image.y, im->window.width, im->window.height};
+    int32_t x0 = std::max({area->x, window.x, image.x}), y0 = std::max({area->y, window.y, image.y});
+    int32_t x1 = std::min({area->x + area->width, window.x + window.width, image.x + image.width});
+    int32_t y1 = std::min({area->y + area->height, window.y + window.height, image.y + image.height});
+    if (x1 <= x0 || y1 <= y0 || image.width <= 0 || image.height <= 0)
+        return 0;
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    auto *source = static_cast<ui_image_source *>(ctx->images->entries[im->index]->image);
+    const pdf_image_pixels *pixels = source ? load_image(w, tk, source) : nullptr;
+    if (!pixels)
+        return 0;
+    const vg_rect shown{x0, y0, x1 - x0, y1 - y0};
+    auto scale = [](int32_t v, int32_t pixels_across, int32_t units) {
+        int32_t out = 0;
+        vgunsc(v, pixels_across, units, 0, &out);
+        return out;
+    };
+    pdf_image_desc d;
+    d.image = pixels;
+    if (name)
+        d.name = name;
+    d.colour_kind = pixels->type == 2 ? 8 : pixels->type == 4 ? 16 : 4;
+    d.source = {scale(shown.x - image.x, int32_t(pixels->width), image.width),
+                scale(shown.y - image.y, int32_t(pixels->height), image.height),
+                scale(shown.width, int32_t(pixels->width), image.width),
+                scale(shown.height, int32_t(pixels->height), image.height)};
+    if (d.source.width <= 0 || d.source.height <= 0)
+        return 0;
+    if (pdf_register_image(w, &d, name == nullptr))
+        return 0xDFFF06A5u;
+    pdf_box at = mapped_rect(w, shown);
+    return result(pdf_place_image(w, &at, &d));
 }

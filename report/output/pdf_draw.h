@@ -23,3 +23,7 @@ vg_status pdf_draw_arc(pdf_writer *writer, vg_context *ctx, vg_object *o, const 
                        const vg_view_transform *view);
 vg_status pdf_draw_text(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
                         const vg_view_transform *view);
+// A picture of the context's image table; `name` is the image's id text (pictures with one
+// share their image object), or none.
+vg_status pdf_draw_image(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                         const vg_view_transform *view, const char *name);

@@ -166,6 +166,15 @@ template <class T> struct pdf_list {
     uint16_t count() const { return static_cast<uint16_t>(items.size()); }
 };
 
+// Pixels read from an image of the graphics context's image table, kept for the run so that
+// every drawing of the image shares one copy.
+struct pdf_loaded_image {
+    const void *source = nullptr;
+    pdf_image_pixels pixels{};
+    std::vector<uint8_t> rows;
+    std::vector<pdf_rgb> colours;
+};
+
 struct pdf_writer {
     ca_context *memory = nullptr;
     const esv_lang *language = nullptr;
@@ -201,6 +210,7 @@ struct pdf_writer {
     std::string pending;
     uint32_t written = 0;
     uint32_t failure = 0;  // first failed file operation; the writer stays failed
+    std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;
 };
 
 // ---- State --------------------------------------------------------------------------

@@ -375,4 +375,63 @@ TEST_F(PdfDraw, HtmlCellsFromTextsAndRules)
     EXPECT_TRUE(lint.empty()) << lint;
 }
 
+// A picture of the image table, drawn twice with different windows under its id text, is
+// one image object; its pixels come back from the PDF as the file holds them.
+TEST_F(PdfDraw, PicturesOfTheImageTableComeBackIntact)
+{
+    std::string file = folder.file("picture.tif"), reference = folder.file("picture.png");
+    run("convert -size 40x30 gradient:red-blue -depth 8 -type TrueColor " + file);
+    run("convert " + file + " " + reference);
+    mmoi_read_request request{};
+    request.mask = MMOI_RQ_VALID;
+    request.storage.kind = MMRP_FILE;
+    request.storage.u.path.text = const_cast<char *>(file.c_str());
+    request.storage.u.path.length = -1;
+    ui_image_source *source = mmoisc(toolkit, &request);
+    ASSERT_NE(source, nullptr);
+    uint16_t index = 999;
+    void *back = nullptr;
+    ASSERT_EQ(vgoicv(&ctx, source, &back, &index, 1), 0u);
+
+    auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    r.mask = 0x1 | 0x2 | 0x4 | 0x8;
+    r.index = index;
+    r.origin = {kInch, kInch};
+    r.width = 2 * kInch;
+    r.height = kInch * 3 / 2;
+    r.window = {0, 0, 2 * kInch, kInch * 3 / 2};
+    vg_object *whole = make(&r);
+    r.origin = {kInch, 3 * kInch};
+    r.window = {kInch, 0, kInch, kInch * 3 / 4};
+    vg_object *corner = make(&r);
+    made.push_back(whole);
+    made.push_back(corner);
+
+    std::string pdf = folder.file("pictures.pdf");
+    ASSERT_EQ(pdf_writer_set_name(w, pdf.c_str()), 0u);
+    pdf_box page{0, 0, 432, 432};
+    ASSERT_EQ(pdf_begin_page(w, &page, &page), 0u);
+    pdf_set_units(w, 1800, 1, page.height);
+    const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+    const vg_rect area{0, 0, 6 * kInch, 6 * kInch};
+    EXPECT_EQ(pdf_draw_image(w, &ctx, whole, &area, &t, "logo"), 0u);
+    EXPECT_EQ(pdf_draw_image(w, &ctx, corner, &area, &t, "logo"), 0u);
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    ASSERT_EQ(pdf_finish_document(w), 0u);
+    run("qpdf --check " + pdf);
+    std::string list = run("pdfimages -list " + pdf);
+    EXPECT_TRUE(std::regex_search(list, std::regex("image +40 +30 +rgb +3 +8"))) << list;
+    std::string got = folder.file("got");
+    run("pdfimages -png " + pdf + " " + got);
+    std::string ae = run("compare -metric AE " + got + "-000.png " + reference + " null: 2>&1 || true");
+    EXPECT_EQ(ae.substr(0, 1), "0") << ae;
+    // Two placements of one image object: the second drawing shows the first one's pixels.
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
+    std::ifstream in(pdf, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    EXPECT_EQ(text.find("/Subtype /Image"), text.rfind("/Subtype /Image"));
+}
+
 } // namespace
