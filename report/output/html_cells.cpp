@@ -404,6 +404,15 @@ uint32_t html_write_cell_content(html_writer *w, const html_cell &cell)
     if (status)
         return status;
     switch (kind) {
+    case HTML_IMAGE:
+        if (o.picture >= 0 && size_t(o.picture) < w->pictures.size()) {
+            const html_picture &pic = w->pictures[size_t(o.picture)];
+            char tag[96];
+            std::snprintf(tag, sizeof tag, "%d.gif width=%d height=%d border=0>", int(o.picture), int(pic.shown_width),
+                          int(pic.shown_height));
+            status = html_puts(w, "<img src=" + html_anchor_name(w->base_name) + tag);
+        }
+        break;
     case HTML_LINE: {
         int32_t width = 0;
         vgunsc(o.line_width, 100, 8192, 0, &width);

@@ -295,7 +295,7 @@ uint32_t html_end_page(html_writer *w)
                       static_cast<unsigned long>(w->dropped));
         status = html_puts(w, note);
     }
-    return status;
+    return status ?: html_write_pictures(w);
 }
 
 uint32_t html_write_escape(html_writer *w, const html_escape &escape)

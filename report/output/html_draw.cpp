@@ -1,15 +1,17 @@
 // HTML draw methods of the graphic objects: each object becomes an html_object record owned
-// by the writer for the page, placed as a grid cell or recorded as a link area.
+// by the writer for the page, placed as a grid cell or recorded as a link area; pictures are
+// noted for the GIF files of the page end.
 #include "html_draw.h"
 
 #include "kolvane.h"
+#include "ui_image.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8, CLASS_TEXT = 9 };
+enum { CLASS_GROUP = 2, CLASS_ARC = 3, CLASS_IMAGE = 4, CLASS_LINE = 5, CLASS_OVAL = 6, CLASS_POLYGON = 7, CLASS_RECT = 8, CLASS_TEXT = 9 };
 constexpr vg_status kNoRoom = 0xDFFF06A6u;
 
 bool is_class(vg_context *ctx, const vg_object *o, int portable)
@@ -90,6 +92,8 @@ vg_status html_draw_object(html_writer *w, vg_context *ctx, vg_object *o, const 
         return html_draw_line(w, ctx, o, links);
     if (is_class(ctx, o, CLASS_TEXT))
         return html_draw_text(w, ctx, o, links);
+    if (is_class(ctx, o, CLASS_IMAGE))
+        return html_draw_image(w, ctx, o, area, nullptr, links);
     if (is_class(ctx, o, CLASS_RECT) || is_class(ctx, o, CLASS_OVAL) || is_class(ctx, o, CLASS_POLYGON) ||
         is_class(ctx, o, CLASS_ARC))
         return html_draw_shape(w, ctx, o, links);
@@ -199,4 +203,59 @@ vg_status html_draw_text(html_writer *w, vg_context *ctx, vg_object *o, const ht
     html_box box{t->box.x, t->box.y, t->box.width, t->box.height}, grid;
     html_map_rect(w, &box, &grid);
     return html_add_cell(w, grid, record, HTML_TEXT) ? kNoRoom : status;
+}
+
+vg_status html_draw_image(html_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area, const char *name,
+                          const html_links *links)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_image_object *im = reinterpret_cast<const vg_image_object *>(o);
+    if (!ctx->images || im->index >= ctx->images->count || !ctx->images->entries[im->index])
+        return 0;
+    const vg_rect image{im->origin.x, im->origin.y, im->width, im->height};
+    const vg_rect window{im->window.x + image.x, im->window.y + image.y, im->window.width, im->window.height};
+    // The part the page shows, without the visible region: the cell shows the whole part.
+    int32_t x0 = std::max(window.x, image.x), y0 = std::max(window.y, image.y);
+    int32_t x1 = std::min(window.x + window.width, image.x + image.width);
+    int32_t y1 = std::min(window.y + window.height, image.y + image.height);
+    bool visible = std::max(x0, area->x) < std::min(x1, area->x + area->width) &&
+                   std::max(y0, area->y) < std::min(y1, area->y + area->height);
+    if (x1 <= x0 || y1 <= y0 || !visible || image.width <= 0 || image.height <= 0)
+        return 0;
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    auto *source = static_cast<ui_image_source *>(ctx->images->entries[im->index]->image);
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_SIZE;
+    if (!source || uiimsg(tk, source, &d) != 0 || d.width <= 0 || d.height <= 0)
+        return 0;
+    uiimsf(tk, &d);
+    auto scale = [](int32_t v, int32_t num, int32_t den) {
+        int32_t out = 0;
+        vgunsc(v, num, den, 0, &out);
+        return out;
+    };
+    html_picture p;
+    p.source = source;
+    if (name)
+        p.name = name;
+    p.x = scale(x0 - image.x, d.width, image.width);
+    p.y = scale(y0 - image.y, d.height, image.height);
+    p.width = scale(x1 - x0, d.width, image.width);
+    p.height = scale(y1 - y0, d.height, image.height);
+    p.shown_width = int32_t(int64_t(x1 - x0) * 100 / 8192);
+    p.shown_height = int32_t(int64_t(y1 - y0) * 100 / 8192);
+    if (p.width <= 0 || p.height <= 0 || p.shown_width <= 0 || p.shown_height <= 0)
+        return 0;
+    w->toolkit = tk;
+    int32_t index = -1;
+    if (html_find_or_add_picture(w, p, name == nullptr, &index))
+        return 0xDFFF06A5u;
+    html_object *record = new_object(w, {x0, y0, x1 - x0, y1 - y0}, links);
+    if (!record)
+        return 0xDFFF06A5u;
+    record->picture = index;
+    html_box box{x0, y0, x1 - x0, y1 - y0}, grid;
+    html_map_rect(w, &box, &grid);
+    return html_add_cell(w, grid, record, HTML_IMAGE) ? kNoRoom : 0;
 }

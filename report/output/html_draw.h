@@ -1,5 +1,5 @@
 // HTML draw methods of the graphic objects: they draw nothing, but place each object as a
-// cell of the page grid of the HTML writer (texts, rules) or record its link area (shapes,
+// cell of the page grid of the HTML writer (texts, rules, pictures) or record its link area (shapes,
 // slanted lines, groups). The formatter's draw entries of its output object classes find the
 // run's writer and call these with it; `links` is the link record the formatter attached to
 // the object, or none.
@@ -16,3 +16,7 @@ vg_status html_draw_line(html_writer *writer, vg_context *ctx, vg_object *o, con
 vg_status html_draw_text(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
 // Rectangles, rounded rectangles, polygons and arcs: their link areas only.
 vg_status html_draw_shape(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
+// A picture of the context's image table; `name` is the image's id text (pictures with one
+// share their file), or none.
+vg_status html_draw_image(html_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area, const char *name,
+                          const html_links *links);

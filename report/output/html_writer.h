@@ -66,6 +66,15 @@ struct html_form_input {
     std::string default_value;
 };
 
+// A picture written beside the document as "<base path><index>.gif": the part of an image
+// of the image layer, scaled to the size the page shows it at.
+struct html_picture {
+    void *source = nullptr;       // ui_image_source of the image
+    std::string name;             // the image's id text; pictures with one share a file
+    int32_t x = 0, y = 0, width = 0, height = 0;  // source rectangle, image pixels
+    int32_t shown_width = 0, shown_height = 0;    // pixels in the document
+};
+
 // What a cell shows, as the draw methods hand an object over. Bounds are layout units.
 struct html_object {
     int32_t x = 0, y = 0, width = 0, height = 0;
@@ -78,6 +87,7 @@ struct html_object {
     int32_t line_width = 0;  // lines: layout units
     uint8_t bevel_style = 0;
     const html_form_input *input = nullptr;
+    int32_t picture = -1;  // image cells: index into the writer's pictures
 };
 
 struct html_cell {
@@ -156,6 +166,9 @@ struct html_writer {
     // What the draw methods made of the page's objects; the grid refers to them.
     std::vector<std::unique_ptr<html_object>> page_objects;
     uint32_t dropped = 0;  // objects of the page that the overlap rules left out
+    std::vector<html_picture> pictures;
+    size_t first_unwritten_picture = 0;
+    void *toolkit = nullptr;  // ut_context of the image layer, for picture files
     uint32_t status = 0;
 };
 
@@ -185,6 +198,11 @@ uint32_t html_write_form_start(html_writer *writer);
 uint32_t html_write_form_end(html_writer *writer);
 void html_resolve_link_areas(html_writer *writer);
 uint32_t html_write_bookmark_frames(html_writer *writer);
+// The index of the picture that matches the description (same id text, or the same source
+// when matching by source), added when none does.
+uint32_t html_find_or_add_picture(html_writer *writer, const html_picture &picture, bool match_by_source, int32_t *index);
+// Writes the pictures added since the last page end to their GIF files.
+uint32_t html_write_pictures(html_writer *writer);
 // An anchor name or link as it goes into an attribute: blanks made "_", markup escaped.
 std::string html_anchor_name(const std::string &text);
 // A link the document may carry: none for script addresses.

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -432,6 +433,74 @@ TEST_F(PdfDraw, PicturesOfTheImageTableComeBackIntact)
     bytes << in.rdbuf();
     const std::string text = bytes.str();
     EXPECT_EQ(text.find("/Subtype /Image"), text.rfind("/Subtype /Image"));
+}
+
+// Pictures of an HTML document are GIF files beside it whose sizes are those of the img tags;
+// a picture with an id text shown on two pages is one file.
+TEST_F(PdfDraw, HtmlPicturesAreGifFilesOfTheirShownSize)
+{
+    std::string file = folder.file("picture.tif");
+    run("convert -size 40x30 gradient:red-blue -depth 8 -type TrueColor " + file);
+    mmoi_read_request request{};
+    request.mask = MMOI_RQ_VALID;
+    request.storage.kind = MMRP_FILE;
+    request.storage.u.path.text = const_cast<char *>(file.c_str());
+    request.storage.u.path.length = -1;
+    ui_image_source *source = mmoisc(toolkit, &request);
+    ASSERT_NE(source, nullptr);
+    uint16_t index = 999;
+    void *back = nullptr;
+    ASSERT_EQ(vgoicv(&ctx, source, &back, &index, 1), 0u);
+    auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    r.mask = 0x1 | 0x2 | 0x4 | 0x8;
+    r.index = index;
+    r.origin = {kInch / 2, kInch / 2};
+    r.width = 2 * kInch;
+    r.height = kInch * 3 / 2;
+    r.window = {0, 0, 2 * kInch, kInch * 3 / 2};
+    vg_object *logo = make(&r);
+    r.origin = {3 * kInch, kInch / 2};
+    r.window = {0, 0, kInch, kInch * 3 / 4};
+    vg_object *part = make(&r);
+    made.push_back(logo);
+    made.push_back(part);
+
+    run_context *rc = run_context_create(2);
+    ASSERT_NE(rc, nullptr);
+    html_writer *hw = nullptr;
+    ASSERT_EQ(html_writer_create(memory, rc, nullptr, &hw), 0u);
+    std::string path = folder.file("sales.html");
+    ASSERT_EQ(html_writer_set_name(hw, path.c_str()), 0u);
+    const vg_rect area{0, 0, 6 * kInch, 3 * kInch};
+    for (int page = 0; page < 2; ++page) {
+        html_page_info info{{0, 0}, 600, 26};
+        ASSERT_EQ(html_begin_page(hw, &info), 0u);
+        EXPECT_EQ(html_draw_image(hw, &ctx, logo, &area, "logo", nullptr), 0u);
+        if (page == 1) {
+            EXPECT_EQ(html_draw_image(hw, &ctx, part, &area, "part", nullptr), 0u);
+        }
+        ASSERT_EQ(html_end_page(hw), 0u);
+    }
+    ASSERT_EQ(html_finish_document(hw), 0u);
+    html_writer_destroy(hw);
+    run_context_destroy(rc);
+
+    std::ifstream in(path);
+    std::stringstream text_of;
+    text_of << in.rdbuf();
+    std::string html = text_of.str();
+    std::regex tag("<img src=sales(\\d+)\\.gif width=(\\d+) height=(\\d+) border=0>");
+    std::vector<std::string> seen;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+        std::string gif = folder.file("sales" + (*it)[1].str() + ".gif");
+        EXPECT_EQ(run("identify -format '%w %h' " + gif), (*it)[2].str() + " " + (*it)[3].str()) << gif;
+        seen.push_back((*it)[1].str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "1"})) << html;
+    EXPECT_NE(html.find("<img src=sales0.gif width=200 height=150 border=0>"), std::string::npos) << html;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("sales2.gif")));
+    std::string lint = run("xmllint --html --noout " + path);
+    EXPECT_TRUE(lint.empty()) << lint;
 }
 
 } // namespace
