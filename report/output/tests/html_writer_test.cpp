@@ -188,6 +188,21 @@ TEST_F(HtmlWriter, TwoPagesOfTextFieldsAndRulesAreCleanHtml)
     EXPECT_NE(html.find("</body></html>\n"), std::string::npos);
 }
 
+// A font both italic and underlined keeps both styles, and its tags nest.
+TEST_F(HtmlWriter, ItalicAndUnderlineTogetherNest)
+{
+    name("styles.html");
+    page();
+    html_object &t = place(0, 0, 2 * kInch, kInch / 9);
+    t.lines = {{run_of("both", 1200, 5, 7), run_of("strike", 1200, 64), run_of("plain")}};
+    add(t, HTML_TEXT);
+    ASSERT_EQ(html_end_page(w), 0u);
+    ASSERT_EQ(html_finish_document(w), 0u);
+    std::string html = slurp(path);
+    EXPECT_NE(html.find("<i><u><b>both</b></u></i><strike>strike</strike>plain"), std::string::npos) << html;
+    expect_clean_html(path);
+}
+
 TEST_F(HtmlWriter, GridRowsColumnsAndSpacers)
 {
     name("grid.html");
