@@ -1,0 +1,117 @@
+// The previewer's drawing of character pages. A cell (line l, column c) has its top-left corner
+// at (c x cell width, l x line height), cell width and line height being those of the plain
+// font; its character sits on the baseline at the cell's left edge. A line cell with two or
+// more segments is drawn as lines from the cell's centre to the middle of each side it joins.
+#include "character_preview.h"
+
+#include <climits>
+
+namespace {
+
+struct cell_metrics {
+    int16_t width, height, ascent;
+};
+
+bool metrics_of(ut_context *tk, ui_font *font, cell_metrics *m)
+{
+    ui_font_metrics fm{};
+    fm.mask = 0x100 | 0x40 | 0x01;
+    if (!font || uifngm(tk, font, &fm) != 0)
+        return false;
+    *m = {fm.maximum_width, fm.line_spacing, fm.ascent};
+    return m->width > 0 && m->height > 0;
+}
+
+int segment_count(int code)
+{
+    return (code & 1) + ((code >> 1) & 1) + ((code >> 2) & 1) + ((code >> 3) & 1);
+}
+
+} // namespace
+
+void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_font *out[8])
+{
+    for (int i = 0; i < 8; ++i) {
+        out[i] = given[i];
+        if (!zoom || !given[i])
+            continue;
+        ui_font_request r{};
+        r.mask = 0x4FF;
+        if (uifng(tk, given[i], &r) != 0)
+            continue;
+        r.mask |= 0x100 | 0x200;
+        r.substitute = 1;
+        r.synthesize = 1;
+        r.mask &= ~0x1u;
+        r.surface = nullptr;
+        // Doubling keeps the largest size when it would overflow; halving never does.
+        if (zoom > 0) {
+            int64_t size = r.size;
+            for (int k = 0; k < zoom && size < INT32_MAX; ++k)
+                size *= 2;
+            r.size = size > INT32_MAX ? INT32_MAX : int32_t(size);
+        } else {
+            r.size >>= -zoom;
+        }
+        if (ui_font *scaled = uifnlk(tk, &r))
+            out[i] = scaled;
+        uifnf(tk, &r);
+    }
+}
+
+int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
+                             int16_t *height)
+{
+    cell_metrics m{};
+    if (!metrics_of(tk, fonts[0], &m))
+        return 1;
+    *width = int16_t(columns * m.width);
+    *height = int16_t(lines * m.height);
+    return 0;
+}
+
+int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
+                     const ui_rect &clip)
+{
+    cell_metrics m{};
+    if (!metrics_of(tk, fonts[0], &m))
+        return 1;
+    int status = uigrsn(tk, fonts[0]);
+    int variant = 0;
+    const int clip_right = clip.x + clip.width, clip_bottom = clip.y + clip.height;
+    int l = 0;
+    while (l < lines && (l + 1) * m.height <= clip.y)
+        ++l;
+    for (; l < lines && l * m.height <= clip_bottom && !status; ++l) {
+        int c = 0;
+        while (c < columns && (c + 1) * m.width <= clip.x)
+            ++c;
+        for (; c < columns && c * m.width <= clip_right; ++c) {
+            uint8_t a = page->attribute(l, c);
+            if ((a & 7) != variant && fonts[a & 7]) {
+                variant = a & 7;
+                status = uigrsn(tk, fonts[variant]);
+            }
+            int x = c * m.width, y = l * m.height;
+            uint16_t v = page->text(l, c);
+            if (a & CHR_LINE_CELL) {
+                int code = v & 15;
+                if (segment_count(code) < 2)
+                    continue;
+                int cx = x + m.width / 2, cy = y + m.height / 2;
+                int left = (code & 2) ? x : cx, right = (code & 8) ? x + m.width : cx;
+                int top = (code & 1) ? y : cy, bottom = (code & 4) ? y + m.height : cy;
+                if (left != right)
+                    uiolin(tk, int16_t(left), int16_t(cy), int16_t(right), int16_t(cy));
+                if (top != bottom)
+                    uiolin(tk, int16_t(cx), int16_t(top), int16_t(cx), int16_t(bottom));
+                continue;
+            }
+            if (!page->single_byte())
+                continue;
+            char byte = static_cast<char>(v & 0xFF);
+            uiotxs(tk, &byte, 1, int16_t(x), int16_t(y + m.ascent));
+        }
+    }
+    return status;
+}

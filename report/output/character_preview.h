@@ -1,0 +1,22 @@
+// The previewer's drawing of a character page: cell by cell on the toolkit's current surface
+// with the eight fonts of the cell attributes' variants, and line cells as line segments.
+//
+// Entry points: chr_preview_fonts (the eight fonts at a zoom), chr_preview_cell_metrics,
+// chr_preview_draw.
+#pragma once
+
+#include <stdint.h>
+
+#include "character_writer.h"
+#include "kolvane.h"
+
+// The fonts of the variants plain, bold, italic, bold italic, underline, bold underline,
+// italic underline, bold italic underline, scaled by 2^zoom; the toolkit's best match for each.
+void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_font *out[8]);
+// The page's size on the surface: columns x cell width, lines x line height; non-zero when
+// the toolkit cannot tell the first font's metrics.
+int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
+                             int16_t *height);
+// Draws the cells of the page that meet the clip (single-byte character sets, left to right).
+int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
+                     const ui_rect &clip);

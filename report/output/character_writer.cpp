@@ -1,0 +1,344 @@
+// The character page writer: panels of a character page as text with printer codes or as
+// PostScript line commands. A panel's lines are cut to the printer's line width and its
+// printer pages to the printer's page height; attributes become the definition's codes, or
+// backspaced and overstruck characters; line cells become box characters; printer-code marks
+// write the codes they name.
+//
+// PostScript lines are numbered from the top of their panel, so that every panel, whichever
+// row of the page it comes from, is printed on its own sheet from the top.
+#include "character_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One written column of the current printer line, kept for overstriking.
+struct struck_cell {
+    std::string bytes;
+    int width;
+    uint8_t attribute;
+};
+
+struct panel_writer {
+    chr_sink *out = nullptr;
+    const chr_cells *page = nullptr;
+    const printer_definition *def = nullptr;
+    chr_panel panel{};
+    bool ps = false;
+    int W = 0, H = 0;
+    int lines = 0;    // lines of the current printer page
+    int pending = 0;  // blank lines not written yet
+    int break_column = 0;
+    uint8_t previous = 0;
+    std::vector<struck_cell> segment;
+    uint8_t segment_bits = 0;
+    uint32_t status = 0;
+
+    bool put(const char *bytes, size_t length)
+    {
+        if (!status && length)
+            status = out->write(bytes, length);
+        return status == 0;
+    }
+    bool put(const std::string &s) { return put(s.data(), s.size()); }
+    bool code(int index) { return put(def->codes[size_t(index)].bytes); }
+
+    bool blank(int line, int column) const
+    {
+        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | CHR_LINE_CELL));
+    }
+
+    // The character that starts at a cell: its bytes first byte first and the cells it takes.
+    std::string character(int line, int column, int *cells) const
+    {
+        uint16_t v = page->text(line, column);
+        *cells = 1;
+        if (page->single_byte())
+            return std::string(1, static_cast<char>(v & 0xFF));
+        uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v & 0xFF);
+        switch (page->attribute(line, column) & CHR_LENGTH_CLASS) {
+        case 0x00: return std::string(1, static_cast<char>(lo));
+        case 0x20: return {static_cast<char>(hi), static_cast<char>(lo)};
+        case 0x40: {
+            *cells = 2;
+            uint16_t next = page->text(line, column + 1);
+            return {static_cast<char>(next & 0xFF), static_cast<char>(hi), static_cast<char>(lo)};
+        }
+        default: {
+            *cells = 2;
+            uint16_t next = page->text(line, column + 1);
+            return {static_cast<char>(next >> 8), static_cast<char>(next & 0xFF), static_cast<char>(hi),
+                    static_cast<char>(lo)};
+        }
+        }
+    }
+
+    bool end_printer_page()
+    {
+        if (def->after_page) {
+            for (int i = lines; i < H; ++i)
+                if (!code(PRDEF_RETURN) || !code(PRDEF_LINEFEED))
+                    return false;
+            return true;
+        }
+        return code(PRDEF_AFTER_PAGE);
+    }
+
+    bool end_line(int line, int last_written, bool last_line)
+    {
+        if (!pending) {
+            bool wraps = def->automargin && last_written == break_column - 1 && last_written >= panel.x0 &&
+                         !blank(line, last_written);
+            if (!wraps && (!code(PRDEF_RETURN) || !code(PRDEF_LINEFEED)))
+                return false;
+        }
+        ++lines;
+        if (lines >= H || last_line) {
+            if (!(def->autopage && lines >= H)) {
+                if (!end_printer_page())
+                    return false;
+                if (!last_line && !code(PRDEF_BETWEEN_PAGES))
+                    return false;
+            }
+            lines = 0;
+            pending = 0;
+        }
+        return true;
+    }
+
+    bool flush_overstrike()
+    {
+        if (def->highlight != PRDEF_HILIGHT_OVERSTRIKE || !segment_bits) {
+            segment.clear();
+            segment_bits = 0;
+            return true;
+        }
+        bool both = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && !both)
+                break;
+            if (!code(PRDEF_RETURN))
+                return false;
+            int skipped = 0;
+            for (const struck_cell &c : segment) {
+                bool bold = c.attribute & CHR_BOLD, under = c.attribute & CHR_UNDERLINE;
+                both = both || (bold && under);
+                bool strike = pass == 0 ? (bold || under) : (bold && under);
+                if (!strike) {
+                    skipped += c.width;
+                    continue;
+                }
+                if (!put(std::string(size_t(skipped), ' ')))
+                    return false;
+                skipped = 0;
+                if (pass == 0 && bold ? !put(c.bytes) : !put(std::string(size_t(c.width), '_')))
+                    return false;
+            }
+        }
+        segment.clear();
+        segment_bits = 0;
+        return true;
+    }
+
+    // The codes of a cell's printer-code marks; in PostScript outside the line's string.
+    bool write_marks(int line, int column)
+    {
+        for (const chr_mark &m : page->marks(line, column)) {
+            char name[8];
+            std::snprintf(name, sizeof name, "%u", unsigned(m.code));
+            std::string bytes;
+            if (!prdef_get_code(def, name, &bytes) || bytes.empty())
+                continue;
+            if (ps && !put(")S "))
+                return false;
+            if (!put(bytes) || (ps && !put("(")))
+                return false;
+        }
+        return true;
+    }
+
+    bool switch_attributes(uint8_t from, uint8_t to)
+    {
+        const std::string &off = def->codes[size_t(from & 15)].bytes;
+        const std::string &on = def->codes[size_t((to & 15) + 9)].bytes;
+        if (off.empty() && on.empty())
+            return true;
+        if (ps && !put(")S "))
+            return false;
+        return put(off) && put(on) && (!ps || put("("));
+    }
+
+    bool write_line(int y, bool last_line)
+    {
+        int last_text = panel.x0 - 1, last_attr = panel.x0 - 1;
+        for (int x = panel.x0; x < panel.x1; ++x)
+            if (!blank(y, x))
+                last_text = x;
+        for (int x = panel.x0; x <= panel.x1; ++x)
+            if (page->attribute(y, x))
+                last_attr = x;
+        if (last_text < panel.x0 && last_attr < panel.x0) {
+            ++pending;
+            return !last_line || end_line(y, panel.x0 - 1, true);
+        }
+        if (ps) {
+            char command[32];
+            std::snprintf(command, sizeof command, " %d L (", y - panel.y0);
+            if (!put(command))
+                return false;
+            pending = 0;
+        } else {
+            for (; pending > 0; --pending) {
+                if (!code(PRDEF_RETURN) || !code(PRDEF_LINEFEED))
+                    return false;
+                ++lines;
+            }
+        }
+        break_column = panel.x0 + W;
+        previous = 0;
+        bool plain = !ps && page->single_byte();
+        for (int x = panel.x0; plain && x <= panel.x1; ++x)
+            plain = page->attribute(y, x) == 0;
+        int last_written = panel.x0 - 1;
+        if (plain) {
+            for (int x = panel.x0; x <= last_text; x += W) {
+                if (x > panel.x0 && !end_line(y, x - 1, false))
+                    return false;
+                int end = std::min(last_text + 1, x + W);
+                std::string piece;
+                for (int c = x; c < end; ++c)
+                    piece += static_cast<char>(page->text(y, c) & 0xFF);
+                if (!put(piece))
+                    return false;
+                last_written = end - 1;
+            }
+            return end_line(y, last_written, last_line);
+        }
+        for (int x = panel.x0; x <= last_text;) {
+            uint8_t a = page->attribute(y, x);
+            int cells = 1;
+            std::string bytes;
+            if (!(a & CHR_LINE_CELL))
+                bytes = character(y, x, &cells);
+            if (x + cells - 1 >= break_column) {
+                if (!flush_overstrike() || !end_line(y, x - 1, false))
+                    return false;
+                break_column = x + W;
+            }
+            if ((a & CHR_MARKED) && !write_marks(y, x))
+                return false;
+            if (def->highlight == PRDEF_HILIGHT_CODES && (a & 15) != (previous & 15) && !switch_attributes(previous, a))
+                return false;
+            if (a & CHR_LINE_CELL) {
+                bytes = std::string(1, static_cast<char>(def->box[page->text(y, x) & 15]));
+                if (!put(bytes))
+                    return false;
+            } else if (page->single_byte()) {
+                if (ps && (bytes[0] == '(' || bytes[0] == ')' || bytes[0] == '\\') && !put("\\"))
+                    return false;
+                if (!put(bytes))
+                    return false;
+            } else if (ps) {
+                for (char c : bytes) {
+                    char octal[8];
+                    std::snprintf(octal, sizeof octal, "\\%03o", unsigned(static_cast<unsigned char>(c)));
+                    if (!put(octal))
+                        return false;
+                }
+            } else if (!put(bytes)) {
+                return false;
+            }
+            if (def->highlight == PRDEF_HILIGHT_BACKSPACE) {
+                if ((a & CHR_UNDERLINE) && (!code(PRDEF_BACKSPACE) || !put("_")))
+                    return false;
+                if ((a & CHR_BOLD) && (!code(PRDEF_BACKSPACE) || !put(bytes)))
+                    return false;
+            } else if (def->highlight == PRDEF_HILIGHT_OVERSTRIKE) {
+                segment.push_back({bytes, 1, a});
+                segment_bits = static_cast<uint8_t>(segment_bits | (a & (CHR_BOLD | CHR_UNDERLINE)));
+            }
+            previous = a;
+            last_written = x + cells - 1;
+            x += cells;
+        }
+        if (!flush_overstrike())
+            return false;
+        if (def->highlight == PRDEF_HILIGHT_CODES && (previous & 15)) {
+            const std::string &off = def->codes[size_t(previous & 15)].bytes;
+            if (!off.empty() && !((!ps || put(")S ")) && put(off) && (!ps || put("("))))
+                return false;
+        }
+        for (int x = last_text + 1; x <= last_attr; ++x) {
+            if (!write_marks(y, x))
+                return false;
+            if (x < last_attr && !put(" "))
+                return false;
+            last_written = x;
+        }
+        if (ps)
+            return put(")S\n");
+        return end_line(y, last_written, last_line);
+    }
+};
+
+} // namespace
+
+uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *def, const chr_panel &panel,
+                         int postscript, int *first_panel)
+{
+    panel_writer w;
+    w.out = out;
+    w.page = page;
+    w.def = def;
+    w.panel = panel;
+    w.ps = postscript != 0;
+    w.W = def->page_width > 0 ? def->page_width : panel.panel_width;
+    w.H = def->page_height > 0 ? def->page_height : panel.panel_height;
+    if (w.W <= 0)
+        w.W = 1;
+    if (w.H <= 0)
+        w.H = 1;
+    if (!*first_panel && !w.code(PRDEF_BETWEEN_PAGES))
+        return w.status;
+    for (int y = panel.y0; y < panel.y1; ++y)
+        if (!w.write_line(y, y == panel.y1 - 1))
+            return w.status;
+    *first_panel = 0;
+    return w.status;
+}
+
+uint32_t chr_write_report_start(chr_sink *out, const printer_definition *def, const std::string &prologue,
+                                bool landscape)
+{
+    uint32_t status = 0;
+    auto put = [&](const std::string &s) {
+        if (!status && !s.empty())
+            status = out->write(s.data(), s.size());
+    };
+    if (def->postscript)
+        put(prologue);
+    put(def->codes[PRDEF_BEFORE_REPORT].bytes);
+    if (landscape)
+        put(def->codes[PRDEF_LANDSCAPE].bytes);
+    if (def->postscript)
+        put("\nsave\n%%EndSetup\n");
+    return status;
+}
+
+uint32_t chr_write_panel_separator(chr_sink *out, const printer_definition *def, int first_panel)
+{
+    return def->postscript && !first_panel ? out->write(" SHOWPAGE\n", 10) : 0;
+}
+
+uint32_t chr_write_report_end(chr_sink *out, const printer_definition *def)
+{
+    uint32_t status = 0;
+    if (def->postscript)
+        status = out->write(" showpage restore\n%%Trailer\n", 28);
+    const std::string &after = def->codes[PRDEF_AFTER_REPORT].bytes;
+    if (!status && !after.empty())
+        status = out->write(after.data(), after.size());
+    return status;
+}

@@ -1,0 +1,64 @@
+// The character page writer: one panel of a character page as text with the printer
+// definition's control codes, or as PostScript line commands for the "psinit.prt" prologue.
+//
+// The writer reads a page through `chr_cells` (the cells, attributes and printer-code marks of
+// the current page buffer) and writes through `chr_sink` (the character-mode output record),
+// so that it stands on the page buffer's readers rather than on its storage.
+//
+// Entry points: chr_write_panel, chr_write_postscript_prologue, chr_write_report_start,
+// chr_write_report_end.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "printer_definition.h"
+
+// Cell attribute bits of a character page.
+enum {
+    CHR_BOLD = 0x01, CHR_ITALIC = 0x02, CHR_UNDERLINE = 0x04, CHR_LINE_CELL = 0x08, CHR_MARKED = 0x10,
+    CHR_LENGTH_CLASS = 0x60, CHR_CONTINUES = 0x80,
+};
+
+struct chr_mark {
+    uint16_t order;  // 0 after an object, 1 before, 2 inside a text
+    uint16_t code;   // the printer code's name, as a number
+};
+
+// What the writer reads of the current page buffer. Lines and columns count from 0; every
+// line has width + 1 cells.
+class chr_cells {
+public:
+    virtual ~chr_cells() = default;
+    virtual bool single_byte() const = 0;
+    virtual uint16_t text(int line, int column) const = 0;
+    virtual uint8_t attribute(int line, int column) const = 0;
+    // The marks of a cell in their order.
+    virtual std::vector<chr_mark> marks(int line, int column) const = 0;
+};
+
+// Where the bytes go; a non-zero result is a failed write and ends the panel.
+class chr_sink {
+public:
+    virtual ~chr_sink() = default;
+    virtual uint32_t write(const char *bytes, size_t length) = 0;
+};
+
+struct chr_panel {
+    int x0, x1, y0, y1;        // columns x0 <= x < x1 of lines y0 <= y < y1
+    int panel_width, panel_height;
+};
+
+// Writes one panel. `first_panel` is 1 until the run's first panel is written.
+uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *definition,
+                         const chr_panel &panel, int postscript, int *first_panel);
+// The run's start: the PostScript prologue copied from `prologue` (PostScript only), the
+// "_before_report" code, "_landscape" when landscape, and the PostScript setup.
+uint32_t chr_write_report_start(chr_sink *out, const printer_definition *definition, const std::string &prologue,
+                                bool landscape);
+// Between two panels of a PostScript run.
+uint32_t chr_write_panel_separator(chr_sink *out, const printer_definition *definition, int first_panel);
+uint32_t chr_write_report_end(chr_sink *out, const printer_definition *definition);

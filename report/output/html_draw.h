@@ -1,0 +1,22 @@
+// HTML draw methods of the graphic objects: they draw nothing, but place each object as a
+// cell of the page grid of the HTML writer (texts, rules, pictures) or record its link area (shapes,
+// slanted lines, groups). The formatter's draw entries of its output object classes find the
+// run's writer and call these with it; `links` is the link record the formatter attached to
+// the object, or none.
+#pragma once
+
+#include "hfk_objects.h"
+#include "html_writer.h"
+
+vg_status html_draw_object(html_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                           const vg_view_transform *view, const html_links *links);
+vg_status html_draw_group(html_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                          const vg_view_transform *view, const html_links *links);
+vg_status html_draw_line(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
+vg_status html_draw_text(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
+// Rectangles, rounded rectangles, polygons and arcs: their link areas only.
+vg_status html_draw_shape(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);
+// A picture of the context's image table; `name` is the image's id text (pictures with one
+// share their file), or none.
+vg_status html_draw_image(html_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area, const char *name,
+                          const html_links *links);

@@ -1,0 +1,410 @@
+// The spine of the PDF writer: the writer state, the file's header and fixed objects, object
+// numbering with the table of byte offsets, the begin and end of each page and the catalog,
+// page tree, cross-reference table and trailer written when the run ends.
+//
+// Invariants:
+//   1. Object numbers run 1, 2, 3 ... without gaps; object n's offset is offsets[n - 1].
+//   2. A number gets a provisional offset (the file size) when it is handed out; the object
+//      records its true offset just before its first byte, and every object is written once.
+//   3. The file size is the bytes handed to the common area's file plus those pending in the
+//      writer's buffer: the file is written from its start and never repositioned.
+// States: created -> named (pdf_writer_set_name) -> file open (first pdf_begin_page) ->
+// pages begun and ended (pdf_begin_page / pdf_end_page) -> finished (pdf_finish_document)
+// -> destroyed (pdf_writer_destroy).
+#include "pdf_internal.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// The buffered output goes to the file in pieces of this size.
+constexpr size_t kFlushAt = 64 * 1024;
+
+uint32_t flush_pending(pdf_writer *w)
+{
+    if (w->failure)
+        return w->failure;
+    if (w->pending.empty() || !w->output_file)
+        return 0;
+    uint32_t status = scabwrite(w->memory, w->output_file, w->pending.data(), 1, w->pending.size(), nullptr);
+    if (status) {
+        w->failure = status;
+        return status;
+    }
+    w->written += static_cast<uint32_t>(w->pending.size());
+    w->pending.clear();
+    return 0;
+}
+
+// The page list and the offset table grow by their steps; a failed growth keeps the old list.
+template <class T> bool grow_to(std::vector<T> &v, uint32_t &capacity, uint32_t step, size_t needed)
+{
+    if (needed <= capacity)
+        return true;
+    try {
+        v.reserve(capacity + step);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    capacity += step;
+    return true;
+}
+
+uint32_t write_info(pdf_writer *w)
+{
+    uint32_t info = pdf_new_object(w);
+    char date[64];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (std::strftime(date, sizeof date, "%a %b %d %r %Y)", &local) == 0)
+        std::strcpy(date, ")");
+    // /CreatorDate is the field readers of our older files look for; /CreationDate is the
+    // standard key in the standard date form, which every PDF reader shows.
+    char creation[64];
+    long offset_minutes = local.tm_gmtoff / 60;
+    char sign = offset_minutes < 0 ? '-' : '+';
+    if (offset_minutes < 0)
+        offset_minutes = -offset_minutes;
+    std::snprintf(creation, sizeof creation, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
+                  offset_minutes / 60, offset_minutes % 60);
+    pdf_record_offset(w, info);
+    pdf_printf(w, "%ld 0 obj\n<<\n/Creator (Kestor)\n/CreatorDate (%s\n/CreationDate (%s)", long(info), date,
+               creation);
+    pdf_puts(w, "\n/Author (Quendal Tarvex)\n/Producer (Quendal PDF driver)\n/Title ");
+    // The title is the name after its last backslash or slash, each a whole character.
+    const char *name = w->output_name;
+    size_t length = std::strlen(name);
+    size_t title_at = 0;
+    pdf_scan_chars(w, name, length, [&](size_t at, size_t bytes) {
+        if (bytes == 1 && (name[at] == '\\' || name[at] == '/'))
+            title_at = at + 1;
+    });
+    return pdf_write_string(w, name + title_at, length - title_at) ?: pdf_puts(w, "\n>>\nendobj\n");
+}
+
+uint32_t open_file(pdf_writer *w)
+{
+    scab_attributes attributes{};
+    attributes.kind = SCAB_KIND_OPEN;
+    attributes.mode = SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_TRUNCATE;
+    attributes.position = 0;
+    w->output_file = scabcreate(w->memory, w->output_name, &attributes);
+    if (!w->output_file)
+        return PDF_ERR_NAME;
+    w->written = 0;
+    w->pending.clear();
+    uint32_t status = pdf_puts(w, "%PDF-1.1\n");
+    if (!status)
+        status = write_info(w);
+    if (status)
+        return status;
+    w->catalog_number = pdf_new_object(w);
+    w->pages_number = pdf_new_object(w);
+    pdf_record_offset(w, w->pages_number);
+    pdf_printf(w, "%ld 0 obj\n<<\n/Type /Pages\n/Kids ", long(w->pages_number));
+    w->kids_number = pdf_new_object(w);
+    pdf_printf(w, "%ld 0 R\n/Count ", long(w->kids_number));
+    w->page_count_number = pdf_new_object(w);
+    return pdf_printf(w, "%ld 0 R\n>>\nendobj\n", long(w->page_count_number));
+}
+
+} // namespace
+
+uint32_t pdf_write(pdf_writer *w, const char *bytes, size_t length)
+{
+    if (w->failure)
+        return w->failure;
+    w->pending.append(bytes, length);
+    return w->pending.size() >= kFlushAt ? flush_pending(w) : 0;
+}
+
+uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+{
+    // Coordinates are whole writer units times the scale, so their hundredths lie far from a
+    // rounding tie; a value near one goes through printf, whose rounding is the reference.
+    double hundredths = value * 100.0;
+    if (!(hundredths > -1e15 && hundredths < 1e15))
+        return pdf_printf(w, "%.2f%c", value, after);
+    long long rounded = std::llround(hundredths);
+    double off = hundredths - double(rounded);
+    if (off > 0.49 || off < -0.49)
+        return pdf_printf(w, "%.2f%c", value, after);
+    char buffer[32];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
+    *--p = after;
+    unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
+                                               : static_cast<unsigned long long>(rounded);
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = '.';
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+    if (rounded < 0 || (rounded == 0 && std::signbit(value)))
+        *--p = '-';
+    return pdf_write(w, p, size_t(end - p));
+}
+
+uint32_t pdf_puts(pdf_writer *w, const char *text)
+{
+    return pdf_write(w, text, std::strlen(text));
+}
+
+uint32_t pdf_printf(pdf_writer *w, const char *format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return PDF_ERR_NOMEM;
+    if (size_t(n) < sizeof buffer)
+        return pdf_write(w, buffer, size_t(n));
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    return pdf_write(w, big.data(), size_t(n));
+}
+
+uint32_t pdf_file_size(const pdf_writer *w)
+{
+    return w->written + static_cast<uint32_t>(w->pending.size());
+}
+
+void pdf_record_offset(pdf_writer *w, uint32_t object)
+{
+    if (object >= 1 && object <= w->offsets.size())
+        w->offsets[object - 1] = pdf_file_size(w);
+}
+
+uint32_t pdf_new_object(pdf_writer *w)
+{
+    if (!grow_to(w->offsets, w->offset_capacity, 512, w->offsets.size() + 1)) {
+        w->failure = PDF_ERR_GROW;
+        return 0;
+    }
+    w->offsets.push_back(pdf_file_size(w));
+    return ++w->object_count;
+}
+
+uint32_t pdf_add_page_to_tree(pdf_writer *w)
+{
+    if (!grow_to(w->page_list, w->page_list_capacity, 20, w->page_list.size() + 1))
+        return PDF_ERR_GROW;
+    w->page_list.push_back(w->object_count);
+    ++w->page_count;
+    return 0;
+}
+
+uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const esv_global *charset,
+                           pdf_writer **out)
+{
+    *out = nullptr;
+    pdf_writer *w = new (std::nothrow) pdf_writer;
+    if (!w)
+        return PDF_ERR_NOMEM;
+    w->memory = memory;
+    w->language = language;
+    w->charset = charset;
+    try {
+        w->page_list.reserve(20);
+        w->offsets.reserve(512);
+    } catch (const std::bad_alloc &) {
+        delete w;
+        return PDF_ERR_NOMEM;
+    }
+    w->page_list_capacity = 20;
+    w->offset_capacity = 512;
+    pdf_reset_graphics_state(w);
+    w->gs.units_per_inch = 72;
+    w->gs.scale = 1.0;
+    *out = w;
+    return 0;
+}
+
+uint32_t pdf_writer_set_name(pdf_writer *w, const char *name)
+{
+    std::free(w->output_name);
+    w->output_name = nullptr;
+    if (!name || !*name)
+        return PDF_ERR_NAME;
+    w->output_name = strdup(name);
+    return w->output_name ? 0 : PDF_ERR_NOMEM;
+}
+
+void pdf_writer_destroy(pdf_writer *w)
+{
+    if (!w)
+        return;
+    if (w->output_file) {
+        flush_pending(w);
+        scabclose(w->memory, w->output_file);
+    }
+    std::free(w->output_name);
+    delete w;
+}
+
+uint32_t pdf_begin_page(pdf_writer *w, const pdf_box *media_box, const pdf_box *crop_box)
+{
+    if (!w->output_name)
+        return PDF_ERR_NAME;
+    if (!w->output_file) {
+        uint32_t status = open_file(w);
+        if (status)
+            return status;
+    }
+    pdf_reset_graphics_state(w);
+    w->procedure_sets = 0;
+    w->page_fonts.items.clear();
+    w->page_images.items.clear();
+    w->page_width = crop_box->width;
+    w->page_height = crop_box->height;
+    w->page_links.items.clear();
+
+    w->current_page = pdf_new_object(w);
+    uint32_t status = pdf_add_page_to_tree(w);
+    if (status)
+        return status;
+    w->media_box = *media_box;
+    w->crop_box = *crop_box;
+    w->content_number = pdf_new_object(w);
+    pdf_record_offset(w, w->content_number);
+    pdf_printf(w, "%ld 0 obj\n<</Length ", long(w->content_number));
+    w->length_number = pdf_new_object(w);
+    status = pdf_printf(w, "%ld 0 R>>\nstream\n", long(w->length_number));
+    w->stream_start = pdf_file_size(w);
+    return status;
+}
+
+uint32_t pdf_end_page(pdf_writer *w)
+{
+    uint32_t status = pdf_end_text(w);
+    if (status)
+        return status;
+    uint32_t stream_end = pdf_file_size(w);
+    pdf_puts(w, "endstream\nendobj\n");
+    pdf_record_offset(w, w->length_number);
+    status = pdf_printf(w, "%ld 0 obj\n%ld\nendobj\n", long(w->length_number), long(stream_end - w->stream_start));
+    if (!status)
+        status = pdf_write_fonts(w);
+    if (!status)
+        status = pdf_write_images(w);
+    if (status)
+        return status;
+
+    pdf_record_offset(w, w->current_page);
+    const pdf_box &m = w->media_box;
+    pdf_printf(w, "%ld 0 obj\n<<\n/Type /Page\n/MediaBox [%ld %ld %ld %ld]\n/Parent %ld 0 R\n/Resources <<",
+               long(w->current_page), long(m.x), long(m.y), long(m.x + m.width), long(m.y + m.height),
+               long(w->pages_number));
+    if (w->procedure_sets) {
+        static const char *const names[] = {"/PDF ", "/Text ", "/ImageB ", "/ImageC ", "/ImageI "};
+        pdf_puts(w, "/ProcSet [ ");
+        for (int bit = 0; bit < 5; ++bit)
+            if (w->procedure_sets & (1 << bit))
+                pdf_puts(w, names[bit]);
+        pdf_puts(w, "] ");
+    }
+    if (!w->page_fonts.items.empty()) {
+        pdf_puts(w, "/Font << ");
+        for (uint16_t slot : w->page_fonts.items)
+            pdf_printf(w, "/F%d %ld 0 R ", int(slot), long(w->font_slots.items[slot].object_number));
+        pdf_puts(w, ">> ");
+    }
+    if (!w->page_images.items.empty()) {
+        pdf_puts(w, "/XObject << ");
+        for (uint16_t index : w->page_images.items) {
+            const pdf_image_desc &image = w->image_records.items[index];
+            pdf_printf(w, "/im%d %ld 0 R ", int(image.name_number), long(image.object_number));
+        }
+        pdf_puts(w, ">> ");
+    }
+    const pdf_box &c = w->crop_box;
+    pdf_printf(w, ">>\n/Contents %ld 0 R\n/CropBox [%ld %ld %ld %ld]\n", long(w->content_number), long(c.x),
+               long(c.y), long(c.x + c.width), long(c.y + c.height));
+    if (!w->page_links.items.empty()) {
+        pdf_puts(w, "/Annots [ ");
+        for (size_t i = 0; i < w->page_links.items.size(); ++i)
+            pdf_printf(w, "%ld 0 R ", long(w->object_count + 1 + i));
+        pdf_puts(w, "]");
+    }
+    status = pdf_puts(w, ">>\nendobj\n");
+    return status ? status : pdf_write_link_annots(w);
+}
+
+uint32_t pdf_finish_document(pdf_writer *w)
+{
+    // A run that formatted no page leaves no file behind: there is nothing to finish.
+    if (!w->output_file)
+        return 0;
+    pdf_record_offset(w, w->catalog_number);
+    pdf_printf(w, "%ld 0 obj\n<<\n/Type /Catalog\n/Pages %ld 0 R\n", long(w->catalog_number), long(w->pages_number));
+    uint32_t dests = 0, outlines = 0;
+    if (!w->named_dests.items.empty()) {
+        dests = pdf_new_object(w);
+        pdf_printf(w, "/Dests %ld 0 R\n", long(dests));
+    }
+    if (!w->bookmarks.items.empty()) {
+        outlines = pdf_new_object(w);
+        pdf_printf(w, "/PageMode /UseOutlines\n/Outlines %ld 0 R\n", long(outlines));
+    }
+    uint32_t status = pdf_puts(w, ">>\nendobj\n");
+    if (!status && dests)
+        status = pdf_write_dests(w, dests);
+    if (!status && outlines)
+        status = pdf_write_outlines(w, outlines);
+    if (status)
+        return status;
+
+    pdf_record_offset(w, w->kids_number);
+    pdf_printf(w, "%ld 0 obj\n[ ", long(w->kids_number));
+    for (uint32_t page : w->page_list)
+        pdf_printf(w, "%ld 0 R ", long(page));
+    pdf_puts(w, "]\nendobj\n");
+    pdf_record_offset(w, w->page_count_number);
+    pdf_printf(w, "%ld 0 obj\n%ld\nendobj\n", long(w->page_count_number), long(w->page_count));
+
+    uint32_t xref = pdf_file_size(w);
+    pdf_printf(w, "xref\n0 %ld\n0000000000 65535 f \n", long(w->object_count + 1));
+    // Each entry is 20 bytes: the line end here is a blank and a line feed.
+    for (uint32_t offset : w->offsets)
+        pdf_printf(w, "%010ld 00000 n \n", long(offset));
+    status = pdf_printf(w, "trailer\n<<\n/Size %ld\n/Root %ld 0 R\n/Info 1 0 R\n>>\nstartxref\n%ld\n%%%%EOF",
+                        long(w->object_count + 1), long(w->catalog_number), long(xref));
+    if (!status)
+        status = flush_pending(w);
+    if (status)
+        return status;
+    w->final_size = pdf_file_size(w);
+    status = scabclose(w->memory, w->output_file);
+    w->output_file = nullptr;
+    std::free(w->output_name);
+    w->output_name = nullptr;
+    return status;
+}
+
+uint32_t pdf_get_output_size(pdf_writer *w, uint32_t *size)
+{
+    if (!w->output_file) {
+        *size = w->final_size;
+        return 0;
+    }
+    uint32_t status = flush_pending(w);
+    if (status)
+        return status;
+    scabflush(w->memory, w->output_file);
+    return scabfsize(w->memory, w->output_file, size);
+}

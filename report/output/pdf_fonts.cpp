@@ -1,0 +1,311 @@
+// PDF font resources and text operators. A toolkit font becomes a base font name; one of the
+// 14 standard fonts needs nothing more, any other is written with measured widths and a
+// descriptor so that a reader can substitute a similar font. Widths come from the window
+// system's fonts, the same the toolkit measures report text with.
+#include "pdf_internal.h"
+
+#include "win_font.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char *const kStandard[] = {"Courier",         "Courier-Bold",         "Courier-Oblique", "Courier-BoldOblique",
+                                 "Helvetica",       "Helvetica-Bold",       "Helvetica-Oblique",
+                                 "Helvetica-BoldOblique", "Times-Roman",   "Times-Bold",      "Times-Italic",
+                                 "Times-BoldItalic", "Symbol",              "ZapfDingbats"};
+
+// The characters 128 to 159 of the Windows ANSI encoding that the PDF reader applies.
+const uint16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The descriptor's name holds at most 31 bytes of the base font name.
+void copy_font_name(char (&out)[32], const char *name)
+{
+    size_t n = std::min(std::strlen(name), sizeof out - 1);
+    std::memcpy(out, name, n);
+    out[n] = '\0';
+}
+
+uint32_t win_ansi_code_point(int c)
+{
+    return c >= 128 && c < 160 ? kWinAnsiHigh[c - 128] : uint32_t(c);
+}
+
+// Measures a face through the window system's fonts, realised at an em of 1000 pixels so
+// that advances and metrics come out in thousandths of the font size; false when the
+// window system has no font for it.
+bool measure(const pdf_toolkit_font &font, bool bold, bool italic, pdf_font_slot &slot)
+{
+    win_logfont request{};
+    request.height = -1000;
+    request.weight = bold ? 700 : 400;
+    request.italic = italic ? 1 : 0;
+    std::snprintf(request.face, sizeof request.face, "%s", font.face ? font.face : "");
+    win_font *realised = win_font_create(&request, 72);
+    if (!realised)
+        return false;
+    slot.first_char = 24;
+    slot.last_char = 255;
+    slot.widths.assign(232, 0);
+    for (int c = 24; c <= 255; ++c) {
+        uint32_t code = win_ansi_code_point(c);
+        if (code)
+            slot.widths[size_t(c - 24)] = static_cast<int32_t>((win_font_advance(realised, code) + 32768) >> 16);
+    }
+    win_textmetric m{};
+    win_font_metrics(realised, &m);
+    win_font_destroy(realised);
+    auto d = std::make_unique<pdf_font_descriptor>();
+    d->ascent = m.ascent;
+    d->cap_height = m.ascent - m.internal_leading;
+    d->descent = -m.descent;
+    std::string upper = slot.name;
+    for (char &ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    d->flags = 32;
+    if (!(m.pitch_and_family & 1))
+        d->flags += 1;
+    if (upper.find("SERIF") != std::string::npos)
+        d->flags += 2;
+    if (upper.find("SYMBOL") != std::string::npos)
+        d->flags += 4;
+    if (upper.find("SCRIPT") != std::string::npos)
+        d->flags += 8;
+    if (upper.find("ITALIC") != std::string::npos)
+        d->flags += 64;
+    if (upper.find("CAP") != std::string::npos) {
+        if (upper.find("ALL") != std::string::npos)
+            d->flags += 65536;
+        if (upper.find("SMALL") != std::string::npos)
+            d->flags += 131072;
+    }
+    copy_font_name(d->font_name, slot.name);
+    d->average_width = m.ave_char_width;
+    d->maximum_width = m.max_char_width;
+    slot.descriptor = std::move(d);
+    return true;
+}
+
+std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &italic)
+{
+    std::string face;
+    for (const char *p = font.face ? font.face : ""; *p; ++p)
+        if (*p != ' ')
+            face += *p;
+    if (face == "CourierNew")
+        face = "Courier";
+    else if (face == "TimesNewRoman" || face == "TimesRoman")
+        face = "Times";
+    bold = font.weight >= 6 && font.weight <= 9;
+    const char *style = "";
+    switch (font.style) {
+    case 1: style = "Italic"; break;
+    case 2: style = "Oblique"; break;
+    case 4: style = "Underline"; break;
+    case 8: style = "Outline"; break;
+    case 16: style = "Shadow"; break;
+    case 32: style = "Inverted"; break;
+    case 64: style = "OverStrike"; break;
+    case 128: style = "Blink"; break;
+    default: break;
+    }
+    italic = font.style == 1 || font.style == 2;
+    std::string name = face;
+    if (bold)
+        name += "-Bold";
+    if (*style)
+        name += std::string(bold ? "" : "-") + style;
+    if (name == "Times")
+        name = "Times-Roman";
+    return name;
+}
+
+uint32_t add_page_font(pdf_writer *w, uint16_t slot)
+{
+    for (uint16_t s : w->page_fonts.items)
+        if (s == slot)
+            return 0;
+    if (w->page_fonts.count() == w->page_fonts.capacity) {
+        try {
+            w->page_fonts.items.reserve(size_t(w->page_fonts.capacity) + 20);
+        } catch (const std::bad_alloc &) {
+            return PDF_ERR_GROW;
+        }
+        w->page_fonts.capacity = static_cast<uint16_t>(w->page_fonts.capacity + 20);
+    }
+    w->page_fonts.items.push_back(slot);
+    return 0;
+}
+
+double pt(const pdf_writer *w, int32_t v)
+{
+    return v * w->gs.scale;
+}
+
+} // namespace
+
+uint32_t pdf_register_font(pdf_writer *w, const pdf_toolkit_font *font, pdf_font_ref *out)
+{
+    out->size = static_cast<uint32_t>(pdf_scale_units(static_cast<int32_t>(font->size),
+                                                      static_cast<int32_t>(w->gs.units_per_inch), 7200));
+    bool bold = false, italic = false;
+    std::string name = base_font_name(*font, bold, italic);
+    bool standard = false;
+    for (const char *s : kStandard)
+        standard = standard || name == s;
+    if (!standard)
+        for (char &c : name)
+            if (c == '-')
+                c = ',';
+    if (name.size() > 39)
+        name.resize(39);
+    for (uint16_t i = 0; i < w->font_slots.count(); ++i)
+        if (name == w->font_slots.items[i].name) {
+            out->slot = i;
+            return 0;
+        }
+    if (w->font_slots.count() == w->font_slots.capacity) {
+        if (w->font_slots.capacity > 65535 - 20)
+            return PDF_ERR_GROW;
+        try {
+            w->font_slots.items.reserve(size_t(w->font_slots.capacity) + 20);
+        } catch (const std::bad_alloc &) {
+            return PDF_ERR_GROW;
+        }
+        w->font_slots.capacity = static_cast<uint16_t>(w->font_slots.capacity + 20);
+    }
+    w->font_slots.items.emplace_back();
+    pdf_font_slot &slot = w->font_slots.items.back();
+    slot.standard = standard ? 1 : 0;
+    std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
+    if (!standard && !measure(*font, bold, italic, slot)) {
+        // A face nobody can measure still gets the full width table, so that readers keep
+        // the character positions of the page (a narrow half em).
+        slot.first_char = 24;
+        slot.last_char = 255;
+        slot.widths.assign(232, 500);
+        slot.descriptor = std::make_unique<pdf_font_descriptor>();
+        slot.descriptor->flags = 32;
+        copy_font_name(slot.descriptor->font_name, slot.name);
+    }
+    out->slot = static_cast<uint16_t>(w->font_slots.count() - 1);
+    return 0;
+}
+
+uint32_t pdf_write_fonts(pdf_writer *w)
+{
+    uint32_t status = 0;
+    for (uint16_t index : w->page_fonts.items) {
+        pdf_font_slot &f = w->font_slots.items[index];
+        if (f.object_number)
+            continue;
+        uint32_t n = pdf_new_object(w);
+        f.object_number = n;
+        pdf_record_offset(w, n);
+        pdf_printf(w, "%ld 0 obj\n<</Type /Font\n/Name /F%ld\n/Subtype /Type1\n/Encoding /WinAnsiEncoding\n", long(n),
+                   long(index));
+        if (f.name[0])
+            pdf_printf(w, "/BaseFont /%s\n", f.name);
+        if (!f.standard)
+            pdf_printf(w, "/FirstChar %d\n/LastChar %d\n/Widths %ld 0 R\n/FontDescriptor %ld 0 R\n", int(f.first_char),
+                       int(f.last_char), long(n + 1), long(n + 2));
+        status = pdf_puts(w, ">>\nendobj\n");
+        if (status || f.standard)
+            continue;
+        uint32_t widths = pdf_new_object(w);
+        pdf_record_offset(w, widths);
+        pdf_printf(w, "%ld 0 obj\n[", long(widths));
+        for (size_t i = 0; i < f.widths.size(); ++i) {
+            pdf_printf(w, "%ld ", long(f.widths[i]));
+            if (i % 10 == 9)
+                pdf_puts(w, "\n");
+        }
+        pdf_puts(w, "]\nendobj\n");
+        uint32_t descriptor = pdf_new_object(w);
+        pdf_record_offset(w, descriptor);
+        const pdf_font_descriptor &d = *f.descriptor;
+        pdf_printf(w, "%ld 0 obj\n<<\n/Type /FontDescriptor\n", long(descriptor));
+        if (d.font_name[0])
+            pdf_printf(w, "/FontName /%s\n", d.font_name);
+        status = pdf_printf(w,
+                            "/Ascent %ld\n/CapHeight %ld\n/Descent %ld\n/Flags %ld\n/FontBBox [%ld %ld %ld %ld]\n"
+                            "/ItalicAngle %ld\n/StemV %ld\n/AvgWidth %ld\n/MaxWidth %ld\n>>\nendobj\n",
+                            long(d.ascent), long(d.cap_height), long(d.descent), long(d.flags), long(d.bbox[0]),
+                            long(d.bbox[1]), long(d.bbox[2]), long(d.bbox[3]), long(d.italic_angle), long(d.stem_width),
+                            long(d.average_width), long(d.maximum_width));
+        if (status)
+            return status;
+    }
+    return status;
+}
+
+uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
+{
+    std::string out;
+    out.reserve(length + 8);
+    out += '(';
+    pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
+        char c = text[at];
+        if (bytes == 1 && (c == '(' || c == ')' || c == '\\'))
+            out += '\\';
+        out.append(text + at, bytes);
+    });
+    out += ')';
+    return pdf_write(w, out.data(), out.size());
+}
+
+void pdf_set_text_angle(pdf_writer *w, int16_t degrees)
+{
+    if (w->gs.text.angle != degrees) {
+        w->gs.text.angle = degrees;
+        w->gs.text.angle_changed = 1;
+    }
+}
+
+uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_t *lengths, const pdf_font_ref *fonts,
+                            int count, pdf_point position)
+{
+    pdf_text_state &t = w->gs.text;
+    w->procedure_sets |= PDF_PROC_TEXT;
+    if (!t.in_text)
+        pdf_puts(w, "BT\n");
+    if (t.angle_changed) {
+        double a = t.angle * 3.14159 / 180;
+        pdf_printf(w, "%.2f %.2f %.2f %.2f %.2f %.2f Tm\n", std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
+                   pt(w, position.x), pt(w, position.y));
+    } else {
+        int32_t dx = t.in_text ? position.x - t.last_x : position.x;
+        int32_t dy = t.in_text ? position.y - t.last_y : position.y;
+        pdf_put_fixed2(w, pt(w, dx), ' ');
+        pdf_put_fixed2(w, pt(w, dy), ' ');
+        pdf_puts(w, "TD\n");
+    }
+    uint32_t status = 0;
+    for (int i = 0; i < count && !status; ++i) {
+        if (t.font_slot != int16_t(fonts[i].slot) || t.font_size != fonts[i].size) {
+            pdf_printf(w, "/F%d ", int(fonts[i].slot));
+            pdf_put_fixed2(w, fonts[i].size * w->gs.scale, ' ');
+            pdf_puts(w, "Tf\n");
+            t.font_slot = static_cast<int16_t>(fonts[i].slot);
+            t.font_size = fonts[i].size;
+        }
+        status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, texts[i], lengths[i]) ?: pdf_puts(w, " Tj\n");
+    }
+    t.in_text = 1;
+    t.last_x = position.x;
+    t.last_y = position.y;
+    return status;
+}
+
+uint32_t pdf_show_text(pdf_writer *w, const char *text, size_t length, pdf_font_ref font, pdf_point position)
+{
+    return pdf_show_text_runs(w, &text, &length, &font, 1, position);
+}

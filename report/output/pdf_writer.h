@@ -1,0 +1,298 @@
+// The PDF writer of the report output drivers: one PDF 1.1 file per run, written page by
+// page. The writer state hangs in slot 17 of the formatter state while a run formats pages;
+// the draw methods write into the open page through the operations below.
+//
+// Entry points: pdf_writer_create / pdf_writer_set_name / pdf_writer_destroy (the state),
+// pdf_begin_page / pdf_end_page / pdf_finish_document / pdf_get_output_size (the document),
+// pdf_set_units ... pdf_arc_path (graphics state and paths), pdf_register_font /
+// pdf_show_text / pdf_show_text_runs (text), pdf_register_image / pdf_place_image (images),
+// pdf_add_named_dest / pdf_add_bookmark / pdf_add_link_annot (links and outlines).
+// Every operation returns 0 or a 32-bit failure code (PDF_ERR_*, or the common area's code
+// of a failed file operation).
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ca_context.h"
+#include "sosd/sca_file.h"
+
+struct esv_lang;
+struct esv_global;
+
+#define PDF_ERR_NOMEM 0x102ED601u
+#define PDF_ERR_GROW 0x102ED602u
+#define PDF_ERR_NAME 0x9080100Eu
+#define PDF_ERR_IMAGE 0x102E4881u
+
+// Procedure-set bits of a page's resources.
+enum { PDF_PROC_PDF = 1, PDF_PROC_TEXT = 2, PDF_PROC_IMAGEB = 4, PDF_PROC_IMAGEC = 8, PDF_PROC_IMAGEI = 16 };
+// Paint bits of the path operators.
+enum { PDF_PAINT_FILL = 1, PDF_PAINT_STROKE = 2 };
+
+struct pdf_box {
+    int32_t x, y, width, height;  // y is the top edge once mapped to writer units
+};
+
+struct pdf_point {
+    int32_t x, y;
+};
+
+struct pdf_rgb {
+    uint16_t red, green, blue;  // 0 to 65535
+};
+
+// A toolkit font as the font registration asks the toolkit for it.
+struct pdf_toolkit_font {
+    const char *face;
+    uint32_t size;    // hundredths of a point
+    uint32_t style;   // 1 italic, 2 oblique, 4 underline, 8 outline, 16 shadow, 32 inverted, ...
+    uint32_t weight;  // 6 to 9 are bold
+};
+
+// What the draw methods keep per text run.
+struct pdf_font_ref {
+    uint16_t slot;
+    uint32_t size;  // writer units
+};
+
+// Font descriptor of a measured font, thousandths of the font size.
+struct pdf_font_descriptor {
+    int32_t ascent, cap_height, descent;
+    uint32_t flags;
+    int32_t bbox[4];
+    char font_name[32];
+    int16_t italic_angle;
+    int32_t stem_width, average_width, maximum_width;
+};
+
+struct pdf_font_slot {
+    uint32_t object_number = 0;
+    uint8_t standard = 0;
+    uint8_t subtype = 1;
+    char name[40] = {};
+    uint16_t first_char = 0, last_char = 0;
+    std::vector<int32_t> widths;                       // 232 for measured fonts
+    std::unique_ptr<pdf_font_descriptor> descriptor;  // none for standard fonts
+};
+
+// The pixels of a picture as the image layer hands them over: whole rows of bytes.
+// Types: 1 grey, 2 RGB, 3 bilevel (1 bit, most significant first, 1 is white),
+// 4 indexed (one byte per pixel into the colour table).
+struct pdf_image_pixels {
+    uint32_t width, height;
+    uint8_t type;
+    uint8_t bits_per_sample;  // per colour sample: 1, 4, 8 or 16
+    uint8_t depth;            // bits per pixel
+    const uint8_t *rows;
+    size_t stride;                    // bytes per row
+    const pdf_rgb *colours;          // indexed images
+    uint16_t colour_count;
+};
+
+// An image record; the draw methods fill one (object number 0) and register it.
+struct pdf_image_desc {
+    uint32_t object_number = 0;
+    uint32_t name_number = 0;
+    uint8_t written = 0;
+    uint8_t colour_kind = 0;  // 4 grey, 8 RGB, 16 indexed, 0 decided when written
+    const pdf_image_pixels *image = nullptr;
+    std::string name;         // key under which drawings share the record; may be empty
+    pdf_box source{};         // pixels of the image that are written
+};
+
+struct pdf_palette {
+    const pdf_image_pixels *table;
+    uint8_t written;
+    uint16_t entry_count;
+    uint32_t object_number;
+};
+
+// Target of a link, bookmark or outline item.
+enum { PDF_ACTION_GOTO = 1, PDF_ACTION_REMOTE = 2, PDF_ACTION_URI = 4, PDF_ACTION_LAUNCH = 8, PDF_ACTION_THREAD = 16 };
+struct pdf_action {
+    uint8_t type = 0;
+    std::string destination;  // at most 66 bytes
+    std::string address;
+    std::string parameters;
+};
+
+struct pdf_link_annot {
+    pdf_box rect;
+    pdf_action action;
+};
+
+struct pdf_named_dest {
+    char name[64];
+    uint32_t page_object;
+    int32_t x, y;
+};
+
+struct pdf_bookmark {
+    std::string text;
+    pdf_action action;
+};
+
+struct pdf_text_state {
+    int16_t angle = 0;
+    uint8_t angle_changed = 0;
+    int16_t font_slot = -1;
+    uint32_t font_size = 0;
+    uint8_t in_text = 0;
+    int32_t last_x = 0, last_y = 0;
+};
+
+struct pdf_graphics_state {
+    pdf_box clip{};
+    pdf_rgb fill{}, stroke{};
+    int32_t line_width = 1;
+    uint8_t line_cap = 255, line_join = 255;
+    char dash[64] = "[] 0";
+    pdf_text_state text;
+    uint8_t flip = 0;
+    int32_t flip_height = 0;
+    uint32_t units_per_inch = 72;
+    double scale = 1.0;
+    uint8_t mirror = 0;  // right-to-left: x mirrored across the page
+};
+
+// One growing list with the writer's step and its 16-bit count and capacity.
+template <class T> struct pdf_list {
+    uint16_t capacity = 0;
+    std::vector<T> items;
+    uint16_t count() const { return static_cast<uint16_t>(items.size()); }
+};
+
+// Pixels read from an image of the graphics context's image table, kept for the run so that
+// every drawing of the image shares one copy.
+struct pdf_loaded_image {
+    const void *source = nullptr;
+    pdf_image_pixels pixels{};
+    std::vector<uint8_t> rows;
+    std::vector<pdf_rgb> colours;
+};
+
+struct pdf_writer {
+    ca_context *memory = nullptr;
+    const esv_lang *language = nullptr;
+    const esv_global *charset = nullptr;
+    char *output_name = nullptr;
+    ca_buffered_file *output_file = nullptr;
+    uint32_t object_count = 0;
+    uint32_t catalog_number = 0, pages_number = 0, kids_number = 0, page_count_number = 0;
+    uint32_t current_page = 0;
+    uint32_t page_count = 0;
+    int32_t page_width = 0, page_height = 0;
+    uint32_t page_list_capacity = 0;
+    std::vector<uint32_t> page_list;
+    uint8_t procedure_sets = 0;
+    pdf_box media_box{}, crop_box{};
+    uint32_t length_number = 0, content_number = 0;
+    uint32_t stream_start = 0;
+    pdf_list<uint16_t> page_fonts;
+    pdf_list<pdf_font_slot> font_slots;
+    pdf_list<uint16_t> page_images;
+    pdf_list<pdf_image_desc> image_records;
+    pdf_list<pdf_palette> palettes;
+    pdf_list<pdf_link_annot> page_links;
+    pdf_list<pdf_named_dest> named_dests;
+    pdf_list<pdf_bookmark> bookmarks;
+    uint32_t offset_capacity = 0;
+    std::vector<uint32_t> offsets;
+    pdf_graphics_state gs;
+    uint8_t in_link_group = 0;
+    uint32_t final_size = 0;
+    // The output goes through this buffer to the common area's file; the file's size is
+    // the bytes handed to the file plus those still waiting here.
+    std::string pending;
+    uint32_t written = 0;
+    uint32_t failure = 0;  // first failed file operation; the writer stays failed
+    std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;
+};
+
+// ---- State --------------------------------------------------------------------------
+uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const esv_global *charset,
+                           pdf_writer **out);
+uint32_t pdf_writer_set_name(pdf_writer *writer, const char *name);
+void pdf_writer_destroy(pdf_writer *writer);
+void pdf_reset_graphics_state(pdf_writer *writer);
+
+// ---- Document -----------------------------------------------------------------------
+uint32_t pdf_begin_page(pdf_writer *writer, const pdf_box *media_box, const pdf_box *crop_box);
+uint32_t pdf_end_page(pdf_writer *writer);
+uint32_t pdf_finish_document(pdf_writer *writer);
+uint32_t pdf_get_output_size(pdf_writer *writer, uint32_t *size);
+uint32_t pdf_new_object(pdf_writer *writer);
+uint32_t pdf_add_page_to_tree(pdf_writer *writer);
+// The file size now: where the next byte goes.
+uint32_t pdf_file_size(const pdf_writer *writer);
+void pdf_record_offset(pdf_writer *writer, uint32_t object);
+uint32_t pdf_write(pdf_writer *writer, const char *bytes, size_t length);
+uint32_t pdf_puts(pdf_writer *writer, const char *text);
+uint32_t pdf_printf(pdf_writer *writer, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- Graphics state, coordinates and paths -------------------------------------------
+uint32_t pdf_set_units(pdf_writer *writer, uint32_t units_per_inch, int flip, int32_t page_height);
+int32_t pdf_map_x(const pdf_writer *writer, int32_t x);
+int32_t pdf_map_y(const pdf_writer *writer, int32_t y);
+int32_t pdf_map_length(const pdf_writer *writer, int32_t length);
+void pdf_map_rect(const pdf_writer *writer, const pdf_box *rect, pdf_box *out);
+void pdf_map_points(const pdf_writer *writer, const pdf_point *points, int count, pdf_point *out);
+uint32_t pdf_end_text(pdf_writer *writer);
+uint32_t pdf_save_state(pdf_writer *writer);
+uint32_t pdf_restore_state(pdf_writer *writer);
+uint32_t pdf_set_clip_rect(pdf_writer *writer, const pdf_box *rect);
+uint32_t pdf_set_fill_color(pdf_writer *writer, pdf_rgb rgb);
+uint32_t pdf_set_stroke_color(pdf_writer *writer, pdf_rgb rgb);
+uint32_t pdf_set_line_width(pdf_writer *writer, int32_t width);
+uint32_t pdf_set_line_cap(pdf_writer *writer, uint8_t cap);
+uint32_t pdf_set_line_join(pdf_writer *writer, uint8_t join);
+uint32_t pdf_set_dash(pdf_writer *writer, const char *pattern);
+// Edge settings from a graphic object's edge style byte and its width in layout units.
+uint32_t pdf_apply_edge_style(pdf_writer *writer, pdf_rgb colour, int32_t line_width, uint8_t edge_style);
+int pdf_bevel_kind(int paint, int rotated, uint8_t bevel);
+uint32_t pdf_open_polyline(pdf_writer *writer, const pdf_point *points, int count, int paint);
+uint32_t pdf_closed_polyline(pdf_writer *writer, const pdf_point *points, int count, int paint);
+uint32_t pdf_rect_path(pdf_writer *writer, const pdf_box *rect, int paint, int kind);
+uint32_t pdf_round_rect_path(pdf_writer *writer, const pdf_box *rect, pdf_point radii, int paint);
+uint32_t pdf_styled_line(pdf_writer *writer, pdf_point *points, int count, int paint, int style);
+struct pdf_arc {
+    int16_t start, end;  // degrees, counter-clockwise from the positive x axis
+    int32_t x, y, width, height;
+};
+uint32_t pdf_arc_curves(pdf_writer *writer, const pdf_arc *arc, int move_first);
+uint32_t pdf_arc_path(pdf_writer *writer, const pdf_arc *arc, int paint, int closed, int chord);
+
+// ---- Fonts and text ------------------------------------------------------------------
+uint32_t pdf_register_font(pdf_writer *writer, const pdf_toolkit_font *font, pdf_font_ref *out);
+uint32_t pdf_write_fonts(pdf_writer *writer);
+uint32_t pdf_write_string(pdf_writer *writer, const char *text, size_t length);
+uint32_t pdf_show_text(pdf_writer *writer, const char *text, size_t length, pdf_font_ref font, pdf_point position);
+uint32_t pdf_show_text_runs(pdf_writer *writer, const char *const *texts, const size_t *lengths,
+                            const pdf_font_ref *fonts, int count, pdf_point position);
+void pdf_set_text_angle(pdf_writer *writer, int16_t degrees);
+
+// ---- Images --------------------------------------------------------------------------
+uint32_t pdf_register_image(pdf_writer *writer, pdf_image_desc *desc, int match_by_image);
+uint32_t pdf_place_image(pdf_writer *writer, const pdf_box *rect, const pdf_image_desc *desc);
+uint32_t pdf_write_images(pdf_writer *writer);
+uint32_t pdf_register_palette(pdf_writer *writer, const pdf_image_pixels *table, uint16_t *index);
+std::string pdf_ascii85_encode(const uint8_t *bytes, size_t size);
+
+// ---- Links, destinations and bookmarks -------------------------------------------------
+// What the formatter attaches to a drawn object (kind 20): link tag, bookmark, action and
+// hyperlink, each optional. Bounds in layout units.
+struct pdf_object_links {
+    const char *link_tag, *bookmark, *action, *hyperlink;
+};
+uint32_t pdf_register_object_links(pdf_writer *writer, const pdf_object_links *links, const pdf_box *bounds);
+uint32_t pdf_add_named_dest(pdf_writer *writer, const char *name, pdf_point point);
+uint32_t pdf_add_bookmark(pdf_writer *writer, const char *text, const char *link_tag, pdf_point point);
+uint32_t pdf_add_link_annot(pdf_writer *writer, const pdf_box *rect, const char *hyperlink, const char *action);
+uint32_t pdf_write_link_annots(pdf_writer *writer);
+uint32_t pdf_write_dests(pdf_writer *writer, uint32_t number);
+uint32_t pdf_write_outlines(pdf_writer *writer, uint32_t number);
+uint32_t pdf_write_action(pdf_writer *writer, const pdf_action *action);
