@@ -4,8 +4,9 @@
 // they share (keyword tables, printing a file).
 //
 // Entry points by file:
-//   run_utilities.cpp      kwtab_* (keyword tables with value stacks), util_next_prime,
-//                          file_replace_by_rename, file_delete, prt_* (printing a file)
+//   keyword_tables.cpp     kwtab_* (keyword tables with value stacks), util_next_prime,
+//                          file_replace_by_rename, file_delete
+//   printing.cpp           prt_* (printing a file)
 //   logons.cpp             dbx_logon, dbx_logoff, dbx_commit, dbx_rollback,
 //                          logon_split_connect_string
 //   session_context.cpp    qroenv_* (the run's session context, namespaces, callback modes,
@@ -15,6 +16,9 @@
 //                          guq_report_unit_failure
 //   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
 //   program_units.cpp      qrounit_* (generated wrappers, unit names, signature checks)
+//   triggers.cpp           rttrig_run_report_trigger
+//   query_description.cpp  qexec_* (query_description.h)
+//   page_setup.cpp         layout_* page setup (page_setup.h)
 //   user_exits.cpp         uexit_* (finding, calling and unloading user exits)
 #pragma once
 
@@ -171,6 +175,19 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);
+
+// ---- Report triggers run before the run-time model --------------------------------------
+
+// A trigger of a report module: its kind (10 before the parameter form, 11 after it, other
+// values other report triggers), its compiled unit and its name.
+struct rttrig_trigger {
+    uint8_t kind;
+    dep_progunit *unit;
+    const char *name;
+};
+// 1 when there is no trigger or no unit, or the trigger answered TRUE (or nothing); 0 after
+// a FALSE answer (770, 771 or 546) or a failure (its message).
+int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger);
 
 // ---- The report package ----------------------------------------------------------------------
 

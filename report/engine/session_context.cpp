@@ -405,8 +405,6 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
             // A unit that gives no answer lets the object through.
             *result = 1;
             if (rc->options && rc->options->rundebug) {
-                errfr_set_code(rc, rc->error_frame, 1412);
-                errfr_set_arg_text(rc, rc->error_frame, 0, unit_name);
                 err_set_message_arg(rc, 0, unit_name, 1);
                 err_report_message(rc, 1412, nullptr);
             }

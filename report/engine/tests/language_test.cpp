@@ -453,3 +453,34 @@ TEST(ProgramUnits, WrappedBodiesCompile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReportTriggers, RunBeforeTheModelExists)
+{
+    LanguageRun r;
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, nullptr), 1);
+    rttrig_trigger none{10, nullptr, "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &none), 1);
+    // Not compiled: 1247, false.
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("PROCEDURE t IS BEGIN NULL; END;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    rttrig_trigger raw{10, deppucreate(r.rc->ca, r.session(), &u), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &raw), 0);
+    EXPECT_NE(r.run("NULL;").find("KVX-1247"), std::string::npos);
+    // A unit that answers nothing lets the run go on; one that raises stops it without 770.
+    rttrig_trigger quiet{10, r.compile("PROCEDURE t IS BEGIN NULL; END;"), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &quiet), 1);
+    rttrig_trigger raising{10, r.compile("PROCEDURE t IS BEGIN RAISE no_data_found; END;"), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &raising), 0);
+    std::string shown = r.run("NULL;");
+    EXPECT_EQ(shown.find("KVX-0770"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1403"), std::string::npos) << shown;
+    int32_t mode = 0;
+    qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &mode);
+    EXPECT_EQ(mode, QRO_MODE_DESIGN);
+}
+
+} // namespace
