@@ -164,6 +164,8 @@ uint32_t qroenv_init_runtime(run_context *rc);
 uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out);
 uint32_t qroenv_create_namespace(run_context *rc, int32_t module_type, dep_namespace **out, defhandle *module);
 char *qroenv_make_namespace_name(run_context *rc, const char *prefix);
+// Destroys the namespace of a module (a library module has none of its own).
+void qroenv_destroy_module_namespace(run_context *rc, int32_t module_type, dep_namespace *ns);
 uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *objects, qro_binding *binding,
                             defhandle *module);
 uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session);

@@ -4,6 +4,7 @@
 //
 // Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_init_runtime,
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
+// qroenv_destroy_module_namespace,
 // qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
 // qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: the
 // outcome of every run goes through guq_report_unit_failure.
@@ -271,6 +272,17 @@ uint32_t qroenv_create_namespace(run_context *rc, int32_t module_type, dep_names
     if (depnscurrent(rc->ca, b->current_namespace ? b->current_namespace : b->default_namespace))
         return top_or(rc, kNoMemory);
     return 0;
+}
+
+void qroenv_destroy_module_namespace(run_context *rc, int32_t module_type, dep_namespace *ns)
+{
+    qro_bridge *b = rc->bridge;
+    if (module_type == 4 || !ns || !b || !b->session)
+        return;
+    depnsdestroy(rc->ca, ns);
+    std::erase(b->namespaces, ns);
+    if (b->current_namespace == ns)
+        b->current_namespace = nullptr;
 }
 
 qro_host_record *qroenv_host_record(dep_session *session)

@@ -190,6 +190,10 @@ TEST(LanguageEnvironment, CallbackModesMoveFromNewToDesignToRunAndBack)
     ASSERT_EQ(qroenv_create_namespace(r.rc, 4, &library, nullptr), 0u);
     EXPECT_EQ(library, nullptr);
     EXPECT_EQ(r.rc->bridge->current_namespace, ns);
+    qroenv_destroy_module_namespace(r.rc, 4, ns);
+    EXPECT_EQ(r.rc->bridge->current_namespace, ns);
+    qroenv_destroy_module_namespace(r.rc, 1, ns);
+    EXPECT_EQ(r.rc->bridge->current_namespace, nullptr);
 }
 
 TEST(ReportPackage, MessageShowsItsNumberInFiveDigits)
@@ -481,6 +485,54 @@ TEST(ReportTriggers, RunBeforeTheModelExists)
     int32_t mode = 0;
     qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &mode);
     EXPECT_EQ(mode, QRO_MODE_DESIGN);
+}
+
+} // namespace
+
+namespace {
+
+// Where each report-package procedure may be called, by trigger context, in a run of a
+// report-running program: a refused call raises CONTEXT_FAILURE.
+TEST(ReportPackage, ContextTable)
+{
+    run_context *rc = run_context_create(2);
+    qro_bridge *b = qro_bridge_of(rc);
+    // Procedure codes: 1 SET_ATTR, 3 DO_SQL, 7 BREAK, 8 SET_MAXROW, 10-12 SET_FIELD_*, 13 GET_PAGE_NUM.
+    const int32_t codes[] = {1, 3, 7, 8, 10, 11, 12, 13};
+    const char *allowed[] = {
+        "11000000",  // 0 parameter-form triggers: no BREAK, SET_MAXROW, SET_FIELD_*, GET_PAGE_NUM
+        "11110000",  // 1 report triggers: no SET_FIELD_*, GET_PAGE_NUM
+        "01110000",  // 2 formulas and filters: no SET_ATTR, SET_FIELD_*, GET_PAGE_NUM
+        "11111111",  // 3 format triggers: everything
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        b->trigger_kind = kind;
+        std::string got;
+        for (int32_t code : codes)
+            got += guq_call_allowed(rc, code) ? '1' : '0';
+        EXPECT_EQ(got, allowed[kind]) << kind;
+    }
+    qro_bridge_destroy(rc);
+    run_context_destroy(rc);
+}
+
+TEST(LanguageEnvironment, RunTimeValuesAsText)
+{
+    LanguageRun r;
+    std::string text;
+    EXPECT_EQ(rtval_to_text(r.rc, nullptr, 0, 1, 1, 10, 10, &text), 0u);
+    EXPECT_EQ(text, "NULL");
+    const uint8_t chars[] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 1, 0, 3, 10, &text), 0u);
+    EXPECT_EQ(text, "abc");
+    const uint8_t number[] = {0xC2, 0x02, 0x18};  // 123
+    EXPECT_EQ(rtval_to_text(r.rc, number, 3, 2, 0, 0, 10, &text), 0u);
+    EXPECT_EQ(text, "123");
+    const uint8_t date[] = {120, 101, 3, 5, 15, 8, 10};
+    EXPECT_EQ(rtval_to_text(r.rc, date, 7, 12, 0, 0, 20, &text), 0u);
+    EXPECT_EQ(text, "05-MAR-01");
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 23, 0, 4, 4, &text), 308u);
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 11, 0, 4, 4, &text), 308u);
 }
 
 } // namespace
