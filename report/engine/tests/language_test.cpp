@@ -536,3 +536,35 @@ TEST(LanguageEnvironment, RunTimeValuesAsText)
 }
 
 } // namespace
+
+namespace {
+
+std::string handed_over;
+int32_t run_report_answer = 0;
+int32_t run_control(run_context *, const char *command, int32_t)
+{
+    handed_over = command;
+    return run_report_answer;
+}
+
+// RUN_REPORT hands its command line to run control as one text; run control's answer picks
+// the exception.
+TEST(ReportPackage, RunReportGoesToRunControl)
+{
+    LanguageRun r;
+    r.rc->bridge->run_report = run_control;
+    const std::string declare = " PROCEDURE run_report(s VARCHAR2); PRAGMA INTERFACE (C, run_report, 2055);\n";
+    struct { int32_t answer; const char *message; } cases[] = {
+        {0, ""}, {98, ""}, {1434, "KVX-1434"}, {1429, "KVX-1429"}, {7, "KVX-1428"}};
+    for (auto c : cases) {
+        run_report_answer = c.answer;
+        std::string shown = r.run("run_report('report=x.rdf desname=\"a; rm -f b\"');", nullptr, declare);
+        EXPECT_EQ(handed_over, "report=x.rdf desname=\"a; rm -f b\"");
+        if (*c.message)
+            EXPECT_NE(shown.find(c.message), std::string::npos) << c.answer << ": " << shown;
+        else
+            EXPECT_EQ(shown, "") << c.answer;
+    }
+}
+
+} // namespace
