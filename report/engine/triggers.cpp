@@ -30,7 +30,6 @@ int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger
     if (failed)
         return 0;
     if (!answer) {
-        err_set_message_arg(rc, 0, trigger->name, 1);
         err_report_message(rc, trigger->kind == 10 ? 770 : trigger->kind == 11 ? 771 : 546, nullptr);
         return 0;
     }

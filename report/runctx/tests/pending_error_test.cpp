@@ -70,7 +70,7 @@ TEST(PendingError, ReportMessageKindJoinsTheSavedLines)
     err_set_pending(run.rc, ERR_KIND_REPORT, 546);
     err_report_pending(run.rc);
     ASSERT_EQ(run.messages().size(), 1u);
-    EXPECT_EQ(run.messages()[0], "KVX-0546: \nKVX-0091: Value of parameter DESTYPE is not valid.");
+    EXPECT_EQ(run.messages()[0], "KVX-0546: The trigger returned FALSE.\nKVX-0091: Value of parameter DESTYPE is not valid.");
     EXPECT_EQ(run.rc->saved_error.marker, static_cast<uint32_t>(ERR_SAVED_EMPTY));
 }
 
