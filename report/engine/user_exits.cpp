@@ -16,6 +16,7 @@
 #include "numdate.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
