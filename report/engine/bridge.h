@@ -238,6 +238,26 @@ int32_t uexit_get_column_text(run_context *rc, const char *name, std::string *te
 int32_t uexit_set_column_text(run_context *rc, const char *name, const char *text, size_t length,
                               int16_t indicator);
 
+// Host variables of precompiled SQL: "GET name" answers the report object's value as text
+// (null: the indicator -1); setting stores a text into the named object. Both answer 0 or
+// the error code (2001, 2002, 2005).
+int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator);
+int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
+                               int16_t indicator);
+// A request of the user-exit SQL context: a blank-padded name and its value.
+struct rxsi_request {
+    const char *name;
+    int32_t name_length;
+    std::string value;
+    int16_t indicator;
+    rxsi_request *next;
+};
+// Every request is tried; 1 when any of them failed.
+int32_t rxsi_get_values(run_context *rc, rxsi_request *requests);
+int32_t rxsi_put_values(run_context *rc, rxsi_request *requests);
+// A blank-padded name as a text without its padding; false for a null name.
+bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *out);
+
 // ---- Program units ---------------------------------------------------------------------------
 
 struct qrounit_wrapper {

@@ -10,7 +10,9 @@
 // exactly like a missing exit.
 //
 // Also here: a report column's value as the text an exit reads (dates as YYYYMMDDHH24MISS),
-// and setting a column from the text an exit writes.
+// and setting a column from the text an exit writes, for exits and for the host variables
+// of precompiled SQL (sqlcb_*, rxsi_*). Host variables answer nothing until the run context
+// is complete (the host-interface state 2 of run control): here, until the run has a bridge.
 #include "bridge.h"
 
 #include "numdate.h"
@@ -307,4 +309,66 @@ int32_t uexit_set_column_text(run_context *rc, const char *name, const char *tex
     }
     int32_t status = binding->set(binding->data, name, value);
     return status == 0 ? 0 : unknown(rc, status, name);
+}
+
+int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator)
+{
+    text->clear();
+    *indicator = -1;
+    if (!rc->bridge)
+        return 0;
+    std::string r = request ? request : "";
+    size_t first = r.find_first_not_of(' ');
+    size_t last = r.find_last_not_of(' ');
+    r = first == std::string::npos ? "" : r.substr(first, last - first + 1);
+    if (r.size() < 3)
+        return unknown(rc, 2001, r.c_str());
+    size_t name = r.find_first_not_of(' ', 3);
+    std::string n = name == std::string::npos ? "" : r.substr(name);
+    return uexit_get_column_text(rc, n.c_str(), text, indicator);
+}
+
+int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
+                               int16_t indicator)
+{
+    if (!rc->bridge)
+        return 0;
+    return uexit_set_column_text(rc, name, text, length, indicator);
+}
+
+bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *out)
+{
+    out->clear();
+    if (!name) {
+        errfr_routine_frame(rc, rc->error_frame, nullptr, "rxsiunpad", 0, 1);
+        return false;
+    }
+    out->assign(name, static_cast<size_t>(length > 0 ? length : 0));
+    size_t end = out->find_last_not_of(' ');
+    out->resize(end == std::string::npos ? 0 : end + 1);
+    return true;
+}
+
+int32_t rxsi_get_values(run_context *rc, rxsi_request *requests)
+{
+    int32_t failed = 0;
+    for (rxsi_request *r = requests; r; r = r->next) {
+        std::string name;
+        if (!rxsiunpad(rc, r->name, r->name_length, &name) ||
+            uexit_get_column_text(rc, name.c_str(), &r->value, &r->indicator) != 0)
+            failed = 1;
+    }
+    return failed;
+}
+
+int32_t rxsi_put_values(run_context *rc, rxsi_request *requests)
+{
+    int32_t failed = 0;
+    for (rxsi_request *r = requests; r; r = r->next) {
+        std::string name;
+        if (!rxsiunpad(rc, r->name, r->name_length, &name) ||
+            uexit_set_column_text(rc, name.c_str(), r->value.data(), r->value.size(), r->indicator) != 0)
+            failed = 1;
+    }
+    return failed;
 }

@@ -568,3 +568,33 @@ TEST(ReportPackage, RunReportGoesToRunControl)
 }
 
 } // namespace
+
+namespace {
+
+// The host variables of precompiled SQL in a user exit reach the report's objects by name.
+TEST(UserExits, HostVariablesReadAndSetReportObjects)
+{
+    LanguageRun r;
+    r.objects.text("ENAME", "KING");
+    r.objects.text("NOTE", "");
+    std::string text;
+    int16_t indicator;
+    ASSERT_EQ(sqlcb_bind_column_value(r.rc, "  GET   ename  ", &text, &indicator), 0);
+    EXPECT_EQ(text, "KING");
+    EXPECT_EQ(sqlcb_bind_column_value(r.rc, "GET nothing", &text, &indicator), 2001);
+    ASSERT_EQ(sqlcb_set_column_value(r.rc, "note", "set", 3, 0), 0);
+    EXPECT_EQ(r.objects.values["NOTE"].bytes, "set");
+    // A request list: every request is tried, and one failure marks the whole walk.
+    rxsi_request missing{"MISSING   ", 10, "", 0, nullptr};
+    rxsi_request name{"ENAME     ", 10, "", 0, &missing};
+    EXPECT_EQ(rxsi_get_values(r.rc, &name), 1);
+    EXPECT_EQ(name.value, "KING");
+    name.next = nullptr;
+    name.value = "SMITH";
+    EXPECT_EQ(rxsi_put_values(r.rc, &name), 0);
+    EXPECT_EQ(r.objects.values["ENAME"].bytes, "SMITH");
+    std::string unpadded;
+    EXPECT_FALSE(rxsiunpad(r.rc, nullptr, 4, &unpadded));
+}
+
+} // namespace
