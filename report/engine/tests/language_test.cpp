@@ -454,6 +454,18 @@ TEST(ProgramUnits, WrappedBodiesCompile)
         std::string message;
         EXPECT_EQ(qrounit_check_signature(r.rc, u, 0, nullptr, &message, 1), 1) << kind;
     }
+    // A unit that is not compiled does not suit: 733, reported unless quiet.
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("PROCEDURE p IS BEGIN NULL; END;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    dep_progunit *raw = deppucreate(r.rc->ca, r.session(), &u);
+    std::string message;
+    EXPECT_EQ(qrounit_check_signature(r.rc, raw, 0, nullptr, &message, 1), 0);
+    EXPECT_EQ(message, "KVX-0733: The program unit is not compiled.");
+    EXPECT_EQ(r.run("NULL;"), "");
+    EXPECT_EQ(qrounit_check_signature(r.rc, raw, 0, nullptr, &message, 0), 0);
+    EXPECT_EQ(r.run("NULL;"), "KVX-0733: The program unit is not compiled.\n");
 }
 
 } // namespace
