@@ -270,5 +270,13 @@ uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner,
 char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix);
 int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
                                     const char *type_name);
+// 1 when the unit suits: with check_spec no parameters (734), with an expected type name a
+// function returning it (737; any character type answers for "char"), and compiled (733);
+// a header that cannot be read is 738. The failing message comes back in `message` and is
+// reported unless quiet.
 int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_spec, const char *expected,
                                 std::string *message, int quiet);
+// Kinds 0 and 13 always suit; a formula (4) must return its column's type, every other kind
+// boolean.
+int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
+                                       std::string *message, int quiet);

@@ -10,6 +10,8 @@
 #include "ca_sqltok.h"
 #include "zelbrod.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -126,19 +128,107 @@ int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t 
     return caret;
 }
 
-int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int, const char *, std::string *message,
-                                int quiet)
+namespace {
+
+constexpr uint32_t kReturnCode = 302, kOpenParenCode = 376;
+
+// What the unit's own header declares: function or procedure, parameters, return type. The
+// environment gives no specification reader yet, so the header is read from the unit's text.
+struct Signature {
+    bool readable = false, function = false, parameters = false;
+    std::string return_type;
+};
+
+Signature read_signature(ca_context *ca, dep_progunit *unit)
+{
+    Signature sig;
+    deppu_request r{};
+    r.mask1 = 0x1 | 0x100 | 0x400;
+    if (deppuget(ca, unit, &r) != 0)
+        return sig;
+    std::string text;
+    for (auto [part, length] : {std::pair{r.head_text, r.head_length}, {r.main_text, r.main_length},
+                                {r.tail_text, r.tail_length}}) {
+        if (part)
+            text.append(part, length);
+        depcxtfree(ca, 0, part);
+    }
+    ca_token_stream *stream = cakpcreate(ca, text.c_str(), 0, 0, ymosk2nocomm, 0, 0);
+    if (!stream)
+        return sig;
+    const int32_t count = cakosgnumtokens(ca, stream);
+    if (count >= 2) {
+        const uint32_t first = cakongtype(ca, stream, 0);
+        if (first == kFunctionCode || first == kProcedureCode) {
+            sig.readable = true;
+            sig.function = first == kFunctionCode;
+            sig.parameters = count > 2 && cakongtype(ca, stream, 2) == kOpenParenCode;
+            for (int32_t i = 2; sig.function && i + 1 < count; ++i)
+                if (cakongtype(ca, stream, i) == kReturnCode) {
+                    sig.return_type.assign(text, cakongoffset(ca, stream, i + 1), cakonglength(ca, stream, i + 1));
+                    break;
+                }
+        }
+    }
+    cakpdestroy(ca, stream);
+    return sig;
+}
+
+bool same_type(run_context *rc, const std::string &declared, const char *expected)
+{
+    char text[64];
+    auto is = [&](const std::string &name, int32_t number) {
+        return strcasecmp(name.c_str(), msg_get_text(rc, number, text, sizeof text)) == 0;
+    };
+    // Any of the character types answers for "char".
+    if (is(expected, 10450))
+        return is(declared, 10450) || is(declared, 10460) || is(declared, 10458) || is(declared, 10459);
+    return strcasecmp(declared.c_str(), expected) == 0;
+}
+
+int32_t refuse(run_context *rc, int32_t number, const char *argument, std::string *message, int quiet)
+{
+    char text[512];
+    int32_t size = sizeof text;
+    if (argument)
+        err_set_message_arg(rc, 0, argument, 1);
+    err_format_message(rc, number, nullptr, 1, text, &size);
+    *message = text;
+    if (!quiet) {
+        if (argument)
+            err_set_message_arg(rc, 0, argument, 1);
+        err_report_message(rc, number, nullptr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_spec, const char *expected,
+                                std::string *message, int quiet)
 {
     message->clear();
+    Signature sig;
+    if (check_spec || expected) {
+        sig = read_signature(rc->ca, unit);
+        if (!sig.readable)
+            return refuse(rc, 738, nullptr, message, quiet);
+    }
+    if (check_spec && sig.parameters)
+        return refuse(rc, 734, nullptr, message, quiet);
+    if (expected && (!sig.function || !same_type(rc, sig.return_type, expected)))
+        return refuse(rc, 737, expected, message, quiet);
     deppu_request r{};
     r.mask1 = 0x10;
     if (deppuget(rc->ca, unit, &r) == 0 && r.compiled)
         return 1;
-    char text[512];
-    int32_t size = sizeof text;
-    err_format_message(rc, 733, nullptr, 1, text, &size);
-    *message = text;
-    if (!quiet)
-        err_report_message(rc, 733, nullptr);
-    return 0;
+    return refuse(rc, 733, nullptr, message, quiet);
+}
+
+int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
+                                       std::string *message, int quiet)
+{
+    if (kind == 0 || kind == 13)
+        return 1;
+    return qrounit_check_signature(rc, unit, 1, kind == 4 ? column_type : "boolean", message, quiet);
 }

@@ -610,3 +610,39 @@ TEST(UserExits, HostVariablesReadAndSetReportObjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramUnits, SignatureMustSuitTheObject)
+{
+    LanguageRun r;
+    struct Case {
+        int32_t kind;
+        const char *column_type, *source, *message;
+    } cases[] = {
+        {4, "number", "function f return number is begin return 1; end;", ""},
+        {4, "char", "function f return varchar2 is begin return 'a'; end;", ""},
+        {4, "number", "function f return date is begin return sysdate; end;", "KVX-0737: The function must return number."},
+        {2, "", "function f(n number) return boolean is begin return true; end;",
+         "KVX-0734: A trigger or formula cannot have parameters."},
+        {2, "", "procedure p is begin null; end;", "KVX-0737: The function must return boolean."},
+        {12, "", "function f return boolean is begin return true; end;", ""},
+        {13, "", "procedure p(n number) is begin null; end;", ""},
+    };
+    for (const Case &c : cases) {
+        dep_progunit *u = r.compile(c.source);
+        std::string message;
+        EXPECT_EQ(qrounit_signature_suits_object(r.rc, u, c.kind, c.column_type, &message, 1), *c.message ? 0 : 1)
+            << c.source;
+        EXPECT_EQ(message, c.message) << c.source;
+    }
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("begin null; end;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    std::string message;
+    EXPECT_EQ(qrounit_check_signature(r.rc, deppucreate(r.rc->ca, r.session(), &u), 1, nullptr, &message, 1), 0);
+    EXPECT_EQ(message, "KVX-0738: The specification of the program unit cannot be read.");
+}
+
+} // namespace
