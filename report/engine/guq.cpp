@@ -225,22 +225,41 @@ void set_maxrow(void *call, uint32_t arguments)
 
 void geterr_run(void *, uint32_t) {}
 
-void set_field(void *call, uint32_t arguments, int32_t code)
+// The field procedures and GET_PAGE_NUM act on the formatter's current object, which only a
+// format trigger has; until the formatter runs triggers they check where they are called.
+void context_only(void *call, uint32_t arguments, int32_t code)
 {
     Call c(call, arguments);
-    if (!c.rc || !c.allowed(code))
-        return;
+    if (c.rc)
+        c.allowed(code);
 }
-void set_field_num(void *call, uint32_t arguments) { set_field(call, arguments, 10); }
-void set_field_char(void *call, uint32_t arguments) { set_field(call, arguments, 11); }
-void set_field_date(void *call, uint32_t arguments) { set_field(call, arguments, 12); }
-void get_page_num(void *call, uint32_t arguments) { set_field(call, arguments, 13); }
+void set_field_num(void *call, uint32_t arguments) { context_only(call, arguments, 10); }
+void set_field_char(void *call, uint32_t arguments) { context_only(call, arguments, 11); }
+void set_field_date(void *call, uint32_t arguments) { context_only(call, arguments, 12); }
+void get_page_num(void *call, uint32_t arguments) { context_only(call, arguments, 13); }
 
+// TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
+// file and mode; the options record is not read yet, so the options stay as they were.
 void trace_start(void *call, uint32_t arguments)
 {
     Call c(call, arguments);
-    if (c.rc && c.rc->bridge)
-        c.rc->bridge->failing_procedure = 15;
+    if (!c.rc || !c.load({kText, kNumber}))
+        return;
+    std::string file;
+    const bool named = c.text(0, &file);
+    int32_t mode = 0;
+    if (c.integer(1, &mode) == 2 || mode < 0 || mode > 255) {
+        c.raise(15, GUQ_INTEGER_ERROR);
+        return;
+    }
+    trc_settings &t = c.rc->trace;
+    trc_close(c.rc);
+    rmem_free(c.rc, t.file_name);
+    t.file_name = named ? rmem_strdup(c.rc, file.c_str()) : nullptr;
+    t.mode = static_cast<uint8_t>(mode);
+    t.first_write = 1;
+    t.depth = 0;
+    t.active = t.file_name != nullptr;
 }
 
 void trace_end(void *call, uint32_t arguments)

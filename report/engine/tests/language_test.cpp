@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "db.h"
 #include "db_fixture.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -643,6 +646,30 @@ TEST(ProgramUnits, SignatureMustSuitTheObject)
     std::string message;
     EXPECT_EQ(qrounit_check_signature(r.rc, deppucreate(r.rc->ca, r.session(), &u), 1, nullptr, &message, 1), 0);
     EXPECT_EQ(message, "KVX-0738: The specification of the program unit cannot be read.");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportPackage, TraceStartOpensTheNamedTraceAndTraceEndClosesIt)
+{
+    LanguageRun r;
+    TemporaryFolder dir;
+    std::string file = (dir.path() / "unit.trc").string();
+    const std::string declare =
+        " PROCEDURE trace_start(f VARCHAR2, m NUMBER); PRAGMA INTERFACE (C, trace_start, 2065);\n"
+        " PROCEDURE trace_end; PRAGMA INTERFACE (C, trace_end, 2066);\n"
+        " PROCEDURE trace_add(m NUMBER); PRAGMA INTERFACE (C, trace_add, 2067);\n";
+    r.rc->trace.options = TRC_OPT_ERR;
+    EXPECT_EQ(r.run("trace_start('" + file + "', 2); message(3, 'traced'); trace_end;", nullptr, declare), "MSG-00003: traced\n");
+    EXPECT_FALSE(r.rc->trace.active);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("MSG-00003: traced"), std::string::npos) << "[" << text.str() << "]";
+    EXPECT_NE(r.run("trace_add(1);", nullptr, declare).find("KVX-0717"), std::string::npos);
+    EXPECT_NE(r.run("trace_start('x', 2.5);", nullptr, declare).find("KVX-1417"), std::string::npos);
 }
 
 } // namespace

@@ -103,10 +103,12 @@ TEST_P(Logons, FailedLogonLeavesThePasswordNowhere)
     const std::string secret = "Zq9secretPw";
     TemporaryFolder dir;
     std::string trace = (dir.path() / "run.trc").string();
-    rc->trace.file_name = rmem_strdup(rc, trace.c_str());
-    rc->trace.options = TRC_OPT_ALL;
-    rc->trace.mode = TRC_MODE_REPLACE;
+    run_options options{};
+    options.tracefile = trace.c_str();
+    rc->options = &options;
     ASSERT_EQ(trc_start(rc), 0u);
+    ASSERT_TRUE(rc->trace.active);
+    ASSERT_EQ(rc->trace.options & TRC_OPT_ALL, TRC_OPT_ALL);
     int32_t code;
     upi_logon_area *logon;
     std::string good = connect();
@@ -133,7 +135,9 @@ TEST_P(Logons, FailedLogonLeavesThePasswordNowhere)
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
+    EXPECT_NE(text.str().find("nobody_here"), std::string::npos) << text.str();
     seen += text.str();
+    rc->options = nullptr;
     std::string host = base_.substr(base_.find("host=") + 5);
     std::ifstream log(host.substr(0, host.find(' ')) + "/server.log");
     std::stringstream server;
