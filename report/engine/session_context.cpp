@@ -130,10 +130,11 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
         caxer0push(rc->ca, kNoMemory);
         return kNoMemory;
     }
-    std::string path;
-    for (const char *variable : {"TARVEX25_PATH", "QUENDAL_PATH"})
-        if (const char *value = std::getenv(variable); value && *value)
-            path += (path.empty() ? "" : ";") + std::string(value);
+    // The run's search-path service joins and expands the two variables.
+    char *expanded = nullptr;
+    path_free_list(rc, path_build_search_list(rc, "TARVEX25_PATH", "QUENDAL_PATH", nullptr, "", &expanded));
+    std::string path = expanded ? expanded : "";
+    rmem_free(rc, expanded);
 
     depbu_descriptor standard = descriptor("STANDARD", DEP_KIND_PACKAGE_SPEC, sdebsds);
     depcx_request create{};

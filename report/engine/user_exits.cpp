@@ -20,7 +20,6 @@
 #include <dlfcn.h>
 #include <strings.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -47,13 +46,17 @@ const exit_entry kBuiltinExits[] = {
 
 constexpr const char *kDateMask = "YYYYMMDDHH24MISS";
 
-void read_library_list(qro_bridge *b)
+// The libraries KVX25_USEREXIT names, its environment references expanded by the run's
+// search-path service.
+void read_library_list(run_context *rc, qro_bridge *b)
 {
     if (b->libraries_loaded)
         return;
     b->libraries_loaded = 1;
-    const char *list = std::getenv("KVX25_USEREXIT");
-    std::string all = list ? list : "";
+    char *expanded = nullptr;
+    path_free_list(rc, path_build_search_list(rc, "KVX25_USEREXIT", nullptr, nullptr, "", &expanded));
+    std::string all = expanded ? expanded : "";
+    rmem_free(rc, expanded);
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(';', start);
@@ -88,7 +91,7 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
     qro_bridge *b = qro_bridge_of(rc);
     if (!b)
         return 0x102ED601u;
-    read_library_list(b);
+    read_library_list(rc, b);
     const char *execute_name = type == 4 ? "ueTarvexExecute" : "ueTarvexExecute20";
     char default_library[256];
     msg_get_text(rc, 25399, default_library, sizeof default_library);

@@ -361,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind
 
 TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
 {
-    setenv("KVX25_USEREXIT", (std::string("/nowhere/missing.so;") + BRIDGE_TEST_EXITS).c_str(), 1);
+    // The list's environment references are expanded.
+    setenv("BRIDGE_EXIT_LIBRARY", BRIDGE_TEST_EXITS, 1);
+    setenv("KVX25_USEREXIT", "/nowhere/missing.so;%BRIDGE_EXIT_LIBRARY%", 1);
     LanguageRun r;
     EXPECT_EQ(r.run("user_exit('ECHO   one  \"two   three\"');"), "");
     void *library = dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD);
@@ -380,6 +382,7 @@ TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
     dlclose(library);
     EXPECT_EQ(dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD), nullptr);
     unsetenv("KVX25_USEREXIT");
+    unsetenv("BRIDGE_EXIT_LIBRARY");
 }
 
 TEST(UserExits, DateColumnsReadAsFourteenDigits)
