@@ -221,6 +221,7 @@ struct run_context {
     void *store;             // the definition store's session on the database (ros_store)
     ca_list *database_modules;  // open modules stored in the database, each holding its row lock
     const qrolib_environment *libraries;  // the language environment's library calls, or null
+    struct qro_bridge *bridge;  // the language and database bridge of the run (report/engine), or null
     ca_list *returned_texts;  // run-memory texts handed to the precompiler, freed with the run
     int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store

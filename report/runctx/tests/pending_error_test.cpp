@@ -70,7 +70,7 @@ TEST(PendingError, ReportMessageKindJoinsTheSavedLines)
     err_set_pending(run.rc, ERR_KIND_REPORT, 546);
     err_report_pending(run.rc);
     ASSERT_EQ(run.messages().size(), 1u);
-    EXPECT_EQ(run.messages()[0], "KVX-0546: The parameter values of the command line are not valid.\n"
+    EXPECT_EQ(run.messages()[0], "KVX-0546: A parameter value is not valid or a trigger returned FALSE.\n"
                                  "KVX-0091: Value of parameter DESTYPE is not valid.");
     EXPECT_EQ(run.rc->saved_error.marker, static_cast<uint32_t>(ERR_SAVED_EMPTY));
 }

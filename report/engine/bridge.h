@@ -1,0 +1,282 @@
+// The report's language and database bridge: the run's session context of the language
+// environment with its built-in packages and the report package GUQ, the program units of
+// a report, logons and connect strings, user exits, DO_SQL, and the small run utilities
+// they share (keyword tables, printing a file).
+//
+// Entry points by file:
+//   keyword_tables.cpp     kwtab_* (keyword tables with value stacks), util_next_prime,
+//                          file_replace_by_rename, file_delete
+//   printing.cpp           prt_* (printing a file)
+//   logons.cpp             dbx_logon, dbx_logoff, dbx_commit, dbx_rollback,
+//                          logon_split_connect_string
+//   session_context.cpp    qroenv_* (the run's session context, namespaces, callback modes,
+//                          running a unit with a boolean result), rtval_to_text
+//   builtin_images.cpp     the built-in packages' images and interface tables (seam)
+//   guq.cpp                the report package's interface functions, guq_call_allowed,
+//                          guq_report_unit_failure
+//   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
+//   program_units.cpp      qrounit_* (generated wrappers, unit names, signature checks)
+//   triggers.cpp           rttrig_run_report_trigger
+//   query_description.cpp  qexec_* (query_description.h)
+//   page_setup.cpp         layout_* page setup (page_setup.h)
+//   user_exits.cpp         uexit_* (finding, calling and unloading user exits)
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dep.h"
+#include "run_context.h"
+
+struct upi_logon_area;
+struct guq_query_access;
+
+// ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
+
+struct kwtab_node {
+    int32_t value;
+    kwtab_node *next;
+};
+struct kwtab_entry {
+    char *key;          // null: never used; "": deleted, reusable
+    kwtab_node *stack;  // top value
+    int32_t next;       // next entry of the hash chain, -1 the end
+};
+struct kwtab_table {
+    int32_t count;       // entries, and the hash modulus
+    int32_t used;        // raised by every push
+    int32_t next_free;   // overflow entries are taken downward from here
+    uint16_t allocator;
+    kwtab_entry *entries;
+};
+
+kwtab_table *kwtab_create(run_context *rc, int32_t count);
+void kwtab_destroy(run_context *rc, kwtab_table *table);
+int32_t kwtab_hash(run_context *rc, const char *key, int32_t count, int32_t *hash);
+int32_t kwtab_lookup_value(run_context *rc, kwtab_table *table, const char *key, int32_t *index);
+int32_t kwtab_push_value(run_context *rc, kwtab_table *table, const char *key, int32_t value, int32_t *index);
+int32_t kwtab_pop_value(run_context *rc, kwtab_table *table, const char *key, int32_t *value);
+int32_t util_next_prime(run_context *rc, int32_t n, int32_t *prime);
+int32_t file_replace_by_rename(ca_context *context, const char *source, const char *target);
+void file_delete(const char *path);
+
+// Printing: a device text is "printer[,port]". The port is a file path, "FILE:" (which takes
+// the output file from the run's print-to-file answer), or "lp:" (the spooler, run with an
+// argument vector: lp -d printer -n copies -t name file).
+const char *prt_printer_port(const char *device, char *buffer, size_t size);
+int32_t prt_send_file_to_port(run_context *rc, const char *file, const char *device, const char *document,
+                              int32_t copies, int32_t delete_after);
+int32_t prt_print_file(run_context *rc, const char *port, int file, const char *device, const char *document,
+                       int32_t copies);
+
+// ---- Logons ------------------------------------------------------------------------------
+
+uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code, upi_logon_area **logon);
+uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect, int32_t *database_code);
+uint32_t dbx_commit(run_context *rc, upi_logon_area *logon, int32_t *database_code);
+uint32_t dbx_rollback(run_context *rc, upi_logon_area *logon, int32_t *database_code);
+// Split flag 1: splits `text` into the three parts (each a buffer of 256 bytes, any may be
+// null); 0: joins the parts back into `text` (256 bytes).
+void logon_split_connect_string(run_context *rc, char *text, char *user, char *password, char *database,
+                                int split);
+
+// ---- Columns as the bridge sees them ------------------------------------------------------
+
+// A value of a report column or parameter in its own form: kind 1 character, 2 NUMBER (the
+// stored bytes), 12 DATE (7 bytes), 8 long; null when `null` is set.
+struct qro_value {
+    int32_t kind = 1;
+    std::string bytes;
+    bool null = false;
+};
+// The report's columns and parameters reached by name through the run-time binding (the
+// run-time model supplies it); names compare without case. `get` answers 0, or 2001 for an unknown name; `set` answers
+// 0, 2002 for an unknown name, 2005 when the value was cut; `kind` the value kind, 0 when
+// there is no such object.
+struct qro_binding {
+    void *data;
+    int32_t (*get)(void *data, const char *name, qro_value *value);
+    int32_t (*set)(void *data, const char *name, const qro_value &value);
+    int32_t (*kind)(void *data, const char *name);
+};
+
+// ---- The run's language environment ---------------------------------------------------------
+
+enum { QRO_MODE_NONE = -1, QRO_MODE_DESIGN = 0, QRO_MODE_EDIT = 1, QRO_MODE_RUN = 2 };
+enum { QRO_KEY_MODULE = 0x7440F780, QRO_KEY_MODE = 0x7462E780, QRO_KEY_UNIT_OBJECT = 0x74631780 };
+enum {
+    QRO_TRIGGERS_FORM = 0, QRO_TRIGGERS_REPORT = 1, QRO_TRIGGERS_DATA = 2, QRO_TRIGGERS_FORMAT = 3,
+};
+
+// The host record: the session context's user data.
+struct qro_host_record {
+    run_context *rc;
+    ca_list *module_objects;
+    qro_binding *binding;
+    defhandle *module;
+};
+
+typedef void (*qro_break_fn)(run_context *rc, const std::vector<std::pair<std::string, int32_t>> &values);
+
+// Everything the bridge keeps per run; run_context::bridge.
+struct qro_bridge {
+    run_context *rc;
+    kwtab_table *logons;         // connect-string digest -> logon number (index + 1)
+    std::vector<upi_logon_area *> logon_areas;
+    upi_logon_area *logon;       // the run's database logon, or null
+    int32_t odbc;                // the logon's ODBC flag
+    int32_t server_kind;         // 3 to 7
+    dep_session *session;
+    dep_namespace *default_namespace;
+    dep_namespace *current_namespace;
+    std::vector<dep_namespace *> namespaces;  // made by qroenv_create_namespace
+    int32_t trigger_kind;
+    int32_t validating_parameter;
+    int32_t failing_procedure;   // package procedure code of the last failing call
+    dep_execution *executing;    // the unit now running
+    std::string scratch;
+    std::vector<std::string> temporary_values;
+    char do_sql_error[512];
+    char exit_message[256];
+    char failing_exit[48];
+    std::string exit_load_failures;  // the loader's reasons for the libraries it could not load
+    std::vector<std::string> exit_libraries;          // KVX25_USEREXIT, split at ';'
+    std::map<std::string, std::string> exit_map;      // exit name -> library
+    std::map<std::string, void *> loaded_libraries;   // library -> handle
+    int32_t libraries_loaded;
+    qro_break_fn break_callback;
+    const guq_query_access *query_access;  // the run-time model's queries (seam), or null
+    int32_t run_report_code;     // pending code and text of the last RUN_REPORT
+    std::string run_report_text;
+    // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
+    int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
+};
+
+// Makes the bridge state of a run (once); null when memory fails.
+qro_bridge *qro_bridge_of(run_context *rc);
+void qro_bridge_destroy(run_context *rc);
+
+uint32_t qroenv_init_runtime(run_context *rc);
+uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out);
+uint32_t qroenv_create_namespace(run_context *rc, int32_t module_type, dep_namespace **out, defhandle *module);
+char *qroenv_make_namespace_name(run_context *rc, const char *prefix);
+// Destroys the namespace of a module (a library module has none of its own).
+void qroenv_destroy_module_namespace(run_context *rc, int32_t module_type, dep_namespace *ns);
+uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *objects, qro_binding *binding,
+                            defhandle *module);
+uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session);
+uint32_t qroenv_destroy_context(run_context *rc);
+uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous);
+// Runs a compiled unit with one boolean result; *result 1 TRUE, 0 FALSE. A unit that failed
+// answers its message number (already reported) and FALSE.
+uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result);
+uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
+                       uint32_t limit, uint32_t width, std::string *text);
+qro_host_record *qroenv_host_record(dep_session *session);
+
+// ---- Report triggers run before the run-time model --------------------------------------
+
+// A trigger of a report module: its kind (10 before the parameter form, 11 after it, other
+// values other report triggers), its compiled unit and its name.
+struct rttrig_trigger {
+    uint8_t kind;
+    dep_progunit *unit;
+    const char *name;
+};
+// 1 when there is no trigger or no unit, or the trigger answered TRUE (or nothing); 0 after
+// a FALSE answer (770, 771 or 546) or a failure (its message).
+int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger);
+
+// ---- The report package ----------------------------------------------------------------------
+
+enum : int32_t {
+    GUQ_INTEGER_ERROR = 101500, GUQ_USER_EXIT_FAILURE = 101501, GUQ_UNKNOWN_USER_EXIT = 101502,
+    GUQ_PROGRAM_ERROR = 101503, GUQ_PROGRAM_ABORT = 101504, GUQ_NULL_ARGUMENTS = 101505,
+    GUQ_RUN_REPORT_BATCHNO = 101506, GUQ_RUN_REPORT_FAILURE = 101507, GUQ_TYPE_MISMATCH = 101508,
+    GUQ_MAXROW_UNSET = 101509, GUQ_MAXROW_INERR = 101510, GUQ_DO_SQL_FAILURE = 101511,
+    GUQ_CONTEXT_FAILURE = 101512, GUQ_UNKNOWN_QUERY = 101513, GUQ_RUN_REPORT_USERIDSET = 101514,
+    GUQ_TRUNCATED_VALUE = 101515, GUQ_EXCEPTION_STUB3 = 101516,
+};
+enum { GUQ_INTERFACE_GROUP = 4, GUQ_INTERFACE_COUNT = 20, GUQ_FIRST_CODE = 2049 };
+
+extern const depcd_row guq_interface_table[GUQ_INTERFACE_COUNT];
+// The queries a SET_MAXROW call names, as the run-time model gives them: `find` answers 0,
+// or 1427 when there is no such query; `set_maxrow` 0, or 500 once the query's statement
+// has been executed.
+struct guq_query_access {
+    void *data;
+    int32_t (*find)(void *data, const char *query);
+    int32_t (*set_maxrow)(void *data, const char *query, int32_t rows);
+};
+int guq_call_allowed(run_context *rc, int32_t code);
+uint32_t guq_report_unit_failure(run_context *rc, dep_execution *execution, const char *unit_name,
+                                 uint32_t outcome);
+void guq_set_query_access(run_context *rc, const guq_query_access *access);
+
+// ---- DO_SQL ---------------------------------------------------------------------------------
+
+void guq_clean_sql(run_context *rc, std::string *output, const char *text, size_t length);
+// The report objects named after INTO, in order; 0, or 496 for a target without a colon.
+int32_t guq_into_targets(run_context *rc, const char *statement, std::vector<std::string> *targets);
+uint32_t guq_dynamic_sql(run_context *rc, const char *statement);
+uint32_t guq_do_sql(run_context *rc, const char *text, size_t length, int32_t *exception);
+
+// ---- User exits -------------------------------------------------------------------------------
+
+uint32_t uexit_call(run_context *rc, const char *command, int32_t type);
+void uexit_map_outcome(run_context *rc, uint32_t outcome, int32_t *exception);
+void uexit_error_text(run_context *rc, char *buffer, int32_t *length);
+void uexit_unload_all(run_context *rc);
+// The command text an exit receives: the exit name and the rest of the command, blanks
+// outside quotes collapsed.
+std::string uexit_command_text(const char *command);
+int32_t uexit_get_column_text(run_context *rc, const char *name, std::string *text, int16_t *indicator);
+int32_t uexit_set_column_text(run_context *rc, const char *name, const char *text, size_t length,
+                              int16_t indicator);
+
+// Host variables of precompiled SQL: "GET name" answers the report object's value as text
+// (null: the indicator -1); setting stores a text into the named object. Both answer 0 or
+// the error code (2001, 2002, 2005).
+int32_t sqlcb_bind_column_value(run_context *rc, const char *request, std::string *text, int16_t *indicator);
+int32_t sqlcb_set_column_value(run_context *rc, const char *name, const char *text, size_t length,
+                               int16_t indicator);
+// A request of the user-exit SQL context: a blank-padded name and its value.
+struct rxsi_request {
+    const char *name;
+    int32_t name_length;
+    std::string value;
+    int16_t indicator;
+    rxsi_request *next;
+};
+// Every request is tried; 1 when any of them failed.
+int32_t rxsi_get_values(run_context *rc, rxsi_request *requests);
+int32_t rxsi_put_values(run_context *rc, rxsi_request *requests);
+// A blank-padded name as a text without its padding; false for a null name.
+bool rxsiunpad(run_context *rc, const char *name, int32_t length, std::string *out);
+
+// ---- Program units ---------------------------------------------------------------------------
+
+struct qrounit_wrapper {
+    std::string header, tail;
+};
+// The generated header and tail around a unit body of `kind` owned by `owner` (type name of
+// a formula's column for kind 4); none when the body is complete or the kind takes none.
+uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
+                               const char *body, qrounit_wrapper *out);
+char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix);
+int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
+                                    const char *type_name);
+// 1 when the unit suits: with check_spec no parameters (734), with an expected type name a
+// function returning it (737; any character type answers for "char"), and compiled (733);
+// a header that cannot be read is 738. The failing message comes back in `message` and is
+// reported unless quiet.
+int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_spec, const char *expected,
+                                std::string *message, int quiet);
+// Kinds 0 and 13 always suit; a formula (4) must return its column's type, every other kind
+// boolean.
+int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
+                                       std::string *message, int quiet);

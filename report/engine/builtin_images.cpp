@@ -1,0 +1,49 @@
+// The built-in packages' compiled images and their interface-call tables, as the language
+// environment's interpreter and package library will give them. Their sources are not
+// written yet: until they are, each image is a small tagged block naming its package and
+// part (the program model keeps an image without reading it) and each registration of an
+// interface table registers nothing.
+#include "builtin_images.h"
+
+#define QRO_IMAGE(symbol, tag) const uint8_t symbol[] = tag;
+
+QRO_IMAGE(sdebsds, "STANDARD specification")
+QRO_IMAGE(sdebsdb, "STANDARD body")
+QRO_IMAGE(sdebdbs, "DEBUG specification")
+QRO_IMAGE(sdeblis, "LIST specification")
+QRO_IMAGE(sdebsts, "STPROC specification")
+QRO_IMAGE(sdebstb, "STPROC body")
+QRO_IMAGE(sdebtes, "TOOL_ERR specification")
+QRO_IMAGE(sdebtrs, "TOOL_RES specification")
+QRO_IMAGE(sdebtrb, "TOOL_RES body")
+QRO_IMAGE(sdebens, "TOOL_ENV specification")
+QRO_IMAGE(sdebios, "TEXT_IO specification")
+QRO_IMAGE(sdebiob, "TEXT_IO body")
+QRO_IMAGE(sdebtns, "ZQN_NLS specification")
+QRO_IMAGE(sdebops, "ZQN_PROF specification")
+QRO_IMAGE(sdebopb, "ZQN_PROF body")
+QRO_IMAGE(sdebdes, "ZQN_DE specification")
+QRO_IMAGE(sdebdeb, "ZQN_DE body")
+QRO_IMAGE(sdebffs, "ZQN_FFI specification")
+QRO_IMAGE(sdebffb, "ZQN_FFI body")
+QRO_IMAGE(sdebdds, "DDE specification")
+QRO_IMAGE(sdebols, "OLE2 specification")
+QRO_IMAGE(guq_specification_image, "GUQ specification")
+QRO_IMAGE(guq_body_image, "GUQ body")
+
+#define QRO_ICDS(name) \
+    uint32_t name(dep_session *) { return 0; }
+
+QRO_ICDS(deddbregistericds)
+QRO_ICDS(dedliregistericds)
+QRO_ICDS(dedstregistericds)
+QRO_ICDS(dedteregistericds)
+QRO_ICDS(dedtrregistericds)
+QRO_ICDS(dedenregistericds)
+QRO_ICDS(dedtnregistericds)
+QRO_ICDS(dedioregistericds)
+QRO_ICDS(dedderegistericds)
+QRO_ICDS(dedopregistericds)
+QRO_ICDS(dedffregistericds)
+QRO_ICDS(sdeddregistericds)
+QRO_ICDS(sdeoleregistericds)

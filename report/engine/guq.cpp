@@ -1,0 +1,411 @@
+// The report package GUQ as the report's Quarro code reaches it: the table of its 20
+// interface functions (interface group 4, codes 2049 to 2068), the rule of where each
+// procedure may be called, and the turning of a failed program unit into one run message.
+//
+// Every interface function finds the run through the session's host record, reads its
+// arguments in order, and raises a package exception through the call (depcrraise), keeping
+// the procedure's code in the run for the message. The argument bridge passes CHAR and
+// NUMBER values IN only and no records: SET_ATTR and the trace procedures read their first
+// plain argument, GETERR_RUN gives no result and GET_PAGE_NUM writes nothing back yet.
+#include "bridge.h"
+
+#include "numdate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Call {
+    void *call;
+    uint32_t arguments;
+    ca_context *ca = nullptr;
+    run_context *rc = nullptr;
+    dep_argword words[16] = {};
+
+    Call(void *c, uint32_t a) : call(c), arguments(a)
+    {
+        depcr_request r{};
+        r.mask = 0x1 | 0x2;
+        if (depcrget(call, &r) == 0) {
+            ca = r.context;
+            if (qro_host_record *h = r.session ? qroenv_host_record(r.session) : nullptr)
+                rc = h->rc;
+        }
+    }
+    bool load(std::initializer_list<depcr_param> params)
+    {
+        return depcrload(call, arguments, params.begin(), static_cast<int32_t>(params.size()), words, 16) == 0;
+    }
+    void raise(int32_t code, int32_t exception)
+    {
+        if (rc && rc->bridge)
+            rc->bridge->failing_procedure = code;
+        depcrraise(call, exception);
+    }
+    // Checks the context; a refusal raises CONTEXT_FAILURE.
+    bool allowed(int32_t code)
+    {
+        if (guq_call_allowed(rc, code))
+            return true;
+        raise(code, GUQ_CONTEXT_FAILURE);
+        return false;
+    }
+    // A VARCHAR2 argument at word `at`: false when null.
+    bool text(uint32_t at, std::string *out)
+    {
+        depch_request r{};
+        r.mask = 0x1 | 0x2 | 0x10;
+        if (depchget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.text)
+            return false;
+        out->assign(r.text, r.length);
+        depcxtfree(ca, 0, r.text);
+        return true;
+    }
+    // A NUMBER argument: 0 read, 1 null, 2 not a 32-bit integer.
+    int integer(uint32_t at, int32_t *out)
+    {
+        depnu_request r{};
+        r.mask = 0x1 | 0x2 | 0x10;
+        if (depnuget(ca, words, at, DEP_MODE_IN, &r) || r.null_flag || !r.value)
+            return 1;
+        int status = 0;
+        *out = numdate::evnnb4(r.value, &status);
+        depcxtfree(ca, 0, r.value);
+        return status ? 2 : 0;
+    }
+};
+
+constexpr depcr_param kText = {DEP_ARG_CHAR, DEP_MODE_IN};
+constexpr depcr_param kNumber = {DEP_ARG_NUMBER, DEP_MODE_IN};
+
+void set_attr(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.allowed(1))
+        return;
+    int32_t object = 0;
+    c.load({kNumber});
+    c.integer(0, &object);
+    // The object of a format trigger is the formatter's current object; elsewhere only the
+    // report level (REPORT_ID) has something to change.
+    if (object != 1 && c.rc->bridge->trigger_kind != QRO_TRIGGERS_FORMAT)
+        c.raise(1, GUQ_CONTEXT_FAILURE);
+}
+
+void reference(void *, uint32_t) {}
+
+void do_sql(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    std::string text;
+    if (!c.rc || !c.load({kText}))
+        return;
+    if (!c.text(0, &text)) {
+        c.raise(3, GUQ_NULL_ARGUMENTS);
+        return;
+    }
+    int32_t exception = 0;
+    guq_do_sql(c.rc, text.data(), text.size(), &exception);
+    if (exception)
+        c.raise(3, exception);
+}
+
+void user_exit(void *call, uint32_t arguments, int32_t code, int32_t type)
+{
+    Call c(call, arguments);
+    std::string text;
+    if (!c.rc || !c.load({kText}))
+        return;
+    if (!c.text(0, &text)) {
+        c.raise(code, GUQ_NULL_ARGUMENTS);
+        return;
+    }
+    int32_t exception = 0;
+    uexit_map_outcome(c.rc, uexit_call(c.rc, text.c_str(), type), &exception);
+    if (exception)
+        c.raise(code, exception);
+}
+void user_exit4(void *call, uint32_t arguments) { user_exit(call, arguments, 4, 4); }
+void user_exit14(void *call, uint32_t arguments) { user_exit(call, arguments, 14, 14); }
+
+void run_report(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    std::string command;
+    if (!c.rc || !c.load({kText}))
+        return;
+    if (!c.text(0, &command)) {
+        c.raise(5, GUQ_NULL_ARGUMENTS);
+        return;
+    }
+    qro_bridge *b = c.rc->bridge;
+    // Run control takes the command line as one argument; it never reaches a shell.
+    b->run_report_code = b->run_report ? b->run_report(c.rc, command.c_str(), b->validating_parameter) : 1428;
+    if (b->run_report_code == 0 || b->run_report_code == 98)
+        return;
+    c.raise(5, b->run_report_code == 1434   ? GUQ_RUN_REPORT_USERIDSET
+               : b->run_report_code == 1429 ? GUQ_RUN_REPORT_BATCHNO
+                                            : GUQ_RUN_REPORT_FAILURE);
+}
+
+void message(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.load({kNumber, kText}))
+        return;
+    int32_t number = 0;
+    std::string text;
+    int got = c.integer(0, &number);
+    if (got == 1 || !c.text(1, &text)) {
+        c.raise(6, GUQ_NULL_ARGUMENTS);
+        return;
+    }
+    if (got == 2) {
+        c.raise(6, GUQ_INTEGER_ERROR);
+        return;
+    }
+    std::string line(std::strlen("MSG-000000000000: ") + text.size() + 1, '\0');
+    int n = std::snprintf(line.data(), line.size(), "MSG-%05ld: %s", static_cast<long>(number), text.c_str());
+    line.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), line.size() - 1));
+    trc_settings &t = c.rc->trace;
+    if (t.active && (t.options & TRC_OPT_ERR)) {
+        // The trace gets the message as a record of its own, not as an error line.
+        t.options &= static_cast<uint8_t>(~TRC_OPT_ERR);
+        err_emit_message(c.rc, line.c_str());
+        t.options |= TRC_OPT_ERR;
+        trc_write_message(c.rc, 32011, line.c_str());
+    } else {
+        err_emit_message(c.rc, line.c_str());
+    }
+}
+
+void break_here(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.allowed(7))
+        return;
+    if (c.rc->bridge->break_callback)
+        c.rc->bridge->break_callback(c.rc, {});
+}
+
+const guq_query_access *query_access(run_context *rc) { return rc->bridge ? rc->bridge->query_access : nullptr; }
+
+void set_maxrow(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.load({kText, kNumber}))
+        return;
+    std::string query;
+    int32_t rows = 0;
+    bool have_query = c.text(0, &query);
+    int got = c.integer(1, &rows);
+    if (!have_query || got == 1) {
+        c.raise(8, GUQ_NULL_ARGUMENTS);
+        return;
+    }
+    if (!c.allowed(8))
+        return;
+    const guq_query_access *access = query_access(c.rc);
+    if (!access || access->find(access->data, query.c_str()) != 0) {
+        c.raise(8, GUQ_UNKNOWN_QUERY);
+        return;
+    }
+    if (got == 2) {
+        c.raise(8, GUQ_INTEGER_ERROR);
+        return;
+    }
+    int32_t status = access->set_maxrow(access->data, query.c_str(), rows);
+    if (status == 500)
+        c.raise(8, GUQ_MAXROW_UNSET);
+    else if (status != 0)
+        c.raise(8, GUQ_MAXROW_INERR);
+}
+
+void geterr_run(void *, uint32_t) {}
+
+// The field procedures and GET_PAGE_NUM act on the formatter's current object, which only a
+// format trigger has; until the formatter runs triggers they check where they are called.
+void context_only(void *call, uint32_t arguments, int32_t code)
+{
+    Call c(call, arguments);
+    if (c.rc)
+        c.allowed(code);
+}
+void set_field_num(void *call, uint32_t arguments) { context_only(call, arguments, 10); }
+void set_field_char(void *call, uint32_t arguments) { context_only(call, arguments, 11); }
+void set_field_date(void *call, uint32_t arguments) { context_only(call, arguments, 12); }
+void get_page_num(void *call, uint32_t arguments) { context_only(call, arguments, 13); }
+
+// TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
+// file and mode; the options record is not read yet, so the options stay as they were.
+void trace_start(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.load({kText, kNumber}))
+        return;
+    std::string file;
+    const bool named = c.text(0, &file);
+    int32_t mode = 0;
+    if (c.integer(1, &mode) == 2 || mode < 0 || mode > 255) {
+        c.raise(15, GUQ_INTEGER_ERROR);
+        return;
+    }
+    trc_settings &t = c.rc->trace;
+    trc_close(c.rc);
+    rmem_free(c.rc, t.file_name);
+    t.file_name = named ? rmem_strdup(c.rc, file.c_str()) : nullptr;
+    t.mode = static_cast<uint8_t>(mode);
+    t.first_write = 1;
+    t.depth = 0;
+    t.active = t.file_name != nullptr;
+}
+
+void trace_end(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (c.rc)
+        trc_close(c.rc);
+}
+
+void trace_option(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (c.rc && !c.rc->trace.active)
+        err_report_message(c.rc, 717, nullptr);
+}
+
+} // namespace
+
+const depcd_row guq_interface_table[GUQ_INTERFACE_COUNT] = {
+    {set_attr, 0},     {reference, 0},     {reference, 0},      {reference, 0},      {do_sql, 0},
+    {user_exit4, 0},   {run_report, 0},    {message, 0},        {break_here, 0},     {set_maxrow, 0},
+    {geterr_run, 0},   {set_field_num, 0}, {set_field_char, 0}, {set_field_date, 0}, {get_page_num, 0},
+    {user_exit14, 0},  {trace_start, 0},   {trace_end, 0},      {trace_option, 0},   {trace_option, 0},
+};
+
+void guq_set_query_access(run_context *rc, const guq_query_access *access)
+{
+    if (qro_bridge *b = qro_bridge_of(rc))
+        b->query_access = access;
+}
+
+int guq_call_allowed(run_context *rc, int32_t code)
+{
+    switch (rc->program_type) {
+    case 1: case 2: case 5: case 6: case 7: break;
+    default: return 1;
+    }
+    const bool set_field = code >= 10 && code <= 12;
+    switch (rc->bridge ? rc->bridge->trigger_kind : QRO_TRIGGERS_FORMAT) {
+    case QRO_TRIGGERS_FORM: return !(code == 7 || code == 8 || set_field || code == 13);
+    case QRO_TRIGGERS_REPORT: return !(set_field || code == 13);
+    case QRO_TRIGGERS_DATA: return !(code == 1 || set_field || code == 13);
+    default: return 1;
+    }
+}
+
+namespace {
+
+struct exception_message {
+    int32_t exception, message;
+    bool procedure;  // argument 0 names the failing procedure
+};
+const exception_message kExceptions[] = {
+    {GUQ_INTEGER_ERROR, 1417, true},       {GUQ_USER_EXIT_FAILURE, 1416, false},
+    {GUQ_UNKNOWN_USER_EXIT, 1415, false},  {GUQ_PROGRAM_ERROR, 1420, false},
+    {GUQ_PROGRAM_ABORT, 1419, false},      {GUQ_NULL_ARGUMENTS, 1418, true},
+    {GUQ_RUN_REPORT_BATCHNO, 1429, false}, {GUQ_RUN_REPORT_FAILURE, 1428, false},
+    {GUQ_TYPE_MISMATCH, 1421, true},       {GUQ_MAXROW_UNSET, 1423, false},
+    {GUQ_MAXROW_INERR, 1424, false},       {GUQ_DO_SQL_FAILURE, 1425, false},
+    {GUQ_CONTEXT_FAILURE, 1426, true},     {GUQ_UNKNOWN_QUERY, 1427, false},
+    {GUQ_RUN_REPORT_USERIDSET, 1434, false}, {GUQ_TRUNCATED_VALUE, 1425, false},
+    {GUQ_EXCEPTION_STUB3, 1436, true},
+};
+
+void procedure_argument(run_context *rc, int32_t code)
+{
+    char name[128];
+    msg_get_text(rc, code >= 1 && code <= 14 ? 12099 + code : 12150, name, sizeof name);
+    err_set_message_arg(rc, 0, name, 1);
+}
+
+} // namespace
+
+uint32_t guq_report_unit_failure(run_context *rc, dep_execution *execution, const char *unit_name,
+                                 uint32_t outcome)
+{
+    if (outcome == 0)
+        return 0;
+    qro_bridge *b = rc->bridge;
+    int32_t number = 1401;
+    if (outcome == 1) {
+        number = 1403;
+        err_set_message_arg(rc, 2, unit_name, 1);
+    } else {
+        uint32_t status = caxercode(rc->ca);
+        depxc_request got{};
+        got.mask = 0x2;
+        depxcget(rc->ca, execution, &got);
+        const exception_message *known = nullptr;
+        if (status == DEPXC_ERR_UNHANDLED)
+            for (const exception_message &m : kExceptions)
+                if (m.exception == got.exception)
+                    known = &m;
+        if (known) {
+            number = known->message;
+            if (known->procedure)
+                procedure_argument(rc, b ? b->failing_procedure : 0);
+            if (known->exception == GUQ_UNKNOWN_USER_EXIT) {
+                err_set_message_arg(rc, 0, b ? b->failing_exit : "", 1);
+                err_set_message_arg(rc, 1, b ? b->exit_load_failures.c_str() : "", 1);
+            }
+            if (known->exception == GUQ_USER_EXIT_FAILURE) {
+                err_set_message_arg(rc, 0, b ? b->failing_exit : "", 1);
+                char text[512];
+                int32_t length = sizeof text;
+                uexit_error_text(rc, text, &length);
+                if (known->exception == GUQ_USER_EXIT_FAILURE && length == 0)
+                    number = 1433;
+                err_set_message_arg(rc, 1, text, 1);
+            }
+            if (known->message == 1425)
+                err_set_message_arg(rc, 0, b ? b->do_sql_error : "", 1);
+            if (known->message == 1429 || known->message == 1428 || known->message == 1434)
+                err_set_message_arg(rc, 0, "RUN_REPORT", 1);
+            if (known->message == 1424 || known->message == 1427)
+                err_set_message_arg(rc, 0, "SET_MAXROW", 1);
+            err_set_message_arg(rc, 2, unit_name, 1);
+        } else if (status == DEPXC_ERR_NO_CODE) {
+            number = 1414;
+            err_set_message_arg(rc, 0, unit_name, 1);
+        } else {
+            // The environment's own texts of the failure: one to four as arguments, more
+            // joined line by line.
+            std::vector<std::string> texts;
+            for (int32_t i = 0; i < caxernerrors(rc->ca); ++i) {
+                char text[512];
+                int32_t truncated = 0;
+                if (err_format_common_area_entry(rc->ca, caxerget(rc->ca, i), text, sizeof text, &truncated) >= 0)
+                    texts.push_back(text);
+            }
+            if (texts.empty()) {
+                err_set_message_arg(rc, 0, unit_name, 1);
+            } else if (texts.size() <= 4) {
+                number = 450 + static_cast<int32_t>(texts.size()) - 1;
+                for (size_t i = 0; i < texts.size(); ++i)
+                    err_set_message_arg(rc, static_cast<int32_t>(i), texts[i].c_str(), 1);
+            } else {
+                number = 450;
+                std::string joined;
+                for (const std::string &t : texts)
+                    joined += t + "\n";
+                err_set_message_arg(rc, 0, joined.c_str(), 1);
+            }
+        }
+    }
+    caxerclear(rc->ca);
+    err_report_message(rc, number, nullptr);
+    return static_cast<uint32_t>(number);
+}

@@ -1,0 +1,234 @@
+// Program units of a report: the header and tail generated around the body a user wrote
+// for a formula, filter or trigger, the names of generated units, the default source of a
+// new unit, and the check that a unit suits the object it serves.
+//
+// Unit kinds: 0, 1, 3 and 6 are complete units; 4 a formula column (a function of the
+// column's type); 13 an action (a procedure in its default source); the others functions
+// returning boolean. A body that declares its own PROCEDURE or FUNCTION gets no wrapper.
+#include "bridge.h"
+
+#include "ca_sqltok.h"
+#include "zelbrod.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386;
+
+bool wrapped(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3 || kind == 6); }
+bool function_kind(int32_t kind) { return kind == 2 || kind == 4 || kind == 5 || (kind >= 7 && kind <= 12); }
+
+struct BodyTokens {
+    bool declares_unit = false;
+    bool has_semicolon = false;
+};
+
+BodyTokens scan_body(ca_context *ca, const char *body)
+{
+    BodyTokens found;
+    ca_token_stream *stream = cakpcreate(ca, body, 0, 0, ymosk2nocomm, 0, 0);
+    if (!stream)
+        return found;
+    for (int32_t i = 0; i < cakosgnumtokens(ca, stream); ++i) {
+        uint32_t type = cakongtype(ca, stream, i);
+        found.declares_unit |= type == kFunctionCode || type == kProcedureCode;
+        found.has_semicolon |= type == kSemicolonCode;
+    }
+    cakpdestroy(ca, stream);
+    return found;
+}
+
+// The unit name of a kind for its owner, made unique in the current namespace.
+std::string unit_name(run_context *rc, int32_t kind, const char *owner)
+{
+    char suffix[64];
+    msg_get_text(rc, 10364 + kind, suffix, sizeof suffix);
+    std::string name = kind >= 7 && kind <= 11 ? std::string(suffix) : std::string(owner ? owner : "") + suffix;
+    if (name.size() > 30)
+        name.resize(30);
+    qro_bridge *b = rc->bridge;
+    dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
+    for (int tries = 0; ns && tries < 1000 && depns05pufind(b->session, ns, name.c_str(), 512); ++tries) {
+        char buffer[40];
+        name = qrounit_make_unit_name(rc, buffer, name.c_str());
+    }
+    return name;
+}
+
+} // namespace
+
+char *qrounit_make_unit_name(run_context *rc, char *buffer, const char *prefix)
+{
+    std::string name = prefix ? prefix : "PU_";
+    if (name.size() > 26)
+        name.resize(26);
+    qro_bridge *b = rc->bridge;
+    if (rc->current_module && b && b->session) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(depcxidgen(b->session)));
+        name += digits;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return buffer;
+}
+
+uint32_t qrounit_build_wrapper(run_context *rc, int32_t kind, const char *owner, const char *type_name,
+                               const char *body, qrounit_wrapper *out)
+{
+    out->header.clear();
+    out->tail.clear();
+    if (!wrapped(kind))
+        return 0;
+    const BodyTokens tokens = scan_body(rc->ca, body ? body : "");
+    if (tokens.declares_unit)
+        return 0;
+    const std::string name = unit_name(rc, kind, owner);
+    if (kind == 4) {
+        out->header = "function " + name + " return " + (type_name ? type_name : "") + " is\nbegin\n\n";
+        if (!body || !*body) {
+            out->header += " return (null);";
+            out->tail = "\nend;";
+        } else if (!tokens.has_semicolon) {
+            out->header += " return (";
+            out->tail = ");\nend;";
+        } else {
+            out->tail = "\nend;";
+        }
+        return 0;
+    }
+    out->header = "function " + name + " return boolean is\nbegin\n\n";
+    out->tail = "  return (TRUE);\nend;";
+    return 0;
+}
+
+int32_t qrounit_make_default_source(run_context *rc, std::string *text, int32_t kind, const char *owner,
+                                    const char *type_name)
+{
+    text->clear();
+    if (!function_kind(kind) && kind != 13)
+        return 0;
+    const std::string name = unit_name(rc, kind, owner);
+    std::string tail;
+    if (kind == 13) {
+        *text = "procedure " + name + " is\nbegin\n  ";
+        tail = "\nend;";
+    } else if (kind == 4) {
+        *text = "function " + name + " return " + (type_name ? type_name : "") + " is\nbegin\n  ";
+        tail = "\nend;";
+    } else {
+        *text = "function " + name + " return boolean is\nbegin\n  ";
+        tail = "\n  return (TRUE);\nend;";
+    }
+    const int32_t caret = static_cast<int32_t>(text->size());
+    *text += tail;
+    return caret;
+}
+
+namespace {
+
+constexpr uint32_t kReturnCode = 302, kOpenParenCode = 376;
+
+// What the unit's own header declares: function or procedure, parameters, return type. The
+// environment gives no specification reader yet, so the header is read from the unit's text.
+struct Signature {
+    bool readable = false, function = false, parameters = false;
+    std::string return_type;
+};
+
+Signature read_signature(ca_context *ca, dep_progunit *unit)
+{
+    Signature sig;
+    deppu_request r{};
+    r.mask1 = 0x1 | 0x100 | 0x400;
+    if (deppuget(ca, unit, &r) != 0)
+        return sig;
+    std::string text;
+    for (auto [part, length] : {std::pair{r.head_text, r.head_length}, {r.main_text, r.main_length},
+                                {r.tail_text, r.tail_length}}) {
+        if (part)
+            text.append(part, length);
+        depcxtfree(ca, 0, part);
+    }
+    ca_token_stream *stream = cakpcreate(ca, text.c_str(), 0, 0, ymosk2nocomm, 0, 0);
+    if (!stream)
+        return sig;
+    const int32_t count = cakosgnumtokens(ca, stream);
+    if (count >= 2) {
+        const uint32_t first = cakongtype(ca, stream, 0);
+        if (first == kFunctionCode || first == kProcedureCode) {
+            sig.readable = true;
+            sig.function = first == kFunctionCode;
+            sig.parameters = count > 2 && cakongtype(ca, stream, 2) == kOpenParenCode;
+            for (int32_t i = 2; sig.function && i + 1 < count; ++i)
+                if (cakongtype(ca, stream, i) == kReturnCode) {
+                    sig.return_type.assign(text, cakongoffset(ca, stream, i + 1), cakonglength(ca, stream, i + 1));
+                    break;
+                }
+        }
+    }
+    cakpdestroy(ca, stream);
+    return sig;
+}
+
+bool same_type(run_context *rc, const std::string &declared, const char *expected)
+{
+    char text[64];
+    auto is = [&](const std::string &name, int32_t number) {
+        return strcasecmp(name.c_str(), msg_get_text(rc, number, text, sizeof text)) == 0;
+    };
+    // Any of the character types answers for "char".
+    if (is(expected, 10450))
+        return is(declared, 10450) || is(declared, 10460) || is(declared, 10458) || is(declared, 10459);
+    return strcasecmp(declared.c_str(), expected) == 0;
+}
+
+int32_t refuse(run_context *rc, int32_t number, const char *argument, std::string *message, int quiet)
+{
+    char text[512];
+    int32_t size = sizeof text;
+    if (argument)
+        err_set_message_arg(rc, 0, argument, 1);
+    err_format_message(rc, number, nullptr, 1, text, &size);
+    *message = text;
+    if (!quiet) {
+        if (argument)
+            err_set_message_arg(rc, 0, argument, 1);
+        err_report_message(rc, number, nullptr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_spec, const char *expected,
+                                std::string *message, int quiet)
+{
+    message->clear();
+    Signature sig;
+    if (check_spec || expected) {
+        sig = read_signature(rc->ca, unit);
+        if (!sig.readable)
+            return refuse(rc, 738, nullptr, message, quiet);
+    }
+    if (check_spec && sig.parameters)
+        return refuse(rc, 734, nullptr, message, quiet);
+    if (expected && (!sig.function || !same_type(rc, sig.return_type, expected)))
+        return refuse(rc, 737, expected, message, quiet);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    if (deppuget(rc->ca, unit, &r) == 0 && r.compiled)
+        return 1;
+    return refuse(rc, 733, nullptr, message, quiet);
+}
+
+int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
+                                       std::string *message, int quiet)
+{
+    if (kind == 0 || kind == 13)
+        return 1;
+    return qrounit_check_signature(rc, unit, 1, kind == 4 ? column_type : "boolean", message, quiet);
+}

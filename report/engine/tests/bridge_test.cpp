@@ -1,0 +1,245 @@
+// The bridge's small services that need no database: keyword tables, prime sizes, connect
+// strings, the cleaning and INTO list of DO_SQL statements, user-exit command texts and
+// printing a file to a port.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bridge.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct BridgeRun {
+    run_context *rc = run_context_create(1);
+    ~BridgeRun()
+    {
+        qro_bridge_destroy(rc);
+        run_context_destroy(rc);
+    }
+};
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(KeywordTable, PopsValuesLastFirstAndRefusesAThirdPop)
+{
+    BridgeRun r;
+    kwtab_table *t = kwtab_create(r.rc, 7);
+    int32_t index, value;
+    ASSERT_EQ(kwtab_push_value(r.rc, t, "scott", 1, &index), 0);
+    ASSERT_EQ(kwtab_push_value(r.rc, t, "scott", 2, &index), 0);
+    ASSERT_EQ(kwtab_pop_value(r.rc, t, "scott", &value), 0);
+    EXPECT_EQ(value, 2);
+    ASSERT_EQ(kwtab_pop_value(r.rc, t, "scott", &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(kwtab_pop_value(r.rc, t, "scott", &value), 251);
+    EXPECT_EQ(caxercode(r.rc->ca), 251u);
+    kwtab_destroy(r.rc, t);
+}
+
+TEST(KeywordTable, FillsAfterNPushesEvenWithRepeatedKeys)
+{
+    BridgeRun r;
+    kwtab_table *t = kwtab_create(r.rc, 5);
+    int32_t index;
+    const char *keys[] = {"a", "a", "b", "c", "a"};
+    for (const char *k : keys)
+        ASSERT_EQ(kwtab_push_value(r.rc, t, k, 7, &index), 0) << k;
+    EXPECT_EQ(kwtab_push_value(r.rc, t, "d", 8, &index), 250);
+    kwtab_destroy(r.rc, t);
+}
+
+// Keys that collide share a chain; a popped key's entry is reused and the others stay found.
+TEST(KeywordTable, CollidingKeysKeepTheirOwnStacks)
+{
+    BridgeRun r;
+    kwtab_table *t = kwtab_create(r.rc, 3);
+    int32_t h1, h2, index, value;
+    // "a" (97) and "d" (100) both hash to 1 in a table of 3.
+    kwtab_hash(r.rc, "a", 3, &h1);
+    kwtab_hash(r.rc, "d", 3, &h2);
+    ASSERT_EQ(h1, h2);
+    ASSERT_EQ(kwtab_push_value(r.rc, t, "a", 1, &index), 0);
+    ASSERT_EQ(kwtab_push_value(r.rc, t, "d", 2, &index), 0);
+    ASSERT_EQ(kwtab_pop_value(r.rc, t, "a", &value), 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(kwtab_lookup_value(r.rc, t, "d", &index), 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(t->entries[index].stack->value, 2);
+    ASSERT_EQ(kwtab_push_value(r.rc, t, "a", 3, &index), 0);
+    EXPECT_EQ(index, h1);  // the deleted home entry is reused
+    kwtab_destroy(r.rc, t);
+}
+
+TEST(Utilities, NextPrimeAboveTwiceTheCount)
+{
+    BridgeRun r;
+    struct { int32_t n, prime; } cases[] = {{0, 1}, {1, 3}, {4, 11}, {7, 17}, {16, 37}};
+    for (auto c : cases) {
+        int32_t p = 0;
+        util_next_prime(r.rc, c.n, &p);
+        EXPECT_EQ(p, c.prime) << c.n;
+    }
+}
+
+TEST(ConnectString, SplitsIntoUserPasswordAndDatabase)
+{
+    BridgeRun r;
+    struct { const char *text, *user, *password, *database; } cases[] = {
+        {"scott/tiger@pg:dbname=x", "scott", "tiger", "pg:dbname=x"},
+        {"u/p/q@db", "u", "p/q", "db"},
+        {"u/p:q@db", "u", "p:q", "db"},
+        {"u@db", "u", "", "db"},
+        {":x", "", "", ":x"},
+        {"/", "/", "", ""},
+        {"/@db", "/", "", "db"},
+        {"u/p", "u", "p", ""},
+        {"", "", "", ""},
+    };
+    for (auto c : cases) {
+        char text[256], user[256] = "x", password[256] = "x", database[256] = "x";
+        std::snprintf(text, sizeof text, "%s", c.text);
+        logon_split_connect_string(r.rc, text, user, password, database, 1);
+        EXPECT_STREQ(user, c.user) << c.text;
+        EXPECT_STREQ(password, c.password) << c.text;
+        EXPECT_STREQ(database, c.database) << c.text;
+    }
+}
+
+TEST(ConnectString, JoinsPartsBack)
+{
+    BridgeRun r;
+    struct { const char *user, *password, *database, *text; } cases[] = {
+        {"u", "p", "db", "u/p@db"},
+        {"u@db", "p", "", "u/p@db"},
+        {"u", "", "db", "u@db"},
+        {"u", "p", "@db", "u/p@db"},
+        {"u", "", "", "u"},
+    };
+    for (auto c : cases) {
+        char text[256], user[256], password[256], database[256];
+        std::snprintf(user, sizeof user, "%s", c.user);
+        std::snprintf(password, sizeof password, "%s", c.password);
+        std::snprintf(database, sizeof database, "%s", c.database);
+        logon_split_connect_string(r.rc, text, user, password, database, 0);
+        EXPECT_STREQ(text, c.text) << c.user << "|" << c.password << "|" << c.database;
+    }
+}
+
+TEST(DoSql, CleaningKeepsQuotedTextAndCollapsesBlanks)
+{
+    BridgeRun r;
+    struct { const char *in, *out; } cases[] = {
+        {"  update  t   set a = 1", "update t set a = 1"},
+        {"select 'a   b' from\t\tt", "select 'a   b' from\tt"},
+        {"select \"x  y\" from t", "select \"x  y\" from t"},
+        {"select 'it''s  so' from t", "select 'it''s  so' from t"},
+        {"select 'open   ", "select 'open   "},
+        {"", ""},
+    };
+    for (auto c : cases) {
+        std::string out;
+        guq_clean_sql(r.rc, &out, c.in, std::strlen(c.in));
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    std::string out;
+    guq_clean_sql(r.rc, &out, "select 1\0 from t", 15);
+    EXPECT_EQ(out, "select 1");
+}
+
+TEST(DoSql, IntoListNamesReportObjectsAfterColons)
+{
+    BridgeRun r;
+    std::vector<std::string> t;
+    EXPECT_EQ(guq_into_targets(r.rc, "select a, b into :x, :y from t", &t), 0);
+    EXPECT_EQ(t, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(guq_into_targets(r.rc, "select a into :x", &t), 0);
+    EXPECT_EQ(t, (std::vector<std::string>{"x"}));
+    EXPECT_EQ(guq_into_targets(r.rc, "update t set a = :x", &t), 0);
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(guq_into_targets(r.rc, "select a into x from t", &t), 496);
+    EXPECT_EQ(guq_into_targets(r.rc, "select 'into :z' from t", &t), 0);
+    EXPECT_TRUE(t.empty());
+}
+
+TEST(UserExits, CommandTextCollapsesBlanksOutsideQuotes)
+{
+    struct { const char *in, *out; } cases[] = {
+        {"  ECHO   a    b", "ECHO a b"},
+        {"ECHO \"a    b\"  c", "ECHO \"a    b\" c"},
+        {"ECHO \\\"a    b", "ECHO \\\"a b"},
+        {"ECHO", "ECHO"},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(uexit_command_text(c.in), c.out) << c.in;
+}
+
+TEST(Printing, PortIsTheTextAfterTheLastComma)
+{
+    char buffer[282];
+    EXPECT_STREQ(prt_printer_port("Office,/dev/lp0", buffer, sizeof buffer), "/dev/lp0");
+    EXPECT_STREQ(prt_printer_port("Office, lp:", buffer, sizeof buffer), "lp:");
+    EXPECT_STREQ(prt_printer_port("A,B,  C", buffer, sizeof buffer), " C");
+    EXPECT_STREQ(prt_printer_port("Office", buffer, sizeof buffer), "lp:");
+}
+
+TEST(Printing, FilePortGetsEveryCopyAndZeroCopiesWriteNothing)
+{
+    BridgeRun r;
+    TemporaryFolder dir;
+    std::string file = (dir.path() / "out.txt").string(), port = (dir.path() / "port").string();
+    std::ofstream(file) << "page one\n";
+    EXPECT_EQ(prt_send_file_to_port(r.rc, file.c_str(), ("Office," + port).c_str(), "doc", 2, 0), 0);
+    EXPECT_EQ(read_file(port), "page one\npage one\n");
+    EXPECT_EQ(prt_send_file_to_port(r.rc, file.c_str(), ("Office," + port).c_str(), "doc", 0, 1), 0);
+    EXPECT_EQ(read_file(port), "");
+    struct stat st;
+    EXPECT_NE(stat(file.c_str(), &st), 0);  // deleted afterwards
+    EXPECT_EQ(prt_send_file_to_port(r.rc, file.c_str(), ("Office," + port).c_str(), "doc", 1, 0), 1848);
+    EXPECT_EQ(caxercode(r.rc->ca), 1848u);
+}
+
+// The spooler gets the printer and document names as arguments of their own, whatever they
+// hold: a stand-in `lp` first on the PATH writes down its arguments and input.
+TEST(Printing, SpoolerRunsWithAnArgumentVector)
+{
+    BridgeRun r;
+    TemporaryFolder dir;
+    std::string bin = dir.path().string(), log = (dir.path() / "lp.log").string();
+    std::ofstream(bin + "/lp") << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + log +
+                                      "'\ncat >> '" + log + "'\n";
+    chmod((bin + "/lp").c_str(), 0755);
+    std::string file = bin + "/out.txt";
+    std::ofstream(file) << "text\n";
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+    int32_t status = prt_send_file_to_port(r.rc, file.c_str(), "Office; touch x", "a $(doc) 'name'", 3, 0);
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(log), "[-s][-d][Office; touch x][-n][3][-t][a $(doc) 'name'][--][-]text\n");
+    struct stat st;
+    EXPECT_NE(stat((bin + "/x").c_str(), &st), 0);
+}
+
+TEST(Printing, PrintToFileCannotAskWithoutAWindow)
+{
+    BridgeRun r;
+    TemporaryFolder dir;
+    std::string file = (dir.path() / "out.txt").string();
+    std::ofstream(file) << "x";
+    EXPECT_EQ(prt_send_file_to_port(r.rc, file.c_str(), "Office,FILE:", "doc", 1, 0), 1848);
+}
+
+} // namespace

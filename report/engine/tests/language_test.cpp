@@ -1,0 +1,678 @@
+// The run's language environment with the real compiler and runtime: the built-in package
+// registrations, namespaces and callback modes, units that reach the report through the
+// GUQ interface codes, the messages of failing units, DO_SQL on PostgreSQL, user exits from
+// a test library, and the wrappers generated around unit bodies.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bridge.h"
+#include "db.h"
+#include "db_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+// Report objects by name for the binding: value kind and value. Names compare without
+// case, as the report's own names do.
+std::string upper(const char *name)
+{
+    std::string u = name;
+    for (char &c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+struct Objects {
+    std::map<std::string, qro_value> values;
+    static int32_t get(void *d, const char *name, qro_value *v)
+    {
+        auto &m = static_cast<Objects *>(d)->values;
+        auto at = m.find(upper(name));
+        if (at == m.end())
+            return 2001;
+        *v = at->second;
+        return 0;
+    }
+    static int32_t set(void *d, const char *name, const qro_value &v)
+    {
+        auto &m = static_cast<Objects *>(d)->values;
+        auto at = m.find(upper(name));
+        if (at == m.end())
+            return 2002;
+        at->second = v;
+        return 0;
+    }
+    static int32_t kind(void *d, const char *name)
+    {
+        auto &m = static_cast<Objects *>(d)->values;
+        auto at = m.find(upper(name));
+        return at == m.end() ? 0 : at->second.kind;
+    }
+    qro_binding binding{this, get, set, kind};
+    void text(const std::string &name, const std::string &value) { values[name] = qro_value{1, value, false}; }
+};
+
+struct LanguageRun {
+    run_context *rc = run_context_create(2);
+    run_options options{};
+    Objects objects;
+    LanguageRun(upi_logon_area *logon = nullptr)
+    {
+        rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        rc->options = &options;
+        qro_bridge_of(rc)->logon = logon;
+        EXPECT_EQ(qroenv_init_runtime(rc), 0u);
+        qroenv_bind_module(rc, session(), nullptr, &objects.binding, nullptr);
+    }
+    ~LanguageRun()
+    {
+        qro_bridge_destroy(rc);
+        rc->options = nullptr;
+        run_context_destroy(rc);
+    }
+    dep_session *session() { return rc->bridge->session; }
+    dep_progunit *compile(const std::string &source)
+    {
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = static_cast<uint32_t>(source.size());
+        dep_progunit *u = deppucreate(rc->ca, session(), &r);
+        EXPECT_EQ(deppucompile(rc->ca, u), 0u) << compile_messages(u);
+        return u;
+    }
+    std::string compile_messages(dep_progunit *u)
+    {
+        std::string text;
+        ca_list *list = deppumessages(u);
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+            text += reinterpret_cast<const char *>(calpitem(rc->ca, list, i)) + std::string("\n");
+        return text;
+    }
+    // Runs `body` as a procedure that may call the GUQ interface codes through the
+    // declarations below; the boolean result and the run's messages.
+    std::string run(const std::string &body, uint8_t *result = nullptr, const std::string &declarations = "")
+    {
+        std::string source = "PROCEDURE report_code IS\n"
+                             " PROCEDURE do_sql(s VARCHAR2); PRAGMA INTERFACE (C, do_sql, 2053);\n"
+                             " PROCEDURE user_exit(s VARCHAR2); PRAGMA INTERFACE (C, user_exit, 2054);\n"
+                             " PROCEDURE message(n NUMBER, s VARCHAR2); PRAGMA INTERFACE (C, message, 2056);\n"
+                             " PROCEDURE break; PRAGMA INTERFACE (C, break, 2057);\n"
+                             " PROCEDURE set_maxrow(q VARCHAR2, n NUMBER); PRAGMA INTERFACE (C, set_maxrow, 2058);\n"
+                             " PROCEDURE user_exit20(s VARCHAR2); PRAGMA INTERFACE (C, user_exit20, 2064);\n" +
+                             declarations + "BEGIN\n" + body + "\nEND;\n";
+        dep_progunit *u = compile(source);
+        uint8_t answer = 9;
+        qroenv_run_trigger(rc, u, "REPORT_CODE", &answer);
+        if (result)
+            *result = answer;
+        std::string out;
+        while (calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            out += text + std::string("\n");
+            calpdelete(rc->ca, rc->message_list, 0);
+            rmem_free(rc, text);
+        }
+        return out;
+    }
+};
+
+TEST(LanguageEnvironment, RegistersTheBuiltInPackagesInOrder)
+{
+    LanguageRun r;
+    int32_t count, capacity;
+    const depbu_entry *e = depbutable(r.session(), &count, &capacity);
+    const char *names[] = {"STANDARD", "STANDARD", "DEBUG",    "LIST",     "STPROC", "STPROC",  "TOOL_ERR", "TOOL_RES",
+                           "TOOL_RES", "TOOL_ENV", "TEXT_IO",  "TEXT_IO",  "ZQN_NLS", "ZQN_PROF", "ZQN_PROF",
+                           "ZQN_DE",   "ZQN_DE",   "ZQN_FFI",  "ZQN_FFI",  "DDE",    "OLE2",    "GUQ",      "GUQ"};
+    const int kinds[] = {2, 3, 2, 2, 2, 3, 2, 2, 3, 2, 2, 3, 2, 2, 3, 2, 3, 2, 3, 2, 2, 2, 3};
+    ASSERT_EQ(count, 23);
+    for (int i = 0; i < 23; ++i) {
+        EXPECT_STREQ(e[i].name, names[i]) << i;
+        EXPECT_EQ(e[i].kind, kinds[i]) << i;
+    }
+}
+
+TEST(LanguageEnvironment, SearchPathJoinsBothVariables)
+{
+    setenv("TARVEX25_PATH", "/a", 1);
+    setenv("QUENDAL_PATH", "/b", 1);
+    LanguageRun r;
+    unsetenv("TARVEX25_PATH");
+    unsetenv("QUENDAL_PATH");
+    depcx_request q{};
+    q.mask0 = 1u << 15;
+    ASSERT_EQ(depcxget(r.session(), &q), 0u);
+    ASSERT_NE(q.search_path, nullptr);
+    EXPECT_EQ(calpnitems(r.rc->ca, q.search_path), 2);
+}
+
+TEST(LanguageEnvironment, NamespaceNamesAreCutAndNumberedWithWrappingIdentifiers)
+{
+    LanguageRun r;
+    char *name = qroenv_make_namespace_name(r.rc, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    std::string first = name;
+    std::free(name);
+    EXPECT_EQ(first.substr(0, 26), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(first.size(), 30u);
+    int id = std::stoi(first.substr(26));
+    for (int i = id + 1; i <= 1000; ++i)
+        std::free(qroenv_make_namespace_name(r.rc, nullptr));
+    name = qroenv_make_namespace_name(r.rc, nullptr);
+    EXPECT_STREQ(name, "NS_0001");
+    std::free(name);
+}
+
+TEST(LanguageEnvironment, CallbackModesMoveFromNewToDesignToRunAndBack)
+{
+    LanguageRun r;
+    int32_t previous = 99;
+    dep_namespace *ns;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_NONE, &previous), 0u);
+    EXPECT_EQ(previous, -1);
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    ASSERT_NE(ns, nullptr);
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    EXPECT_EQ(previous, QRO_MODE_DESIGN);
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    EXPECT_EQ(previous, QRO_MODE_RUN);
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    EXPECT_EQ(previous, QRO_MODE_RUN);
+    // A library module shares the current namespace.
+    dep_namespace *library = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 4, &library, nullptr), 0u);
+    EXPECT_EQ(library, nullptr);
+    EXPECT_EQ(r.rc->bridge->current_namespace, ns);
+    qroenv_destroy_module_namespace(r.rc, 4, ns);
+    EXPECT_EQ(r.rc->bridge->current_namespace, ns);
+    qroenv_destroy_module_namespace(r.rc, 1, ns);
+    EXPECT_EQ(r.rc->bridge->current_namespace, nullptr);
+}
+
+TEST(ReportPackage, MessageShowsItsNumberInFiveDigits)
+{
+    LanguageRun r;
+    uint8_t result = 9;
+    EXPECT_EQ(r.run("message(7, 'x'); message(-42, 'minus');", &result), "MSG-00007: x\nMSG--0042: minus\n");
+    EXPECT_EQ(result, 1);
+}
+
+TEST(ReportPackage, NullResultCountsTrueAndIsNotedUnderRundebug)
+{
+    LanguageRun r;
+    r.options.rundebug = 1;
+    uint8_t result = 9;
+    std::string shown = r.run("NULL;", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(shown.find("KVX-1412: Program unit REPORT_CODE returned NULL"), std::string::npos) << shown;
+}
+
+TEST(ReportPackage, ContextRuleRefusesCallsOutsideTheirTriggers)
+{
+    LanguageRun r;
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_FORM;
+    uint8_t result = 9;
+    std::string shown = r.run("set_maxrow('Q_1', 10);", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(shown.find("KVX-1426"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("REPORT_CODE"), std::string::npos) << shown;
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_REPORT;
+    EXPECT_NE(r.run("break;").find("KVX-"), 0u);
+    // Outside the report-running programs every call is allowed.
+    r.rc->program_type = 3;
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_FORM;
+    EXPECT_TRUE(guq_call_allowed(r.rc, 8));
+}
+
+struct Query {
+    bool executed = false;
+    int32_t rows = -1;
+    static int32_t find(void *, const char *name) { return std::string(name) == "Q_1" ? 0 : 1427; }
+    static int32_t set(void *d, const char *, int32_t rows)
+    {
+        auto *q = static_cast<Query *>(d);
+        if (q->executed)
+            return 500;
+        q->rows = rows;
+        return 0;
+    }
+};
+
+TEST(ReportPackage, SetMaxrowAfterTheQueryRanIsRefused)
+{
+    LanguageRun r;
+    Query q;
+    guq_query_access access{&q, Query::find, Query::set};
+    guq_set_query_access(r.rc, &access);
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_REPORT;
+    EXPECT_EQ(r.run("set_maxrow('Q_1', 10);"), "");
+    EXPECT_EQ(q.rows, 10);
+    EXPECT_NE(r.run("set_maxrow('Q_9', 10);").find("KVX-1427"), std::string::npos);
+    q.executed = true;
+    EXPECT_NE(r.run("set_maxrow('Q_1', 20);").find("KVX-1423"), std::string::npos);
+    EXPECT_NE(r.run("set_maxrow('Q_1', 2.5);").find("KVX-1417"), std::string::npos);
+    EXPECT_NE(r.run("set_maxrow(NULL, 2);").find("KVX-1418"), std::string::npos);
+}
+
+TEST(ReportPackage, FailingUnitsGiveTheirMessageAndNeverCountTrue)
+{
+    LanguageRun r;
+    uint8_t result = 9;
+    std::string shown = r.run("message(1, 'before'); raise zero_divide;", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(shown.find("MSG-00001: before"), std::string::npos);
+    // The environment's texts of the failure, one message argument each.
+    EXPECT_NE(shown.find("KVX-0451: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1476"), std::string::npos) << shown;
+    // A unit with no code.
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("PROCEDURE never IS BEGIN NULL; END;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    dep_progunit *unit = deppucreate(r.rc->ca, r.session(), &u);
+    result = 9;
+    EXPECT_EQ(qroenv_run_trigger(r.rc, unit, "NEVER", &result), 1414u);
+    EXPECT_EQ(result, 0);
+}
+
+// DO_SQL on the test server with the report's objects as binds and INTO targets.
+class DoSql : public DbTest {
+protected:
+    Session db;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        db.exec("CREATE TABLE emp (name varchar(20), note varchar(40), hired timestamp(0))");
+        db.exec("INSERT INTO emp VALUES ('KING', 'none', '2001-03-05 14:07:09')");
+        db.exec("INSERT INTO emp VALUES ('O''NEIL', 'none', NULL)");
+        ASSERT_EQ(upicom(&db.lda), 0);
+    }
+    std::string psql(const std::string &sql)
+    {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -At -c \"" + sql + "\"");
+    }
+};
+
+TEST_P(DoSql, UpdateBindsAReportColumnHoldingAQuote)
+{
+    LanguageRun r(&db.lda);
+    r.objects.text("ENAME", "O'NEIL");
+    r.objects.text("NOTE", "fine");
+    EXPECT_EQ(r.run("do_sql('update   emp  set note = :note where name = :ename');"), "");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(psql("SELECT note FROM emp ORDER BY name"), "none\nfine\n");
+}
+
+TEST_P(DoSql, SelectIntoAssignsTheFirstRowAndDatesAsFifteenCharacters)
+{
+    LanguageRun r(&db.lda);
+    r.objects.text("WHO", "");
+    r.objects.text("WHEN_HIRED", "");
+    r.objects.text("ENAME", "KING");
+    EXPECT_EQ(r.run("do_sql('select name, hired into :who, :when_hired from emp where name = :ename');"), "");
+    EXPECT_EQ(r.objects.values["WHO"].bytes, "KING");
+    EXPECT_EQ(r.objects.values["WHEN_HIRED"].bytes, " 20010305140709");
+    // No row: nothing changes and the statement succeeds.
+    r.objects.text("ENAME", "NOBODY");
+    EXPECT_EQ(r.run("do_sql('select name into :who from emp where name = :ename');"), "");
+    EXPECT_EQ(r.objects.values["WHO"].bytes, "KING");
+}
+
+TEST_P(DoSql, MoreTargetsThanItemsFailsWith2310)
+{
+    LanguageRun r(&db.lda);
+    r.objects.text("A", ""), r.objects.text("B", ""), r.objects.text("C", "");
+    std::string shown = r.run("do_sql('select name, note into :a, :b, :c from emp');");
+    EXPECT_NE(shown.find("KVX-1425"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("KVX-2310"), std::string::npos) << shown;
+    // A statement the server refuses gives the server's own text.
+    shown = r.run("do_sql('select nothing from nowhere');");
+    EXPECT_NE(shown.find("nowhere"), std::string::npos) << shown;
+    // An unknown report object.
+    shown = r.run("do_sql('update emp set note = :missing');");
+    EXPECT_NE(shown.find("KVX-2316"), std::string::npos) << shown;
+}
+
+TEST_P(DoSql, EightyOneBindsAreAllBound)
+{
+    LanguageRun r(&db.lda);
+    std::string sum;
+    for (int i = 1; i <= 81; ++i) {
+        r.objects.text("B" + std::to_string(i), std::to_string(i));
+        sum += (i > 1 ? " + " : "") + std::string(":b") + std::to_string(i) + "::int";
+    }
+    r.objects.text("TOTAL", "");
+    EXPECT_EQ(r.run("do_sql('select " + sum + " into :total from emp where name = ''KING''');"), "");
+    EXPECT_EQ(r.objects.values["TOTAL"].bytes, "3321");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
+
+TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
+{
+    // The list's environment references are expanded.
+    setenv("BRIDGE_EXIT_LIBRARY", BRIDGE_TEST_EXITS, 1);
+    setenv("KVX25_USEREXIT", "/nowhere/missing.so;%BRIDGE_EXIT_LIBRARY%", 1);
+    LanguageRun r;
+    EXPECT_EQ(r.run("user_exit('ECHO   one  \"two   three\"');"), "");
+    void *library = dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto last = reinterpret_cast<const char *(*)()>(dlsym(library, "test_exits_last_command"));
+    EXPECT_STREQ(last(), "ECHO one \"two   three\"");
+    EXPECT_EQ(r.rc->bridge->exit_map["ECHO"], BRIDGE_TEST_EXITS);
+    EXPECT_EQ(r.run("user_exit20('OK');"), "");
+    std::string shown = r.run("user_exit('FAIL now');");
+    EXPECT_NE(shown.find("KVX-1416: User exit FAIL failed: the exit broke"), std::string::npos) << shown;
+    shown = r.run("user_exit('NOSUCH');");
+    EXPECT_NE(shown.find("KVX-1415: User exit NOSUCH was not found."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/nowhere/missing.so"), std::string::npos) << shown;
+    EXPECT_EQ(r.run("user_exit('YMECPF x');"), "");
+    uexit_unload_all(r.rc);
+    dlclose(library);
+    EXPECT_EQ(dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    unsetenv("KVX25_USEREXIT");
+    unsetenv("BRIDGE_EXIT_LIBRARY");
+}
+
+TEST(UserExits, DateColumnsReadAsFourteenDigits)
+{
+    LanguageRun r;
+    uint8_t date[7] = {120, 101, 3, 5, 15, 8, 10};
+    r.objects.values["HIRED"] = qro_value{12, std::string(reinterpret_cast<char *>(date), 7), false};
+    r.objects.values["GONE"] = qro_value{12, "", true};
+    std::string text;
+    int16_t indicator;
+    ASSERT_EQ(uexit_get_column_text(r.rc, "HIRED", &text, &indicator), 0);
+    EXPECT_EQ(text, "20010305140709");
+    EXPECT_EQ(indicator, 0);
+    ASSERT_EQ(uexit_get_column_text(r.rc, "GONE", &text, &indicator), 0);
+    EXPECT_EQ(indicator, -1);
+    EXPECT_EQ(uexit_get_column_text(r.rc, "NONE", &text, &indicator), 2001);
+    ASSERT_EQ(uexit_set_column_text(r.rc, "HIRED", "19991231235958", 14, 0), 0);
+    EXPECT_EQ(r.objects.values["HIRED"].bytes, std::string("\x77\xc7\x0c\x1f\x18\x3c\x3b", 7));
+}
+
+TEST(ProgramUnits, GeneratedWrappersAroundBodies)
+{
+    LanguageRun r;
+    dep_namespace *ns;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    struct Case {
+        int kind;
+        const char *owner, *type, *body, *header, *tail;
+    } cases[] = {
+        {4, "CF_PAY", "number", ":salary + coalesce(:bonus, 0)",
+         "function CF_PAYFormula return number is\nbegin\n\n return (", ");\nend;"},
+        {4, "CF_PAY", "number", "return :salary;", "function CF_PAYFormula return number is\nbegin\n\n", "\nend;"},
+        {4, "CF_PAY", "number", "", "function CF_PAYFormula return number is\nbegin\n\n return (null);", "\nend;"},
+        {2, "G_EMP", nullptr, "return (:sal > 0);", "function G_EMPFilter return boolean is\nbegin\n\n",
+         "  return (TRUE);\nend;"},
+        {7, "R", nullptr, "null;", "function BeforeReport return boolean is\nbegin\n\n", "  return (TRUE);\nend;"},
+        {12, "F_1", nullptr, "function f return boolean is begin return true; end;", "", ""},
+        {0, "X", nullptr, "procedure p is begin null; end;", "", ""},
+        {4, "CF_X", "char", "-- procedure in a comment\n'a'", "function CF_XFormula return char is\nbegin\n\n return (",
+         ");\nend;"},
+    };
+    for (const Case &c : cases) {
+        qrounit_wrapper w;
+        ASSERT_EQ(qrounit_build_wrapper(r.rc, c.kind, c.owner, c.type, c.body, &w), 0u);
+        EXPECT_EQ(w.header, c.header) << c.body;
+        EXPECT_EQ(w.tail, c.tail) << c.body;
+    }
+    // A name that clashes with a unit of the namespace is cut and numbered.
+    deppu_request u{};
+    u.mask1 = 0x4000;
+    u.name = const_cast<char *>("G_EMPFilter");
+    ASSERT_NE(deppucreate(r.rc->ca, r.session(), &u), nullptr);
+    r.rc->current_module = reinterpret_cast<defhandle *>(1);
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 2, "G_EMP", nullptr, "null;", &w), 0u);
+    r.rc->current_module = nullptr;
+    EXPECT_EQ(w.header.substr(0, 20), "function G_EMPFilter");
+    EXPECT_NE(w.header.substr(20, 4), " ret");
+    // The default source of a new unit and its caret.
+    std::string text;
+    int32_t caret = qrounit_make_default_source(r.rc, &text, 13, "B_1", nullptr);
+    EXPECT_EQ(text, "procedure B_1ButtonAction is\nbegin\n  \nend;");
+    EXPECT_EQ(caret, static_cast<int32_t>(text.size() - 5));
+}
+
+// A wrapped body compiles with the real compiler: the wrapper's texts are well formed.
+TEST(ProgramUnits, WrappedBodiesCompile)
+{
+    LanguageRun r;
+    for (int kind : {4, 2, 12}) {
+        qrounit_wrapper w;
+        const char *body = kind == 4 ? "40 + 2" : "null;";
+        ASSERT_EQ(qrounit_build_wrapper(r.rc, kind, "OWNER", "number", body, &w), 0u);
+        dep_progunit *u = r.compile(w.header + body + w.tail);
+        std::string message;
+        EXPECT_EQ(qrounit_check_signature(r.rc, u, 0, nullptr, &message, 1), 1) << kind;
+    }
+    // A unit that is not compiled does not suit: 733, reported unless quiet.
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("PROCEDURE p IS BEGIN NULL; END;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    dep_progunit *raw = deppucreate(r.rc->ca, r.session(), &u);
+    std::string message;
+    EXPECT_EQ(qrounit_check_signature(r.rc, raw, 0, nullptr, &message, 1), 0);
+    EXPECT_EQ(message, "KVX-0733: The program unit is not compiled.");
+    EXPECT_EQ(r.run("NULL;"), "");
+    EXPECT_EQ(qrounit_check_signature(r.rc, raw, 0, nullptr, &message, 0), 0);
+    EXPECT_EQ(r.run("NULL;"), "KVX-0733: The program unit is not compiled.\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportTriggers, RunBeforeTheModelExists)
+{
+    LanguageRun r;
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, nullptr), 1);
+    rttrig_trigger none{10, nullptr, "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &none), 1);
+    // Not compiled: 1247, false.
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("PROCEDURE t IS BEGIN NULL; END;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    rttrig_trigger raw{10, deppucreate(r.rc->ca, r.session(), &u), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &raw), 0);
+    EXPECT_NE(r.run("NULL;").find("KVX-1247"), std::string::npos);
+    // A unit that answers nothing lets the run go on; one that raises stops it without 770.
+    rttrig_trigger quiet{10, r.compile("PROCEDURE t IS BEGIN NULL; END;"), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &quiet), 1);
+    rttrig_trigger raising{10, r.compile("PROCEDURE t IS BEGIN RAISE no_data_found; END;"), "BeforePForm"};
+    EXPECT_EQ(rttrig_run_report_trigger(r.rc, &raising), 0);
+    std::string shown = r.run("NULL;");
+    EXPECT_EQ(shown.find("KVX-0770"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1403"), std::string::npos) << shown;
+    int32_t mode = 0;
+    qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &mode);
+    EXPECT_EQ(mode, QRO_MODE_DESIGN);
+}
+
+} // namespace
+
+namespace {
+
+// Where each report-package procedure may be called, by trigger context, in a run of a
+// report-running program: a refused call raises CONTEXT_FAILURE.
+TEST(ReportPackage, ContextTable)
+{
+    run_context *rc = run_context_create(2);
+    qro_bridge *b = qro_bridge_of(rc);
+    // Procedure codes: 1 SET_ATTR, 3 DO_SQL, 7 BREAK, 8 SET_MAXROW, 10-12 SET_FIELD_*, 13 GET_PAGE_NUM.
+    const int32_t codes[] = {1, 3, 7, 8, 10, 11, 12, 13};
+    const char *allowed[] = {
+        "11000000",  // 0 parameter-form triggers: no BREAK, SET_MAXROW, SET_FIELD_*, GET_PAGE_NUM
+        "11110000",  // 1 report triggers: no SET_FIELD_*, GET_PAGE_NUM
+        "01110000",  // 2 formulas and filters: no SET_ATTR, SET_FIELD_*, GET_PAGE_NUM
+        "11111111",  // 3 format triggers: everything
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        b->trigger_kind = kind;
+        std::string got;
+        for (int32_t code : codes)
+            got += guq_call_allowed(rc, code) ? '1' : '0';
+        EXPECT_EQ(got, allowed[kind]) << kind;
+    }
+    qro_bridge_destroy(rc);
+    run_context_destroy(rc);
+}
+
+TEST(LanguageEnvironment, RunTimeValuesAsText)
+{
+    LanguageRun r;
+    std::string text;
+    EXPECT_EQ(rtval_to_text(r.rc, nullptr, 0, 1, 1, 10, 10, &text), 0u);
+    EXPECT_EQ(text, "NULL");
+    const uint8_t chars[] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 1, 0, 3, 10, &text), 0u);
+    EXPECT_EQ(text, "abc");
+    const uint8_t number[] = {0xC2, 0x02, 0x18};  // 123
+    EXPECT_EQ(rtval_to_text(r.rc, number, 3, 2, 0, 0, 10, &text), 0u);
+    EXPECT_EQ(text, "123");
+    const uint8_t date[] = {120, 101, 3, 5, 15, 8, 10};
+    EXPECT_EQ(rtval_to_text(r.rc, date, 7, 12, 0, 0, 20, &text), 0u);
+    EXPECT_EQ(text, "05-MAR-01");
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 23, 0, 4, 4, &text), 308u);
+    EXPECT_EQ(rtval_to_text(r.rc, chars, 4, 11, 0, 4, 4, &text), 308u);
+}
+
+} // namespace
+
+namespace {
+
+std::string handed_over;
+int32_t run_report_answer = 0;
+int32_t run_control(run_context *, const char *command, int32_t)
+{
+    handed_over = command;
+    return run_report_answer;
+}
+
+// RUN_REPORT hands its command line to run control as one text; run control's answer picks
+// the exception.
+TEST(ReportPackage, RunReportGoesToRunControl)
+{
+    LanguageRun r;
+    r.rc->bridge->run_report = run_control;
+    const std::string declare = " PROCEDURE run_report(s VARCHAR2); PRAGMA INTERFACE (C, run_report, 2055);\n";
+    struct { int32_t answer; const char *message; } cases[] = {
+        {0, ""}, {98, ""}, {1434, "KVX-1434"}, {1429, "KVX-1429"}, {7, "KVX-1428"}};
+    for (auto c : cases) {
+        run_report_answer = c.answer;
+        std::string shown = r.run("run_report('report=x.rdf desname=\"a; rm -f b\"');", nullptr, declare);
+        EXPECT_EQ(handed_over, "report=x.rdf desname=\"a; rm -f b\"");
+        if (*c.message)
+            EXPECT_NE(shown.find(c.message), std::string::npos) << c.answer << ": " << shown;
+        else
+            EXPECT_EQ(shown, "") << c.answer;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The host variables of precompiled SQL in a user exit reach the report's objects by name.
+TEST(UserExits, HostVariablesReadAndSetReportObjects)
+{
+    LanguageRun r;
+    r.objects.text("ENAME", "KING");
+    r.objects.text("NOTE", "");
+    std::string text;
+    int16_t indicator;
+    ASSERT_EQ(sqlcb_bind_column_value(r.rc, "  GET   ename  ", &text, &indicator), 0);
+    EXPECT_EQ(text, "KING");
+    EXPECT_EQ(sqlcb_bind_column_value(r.rc, "GET nothing", &text, &indicator), 2001);
+    ASSERT_EQ(sqlcb_set_column_value(r.rc, "note", "set", 3, 0), 0);
+    EXPECT_EQ(r.objects.values["NOTE"].bytes, "set");
+    // A request list: every request is tried, and one failure marks the whole walk.
+    rxsi_request missing{"MISSING   ", 10, "", 0, nullptr};
+    rxsi_request name{"ENAME     ", 10, "", 0, &missing};
+    EXPECT_EQ(rxsi_get_values(r.rc, &name), 1);
+    EXPECT_EQ(name.value, "KING");
+    name.next = nullptr;
+    name.value = "SMITH";
+    EXPECT_EQ(rxsi_put_values(r.rc, &name), 0);
+    EXPECT_EQ(r.objects.values["ENAME"].bytes, "SMITH");
+    std::string unpadded;
+    EXPECT_FALSE(rxsiunpad(r.rc, nullptr, 4, &unpadded));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgramUnits, SignatureMustSuitTheObject)
+{
+    LanguageRun r;
+    struct Case {
+        int32_t kind;
+        const char *column_type, *source, *message;
+    } cases[] = {
+        {4, "number", "function f return number is begin return 1; end;", ""},
+        {4, "char", "function f return varchar2 is begin return 'a'; end;", ""},
+        {4, "number", "function f return date is begin return sysdate; end;", "KVX-0737: The function must return number."},
+        {2, "", "function f(n number) return boolean is begin return true; end;",
+         "KVX-0734: A trigger or formula cannot have parameters."},
+        {2, "", "procedure p is begin null; end;", "KVX-0737: The function must return boolean."},
+        {12, "", "function f return boolean is begin return true; end;", ""},
+        {13, "", "procedure p(n number) is begin null; end;", ""},
+    };
+    for (const Case &c : cases) {
+        dep_progunit *u = r.compile(c.source);
+        std::string message;
+        EXPECT_EQ(qrounit_signature_suits_object(r.rc, u, c.kind, c.column_type, &message, 1), *c.message ? 0 : 1)
+            << c.source;
+        EXPECT_EQ(message, c.message) << c.source;
+    }
+    deppu_request u{};
+    u.mask1 = 0x1;
+    u.main_text = const_cast<char *>("begin null; end;");
+    u.main_length = static_cast<uint32_t>(std::strlen(u.main_text));
+    std::string message;
+    EXPECT_EQ(qrounit_check_signature(r.rc, deppucreate(r.rc->ca, r.session(), &u), 1, nullptr, &message, 1), 0);
+    EXPECT_EQ(message, "KVX-0738: The specification of the program unit cannot be read.");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportPackage, TraceStartOpensTheNamedTraceAndTraceEndClosesIt)
+{
+    LanguageRun r;
+    TemporaryFolder dir;
+    std::string file = (dir.path() / "unit.trc").string();
+    const std::string declare =
+        " PROCEDURE trace_start(f VARCHAR2, m NUMBER); PRAGMA INTERFACE (C, trace_start, 2065);\n"
+        " PROCEDURE trace_end; PRAGMA INTERFACE (C, trace_end, 2066);\n"
+        " PROCEDURE trace_add(m NUMBER); PRAGMA INTERFACE (C, trace_add, 2067);\n";
+    r.rc->trace.options = TRC_OPT_ERR;
+    EXPECT_EQ(r.run("trace_start('" + file + "', 2); message(3, 'traced'); trace_end;", nullptr, declare), "MSG-00003: traced\n");
+    EXPECT_FALSE(r.rc->trace.active);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("MSG-00003: traced"), std::string::npos) << "[" << text.str() << "]";
+    EXPECT_NE(r.run("trace_add(1);", nullptr, declare).find("KVX-0717"), std::string::npos);
+    EXPECT_NE(r.run("trace_start('x', 2.5);", nullptr, declare).find("KVX-1417"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// A user-exit library for the bridge's tests: exits OK (does nothing), FAIL (writes an error
+// message) and ECHO (keeps the command text it was given, read back through
+// test_exits_last_command).
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct exit_entry {
+    const char *name;
+    void *entry;
+    int kind;
+};
+
+std::string last_command;
+int ok_exit() { return 0; }
+
+} // namespace
+
+extern "C" {
+
+int ueLocateB(const char *name, exit_entry *out, void *, void *)
+{
+    for (const char *known : {"OK", "FAIL", "ECHO"})
+        if (std::strcmp(name, known) == 0) {
+            *out = exit_entry{known, reinterpret_cast<void *>(&ok_exit), 2};
+            return 1;
+        }
+    return 0;
+}
+
+int ueTarvexExecute(exit_entry *entry, char **text, int *length, char *message)
+{
+    if (std::strcmp(entry->name, "FAIL") == 0)
+        std::strcpy(message, "the exit broke");
+    if (std::strcmp(entry->name, "ECHO") == 0)
+        last_command.assign(*text, static_cast<size_t>(*length));
+    return 0;
+}
+
+int ueTarvexExecute20(exit_entry *entry, char **text, int *length, char *, int, int, char *message)
+{
+    return ueTarvexExecute(entry, text, length, message);
+}
+
+const char *test_exits_last_command() { return last_command.c_str(); }
+
+}  // extern "C"
