@@ -273,6 +273,8 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 // Restarts one summary: no values accumulated.
 void rgsum_restart(rge_cache_field *field);
+// Whether the column is a summary: restarting at a group or the report, or at each page.
+bool rge_is_summary(const rtm_column *column);
 
 // ---- Deferred summaries by level ----------------------------------------------------------
 

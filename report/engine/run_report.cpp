@@ -33,7 +33,7 @@ void bind_field(rge_cache_field &f, const rtm_column *c)
 // The cache field operator of a summary's or formula's computation kind.
 uint8_t operator_of(const rtm_model &model, const rtm_column *c)
 {
-    if (c->computation < 0 || (c->kind != RTM_COL_SUMMARY && c->kind != RTM_COL_FORMULA))
+    if (c->computation < 0 || (!rge_is_summary(c) && c->kind != RTM_COL_FORMULA))
         return RGO_COPY;
     return model.computations[static_cast<size_t>(c->computation)].kind;
 }
@@ -191,7 +191,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             for (rge_group *g : r->groups)
                 if (g->model == c->group)
                     f->owner = g;
-        if (c->kind != RTM_COL_SUMMARY || c->computation < 0)
+        if (!rge_is_summary(c))
             continue;
         const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
         if (!comp.dependencies.empty())

@@ -177,6 +177,13 @@ rge_cache_field *field_of(rge_report *r, const rtm_column *c)
 
 }  // namespace
 
+bool rge_is_summary(const rtm_column *column)
+{
+    // A page-level column is a summary that the page restarts; one without a computation is a
+    // page-level value of some other kind.
+    return column->kind == RTM_COL_SUMMARY || (column->kind == RTM_COL_PAGE && column->computation >= 0);
+}
+
 void rgsum_restart(rge_cache_field *field)
 {
     reset(field->acc);
@@ -186,7 +193,7 @@ void rgsum_restart(rge_cache_field *field)
 int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields)
-        if (f->column->kind == RTM_COL_SUMMARY && f->reset == group)
+        if (rge_is_summary(f->column) && f->reset == group)
             rgsum_restart(f.get());
     return 0;
 }
@@ -194,7 +201,7 @@ int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields) {
-        if (f->column->kind != RTM_COL_SUMMARY || !f->source || f->source->group != group->model)
+        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model)
             continue;
         const rge_cache_field *s = field_of(report, f->source);
         if (!s)
@@ -229,7 +236,7 @@ int32_t rgcol_get_value(run_context *rc, rge_report *, rge_cache_field *field, r
 {
     if (!field)
         return -1;
-    if (field->column->kind == RTM_COL_SUMMARY) {
+    if (rge_is_summary(field->column)) {
         if (int32_t e = result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
@@ -248,8 +255,9 @@ std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &v
 {
     if (null)
         return "";
-    const bool numeric = field->column->value_type == 2 || field->column->kind == RTM_COL_SUMMARY;
-    if (numeric && !(field->column->kind == RTM_COL_SUMMARY && field->source &&
+    const bool summary = rge_is_summary(field->column);
+    const bool numeric = field->column->value_type == 2 || summary;
+    if (numeric && !(summary && field->source &&
                      is_text(field->source->value_type) && field->acc.op != RGO_COUNT)) {
         char buffer[100];
         const int k = core_number_to_text(value.data(), value.size(), buffer);

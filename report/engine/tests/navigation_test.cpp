@@ -19,67 +19,6 @@
 
 namespace {
 
-void free_block(void *block) { std::free(block); }
-void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
-
-// The query manager's session over one logon, with the property list its statements share.
-struct QueryManager {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QueryManager()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    // What the run-time model is built over: this session, its logon and its parameter values.
-    rtm_build_settings build_settings()
-    {
-        rtm_build_settings settings;
-        settings.session = session;
-        settings.context = c;
-        settings.memory = &memory;
-        settings.logon = logon_area;
-        settings.parameters = values;
-        return settings;
-    }
-    ~QueryManager()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
-
-// A decimal text in the core library's default form, so that "1234.50" and "1234.5" agree.
-std::string canonical(const std::string &text)
-{
-    if (text.empty() || text == "<null>")
-        return "";
-    uint8_t v[CORE_NUMBER_SIZE];
-    size_t n = 0, used = 0;
-    if (core_text_to_number(text.data(), text.size(), v, &n, &used))
-        return "bad:" + text;
-    char buffer[100];
-    const int k = core_number_to_text(v, n, buffer);
-    return std::string(buffer + 100 - k, static_cast<size_t>(k));
-}
-
 // The value scaled by 10^10 and rounded to whole units, for comparing long fractions.
 std::string scaled(const std::string &text)
 {
@@ -230,41 +169,10 @@ struct Report {
     }
 };
 
-// The formula CF_PAY as the language environment would run it: :sal + nvl(:bonus, 0).
-int32_t pay_formula(run_context *, rge_report *r, rge_cache_field *field, void *)
-{
-    rge_cache_field *sal = rge_find_field(r, "sal"), *bonus = rge_find_field(r, "bonus");
-    if (field->column->name != "CF_PAY" || sal->binding.indicator != 0)
-        return 0;
-    uint8_t zero[CORE_NUMBER_SIZE];
-    size_t zero_length = 0;
-    core_number_from_int32(0, zero, &zero_length);
-    const bool no_bonus = bonus->binding.indicator != 0;
-    size_t n = 0;
-    if (int e = core_number_add(sal->buffer.data(), sal->binding.value_length, no_bonus ? zero : bonus->buffer.data(),
-                                no_bonus ? zero_length : bonus->binding.value_length, field->buffer.data(), &n))
-        return e;
-    field->binding.value_length = static_cast<uint32_t>(n);
-    field->binding.indicator = 0;
-    return 0;
-}
-
 struct Walk {
     std::vector<std::string> records, jobs, depts, spreads;
     std::string total;
 };
-
-std::string text(rge_report *r, const char *name, rge_instance *at)
-{
-    rge_cache_field *f = rge_find_field(r, name);
-    EXPECT_NE(f, nullptr) << name;
-    if (!f)
-        return "?";
-    std::vector<uint8_t> v;
-    uint8_t null = 0;
-    EXPECT_EQ(rgcol_get_value(r->rc, r, f, at, &v, &null), 0);
-    return rge_value_text(f, v, null);
-}
 
 void walk(rge_report *r, Walk &w)
 {
@@ -316,6 +224,8 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     if (GetParam() == Kind::postgres) {
         int cursor = 0;
         ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
@@ -480,6 +390,8 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     run_context *rc = run.rc;
     rge_instance *dept_i, *job_i, *emp_i;
     ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
@@ -555,6 +467,8 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     run_context *rc = run.rc;
     rge_instance *dept_i, *job_i, *emp_i;
     ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
