@@ -76,6 +76,25 @@ protected:
     }
 };
 
+// An instance tree as an outline: each named instance with its source group or column and
+// its mask, its contents indented below it.
+void outline(const rtm_definition &def, const rti_instance &i, int depth, std::string &out)
+{
+    if (!i.name.empty()) {
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + i.name;
+        if (i.group)
+            out += " <" + i.group->name + ">";
+        if (i.source)
+            out += " <" + i.source->display_name + ">";
+        const rtm_defobj *o = def.find(i.item_id);
+        if (o && o->t("MASK"))
+            out += std::string(" '") + o->t("MASK") + "'";
+        out += "\n";
+    }
+    for (const auto &c : i.contents)
+        outline(def, *c, i.name.empty() ? depth : depth + 1, out);
+}
+
 struct Walk {
     std::vector<std::string> records, breaks, jobs, depts;
     std::vector<std::vector<std::string>> pages;  // the (dept_id, name) keys of each page's records
@@ -166,6 +185,29 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
     ASSERT_EQ(rtm_build_runtime_model(run.rc, def, qm.build_settings(), model), 0) << run.shown();
+    // The layout the formatter would place: nested repeating frames in the body, and in the
+    // margin the page total and "page n of m", the second number a total.
+    std::string body, margin;
+    outline(def, *model->layout.regions[0], 0, body);
+    outline(def, *model->layout.regions[1], 0, margin);
+    EXPECT_EQ(body, "R_DEPT <G_DEPT>\n"
+                    "  R_JOB <G_JOB>\n"
+                    "    R_EMP <G_EMP>\n"
+                    "      F_EMP_NAME <EMP_NAME>\n"
+                    "      F_SALARY <SALARY> '9,990.00'\n"
+                    "      F_BONUS <BONUS> '9,990.00'\n"
+                    "      F_PAY <CF_PAY> '9,990.00'\n"
+                    "    F_JOB_PAY <CS_JOB_PAY> '9,990.00'\n"
+                    "    F_JOB <JOB>\n"
+                    "  F_DEPT_PAY <CS_DEPT_PAY> '9,990.00'\n"
+                    "  F_DEPT_NAME <DEPT_NAME>\n"
+                    "F_REPORT_PAY <CS_REPORT_PAY> '9,990.00'\n");
+    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '9,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\n");
+    ASSERT_EQ(model->layout.page_numbers.size(), 2u);
+    EXPECT_EQ(model->layout.page_numbers[0].field + "/" + std::to_string(model->layout.page_numbers[0].total) + " " +
+                  model->layout.page_numbers[1].field + "/" + std::to_string(model->layout.page_numbers[1].total),
+              "F_PAGE_NUMBER/0 F_TOTAL_PAGES/1");
+
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     PayFormula pay{"salary", "bonus"};
