@@ -9,6 +9,7 @@
 //   fetching.cpp          rdftch, rgqry_fetch_step
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
+//   filters.cpp           rgfilt, rgflnw, rge_fetch_filtered
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
 //   state.cpp             value arrays
@@ -154,6 +155,14 @@ struct rge_group : ru_tree {
     int32_t records_kept;
     int32_t high_water;         // highest parent record whose rows are in the cache; -1 all
     rt_group *frame_name;       // its name for error frames
+    // Its filter: kind (0 none, 1 program unit, 2 first N, 3 last N) and N; the fetch status
+    // of the newest record (1 kept, 3 dropped, 4 decided once the group's rows are all known,
+    // 5 the filter stopped the group); records kept since the last restart and in all; the
+    // accepted count when the filter last dropped or stopped a record.
+    uint8_t filter_kind;
+    int32_t filter_n;
+    uint8_t fetch_status;
+    int32_t kept_since_restart, accepted, kept_mark;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -178,6 +187,9 @@ struct rge_instance : ru_tree {
 // field (buffer, value length, null indicator). The language environment for the run is not
 // built: until it is, the caller hands this in; without it formulas are null.
 typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+// Runs a group's filter program unit for the record in the cache fields: *keep 1 or 0. Handed
+// in like the formula; without it such a filter keeps every record.
+typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group *group, void *data, uint8_t *keep);
 
 // Deferred results. A pending computation of a field noted at a visit of a level, completed
 // when the level is: record number 0 unless keyed by a group record, value the page number
@@ -208,6 +220,8 @@ struct rge_report {
     run_context *rc = nullptr;
     rge_formula_fn formula = nullptr;
     void *formula_data = nullptr;
+    rge_filter_fn filter = nullptr;
+    void *filter_data = nullptr;
     rtm_model *model = nullptr;
     ru_registry registry;
     cadc_file *cache = nullptr;
@@ -229,6 +243,8 @@ struct rge_report {
     };
     std::vector<std::vector<link_copy>> links;
     std::vector<std::vector<bound_value>> binds;
+    // Per query: the fields of its cache index keys with their levels.
+    std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;
     std::vector<ru_object *> instances;
     // Visit lists (cache field indices) and reset records of the report and page levels, and
     // of each group and group instance; the stored results as packed column values.
@@ -275,6 +291,16 @@ int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 void rgsum_restart(rge_cache_field *field);
 // Whether the column is a summary: restarting at a group or the report, or at each page.
 bool rge_is_summary(const rtm_column *column);
+
+// ---- Group filters --------------------------------------------------------------------------
+
+// The filter's verdict on a group's new record: 0 keep, 1 drop, 2 stop (first N reached),
+// 3 decide once the group's rows are all known. An unknown filter kind raises routine frame
+// rgfilt 1.
+int32_t rgfilt(run_context *rc, rge_group *group, uint8_t *verdict);
+// The group's fetch status from its filter's verdict (keep 1, drop 3, stop 5, later 4); a
+// dropped or stopped record sets the kept mark to the accepted count.
+int32_t rgflnw(run_context *rc, rge_group *group);
 
 // ---- Deferred summaries by level ----------------------------------------------------------
 

@@ -97,6 +97,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     std::vector<cadc_index_descriptor> indexes(nq);
     r->links.resize(nq);
     r->binds.resize(nq);
+    r->key_fields.resize(nq);
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
         ru_object *o = nullptr;
@@ -127,6 +128,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                     columns[i].push_back(&f->binding);
                     r->links[i].push_back(std::move(link));
                 }
+                r->key_fields[i].emplace_back(k.level, f);
                 cadcbva b{};
                 b.column = &f->binding;
                 b.order = k.code;
@@ -164,6 +166,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         g->model = mg.get();
         g->level = static_cast<int16_t>(mg->level);
         g->lowest = mg->lowest;
+        // The filter as stored: GLF_TYPE 1 a program unit, 2 the first N, 4 the last N records.
+        if (const rtm_defobj *d = model->def ? model->def->find(static_cast<uint32_t>(mg->item_id)) : nullptr) {
+            const int64_t type = d->n("GLF_TYPE");
+            g->filter_kind = type == 1 ? 1 : type == 2 ? 2 : type == 4 ? 3 : 0;
+            g->filter_n = g->filter_kind >= 2 ? static_cast<int32_t>(d->n("GLF_ARG")) : 0;
+        }
         auto name = std::make_unique<rt_group>();
         name->name = mg->name.c_str();
         g->frame_name = name.get();

@@ -10,23 +10,19 @@
 #include <algorithm>
 #include <regex>
 
-#include "db_fixture.h"
 #include "demo_definition.h"
-#include "engine_fixture.h"
-#include "run_command.h"
+#include "engine_db_fixture.h"
 #include "temporary_folder.h"
 
 namespace {
 
 constexpr size_t kRecordsPerPage = 40;
 
-class DemoReport : public DbTest {
+class DemoReport : public EngineDbTest {
 protected:
-    Session db;
     const std::string samples = std::string(QUENDAL_SOURCE_DIR) + "/samples";
 
-    std::string psql() const { return "psql -X -q -A -t -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\" "; }
-
+    // The demo database: on SQLite built by its script, on PostgreSQL loaded by psql.
     void SetUp() override
     {
         DbTest::SetUp();
@@ -37,42 +33,6 @@ protected:
             ASSERT_EQ(std::system((psql() + "-f '" + samples + "/demo.sql' >/dev/null").c_str()), 0);
         }
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
-    }
-
-    // The server's log; the server is shared, so counts look only past a mark taken before.
-    std::string server_log()
-    {
-        const std::string dir = db.one("select setting from pg_settings where name = 'data_directory'");
-        return run_command(psql() + "-c \"select pg_read_file('" + dir + "/../server.log')\"");
-    }
-    size_t log_mark = 0;
-    // How many times the server's log shows a cursor opened on a statement reading `table`.
-    int executions_logged(const std::string &table)
-    {
-        const std::string all = server_log();
-        const std::string log = all.substr(std::min(log_mark, all.size()));
-        const std::regex declare("DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR select[^\\n]* from " + table + "\\b",
-                                 std::regex::icase);
-        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
-                                              std::sregex_iterator()));
-    }
-    // Rows as "a|b|c" lines, the columns named numeric in their canonical form.
-    std::vector<std::string> lines(const std::string &sql, std::vector<bool> numeric)
-    {
-        std::vector<std::string> out;
-        for (auto &row : db.rows(sql)) {
-            std::string line;
-            for (size_t i = 0; i < row.size(); ++i)
-                line += (i ? "|" : "") + (i < numeric.size() && numeric[i] ? canonical(row[i]) : row[i]);
-            out.push_back(line);
-        }
-        return out;
-    }
-    // An amount as the database writes it: on SQLite, whose decimals are binary, with two places.
-    std::string money(const std::string &expr) const
-    {
-        return GetParam() == Kind::sqlite ? "(case when " + expr + " is null then null else printf('%.2f', " + expr + ") end)"
-                                          : expr;
     }
 };
 
@@ -140,8 +100,9 @@ void walk(rge_report *r, Walk &w, bool paged)
                 if (paged) {
                     w.pages.back().push_back("(" + d + ", '" + name + "')");
                     // The page is full once its last record is placed, before the next is pulled.
-                    if (w.pages.back().size() == kRecordsPerPage)
+                    if (w.pages.back().size() == kRecordsPerPage) {
                         ASSERT_EQ(rgsum_complete_level(rc, r, nullptr, RGL_PAGE), 0);
+                    }
                 }
                 w.records.push_back(d + "|" + j + "|" + name + "|" + text(r, "salary", emp) + "|" +
                                     text(r, "bonus", emp) + "|" + text(r, "CF_PAY", emp));

@@ -11,8 +11,7 @@
 #include <regex>
 
 #include "core.h"
-#include "db_fixture.h"
-#include "engine_fixture.h"
+#include "engine_db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
@@ -66,63 +65,30 @@ std::string significant(const std::string &text, size_t n)
     return sign + digits + "e" + std::to_string(exponent);
 }
 
-class MasterDetail : public DbTest {
+class MasterDetail : public EngineDbTest {
 protected:
-    Session setup;
     std::string dept, emp;
-
-    // How many times the server's log shows a cursor opened on a statement reading `table`.
-    int executions_logged(const std::string &table)
-    {
-        const std::string psql = "psql -X -q -A -t \"" + base_ + " dbname=" + pgdb_ + "\" ";
-        const std::string dir = setup.one("select setting from pg_settings where name = 'data_directory'");
-        const std::string log = run_command(psql + "-c \"select pg_read_file('" + dir + "/../server.log')\"");
-        const std::regex declare("DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR SELECT[^\\n]*" + table + "\\b",
-                                 std::regex::icase);
-        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
-                                              std::sregex_iterator()));
-    }
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        ASSERT_EQ(setup.logon(connect()), 0) << setup.error();
+        EngineDbTest::SetUp();
         const std::string suffix = std::to_string(getpid());
         dept = "edept_" + suffix;
         emp = "eemp_" + suffix;
-        setup.exec("create table " + dept + " (DEPTNO NUMBER(4), DNAME VARCHAR2(14))");
-        setup.exec("create table " + emp + " (DEPTNO NUMBER(4), JOB VARCHAR2(9), ENAME VARCHAR2(10), SAL NUMBER(8,2), "
-                   "BONUS NUMBER(8,2))");
+        db.exec("create table " + dept + " (DEPTNO NUMBER(4), DNAME VARCHAR2(14))");
+        db.exec("create table " + emp + " (DEPTNO NUMBER(4), JOB VARCHAR2(9), ENAME VARCHAR2(10), SAL NUMBER(8,2), "
+                "BONUS NUMBER(8,2))");
         for (const char *v : {"10, 'ACCOUNTING'", "20, 'RESEARCH'", "30, 'SALES'", "40, 'OPERATIONS'"})
-            setup.exec("insert into " + dept + " values (" + v + ")");
+            db.exec("insert into " + dept + " values (" + v + ")");
         const char *jobs[] = {"CLERK", "ANALYST", "MANAGER", "SALESMAN"};
         for (int i = 0; i < 30; ++i) {
             const int deptno = i % 3 == 0 ? 10 : i % 3 == 1 ? 20 : 30;
             const std::string sal = std::to_string(800 + (i * 137) % 2500) + "." + std::to_string(10 + i * 7 % 89);
             const std::string bonus = i % 4 == 0 ? "null" : std::to_string(i * 11 % 300) + ".25";
-            setup.exec("insert into " + emp + " values (" + std::to_string(deptno) + ", '" + jobs[(i * 7) % 4] +
-                       "', 'E" + std::to_string(100 + i) + "', " + sal + ", " + bonus + ")");
+            db.exec("insert into " + emp + " values (" + std::to_string(deptno) + ", '" + jobs[(i * 7) % 4] + "', 'E" +
+                    std::to_string(100 + i) + "', " + sal + ", " + bonus + ")");
         }
-        setup.exec("commit");
-    }
-
-    // Rows of a query as "a|b|c" lines, each value canonical when numeric columns are named.
-    std::vector<std::string> lines(const std::string &sql, std::vector<bool> numeric)
-    {
-        std::vector<std::string> out;
-        for (auto &row : setup.rows(sql)) {
-            std::string line;
-            for (size_t i = 0; i < row.size(); ++i)
-                line += (i ? "|" : "") + (i < numeric.size() && numeric[i] ? canonical(row[i]) : row[i]);
-            out.push_back(line);
-        }
-        return out;
-    }
-    // An aggregate as the database writes it: on SQLite through printf with two decimals.
-    std::string money(const std::string &expr) const
-    {
-        return GetParam() == Kind::sqlite ? "(case when " + expr + " is null then null else printf('%.2f', " + expr + ") end)"
-                                          : expr;
+        db.exec("commit");
     }
 };
 
@@ -260,12 +226,12 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
         // Averages, variances and standard deviations to ten decimals, as the server computes
         // them in its own decimal arithmetic.
         std::vector<std::string> spreads;
-        for (auto &row : setup.rows("select d.deptno, avg(e.sal), var_samp(e.sal), stddev_samp(e.sal) from " + dept +
+        for (auto &row : db.rows("select d.deptno, avg(e.sal), var_samp(e.sal), stddev_samp(e.sal) from " + dept +
                                     " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by 1"))
             spreads.push_back(row[0] + "|" + scaled(row[1]) + "|" + scaled(row[2]) + "|" + scaled(row[3]));
         EXPECT_EQ(first.spreads, spreads);
     }
-    EXPECT_EQ(first.total, canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    EXPECT_EQ(first.total, canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
     rge_query *qe = nullptr;
     for (rge_query *q : r->queries)
         if (q->model->name == "Q_EMP")
@@ -306,7 +272,7 @@ class Summaries : public MasterDetail {};
 TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
 {
     const std::string t = "esum_" + std::to_string(getpid());
-    setup.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    db.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"a", "1"}, {"a", "2"}, {"a", "3"},
         {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
@@ -314,8 +280,8 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
         {"c", "null"}, {"c", "null"},
         {"d", "7.5"}};
     for (const auto &[k, v] : rows)
-        setup.exec("insert into " + t + " values ('" + k + "', " + v + ")");
-    setup.exec("commit");
+        db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    db.exec("commit");
 
     Definition d;
     rtm_defobj &q = d.query("Q_V", "select k, v from " + t, {"k", "v"});
@@ -357,7 +323,7 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
         ours.push_back(line);
     }
     std::vector<std::string> theirs;
-    for (auto &row : setup.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
+    for (auto &row : db.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
                                 "from " + t + " group by k order by k")) {
         std::string line = row[0];
         for (size_t i = 1; i < row.size(); ++i)
@@ -443,7 +409,7 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
                                 " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
                             {true, true}));
     ASSERT_EQ(rgcol_compute_value(rc, r.get(), total, nullptr, 0, 0, &v, &null), 0) << run.shown();
-    EXPECT_EQ(rge_value_text(total, v, null), canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    EXPECT_EQ(rge_value_text(total, v, null), canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
     // Completing again with nothing pending stores nothing new.
     const size_t results = r->results.size();
     ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
@@ -522,7 +488,7 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         ASSERT_EQ(rgcol_compute_value(rc, r.get(), page_pay, nullptr, static_cast<uint16_t>(p + 1), 0, &v, &null), 0)
             << run.shown();
         EXPECT_EQ(rge_value_text(page_pay, v, null),
-                  canonical(setup.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
+                  canonical(db.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
                                       " where (deptno, ename) in (values " + keys + ")")))
             << "page " << p + 1;
     }
