@@ -100,6 +100,7 @@ enum {
 
 struct rge_group;
 struct rge_query;
+struct rge_query_instance;
 
 // The running state of one summary: count of non-null values, the sum, the running mean and
 // sum of squared deviations, the smallest and largest value and the first and last, each a
@@ -142,6 +143,9 @@ struct rge_query : ru_tree {
     uint8_t all_fetched;        // a query without a parent: every row is in the cache
     int32_t executions;         // times its statement ran
     int32_t rows_fetched;
+    // Its instances: entry N the first made at index N (null when none), later ones at a
+    // taken index in creation order. Made by message 420, freed with the query.
+    std::vector<rge_query_instance *> *instance_table, *overflow;
 };
 
 // A run-time group.
@@ -170,6 +174,8 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    int32_t instance_index;     // -1 until its query makes it
+    int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
 };
 
 // A group instance.

@@ -264,12 +264,14 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
     if (parent && parent->group->query == group->query) {
         i->query_instance = parent->query_instance;
     } else {
-        ru_object *q = nullptr;
-        if (int32_t e = make(report, RUC_QUERY_INSTANCE, &q))
+        ru_message create{};
+        create.index = -1;
+        ru_reply made{};
+        if (int32_t e = ru_send(report->rc, group->query, &create, 420, &made))
             return e;
+        auto *q = reinterpret_cast<rge_query_instance *>(made.value);
         report->instances.push_back(q);
-        i->query_instance = static_cast<rge_query_instance *>(q);
-        i->query_instance->query = group->query;
+        i->query_instance = q;
     }
     *out = i;
     return 0;

@@ -371,11 +371,87 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
+// The run-time query's instances. Message 420 makes one at the message's index (-1: the
+// next); an index already taken puts the newcomer in the overflow list. 430 replies the
+// first made at an index, 431 the newest, 470 the count of table entries.
+int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    auto &table = q->instance_table;
+    auto &overflow = q->overflow;
+    const int32_t count = table ? static_cast<int32_t>(table->size()) : 0;
+    switch (code) {
+    case 90:
+        delete table;
+        delete overflow;
+        table = overflow = nullptr;
+        return rutree(rc, q, m, code, reply);
+    case 100:
+        // A copy would share the instance table; queries are never copied.
+        return routine_fail(rc, "rdqrtr", 1);
+    case 420: {
+        ru_object *made = nullptr;
+        const uint16_t cls = q->type == RUC_CROSS_QUERY ? RUC_CROSS_QUERY_INSTANCE : RUC_QUERY_INSTANCE;
+        if (int32_t r = ruonew(rc, q->registry, cls, 1, -1, &made))
+            return r;
+        auto *i = static_cast<rge_query_instance *>(made);
+        const int32_t index = m->index == -1 ? count : m->index;
+        if (!table)
+            table = new std::vector<rge_query_instance *>;
+        if (index >= count)
+            table->resize(static_cast<size_t>(index) + 1, nullptr);
+        if ((*table)[static_cast<size_t>(index)]) {
+            if (!overflow)
+                overflow = new std::vector<rge_query_instance *>;
+            overflow->push_back(i);
+            i->overflow_position = static_cast<int32_t>(overflow->size()) - 1;
+        } else {
+            (*table)[static_cast<size_t>(index)] = i;
+        }
+        i->query = q;
+        i->instance_index = index;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(i);
+        return 0;
+    }
+    case 430:
+    case 431: {
+        rge_query_instance *found = nullptr;
+        if (m->index >= 0 && m->index < count) {
+            found = (*table)[static_cast<size_t>(m->index)];
+            if (code == 431 && overflow)
+                for (auto it = overflow->rbegin(); it != overflow->rend(); ++it)
+                    if ((*it)->instance_index == m->index) {
+                        found = *it;
+                        break;
+                    }
+        }
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(found);
+        return 0;
+    }
+    case 470:
+        reply->kind = RUR_INTEGER;
+        reply->value = static_cast<uintptr_t>(count);
+        return 0;
+    default:
+        return rutree(rc, q, m, code, reply);
+    }
+}
+
 // The engine's own records: a query instance owns its data cache cursor.
 int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     m->code = code;
     reply->kind = RUR_NOTHING;
+    if (o->type == RUC_QUERY || o->type == RUC_CROSS_QUERY)
+        return run_time_query(rc, static_cast<rge_query *>(o), m, code, reply);
+    if (code == 10 && !m->object && (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE)) {
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        auto *q = static_cast<rge_query_instance *>(o);
+        q->instance_index = q->overflow_position = -1;
+        return 0;
+    }
     if (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE) {
         auto *q = static_cast<rge_query_instance *>(o);
         if (code == 90 && q->cursor && q->query) {

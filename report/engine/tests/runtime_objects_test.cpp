@@ -176,6 +176,54 @@ TEST(RuntimeObjects, CrossProductInstanceRefusedByRgnext)
     destroy(run.rc, o);
 }
 
+// A run-time query's instances by index: index 3 on a fresh query makes a table of four
+// entries, three of them empty; a second instance at a taken index goes to the overflow list,
+// where 431 finds it and 430 still gives the first. A query is never copied.
+TEST(RuntimeObjects, QueryInstancesByIndexWithTakenIndexesInTheOverflowList)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *q = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_QUERY, 1, -1, &q), 0);
+    auto send = [&](uint16_t code, int32_t index) {
+        ru_message m{};
+        m.index = index;
+        ru_reply reply{};
+        EXPECT_EQ(ru_send(run.rc, q, &m, code, &reply), 0) << code;
+        return reply;
+    };
+    auto instance = [](const ru_reply &r) { return reinterpret_cast<rge_query_instance *>(r.value); };
+    rge_query_instance *first = instance(send(420, 3));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->type, RUC_QUERY_INSTANCE);
+    EXPECT_EQ(first->query, static_cast<rge_query *>(q));
+    EXPECT_EQ(first->instance_index, 3);
+    EXPECT_EQ(first->overflow_position, -1);
+    EXPECT_EQ(send(470, 0).value, 4u);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(instance(send(430, i)), nullptr) << i;
+    EXPECT_EQ(instance(send(430, 3)), first);
+
+    rge_query_instance *second = instance(send(420, 3));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->overflow_position, 0);
+    EXPECT_EQ(instance(send(431, 3)), second);
+    EXPECT_EQ(instance(send(430, 3)), first);
+    EXPECT_EQ(send(470, 0).value, 4u);
+    // -1 takes the next index; an index past the table finds nothing.
+    rge_query_instance *next = instance(send(420, -1));
+    EXPECT_EQ(next->instance_index, 4);
+    EXPECT_EQ(instance(send(431, 9)), nullptr);
+
+    ru_message copy{};
+    EXPECT_EQ(ru_send(run.rc, q, &copy, 40), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rdqrtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    for (ru_object *o : {static_cast<ru_object *>(first), static_cast<ru_object *>(second), static_cast<ru_object *>(next), q})
+        destroy(run.rc, o);
+    EXPECT_TRUE(reg.live.empty());
+}
+
 }  // namespace
 
 TEST(ValueArray, GrowsByItsStepAndFillsNewElements)
