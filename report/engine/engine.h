@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "datacache/cadc.h"
+#include "growable_array.h"
 #include "run_context.h"
 #include "run_model.h"
 
@@ -101,6 +102,7 @@ enum {
 struct rge_group;
 struct rge_query;
 struct rge_query_instance;
+struct rge_instance;
 
 // The running state of one summary: count of non-null values, the sum, the running mean and
 // sum of squared deviations, the smallest and largest value and the first and last, each a
@@ -167,6 +169,11 @@ struct rge_group : ru_tree {
     int32_t filter_n;
     uint8_t fetch_status;
     int32_t kept_since_restart, accepted, kept_mark;
+    // Its instances, as a query keeps its own (message 420); the save group (attribute 108);
+    // the records-kept count by parent record number (attribute 110), 32-bit entries.
+    std::vector<rge_instance *> *instance_table, *overflow;
+    rge_group *save_group;
+    rtarr_array kept_history;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -187,6 +194,11 @@ struct rge_instance : ru_tree {
     int32_t record_number;      // records read under the current parent record
     int32_t total_records;
     int32_t parent_record;      // the parent's total record number this instance last started under
+    int32_t records_since_release;
+    int32_t instance_index;     // -1 until its group makes it
+    int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
+    uint8_t creation_flag;      // attribute 106, from the creating message's second flag
+    std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the

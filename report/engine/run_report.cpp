@@ -249,12 +249,13 @@ rge_report::~rge_report() { rge_report_destroy(this); }
 
 int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
 {
-    ru_object *o = nullptr;
-    if (int32_t e = make(report, RUC_GROUP_INSTANCE, &o))
+    ru_message create{};
+    create.index = -1;
+    ru_reply made{};
+    if (int32_t e = ru_send(report->rc, group, &create, 420, &made))
         return e;
-    auto *i = static_cast<rge_instance *>(o);
+    auto *i = reinterpret_cast<rge_instance *>(made.value);
     report->instances.push_back(i);
-    i->group = group;
     i->parent_instance = parent;
     if (parent) {
         ru_message add{};
@@ -273,6 +274,10 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         report->instances.push_back(q);
         i->query_instance = q;
     }
+    ru_message bind{};
+    bind.object = i->query_instance;
+    if (int32_t e = ru_send(report->rc, i, &bind, 690))
+        return e;
     *out = i;
     return 0;
 }

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The capacity is a signed 16-bit count: a request beyond it cannot be met.
+// The capacity is a signed 16-bit count: a request beyond it cannot be met, and growth near
+// it stops at it rather than wrapping to a negative capacity.
 constexpr int32_t kMaxCapacity = INT16_MAX;
 
 }  // namespace
@@ -36,15 +37,17 @@ uint32_t rtarr_reserve(run_context *rc, rtarr_array *array, int32_t n)
 {
     if (n <= array->capacity)
         return 0;
-    if (n + 7 > kMaxCapacity)
+    if (n > kMaxCapacity)
         return CAXNM_ERR_ALLOC;
-    const size_t bytes = static_cast<size_t>(n + 7) * array->element_size;
+    // Seven to spare, as far as the 16-bit capacity reaches.
+    const int32_t capacity = n + 7 < kMaxCapacity ? n + 7 : kMaxCapacity;
+    const size_t bytes = static_cast<size_t>(capacity) * array->element_size;
     void *grown = array->data ? rc->ca->reallocate(rc->ca, array->data, bytes ? bytes : 1)
                               : rc->ca->allocate(rc->ca, bytes ? bytes : 1);
     if (!grown)
         return CAXNM_ERR_ALLOC;
     array->data = static_cast<uint8_t *>(grown);
-    array->capacity = static_cast<int16_t>(n + 7);
+    array->capacity = static_cast<int16_t>(capacity);
     return 0;
 }
 

@@ -103,6 +103,20 @@ TEST(GrowableArray, InsertingAtTheFrontOfAFullArrayGrowsIt)
     rtarr_free(run.rc, &a);
 }
 
+// The capacity is a signed 16-bit count: growth near the top stops at 32767 instead of
+// wrapping to a negative capacity, and a request beyond it is refused.
+TEST(GrowableArray, CapacityStopsAtTheLargest16BitCount)
+{
+    ArrayRun run;
+    rtarr_array a{};
+    ASSERT_EQ(rtarr_init(run.rc, &a, 1), 0u);
+    ASSERT_EQ(rtarr_reserve(run.rc, &a, 32765), 0u);
+    EXPECT_EQ(a.capacity, 32767);
+    EXPECT_EQ(rtarr_reserve(run.rc, &a, 32768), CAXNM_ERR_ALLOC);
+    EXPECT_EQ(a.capacity, 32767);
+    rtarr_free(run.rc, &a);
+}
+
 // Growth the allocator refuses leaves the array as it was, still usable.
 void *refuse(ca_context *, void *, size_t) { return nullptr; }
 
