@@ -10,6 +10,7 @@
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rge_fetch_filtered
+//   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
 //   state.cpp             value arrays
@@ -309,6 +310,17 @@ int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 void rgsum_restart(rge_cache_field *field);
 // Whether the column is a summary: restarting at a group or the report, or at each page.
 bool rge_is_summary(const rtm_column *column);
+
+// ---- Group instance state --------------------------------------------------------------
+
+// A snapshot of a group instance and everything below it: positions, counters, cursors and
+// the values of the columns and summaries their walk can change.
+struct rge_state_snapshot;
+// Saves the state (kind 1). Restoring it with kind 1 gives back positions and values, with
+// kind 3 positions only; a snapshot can be restored more than once until it is freed.
+int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out);
+int32_t rggrp_restore_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
+int32_t rggrp_free_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
 
 // ---- Group filters --------------------------------------------------------------------------
 

@@ -259,6 +259,97 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
         EXPECT_EQ(q->rows_fetched, q == qe ? 30 : 4);
 }
 
+// The formatter reads ahead and goes back: in every department, after the second employee of
+// its first job, the department's state is saved, the walk reads on to the end of that job and
+// into the next one, and the state is restored. The walk then goes on from where it was: the
+// same records follow, and the summaries count no record twice, so everything equals a walk
+// without look-ahead.
+TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-lookahead");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    Walk plain;
+    walk(r.get(), plain);
+
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    auto record = [&](const std::string &d, const std::string &j) {
+        return d + "|" + j + "|" + text(r.get(), "ename", emp_i) + "|" + text(r.get(), "sal", emp_i) + "|" +
+               text(r.get(), "bonus", emp_i) + "|" + text(r.get(), "CF_PAY", emp_i);
+    };
+    Walk looked;
+    int restored = 0;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+        if (!more)
+            break;
+        const std::string d = text(r.get(), "G_DEPT.deptno", dept_i);
+        bool first_job = true;
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+            if (!more)
+                break;
+            const std::string j = text(r.get(), "job", job_i);
+            int n = 0;
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                if (!more)
+                    break;
+                looked.records.push_back(record(d, j));
+                if (!first_job || ++n != 2)
+                    continue;
+                rge_state_snapshot *saved = nullptr;
+                ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                std::vector<std::string> ahead;
+                while (rgnext(rc, emp_i, &more) == 0 && more)
+                    ahead.push_back(record(d, j));
+                if (rgnext(rc, job_i, &more) == 0 && more && rgnext(rc, emp_i, &more) == 0 && more)
+                    ahead.push_back(record(d, text(r.get(), "job", job_i)));
+                ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
+                ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                ++restored;
+                // What follows now is what was read ahead.
+                std::vector<std::string> again;
+                for (size_t k = 0; k + 1 < ahead.size(); ++k) {
+                    ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                    ASSERT_TRUE(more);
+                    again.push_back(record(d, j));
+                }
+                looked.records.insert(looked.records.end(), again.begin(), again.end());
+                ASSERT_EQ(again, std::vector<std::string>(ahead.begin(), ahead.end() - 1));
+            }
+            first_job = false;
+            looked.jobs.push_back(d + "|" + j + "|" + text(r.get(), "CS_JOB_COUNT", job_i) + "|" +
+                                  text(r.get(), "CS_JOB_SAL", job_i));
+        }
+        looked.depts.push_back(d + "|" + text(r.get(), "CS_DEPT_SAL", dept_i) + "|" +
+                               text(r.get(), "CS_DEPT_BONUS", dept_i) + "|" + text(r.get(), "CS_DEPT_BONUSES", dept_i) +
+                               "|" + text(r.get(), "CS_DEPT_MIN", dept_i) + "|" + text(r.get(), "CS_DEPT_MAX", dept_i) +
+                               "|" + text(r.get(), "CS_DEPT_PAY", dept_i));
+    }
+    looked.total = text(r.get(), "CS_TOTAL", nullptr);
+    EXPECT_GE(restored, 2);
+    EXPECT_EQ(looked.records, plain.records);
+    EXPECT_EQ(looked.jobs, plain.jobs);
+    EXPECT_EQ(looked.depts, plain.depts);
+    EXPECT_EQ(looked.total, plain.total);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
