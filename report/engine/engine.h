@@ -9,7 +9,7 @@
 //   fetching.cpp          rdftch, rgqry_fetch_step
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
-//   filters.cpp           rgfilt, rgflnw, rge_fetch_filtered
+//   filters.cpp           rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
@@ -331,6 +331,11 @@ int32_t rgfilt(run_context *rc, rge_group *group, uint8_t *verdict);
 // The group's fetch status from its filter's verdict (keep 1, drop 3, stop 5, later 4); a
 // dropped or stopped record sets the kept mark to the accepted count.
 int32_t rgflnw(run_context *rc, rge_group *group);
+// Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
+// finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
+// the same query follows the parent's status first.
+int32_t rgfdbk(run_context *rc, rge_instance *instance, uint16_t *verdict);
+int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 
 // ---- Deferred summaries by level ----------------------------------------------------------
 

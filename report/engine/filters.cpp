@@ -13,7 +13,8 @@
 //  3. A group's records are told apart by its cache key values up to its own level; the
 //     lowest group's records are the rows themselves.
 //
-// Entry points: rgfilt, rgflnw, rge_fetch_filtered (the fetch of a query with filters).
+// Entry points: rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered (the fetch of a query
+// with filters).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +110,50 @@ int32_t rgflnw(run_context *rc, rge_group *g)
     if (verdict == 1 || verdict == 2)
         g->kept_mark = g->accepted;
     return 0;
+}
+
+int32_t rgfdbk1(run_context *rc, rge_group *g, uint16_t *verdict)
+{
+    switch (g->fetch_status) {
+    case 1:
+        *verdict = 1;
+        return 0;
+    case 2:
+    case 3:
+        *verdict = 3;
+        return 0;
+    case 5:
+        *verdict = 2;
+        return 0;
+    case 0:
+    case 4:
+        return routine_fail(rc, g, "rgfdbk1", 3);
+    default:
+        return routine_fail(rc, g, "rgfdbk1", 1);
+    }
+}
+
+int32_t rgfdbk(run_context *rc, rge_instance *i, uint16_t *verdict)
+{
+    *verdict = 4;
+    rge_group *g = i->group;
+    rge_group *parent = g->parent_group;
+    if (!parent || parent->query != g->query)
+        return rgfdbk1(rc, g, verdict);
+    switch (parent->fetch_status) {
+    case 1:
+    case 3:
+    case 5:
+        *verdict = 2;
+        return 0;
+    case 2:
+        return rgfdbk1(rc, g, verdict);
+    case 0:
+    case 4:
+        return routine_fail(rc, g, "rgfdbk", 2);
+    default:
+        return routine_fail(rc, g, "rgfdbk", 1);
+    }
 }
 
 // Fetches the rest of the statement's rows (after executing it when asked), passes each

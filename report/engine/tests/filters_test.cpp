@@ -131,6 +131,51 @@ TEST_P(Filters, VerdictsByFilterKindAndAnUnknownKindIsARoutineFault)
     EXPECT_NE(x.run.shown().find("rgfilt"), std::string::npos) << x.run.shown();
 }
 
+// Feedback to the fetch: a group with a parent group in the same query follows the parent's
+// status (1, 3 and 5 finish it; 2 defers to its own); without one its own status decides.
+TEST_P(Filters, FeedbackFollowsTheParentGroupOfTheSameQueryFirst)
+{
+    Run x;
+    build(x, 2, 2);
+    rge_report *r = x.r.get();
+    rge_group *gk = rge_find_group(r, "G_K"), *gv = rge_find_group(r, "G_V");
+    rge_instance *ik = nullptr, *iv = nullptr;
+    ASSERT_EQ(rge_instance_create(r, gk, nullptr, &ik), 0);
+    ASSERT_EQ(rge_instance_create(r, gv, ik, &iv), 0);
+    struct Case {
+        uint8_t parent, own;
+        uint16_t verdict;
+    };
+    for (const Case &c : {Case{1, 1, 2}, Case{3, 1, 2}, Case{5, 1, 2}, Case{2, 1, 1}, Case{2, 2, 3}, Case{2, 3, 3},
+                          Case{2, 5, 2}}) {
+        gk->fetch_status = c.parent;
+        gv->fetch_status = c.own;
+        uint16_t verdict = 0;
+        ASSERT_EQ(rgfdbk(x.run.rc, iv, &verdict), 0) << int(c.parent) << " " << int(c.own);
+        EXPECT_EQ(verdict, c.verdict) << int(c.parent) << " " << int(c.own);
+    }
+    // Without a parent group the group's own status decides.
+    for (const auto &[own, expected] : {std::pair<uint8_t, uint16_t>{1, 1}, {3, 3}, {5, 2}}) {
+        gk->fetch_status = own;
+        uint16_t verdict = 0;
+        ASSERT_EQ(rgfdbk(x.run.rc, ik, &verdict), 0);
+        EXPECT_EQ(verdict, expected);
+    }
+    // Statuses that give no feedback raise their routine frames.
+    const struct {
+        uint8_t parent, own;
+        const char *frame;
+    } faults[] = {{4, 1, "rgfdbk-2"}, {9, 1, "rgfdbk-1"}, {2, 4, "rgfdbk1-3"}, {2, 9, "rgfdbk1-1"}};
+    for (const auto &f : faults) {
+        gk->fetch_status = f.parent;
+        gv->fetch_status = f.own;
+        uint16_t verdict = 0;
+        EXPECT_NE(rgfdbk(x.run.rc, iv, &verdict), 0);
+        EXPECT_NE(x.run.shown().find(f.frame), std::string::npos) << f.frame << ": " << x.run.shown();
+        caxerclear(x.run.rc->ca);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Filters, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
