@@ -111,7 +111,7 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
             t.pending.erase(t.pending.begin());
         }
         rge_cache_field *s = r->fields[t.field].get();
-        if (level == RGL_PAGE && present && s->column->kind == RTM_COL_SUMMARY)
+        if (level == RGL_PAGE && present && rge_is_summary(s->column))
             rgsum_restart(s);
     }
     return 0;

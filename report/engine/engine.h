@@ -9,6 +9,8 @@
 //   fetching.cpp          rdftch, rgqry_fetch_step
 //   navigation.cpp        rgnext, rggrp_advance, rgendg, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgsum_accumulate, rgsum_reset, the accumulator
+//   filters.cpp           rgfilt, rgflnw, rgfdbk, rgfdbk1, rge_fetch_filtered
+//   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
 //   state.cpp             value arrays
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "datacache/cadc.h"
+#include "growable_array.h"
 #include "run_context.h"
 #include "run_model.h"
 
@@ -99,6 +102,8 @@ enum {
 
 struct rge_group;
 struct rge_query;
+struct rge_query_instance;
+struct rge_instance;
 
 // The running state of one summary: count of non-null values, the sum, the running mean and
 // sum of squared deviations, the smallest and largest value and the first and last, each a
@@ -141,6 +146,9 @@ struct rge_query : ru_tree {
     uint8_t all_fetched;        // a query without a parent: every row is in the cache
     int32_t executions;         // times its statement ran
     int32_t rows_fetched;
+    // Its instances: entry N the first made at index N (null when none), later ones at a
+    // taken index in creation order. Made by message 420, freed with the query.
+    std::vector<rge_query_instance *> *instance_table, *overflow;
 };
 
 // A run-time group.
@@ -154,6 +162,19 @@ struct rge_group : ru_tree {
     int32_t records_kept;
     int32_t high_water;         // highest parent record whose rows are in the cache; -1 all
     rt_group *frame_name;       // its name for error frames
+    // Its filter: kind (0 none, 1 program unit, 2 first N, 3 last N) and N; the fetch status
+    // of the newest record (1 kept, 3 dropped, 4 decided once the group's rows are all known,
+    // 5 the filter stopped the group); records kept since the last restart and in all; the
+    // accepted count when the filter last dropped or stopped a record.
+    uint8_t filter_kind;
+    int32_t filter_n;
+    uint8_t fetch_status;
+    int32_t kept_since_restart, accepted, kept_mark;
+    // Its instances, as a query keeps its own (message 420); the save group (attribute 108);
+    // the records-kept count by parent record number (attribute 110), 32-bit entries.
+    std::vector<rge_instance *> *instance_table, *overflow;
+    rge_group *save_group;
+    rtarr_array kept_history;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -161,6 +182,8 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    int32_t instance_index;     // -1 until its query makes it
+    int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
 };
 
 // A group instance.
@@ -172,12 +195,20 @@ struct rge_instance : ru_tree {
     int32_t record_number;      // records read under the current parent record
     int32_t total_records;
     int32_t parent_record;      // the parent's total record number this instance last started under
+    int32_t records_since_release;
+    int32_t instance_index;     // -1 until its group makes it
+    int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
+    uint8_t creation_flag;      // attribute 106, from the creating message's second flag
+    std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
 // field (buffer, value length, null indicator). The language environment for the run is not
 // built: until it is, the caller hands this in; without it formulas are null.
 typedef int32_t (*rge_formula_fn)(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+// Runs a group's filter program unit for the record in the cache fields: *keep 1 or 0. Handed
+// in like the formula; without it such a filter keeps every record.
+typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group *group, void *data, uint8_t *keep);
 
 // Deferred results. A pending computation of a field noted at a visit of a level, completed
 // when the level is: record number 0 unless keyed by a group record, value the page number
@@ -208,6 +239,8 @@ struct rge_report {
     run_context *rc = nullptr;
     rge_formula_fn formula = nullptr;
     void *formula_data = nullptr;
+    rge_filter_fn filter = nullptr;
+    void *filter_data = nullptr;
     rtm_model *model = nullptr;
     ru_registry registry;
     cadc_file *cache = nullptr;
@@ -229,6 +262,8 @@ struct rge_report {
     };
     std::vector<std::vector<link_copy>> links;
     std::vector<std::vector<bound_value>> binds;
+    // Per query: the fields of its cache index keys with their levels.
+    std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;
     std::vector<ru_object *> instances;
     // Visit lists (cache field indices) and reset records of the report and page levels, and
     // of each group and group instance; the stored results as packed column values.
@@ -273,6 +308,34 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 // Restarts one summary: no values accumulated.
 void rgsum_restart(rge_cache_field *field);
+// Whether the column is a summary: restarting at a group or the report, or at each page.
+bool rge_is_summary(const rtm_column *column);
+
+// ---- Group instance state --------------------------------------------------------------
+
+// A snapshot of a group instance and everything below it: positions, counters, cursors and
+// the values of the columns and summaries their walk can change.
+struct rge_state_snapshot;
+// Saves the state (kind 1). Restoring it with kind 1 gives back positions and values, with
+// kind 3 positions only; a snapshot can be restored more than once until it is freed.
+int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out);
+int32_t rggrp_restore_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
+int32_t rggrp_free_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot *snapshot);
+
+// ---- Group filters --------------------------------------------------------------------------
+
+// The filter's verdict on a group's new record: 0 keep, 1 drop, 2 stop (first N reached),
+// 3 decide once the group's rows are all known. An unknown filter kind raises routine frame
+// rgfilt 1.
+int32_t rgfilt(run_context *rc, rge_group *group, uint8_t *verdict);
+// The group's fetch status from its filter's verdict (keep 1, drop 3, stop 5, later 4); a
+// dropped or stopped record sets the kept mark to the accepted count.
+int32_t rgflnw(run_context *rc, rge_group *group);
+// Whether the fetch may go on walking the cache for the instance: 1 yes, 2 no (the group is
+// finished), 3 its rows were prefetched or dropped. A group whose parent group belongs to
+// the same query follows the parent's status first.
+int32_t rgfdbk(run_context *rc, rge_instance *instance, uint16_t *verdict);
+int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 
 // ---- Deferred summaries by level ----------------------------------------------------------
 

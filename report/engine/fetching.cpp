@@ -132,23 +132,35 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     return 0;
 }
 
-// Fetches the rest of the statement's rows (after executing it when asked) and stores each
-// as a record of the query's thread.
-int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute)
+// Stores the row in the query's cache fields as one record of the query's thread.
+int32_t rge_store_row(run_context *rc, rge_query *q)
 {
-    rge_report *r = q->report;
     // A record word of 0 hides the record from every walk: records belong to every level.
     uint16_t words[1] = {static_cast<uint16_t>(q->levels ? q->levels : 1)};
+    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    return 0;
+}
+
+int32_t rge_fetch_filtered(run_context *rc, rge_query *q, uint8_t reexecute);
+
+// Fetches the rest of the statement's rows (after executing it when asked) and stores each
+// as a record of the query's thread; a query with group filters stores the rows they keep.
+int32_t rge_fetch_and_store(run_context *rc, rge_query *q, uint8_t reexecute)
+{
+    for (rge_group *g : q->report->groups)
+        if (g->query == q && g->filter_kind)
+            return rge_fetch_filtered(rc, q, reexecute);
     for (uint8_t again = reexecute;; again = 0) {
         int32_t row = 0;
         if (int32_t e = rdftch(rc, q, again, &row))
             return e;
         if (row < 0)
             break;
-        if (uint32_t e = cadcmrstr(r->cache, q->thread, words, 1, nullptr)) {
-            err_set_pending(rc, ERR_KIND_COMMON, e);
-            return static_cast<int32_t>(e);
-        }
+        if (int32_t e = rge_store_row(rc, q))
+            return e;
     }
     q->stored = 1;
     return 0;

@@ -177,6 +177,7 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     i->state = 1;
     i->record_number++;
     i->total_records++;
+    i->records_since_release++;
     if (i->record_number > g->records_kept)
         g->records_kept = i->record_number;
     release_children(i);

@@ -33,7 +33,7 @@ void bind_field(rge_cache_field &f, const rtm_column *c)
 // The cache field operator of a summary's or formula's computation kind.
 uint8_t operator_of(const rtm_model &model, const rtm_column *c)
 {
-    if (c->computation < 0 || (c->kind != RTM_COL_SUMMARY && c->kind != RTM_COL_FORMULA))
+    if (c->computation < 0 || (!rge_is_summary(c) && c->kind != RTM_COL_FORMULA))
         return RGO_COPY;
     return model.computations[static_cast<size_t>(c->computation)].kind;
 }
@@ -97,6 +97,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     std::vector<cadc_index_descriptor> indexes(nq);
     r->links.resize(nq);
     r->binds.resize(nq);
+    r->key_fields.resize(nq);
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
         ru_object *o = nullptr;
@@ -127,6 +128,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                     columns[i].push_back(&f->binding);
                     r->links[i].push_back(std::move(link));
                 }
+                r->key_fields[i].emplace_back(k.level, f);
                 cadcbva b{};
                 b.column = &f->binding;
                 b.order = k.code;
@@ -164,6 +166,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         g->model = mg.get();
         g->level = static_cast<int16_t>(mg->level);
         g->lowest = mg->lowest;
+        // The filter as stored: GLF_TYPE 1 a program unit, 2 the first N, 4 the last N records.
+        if (const rtm_defobj *d = model->def ? model->def->find(static_cast<uint32_t>(mg->item_id)) : nullptr) {
+            const int64_t type = d->n("GLF_TYPE");
+            g->filter_kind = type == 1 ? 1 : type == 2 ? 2 : type == 4 ? 3 : 0;
+            g->filter_n = g->filter_kind >= 2 ? static_cast<int32_t>(d->n("GLF_ARG")) : 0;
+        }
         auto name = std::make_unique<rt_group>();
         name->name = mg->name.c_str();
         g->frame_name = name.get();
@@ -191,7 +199,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             for (rge_group *g : r->groups)
                 if (g->model == c->group)
                     f->owner = g;
-        if (c->kind != RTM_COL_SUMMARY || c->computation < 0)
+        if (!rge_is_summary(c))
             continue;
         const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
         if (!comp.dependencies.empty())
@@ -241,12 +249,13 @@ rge_report::~rge_report() { rge_report_destroy(this); }
 
 int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
 {
-    ru_object *o = nullptr;
-    if (int32_t e = make(report, RUC_GROUP_INSTANCE, &o))
+    ru_message create{};
+    create.index = -1;
+    ru_reply made{};
+    if (int32_t e = ru_send(report->rc, group, &create, 420, &made))
         return e;
-    auto *i = static_cast<rge_instance *>(o);
+    auto *i = reinterpret_cast<rge_instance *>(made.value);
     report->instances.push_back(i);
-    i->group = group;
     i->parent_instance = parent;
     if (parent) {
         ru_message add{};
@@ -256,13 +265,19 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
     if (parent && parent->group->query == group->query) {
         i->query_instance = parent->query_instance;
     } else {
-        ru_object *q = nullptr;
-        if (int32_t e = make(report, RUC_QUERY_INSTANCE, &q))
+        ru_message create{};
+        create.index = -1;
+        ru_reply made{};
+        if (int32_t e = ru_send(report->rc, group->query, &create, 420, &made))
             return e;
+        auto *q = reinterpret_cast<rge_query_instance *>(made.value);
         report->instances.push_back(q);
-        i->query_instance = static_cast<rge_query_instance *>(q);
-        i->query_instance->query = group->query;
+        i->query_instance = q;
     }
+    ru_message bind{};
+    bind.object = i->query_instance;
+    if (int32_t e = ru_send(report->rc, i, &bind, 690))
+        return e;
     *out = i;
     return 0;
 }

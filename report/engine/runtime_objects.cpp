@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "engine.h"
 
@@ -371,11 +370,266 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
+// The instance protocol's table, kept alike by run-time queries and groups: entry N holds the
+// first instance made at index N, later ones at a taken index go to the overflow list.
+template <typename Instance>
+struct InstanceTable {
+    std::vector<Instance *> *&table;
+    std::vector<Instance *> *&overflow;
+
+    int32_t count() const { return table ? static_cast<int32_t>(table->size()) : 0; }
+    int32_t overflow_count() const { return overflow ? static_cast<int32_t>(overflow->size()) : 0; }
+    // Files a new instance at the index (-1: the next one).
+    void put(Instance *i, int32_t index)
+    {
+        if (index == -1)
+            index = count();
+        if (!table)
+            table = new std::vector<Instance *>;
+        if (index >= count())
+            table->resize(static_cast<size_t>(index) + 1, nullptr);
+        i->overflow_position = -1;
+        if ((*table)[static_cast<size_t>(index)]) {
+            if (!overflow)
+                overflow = new std::vector<Instance *>;
+            overflow->push_back(i);
+            i->overflow_position = overflow_count() - 1;
+        } else {
+            (*table)[static_cast<size_t>(index)] = i;
+        }
+        i->instance_index = index;
+    }
+    // The first (430) or newest (431) instance at the index.
+    Instance *find(int32_t index, bool newest) const
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        if (newest && overflow)
+            for (auto it = overflow->rbegin(); it != overflow->rend(); ++it)
+                if ((*it)->instance_index == index)
+                    return *it;
+        return (*table)[static_cast<size_t>(index)];
+    }
+    void release()
+    {
+        delete table;
+        delete overflow;
+        table = nullptr;
+        overflow = nullptr;
+    }
+    // Messages 430, 431 and 470.
+    bool answer(ru_message *m, uint16_t code, ru_reply *reply) const
+    {
+        if (code == 430 || code == 431) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(find(m->index, code == 431));
+            return true;
+        }
+        if (code == 470) {
+            reply->kind = RUR_INTEGER;
+            reply->value = static_cast<uintptr_t>(count());
+            return true;
+        }
+        return false;
+    }
+};
+
+// A node linked into a query's or group's tree must have made as many instances as it.
+template <typename Instance, typename Node>
+bool same_instance_counts(Node *a, ru_object *b)
+{
+    auto *other = static_cast<Node *>(b);
+    InstanceTable<Instance> mine{a->instance_table, a->overflow}, theirs{other->instance_table, other->overflow};
+    return mine.count() == theirs.count() && mine.overflow_count() == theirs.overflow_count();
+}
+
+// The run-time query (classes 8 and 13): its instance table (420 makes an instance at the
+// message's index, 430 the first there, 431 the newest, 470 the count); never copied.
+int32_t run_time_query(run_context *rc, rge_query *q, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    InstanceTable<rge_query_instance> table{q->instance_table, q->overflow};
+    switch (code) {
+    case 90:
+        table.release();
+        return rutree(rc, q, m, code, reply);
+    case 100:
+        // A copy would share the instance table; queries are never copied.
+        return routine_fail(rc, "rdqrtr", 1);
+    case 310:
+    case 320:
+    case 330:
+    case 530:
+        if (!m->object || !same_instance_counts<rge_query_instance>(q, static_cast<ru_object *>(m->object)))
+            return routine_fail(rc, "rdqrtr", 2);
+        return rutree(rc, q, m, code, reply);
+    case 420: {
+        ru_object *made = nullptr;
+        const uint16_t cls = q->type == RUC_CROSS_QUERY ? RUC_CROSS_QUERY_INSTANCE : RUC_QUERY_INSTANCE;
+        if (int32_t r = ruonew(rc, q->registry, cls, 1, -1, &made))
+            return r;
+        auto *i = static_cast<rge_query_instance *>(made);
+        table.put(i, m->index);
+        i->query = q;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(i);
+        return 0;
+    }
+    default:
+        if (table.answer(m, code, reply))
+            return 0;
+        return rutree(rc, q, m, code, reply);
+    }
+}
+
+// The run-time group (classes 7, 9 and 11): its instance table as the query's, attributes,
+// and the kept-count history; never copied.
+int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    InstanceTable<rge_instance> table{g->instance_table, g->overflow};
+    switch (code) {
+    case 90:
+        table.release();
+        rtarr_free(rc, &g->kept_history);
+        return rutree(rc, g, m, code, reply);
+    case 100:
+        return routine_fail(rc, "rggrtr", 10);
+    case 310:
+    case 320:
+    case 330:
+    case 530:
+        if (!m->object || !same_instance_counts<rge_instance>(g, static_cast<ru_object *>(m->object)))
+            return routine_fail(rc, "rggrtr", 11);
+        return rutree(rc, g, m, code, reply);
+    case 390:
+    case 391:
+        switch (m->index) {
+        case 100:
+            g->fetch_status = static_cast<uint8_t>(m->value);
+            return 0;
+        case 108:
+            g->save_group = static_cast<rge_group *>(m->object);
+            return 0;
+        case 110: {
+            // The history is indexed by a 16-bit parent record number.
+            if (m->value > 0x7FFF)
+                return routine_fail(rc, "rggrtr", 13);
+            if (!g->kept_history.data)
+                if (uint32_t e = rtarr_init(rc, &g->kept_history, sizeof(int32_t)))
+                    return static_cast<int32_t>(e);
+            // Up to the value as the count: the history's count is a signed 16-bit number.
+            while (g->kept_history.count < static_cast<int32_t>(m->value))
+                if (uint32_t e = rtarr_insert(rc, &g->kept_history, -1, &g->records_kept))
+                    return static_cast<int32_t>(e);
+            return 0;
+        }
+        default:
+            return rutree(rc, g, m, code, reply);
+        }
+    case 420: {
+        ru_object *made = nullptr;
+        const uint16_t cls = g->type == RUC_CROSS_GROUP ? RUC_CROSS_INSTANCE
+                             : g->type == RUC_GROUP2  ? RUC_GROUP2_INSTANCE
+                                                      : RUC_GROUP_INSTANCE;
+        if (int32_t r = ruonew(rc, g->registry, cls, 1, -1, &made))
+            return r;
+        auto *i = static_cast<rge_instance *>(made);
+        table.put(i, m->index);
+        i->group = g;
+        i->creation_flag = m->second_flag;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(i);
+        return 0;
+    }
+    default:
+        if (table.answer(m, code, reply))
+            return 0;
+        return rutree(rc, g, m, code, reply);
+    }
+}
+
+// The group instance (classes 5, 10 and 12): its query instances, its state and counters.
+int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t code, ru_reply *reply)
+{
+    switch (code) {
+    case 10:
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        if (!m->object) {
+            i->instance_index = i->overflow_position = -1;
+            i->state = 0;
+        }
+        return 0;
+    case 90:
+        delete i->query_instances;
+        i->query_instances = nullptr;
+        return rutree(rc, i, m, code, reply);
+    case 100:
+        // A copy lists the same query instances in a list of its own.
+        if (i->query_instances)
+            i->query_instances = new std::vector<rge_query_instance *>(*i->query_instances);
+        return rutree(rc, i, m, code, reply);
+    case 340:
+    case 350:
+    case 360:
+    case 520:
+        return routine_fail(rc, "rggctr", 5);
+    case 390:
+    case 391:
+        switch (m->index) {
+        case 100:
+            // Released: the records read since the last release are given back. On a new parent
+            // record the group's summaries restart.
+            if (m->value == 0) {
+                i->record_number -= i->records_since_release;
+                i->total_records -= i->records_since_release;
+                i->records_since_release = 0;
+            } else if (m->value == 1) {
+                i->records_since_release = 0;
+                if (i->group && i->group->report)
+                    if (int32_t e = rgsum_reset(rc, i->group->report, i->group))
+                        return e;
+            }
+            i->state = static_cast<uint8_t>(m->value);
+            return 0;
+        case 106:
+            i->creation_flag = static_cast<uint8_t>(m->value);
+            return 0;
+        case 109:
+            i->total_records = static_cast<int32_t>(m->value);
+            return 0;
+        default:
+            return rutree(rc, i, m, code, reply);
+        }
+    case 690:
+        if (!i->query_instances)
+            i->query_instances = new std::vector<rge_query_instance *>;
+        i->query_instances->push_back(static_cast<rge_query_instance *>(m->object));
+        reply->kind = RUR_INTEGER;
+        reply->value = i->query_instances->size();
+        return 0;
+    default:
+        return rutree(rc, i, m, code, reply);
+    }
+}
+
 // The engine's own records: a query instance owns its data cache cursor.
 int32_t engine_record(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     m->code = code;
     reply->kind = RUR_NOTHING;
+    if (o->type == RUC_QUERY || o->type == RUC_CROSS_QUERY)
+        return run_time_query(rc, static_cast<rge_query *>(o), m, code, reply);
+    if (o->type == RUC_GROUP || o->type == RUC_CROSS_GROUP || o->type == RUC_GROUP2)
+        return run_time_group(rc, static_cast<rge_group *>(o), m, code, reply);
+    if (o->type == RUC_GROUP_INSTANCE || o->type == RUC_CROSS_INSTANCE || o->type == RUC_GROUP2_INSTANCE)
+        return group_instance(rc, static_cast<rge_instance *>(o), m, code, reply);
+    if (code == 10 && !m->object && (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE)) {
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        auto *q = static_cast<rge_query_instance *>(o);
+        q->instance_index = q->overflow_position = -1;
+        return 0;
+    }
     if (o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE) {
         auto *q = static_cast<rge_query_instance *>(o);
         if (code == 90 && q->cursor && q->query) {

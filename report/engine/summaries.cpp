@@ -23,23 +23,29 @@ bytes from_int(int32_t v)
 
 typedef int (*number_op)(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *, size_t *);
 
-int32_t apply(number_op op, const bytes &a, const bytes &b, bytes *out)
+int32_t apply(number_op op, const uint8_t *a, size_t an, const uint8_t *b, size_t bn, bytes *out)
 {
     uint8_t result[CORE_NUMBER_SIZE];
     size_t n = 0;
-    if (int e = op(a.data(), a.size(), b.data(), b.size(), result, &n))
+    if (int e = op(a, an, b, bn, result, &n))
         return e;
-    *out = number(result, n);
+    // Into the buffer the accumulator already holds: a summary takes a value per record.
+    out->assign(result, result + n);
     return 0;
+}
+
+int32_t apply(number_op op, const bytes &a, const bytes &b, bytes *out)
+{
+    return apply(op, a.data(), a.size(), b.data(), b.size(), out);
 }
 
 bool is_text(int32_t datatype) { return datatype == 1 || datatype == 5 || datatype == 0; }
 
-int compare(int32_t datatype, const bytes &a, const bytes &b)
+int compare(int32_t datatype, const uint8_t *a, size_t an, const bytes &b)
 {
     if (datatype == 2)
-        return core_number_compare(a.data(), a.size(), b.data(), b.size());
-    return core_bytes_compare(a.data(), a.size(), b.data(), b.size());
+        return core_number_compare(a, an, b.data(), b.size());
+    return core_bytes_compare(a, an, b.data(), b.size());
 }
 
 void reset(rge_accumulator &a)
@@ -54,34 +60,50 @@ void reset(rge_accumulator &a)
     a.last.clear();
 }
 
-// Takes one value into the accumulator; nulls count for nothing.
+// Takes one value into the accumulator; nulls count for nothing. Only what the operator's
+// result needs is kept: the extremes for minimum and maximum, the ends for first and last,
+// the sum for the arithmetic operators.
 int32_t update(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
     if (null)
         return 0;
-    const bytes value(v, v + n);
-    if (a.count == 0)
-        a.first = value;
-    a.last = value;
-    if (a.count == 0 || compare(source_type, value, a.low) < 0)
-        a.low = value;
-    if (a.count == 0 || compare(source_type, value, a.high) > 0)
-        a.high = value;
+    switch (a.op) {
+    case RGO_FIRST:
+        if (a.count == 0)
+            a.first.assign(v, v + n);
+        break;
+    case RGO_LAST:
+        a.last.assign(v, v + n);
+        break;
+    case RGO_MINIMUM:
+        if (a.count == 0 || compare(source_type, v, n, a.low) < 0)
+            a.low.assign(v, v + n);
+        break;
+    case RGO_MAXIMUM:
+        if (a.count == 0 || compare(source_type, v, n, a.high) > 0)
+            a.high.assign(v, v + n);
+        break;
+    default:
+        break;
+    }
     a.count++;
     if (is_text(source_type) || source_type == 12)
         return 0;
+    if (a.op == RGO_COUNT || a.op == RGO_MINIMUM || a.op == RGO_MAXIMUM || a.op == RGO_FIRST || a.op == RGO_LAST)
+        return 0;
     if (a.sum.empty()) {
-        a.sum = value;
-        a.mean = value;
+        a.sum.assign(v, v + n);
+        a.mean.assign(v, v + n);
         a.deviations = from_int(0);
         return 0;
     }
-    if (int32_t e = apply(core_number_add, a.sum, value, &a.sum))
+    if (int32_t e = apply(core_number_add, a.sum.data(), a.sum.size(), v, n, &a.sum))
         return e;
     if (a.op != RGO_VARIANCE && a.op != RGO_STDDEV)
         return 0;
     // The running mean and sum of squared deviations from it: unlike a sum of squares they
     // keep their digits when the values are large and close together.
+    const bytes value(v, v + n);
     bytes before, mean, after, step, product;
     if (int32_t e = apply(core_number_subtract, value, a.mean, &before))
         return e;
@@ -177,6 +199,13 @@ rge_cache_field *field_of(rge_report *r, const rtm_column *c)
 
 }  // namespace
 
+bool rge_is_summary(const rtm_column *column)
+{
+    // A page-level column is a summary that the page restarts; one without a computation is a
+    // page-level value of some other kind.
+    return column->kind == RTM_COL_SUMMARY || (column->kind == RTM_COL_PAGE && column->computation >= 0);
+}
+
 void rgsum_restart(rge_cache_field *field)
 {
     reset(field->acc);
@@ -186,7 +215,7 @@ void rgsum_restart(rge_cache_field *field)
 int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields)
-        if (f->column->kind == RTM_COL_SUMMARY && f->reset == group)
+        if (rge_is_summary(f->column) && f->reset == group)
             rgsum_restart(f.get());
     return 0;
 }
@@ -194,7 +223,7 @@ int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields) {
-        if (f->column->kind != RTM_COL_SUMMARY || !f->source || f->source->group != group->model)
+        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model)
             continue;
         const rge_cache_field *s = field_of(report, f->source);
         if (!s)
@@ -229,7 +258,7 @@ int32_t rgcol_get_value(run_context *rc, rge_report *, rge_cache_field *field, r
 {
     if (!field)
         return -1;
-    if (field->column->kind == RTM_COL_SUMMARY) {
+    if (rge_is_summary(field->column)) {
         if (int32_t e = result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
@@ -248,8 +277,9 @@ std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &v
 {
     if (null)
         return "";
-    const bool numeric = field->column->value_type == 2 || field->column->kind == RTM_COL_SUMMARY;
-    if (numeric && !(field->column->kind == RTM_COL_SUMMARY && field->source &&
+    const bool summary = rge_is_summary(field->column);
+    const bool numeric = field->column->value_type == 2 || summary;
+    if (numeric && !(summary && field->source &&
                      is_text(field->source->value_type) && field->acc.op != RGO_COUNT)) {
         char buffer[100];
         const int k = core_number_to_text(value.data(), value.size(), buffer);

@@ -46,9 +46,14 @@ struct Reader {
     int32_t rows(const rosStrcD *bd, Take take)
     {
         rosQPred preds[2];
-        rosQDesc qd{2, 0, preds};
-        rosqds(ctx, &qd, 1, "owner", 1, owner, rosTYPE_TEXTP, 9);
-        rosqds(ctx, &qd, 2, "modid", 1, &modid, rosTYPE_UB4, 0);
+        // A record store made from a definition file holds one module, with no owner column:
+        // every row of the table is the module's.
+        rosQDesc qd{0, 0, preds};
+        if (owner) {
+            qd.qdnpreds = 2;
+            rosqds(ctx, &qd, 1, "owner", 1, owner, rosTYPE_TEXTP, 9);
+            rosqds(ctx, &qd, 2, "modid", 1, &modid, rosTYPE_UB4, 0);
+        }
         rosRArr *arr = nullptr;
         const int32_t got = rosfet(ctx, st, bd->sdnameP, &arr, bd, &qd);
         // The store answers 0 or "not found" for a table without rows of the module.

@@ -129,7 +129,8 @@ std::string defid_format_list(const rtm_definition &def, const std::vector<uint3
 int32_t rtm_fail(run_context *rc, int32_t number, const char *arg0 = nullptr, const char *arg1 = nullptr);
 
 // Reads the definition view of a stored module (owner and module id) from the definition
-// tables through the store; 0, or the store message with the pending error set. Text
+// tables through the store, or with a null owner every row of a store that holds one module
+// (one made from a definition file); 0, or the store message with the pending error set. Text
 // segments and column maps, which share their owner's item id, get ids above every stored
 // one.
 int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,

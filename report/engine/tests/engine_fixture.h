@@ -1,6 +1,7 @@
-// Test support of the engine: a run context that collects its messages and a builder of the
-// definition views the engine's tests run (queries with their elements, groups, columns,
-// summaries and links).
+// Test support of the engine: a run context that collects its messages, the query manager's
+// session the run-time model is built over, a builder of the definition views the engine's
+// tests run (queries with their elements, groups, columns, summaries and links), the formula
+// seam that computes CF_PAY, and values as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core.h"
 #include "definition.h"
 #include "engine.h"
+#include "ut_context.h"
 
 struct EngineRun {
     run_context *rc = run_context_create(1);
@@ -137,3 +140,102 @@ struct Definition {
         def.links.push_back(l.item_id);
     }
 };
+
+inline void free_block(void *block) { std::free(block); }
+inline void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
+
+// The query manager's session over one logon, with the property list its statements share.
+struct QueryManager {
+    ca_context *c = caxcreate(nullptr);
+    ut_context *ut = utcnc();
+    ro_memory memory{free_block, resize_block};
+    ros_session *session = nullptr;
+    upi_logon_area *logon_area = nullptr;
+    ca_property_list *values = nullptr;
+
+    QueryManager()
+    {
+        c->rem_context = ut;
+        rossesin(c, nullptr, nullptr, &session);
+        values = cauplcreate(c, 0, nullptr);
+    }
+    bool logon(const std::string &connect)
+    {
+        int32_t code = 0;
+        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
+    }
+    // What the run-time model is built over: this session, its logon and its parameter values.
+    rtm_build_settings build_settings()
+    {
+        rtm_build_settings settings;
+        settings.session = session;
+        settings.context = c;
+        settings.memory = &memory;
+        settings.logon = logon_area;
+        settings.parameters = values;
+        return settings;
+    }
+    ~QueryManager()
+    {
+        caupldestroy(c, values);
+        int32_t code = 0;
+        if (logon_area)
+            rolgxou(session, c, logon_area, nullptr, &code);
+        rossesfr(session, nullptr, c);
+        c->rem_context = nullptr;
+        caxdestroy(c);
+        utcnd(ut);
+    }
+};
+
+// A decimal text in the core library's default form, so that "1234.50" and "1234.5" agree.
+inline std::string canonical(const std::string &text)
+{
+    if (text.empty() || text == "<null>")
+        return "";
+    uint8_t v[CORE_NUMBER_SIZE];
+    size_t n = 0, used = 0;
+    if (core_text_to_number(text.data(), text.size(), v, &n, &used))
+        return "bad:" + text;
+    char buffer[100];
+    const int k = core_number_to_text(v, n, buffer);
+    return std::string(buffer + 100 - k, static_cast<size_t>(k));
+}
+
+// The formula CF_PAY as the language environment would run it, salary + nvl(bonus, 0), over
+// the columns named here. The language bridge that runs the formula's Quarro code is not in
+// the engine yet; until it is, the run hands the engine this computation.
+struct PayFormula {
+    const char *salary, *bonus;
+};
+inline int32_t pay_formula(run_context *, rge_report *r, rge_cache_field *field, void *data)
+{
+    const auto *names = static_cast<const PayFormula *>(data);
+    rge_cache_field *sal = rge_find_field(r, names->salary), *bonus = rge_find_field(r, names->bonus);
+    if (field->column->name != "CF_PAY" || sal->binding.indicator != 0)
+        return 0;
+    uint8_t zero[CORE_NUMBER_SIZE];
+    size_t zero_length = 0;
+    core_number_from_int32(0, zero, &zero_length);
+    const bool no_bonus = bonus->binding.indicator != 0;
+    size_t n = 0;
+    if (int e = core_number_add(sal->buffer.data(), sal->binding.value_length, no_bonus ? zero : bonus->buffer.data(),
+                                no_bonus ? zero_length : bonus->binding.value_length, field->buffer.data(), &n))
+        return e;
+    field->binding.value_length = static_cast<uint32_t>(n);
+    field->binding.indicator = 0;
+    return 0;
+}
+
+// A column's value for the instance as text (the report's value with no instance).
+inline std::string text(rge_report *r, const char *name, rge_instance *at)
+{
+    rge_cache_field *f = rge_find_field(r, name);
+    EXPECT_NE(f, nullptr) << name;
+    if (!f)
+        return "?";
+    std::vector<uint8_t> v;
+    uint8_t null = 0;
+    EXPECT_EQ(rgcol_get_value(r->rc, r, f, at, &v, &null), 0);
+    return rge_value_text(f, v, null);
+}

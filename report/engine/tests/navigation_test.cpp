@@ -11,74 +11,12 @@
 #include <regex>
 
 #include "core.h"
-#include "db_fixture.h"
-#include "engine_fixture.h"
+#include "engine_db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
 
 namespace {
-
-void free_block(void *block) { std::free(block); }
-void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
-
-// The query manager's session over one logon, with the property list its statements share.
-struct QueryManager {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QueryManager()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    // What the run-time model is built over: this session, its logon and its parameter values.
-    rtm_build_settings build_settings()
-    {
-        rtm_build_settings settings;
-        settings.session = session;
-        settings.context = c;
-        settings.memory = &memory;
-        settings.logon = logon_area;
-        settings.parameters = values;
-        return settings;
-    }
-    ~QueryManager()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
-
-// A decimal text in the core library's default form, so that "1234.50" and "1234.5" agree.
-std::string canonical(const std::string &text)
-{
-    if (text.empty() || text == "<null>")
-        return "";
-    uint8_t v[CORE_NUMBER_SIZE];
-    size_t n = 0, used = 0;
-    if (core_text_to_number(text.data(), text.size(), v, &n, &used))
-        return "bad:" + text;
-    char buffer[100];
-    const int k = core_number_to_text(v, n, buffer);
-    return std::string(buffer + 100 - k, static_cast<size_t>(k));
-}
 
 // The value scaled by 10^10 and rounded to whole units, for comparing long fractions.
 std::string scaled(const std::string &text)
@@ -127,63 +65,30 @@ std::string significant(const std::string &text, size_t n)
     return sign + digits + "e" + std::to_string(exponent);
 }
 
-class MasterDetail : public DbTest {
+class MasterDetail : public EngineDbTest {
 protected:
-    Session setup;
     std::string dept, emp;
-
-    // How many times the server's log shows a cursor opened on a statement reading `table`.
-    int executions_logged(const std::string &table)
-    {
-        const std::string psql = "psql -X -q -A -t \"" + base_ + " dbname=" + pgdb_ + "\" ";
-        const std::string dir = setup.one("select setting from pg_settings where name = 'data_directory'");
-        const std::string log = run_command(psql + "-c \"select pg_read_file('" + dir + "/../server.log')\"");
-        const std::regex declare("DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR SELECT[^\\n]*" + table + "\\b",
-                                 std::regex::icase);
-        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
-                                              std::sregex_iterator()));
-    }
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        ASSERT_EQ(setup.logon(connect()), 0) << setup.error();
+        EngineDbTest::SetUp();
         const std::string suffix = std::to_string(getpid());
         dept = "edept_" + suffix;
         emp = "eemp_" + suffix;
-        setup.exec("create table " + dept + " (DEPTNO NUMBER(4), DNAME VARCHAR2(14))");
-        setup.exec("create table " + emp + " (DEPTNO NUMBER(4), JOB VARCHAR2(9), ENAME VARCHAR2(10), SAL NUMBER(8,2), "
-                   "BONUS NUMBER(8,2))");
+        db.exec("create table " + dept + " (DEPTNO NUMBER(4), DNAME VARCHAR2(14))");
+        db.exec("create table " + emp + " (DEPTNO NUMBER(4), JOB VARCHAR2(9), ENAME VARCHAR2(10), SAL NUMBER(8,2), "
+                "BONUS NUMBER(8,2))");
         for (const char *v : {"10, 'ACCOUNTING'", "20, 'RESEARCH'", "30, 'SALES'", "40, 'OPERATIONS'"})
-            setup.exec("insert into " + dept + " values (" + v + ")");
+            db.exec("insert into " + dept + " values (" + v + ")");
         const char *jobs[] = {"CLERK", "ANALYST", "MANAGER", "SALESMAN"};
         for (int i = 0; i < 30; ++i) {
             const int deptno = i % 3 == 0 ? 10 : i % 3 == 1 ? 20 : 30;
             const std::string sal = std::to_string(800 + (i * 137) % 2500) + "." + std::to_string(10 + i * 7 % 89);
             const std::string bonus = i % 4 == 0 ? "null" : std::to_string(i * 11 % 300) + ".25";
-            setup.exec("insert into " + emp + " values (" + std::to_string(deptno) + ", '" + jobs[(i * 7) % 4] +
-                       "', 'E" + std::to_string(100 + i) + "', " + sal + ", " + bonus + ")");
+            db.exec("insert into " + emp + " values (" + std::to_string(deptno) + ", '" + jobs[(i * 7) % 4] + "', 'E" +
+                    std::to_string(100 + i) + "', " + sal + ", " + bonus + ")");
         }
-        setup.exec("commit");
-    }
-
-    // Rows of a query as "a|b|c" lines, each value canonical when numeric columns are named.
-    std::vector<std::string> lines(const std::string &sql, std::vector<bool> numeric)
-    {
-        std::vector<std::string> out;
-        for (auto &row : setup.rows(sql)) {
-            std::string line;
-            for (size_t i = 0; i < row.size(); ++i)
-                line += (i ? "|" : "") + (i < numeric.size() && numeric[i] ? canonical(row[i]) : row[i]);
-            out.push_back(line);
-        }
-        return out;
-    }
-    // An aggregate as the database writes it: on SQLite through printf with two decimals.
-    std::string money(const std::string &expr) const
-    {
-        return GetParam() == Kind::sqlite ? "(case when " + expr + " is null then null else printf('%.2f', " + expr + ") end)"
-                                          : expr;
+        db.exec("commit");
     }
 };
 
@@ -230,41 +135,10 @@ struct Report {
     }
 };
 
-// The formula CF_PAY as the language environment would run it: :sal + nvl(:bonus, 0).
-int32_t pay_formula(run_context *, rge_report *r, rge_cache_field *field, void *)
-{
-    rge_cache_field *sal = rge_find_field(r, "sal"), *bonus = rge_find_field(r, "bonus");
-    if (field->column->name != "CF_PAY" || sal->binding.indicator != 0)
-        return 0;
-    uint8_t zero[CORE_NUMBER_SIZE];
-    size_t zero_length = 0;
-    core_number_from_int32(0, zero, &zero_length);
-    const bool no_bonus = bonus->binding.indicator != 0;
-    size_t n = 0;
-    if (int e = core_number_add(sal->buffer.data(), sal->binding.value_length, no_bonus ? zero : bonus->buffer.data(),
-                                no_bonus ? zero_length : bonus->binding.value_length, field->buffer.data(), &n))
-        return e;
-    field->binding.value_length = static_cast<uint32_t>(n);
-    field->binding.indicator = 0;
-    return 0;
-}
-
 struct Walk {
     std::vector<std::string> records, jobs, depts, spreads;
     std::string total;
 };
-
-std::string text(rge_report *r, const char *name, rge_instance *at)
-{
-    rge_cache_field *f = rge_find_field(r, name);
-    EXPECT_NE(f, nullptr) << name;
-    if (!f)
-        return "?";
-    std::vector<uint8_t> v;
-    uint8_t null = 0;
-    EXPECT_EQ(rgcol_get_value(r->rc, r, f, at, &v, &null), 0);
-    return rge_value_text(f, v, null);
-}
 
 void walk(rge_report *r, Walk &w)
 {
@@ -316,6 +190,8 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     if (GetParam() == Kind::postgres) {
         int cursor = 0;
         ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
@@ -350,12 +226,12 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
         // Averages, variances and standard deviations to ten decimals, as the server computes
         // them in its own decimal arithmetic.
         std::vector<std::string> spreads;
-        for (auto &row : setup.rows("select d.deptno, avg(e.sal), var_samp(e.sal), stddev_samp(e.sal) from " + dept +
+        for (auto &row : db.rows("select d.deptno, avg(e.sal), var_samp(e.sal), stddev_samp(e.sal) from " + dept +
                                     " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by 1"))
             spreads.push_back(row[0] + "|" + scaled(row[1]) + "|" + scaled(row[2]) + "|" + scaled(row[3]));
         EXPECT_EQ(first.spreads, spreads);
     }
-    EXPECT_EQ(first.total, canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    EXPECT_EQ(first.total, canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
     rge_query *qe = nullptr;
     for (rge_query *q : r->queries)
         if (q->model->name == "Q_EMP")
@@ -383,6 +259,97 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
         EXPECT_EQ(q->rows_fetched, q == qe ? 30 : 4);
 }
 
+// The formatter reads ahead and goes back: in every department, after the second employee of
+// its first job, the department's state is saved, the walk reads on to the end of that job and
+// into the next one, and the state is restored. The walk then goes on from where it was: the
+// same records follow, and the summaries count no record twice, so everything equals a walk
+// without look-ahead.
+TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-lookahead");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    Walk plain;
+    walk(r.get(), plain);
+
+    run_context *rc = run.rc;
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    auto record = [&](const std::string &d, const std::string &j) {
+        return d + "|" + j + "|" + text(r.get(), "ename", emp_i) + "|" + text(r.get(), "sal", emp_i) + "|" +
+               text(r.get(), "bonus", emp_i) + "|" + text(r.get(), "CF_PAY", emp_i);
+    };
+    Walk looked;
+    int restored = 0;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0);
+        if (!more)
+            break;
+        const std::string d = text(r.get(), "G_DEPT.deptno", dept_i);
+        bool first_job = true;
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job_i, &more), 0);
+            if (!more)
+                break;
+            const std::string j = text(r.get(), "job", job_i);
+            int n = 0;
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                if (!more)
+                    break;
+                looked.records.push_back(record(d, j));
+                if (!first_job || ++n != 2)
+                    continue;
+                rge_state_snapshot *saved = nullptr;
+                ASSERT_EQ(rggrp_save_column_state(rc, dept_i, 1, &saved), 0);
+                std::vector<std::string> ahead;
+                while (rgnext(rc, emp_i, &more) == 0 && more)
+                    ahead.push_back(record(d, j));
+                if (rgnext(rc, job_i, &more) == 0 && more && rgnext(rc, emp_i, &more) == 0 && more)
+                    ahead.push_back(record(d, text(r.get(), "job", job_i)));
+                ASSERT_EQ(rggrp_restore_column_state(rc, dept_i, 1, saved), 0);
+                ASSERT_EQ(rggrp_free_column_state(rc, dept_i, 1, saved), 0);
+                ++restored;
+                // What follows now is what was read ahead.
+                std::vector<std::string> again;
+                for (size_t k = 0; k + 1 < ahead.size(); ++k) {
+                    ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                    ASSERT_TRUE(more);
+                    again.push_back(record(d, j));
+                }
+                looked.records.insert(looked.records.end(), again.begin(), again.end());
+                ASSERT_EQ(again, std::vector<std::string>(ahead.begin(), ahead.end() - 1));
+            }
+            first_job = false;
+            looked.jobs.push_back(d + "|" + j + "|" + text(r.get(), "CS_JOB_COUNT", job_i) + "|" +
+                                  text(r.get(), "CS_JOB_SAL", job_i));
+        }
+        looked.depts.push_back(d + "|" + text(r.get(), "CS_DEPT_SAL", dept_i) + "|" +
+                               text(r.get(), "CS_DEPT_BONUS", dept_i) + "|" + text(r.get(), "CS_DEPT_BONUSES", dept_i) +
+                               "|" + text(r.get(), "CS_DEPT_MIN", dept_i) + "|" + text(r.get(), "CS_DEPT_MAX", dept_i) +
+                               "|" + text(r.get(), "CS_DEPT_PAY", dept_i));
+    }
+    looked.total = text(r.get(), "CS_TOTAL", nullptr);
+    EXPECT_GE(restored, 2);
+    EXPECT_EQ(looked.records, plain.records);
+    EXPECT_EQ(looked.jobs, plain.jobs);
+    EXPECT_EQ(looked.depts, plain.depts);
+    EXPECT_EQ(looked.total, plain.total);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
@@ -396,7 +363,7 @@ class Summaries : public MasterDetail {};
 TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
 {
     const std::string t = "esum_" + std::to_string(getpid());
-    setup.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    db.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"a", "1"}, {"a", "2"}, {"a", "3"},
         {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
@@ -404,8 +371,8 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
         {"c", "null"}, {"c", "null"},
         {"d", "7.5"}};
     for (const auto &[k, v] : rows)
-        setup.exec("insert into " + t + " values ('" + k + "', " + v + ")");
-    setup.exec("commit");
+        db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    db.exec("commit");
 
     Definition d;
     rtm_defobj &q = d.query("Q_V", "select k, v from " + t, {"k", "v"});
@@ -447,7 +414,7 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
         ours.push_back(line);
     }
     std::vector<std::string> theirs;
-    for (auto &row : setup.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
+    for (auto &row : db.rows("select k, sum(v), avg(v), count(v), min(v), max(v), var_samp(v), stddev_samp(v) "
                                 "from " + t + " group by k order by k")) {
         std::string line = row[0];
         for (size_t i = 1; i < row.size(); ++i)
@@ -480,6 +447,8 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     run_context *rc = run.rc;
     rge_instance *dept_i, *job_i, *emp_i;
     ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
@@ -531,7 +500,7 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
                                 " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
                             {true, true}));
     ASSERT_EQ(rgcol_compute_value(rc, r.get(), total, nullptr, 0, 0, &v, &null), 0) << run.shown();
-    EXPECT_EQ(rge_value_text(total, v, null), canonical(setup.one("select " + money("sum(sal)") + " from " + emp)));
+    EXPECT_EQ(rge_value_text(total, v, null), canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
     // Completing again with nothing pending stores nothing new.
     const size_t results = r->results.size();
     ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
@@ -555,6 +524,8 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
     run_context *rc = run.rc;
     rge_instance *dept_i, *job_i, *emp_i;
     ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
@@ -608,7 +579,7 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         ASSERT_EQ(rgcol_compute_value(rc, r.get(), page_pay, nullptr, static_cast<uint16_t>(p + 1), 0, &v, &null), 0)
             << run.shown();
         EXPECT_EQ(rge_value_text(page_pay, v, null),
-                  canonical(setup.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
+                  canonical(db.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
                                       " where (deptno, ename) in (values " + keys + ")")))
             << "page " << p + 1;
     }

@@ -176,6 +176,131 @@ TEST(RuntimeObjects, CrossProductInstanceRefusedByRgnext)
     destroy(run.rc, o);
 }
 
+// A run-time group keeps its instances as a query does; it is never copied; its kept-count
+// history takes parent record numbers up to 0x7FFF. A group instance lists every query
+// instance it is given, even twice; releasing it gives back the records read since the last
+// release; it refuses the tree insertions it does not support.
+TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *o = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_GROUP, 1, -1, &o), 0);
+    auto *g = static_cast<rge_group *>(o);
+    auto send = [&](ru_object *to, uint16_t code, int32_t index, uint32_t value = 0, void *object = nullptr) {
+        ru_message m{};
+        m.index = index;
+        m.value = value;
+        m.object = object;
+        ru_reply reply{};
+        const int32_t r = ru_send(run.rc, to, &m, code, &reply);
+        return std::make_pair(r, reply.value);
+    };
+    auto *first = reinterpret_cast<rge_instance *>(send(g, 420, 1).second);
+    auto *second = reinterpret_cast<rge_instance *>(send(g, 420, 1).second);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->type, RUC_GROUP_INSTANCE);
+    EXPECT_EQ(first->group, g);
+    EXPECT_EQ(second->overflow_position, 0);
+    EXPECT_EQ(send(g, 470, 0).second, 2u);
+    EXPECT_EQ(send(g, 430, 0).second, 0u);
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(send(g, 430, 1).second), first);
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(send(g, 431, 1).second), second);
+
+    EXPECT_EQ(send(g, 40, 0).first, ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rggrtr-10"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    g->records_kept = 6;
+    EXPECT_EQ(send(g, 390, 110, 0x8000).first, ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rggrtr-13"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(send(g, 390, 110, 2).first, 0);
+    g->records_kept = 9;
+    ASSERT_EQ(send(g, 390, 110, 0x7FFF).first, 0);
+    ASSERT_EQ(g->kept_history.count, 0x7FFF);
+    const auto *history = reinterpret_cast<const int32_t *>(g->kept_history.data);
+    EXPECT_EQ(history[1], 6);
+    EXPECT_EQ(history[2], 9);
+    EXPECT_EQ(history[0x7FFE], 9);
+
+    ru_object *q = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_QUERY_INSTANCE, 1, -1, &q), 0);
+    EXPECT_EQ(send(first, 690, 0, 0, q).second, 1u);
+    EXPECT_EQ(send(first, 690, 0, 0, q).second, 2u);
+    EXPECT_EQ(*first->query_instances, (std::vector<rge_query_instance *>{static_cast<rge_query_instance *>(q),
+                                                                          static_cast<rge_query_instance *>(q)}));
+    first->record_number = 7;
+    first->total_records = 12;
+    first->records_since_release = 3;
+    ASSERT_EQ(send(first, 390, 100, 0).first, 0);
+    EXPECT_EQ(first->record_number, 4);
+    EXPECT_EQ(first->total_records, 9);
+    EXPECT_EQ(first->records_since_release, 0);
+    EXPECT_EQ(first->state, 0);
+    for (uint16_t code : {340, 350, 360, 520}) {
+        EXPECT_EQ(send(first, code, 0).first, ERRFR_ROUTINE_ONLY) << code;
+        EXPECT_NE(run.shown().find("rggctr-5"), std::string::npos) << run.shown();
+        caxerclear(run.rc->ca);
+    }
+    // A clone lists the query instances in a list of its own.
+    auto *clone = reinterpret_cast<rge_instance *>(send(first, 40, 0).second);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->query_instances, first->query_instances);
+    EXPECT_EQ(*clone->query_instances, *first->query_instances);
+    for (ru_object *x : {static_cast<ru_object *>(clone), static_cast<ru_object *>(first), static_cast<ru_object *>(second),
+                         q, o})
+        destroy(run.rc, x);
+    EXPECT_TRUE(reg.live.empty());
+}
+
+// A run-time query's instances by index: index 3 on a fresh query makes a table of four
+// entries, three of them empty; a second instance at a taken index goes to the overflow list,
+// where 431 finds it and 430 still gives the first. A query is never copied.
+TEST(RuntimeObjects, QueryInstancesByIndexWithTakenIndexesInTheOverflowList)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *q = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_QUERY, 1, -1, &q), 0);
+    auto send = [&](uint16_t code, int32_t index) {
+        ru_message m{};
+        m.index = index;
+        ru_reply reply{};
+        EXPECT_EQ(ru_send(run.rc, q, &m, code, &reply), 0) << code;
+        return reply;
+    };
+    auto instance = [](const ru_reply &r) { return reinterpret_cast<rge_query_instance *>(r.value); };
+    rge_query_instance *first = instance(send(420, 3));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->type, RUC_QUERY_INSTANCE);
+    EXPECT_EQ(first->query, static_cast<rge_query *>(q));
+    EXPECT_EQ(first->instance_index, 3);
+    EXPECT_EQ(first->overflow_position, -1);
+    EXPECT_EQ(send(470, 0).value, 4u);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(instance(send(430, i)), nullptr) << i;
+    EXPECT_EQ(instance(send(430, 3)), first);
+
+    rge_query_instance *second = instance(send(420, 3));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->overflow_position, 0);
+    EXPECT_EQ(instance(send(431, 3)), second);
+    EXPECT_EQ(instance(send(430, 3)), first);
+    EXPECT_EQ(send(470, 0).value, 4u);
+    // -1 takes the next index; an index past the table finds nothing.
+    rge_query_instance *next = instance(send(420, -1));
+    EXPECT_EQ(next->instance_index, 4);
+    EXPECT_EQ(instance(send(431, 9)), nullptr);
+
+    ru_message copy{};
+    EXPECT_EQ(ru_send(run.rc, q, &copy, 40), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rdqrtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    for (ru_object *o : {static_cast<ru_object *>(first), static_cast<ru_object *>(second), static_cast<ru_object *>(next), q})
+        destroy(run.rc, o);
+    EXPECT_TRUE(reg.live.empty());
+}
+
 }  // namespace
 
 TEST(ValueArray, GrowsByItsStepAndFillsNewElements)

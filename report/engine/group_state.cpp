@@ -1,0 +1,150 @@
+// Snapshots of a group instance's whole state for look-ahead: the positions and counters of the
+// instance and every instance below it, the cursors of their query instances, and the values
+// of the columns and summaries that walking them can change. The formatter saves the state,
+// reads ahead, and restores it to format again from where it was.
+//
+// Entry points: rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state.
+#include <algorithm>
+
+#include "engine.h"
+
+struct rge_state_snapshot {
+    struct instance_state {
+        rge_instance *instance;
+        uint8_t state;
+        int32_t record_number, total_records, parent_record, records_since_release;
+    };
+    struct cursor_state {
+        rge_query_instance *query_instance;
+        cadc_cursor *cursor;  // a copy of its own, or null when the instance had none
+        uint8_t pending;
+    };
+    struct field_state {
+        rge_cache_field *field;
+        std::vector<uint8_t> buffer;
+        uint32_t length;
+        int32_t indicator;
+        rge_accumulator acc;
+        int32_t accumulated_up_to;
+    };
+    rge_report *report = nullptr;
+    std::vector<instance_state> instances;
+    std::vector<cursor_state> cursors;
+    std::vector<field_state> fields;
+};
+
+namespace {
+
+int32_t routine_frame(run_context *rc, const char *routine, int32_t step)
+{
+    errfr_frame *frame = rc->error_frame ? rc->error_frame : errfr_create(rc);
+    const uint32_t code = errfr_routine_frame(rc, frame, nullptr, routine, ERRFR_KIND_NONE, step);
+    if (frame != rc->error_frame)
+        errfr_destroy(rc, frame);
+    return static_cast<int32_t>(code);
+}
+
+// The instance and every instance below it, parents first.
+void subtree(rge_instance *i, std::vector<rge_instance *> &out)
+{
+    out.push_back(i);
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling)
+        subtree(static_cast<rge_instance *>(c), out);
+}
+
+void release(rge_report *r, rge_state_snapshot *s)
+{
+    for (auto &c : s->cursors)
+        if (c.cursor)
+            cadcffrcurs(r->cache, c.cursor);
+    delete s;
+}
+
+}  // namespace
+
+int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t kind, rge_state_snapshot **out)
+{
+    *out = nullptr;
+    if (kind != 1)
+        return routine_frame(rc, "rggrp_save_column_state", 1);
+    rge_report *r = instance->group->report;
+    auto *s = new rge_state_snapshot;
+    s->report = r;
+    std::vector<rge_instance *> below;
+    subtree(instance, below);
+    std::vector<const rtm_group *> groups;
+    for (rge_instance *i : below) {
+        s->instances.push_back({i, i->state, i->record_number, i->total_records, i->parent_record,
+                                i->records_since_release});
+        groups.push_back(i->group->model);
+        rge_query_instance *qi = i->query_instance;
+        if (!qi || std::any_of(s->cursors.begin(), s->cursors.end(),
+                               [qi](const auto &c) { return c.query_instance == qi; }))
+            continue;
+        rge_state_snapshot::cursor_state c{qi, nullptr, qi->pending};
+        if (qi->cursor)
+            if (uint32_t e = cadcfcpcurs(r->cache, qi->cursor, &c.cursor)) {
+                release(r, s);
+                err_set_pending(rc, ERR_KIND_COMMON, e);
+                return static_cast<int32_t>(e);
+            }
+        s->cursors.push_back(c);
+    }
+    // The columns of those groups, and every summary whose source they hold: reading ahead
+    // accumulates into summaries of groups above and of the report too.
+    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    for (auto &f : r->fields) {
+        const bool own = f->owner && in_subtree(f->owner->model);
+        const bool fed = rge_is_summary(f->column) && f->source && in_subtree(f->source->group);
+        if (own || fed)
+            s->fields.push_back({f.get(), f->buffer, f->binding.value_length, f->binding.indicator, f->acc,
+                                 f->accumulated_up_to});
+    }
+    *out = s;
+    return 0;
+}
+
+int32_t rggrp_restore_column_state(run_context *rc, rge_instance *, uint8_t kind, rge_state_snapshot *s)
+{
+    if (!s || (kind != 1 && kind != 3))
+        return routine_frame(rc, "rggrp_restore_column_state", 1);
+    rge_report *r = s->report;
+    for (const auto &i : s->instances) {
+        i.instance->state = i.state;
+        i.instance->record_number = i.record_number;
+        i.instance->total_records = i.total_records;
+        i.instance->parent_record = i.parent_record;
+        i.instance->records_since_release = i.records_since_release;
+    }
+    // Each query instance takes a copy of the saved cursor, so the snapshot can be applied again.
+    for (const auto &c : s->cursors) {
+        rge_query_instance *qi = c.query_instance;
+        if (qi->cursor)
+            cadcffrcurs(r->cache, qi->cursor);
+        qi->cursor = nullptr;
+        if (c.cursor)
+            if (uint32_t e = cadcfcpcurs(r->cache, c.cursor, &qi->cursor)) {
+                err_set_pending(rc, ERR_KIND_COMMON, e);
+                return static_cast<int32_t>(e);
+            }
+        qi->pending = c.pending;
+    }
+    // Kind 3 gives back the positions only; the caller reads the values again.
+    if (kind == 1)
+        for (const auto &f : s->fields) {
+            f.field->buffer = f.buffer;
+            f.field->binding.value = f.field->buffer.data();
+            f.field->binding.value_length = f.length;
+            f.field->binding.indicator = f.indicator;
+            f.field->acc = f.acc;
+            f.field->accumulated_up_to = f.accumulated_up_to;
+        }
+    return 0;
+}
+
+int32_t rggrp_free_column_state(run_context *, rge_instance *, uint8_t, rge_state_snapshot *s)
+{
+    if (s)
+        release(s->report, s);
+    return 0;
+}

@@ -1,0 +1,181 @@
+// Group filters on SQLite and PostgreSQL: the first N and the last N records of a group after
+// each restart, against the database's own row_number() over the same rows; the statuses the
+// filters give; rows a filter drops never enter the cache, so a second walk does not see them
+// and runs no statement.
+#include <gtest/gtest.h>
+
+#include "engine_db_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+class Filters : public EngineDbTest {
+protected:
+    std::string table;
+
+    void SetUp() override
+    {
+        EngineDbTest::SetUp();
+        table = "efilt_" + std::to_string(getpid());
+        db.exec("create table " + table + " (K VARCHAR2(4), V NUMBER)");
+        for (const char *row : {"'a', 1", "'a', 3", "'a', 2", "'b', 4", "'c', 7", "'c', 5", "'c', 6"})
+            db.exec("insert into " + table + " values (" + row + ")");
+        db.exec("commit");
+    }
+
+    // A query of keys and values broken by key, the values' group filtered by GLF_TYPE `type`
+    // with argument N, built and made ready to walk.
+    struct Run {
+        EngineRun run;
+        QueryManager qm;
+        Definition d;
+        std::unique_ptr<rtm_model> model;
+        std::unique_ptr<rge_report> r;
+        TemporaryFolder folder{"engine-filters"};
+    };
+    void build(Run &x, int type, int n)
+    {
+        ASSERT_TRUE(x.qm.logon(connect()));
+        rtm_defobj &q = x.d.query("Q_V", "select k, v from " + table + " order by v", {"k", "v"});
+        rtm_defobj &gk = x.d.group(q, "G_K");
+        x.d.column(gk, "k", 0, 4, true);
+        rtm_defobj &gv = x.d.group(q, "G_V");
+        gv.num["GLF_TYPE"] = type;
+        gv.num["GLF_ARG"] = n;
+        x.d.column(gv, "v", 1, 10);
+        ASSERT_EQ(rtm_build_runtime_model(x.run.rc, x.d.def, x.qm.build_settings(), x.model), 0) << x.run.shown();
+        ASSERT_EQ(rge_report_create(x.run.rc, x.model.get(), x.folder.path().c_str(), x.r), 0) << x.run.shown();
+    }
+    // Every key with its values, as "k|v" lines.
+    std::vector<std::string> walk(rge_report *r)
+    {
+        rge_instance *ik = nullptr, *iv = nullptr;
+        EXPECT_EQ(rge_instance_create(r, rge_find_group(r, "G_K"), nullptr, &ik), 0);
+        EXPECT_EQ(rge_instance_create(r, rge_find_group(r, "G_V"), ik, &iv), 0);
+        std::vector<std::string> out;
+        uint8_t more = 0;
+        while (rgnext(r->rc, ik, &more) == 0 && more) {
+            const std::string k = text(r, "k", ik);
+            while (rgnext(r->rc, iv, &more) == 0 && more)
+                out.push_back(k + "|" + text(r, "v", iv));
+        }
+        return out;
+    }
+    // The database's own choice: rows whose place within their key passes `where`.
+    std::vector<std::string> expected(const std::string &where)
+    {
+        return lines("select k, v from (select k, v, row_number() over (partition by k order by v) as n, "
+                     "count(*) over (partition by k) as c from " + table + ") t where " + where + " order by k, v",
+                     {false, true});
+    }
+};
+
+TEST_P(Filters, FirstNKeepsNPerRestartAndStopsTheGroupOnTheNext)
+{
+    Run x;
+    build(x, 2, 2);
+    std::vector<std::string> first = walk(x.r.get());
+    EXPECT_EQ(first, expected("n <= 2"));
+    EXPECT_EQ(first, (std::vector<std::string>{"a|1", "a|2", "b|4", "c|5", "c|6"}));
+    // The last row was the third of its key: the filter stopped the group there, with the
+    // kept mark at the count of records it had accepted.
+    rge_group *g = rge_find_group(x.r.get(), "G_V");
+    EXPECT_EQ(g->fetch_status, 5);
+    EXPECT_EQ(g->accepted, 5);
+    EXPECT_EQ(g->kept_mark, g->accepted);
+    // Every row came from the database once; the dropped ones never come back.
+    EXPECT_EQ(walk(x.r.get()), first);
+    EXPECT_EQ(g->query->rows_fetched, 7);
+    EXPECT_EQ(g->query->executions, 1);
+}
+
+TEST_P(Filters, LastNDecidesOnceTheGroupsRowsAreAllKnown)
+{
+    Run x;
+    build(x, 4, 2);
+    std::vector<std::string> first = walk(x.r.get());
+    EXPECT_EQ(first, expected("n > c - 2"));
+    EXPECT_EQ(first, (std::vector<std::string>{"a|2", "a|3", "b|4", "c|6", "c|7"}));
+    rge_group *g = rge_find_group(x.r.get(), "G_V");
+    EXPECT_EQ(g->fetch_status, 4);
+    EXPECT_EQ(walk(x.r.get()), first);
+    EXPECT_EQ(g->query->rows_fetched, 7);
+}
+
+TEST_P(Filters, VerdictsByFilterKindAndAnUnknownKindIsARoutineFault)
+{
+    Run x;
+    build(x, 2, 2);
+    rge_group *g = rge_find_group(x.r.get(), "G_V");
+    struct Case {
+        uint8_t kind;
+        int32_t kept;
+        uint8_t verdict, status;
+    };
+    for (const Case &c : {Case{0, 9, 0, 1}, Case{1, 9, 0, 1}, Case{2, 0, 0, 1}, Case{2, 1, 0, 1}, Case{2, 2, 2, 5},
+                          Case{3, 0, 3, 4}, Case{4, 0, 3, 4}}) {
+        g->filter_kind = c.kind;
+        g->kept_since_restart = c.kept;
+        g->accepted = 7;
+        g->kept_mark = 0;
+        uint8_t verdict = 9;
+        ASSERT_EQ(rgfilt(x.run.rc, g, &verdict), 0);
+        EXPECT_EQ(verdict, c.verdict) << int(c.kind) << " " << c.kept;
+        ASSERT_EQ(rgflnw(x.run.rc, g), 0);
+        EXPECT_EQ(g->fetch_status, c.status);
+        EXPECT_EQ(g->kept_mark, c.status == 5 ? 7 : 0);
+    }
+    g->filter_kind = 9;
+    uint8_t verdict = 0;
+    EXPECT_NE(rgfilt(x.run.rc, g, &verdict), 0);
+    EXPECT_NE(x.run.shown().find("rgfilt"), std::string::npos) << x.run.shown();
+}
+
+// Feedback to the fetch: a group with a parent group in the same query follows the parent's
+// status (1, 3 and 5 finish it; 2 defers to its own); without one its own status decides.
+TEST_P(Filters, FeedbackFollowsTheParentGroupOfTheSameQueryFirst)
+{
+    Run x;
+    build(x, 2, 2);
+    rge_report *r = x.r.get();
+    rge_group *gk = rge_find_group(r, "G_K"), *gv = rge_find_group(r, "G_V");
+    rge_instance *ik = nullptr, *iv = nullptr;
+    ASSERT_EQ(rge_instance_create(r, gk, nullptr, &ik), 0);
+    ASSERT_EQ(rge_instance_create(r, gv, ik, &iv), 0);
+    struct Case {
+        uint8_t parent, own;
+        uint16_t verdict;
+    };
+    for (const Case &c : {Case{1, 1, 2}, Case{3, 1, 2}, Case{5, 1, 2}, Case{2, 1, 1}, Case{2, 2, 3}, Case{2, 3, 3},
+                          Case{2, 5, 2}}) {
+        gk->fetch_status = c.parent;
+        gv->fetch_status = c.own;
+        uint16_t verdict = 0;
+        ASSERT_EQ(rgfdbk(x.run.rc, iv, &verdict), 0) << int(c.parent) << " " << int(c.own);
+        EXPECT_EQ(verdict, c.verdict) << int(c.parent) << " " << int(c.own);
+    }
+    // Without a parent group the group's own status decides.
+    for (const auto &[own, expected] : {std::pair<uint8_t, uint16_t>{1, 1}, {3, 3}, {5, 2}}) {
+        gk->fetch_status = own;
+        uint16_t verdict = 0;
+        ASSERT_EQ(rgfdbk(x.run.rc, ik, &verdict), 0);
+        EXPECT_EQ(verdict, expected);
+    }
+    // Statuses that give no feedback raise their routine frames.
+    const struct {
+        uint8_t parent, own;
+        const char *frame;
+    } faults[] = {{4, 1, "rgfdbk-2"}, {9, 1, "rgfdbk-1"}, {2, 4, "rgfdbk1-3"}, {2, 9, "rgfdbk1-1"}};
+    for (const auto &f : faults) {
+        gk->fetch_status = f.parent;
+        gv->fetch_status = f.own;
+        uint16_t verdict = 0;
+        EXPECT_NE(rgfdbk(x.run.rc, iv, &verdict), 0);
+        EXPECT_NE(x.run.shown().find(f.frame), std::string::npos) << f.frame << ": " << x.run.shown();
+        caxerclear(x.run.rc->ca);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Filters, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
