@@ -85,32 +85,72 @@ uint32_t finish(block_writer &w)
     return w.length;
 }
 
-// Text cells of `unit` bytes: blanks are spaces; a literal may hold single blank cells and
-// ends at two blanks in a row, without its trailing blank.
-uint32_t page_compress_text(const unsigned char *block, uint32_t size, uint32_t unit, unsigned char *out)
+// Blank stretches are passed over eight bytes at a time: most of a report page is blank.
+uint32_t skip_blank_words(const unsigned char *block, uint32_t at, uint32_t size, uint64_t blank)
 {
-    auto blank = [&](uint32_t at) {
-        if (unit == 1)
-            return block[at] == ' ';
-        uint16_t cell;
-        std::memcpy(&cell, block + at, 2);
-        return cell == 0x0020;
+    while (at + 8 <= size) {
+        uint64_t word;
+        std::memcpy(&word, block + at, 8);
+        if (word != blank)
+            break;
+        at += 8;
+    }
+    return at;
+}
+
+// Text cells of one byte: blanks are spaces; a literal may hold single spaces and ends at two
+// spaces in a row, without its trailing space.
+uint32_t page_compress_narrow(const unsigned char *block, uint32_t size, unsigned char *out)
+{
+    block_writer w{out};
+    uint32_t i = 0;
+    while (i < size) {
+        i = skip_blank_words(block, i, size, 0x2020202020202020ull);
+        while (i < size && block[i] == ' ')
+            ++i;
+        if (i >= size)
+            break;
+        uint32_t start = i;
+        for (;;) {
+            const void *space = std::memchr(block + i, ' ', size - i);
+            if (!space) {
+                i = size;
+                break;
+            }
+            i = static_cast<uint32_t>(static_cast<const unsigned char *>(space) - block);
+            if (i + 1 == size || block[i + 1] == ' ')
+                break;
+            i += 2;
+            if (i >= size) {
+                i = size;
+                break;
+            }
+        }
+        page_put_literal(w, block, start, i);
+    }
+    return finish(w);
+}
+
+// Text cells of two bytes: the same over 16-bit cells with the blank 0x0020, in bytes.
+uint32_t page_compress_wide(const unsigned char *block, uint32_t size, unsigned char *out)
+{
+    auto blank = [&](uint32_t cell) {
+        uint16_t value;
+        std::memcpy(&value, block + 2 * cell, 2);
+        return value == 0x0020;
     };
     block_writer w{out};
-    uint32_t cells = size / unit;
+    uint32_t cells = size / 2;
     uint32_t i = 0;
     while (i < cells) {
-        if (blank(i * unit)) {
+        if (blank(i)) {
             ++i;
             continue;
         }
         uint32_t start = i;
-        while (i < cells) {
-            if (blank(i * unit) && (i + 1 == cells || blank((i + 1) * unit)))
-                break;
+        while (i < cells && !(blank(i) && (i + 1 == cells || blank(i + 1))))
             ++i;
-        }
-        page_put_literal(w, block, start * unit, i * unit);
+        page_put_literal(w, block, 2 * start, 2 * i);
     }
     return finish(w);
 }
@@ -123,7 +163,9 @@ uint32_t page_compress_attributes(const unsigned char *block, uint32_t size, uns
     uint32_t i = 0;
     while (i < size) {
         if (block[i] == 0) {
-            ++i;
+            i = skip_blank_words(block, i, size, 0);
+            while (i < size && block[i] == 0)
+                ++i;
             continue;
         }
         if (i + 1 < size && block[i + 1] == block[i]) {
@@ -427,8 +469,8 @@ uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *lite
 uint32_t page_compress_block(page_block_kind kind, const unsigned char *block, uint32_t size, unsigned char *out)
 {
     switch (kind) {
-    case PAGE_TEXT_NARROW: return page_compress_text(block, size, 1, out);
-    case PAGE_TEXT_WIDE: return page_compress_text(block, size, 2, out);
+    case PAGE_TEXT_NARROW: return page_compress_narrow(block, size, out);
+    case PAGE_TEXT_WIDE: return page_compress_wide(block, size, out);
     default: return page_compress_attributes(block, size, out);
     }
 }
