@@ -14,6 +14,7 @@
 //   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
 //   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
+//   picture_fit.cpp       pic_fit_rule
 //   run_services.cpp      mail_temp_file_name, mail_send_output, rsvc_print_file
 //                         (run control's services, kept to what the output file needs)
 #pragma once
@@ -233,6 +234,15 @@ uint32_t chr_set_line_cell(run_context *rc, uint32_t mask, page_buffer *page, in
 uint32_t chr_draw_box(run_context *rc, page_buffer *page, const chr_rect *rect);
 uint32_t chr_draw_line(run_context *rc, page_buffer *page, const chr_rect *rect);
 uint32_t chr_clear_area(run_context *rc, page_buffer *page, const chr_rect *rect);
+
+// ---- Pictures ------------------------------------------------------------------------
+
+enum { PIC_EXPAND = 0, PIC_CONTRACT = 1, PIC_FIXED = 2, PIC_VARIABLE = 3 };
+
+// The fitting rule: a picture of cw x ch (both above 0) in a frame of *frame_w x *frame_h by
+// the sizing kinds across and down; gives the picture's size and may change the frame.
+uint32_t pic_fit_rule(run_context *rc, int32_t horizontal, int32_t vertical, int32_t cw, int32_t ch,
+                      int32_t *frame_w, int32_t *frame_h, int32_t *out_w, int32_t *out_h);
 
 // ---- Printer codes -------------------------------------------------------------------
 
