@@ -9,7 +9,11 @@
 // carry it across copies and streams.
 #include <cstring>
 
+#include "field_text.h"
 #include "graphics_classes.h"
+#include "objects_internal.h"
+
+using namespace hfk;
 
 const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT] = {
     {"vgob", 0, 0, 56, 56, 16},      {"vgoh", 0, 1, 72, 116, 30},     {"vgog", 0, 2, 68, 108, 25},
@@ -65,10 +69,17 @@ vg_status draw_ymbly(vg_context *ctx, vg_object *o, const vg_rect *area, const v
     return dispatch(ctx, o, area, view, pdf_draw_ymbly, html_draw_ymbly, ymbly_draw_icon);
 }
 
-// The field-text class's own drawing is not built yet: on screen and printer it draws nothing.
+// The field text's own drawing through the toolkit is not built yet: on screen and printer it
+// draws nothing.
 vg_status draw_ymfvt(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
 {
     return dispatch(ctx, o, area, view, pdf_draw_ymfvt, html_draw_ymfvt, nullptr);
+}
+
+// The status of a method that does not apply to field texts.
+vg_status na()
+{
+    return 0x5FFF0067u;
 }
 
 uint32_t parent_and_id(uint8_t parent, uint8_t id)
@@ -115,7 +126,27 @@ struct table {
 
         vg_class &ft = rows[FMT_CLASS_YMFVT];
         ft = hfkast[VG_CLASS_HEADER];
+        ft.cn = ymfvt_convert;
+        ft.de = ymfvt_destroy;
         ft.dr = draw_ymfvt;
+        ft.hl = [](vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *) { return na(); };
+        ft.mv = ymfvt_move;
+        ft.sc = [](vg_context *, vg_object *, const vg_point *, const vg_point *, const vg_point *) { return na(); };
+        ft.ro = [](vg_context *, vg_object *, const vg_point *, int32_t) { return na(); };
+        ft.pi = [](vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **) { return na(); };
+        ft.pn = ft.pi;
+        ft.ch = [](vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **) {
+            return na();
+        };
+        ft.bb = ymfvt_bounds;
+        ft.mu = [](vg_context *, vg_object *, uint32_t *, uint32_t) { return na(); };
+        ft.gc = ymfvt_centre;
+        ft.rb = [](vg_context *, vg_object *, vg_point **, int32_t *, int16_t *) { return na(); };
+        ft.mp = ymfvt_map_colours;
+        ft.ta = [](vg_context *, vg_object *) { return na(); };
+        ft.cs = ymfvt_control_points;
+        ft.ce = ft.ta;
+        ft.object_size = sizeof(ymfvt_object);
         ft.name = "ymfvt";
         ft.stored_size = fmt_class_rows[FMT_CLASS_YMFVT].stream_size;
         ft.parent_and_id = parent_and_id(1, 1);
@@ -125,20 +156,7 @@ struct table {
 // Where a class's own stream part begins: after the base header and the parent's part.
 uint32_t stream_part(const vg_context *ctx, uint32_t parent_part)
 {
-    return (ctx->stored_version == 20006 ? 25u : 30u) + parent_part;
-}
-
-void put32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-uint32_t get32(const uint8_t *p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return header_end(ctx) + parent_part;
 }
 
 bool stopped(vg_status status)
