@@ -167,6 +167,78 @@ uint32_t img_stream_flags(void *state)
     return static_cast<img_column_stream *>(state)->flags;
 }
 
+namespace {
+
+// An image object showing a registered image, put at the end of the group.
+uint32_t insert_image(run_context *rc, vg_context *ctx, vg_object *group, uint16_t index, int32_t width,
+                      int32_t height)
+{
+    vgoi_record r{};
+    r.base.mask = 0x80;
+    r.base.cls = VG_CLASS_IMAGE;
+    r.mask = 0x1 | 0x4 | 0x8;
+    r.index = index;
+    r.origin = {0, 0};
+    r.width = width;
+    r.height = height;
+    vg_object *image = nullptr;
+    vg_status s = ctx->util.classes[VG_CLASS_IMAGE].cr(ctx, &image, &r);
+    if (failed(s) || !image)
+        return push(rc, IMG_GRAPHICS_FAILURE);
+    s = vgogsa(ctx, group, &image, 1, 0);
+    if (failed(s)) {
+        vg_destroy(ctx, image);
+        return push(rc, IMG_GRAPHICS_FAILURE);
+    }
+    return 0;
+}
+
+uint32_t push_named(run_context *rc, uint32_t code, const char *name)
+{
+    caxer1push(rc->ca, code, name ? name : "");
+    return code;
+}
+
+}  // namespace
+
+uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **names, vg_object *group,
+                            const char *name, int32_t kind, int32_t width, int32_t height)
+{
+    uint32_t flags = kind == IMG_LINKED_CGM ? PATH_CGM | PATH_BARE
+                   : kind == IMG_LINKED_DRAWING ? PATH_OGD | PATH_BARE
+                   : PATH_TIF | PATH_JFI | PATH_BMP | PATH_PIC | PATH_PCX | PATH_BARE;
+    flags |= PATH_FILES;
+    if (kind < IMG_LINKED_CGM || kind > IMG_LINKED_IMAGE)
+        return 0;
+    char full[1024];
+    uint32_t size = sizeof full;
+    ca_list *list = rc->search_paths ? rc->search_paths[PATH_REPORTS] : nullptr;
+    if (!name || path_find_file(rc, list, name, flags, full, &size) == 0)
+        return push_named(rc, IMG_FILE_NOT_FOUND, name);
+    if (kind != IMG_LINKED_IMAGE)
+        return push_named(rc, IMG_FILE_UNREADABLE, full);
+    int16_t known = img_name_lookup(*names, full);
+    if (known >= 0 && ctx->images && known < ctx->images->count && ctx->images->entries[known]) {
+        ++ctx->images->entries[known]->references;
+        return insert_image(rc, ctx, group, uint16_t(known), width, height);
+    }
+    mmoi_read_request request{};
+    request.mask = MMOI_RQ_VALID;
+    request.storage.kind = MMRP_FILE;
+    request.storage.u.path = mm_toolkit_string{full, -1, 0};
+    ui_image_source *source = mmoisc(ctx->util.toolkit, &request);
+    if (!source)
+        return push_named(rc, IMG_FILE_UNREADABLE, full);
+    uint16_t index = 0;
+    if (failed(vgoiin(ctx, &index, source, nullptr))) {
+        uiimsd(ctx->util.toolkit, source);
+        return push(rc, IMG_GRAPHICS_FAILURE);
+    }
+    if (uint32_t status = img_name_register(rc, names, full, int16_t(index)))
+        return status;
+    return insert_image(rc, ctx, group, index, width, height);
+}
+
 uint32_t img_fill_from_column(run_context *rc, vg_context *ctx, vg_object *group, const img_column_value *value,
                               int32_t width, int32_t height)
 {
@@ -189,29 +261,11 @@ uint32_t img_fill_from_column(run_context *rc, vg_context *ctx, vg_object *group
     if (!source)
         return push(rc, IMG_UNREADABLE_COLUMN);
     uint16_t index = 0;
-    vg_status s = vgoiin(ctx, &index, source, nullptr);
-    if (failed(s)) {
+    if (failed(vgoiin(ctx, &index, source, nullptr))) {
         uiimsd(ctx->util.toolkit, source);
         return push(rc, IMG_GRAPHICS_FAILURE);
     }
-    vgoi_record r{};
-    r.base.mask = 0x80;
-    r.base.cls = VG_CLASS_IMAGE;
-    r.mask = 0x1 | 0x4 | 0x8;
-    r.index = index;
-    r.origin = {0, 0};
-    r.width = width;
-    r.height = height;
-    vg_object *image = nullptr;
-    s = ctx->util.classes[VG_CLASS_IMAGE].cr(ctx, &image, &r);
-    if (failed(s) || !image)
-        return push(rc, IMG_GRAPHICS_FAILURE);
-    s = vgogsa(ctx, group, &image, 1, 0);
-    if (failed(s)) {
-        vg_destroy(ctx, image);
-        return push(rc, IMG_GRAPHICS_FAILURE);
-    }
-    return 0;
+    return insert_image(rc, ctx, group, index, width, height);
 }
 
 vg_status gob_create_bounding_rect(vg_context *ctx, vg_object *group, const vg_rect *extent)

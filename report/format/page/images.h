@@ -53,7 +53,23 @@ uint32_t img_stream_write(void *state, void *handle, uint32_t count, const void 
 int32_t img_stream_seek(void *state, void *handle, int32_t offset, int32_t whence);
 uint32_t img_stream_flags(void *state);
 
-enum { IMG_NOT_AN_IMAGE_COLUMN = 999, IMG_UNREADABLE_COLUMN = 1818, IMG_GRAPHICS_FAILURE = 1800 };
+enum {
+    IMG_FILE_NOT_FOUND = 108,
+    IMG_FILE_UNREADABLE = 606,
+    IMG_NOT_AN_IMAGE_COLUMN = 999,
+    IMG_UNREADABLE_COLUMN = 1818,
+    IMG_GRAPHICS_FAILURE = 1800,
+};
+
+// Linked-file kinds of a layout object.
+enum { IMG_LINKED_CGM = 13, IMG_LINKED_DRAWING = 14, IMG_LINKED_IMAGE = 15 };
+
+// Fills a group from an object's linked file, found along the run's report search path: an
+// image file is read once per run and shared through the image-name table by every object
+// that links it. Metafiles and drawing files cannot be read yet (606). Returns 0 or the code
+// pushed on the error stack.
+uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **names, vg_object *group,
+                            const char *name, int32_t kind, int32_t width, int32_t height);
 
 // Fills a group with the image held in a column value, sized by the object's image size
 // settings; no name is registered. Returns 0 or the code pushed on the error stack.

@@ -180,3 +180,46 @@ TEST_F(ColumnImages, TheBoundingRectangleComesFirstAndClipsTheGroup)
     ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
     vg_destroy(ctx, g);
 }
+
+TEST_F(ColumnImages, TwoObjectsLinkingOneFileReadItOnce)
+{
+    std::string bytes = bitmap_file(run->folder);
+    std::string name = run->folder.file("red.bmp");
+    img_name_table *names = nullptr;
+    vg_object *first = group(), *second = group();
+    ASSERT_EQ(img_fill_from_file(run->rc, ctx, &names, first, name.c_str(), IMG_LINKED_IMAGE, 400, 300), 0u);
+    // Were the file read again, these bytes would not make an image.
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << "no longer a bitmap";
+    ASSERT_EQ(img_fill_from_file(run->rc, ctx, &names, second, name.c_str(), IMG_LINKED_IMAGE, 400, 300), 0u);
+    ASSERT_NE(ctx->images, nullptr);
+    int16_t index = img_name_lookup(names, name.c_str());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ctx->images->count, 1);
+    int32_t no_file = 0;
+    EXPECT_EQ(std::string(fmt_lookup_image_name(names, index, &no_file)), name);
+    vg_destroy(ctx, first);
+    EXPECT_NE(ctx->images->entries[index], nullptr);  // the second object still shows it
+    vg_destroy(ctx, second);
+    img_name_table_free(run->rc, &names);
+}
+
+TEST_F(ColumnImages, MissingAndUnreadableLinkedFilesNameTheFile)
+{
+    img_name_table *names = nullptr;
+    vg_object *g = group();
+    std::string missing = run->folder.file("nowhere.bmp");
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, missing.c_str(), IMG_LINKED_IMAGE, 10, 10), 108u);
+    EXPECT_EQ(std::string(caxerget(run->rc->ca, -1)->params[0]), missing);
+    caxerclear(run->rc->ca);
+    std::string metafile = run->folder.file("chart.cgm");
+    std::ofstream(metafile) << "BEGMF";
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, metafile.c_str(), IMG_LINKED_CGM, 10, 10), 606u);
+    EXPECT_EQ(std::string(caxerget(run->rc->ca, -1)->params[0]), metafile);
+    caxerclear(run->rc->ca);
+    std::string text = run->folder.file("notes.bmp");
+    std::ofstream(text) << "plain text";
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, text.c_str(), IMG_LINKED_IMAGE, 10, 10), 606u);
+    EXPECT_EQ(names, nullptr);
+    caxerclear(run->rc->ca);
+    vg_destroy(ctx, g);
+}
