@@ -3,10 +3,13 @@
 // rectangle and bounds, flags, colour, alignment, clip, text mode, then the simple text or
 // the segments and lines in blocks of their own). Stored forms are outside input: every
 // block is read through the pool's bounded reads and every index is checked before use.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "field_text.h"
 #include "graphics_classes.h"
+#include "kolvane.h"
 #include "objects_internal.h"
 
 using namespace hfk;
@@ -15,6 +18,11 @@ namespace {
 
 constexpr uint32_t kTextPart = 59;
 constexpr uint32_t kSegmentRoom = 14, kLineBytes = 18, kRunBytes = 6;
+
+bool failed_status(vg_status s)
+{
+    return s >= 0xC0000000u;
+}
 
 uint32_t text_part_at(const vg_context *ctx)
 {
@@ -443,4 +451,118 @@ vg_status ymfvt_set_lines(vg_context *ctx, ymfvt_object *o, const fvt_segment *s
     o->has_simple = 0;
     o->has_lines = 1;
     return copy_text(ctx, &from, o);
+}
+
+namespace {
+
+constexpr vg_status kNoFont = 0x9FFF0521u;
+
+// The toolkit font behind a font reference of the page's context.
+void *font_of(vg_context *ctx, uint32_t reference)
+{
+    if (!ctx->fonts || reference >= ctx->fonts->count)
+        return nullptr;
+    return ctx->fonts->entries[reference].font;
+}
+
+// Where a text of `width` starts in the text rectangle by the alignment byte.
+int32_t aligned_x(const ymfvt_object *f, int32_t width)
+{
+    switch (f->alignment & 7) {
+    case 2: return f->text_rect.x + (f->text_rect.width - width) / 2;
+    case 4: return f->text_rect.x + f->text_rect.width - width;
+    default: return f->text_rect.x;
+    }
+}
+
+vg_status draw_runs(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, int32_t width,
+                    int32_t baseline, std::vector<const char *> &texts, std::vector<int32_t> &lengths,
+                    std::vector<ui_font *> &fonts)
+{
+    vg_point p{aligned_x(f, width), f->text_rect.y + baseline};
+    if (f->shape.angle) {
+        const vg_point centre{f->text_rect.x + f->text_rect.width / 2, f->text_rect.y + f->text_rect.height / 2};
+        vgucrp(&centre, f->shape.angle, &p, &p);
+    }
+    vg_point device{};
+    vg_status s = vgucpt(view, &p, &device, 1);
+    if (failed_status(s))
+        return s;
+    const vgu_toolkit_drawing *d = ctx->util.drawing ? ctx->util.drawing : vgu_toolkit_surface_drawing();
+    if (d->text && !texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 &&
+        device.y <= 16383)
+        d->text(ctx->util.toolkit, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()),
+                int16_t(device.x), int16_t(device.y), f->text_mode);
+    return s;
+}
+
+}  // namespace
+
+vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    ymfvt_object *f = F(o);
+    vg_status acc = 0;
+    if (f->shape.fill_pattern != 255 &&
+        (merge(acc, apply_fill(ctx, &f->shape)) || merge(acc, vguifr(&ctx->util, &f->text_rect, view))))
+        return acc;
+    if (f->shape.edge_pattern != 255 &&
+        (merge(acc, apply_edge(ctx, &f->shape, view)) || merge(acc, vguirt(&ctx->util, &f->text_rect, view))))
+        return acc;
+    // A clipped text whose rectangle does not meet the area being drawn shows no text.
+    if (f->clip && area) {
+        int32_t x1 = std::max(f->text_rect.x, area->x), y1 = std::max(f->text_rect.y, area->y);
+        int32_t x2 = std::min(f->text_rect.x + f->text_rect.width, area->x + area->width);
+        int32_t y2 = std::min(f->text_rect.y + f->text_rect.height, area->y + area->height);
+        if (x2 <= x1 || y2 <= y1)
+            return acc;
+    }
+    int32_t colour = toolkit_colour(ctx, f->colour);
+    if (colour >= 0)
+        uigrsf(ctx->util.toolkit, colour);
+    std::vector<const char *> texts;
+    std::vector<int32_t> lengths;
+    std::vector<ui_font *> fonts;
+    if (f->has_simple && f->simple_text) {
+        void *font = font_of(ctx, f->font);
+        if (!font) {
+            merge(acc, kNoFont);
+            return acc;
+        }
+        texts.push_back(f->simple_text);
+        lengths.push_back(f->simple_length);
+        fonts.push_back(static_cast<ui_font *>(font));
+        merge(acc, draw_runs(ctx, f, view, f->width, f->baseline, texts, lengths, fonts));
+        return acc;
+    }
+    for (uint16_t l = 0; l < f->line_count; ++l) {
+        const fvt_line &line = f->lines[l];
+        if (line.length == 0)
+            continue;
+        // The runs of one line: from its first run, as many characters as each run still
+        // holds, until the line's length is used up.
+        const fvt_segment &seg = f->segments[line.segment];
+        texts.clear();
+        lengths.clear();
+        fonts.clear();
+        uint32_t left = line.length, at = 0;
+        for (uint16_t r = line.first_run; r < seg.run_count && left > 0; ++r) {
+            uint32_t take = r == line.first_run ? line.first_run_chars : seg.runs[r].chars;
+            take = std::min(take, left);
+            void *font = font_of(ctx, seg.runs[r].font);
+            if (!font) {
+                merge(acc, kNoFont);
+                return acc;
+            }
+            texts.push_back(line.text + at);
+            lengths.push_back(int32_t(take));
+            fonts.push_back(static_cast<ui_font *>(font));
+            at += take;
+            left -= take;
+        }
+        if (merge(acc, draw_runs(ctx, f, view, line.width, line.baseline, texts, lengths, fonts)))
+            return acc;
+    }
+    return acc;
 }

@@ -53,6 +53,9 @@ struct ymfvt_object {
 // The class's slots (those not named here are the vgoh class's or not applicable).
 vg_status ymfvt_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
 vg_status ymfvt_destroy(vg_context *ctx, vg_object *o);
+// The field text's own drawing: fill, edge, then the simple text or each line's runs at its
+// aligned start point.
+vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
 vg_status ymfvt_move(vg_context *ctx, vg_object *o, const vg_point *offset);
 vg_status ymfvt_bounds(vg_context *ctx, vg_object *o, int32_t kind);
 vg_status ymfvt_centre(vg_context *ctx, vg_object *o, vg_point *centre);

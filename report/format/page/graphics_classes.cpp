@@ -69,11 +69,9 @@ vg_status draw_ymbly(vg_context *ctx, vg_object *o, const vg_rect *area, const v
     return dispatch(ctx, o, area, view, pdf_draw_ymbly, html_draw_ymbly, ymbly_draw_icon);
 }
 
-// The field text's own drawing through the toolkit is not built yet: on screen and printer it
-// draws nothing.
 vg_status draw_ymfvt(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
 {
-    return dispatch(ctx, o, area, view, pdf_draw_ymfvt, html_draw_ymfvt, nullptr);
+    return dispatch(ctx, o, area, view, pdf_draw_ymfvt, html_draw_ymfvt, ymfvt_draw);
 }
 
 // The status of a method that does not apply to field texts.

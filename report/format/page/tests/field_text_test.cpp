@@ -12,6 +12,36 @@
 
 namespace {
 
+// The text calls the field text's drawing hands to the surface, and its filled rectangles.
+struct drawn_text {
+    std::vector<std::string> runs;
+    std::vector<void *> fonts;
+    int16_t x, y;
+};
+std::vector<drawn_text> *texts_drawn;
+int filled_rectangles;
+const vgu_toolkit_drawing recording = {
+    [](ut_context *, int16_t, int16_t) {},
+    [](ut_context *, int16_t, int16_t, int16_t, int16_t) {},
+    [](ut_context *, uint32_t, int16_t, int16_t, int16_t, int16_t, int16_t, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const vg_view_point *, int32_t) {},
+    [](ut_context *, const int16_t *) {},
+    [](ut_context *, const int16_t *) { ++filled_rectangles; },
+    [](ut_context *) { return int16_t(1); },
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    [](ut_context *, const char *const *texts, const int32_t *words, ui_font *const *fonts, int32_t count, int16_t x,
+       int16_t y, int32_t) {
+        drawn_text t{{}, {}, x, y};
+        for (int32_t i = 0; i < count; ++i) {
+            t.runs.emplace_back(texts[i], size_t(words[i]));
+            t.fonts.push_back(fonts[i]);
+        }
+        texts_drawn->push_back(t);
+    },
+};
+
 class FieldText : public CountedToolkit {
 protected:
     fmt_page_context page{};
@@ -35,6 +65,7 @@ protected:
     }
     void TearDown() override
     {
+        page.graphics.fonts = nullptr;  // the test's own table
         vgfnde(&page.graphics);
         CountedToolkit::TearDown();
     }
@@ -226,4 +257,63 @@ TEST_F(FieldText, TheFuzzersSeedsAreStoredFormsThatRead)
             vg_destroy(&page.graphics, o);
         }
     }
+}
+
+TEST_F(FieldText, DrawingPutsEachLinesRunsAtItsAlignedStart)
+{
+    std::vector<drawn_text> drawn;
+    texts_drawn = &drawn;
+    filled_rectangles = 0;
+    vg_font_entry entries[6]{};
+    int fonts[6];
+    for (int i = 0; i < 6; ++i)
+        entries[i].font = &fonts[i];
+    vg_font_table table{entries, 6};
+    page.graphics.fonts = &table;
+    page.graphics.util.drawing = &recording;
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+    const vg_rect everywhere{0, 0, 20000, 20000};
+
+    ymfvt_object *simple = make();
+    simple->text_rect = {100, 200, 3000, 400};
+    simple->shape.fill_pattern = 255;
+    simple->shape.edge_pattern = 255;
+    simple->alignment = 4;  // right
+    ASSERT_EQ(ymfvt_set_simple_text(&page.graphics, simple, "12.50", 2, 300, 500), 0u);
+    auto *o = reinterpret_cast<vg_object *>(simple);
+    ASSERT_EQ(vg_draw(&page.graphics, o, &everywhere, &identity), 0u);  // no run: the own drawing
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].runs, std::vector<std::string>{"12.50"});
+    EXPECT_EQ(drawn[0].fonts[0], &fonts[2]);
+    EXPECT_EQ(drawn[0].x, 100 + 3000 - 500);
+    EXPECT_EQ(drawn[0].y, 200 + 300);
+
+    // Clipped away: the fill is drawn, the text is not.
+    simple->clip = 1;
+    simple->shape.fill_pattern = 1;
+    const vg_rect elsewhere{10000, 10000, 100, 100};
+    ASSERT_EQ(ymfvt_draw(&page.graphics, o, &elsewhere, &identity), 0u);
+    EXPECT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(filled_rectangles, 1);
+    simple->font = 9;
+    simple->clip = 0;
+    EXPECT_EQ(ymfvt_draw(&page.graphics, o, &everywhere, &identity), 0x9FFF0521u);
+    vg_destroy(&page.graphics, o);
+
+    ymfvt_object *lines = two_segments_three_lines();
+    lines->text_rect = {100, 200, 3000, 400};
+    lines->shape.fill_pattern = 255;
+    lines->shape.edge_pattern = 255;
+    lines->alignment = 2;  // centred
+    drawn.clear();
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(lines), &everywhere, &identity), 0u);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].runs, std::vector<std::string>{"Total "});
+    EXPECT_EQ(drawn[1].runs, std::vector<std::string>{"sales 2026"});
+    EXPECT_EQ(drawn[1].fonts[0], &fonts[4]);
+    EXPECT_EQ(drawn[2].runs, std::vector<std::string>{"Region North"});
+    EXPECT_EQ(drawn[0].x, 100 + (3000 - 3000) / 2);
+    EXPECT_EQ(drawn[1].x, 100 + (3000 - 5000) / 2);
+    EXPECT_EQ(drawn[1].y, 200 - 240);
+    vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(lines));
 }
