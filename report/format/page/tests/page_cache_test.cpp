@@ -185,3 +185,18 @@ TEST_F(PageCache, LargePagesSpanSeveralShrunkBlocksAndFlushedSlotsFillFirst)
     EXPECT_EQ(cache->resident[0], next);
     EXPECT_NE(pages[1]->block_count, 0u);
 }
+
+TEST_F(PageCache, FiveHundredPagesKeepTheObjectMemoryFlat)
+{
+    int live_at_ten = 0;
+    for (int n = 1; n <= 500; ++n) {
+        make_page(n);
+        if (n == 10)
+            live_at_ten = counter.live;
+    }
+    // Only the resident pages hold graphic objects; the others live in the page file.
+    EXPECT_EQ(counter.live, live_at_ten);
+    ASSERT_EQ(page_touch_cached(cache, 0, pages[137]), 0u);
+    EXPECT_EQ(picture(pages[137]).substr(0, 19), "rect 138000,0 w138;");
+    EXPECT_EQ(counter.live, live_at_ten);
+}
