@@ -139,7 +139,8 @@ uint32_t chr_close_output(run_context *rc, chr_output *output)
         break;
     case CHR_DEST_MAIL:
         if (output->file_name)
-            status = mail_send_output(rc, output->file_name, output->destination_name, output->temporary);
+            status = static_cast<uint32_t>(
+                mail_send_output(rc, output->file_name, output->destination_name, output->temporary));
         break;
     default:
         break;

@@ -166,7 +166,7 @@ uint32_t chr_close_output(run_context *rc, chr_output *output);
 
 // Run control's services for printing and mailing a file.
 char *mail_temp_file_name(run_context *rc, int32_t message);
-uint32_t mail_send_output(run_context *rc, const char *file, const char *recipients, int32_t delete_file);
+int32_t mail_send_output(run_context *rc, const char *file, const char *recipients, int32_t delete_file);
 uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
                          int32_t copies, int32_t delete_file);
 // What the last print or mail call was given: "print PRINTER COPIES" or "mail RECIPIENTS",

@@ -1,6 +1,7 @@
 // Run control's services for the character-mode output file, kept to what it needs until
-// run control is built: a temporary mail file name, and printing or mailing a file, which
-// note each call (the file's contents with it) and delete the file when asked.
+// run control's own are linked: a temporary mail file name, and printing or mailing a file,
+// which note each call (the file's contents with it) and delete the file when asked. They are
+// weak, so that run control's definitions take their place wherever both are linked.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +32,7 @@ const char *run_service_last_call(void)
     return last_call.c_str();
 }
 
-char *mail_temp_file_name(run_context *rc, int32_t message)
+__attribute__((weak)) char *mail_temp_file_name(run_context *rc, int32_t message)
 {
     std::vector<char> directory(1024);
     if (path_temp_file_name(rc, "TARVEX25_TMP", "mpXXXXXX", directory.data()) != 0)
@@ -45,7 +46,8 @@ char *mail_temp_file_name(run_context *rc, int32_t message)
     return rmem_strdup(rc, name.c_str());
 }
 
-uint32_t mail_send_output(run_context *, const char *file, const char *recipients, int32_t delete_file)
+__attribute__((weak)) int32_t mail_send_output(run_context *, const char *file, const char *recipients,
+                                              int32_t delete_file)
 {
     last_call = std::string("mail ") + (recipients ? recipients : "") + "\n" + contents(file);
     if (delete_file)
@@ -53,8 +55,8 @@ uint32_t mail_send_output(run_context *, const char *file, const char *recipient
     return 0;
 }
 
-uint32_t rsvc_print_file(run_context *, const char *file, const char *printer, void *, int32_t copies,
-                         int32_t delete_file)
+__attribute__((weak)) uint32_t rsvc_print_file(run_context *, const char *file, const char *printer, void *,
+                                               int32_t copies, int32_t delete_file)
 {
     std::ifstream probe(file);
     if (!probe)
