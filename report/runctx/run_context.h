@@ -104,6 +104,15 @@ struct run_options {
     int32_t printjob, mode, background, orientation, destype;
     const char *decimal, *thousands, *currency, *desformat, *desname;
     int32_t copies;
+    // The rest of the command line (run control fills it; texts are run-memory copies).
+    int32_t show_param_form;
+    const char *cmdfile, *term, *logfile, *keyin, *keyout, *hfkname;
+    int32_t array_size, readonly, buffers, long_chunk, type1_setting;
+    int32_t page_width, page_height;     // 1/10000 units; -1 when not given
+    int32_t onsuccess, onfailure;        // 25120 commit, 25121 rollback, 25122 nothing
+    int32_t tracemode_word;              // 32451 / 32452, 0 when not given
+    int32_t autocommit, nonblocksql;
+    const char *webscreen, *webformat, *schedule, *tolerance, *roles, *module;
 };
 
 // ---- Engine records the run services name (seams until the data engine exists) -------
@@ -226,6 +235,16 @@ struct run_context {
     uint32_t temp_file_word;
     run_hash_table *hash_table;
     run_class_table *class_table;
+    // Run control (report/runctl): logon state, result and the run's mail session.
+    int32_t own_logon;       // 1 when this run logged on itself
+    int32_t failed_logons;
+    int32_t profile_flag;
+    int32_t caller_batch;    // a nested run: the batch setting of the run that started it
+    int32_t result_code;     // result of the output run
+    int32_t design_flag;
+    int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
+    uint16_t qa_flags;
+    struct mail_session *mail;
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

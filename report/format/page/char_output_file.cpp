@@ -6,6 +6,7 @@
 #include "ca_context.h"
 #include "page.h"
 #include "run_context.h"
+#include "runctl.h"
 #include "sosd/sca_file.h"
 #include "sosd/sca_fview.h"
 

@@ -7,6 +7,7 @@
 #include "ca_context.h"
 #include "graphics_display.h"
 #include "run_context.h"
+#include "runctl.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ uint32_t add(run_context *rc, std::initializer_list<std::string> parts, int32_t 
     char *joined = nullptr;
     if (uint32_t status = svc_join_args(rc, n, texts, &joined))
         return status;
+    // The vector takes the joined text; it stays ours only when appending fails.
     uint32_t status = svc_append_arg(rc, joined, count, vector);
-    rmem_free(rc, joined);
+    if (status)
+        rmem_free(rc, joined);
     return status;
 }
 
@@ -48,7 +51,7 @@ uint32_t gdisp_build_arguments(run_context *rc, const gdisp_display *d, uint32_t
         *vector = nullptr;
         return code;
     };
-    if ((options & GDISP_OPTION_SERVICE_NAME) && (status = svc_append_arg(rc, "zqn_zb20_batch", count, vector)))
+    if ((options & GDISP_OPTION_SERVICE_NAME) && (status = add(rc, {"zqn_zb20_batch"}, count, vector)))
         return fail(status);
     if ((options & GDISP_OPTION_CONNECT) && (status = add(rc, {message(rc, 10214), "=", connect ? connect : ""},
                                                           count, vector)))
@@ -115,38 +118,8 @@ uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t optio
     return status;
 }
 
-// Run control's services, kept to what the display run needs until run control is built;
-// weak, so that run control's own take their place.
-__attribute__((weak)) uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *parts, char **text)
-{
-    std::string joined;
-    for (int32_t i = 0; i < count; ++i)
-        joined += parts[i] ? parts[i] : "";
-    *text = static_cast<char *>(rmem_alloc(rc, joined.size() + 1));
-    if (!*text) {
-        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
-        return CAXNM_ERR_ALLOC;
-    }
-    std::memcpy(*text, joined.c_str(), joined.size() + 1);
-    return 0;
-}
-
-__attribute__((weak)) uint32_t svc_append_arg(run_context *rc, const char *text, int32_t *count, char ***vector)
-{
-    auto *grown = static_cast<char **>(*vector ? rmem_realloc(rc, *vector, size_t(*count + 1) * sizeof(char *))
-                                               : rmem_alloc(rc, sizeof(char *)));
-    char *copy = grown ? rmem_strdup(rc, text) : nullptr;
-    if (grown)
-        *vector = grown;
-    if (!copy) {
-        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
-        return CAXNM_ERR_ALLOC;
-    }
-    (*vector)[(*count)++] = copy;
-    return 0;
-}
-
-// The graphics batch service is not there yet: every run answers 73.
+// The graphics batch service is not there yet: every run answers 73. Weak, so that run
+// control's service start takes its place once it offers one.
 __attribute__((weak)) uint32_t svc_run_service(run_context *rc, int32_t, int32_t, char **, void *)
 {
     caxer0push(rc->ca, 73);

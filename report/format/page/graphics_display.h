@@ -46,7 +46,5 @@ void gdisp_free_arguments(run_context *rc, int32_t count, char **vector);
 uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t options, int32_t destination,
                    const char *connect, vg_object **drawing);
 
-// Run control's services used here.
-uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *parts, char **text);
-uint32_t svc_append_arg(run_context *rc, const char *text, int32_t *count, char ***vector);
+// Runs a service of the tools-integration layer with an argument vector (run control's).
 uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state);

@@ -15,8 +15,7 @@
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
 //   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
 //   picture_fit.cpp       pic_fit_rule
-//   run_services.cpp      mail_temp_file_name, mail_send_output, rsvc_print_file
-//                         (run control's services, kept to what the output file needs)
+//   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs)
 #pragma once
 
 #include <stddef.h>
@@ -164,13 +163,11 @@ uint32_t chr_write_char(run_context *rc, chr_output *output, int byte);
 uint32_t chr_output_size(run_context *rc, chr_output *output, uint32_t *size);
 uint32_t chr_close_output(run_context *rc, chr_output *output);
 
-// Run control's services for printing and mailing a file.
-char *mail_temp_file_name(run_context *rc, int32_t message);
-int32_t mail_send_output(run_context *rc, const char *file, const char *recipients, int32_t delete_file);
+// Printing a file (run control's; mailing is run control's mail output).
 uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
                          int32_t copies, int32_t delete_file);
-// What the last print or mail call was given: "print PRINTER COPIES" or "mail RECIPIENTS",
-// a line feed, then the file's bytes.
+// What the last print call was given: "print PRINTER COPIES", a line feed, then the file's
+// bytes.
 const char *run_service_last_call(void);
 
 // ---- Bidirectional text --------------------------------------------------------------

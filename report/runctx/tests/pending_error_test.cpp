@@ -70,7 +70,8 @@ TEST(PendingError, ReportMessageKindJoinsTheSavedLines)
     err_set_pending(run.rc, ERR_KIND_REPORT, 546);
     err_report_pending(run.rc);
     ASSERT_EQ(run.messages().size(), 1u);
-    EXPECT_EQ(run.messages()[0], "KVX-0546: \nKVX-0091: Value of parameter DESTYPE is not valid.");
+    EXPECT_EQ(run.messages()[0], "KVX-0546: The parameter values of the command line are not valid.\n"
+                                 "KVX-0091: Value of parameter DESTYPE is not valid.");
     EXPECT_EQ(run.rc->saved_error.marker, static_cast<uint32_t>(ERR_SAVED_EMPTY));
 }
 
@@ -79,7 +80,7 @@ TEST(PendingError, CommonKindUpTo4232IsAReportMessage)
     TestRun run;
     err_set_pending(run.rc, ERR_KIND_COMMON, 4232);
     err_report_pending(run.rc);
-    EXPECT_EQ(run.messages()[0], "KVX-4232: ");
+    EXPECT_EQ(run.messages()[0], "KVX-4232: A recipient is unknown or missing.");
     EXPECT_EQ(run.rc->pending_kind, ERR_KIND_REPORT);
 }
 

@@ -74,29 +74,37 @@ TEST(CharOutput, AnUnwritableNameGives1803WithTheName)
     EXPECT_EQ(chr_close_output(run.rc, out), 0u);
 }
 
-TEST(CharOutput, PrinterAndMailSendATemporaryFileAndLeaveNothingBehind)
+TEST(CharOutput, APrinterGetsATemporaryFileThatIsGoneAfterPrinting)
 {
     PageRun run;
-    struct Case {
-        int32_t destination;
-        const char *name, *expected;
-    } cases[] = {{CHR_DEST_PRINTER, "lp7", "print lp7 2\npage one\f"},
-                 {CHR_DEST_MAIL, "ann@example.org", "mail ann@example.org\npage one\f"}};
-    for (const Case &c : cases) {
-        chr_output *out = nullptr;
-        ASSERT_EQ(chr_open_output(run.rc, nullptr, c.destination, c.name, 2, nullptr, &out), 0u);
-        ASSERT_NE(out->file_name, nullptr);
-        std::string written = out->file_name;
-        EXPECT_EQ(std::filesystem::path(written).parent_path(), run.folder.path());
-        ASSERT_EQ(chr_open_output_file(run.rc, out), 0u);
-        ASSERT_EQ(chr_write_bytes(run.rc, out, "page one\f", 9), 0u);
-        ASSERT_EQ(chr_close_output(run.rc, out), 0u);
-        EXPECT_EQ(std::string(run_service_last_call()), c.expected);
-        EXPECT_FALSE(std::filesystem::exists(written)) << written;
-    }
-    for (const auto &entry : std::filesystem::directory_iterator(run.folder.path())) {
-        std::string leaf = entry.path().filename().string();
-        EXPECT_NE(leaf.substr(0, 3), "guq");
-        EXPECT_NE(leaf.substr(0, 2), "mp");
-    }
+    chr_output *out = nullptr;
+    ASSERT_EQ(chr_open_output(run.rc, nullptr, CHR_DEST_PRINTER, "lp7", 2, nullptr, &out), 0u);
+    ASSERT_NE(out->file_name, nullptr);
+    std::string written = out->file_name;
+    EXPECT_EQ(std::filesystem::path(written).parent_path(), run.folder.path());
+    EXPECT_EQ(std::filesystem::path(written).filename().string().substr(0, 3), "guq");
+    ASSERT_EQ(chr_open_output_file(run.rc, out), 0u);
+    ASSERT_EQ(chr_write_bytes(run.rc, out, "page one\f", 9), 0u);
+    ASSERT_EQ(chr_close_output(run.rc, out), 0u);
+    EXPECT_EQ(std::string(run_service_last_call()), "print lp7 2\npage one\f");
+    EXPECT_FALSE(std::filesystem::exists(written));
+}
+
+TEST(CharOutput, MailWritesATemporaryAttachmentWithTheMailExtension)
+{
+    PageRun run;
+    // Run control makes the attachment's name in the current folder.
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(run.folder.path());
+    chr_output *out = nullptr;
+    ASSERT_EQ(chr_open_output(run.rc, nullptr, CHR_DEST_MAIL, "ann@example.org", 1, nullptr, &out), 0u);
+    ASSERT_NE(out->file_name, nullptr);
+    std::string written = out->file_name;
+    EXPECT_EQ(written.substr(0, 2), "mp");
+    EXPECT_EQ(std::filesystem::path(written).extension().string(), ".lis");
+    ASSERT_EQ(chr_open_output_file(run.rc, out), 0u);
+    ASSERT_EQ(chr_write_bytes(run.rc, out, "page one\f", 9), 0u);
+    ASSERT_EQ(chr_close_output(run.rc, out), 0u);  // no mail session: nothing is sent
+    std::filesystem::remove(run.folder.path() / written);
+    std::filesystem::current_path(here);
 }

@@ -1,0 +1,125 @@
+// Logon and logoff of a run through the database call interface, and the success and
+// failure actions that end the run's transaction.
+//
+// A connect string never reaches a message, the trace or the log: a failed logon reports the
+// database's own text, which the call interface keeps free of passwords, and the kept copy
+// is wiped before it is freed.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "db.h"
+#include "definition_store.h"
+#include "runctl.h"
+
+namespace {
+
+void forget_connect_string(run_context *rc)
+{
+    if (!rc->connect_string)
+        return;
+    auto *text = const_cast<char *>(rc->connect_string);
+    std::memset(text, 0, std::strlen(text));
+    rmem_free(rc, text);
+    rc->connect_string = nullptr;
+}
+
+void end_transaction(run_context *rc, int32_t action)
+{
+    auto *lda = static_cast<upi_logon_area *>(rc->database);
+    if (!lda || (action != 25120 && action != 25121))
+        return;
+    const int code = action == 25120 ? upicom(lda) : upirol(lda);
+    if (code == 0)
+        return;
+    char text[257];
+    upigem(lda, text, sizeof text);
+    err_set_message_arg(rc, 0, text, 1);
+    err_report_message(rc, 300, nullptr);
+    caxerclear(rc->ca);
+}
+
+} // namespace
+
+int32_t fe_attach_session(run_context *rc)
+{
+    // The product profile is kept per user: a user name in double quotes keeps its case,
+    // any other is upper case as the database keeps it.
+    if (!rc->connect_string || !*rc->connect_string)
+        return 0;
+    std::string user = rc->connect_string;
+    user = user.substr(0, user.find_first_of("/@"));
+    if (user.size() >= 2 && user.front() == '"' && user.back() == '"')
+        user = user.substr(1, user.size() - 2);
+    else
+        for (char &ch : user)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    dbx_check_product_profile(rc, user.c_str());
+    caxerclear(rc->ca);
+    return 0;
+}
+
+int32_t fe_logon(run_context *rc, const char *connect)
+{
+    // An empty user id would log on as the operating-system user ("/"), a logon nobody
+    // asked for: it is refused instead.
+    if (connect && !*connect) {
+        err_set_message_arg(rc, 0, msg_text(rc, 502), 1);
+        err_report_message(rc, 501, nullptr);
+        ++rc->failed_logons;
+        return 0;
+    }
+    fe_logoff(rc);
+    auto *lda = static_cast<upi_logon_area *>(rmem_alloc(rc, sizeof(upi_logon_area)));
+    if (!lda)
+        return 0;
+    const int code = upilon(lda, connect ? connect : "", -1, nullptr, 0, 0);
+    if (code != 0) {
+        char text[257];
+        upigem(lda, text, sizeof text);
+        err_set_message_arg(rc, 0, text, 1);
+        err_report_message(rc, 501, nullptr);
+        caxerclear(rc->ca);
+        upilof(lda);
+        rmem_free(rc, lda);
+        ++rc->failed_logons;
+        return 0;
+    }
+    rc->database = lda;
+    rc->connect_string = rmem_strdup(rc, connect ? connect : "");
+    rc->failed_logons = 0;
+    rc->own_logon = 1;
+    // Transactions stay open until the run's end actions, unless the run asks otherwise.
+    if ((rc->program_type == RUN_TYPE_DESIGN || rc->program_type == RUN_TYPE_RUNTIME) && rc->options &&
+        !rc->options->autocommit)
+        upicof(lda);
+    trc_write_logon_header(rc);
+    return fe_attach_session(rc) == 0 ? 1 : 0;
+}
+
+int32_t fe_logoff(run_context *rc)
+{
+    if (rc->own_logon && rc->database) {
+        auto *lda = static_cast<upi_logon_area *>(rc->database);
+        upilof(lda);
+        caxerclear(rc->ca);
+        rmem_free(rc, lda);
+        forget_connect_string(rc);
+    }
+    rc->database = nullptr;
+    rc->connect_string = nullptr;
+    rc->own_logon = 0;
+    return 0;
+}
+
+void run_apply_onsuccess(run_context *rc)
+{
+    if (rc->options)
+        end_transaction(rc, rc->options->onsuccess);
+}
+
+void run_apply_onfailure(run_context *rc)
+{
+    if (rc->options)
+        end_transaction(rc, rc->options->onfailure);
+}

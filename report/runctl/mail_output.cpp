@@ -1,0 +1,223 @@
+// Mail output: the run's mail session over the mail library stand-in, the recipients
+// resolved from DESNAME, the report file sent as the one attachment, and the mail library's
+// result codes turned into the run's messages.
+//
+// A send that fails is a failure of the run: its report file stays where it is, so that
+// nothing is lost. Temporary attachment names are taken by creating the file exclusively.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mail.h"
+#include "runctl.h"
+
+struct mail_session {
+    uintptr_t session;
+    uint32_t flags;                 // 0 in batch runs
+    uint32_t count;
+    mail_recipient *recipients;     // copies of the resolved descriptors
+    std::vector<mail_recipient *> *resolved;
+};
+
+namespace {
+
+bool batch_run(run_context *rc)
+{
+    return rc->options && rc->options->batch != 0;
+}
+
+void free_recipients(mail_session *m)
+{
+    if (m->resolved) {
+        for (mail_recipient *r : *m->resolved)
+            mail_free_buffer(r);
+        delete m->resolved;
+        m->resolved = nullptr;
+    }
+    std::free(m->recipients);
+    m->recipients = nullptr;
+    m->count = 0;
+}
+
+int32_t detail_message(int32_t result)
+{
+    switch (result) {
+    case 3: return 4224;
+    case 4: return 4223;
+    case 5: return 4222;
+    case 9: return 4231;
+    case 10: case 14: case 21: return 4232;
+    case 11: case 12: case 13: return 4221;
+    case 18: return 4230;
+    case 20: case 26: return 4228;
+    default: return 4220;
+    }
+}
+
+} // namespace
+
+int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation)
+{
+    if (result == 0)
+        return 0;
+    if (result == MAIL_USER_ABORT)
+        return operation;
+    err_report_message(rc, detail_message(result), nullptr);
+    err_report_message(rc, operation, nullptr);
+    return operation;
+}
+
+int32_t mail_open_session(run_context *rc)
+{
+    if (rc->mail)
+        return 0;
+    auto *m = static_cast<mail_session *>(rmem_alloc(rc, sizeof(mail_session)));
+    if (!m)
+        return mail_report_error(rc, MAIL_E_INSUFFICIENT_MEMORY, 4201);
+    m->flags = batch_run(rc) ? 0u : 0xFFFFFFFFu;
+    rc->mail = m;
+    const uint32_t flags = ((m->flags & MAIL_LOGON_UI) ? uint32_t{MAIL_LOGON_UI} : 0u) | MAIL_NEW_SESSION;
+    int result = mail_logon(nullptr, nullptr, flags, &m->session);
+    if (result == MAIL_USER_ABORT) {
+        mail_close_session(rc);
+        return -1;
+    }
+    if (result != 0 && batch_run(rc))
+        result = mail_logon(nullptr, nullptr, 0, &m->session);
+    if (result != 0) {
+        mail_close_session(rc);
+        return mail_report_error(rc, result, 4202);
+    }
+    return 0;
+}
+
+void mail_close_session(run_context *rc)
+{
+    mail_session *m = rc->mail;
+    if (!m)
+        return;
+    free_recipients(m);
+    if (m->session)
+        mail_logoff(m->session);
+    rmem_free(rc, m);
+    rc->mail = nullptr;
+}
+
+int32_t mail_set_recipients(run_context *rc, const char *recipients)
+{
+    mail_session *m = rc->mail;
+    if (!m || !recipients || !*recipients)
+        return 0;
+    free_recipients(m);
+    size_t slots = 1;
+    for (const char *p = recipients; *p; ++p)
+        slots += *p == ',';
+    m->recipients = static_cast<mail_recipient *>(std::calloc(slots, sizeof(mail_recipient)));
+    m->resolved = new (std::nothrow) std::vector<mail_recipient *>;
+    if (!m->recipients || !m->resolved) {
+        free_recipients(m);
+        return mail_report_error(rc, MAIL_E_INSUFFICIENT_MEMORY, 4204);
+    }
+    std::string list = recipients;
+    int last = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? list.size() + 1 : comma + 1;
+        if (name.empty())
+            continue;  // the tokenizer passes over empty names
+        mail_recipient *r = nullptr;
+        last = mail_resolve_name(m->session, name.c_str(), m->flags & MAIL_DIALOG, &r);
+        if (last == MAIL_USER_ABORT)
+            continue;
+        if (last != 0) {
+            free_recipients(m);
+            return mail_report_error(rc, last, 4204);
+        }
+        m->resolved->push_back(r);
+        m->recipients[m->count] = *r;
+        m->recipients[m->count].recipient_class = MAIL_TO;
+        ++m->count;
+    }
+    if (m->count == 0) {
+        free_recipients(m);
+        return mail_report_error(rc, last ? last : MAIL_E_UNKNOWN_RECIPIENT, 4204);
+    }
+    return 0;
+}
+
+int32_t mail_send_output(run_context *rc, const char *file_name, const char *recipients, int32_t delete_file)
+{
+    mail_session *m = rc->mail;
+    if (!m)
+        return 0;
+    const bool batch = batch_run(rc);
+    int32_t result = 0;
+    if (batch) {
+        if (!recipients || !*recipients)
+            result = mail_report_error(rc, MAIL_E_UNKNOWN_RECIPIENT, 4204);
+        else
+            result = mail_set_recipients(rc, recipients);
+    }
+    std::string path, display;
+    if (!result) {
+        mail_attachment file{};
+        if (file_name) {
+            std::vector<char> directory(4096);
+            if (file_name[0] == '/' || !getcwd(directory.data(), directory.size()))
+                path = file_name;
+            else
+                path = std::string(directory.data()) + "/" + file_name;
+            const char *dot = std::strrchr(file_name, '.');
+            display = std::string(msg_text(rc, 4300)) + (dot ? dot : "");
+            file.position = -1;
+            file.path_name = path.c_str();
+            file.file_name = display.c_str();
+        }
+        mail_message message{};
+        message.recipient_count = m->count;
+        message.recipients = m->recipients;
+        message.file_count = file_name ? 1 : 0;
+        message.files = file_name ? &file : nullptr;
+        const int sent = mail_send(m->session, &message, m->flags & MAIL_DIALOG);
+        if (sent != 0 && sent != MAIL_USER_ABORT)
+            result = mail_report_error(rc, sent, 4203);
+    }
+    free_recipients(m);
+    if (file_name && delete_file && result == 0)
+        std::remove(file_name);
+    if (batch)
+        mail_close_session(rc);
+    return result;
+}
+
+char *mail_temp_file_name(run_context *rc, int32_t message)
+{
+    const std::string extension = msg_text(rc, message);
+    std::random_device random;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "mp";
+        for (int i = 0; i < 6; ++i)
+            name += letters[random() % (sizeof letters - 1)];
+        name += extension;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        ::close(fd);
+        return rmem_strdup(rc, name.c_str());
+    }
+    return nullptr;
+}

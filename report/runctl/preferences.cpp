@@ -1,0 +1,130 @@
+// Runtime preferences and format-mask lists: sorted unique mask lists, and the preferences
+// (yes/no settings, unit, margins, saved mask lists) written back to the user's preferences
+// file at the end of a run when they changed.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ca_prefs.h"
+#include "esv.h"
+#include "runctl.h"
+
+namespace {
+
+// The flag bit of keys 11000 to 11014 (0: a key of its own kind).
+const uint32_t kKeyBits[] = {0x1, 0x2, 0x4, 0x8, 0, 0x20, 0x40, 0x100, 0x200, 0, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000};
+
+// The file takes the texts of the list it is given (and frees them), so it gets copies.
+void set_list(run_context *rc, run_preferences *p, int32_t key, ca_list *values)
+{
+    ca_list *copies = calpcreate(rc->ca, 2, nullptr);
+    if (!copies)
+        return;
+    for (int32_t i = 0; values && i < calpnitems(rc->ca, values); ++i)
+        if (char *copy = rmem_strdup(rc, reinterpret_cast<const char *>(calpitem(rc->ca, values, i))))
+            calpinsert(rc->ca, copies, -2, reinterpret_cast<uintptr_t>(copy));
+    const std::string name = msg_text(rc, key);
+    capset(p->file, name.c_str(), copies, 0x8000);
+    calpdestroy(rc->ca, copies);
+}
+
+void set_text(run_context *rc, run_preferences *p, int32_t key, const std::string &text)
+{
+    ca_list *values = calpcreate(rc->ca, 1, nullptr);
+    if (!values)
+        return;
+    if (!text.empty())
+        calpinsert(rc->ca, values, -2, reinterpret_cast<uintptr_t>(text.c_str()));
+    set_list(rc, p, key, values);
+    calpdestroy(rc->ca, values);
+}
+
+void set_message_value(run_context *rc, run_preferences *p, int32_t key, int32_t value)
+{
+    set_text(rc, p, key, value ? std::string(msg_text(rc, value)) : std::string());
+}
+
+void set_decimal(run_context *rc, run_preferences *p, int32_t key, int32_t value)
+{
+    char text[32];
+    util_format_fixed_decimal(text, static_cast<uint32_t>(value), 4);
+    set_text(rc, p, key, text);
+}
+
+void free_list(run_context *rc, ca_list **list)
+{
+    if (!*list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, *list); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, *list, i)));
+    calpdestroy(rc->ca, *list);
+    *list = nullptr;
+}
+
+} // namespace
+
+int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
+{
+    if (!text || !*text)
+        return 0;
+    const size_t n = std::strlen(text);
+    int32_t at = 0;
+    const int32_t count = calpnitems(rc->ca, sorted);
+    for (; at < count; ++at) {
+        auto *item = reinterpret_cast<const char *>(calpitem(rc->ca, sorted, at));
+        const size_t m = std::strlen(item);
+        int order = esv_bytes_compare_nocase(item, text, std::min(n, m), rc->ca->langp, &rc->ca->global);
+        if (order == 0)
+            order = m < n ? -1 : m > n ? 1 : std::strcmp(item, text);
+        if (order == 0)
+            return 0;
+        if (order > 0)
+            break;
+    }
+    char *copy = rmem_strdup(rc, text);
+    if (!copy)
+        return 200;
+    if (calpinsert(rc->ca, sorted, at, reinterpret_cast<uintptr_t>(copy)) != 0) {
+        rmem_free(rc, copy);
+        return 200;
+    }
+    return 0;
+}
+
+int32_t pref_write_all(run_context *rc, run_preferences *p)
+{
+    if (!p->file)
+        return 0;
+    for (int32_t i = 0; i < 15; ++i)
+        if (kKeyBits[i])
+            set_message_value(rc, p, 11000 + i, (p->flags & kKeyBits[i]) ? 20132 : 20133);
+    set_message_value(rc, p, 11009, (p->flags & 0x800) ? 0 : (p->flags & 0x400) ? 22192 : 22191);
+    set_message_value(rc, p, 11004, (p->flags & 0x10) ? 22195 : 22194);
+    set_message_value(rc, p, 11023, (p->flags & 0x20000) ? 21060 : (p->flags & 0x40000) ? 21061 : 21062);
+    // A unit other than the three the runtime offers is kept as inches, the default unit.
+    set_message_value(rc, p, 11018, p->unit == 2 ? 21051 : p->unit == 4 ? 21054 : 21053);
+    for (int32_t i = 0; i < 4; ++i)
+        set_decimal(rc, p, 11019 + i, p->margins[i]);
+    set_list(rc, p, 11015, p->number_masks);
+    set_list(rc, p, 11016, p->date_masks);
+    set_list(rc, p, 11024, p->third_list);
+    int32_t result = 0;
+    if (capwrite(p->file) & 0x20) {
+        err_report_message(rc, 7, nullptr);
+        result = 7;
+    }
+    p->flags &= ~PREF_CHANGED;
+    return result;
+}
+
+void pref_close(run_context *rc, run_preferences *p)
+{
+    if (!p->file)
+        return;
+    if (p->flags & PREF_CHANGED)
+        pref_write_all(rc, p);
+    free_list(rc, &p->number_masks);
+    free_list(rc, &p->date_masks);
+    capclose(p->file);
+    p->file = nullptr;
+}

@@ -1,0 +1,209 @@
+// The run of one report without the interactive main window: logon, the report opened and
+// made current, its parameters from the command line, the destination checks, and the hand
+// over to the report's own run through one seam (run_set_output_runner). Mail output runs
+// the report into a temporary file that is then sent.
+//
+// The transaction is ended here by the run's success and failure actions once the output
+// run has answered.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "definition.h"
+#include "definition_store.h"
+#include "runctl.h"
+
+namespace {
+
+run_output_runner g_runner = nullptr;
+
+const char *parameter_or_option(run_context *rc, defhandle *module, int32_t keyword, const char *option)
+{
+    const std::string name = msg_text(rc, keyword);
+    const char *value = run_param_get(rc, module, name.c_str());
+    return value && *value ? value : option;
+}
+
+int32_t choice(run_context *rc, defhandle *module, int32_t keyword, int32_t option, const int32_t *words,
+               int32_t count)
+{
+    const std::string name = msg_text(rc, keyword);
+    const char *value = run_param_get(rc, module, name.c_str());
+    if (!value || !*value)
+        return option ? option : words[0];
+    std::string text = value;
+    const int32_t index = fe_match_message_choice(rc, text.data(), words, nullptr, count, 0, 0);
+    return words[index < 0 ? 0 : index];
+}
+
+// Keywords the table lacks must name parameters of the report.
+bool unknown_keywords(run_context *rc, defhandle *module)
+{
+    for (int32_t i = 0; rc->keywords && i < calpnitems(rc->ca, rc->keywords); ++i) {
+        auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
+        if (!(o->flags & CACL_ADDED))
+            continue;
+        defhandle *object = defobj_find_by_name(rc, module, DEFK_COLUMN, o->name);
+        bool parameter = false;
+        if (object) {
+            auto *c = static_cast<defobj_column *>(defobj_lock_parts(rc, object));
+            parameter = c && (c->source == 2 || c->source == 3);
+            defobj_unlock_parts(rc, object);
+        }
+        if (!parameter) {
+            err_set_message_arg(rc, 0, o->name, 1);
+            err_report_message(rc, 158, nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t mail_extension_message(const char *format)
+{
+    std::string f = format ? format : "";
+    for (char &ch : f)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (f == "PDF")
+        return 4302;
+    if (f == "HTML")
+        return 4303;
+    if (f == "POSTSCRIPT")
+        return 4304;
+    return 4301;
+}
+
+int32_t run_output(run_context *rc, run_output_request &request)
+{
+    if (!g_runner) {
+        err_report_message(rc, 3000, nullptr);
+        return 3000;
+    }
+    if (request.destype != 22055) {
+        const int32_t result = g_runner(rc, &request);
+        return result ? result : rc->result_code;
+    }
+    if (int32_t open = mail_open_session(rc))
+        return open;
+    char *file = mail_temp_file_name(rc, mail_extension_message(request.desformat));
+    if (!file) {
+        mail_close_session(rc);
+        return 200;
+    }
+    const char *recipients = request.desname;
+    run_output_request to_file = request;
+    to_file.desname = file;
+    int32_t result = g_runner(rc, &to_file);
+    if (!result)
+        result = rc->result_code;
+    if (!result)
+        result = mail_send_output(rc, file, recipients, 1);
+    else
+        mail_close_session(rc);
+    rmem_free(rc, file);
+    return result;
+}
+
+} // namespace
+
+void run_set_output_runner(run_output_runner runner)
+{
+    g_runner = runner;
+}
+
+int32_t run_report(run_context *rc)
+{
+    run_options *o = rc->options;
+    defhandle *module = defmod_open(rc, 2, o->report, 0, 5);
+    if (!module) {
+        // The store has reported what went wrong with the file; 110 names the report.
+        rc->pending_flags = 0;
+        rc->pending_kind = 0;
+        rc->pending_code = 0;
+        err_set_message_arg(rc, 0, o->report, 1);
+        err_report_message(rc, 110, nullptr);
+        return 110;
+    }
+    run_set_current_module_parts(rc, module);
+    int32_t result = 0;
+    run_param_build_list(rc, module);
+    run_param_apply_system_params(rc, module);
+    if (unknown_keywords(rc, module))
+        result = 158;
+    else if (o->batch != 2 && !run_param_apply_command_line(rc, module))
+        result = 546;
+    run_output_request request{};
+    request.module = module;
+    if (!result) {
+        static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};
+        static const int32_t orientations[] = {22043, 22057, 22058};
+        static const int32_t modes[] = {22043, 22041, 22042};
+        request.destype = choice(rc, module, 10200, o->destype, destypes, 6);
+        request.desname = parameter_or_option(rc, module, 10201, o->desname);
+        request.desformat = parameter_or_option(rc, module, 10202, o->desformat);
+        request.orientation = choice(rc, module, 10207, o->orientation, orientations, 3);
+        request.mode = choice(rc, module, 10209, o->mode, modes, 3);
+        request.copies = o->copies > 0 ? o->copies : 1;
+        const std::string copies_name = msg_text(rc, 10203);
+        if (const char *copies = run_param_get(rc, module, copies_name.c_str()); copies && *copies) {
+            std::string text = copies;
+            int32_t number = 0;
+            request.copies = util_parse_number_text(rc, text.data(), &number, 0) == 0 ? number : 1;
+        }
+        if (request.mode == 22043)
+            request.mode = rc->mode_value == 1 ? 22041 : 22042;
+        if (request.destype < 22051 || request.destype > 22056)
+            result = 549;
+        else if (request.destype == 22051 || request.destype == 22056) {
+            if (o->webscreen && *o->webscreen) {
+                request.destype = 22052;
+                request.desname = o->webscreen;
+                request.desformat = o->webformat ? o->webformat : "HTML";
+            } else if (o->webscreen || o->batch != 0 || rc->program_type == RUN_TYPE_NESTED) {
+                result = 549;
+            }
+        } else if (request.destype == 22054 &&
+                   !(request.mode == 22042 && (rc->program_type == RUN_TYPE_RUNTIME ||
+                                               (rc->program_type == RUN_TYPE_NESTED && rc->caller_batch)))) {
+            result = 709;
+        } else if (request.destype == 22052 && request.desname && std::strlen(request.desname) > 512) {
+            err_set_message_arg_num(rc, 0, 512);
+            result = 634;
+        }
+        if (result)
+            err_report_message(rc, result, nullptr);
+    }
+    if (!result) {
+        result = run_output(rc, request);
+        if (result)
+            run_apply_onfailure(rc);
+        else
+            run_apply_onsuccess(rc);
+    }
+    run_set_current_module_parts(rc, nullptr);
+    defmod_free(rc, module);
+    return result;
+}
+
+int32_t run_batch(run_context *rc)
+{
+    run_options *o = rc->options;
+    if (!o || !o->report) {
+        err_report_message(rc, 503, nullptr);
+        return 503;
+    }
+    if (rc->program_type != RUN_TYPE_NESTED && rc->program_type != RUN_TYPE_NESTED_INTERACTIVE) {
+        if (rc->database && o->userid)
+            fe_logon(rc, o->userid);
+        if (!rc->database) {
+            if (!o->userid) {
+                // Nothing else would say why the run stopped.
+                err_report_message(rc, 309, nullptr);
+                return 309;
+            }
+            if (!run_logon_userid(rc, o->userid))
+                return 309;
+        }
+    }
+    return run_report(rc);
+}

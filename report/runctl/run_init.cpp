@@ -1,0 +1,256 @@
+// The set-up and clean-up of one run: the run context over its common-area context with the
+// message list, search paths, quality-assurance flags, temporary directory, connection
+// borrowed from a parent, command line, tracing and the design-time resources; at the end
+// the logoff and the collected messages, written to the run log or standard output.
+//
+// The run log is where a batch run's messages are kept for whoever started it. When it
+// cannot be opened the messages go to standard error instead of being lost, since they are
+// often the only account of why a batch run failed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "langsupport.h"
+#include "ros.h"
+#include "runctl.h"
+#include "ut_context.h"
+
+namespace {
+
+bool variable_set(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+uint16_t quality_flags()
+{
+    if (variable_set("ZQN_YMQA_ALL"))
+        return 0xFFFF;
+    uint16_t flags = 0;
+    if (variable_set("ZQN_YMQA_DT"))
+        flags |= 1;
+    if (variable_set("ZQN_YMQA_LW"))
+        flags |= 2;
+    if (variable_set("ZQN_YMQA_FM"))
+        flags |= 4;
+    if (variable_set("ZQN_YMQA_NV"))
+        flags |= 8;
+    return flags;
+}
+
+bool readable_file(const std::string &path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+bool messages_to_log(run_context *rc, uint32_t sharing)
+{
+    const int32_t type = rc->program_type;
+    if (type == RUN_TYPE_SERVER || (sharing & RUN_LOG_ALWAYS))
+        return true;
+    return rc->options && rc->options->batch != 0;
+}
+
+void write_messages(run_context *rc, uint32_t sharing)
+{
+    ca_context *ca = rc->ca;
+    if (!rc->message_list || calpnitems(ca, rc->message_list) == 0)
+        return;
+    FILE *out = stdout;
+    FILE *log = nullptr;
+    if (messages_to_log(rc, sharing)) {
+        log = std::fopen(RUN_LOG_FILE_NAME, "a");
+        out = log ? log : stderr;
+    }
+    while (calpnitems(ca, rc->message_list) > 0) {
+        auto *text = reinterpret_cast<char *>(calpitem(ca, rc->message_list, 0));
+        calpdelete(ca, rc->message_list, 0);
+        if (rc->program_type == RUN_TYPE_CONVERT)
+            run_append_log_file(rc, text);
+        std::fprintf(out, "%s\n", text);
+        rmem_free(rc, text);
+    }
+    if (log)
+        std::fclose(log);
+    else
+        std::fflush(out);
+}
+
+} // namespace
+
+int32_t run_check_design_resources(run_context *rc)
+{
+    std::string home;
+    if (const char *value = std::getenv("QUENDAL_HOME"); value && *value)
+        home = value;
+    std::string messages = home.empty() ? "" : home + "/msg";
+    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
+        messages = value;
+    const char *missing = nullptr;
+    if (messages.empty() || !readable_file(messages + "/QDE/resources.msg"))
+        missing = "DE";
+    else if (home.empty() || !readable_file(home + "/resources/graphics.prf"))
+        missing = "HFK";
+    if (!missing)
+        return 1;
+    err_set_message_arg(rc, 0, missing, 1);
+    err_report_message(rc, 59, nullptr);
+    return 0;
+}
+
+int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t bitmap_value, run_context *parent,
+                 uint32_t sharing, int32_t argc, char **argv, run_context **out)
+{
+    (void)host;
+    (void)service_block;
+    *out = nullptr;
+    run_context *rc = run_context_create(program_type);
+    if (!rc)
+        return 0;
+    *out = rc;
+    ca_context *ca = rc->ca;
+    rc->mode_value = bitmap_value;
+    rc->message_list = calpcreate(ca, 0, nullptr);
+    if (!rc->message_list)
+        return 0;
+    rc->logon = fe_logon;
+    // The run works in the process's language setting (the language support has English
+    // only); a language variable it does not know is reported and the default stays.
+    const bool converter = program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_CONVERT ||
+                           program_type == RUN_TYPE_CONVERT_SHORT;
+    if (const char *language = std::getenv(converter ? "KESTOR_NLS_LANG" : "USER_NLS_LANG"); language && *language) {
+        ls_handle handle{};
+        if (!ls_handle_from_text(language, std::strlen(language), &handle, ca->global.env))
+            err_report_message(rc, 125, nullptr);
+    }
+    rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
+    rc->qa_flags = quality_flags();
+    const bool level = caxersavestack(ca) == 0;
+    auto fail = [&]() {
+        if (level)
+            caxerrestorestack(ca);
+        return 0;
+    };
+    if (path_init_search_paths(rc) != 0)
+        return fail();
+    if (parent && (sharing & RUN_SHARE_TOOLKIT)) {
+        rc->store_context = parent->store_context;
+    } else {
+        auto *toolkit = utcnc();
+        if (!toolkit)
+            return fail();
+        rc->store_context = toolkit;
+        rc->own_toolkit = 1;
+        ros_options start{};
+        start.mask = rosOPT_FLAGS;
+        start.flags = rosBE_FILE;
+        if (rosini(toolkit, &start) != 1)
+            return fail();
+    }
+    if (tmp_check_directory(rc) != 0)
+        return fail();
+    if (parent && (sharing & RUN_SHARE_CONNECTION)) {
+        rc->database = parent->database;
+        rc->connect_string = parent->connect_string;
+        rc->own_logon = 0;
+        if (rc->database)
+            fe_attach_session(rc);
+    }
+    int32_t parsed = 0;
+    if (argc > 0) {
+        char *line = caclmo(ca, argc, argv);
+        if (!line) {
+            err_report_message(rc, 200, nullptr);
+            return fail();
+        }
+        parsed = cmdl_parse(rc, program_type, line);
+        ca->free(ca, line);
+    } else {
+        parsed = cmdl_parse(rc, program_type, argv ? argv[0] : "");
+    }
+    if (!parsed)
+        return fail();
+    run_set_current(rc);
+    const bool traced = program_type == 1 || program_type == 2 || program_type == 5 || program_type == 6 ||
+                        program_type == 7;
+    if (traced && rc->options && (rc->options->tracefile || rc->options->errfile || rc->options->profile) &&
+        trc_start(rc) != 0)
+        return fail();
+    if ((program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME) && !run_check_design_resources(rc))
+        return fail();
+    if (level)
+        caxerrestorestack(ca);
+    return 1;
+}
+
+void run_append_log_file(run_context *rc, const char *text)
+{
+    run_options *o = rc->options;
+    if (!o || !o->logfile || !*o->logfile)
+        return;
+    FILE *file = std::fopen(o->logfile, "a");
+    if (!file) {
+        rmem_free(rc, const_cast<char *>(o->logfile));
+        o->logfile = nullptr;
+        return;
+    }
+    std::fprintf(file, "%s\n", text);
+    std::fclose(file);
+}
+
+uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options)
+{
+    trc_settings &t = rc->trace;
+    if (t.active)
+        if (uint32_t e = trc_close(rc))
+            return e;
+    t.mode = static_cast<uint8_t>(mode);
+    t.options = static_cast<uint8_t>((t.options & TRC_OPT_KEEP) | (options & ~TRC_OPT_KEEP));
+    if (!file_name || !*file_name)
+        return 0;
+    rmem_free(rc, t.file_name);
+    t.file_name = rmem_strdup(rc, file_name);
+    if (!t.file_name)
+        return 200;
+    t.active = 1;
+    t.first_write = 1;
+    t.depth = 0;
+    if (t.options & TRC_OPT_PRF)
+        if (uint32_t e = trc_start_timing(rc))
+            return e;
+    return trc_write_header(rc);
+}
+
+void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
+{
+    if (!rc)
+        return;
+    trc_close(rc);
+    mail_close_session(rc);
+    if (parent && (sharing & RUN_SHARE_CONNECTION) && rc->database == parent->database) {
+        // Borrowed: the parent logs it off.
+        rc->database = nullptr;
+        rc->connect_string = nullptr;
+    }
+    fe_logoff(rc);
+    if (rc->own_toolkit && rc->store_context) {
+        auto *toolkit = static_cast<ut_context *>(rc->store_context);
+        rostrm(toolkit);
+        utcnd(toolkit);
+    }
+    rc->store_context = nullptr;
+    if (rc->program_type != RUN_TYPE_ENGINE && rc->program_type != RUN_TYPE_ENGINE_NESTED)
+        write_messages(rc, sharing);
+    run_set_current_module_parts(rc, nullptr);
+    cmdl_free_options(rc);
+    std::fflush(stdout);
+    run_context_destroy(rc);
+    if (parent)
+        run_set_current(parent);
+}

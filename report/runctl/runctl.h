@@ -1,0 +1,243 @@
+// Run control of the report runner: the program entry and service choice, the set-up and
+// clean-up of a run, the command-line keywords and run options, logon and the end actions,
+// the batch run of one report, value checks, list-of-values lines, runtime preferences, the
+// run-request keywords with the server configuration, the built-in run-report call, mail
+// output and a few small services.
+//
+// Entry points by file:
+//   entry.cpp            svc_split_command_line, svc_select_service, runw_run_service
+//   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_design_resources
+//   keywords.cpp         cmdl_parse and the keyword tables of every program type
+//   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
+//   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
+//   run_batch.cpp        run_batch, run_report and the output seam run_set_output_runner
+//   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form)
+//   value_lists.cpp      pform_lov_* (display lines and membership of a list of values)
+//   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
+//   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
+//   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
+//   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
+//   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ca_cmdline.h"
+#include "run_context.h"
+
+// ---- Program types, sharing flags -----------------------------------------------------
+
+enum {
+    RUN_TYPE_DESIGN = 1, RUN_TYPE_RUNTIME = 2, RUN_TYPE_CONVERT = 3, RUN_TYPE_CONVERT_SHORT = 4,
+    RUN_TYPE_NESTED = 5, RUN_TYPE_NESTED_INTERACTIVE = 6, RUN_TYPE_SERVER = 7, RUN_TYPE_ENGINE = 11,
+    RUN_TYPE_ENGINE_NESTED = 12,
+};
+
+enum : uint32_t {
+    RUN_SHARE_TEMP_FILES = 0x01, RUN_SHARE_MEMORY = 0x02, RUN_SHARE_QUERY_MEMORY = 0x04,
+    RUN_SHARE_MESSAGES = 0x08, RUN_SHARE_TOOLKIT = 0x10, RUN_SHARE_CONNECTION = 0x40,
+    RUN_KEEP_PREFERENCES = 0x80, RUN_LOG_ALWAYS = 0x10000000, RUN_SHARE_ALL = 255,
+};
+
+// The run log every batch run appends its messages to, in the current directory.
+#define RUN_LOG_FILE_NAME "tarvex.log"
+
+// ---- Program entry (entry.cpp) --------------------------------------------------------
+
+enum { SVC_MAX_ARGS = 64 };  // slot 0 the program, at most 63 arguments
+
+// Splits a command line in place into argv[first..]; answers the new count, or -1 when the
+// line holds more arguments than the vector has slots. Blanks and tabs outside quotes end
+// an argument; 2n backslashes before a quote give n backslashes and toggle the quoted
+// section, 2n+1 give n backslashes and a literal quote.
+int32_t svc_split_command_line(char *line, char **argv, int32_t first, int32_t slots);
+// The service the arguments name: the engine-worker row when argument 1 names it exactly
+// (the vector is then shifted by one), otherwise the default run service.
+const char *svc_select_service(int32_t *argc, char ***argv);
+// The run service of the runner: one run of program type 2 from the arguments, in batch or
+// not; 0 success, 1 failure.
+int32_t runw_run_service(int32_t argc, char **argv);
+// The whole program: refuses more than 63 arguments, blanks the password of its own userid
+// argument once the run holds a copy, chooses the service and answers the exit code.
+int32_t brisolt_main(int argc, char **argv);
+
+// ---- Run set-up and clean-up (run_init.cpp) --------------------------------------------
+
+// Ready when 1; the out run context is set as soon as it exists, also on failure, and the
+// caller always passes it to run_cleanup. With argc 0, argv[0] is the whole command line.
+int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t bitmap_value,
+                 run_context *parent, uint32_t sharing, int32_t argc, char **argv, run_context **out);
+void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing);
+// Appends a line to the run's LOGFILE; an unopenable file is dropped from then on.
+void run_append_log_file(run_context *rc, const char *text);
+// Closes a running trace and, with a file name, starts tracing into that file with the mode
+// (1 append, 2 replace) and option bits; an empty name leaves tracing off.
+uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mode, int32_t options);
+// The design-time resources a runtime run needs (the language environment's resource file
+// and the graphics preferences), found in QUENDAL_RESOURCES or the installed share folder;
+// 1 when present, else message 59 with "DE" or "HFK".
+int32_t run_check_design_resources(run_context *rc);
+
+// ---- Command-line keywords (keywords.cpp) ---------------------------------------------
+
+int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line);
+// The keyword table (message numbers) of a program type and its length.
+const int32_t *cmdl_keyword_table(int32_t program_type, int32_t *count);
+int32_t cmdl_keyword_values(run_context *rc, int32_t program_type, int32_t keyword, const int32_t **words);
+int32_t cmdl_find_keyword(run_context *rc, int32_t program_type, const char *name);
+void cmdl_free_options(run_context *rc);
+
+// ---- Logon and end actions (logon.cpp) ------------------------------------------------
+
+int32_t fe_logon(run_context *rc, const char *connect);
+// Completes the set-up of a new connection (the user's product profile); 0.
+int32_t fe_attach_session(run_context *rc);
+int32_t fe_logoff(run_context *rc);
+void run_apply_onsuccess(run_context *rc);
+void run_apply_onfailure(run_context *rc);
+
+// ---- One report's run (run_batch.cpp) --------------------------------------------------
+
+// What the output run is handed: the report is open and current, its parameters set.
+struct run_output_request {
+    defhandle *module;
+    int32_t destype;            // 22051 to 22056
+    const char *desname;
+    const char *desformat;
+    int32_t orientation;        // message number of the orientation word
+    int32_t mode;               // 22041 bitmap, 22042 character
+    int32_t copies;
+};
+// The report's own run (formatter and output drivers): answers 0 or a message number and
+// writes the output to `desname`. Run control calls it through this one seam.
+typedef int32_t (*run_output_runner)(run_context *rc, const run_output_request *request);
+void run_set_output_runner(run_output_runner runner);
+int32_t run_batch(run_context *rc);
+int32_t run_report(run_context *rc);
+
+// ---- Value checks (value_checks.cpp) ---------------------------------------------------
+
+int32_t fe_require_text(run_context *rc, char *text, int32_t message);
+int32_t fe_match_message_choice(run_context *rc, char *text, const int32_t *numbers, const char *const *texts,
+                                int32_t count, int32_t exact, int32_t message);
+int32_t fe_parse_ushort(run_context *rc, const char *text, uint16_t *out);
+int32_t fe_parse_ushort_in_range(run_context *rc, const char *text, uint16_t *out, uint16_t minimum, uint16_t maximum);
+int32_t fe_parse_decimal_value(run_context *rc, const char *text, int32_t *out, int32_t decimals);
+int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *out, int32_t decimals,
+                                  int32_t minimum, int32_t maximum);
+int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
+                             int32_t type_code);
+void run_log_message_line(run_context *rc, const char *text);
+
+// ---- Lists of values (value_lists.cpp) ------------------------------------------------
+
+enum { LOV_LINE_MAX = 1024 };
+struct lov_cell {
+    char *text;      // null for a null value
+    int32_t length;
+    int32_t type;    // database type code: 1, 8 character, 2 number, 12 date
+};
+// Builds one display line per row (cells of `columns` each), at most LOV_LINE_MAX
+// characters; `cut` is set when a line had to be cut.
+int32_t pform_lov_format_rows(run_context *rc, int32_t hide_first, int32_t columns, const int32_t *widths,
+                              ca_list *rows, ca_list *lines, int32_t *cut);
+// Runs the query on the run's connection: display lines and first-column values (run-memory
+// texts in the two lists); 0, or 504 without a connection, or the database's error.
+int32_t pform_lov_fetch(run_context *rc, const char *query, const char *mask, int32_t hide_first,
+                        ca_list *lines, ca_list *values);
+// Found is 1 when the value equals one of the texts exactly.
+void pform_lov_contains(run_context *rc, ca_list *texts, const char *value, int32_t *found);
+void pform_lov_free_texts(run_context *rc, ca_list *texts);
+
+// ---- Preferences (preferences.cpp) -----------------------------------------------------
+
+enum : uint32_t { PREF_CHANGED = 0x400000 };
+struct cap_handle;
+struct run_preferences {
+    cap_handle *file;                 // the open preferences file (ca_prefs.h), or none
+    uint32_t flags;
+    uint16_t unit;                    // 1, 2 or 4
+    int32_t margins[4];               // 1/10000 units
+    ca_list *number_masks, *date_masks, *third_list;
+};
+int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text);
+// Writes every preference into the file in key order, then the file; 0, or 7 when the file
+// could not be written.
+int32_t pref_write_all(run_context *rc, run_preferences *prefs);
+void pref_close(run_context *rc, run_preferences *prefs);
+
+// ---- Run-request keywords and server configuration (request_keywords.cpp) ---------------
+
+enum : uint32_t {
+    RR_REJECTED = 0x8da52101, RR_NO_REPORT = 0x8da52102, RR_NO_USERID = 0x8da52103, RR_NO_MEMORY = 0x102ed601,
+};
+int32_t cmdl_split_words(char *text, int32_t *count, char **words);
+struct run_request_values {
+    char *server, *background, *destype, *desname, *errfile, *cmdfile;
+};
+uint32_t cmdl_split_run_report_args(ca_context *context, const char *line, run_request_values *out);
+void cmdl_free_run_request(ca_context *context, run_request_values *values);
+
+struct eng_server_config {
+    uint32_t maxconnect;
+    char *sourcedir, *cachedir, *tempdir;
+    uint32_t minengine, maxengine, initengine, maxidle, cachesize, englife;
+    char identifier[32];
+    uint32_t security;
+};
+int32_t eng_read_server_config(ca_context *context, const char *server_name, const char *server_directory,
+                               eng_server_config *out);
+void eng_free_server_config(ca_context *context, eng_server_config *config);
+
+// ---- RUN_REPORT (run_report_call.cpp) --------------------------------------------------
+
+// Runs the report a command line names; 0 on success, else 1 with the message number in
+// rc->last_message_number of the calling run (and the child's last message text in
+// rc->last_message).
+int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactive);
+// Starts service `index` of the tools-integration host (0 the background server's run
+// service) with an argument vector; 0, or 73 / 74 when it cannot. Without a starter (no
+// host yet) a start answers 74.
+typedef int32_t (*run_service_starter)(run_context *rc, int32_t index, int32_t argc, char **argv, int32_t async);
+void run_set_service_starter(run_service_starter starter);
+
+// ---- Mail output (mail_output.cpp) -----------------------------------------------------
+
+int32_t mail_open_session(run_context *rc);
+void mail_close_session(run_context *rc);
+int32_t mail_set_recipients(run_context *rc, const char *recipients);
+int32_t mail_send_output(run_context *rc, const char *file_name, const char *recipients, int32_t delete_file);
+// A new run-memory name "mp" + six unique characters + the message's text, made as an empty
+// file exclusively in the current directory so that nobody else can take the name.
+char *mail_temp_file_name(run_context *rc, int32_t message);
+int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation);
+
+// ---- Tools-integration registration (host_services.cpp) --------------------------------
+
+enum : uint32_t { SVC_BLOCK_MAGIC = 345, SVC_BAD_BLOCK = 0x6B513001 };
+struct svc_text {
+    const char *text;
+    size_t length;
+};
+// The service block of a run's registration; every callback checks its magic word first.
+struct svc_service_block {
+    uint32_t magic;
+    run_context *rc;
+    int32_t reply_status;       // status of the first reply of a started service
+    char *reply_text;           // its texts joined with line ends, or none
+    const char *service_names[3];
+    uint32_t flags;
+};
+void svc_block_init(run_context *rc, svc_service_block *block);
+void svc_block_free(svc_service_block *block);
+// The host's reply callback: keeps the first call's status and appends the texts.
+uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32_t count, const svc_text *texts);
+uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
+uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
+
+// ---- Small services (small_services.cpp) -----------------------------------------------
+
+int32_t run_dest_is_device(run_context *rc, int32_t destination);
+void util_file_size(run_context *rc, const char *file_name, uint64_t *size);
+int32_t util_get_sysdate(run_context *rc, unsigned char **date);

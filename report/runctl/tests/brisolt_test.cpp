@@ -1,0 +1,212 @@
+// The runner as a process: exit codes, the run log and standard error, the errors of a
+// batch run (missing report, bad or empty userid, unknown keyword, destination checks), the
+// success and failure actions on a real database, and the password kept out of process
+// listings, the log and the messages.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "postgres_server.h"
+#include "run_command.h"
+#include "run_fixture.h"
+#include "temporary_folder.h"
+#include "test_report.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+struct Runner {
+    TemporaryFolder dir{"brisolt-run"};
+    std::string report;
+    std::string db;
+    Runner()
+    {
+        report = dir.file("emp");
+        EXPECT_TRUE(make_test_report(report));
+        db = dir.file("demo.db");
+    }
+    // Runs the probe runner in the folder; standard error comes back in `err`.
+    std::string run(const std::string &args, int *status, std::string *err = nullptr,
+                    const std::string &environment = "")
+    {
+        const std::string err_file = dir.file("stderr.txt");
+        std::string out = run_command("cd " + dir.str() + " && " + environment + " " + BRISOLT_PROBE + " " + args +
+                                          " 2>" + err_file,
+                                      status);
+        if (err)
+            *err = read_file(err_file);
+        return out;
+    }
+    std::string log() { return read_file(dir.file("tarvex.log")); }
+};
+
+TEST(Brisolt, RunsTheReportToFileAndLogsCopiesZero)
+{
+    Runner r;
+    int status = -1;
+    std::string err;
+    r.run("report=" + r.report + " userid=scott/tiger@" + r.db + " destype=file desname=out.pdf desformat=PDF" +
+              " batch=yes paramform=no copies=0 P_DEPT=10 tracefile=run.trc",
+          &status, &err);
+    EXPECT_EQ(status, 0) << err << r.log();
+    const std::string trace = read_file(r.dir.file("run.trc"));
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace.find("tiger"), std::string::npos) << trace;
+    EXPECT_EQ(read_file(r.dir.file("out.pdf")).rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_EQ(r.log(), "KVX-0630: Value must lie between 1 and 9999.\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
+{
+    Runner r;
+    const std::string user = " userid=scott/tiger@" + r.db;
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"report=" + r.dir.file("nothere") + user + " batch=yes",
+         "KVX-0110: Report or file " + r.dir.file("nothere") + " could not be opened.\n"},
+        {"report=" + r.report + " userid=scott/tiger@" + r.dir.file("no/such/dir.db") + " batch=yes",
+         "KVX-0501: Unable to connect to the database: ZQN-12154: cannot open SQLite database"},
+        {"report=" + r.report + " userid= batch=yes",
+         "KVX-0501: Unable to connect to the database: the user id is empty; give user/password@database\n"},
+        {"report=" + r.report + user + " batch=yes nosuch=1", "KVX-0158: Unknown keyword nosuch.\n"},
+        {"report=" + r.report + user + " batch=yes destype=screen",
+         "KVX-0549: The destination type cannot be used for this run.\n"},
+        {"report=" + r.report + user + " batch=yes pagesize=8.5", "KVX-0155: Value of keyword PAGESIZE is not valid.\n"},
+        {user + " batch=yes", "KVX-0503: No report is named.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        std::remove(r.dir.file("tarvex.log").c_str());
+        int status = -1;
+        std::string err;
+        r.run(c.args, &status, &err);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(r.log().find(c.message), std::string::npos) << r.log();
+        EXPECT_EQ(err.find("tiger"), std::string::npos);
+        EXPECT_EQ(r.log().find("tiger"), std::string::npos);
+    }
+}
+
+// A start that fails exits 1: the message file or the design-time resources missing, or a
+// service row this program does not serve.
+TEST(Brisolt, StartUpFailuresExitOne)
+{
+    Runner r;
+    const std::string run = "report=" + r.report + " userid=scott/tiger@" + r.db + " batch=yes";
+    int status = -1;
+    std::string err;
+    r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + r.dir.file("none") + " QUENDAL_HOME=" + r.dir.file("none"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem.\n");
+    r.run(run, &status, &err, "QUENDAL_HOME=" + r.dir.str());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("KVX-0059: Resources of HFK could not be found."), std::string::npos) << err;
+    r.run("zqn_ym20_3tng " + run, &status, &err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("engine worker"), std::string::npos) << err;
+}
+
+TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
+{
+    Runner r;
+    ASSERT_EQ(mkdir(r.dir.file("tarvex.log").c_str(), 0700), 0);
+    int status = -1;
+    std::string err;
+    r.run("report=" + r.dir.file("nothere") + " userid=scott/tiger@" + r.db + " batch=yes", &status, &err);
+    EXPECT_EQ(status, 1);
+    // Once as the host's account of the failure, once in place of the log.
+    const std::string line = "KVX-0110: Report or file " + r.dir.file("nothere") + " could not be opened.\n";
+    const size_t first = err.find(line);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_NE(err.find(line, first + 1), std::string::npos) << err;
+}
+
+TEST(Brisolt, MoreThanSixtyThreeArgumentsAreRefused)
+{
+    Runner r;
+    std::string args = "report=" + r.report + " userid=scott/tiger@" + r.db + " batch=yes";
+    for (int i = 4; i < 63; ++i)
+        args += " P_DEPT=1";
+    int status = -1;
+    std::string err;
+    r.run(args + " P_X=1", &status, &err);  // 63 arguments: taken (the duplicates then refused)
+    EXPECT_EQ(err.find("at most 63"), std::string::npos) << err;
+    r.run(args + " P_X=1 P_Y=2", &status, &err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("at most 63 arguments"), std::string::npos) << err;
+}
+
+TEST(Brisolt, PasswordIsBlankedInTheProcessListing)
+{
+    Runner r;
+    const std::string wait = r.dir.file("wait");
+    ASSERT_EQ(mkdir(wait.c_str(), 0700), 0);
+    const std::string command = "cd " + r.dir.str() + " && PROBE_WAIT=" + wait + " exec " + BRISOLT_PROBE +
+                                " report=" + r.report + " userid=scott/s3cretpw@" + r.db +
+                                " batch=yes destype=file desname=o.pdf >/dev/null 2>&1 & echo $!";
+    const int pid = std::atoi(run_command(command).c_str());
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 6000 && !exists(wait + "/running"); ++i)
+        usleep(10000);
+    ASSERT_TRUE(exists(wait + "/running"));
+    std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string listing = run_command("ps -eo args");
+    std::ofstream(wait + "/release") << "";
+    int status = -1;
+    run_command("while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.05; done", &status);
+    EXPECT_NE(cmdline.find("userid=scott/"), std::string::npos);
+    EXPECT_EQ(cmdline.find("s3cretpw"), std::string::npos);
+    EXPECT_NE(listing.find("userid=scott/"), std::string::npos);
+    EXPECT_EQ(listing.find("s3cretpw"), std::string::npos);
+    EXPECT_TRUE(exists(r.dir.file("o.pdf")));
+}
+
+// The end actions on PostgreSQL: a row the run's trigger inserted stays after a successful
+// run with ONSUCCESS=Commit and is gone after a failed run with ONFAILURE=Rollback.
+TEST(Brisolt, SuccessCommitsAndFailureRollsBackOnPostgres)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    Runner r;
+    const std::string psql = std::string("psql -X -q -t -A \"") + pg + "\" -c ";
+    int status = -1;
+    run_command(psql + "'DROP TABLE IF EXISTS brisolt_audit; CREATE TABLE brisolt_audit (n int)'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string user = std::string(" userid=\"quendal/tiger@pg:") + pg + "\"";
+    const std::string sql = "PROBE_SQL='INSERT INTO brisolt_audit VALUES (1)'";
+    std::string err;
+    r.run("report=" + r.report + user + " batch=yes desname=a.pdf onsuccess=commit", &status, &err, sql);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(run_command(psql + "'SELECT count(*) FROM brisolt_audit'"), "1\n");
+    r.run("report=" + r.report + user + " batch=yes desname=b.pdf onfailure=rollback", &status, &err,
+          sql + " PROBE_FAIL=1");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run_command(psql + "'SELECT count(*) FROM brisolt_audit'"), "1\n");
+    run_command(psql + "'DROP TABLE brisolt_audit'");
+}
+
+} // namespace

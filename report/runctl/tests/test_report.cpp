@@ -1,0 +1,41 @@
+// The runner's test report, made through the definition store on a toolkit of its own.
+#include "test_report.h"
+
+#include "definition.h"
+#include "definition_store.h"
+#include "ros.h"
+#include "run_context.h"
+#include "ut_context.h"
+
+bool make_test_report(const std::string &path)
+{
+    run_context *rc = run_context_create(2);
+    if (!rc)
+        return false;
+    ut_context *toolkit = utcnc();
+    ros_options start{};
+    start.mask = rosOPT_FLAGS;
+    start.flags = rosBE_FILE;
+    bool saved = false;
+    if (toolkit && rosini(toolkit, &start) == 1) {
+        rc->store_context = toolkit;
+        defhandle *module = defmod_new(rc, "EMP", 1);
+        defhandle *parameter = nullptr;
+        defobj_create(rc, module, DEFK_COLUMN, &parameter);
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
+        c->h.name = defmem_strdup(rc, "P_DEPT");
+        c->h.item_id = 100;
+        c->source = 3;
+        c->data_type = 1;
+        c->width = 10;
+        defmem_unlock(rc, parameter);
+        saved = defmod_save(rc, module, 2, path.c_str()) != 0;
+        defmod_free(rc, module);
+        rostrm(toolkit);
+    }
+    if (toolkit)
+        utcnd(toolkit);
+    rc->store_context = nullptr;
+    run_context_destroy(rc);
+    return saved;
+}

@@ -1,0 +1,227 @@
+// Value checks with their messages, list-of-values lines over a real SQLite query, the
+// runtime preferences written back to the preferences file, and the small services.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ca_prefs.h"
+#include "run_command.h"
+#include "run_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+std::vector<std::string> texts(run_context *rc, ca_list *list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i) {
+        auto *t = reinterpret_cast<const char *>(calpitem(rc->ca, list, i));
+        out.push_back(t ? t : "<null>");
+    }
+    return out;
+}
+
+TEST(ValueChecks, ChoicesNumbersAndMeasures)
+{
+    InitRun run({"report=a"});
+    ASSERT_EQ(run.ready, 1);
+    run_context *rc = run.rc;
+    const int32_t words[] = {20132, 20133};
+    char yes[] = "  yes ";
+    EXPECT_EQ(fe_match_message_choice(rc, yes, words, nullptr, 2, 0, 157), 0);
+    EXPECT_STREQ(yes, "Yes");
+    char exact[] = "yes";
+    EXPECT_EQ(fe_match_message_choice(rc, exact, words, nullptr, 2, 1, 0), -1);
+    char other[] = "maybe";
+    EXPECT_EQ(fe_match_message_choice(rc, other, words, nullptr, 2, 0, 157), -1);
+    uint16_t u = 0;
+    EXPECT_EQ(fe_parse_ushort(rc, "70000", &u), 0);
+    EXPECT_EQ(fe_parse_ushort_in_range(rc, "12", &u, 1, 10), 0);
+    int32_t measure = 0;
+    EXPECT_EQ(fe_parse_measure_in_range(rc, "0.5", &measure, 1, 10000, 100000), 0);
+    EXPECT_EQ(fe_parse_measure_in_range(rc, "2.5", &measure, 1, 10000, 100000), 1);
+    EXPECT_EQ(measure, 25000);
+    char blank[] = "   ";
+    EXPECT_EQ(fe_require_text(rc, blank, 0), 0);
+    EXPECT_EQ(fe_parse_typed_value(rc, "12a", nullptr, nullptr, 1), 0);
+    EXPECT_EQ(fe_parse_typed_value(rc, "12.5", nullptr, nullptr, 1), 1);
+    EXPECT_EQ(fe_parse_typed_value(rc, "", nullptr, nullptr, 1), 1);
+    EXPECT_EQ(fe_parse_typed_value(rc, "any text", nullptr, "CHAR", 0), 1);
+    EXPECT_EQ(run.joined(), "KVX-0157: Value of keyword maybe is not one of its words.\n"
+                            "KVX-0500: Number is too large.\n"
+                            "KVX-0630: Value must lie between 1 and 10.\n"
+                            "KVX-0630: Value must lie between 1 and 10.\n");
+}
+
+TEST(ValueLists, DisplayLinesAlignAndCut)
+{
+    InitRun run({"report=a"});
+    run_context *rc = run.rc;
+    ca_list *rows = calpcreate(rc->ca, 0, nullptr);
+    char a[] = "7", b[] = "Sales", c[] = "1200", d[] = "Research";
+    lov_cell row1[] = {{a, 1, 2}, {b, 5, 1}};
+    lov_cell row2[] = {{c, 4, 2}, {d, 8, 1}};
+    calpinsert(rc->ca, rows, -2, reinterpret_cast<uintptr_t>(row1));
+    calpinsert(rc->ca, rows, -2, reinterpret_cast<uintptr_t>(row2));
+    const int32_t widths[] = {4, 8};
+    ca_list *lines = calpcreate(rc->ca, 0, nullptr);
+    int32_t cut = 0;
+    ASSERT_EQ(pform_lov_format_rows(rc, 0, 2, widths, rows, lines, &cut), 0);
+    EXPECT_EQ(texts(rc, lines), (std::vector<std::string>{"   7 - Sales", "1200 - Research"}));
+    pform_lov_free_texts(rc, lines);
+    lines = calpcreate(rc->ca, 0, nullptr);
+    ASSERT_EQ(pform_lov_format_rows(rc, 1, 2, widths, rows, lines, &cut), 0);
+    EXPECT_EQ(texts(rc, lines), (std::vector<std::string>{"Sales", "Research"}));
+    pform_lov_free_texts(rc, lines);
+    std::string long_text(1500, 'x');
+    lov_cell wide[] = {{a, 1, 1}, {long_text.data(), 1500, 1}};
+    calpdestroy(rc->ca, rows);
+    rows = calpcreate(rc->ca, 0, nullptr);
+    calpinsert(rc->ca, rows, -2, reinterpret_cast<uintptr_t>(wide));
+    const int32_t wide_widths[] = {1, 1500};
+    lines = calpcreate(rc->ca, 0, nullptr);
+    ASSERT_EQ(pform_lov_format_rows(rc, 0, 2, wide_widths, rows, lines, &cut), 0);
+    EXPECT_EQ(cut, 1);
+    EXPECT_EQ(texts(rc, lines)[0].size(), 1024u);
+    pform_lov_free_texts(rc, lines);
+    calpdestroy(rc->ca, rows);
+}
+
+TEST(ValueLists, QueryRowsOnSqlite)
+{
+    TemporaryFolder dir("lov");
+    const std::string db = dir.file("d.db");
+    int status = -1;
+    run_command("sqlite3 " + db + " \"create table dept (deptno number, dname varchar(14));"
+                                  " insert into dept values (10, 'ACCOUNTING'); insert into dept values (7, 'OPS');\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    InitRun run({"report=a", "userid=scott/tiger@" + db});
+    run_context *rc = run.rc;
+    ca_list *lines = calpcreate(rc->ca, 0, nullptr), *values = calpcreate(rc->ca, 0, nullptr);
+    EXPECT_EQ(pform_lov_fetch(rc, "select deptno, dname from dept order by deptno", nullptr, 0, lines, values), 504);
+    const std::string user = "scott/tiger@" + db;
+    ASSERT_EQ(fe_logon(rc, user.c_str()), 1);
+    ASSERT_EQ(pform_lov_fetch(rc, "select deptno, dname from dept order by deptno", nullptr, 0, lines, values), 0);
+    EXPECT_EQ(texts(rc, lines), (std::vector<std::string>{" 7 - OPS", "10 - ACCOUNTING"}));
+    EXPECT_EQ(texts(rc, values), (std::vector<std::string>{"7", "10"}));
+    int32_t found = 0;
+    pform_lov_contains(rc, values, "10", &found);
+    EXPECT_EQ(found, 1);
+    pform_lov_contains(rc, values, "1", &found);
+    EXPECT_EQ(found, 0);
+    pform_lov_free_texts(rc, lines);
+    pform_lov_free_texts(rc, values);
+    lines = calpcreate(rc->ca, 0, nullptr);
+    values = calpcreate(rc->ca, 0, nullptr);
+    EXPECT_EQ(pform_lov_fetch(rc, "select dname from dept where deptno = :p_dept", nullptr, 0, lines, values), 0);
+    EXPECT_EQ(pform_lov_fetch(rc, "select dname from dept where deptno < 0", nullptr, 0, lines, values), 0);
+    EXPECT_TRUE(texts(rc, lines).empty());
+    EXPECT_TRUE(texts(rc, values).empty());
+    pform_lov_free_texts(rc, lines);
+    pform_lov_free_texts(rc, values);
+    EXPECT_NE(run.joined().find("KVX-0781"), std::string::npos) << run.joined();
+}
+
+// A new connection reads its user's product profile, the user name upper-cased as the
+// database keeps it.
+TEST(Logon, ReadsTheUsersProductProfile)
+{
+    TemporaryFolder dir("logon-profile");
+    const std::string db = dir.file("d.db");
+    int status = -1;
+    run_command("sqlite3 " + db + " \"create table product_user_profile (product varchar(30), attribute varchar(30),"
+                                  " userid varchar(30), numeric_value number);"
+                                  " insert into product_user_profile values ('DOLBRIN', 'PAGE_LIMIT', 'SCOTT', 5);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    InitRun run({"report=a"});
+    const std::string user = "scott/tiger@" + db;
+    ASSERT_EQ(fe_logon(run.rc, user.c_str()), 1) << run.joined();
+    EXPECT_EQ(run.rc->page_limit, 5);
+    EXPECT_EQ(run.rc->own_logon, 1);
+    fe_logoff(run.rc);
+    EXPECT_EQ(run.rc->database, nullptr);
+    EXPECT_EQ(run.rc->connect_string, nullptr);
+}
+
+TEST(Preferences, WrittenOnlyWhenChanged)
+{
+    TemporaryFolder dir("prefs");
+    setenv("CA_UPREFS", dir.str().c_str(), 1);
+    InitRun run({"report=a"});
+    run_context *rc = run.rc;
+    const std::string file = dir.file("cauprefs.zqn");
+    run_preferences p{};
+    ASSERT_EQ(capopen(rc->ca, "TARVEX", &p.file) & CAP_NOMEM, 0);
+    pref_close(rc, &p);
+    EXPECT_EQ(run_command("cat " + file + " 2>/dev/null"), "");
+    capopen(rc->ca, "TARVEX", &p.file);
+    p.flags = PREF_CHANGED | 0x1;
+    p.unit = 2;
+    p.margins[0] = 12500;
+    p.number_masks = calpcreate(rc->ca, 0, nullptr);
+    fe_add_unique_name(rc, p.number_masks, "999.99");
+    fe_add_unique_name(rc, p.number_masks, "0999");
+    fe_add_unique_name(rc, p.number_masks, "999.99");
+    EXPECT_EQ(texts(rc, p.number_masks), (std::vector<std::string>{"0999", "999.99"}));
+    pref_close(rc, &p);
+    const std::string written = run_command("cat " + file);
+    EXPECT_NE(written.find("LeftMargin"), std::string::npos) << written;
+    EXPECT_NE(written.find("1.25"), std::string::npos) << written;
+    EXPECT_NE(written.find("centimeter"), std::string::npos) << written;
+    EXPECT_NE(written.find("999.99"), std::string::npos) << written;
+    unsetenv("CA_UPREFS");
+}
+
+TEST(HostServices, RepliesAndArguments)
+{
+    InitRun run({"report=a"});
+    svc_service_block block;
+    svc_block_init(run.rc, &block);
+    const svc_text a[] = {{"a", 1}};
+    const svc_text bc[] = {{"b", 1}, {"cz", 1}};
+    EXPECT_EQ(svc_host_append_message(&block, 5, 1, a), 0u);
+    EXPECT_EQ(svc_host_append_message(&block, 9, 2, bc), 0u);
+    EXPECT_STREQ(block.reply_text, "a\nb\nc");
+    EXPECT_EQ(block.reply_status, 5);
+    svc_service_block stranger = block;
+    stranger.magic = 346;
+    EXPECT_EQ(svc_host_append_message(&stranger, 1, 1, a), SVC_BAD_BLOCK);
+    svc_block_free(&block);
+    int32_t count = 0;
+    char **vector = nullptr;
+    const char *parts[] = {"USERID", "=", "scott"};
+    char *joined = nullptr;
+    ASSERT_EQ(svc_join_args(run.rc, 3, parts, &joined), 0u);
+    ASSERT_EQ(svc_append_arg(run.rc, joined, &count, &vector), 0u);
+    ASSERT_EQ(svc_append_arg(run.rc, "BATCH=Delete", &count, &vector), 0u);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(vector[0], "USERID=scott");
+    EXPECT_STREQ(vector[1], "BATCH=Delete");
+    rmem_free(run.rc, vector);
+    rmem_free(run.rc, joined);
+}
+
+TEST(SmallServices, DevicesSizesAndDate)
+{
+    InitRun run({"report=a"});
+    for (int32_t d : {22052, 22053, 22055, 22059})
+        EXPECT_TRUE(run_dest_is_device(run.rc, d));
+    for (int32_t d : {22054, 22051, 22056})
+        EXPECT_FALSE(run_dest_is_device(run.rc, d));
+    uint64_t size = 7;
+    util_file_size(run.rc, "/nonexistent/file", &size);
+    EXPECT_EQ(size, 0u);
+    unsigned char *date = nullptr;
+    ASSERT_EQ(util_get_sysdate(run.rc, &date), 0);
+    EXPECT_GE(date[0], 120);  // century + 100
+    EXPECT_GE(date[2], 1);
+    rmem_free(run.rc, date);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Checks of the texts that users type or pass: required values, choices among message
+// words, whole numbers, measures and typed values, each reporting its own message; and the
+// message line a run shows and appends to its log file.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "esv.h"
+#include "runctl.h"
+
+namespace {
+
+std::string trimmed(const char *text)
+{
+    std::string s = text ? text : "";
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+void report_with_text(run_context *rc, int32_t message, const char *text)
+{
+    if (!message)
+        return;
+    err_set_message_arg(rc, 0, text ? text : "", 1);
+    err_report_message(rc, message, nullptr);
+}
+
+} // namespace
+
+int32_t fe_require_text(run_context *rc, char *text, int32_t message)
+{
+    if (text && util_trim_blanks(rc, text))
+        return 1;
+    report_with_text(rc, message, "");
+    return 0;
+}
+
+int32_t fe_match_message_choice(run_context *rc, char *text, const int32_t *numbers, const char *const *texts,
+                                int32_t count, int32_t exact, int32_t message)
+{
+    if (!text)
+        return -1;
+    util_trim_blanks(rc, text);
+    const size_t n = std::strlen(text);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string word = numbers ? msg_text(rc, numbers[i]) : (texts[i] ? texts[i] : "");
+        if (word.size() != n)
+            continue;
+        const bool equal = exact ? std::memcmp(word.data(), text, n) == 0
+                                 : esv_bytes_compare_nocase(word.data(), text, n, rc->ca->langp, &rc->ca->global) == 0;
+        if (equal) {
+            // Same length, so the word's spelling fits over the text.
+            std::memcpy(text, word.data(), n);
+            return i;
+        }
+    }
+    report_with_text(rc, message, text);
+    return -1;
+}
+
+int32_t fe_parse_decimal_value(run_context *rc, const char *text, int32_t *out, int32_t decimals)
+{
+    *out = 0;
+    if (!text)
+        return 1;
+    std::vector<char> copy(text, text + std::strlen(text) + 1);
+    if (int32_t code = util_parse_number_text(rc, copy.data(), out, decimals)) {
+        err_report_message(rc, code, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t fe_parse_ushort(run_context *rc, const char *text, uint16_t *out)
+{
+    int32_t value = 0;
+    if (!fe_parse_decimal_value(rc, text, &value, 0))
+        return 0;
+    if (value < 0 || value > 65535) {
+        err_report_message(rc, 500, nullptr);
+        return 0;
+    }
+    *out = static_cast<uint16_t>(value);
+    return 1;
+}
+
+int32_t fe_parse_ushort_in_range(run_context *rc, const char *text, uint16_t *out, uint16_t minimum, uint16_t maximum)
+{
+    uint16_t value = 0;
+    if (!fe_parse_ushort(rc, text, &value))
+        return 0;
+    if (value < minimum || value > maximum) {
+        err_report_630_with_two_numbers(rc, minimum, maximum);
+        return 0;
+    }
+    *out = value;
+    return 1;
+}
+
+int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *out, int32_t decimals,
+                                  int32_t minimum, int32_t maximum)
+{
+    int32_t value = 0;
+    if (!fe_parse_decimal_value(rc, text, &value, decimals))
+        return 0;
+    int64_t scaled = value;
+    for (int32_t d = decimals; d < 4; ++d)
+        scaled *= 10;
+    if (scaled < minimum || scaled > maximum) {
+        char low[32], high[32];
+        util_format_fixed_decimal(low, static_cast<uint32_t>(minimum), 4);
+        util_format_fixed_decimal(high, static_cast<uint32_t>(maximum), 4);
+        err_set_message_arg(rc, 0, low, 1);
+        err_set_message_arg(rc, 1, high, 1);
+        err_report_message(rc, 630, nullptr);
+        return 0;
+    }
+    *out = static_cast<int32_t>(scaled);
+    return 1;
+}
+
+int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,
+                             int32_t type_code)
+{
+    int32_t type = type_code;
+    if (type_name)
+        type = std::strcmp(type_name, msg_text(rc, 10404)) == 0 ? 2
+             : std::strcmp(type_name, msg_text(rc, 10402)) == 0 ? 1 : 0;
+    const std::string value = trimmed(text);
+    // Character values are always valid; a date is converted, and checked, by the data
+    // engine's date conversion when the run applies it.
+    if (value.empty() || type != 1)
+        return 1;
+    if (mask && *mask)
+        return fe_convert_param_value(rc, value.c_str(), mask, 2, 0) != 0;
+    char *end = nullptr;
+    std::strtod(value.c_str(), &end);
+    return end && *end == '\0' && end != value.c_str();
+}
+
+void run_log_message_line(run_context *rc, const char *text)
+{
+    run_append_log_file(rc, text);
+}
