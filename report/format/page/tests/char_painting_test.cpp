@@ -137,3 +137,18 @@ TEST(CharPainting, TextBoxMarkingMarksTheBoxAndItsFirstColumn)
     EXPECT_EQ(std::vector<unsigned char>(a, a + 8), (std::vector<unsigned char>{0, 0, 0x40, 0x20, 0x20, 0x20, 0x20, 0}));
     page_destroy(run.rc, p);
 }
+
+TEST(CharPainting, ReorderedCellsKeepTheStyleOfTheCharacterShownThere)
+{
+    PageRun run;
+    run.settings.nls_flags = CHR_NLS_RTL_LOCALE | CHR_NLS_HEBREW | CHR_NLS_LOGICAL_ORDER;
+    run.settings.report_direction = 1;
+    page_buffer *p = run.page(6, 1);
+    ASSERT_EQ(page_set_current(run.rc, p), 0u);
+    Text t("\xe0\xe1 x", {{1, 2}, {2, 2}}, 4);
+    ASSERT_EQ(t.paint(run.rc, p, 6, 0, 0, 0, 2), 0u);
+    EXPECT_EQ(row_text(p, 0), "x \xe1\xe0  ");
+    const unsigned char *a = page_attribute_row(p, 0);
+    EXPECT_EQ(std::vector<unsigned char>(a, a + 4), (std::vector<unsigned char>{2, 2, 1, 1}));
+    page_destroy(run.rc, p);
+}
