@@ -1,0 +1,151 @@
+// The character-mode output file: which file a destination writes, writing bytes to it, its
+// size, and finishing the destination at the close (copying, printing or mailing the file).
+#include <cstring>
+#include <vector>
+
+#include "ca_context.h"
+#include "page.h"
+#include "run_context.h"
+#include "runctl.h"
+#include "sosd/sca_file.h"
+#include "sosd/sca_fview.h"
+
+namespace {
+
+enum { CHR_NO_OUTPUT = 1809, CHR_CANNOT_OPEN = 1803, CHR_NAME_ROOM = 1024 };
+
+char *copy_text(run_context *rc, const char *text)
+{
+    return text ? rmem_strdup(rc, text) : nullptr;
+}
+
+void free_output(run_context *rc, chr_output *output)
+{
+    if (output->file)
+        scabdestroy(rc->ca, output->file);
+    if (output->file_name && output->file_name != output->destination_name &&
+        output->file_name != output->explicit_name)
+        rmem_free(rc, output->file_name);
+    rmem_free(rc, output->destination_name);
+    rmem_free(rc, output->explicit_name);
+    rmem_free(rc, output);
+}
+
+// A new temporary file name beginning with "guq" in the run's temporary directory.
+char *printer_temp_name(run_context *rc)
+{
+    std::vector<char> prefix(CHR_NAME_ROOM);
+    if (path_temp_file_name(rc, "TARVEX25_TMP", "guq", prefix.data()) != 0)
+        return nullptr;
+    ca_page_pool pool{};
+    char *unique = scafzname(rc->ca, &pool, prefix.data());
+    if (!unique)
+        return nullptr;
+    char *name = rmem_strdup(rc, unique);
+    rc->ca->free(rc->ca, unique);
+    return name;
+}
+
+}  // namespace
+
+uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination, const char *name, int32_t copies,
+                         const char *explicit_name, chr_output **out)
+{
+    *out = nullptr;
+    auto *output = static_cast<chr_output *>(rmem_alloc(rc, sizeof(chr_output)));
+    if (!output)
+        return CHR_NO_OUTPUT;
+    output->caller_data = caller_data;
+    output->destination = destination;
+    output->destination_name = copy_text(rc, name);
+    output->copies = copies;
+    output->explicit_name = copy_text(rc, explicit_name);
+    if (output->explicit_name) {
+        output->file_name = output->explicit_name;
+    } else if (destination == CHR_DEST_FILE) {
+        output->file_name = output->destination_name;
+    } else if (destination == CHR_DEST_PRINTER) {
+        output->file_name = printer_temp_name(rc);
+        output->temporary = output->file_name != nullptr;
+    } else if (destination == CHR_DEST_SYSTEM_OUTPUT) {
+        scab_attributes a{};
+        a.kind = SCAB_KIND_STANDARD;
+        a.stream = 2;
+        output->file = scabcreate(rc->ca, nullptr, &a);
+    } else if (destination == CHR_DEST_MAIL) {
+        output->file_name = mail_temp_file_name(rc, 4301);
+        if (!output->file_name) {
+            free_output(rc, output);
+            return CHR_NO_OUTPUT;
+        }
+        output->temporary = 1;
+    }
+    *out = output;
+    return 0;
+}
+
+uint32_t chr_open_output_file(run_context *rc, chr_output *output)
+{
+    if (output->destination == CHR_DEST_SYSTEM_OUTPUT && !output->explicit_name)
+        return 0;
+    const char *name = output->file_name ? output->file_name : "";
+    output->file = output->file_name ? scabopen(rc->ca, output->file_name, "w") : nullptr;
+    if (output->file)
+        return 0;
+    caxerclear(rc->ca);
+    errfr_frame *frame = errfr_create(rc);
+    errfr_set_code(rc, frame, CHR_CANNOT_OPEN);
+    errfr_set_arg_text(rc, frame, 0, name);
+    errfr_raise(rc, frame);
+    errfr_destroy(rc, frame);
+    return CHR_CANNOT_OPEN;
+}
+
+uint32_t chr_write_bytes(run_context *rc, chr_output *output, const void *bytes, size_t length)
+{
+    return scabwrite(rc->ca, output->file, bytes, 1, length, nullptr);
+}
+
+uint32_t chr_write_char(run_context *rc, chr_output *output, int byte)
+{
+    return scabcput(rc->ca, output->file, byte);
+}
+
+uint32_t chr_output_size(run_context *rc, chr_output *output, uint32_t *size)
+{
+    if (!output->file)
+        return 0;
+    // The size counts every byte written so far, not only those the buffer has passed on.
+    scabflush(rc->ca, output->file);
+    return scabfsize(rc->ca, output->file, size);
+}
+
+uint32_t chr_close_output(run_context *rc, chr_output *output)
+{
+    uint32_t status = 0;
+    bool standard = output->destination == CHR_DEST_SYSTEM_OUTPUT && !output->explicit_name;
+    if (output->file && !standard) {
+        scabclose(rc->ca, output->file);
+        output->file = nullptr;
+    }
+    switch (output->destination) {
+    case CHR_DEST_FILE:
+        if (output->explicit_name && output->destination_name)
+            status = scabcopy(rc->ca, output->explicit_name, output->destination_name);
+        break;
+    case CHR_DEST_PRINTER:
+        if (output->file_name)
+            status = rsvc_print_file(rc, output->file_name, output->destination_name, output->caller_data,
+                                     output->copies, output->temporary);
+        break;
+    case CHR_DEST_MAIL:
+        if (output->file_name)
+            status = static_cast<uint32_t>(
+                mail_send_output(rc, output->file_name, output->destination_name, output->temporary));
+        break;
+    default:
+        break;
+    }
+    free_output(rc, output);
+    return status;
+}

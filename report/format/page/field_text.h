@@ -1,0 +1,70 @@
+// Field text objects (class ymfvt, row 13 of the formatter class table): the already fitted
+// text of a field or boilerplate on a bitmap page, either one simple text in one font or
+// lines of runs over text segments, each run with its own font.
+#pragma once
+
+#include <stdint.h>
+
+#include "hfk_objects.h"
+
+// A run of a segment: its font (a 32-bit font reference of the page's context) and length.
+struct fvt_run {
+    uint32_t font;
+    uint16_t chars;
+};
+
+struct fvt_segment {
+    char *text;
+    uint32_t text_length;  // with its terminator
+    fvt_run *runs;
+    uint16_t run_count;
+};
+
+struct fvt_line {
+    uint16_t segment;
+    uint16_t length;     // characters
+    uint16_t start;      // byte offset of its start in the segment's text
+    uint16_t first_run;
+    uint16_t first_run_chars;
+    int32_t baseline;
+    int32_t width;
+    const char *text;    // the segment's text from `start` on
+};
+
+enum { FVT_SIMPLE = 1, FVT_LINES = 2 };
+
+struct ymfvt_object {
+    vg_shape shape;
+    vg_rect text_rect;
+    vg_rect text_bounds;
+    fvt_segment *segments;
+    uint16_t segment_count;
+    fvt_line *lines;
+    uint16_t line_count;
+    uint32_t font;           // of the simple text
+    int32_t baseline, width; // of the simple text
+    char *simple_text;
+    uint16_t simple_length;  // without the terminator
+    uint8_t has_simple, has_lines;
+    uint8_t colour, alignment, clip;
+    int32_t text_mode;
+};
+
+// The class's slots (those not named here are the vgoh class's or not applicable).
+vg_status ymfvt_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status ymfvt_destroy(vg_context *ctx, vg_object *o);
+// The field text's own drawing: fill, edge, then the simple text or each line's runs at its
+// aligned start point.
+vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
+vg_status ymfvt_move(vg_context *ctx, vg_object *o, const vg_point *offset);
+vg_status ymfvt_bounds(vg_context *ctx, vg_object *o, int32_t kind);
+vg_status ymfvt_centre(vg_context *ctx, vg_object *o, vg_point *centre);
+vg_status ymfvt_map_colours(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind);
+vg_status ymfvt_control_points(vg_context *ctx, vg_object *o, int32_t *answer);
+
+// Gives the object a copy of a simple text, or of segments and lines (the lines' text
+// pointers are set from their segments); used by the formatter and by the tests.
+vg_status ymfvt_set_simple_text(vg_context *ctx, ymfvt_object *o, const char *text, uint32_t font,
+                                int32_t baseline, int32_t width);
+vg_status ymfvt_set_lines(vg_context *ctx, ymfvt_object *o, const fvt_segment *segments, uint16_t segment_count,
+                          const fvt_line *lines, uint16_t line_count);

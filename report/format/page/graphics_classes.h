@@ -1,0 +1,79 @@
+// The formatter's class table: the graphics system's classes with their draw entries
+// replaced by a dispatch to the run's PDF writer, its HTML writer or the graphics system's
+// own drawing, and three classes of the report programs (ymbll, ymbly, ymfvt).
+#pragma once
+
+#include <stdint.h>
+
+#include "hfk_objects.h"
+
+struct run_context;
+
+enum { FMT_CLASS_COUNT = 14, FMT_CLASS_YMBLL = 11, FMT_CLASS_YMBLY = 12, FMT_CLASS_YMFVT = 13 };
+
+// The writers of the current formatting run; a slot is null when the run has no such writer.
+struct fmt_writer_slots {
+    void *pdf;
+    void *html;
+};
+
+// A page context of the formatter: the graphics context first, so that a draw entry finds
+// the run from the context it is given. `writers` is null while no formatting run is current.
+struct fmt_page_context {
+    vg_context graphics;
+    run_context *rc;
+    const fmt_writer_slots *writers;
+};
+
+// A row as the stored programs know it: name, parent row, class id and the 32-bit sizes.
+struct fmt_class_row {
+    const char *name;
+    uint8_t parent, id;
+    uint32_t object_size, attribute_size, stream_size;
+};
+extern const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT];
+
+// The live table (native object and record sizes) to hand to a page context with its row
+// count FMT_CLASS_COUNT.
+const vg_class *fmt_class_table(void);
+
+// The parts that ymbll and ymbly add to their parents.
+struct ymbll_object {
+    vg_rectangle_object rectangle;
+    uint32_t kind;
+    uint32_t tenant;
+    uint8_t block[28];
+    uint8_t text[512];
+    uint8_t flag;
+};
+struct ymbly_object {
+    vg_text_object text;
+    uint8_t block[528];
+    uint8_t flag;
+};
+
+vg_status ymbll_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status ymbll_destroy(vg_context *ctx, vg_object *o);
+vg_status ymbll_draw_tenant(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
+vg_status ymbly_create(vg_context *ctx, vg_object **out, void *record);
+vg_status ymbly_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status ymbly_destroy(vg_context *ctx, vg_object *o);
+vg_status ymbly_draw_icon(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
+
+// The output writers' draw entries (the output drivers'); each takes the draw entry's own
+// arguments and writes the object into the writer found through the run.
+#define FMT_WRITER_ENTRY(name) \
+    vg_status name(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
+#define FMT_WRITER_ENTRIES(X)                                                                          \
+    X(pdf_draw_group) X(pdf_draw_arc) X(pdf_draw_image) X(pdf_draw_line) X(pdf_draw_vgoo)             \
+    X(pdf_draw_polygon) X(pdf_draw_rect) X(pdf_draw_text) X(pdf_draw_vgos) X(pdf_draw_ymbll)           \
+    X(pdf_draw_ymbly) X(pdf_draw_ymfvt) X(html_draw_group) X(html_draw_arc) X(html_draw_image)        \
+    X(html_draw_line) X(html_draw_vgoo) X(html_draw_polygon) X(html_draw_rect) X(html_draw_text)      \
+    X(html_draw_vgos) X(html_draw_ymbly) X(html_draw_ymfvt)
+FMT_WRITER_ENTRIES(FMT_WRITER_ENTRY)
+#undef FMT_WRITER_ENTRY
+
+// Until the output drivers are built their entries note each call ("pdf_draw_rect vgor",
+// one per line, with the object's class name) and draw nothing; these read and clear the notes.
+const char *fmt_writer_calls(void);
+void fmt_writer_calls_clear(void);

@@ -1,0 +1,53 @@
+// Layout objects as graphic objects of a page: the helpers that read bounds and group
+// members and create bare objects, the memory entries of a display's graphics context, and
+// the creation of the graphic object of a run-time instance from its definition's geometry
+// and look.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "hfk_objects.h"
+
+struct run_context;
+
+// The look of a display tag as the shared drawing attributes take it.
+struct gob_look {
+    int32_t pen_width;
+    uint8_t line_fore, line_back, line_pattern, fill_fore, fill_back, fill_pattern;
+    uint8_t dash, cap, join;
+    uint8_t add_flags;
+};
+
+// What an instance's creation reads of its boilerplate definition: X, Y, WD, HT, the point
+// block (NUM_POINTS and POINTS, holding every word the rule of its class reads), CLOSE,
+// ARCFILL, ARROWSTYLE, ROTANGLE and the display tag's look.
+struct gob_layout_def {
+    int32_t x, y, width, height;
+    int32_t num_points;
+    const int32_t *points;
+    uint8_t close, arc_fill, arrow_style;
+    int16_t rotation;
+    gob_look look;
+};
+
+enum { GOB_GRAPHICS_FAILURE = 1800 };
+
+uint32_t gctx_mem_alloc(void *run, void **result, size_t size);
+uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t size);
+void gctx_mem_free(void *run, void *block);
+
+vg_status gob_get_bounds(vg_context *ctx, vg_object *o, int32_t bounds[4]);
+// A new array (run memory) of the group's members, null and 0 for an empty group.
+vg_status gob_get_group_children(run_context *rc, vg_context *ctx, vg_object *group, vg_object ***array,
+                                 int32_t *count);
+vg_status gob_get_group_child(run_context *rc, vg_context *ctx, vg_object *group, int32_t n, vg_object **out);
+// Every object under `o` (or under its selected objects), groups included, in a new array.
+vg_status gob_collect_subtree_objects(run_context *rc, vg_context *ctx, vg_object *o, int32_t selected,
+                                      vg_object ***array, int32_t *count);
+vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cls, vg_object **out);
+
+// The graphic object of an instance of kind 6 to 11 (arc, line, polygon, rectangle, oval,
+// drawing group); other kinds give no object and success. A graphics failure pushes 1800.
+uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_layout_def *def, uint32_t user_word,
+                                      vg_object **out, vg_context *ctx);

@@ -1,0 +1,287 @@
+// The output side of report pages in character mode: page buffers whose cell grids are kept
+// compressed in virtual memory, the character-mode output file, text painting with its
+// bidirectional line order, boxes and lines, and the printer codes of objects and texts.
+//
+// Entry points by file:
+//   page_buffers.cpp      page_set_current, page_release, page_release_buffers,
+//                         page_free_block_pools, page_compress_block, page_expand_block
+//   page_records.cpp      page_buffer_block_sizes, page_buffer_create, page_destroy,
+//                         page_insert_sorted (the output drivers' page buffer calls)
+//   char_output_file.cpp  chr_open_output, chr_open_output_file, chr_write_bytes,
+//                         chr_write_char, chr_output_size, chr_close_output
+//   char_bidi.cpp         fmt_dest_is_device, chr_reorder_needed, fmt_mirror_pages,
+//                         bidi_reorder, chr_visual_line, chr_convert_line_text
+//   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
+//   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
+//   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes
+//   picture_fit.cpp       pic_fit_rule
+//   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs)
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct run_context;
+struct ca_virtual_memory;
+struct ca_memory_handle;
+struct ca_buffered_file;
+
+// ---- Character-mode settings of a run ------------------------------------------------
+
+// Printer NLS flags, set by the printer definition's keywords.
+enum {
+    CHR_NLS_RTL_LOCALE = 0x01,
+    CHR_NLS_HEBREW = 0x02,
+    CHR_NLS_ARABIC = 0x04,
+    CHR_NLS_CONTEXT_LAYOUT = 0x08,
+    CHR_NLS_CONTEXT_SHAPING = 0x10,
+    CHR_NLS_LOGICAL_ORDER = 0x20,
+    CHR_NLS_VISUAL_ORDER = 0x40,
+    CHR_NLS_PRINTER_CHARSET = 0x80,
+};
+
+// Destination codes of a run.
+enum {
+    CHR_DEST_FILE = 22052,
+    CHR_DEST_PRINTER = 22053,
+    CHR_DEST_SYSTEM_OUTPUT = 22054,
+    CHR_DEST_MAIL = 22055,
+    CHR_DEST_CLOSED = 22059,
+};
+
+// What the character-mode routines read of the run: the printer NLS flags, the destination,
+// the report's direction (1 left to right, 2 right to left), the text-box marking switch and
+// whether the formatter draws through a graphics context. The formatter fills one per run.
+struct chr_settings {
+    uint32_t nls_flags;
+    int32_t destination;
+    int32_t report_direction;
+    int32_t text_box_marking;
+    int32_t has_graphics_context;
+    // With CHR_NLS_PRINTER_CHARSET: the printer's byte for each byte of the run's set.
+    const unsigned char *printer_charset;
+};
+
+// ---- Page buffers --------------------------------------------------------------------
+
+// A block of a page buffer holds at most this many bytes.
+enum { PAGE_BLOCK_LIMIT = 65495 };
+
+// The stored (compressed) form of one grid: a virtual-memory piece per block (null: blank),
+// the piece's address while locked, and its capacity.
+struct page_store {
+    ca_memory_handle **pieces;
+    unsigned char **locked;
+    uint32_t *capacity;
+    uint32_t block_size;
+};
+
+// A printer code placed on a character-mode page.
+struct page_code {
+    int32_t row, column, kind;
+    uint16_t number;
+};
+
+struct page_buffer {
+    int32_t width;           // columns; a stored row has width + 1 cells
+    int32_t height;          // rows
+    int32_t section_kind;
+    int32_t wide;            // 16-bit cells (the run's character set is not single-byte)
+    uint32_t rows_per_block;
+    uint32_t block_count;
+    page_store text_store;
+    page_store attribute_store;
+    unsigned char **text_blocks;       // into the shared pool while current, else null
+    unsigned char **attribute_blocks;
+    int32_t resident_text, resident_attributes;
+    // The window being painted: first and end column, first and end row (ends exclusive).
+    int32_t first_column, end_column, first_row, end_row;
+    page_code *codes;
+    uint32_t code_count, code_capacity;
+    ca_virtual_memory *vm;             // where the stored blocks live
+    const chr_settings *settings;
+};
+
+// Blocks of a page: count, rows per block and text-block bytes; false when the width leaves
+// no room for one row in a block.
+bool page_buffer_block_sizes(run_context *rc, int32_t width, int32_t height, int32_t wide,
+                             uint32_t *block_count, uint32_t *rows_per_block, uint32_t *block_bytes);
+// A blank page of width x height cells storing its blocks into `vm`; the window is the whole
+// page.
+uint32_t page_buffer_create(run_context *rc, int32_t width, int32_t height, int32_t section_kind,
+                            int32_t wide, ca_virtual_memory *vm, const chr_settings *settings,
+                            page_buffer **out);
+void page_destroy(run_context *rc, page_buffer *page);
+uint32_t page_insert_sorted(run_context *rc, page_buffer *page, uint16_t code, int32_t row,
+                            int32_t column, int32_t kind);
+
+uint32_t page_set_current(run_context *rc, page_buffer *page);
+uint32_t page_release(run_context *rc, page_buffer *page, int32_t keep);
+uint32_t page_release_buffers(run_context *rc, page_buffer *page);
+void page_free_block_pools(run_context *rc);
+page_buffer *page_current(void);
+
+// Row r of a current page: its cells (1 or 2 bytes each) and its attribute bytes.
+unsigned char *page_text_row(page_buffer *page, int32_t row);
+unsigned char *page_attribute_row(page_buffer *page, int32_t row);
+
+// The block codec. Kinds: text cells of 1 byte, text cells of 2 bytes, attribute bytes.
+enum page_block_kind { PAGE_TEXT_NARROW, PAGE_TEXT_WIDE, PAGE_ATTRIBUTES };
+// Compresses `size` bytes into `out` (room: size + 10); returns the length, 0 when blank.
+uint32_t page_compress_block(page_block_kind kind, const unsigned char *block, uint32_t size,
+                             unsigned char *out);
+// Expands `length` stored bytes over a block of `size` bytes already reset to blanks.
+// Returns false when the stored bytes run past the block or past their own end.
+bool page_expand_block(const unsigned char *stored, uint32_t length, unsigned char *block,
+                       uint32_t size);
+
+// The number codecs of the stored form; put returns the bytes written, get the bytes read
+// (0 when the input ends inside the number).
+uint32_t page_put_skip(unsigned char *out, uint32_t count);
+uint32_t page_get_skip(const unsigned char *in, uint32_t available, uint32_t *count);
+uint32_t page_put_run(unsigned char *out, int32_t literal, uint32_t length);
+uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *literal, uint32_t *length);
+
+// ---- Character-mode output file ------------------------------------------------------
+
+struct chr_output {
+    void *caller_data;
+    int32_t destination;
+    char *destination_name;
+    int32_t copies;
+    char *explicit_name;
+    ca_buffered_file *file;
+    char *file_name;
+    int32_t temporary;  // the file written is a temporary one of ours
+};
+
+uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination, const char *name,
+                         int32_t copies, const char *explicit_name, chr_output **out);
+uint32_t chr_open_output_file(run_context *rc, chr_output *output);
+uint32_t chr_write_bytes(run_context *rc, chr_output *output, const void *bytes, size_t length);
+uint32_t chr_write_char(run_context *rc, chr_output *output, int byte);
+uint32_t chr_output_size(run_context *rc, chr_output *output, uint32_t *size);
+uint32_t chr_close_output(run_context *rc, chr_output *output);
+
+// Printing a file (run control's; mailing is run control's mail output).
+uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
+                         int32_t copies, int32_t delete_file);
+// What the last print call was given: "print PRINTER COPIES", a line feed, then the file's
+// bytes.
+const char *run_service_last_call(void);
+
+// ---- Bidirectional text --------------------------------------------------------------
+
+enum { BIDI_RTL_PARAGRAPH = 0x1, BIDI_ARABIC_NUMBERS = 0x100 };
+
+bool fmt_dest_is_device(const chr_settings *settings);
+bool chr_reorder_needed(const chr_settings *settings);
+bool fmt_mirror_pages(const chr_settings *settings);
+// A length of -1 means up to the terminating zero; `map` gets one entry per visual position.
+void bidi_reorder(const unsigned char *text, int32_t length, unsigned char *visual, uint16_t *map,
+                  uint32_t flags);
+uint32_t chr_visual_line(run_context *rc, const chr_settings *settings, unsigned char *text,
+                         unsigned char *attributes, int32_t length, int32_t direction, int32_t *changed);
+uint32_t chr_convert_line_text(run_context *rc, const chr_settings *settings, unsigned char *characters,
+                               unsigned char *attributes, int32_t from, int32_t to);
+
+// ---- Character-mode painting ---------------------------------------------------------
+
+enum { CHR_TEXT_CENTRE = 2, CHR_TEXT_RIGHT = 4 };
+
+// A style run of a segment: style byte and length in characters; length 0 ends the list.
+struct chr_style_run {
+    uint8_t style;
+    uint16_t length;
+};
+
+struct chr_segment {
+    const unsigned char *text;
+    const chr_style_run *runs;
+};
+
+// One fitted line of a text object.
+struct chr_line {
+    uint16_t segment;
+    uint16_t byte_length;     // 0: empty line
+    const unsigned char *cursor;
+    uint16_t run;             // first style run
+    uint16_t run_left;        // characters left in that run
+    int32_t width;            // the line's width in columns
+    int32_t gaps;             // gaps to justify, 0 when not justified
+    int32_t offset;           // alignment offset, stored by painting
+};
+
+uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segment *segments,
+                              chr_line *lines, int32_t line_count, int32_t box_width, uint32_t text_flags,
+                              int32_t direction, int32_t x, int32_t y);
+int32_t chr_store_wide_cell(uint16_t *row, unsigned char *attributes, uint32_t code, int32_t column,
+                            uint8_t style, int32_t row_width);
+
+// ---- Boxes and lines -----------------------------------------------------------------
+
+// An object's rectangle in cells; x2 and y2 exclusive.
+struct chr_rect {
+    int32_t x1, x2, y1, y2;
+};
+
+enum { CHR_LINE_CELL = 8 };
+
+uint32_t chr_set_line_cell(run_context *rc, uint32_t mask, page_buffer *page, int32_t column, int32_t row);
+uint32_t chr_draw_box(run_context *rc, page_buffer *page, const chr_rect *rect);
+uint32_t chr_draw_line(run_context *rc, page_buffer *page, const chr_rect *rect);
+uint32_t chr_clear_area(run_context *rc, page_buffer *page, const chr_rect *rect);
+
+// ---- Pictures ------------------------------------------------------------------------
+
+enum { PIC_EXPAND = 0, PIC_CONTRACT = 1, PIC_FIXED = 2, PIC_VARIABLE = 3 };
+
+// The fitting rule: a picture of cw x ch (both above 0) in a frame of *frame_w x *frame_h by
+// the sizing kinds across and down; gives the picture's size and may change the frame.
+uint32_t pic_fit_rule(run_context *rc, int32_t horizontal, int32_t vertical, int32_t cw, int32_t ch,
+                      int32_t *frame_w, int32_t *frame_h, int32_t *out_w, int32_t *out_h);
+
+// ---- Printer codes -------------------------------------------------------------------
+
+struct prcode_list {
+    uint16_t count;
+    uint16_t *codes;
+};
+
+// Finds a field by name and gives its current value as a code; false when no field has the
+// name. A failure reading the value is returned through *status.
+struct prcode_name_table {
+    bool (*find)(void *data, const char *name, int16_t *code, uint32_t *status);
+    void *data;
+};
+
+// A scanner over a code text.
+struct prcode_scanner {
+    const unsigned char *position;
+    const unsigned char *end;
+};
+
+uint32_t prcode_list_new(run_context *rc, prcode_list **out);
+uint32_t prcode_list_append(run_context *rc, prcode_list *list, uint16_t code);
+uint32_t prcode_list_copy(run_context *rc, const prcode_list *list, prcode_list **out);
+void prcode_list_free(run_context *rc, prcode_list *list);
+uint32_t prcode_next_code(run_context *rc, prcode_scanner *scanner, const prcode_name_table *names,
+                          int16_t *code, int32_t *found);
+uint32_t prcode_parse(run_context *rc, const char *text, const prcode_name_table *names, prcode_list **out);
+// Builds an output's before and after lists from the instance's texts, else the object's;
+// an absent text leaves its list absent. The two lists are freed first.
+uint32_t prcode_build_lists(run_context *rc, const char *object_before, const char *object_after,
+                            const char *instance_before, const char *instance_after,
+                            const prcode_name_table *names, prcode_list **before, prcode_list **after);
+
+// A printer code inside a text: where its text run ends and its number.
+struct chr_text_code {
+    uint16_t segment;
+    uint16_t run;
+    uint16_t number;
+};
+
+uint32_t chr_place_text_printer_codes(run_context *rc, page_buffer *page, const chr_text_code *codes,
+                                      int32_t code_count, const chr_segment *segments, chr_line *lines,
+                                      int32_t line_count, int32_t width, uint32_t text_flags, int32_t x,
+                                      int32_t y, int32_t mirrored);

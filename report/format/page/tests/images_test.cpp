@@ -1,0 +1,225 @@
+// Images of a page: the image-name table, column image streams (checked against a bitmap that
+// ImageMagick writes), and the bounding rectangle of a picture group.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "counted_toolkit.h"
+#include "graphics_classes.h"
+#include "images.h"
+#include "mm_image.h"
+#include "mm_segment.h"
+#include "page_fixture.h"
+#include "run_command.h"
+
+namespace {
+
+class ColumnImages : public CountedToolkit {
+protected:
+    PageRun *run = nullptr;
+    fmt_page_context page{};
+    vg_context *ctx = nullptr;
+    ui_image_layer_start layer{};
+
+    void SetUp() override
+    {
+        CountedToolkit::SetUp();
+        if (HasFatalFailure())
+            return;
+        run = new PageRun;
+        ASSERT_EQ(uiimlst(toolkit, &layer), 0);
+        ASSERT_EQ(mmoist(toolkit, nullptr), 0);
+        ctx = &page.graphics;
+        ctx->util.toolkit = toolkit;
+        ctx->util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
+        ctx->util.reallocate = [](void *u, void **p, void *, size_t n) {
+            return vgmemvr(static_cast<ut_context *>(u), p, n);
+        };
+        ctx->util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
+        ctx->util.user_data = toolkit;
+        vg_context_defaults(ctx);
+        ctx->util.classes = fmt_class_table();
+        ctx->class_count = FMT_CLASS_COUNT;
+    }
+    void TearDown() override
+    {
+        vgagde(ctx);
+        vgfnde(ctx);
+        mmoisd(toolkit);
+        uiimlsh(toolkit);
+        delete run;
+        CountedToolkit::TearDown();
+    }
+    vg_object *group()
+    {
+        vgog_record g{};
+        g.base.mask = 0x80;
+        g.base.cls = VG_CLASS_GROUP;
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &g) & 0xC0000000u, 0u);
+        return o;
+    }
+};
+
+std::string bitmap_file(const TemporaryFolder &folder)
+{
+    std::string name = folder.file("red.bmp");
+    int status = 0;
+    run_command("convert -size 4x3 xc:red BMP3:" + name, &status);
+    EXPECT_EQ(status, 0) << "ImageMagick is installed by scripts/setup";
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace
+
+TEST(ImageNames, EntriesAreSharedByNameAndFreedWithTheirImages)
+{
+    PageRun run;
+    img_name_table *table = nullptr;
+    ASSERT_EQ(img_name_register(run.rc, &table, "/pics/logo.bmp", 3), 0u);
+    ASSERT_EQ(img_name_register(run.rc, &table, nullptr, 5), 0u);  // from the definition
+    EXPECT_EQ(img_name_lookup(table, "/pics/logo.bmp"), 3);
+    EXPECT_EQ(img_name_lookup(table, "/pics/other.bmp"), -1);
+    EXPECT_EQ(img_name_lookup(table, ""), -1);
+    int32_t no_file = 0;
+    EXPECT_STREQ(fmt_lookup_image_name(table, 3, &no_file), "/pics/logo.bmp");
+    EXPECT_EQ(no_file, 0);
+    EXPECT_EQ(fmt_lookup_image_name(table, 5, &no_file), nullptr);
+    EXPECT_EQ(no_file, 1);
+    EXPECT_EQ(fmt_lookup_image_name(table, 9, &no_file), nullptr);
+    EXPECT_EQ(no_file, 0);
+
+    // A context whose image table no longer holds image 3: its entry is freed and reused.
+    vg_context ctx{};
+    page_release_image_names(run.rc, table, &ctx);
+    EXPECT_EQ(img_name_lookup(table, "/pics/logo.bmp"), -1);
+    ASSERT_EQ(img_name_register(run.rc, &table, "/pics/new.bmp", 4), 0u);
+    EXPECT_EQ(table->count, 2);
+    EXPECT_EQ(table->entries[0].index, 4);
+    for (int i = 0; i < 45; ++i)
+        ASSERT_EQ(img_name_register(run.rc, &table, ("/p/" + std::to_string(i)).c_str(), int16_t(10 + i)), 0u);
+    EXPECT_EQ(table->capacity, 60);
+    EXPECT_EQ(img_name_lookup(table, "/p/44"), 54);
+    img_name_table_free(run.rc, &table);
+    EXPECT_EQ(table, nullptr);
+}
+
+TEST(ImageStreams, SeekingToTheLengthWorksAndOneFurtherFails)
+{
+    const uint8_t bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    img_column_value value{nullptr, bytes, 10, 1};
+    img_column_stream s{nullptr, nullptr, &value, 0, 0};
+    EXPECT_EQ(img_stream_open(&s, "w"), nullptr);
+    void *h = img_stream_open(&s, "r");
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        int32_t offset, whence, result;
+        uint32_t position;
+    } cases[] = {{10, 0, 1, 10}, {11, 0, 0, 10}, {-3, 1, 1, 7}, {4, 1, 0, 7}, {-8, 1, 0, 7},
+                 {0, 2, 1, 10},  {-10, 2, 1, 0}, {1, 2, 0, 0},  {-11, 2, 0, 0}, {-1, 0, 0, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(img_stream_seek(&s, h, c.offset, c.whence), c.result) << c.offset << "/" << c.whence;
+        EXPECT_EQ(s.position, c.position) << c.offset << "/" << c.whence;
+    }
+    uint8_t out[8];
+    ASSERT_EQ(img_stream_seek(&s, h, 6, 0), 1);
+    EXPECT_EQ(img_stream_read(&s, h, 8, out), 4u);
+    EXPECT_EQ(out[3], 9);
+    EXPECT_EQ(img_stream_read(&s, h, 8, out), 0u);
+    EXPECT_EQ(img_stream_write(&s, h, 4, bytes), 0u);
+}
+
+TEST_F(ColumnImages, AColumnImageIsReadIntoTheGroupWithoutAName)
+{
+    std::string file = bitmap_file(run->folder);
+    ASSERT_FALSE(file.empty());
+    mmmm_segment *segment = mmmmsa(toolkit, uint32_t(file.size()), nullptr);
+    ASSERT_NE(segment, nullptr);
+    mmmmss(toolkit, segment, file.data(), 0, uint32_t(file.size()));
+    img_column_value value{segment, nullptr, uint32_t(file.size()), 1};
+    vg_object *g = group();
+    ASSERT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 0u);
+    vgog_record r{};
+    r.mask = 0x3;
+    ASSERT_LT(ctx->util.classes[VG_CLASS_GROUP].gt(ctx, g, &r, VG_CLASS_GROUP), 0xC0000000u);
+    ASSERT_EQ(r.count, 1);
+    auto *image = reinterpret_cast<vg_image_object *>(r.members[0]);
+    EXPECT_EQ(image->base.cls, VG_CLASS_IMAGE);
+    EXPECT_EQ(image->width, 400);
+    ASSERT_NE(ctx->images, nullptr);
+    EXPECT_NE(ctx->images->entries[image->index], nullptr);
+    ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
+
+    img_column_value text{nullptr, reinterpret_cast<const uint8_t *>("abc"), 3, 0};
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &text, 10, 10), 999u);
+    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1};
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &garbage, 10, 10), 1818u);
+    vg_destroy(ctx, g);
+    mmmmsf(toolkit, segment);
+}
+
+TEST_F(ColumnImages, TheBoundingRectangleComesFirstAndClipsTheGroup)
+{
+    vg_object *g = group();
+    vg_object *inner = group();
+    vgogsa(ctx, g, &inner, 1, 0);
+    const vg_rect extent{100, 200, 5000, 3000};
+    ASSERT_LT(gob_create_bounding_rect(ctx, g, &extent), 0xC0000000u);
+    vgog_record r{};
+    r.mask = 0x7;
+    ASSERT_LT(ctx->util.classes[VG_CLASS_GROUP].gt(ctx, g, &r, VG_CLASS_GROUP), 0xC0000000u);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.clip, 1);
+    EXPECT_EQ(r.members[0]->cls, VG_CLASS_RECTANGLE);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(r.members[0])->box.width, 5000);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(r.members[0])->fill_pattern, 255);
+    ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
+    vg_destroy(ctx, g);
+}
+
+TEST_F(ColumnImages, TwoObjectsLinkingOneFileReadItOnce)
+{
+    std::string bytes = bitmap_file(run->folder);
+    std::string name = run->folder.file("red.bmp");
+    img_name_table *names = nullptr;
+    vg_object *first = group(), *second = group();
+    ASSERT_EQ(img_fill_from_file(run->rc, ctx, &names, first, name.c_str(), IMG_LINKED_IMAGE, 400, 300), 0u);
+    // Were the file read again, these bytes would not make an image.
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << "no longer a bitmap";
+    ASSERT_EQ(img_fill_from_file(run->rc, ctx, &names, second, name.c_str(), IMG_LINKED_IMAGE, 400, 300), 0u);
+    ASSERT_NE(ctx->images, nullptr);
+    int16_t index = img_name_lookup(names, name.c_str());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ctx->images->count, 1);
+    int32_t no_file = 0;
+    EXPECT_EQ(std::string(fmt_lookup_image_name(names, index, &no_file)), name);
+    vg_destroy(ctx, first);
+    EXPECT_NE(ctx->images->entries[index], nullptr);  // the second object still shows it
+    vg_destroy(ctx, second);
+    img_name_table_free(run->rc, &names);
+}
+
+TEST_F(ColumnImages, MissingAndUnreadableLinkedFilesNameTheFile)
+{
+    img_name_table *names = nullptr;
+    vg_object *g = group();
+    std::string missing = run->folder.file("nowhere.bmp");
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, missing.c_str(), IMG_LINKED_IMAGE, 10, 10), 108u);
+    EXPECT_EQ(std::string(caxerget(run->rc->ca, -1)->params[0]), missing);
+    caxerclear(run->rc->ca);
+    std::string metafile = run->folder.file("chart.cgm");
+    std::ofstream(metafile) << "BEGMF";
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, metafile.c_str(), IMG_LINKED_CGM, 10, 10), 606u);
+    EXPECT_EQ(std::string(caxerget(run->rc->ca, -1)->params[0]), metafile);
+    caxerclear(run->rc->ca);
+    std::string text = run->folder.file("notes.bmp");
+    std::ofstream(text) << "plain text";
+    EXPECT_EQ(img_fill_from_file(run->rc, ctx, &names, g, text.c_str(), IMG_LINKED_IMAGE, 10, 10), 606u);
+    EXPECT_EQ(names, nullptr);
+    caxerclear(run->rc->ca);
+    vg_destroy(ctx, g);
+}
