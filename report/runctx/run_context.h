@@ -226,6 +226,7 @@ struct run_context {
     uint32_t temp_file_word;
     run_hash_table *hash_table;
     run_class_table *class_table;
+    void *formatter_state;   // the current formatting run's state (report/format), or null
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------
