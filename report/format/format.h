@@ -24,6 +24,7 @@ struct fmt_state {
     char group[2];              // decimal character
     char language_decimal[2];
     int32_t character_mode;     // 1: widths are character columns
+    int32_t single_byte;        // 1: the run's character set has one byte per character
     // Text measurement (bitmap mode): the toolkit context and the width and vertical scales
     // that turn toolkit units into layout units (value * numerator / denominator).
     ut_context *toolkit;
@@ -122,3 +123,97 @@ void fmask_apply_elements(run_context *rc, const fmask_compiled *mask, uint16_t 
 // done is 1 when the date was formatted into out (256 bytes).
 uint32_t fmask_format_date(run_context *rc, const uint8_t date[7], const char *mask_text,
                            const uint8_t *compiled_mask, char *out, int32_t *done);
+
+// ---- Text segments, lines and fitting -----------------------------------------------------
+// A run of a segment's characters in one font; a run list ends with an entry of count 0.
+struct txt_run {
+    ui_font *font;
+    uint16_t count;
+};
+// One stored piece of an object's text.
+struct txt_segment {
+    txt_run *runs;
+    char *text;
+    uint32_t capacity;
+};
+// Where scanning stands in a segment's text: the text, the byte offset and the byte limit.
+struct txt_scanner {
+    char *text;
+    uint32_t offset;
+    uint32_t limit;
+};
+// One placed line.
+struct txt_line {
+    uint16_t segment;
+    uint32_t chars;
+    txt_scanner scanner;   // at the line's first character
+    uint16_t run;
+    uint16_t left;         // characters left in that run at the line start
+    int32_t width;
+    int16_t gaps;          // justification gaps (character mode)
+    int32_t baseline;      // top plus the largest ascent (bitmap mode)
+};
+// Where the text goes on on the next page.
+struct txt_position {
+    uint16_t segment;
+    uint32_t offset;       // wider than a run count: a segment may hold more than 65535 bytes
+    uint16_t run;
+    uint16_t left;
+};
+// The text part of an output instance.
+struct lout_text {
+    txt_segment *segments;
+    uint16_t segment_count;
+    txt_line *lines;
+    uint16_t line_capacity;
+    uint16_t line_count;
+    uint8_t spacing;        // 0 single, 1 one and a half, 2 double, 3 custom
+    int32_t custom_spacing;
+    uint8_t clipped;
+};
+// Sizing kinds across and down.
+enum : uint16_t { SIZE_EXPAND = 0, SIZE_CONTRACT = 1, SIZE_FIXED = 2, SIZE_VARIABLE = 3 };
+// What fitting reads of a layout object.
+struct txt_object {
+    const char *name;
+    uint16_t horizontal;
+    uint16_t vertical;
+    int32_t design_width;
+    int32_t design_height;
+    uint32_t numeric_overflow;
+    uint16_t max_lines;
+    uint32_t no_line_limit;
+    uint32_t text_flags;    // bit 8: full justification
+    int32_t direction;      // 1 left to right, 2 right to left
+};
+constexpr uint32_t TXT_JUSTIFY = 0x100;
+
+// Records the first object since the last check that found no room (1 across, 2 down, 3 both).
+void fmt_note_unfit_object(run_context *rc, const char *name, int32_t code);
+
+uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *out, int32_t width,
+                         int32_t height, uint32_t text_flags, const txt_position *start,
+                         txt_position *end, int32_t *placed_any, int32_t *complete,
+                         int32_t *used_width, int32_t *used_height);
+uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text *out,
+                            uint32_t bytes, int32_t width, int32_t height, int32_t *needed);
+// Width of the first n characters from a line start (its scanner, run and characters left),
+// and the largest ascent, descent and leading of the fonts they use.
+uint32_t txtfit_measure_prefix(run_context *rc, uint32_t n, const txt_line *line,
+                               const txt_run *runs, int32_t *width, int32_t *ascent,
+                               int32_t *descent, int32_t *leading);
+uint32_t txtfit_font_metrics(run_context *rc, ui_font *font, int32_t *ascent, int32_t *descent,
+                             int32_t *leading);
+uint32_t txtfit_count_tabs(run_context *rc, const txt_segment *segment);
+void txtfit_tabs_to_blanks(run_context *rc, txt_segment *segments, uint16_t count);
+
+// A segment of a text in one font (run list of one run and the terminator); 0 or the
+// allocation failure.
+uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
+                          ui_font *font);
+// Frees each segment's text and run list, then the array; a null array is allowed.
+void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
+// Frees the line array of an output text.
+void lout_text_free_lines(run_context *rc, lout_text *out);
+// Characters of a text in the run's character set (UTF-8, or bytes when single-byte).
+uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
