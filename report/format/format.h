@@ -217,3 +217,117 @@ void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
 void lout_text_free_lines(run_context *rc, lout_text *out);
 // Characters of a text in the run's character set (UTF-8, or bytes when single-byte).
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
+
+// ---- Layout objects, field values and field references ------------------------------------
+struct rtm_column;
+struct rtm_group;
+struct bpref_reference;
+struct bpref_code_list;
+
+// Kinds of run-time layout objects.
+enum : uint16_t {
+    LOBJ_REPEATING_FRAME = 0, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
+};
+// Field source kinds (bit codes).
+enum : uint16_t {
+    SRC_OWN = 1, SRC_COLUMN = 2, SRC_LATE = 64, SRC_LATE_FORMULA = 512,
+    SRC_COMPUTED_HERE = 0x1BC, SRC_AFTER_LAYOUT = 0xFE40,
+};
+// Alignments of a field.
+enum : uint16_t { ALIGN_LEFT = 1, ALIGN_CENTRE = 2, ALIGN_RIGHT = 4 };
+
+// What the formatter reads of a run-time layout object.
+struct fmt_lobj {
+    uint16_t kind;
+    const char *name;
+    uint16_t horizontal, vertical;
+    int32_t width, height;          // design size (layout units; columns in character mode)
+    uint16_t alignment;
+    ui_font *font;
+    rtm_group *group;               // the group whose records the object shows (enclosing)
+    // Fields.
+    uint16_t source_kind;
+    rtm_column *source;
+    const fmask_compiled *mask;     // number fields; null: the default format
+    const char *date_mask;          // date fields; null: the default date format
+    uint32_t printer_code;          // the value names a printer code (character mode)
+    // Text boilerplate.
+    txt_segment *segments;
+    uint16_t segment_count;
+    bpref_reference *references;
+    uint16_t reference_count;
+    bpref_code_list *codes;
+};
+// The run-time layout's objects by name.
+struct fmt_name_table {
+    fmt_lobj *const *objects;
+    uint16_t count;
+};
+
+// A reference to a field inside boilerplate text, and its copy that carries the value.
+struct bpref_reference {
+    fmt_lobj *field;
+    rtm_group *group;
+    uint16_t segment;
+    uint16_t run;
+    txt_segment value;
+    int16_t work;
+    uint16_t line_count;
+    uint32_t resolved;
+    uint16_t mode;          // 0 field value, 1 printer code by number, 2 printer code from a field
+    uint16_t out_segment;
+    uint16_t out_run;
+    uint16_t code_index;
+    uint16_t code_number;
+    rtm_group *count_group;
+    int32_t record_count;
+};
+struct bpref_code {
+    uint16_t number, segment, run, out_segment, out_run;
+};
+struct bpref_code_list {
+    uint16_t count;
+    bpref_code *entries;
+};
+
+// The text of a field's column value (types 1 and 8 character, 2 NUMBER, 12 DATE) as
+// segments, one per line; a null value is one empty segment. has_value 0 for other types.
+uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
+                                uint32_t maximum_length, txt_segment **segments,
+                                uint16_t *count, int32_t *has_value);
+
+// Width of a string in its runs: character columns, or measured in bitmap mode.
+uint32_t text_string_width(run_context *rc, const char *text, const txt_run *runs, int32_t *width);
+
+struct bpref_scan_result {
+    int32_t found;
+    uint32_t amp;           // byte offset of the "&"
+    uint32_t name;          // byte offset of the name
+    uint32_t name_bytes;
+    uint32_t length;        // characters of the whole reference
+    uint32_t name_length;   // characters of the name
+    int32_t kind;           // 0 identifier, 1 number
+    uint32_t next;          // byte offset after the reference
+};
+// Finds the next reference at or after a byte offset of a terminated text.
+uint32_t bpref_scan_reference(run_context *rc, const char *text, uint32_t from, bpref_scan_result *out);
+void bpref_copy_name(run_context *rc, char *buffer, const char *name, uint32_t bytes, uint32_t size);
+fmt_lobj *bpref_find_field(run_context *rc, const char *name, const fmt_name_table *names);
+// Gives the reference at byte offset amp (length characters) a run of its own.
+uint32_t bpref_split_runs(run_context *rc, txt_segment *segment, uint32_t amp, uint32_t length,
+                          uint16_t *run_count, uint16_t *reference_run);
+uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
+                                  const fmt_name_table *names, rtm_group *group,
+                                  int32_t *all_bound);
+uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t count,
+                          int32_t *all_resolved);
+uint32_t bpref_build_text(run_context *rc, const txt_segment *segments, uint16_t segment_count,
+                          bpref_reference *copies, uint16_t count, txt_segment **out,
+                          uint16_t *out_count);
+uint32_t bpref_copy_states(run_context *rc, const bpref_reference *references, uint16_t count,
+                           bpref_reference **copy);
+void bpref_free_states(run_context *rc, bpref_reference *copy, uint16_t count);
+// Frees what preparation gave a boilerplate: its references and printer-code list.
+void bpref_free_prepared(run_context *rc, fmt_lobj *boilerplate);
+// 1 same record, 2 group without records, 3 another group, 4 none.
+int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const rtm_group *group);
