@@ -50,13 +50,25 @@ const std::vector<std::string> &paragraphs()
     return all;
 }
 
+// The run context opens the report programs' message file, which the benchmark finds in the
+// source tree.
+run_context *bench_run_context()
+{
+    setenv("QUENDAL_MSG_DIR", QUENDAL_SOURCE_DIR "/msg", 0);
+    return run_context_create(2);
+}
+
 struct setup {
     ut_context *toolkit = utcnc();
     ui_font *font = nullptr;
-    run_context *rc = run_context_create(2);
+    run_context *rc = bench_run_context();
     fmt_state state;
     setup()
     {
+        if (!rc) {
+            std::cerr << "bench_textfit: no run context (message files missing)" << std::endl;
+            std::exit(1);
+        }
         ssuiapst(0x400000, 0, 1);
         uiapst(toolkit, nullptr);
         // 15 points on the 96-dpi screen realise a 20-pixel em, twice the 10-point em in
