@@ -34,6 +34,8 @@ struct fmt_state {
     // (1 across, 2 down, 3 both).
     const char *unfit_object;
     int32_t unfit_code;
+    // The formatting run (fmt_start_run), or null.
+    struct fmt_run_data *run;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -219,6 +221,14 @@ void lout_text_free_lines(run_context *rc, lout_text *out);
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
 
 // ---- Layout objects, field values and field references ------------------------------------
+// The records of a repeating frame's source group as the engine walks them: next makes the
+// next record current (1) or says there is none (0); save and restore bracket a look-ahead.
+struct fmt_records {
+    int32_t (*next)(run_context *rc, void *user);
+    int64_t (*save)(run_context *rc, void *user);
+    void (*restore)(run_context *rc, void *user, int64_t state);
+    void *user;
+};
 struct rtm_column;
 struct rtm_group;
 struct bpref_reference;
@@ -230,7 +240,8 @@ enum : uint16_t {
 };
 // Field source kinds (bit codes).
 enum : uint16_t {
-    SRC_OWN = 1, SRC_COLUMN = 2, SRC_LATE = 64, SRC_LATE_FORMULA = 512,
+    SRC_OWN = 1, SRC_COLUMN = 2, SRC_PAGE_NUMBER = 4, SRC_TOTAL_PAGES = 16, SRC_LATE = 64,
+    SRC_LATE_FORMULA = 512,
     SRC_COMPUTED_HERE = 0x1BC, SRC_AFTER_LAYOUT = 0xFE40,
 };
 // Alignments of a field.
@@ -251,6 +262,20 @@ struct fmt_lobj {
     const fmask_compiled *mask;     // number fields; null: the default format
     const char *date_mask;          // date fields; null: the default date format
     uint32_t printer_code;          // the value names a printer code (character mode)
+    uint16_t min_widows;            // text: lines that must stay together on the first page
+    int32_t keep_together;
+    // Placement: the position in the enclosing object (x across; y the gap above the object in
+    // its enclosing object's flow) and the enclosed objects in flow order.
+    int32_t x, y;
+    fmt_lobj **children;
+    uint16_t child_count;
+    // Repeating frames.
+    fmt_records *records;
+    uint16_t direction;             // 0 down, 6 across, 2 down then across, 7 across then down
+    int32_t spacing_across, spacing_down;
+    uint16_t min_records;           // records that must share the frame's first page
+    int32_t all_records;            // every record on one page, or the frame moves whole
+    uint16_t max_records;           // per page; 0: no limit
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;
@@ -331,3 +356,52 @@ void bpref_free_states(run_context *rc, bpref_reference *copy, uint16_t count);
 void bpref_free_prepared(run_context *rc, fmt_lobj *boilerplate);
 // 1 same record, 2 group without records, 3 another group, 4 none.
 int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const rtm_group *group);
+
+// ---- Formatting run and page loop ----------------------------------------------------------
+// What a run formats: the four regions (each may be absent), their size, the body's panels and
+// the report triggers (null: none; a trigger returns 1 for true).
+struct fmt_report {
+    fmt_lobj *header, *trailer, *body, *margin;
+    int32_t width, height;
+    uint16_t panels_across, panels_down;
+    int32_t (*before_report)(run_context *rc, void *user);
+    int32_t (*between_pages)(run_context *rc, void *user);
+    int32_t (*after_report)(run_context *rc, void *user);
+    void *user;
+};
+// One object's text placed on a page, as the page recorder keeps it until pages are drawn.
+struct fmt_placed {
+    int32_t page;
+    const char *object;
+    int32_t x, y;
+    char *text;
+};
+// Phases of a run.
+enum : uint16_t {
+    FMT_STARTED = 0, FMT_HEADER = 1, FMT_BODY = 2, FMT_TRAILER = 3, FMT_COMPLETE = 4,
+    FMT_STOPPED = 100, FMT_STOPPED_LIMIT = 101, FMT_STOPPED_UNFIT = 102, FMT_CANCELLED = 103,
+};
+// Destinations.
+enum : int32_t {
+    DEST_SCREEN = 22051, DEST_FILE = 22052, DEST_PRINTER = 22053, DEST_SYSOUT = 22054,
+    DEST_MAIL = 22055, DEST_PREVIEW = 22056,
+};
+
+uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report,
+                       int32_t destination, fmt_state **out);
+// Formats until page `page` (-1: the end) is complete or the run stops; gives the last page
+// it can deliver (0: none).
+uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page);
+uint32_t fmt_query_page_state(run_context *rc, int32_t page, int32_t *flag);
+uint32_t fmt_query_last_page(run_context *rc, int32_t page, int32_t *flag);
+uint32_t fmt_finish_run(run_context *rc, int32_t free_flag);
+uint16_t fmt_phase(run_context *rc);
+// The status word a repeating frame's last placement left (36 neutral, 18 too few records).
+uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
+// What the recorder holds for the current run, in placement order.
+uint32_t fmt_placed_count(run_context *rc);
+const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
+// The run's virtual-memory file and how many runs share it.
+struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
+// Turns the common-area error stack into one run message and clears it.
+void fmt_report_error_stack(run_context *rc);
