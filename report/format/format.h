@@ -405,3 +405,41 @@ const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
 struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
 // Turns the common-area error stack into one run message and clears it.
 void fmt_report_error_stack(run_context *rc);
+
+// ---- Formatting instances -------------------------------------------------------------------
+// A repeating frame's saved group column state, shared by the copies of its instance.
+struct fmt_group_state {
+    int32_t count;
+    void *state;
+};
+// The formatting state of one layout object, mirroring the object tree: a frame's or a
+// repetition's body is the chain of its enclosed objects' instances (linked by next).
+struct fmt_instance {
+    uint16_t kind;
+    fmt_instance *first_chain, *second_chain, *next;
+    uint16_t state_word;
+    int32_t placements;
+    uint8_t attributes[20];
+    char *printer_before, *printer_after;
+    char *links[4];                 // link tag, bookmark, action, hyperlink
+    char *escapes[6];               // before/after report, before/after form, before/after page
+    uint8_t escape_types[6];
+    fmt_instance *body;             // frames and repetitions
+    fmt_instance *repetitions[2];   // repeating frames: in use and free
+    fmt_group_state *group_state;   // repeating frames
+    uint32_t mark;
+    txt_position position;          // texts
+    uint8_t first_fit;
+    char *text;
+};
+uint32_t inst_create(run_context *rc, const fmt_lobj *object, uint16_t kind, fmt_instance **out);
+uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_chains,
+                   int32_t with_next, fmt_instance **copy);
+uint32_t inst_copy_all(run_context *rc, const fmt_instance *instance, fmt_instance **copy);
+uint32_t inst_copy_one(run_context *rc, const fmt_instance *instance, fmt_instance **copy);
+void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, int32_t with_next);
+void inst_release_one(run_context *rc, fmt_instance *instance);
+void inst_release_all(run_context *rc, fmt_instance *instance);
+// Sets one of the six escape texts (a copy of text) with its type.
+uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
+                         uint8_t type);
