@@ -747,8 +747,17 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
         }
         std::memset(first.text, '*', static_cast<size_t>(n));
         first.text[n] = '\0';
-        if (first.runs)
+        if (first.runs && first.runs[0].count) {
             first.runs[0].count = static_cast<uint16_t>(n > UINT16_MAX ? UINT16_MAX : n);
+            first.runs[1].count = 0;
+        }
+        // The asterisks replace the whole text: the other segments go, and with them what they
+        // hold, or nothing would free it.
+        for (uint16_t i = 1; i < out->segment_count; ++i) {
+            fmt_free(rc, out->segments[i].text);
+            fmt_free(rc, out->segments[i].runs);
+            out->segments[i] = txt_segment{};
+        }
         out->segment_count = 1;
         return single(static_cast<uint32_t>(n), c * n);
     }

@@ -122,10 +122,13 @@ TEST(TextFit, NumbersThatDoNotFitBecomeAsterisks)
 {
     Fit f(true);
     f.object.numeric_overflow = 1;
-    f.text({"123456789"});
+    f.text({"123456789", "0"});
     ASSERT_EQ(f.fit(5, 1), 0u);
     EXPECT_EQ(f.lines(), (lines_t{"*****"}));
     EXPECT_EQ(f.complete, 1);
+    // The second segment went with the asterisk fill; the leak check at exit would catch its
+    // text and runs if they stayed behind.
+    EXPECT_EQ(f.out.segment_count, 1);
 }
 
 TEST(TextFit, NoRoomGivesCodesAndKeepsThePosition)
