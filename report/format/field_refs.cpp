@@ -88,7 +88,8 @@ uint32_t store_runs(run_context *rc, txt_segment *s, const std::vector<txt_run> 
     auto *made = static_cast<txt_run *>(fmt_alloc(rc, (runs.size() + 1) * sizeof(txt_run)));
     if (!made)
         return FMT_ERR_ALLOC;
-    std::memcpy(made, runs.data(), runs.size() * sizeof(txt_run));
+    if (!runs.empty())
+        std::memcpy(made, runs.data(), runs.size() * sizeof(txt_run));
     made[runs.size()] = txt_run{runs.empty() ? last : runs.back().font, 0};
     fmt_free(rc, s->runs);
     s->runs = made;
