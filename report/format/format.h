@@ -264,6 +264,14 @@ struct fmt_lobj {
     uint32_t printer_code;          // the value names a printer code (character mode)
     uint16_t min_widows;            // text: lines that must stay together on the first page
     int32_t keep_together;
+    // Anchors: the object's own point (edge codes 0 left, 1 right, 2 top, 3 bottom, with
+    // percentages) attached to a point of the enclosing object, with offsets.
+    uint16_t own_anchor[2];
+    int32_t own_percent[2];
+    uint16_t parent_anchor[2];
+    int32_t parent_percent[2];
+    int32_t parent_offset[2];
+    int32_t offset_ignored[2];
     // Placement: the position in the enclosing object (x across; y the gap above the object in
     // its enclosing object's flow) and the enclosed objects in flow order.
     int32_t x, y;
@@ -403,8 +411,9 @@ uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
 // The run's virtual-memory file and how many runs share it.
 struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
-// Turns the common-area error stack into one run message and clears it.
-void fmt_report_error_stack(run_context *rc);
+// Turns the common-area error stack into one run message and clears it; with code -1 an empty
+// stack reports message 65.
+void fmt_report_error_stack(run_context *rc, int32_t code);
 
 // ---- Formatting instances -------------------------------------------------------------------
 // A repeating frame's saved group column state, shared by the copies of its instance.
@@ -443,3 +452,27 @@ void inst_release_all(run_context *rc, fmt_instance *instance);
 // Sets one of the six escape texts (a copy of text) with its type.
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type);
+
+// ---- Sizing, anchoring and fit ---------------------------------------------------------------
+struct fmt_extent {
+    int32_t empty;
+    int32_t x0, x1, y0, y1;
+};
+enum : uint8_t { MISFIT_ACROSS = 1, MISFIT_DOWN = 2 };
+
+uint32_t obj_extent_from_anchor(run_context *rc, const fmt_lobj *object, int32_t x, int32_t y,
+                                int32_t width, int32_t height, fmt_extent *out);
+uint32_t obj_apply_sizing(run_context *rc, const fmt_lobj *object, int32_t content_width,
+                          int32_t content_height, int32_t *width, int32_t *height);
+uint32_t obj_fit_in_area(run_context *rc, const fmt_lobj *object, const fmt_extent *area, int32_t x,
+                         int32_t y, uint8_t *misfit, fmt_extent *out);
+uint32_t obj_anchor_point(run_context *rc, const fmt_lobj *parent, const fmt_lobj *child,
+                          int32_t continuation, const fmt_extent *parent_extent, int32_t *x,
+                          int32_t *y);
+uint32_t obj_needed_parent_size(run_context *rc, const fmt_lobj *child, int32_t x, int32_t y,
+                                const fmt_extent *child_extent, const fmt_extent *container,
+                                const fmt_extent *parent_extent, int32_t *width, int32_t *height);
+// The misfit bits of an object extent in a container extent (3 for an empty container).
+uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
+// Sets message 1814's arguments from the unfit-object note and clears the note.
+void fmt_set_unfit_message_args(run_context *rc);

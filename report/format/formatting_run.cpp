@@ -231,7 +231,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     bool deferred = false;
     if (!inst.has_text) {
         if (text_of_object(rc, run, object, inst, &deferred)) {
-            fmt_report_error_stack(rc);
+            fmt_report_error_stack(rc, 0);
             return r;
         }
         inst.has_text = !deferred;
@@ -584,20 +584,63 @@ void free_run(run_context *rc, fmt_run_data *run)
 
 } // namespace
 
-void fmt_report_error_stack(run_context *rc)
+void fmt_report_error_stack(run_context *rc, int32_t code)
 {
-    const int32_t n = caxernerrors(rc->ca);
-    if (n <= 0)
-        return;
-    ca_error_entry *top = caxerget(rc->ca, n - 1);
-    if (top) {
-        const uint32_t code = caxercode(rc->ca);
-        for (int32_t i = 0; i < top->nparams && i < 10; ++i)
+    ca_context *ca = rc->ca;
+    if (caxernerrors(ca) <= 0 && code == -1)
+        caxer0push(ca, 65);
+    const int32_t n = caxernerrors(ca);
+    ca_error_entry *top = n > 0 ? caxerget(ca, n - 1) : nullptr;
+    const uint32_t t = top ? top->code : 0;
+    if (t >= 1 && t <= 4232) {
+        // The run's own messages carry their texts as arguments in order.
+        const bool first_only = t == 302 || t == 305;
+        const bool none = (t >= 301 && t <= 499 && !first_only);
+        for (int32_t i = 0; !none && i < top->nparams && i < 10 && (!first_only || i == 0); ++i)
             err_set_message_arg(rc, i, top->params[i], 1);
-        if (code >= 1 && code <= 4232)
-            err_report_message(rc, static_cast<int32_t>(code), nullptr);
+        err_report_message(rc, static_cast<int32_t>(t), nullptr);
+    } else if (t > 4232) {
+        // A common-area error id: five letters of five bits and a number; its facility decides.
+        char letter[5];
+        for (int i = 0; i < 5; ++i)
+            letter[i] = static_cast<char>('a' + ((t >> (27 - 5 * i)) & 31));
+        int32_t number = 999;
+        bool with_text = true;
+        if (letter[0] == 'c' && letter[1] == 'a')
+            number = letter[2] == 'v' ? 65 : 66;
+        else if (letter[0] == 's' && letter[1] == 'c' && letter[2] == 'a')
+            number = letter[3] == 'f' || letter[3] == 'b' ? 81 : 82;
+        else if (letter[0] == 'd' && letter[1] == 'e')
+            number = 1437;
+        else if (letter[0] == 'n' && letter[1] == 'n')
+            number = 76, with_text = false;
+        else
+            with_text = false;
+        char text[513] = "";
+        int32_t truncated = 0;
+        if (with_text && number != 1437)
+            caxerformat(ca, top, text, sizeof text, &truncated);
+        err_report_message(rc, number, text[0] ? text : nullptr);
     }
-    caxerclear(rc->ca);
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    rc->pending_flags = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+    caxerclear(ca);
+    if (rc->error_frame)
+        errfr_clear(rc, rc->error_frame);
+}
+
+void fmt_set_unfit_message_args(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    err_set_message_arg(rc, 0, state && state->unfit_object ? state->unfit_object : "", 1);
+    const int32_t code = state ? state->unfit_code : 0;
+    err_set_message_arg(rc, 1, code >= 1 && code <= 3 ? msg_text(rc, 32519 + code) : "", 1);
+    if (state) {
+        state->unfit_object = nullptr;
+        state->unfit_code = 0;
+    }
 }
 
 uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report,
@@ -621,7 +664,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     rc->formatter_state = state;
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
-        fmt_report_error_stack(rc);
+        fmt_report_error_stack(rc, 0);
         free_run(rc, run);
         delete run;
         fmt_state_free(rc, state);
@@ -690,7 +733,7 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
             asked = complete_pages(run);
         }
         deliver(asked);
-        fmt_report_error_stack(rc);
+        fmt_report_error_stack(rc, 0);
         return code;
     }
     uint32_t status = 0;
@@ -728,7 +771,7 @@ uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
         } else {
             run->phase = status == 1814 ? FMT_STOPPED_UNFIT : status == 1812 ? FMT_STOPPED_LIMIT : FMT_STOPPED;
         }
-        fmt_report_error_stack(rc);
+        fmt_report_error_stack(rc, 0);
     }
     deliver(asked);
     return status;
@@ -765,7 +808,7 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
     if (run->report.after_report)
         run->report.after_report(rc, run->report.user);
     if (cancel_check(rc))
-        fmt_report_error_stack(rc);
+        fmt_report_error_stack(rc, 0);
     free_run(rc, run);
     if (free_flag) {
         delete run;
