@@ -476,3 +476,44 @@ uint32_t obj_needed_parent_size(run_context *rc, const fmt_lobj *child, int32_t 
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
 void fmt_set_unfit_message_args(run_context *rc);
+
+// ---- Page counters ---------------------------------------------------------------------------
+// One counter per field whose source is a page or panel number.
+struct pgnum_counter {
+    uint16_t sections;      // 1 header, 2 body, 4 trailer; 0x100 counts panels
+    uint16_t start;
+    uint16_t increment;
+    int32_t reset_group;    // 0 none
+    int32_t value;
+    uint16_t state;         // 1 counting, 2 restart at the next page, 3 frozen (with a reset group)
+};
+struct pgnum_saved {
+    int32_t value;
+    uint16_t state;
+};
+// Where an output instance lies: x, y and its section (1 header, 2 trailer, 3 body, 4 margin).
+struct pgnum_position {
+    int32_t x, y;
+    uint16_t type;
+};
+// The panel layout the counters read: panels across and down of header, body and trailer.
+struct pgnum_layout {
+    uint16_t panels[3][2];
+    int32_t body_panel_width, body_panel_height;
+    int32_t page_width, page_height;
+    int32_t down_first;
+};
+enum : uint16_t { PGNUM_HEADER = 1, PGNUM_BODY = 2, PGNUM_TRAILER = 4, PGNUM_PANELS = 0x100 };
+
+// Advances the counters of a section (PGNUM_HEADER, PGNUM_BODY or PGNUM_TRAILER).
+uint32_t pgnum_advance(run_context *rc, pgnum_counter *counters, uint16_t count, uint16_t section,
+                       const pgnum_layout *layout);
+void pgnum_set_state(run_context *rc, pgnum_counter *counters, uint16_t count, uint16_t state);
+uint32_t pgnum_save(run_context *rc, const pgnum_counter *counters, uint16_t count,
+                    pgnum_saved **saved);
+void pgnum_restore(run_context *rc, pgnum_counter *counters, uint16_t count, pgnum_saved *saved);
+int32_t pgnum_panel_number(run_context *rc, const pgnum_position *position, const pgnum_layout *layout);
+// The value a field of a page source kind shows; 0 when the kind sets nothing.
+int32_t pgnum_field_value(run_context *rc, uint16_t kind, const pgnum_counter *counter,
+                          const pgnum_position *position, const pgnum_layout *layout,
+                          int32_t *value);

@@ -58,6 +58,7 @@ struct pending_text {
     int32_t x, y;
     std::string text;
     bool deferred;
+    size_t counter;
 };
 
 struct vm_share {
@@ -84,7 +85,11 @@ struct fmt_run_data {
     int32_t physical_total = 0;
     int32_t page_count = 0;                  // the page list
     std::vector<int32_t> held;               // held pages, oldest first
-    std::vector<size_t> deferred;            // recorder entries waiting for the total pages
+    // Recorder entries waiting for their counter's final value (total pages), with the counter.
+    std::vector<std::pair<size_t, size_t>> deferred;
+    std::vector<pgnum_counter> counters;     // one per field of a page source
+    std::map<const fmt_lobj *, size_t> counter_of;
+    pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
     std::vector<pending_text> page;          // what the page being formatted placed so far
     std::map<const fmt_lobj *, instance> instances;
@@ -177,12 +182,19 @@ void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &ins
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        run->page.push_back(pending_text{object->name, at.x0, y, text, false});
+        run->page.push_back(pending_text{object->name, at.x0, y, text, false, 0});
     }
 }
 
+constexpr uint16_t PAGE_SOURCES = 4 | 8 | 16 | 32 | 128 | 256;
+
+uint16_t section_bit(uint16_t phase)
+{
+    return phase == FMT_HEADER ? PGNUM_HEADER : phase == FMT_TRAILER ? PGNUM_TRAILER : PGNUM_BODY;
+}
+
 uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
-                        bool *deferred)
+                        const extent &area, bool *deferred)
 {
     *deferred = false;
     if (object->kind == LOBJ_TEXT) {
@@ -199,8 +211,13 @@ uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, in
         *deferred = true;
         return 0;
     }
-    if (object->source_kind & SRC_PAGE_NUMBER) {
-        const std::string number = std::to_string(run->page_number);
+    if (object->source_kind & PAGE_SOURCES) {
+        const pgnum_position at{area.x0, area.y0,
+                                static_cast<uint16_t>(run->phase == FMT_HEADER ? 1 : run->phase == FMT_TRAILER ? 2 : 3)};
+        int32_t value = 0;
+        const pgnum_counter &counter = run->counters[run->counter_of[object]];
+        pgnum_field_value(rc, object->source_kind & PAGE_SOURCES, &counter, &at, &run->panels, &value);
+        const std::string number = std::to_string(value);
         inst.out.segments = static_cast<txt_segment *>(fmt_alloc(rc, sizeof(txt_segment)));
         if (!inst.out.segments)
             return FMT_ERR_ALLOC;
@@ -230,7 +247,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     }
     bool deferred = false;
     if (!inst.has_text) {
-        if (text_of_object(rc, run, object, inst, &deferred)) {
+        if (text_of_object(rc, run, object, inst, area, &deferred)) {
             fmt_report_error_stack(rc, 0);
             return r;
         }
@@ -242,7 +259,7 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
             fmt_note_unfit_object(rc, object->name, 2);
             return r;
         }
-        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", true});
+        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", true, run->counter_of[object]});
         inst.done = true;
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
@@ -451,11 +468,10 @@ bool section_present(const fmt_run_data *run, uint16_t phase)
 
 void complete_deferred(fmt_run_data *run)
 {
-    const std::string total = std::to_string(run->logical_pages);
-    for (size_t index : run->deferred) {
+    for (const auto &[index, counter] : run->deferred) {
         fmt_placed &p = run->placed[index];
         std::free(p.text);
-        p.text = strdup(total.c_str());
+        p.text = strdup(std::to_string(run->counters[counter].value).c_str());
     }
     run->deferred.clear();
 }
@@ -518,6 +534,11 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
+    pgnum_saved *saved = nullptr;
+    if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
+        return status;
+    pgnum_advance(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()),
+                  section_bit(run->phase), &run->panels);
     const extent region{0, report.width, 0, report.height};
     auto region_of = [&](const fmt_lobj *root) {
         return extent{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
@@ -529,12 +550,15 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         place_result m = place(rc, run, main, region_of(main));
         section_complete = m.complete;
         if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
+            // An empty header or trailer page is no page: the counters are as before it.
+            pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
             --run->logical_pages;
             --run->page_number;
             next_section(run);
             return 0;
         }
     }
+    fmt_free(rc, saved);
     if (second) {
         place_result b = place(rc, run, second, region_of(second));
         section_complete = b.complete;
@@ -545,7 +569,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     bool waits = false;
     for (pending_text &p : run->page) {
         if (p.deferred) {
-            run->deferred.push_back(run->placed.size());
+            run->deferred.emplace_back(run->placed.size(), p.counter);
             waits = true;
         }
         run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str())});
@@ -692,6 +716,17 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     }
     for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
         collect(run, region);
+    // Every field of a page source counts the report's pages from 1.
+    for (fmt_lobj *object : run->objects) {
+        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            run->counter_of[object] = run->counters.size();
+            run->counters.push_back(pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+        }
+    }
+    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
+    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
+    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
+                               report->width, report->height, 0};
     const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
     for (fmt_lobj *object : run->objects) {
         if (object->kind != LOBJ_TEXT)

@@ -233,6 +233,42 @@ TEST(FormattingRun, HeldPagesKeepTheReportIncomplete)
     EXPECT_EQ(flag, 1);
 }
 
+TEST(FormattingRun, HeaderAndTrailerSectionsCountPagesAndEmptyOnesMakeNone)
+{
+    Report r(70);
+    fmt_lobj title{}, header{}, empty_trailer{};
+    title.kind = LOBJ_TEXT;
+    title.name = "B_TITLE";
+    title.horizontal = title.vertical = SIZE_VARIABLE;
+    title.segments = static_cast<txt_segment *>(r.rc->ca->allocate(r.rc->ca, sizeof(txt_segment)));
+    title.segment_count = 1;
+    txt_segment_make(r.rc, &title.segments[0], "Staff list", 10, nullptr);
+    fmt_lobj page_field{};
+    Report::text_field(page_field, "F_PAGE", nullptr, 4);
+    page_field.source_kind = SRC_PAGE_NUMBER;
+    std::vector<fmt_lobj *> header_children = {&title, &page_field};
+    header.kind = LOBJ_FRAME;
+    header.name = "M_HEADER";
+    header.horizontal = header.vertical = SIZE_VARIABLE;
+    header.children = header_children.data();
+    header.child_count = 2;
+    empty_trailer.kind = LOBJ_FRAME;
+    empty_trailer.name = "M_TRAILER";
+    r.report.header = &header;
+    r.report.trailer = &empty_trailer;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 3);
+    EXPECT_EQ(r.page(1), (texts{"B_TITLE@0,0=Staff list", "F_PAGE@0,1=1"}));
+    EXPECT_EQ(r.page(2)[0], "F_NAME@0,0=row 1");
+    EXPECT_EQ(r.page(3).size(), 4u);
+    EXPECT_EQ(fmt_phase(r.rc), FMT_COMPLETE);
+    // The run reads its objects until it finishes.
+    fmt_finish_run(r.rc, 1);
+    text_free_segments(r.rc, title.segments, 1);
+}
+
 TEST(FormattingRun, ProgressIsCheckedEveryPageOnScreenElseEveryFifth)
 {
     struct Row {
@@ -340,6 +376,7 @@ TEST(FormattingRun, WidowLinesStayTogether)
     EXPECT_EQ(got, 2);
     EXPECT_EQ(r.page(1), (texts{"F_FILL@0,0=x"}));
     EXPECT_EQ(r.page(2).size(), 5u);
+    fmt_finish_run(r.rc, 1);
 }
 
 TEST(FormattingRun, TwoRunsShareOneVirtualMemoryFileInEitherFinishOrder)
