@@ -277,6 +277,12 @@ struct fmt_lobj {
     int32_t x, y;
     fmt_lobj **children;
     uint16_t child_count;
+    // Set by the layout preparation: the object cannot change while the report runs, and its
+    // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
+    int32_t has_format_trigger;
+    uint16_t print_on;
+    int32_t is_static;
+    uint16_t page_mark;
     // Repeating frames.
     fmt_records *records;
     uint16_t direction;             // 0 down, 6 across, 2 down then across, 7 across then down
@@ -517,3 +523,14 @@ int32_t pgnum_panel_number(run_context *rc, const pgnum_position *position, cons
 int32_t pgnum_field_value(run_context *rc, uint16_t kind, const pgnum_counter *counter,
                           const pgnum_position *position, const pgnum_layout *layout,
                           int32_t *value);
+
+// ---- Layout preparation -----------------------------------------------------------------------
+// Binds the sources of an object tree once per run: boilerplate references, and fields whose
+// source is not at their own record level fail with 1336.
+uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names);
+// Marks the objects whose size and presence cannot change; the result tells whether the object
+// and its following siblings are static.
+uint32_t laybind_mark_static(run_context *rc, fmt_lobj *object, int32_t enclosing_static,
+                             int32_t *result);
+// Marks the page condition of an object tree whose root the caller marked.
+uint32_t laybind_mark_print_condition(run_context *rc, fmt_lobj *object);

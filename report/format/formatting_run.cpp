@@ -728,11 +728,20 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
                                report->width, report->height, 0};
     const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
-    for (fmt_lobj *object : run->objects) {
-        if (object->kind != LOBJ_TEXT)
-            continue;
-        int32_t bound = 0;
-        if ((status = bpref_prepare_references(rc, object, &names, object->group, &bound)))
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        if ((status = laybind_object_tree(rc, region, &names)))
+            return failed(status);
+    int32_t body_static = 0;
+    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
+        return failed(status);
+    if (report->body) {
+        report->body->page_mark = 0;
+        if ((status = laybind_mark_print_condition(rc, report->body)))
+            return failed(status);
+    }
+    if (report->margin) {
+        report->margin->page_mark = 1;
+        if ((status = laybind_mark_print_condition(rc, report->margin)))
             return failed(status);
     }
     if (report->before_report && !report->before_report(rc, report->user))
