@@ -298,3 +298,26 @@ TEST(FormatNumber, AgreesWithPostgresToCharExceptNamedRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormatDate, DatesThroughTheirMasks)
+{
+    TestRun t;
+    const uint8_t date[7] = {120, 126, 12, 17, 22, 31, 1};  // 2026-12-17 21:30:00
+    char out[256];
+    int32_t done = 0;
+    ASSERT_EQ(fmask_format_date(t.rc, date, "YYYY-MM-DD HH24:MI", nullptr, out, &done), 0u);
+    EXPECT_EQ(done, 1);
+    EXPECT_STREQ(out, "2026-12-17 21:30");
+    ASSERT_EQ(fmask_format_date(t.rc, date, nullptr, nullptr, out, &done), 0u);
+    EXPECT_STREQ(out, "17-DEC-26");
+    caxerclear(t.rc->ca);
+    // A mask longer than the compiled form holds cannot format.
+    const std::string too_long(400, 'D');
+    EXPECT_EQ(fmask_format_date(t.rc, date, too_long.c_str(), nullptr, out, &done), 1895u);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(caxercode(t.rc->ca), 1895u);
+}
+
+} // namespace
