@@ -343,8 +343,11 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.complete = true;
         return r;
     }
-    const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2);
-    const int64_t saved = guard && records->save ? records->save(rc, records->user) : 0;
+    // The guard needs the record source's look-ahead to undo; a source without one keeps what
+    // it placed.
+    const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) &&
+                       records->save && records->restore;
+    const int64_t saved = guard ? records->save(rc, records->user) : 0;
     const size_t page_mark = run->page.size();
     const bool across = object->direction == 6 || object->direction == 7;
     const bool two = object->direction == 2 || object->direction == 7;
@@ -420,8 +423,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
-        if (records->restore)
-            records->restore(rc, records->user, saved);
+        records->restore(rc, records->user, saved);
         run->page.resize(page_mark);
         inst.records -= n;
         inst.record_current = false;
