@@ -3,6 +3,7 @@
 // where each place we differ from it is a named row.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -197,6 +198,28 @@ TEST(FormatNumber, ExponentsPastTwoDigitsShowAsterisks)
     EXPECT_EQ(format(t.rc, "1E+125", "9.99EEEE"), "*********");
     EXPECT_EQ(format(t.rc, "1E-99", "9.99EEEE"), " 1.00E-99");
     EXPECT_EQ(format(t.rc, "9.999E+99", "9.99EEEE"), "*********");
+}
+
+TEST(FormatNumber, OutputStaysWithinTheCompiledWidth)
+{
+    // The width counts the currency text the mask was compiled with; a run whose currency
+    // text grew afterwards must not write past the buffer sized by that width.
+    TestRun t;
+    fmt_state state;
+    fmt_state_init(&state);
+    t.rc->formatter_state = &state;
+    Compiled c(t.rc, "L999");
+    ASSERT_EQ(c.mask.output_width, 5);
+    std::snprintf(state.local_currency, sizeof state.local_currency, "%s", "Kr.Crowns!");
+    std::vector<uint8_t> v = number("123");
+    char *buffer = nullptr;
+    uint32_t capacity = 0;
+    ASSERT_EQ(fmask_format_value(t.rc, v.data(), static_cast<uint16_t>(v.size()), 5, 5, &c.mask,
+                                 &capacity, &buffer), 0u);
+    EXPECT_EQ(capacity, 6u);
+    EXPECT_EQ(std::strlen(buffer), 5u);
+    t.rc->ca->free(t.rc->ca, buffer);
+    t.rc->formatter_state = nullptr;
 }
 
 TEST(FormatNumber, DefaultFormat)

@@ -169,6 +169,32 @@ TEST(TextFit, LineLimitAndContinuationOnTheNextPage)
     EXPECT_EQ(f.complete, 1);
 }
 
+TEST(TextFit, LongSegmentsContinuePastSixteenBitOffsets)
+{
+    // A continuation offset kept in 16 bits would wrap past 65535 bytes and restart the text.
+    Fit f(true);
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "ab ";
+    f.text({text});
+    txt_position at{};
+    size_t placed = 0;
+    for (int page = 0; page < 20; ++page) {
+        ASSERT_EQ(f.fit(80, 500, at), 0u);
+        for (uint16_t i = 0; i < f.out.line_count; ++i)
+            placed += f.out.lines[i].chars;
+        if (f.complete)
+            break;
+        ASSERT_GT(f.end.offset, at.offset);
+        at = f.end;
+    }
+    EXPECT_EQ(f.complete, 1);
+    EXPECT_GT(at.offset, 65535u);
+    // Every character placed once, the blanks at line breaks skipped.
+    EXPECT_LE(placed, text.size());
+    EXPECT_GE(placed, text.size() - 50000 / 26 - 20);
+}
+
 TEST(TextFit, BoundedObjectsClipTheirLastLine)
 {
     // Fixed both ways: the last line is filled to the width character by character and the
