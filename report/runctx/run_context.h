@@ -246,6 +246,7 @@ struct run_context {
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
     uint16_t qa_flags;
     struct mail_session *mail;
+    void *formatter_state;   // the current formatting run's state (report/format), or null
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

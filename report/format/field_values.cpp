@@ -1,0 +1,99 @@
+// The text of a field's column value as text segments: numbers through the field's mask (or
+// the default format), dates through its date mask, character values split at line feeds into
+// one segment per line, a null value as one empty segment. Each segment has one run in the
+// field's font.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "format_internal.h"
+#include "run_model.h"
+
+namespace {
+
+uint32_t make_segments(run_context *rc, const fmt_lobj *field, const std::vector<std::string> &lines,
+                       txt_segment **segments, uint16_t *count)
+{
+    const size_t n = lines.size() > UINT16_MAX ? UINT16_MAX : lines.size();
+    auto *made = static_cast<txt_segment *>(fmt_alloc(rc, n * sizeof(txt_segment)));
+    if (!made)
+        return FMT_ERR_ALLOC;
+    for (size_t i = 0; i < n; ++i) {
+        if (uint32_t status = txt_segment_make(rc, &made[i], lines[i].data(), lines[i].size(), field->font)) {
+            text_free_segments(rc, made, static_cast<uint16_t>(i));
+            return status;
+        }
+    }
+    *segments = made;
+    *count = static_cast<uint16_t>(n);
+    return 0;
+}
+
+} // namespace
+
+uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
+                                uint32_t maximum_length, txt_segment **segments,
+                                uint16_t *count, int32_t *has_value)
+{
+    *segments = nullptr;
+    *count = 0;
+    *has_value = 0;
+    const rtm_column *column = field->source;
+    if (!column)
+        return 0;
+    std::vector<std::string> lines;
+    const bool null = column->null_indicator == 255 || column->value_length == 0;
+    const uint8_t *value = column->value.data();
+    const size_t length = column->value_length < column->value.size() ? column->value_length
+                                                                       : column->value.size();
+    if (null) {
+        lines.emplace_back();
+    } else if (column->value_type == 2) {
+        char *buffer = nullptr;
+        uint32_t capacity = 0;
+        uint32_t status;
+        const uint16_t w = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
+        const uint16_t m = static_cast<uint16_t>(maximum_length > UINT16_MAX ? UINT16_MAX : maximum_length);
+        if (field->mask)
+            status = fmask_format_value(rc, value, static_cast<uint16_t>(length), w, m, field->mask,
+                                        &capacity, &buffer);
+        else
+            status = fmask_format_number(rc, value, static_cast<uint16_t>(length), w, m, &capacity,
+                                         &buffer);
+        if (status) {
+            fmt_free(rc, buffer);
+            return status;
+        }
+        lines.emplace_back(buffer ? buffer : "");
+        fmt_free(rc, buffer);
+    } else if (column->value_type == 12) {
+        if (length < 7)
+            return 0;
+        char out[256];
+        int32_t done = 0;
+        if (uint32_t status = fmask_format_date(rc, value, field->date_mask, nullptr, out, &done))
+            return status;
+        lines.emplace_back(out);
+    } else if (column->value_type == 1 || column->value_type == 8 || column->value_type == 23 ||
+               column->value_type == 24) {
+        // The stored length of character values counts a terminator that is not shown.
+        size_t shown = length;
+        if ((column->value_type == 1 || column->value_type == 8) && shown && value[shown - 1] == 0)
+            --shown;
+        const char *text = reinterpret_cast<const char *>(value);
+        size_t start = 0;
+        for (size_t i = 0; i <= shown; ++i) {
+            if (i == shown || text[i] == '\n' || text[i] == '\0') {
+                lines.emplace_back(text + start, i - start);
+                start = i + 1;
+                if (i < shown && text[i] == '\0')
+                    break;
+            }
+        }
+    } else {
+        return 0;
+    }
+    *has_value = 1;
+    return make_segments(rc, field, lines, segments, count);
+}

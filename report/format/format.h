@@ -1,0 +1,536 @@
+// The report formatter: number format masks and number formatting, text fitting, field
+// references in boilerplate text, and the formatter state of a run that they read.
+// Every routine takes the run context first and returns 0 or a status code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run_context.h"
+
+struct core_number_mask;
+struct ut_context;
+struct ui_font;
+
+// ---- Formatter state ---------------------------------------------------------------------
+// What the number and text code read of the run's formatter state; a run hangs it on
+// run_context::formatter_state. Without one the language and run defaults apply.
+struct fmt_state {
+    char currency[11];          // run setting: currency text ("$")
+    char thousands[2];          // run setting: thousands character (",")
+    char decimal[2];            // run setting: decimal character (".")
+    char local_currency[11];    // language copies: local currency (up to 10 characters),
+    char international[4];      // international currency (3), group separator and
+    char group[2];              // decimal character
+    char language_decimal[2];
+    int32_t character_mode;     // 1: widths are character columns
+    int32_t single_byte;        // 1: the run's character set has one byte per character
+    // Text measurement (bitmap mode): the toolkit context and the width and vertical scales
+    // that turn toolkit units into layout units (value * numerator / denominator).
+    ut_context *toolkit;
+    int32_t width_scale[2];
+    int32_t vertical_scale[2];
+    // The first object since the last check that found no room: its name and the code
+    // (1 across, 2 down, 3 both).
+    const char *unfit_object;
+    int32_t unfit_code;
+    // The formatting run (fmt_start_run), or null.
+    struct fmt_run_data *run;
+    // Measuring scratch reused across the objects of a run.
+    const char **run_texts;
+    int32_t *run_lengths;
+    ui_font **run_fonts;
+    int32_t run_capacity;
+};
+
+// Fills a state with the defaults of the run's language ("$", ",", ".").
+void fmt_state_init(fmt_state *state);
+// Frees the measuring scratch of a state.
+void fmt_state_free(run_context *rc, fmt_state *state);
+fmt_state *fmt_current_state(run_context *rc);
+
+// The language items the formatter reads: 53 international currency, 65 decimal character,
+// 66 group separator, 69 local currency. Fills buffer (terminated); 0, or 1 for another item.
+int32_t lang_item(run_context *rc, int32_t item, char *buffer, size_t size);
+
+// The allocation failure of the common area.
+constexpr uint32_t FMT_ERR_ALLOC = 0x102ED601u;
+constexpr uint32_t FMT_ERR_REALLOC = 0x102ED602u;
+
+// ---- Compiled format masks -----------------------------------------------------------------
+enum : uint8_t {
+    FMASK_ZERO = 0, FMASK_STAR = 1, FMASK_NINE = 2, FMASK_N = 3, FMASK_BLANK_ZERO = 5,
+    FMASK_GROUP_LANG = 10, FMASK_GROUP_RUN = 15,
+    FMASK_POINT_LANG = 30, FMASK_POINT_RUN = 50, FMASK_POINT_IMPLIED = 60,
+    FMASK_S = 70, FMASK_PLUS = 72, FMASK_MINUS = 73, FMASK_OPEN = 74, FMASK_CLOSE = 75,
+    FMASK_Y = 76, FMASK_MI = 77, FMASK_PR = 78, FMASK_PR_OPEN = 79, FMASK_PR_CLOSE = 80,
+    FMASK_CR = 81, FMASK_DR = 82, FMASK_DB = 83, FMASK_DEFAULT_SIGN = 84,
+    FMASK_EEEE = 100, FMASK_LOCAL = 110, FMASK_INTERNATIONAL = 111, FMASK_CURRENCY = 112,
+    FMASK_LITERAL = 130, FMASK_ALIGN_LEFT = 150, FMASK_ALIGN_RIGHT = 151, FMASK_V = 170,
+    FMASK_RN = 190, FMASK_RN_LOWER = 191, FMASK_FM = 200, FMASK_END = 210, FMASK_ERROR = 230,
+};
+
+struct fmask_compiled {
+    uint32_t no_mask;
+    uint32_t roman;
+    uint8_t *elements;
+    uint16_t element_count;
+    char **literals;
+    uint32_t scientific;
+    uint16_t integer_digits;
+    uint16_t fraction_digits;
+    uint16_t scale_digits;
+    uint16_t output_width;
+    uint16_t left_width;
+    uint16_t right_width;
+    uint16_t literal_count;
+    core_number_mask *roman_mask;
+};
+
+// Compiles a mask; reading errors are reported as run messages (result 0, valid 0), check
+// errors are pushed and returned (valid 0). The record must be freed in every case.
+uint32_t fmask_compile(run_context *rc, const char *mask, fmask_compiled *out, int32_t *valid);
+uint32_t fmask_free_compiled(run_context *rc, fmask_compiled *mask);
+// One mask word at text: its element code, its literal text (owned by the caller) and where
+// reading goes on; continue_flag 0 after the end or an error.
+uint32_t fmask_scan_element(run_context *rc, const char *text, uint8_t *code, char **literal,
+                            const char **next, int32_t *continue_flag);
+uint32_t fmask_read_quoted(run_context *rc, const char *text, char **literal, const char **next);
+uint32_t fmask_check_compiled(run_context *rc, fmask_compiled *mask);
+
+// ---- Number formatting ---------------------------------------------------------------------
+enum : uint16_t {
+    DBNUM_POSITIVE_OVERFLOW = 0, DBNUM_POSITIVE = 1, DBNUM_ZERO = 2, DBNUM_NEGATIVE = 3,
+    DBNUM_NEGATIVE_OVERFLOW = 4,
+};
+constexpr uint32_t FMT_ERR_BAD_NUMBER = 1815;
+
+uint32_t fmask_format_value(run_context *rc, const uint8_t *value, uint16_t length,
+                            uint16_t overflow_width, uint16_t maximum_length,
+                            const fmask_compiled *mask, uint32_t *capacity, char **buffer);
+uint32_t fmask_format_number(run_context *rc, const uint8_t *value, uint16_t length,
+                             uint16_t overflow_width, uint16_t maximum_length, uint32_t *capacity,
+                             char **buffer);
+// digits must hold at least 42 bytes.
+uint32_t dbnum_to_digits(run_context *rc, const uint8_t *value, uint16_t length, char *digits,
+                         uint16_t *kind, char **digit_text, int32_t *count, int32_t *exponent);
+uint32_t dbnum_decode_check(run_context *rc, const uint8_t *value, uint16_t length);
+// Rounds the decoded digits to the mask's positions; gives the first and last positions.
+void fmask_round_to_mask(const fmask_compiled *mask, uint16_t *kind, char *digits, int32_t *count,
+                         int32_t *exponent, int32_t *first, int32_t *last);
+// Writes the elements into out (room for the output width and a terminator).
+void fmask_apply_elements(run_context *rc, const fmask_compiled *mask, uint16_t kind,
+                          const char *digits, int32_t exponent, int32_t first, int32_t last,
+                          char *out);
+// done is 1 when the date was formatted into out (256 bytes).
+uint32_t fmask_format_date(run_context *rc, const uint8_t date[7], const char *mask_text,
+                           const uint8_t *compiled_mask, char *out, int32_t *done);
+
+// ---- Text segments, lines and fitting -----------------------------------------------------
+// A run of a segment's characters in one font; a run list ends with an entry of count 0.
+struct txt_run {
+    ui_font *font;
+    uint16_t count;
+};
+// One stored piece of an object's text.
+struct txt_segment {
+    txt_run *runs;
+    char *text;
+    uint32_t capacity;
+};
+// Where scanning stands in a segment's text: the text, the byte offset and the byte limit.
+struct txt_scanner {
+    char *text;
+    uint32_t offset;
+    uint32_t limit;
+};
+// One placed line.
+struct txt_line {
+    uint16_t segment;
+    uint32_t chars;
+    txt_scanner scanner;   // at the line's first character
+    uint16_t run;
+    uint16_t left;         // characters left in that run at the line start
+    int32_t width;
+    int16_t gaps;          // justification gaps (character mode)
+    int32_t baseline;      // top plus the largest ascent (bitmap mode)
+};
+// Where the text goes on on the next page.
+struct txt_position {
+    uint16_t segment;
+    uint32_t offset;       // wider than a run count: a segment may hold more than 65535 bytes
+    uint16_t run;
+    uint16_t left;
+};
+// The text part of an output instance.
+struct lout_text {
+    txt_segment *segments;
+    uint16_t segment_count;
+    txt_line *lines;
+    uint16_t line_capacity;
+    uint16_t line_count;
+    uint8_t spacing;        // 0 single, 1 one and a half, 2 double, 3 custom
+    int32_t custom_spacing;
+    uint8_t clipped;
+};
+// Sizing kinds across and down.
+enum : uint16_t { SIZE_EXPAND = 0, SIZE_CONTRACT = 1, SIZE_FIXED = 2, SIZE_VARIABLE = 3 };
+// What fitting reads of a layout object.
+struct txt_object {
+    const char *name;
+    uint16_t horizontal;
+    uint16_t vertical;
+    int32_t design_width;
+    int32_t design_height;
+    uint32_t numeric_overflow;
+    uint16_t max_lines;
+    uint32_t no_line_limit;
+    uint32_t text_flags;    // bit 8: full justification
+    int32_t direction;      // 1 left to right, 2 right to left
+};
+constexpr uint32_t TXT_JUSTIFY = 0x100;
+
+// Records the first object since the last check that found no room (1 across, 2 down, 3 both).
+void fmt_note_unfit_object(run_context *rc, const char *name, int32_t code);
+
+uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *out, int32_t width,
+                         int32_t height, uint32_t text_flags, const txt_position *start,
+                         txt_position *end, int32_t *placed_any, int32_t *complete,
+                         int32_t *used_width, int32_t *used_height);
+uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text *out,
+                            uint32_t bytes, int32_t width, int32_t height, int32_t *needed);
+// Width of the first n characters from a line start (its scanner, run and characters left),
+// and the largest ascent, descent and leading of the fonts they use.
+uint32_t txtfit_measure_prefix(run_context *rc, uint32_t n, const txt_line *line,
+                               const txt_run *runs, int32_t *width, int32_t *ascent,
+                               int32_t *descent, int32_t *leading);
+uint32_t txtfit_font_metrics(run_context *rc, ui_font *font, int32_t *ascent, int32_t *descent,
+                             int32_t *leading);
+uint32_t txtfit_count_tabs(run_context *rc, const txt_segment *segment);
+void txtfit_tabs_to_blanks(run_context *rc, txt_segment *segments, uint16_t count);
+
+// A segment of a text in one font (run list of one run and the terminator); 0 or the
+// allocation failure.
+uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
+                          ui_font *font);
+// Frees each segment's text and run list, then the array; a null array is allowed.
+void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
+// Frees the line array of an output text.
+void lout_text_free_lines(run_context *rc, lout_text *out);
+// Characters of a text in the run's character set (UTF-8, or bytes when single-byte).
+uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
+
+// ---- Layout objects, field values and field references ------------------------------------
+// The records of a repeating frame's source group as the engine walks them: next makes the
+// next record current (1) or says there is none (0); save and restore bracket a look-ahead.
+struct fmt_records {
+    int32_t (*next)(run_context *rc, void *user);
+    int64_t (*save)(run_context *rc, void *user);
+    void (*restore)(run_context *rc, void *user, int64_t state);
+    void *user;
+};
+struct rtm_column;
+struct rtm_group;
+struct bpref_reference;
+struct bpref_code_list;
+
+// Kinds of run-time layout objects.
+enum : uint16_t {
+    LOBJ_REPEATING_FRAME = 0, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
+};
+// Field source kinds (bit codes).
+enum : uint16_t {
+    SRC_OWN = 1, SRC_COLUMN = 2, SRC_PAGE_NUMBER = 4, SRC_TOTAL_PAGES = 16, SRC_LATE = 64,
+    SRC_LATE_FORMULA = 512,
+    SRC_COMPUTED_HERE = 0x1BC, SRC_AFTER_LAYOUT = 0xFE40,
+};
+// Alignments of a field.
+enum : uint16_t { ALIGN_LEFT = 1, ALIGN_CENTRE = 2, ALIGN_RIGHT = 4 };
+
+// What the formatter reads of a run-time layout object.
+struct fmt_lobj {
+    uint16_t kind;
+    const char *name;
+    uint16_t horizontal, vertical;
+    int32_t width, height;          // design size (layout units; columns in character mode)
+    uint16_t alignment;
+    ui_font *font;
+    rtm_group *group;               // the group whose records the object shows (enclosing)
+    // Fields.
+    uint16_t source_kind;
+    rtm_column *source;
+    const fmask_compiled *mask;     // number fields; null: the default format
+    const char *date_mask;          // date fields; null: the default date format
+    uint32_t printer_code;          // the value names a printer code (character mode)
+    uint16_t min_widows;            // text: lines that must stay together on the first page
+    int32_t keep_together;
+    // Anchors: the object's own point (edge codes 0 left, 1 right, 2 top, 3 bottom, with
+    // percentages) attached to a point of the enclosing object, with offsets.
+    uint16_t own_anchor[2];
+    int32_t own_percent[2];
+    uint16_t parent_anchor[2];
+    int32_t parent_percent[2];
+    int32_t parent_offset[2];
+    int32_t offset_ignored[2];
+    // Placement: the position in the enclosing object (x across; y the gap above the object in
+    // its enclosing object's flow) and the enclosed objects in flow order.
+    int32_t x, y;
+    fmt_lobj **children;
+    uint16_t child_count;
+    // Set by the layout preparation: the object cannot change while the report runs, and its
+    // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
+    int32_t has_format_trigger;
+    uint16_t print_on;
+    int32_t is_static;
+    uint16_t page_mark;
+    // Repeating frames.
+    fmt_records *records;
+    uint16_t direction;             // 0 down, 6 across, 2 down then across, 7 across then down
+    int32_t spacing_across, spacing_down;
+    uint16_t min_records;           // records that must share the frame's first page
+    int32_t all_records;            // every record on one page, or the frame moves whole
+    uint16_t max_records;           // per page; 0: no limit
+    // Text boilerplate.
+    txt_segment *segments;
+    uint16_t segment_count;
+    bpref_reference *references;
+    uint16_t reference_count;
+    bpref_code_list *codes;
+};
+// The run-time layout's objects by name.
+struct fmt_name_table {
+    fmt_lobj *const *objects;
+    uint16_t count;
+};
+
+// A reference to a field inside boilerplate text, and its copy that carries the value.
+struct bpref_reference {
+    fmt_lobj *field;
+    rtm_group *group;
+    uint16_t segment;
+    uint16_t run;
+    txt_segment value;
+    int16_t work;
+    uint16_t line_count;
+    uint32_t resolved;
+    uint16_t mode;          // 0 field value, 1 printer code by number, 2 printer code from a field
+    uint16_t out_segment;
+    uint16_t out_run;
+    uint16_t code_index;
+    uint16_t code_number;
+    rtm_group *count_group;
+    int32_t record_count;
+};
+struct bpref_code {
+    uint16_t number, segment, run, out_segment, out_run;
+};
+struct bpref_code_list {
+    uint16_t count;
+    bpref_code *entries;
+};
+
+// The text of a field's column value (types 1 and 8 character, 2 NUMBER, 12 DATE) as
+// segments, one per line; a null value is one empty segment. has_value 0 for other types.
+uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
+                                uint32_t maximum_length, txt_segment **segments,
+                                uint16_t *count, int32_t *has_value);
+
+// Width of a string in its runs: character columns, or measured in bitmap mode.
+uint32_t text_string_width(run_context *rc, const char *text, const txt_run *runs, int32_t *width);
+
+struct bpref_scan_result {
+    int32_t found;
+    uint32_t amp;           // byte offset of the "&"
+    uint32_t name;          // byte offset of the name
+    uint32_t name_bytes;
+    uint32_t length;        // characters of the whole reference
+    uint32_t name_length;   // characters of the name
+    int32_t kind;           // 0 identifier, 1 number
+    uint32_t next;          // byte offset after the reference
+};
+// Finds the next reference at or after a byte offset of a terminated text.
+uint32_t bpref_scan_reference(run_context *rc, const char *text, uint32_t from, bpref_scan_result *out);
+void bpref_copy_name(run_context *rc, char *buffer, const char *name, uint32_t bytes, uint32_t size);
+fmt_lobj *bpref_find_field(run_context *rc, const char *name, const fmt_name_table *names);
+// Gives the reference at byte offset amp (length characters) a run of its own.
+uint32_t bpref_split_runs(run_context *rc, txt_segment *segment, uint32_t amp, uint32_t length,
+                          uint16_t *run_count, uint16_t *reference_run);
+uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
+                                  const fmt_name_table *names, rtm_group *group,
+                                  int32_t *all_bound);
+uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t count,
+                          int32_t *all_resolved);
+uint32_t bpref_build_text(run_context *rc, const txt_segment *segments, uint16_t segment_count,
+                          bpref_reference *copies, uint16_t count, txt_segment **out,
+                          uint16_t *out_count);
+uint32_t bpref_copy_states(run_context *rc, const bpref_reference *references, uint16_t count,
+                           bpref_reference **copy);
+void bpref_free_states(run_context *rc, bpref_reference *copy, uint16_t count);
+// Frees what preparation gave a boilerplate: its references and printer-code list.
+void bpref_free_prepared(run_context *rc, fmt_lobj *boilerplate);
+// 1 same record, 2 group without records, 3 another group, 4 none.
+int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const rtm_group *group);
+
+// ---- Formatting run and page loop ----------------------------------------------------------
+// What a run formats: the four regions (each may be absent), their size, the body's panels and
+// the report triggers (null: none; a trigger returns 1 for true).
+struct fmt_report {
+    fmt_lobj *header, *trailer, *body, *margin;
+    int32_t width, height;
+    uint16_t panels_across, panels_down;
+    int32_t (*before_report)(run_context *rc, void *user);
+    int32_t (*between_pages)(run_context *rc, void *user);
+    int32_t (*after_report)(run_context *rc, void *user);
+    void *user;
+};
+// One object's text placed on a page, as the page recorder keeps it until pages are drawn.
+struct fmt_placed {
+    int32_t page;
+    const char *object;
+    int32_t x, y;
+    char *text;
+};
+// Phases of a run.
+enum : uint16_t {
+    FMT_STARTED = 0, FMT_HEADER = 1, FMT_BODY = 2, FMT_TRAILER = 3, FMT_COMPLETE = 4,
+    FMT_STOPPED = 100, FMT_STOPPED_LIMIT = 101, FMT_STOPPED_UNFIT = 102, FMT_CANCELLED = 103,
+};
+// Destinations.
+enum : int32_t {
+    DEST_SCREEN = 22051, DEST_FILE = 22052, DEST_PRINTER = 22053, DEST_SYSOUT = 22054,
+    DEST_MAIL = 22055, DEST_PREVIEW = 22056,
+};
+
+uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report,
+                       int32_t destination, fmt_state **out);
+// Formats until page `page` (-1: the end) is complete or the run stops; gives the last page
+// it can deliver (0: none).
+uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page);
+uint32_t fmt_query_page_state(run_context *rc, int32_t page, int32_t *flag);
+uint32_t fmt_query_last_page(run_context *rc, int32_t page, int32_t *flag);
+uint32_t fmt_finish_run(run_context *rc, int32_t free_flag);
+uint16_t fmt_phase(run_context *rc);
+// The status word a repeating frame's last placement left (36 neutral, 18 too few records).
+uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
+// What the recorder holds for the current run, in placement order.
+uint32_t fmt_placed_count(run_context *rc);
+const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);
+// The run's virtual-memory file and how many runs share it.
+struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
+// Turns the common-area error stack into one run message and clears it; with code -1 an empty
+// stack reports message 65.
+void fmt_report_error_stack(run_context *rc, int32_t code);
+
+// ---- Formatting instances -------------------------------------------------------------------
+// A repeating frame's saved group column state, shared by the copies of its instance.
+struct fmt_group_state {
+    int32_t count;
+    void *state;
+};
+// The formatting state of one layout object, mirroring the object tree: a frame's or a
+// repetition's body is the chain of its enclosed objects' instances (linked by next).
+struct fmt_instance {
+    uint16_t kind;
+    fmt_instance *first_chain, *second_chain, *next;
+    uint16_t state_word;
+    int32_t placements;
+    uint8_t attributes[20];
+    char *printer_before, *printer_after;
+    char *links[4];                 // link tag, bookmark, action, hyperlink
+    char *escapes[6];               // before/after report, before/after form, before/after page
+    uint8_t escape_types[6];
+    fmt_instance *body;             // frames and repetitions
+    fmt_instance *repetitions[2];   // repeating frames: in use and free
+    fmt_group_state *group_state;   // repeating frames
+    uint32_t mark;
+    txt_position position;          // texts
+    uint8_t first_fit;
+    char *text;
+};
+uint32_t inst_create(run_context *rc, const fmt_lobj *object, uint16_t kind, fmt_instance **out);
+uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_chains,
+                   int32_t with_next, fmt_instance **copy);
+uint32_t inst_copy_all(run_context *rc, const fmt_instance *instance, fmt_instance **copy);
+uint32_t inst_copy_one(run_context *rc, const fmt_instance *instance, fmt_instance **copy);
+void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, int32_t with_next);
+void inst_release_one(run_context *rc, fmt_instance *instance);
+void inst_release_all(run_context *rc, fmt_instance *instance);
+// Sets one of the six escape texts (a copy of text) with its type.
+uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
+                         uint8_t type);
+
+// ---- Sizing, anchoring and fit ---------------------------------------------------------------
+struct fmt_extent {
+    int32_t empty;
+    int32_t x0, x1, y0, y1;
+};
+enum : uint8_t { MISFIT_ACROSS = 1, MISFIT_DOWN = 2 };
+
+uint32_t obj_extent_from_anchor(run_context *rc, const fmt_lobj *object, int32_t x, int32_t y,
+                                int32_t width, int32_t height, fmt_extent *out);
+uint32_t obj_apply_sizing(run_context *rc, const fmt_lobj *object, int32_t content_width,
+                          int32_t content_height, int32_t *width, int32_t *height);
+uint32_t obj_fit_in_area(run_context *rc, const fmt_lobj *object, const fmt_extent *area, int32_t x,
+                         int32_t y, uint8_t *misfit, fmt_extent *out);
+uint32_t obj_anchor_point(run_context *rc, const fmt_lobj *parent, const fmt_lobj *child,
+                          int32_t continuation, const fmt_extent *parent_extent, int32_t *x,
+                          int32_t *y);
+uint32_t obj_needed_parent_size(run_context *rc, const fmt_lobj *child, int32_t x, int32_t y,
+                                const fmt_extent *child_extent, const fmt_extent *container,
+                                const fmt_extent *parent_extent, int32_t *width, int32_t *height);
+// The misfit bits of an object extent in a container extent (3 for an empty container).
+uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
+// Sets message 1814's arguments from the unfit-object note and clears the note.
+void fmt_set_unfit_message_args(run_context *rc);
+
+// ---- Page counters ---------------------------------------------------------------------------
+// One counter per field whose source is a page or panel number.
+struct pgnum_counter {
+    uint16_t sections;      // 1 header, 2 body, 4 trailer; 0x100 counts panels
+    uint16_t start;
+    uint16_t increment;
+    int32_t reset_group;    // 0 none
+    int32_t value;
+    uint16_t state;         // 1 counting, 2 restart at the next page, 3 frozen (with a reset group)
+};
+struct pgnum_saved {
+    int32_t value;
+    uint16_t state;
+};
+// Where an output instance lies: x, y and its section (1 header, 2 trailer, 3 body, 4 margin).
+struct pgnum_position {
+    int32_t x, y;
+    uint16_t type;
+};
+// The panel layout the counters read: panels across and down of header, body and trailer.
+struct pgnum_layout {
+    uint16_t panels[3][2];
+    int32_t body_panel_width, body_panel_height;
+    int32_t page_width, page_height;
+    int32_t down_first;
+};
+enum : uint16_t { PGNUM_HEADER = 1, PGNUM_BODY = 2, PGNUM_TRAILER = 4, PGNUM_PANELS = 0x100 };
+
+// Advances the counters of a section (PGNUM_HEADER, PGNUM_BODY or PGNUM_TRAILER).
+uint32_t pgnum_advance(run_context *rc, pgnum_counter *counters, uint16_t count, uint16_t section,
+                       const pgnum_layout *layout);
+void pgnum_set_state(run_context *rc, pgnum_counter *counters, uint16_t count, uint16_t state);
+uint32_t pgnum_save(run_context *rc, const pgnum_counter *counters, uint16_t count,
+                    pgnum_saved **saved);
+void pgnum_restore(run_context *rc, pgnum_counter *counters, uint16_t count, pgnum_saved *saved);
+int32_t pgnum_panel_number(run_context *rc, const pgnum_position *position, const pgnum_layout *layout);
+// The value a field of a page source kind shows; 0 when the kind sets nothing.
+int32_t pgnum_field_value(run_context *rc, uint16_t kind, const pgnum_counter *counter,
+                          const pgnum_position *position, const pgnum_layout *layout,
+                          int32_t *value);
+
+// ---- Layout preparation -----------------------------------------------------------------------
+// Binds the sources of an object tree once per run: boilerplate references, and fields whose
+// source is not at their own record level fail with 1336.
+uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names);
+// Marks the objects whose size and presence cannot change; the result tells whether the object
+// and its following siblings are static.
+uint32_t laybind_mark_static(run_context *rc, fmt_lobj *object, int32_t enclosing_static,
+                             int32_t *result);
+// Marks the page condition of an object tree whose root the caller marked.
+uint32_t laybind_mark_print_condition(run_context *rc, fmt_lobj *object);

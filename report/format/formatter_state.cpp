@@ -1,0 +1,96 @@
+// The formatter state's settings that numbers and texts read, the language items of the
+// run's language, and the run's common-area allocator as the formatter uses it.
+#include <cstdio>
+#include <cstring>
+
+#include "ca_context.h"
+#include "format.h"
+#include "format_internal.h"
+
+namespace {
+
+void set_text(char *to, size_t size, const char *text) { std::snprintf(to, size, "%s", text); }
+
+} // namespace
+
+void *fmt_alloc(run_context *rc, size_t size)
+{
+    void *block = rc->ca->allocate(rc->ca, size ? size : 1);
+    if (block)
+        std::memset(block, 0, size ? size : 1);
+    return block;
+}
+
+void *fmt_realloc(run_context *rc, void *block, size_t size)
+{
+    return rc->ca->reallocate(rc->ca, block, size ? size : 1);
+}
+
+void fmt_free(run_context *rc, void *block)
+{
+    if (block)
+        rc->ca->free(rc->ca, block);
+}
+
+int32_t lang_item(run_context *, int32_t item, char *buffer, size_t size)
+{
+    // The run's language is English in every character set the stand-in offers.
+    switch (item) {
+    case 53: set_text(buffer, size, "USD"); return 0;
+    case 65: set_text(buffer, size, "."); return 0;
+    case 66: set_text(buffer, size, ","); return 0;
+    case 69: set_text(buffer, size, "$"); return 0;
+    default:
+        if (size)
+            buffer[0] = '\0';
+        return 1;
+    }
+}
+
+void fmt_state_init(fmt_state *state)
+{
+    std::memset(state, 0, sizeof *state);
+    set_text(state->currency, sizeof state->currency, "$");
+    set_text(state->thousands, sizeof state->thousands, ",");
+    set_text(state->decimal, sizeof state->decimal, ".");
+    lang_item(nullptr, 69, state->local_currency, sizeof state->local_currency);
+    lang_item(nullptr, 53, state->international, sizeof state->international);
+    lang_item(nullptr, 66, state->group, sizeof state->group);
+    lang_item(nullptr, 65, state->language_decimal, sizeof state->language_decimal);
+    state->width_scale[0] = state->width_scale[1] = 1;
+    state->vertical_scale[0] = state->vertical_scale[1] = 1;
+}
+
+void fmt_state_free(run_context *rc, fmt_state *state)
+{
+    fmt_free(rc, state->run_texts);
+    fmt_free(rc, state->run_lengths);
+    fmt_free(rc, state->run_fonts);
+    state->run_texts = nullptr;
+    state->run_lengths = nullptr;
+    state->run_fonts = nullptr;
+    state->run_capacity = 0;
+}
+
+fmt_state *fmt_current_state(run_context *rc)
+{
+    return rc ? static_cast<fmt_state *>(rc->formatter_state) : nullptr;
+}
+
+void fmt_currency_text(run_context *rc, uint8_t element, char *text, size_t size)
+{
+    const fmt_state *state = fmt_current_state(rc);
+    if (element == FMASK_CURRENCY) {
+        set_text(text, size, state ? state->currency : "$");
+    } else if (element == FMASK_LOCAL) {
+        if (state)
+            set_text(text, size, state->local_currency);
+        else
+            lang_item(rc, 69, text, size < 11 ? size : 11);
+    } else {
+        if (state)
+            set_text(text, size, state->international);
+        else
+            lang_item(rc, 53, text, size < 4 ? size : 4);
+    }
+}

@@ -1,0 +1,901 @@
+// The formatting run: start, page loop, held pages, progress checks and finish, with the
+// placement of frames, repeating frames, fields and text boilerplate onto pages and the page
+// recorder that keeps what was placed (page, object, x, y, text) until pages are drawn.
+//
+//   fmt_start_run          state, shared virtual-memory file, reference preparation, trigger
+//   fmt_format_next_page   formats until a page is complete; stops on the page limit (1812),
+//                          an object that can never fit (1814), a false trigger, or cancel
+//   fmt_finish_run         after-report trigger, pages, the virtual-memory file
+//
+// States of a run (phase): 0 started, 1 header pages, 2 body pages, 3 trailer pages, 4 complete;
+// 100 to 103 stopped (error, page limit, unfit object, cancel). The phase only grows.
+//
+// Invariants:
+//   1. A page is complete when it is in the page list and neither it nor an earlier page is
+//      held; a page that shows a value known only later (total pages) is held until the value
+//      is filled in.
+//   2. A record of a repeating frame is placed whole on one page or not at all; a record read
+//      but not placed stays current for the next page.
+//   3. Runs that share a virtual-memory file share it through one record with a use count:
+//      each finish gives up its use and the last one destroys the file.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ca_context.h"
+#include "datacache/ca_vm.h"
+#include "format.h"
+#include "format_internal.h"
+#include "run_model.h"
+
+namespace {
+
+struct extent {
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int32_t width() const { return x1 - x0; }
+    int32_t height() const { return y1 - y0; }
+};
+
+struct instance {
+    bool has_text = false;
+    bool done = false;
+    bool first_page = true;
+    bool record_current = false;
+    uint16_t next_child = 0;
+    uint16_t status = 36;
+    int64_t records = 0;
+    txt_position position{};
+    lout_text out{};
+    bpref_reference *copies = nullptr;
+    uint16_t copy_count = 0;
+};
+
+struct pending_text {
+    const char *object;
+    int32_t x, y;
+    std::string text;
+    bool deferred;
+    size_t counter;
+};
+
+struct vm_share {
+    ca_virtual_memory *vm;
+    int32_t uses;
+};
+
+struct place_result {
+    bool placed = false;
+    bool complete = false;
+    uint16_t status = 36;
+    extent used;
+};
+
+} // namespace
+
+struct fmt_run_data {
+    fmt_report report{};
+    int32_t bitmap = 0;
+    int32_t destination = 0;
+    uint16_t phase = FMT_STARTED;
+    int32_t page_number = 0;
+    int32_t logical_pages = 0;
+    int32_t physical_total = 0;
+    int32_t page_count = 0;                  // the page list
+    std::vector<int32_t> held;               // held pages, oldest first
+    // Recorder entries waiting for their counter's final value (total pages), with the counter.
+    std::vector<std::pair<size_t, size_t>> deferred;
+    std::vector<pgnum_counter> counters;     // one per field of a page source
+    std::map<const fmt_lobj *, size_t> counter_of;
+    pgnum_layout panels{};
+    std::vector<fmt_placed> placed;          // the recorder
+    std::vector<pending_text> page;          // what the page being formatted placed so far
+    std::map<const fmt_lobj *, instance> instances;
+    std::vector<fmt_lobj *> objects;         // every object of the four regions
+    bool has_snapshot = false;
+    int64_t snapshot = 0;
+    vm_share *vm = nullptr;
+};
+
+namespace {
+
+fmt_run_data *run_of(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    return state ? state->run : nullptr;
+}
+
+uint32_t push(run_context *rc, uint32_t code)
+{
+    caxer0push(rc->ca, code);
+    return code;
+}
+
+uint32_t cancel_check(run_context *rc)
+{
+    if (rc->cancel_check) {
+        if (int32_t code = rc->cancel_check(rc))
+            return push(rc, static_cast<uint32_t>(code));
+    }
+    return 0;
+}
+
+void collect(fmt_run_data *run, fmt_lobj *object)
+{
+    if (!object)
+        return;
+    run->objects.push_back(object);
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        collect(run, object->children[i]);
+}
+
+void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
+{
+    auto found = run->instances.find(object);
+    if (found != run->instances.end()) {
+        instance &inst = found->second;
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+        lout_text_free_lines(rc, &inst.out);
+        bpref_free_states(rc, inst.copies, inst.copy_count);
+        run->instances.erase(found);
+    }
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        reset_subtree(run, rc, object->children[i]);
+}
+
+// What tells that the run moves on: records taken, objects finished, text positions.
+int64_t progress_of(const fmt_run_data *run)
+{
+    int64_t sum = 0;
+    for (const auto &[object, inst] : run->instances)
+        sum += inst.records * 1000003 + inst.done * 7 + inst.next_child * 31 +
+               inst.position.segment * 65599 + inst.position.offset;
+    return sum;
+}
+
+uint32_t note_to_1814(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    errfr_frame *frame = errfr_create(rc);
+    errfr_set_code(rc, frame, 1814);
+    errfr_set_arg_text(rc, frame, 0, state && state->unfit_object ? state->unfit_object : "");
+    const int32_t code = state ? state->unfit_code : 0;
+    if (code >= 1 && code <= 3)
+        errfr_set_arg_message(rc, frame, 1, 32519 + code);
+    errfr_raise(rc, frame);
+    errfr_destroy(rc, frame);
+    return 1814;
+}
+
+// ---- Placement ----------------------------------------------------------------------------
+
+place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
+
+void record_lines(fmt_run_data *run, const fmt_lobj *object, const instance &inst, const extent &at,
+                  bool character_mode)
+{
+    for (uint16_t i = 0; i < inst.out.line_count; ++i) {
+        const txt_line &line = inst.out.lines[i];
+        std::string text(line.scanner.text + line.scanner.offset, line.chars);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
+        run->page.push_back(pending_text{object->name, at.x0, y, text, false, 0});
+    }
+}
+
+constexpr uint16_t PAGE_SOURCES = 4 | 8 | 16 | 32 | 128 | 256;
+
+uint16_t section_bit(uint16_t phase)
+{
+    return phase == FMT_HEADER ? PGNUM_HEADER : phase == FMT_TRAILER ? PGNUM_TRAILER : PGNUM_BODY;
+}
+
+uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
+                        const extent &area, bool *deferred)
+{
+    *deferred = false;
+    if (object->kind == LOBJ_TEXT) {
+        int32_t resolved = 0;
+        if (uint32_t status = bpref_copy_states(rc, object->references, object->reference_count, &inst.copies))
+            return status;
+        inst.copy_count = object->reference_count;
+        if (uint32_t status = bpref_fit_values(rc, inst.copies, inst.copy_count, &resolved))
+            return status;
+        return bpref_build_text(rc, object->segments, object->segment_count, inst.copies,
+                                inst.copy_count, &inst.out.segments, &inst.out.segment_count);
+    }
+    if (object->source_kind & SRC_TOTAL_PAGES) {
+        *deferred = true;
+        return 0;
+    }
+    if (object->source_kind & PAGE_SOURCES) {
+        const pgnum_position at{area.x0, area.y0,
+                                static_cast<uint16_t>(run->phase == FMT_HEADER ? 1 : run->phase == FMT_TRAILER ? 2 : 3)};
+        int32_t value = 0;
+        const pgnum_counter &counter = run->counters[run->counter_of[object]];
+        pgnum_field_value(rc, object->source_kind & PAGE_SOURCES, &counter, &at, &run->panels, &value);
+        const std::string number = std::to_string(value);
+        inst.out.segments = static_cast<txt_segment *>(fmt_alloc(rc, sizeof(txt_segment)));
+        if (!inst.out.segments)
+            return FMT_ERR_ALLOC;
+        inst.out.segment_count = 1;
+        return txt_segment_make(rc, &inst.out.segments[0], number.data(), number.size(), object->font);
+    }
+    int32_t has_value = 0;
+    const fmt_state *state = fmt_current_state(rc);
+    const uint32_t width = state && state->character_mode && object->width > 0 ? static_cast<uint32_t>(object->width) : 38;
+    return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_count,
+                                  &has_value);
+}
+
+place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    place_result r;
+    instance &inst = run->instances[object];
+    const fmt_state *state = fmt_current_state(rc);
+    const bool character_mode = state && state->character_mode;
+    const bool fixed_across = object->horizontal == SIZE_FIXED || object->horizontal == SIZE_CONTRACT;
+    const bool fixed_down = object->vertical == SIZE_FIXED;
+    const int32_t w = fixed_across ? object->width : area.width();
+    const bool no_height = area.height() < 1 || (fixed_down && object->height > area.height());
+    if (w > area.width() || w < 1 || no_height) {
+        fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
+        return r;
+    }
+    bool deferred = false;
+    if (!inst.has_text) {
+        if (text_of_object(rc, run, object, inst, area, &deferred)) {
+            fmt_report_error_stack(rc, 0);
+            return r;
+        }
+        inst.has_text = !deferred;
+    }
+    if (deferred) {
+        // A value known only later reserves its design size; the page is held until it comes.
+        if (object->height > area.height()) {
+            fmt_note_unfit_object(rc, object->name, 2);
+            return r;
+        }
+        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", true, run->counter_of[object]});
+        inst.done = true;
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        return r;
+    }
+    const int32_t h = fixed_down ? std::min(object->height, area.height()) : area.height();
+    txt_object t{};
+    t.name = object->name;
+    t.horizontal = object->horizontal;
+    t.vertical = object->vertical;
+    t.design_width = object->width;
+    t.design_height = object->height;
+    t.numeric_overflow = object->kind == LOBJ_FIELD && object->source && object->source->value_type == 2;
+    t.no_line_limit = 1;
+    const bool widow_rule = inst.first_page && (object->keep_together || object->min_widows >= 2);
+    const txt_position start = inst.position;
+    txt_position end{};
+    int32_t placed = 0, complete = 0, used_w = 0, used_h = 0;
+    if (txtfit_fit_text(rc, &t, &inst.out, w, h, 0, &start, &end, &placed, &complete, &used_w, &used_h))
+        return r;
+    inst.first_page = false;
+    if (widow_rule && !complete &&
+        (object->keep_together || inst.out.line_count < object->min_widows)) {
+        inst.out.line_count = 0;
+        return r;
+    }
+    inst.position = end;
+    r.placed = placed != 0;
+    r.complete = complete != 0;
+    inst.done = r.complete;
+    r.used = extent{area.x0, area.x0 + used_w, area.y0,
+                    area.y0 + (fixed_down ? object->height : used_h)};
+    if (r.placed)
+        record_lines(run, object, inst, area, character_mode);
+    return r;
+}
+
+// Encloses objects in flow order: each starts below the one before it.
+place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    place_result r;
+    instance &inst = run->instances[object];
+    int32_t cursor = area.y0, right = area.x0;
+    uint16_t i = inst.next_child;
+    for (; i < object->child_count; ++i) {
+        fmt_lobj *child = object->children[i];
+        extent room{area.x0 + child->x, area.x1, cursor + child->y, area.y1};
+        if (room.height() < 1 || room.width() < 1) {
+            fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
+            break;
+        }
+        place_result c = place(rc, run, child, room);
+        if (c.status == 18)
+            r.status = 18;
+        if (c.placed) {
+            r.placed = true;
+            cursor = c.used.y1;
+            right = std::max(right, c.used.x1);
+        }
+        if (!c.complete)
+            break;
+    }
+    run->instances[object].next_child = i;
+    r.complete = i == object->child_count;
+    if (object->child_count == 0)
+        r.placed = true;
+    const int32_t width = object->horizontal == SIZE_FIXED ? object->width : right - area.x0;
+    const int32_t height = object->vertical == SIZE_FIXED ? object->height : cursor - area.y0;
+    r.used = extent{area.x0, area.x0 + width, area.y0, area.y0 + height};
+    return r;
+}
+
+// A repeating frame: one repetition of its enclosed objects per record, in cells down, across
+// or in columns, until the records or the room end or the page's maximum is reached.
+place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    place_result r;
+    fmt_records *records = object->records;
+    instance &start_inst = run->instances[object];
+    if (!records || start_inst.done) {
+        r.complete = true;
+        return r;
+    }
+    // The guard needs the record source's look-ahead to undo; a source without one keeps what
+    // it placed.
+    const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) &&
+                       records->save && records->restore;
+    const int64_t saved = guard ? records->save(rc, records->user) : 0;
+    const size_t page_mark = run->page.size();
+    const bool across = object->direction == 6 || object->direction == 7;
+    const bool two = object->direction == 2 || object->direction == 7;
+    int32_t n = 0;
+    bool end = false;
+    extent used{area.x0, area.x0, area.y0, area.y0};
+    int32_t line_start = across ? area.y0 : area.x0;  // secondary position of the current line
+    int32_t line_depth = 0;                           // the line's extent in the secondary direction
+    int32_t primary = across ? area.x0 : area.y0;     // next cell's position in the line
+    int32_t k = 1;                                    // cell index in the line
+    for (;;) {
+        instance &inst = run->instances[object];
+        if (object->max_records && n == object->max_records)
+            break;
+        if (!inst.record_current) {
+            if (!records->next(rc, records->user)) {
+                end = true;
+                break;
+            }
+            inst.record_current = true;
+        }
+        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
+        extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
+                             : extent{line_start, area.x1, primary + gap, area.y1};
+        const size_t mark = run->page.size();
+        for (uint16_t i = 0; i < object->child_count; ++i)
+            reset_subtree(run, rc, object->children[i]);
+        place_result rep;
+        if (cell.width() >= 1 && cell.height() >= 1) {
+            fmt_lobj repetition{};
+            repetition.kind = LOBJ_FRAME;
+            repetition.name = object->name;
+            repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
+            repetition.children = object->children;
+            repetition.child_count = object->child_count;
+            rep = place_chain(rc, run, &repetition, cell);
+            run->instances.erase(&repetition);
+        } else {
+            fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (!rep.complete) {
+            // The record starts on the next cell line, or on the next page.
+            run->page.resize(mark);
+            for (uint16_t i = 0; i < object->child_count; ++i)
+                reset_subtree(run, rc, object->children[i]);
+            if (two && k > 1) {
+                line_start += line_depth + (across ? object->spacing_down : object->spacing_across);
+                line_depth = 0;
+                primary = across ? area.x0 : area.y0;
+                k = 1;
+                continue;
+            }
+            break;
+        }
+        inst.record_current = false;
+        ++inst.records;
+        ++n;
+        ++k;
+        used.x1 = std::max(used.x1, rep.used.x1);
+        used.y1 = std::max(used.y1, rep.used.y1);
+        if (across) {
+            primary = rep.used.x1;
+            line_depth = std::max(line_depth, rep.used.height());
+        } else {
+            primary = rep.used.y1;
+            line_depth = std::max(line_depth, rep.used.width());
+        }
+    }
+    instance &inst = run->instances[object];
+    r.complete = end;
+    r.placed = n > 0;
+    r.used = used;
+    if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
+        // Too few records for the frame's first page: nothing here, the frame starts over on
+        // the next page.
+        records->restore(rc, records->user, saved);
+        run->page.resize(page_mark);
+        inst.records -= n;
+        inst.record_current = false;
+        r.placed = false;
+        r.status = 18;
+        r.used = extent{area.x0, area.x0, area.y0, area.y0};
+    }
+    inst.first_page = false;
+    inst.done = r.complete;
+    inst.status = r.status;
+    return r;
+}
+
+place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
+{
+    switch (object->kind) {
+    case LOBJ_REPEATING_FRAME:
+        return place_repeating(rc, run, object, area);
+    case LOBJ_FRAME:
+        return place_chain(rc, run, object, area);
+    case LOBJ_TEXT:
+    case LOBJ_FIELD:
+        return place_text(rc, run, object, area);
+    default: {
+        place_result r;
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        return r;
+    }
+    }
+}
+
+// ---- Sections and pages -------------------------------------------------------------------
+
+bool section_present(const fmt_run_data *run, uint16_t phase)
+{
+    switch (phase) {
+    case FMT_HEADER: return run->report.header != nullptr;
+    case FMT_BODY: return run->report.body || run->report.margin;
+    case FMT_TRAILER: return run->report.trailer != nullptr;
+    default: return true;
+    }
+}
+
+void complete_deferred(fmt_run_data *run)
+{
+    for (const auto &[index, counter] : run->deferred) {
+        fmt_placed &p = run->placed[index];
+        std::free(p.text);
+        p.text = strdup(std::to_string(run->counters[counter].value).c_str());
+    }
+    run->deferred.clear();
+}
+
+void next_section(fmt_run_data *run)
+{
+    if (run->phase >= FMT_COMPLETE)
+        return;
+    uint16_t phase = run->phase + 1;
+    while (phase < FMT_COMPLETE && !section_present(run, phase))
+        ++phase;
+    run->phase = phase;
+    if (phase == FMT_COMPLETE)
+        complete_deferred(run);
+    run->has_snapshot = false;
+}
+
+int32_t complete_pages(const fmt_run_data *run)
+{
+    return run->held.empty() ? run->page_count : run->held.front() - 1;
+}
+
+// A held page comes out once no value it waits for is still missing.
+bool release_held_page(fmt_run_data *run)
+{
+    if (run->held.empty() || !run->deferred.empty())
+        return false;
+    run->held.erase(run->held.begin());
+    return true;
+}
+
+uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
+{
+    if (run->phase > FMT_TRAILER)
+        return 0;
+    if (rc->page_limit > 0 && run->physical_total >= rc->page_limit)
+        return push(rc, 1812);
+    if (check) {
+        // The note names the first object that found no room since the last check, so it is
+        // cleared only once this check has passed.
+        const int64_t progress = progress_of(run);
+        if (run->has_snapshot && progress == run->snapshot)
+            return note_to_1814(rc);
+        run->snapshot = progress;
+        run->has_snapshot = true;
+        fmt_state *state = fmt_current_state(rc);
+        state->unfit_object = nullptr;
+        state->unfit_code = 0;
+        if (uint32_t status = cancel_check(rc))
+            return status;
+    }
+    const fmt_report &report = run->report;
+    fmt_lobj *main = run->phase == FMT_HEADER ? report.header
+                     : run->phase == FMT_TRAILER ? report.trailer
+                                                 : report.margin;
+    fmt_lobj *second = run->phase == FMT_BODY ? report.body : nullptr;
+    const int32_t panels = run->phase == FMT_BODY ? std::max<int32_t>(1, report.panels_across) *
+                                                        std::max<int32_t>(1, report.panels_down)
+                                                  : 1;
+    ++run->logical_pages;
+    ++run->page_number;
+    run->page.clear();
+    pgnum_saved *saved = nullptr;
+    if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
+        return status;
+    pgnum_advance(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()),
+                  section_bit(run->phase), &run->panels);
+    const extent region{0, report.width, 0, report.height};
+    auto region_of = [&](const fmt_lobj *root) {
+        return extent{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
+    };
+    bool section_complete = true;
+    if (main) {
+        if (run->phase == FMT_BODY)
+            reset_subtree(run, rc, main);  // the margin repeats on every body page
+        place_result m = place(rc, run, main, region_of(main));
+        section_complete = m.complete;
+        if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
+            // An empty header or trailer page is no page: the counters are as before it.
+            pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
+            --run->logical_pages;
+            --run->page_number;
+            next_section(run);
+            return 0;
+        }
+    }
+    fmt_free(rc, saved);
+    if (second) {
+        place_result b = place(rc, run, second, region_of(second));
+        section_complete = b.complete;
+    }
+    if (uint32_t status = cancel_check(rc))
+        return status;
+    const int32_t number = ++run->page_count;
+    bool waits = false;
+    for (pending_text &p : run->page) {
+        if (p.deferred) {
+            run->deferred.emplace_back(run->placed.size(), p.counter);
+            waits = true;
+        }
+        run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str())});
+    }
+    run->page.clear();
+    if (waits || !run->held.empty())
+        run->held.push_back(number);
+    if (section_complete)
+        next_section(run);
+    run->physical_total += panels;
+    if (rc->page_limit > 0 && run->physical_total > rc->page_limit)
+        return push(rc, 1812);
+    return 0;
+}
+
+void free_run(run_context *rc, fmt_run_data *run)
+{
+    for (auto &[object, inst] : run->instances) {
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+        lout_text_free_lines(rc, &inst.out);
+        bpref_free_states(rc, inst.copies, inst.copy_count);
+    }
+    run->instances.clear();
+    for (fmt_placed &p : run->placed)
+        std::free(p.text);
+    run->placed.clear();
+    for (fmt_lobj *object : run->objects)
+        if (object->kind == LOBJ_TEXT)
+            bpref_free_prepared(rc, object);
+    if (run->vm && --run->vm->uses == 0) {
+        cavdestroy(run->vm->vm);
+        delete run->vm;
+    }
+    run->vm = nullptr;
+}
+
+} // namespace
+
+void fmt_report_error_stack(run_context *rc, int32_t code)
+{
+    ca_context *ca = rc->ca;
+    if (caxernerrors(ca) <= 0 && code == -1)
+        caxer0push(ca, 65);
+    const int32_t n = caxernerrors(ca);
+    ca_error_entry *top = n > 0 ? caxerget(ca, n - 1) : nullptr;
+    const uint32_t t = top ? top->code : 0;
+    if (t >= 1 && t <= 4232) {
+        // The run's own messages carry their texts as arguments in order.
+        const bool first_only = t == 302 || t == 305;
+        const bool none = (t >= 301 && t <= 499 && !first_only);
+        for (int32_t i = 0; !none && i < top->nparams && i < 10 && (!first_only || i == 0); ++i)
+            err_set_message_arg(rc, i, top->params[i], 1);
+        err_report_message(rc, static_cast<int32_t>(t), nullptr);
+    } else if (t > 4232) {
+        // A common-area error id: five letters of five bits and a number; its facility decides.
+        char letter[5];
+        for (int i = 0; i < 5; ++i)
+            letter[i] = static_cast<char>('a' + ((t >> (27 - 5 * i)) & 31));
+        int32_t number = 999;
+        bool with_text = true;
+        if (letter[0] == 'c' && letter[1] == 'a')
+            number = letter[2] == 'v' ? 65 : 66;
+        else if (letter[0] == 's' && letter[1] == 'c' && letter[2] == 'a')
+            number = letter[3] == 'f' || letter[3] == 'b' ? 81 : 82;
+        else if (letter[0] == 'd' && letter[1] == 'e')
+            number = 1437;
+        else if (letter[0] == 'n' && letter[1] == 'n')
+            number = 76, with_text = false;
+        else
+            with_text = false;
+        char text[513] = "";
+        int32_t truncated = 0;
+        if (with_text && number != 1437)
+            caxerformat(ca, top, text, sizeof text, &truncated);
+        err_report_message(rc, number, text[0] ? text : nullptr);
+    }
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    rc->pending_flags = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+    caxerclear(ca);
+    if (rc->error_frame)
+        errfr_clear(rc, rc->error_frame);
+}
+
+void fmt_set_unfit_message_args(run_context *rc)
+{
+    fmt_state *state = fmt_current_state(rc);
+    err_set_message_arg(rc, 0, state && state->unfit_object ? state->unfit_object : "", 1);
+    const int32_t code = state ? state->unfit_code : 0;
+    err_set_message_arg(rc, 1, code >= 1 && code <= 3 ? msg_text(rc, 32519 + code) : "", 1);
+    if (state) {
+        state->unfit_object = nullptr;
+        state->unfit_code = 0;
+    }
+}
+
+uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report,
+                       int32_t destination, fmt_state **out)
+{
+    *out = nullptr;
+    caxerclear(rc->ca);
+    rc->cancel_state = 0;
+    fmt_state *previous = fmt_current_state(rc);
+    auto *state = static_cast<fmt_state *>(fmt_alloc(rc, sizeof(fmt_state)));
+    if (!state)
+        return FMT_ERR_ALLOC;
+    fmt_state_init(state);
+    state->character_mode = !bitmap;
+    state->single_byte = !bitmap;
+    auto *run = new fmt_run_data;
+    state->run = run;
+    run->report = *report;
+    run->bitmap = bitmap;
+    run->destination = destination;
+    rc->formatter_state = state;
+    uint32_t status = 0;
+    auto failed = [&](uint32_t code) {
+        fmt_report_error_stack(rc, 0);
+        free_run(rc, run);
+        delete run;
+        fmt_state_free(rc, state);
+        fmt_free(rc, state);
+        rc->formatter_state = nullptr;
+        return code;
+    };
+    // A character-mode run takes over the virtual-memory file of the run that was current; the
+    // file then has one more user.
+    if (!bitmap && previous && previous->run && previous->run->vm) {
+        run->vm = previous->run->vm;
+        ++run->vm->uses;
+    } else {
+        ca_virtual_memory *vm = bitmap ? tmp_create_virtual_file(rc, 65535, 2)
+                                       : tmp_create_virtual_file(rc, 4096 + 40, 2);
+        if (!vm) {
+            errfr_frame *frame = errfr_create(rc);
+            errfr_set_code(rc, frame, 214);
+            errfr_set_arg_text(rc, frame, 0, "2");
+            errfr_raise(rc, frame);
+            errfr_destroy(rc, frame);
+            return failed(214);
+        }
+        run->vm = new vm_share{vm, 1};
+    }
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        collect(run, region);
+    // Every field of a page source counts the report's pages from 1.
+    for (fmt_lobj *object : run->objects) {
+        if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            run->counter_of[object] = run->counters.size();
+            run->counters.push_back(pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+        }
+    }
+    const uint16_t across = std::max<uint16_t>(1, report->panels_across);
+    const uint16_t down = std::max<uint16_t>(1, report->panels_down);
+    run->panels = pgnum_layout{{{1, 1}, {across, down}, {1, 1}}, report->width, report->height,
+                               report->width, report->height, 0};
+    const fmt_name_table names{run->objects.data(), static_cast<uint16_t>(run->objects.size())};
+    for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
+        if ((status = laybind_object_tree(rc, region, &names)))
+            return failed(status);
+    int32_t body_static = 0;
+    if ((status = laybind_mark_static(rc, report->body, 1, &body_static)))
+        return failed(status);
+    if (report->body) {
+        report->body->page_mark = 0;
+        if ((status = laybind_mark_print_condition(rc, report->body)))
+            return failed(status);
+    }
+    if (report->margin) {
+        report->margin->page_mark = 1;
+        if ((status = laybind_mark_print_condition(rc, report->margin)))
+            return failed(status);
+    }
+    if (report->before_report && !report->before_report(rc, report->user))
+        return failed(push(rc, 1825));
+    if ((status = cancel_check(rc)))
+        return failed(status);
+    run->page_number = 0;
+    next_section(run);
+    *out = state;
+    return 0;
+}
+
+uint32_t fmt_format_next_page(run_context *rc, int32_t page, int32_t *out_page)
+{
+    *out_page = 0;
+    fmt_run_data *run = run_of(rc);
+    if (!run)
+        return 0;
+    int32_t asked = page;
+    auto deliver = [&](int32_t a) {
+        const int32_t complete = complete_pages(run);
+        *out_page = a < 0 || a > complete ? complete : a;
+    };
+    if (run->phase >= FMT_STOPPED) {
+        uint32_t code = 0;
+        if (asked < 0 || asked > complete_pages(run)) {
+            if (run->phase == FMT_STOPPED_UNFIT)
+                code = note_to_1814(rc);
+            else if (run->phase == FMT_STOPPED_LIMIT)
+                code = push(rc, 1812);
+            else if (run->phase == FMT_CANCELLED)
+                code = 99;
+            asked = complete_pages(run);
+        }
+        deliver(asked);
+        fmt_report_error_stack(rc, 0);
+        return code;
+    }
+    uint32_t status = 0;
+    auto needed = [&]() { return asked < 0 || complete_pages(run) < asked; };
+    if (needed()) {
+        for (;;) {
+            while (release_held_page(run)) {
+            }
+            if (!needed())
+                break;
+            if ((status = cancel_check(rc)))
+                break;
+            if (rc->cancel_state == 1) {
+                asked = complete_pages(run);
+                break;
+            }
+            if (run->phase >= FMT_COMPLETE)
+                break;
+            if (run->page_count > 0 && run->report.between_pages &&
+                !run->report.between_pages(rc, run->report.user)) {
+                status = push(rc, 1826);
+                break;
+            }
+            const int32_t started = run->logical_pages;
+            const bool check = started != 0 && (started % 5 == 0 || run->destination == DEST_SCREEN ||
+                                                run->destination == DEST_PREVIEW);
+            if ((status = format_page(rc, run, check)))
+                break;
+        }
+    }
+    if (status) {
+        if (status == 99) {
+            run->held.clear();
+            run->phase = FMT_CANCELLED;
+        } else {
+            run->phase = status == 1814 ? FMT_STOPPED_UNFIT : status == 1812 ? FMT_STOPPED_LIMIT : FMT_STOPPED;
+        }
+        fmt_report_error_stack(rc, 0);
+    }
+    deliver(asked);
+    return status;
+}
+
+uint32_t fmt_query_page_state(run_context *rc, int32_t page, int32_t *flag)
+{
+    fmt_run_data *run = run_of(rc);
+    *flag = 0;
+    if (!run)
+        return 0;
+    if (page < 0)
+        *flag = run->phase == FMT_COMPLETE && run->held.empty();
+    else
+        *flag = page <= complete_pages(run);
+    return 0;
+}
+
+uint32_t fmt_query_last_page(run_context *rc, int32_t page, int32_t *flag)
+{
+    fmt_run_data *run = run_of(rc);
+    *flag = 1;
+    if (run && run->phase == FMT_COMPLETE && run->held.empty() && complete_pages(run) < page)
+        *flag = 0;
+    return 0;
+}
+
+uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
+{
+    fmt_state *state = fmt_current_state(rc);
+    if (!state || !state->run)
+        return 0;
+    fmt_run_data *run = state->run;
+    if (run->report.after_report)
+        run->report.after_report(rc, run->report.user);
+    if (cancel_check(rc))
+        fmt_report_error_stack(rc, 0);
+    free_run(rc, run);
+    if (free_flag) {
+        delete run;
+        state->run = nullptr;
+        fmt_state_free(rc, state);
+        fmt_free(rc, state);
+        rc->formatter_state = nullptr;
+    }
+    return 0;
+}
+
+uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object)
+{
+    fmt_run_data *run = run_of(rc);
+    if (!run)
+        return 0;
+    auto found = run->instances.find(object);
+    return found == run->instances.end() ? 0 : found->second.status;
+}
+
+uint16_t fmt_phase(run_context *rc)
+{
+    fmt_run_data *run = run_of(rc);
+    return run ? run->phase : static_cast<uint16_t>(FMT_STARTED);
+}
+
+uint32_t fmt_placed_count(run_context *rc)
+{
+    fmt_run_data *run = run_of(rc);
+    return run ? static_cast<uint32_t>(run->placed.size()) : 0;
+}
+
+const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index)
+{
+    fmt_run_data *run = run_of(rc);
+    return run && index < run->placed.size() ? &run->placed[index] : nullptr;
+}
+
+ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)
+{
+    fmt_run_data *run = run_of(rc);
+    *uses = run && run->vm ? run->vm->uses : 0;
+    return run && run->vm ? run->vm->vm : nullptr;
+}

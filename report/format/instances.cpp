@@ -1,0 +1,187 @@
+// Formatting instances: the per-object formatting state that mirrors the layout object tree,
+// created, copied and released as trees.
+//
+// Ownership: every text a record holds (printer codes, link texts, escape texts, the text
+// buffer) belongs to that record alone and is freed with it; a copy duplicates what it keeps
+// and starts without link texts. The one thing records share is a repeating frame's group
+// column state, which is counted: the last release frees it.
+#include <cstring>
+
+#include "format.h"
+#include "format_internal.h"
+
+namespace {
+
+char *duplicate(run_context *rc, const char *text, bool *failed)
+{
+    if (!text)
+        return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(fmt_alloc(rc, n));
+    if (!copy) {
+        *failed = true;
+        return nullptr;
+    }
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+fmt_instance *make(run_context *rc, uint16_t kind)
+{
+    auto *inst = static_cast<fmt_instance *>(fmt_alloc(rc, sizeof(fmt_instance)));
+    if (!inst)
+        return nullptr;
+    inst->kind = kind;
+    inst->state_word = 1;
+    inst->first_fit = 1;
+    inst->mark = kind == LOBJ_REPEATING_FRAME ? 1 : 0;
+    return inst;
+}
+
+// The chain of instances of a list of objects, linked by next.
+uint32_t create_chain(run_context *rc, fmt_lobj *const *objects, uint16_t count, fmt_instance **out)
+{
+    *out = nullptr;
+    fmt_instance **tail = out;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (uint32_t status = inst_create(rc, objects[i], 20, tail))
+            return status;
+        if (*tail)
+            tail = &(*tail)->next;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t inst_create(run_context *rc, const fmt_lobj *object, uint16_t kind, fmt_instance **out)
+{
+    *out = nullptr;
+    if (!object)
+        return 0;
+    const uint16_t k = kind == 20 ? object->kind : kind;
+    if (k == 3)
+        return 0;
+    fmt_instance *inst = make(rc, k);
+    if (!inst)
+        return FMT_ERR_ALLOC;
+    if (k == LOBJ_REPEATING_FRAME) {
+        inst->group_state = static_cast<fmt_group_state *>(fmt_alloc(rc, sizeof(fmt_group_state)));
+        if (!inst->group_state) {
+            fmt_free(rc, inst);
+            return FMT_ERR_ALLOC;
+        }
+        inst->group_state->count = 1;
+    }
+    if (k == LOBJ_FRAME || k == 1) {
+        if (uint32_t status = create_chain(rc, object->children, object->child_count, &inst->body)) {
+            inst_release_all(rc, inst);
+            return status;
+        }
+    }
+    *out = inst;
+    return 0;
+}
+
+uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_chains,
+                   int32_t with_next, fmt_instance **copy)
+{
+    *copy = nullptr;
+    if (!instance)
+        return 0;
+    auto *c = static_cast<fmt_instance *>(fmt_alloc(rc, sizeof(fmt_instance)));
+    if (!c)
+        return FMT_ERR_ALLOC;
+    *c = *instance;
+    // Nothing the source owns may stay shared: each pointer is replaced by the copy's own.
+    c->first_chain = c->second_chain = c->next = c->body = nullptr;
+    c->repetitions[0] = c->repetitions[1] = nullptr;
+    for (char *&link : c->links)
+        link = nullptr;
+    bool failed = false;
+    c->printer_before = duplicate(rc, instance->printer_before, &failed);
+    c->printer_after = duplicate(rc, instance->printer_after, &failed);
+    for (int i = 0; i < 6; ++i)
+        c->escapes[i] = duplicate(rc, instance->escapes[i], &failed);
+    c->text = duplicate(rc, instance->text, &failed);
+    if (c->group_state)
+        ++c->group_state->count;
+    uint32_t status = failed ? FMT_ERR_ALLOC : 0;
+    if (!status && with_chains) {
+        if (!status)
+            status = inst_copy(rc, instance->first_chain, 1, 1, &c->first_chain);
+        if (!status)
+            status = inst_copy(rc, instance->second_chain, 1, 1, &c->second_chain);
+    }
+    if (!status && with_next)
+        status = inst_copy(rc, instance->next, 1, 1, &c->next);
+    if (!status && instance->body)
+        status = inst_copy(rc, instance->body, 1, 1, &c->body);
+    if (!status && instance->repetitions[0]) {
+        // Repetitions are copied record by record with their marks cleared; the free list
+        // starts empty.
+        status = inst_copy(rc, instance->repetitions[0], 1, 1, &c->repetitions[0]);
+        for (fmt_instance *r = c->repetitions[0]; r; r = r->next)
+            r->mark = 0;
+    }
+    if (status) {
+        inst_release_all(rc, c);
+        return status;
+    }
+    *copy = c;
+    return 0;
+}
+
+uint32_t inst_copy_all(run_context *rc, const fmt_instance *instance, fmt_instance **copy)
+{
+    return inst_copy(rc, instance, 1, 1, copy);
+}
+
+uint32_t inst_copy_one(run_context *rc, const fmt_instance *instance, fmt_instance **copy)
+{
+    return inst_copy(rc, instance, 0, 0, copy);
+}
+
+void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, int32_t with_next)
+{
+    if (!instance)
+        return;
+    if (with_chains) {
+        inst_release(rc, instance->first_chain, 1, 1);
+        inst_release(rc, instance->second_chain, 1, 1);
+    }
+    if (with_next)
+        inst_release(rc, instance->next, 1, 1);
+    inst_release(rc, instance->body, 1, 1);
+    inst_release(rc, instance->repetitions[0], 1, 1);
+    inst_release(rc, instance->repetitions[1], 1, 1);
+    fmt_free(rc, instance->printer_before);
+    fmt_free(rc, instance->printer_after);
+    for (char *link : instance->links)
+        fmt_free(rc, link);
+    for (char *escape : instance->escapes)
+        fmt_free(rc, escape);
+    fmt_free(rc, instance->text);
+    if (instance->group_state && --instance->group_state->count == 0)
+        fmt_free(rc, instance->group_state);
+    fmt_free(rc, instance);
+}
+
+void inst_release_one(run_context *rc, fmt_instance *instance) { inst_release(rc, instance, 0, 0); }
+
+void inst_release_all(run_context *rc, fmt_instance *instance) { inst_release(rc, instance, 1, 1); }
+
+uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
+                         uint8_t type)
+{
+    if (!instance || which < 0 || which >= 6)
+        return 0;
+    bool failed = false;
+    char *copy = duplicate(rc, text, &failed);
+    if (failed)
+        return FMT_ERR_ALLOC;
+    fmt_free(rc, instance->escapes[which]);
+    instance->escapes[which] = copy;
+    instance->escape_types[which] = copy ? type : 0;
+    return 0;
+}

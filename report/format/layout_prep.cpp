@@ -1,0 +1,103 @@
+// Layout preparation: once per run, before any page, the objects of a region are bound to
+// their sources and marked static or by page condition.
+//
+//   laybind_object_tree            boilerplate references; field sources at the object's level
+//   laybind_mark_static            fixed both ways, no format trigger, not a repeating frame
+//   laybind_mark_print_condition   the margin's and the print-on kinds' page-condition marks
+#include <cstdio>
+#include <string>
+
+#include "ca_context.h"
+#include "format.h"
+#include "run_model.h"
+
+namespace {
+
+uint32_t cancelled(run_context *rc)
+{
+    if (rc->cancel_check)
+        if (int32_t code = rc->cancel_check(rc)) {
+            caxer0push(rc->ca, static_cast<uint32_t>(code));
+            return static_cast<uint32_t>(code);
+        }
+    return 0;
+}
+
+} // namespace
+
+uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_table *names)
+{
+    if (!object)
+        return 0;
+    err_set_message_arg(rc, 0, object->name ? object->name : "", 1);
+    if (object->kind == LOBJ_TEXT) {
+        int32_t bound = 0;
+        if (uint32_t status = bpref_prepare_references(rc, object, names, object->group, &bound))
+            return status;
+    } else if (object->kind == LOBJ_FIELD && !(object->source_kind & SRC_COMPUTED_HERE) &&
+               object->source) {
+        if (fmt_field_source_state(rc, object->source, object->group) >= 2) {
+            const rtm_group *source_group = object->source->group;
+            const char *pattern = msg_text(rc, 13004);
+            std::string where = pattern ? pattern : "$0";
+            const size_t at = where.find("$0");
+            if (at != std::string::npos)
+                where.replace(at, 2, source_group ? source_group->name : "");
+            char level[257];
+            std::snprintf(level, sizeof level, "%s", where.c_str());
+            errfr_frame *frame = errfr_create(rc);
+            errfr_set_code(rc, frame, 1336);
+            errfr_set_arg_text(rc, frame, 0, object->name ? object->name : "");
+            errfr_set_arg_text(rc, frame, 1, object->source->name.c_str());
+            errfr_set_arg_text(rc, frame, 2, level);
+            errfr_raise(rc, frame);
+            errfr_destroy(rc, frame);
+            return 1336;
+        }
+    }
+    if (uint32_t status = cancelled(rc))
+        return status;
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        if (uint32_t status = laybind_object_tree(rc, object->children[i], names))
+            return status;
+    return 0;
+}
+
+uint32_t laybind_mark_static(run_context *rc, fmt_lobj *object, int32_t enclosing_static,
+                             int32_t *result)
+{
+    *result = 1;
+    if (!object)
+        return 0;
+    const int32_t capable = object->horizontal == SIZE_FIXED && object->vertical == SIZE_FIXED &&
+                            !object->has_format_trigger && object->kind != LOBJ_REPEATING_FRAME;
+    object->is_static = enclosing_static && capable;
+    // The enclosed objects are marked under this object's own capability.
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        int32_t enclosed = 1;
+        if (uint32_t status = laybind_mark_static(rc, object->children[i], capable, &enclosed))
+            return status;
+    }
+    *result = object->is_static;
+    return cancelled(rc);
+}
+
+uint32_t laybind_mark_print_condition(run_context *rc, fmt_lobj *object)
+{
+    if (!object)
+        return 0;
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        fmt_lobj *child = object->children[i];
+        if (object->page_mark == 1)
+            child->page_mark = 1;
+        else
+            child->page_mark = child->print_on == 1 || child->print_on == 2 || child->print_on == 4 ? 1
+                               : child->print_on == 5                                              ? 2
+                                                                                                   : 0;
+        if (uint32_t status = laybind_mark_print_condition(rc, child))
+            return status;
+        if (uint32_t status = cancelled(rc))
+            return status;
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+// Field references in boilerplate text: the reference forms, binding by name in any case,
+// the failures for non-fields and for fields of another record level, values padded to their
+// fields' widths and multi-line values opening further segments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ca_context.h"
+#include "format.h"
+#include "numdate.h"
+#include "run_model.h"
+
+namespace {
+
+struct Refs {
+    run_context *rc = run_context_create(2);
+    fmt_state state;
+    rtm_group outer, inner;
+    rtm_column amount, city, notes;
+    fmt_lobj amount_field{}, city_field{}, notes_field{}, frame{}, text{};
+    std::vector<fmt_lobj *> all;
+    fmt_name_table names{};
+    txt_segment *built = nullptr;
+    uint16_t built_count = 0;
+    bpref_reference *copies = nullptr;
+
+    Refs()
+    {
+        fmt_state_init(&state);
+        state.character_mode = 1;
+        state.single_byte = 1;
+        rc->formatter_state = &state;
+        outer.name = "G_OUTER";
+        inner.name = "G_INNER";
+        inner.parent = &outer;
+        uint8_t n[numdate::EVN_VALUE_SIZE];
+        numdate::evnchn("123", n, sizeof n);
+        amount.name = "AMOUNT_COL";
+        amount.value_type = 2;
+        amount.value.assign(n + 1, n + 1 + n[0]);
+        amount.value_length = n[0];
+        amount.null_indicator = 0;
+        amount.group = &outer;
+        set_text(city, "CITY_COL", "Oslo", &outer);
+        set_text(notes, "NOTES_COL", "one\ntwo\nthree", &inner);
+        field(amount_field, "F_AMOUNT", &amount);
+        field(city_field, "F_City", &city);
+        field(notes_field, "F_NOTES", &notes);
+        notes_field.horizontal = SIZE_VARIABLE;
+        frame.kind = LOBJ_FRAME;
+        frame.name = "M_FRAME";
+        all = {&amount_field, &city_field, &notes_field, &frame};
+        names = fmt_name_table{all.data(), static_cast<uint16_t>(all.size())};
+        text.kind = LOBJ_TEXT;
+        text.name = "B_TEXT";
+        text.horizontal = text.vertical = SIZE_VARIABLE;
+    }
+    ~Refs()
+    {
+        text_free_segments(rc, built, built_count);
+        bpref_free_states(rc, copies, text.reference_count);
+        bpref_free_prepared(rc, &text);
+        text_free_segments(rc, text.segments, text.segment_count);
+        run_context_destroy(rc);
+    }
+    static void set_text(rtm_column &c, const char *name, const char *value, rtm_group *group)
+    {
+        c.name = name;
+        c.value_type = 1;
+        c.value.assign(value, value + std::strlen(value) + 1);
+        c.value_length = static_cast<uint32_t>(c.value.size());
+        c.null_indicator = 0;
+        c.group = group;
+    }
+    static void field(fmt_lobj &f, const char *name, rtm_column *source)
+    {
+        f.kind = LOBJ_FIELD;
+        f.name = name;
+        f.source_kind = SRC_COLUMN;
+        f.source = source;
+        f.horizontal = SIZE_FIXED;
+        f.width = 8;
+        f.alignment = ALIGN_LEFT;
+    }
+    void boilerplate(std::vector<std::string> pieces)
+    {
+        text.segments = static_cast<txt_segment *>(rc->ca->allocate(rc->ca, pieces.size() * sizeof(txt_segment)));
+        text.segment_count = static_cast<uint16_t>(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+            txt_segment_make(rc, &text.segments[i], pieces[i].data(), pieces[i].size(), nullptr);
+    }
+    // Prepares, formats and builds the shown text; the segments' texts.
+    std::vector<std::string> shown(int32_t *bound = nullptr)
+    {
+        int32_t all_bound = 0, resolved = 0;
+        EXPECT_EQ(bpref_prepare_references(rc, &text, &names, &inner, &all_bound), 0u);
+        if (bound)
+            *bound = all_bound;
+        EXPECT_EQ(bpref_copy_states(rc, text.references, text.reference_count, &copies), 0u);
+        EXPECT_EQ(bpref_fit_values(rc, copies, text.reference_count, &resolved), 0u);
+        EXPECT_EQ(bpref_build_text(rc, text.segments, text.segment_count, copies,
+                                   text.reference_count, &built, &built_count), 0u);
+        std::vector<std::string> r;
+        for (uint16_t i = 0; i < built_count; ++i)
+            r.emplace_back(built[i].text);
+        return r;
+    }
+};
+
+using texts = std::vector<std::string>;
+
+TEST(FieldRefs, ReferenceFormsFindTheirFieldInAnyCase)
+{
+    struct Row {
+        const char *text;
+        texts shown;
+        int32_t bound;
+    } rows[] = {
+        {"Sum: &F_AMOUNT!", {"Sum: 123     !"}, 1},
+        {"Sum: &f_amount!", {"Sum: 123     !"}, 1},
+        {"&<F_AMOUNT>kr", {"123     kr"}, 1},
+        {"a&&f_city b", {"a&Oslo     b"}, 1},
+        {"x&<F_CITY ok", {"x&<F_CITY ok"}, 1},
+        {"Tom&Jerry", {"Tom&Jerry"}, 0},
+        {"& &. &", {"& &. &"}, 1},
+    };
+    for (const Row &r : rows) {
+        Refs t;
+        t.boilerplate({r.text});
+        int32_t bound = -1;
+        EXPECT_EQ(t.shown(&bound), r.shown) << r.text;
+        EXPECT_EQ(bound, r.bound) << r.text;
+    }
+}
+
+TEST(FieldRefs, ValuesArePaddedByAlignment)
+{
+    struct Row {
+        uint16_t alignment;
+        const char *shown;
+    } rows[] = {{ALIGN_LEFT, "[123     ]"}, {ALIGN_RIGHT, "[     123]"}, {ALIGN_CENTRE, "[  123   ]"}};
+    for (const Row &r : rows) {
+        Refs t;
+        t.amount_field.alignment = r.alignment;
+        t.boilerplate({"[&F_AMOUNT]"});
+        EXPECT_EQ(t.shown(), texts{r.shown});
+    }
+    // A text wider than its field loses characters at the end; a number shows asterisks.
+    Refs cut;
+    cut.city_field.width = 2;
+    cut.amount_field.width = 2;
+    cut.boilerplate({"[&F_CITY|&F_AMOUNT]"});
+    EXPECT_EQ(cut.shown(), texts{"[Os|**]"});
+}
+
+TEST(FieldRefs, AMultiLineValueOpensSegments)
+{
+    Refs t;
+    t.boilerplate({"Notes: &F_NOTES end", "next"});
+    EXPECT_EQ(t.shown(), (texts{"Notes: one", "two", "three end", "next"}));
+    EXPECT_EQ(t.copies[0].out_segment, 0);
+    EXPECT_EQ(t.copies[0].out_run, 1);
+}
+
+TEST(FieldRefs, RunsAreSplitAroundTheReference)
+{
+    Refs t;
+    t.boilerplate({"ab &F_CITY cd"});
+    int32_t bound = 0;
+    ASSERT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.inner, &bound), 0u);
+    const txt_run *runs = t.text.segments[0].runs;
+    EXPECT_EQ(runs[0].count, 3);
+    EXPECT_EQ(runs[1].count, 7);
+    EXPECT_EQ(runs[2].count, 3);
+    EXPECT_EQ(runs[3].count, 0);
+    EXPECT_EQ(t.text.references[0].run, 1);
+}
+
+TEST(FieldRefs, AFrameNameFailsWith1310)
+{
+    Refs t;
+    t.boilerplate({"see &M_FRAME"});
+    int32_t bound = 0;
+    EXPECT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.inner, &bound), 1310u);
+    EXPECT_EQ(caxercode(t.rc->ca), 1310u);
+}
+
+TEST(FieldRefs, AFieldOfAnotherRecordLevelFailsWith1337)
+{
+    Refs t;
+    t.boilerplate({"&F_NOTES"});
+    int32_t bound = 0;
+    EXPECT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.outer, &bound), 1337u);
+    ca_error_entry *e = caxerget(t.rc->ca, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(caxercode(t.rc->ca), 1337u);
+}
+
+TEST(FieldRefs, NumericReferencesArePrinterCodes)
+{
+    Refs chars;
+    chars.boilerplate({"a&12b"});
+    EXPECT_EQ(chars.shown(), texts{"ab"});
+    ASSERT_NE(chars.text.codes, nullptr);
+    ASSERT_EQ(chars.text.codes->count, 1);
+    EXPECT_EQ(chars.text.codes->entries[0].number, 12);
+    Refs bitmap;
+    bitmap.state.character_mode = 0;
+    bitmap.boilerplate({"a&<7>b"});
+    EXPECT_EQ(bitmap.shown(), texts{"ab"});
+    EXPECT_EQ(bitmap.text.codes, nullptr);
+}
+
+TEST(FieldRefs, LateValuesMakeTheBoilerplateFixed)
+{
+    Refs t;
+    t.amount_field.source_kind = SRC_LATE;
+    t.boilerplate({"total &F_AMOUNT"});
+    int32_t bound = 0, resolved = 1;
+    ASSERT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.inner, &bound), 0u);
+    EXPECT_EQ(t.text.horizontal, SIZE_FIXED);
+    EXPECT_EQ(t.text.vertical, SIZE_FIXED);
+    ASSERT_EQ(bpref_copy_states(t.rc, t.text.references, t.text.reference_count, &t.copies), 0u);
+    ASSERT_EQ(bpref_fit_values(t.rc, t.copies, t.text.reference_count, &resolved), 0u);
+    EXPECT_EQ(resolved, 0);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// Sizing, anchoring and fit: extents from anchor points, sizing kinds, the fit test with its
+// inclusive bounds, anchor points on the enclosing object in normal and continuation mode, the
+// size a parent needs, and the error-stack translation of formatter failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ca_context.h"
+#include "format.h"
+
+namespace {
+
+struct Geometry {
+    run_context *rc = run_context_create(2);
+    ~Geometry() { run_context_destroy(rc); }
+};
+
+fmt_lobj object(uint16_t h_anchor, int32_t h_percent, uint16_t v_anchor, int32_t v_percent)
+{
+    fmt_lobj o{};
+    o.kind = LOBJ_FIELD;
+    o.own_anchor[0] = h_anchor;
+    o.own_percent[0] = h_percent;
+    o.own_anchor[1] = v_anchor;
+    o.own_percent[1] = v_percent;
+    o.horizontal = o.vertical = SIZE_VARIABLE;
+    return o;
+}
+
+TEST(Geometry, ExtentFromAnchorByEdgeAndPercentage)
+{
+    Geometry g;
+    struct Row {
+        uint16_t h;
+        int32_t hp;
+        uint16_t v;
+        int32_t vp;
+        fmt_extent want;
+    } rows[] = {
+        {0, 0, 2, 0, {0, 100, 199, 50, 80}},
+        {1, 0, 3, 0, {0, 1, 100, 20, 50}},
+        {2, 50, 0, 50, {0, 51, 150, 35, 65}},
+        {3, 200, 1, -10, {0, -98, 1, 53, 83}},
+    };
+    for (const Row &r : rows) {
+        fmt_lobj o = object(r.h, r.hp, r.v, r.vp);
+        fmt_extent e{};
+        obj_extent_from_anchor(g.rc, &o, 100, 50, 99, 30, &e);
+        EXPECT_EQ(e.x0, r.want.x0);
+        EXPECT_EQ(e.x1, r.want.x1);
+        EXPECT_EQ(e.y0, r.want.y0);
+        EXPECT_EQ(e.y1, r.want.y1);
+        EXPECT_EQ(e.empty, 0);
+    }
+}
+
+TEST(Geometry, SizingKinds)
+{
+    Geometry g;
+    fmt_lobj o = object(0, 0, 2, 0);
+    o.width = 50;
+    o.height = 20;
+    const int32_t wants[4][2] = {{80, 20}, {50, 10}, {50, 20}, {80, 10}};
+    for (uint16_t kind = 0; kind < 4; ++kind) {
+        o.horizontal = o.vertical = kind;
+        int32_t w = 0, h = 0;
+        obj_apply_sizing(g.rc, &o, 80, 10, &w, &h);
+        EXPECT_EQ(w, wants[kind][0]) << kind;
+        EXPECT_EQ(h, wants[kind][1]) << kind;
+    }
+}
+
+TEST(Geometry, FitInArea)
+{
+    Geometry g;
+    const fmt_extent area{0, 0, 100, 0, 60};
+    struct Row {
+        uint16_t kind, sizing;
+        int32_t x, y;
+        uint8_t misfit;
+        int32_t width, height;
+    } rows[] = {
+        {LOBJ_FIELD, SIZE_EXPAND, 10, 10, 0, 90, 50},
+        {LOBJ_FIELD, SIZE_EXPAND, 80, 10, MISFIT_ACROSS, 0, 0},
+        {LOBJ_FIELD, SIZE_CONTRACT, 80, 10, 0, 20, 40},
+        {LOBJ_FIELD, SIZE_FIXED, 10, 30, MISFIT_DOWN, 0, 0},
+        {LOBJ_FIELD, SIZE_VARIABLE, 100, 60, 0, 0, 0},
+        {LOBJ_FIELD, SIZE_VARIABLE, 101, 61, MISFIT_ACROSS | MISFIT_DOWN, 0, 0},
+        {LOBJ_REPEATING_FRAME, SIZE_FIXED, 90, 50, 0, 10, 10},
+    };
+    for (const Row &r : rows) {
+        fmt_lobj o = object(0, 0, 2, 0);
+        o.kind = r.kind;
+        o.horizontal = o.vertical = r.sizing;
+        o.width = 40;
+        o.height = 40;
+        uint8_t misfit = 9;
+        fmt_extent e{1, 0, 0, 0, 0};
+        obj_fit_in_area(g.rc, &o, &area, r.x, r.y, &misfit, &e);
+        EXPECT_EQ(misfit, r.misfit) << r.x << "," << r.y;
+        if (!r.misfit) {
+            EXPECT_EQ(e.x1 - e.x0, r.width) << r.x << "," << r.y;
+            EXPECT_EQ(e.y1 - e.y0, r.height) << r.x << "," << r.y;
+        }
+    }
+    // A percentage anchor takes the smaller room on either side.
+    fmt_lobj centred = object(2, 25, 2, 0);
+    uint8_t misfit = 0;
+    fmt_extent e{};
+    obj_fit_in_area(g.rc, &centred, &area, 10, 0, &misfit, &e);
+    EXPECT_EQ(e.x1 - e.x0, 40);
+}
+
+TEST(Geometry, AnchorPointsOnTheParent)
+{
+    Geometry g;
+    const fmt_extent parent_extent{0, 10, 110, 20, 70};
+    fmt_lobj parent = object(0, 0, 2, 0);
+    struct Row {
+        uint16_t h;
+        int32_t hp;
+        uint16_t v;
+        int32_t vp;
+        int32_t continuation;
+        int32_t x, y;
+    } rows[] = {
+        {0, 0, 2, 0, 0, 15, 23},   {1, 0, 3, 0, 0, 115, 73},  {2, 50, 0, 40, 0, 65, 43},
+        {2, 0, 0, 100, 0, 15, 73}, {2, 50, 0, 40, 1, 65, 43}, {1, 0, 3, 0, 1, 15, 23},
+    };
+    for (const Row &r : rows) {
+        fmt_lobj child{};
+        child.parent_anchor[0] = r.h;
+        child.parent_percent[0] = r.hp;
+        child.parent_anchor[1] = r.v;
+        child.parent_percent[1] = r.vp;
+        child.parent_offset[0] = 5;
+        child.parent_offset[1] = 3;
+        int32_t x = 0, y = 0;
+        obj_anchor_point(g.rc, &parent, &child, r.continuation, &parent_extent, &x, &y);
+        EXPECT_EQ(x, r.x) << r.h << "/" << r.hp << " continuation " << r.continuation;
+        EXPECT_EQ(y, r.y) << r.v << "/" << r.vp << " continuation " << r.continuation;
+    }
+    // An empty parent has no size for percentages.
+    fmt_extent empty{1, 10, 110, 20, 70};
+    fmt_lobj child{};
+    child.parent_anchor[0] = 2;
+    child.parent_percent[0] = 50;
+    child.parent_anchor[1] = 2;
+    int32_t x = 0, y = 0;
+    obj_anchor_point(g.rc, &parent, &child, 0, &empty, &x, &y);
+    EXPECT_EQ(x, 10);
+}
+
+TEST(Geometry, NeededParentSize)
+{
+    Geometry g;
+    fmt_lobj child{};
+    child.parent_anchor[0] = 0;
+    child.parent_anchor[1] = 2;
+    const fmt_extent container{0, 0, 200, 0, 100}, parent{0, 10, 190, 5, 95};
+    const fmt_extent box{0, 20, 60, 15, 45};
+    int32_t w = 0, h = 0;
+    obj_needed_parent_size(g.rc, &child, 20, 15, &box, &container, &parent, &w, &h);
+    EXPECT_EQ(w, 60 - 20 + 10);
+    EXPECT_EQ(h, 45 - 15 + 5);
+    const fmt_extent none{1, 0, 0, 0, 0};
+    obj_needed_parent_size(g.rc, &child, 20, 15, &none, &container, &parent, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+}
+
+TEST(Geometry, ExtentMisfit)
+{
+    const fmt_extent container{0, 0, 100, 0, 50};
+    const fmt_extent inside{0, 10, 90, 10, 40}, wide{0, -1, 90, 10, 40}, both{0, 0, 101, 0, 51};
+    const fmt_extent empty{1, 0, 0, 0, 0};
+    EXPECT_EQ(fmt_extent_misfit(&inside, &container), 0);
+    EXPECT_EQ(fmt_extent_misfit(&wide, &container), MISFIT_ACROSS);
+    EXPECT_EQ(fmt_extent_misfit(&both, &container), MISFIT_ACROSS | MISFIT_DOWN);
+    EXPECT_EQ(fmt_extent_misfit(&inside, &empty), 3);
+    EXPECT_EQ(fmt_extent_misfit(&empty, &container), 0);
+}
+
+std::vector<std::string> shown;
+void keep(run_context *, const char *text) { shown.emplace_back(text); }
+
+TEST(FormatterMessages, ErrorStackBecomesOneMessage)
+{
+    Geometry g;
+    g.rc->message_hook = keep;
+    g.rc->hook_active = 1;
+    struct Row {
+        uint32_t code;
+        const char *starts;
+    } rows[] = {
+        {0x102A000Du, "KVX-0065"},   // the virtual-memory facility
+        {0x102ED601u, "KVX-0066"},   // the common area's allocation failure
+        {1837, "KVX-1837"},
+    };
+    for (const Row &r : rows) {
+        shown.clear();
+        caxer0push(g.rc->ca, r.code);
+        fmt_report_error_stack(g.rc, 0);
+        ASSERT_EQ(shown.size(), 1u) << r.code;
+        EXPECT_EQ(shown[0].rfind(r.starts, 0), 0u) << shown[0];
+        EXPECT_EQ(caxernerrors(g.rc->ca), 0);
+    }
+    shown.clear();
+    fmt_report_error_stack(g.rc, -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("KVX-0065", 0), 0u) << shown[0];
+    shown.clear();
+    fmt_report_error_stack(g.rc, 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+} // namespace

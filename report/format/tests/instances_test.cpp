@@ -1,0 +1,74 @@
+// Formatting instances: trees mirror the objects, copies own their texts, and the counted
+// group column state of a repeating frame is freed once, whichever record goes last.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "format.h"
+
+namespace {
+
+struct Instances {
+    run_context *rc = run_context_create(2);
+    ~Instances() { run_context_destroy(rc); }
+};
+
+TEST(Instances, CopiesOwnTheirEscapeTextsInEitherReleaseOrder)
+{
+    // A whole-record copy would share the escape texts and free them twice; the copy holds
+    // its own.
+    for (bool source_first : {true, false}) {
+        Instances t;
+        fmt_lobj field{};
+        field.kind = LOBJ_FIELD;
+        fmt_instance *source = nullptr, *copy = nullptr;
+        ASSERT_EQ(inst_create(t.rc, &field, 20, &source), 0u);
+        ASSERT_EQ(inst_set_escape(t.rc, source, 4, "<page>", 1), 0u);
+        ASSERT_EQ(inst_set_escape(t.rc, source, 5, "</page>", 2), 0u);
+        source->links[0] = static_cast<char *>(t.rc->ca->allocate(t.rc->ca, 4));
+        std::strcpy(source->links[0], "tag");
+        ASSERT_EQ(inst_copy_one(t.rc, source, &copy), 0u);
+        ASSERT_NE(copy->escapes[4], nullptr);
+        EXPECT_NE(copy->escapes[4], source->escapes[4]);
+        EXPECT_STREQ(copy->escapes[5], "</page>");
+        EXPECT_EQ(copy->escape_types[5], 2);
+        EXPECT_EQ(copy->links[0], nullptr);
+        inst_release_one(t.rc, source_first ? source : copy);
+        inst_release_one(t.rc, source_first ? copy : source);
+    }
+}
+
+TEST(Instances, TreesMirrorObjectsAndShareTheGroupStateByCount)
+{
+    Instances t;
+    fmt_lobj a{}, b{}, repeating{}, frame{};
+    a.kind = LOBJ_FIELD;
+    b.kind = LOBJ_TEXT;
+    std::vector<fmt_lobj *> children = {&a, &b};
+    frame.kind = LOBJ_FRAME;
+    frame.children = children.data();
+    frame.child_count = 2;
+    repeating.kind = LOBJ_REPEATING_FRAME;
+    fmt_instance *tree = nullptr, *frep = nullptr;
+    ASSERT_EQ(inst_create(t.rc, &frame, 20, &tree), 0u);
+    ASSERT_NE(tree->body, nullptr);
+    EXPECT_EQ(tree->body->kind, LOBJ_FIELD);
+    ASSERT_NE(tree->body->next, nullptr);
+    EXPECT_EQ(tree->body->next->kind, LOBJ_TEXT);
+    EXPECT_EQ(tree->body->next->next, nullptr);
+    ASSERT_EQ(inst_create(t.rc, &repeating, 20, &frep), 0u);
+    ASSERT_EQ(inst_create(t.rc, &frame, 1, &frep->repetitions[0]), 0u);
+    fmt_instance *copy = nullptr;
+    ASSERT_EQ(inst_copy_all(t.rc, frep, &copy), 0u);
+    EXPECT_EQ(copy->group_state, frep->group_state);
+    EXPECT_EQ(frep->group_state->count, 2);
+    ASSERT_NE(copy->repetitions[0], nullptr);
+    EXPECT_NE(copy->repetitions[0]->body, frep->repetitions[0]->body);
+    inst_release_all(t.rc, copy);
+    EXPECT_EQ(frep->group_state->count, 1);
+    inst_release_all(t.rc, frep);
+    inst_release_all(t.rc, tree);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Layout preparation: sources at another record level fail with 1336, page-number fields bind
+// nothing, static marks follow sizing and format triggers, page-condition marks follow the
+// margin and the print-on kinds.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ca_context.h"
+#include "format.h"
+#include "run_model.h"
+
+namespace {
+
+struct Prep {
+    run_context *rc = run_context_create(2);
+    ~Prep() { run_context_destroy(rc); }
+};
+
+fmt_lobj frame(std::vector<fmt_lobj *> &children, uint16_t sizing = SIZE_FIXED)
+{
+    fmt_lobj f{};
+    f.kind = LOBJ_FRAME;
+    f.name = "M_FRAME";
+    f.horizontal = f.vertical = sizing;
+    f.children = children.data();
+    f.child_count = static_cast<uint16_t>(children.size());
+    return f;
+}
+
+TEST(LayoutPrep, SourcesAtAnotherRecordLevelFail)
+{
+    Prep t;
+    rtm_group outer, inner;
+    outer.name = "G_DEPT";
+    inner.name = "G_EMP";
+    inner.parent = &outer;
+    rtm_column salary;
+    salary.name = "SAL";
+    salary.group = &inner;
+    fmt_lobj field{}, page{};
+    field.kind = page.kind = LOBJ_FIELD;
+    field.name = "F_SAL";
+    field.source_kind = SRC_COLUMN;
+    field.source = &salary;
+    field.group = &outer;
+    page.name = "F_PAGE";
+    page.source_kind = SRC_PAGE_NUMBER;
+    std::vector<fmt_lobj *> children = {&page, &field};
+    fmt_lobj root = frame(children);
+    fmt_name_table names{children.data(), 2};
+    EXPECT_EQ(laybind_object_tree(t.rc, &root, &names), 1336u);
+    EXPECT_EQ(caxercode(t.rc->ca), 1336u);
+    caxerclear(t.rc->ca);
+    field.group = &inner;
+    EXPECT_EQ(laybind_object_tree(t.rc, &root, &names), 0u);
+}
+
+TEST(LayoutPrep, StaticMarks)
+{
+    Prep t;
+    fmt_lobj a{}, b{};
+    a.kind = b.kind = LOBJ_FIELD;
+    a.horizontal = a.vertical = b.horizontal = b.vertical = SIZE_FIXED;
+    b.vertical = SIZE_EXPAND;
+    std::vector<fmt_lobj *> inner_children = {&a};
+    fmt_lobj inner = frame(inner_children);
+    std::vector<fmt_lobj *> outer_children = {&inner, &b};
+    fmt_lobj outer = frame(outer_children);
+    int32_t result = 0;
+    ASSERT_EQ(laybind_mark_static(t.rc, &outer, 1, &result), 0u);
+    EXPECT_EQ(inner.is_static, 1);
+    EXPECT_EQ(a.is_static, 1);
+    EXPECT_EQ(b.is_static, 0);
+    inner.has_format_trigger = 1;
+    ASSERT_EQ(laybind_mark_static(t.rc, &outer, 1, &result), 0u);
+    EXPECT_EQ(inner.is_static, 0);
+    EXPECT_EQ(a.is_static, 0);
+}
+
+TEST(LayoutPrep, PageConditionMarks)
+{
+    Prep t;
+    fmt_lobj a{}, b{}, c{}, d{};
+    a.kind = b.kind = c.kind = d.kind = LOBJ_FIELD;
+    a.print_on = 2;
+    b.print_on = 5;
+    c.print_on = 3;
+    d.print_on = 5;
+    std::vector<fmt_lobj *> body_children = {&a, &b, &c};
+    fmt_lobj body = frame(body_children);
+    ASSERT_EQ(laybind_mark_print_condition(t.rc, &body), 0u);
+    EXPECT_EQ(a.page_mark, 1);
+    EXPECT_EQ(b.page_mark, 2);
+    EXPECT_EQ(c.page_mark, 0);
+    std::vector<fmt_lobj *> margin_children = {&d};
+    fmt_lobj margin = frame(margin_children);
+    margin.page_mark = 1;
+    ASSERT_EQ(laybind_mark_print_condition(t.rc, &margin), 0u);
+    EXPECT_EQ(d.page_mark, 1);
+}
+
+} // namespace

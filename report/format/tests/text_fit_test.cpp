@@ -1,0 +1,347 @@
+// Text fitting in character mode (columns) and bitmap mode (Liberation Sans through the
+// toolkit's FreeType measurement): word, hyphen and character breaks, tabs, asterisk fill,
+// room codes, line limits, continuation across pages and clipping of bounded objects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "kolvane.h"
+#include "ut_context.h"
+
+namespace {
+
+struct Fit {
+    run_context *rc = run_context_create(2);
+    fmt_state state;
+    txt_object object{};
+    lout_text out{};
+    txt_position end{};
+    int32_t placed = 0, complete = 0, width = 0, height = 0;
+
+    explicit Fit(bool character_mode, ut_context *toolkit = nullptr)
+    {
+        fmt_state_init(&state);
+        state.character_mode = character_mode;
+        state.single_byte = character_mode;
+        state.toolkit = toolkit;
+        rc->formatter_state = &state;
+        object.name = "F_TEXT";
+        object.horizontal = SIZE_VARIABLE;
+        object.vertical = SIZE_VARIABLE;
+        object.no_line_limit = 1;
+    }
+    ~Fit()
+    {
+        text_free_segments(rc, out.segments, out.segment_count);
+        lout_text_free_lines(rc, &out);
+        fmt_state_free(rc, &state);
+        run_context_destroy(rc);
+    }
+    void text(std::vector<std::string> pieces, ui_font *font = nullptr)
+    {
+        out.segments = static_cast<txt_segment *>(rc->ca->allocate(rc->ca, pieces.size() * sizeof(txt_segment)));
+        out.segment_count = static_cast<uint16_t>(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+            ASSERT_EQ(txt_segment_make(rc, &out.segments[i], pieces[i].data(), pieces[i].size(), font), 0u);
+    }
+    uint32_t fit(int32_t w, int32_t h, txt_position start = {})
+    {
+        return txtfit_fit_text(rc, &object, &out, w, h, 0, &start, &end, &placed, &complete,
+                               &width, &height);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> r;
+        for (uint16_t i = 0; i < out.line_count; ++i) {
+            const txt_line &l = out.lines[i];
+            r.emplace_back(l.scanner.text + l.scanner.offset, l.chars);
+        }
+        return r;
+    }
+};
+
+using lines_t = std::vector<std::string>;
+
+TEST(TextFit, CharacterModeBreaksAfterBlanksAndHyphensAndInsideLongWords)
+{
+    struct Row {
+        const char *text;
+        int32_t width;
+        lines_t lines;
+    } rows[] = {
+        {"the quick brown fox", 10, {"the quick ", "brown fox"}},
+        {"well-known words", 7, {"well-", "known ", "words"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"a  b", 2, {"a ", "b"}},
+        {"short", 80, {"short"}},
+    };
+    for (const Row &r : rows) {
+        Fit f(true);
+        f.text({r.text});
+        ASSERT_EQ(f.fit(r.width, 66), 0u);
+        EXPECT_EQ(f.lines(), r.lines) << r.text;
+        EXPECT_EQ(f.complete, 1) << r.text;
+        EXPECT_EQ(f.placed, 1);
+        EXPECT_EQ(f.height, int32_t(r.lines.size())) << r.text;
+    }
+}
+
+TEST(TextFit, OneLineTextGivesOneLineAndFixedWidthReportsTheRoom)
+{
+    Fit f(true);
+    f.text({"hello"});
+    ASSERT_EQ(f.fit(20, 5), 0u);
+    EXPECT_EQ(f.out.line_count, 1);
+    EXPECT_EQ(f.out.lines[0].width, 5);
+    EXPECT_EQ(f.width, 5);
+    EXPECT_EQ(f.complete, 1);
+    f.object.horizontal = SIZE_FIXED;
+    ASSERT_EQ(f.fit(20, 5), 0u);
+    EXPECT_EQ(f.width, 20);
+}
+
+TEST(TextFit, TabsBecomeBlanksToTheNextMultipleOfEight)
+{
+    // Two characters then a tab: six blanks; eight characters then a tab: eight blanks.
+    Fit f(true);
+    f.text({"ab\tcd", "abcdefgh\tx"});
+    ASSERT_EQ(f.fit(40, 10), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"ab      cd", "abcdefgh        x"}));
+    EXPECT_EQ(f.out.segments[0].runs[0].count, 10);
+    Fit bitmap_like(true);
+    bitmap_like.state.character_mode = 0;
+    bitmap_like.text({"a\tb"});
+    bitmap_like.fit(1000, 1000);
+    EXPECT_STREQ(bitmap_like.out.segments[0].text, "a b");
+}
+
+TEST(TextFit, NumbersThatDoNotFitBecomeAsterisks)
+{
+    Fit f(true);
+    f.object.numeric_overflow = 1;
+    f.text({"123456789", "0"});
+    ASSERT_EQ(f.fit(5, 1), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"*****"}));
+    EXPECT_EQ(f.complete, 1);
+    // The second segment went with the asterisk fill; the leak check at exit would catch its
+    // text and runs if they stayed behind.
+    EXPECT_EQ(f.out.segment_count, 1);
+}
+
+TEST(TextFit, NoRoomGivesCodesAndKeepsThePosition)
+{
+    struct Row {
+        int32_t width, height, code;
+    } rows[] = {{0, 5, 1}, {5, 0, 2}, {0, 0, 3}};
+    for (const Row &r : rows) {
+        Fit f(true);
+        f.text({"text"});
+        txt_position start{0, 2, 0, 2};
+        ASSERT_EQ(f.fit(r.width, r.height, start), 0u);
+        EXPECT_EQ(f.state.unfit_code, r.code);
+        EXPECT_STREQ(f.state.unfit_object, "F_TEXT");
+        EXPECT_EQ(f.placed, 0);
+        EXPECT_EQ(f.complete, 0);
+        EXPECT_EQ(f.end.offset, 2u);
+    }
+}
+
+TEST(TextFit, LineLimitAndContinuationOnTheNextPage)
+{
+    Fit f(true);
+    f.object.no_line_limit = 0;
+    f.object.max_lines = 3;
+    f.text({"one two three four five six"});
+    ASSERT_EQ(f.fit(5, 66), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"one ", "two ", "three"}));
+    EXPECT_EQ(f.complete, 0);
+    f.object.no_line_limit = 1;
+    ASSERT_EQ(f.fit(5, 2), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"one ", "two "}));
+    EXPECT_EQ(f.complete, 0);
+    txt_position next = f.end;
+    EXPECT_EQ(next.offset, 8u);
+    ASSERT_EQ(f.fit(5, 66, next), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"three", "four ", "five ", "six"}));
+    EXPECT_EQ(f.complete, 1);
+}
+
+TEST(TextFit, LongSegmentsContinuePastSixteenBitOffsets)
+{
+    // A continuation offset kept in 16 bits would wrap past 65535 bytes and restart the text.
+    Fit f(true);
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "ab ";
+    f.text({text});
+    txt_position at{};
+    size_t placed = 0;
+    for (int page = 0; page < 20; ++page) {
+        ASSERT_EQ(f.fit(80, 500, at), 0u);
+        for (uint16_t i = 0; i < f.out.line_count; ++i)
+            placed += f.out.lines[i].chars;
+        if (f.complete)
+            break;
+        ASSERT_GT(f.end.offset, at.offset);
+        at = f.end;
+    }
+    EXPECT_EQ(f.complete, 1);
+    EXPECT_GT(at.offset, 65535u);
+    // Every character placed once, the blanks at line breaks skipped.
+    EXPECT_LE(placed, text.size());
+    EXPECT_GE(placed, text.size() - 50000 / 26 - 20);
+}
+
+TEST(TextFit, BoundedObjectsClipTheirLastLine)
+{
+    // Fixed both ways: the last line is filled to the width character by character and the
+    // object is complete; with an expanding width it is clipped but not complete.
+    for (uint16_t across : {SIZE_FIXED, SIZE_EXPAND}) {
+        Fit f(true);
+        f.object.horizontal = across;
+        f.object.vertical = SIZE_FIXED;
+        f.object.design_width = 8;
+        f.object.design_height = 2;
+        f.text({"alpha beta gamma delta"});
+        ASSERT_EQ(f.fit(8, 2), 0u);
+        EXPECT_EQ(f.lines(), (lines_t{"alpha ", "beta gam"}));
+        EXPECT_EQ(f.out.clipped, 1);
+        EXPECT_EQ(f.complete, across == SIZE_FIXED ? 1 : 0);
+    }
+}
+
+TEST(TextFit, FullJustificationCountsGaps)
+{
+    Fit f(true);
+    f.text({"aa bb cc dd"});
+    ASSERT_EQ(txtfit_fit_text(f.rc, &f.object, &f.out, 9, 5, TXT_JUSTIFY, &f.end, &f.end,
+                              &f.placed, &f.complete, &f.width, &f.height), 0u);
+    ASSERT_EQ(f.lines(), (lines_t{"aa bb cc ", "dd"}));
+    EXPECT_EQ(f.out.lines[0].gaps, 2);
+    EXPECT_EQ(f.out.lines[0].width, 9);
+    EXPECT_EQ(f.out.lines[1].gaps, 0);
+}
+
+TEST(TextFit, WideCharactersTakeTwoColumns)
+{
+    Fit f(true);
+    f.state.single_byte = 0;
+    f.text({"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok"});
+    ASSERT_EQ(f.fit(5, 5), 0u);
+    // The word is wider than the line: it breaks between characters, and the third character
+    // starts the next line with the word after it.
+    ASSERT_EQ(f.out.line_count, 2);
+    EXPECT_EQ(f.out.lines[0].chars, 2u);
+    EXPECT_EQ(f.out.lines[0].width, 4);
+    EXPECT_EQ(f.out.lines[1].chars, 4u);
+    EXPECT_EQ(f.out.lines[1].width, 5);
+}
+
+class BitmapFit : public ::testing::Test {
+protected:
+    ut_context *toolkit = nullptr;
+    ui_font *font = nullptr, *big = nullptr;
+    void SetUp() override
+    {
+        toolkit = utcnc();
+        ASSERT_NE(toolkit, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+        font = font_of(1000);
+        big = font_of(2000);
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(big, nullptr);
+    }
+    void TearDown() override
+    {
+        uiapsh(toolkit);
+        utcnd(toolkit);
+    }
+    ui_font *font_of(int32_t size)
+    {
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
+        r.size = size;
+        return uifnlk(toolkit, &r);
+    }
+    int32_t width_of(const char *text, ui_font *f) { return uitxma(toolkit, text, -1, f, 0, 1); }
+};
+
+TEST_F(BitmapFit, LinesAreMeasuredWithTheFont)
+{
+    Fit f(false, toolkit);
+    f.text({"the quick brown fox jumps over the lazy dog"}, font);
+    const int32_t w = width_of("the quick brown", font);
+    ASSERT_EQ(f.fit(w, 1000), 0u);
+    ASSERT_GE(f.out.line_count, 3);
+    EXPECT_EQ(f.lines()[0], "the quick brown");
+    EXPECT_EQ(f.out.lines[0].width, w);
+    ui_font_metrics m{};
+    m.mask = 0x1 | 0x2 | 0x20;
+    uifngm(toolkit, font, &m);
+    EXPECT_EQ(f.out.lines[0].baseline, m.ascent);
+    EXPECT_EQ(f.out.lines[1].baseline, m.ascent * 2 + m.descent + m.external_leading);
+    EXPECT_EQ(f.complete, 1);
+}
+
+TEST_F(BitmapFit, NumbersBecomeWidthOverStarWidthAsterisks)
+{
+    Fit f(false, toolkit);
+    f.object.numeric_overflow = 1;
+    f.text({"1234567890123"}, font);
+    const int32_t star = width_of("*", font);
+    ASSERT_GT(star, 0);
+    const int32_t w = star * 4 + star / 2;
+    ASSERT_EQ(f.fit(w, 1000), 0u);
+    EXPECT_EQ(f.lines(), (lines_t{"****"}));
+    EXPECT_EQ(f.out.lines[0].width, star * 4);
+}
+
+TEST_F(BitmapFit, EmptyTextIsOneEmptyLineOfTheFontsHeight)
+{
+    Fit f(false, toolkit);
+    f.text({"", "x"}, font);
+    ASSERT_EQ(f.fit(1000, 1000), 0u);
+    ui_font_metrics m{};
+    m.mask = 0x1 | 0x2 | 0x20;
+    uifngm(toolkit, font, &m);
+    ASSERT_EQ(f.out.line_count, 2);
+    EXPECT_EQ(f.out.lines[0].chars, 0u);
+    EXPECT_EQ(f.out.lines[1].baseline, m.ascent * 2 + m.descent + m.external_leading);
+}
+
+TEST_F(BitmapFit, RunsInTwoFontsMeasureAsTheirSum)
+{
+    Fit f(false, toolkit);
+    f.text({"abc defg"}, font);
+    f.out.segments[0].runs = static_cast<txt_run *>(
+        f.rc->ca->reallocate(f.rc->ca, f.out.segments[0].runs, 3 * sizeof(txt_run)));
+    f.out.segments[0].runs[0] = {font, 4};
+    f.out.segments[0].runs[1] = {big, 4};
+    f.out.segments[0].runs[2] = {big, 0};
+    ASSERT_EQ(f.fit(5000, 1000), 0u);
+    ASSERT_EQ(f.out.line_count, 1);
+    EXPECT_EQ(f.out.lines[0].width, width_of("abc ", font) + width_of("defg", big));
+    int32_t w, a, d, l;
+    ASSERT_EQ(txtfit_measure_prefix(f.rc, 6, &f.out.lines[0], f.out.segments[0].runs, &w, &a, &d, &l), 0u);
+    EXPECT_EQ(w, width_of("abc ", font) + width_of("de", big));
+    ui_font_metrics m{};
+    m.mask = 0x1;
+    uifngm(toolkit, big, &m);
+    EXPECT_EQ(a, m.ascent);
+}
+
+TEST_F(BitmapFit, TooLittleHeightNotesTheObject)
+{
+    Fit f(false, toolkit);
+    f.text({"one two three four"}, font);
+    ASSERT_EQ(f.fit(width_of("three", font), 3), 0u);
+    EXPECT_EQ(f.placed, 0);
+    EXPECT_EQ(f.state.unfit_code, 2);
+}
+
+} // namespace
