@@ -92,6 +92,7 @@ struct execution_record {
     runtime_session *session;
     uint32_t parses, executions, takeovers, fetches;
     qaddr scratch;                   // the interpreter's own words (small literals)
+    qaddr call_vector;               // argument vector of the host's interface call under way, or 0
 };
 
 // Layout of frame and block records in machine memory (words).

@@ -94,6 +94,8 @@ struct Gen {
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
+    void null_reference(cog_block &bc, uint8_t cls);
+    void null_date(cog_block &bc);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
@@ -107,6 +109,7 @@ struct Gen {
     void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
     void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
     void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    cog_var out_actual(cog_block &bc, uint32_t actual);
     std::vector<uint32_t> formals_of(uint32_t header);
     uint32_t formal_default(uint32_t formal);
     std::map<uint32_t, uint32_t> defaults;  // formal -> its default expression
@@ -723,6 +726,26 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
     return offset;
 }
 
+// The address of a null number or character value in the constant pool (a number's
+// indicator says null; a character value of length 0 is null).
+void Gen::null_reference(cog_block &bc, uint8_t cls)
+{
+    uint32_t at = 0;
+    uint8_t *item = cogcns(st, 4, &at);
+    if (cls == CLS_NUMBER)
+        item[0] = item[1] = 0xFF;
+    cogins(st, bc, 46);
+    cogopd(st, at, AREA_POOL);
+}
+
+// A null date's three words.
+void Gen::null_date(cog_block &bc)
+{
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 187);
+}
+
 // A number value for an operation: one word, the address of the value (a constant-pool item,
 // a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
 void Gen::number_value(cog_block &bc, uint32_t n)
@@ -734,14 +757,9 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         cogopd(st, at, AREA_POOL);
         return;
     }
-    case D_NULL_ACCESS: {
-        uint32_t at = 0;
-        uint8_t *item = cogcns(st, 4, &at);
-        item[0] = item[1] = 0xFF;
-        cogins(st, bc, 46);
-        cogopd(st, at, AREA_POOL);
+    case D_NULL_ACCESS:
+        null_reference(bc, CLS_NUMBER);
         return;
-    }
     case D_PARENTHESIZED:
         number_value(bc, node(n, A_EXP));
         return;
@@ -798,13 +816,9 @@ void Gen::text_value(cog_block &bc, uint32_t n)
         cogopd(st, at, AREA_POOL);
         return;
     }
-    case D_NULL_ACCESS: {
-        uint32_t at = 0;
-        cogcns(st, 4, &at);
-        cogins(st, bc, 46);
-        cogopd(st, at, AREA_POOL);
+    case D_NULL_ACCESS:
+        null_reference(bc, 8);
         return;
-    }
     case D_PARENTHESIZED:
         text_value(bc, node(n, A_EXP));
         return;
@@ -838,9 +852,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NULL_ACCESS:
-        cogins(st, bc, 71);
-        cogins(st, bc, 71);
-        cogins(st, bc, 187);
+        null_date(bc);
         return;
     case D_PARENTHESIZED:
         date_value(bc, node(n, A_EXP));
@@ -1043,6 +1055,26 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             date_value(bc, actuals[i]);
             continue;
         }
+        if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
+            // OUT and IN OUT pass by copy: a number or character actual as the slot of a
+            // temporary copy of it (an empty one for OUT) that has the actual's length or
+            // constraint, a date as its value (null for OUT); each is stored back after the
+            // call, so an exception in the callee leaves the actual as it was.
+            cog_var v = out_actual(bc, actuals[i]);
+            if (v.cls != cls)
+                cogbad(st, "TYPE", actuals[i]);
+            if (cls == CLS_DATE) {
+                if (mode == 4)
+                    null_date(bc);
+                else
+                    date_value(bc, actuals[i]);
+                continue;
+            }
+            uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
+            cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
+            ++bc.pending_temps;
+            continue;
+        }
         if (!type || cogcls(s, type) != CLS_INTEGER)
             cogbad(st, "TYPE", actuals[i]);
         if (mode == 4) {
@@ -1125,12 +1157,30 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
         }
         if (i >= actuals.size())
             pppjmp(s, 30203);
-        uint32_t d = definition(actuals[i]);
-        int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
-            cogbad(st, "OUT or IN OUT param improper in cogpop()", actuals[i]);
-        store_integer(bc, describe(bc, actuals[i]), false);
+        cog_var v = out_actual(bc, actuals[i]);
+        if (v.cls == CLS_NUMBER || v.cls == 8) {
+            // The copy's address is left under its length word.
+            cogins(st, bc, 180);
+            cogopr(st, bc, v.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &v, 0, nullptr);
+        } else if (v.cls == CLS_DATE) {
+            if (v.not_null)
+                cogins(st, bc, 199);
+            cogint(st, bc, 12);
+            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, -4, 30686);
+        } else {
+            store_integer(bc, v, false);
+        }
     }
+}
+
+// The variable an OUT or IN OUT actual names.
+cog_var Gen::out_actual(cog_block &bc, uint32_t actual)
+{
+    int32_t k = kind(definition(actual));
+    if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
+        cogbad(st, "OUT or IN OUT param improper in cogpop()", actual);
+    return describe(bc, actual);
 }
 
 // ---- Conditions
@@ -1892,8 +1942,13 @@ void Gen::parameters(cog_block &bc, uint32_t header)
                 bc.param_offset += 4;
                 continue;
             }
-            if (type && cogcls(s, type) == CLS_DATE && k == D_IN) {
+            if (type && cogcls(s, type) == CLS_DATE) {
                 bc.param_offset += 12;
+                continue;
+            }
+            if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8)) {
+                // The slot of the caller's copy.
+                bc.param_offset += 8;
                 continue;
             }
             if (!type || cogcls(s, type) != CLS_INTEGER)

@@ -571,6 +571,7 @@ struct TextProgram {
     const char *body;
     const char *pg_declarations;
     const char *pg_body;
+    const char *pg_setup = "";  // helper functions that the Quarro program declares locally
 };
 
 const TextProgram kTextPrograms[] = {
@@ -634,6 +635,35 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+    // OUT and IN OUT parameters of every class pass by copy: an OUT parameter starts null, a
+    // result is rounded to the actual's scale and limited by its length, and an actual keeps
+    // its value when the callee fails.
+    {"out_parameters_of_every_class",
+     "a VARCHAR(20); b VARCHAR(20); short VARCHAR(3); n NUMBER := 2.5; m NUMBER(5,1) := 1;\n"
+     "d DATE := TO_DATE('2024-02-27', 'YYYY-MM-DD'); was DATE;\n"
+     "PROCEDURE split (whole VARCHAR, head OUT VARCHAR, tail OUT VARCHAR) IS\nBEGIN\n"
+     " head := SUBSTR(whole, 1, INSTR(whole, ' ') - 1);\n tail := SUBSTR(whole, INSTR(whole, ' ') + 1);\nEND;\n"
+     "PROCEDURE scale (v IN OUT NUMBER, factor NUMBER) IS\nBEGIN\n v := v * factor;\nEND;\n"
+     "PROCEDURE shift (v IN OUT DATE, days QRO_INTEGER, before OUT DATE) IS\nBEGIN\n before := v;\n v := v + days;\nEND;\n"
+     "PROCEDURE emptied (t OUT VARCHAR, k OUT NUMBER) IS\nBEGIN\n IF t IS NULL AND k IS NULL THEN\n  t := 'was null';\n END IF;\nEND;\n",
+     "split('report writer', a, b);\nputs(a);\nputs(b);\nscale(n, 3);\nputn(n);\nscale(m, 0.333);\nputn(m);\n"
+     "scale(n, n);\nputn(n);\nshift(d, 3, was);\nputs(TO_CHAR(d, 'YYYY-MM-DD'));\nputs(TO_CHAR(was, 'YYYY-MM-DD'));\n"
+     "emptied(a, n);\nputs(a);\nputn(n);\n"
+     "BEGIN\n split('toolong words', short, b);\n puts(short);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\nputs(b);\n",
+     "a varchar(20); b varchar(20); short varchar(3); n numeric := 2.5; m numeric(5,1) := 1;\n"
+     "d date := to_date('2024-02-27', 'YYYY-MM-DD'); was date;\n",
+     "SELECT * INTO a, b FROM cg_split('report writer');\nRETURN NEXT a;\nRETURN NEXT b;\nn := cg_scale(n, 3);\nRETURN NEXT n;\n"
+     "m := cg_scale(m, 0.333);\nRETURN NEXT m;\nn := cg_scale(n, n);\nRETURN NEXT n;\nSELECT * INTO d, was FROM cg_shift(d, 3);\n"
+     "RETURN NEXT to_char(d, 'YYYY-MM-DD');\nRETURN NEXT to_char(was, 'YYYY-MM-DD');\nSELECT * INTO a, n FROM cg_emptied();\n"
+     "RETURN NEXT a;\nRETURN NEXT n;\nBEGIN\n SELECT * INTO short, b FROM cg_split('toolong words');\n RETURN NEXT short;\n"
+     "EXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\nRETURN NEXT b;\n",
+     "CREATE FUNCTION cg_split(whole text, OUT head text, OUT tail text) AS $$ BEGIN head := substr(whole, 1, "
+     "strpos(whole, ' ') - 1); tail := substr(whole, strpos(whole, ' ') + 1); END $$ LANGUAGE plpgsql;\n"
+     "CREATE FUNCTION cg_scale(v numeric, factor numeric) RETURNS numeric AS 'SELECT v * factor' LANGUAGE sql;\n"
+     "CREATE FUNCTION cg_shift(INOUT v date, days integer, OUT before date) AS $$ BEGIN before := v; v := v + days; "
+     "END $$ LANGUAGE plpgsql;\n"
+     "CREATE FUNCTION cg_emptied(OUT t text, OUT k numeric) AS $$ BEGIN IF t IS NULL AND k IS NULL THEN "
+     "t := 'was null'; END IF; END $$ LANGUAGE plpgsql"},
 };
 
 // A text row of PostgreSQL as the host reports it: integers bare, characters quoted, numbers
@@ -659,6 +689,9 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
     for (const TextProgram &p : kTextPrograms) {
         SCOPED_TRACE(p.name);
         std::string function = std::string("cg_") + p.name;
+        if (*p.pg_setup) {
+            ASSERT_EQ(exec(p.pg_setup), "");
+        }
         EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ DECLARE\n" + p.pg_declarations +
                        "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
                   "");
