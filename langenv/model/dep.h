@@ -539,11 +539,15 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // The argument vector of an interface call in the run's memory (`arguments` as the runtime
 // hands it over), for the accessors: depcrload gives the words of the parameters `params`
 // in the layout of an argument block, at the slot indexes the runtime uses (IN CHAR and
-// NUMBER one word, the address of their value block; QRO_INTEGER, BOOLEAN and handles two;
-// DATE three), into `words` of room `capacity`; depcrstore writes the QRO_INTEGER, BOOLEAN and
-// DATE words of the OUT and IN OUT parameters back into the run's vector. The runtime passes
-// CHAR and NUMBER only as IN values: any other mode of them is refused as a missing block.
-// The value blocks stay in the run's memory, valid until the interface function returns.
+// NUMBER one word, the address of their value block; OUT and IN OUT CHAR and NUMBER, and a
+// function's CHAR or NUMBER result, two: the maximum length and the value block; QRO_INTEGER,
+// BOOLEAN and handles two; DATE three), into `words` of room `capacity`; depcrstore writes the
+// QRO_INTEGER, BOOLEAN and DATE words of the OUT and IN OUT parameters back into the run's
+// vector. The value blocks stay in the run's memory, read-only and valid until the interface
+// function returns. depchset and depnuset assign a run's OUT and IN OUT CHAR and NUMBER values
+// and results through the runtime at once, and only with the call (depch_request mask 0x20,
+// depnu_request 0x40, with `frame`); a value longer than the target's declared length makes
+// VALUE_ERROR the call's exception.
 typedef struct depcr_param {
     int32_t type;  // DEP_ARG_*
     int32_t mode;  // DEP_MODE_*

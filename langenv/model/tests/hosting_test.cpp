@@ -3,10 +3,12 @@
 // wrote is read back by the databases' own command-line tools.
 #include "db_fixture.h"
 #include "model_fixture.h"
+#include "numdate.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -79,6 +81,7 @@ protected:
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
         db.exec("CREATE TABLE src (id INTEGER, amount INTEGER)");
         db.exec("CREATE TABLE dst (id INTEGER, amount INTEGER)");
+        db.exec("CREATE TABLE notes (label VARCHAR(20), amount NUMERIC(10,2))");
         db.exec("INSERT INTO src VALUES (1, 105)");
         db.exec("INSERT INTO src VALUES (2, 4125)");
         ASSERT_EQ(upicom(&db.lda), 0);
@@ -348,6 +351,132 @@ TEST_P(Hosting, InterfaceFunctionsExceptionSurfacesAfterItReturns)
     EXPECT_TRUE(read_back.text_null);
     ASSERT_EQ(upicom(&db.lda), 0);
     EXPECT_EQ(tool("SELECT id, amount FROM dst"), "|1021\n");
+}
+
+// What the interface functions below met when they wrote without the call.
+uint32_t unassigned = 0;
+
+// The session's common area, from the call.
+ca_context *call_context(void *call)
+{
+    depcr_request cr{};
+    cr.mask = 0x2;
+    depcrget(call, &cr);
+    return cr.context;
+}
+
+// Reads the NUMBER at slot `from` into a buffer with room for a negative value's closing
+// byte and assigns its negation to the OUT or IN OUT NUMBER at slot `to`.
+void negate(ca_context *c, void *call, dep_argword *w, uint32_t from, int32_t mode, uint32_t to)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    depnu_request n{};
+    n.mask = 0x1 | 0x2 | 0x4;
+    n.value = value;
+    n.length = 21;
+    depnuget(c, w, from, mode, &n);
+    if (!n.null_flag)
+        numdate::evnneg(value);
+    n.mask = 0x2 | 0x40;
+    n.value = n.null_flag ? nullptr : value;
+    n.frame = call;
+    depnuset(c, w, to, to == from ? mode : DEP_MODE_OUT, &n);
+}
+
+// PROCEDURE relay(s VARCHAR2, t OUT VARCHAR2, n IN OUT NUMBER): t := s || '!', n := -n. A write
+// of t without the call is refused first.
+void relay(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[3] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}, {DEP_ARG_NUMBER, DEP_MODE_IN_OUT}};
+    dep_argword w[8] = {};
+    if (depcrload(call, arguments, params, 3, w, 8) != 0)
+        return;
+    depch_request s{};
+    s.mask = 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &s);
+    std::string text = std::string(s.text ? s.text : "") + "!";
+    depcxtfree(c, 0, s.text);
+    depch_request t{};
+    t.mask = 0x2;
+    t.text = const_cast<char *>(text.c_str());
+    unassigned = depchset(c, w, 1, DEP_MODE_OUT, &t);
+    caxerclear(c);
+    t.mask = 0x2 | 0x20;
+    t.frame = call;
+    depchset(c, w, 1, DEP_MODE_OUT, &t);
+    negate(c, call, w, 3, DEP_MODE_IN_OUT, 3);
+}
+
+// FUNCTION shout(s VARCHAR2) RETURN VARCHAR2: s in capitals; it notes its result's maximum
+// length (that of the variable the result is assigned to).
+uint32_t shout_maximum = 0;
+void shout(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    depch_request s{};
+    s.mask = 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &s);
+    std::string text(s.text ? s.text : "", s.length);
+    depcxtfree(c, 0, s.text);
+    for (char &ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    depch_request m{};
+    m.mask = 0x8;
+    depchget(c, w, 1, DEP_MODE_OUT, &m);
+    shout_maximum = m.maximum;
+    depch_request r{};
+    r.mask = 0x2 | 0x4 | 0x20;
+    r.text = const_cast<char *>(text.data());
+    r.length = static_cast<uint32_t>(text.size());
+    r.frame = call;
+    depchset(c, w, 1, DEP_MODE_OUT, &r);
+}
+
+// FUNCTION neg(n NUMBER) RETURN NUMBER: -n.
+void neg(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[2] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    negate(c, call, w, 0, DEP_MODE_IN, 1);
+}
+const depcd_row kValues[3] = {{relay, 0}, {shout, 0}, {neg, 0}};
+
+// Interface functions assign OUT CHAR and NUMBER values and CHAR and NUMBER results through
+// the runtime; a text longer than its target makes the call raise VALUE_ERROR, and the actuals
+// keep their values then, as they pass by copy.
+TEST_P(Hosting, InterfaceFunctionsAssignCharacterAndNumberResultsThroughTheRuntime)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kValues, 3), 0u);
+    HostSession::Outcome o = h.run(
+        "PROCEDURE main IS\n"
+        " PROCEDURE relay(s VARCHAR2, t OUT VARCHAR2, n IN OUT NUMBER); PRAGMA INTERFACE (C, relay, 2561);\n"
+        " FUNCTION shout(s VARCHAR2) RETURN VARCHAR2; PRAGMA INTERFACE (C, shout, 2562);\n"
+        " FUNCTION neg(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, neg, 2563);\n"
+        " t VARCHAR2(20) := 'before'; n NUMBER := 2.5; short VARCHAR2(3) := 'abc'; u VARCHAR2(20); v NUMBER;\n"
+        "BEGIN\n"
+        " relay('hello', t, n);\n"
+        " INSERT INTO notes VALUES (t, n);\n"
+        " u := shout(t);\n"
+        " v := neg(n) * 2;\n"
+        " INSERT INTO notes VALUES (u, v);\n"
+        " BEGIN\n  relay('toolong', short, n);\n EXCEPTION WHEN VALUE_ERROR THEN\n  INSERT INTO notes VALUES (short, n);\n END;\n"
+        "END;\n");
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_EQ(unassigned, DEPCH_ERR_NO_FRAME);
+    EXPECT_EQ(shout_maximum, 20u);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    std::string rows = tool("SELECT label, amount FROM notes ORDER BY label");
+    EXPECT_EQ(rows, GetParam() == Kind::sqlite ? "HELLO!|5\nabc|-2.5\nhello!|-2.5\n" : "HELLO!|5.00\nabc|-2.50\nhello!|-2.50\n");
 }
 
 } // namespace
