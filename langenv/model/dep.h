@@ -569,6 +569,20 @@ typedef struct depcd_row {
     uint32_t word;
 } depcd_row;
 
+// Built-in packages (builtin_packages.cpp): each registration export compiles its package's
+// Quarro source into the session once and registers the package's interface table; 0, or
+// the common area's error code. TOOL_ENV under index 23 (1 row), TOOL_ERR under index 3 (7).
+int32_t dedenregistericds(dep_session *);
+int32_t dedteregistericds(dep_session *);
+void dedenget(void *call, uint32_t arguments);
+void dedtecode(void *call, uint32_t arguments);
+void dedtemessage(void *call, uint32_t arguments);
+void dedteencode(void *call, uint32_t arguments);
+void dedtepop(void *call, uint32_t arguments);
+void dedteclear(void *call, uint32_t arguments);
+void dedtenerrors(void *call, uint32_t arguments);
+void dedtepusherr(void *call, uint32_t arguments);
+
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);
 // The row of interface code `function` + 1, or null.

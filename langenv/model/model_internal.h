@@ -73,6 +73,7 @@ struct dep_session_context {
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
+    uint32_t packages;    // the built-in packages compiled into the session, a bit each
 };
 
 enum : uint8_t {
@@ -137,6 +138,11 @@ struct dep_bindref {
 // The compile under way reads its source and reports its messages through these (false when
 // no compile is under way); a unit lets go of its code and its messages.
 int32_t dep_compile_read(dep_session_context *cx);
+// Compiles `source` on the session's runtime session, the compiler's messages going to `u`
+// (none: to the error stack); the compiled unit, or null.
+library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
+// The Quarro source of a built-in package's specification or body; null for none.
+const char *dep_package_source(const char *name, bool body);
 bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
 void dep_release_code(dep_progunit *u);
 void dep_unit_forget(ca_context *c, dep_progunit *u);

@@ -169,7 +169,7 @@ void *op_reallocate(runtime_session *, void *host, void *p, uint32_t, uint32_t l
 const char *op_option(runtime_session *, void *host)
 {
     auto *cx = static_cast<dep_session_context *>(host);
-    return cx->starting ? "S" : cx->compiling ? "[" : "";
+    return cx->starting ? "S" : cx->compile_source ? "[" : "";
 }
 
 int32_t op_source_reader(runtime_session *, void *host)

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,19 @@ struct HostSession : ModelSession {
         o.exception = got.exception;
         depxcdestroy(context, e);
         return o;
+    }
+    // The error stack, an entry a line: its code and texts.
+    std::string stack()
+    {
+        std::string text;
+        for (int32_t i = 0; i < caxernerrors(context); ++i) {
+            ca_error_entry *e = caxerget(context, i);
+            text += std::to_string(e->code);
+            for (int32_t k = 0; k < e->nparams; ++k)
+                text += std::string(" ") + e->params[k];
+            text += "\n";
+        }
+        return text;
     }
     std::string top_parameter()
     {
@@ -477,6 +492,150 @@ TEST_P(Hosting, InterfaceFunctionsAssignCharacterAndNumberResultsThroughTheRunti
     ASSERT_EQ(upicom(&db.lda), 0);
     std::string rows = tool("SELECT label, amount FROM notes ORDER BY label");
     EXPECT_EQ(rows, GetParam() == Kind::sqlite ? "HELLO!|5\nabc|-2.5\nhello!|-2.5\n" : "HELLO!|5.00\nabc|-2.50\nhello!|-2.50\n");
+}
+
+} // namespace
+
+namespace {
+
+// What a unit noted through the interface procedures of kNotes (index 4): texts, numbers and
+// integers as text, "null" for null.
+std::vector<std::string> notes;
+
+// What MESSAGE gives for an entry of `code` with one text: the session's formatting of it.
+std::string expected_message(HostSession &h, uint32_t code, const char *text)
+{
+    char *params[1] = {const_cast<char *>(text)};
+    ca_error_entry e{code, 1, params};
+    char buffer[256];
+    int32_t length = 255, truncated = 0;
+    EXPECT_EQ(deperformat(h.context, h.session, &e, buffer, &length, &truncated), 0u);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+void note_text(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 1), 0u);
+    depch_request r{};
+    r.mask = 0x1 | 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &r);
+    notes.push_back(r.null_flag ? "null" : std::string(r.text, r.length));
+    depcxtfree(c, 0, r.text);
+}
+
+void note_number(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_NUMBER, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 1), 0u);
+    depnu_request r{};
+    r.mask = 0x1 | 0x2;
+    depnuget(c, w, 0, DEP_MODE_IN, &r);
+    char digits[41] = {};
+    if (r.value)
+        depcrnum2char(c, nullptr, r.value, digits, 40);
+    notes.push_back(r.null_flag ? "null" : digits);
+    depcxtfree(c, 0, r.value);
+}
+
+void note_integer(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[2] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 2), 0u);
+    depbi_request r{};
+    r.mask = 0x1 | 0x2;
+    depbiget(c, w, 0, DEP_MODE_IN, &r);
+    notes.push_back(r.null_flag ? "null" : std::to_string(r.value));
+}
+
+// Fails as a built-in package does: an entry on the error stack and TOOL_ERROR raised.
+void fail(void *call, uint32_t)
+{
+    caxer1push(call_context(call), 0x19068701u, "x");
+    depcrraise(call, 302000);
+}
+
+const depcd_row kNotes[4] = {{note_text, 0}, {note_number, 0}, {note_integer, 0}, {fail, 0}};
+
+const char *kNoteDeclarations =
+    " PROCEDURE note(s VARCHAR2); PRAGMA INTERFACE (C, note, 2049);\n"
+    " PROCEDURE noten(n NUMBER); PRAGMA INTERFACE (C, noten, 2050);\n"
+    " PROCEDURE notei(k QRO_INTEGER); PRAGMA INTERFACE (C, notei, 2051);\n"
+    " PROCEDURE fail; PRAGMA INTERFACE (C, fail, 2052);\n";
+
+// Runs a unit of `declarations` and `body` in a session with the note procedures and the given
+// packages registered; the notes, then "exception N" for an unhandled one.
+std::string noted_run(HostSession &h, const std::string &declarations, const std::string &body)
+{
+    notes.clear();
+    EXPECT_EQ(depcxregistericds(h.session, 4, kNotes, 4), 0u);
+    HostSession::Outcome o = h.run("PROCEDURE main IS\n" + std::string(kNoteDeclarations) + declarations + "BEGIN\n" +
+                                   body + "END;\n");
+    std::string text;
+    for (const std::string &n : notes)
+        text += (text.empty() ? "" : " ") + n;
+    if (o.compiled != 0)
+        return "compile failed";
+    if (o.exception)
+        text += " exception " + std::to_string(o.exception);
+    return text;
+}
+
+// GETVAR reads a variable of the process environment; an undefined one leaves a null variable
+// null, and a value longer than the variable raises VALUE_ERROR.
+TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedenregistericds(h.session), 0);
+    ASSERT_EQ(setenv("QUENDAL_TOOL_ENV_SET", "report writer", 1), 0);
+    unsetenv("QUENDAL_TOOL_ENV_UNSET");
+    EXPECT_EQ(noted_run(h, " v VARCHAR2(40); w VARCHAR2(40); s VARCHAR2(3) := 'abc';\n",
+                        " TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_SET', v);\n note(v);\n"
+                        " TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_UNSET', w);\n note(w);\n"
+                        " BEGIN\n  TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_SET', s);\n EXCEPTION WHEN VALUE_ERROR THEN\n"
+                        "  note('too long');\n END;\n note(s);\n"),
+              "report writer null too long abc");
+    // Registering again compiles nothing more.
+    EXPECT_EQ(dedenregistericds(h.session), 0);
+}
+
+// TOOL_ERR over the session's error stack: counting, reading by index from the oldest or the
+// top, encoding, pushing, popping and clearing, and TOOL_ERROR caught by its name.
+TEST(BuiltinPackages, ToolErrReadsAndChangesTheErrorStack)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedteregistericds(h.session), 0) << h.stack();
+    caxerclear(h.context);
+    EXPECT_EQ(noted_run(h, "",
+                        " notei(TOOL_ERR.NERRORS);\n noten(TOOL_ERR.CODE(TOOL_ERR.TOPERROR));\n note(TOOL_ERR.MESSAGE);\n"
+                        " TOOL_ERR.POP;\n notei(TOOL_ERR.NERRORS);\n"
+                        " TOOL_ERR.PUSHERR('FIRST', 1);\n TOOL_ERR.PUSHERR('SECOND', 2, 'a');\n"
+                        " TOOL_ERR.PUSHERR('THIRD', 3, 'a', NULL, 'c');\n notei(TOOL_ERR.NERRORS);\n"
+                        " IF TOOL_ERR.CODE(0) = TOOL_ERR.ENCODE('FIRST', 1) THEN note('oldest'); END IF;\n"
+                        " IF TOOL_ERR.CODE(2) = TOOL_ERR.ENCODE('THIRD', 3) THEN note('newest'); END IF;\n"
+                        " IF TOOL_ERR.CODE(-1) = TOOL_ERR.CODE(2) THEN note('top'); END IF;\n"
+                        " noten(TOOL_ERR.CODE(3));\n noten(TOOL_ERR.CODE(-2));\n"
+                        " IF TOOL_ERR.ENCODE('THIRDS', 300) = TOOL_ERR.ENCODE('THIRD', 44) THEN note('encoded'); END IF;\n"
+                        " TOOL_ERR.POP;\n notei(TOOL_ERR.NERRORS);\n TOOL_ERR.CLEAR;\n notei(TOOL_ERR.NERRORS);\n"
+                        " BEGIN\n  fail;\n  note('not here');\n EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN\n"
+                        "  notei(TOOL_ERR.NERRORS);\n  IF TOOL_ERR.CODE = 419858177 THEN note('its code'); END IF;\n"
+                        "  note(TOOL_ERR.MESSAGE);\n END;\n"),
+              "0 0 null 0 3 oldest newest top 0 0 encoded 2 0 1 its code " + expected_message(h, 0x19068701u, "x"));
+    // The entries PUSHERR made: codes as ENCODE gives them, texts as given (a null one kept).
+    caxerclear(h.context);
+    EXPECT_EQ(noted_run(h, "", " TOOL_ERR.PUSHERR('THIRD', 3, 'a', NULL, 'c');\n"), "");
+    ASSERT_EQ(caxernerrors(h.context), 1);
+    const ca_error_entry *e = caxerget(h.context, 0);
+    EXPECT_EQ(e->code, caxidencode("THIRD", 3));
+    ASSERT_EQ(e->nparams, 3);
+    EXPECT_STREQ(e->params[0], "a");
+    EXPECT_STREQ(e->params[2], "c");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <cstring>
@@ -521,6 +522,19 @@ const NumberProgram kNumberPrograms[] = {
      "putn(ROUND(a, 2));\nputn(ROUND(a));\nputn(ROUND(b));\nputn(TRUNC(a, 1));\nputn(TRUNC(b));\n"
      "put(SIGN(b));\nput(SIGN(c - c));\nputn(SQRT(c));\nputn(ROUND(e, 1));\ne := TRUNC(a * 10) / 4;\nputn(e);\n"
      "IF SIGN(a) > 0 THEN put(1); END IF;\n"},
+    {"abs_ceil_floor", "a NUMBER := -7.25; b NUMBER := 7.25; z NUMBER := 0; e NUMBER;\n",
+     "putn(ABS(a));\nputn(ABS(b));\nputn(ABS(z));\nputn(ABS(e));\nputn(CEIL(a));\nputn(CEIL(b));\nputn(FLOOR(a));\n"
+     "putn(FLOOR(b));\nputn(CEIL(-0.5));\nputn(FLOOR(-0.5));\nputn(FLOOR(12));\nputn(CEIL(-12));\nputn(FLOOR(e));\n"
+     "putn(CEIL(123456789012345678.000001));\n"},
+    {"mod_and_power", "a NUMBER := 17.5; b NUMBER := -4; e NUMBER;\n",
+     "putn(MOD(a, 4));\nputn(MOD(-a, 4));\nputn(MOD(a, b));\nputn(MOD(e, 2));\nputn(MOD(10, 2.5));\n"
+     "putn(POWER(2, 10));\nputn(POWER(1.5, 3));\nputn(POWER(-3, 3));\nputn(POWER(2, -2));\nputn(POWER(10, 30));\n"
+     "putn(POWER(a, 0));\nputn(POWER(e, 2));\n"},
+    {"is_not_null_of_every_class", "n NUMBER; k QRO_INTEGER; s VARCHAR(5); d DATE; b BOOLEAN;\n",
+     "IF n IS NOT NULL OR k IS NOT NULL OR s IS NOT NULL OR d IS NOT NULL OR b IS NOT NULL THEN put(1); END IF;\n"
+     "n := 1; k := 2; s := 'x'; d := TO_DATE('2020-01-01', 'YYYY-MM-DD'); b := FALSE;\n"
+     "IF n IS NOT NULL AND k IS NOT NULL AND s IS NOT NULL AND d IS NOT NULL AND b IS NOT NULL THEN put(2); END IF;\n"
+     "k := NULL;\nIF NOT (k IS NOT NULL) THEN put(3); END IF;\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -561,6 +575,31 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure("total NUMBER := 0;\nPROCEDURE add (amount NUMBER) IS\nBEGIN\n total := total + amount;\nEND;\n",
                             "add(1.5);\nadd(2.25);\nadd(total);\nputn(total);\n")),
               "7.5");
+}
+
+// The local time now as YYYYMMDDHH24MISS.
+std::string local_now()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
+    return text;
+}
+
+// SYSDATE is the local date and time of the call, to the second.
+TEST_F(Programs, SysdateIsTheLocalTimeOfTheCall)
+{
+    std::string before = local_now();
+    std::string got = run(procedure("d DATE;\n", "d := SYSDATE;\nputs(TO_CHAR(d, 'YYYYMMDDHH24MISS'));\n"
+                                                  "IF SYSDATE >= d AND SYSDATE + 1 > d THEN put(1); END IF;\n"));
+    std::string after = local_now();
+    ASSERT_EQ(got.size(), 18u) << got;
+    std::string stamp = got.substr(1, 14);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(got.substr(16), " 1");
 }
 
 // Character and DATE programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a
