@@ -1224,6 +1224,22 @@ const SqlProgram kTypedSqlPrograms[] = {
      "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\nOPEN c;\nLOOP\n"
      " FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n s := s + a;\nEND LOOP;\nCLOSE c;\n"
      "RETURN NEXT trim_scale(s);\n"},
+    // Literal arguments sit in the unit's read-only constants; the statement binds them there.
+    {"literal_arguments_bound_in_sql",
+     "a NUMBER; l VARCHAR(20);\n"
+     "PROCEDURE relabel (k QRO_INTEGER, t VARCHAR, x NUMBER) IS\nBEGIN\n"
+     " UPDATE cg_notes SET label = t, amount = x WHERE id = k;\nEND;\n",
+     "relabel(4, 'omega', 0.5);\nrelabel(3, 'psi', 2.25);\nrelabel(2, NULL, NULL);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 4;\nputs(l);\nputn(a);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 3;\nputs(l);\nputn(a);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 2;\nputs(l);\nputn(a);\n",
+     "a numeric; l varchar(20);\n",
+     "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\n"
+     "UPDATE cg_notes SET label = 'psi', amount = 2.25 WHERE id = 3;\n"
+     "UPDATE cg_notes SET label = NULL, amount = NULL WHERE id = 2;\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 4;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 3;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 2;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"},
 };
 
 TEST(SqlPrograms, NumberCharacterAndDateItemsAgreeWithPlpgsqlOverPostgresAndSqlite)
