@@ -120,6 +120,8 @@ void cog_release_to(cog_state &, cog_block &, uint32_t pending);
 
 // ---- Types
 uint8_t cogcls(runtime_session *, uint32_t type);
+// A record of exactly one integer-class component: generated as that integer.
+bool cog_handle_record(runtime_session *, uint32_t type);
 uint32_t cog_rounded(uint32_t size);
 
 // ---- Instruction table

@@ -504,8 +504,19 @@ uint32_t Gen::definition(uint32_t n)
 {
     if (number_fields.count(n))
         return n;
-    if (kind(n) == D_SELECTED)
+    if (kind(n) == D_SELECTED) {
+        // A component of an object (not a name of a package) is one of a handle record,
+        // which is the record's own slot.
+        uint32_t object = definition(node(n, A_NAME));
+        int32_t k = kind(object);
+        if (k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT) {
+            uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+            if (!cog_handle_record(s, type))
+                cogbad(st, "expression name", n);
+            return object;
+        }
         n = node(n, A_DESIGNATOR_CHAR);
+    }
     switch (kind(n)) {
     case DI_VAR:
     case DI_CONST:
@@ -1489,6 +1500,8 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
     case D_PRAGMA:
     case D_SUBPROGRAM_DECL:
     case D_CURSOR_DECL:
+    case D_TYPE:
+    case D_SUBTYPE:
         return;
     case D_CURSOR_BODY:
         // The cursor comes into scope.

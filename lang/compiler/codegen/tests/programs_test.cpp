@@ -409,6 +409,16 @@ const Program kPrograms[] = {
      "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
      "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
      "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    // A record of one integer (how the built-in packages hand out host objects) is that integer.
+    {"handle_records",
+     "TYPE handle_type IS RECORD (HANDLE QRO_INTEGER);\nh handle_type; g handle_type;\n"
+     "FUNCTION make (n QRO_INTEGER) RETURN handle_type IS\n r handle_type;\nBEGIN\n r.HANDLE := n;\n RETURN r;\nEND;\n"
+     "PROCEDURE bump (x IN OUT handle_type) IS\nBEGIN\n x.HANDLE := x.HANDLE + 1;\nEND;\n",
+     "IF h.HANDLE IS NULL THEN put(0); END IF;\nh := make(41);\ng := h;\nbump(g);\nput(h.HANDLE);\nput(g.HANDLE);\n"
+     "h.HANDLE := NULL;\nIF h.HANDLE IS NULL THEN put(-1); END IF;\n",
+     "h integer; g integer;\n",
+     "IF h IS NULL THEN RETURN NEXT 0; END IF;\nh := 41;\ng := h;\ng := g + 1;\nRETURN NEXT h;\nRETURN NEXT g;\n"
+     "h := NULL;\nIF h IS NULL THEN RETURN NEXT -1; END IF;\n"},
     {"calls_without_argument_list",
      "k QRO_INTEGER := 2;\nFUNCTION seven RETURN QRO_INTEGER IS\nBEGIN\n RETURN 7;\nEND;\n"
      "FUNCTION bumped RETURN QRO_INTEGER IS\nBEGIN\n k := k + 1;\n RETURN k * 10;\nEND;\n",
