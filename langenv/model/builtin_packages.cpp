@@ -1,17 +1,20 @@
-// Built-in packages whose subprograms the host carries out: TOOL_ENV (the process environment)
-// and TOOL_ERR (the session's error stack). A registration export compiles the package's
+// Built-in packages whose subprograms the host carries out: TOOL_ENV (the process environment),
+// TOOL_ERR (the session's error stack), TEXT_IO (text files) and LIST (lists of strings). A registration export compiles the package's
 // Quarro source into the session's library once, under the package's name, and registers
 // the package's interface table; compiled code then reaches the C functions below by their
 // interface codes.
 //
-// Entry points: dedenregistericds, dedteregistericds; the interface functions dedenget,
-// dedtecode, dedtemessage, dedteencode, dedtepop, dedteclear, dedtenerrors, dedtepusherr.
+// Entry points: dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds;
+// the interface functions of each package's table. Files and lists are host objects of the
+// session, which Quarro code holds by handle number (index in the session's table + 1): a
+// 32-bit value cannot hold their addresses.
 #include "model_internal.h"
 
 #include "core.h"
 #include "numdate.h"
 #include "sulvane.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -265,4 +268,517 @@ const depcd_row tool_err_table[7] = {{dedtecode, 0},  {dedtemessage, 0}, {dedtee
 int32_t dedteregistericds(dep_session *session)
 {
     return register_package(session, "TOOL_ERR", PACKAGE_TOOL_ERR, 3, tool_err_table, 7);
+}
+
+// ---- Host objects: the files of TEXT_IO and the lists of LIST, by handle
+
+namespace {
+
+enum : uint32_t { PACKAGE_TEXT_IO = 0x4, PACKAGE_LIST = 0x8 };
+enum : int32_t { TOOL_ERROR = 302000, LIST_FAIL = 300500, NO_DATA_FOUND = 1403, VALUE_ERROR = 6502 };
+enum : uint32_t { DEDIO_ERR_MODE = 0x19068701u, DEDIO_ERR_NO_FILE = 0x19068702u, DEDIO_ERR_OPEN = 0x19068703u,
+                  DEDLI_ERR_NO_ITEM = 0x1906B401u };
+
+enum host_kind : int32_t { HOST_FILE = 1, HOST_LIST = 2 };
+
+struct host_object {
+    host_kind kind;
+    void *object;
+};
+
+// A new handle for `object`; 0 when the table cannot grow.
+int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects && !(cx->host_objects = calpcreate(c, 0, nullptr)))
+        return 0;
+    auto *h = static_cast<host_object *>(dep_alloc(c, sizeof(host_object)));
+    if (!h)
+        return 0;
+    *h = host_object{kind, object};
+    if (calpinsert(c, cx->host_objects, -2, reinterpret_cast<uintptr_t>(h))) {
+        dep_free(c, h);
+        return 0;
+    }
+    return calpnitems(c, cx->host_objects);
+}
+
+// The object of a handle of the given kind; null for 0, a stale handle or another kind.
+void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
+        return nullptr;
+    auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
+    return h && h->kind == kind ? h->object : nullptr;
+}
+
+// Forgets a handle; its slot stays, empty, so that other handles keep their numbers.
+void forget_handle(dep_session_context *cx, int32_t handle)
+{
+    ca_context *c = cx->context;
+    auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
+    dep_free(c, h);
+    calpreplace(c, cx->host_objects, handle - 1, 0);
+}
+
+void free_list(ca_context *c, ca_list *list)
+{
+    for (int32_t i = 0; i < calpnitems(c, list); ++i)
+        dep_free(c, reinterpret_cast<void *>(calpitem(c, list, i)));
+    calpdestroy(c, list);
+}
+
+dep_session_context *session_of(void *call, ca_context **c)
+{
+    depcr_request r{};
+    r.mask = 0x1 | 0x2;
+    depcrget(call, &r);
+    *c = r.context;
+    return r.session ? dep_cx(r.session) : nullptr;
+}
+
+// Raises `exception` in the calling Quarro code after pushing `code` (with a text when given).
+void fail_with(ca_context *c, void *call, int32_t exception, uint32_t code, const char *text = nullptr)
+{
+    if (code)
+        text ? caxer1push(c, code, text) : caxer0push(c, code);
+    depcrraise(call, exception);
+}
+
+// Writes text to a file, or to the interpreter's output when there is no file.
+bool write_text(dep_session_context *cx, std::FILE *file, const std::string &text)
+{
+    if (!file)
+        return deiinmessage(cx->context, cx->interpreter, text.c_str()) == 0;
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+// The file a handle argument names: null for the interpreter (a null or zero handle); false
+// when the handle names no open file.
+bool file_argument(dep_session_context *cx, ca_context *c, dep_argword *w, uint32_t i, std::FILE **file)
+{
+    bool null = false;
+    int32_t handle = integer_argument(c, w, i, &null);
+    *file = nullptr;
+    if (null || handle == 0)
+        return true;
+    *file = static_cast<std::FILE *>(object_of(cx, HOST_FILE, handle));
+    return *file != nullptr;
+}
+
+} // namespace
+
+void dep_host_objects_free(dep_session_context *cx)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects)
+        return;
+    for (int32_t i = 0; i < calpnitems(c, cx->host_objects); ++i) {
+        auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
+        if (!h)
+            continue;
+        if (h->kind == HOST_FILE)
+            std::fclose(static_cast<std::FILE *>(h->object));
+        else
+            free_list(c, static_cast<ca_list *>(h->object));
+        dep_free(c, h);
+    }
+    calpdestroy(c, cx->host_objects);
+    cx->host_objects = nullptr;
+}
+
+// ---- TEXT_IO
+
+void dedioopen(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[3] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!cx || depcrload(call, arguments, params, 3, w, 4) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string path, mode;
+    if (!text_argument(c, w, 0, &path)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    text_argument(c, w, 1, &mode);
+    const char first = mode.empty() ? '\0' : mode[0];
+    const char *open_mode = first == 'A' || first == 'a' ? "a" : first == 'R' || first == 'r' ? "r"
+                            : first == 'W' || first == 'w' ? "w" : nullptr;
+    if (!open_mode) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_MODE, std::string(1, first).c_str());
+        return;
+    }
+    std::FILE *file = std::fopen(path.c_str(), open_mode);
+    if (!file) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_OPEN, path.c_str());
+        return;
+    }
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = new_handle(cx, HOST_FILE, file);
+    if (!r.value) {
+        std::fclose(file);
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    depbiset(c, w, 2, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 3, w);
+}
+
+void dedioclose(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN_OUT}};
+    dep_argword w[2] = {};
+    if (!cx || depcrload(call, arguments, params, 1, w, 2) != 0)
+        return;
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    if (null || handle == 0)
+        return;
+    if (auto *file = static_cast<std::FILE *>(object_of(cx, HOST_FILE, handle))) {
+        std::fclose(file);
+        forget_handle(cx, handle);
+    }
+    depbi_request r{};
+    r.mask = 0x1;
+    r.null_flag = 1;
+    depbiset(c, w, 0, DEP_MODE_IN_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dediosget(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!cx || depcrload(call, arguments, params, 2, w, 4) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::FILE *file = nullptr;
+    if (!file_argument(cx, c, w, 0, &file) || !file) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_NO_FILE);
+        return;
+    }
+    depch_request m{};
+    m.mask = 0x8;
+    depchget(c, w, 2, DEP_MODE_OUT, &m);
+    // The line may hold 255 characters, or the item's maximum length when that is larger.
+    const uint32_t room = m.maximum >= 256 ? m.maximum : 255;
+    std::string line;
+    for (;;) {
+        const int ch = std::fgetc(file);
+        if (ch == '\n')
+            break;
+        if (ch == EOF) {
+            if (std::ferror(file)) {
+                fail_with(c, call, TOOL_ERROR, 0);
+                return;
+            }
+            if (line.empty()) {
+                depcrraise(call, NO_DATA_FOUND);
+                return;
+            }
+            break;
+        }
+        if (line.size() == room) {
+            depcrraise(call, VALUE_ERROR);
+            return;
+        }
+        line += static_cast<char>(ch);
+    }
+    set_text(c, call, w, 2, line.data(), static_cast<uint32_t>(line.size()));
+}
+
+void dediosput(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[3] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 2, w, 3) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string text;
+    text_argument(c, w, 2, &text);
+    if (!write_text(cx, file, text))
+        depcrraise(call, TOOL_ERROR);
+}
+
+void dedionewline(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[4] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 2, w, 4) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    bool null = false;
+    const int32_t count = integer_argument(c, w, 2, &null);
+    for (int32_t k = 0; !null && k < count; ++k)
+        if (!write_text(cx, file, "\n")) {
+            depcrraise(call, TOOL_ERROR);
+            return;
+        }
+}
+
+void dediofput(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[8] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[10] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 8, w, 10) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string format;
+    text_argument(c, w, 2, &format);
+    const int32_t count = integer_argument(c, w, 3, nullptr);
+    if (count < 0 || count > 5) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string texts[5];
+    for (int32_t k = 0; k < count; ++k)
+        text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]);
+    // %s takes the next text (nothing once they are used up) and \n is a line feed; a byte of
+    // a multi-byte character is never one of those, so the bytes are scanned as they are.
+    std::string out;
+    int32_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < count)
+                out += texts[next++];
+            ++i;
+        } else if (format[i] == '\\' && i + 1 < format.size() && format[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    if (!write_text(cx, file, out))
+        depcrraise(call, TOOL_ERROR);
+}
+
+const depcd_row text_io_table[6] = {{dedioopen, 0},  {dedioclose, 0},   {dediosget, 0},
+                                    {dediosput, 0},  {dedionewline, 0}, {dediofput, 0}};
+
+int32_t dedioregistericds(dep_session *session)
+{
+    return register_package(session, "TEXT_IO", PACKAGE_TEXT_IO, 5, text_io_table, 6);
+}
+
+// ---- LIST
+
+namespace {
+
+// The list a LISTOFCHAR argument names, or null (a null or zero handle, or no list).
+ca_list *list_argument(dep_session_context *cx, ca_context *c, dep_argword *w)
+{
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    return null ? nullptr : static_cast<ca_list *>(object_of(cx, HOST_LIST, handle));
+}
+
+// The position an item index names: -1 the last; -1 when there is no such item.
+int32_t item_position(ca_context *c, ca_list *list, int32_t pos)
+{
+    const int32_t n = calpnitems(c, list);
+    const int32_t at = pos == -1 ? n - 1 : pos;
+    return at >= 0 && at < n && calpitem(c, list, at) ? at : -1;
+}
+
+// Loads a LIST call's arguments: the list handle first, then `rest`.
+dep_session_context *load_list_call(void *call, uint32_t arguments, const depcr_param *params, int32_t count,
+                                    dep_argword *w, uint32_t capacity, ca_context **c)
+{
+    dep_session_context *cx = session_of(call, c);
+    if (!cx || depcrload(call, arguments, params, count, w, capacity) != 0) {
+        depcrraise(call, LIST_FAIL);
+        return nullptr;
+    }
+    return cx;
+}
+
+// Inserts a copy of the ITEM argument at `pos` (-2 the end); null stays an empty slot.
+void insert_item(void *call, ca_context *c, ca_list *list, dep_argword *w, uint32_t item, int32_t pos)
+{
+    std::string text;
+    char *copy = nullptr;
+    if (text_argument(c, w, item, &text) && !(copy = dep_strdup(c, text.c_str()))) {
+        depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t n = calpnitems(c, list);
+    if (pos < -2 || pos > n || calpinsert(c, list, pos, reinterpret_cast<uintptr_t>(copy))) {
+        dep_free(c, copy);
+        depcrraise(call, LIST_FAIL);
+    }
+}
+
+const depcr_param list_only[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+
+} // namespace
+
+void dedlicreate(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[2] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 1, w, 2, &c);
+    if (!cx)
+        return;
+    ca_list *list = calpcreate(c, 0, nullptr);
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = list ? new_handle(cx, HOST_LIST, list) : 0;
+    if (!r.value) {
+        if (list)
+            calpdestroy(c, list);
+        depcrraise(call, LIST_FAIL);
+        return;
+    }
+    depbiset(c, w, 0, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dedlidestroy(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_argword w[2] = {};
+    dep_session_context *cx = load_list_call(call, arguments, list_only, 1, w, 2, &c);
+    if (!cx)
+        return;
+    if (ca_list *list = list_argument(cx, c, w)) {
+        free_list(c, list);
+        forget_handle(cx, integer_argument(c, w, 0, nullptr));
+    }
+}
+
+void dedlinitems(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 4, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = calpnitems(c, list);
+    depbiset(c, w, 2, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 2, w);
+}
+
+void dedliitem(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[3] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[6] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 3, w, 6, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t at = item_position(c, list, integer_argument(c, w, 2, nullptr));
+    if (at < 0) {
+        fail_with(c, call, LIST_FAIL, DEDLI_ERR_NO_ITEM);
+        return;
+    }
+    const char *item = reinterpret_cast<const char *>(calpitem(c, list, at));
+    set_text(c, call, w, 4, item, static_cast<uint32_t>(std::strlen(item)));
+}
+
+void dedliinsert(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[3] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[5] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 3, w, 5, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    insert_item(call, c, list, w, 4, integer_argument(c, w, 2, nullptr));
+}
+
+namespace {
+
+void add_at_end(void *call, uint32_t arguments, int32_t pos)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[3] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 3, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    insert_item(call, c, list, w, 2, pos);
+}
+
+} // namespace
+
+void dedliappend(void *call, uint32_t arguments) { add_at_end(call, arguments, -2); }
+void dedliprepend(void *call, uint32_t arguments) { add_at_end(call, arguments, 0); }
+
+void dedlidlete(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[4] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 4, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t at = item_position(c, list, integer_argument(c, w, 2, nullptr));
+    if (at < 0) {
+        fail_with(c, call, LIST_FAIL, DEDLI_ERR_NO_ITEM);
+        return;
+    }
+    dep_free(c, reinterpret_cast<void *>(calpitem(c, list, at)));
+    calpdelete(c, list, at);
+}
+
+const depcd_row list_table[8] = {{dedlicreate, 0}, {dedlidestroy, 0}, {dedlinitems, 0},  {dedliitem, 0},
+                                 {dedliinsert, 0}, {dedliappend, 0},  {dedliprepend, 0}, {dedlidlete, 0}};
+
+int32_t dedliregistericds(dep_session *session)
+{
+    return register_package(session, "LIST", PACKAGE_LIST, 15, list_table, 8);
 }

@@ -582,6 +582,24 @@ void dedtepop(void *call, uint32_t arguments);
 void dedteclear(void *call, uint32_t arguments);
 void dedtenerrors(void *call, uint32_t arguments);
 void dedtepusherr(void *call, uint32_t arguments);
+// TEXT_IO under index 5 (6 rows) and LIST under index 15 (8 rows); their files and lists are
+// held by handle numbers of the session, closed and freed with it at the latest.
+int32_t dedioregistericds(dep_session *);
+int32_t dedliregistericds(dep_session *);
+void dedioopen(void *call, uint32_t arguments);
+void dedioclose(void *call, uint32_t arguments);
+void dediosget(void *call, uint32_t arguments);
+void dediosput(void *call, uint32_t arguments);
+void dedionewline(void *call, uint32_t arguments);
+void dediofput(void *call, uint32_t arguments);
+void dedlicreate(void *call, uint32_t arguments);
+void dedlidestroy(void *call, uint32_t arguments);
+void dedlinitems(void *call, uint32_t arguments);
+void dedliitem(void *call, uint32_t arguments);
+void dedliinsert(void *call, uint32_t arguments);
+void dedliappend(void *call, uint32_t arguments);
+void dedliprepend(void *call, uint32_t arguments);
+void dedlidlete(void *call, uint32_t arguments);
 
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);

@@ -74,6 +74,7 @@ struct dep_session_context {
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
     uint32_t packages;    // the built-in packages compiled into the session, a bit each
+    ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
 };
 
 enum : uint8_t {
@@ -143,6 +144,8 @@ int32_t dep_compile_read(dep_session_context *cx);
 library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
+// Closes the files and frees the lists that the built-in packages left in the session.
+void dep_host_objects_free(dep_session_context *cx);
 bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
 void dep_release_code(dep_progunit *u);
 void dep_unit_forget(ca_context *c, dep_progunit *u);

@@ -2090,18 +2090,27 @@ uint32_t Gen::package_decl_of(const std::string &name)
 }
 
 // The entry that a package specification reserves for a subprogram body of the package:
-// the declaration of the same name and parameter count; 0 for a subprogram of the body only.
+// the declaration of the same name whose parameters agree in number, mode and class (so that
+// overloads find their own); 0 for a subprogram of the body only.
 int32_t Gen::spec_entry(uint32_t spec_decl, uint32_t body_id)
 {
     std::string name = sym(body_id);
-    size_t count = formals_of(node(body_id, S_SPEC)).size();
+    std::vector<uint32_t> formals = formals_of(node(body_id, S_SPEC));
+    auto agree = [&](const std::vector<uint32_t> &other) {
+        if (other.size() != formals.size())
+            return false;
+        for (size_t i = 0; i < formals.size(); ++i)
+            if (kind(other[i]) != kind(formals[i]) || class_of(other[i]) != class_of(formals[i]))
+                return false;
+        return true;
+    };
     int32_t entry = 0;
     for (uint32_t it : items(node(spec_decl, A_PACKAGE_DEF), AS_DECL1)) {
         if (kind(it) != D_SUBPROGRAM_DECL)
             continue;
         ++entry;
         uint32_t id = node(it, A_DESIGNATOR);
-        if (sym(id) == name && formals_of(node(it, A_HEADER)).size() == count)
+        if (sym(id) == name && agree(formals_of(node(it, A_HEADER))))
             return entry;
     }
     return 0;

@@ -278,6 +278,35 @@ void blt_power(execution_record *er, qaddr p)
     store_number(a, 2, result);
 }
 
+// TO_CHAR of a number without a mask: its plain decimal text, as many digits as it holds.
+void blt_number_text(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *n = a.number(0);
+    if (!n) {
+        store_text(a, 1, std::nullopt);
+        return;
+    }
+    char digits[48] = {};
+    int exponent = 0;
+    bool negative = false;
+    const int count = numdate::evn_to_decimal(n, digits, &exponent, &negative);
+    if (count < 0) {
+        set_pending(er, kValueError);
+        return;
+    }
+    std::string d(digits, static_cast<size_t>(count)), out;
+    if (count == 0)
+        out = "0";
+    else if (exponent <= 0)
+        out = "0." + std::string(static_cast<size_t>(-exponent), '0') + d;
+    else if (exponent >= count)
+        out = d + std::string(static_cast<size_t>(exponent - count), '0');
+    else
+        out = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
+    store_text(a, 1, text((negative && count ? "-" : "") + out));
+}
+
 void blt_sysdate(execution_record *er, qaddr p)
 {
     cells a(er, p);

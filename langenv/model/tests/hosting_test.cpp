@@ -5,11 +5,14 @@
 #include "model_fixture.h"
 #include "numdate.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -636,6 +639,110 @@ TEST(BuiltinPackages, ToolErrReadsAndChangesTheErrorStack)
     ASSERT_EQ(e->nparams, 3);
     EXPECT_STREQ(e->params[0], "a");
     EXPECT_STREQ(e->params[2], "c");
+}
+
+// A file's bytes.
+std::string file_text(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// TEXT_IO writes a file that cmp finds equal to the bytes expected, appends to it and reads it
+// back line by line to the end of the file.
+TEST(BuiltinPackages, TextIoWritesAppendsAndReadsFiles)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    TemporaryFolder folder("text-io");
+    const std::string path = (folder.path() / "out.txt").string();
+    EXPECT_EQ(noted_run(h, " f TEXT_IO.FILE_TYPE; n NUMBER := 12.5;\n",
+                        " IF NOT TEXT_IO.IS_OPEN(f) THEN note('closed'); END IF;\n"
+                        " f := TEXT_IO.FOPEN('" + path + "', 'w');\n"
+                        " IF TEXT_IO.IS_OPEN(f) THEN note('open'); END IF;\n"
+                        " TEXT_IO.PUT_LINE(f, 'first line');\n TEXT_IO.PUT(f, 'n=');\n TEXT_IO.PUT(f, n);\n"
+                        " TEXT_IO.NEW_LINE(f);\n TEXT_IO.NEW_LINE(f, 0);\n"
+                        " TEXT_IO.PUTF(f, '%s-%s\\n', 'one');\n TEXT_IO.PUTF(f, 'at %s of %s: 100%\\n', 'a', 'b');\n"
+                        " TEXT_IO.PUT(f, TO_DATE('2024-02-29', 'YYYY-MM-DD'));\n TEXT_IO.NEW_LINE(f, 3);\n"
+                        " TEXT_IO.FCLOSE(f);\n IF NOT TEXT_IO.IS_OPEN(f) THEN note('closed again'); END IF;\n"
+                        " TEXT_IO.FCLOSE(f);\n"),
+              "closed open closed again");
+    const std::string expected = "first line\nn=12.5\none-\nat a of b: 100%\n29-FEB-24\n\n\n";
+    std::ofstream((folder.path() / "expected.txt").string(), std::ios::binary) << expected;
+    EXPECT_EQ(std::system(("cmp -s '" + path + "' '" + (folder.path() / "expected.txt").string() + "'").c_str()), 0)
+        << file_text(path);
+    // Appending (any mode beginning with a) adds a last line without a line feed; reading
+    // gives every line, that last one too, and then NO_DATA_FOUND.
+    EXPECT_EQ(noted_run(h, " f TEXT_IO.FILE_TYPE; line VARCHAR2(40); k QRO_INTEGER := 0;\n",
+                        " f := TEXT_IO.FOPEN('" + path + "', 'append');\n TEXT_IO.PUT(f, 'tail');\n TEXT_IO.FCLOSE(f);\n"
+                        " f := TEXT_IO.FOPEN('" + path + "', 'R');\n"
+                        " BEGIN\n  LOOP\n   TEXT_IO.GET_LINE(f, line);\n   k := k + 1;\n   note(line);\n  END LOOP;\n"
+                        " EXCEPTION WHEN NO_DATA_FOUND THEN\n  notei(k);\n END;\n TEXT_IO.FCLOSE(f);\n"),
+              "first line n=12.5 one- at a of b: 100% 29-FEB-24 null null tail 8");
+}
+
+// Open errors, reading without a file, an empty file and lines longer than the item; PUT
+// without a file goes to the interpreter's output.
+TEST(BuiltinPackages, TextIoFailuresRaiseTheirExceptions)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    TemporaryFolder folder("text-io-errors");
+    const std::string empty = (folder.path() / "empty.txt").string();
+    const std::string long_line = (folder.path() / "long.txt").string();
+    std::ofstream(empty).close();
+    std::ofstream(long_line) << "abcdefgh\nxy\n";
+    const std::string handler = " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN\n  noten(TOOL_ERR.CODE);\n"
+                                "  WHEN NO_DATA_FOUND THEN\n  note('no data');\n WHEN VALUE_ERROR THEN\n  note('value');\n END;\n";
+    auto attempt = [&](const std::string &statements) {
+        caxerclear(h.context);
+        return noted_run(h, " f TEXT_IO.FILE_TYPE; s VARCHAR2(5);\n", " BEGIN\n" + statements + handler);
+    };
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', 'x');\n"), std::to_string(0x19068701u));
+    EXPECT_EQ(h.top_parameter(), "x");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', NULL);\n"), std::to_string(0x19068701u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + (folder.path() / "missing.txt").string() + "', 'r');\n"),
+              std::to_string(0x19068703u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN(NULL, 'r');\n"), "0");
+    EXPECT_EQ(attempt("  TEXT_IO.GET_LINE(f, s);\n"), std::to_string(0x19068702u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', 'r');\n  TEXT_IO.GET_LINE(f, s);\n"), "no data");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + long_line + "', 'r');\n  TEXT_IO.GET_LINE(f, s);\n"), "value");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + long_line + "', 'r');\n"
+                      "  BEGIN TEXT_IO.GET_LINE(f, s); EXCEPTION WHEN VALUE_ERROR THEN NULL; END;\n"
+                      "  TEXT_IO.GET_LINE(f, s);\n  note(s);\n  TEXT_IO.FCLOSE(f);\n"),
+              "xy");
+    EXPECT_EQ(noted_run(h, "", " TEXT_IO.PUT('shown');\n TEXT_IO.PUT_LINE('here');\n TEXT_IO.PUTF('%s!', 'x');\n"), "");
+    std::string shown;
+    ca_list *lines = deiinoutput(h.session);
+    for (int32_t i = 0; i < calpnitems(h.context, lines); ++i)
+        shown += reinterpret_cast<const char *>(calpitem(h.context, lines, i)) + std::string("|");
+    EXPECT_EQ(shown, "shown|here|\n|x!|");
+}
+
+// LIST: items by position from the front (-1 the last), insertion rules, empty slots from null
+// items, and FAIL for a missing item or list.
+TEST(BuiltinPackages, ListKeepsOrderedStrings)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedliregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, " l LIST.LISTOFCHAR; nothing LIST.LISTOFCHAR;\n",
+                        " l := LIST.MAKE;\n notei(LIST.NITEMS(l));\n LIST.APPENDITEM(l, 'b');\n LIST.PREPENDITEM(l, 'a');\n"
+                        " note(LIST.GETITEM(l, 0));\n note(LIST.GETITEM(l, -1));\n LIST.INSERTITEM(l, 1, 'mid');\n"
+                        " LIST.INSERTITEM(l, 3, 'end');\n LIST.INSERTITEM(l, -2, 'after');\n LIST.INSERTITEM(l, -1, 'before');\n"
+                        " FOR i IN 0 .. LIST.NITEMS(l) - 1 LOOP\n  note(LIST.GETITEM(l, i));\n END LOOP;\n"
+                        " BEGIN LIST.INSERTITEM(l, 99, 'x'); EXCEPTION WHEN LIST.FAIL THEN note('past'); END;\n"
+                        " BEGIN LIST.INSERTITEM(l, -3, 'x'); EXCEPTION WHEN LIST.FAIL THEN note('below'); END;\n"
+                        " LIST.DELETEITEM(l, 0);\n LIST.DELETEITEM(l, -1);\n notei(LIST.NITEMS(l));\n"
+                        " LIST.APPENDITEM(l, NULL);\n notei(LIST.NITEMS(l));\n"
+                        " BEGIN note(LIST.GETITEM(l, -1)); EXCEPTION WHEN LIST.FAIL THEN note('empty slot'); END;\n"
+                        " BEGIN LIST.DELETEITEM(l, -1); EXCEPTION WHEN LIST.FAIL THEN notei(LIST.NITEMS(l)); END;\n"
+                        " LIST.DESTROY(nothing);\n"
+                        " BEGIN notei(LIST.NITEMS(nothing)); EXCEPTION WHEN LIST.FAIL THEN note('no list'); END;\n"
+                        " LIST.DESTROY(l);\n"),
+              "0 a b a mid b end before after past below 4 5 empty slot 5 no list");
 }
 
 } // namespace

@@ -651,6 +651,12 @@ const TextProgram kTextPrograms[] = {
      "s varchar(10); t varchar(10) := 'abc';\n",
      "IF s IS NULL THEN RETURN NEXT 0; END IF;\nRETURN NEXT coalesce(s, '') || t;\nt := NULL;\n"
      "IF t IS NULL THEN RETURN NEXT 1; END IF;\n"},
+    {"number_text", "a NUMBER := 12.5; b NUMBER := -0.25; c NUMBER := 1000; z NUMBER := 0; e NUMBER;\n",
+     "puts('=' || TO_CHAR(a));\nputs('=' || TO_CHAR(b));\nputs('=' || TO_CHAR(c));\nputs('=' || TO_CHAR(z));\n"
+     "puts(TO_CHAR(e));\n",
+     "a numeric := 12.5; b numeric := -0.25; c numeric := 1000; z numeric := 0; e numeric;\n",
+     "RETURN NEXT '=' || a::text;\nRETURN NEXT '=' || b::text;\nRETURN NEXT '=' || c::text;\nRETURN NEXT '=' || z::text;\n"
+     "RETURN NEXT e::text;\n"},
     {"length_limit", "s VARCHAR(3);\n",
      "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
      "s varchar(3);\n",
