@@ -587,6 +587,21 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
               "7.5");
 }
 
+// The storage of number and character temporaries goes back when their expression is done: a
+// loop of calls that make them leaves the session's machine heaps as one of few rounds does.
+TEST_F(Programs, TemporariesOfALoopDoNotGrowTheHeaps)
+{
+    auto heap_after = [&](int rounds) {
+        std::string body = "FOR i IN 1 .. " + std::to_string(rounds) +
+                           " LOOP\n s := MOD(s + ABS(ROUND(s * 2, 1)), 7);\n t := UPPER(LOWER(t || 'x'));\n"
+                           " t := SUBSTR(t, 1, 10);\nEND LOOP;\nputs(t);\n";
+        EXPECT_EQ(run(procedure("s NUMBER := 1; t VARCHAR(20) := 'a';\n", body)), "'AXXXXXXXXX'");
+        return qrm_heap_bytes(s);
+    };
+    uint64_t few = heap_after(10);
+    EXPECT_EQ(heap_after(5000), few);
+}
+
 // The local time now as YYYYMMDDHH24MISS.
 std::string local_now()
 {
