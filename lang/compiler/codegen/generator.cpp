@@ -17,6 +17,7 @@
 // RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
 #include "numdate.h"
+#include "tree/tree_walk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -124,7 +125,12 @@ struct Gen {
     void loop(cog_block &bc, uint32_t stm);
     void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
     std::vector<uint32_t> select_items(uint32_t select);
-    std::map<uint32_t, bool> number_fields;  // select items standing for a loop record's fields
+    std::map<uint32_t, uint8_t> loop_fields;  // select items standing for a loop record's fields: their class
+    uint8_t field_class(uint32_t item, uint32_t loop);
+    std::map<uint32_t, bool> cursor_params;  // a cursor's parameters: slots of its block's frame
+    bool by_address(uint32_t id) { return kind(id) == DI_IN && !cursor_params.count(id); }
+    void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
+    void bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at);
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
@@ -388,7 +394,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             pppjmp(s, 30815);
         }
         if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
-            uint8_t push = kind(definition(it)) == DI_IN ? 0 : v.cls == 8 ? 53 : 52;
+            uint8_t push = by_address(definition(it)) ? 0 : v.cls == 8 ? 53 : 52;
             cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
         } else {
             cogins(st, bc, 46);
@@ -403,6 +409,59 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
     for (uint8_t type : types)
         cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+}
+
+// A cursor's parameters are slots of the frame of the block that declares it, null until an
+// OPEN or a cursor FOR loop gives them values; the query binds them like variables. A
+// character parameter without a length takes up to 255 characters.
+void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
+{
+    for (uint32_t decl : items(node(cursor_body, A_HEADER), AS_PARAM)) {
+        if (kind(decl) != D_IN)
+            cogbad(st, "block item", decl);
+        uint32_t spec = node(decl, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        for (uint32_t id : items(decl, AS_ID)) {
+            cursor_params[id] = true;
+            defaults[id] = node(decl, A_EXP_VOID);
+            if (!constraint && class_of(id) == 8) {
+                st.offsets[id] = bc.frame_offset;
+                st.levels[id] = bc.level;
+                bc.frame_offset += cog_rounded(8 + 255 + 4);
+                bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+                cog_var v = describe(bc, id);
+                cogint(st, bc, 255);
+                cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
+            } else {
+                declare(bc, id, 0, constraint);
+            }
+        }
+    }
+}
+
+// The values of a cursor's parameters before it opens: the actuals in order, then the
+// defaults of the parameters left out.
+void Gen::bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at)
+{
+    std::vector<uint32_t> formals = formals_of(node(cursor, S_SPEC));
+    if (actuals.size() > formals.size())
+        cogbad(st, "statement", at);
+    for (size_t i = 0; i < formals.size(); ++i) {
+        uint32_t value = i < actuals.size() ? actuals[i] : formal_default(formals[i]);
+        if (!value || !cursor_params.count(formals[i]))
+            cogbad(st, "statement", at);
+        cog_var v = describe(bc, formals[i]);
+        if (v.cls == CLS_NUMBER) {
+            store_number(bc, v, value);
+        } else if (v.cls == 8) {
+            store_text(bc, v, value);
+        } else if (v.cls == CLS_DATE) {
+            store_date(bc, v, value);
+        } else {
+            this->value(bc, value, true);
+            store_integer(bc, v, false);
+        }
+    }
 }
 
 void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
@@ -435,8 +494,7 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         return;
     }
     case Q_OPEN: {
-        if (!items(stm, AS_PARAM_ASSOC).empty())
-            cogbad(st, "statement", wrapper);
+        bind_cursor_params(bc, node(node(stm, A_NAME), S_DEFN), items(stm, AS_PARAM_ASSOC), wrapper);
         const SqlCursor &c = named_cursor(node(stm, A_NAME));
         if (!c.binds.empty())
             item_list(bc, c, c.binds, true);
@@ -502,7 +560,7 @@ void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
 
 uint32_t Gen::definition(uint32_t n)
 {
-    if (number_fields.count(n))
+    if (loop_fields.count(n))
         return n;
     if (kind(n) == D_SELECTED) {
         // A component of an object (not a name of a package) is one of a handle record,
@@ -554,10 +612,10 @@ cog_var Gen::describe(cog_block &, uint32_t n)
     v.level = st.levels[id];
     v.offset = at->second;
     v.node = n;
-    if (number_fields.count(id)) {
-        // A field of a cursor loop's record: a NUMBER slot of the frame.
+    if (loop_fields.count(id)) {
+        // A field of a cursor loop's record: a slot of the frame.
         v.area = AREA_LOCAL;
-        v.cls = CLS_NUMBER;
+        v.cls = loop_fields[id];
         return v;
     }
     switch (kind(id)) {
@@ -578,7 +636,7 @@ cog_var Gen::describe(cog_block &, uint32_t n)
     case DI_IN:
     case DI_OUT:
     case DI_IN_OUT:
-        v.area = AREA_PARAM;
+        v.area = cursor_params.count(id) ? AREA_LOCAL : AREA_PARAM;
         break;
     default:
         pppjmp(s, 30504);
@@ -785,8 +843,10 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (number_fields.count(d)) {
+        if (loop_fields.count(d)) {
             cog_var v = describe(bc, n);
+            if (v.cls != CLS_NUMBER)
+                cogbad(st, "TYPE", n);
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
             return;
         }
@@ -796,7 +856,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         if (v.cls != CLS_NUMBER)
             cogbad(st, "TYPE", n);
         // An IN parameter's slot holds the address of the caller's value.
-        cogopr(st, bc, k == DI_IN ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
+        cogopr(st, bc, by_address(d) ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
         return;
     }
     default:
@@ -844,12 +904,12 @@ void Gen::text_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "character expression", n);
         cog_var v = describe(bc, n);
         if (v.cls != 8)
             cogbad(st, "TYPE", n);
-        cogopr(st, bc, k == DI_IN ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
+        cogopr(st, bc, by_address(d) ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
         return;
     }
     default:
@@ -887,7 +947,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "date expression", n);
         cog_var v = describe(bc, n);
         if (v.cls != CLS_DATE)
@@ -1504,8 +1564,9 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
     case D_SUBTYPE:
         return;
     case D_CURSOR_BODY:
-        // The cursor comes into scope.
+        // The cursor comes into scope, with its parameters.
         if (pass == 0) {
+            declare_cursor_params(bc, it);
             cursor_number(bc, named_cursor_of(it));
             cogins(st, bc, 149);
         }
@@ -1692,13 +1753,41 @@ std::vector<uint32_t> Gen::select_items(uint32_t select)
     return written;
 }
 
-// A cursor FOR loop: the record's fields are NUMBER slots of the frame, defined once as the
-// cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
+// The class of a cursor loop record's field: that of the type the analysis gave its uses in
+// the loop (`r.field`); a field the loop never uses is fetched as text, which every column
+// converts to.
+uint8_t Gen::field_class(uint32_t item, uint32_t loop)
+{
+    struct Walk {
+        runtime_session *s;
+        ptf_walk *w;
+        ~Walk() { ptffre(s, w); }
+    } walk{s, ptfcre(s)};
+    ptfbeg(s, loop, walk.w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, loop, walk.w); n; n = ptfnxt(s, loop, walk.w)) {
+        if (kind(n) != D_SELECTED || node(node(n, A_DESIGNATOR_CHAR), S_DEFN) != item)
+            continue;
+        switch (kind(cogtyp(s, node(n, S_EXP_TYPE), nullptr))) {
+        case D_CHAR_TYPE:
+            return 8;
+        case D_DATE_TYPE:
+            return CLS_DATE;
+        default:
+            return CLS_NUMBER;
+        }
+    }
+    return 8;
+}
+
+// A cursor FOR loop: the record's fields are slots of the frame (a character one holds up to
+// 255 characters), defined once as the cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
 // releases the cursor of an inline SELECT), however the loop is left.
 void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
 {
     uint32_t range = node(scheme, A_DSCRT_RANGE);
     const SqlCursor *c = nullptr;
+    std::vector<uint32_t> cursor_arguments;
+    uint32_t cursor_with_arguments = 0;
     bool inline_select = kind(range) == Q_SQL_STM;
     uint32_t query = 0;
     if (inline_select) {
@@ -1710,6 +1799,12 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     } else if (kind(range) == DI_USED_NAME) {
         c = &named_cursor(range);
         query = node(cursor_query[node(range, S_DEFN)], A_STM);
+    } else if (uint32_t name = node(range, A_NAME); kind(name) == DI_USED_NAME && cursor_query.count(node(name, S_DEFN))) {
+        // A cursor with its arguments.
+        c = &named_cursor(name);
+        query = node(cursor_query[node(name, S_DEFN)], A_STM);
+        cursor_arguments = items(range, AS_APPLY);
+        cursor_with_arguments = node(name, S_DEFN);
     } else {
         cogbad(st, "statement", range);
     }
@@ -1717,15 +1812,22 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         cogbad(st, "statement", scheme);
     std::vector<uint32_t> fields = select_items(query);
     for (uint32_t f : fields) {
-        number_fields[f] = true;
+        uint8_t cls = field_class(f, stm);
+        loop_fields[f] = cls;
         st.offsets[f] = bc.frame_offset;
         st.levels[f] = bc.level;
-        bc.frame_offset += cog_rounded(8 + 25);
+        bc.frame_offset += cls == CLS_DATE ? 12 : cog_rounded(cls == 8 ? 8 + 255 + 4 : 8 + 25);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         cog_var v = describe(bc, f);
-        cogint(st, bc, 0);
-        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+        if (cls == CLS_DATE) {
+            cogins(st, bc, 187);
+            cogins(st, bc, 9);
+            cogvar(st, bc, v, true);
+        } else {
+            cogint(st, bc, cls == 8 ? 255 : 0);
+            cogopr(st, bc, cls == 8 ? 55 : 56, 1, 0, 0, &v, 0, nullptr);
+        }
     }
     if (inline_select) {
         cursor_number(bc, *c);
@@ -1735,6 +1837,8 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cogins(st, bc, 145);
     cog_put16(st, 0);
     scopes.push_back({stm, true, true});
+    if (cursor_with_arguments)
+        bind_cursor_params(bc, cursor_with_arguments, cursor_arguments, range);
     if (!c->binds.empty())
         item_list(bc, *c, c->binds, true);
     cursor_number(bc, *c);
@@ -1752,8 +1856,8 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cursor_number(bc, *c);
     cogins(st, bc, 165);
     cog_put16(st, static_cast<uint32_t>(defines.size()));
-    for (size_t i = 0; i < defines.size(); ++i)
-        cog_put8(st, 2);
+    for (uint32_t f : defines)
+        cog_put8(st, loop_fields[f] == CLS_DATE ? 12 : loop_fields[f] == 8 ? 1 : 2);
     cog_adjust(st, bc, -static_cast<int32_t>(defines.size() + 1), 30886);
     uint32_t top = cogpos(st);
     cursor_number(bc, *c);

@@ -1255,6 +1255,22 @@ const SqlProgram kTypedSqlPrograms[] = {
      "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\nOPEN c;\nLOOP\n"
      " FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n s := s + a;\nEND LOOP;\nCLOSE c;\n"
      "RETURN NEXT trim_scale(s);\n"},
+    // A cursor's parameters bind like variables, given at OPEN or by their defaults.
+    {"cursor_parameters",
+     "a NUMBER; l VARCHAR(20);\n"
+     "CURSOR c (low NUMBER, pattern VARCHAR := '%a%') IS\n"
+     " SELECT label, amount FROM cg_notes WHERE amount > low AND label LIKE pattern ORDER BY id;\n",
+     "OPEN c(0);\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN c%NOTFOUND;\n puts(l);\n putn(a);\nEND LOOP;\nCLOSE c;\n"
+     "OPEN c(-10, '%m%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN c%NOTFOUND;\n puts(l);\nEND LOOP;\nCLOSE c;\n"
+     "FOR r IN c(1, '%l%') LOOP\n puts(r.label);\n putn(r.amount);\nEND LOOP;\n"
+     "FOR r IN c(-100) LOOP\n puts(UPPER(r.label));\nEND LOOP;\n",
+     "a numeric; l varchar(20);\n"
+     "c CURSOR (low numeric, pattern varchar) FOR\n"
+     " SELECT label, amount FROM cg_notes WHERE amount > low AND label LIKE pattern ORDER BY id;\n",
+     "OPEN c(0, '%a%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n RETURN NEXT trim_scale(a);\n"
+     "END LOOP;\nCLOSE c;\nOPEN c(-10, '%m%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n"
+     "END LOOP;\nCLOSE c;\nFOR r IN c(1, '%l%') LOOP\n RETURN NEXT r.label;\n RETURN NEXT trim_scale(r.amount);\nEND LOOP;\n"
+     "FOR r IN c(-100, '%a%') LOOP\n RETURN NEXT upper(r.label);\nEND LOOP;\n"},
     // Literal arguments sit in the unit's read-only constants; the statement binds them there.
     {"literal_arguments_bound_in_sql",
      "a NUMBER; l VARCHAR(20);\n"
