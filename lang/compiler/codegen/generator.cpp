@@ -5,12 +5,15 @@
 // code, constants and entries to the unit's record.
 //
 // What is translated: standalone subprogram bodies and blocks with nested subprograms and
-// blocks; package specifications and bodies and units of one declaration; objects, parameters and results of the integer class (QRO_INTEGER and its
-// subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
-// FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
-// packages of other units, of interface routines and of built-in operations; objects of
-// packages of other units. Any other construct is reported through
-// cogbad, which abandons the unit, so a unit is either generated whole or not at all.
+// blocks; package specifications and bodies and units of one declaration; objects,
+// parameters and results of the integer class (QRO_INTEGER and its subtypes, BOOLEAN,
+// records of one integer), NUMBER, character and DATE (OUT and IN OUT ones by copy); record
+// objects of such components; user exceptions and the predefined ones; IF, the loops (plain,
+// WHILE, FOR over a range or a cursor), EXIT, GOTO, RETURN, RAISE; SQL statements and cursors
+// with parameters; calls of the unit's own subprograms, of packages of other units, of
+// interface routines and of built-in operations; objects of packages of other units. Any
+// other construct is reported through cogbad, which abandons the unit, so a unit is either
+// generated whole or not at all.
 //
 // The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
 // maps by node rather than on the tree, and finds the enclosing scopes of EXIT, GOTO and
@@ -134,6 +137,21 @@ struct Gen {
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
+
+    // ---- records: a record object holds its components' slots one after another
+    struct Component {
+        uint32_t id;
+        uint8_t cls;
+        uint32_t type;
+        uint32_t offset;  // from the record's start
+        int64_t length, packed;
+    };
+    std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
+    const std::vector<Component> &record_layout(uint32_t type);
+    uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
+    void initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
+    bool component_access(cog_block &bc, uint32_t n, cog_var *v);
+    void copy_record(cog_block &bc, const cog_var &target, uint32_t source);
 
     // ---- packages
     uint32_t slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed);
@@ -569,9 +587,12 @@ uint32_t Gen::definition(uint32_t n)
         int32_t k = kind(object);
         if (k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT) {
             uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
-            if (!cog_handle_record(s, type))
+            if (cog_handle_record(s, type))
+                return object;
+            if (kind(type) != D_RECORD)
                 cogbad(st, "expression name", n);
-            return object;
+            // A component of another record: its declaration (describe places it).
+            return node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
         }
         n = node(n, A_DESIGNATOR_CHAR);
     }
@@ -599,8 +620,11 @@ int32_t Gen::expression_kind(uint32_t n)
     return k;
 }
 
-cog_var Gen::describe(cog_block &, uint32_t n)
+cog_var Gen::describe(cog_block &bc, uint32_t n)
 {
+    cog_var component;
+    if (component_access(bc, n, &component))
+        return component;
     uint32_t id = definition(n);
     if (id && static_cast<int32_t>(id >> 16) != st.unit_slot && (kind(id) == DI_VAR || kind(id) == DI_CONST))
         foreign_spec(static_cast<int32_t>(id >> 16));
@@ -1397,6 +1421,10 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "left-side improper in assign", target);
     cog_var var = describe(bc, target);
+    if (var.cls == CLS_RECORD) {
+        copy_record(bc, var, v);
+        return;
+    }
     if (var.cls == CLS_NUMBER) {
         store_number(bc, var, v);
         return;
@@ -1469,70 +1497,190 @@ uint32_t Gen::slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64
 {
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
     uint8_t cls = type ? cogcls(s, type) : 0;
+    *length = 1;
+    *packed = 0;
+    if (cls == CLS_RECORD && kind(type) == D_RECORD) {
+        const std::vector<Component> &layout = record_layout(type);
+        return layout.back().offset + bounds_of(0, layout.back().cls, length, packed, id);
+    }
     if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
         cogbad(st, "block item", id);
-    // The declaration's constraint, written as arguments of the type mark: a character
-    // slot's maximum length (one character when none is given), a number's precision and
-    // scale (packed as the slot's initialisation takes them).
+    uint32_t size = bounds_of(constraint, cls, length, packed, id);
+    return cls == 8 || cls == CLS_NUMBER ? size : cog_rounded(cogsiz(s, type, 0));
+}
+
+// A slot's size from its class and the declaration's constraint, written as arguments of
+// the type mark: a character slot's maximum length (one character when none is given), a
+// number's precision and scale (packed as the slot's initialisation takes them).
+uint32_t Gen::bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at)
+{
     std::vector<uint32_t> bounds = kind(constraint) == DS_APPLY ? list(constraint, AS_LIST) : std::vector<uint32_t>{};
     for (uint32_t b : bounds)
         if (kind(b) != D_NUMERIC_LITERAL)
-            cogbad(st, "TYPE", id);
+            cogbad(st, "TYPE", at);
     *length = 1;
     *packed = 0;
     if (cls == 8 && !bounds.empty()) {
         *length = cog_literal_value(s, bounds[0]);
         if (*length < 1 || *length > 32767)
-            cogbad(st, "TYPE", id);
+            cogbad(st, "TYPE", at);
     }
     if (cls == CLS_NUMBER && !bounds.empty())
         *packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
-    return cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + *length + 4) : cogsiz(s, type, 0));
+    switch (cls) {
+    case 8:
+        return cog_rounded(static_cast<uint32_t>(8 + *length + 4));
+    case CLS_NUMBER:
+        return cog_rounded(8 + 25);
+    case CLS_DATE:
+        return 12;
+    default:
+        return 8;
+    }
+}
+
+// The components of a record type of integer, NUMBER, character and DATE components (no
+// record within a record), laid out once per type.
+const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
+{
+    auto known = record_layouts.find(type);
+    if (known != record_layouts.end())
+        return known->second;
+    std::vector<Component> layout;
+    uint32_t offset = 0;
+    for (uint32_t decl : tre_list_at(s, type, AS_LIST)) {
+        uint32_t spec = node(decl, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        uint32_t mark = kind(spec) == D_CONSTRAINED ? node(spec, A_NAME) : spec;
+        uint32_t declared = node(mark, S_DEFN);
+        uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
+        int32_t k = kind(component_type);
+        if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
+            !cog_handle_record(s, component_type))
+            cogbad(st, "TYPE", decl);
+        uint8_t cls = cogcls(s, component_type);
+        for (uint32_t id : items(decl, AS_ID)) {
+            Component c{id, cls, component_type, offset, 1, 0};
+            offset += bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            layout.push_back(c);
+        }
+    }
+    if (layout.empty())
+        cogbad(st, "TYPE", type);
+    return record_layouts[type] = layout;
+}
+
+// `object.component` of a record object that is not a handle: the component's slot inside
+// the object's; false for any other node.
+bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
+{
+    if (kind(n) != D_SELECTED)
+        return false;
+    uint32_t object = definition(node(n, A_NAME));
+    int32_t k = kind(object);
+    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        return false;
+    uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+    if (kind(type) != D_RECORD || cog_handle_record(s, type))
+        return false;
+    uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
+    for (const Component &c : record_layout(type))
+        if (c.id == component) {
+            *v = describe(bc, object);
+            v->offset += c.offset;
+            v->cls = c.cls;
+            v->type = c.type;
+            v->constraint = 0;
+            v->node = n;
+            return true;
+        }
+    cogbad(st, "expression name", n);
+}
+
+// Stores the components of the record `source` into those of the record object `target`, one
+// by one (numbers and characters from their storage, dates and integers by value).
+void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
+{
+    int32_t k = kind(definition(source));
+    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        cogbad(st, "TYPE", source);
+    cog_var from = describe(bc, source);
+    if (from.type != target.type || kind(target.type) != D_RECORD)
+        cogbad(st, "TYPE", source);
+    for (const Component &c : record_layout(target.type)) {
+        cog_var to = target, at = from;
+        to.offset += c.offset;
+        at.offset += c.offset;
+        to.cls = at.cls = c.cls;
+        switch (c.cls) {
+        case CLS_NUMBER:
+        case 8:
+            cogopr(st, bc, c.cls == 8 ? 53 : 52, 1, 0, 0, &at, 0, nullptr);
+            cogopr(st, bc, c.cls == 8 ? 62 : 61, 1, 0, 0, &to, 0, nullptr);
+            break;
+        case CLS_DATE:
+            cogint(st, bc, 12);
+            cogopr(st, bc, 50, 1, 0, 0, &at, 0, nullptr);
+            cog_adjust(st, bc, 2, 30686);
+            cogint(st, bc, 12);
+            cogopr(st, bc, 60, 1, 0, 0, &to, 0, nullptr);
+            cog_adjust(st, bc, -4, 30686);
+            break;
+        default:
+            cogopr(st, bc, 256, 1, 0, 0, &at, 0, nullptr);
+            store_integer(bc, to, false);
+        }
+    }
 }
 
 void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
 {
     int64_t length = 1, packed = 0;
     uint32_t size = slot_size(id, constraint, &length, &packed);
-    uint8_t cls = cogcls(s, cogtyp(s, node(id, S_OBJ_TYPE), nullptr));
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    uint8_t cls = cogcls(s, type);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
     bc.frame_offset += size;
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
     cog_var v = describe(bc, id);
-    if (cls == CLS_NUMBER) {
-        // The slot gets its precision and scale, and starts null.
-        cogint(st, bc, packed);
-        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
-        if (init)
-            store_number(bc, v, init);
-        return;
-    }
-    if (cls == 8) {
-        // The slot gets its maximum length and starts null.
-        cogint(st, bc, length);
-        cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
-        if (init)
-            store_text(bc, v, init);
-        return;
-    }
-    if (cls == CLS_DATE) {
-        if (init) {
-            store_date(bc, v, init);
-        } else {
-            // The slot starts null.
-            cogins(st, bc, 187);
-            cogins(st, bc, 9);
-            cogvar(st, bc, v, true);
+    if (cls == CLS_RECORD) {
+        // Every component starts as an object of its own type would.
+        for (const Component &c : record_layout(type)) {
+            cog_var component = v;
+            component.offset += c.offset;
+            component.cls = c.cls;
+            component.not_null = false;
+            initialise(bc, component, c.cls, c.length, c.packed);
         }
+        if (init)
+            copy_record(bc, v, init);
         return;
     }
-    if (init) {
+    initialise(bc, v, cls, length, packed);
+    if (!init)
+        return;
+    if (cls == CLS_NUMBER) {
+        store_number(bc, v, init);
+    } else if (cls == 8) {
+        store_text(bc, v, init);
+    } else if (cls == CLS_DATE) {
+        store_date(bc, v, init);
+    } else {
         value(bc, init, true);
         store_integer(bc, v, false);
-    } else if (!v.not_null) {
-        // The slot starts null.
+    }
+}
+
+// A new slot: a number's precision and scale, a character slot's maximum length; null
+// unless it must not be.
+void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
+{
+    if (cls == CLS_NUMBER || cls == 8) {
+        cogint(st, bc, cls == 8 ? length : packed);
+        cogopr(st, bc, cls == 8 ? 55 : 56, 1, 0, 0, &v, 0, nullptr);
+    } else if (cls == CLS_DATE || !v.not_null) {
         cogins(st, bc, 187);
         cogins(st, bc, 9);
         cogvar(st, bc, v, true);

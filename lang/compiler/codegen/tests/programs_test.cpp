@@ -705,6 +705,26 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+    // A record's components are objects of their own types inside it; assigning the record
+    // copies every component.
+    {"records",
+     "TYPE emp IS RECORD (id QRO_INTEGER, pay NUMBER(8,2), name VARCHAR(10), hired DATE);\na emp; b emp;\n",
+     "IF a.id IS NULL AND a.pay IS NULL AND a.name IS NULL AND a.hired IS NULL THEN put(0); END IF;\n"
+     "a.id := 7;\na.pay := 1234.567;\na.name := 'ann';\na.hired := TO_DATE('2020-01-31', 'YYYY-MM-DD');\n"
+     "b := a;\nb.id := b.id + 1;\nb.pay := b.pay * 2;\nb.name := UPPER(b.name) || '!';\n"
+     "put(a.id);\nputn(a.pay);\nputs(a.name);\nputs(TO_CHAR(a.hired + 1, 'YYYY-MM-DD'));\n"
+     "put(b.id);\nputn(b.pay);\nputs(b.name);\nIF b.hired = a.hired THEN put(1); END IF;\n"
+     "BEGIN\n a.name := 'much too long';\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\nputs(a.name);\n",
+     "a_id integer; a_pay numeric(8,2); a_name varchar(10); a_hired date;\n"
+     "b_id integer; b_pay numeric(8,2); b_name varchar(10); b_hired date;\n",
+     "IF a_id IS NULL AND a_pay IS NULL AND a_name IS NULL AND a_hired IS NULL THEN RETURN NEXT 0; END IF;\n"
+     "a_id := 7;\na_pay := 1234.567;\na_name := 'ann';\na_hired := to_date('2020-01-31', 'YYYY-MM-DD');\n"
+     "b_id := a_id; b_pay := a_pay; b_name := a_name; b_hired := a_hired;\nb_id := b_id + 1;\nb_pay := b_pay * 2;\n"
+     "b_name := upper(b_name) || '!';\nRETURN NEXT a_id;\nRETURN NEXT a_pay;\nRETURN NEXT a_name;\n"
+     "RETURN NEXT to_char(a_hired + 1, 'YYYY-MM-DD');\nRETURN NEXT b_id;\nRETURN NEXT b_pay;\nRETURN NEXT b_name;\n"
+     "IF b_hired = a_hired THEN RETURN NEXT 1; END IF;\n"
+     "BEGIN\n a_name := 'much too long';\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
+     "RETURN NEXT a_name;\n"},
     // OUT and IN OUT parameters of every class pass by copy: an OUT parameter starts null, a
     // result is rounded to the actual's scale and limited by its length, and an actual keeps
     // its value when the callee fails.
