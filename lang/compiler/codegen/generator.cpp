@@ -53,6 +53,9 @@ struct Gen {
         std::vector<uint32_t> intos;
     };
     std::map<uint32_t, SqlCursor> cursors;  // by Q_SQL_STM
+    // The SQL text rebuilder lists a selected name (`r.field`) by its last name; this leads
+    // from that name back to the whole selection.
+    std::map<uint32_t, uint32_t> selection_of;
     std::map<uint32_t, uint32_t> cursor_query;  // cursor identifier -> its query's Q_SQL_STM
 
     explicit Gen(cog_state &state) : st(state), s(state.s) {}
@@ -346,6 +349,15 @@ void Gen::prepare_cursors(uint32_t root_body)
         uint32_t stm = node(wrapper, A_STM);
         if (!tresqs(s, stm))
             return;
+        struct Walk {
+            runtime_session *s;
+            ptf_walk *w;
+            ~Walk() { ptffre(s, w); }
+        } walk{s, ptfcre(s)};
+        ptfbeg(s, stm, walk.w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, stm, walk.w); n; n = ptfnxt(s, stm, walk.w))
+            if (kind(n) == D_SELECTED)
+                selection_of[node(n, A_DESIGNATOR_CHAR)] = n;
         sql_builder_reset(&b);
         sql_rebuild(s, &b, stm);
         SqlCursor c;
@@ -390,11 +402,29 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 // instruction with one type byte per item. A define item and an integer or date bind item
 // is its slot's address; a character or number bind item is the address of its value, which
 // an IN parameter's slot already holds.
-void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
+void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
+    // A record target stands for its components, listed like the items, the last first.
+    std::vector<cog_var> list_items;
+    for (uint32_t it : given) {
+        auto whole = selection_of.find(it);
+        cog_var v = describe(bc, whole == selection_of.end() ? it : whole->second);
+        if (v.cls != CLS_RECORD || binds) {
+            list_items.push_back(v);
+            continue;
+        }
+        const std::vector<Component> &layout = record_layout(v.type);
+        for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
+            cog_var component = v;
+            component.offset += c->offset;
+            component.cls = c->cls;
+            component.type = c->type;
+            list_items.push_back(component);
+        }
+    }
     std::vector<uint8_t> types;
-    for (uint32_t it : list_items) {
-        cog_var v = describe(bc, it);
+    for (const cog_var &v : list_items) {
+        uint32_t it = v.node;
         switch (v.cls) {
         case CLS_INTEGER:
             types.push_back(3);
@@ -412,7 +442,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             pppjmp(s, 30815);
         }
         if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
-            uint8_t push = by_address(definition(it)) ? 0 : v.cls == 8 ? 53 : 52;
+            uint8_t push = kind(it) != D_SELECTED && by_address(definition(it)) ? 0 : v.cls == 8 ? 53 : 52;
             cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
         } else {
             cogins(st, bc, 46);

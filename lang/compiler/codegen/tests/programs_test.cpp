@@ -1291,6 +1291,21 @@ const SqlProgram kTypedSqlPrograms[] = {
      "END LOOP;\nCLOSE c;\nOPEN c(-10, '%m%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n"
      "END LOOP;\nCLOSE c;\nFOR r IN c(1, '%l%') LOOP\n RETURN NEXT r.label;\n RETURN NEXT trim_scale(r.amount);\nEND LOOP;\n"
      "FOR r IN c(-100, '%a%') LOOP\n RETURN NEXT upper(r.label);\nEND LOOP;\n"},
+    // A record as the target of SELECT INTO and FETCH takes the columns in component order;
+    // its components bind like variables.
+    {"records_in_sql",
+     "TYPE note IS RECORD (label VARCHAR(20), amount NUMBER);\nn note; m note;\n"
+     "CURSOR c IS SELECT label, amount FROM cg_notes WHERE amount IS NOT NULL ORDER BY id;\n",
+     "SELECT label, amount INTO n FROM cg_notes WHERE id = 1;\nputs(n.label);\nputn(n.amount);\n"
+     "OPEN c;\nLOOP\n FETCH c INTO m;\n EXIT WHEN c%NOTFOUND;\n puts(m.label);\nEND LOOP;\nCLOSE c;\n"
+     "UPDATE cg_notes SET amount = amount + n.amount WHERE label = n.label;\n"
+     "SELECT amount INTO n.amount FROM cg_notes WHERE id = 1;\nputn(n.amount);\n",
+     "n_label varchar(20); n_amount numeric; m_label varchar(20); m_amount numeric;\n"
+     "c CURSOR FOR SELECT label, amount FROM cg_notes WHERE amount IS NOT NULL ORDER BY id;\n",
+     "SELECT label, amount INTO STRICT n_label, n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT n_label;\n"
+     "RETURN NEXT trim_scale(n_amount);\nOPEN c;\nLOOP\n FETCH c INTO m_label, m_amount;\n EXIT WHEN NOT FOUND;\n"
+     " RETURN NEXT m_label;\nEND LOOP;\nCLOSE c;\nUPDATE cg_notes SET amount = amount + n_amount WHERE label = n_label;\n"
+     "SELECT amount INTO STRICT n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT trim_scale(n_amount);\n"},
     // Literal arguments sit in the unit's read-only constants; the statement binds them there.
     {"literal_arguments_bound_in_sql",
      "a NUMBER; l VARCHAR(20);\n"
