@@ -148,7 +148,9 @@ struct Gen {
         uint32_t type;
         uint32_t offset;  // from the record's start
         int64_t length, packed;
+        uint32_t size;
     };
+    uint32_t record_size(uint32_t type) { return record_layout(type).back().offset + record_layout(type).back().size; }
     std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
     const std::vector<Component> &record_layout(uint32_t type);
     uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
@@ -1180,6 +1182,17 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             date_value(bc, actuals[i]);
             continue;
         }
+        if (cls == CLS_RECORD && mode != 4 && kind(type) == D_RECORD) {
+            // A record passes as a copy of its slots, which an IN OUT one is stored back from.
+            cog_var v = mode == 3 ? describe(bc, actuals[i]) : out_actual(bc, actuals[i]);
+            if (v.type != type)
+                cogbad(st, "TYPE", actuals[i]);
+            uint32_t size = record_size(type);
+            cogint(st, bc, size);
+            cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+            continue;
+        }
         if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
             // OUT and IN OUT pass by copy: a number or character actual as the slot of a
             // temporary copy of it (an empty one for OUT) that has the actual's length or
@@ -1267,10 +1280,11 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
 void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
 {
     for (size_t i = 0; i < formals.size(); ++i) {
-        if (kind(formals[i]) == DI_IN && class_of(formals[i]) == CLS_DATE) {
-            cogint(st, bc, 12);
+        if (kind(formals[i]) == DI_IN && (class_of(formals[i]) == CLS_DATE || class_of(formals[i]) == CLS_RECORD)) {
+            uint32_t size = class_of(formals[i]) == CLS_DATE ? 12 : record_size(cogtyp(s, node(formals[i], S_OBJ_TYPE), nullptr));
+            cogint(st, bc, size);
             cogins(st, bc, 186);
-            cog_adjust(st, bc, -4, 30686);
+            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
             continue;
         }
         if (kind(formals[i]) == DI_IN) {
@@ -1293,6 +1307,11 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
             cogint(st, bc, 12);
             cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
             cog_adjust(st, bc, -4, 30686);
+        } else if (v.cls == CLS_RECORD) {
+            uint32_t size = record_size(v.type);
+            cogint(st, bc, size);
+            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
         } else {
             store_integer(bc, v, false);
         }
@@ -1529,10 +1548,8 @@ uint32_t Gen::slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64
     uint8_t cls = type ? cogcls(s, type) : 0;
     *length = 1;
     *packed = 0;
-    if (cls == CLS_RECORD && kind(type) == D_RECORD) {
-        const std::vector<Component> &layout = record_layout(type);
-        return layout.back().offset + bounds_of(0, layout.back().cls, length, packed, id);
-    }
+    if (cls == CLS_RECORD && kind(type) == D_RECORD)
+        return record_size(type);
     if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
         cogbad(st, "block item", id);
     uint32_t size = bounds_of(constraint, cls, length, packed, id);
@@ -1590,8 +1607,9 @@ const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
             cogbad(st, "TYPE", decl);
         uint8_t cls = cogcls(s, component_type);
         for (uint32_t id : items(decl, AS_ID)) {
-            Component c{id, cls, component_type, offset, 1, 0};
-            offset += bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            Component c{id, cls, component_type, offset, 1, 0, 0};
+            c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            offset += c.size;
             layout.push_back(c);
         }
     }
@@ -2239,6 +2257,11 @@ void Gen::parameters(cog_block &bc, uint32_t header)
             }
             if (type && cogcls(s, type) == CLS_DATE) {
                 bc.param_offset += 12;
+                continue;
+            }
+            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD && k != D_OUT) {
+                // The copy of the caller's record.
+                bc.param_offset += record_size(type);
                 continue;
             }
             if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8)) {
