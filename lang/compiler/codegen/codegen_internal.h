@@ -31,6 +31,7 @@ struct cog_block {
     uint32_t return_size = 0;
     uint8_t return_descriptor = 0;
     uint8_t return_class = 0;
+    uint32_t return_type = 0;
     uint32_t max_frame = 0;
     uint32_t current_block = 0;
     uint32_t pending_temps = 0;

@@ -1649,6 +1649,18 @@ bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
 // by one (numbers and characters from their storage, dates and integers by value).
 void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
 {
+    if (expression_kind(source) == D_FUNCTION_CALL) {
+        // Room for the result after the arguments, then its slots into the target's.
+        uint32_t size = record_size(target.type);
+        cogint(st, bc, size);
+        cogins(st, bc, 185);
+        cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+        call(bc, source);
+        cogint(st, bc, size);
+        cogopr(st, bc, 60, 1, 0, 0, &target, 0, nullptr);
+        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        return;
+    }
     int32_t k = kind(definition(source));
     if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "TYPE", source);
@@ -2190,9 +2202,19 @@ void Gen::statement(cog_block &bc, uint32_t stm)
                 cogopd(st, slot, AREA_PARAM);
                 cogins(st, bc, 9);
                 cogopd(st, slot + 4, AREA_PARAM);
-            } else if (bc.return_class == CLS_DATE) {
-                date_value(bc, v);
-                for (uint32_t word = 0; word < 12; word += 4) {
+            } else if (bc.return_class == CLS_DATE || bc.return_class == CLS_RECORD) {
+                if (bc.return_class == CLS_DATE) {
+                    date_value(bc, v);
+                } else {
+                    // A record's slots, copied into the room the caller made.
+                    cog_var from = describe(bc, v);
+                    if (from.type != bc.return_type)
+                        cogbad(st, "TYPE", v);
+                    cogint(st, bc, bc.return_size);
+                    cogopr(st, bc, 50, 1, 0, 0, &from, 0, nullptr);
+                    cog_adjust(st, bc, static_cast<int32_t>(bc.return_size / 4) - 1, 30686);
+                }
+                for (uint32_t word = 0; word < bc.return_size; word += 4) {
                     cogins(st, bc, 9);
                     cogopd(st, slot + word, AREA_PARAM);
                 }
@@ -2281,10 +2303,12 @@ void Gen::parameters(cog_block &bc, uint32_t header)
         uint32_t mark = node(header, A_NAME_VOID);
         uint32_t type = cogtyp(s, node(node(mark, S_DEFN), S_TYPE_SPEC), nullptr);
         uint8_t cls = type ? cogcls(s, type) : 0;
-        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
+        bool record = cls == CLS_RECORD && kind(type) == D_RECORD;
+        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE && !record)
             cogbad(st, "TYPE", header);
         bc.return_class = cls;
-        bc.return_size = cls == CLS_DATE ? 12 : 8;
+        bc.return_type = type;
+        bc.return_size = record ? record_size(type) : cls == CLS_DATE ? 12 : 8;
         bc.return_descriptor = cogdsc(bc.param_offset, AREA_PARAM);
         bc.param_offset += bc.return_size;
     }

@@ -706,18 +706,22 @@ const TextProgram kTextPrograms[] = {
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
     // A record's components are objects of their own types inside it; assigning the record
-    // copies every component, and a record argument passes as a copy (IN OUT stored back).
+    // copies every component, a record argument passes as a copy (IN OUT stored back) and a
+    // record result comes back in the room its caller made.
     {"records",
      "TYPE emp IS RECORD (id QRO_INTEGER, pay NUMBER(8,2), name VARCHAR(10), hired DATE);\na emp; b emp;\n"
      "PROCEDURE raise_pay (e IN OUT emp, extra NUMBER) IS\nBEGIN\n e.pay := e.pay + extra;\n e.name := e.name || '+';\nEND;\n"
-     "FUNCTION label_of (e emp) RETURN VARCHAR IS\nBEGIN\n RETURN e.name || '#';\nEND;\n",
+     "FUNCTION label_of (e emp) RETURN VARCHAR IS\nBEGIN\n RETURN e.name || '#';\nEND;\n"
+     "FUNCTION hire (k QRO_INTEGER, who VARCHAR) RETURN emp IS\n r emp;\nBEGIN\n r.id := k;\n r.name := who;\n"
+     " r.pay := k * 100;\n RETURN r;\nEND;\n",
      "IF a.id IS NULL AND a.pay IS NULL AND a.name IS NULL AND a.hired IS NULL THEN put(0); END IF;\n"
      "a.id := 7;\na.pay := 1234.567;\na.name := 'ann';\na.hired := TO_DATE('2020-01-31', 'YYYY-MM-DD');\n"
      "b := a;\nb.id := b.id + 1;\nb.pay := b.pay * 2;\nb.name := UPPER(b.name) || '!';\n"
      "put(a.id);\nputn(a.pay);\nputs(a.name);\nputs(TO_CHAR(a.hired + 1, 'YYYY-MM-DD'));\n"
      "put(b.id);\nputn(b.pay);\nputs(b.name);\nIF b.hired = a.hired THEN put(1); END IF;\n"
      "BEGIN\n a.name := 'much too long';\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\nputs(a.name);\n"
-     "raise_pay(b, 0.5);\nputn(b.pay);\nputs(b.name);\nputs(label_of(a));\nputs(label_of(b));\nputn(a.pay);\n",
+     "raise_pay(b, 0.5);\nputn(b.pay);\nputs(b.name);\nputs(label_of(a));\nputs(label_of(b));\nputn(a.pay);\n"
+     "a := hire(9, 'zed');\nput(a.id);\nputs(a.name);\nputn(a.pay);\nIF a.hired IS NULL THEN put(2); END IF;\n",
      "a_id integer; a_pay numeric(8,2); a_name varchar(10); a_hired date;\n"
      "b_id integer; b_pay numeric(8,2); b_name varchar(10); b_hired date;\n",
      "IF a_id IS NULL AND a_pay IS NULL AND a_name IS NULL AND a_hired IS NULL THEN RETURN NEXT 0; END IF;\n"
@@ -728,7 +732,9 @@ const TextProgram kTextPrograms[] = {
      "IF b_hired = a_hired THEN RETURN NEXT 1; END IF;\n"
      "BEGIN\n a_name := 'much too long';\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
      "RETURN NEXT a_name;\nb_pay := b_pay + 0.5;\nb_name := b_name || '+';\nRETURN NEXT b_pay;\nRETURN NEXT b_name;\n"
-     "RETURN NEXT a_name || '#';\nRETURN NEXT b_name || '#';\nRETURN NEXT a_pay;\n"},
+     "RETURN NEXT a_name || '#';\nRETURN NEXT b_name || '#';\nRETURN NEXT a_pay;\n"
+     "a_id := 9;\na_name := 'zed';\na_pay := 900;\na_hired := NULL;\nRETURN NEXT a_id;\nRETURN NEXT a_name;\n"
+     "RETURN NEXT trim_scale(a_pay);\nIF a_hired IS NULL THEN RETURN NEXT 2; END IF;\n"},
     // OUT and IN OUT parameters of every class pass by copy: an OUT parameter starts null, a
     // result is rounded to the actual's scale and limited by its length, and an actual keeps
     // its value when the callee fails.
