@@ -36,15 +36,13 @@ void keep_in_library(runtime_session *s, library_unit *u, const char *name, uint
         plpaia(s, plproo(s), u);
 }
 
-// Compiles the package `name` (its specification, then its body when it has one) into the
-// session, once: 0, or the error code the compile left on the stack.
-uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
+// Compiles a package's specification, then its body when it has one, into the session: 0, or
+// the error code the compile left on the stack.
+uint32_t compile_package(dep_session *session, const char *name, const char *specification, const char *body_source)
 {
     dep_session_context *cx = dep_cx(session);
-    if (cx->packages & bit)
-        return 0;
     for (bool body : {false, true}) {
-        const char *source = dep_package_source(name, body);
+        const char *source = body ? body_source : specification;
         if (!source)
             continue;
         library_unit *u = dep_compile_text(cx, nullptr, source);
@@ -55,6 +53,17 @@ uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
         }
         keep_in_library(session, u, name, body ? 3 : 1);
     }
+    return 0;
+}
+
+// A built-in package, compiled into the session once.
+uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (cx->packages & bit)
+        return 0;
+    if (uint32_t status = compile_package(session, name, dep_package_source(name, false), dep_package_source(name, true)))
+        return status;
     cx->packages |= bit;
     return 0;
 }
@@ -134,6 +143,54 @@ uint32_t encoded(const std::string &prefix, int32_t offset)
 }
 
 } // namespace
+
+// ---- A host's own packages
+
+// The specification a host gave for a package of its own, or null.
+const char *dep_host_package_source(dep_session_context *cx, const char *name)
+{
+    for (int32_t i = 0; cx->host_packages && i < calpnitems(cx->context, cx->host_packages); i += 2)
+        if (std::strcmp(reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i)), name) == 0)
+            return reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i + 1));
+    return nullptr;
+}
+
+int32_t depcxpackage(dep_session *session, const char *name, const char *specification, const char *body)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    if (!name || !specification || dep_package_source(name, false) || dep_host_package_source(cx, name)) {
+        caxer1push(c, DEP_ERR_PACKAGE_SOURCE, name ? name : "");
+        return static_cast<int32_t>(DEP_ERR_PACKAGE_SOURCE);
+    }
+    // The specification is kept for the compiles of units that use the package.
+    char *kept_name = dep_strdup(c, name), *kept = dep_strdup(c, specification);
+    if (!cx->host_packages)
+        cx->host_packages = calpcreate(c, 0, nullptr);
+    if (!kept_name || !kept || !cx->host_packages ||
+        calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept_name))) {
+        dep_free(c, kept_name);
+        dep_free(c, kept);
+        return static_cast<int32_t>(caxercode(c));
+    }
+    if (calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept))) {
+        dep_free(c, kept);
+        calpdelete(c, cx->host_packages, calpnitems(c, cx->host_packages) - 1);
+        dep_free(c, kept_name);
+        return static_cast<int32_t>(caxercode(c));
+    }
+    return static_cast<int32_t>(compile_package(session, name, kept, body));
+}
+
+void dep_host_packages_free(dep_session_context *cx)
+{
+    if (!cx->host_packages)
+        return;
+    for (int32_t i = 0; i < calpnitems(cx->context, cx->host_packages); ++i)
+        dep_free(cx->context, reinterpret_cast<void *>(calpitem(cx->context, cx->host_packages, i)));
+    calpdestroy(cx->context, cx->host_packages);
+    cx->host_packages = nullptr;
+}
 
 // ---- TOOL_ENV
 

@@ -42,8 +42,13 @@ int32_t describe_table(runtime_session *s, const char *schema, const char *table
     return lda ? describe_table_columns(lda, schema, table, columns, capacity) : -1;
 }
 
-// A library unit's source by name: the built-in packages' specifications.
-const char *unit_source(runtime_session *, const char *name) { return dep_package_source(name, false); }
+// A library unit's source by name: the specifications of the built-in packages and of the
+// host's own.
+const char *unit_source(runtime_session *s, const char *name)
+{
+    const char *source = dep_package_source(name, false);
+    return source ? source : dep_host_package_source(dep_cx(s), name);
+}
 
 } // namespace
 

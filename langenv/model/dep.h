@@ -572,6 +572,12 @@ typedef struct depcd_row {
 // Built-in packages (builtin_packages.cpp): each registration export compiles its package's
 // Quarro source into the session once and registers the package's interface table; 0, or
 // the common area's error code. TOOL_ENV under index 23 (1 row), TOOL_ERR under index 3 (7).
+// A host's own package (the report programs' GUQ, say): its Quarro specification and body
+// (null for none) compiled into the session as the built-in ones are, in place of an image
+// registered for it, so that units of the session compile against it and the runtime finds
+// it; its interface table the host registers itself (depcxregistericds). 0, or the common
+// area's error code (0x191F2182 for a name taken or missing).
+int32_t depcxpackage(dep_session *, const char *name, const char *specification, const char *body);
 int32_t dedenregistericds(dep_session *);
 int32_t dedteregistericds(dep_session *);
 void dedenget(void *call, uint32_t arguments);

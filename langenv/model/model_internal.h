@@ -75,6 +75,7 @@ struct dep_session_context {
     ca_list *executions;  // the execution contexts of the session
     uint32_t packages;    // the built-in packages compiled into the session, a bit each
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
+    ca_list *host_packages;  // the host's own packages: name, then specification source
 };
 
 enum : uint8_t {
@@ -146,6 +147,10 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
 const char *dep_package_source(const char *name, bool body);
 // Closes the files and frees the lists that the built-in packages left in the session.
 void dep_host_objects_free(dep_session_context *cx);
+// The specification source of a package the host compiled into the session, or null; and the
+// end of those sources with the session.
+const char *dep_host_package_source(dep_session_context *cx, const char *name);
+void dep_host_packages_free(dep_session_context *cx);
 bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
 void dep_release_code(dep_progunit *u);
 void dep_unit_forget(ca_context *c, dep_progunit *u);

@@ -745,4 +745,20 @@ TEST(BuiltinPackages, ListKeepsOrderedStrings)
               "0 a b a mid b end before after past below 4 5 empty slot 5 no list");
 }
 
+// A host's own package compiles into the session: units use its subprograms, its state and
+// the interface subprograms the host registered for it; a name can be taken once.
+TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
+{
+    HostSession h(nullptr);
+    const char *spec = "PACKAGE GUQ_TEST IS\n counter QRO_INTEGER := 0;\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2;\n"
+                       " PROCEDURE shout (s VARCHAR2);\n PRAGMA INTERFACE (C, shout, 2049);\nEND;\n";
+    const char *body = "PACKAGE BODY GUQ_TEST IS\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2 IS\n BEGIN\n"
+                       "  counter := counter + 1;\n  RETURN 'hi ' || who;\n END;\nEND;\n";
+    ASSERT_EQ(depcxpackage(h.session, "GUQ_TEST", spec, body), 0) << h.stack();
+    EXPECT_EQ(noted_run(h, "", " note(GUQ_TEST.greet('ann'));\n GUQ_TEST.shout('loud');\n notei(GUQ_TEST.counter);\n"),
+              "hi ann loud 1");
+    EXPECT_EQ(depcxpackage(h.session, "GUQ_TEST", spec, body), 0x191F2182);
+    EXPECT_EQ(depcxpackage(h.session, "TEXT_IO", spec, body), 0x191F2182);
+}
+
 } // namespace
