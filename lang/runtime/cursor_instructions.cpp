@@ -49,6 +49,30 @@ void *buffer(machine &mc, qaddr a, int32_t length)
 
 int16_t *indicator_at(machine &mc, qaddr a) { return reinterpret_cast<int16_t *>(mc.at(a, 2)); }
 
+// A bind's value and indicator are only read by the database call, so they may lie in a
+// unit's read-only constants (a literal passed as an argument and bound by the callee); an
+// empty value may end its constant.
+void *bind_buffer(machine &mc, qaddr a, int32_t length)
+{
+    return const_cast<uint8_t *>(qrm_read(mc.er, a, length > 0 ? static_cast<uint32_t>(length) : 0));
+}
+
+int16_t *bind_indicator(machine &mc, qaddr a)
+{
+    return reinterpret_cast<int16_t *>(const_cast<uint8_t *>(qrm_read(mc.er, a, 2)));
+}
+
+// The value and indicator of a bind (read-only) or a define (written by the fetch).
+void *item_buffer(machine &mc, bool define, qaddr a, int32_t length)
+{
+    return define ? buffer(mc, a, length) : bind_buffer(mc, a, length);
+}
+
+int16_t *item_indicator(machine &mc, bool define, qaddr a)
+{
+    return define ? indicator_at(mc, a) : bind_indicator(mc, a);
+}
+
 // One bind or define entry from the words of instructions 152 and 154.
 void add_entry(machine &mc, statement_cursor *c, bool define, int32_t position, int32_t datatype,
                int32_t length, qaddr word, qaddr value_address)
@@ -61,28 +85,28 @@ void add_entry(machine &mc, statement_cursor *c, bool define, int32_t position, 
     if (word) {
         switch (datatype) {
         case 1:
-            indicator = indicator_at(mc, word);
+            indicator = item_indicator(mc, define, word);
             if (!define)
                 length = static_cast<uint16_t>(mc.ld16(word + 2));
             else if (length == 0)
                 length = 255;
-            value = buffer(mc, word + 4, length);
+            value = item_buffer(mc, define, word + 4, length);
             break;
         case 2:
-            indicator = indicator_at(mc, word);
+            indicator = item_indicator(mc, define, word);
             if (!define)
                 length = *qrm_read(er, word + 2, 1);
-            value = buffer(mc, word + 3, length);
+            value = item_buffer(mc, define, word + 3, length);
             break;
         case 11:
             if (define)
                 pppjmp(mc.s, 52104);
-            value = buffer(mc, word, length);
+            value = item_buffer(mc, define, word, length);
             break;
         case 3:
         case 12:
-            indicator = indicator_at(mc, word);
-            value = value_address ? buffer(mc, value_address, length) : nullptr;
+            indicator = item_indicator(mc, define, word);
+            value = value_address ? item_buffer(mc, define, value_address, length) : nullptr;
             break;
         default:
             pppjmp(mc.s, 52103);
@@ -128,9 +152,9 @@ void add_list(machine &mc, statement_cursor *c, bool define)
                     indicator = indicator_at(mc, storage);
                     value = buffer(mc, storage + 4, length);
                 } else {
-                    indicator = indicator_at(mc, word);
+                    indicator = bind_indicator(mc, word);
                     length = static_cast<uint16_t>(mc.ld16(word + 2));
-                    value = buffer(mc, word + 4, length);
+                    value = bind_buffer(mc, word + 4, length);
                 }
                 break;
             case 2:
@@ -141,20 +165,20 @@ void add_list(machine &mc, statement_cursor *c, bool define)
                     indicator = indicator_at(mc, storage);
                     value = buffer(mc, storage + 3, length);
                 } else {
-                    indicator = indicator_at(mc, word);
+                    indicator = bind_indicator(mc, word);
                     length = *qrm_read(mc.er, word + 2, 1);
-                    value = buffer(mc, word + 3, length);
+                    value = bind_buffer(mc, word + 3, length);
                 }
                 break;
             case 3:
             case 12:
                 length = type == 3 ? 4 : 7;
-                indicator = indicator_at(mc, word);
-                value = buffer(mc, word + 4, length);
+                indicator = item_indicator(mc, define, word);
+                value = item_buffer(mc, define, word + 4, length);
                 break;
             case 11:
                 length = 16;
-                value = buffer(mc, word, length);
+                value = item_buffer(mc, define, word, length);
                 break;
             default:
                 pppjmp(mc.s, 52103);

@@ -460,7 +460,12 @@ qrt_next machine::call_builtin(int32_t number)
         raise(QRO_PROGRAM_ERROR);
     save();
     er->pending = 0;
+    // An interface function of the host may assign OUT values and results through the
+    // runtime, by slot of the vector it was given; a built-in it calls has its own.
+    qaddr outer_vector = er->call_vector;
+    er->call_vector = sp;
     handler(er, sp);
+    er->call_vector = outer_vector;
     load();
     e = er->pending;
     er->pending = 0;

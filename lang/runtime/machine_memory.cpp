@@ -207,6 +207,8 @@ struct machine_heap {
 
 enum : uint32_t { HEAP_ALIGN = 8, HEAP_LIMIT = 1u << 26 };
 
+uint64_t qrm_heap_bytes(runtime_session *s) { return space_of(s).heap_bytes; }
+
 machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size)
 {
     auto *h = new machine_heap;
@@ -288,6 +290,17 @@ void qrm_release(execution_record *er, machine_heap *h, qaddr mark, bool keep)
     size_t at = mark ? mark - 1 : h->marks.size() - 1;
     qaddr position = h->marks[at];
     h->marks.resize(keep ? at + 1 : at);
+    if (h == er->values) {
+        // Temporaries taken since the mark are dead now.
+        qrt_session_state *state = qrt_state(er->session);
+        auto &live = state->live_temporaries;
+        for (size_t i = live.size(); i-- > 0;)
+            if (live[i].record == er && live[i].mark >= at + 1) {
+                state->spare_temporaries.push_back(live[i]);
+                live[i] = live.back();
+                live.pop_back();
+            }
+    }
     // Blocks after the one that holds the mark position are freed; a mark taken at the very
     // end of a block stays with that block.
     while (h->blocks.size() > 1) {
@@ -306,6 +319,30 @@ qaddr qrm_slot_storage(execution_record *er, qaddr slot)
 {
     auto storage = static_cast<qaddr>(qrm_get32(er, slot + SLOT_STORAGE));
     return storage ? storage : slot + SLOT_OWN;
+}
+
+qaddr qrm_temporary_allocate(execution_record *er, qaddr slot, uint32_t n)
+{
+    auto mark = static_cast<uint32_t>(qrm_get32(er, slot + SLOT_STORAGE));
+    if (mark == 0 || mark > er->values->marks.size())
+        return qrm_slot_allocate(er, slot, n);
+    qrt_session_state *state = qrt_state(er->session);
+    auto &spare = state->spare_temporaries;
+    qrt_session_state::temporary t{er, mark, 0, n};
+    for (size_t i = 0; i < spare.size(); ++i)
+        if (spare[i].size >= n) {
+            t.storage = spare[i].storage;
+            t.size = spare[i].size;
+            spare[i] = spare.back();
+            spare.pop_back();
+            std::memset(qrm_at(er, t.storage, t.size), 0, t.size);
+            break;
+        }
+    if (!t.storage)
+        t.storage = qrm_take(er, state->slot_heap, n);
+    qrm_put32(er, slot + SLOT_STORAGE, static_cast<int32_t>(t.storage));
+    state->live_temporaries.push_back(t);
+    return t.storage;
 }
 
 qaddr qrm_slot_allocate(execution_record *er, qaddr slot, uint32_t n)

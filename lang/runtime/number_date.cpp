@@ -30,7 +30,7 @@ int32_t evnsto(execution_record *er, const uint8_t *value, qaddr slot, uint8_t n
     if (constraint == -1) {
         qrm_put32(er, slot, 0);
         constraint = 0;
-        qrm_slot_allocate(er, slot, NUMBER_STORAGE_SIZE);
+        qrm_temporary_allocate(er, slot, NUMBER_STORAGE_SIZE);
     }
     qaddr storage = qrm_slot_storage(er, slot);
     if (null_flag) {

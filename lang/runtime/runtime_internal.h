@@ -19,6 +19,8 @@
 #include "quarro_engine.h"
 #include "sulvane.h"
 
+#include <vector>
+
 typedef uint32_t qaddr;
 
 enum : uint32_t {
@@ -47,6 +49,16 @@ struct qrt_session_state {
     statement_cursor **cursors;      // statement cursors by handle (handle = index + 1)
     int32_t cursor_count, cursor_capacity;
     machine_heap *slot_heap;         // slot storage and package data areas: live for the session
+    // Storage of value temporaries (opcode 188) from the slot heap: live while their record's
+    // value mark stands, then spare for the next temporary, so that loops do not grow the heap.
+    struct temporary {
+        execution_record *record;
+        uint32_t mark;  // the mark of the record's value heap taken with the temporary
+        qaddr storage;
+        uint32_t size;
+    };
+    std::vector<temporary> live_temporaries;
+    std::vector<temporary> spare_temporaries;
     uint8_t own_language;            // the session made its language handle itself
     bool general_path_only;          // the interpreter skips its fast path (differential tests)
 };
@@ -92,6 +104,7 @@ struct execution_record {
     runtime_session *session;
     uint32_t parses, executions, takeovers, fetches;
     qaddr scratch;                   // the interpreter's own words (small literals)
+    qaddr call_vector;               // argument vector of the host's interface call under way, or 0
 };
 
 // Layout of frame and block records in machine memory (words).
@@ -129,6 +142,8 @@ qaddr qrm_address(runtime_session *, const void *p);
 // blocks above it. Marks are numbered from 1 in the order taken; a mark that the heap does
 // not hold is an internal check.
 machine_heap *qrm_heap_create(runtime_session *, uint32_t block_size);
+// Bytes of all the session's machine heap blocks.
+uint64_t qrm_heap_bytes(runtime_session *);
 void qrm_heap_destroy(runtime_session *, machine_heap *);
 qaddr qrm_take(execution_record *, machine_heap *, uint32_t n);
 qaddr qrm_mark(execution_record *, machine_heap *);
@@ -142,16 +157,20 @@ qaddr qrm_slot_storage(execution_record *, qaddr slot);
 // Gives a slot its own storage of n bytes (first store of a slot without storage): taken
 // from the session's slot heap, so that it lives as long as any owner of the slot can.
 qaddr qrm_slot_allocate(execution_record *, qaddr slot, uint32_t n);
+// The first store into a value temporary (capacity word -1, the value mark in its storage
+// word): storage of n bytes that goes back to the session when the record's value heap is
+// released to below that mark; a slot without a mark of the record gets qrm_slot_allocate's.
+qaddr qrm_temporary_allocate(execution_record *, qaddr slot, uint32_t n);
 
 // ---- Statement cursors as m-code sees them: one word, a handle of the session.
 uint32_t qrt_cursor_handle(execution_record *, statement_cursor *);
 statement_cursor *qrt_cursor_of(execution_record *, uint32_t handle);  // null for 0
 
-// ---- Built-in interface table (entries 1 to 73; entry 0 unused)
+// ---- Built-in interface table (entries 1 to 85; entry 0 unused)
 // A handler reads its argument cells at `args` (machine address) and writes its result
 // cells there; it reports failure through the execution record's pending word.
 typedef void (*qro_builtin_handler)(execution_record *, qaddr args);
-enum : int32_t { QRO_BUILTIN_COUNT = 73 };
+enum : int32_t { QRO_BUILTIN_COUNT = 85 };
 extern const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1];
 
 // ---- Cursor layer

@@ -464,6 +464,42 @@ const uint8_t *peiavb(execution_record *er, uint32_t address, int32_t number)
     });
 }
 
+const uint8_t *peiavs(execution_record *er, uint32_t index, int32_t number)
+{
+    if (!er->call_vector)
+        return nullptr;
+    return qro_guarded(er->session, static_cast<const uint8_t *>(nullptr), [&] {
+        const qaddr slot = er->call_vector + 4 * index;
+        if (qrm_get32(er, slot) == -1)
+            return peiavb(er, 0, number);
+        return peiavb(er, static_cast<uint32_t>(qrm_get32(er, slot + SLOT_STORAGE)), number);
+    });
+}
+
+int32_t peiats(execution_record *er, uint32_t index, int32_t null_flag, uint32_t length, const uint8_t *characters)
+{
+    if (!er->call_vector)
+        return 1;
+    if (length > 0xFFFF)
+        return QRO_VALUE_ERROR;
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        return evcstu(er, static_cast<int16_t>(null_flag ? -1 : 0), static_cast<uint16_t>(length), characters,
+                      er->call_vector + 4 * index);
+    });
+}
+
+int32_t peiatn(execution_record *er, uint32_t index, const uint8_t *number)
+{
+    if (!er->call_vector)
+        return 1;
+    if (number && (number[0] < 1 || number[0] > 21))
+        return QRO_VALUE_ERROR;
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        return evnstu(er, number ? number[0] : 0, number ? number + 1 : nullptr, er->call_vector + 4 * index,
+                      static_cast<int16_t>(number ? 0 : -1), 1);
+    });
+}
+
 int32_t pepcbr(execution_record *er, uint8_t *state, int32_t *exception)
 {
     switch (*state) {

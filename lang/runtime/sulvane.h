@@ -82,6 +82,19 @@ int32_t peiapt(execution_record *, uint32_t address, uint32_t count, const uint3
 // indicator, length byte, bytes}, with as many bytes as its length says when it is not null.
 // Null when the block leaves its region; address 0 gives a null block.
 const uint8_t *peiavb(execution_record *, uint32_t address, int32_t number);
+// The OUT and IN OUT CHAR and NUMBER arguments and the CHAR and NUMBER results of the
+// interface call under way are two cells of its vector, from cell `index`: the target's
+// maximum length or constraint (-1 for a result not yet stored) and its storage. peiavs gives
+// the target's value block as peiavb does (a null block for a result not yet stored), null
+// outside an interface call or past the vector's region. peiats and peiatn assign to the
+// target as Quarro's own stores do: a CHAR `length` bytes long (null when null_flag is set or
+// length is 0), a NUMBER in its counted form (a length byte and the bytes; null when
+// `number` is null), rounded to the target's constraint. They answer 0, the exception the
+// store raises (VALUE_ERROR for a text longer than the target or a number outside its
+// precision), or 1 outside an interface call or past the vector's region.
+const uint8_t *peiavs(execution_record *, uint32_t index, int32_t number);
+int32_t peiats(execution_record *, uint32_t index, int32_t null_flag, uint32_t length, const uint8_t *characters);
+int32_t peiatn(execution_record *, uint32_t index, const uint8_t *number);
 
 // ---- Bind and define item queries (host execute and fetch callbacks)
 int32_t pssbig(runtime_session *, void *, statement_cursor *, int32_t item, int32_t *datatype, int32_t *kind,

@@ -63,6 +63,36 @@ uint8_t *block_at(dep_argword *words, uint32_t index, int32_t mode)
     return reinterpret_cast<uint8_t *>(mode == DEP_MODE_IN ? words[index] : words[index + 1]);
 }
 
+// The first word of an OUT or IN OUT CHAR or NUMBER that depcrload took from a run carries
+// this bit beside its maximum length: its block is the run's, read-only here, and a value is
+// assigned to it through the runtime, by its slot in the run's vector.
+constexpr dep_argword run_slot = 0x80000000u;
+
+bool from_run(const dep_argword *words, uint32_t index, int32_t mode)
+{
+    return mode != DEP_MODE_IN && (words[index] & run_slot) != 0;
+}
+
+// After an assignment through the runtime: the target's block as it now is, or the error
+// of the call that could not be reached. A value too long for the target becomes the call's
+// VALUE_ERROR, as the runtime's own stores raise it.
+uint32_t assigned(ca_context *c, execution_record *call, dep_argword *words, uint32_t index, int32_t number,
+                  int32_t status)
+{
+    const uint32_t missing = number ? DEPNU_ERR_NO_BLOCK : DEPCH_ERR_NO_BLOCK;
+    if (status == QRO_VALUE_ERROR) {
+        peisex(peigpc(call), call, QRO_VALUE_ERROR);
+        return 0;
+    }
+    const uint8_t *block = status == 0 ? peiavs(call, index, number) : nullptr;
+    if (!block) {
+        caxer0push(c, missing);
+        return missing;
+    }
+    words[index + 1] = reinterpret_cast<dep_argword>(block);
+    return 0;
+}
+
 // ---- BINARY_INTEGER and BOOLEAN (alike)
 
 uint32_t scalar_get(dep_argword *w, uint32_t i, depbi_request *r)
@@ -211,6 +241,28 @@ uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu
 {
     if (!(r->mask & 0x3))
         return 0;
+    if (from_run(w, i, mode)) {
+        if (!(r->mask & 0x40) || !r->frame) {
+            caxer0push(c, DEPNU_ERR_NO_STORE_FLAG);
+            return DEPNU_ERR_NO_STORE_FLAG;
+        }
+        auto *call = static_cast<execution_record *>(r->frame);
+        const uint8_t *counted = nullptr;
+        uint8_t value[22];
+        const bool null = ((r->mask & 0x1) && r->null_flag) || !(r->mask & 0x2) || !r->value;
+        if (!null) {
+            const bool bare = (r->mask & 0x20) != 0;
+            uint32_t length = (r->mask & (0x4 | 0x20)) ? r->length : r->value[0];
+            if (length > 21) {
+                caxer0push(c, DEPNU_ERR_TOO_LONG);
+                return DEPNU_ERR_TOO_LONG;
+            }
+            value[0] = static_cast<uint8_t>(length);
+            std::memcpy(value + 1, bare ? r->value : r->value + 1, length);
+            counted = length ? value : nullptr;
+        }
+        return assigned(c, call, w, i, 1, peiatn(call, i, counted));
+    }
     if (mode == DEP_MODE_OUT || (mode == DEP_MODE_IN_OUT && (r->mask & 0x40))) {
         if (!(r->mask & 0x40)) {
             caxer0push(c, DEPNU_ERR_NO_STORE_FLAG);
@@ -313,6 +365,17 @@ uint32_t depchset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depch
     if (!(r->mask & 0x3))
         return 0;
     void *frame = (r->mask & 0x20) ? r->frame : nullptr;
+    if (from_run(w, i, mode)) {
+        if (!frame) {
+            caxer0push(c, DEPCH_ERR_NO_FRAME);
+            return DEPCH_ERR_NO_FRAME;
+        }
+        auto *call = static_cast<execution_record *>(frame);
+        const bool null = ((r->mask & 0x1) && r->null_flag) || !(r->mask & 0x2) || !r->text;
+        uint32_t length = null ? 0 : (r->mask & 0x4) ? r->length : static_cast<uint32_t>(std::strlen(r->text));
+        return assigned(c, call, w, i, 0,
+                        peiats(call, i, null, length, reinterpret_cast<const uint8_t *>(null ? nullptr : r->text)));
+    }
     if (mode == DEP_MODE_OUT || (mode == DEP_MODE_IN_OUT && frame)) {
         if (!frame) {
             caxer0push(c, DEPCH_ERR_NO_FRAME);
@@ -582,7 +645,7 @@ uint32_t run_words(const depcr_param &p)
         return 3;
     case DEP_ARG_NUMBER:
     case DEP_ARG_CHAR:
-        return p.mode == DEP_MODE_IN ? 1 : 0;
+        return p.mode == DEP_MODE_IN ? 1 : 2;
     default:
         return 0;
     }
@@ -630,11 +693,21 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
         const uint32_t n = run_words(params[p]);
         for (uint32_t k = 0; k < n; ++k)
             words[index + k] = cells[index + k];
-        if (params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR) {
-            const uint8_t *block = peiavb(record, static_cast<uint32_t>(words[index]), params[p].type == DEP_ARG_NUMBER);
+        const bool number = params[p].type == DEP_ARG_NUMBER;
+        if (number || params[p].type == DEP_ARG_CHAR) {
+            const bool in = params[p].mode == DEP_MODE_IN;
+            const uint8_t *block = in ? peiavb(record, static_cast<uint32_t>(words[index]), number)
+                                      : peiavs(record, index, number);
             if (!block)
                 return missing_block(c, params[p]);
-            words[index] = reinterpret_cast<dep_argword>(block);
+            if (!in) {
+                // The maximum length: a number's bytes, or the target's declared length (none
+                // for a result, whose storage the runtime makes as long as the value).
+                const auto capacity = static_cast<int32_t>(cells[index]);
+                const uint32_t maximum = number ? 21u : capacity > 0 && capacity < 0xFFFF ? static_cast<uint32_t>(capacity) : 0xFFFFu;
+                words[index] = run_slot | maximum;
+            }
+            words[index + (in ? 0 : 1)] = reinterpret_cast<dep_argword>(block);
         }
         index += n;
     }
@@ -652,7 +725,9 @@ uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, 
     uint32_t index = 0;
     for (int32_t p = 0; p < count; ++p) {
         const uint32_t n = run_words(params[p]);
-        if (params[p].mode != DEP_MODE_IN) {
+        // CHAR and NUMBER values were assigned through the runtime when they were set.
+        const bool assigned_already = params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR;
+        if (params[p].mode != DEP_MODE_IN && !assigned_already) {
             uint32_t cells[3];
             for (uint32_t k = 0; k < n; ++k)
                 cells[k] = static_cast<uint32_t>(words[index + k]);

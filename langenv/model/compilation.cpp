@@ -42,7 +42,40 @@ int32_t describe_table(runtime_session *s, const char *schema, const char *table
     return lda ? describe_table_columns(lda, schema, table, columns, capacity) : -1;
 }
 
+// A library unit's source by name: the specifications of the built-in packages and of the
+// host's own.
+const char *unit_source(runtime_session *s, const char *name)
+{
+    const char *source = dep_package_source(name, false);
+    return source ? source : dep_host_package_source(dep_cx(s), name);
+}
+
 } // namespace
+
+library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
+{
+    runtime_session *s = cx->handle;
+    pci_host_record host{};
+    host.source_position = source.c_str();
+    host.describe_table = describe_table;
+    host.unit_source = unit_source;
+    const void *previous_host = s->host_record;
+    dep_progunit *previous_unit = cx->compiling;
+    std::string *previous_source = cx->compile_source;
+    size_t previous_at = cx->compile_at;
+    s->host_record = &host;
+    cx->compiling = u;
+    cx->compile_source = const_cast<std::string *>(&source);
+    cx->compile_at = 0;
+
+    library_unit *code = pcicmp(s, nullptr, 0);
+
+    s->host_record = previous_host;
+    cx->compiling = previous_unit;
+    cx->compile_source = previous_source;
+    cx->compile_at = previous_at;
+    return code;
+}
 
 int32_t dep_compile_read(dep_session_context *cx)
 {
@@ -103,26 +136,7 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
     deppuinvalidate(c, u, 0, 0);
     dep_release_code(u);
 
-    std::string source = full_source(u->fields);
-    runtime_session *s = cx->handle;
-    pci_host_record host{};
-    host.source_position = source.c_str();
-    host.describe_table = describe_table;
-    const void *previous_host = s->host_record;
-    dep_progunit *previous_unit = cx->compiling;
-    std::string *previous_source = cx->compile_source;
-    size_t previous_at = cx->compile_at;
-    s->host_record = &host;
-    cx->compiling = u;
-    cx->compile_source = &source;
-    cx->compile_at = 0;
-
-    library_unit *code = pcicmp(s, nullptr, 0);
-
-    s->host_record = previous_host;
-    cx->compiling = previous_unit;
-    cx->compile_source = previous_source;
-    cx->compile_at = previous_at;
+    library_unit *code = dep_compile_text(cx, u, full_source(u->fields));
 
     uint32_t result = 1;
     if (code) {

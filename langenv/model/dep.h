@@ -539,11 +539,15 @@ uint32_t depcrraise(void *frame, int32_t exception);
 // The argument vector of an interface call in the run's memory (`arguments` as the runtime
 // hands it over), for the accessors: depcrload gives the words of the parameters `params`
 // in the layout of an argument block, at the slot indexes the runtime uses (IN CHAR and
-// NUMBER one word, the address of their value block; QRO_INTEGER, BOOLEAN and handles two;
-// DATE three), into `words` of room `capacity`; depcrstore writes the QRO_INTEGER, BOOLEAN and
-// DATE words of the OUT and IN OUT parameters back into the run's vector. The runtime passes
-// CHAR and NUMBER only as IN values: any other mode of them is refused as a missing block.
-// The value blocks stay in the run's memory, valid until the interface function returns.
+// NUMBER one word, the address of their value block; OUT and IN OUT CHAR and NUMBER, and a
+// function's CHAR or NUMBER result, two: the maximum length and the value block; QRO_INTEGER,
+// BOOLEAN and handles two; DATE three), into `words` of room `capacity`; depcrstore writes the
+// QRO_INTEGER, BOOLEAN and DATE words of the OUT and IN OUT parameters back into the run's
+// vector. The value blocks stay in the run's memory, read-only and valid until the interface
+// function returns. depchset and depnuset assign a run's OUT and IN OUT CHAR and NUMBER values
+// and results through the runtime at once, and only with the call (depch_request mask 0x20,
+// depnu_request 0x40, with `frame`); a value longer than the target's declared length makes
+// VALUE_ERROR the call's exception.
 typedef struct depcr_param {
     int32_t type;  // DEP_ARG_*
     int32_t mode;  // DEP_MODE_*
@@ -564,6 +568,44 @@ typedef struct depcd_row {
     depcd_function function;
     uint32_t word;
 } depcd_row;
+
+// Built-in packages (builtin_packages.cpp): each registration export compiles its package's
+// Quarro source into the session once and registers the package's interface table; 0, or
+// the common area's error code. TOOL_ENV under index 23 (1 row), TOOL_ERR under index 3 (7).
+// A host's own package (the report programs' GUQ, say): its Quarro specification and body
+// (null for none) compiled into the session as the built-in ones are, in place of an image
+// registered for it, so that units of the session compile against it and the runtime finds
+// it; its interface table the host registers itself (depcxregistericds). 0, or the common
+// area's error code (0x191F2182 for a name taken or missing).
+int32_t depcxpackage(dep_session *, const char *name, const char *specification, const char *body);
+int32_t dedenregistericds(dep_session *);
+int32_t dedteregistericds(dep_session *);
+void dedenget(void *call, uint32_t arguments);
+void dedtecode(void *call, uint32_t arguments);
+void dedtemessage(void *call, uint32_t arguments);
+void dedteencode(void *call, uint32_t arguments);
+void dedtepop(void *call, uint32_t arguments);
+void dedteclear(void *call, uint32_t arguments);
+void dedtenerrors(void *call, uint32_t arguments);
+void dedtepusherr(void *call, uint32_t arguments);
+// TEXT_IO under index 5 (6 rows) and LIST under index 15 (8 rows); their files and lists are
+// held by handle numbers of the session, closed and freed with it at the latest.
+int32_t dedioregistericds(dep_session *);
+int32_t dedliregistericds(dep_session *);
+void dedioopen(void *call, uint32_t arguments);
+void dedioclose(void *call, uint32_t arguments);
+void dediosget(void *call, uint32_t arguments);
+void dediosput(void *call, uint32_t arguments);
+void dedionewline(void *call, uint32_t arguments);
+void dediofput(void *call, uint32_t arguments);
+void dedlicreate(void *call, uint32_t arguments);
+void dedlidestroy(void *call, uint32_t arguments);
+void dedlinitems(void *call, uint32_t arguments);
+void dedliitem(void *call, uint32_t arguments);
+void dedliinsert(void *call, uint32_t arguments);
+void dedliappend(void *call, uint32_t arguments);
+void dedliprepend(void *call, uint32_t arguments);
+void dedlidlete(void *call, uint32_t arguments);
 
 dep_directory *depcdcreate(ca_context *);
 uint32_t depcdregister(ca_context *, dep_directory *, int32_t package, const void *table, int32_t count);

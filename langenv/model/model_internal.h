@@ -73,6 +73,9 @@ struct dep_session_context {
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
+    uint32_t packages;    // the built-in packages compiled into the session, a bit each
+    ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
+    ca_list *host_packages;  // the host's own packages: name, then specification source
 };
 
 enum : uint8_t {
@@ -137,6 +140,17 @@ struct dep_bindref {
 // The compile under way reads its source and reports its messages through these (false when
 // no compile is under way); a unit lets go of its code and its messages.
 int32_t dep_compile_read(dep_session_context *cx);
+// Compiles `source` on the session's runtime session, the compiler's messages going to `u`
+// (none: to the error stack); the compiled unit, or null.
+library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
+// The Quarro source of a built-in package's specification or body; null for none.
+const char *dep_package_source(const char *name, bool body);
+// Closes the files and frees the lists that the built-in packages left in the session.
+void dep_host_objects_free(dep_session_context *cx);
+// The specification source of a package the host compiled into the session, or null; and the
+// end of those sources with the session.
+const char *dep_host_package_source(dep_session_context *cx, const char *name);
+void dep_host_packages_free(dep_session_context *cx);
 bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
 void dep_release_code(dep_progunit *u);
 void dep_unit_forget(ca_context *c, dep_progunit *u);

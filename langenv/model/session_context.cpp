@@ -169,7 +169,7 @@ void *op_reallocate(runtime_session *, void *host, void *p, uint32_t, uint32_t l
 const char *op_option(runtime_session *, void *host)
 {
     auto *cx = static_cast<dep_session_context *>(host);
-    return cx->starting ? "S" : cx->compiling ? "[" : "";
+    return cx->starting ? "S" : cx->compile_source ? "[" : "";
 }
 
 int32_t op_source_reader(runtime_session *, void *host)
@@ -408,6 +408,8 @@ void depcxfree(dep_session_context *cx)
     }
     if (cx->handler_observers)
         dephdshutdown(c, cx->handle);
+    dep_host_objects_free(cx);
+    dep_host_packages_free(cx);
     // Contexts the host left go before the units they run.
     while (cx->executions && calpnitems(c, cx->executions) > 0)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));

@@ -31,6 +31,7 @@ struct cog_block {
     uint32_t return_size = 0;
     uint8_t return_descriptor = 0;
     uint8_t return_class = 0;
+    uint32_t return_type = 0;
     uint32_t max_frame = 0;
     uint32_t current_block = 0;
     uint32_t pending_temps = 0;
@@ -120,6 +121,8 @@ void cog_release_to(cog_state &, cog_block &, uint32_t pending);
 
 // ---- Types
 uint8_t cogcls(runtime_session *, uint32_t type);
+// A record of exactly one integer-class component: generated as that integer.
+bool cog_handle_record(runtime_session *, uint32_t type);
 uint32_t cog_rounded(uint32_t size);
 
 // ---- Instruction table

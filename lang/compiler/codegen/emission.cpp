@@ -336,6 +336,22 @@ void cogpsc(cog_state &st, cog_block &bc, uint32_t constraint)
 
 // ---- Types
 
+bool cog_handle_record(runtime_session *s, uint32_t type)
+{
+    if (cog_kind(s, type) != D_RECORD)
+        return false;
+    std::vector<uint32_t> components = tre_list_at(s, type, AS_LIST);
+    if (components.size() != 1 || tre_list_at(s, tre_node_at(s, components[0], AS_ID), AS_LIST).size() != 1)
+        return false;
+    // The component's type mark names its type (BOOLEAN and enumerations are not handles).
+    uint32_t mark = tre_node_at(s, components[0], A_TYPE_SPEC);
+    if (cog_kind(s, mark) == D_CONSTRAINED)
+        mark = tre_node_at(s, mark, A_NAME);
+    uint32_t declared = tre_node_at(s, mark, S_DEFN);
+    uint32_t component = declared ? cogtyp(s, tre_node_at(s, declared, S_TYPE_SPEC), nullptr) : 0;
+    return cog_kind(s, component) == D_INTEGER;
+}
+
 uint8_t cogcls(runtime_session *s, uint32_t type)
 {
     switch (cog_kind(s, type)) {
@@ -347,6 +363,9 @@ uint8_t cogcls(runtime_session *s, uint32_t type)
     case D_CHAR_TYPE:
         return 8;
     case D_RECORD:
+        // A record of one integer (a handle of a host object) is that integer's value and
+        // indicator, as the hosts' interface functions take it.
+        return cog_handle_record(s, type) ? CLS_INTEGER : CLS_RECORD;
     case Q_TABLE_TYPE:
         return CLS_RECORD;
     case D_UNIVERSAL_REAL:
@@ -395,6 +414,8 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
         return 12;
     case D_RECORD:
     case Q_TABLE_TYPE: {
+        if (cog_handle_record(s, type))
+            return kHeaderSize[CLS_INTEGER] + 4;
         uint32_t size = 0;
         for (uint32_t decl : tre_list_at(s, type, AS_LIST)) {
             uint32_t component_constraint = 0;

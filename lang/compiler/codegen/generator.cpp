@@ -5,18 +5,22 @@
 // code, constants and entries to the unit's record.
 //
 // What is translated: standalone subprogram bodies and blocks with nested subprograms and
-// blocks; package specifications and bodies and units of one declaration; objects, parameters and results of the integer class (QRO_INTEGER and its
-// subtypes, BOOLEAN); user exceptions and the predefined ones; IF, the loops (plain, WHILE,
-// FOR over a range), EXIT, GOTO, RETURN, RAISE; calls of the unit's own subprograms, of
-// packages of other units, of interface routines and of built-in operations; objects of
-// packages of other units. Any other construct is reported through
-// cogbad, which abandons the unit, so a unit is either generated whole or not at all.
+// blocks; package specifications and bodies and units of one declaration; objects,
+// parameters and results of the integer class (QRO_INTEGER and its subtypes, BOOLEAN,
+// records of one integer), NUMBER, character and DATE (OUT and IN OUT ones by copy); record
+// objects of such components; user exceptions and the predefined ones; IF, the loops (plain,
+// WHILE, FOR over a range or a cursor), EXIT, GOTO, RETURN, RAISE; SQL statements and cursors
+// with parameters; calls of the unit's own subprograms, of packages of other units, of
+// interface routines and of built-in operations; objects of packages of other units. Any
+// other construct is reported through cogbad, which abandons the unit, so a unit is either
+// generated whole or not at all.
 //
 // The generator keeps what it lays out (offsets, levels, entries, fixup lists) in its own
 // maps by node rather than on the tree, and finds the enclosing scopes of EXIT, GOTO and
 // RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
 #include "numdate.h"
+#include "tree/tree_walk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +53,9 @@ struct Gen {
         std::vector<uint32_t> intos;
     };
     std::map<uint32_t, SqlCursor> cursors;  // by Q_SQL_STM
+    // The SQL text rebuilder lists a selected name (`r.field`) by its last name; this leads
+    // from that name back to the whole selection.
+    std::map<uint32_t, uint32_t> selection_of;
     std::map<uint32_t, uint32_t> cursor_query;  // cursor identifier -> its query's Q_SQL_STM
 
     explicit Gen(cog_state &state) : st(state), s(state.s) {}
@@ -94,6 +101,8 @@ struct Gen {
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
+    void null_reference(cog_block &bc, uint8_t cls);
+    void null_date(cog_block &bc);
     int32_t call(cog_block &bc, uint32_t c);
     void membership(cog_block &bc, uint32_t m);
     int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
@@ -107,6 +116,7 @@ struct Gen {
     void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
     void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
     void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    cog_var out_actual(cog_block &bc, uint32_t actual);
     std::vector<uint32_t> formals_of(uint32_t header);
     uint32_t formal_default(uint32_t formal);
     std::map<uint32_t, uint32_t> defaults;  // formal -> its default expression
@@ -121,10 +131,32 @@ struct Gen {
     void loop(cog_block &bc, uint32_t stm);
     void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
     std::vector<uint32_t> select_items(uint32_t select);
-    std::map<uint32_t, bool> number_fields;  // select items standing for a loop record's fields
+    std::map<uint32_t, uint8_t> loop_fields;  // select items standing for a loop record's fields: their class
+    uint8_t field_class(uint32_t item, uint32_t loop);
+    std::map<uint32_t, bool> cursor_params;  // a cursor's parameters: slots of its block's frame
+    bool by_address(uint32_t id) { return kind(id) == DI_IN && !cursor_params.count(id); }
+    void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
+    void bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at);
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
     void body(uint32_t b, uint8_t level);
     void parameters(cog_block &bc, uint32_t header);
+
+    // ---- records: a record object holds its components' slots one after another
+    struct Component {
+        uint32_t id;
+        uint8_t cls;
+        uint32_t type;
+        uint32_t offset;  // from the record's start
+        int64_t length, packed;
+        uint32_t size;
+    };
+    uint32_t record_size(uint32_t type) { return record_layout(type).back().offset + record_layout(type).back().size; }
+    std::map<uint32_t, std::vector<Component>> record_layouts;  // by record type
+    const std::vector<Component> &record_layout(uint32_t type);
+    uint32_t bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at);
+    void initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed);
+    bool component_access(cog_block &bc, uint32_t n, cog_var *v);
+    void copy_record(cog_block &bc, const cog_var &target, uint32_t source);
 
     // ---- packages
     uint32_t slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed);
@@ -319,6 +351,15 @@ void Gen::prepare_cursors(uint32_t root_body)
         uint32_t stm = node(wrapper, A_STM);
         if (!tresqs(s, stm))
             return;
+        struct Walk {
+            runtime_session *s;
+            ptf_walk *w;
+            ~Walk() { ptffre(s, w); }
+        } walk{s, ptfcre(s)};
+        ptfbeg(s, stm, walk.w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, stm, walk.w); n; n = ptfnxt(s, stm, walk.w))
+            if (kind(n) == D_SELECTED)
+                selection_of[node(n, A_DESIGNATOR_CHAR)] = n;
         sql_builder_reset(&b);
         sql_rebuild(s, &b, stm);
         SqlCursor c;
@@ -363,11 +404,29 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 // instruction with one type byte per item. A define item and an integer or date bind item
 // is its slot's address; a character or number bind item is the address of its value, which
 // an IN parameter's slot already holds.
-void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &list_items, bool binds)
+void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
+    // A record target stands for its components, listed like the items, the last first.
+    std::vector<cog_var> list_items;
+    for (uint32_t it : given) {
+        auto whole = selection_of.find(it);
+        cog_var v = describe(bc, whole == selection_of.end() ? it : whole->second);
+        if (v.cls != CLS_RECORD || binds) {
+            list_items.push_back(v);
+            continue;
+        }
+        const std::vector<Component> &layout = record_layout(v.type);
+        for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
+            cog_var component = v;
+            component.offset += c->offset;
+            component.cls = c->cls;
+            component.type = c->type;
+            list_items.push_back(component);
+        }
+    }
     std::vector<uint8_t> types;
-    for (uint32_t it : list_items) {
-        cog_var v = describe(bc, it);
+    for (const cog_var &v : list_items) {
+        uint32_t it = v.node;
         switch (v.cls) {
         case CLS_INTEGER:
             types.push_back(3);
@@ -385,7 +444,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             pppjmp(s, 30815);
         }
         if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
-            uint8_t push = kind(definition(it)) == DI_IN ? 0 : v.cls == 8 ? 53 : 52;
+            uint8_t push = kind(it) != D_SELECTED && by_address(definition(it)) ? 0 : v.cls == 8 ? 53 : 52;
             cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
         } else {
             cogins(st, bc, 46);
@@ -400,6 +459,59 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
     for (uint8_t type : types)
         cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+}
+
+// A cursor's parameters are slots of the frame of the block that declares it, null until an
+// OPEN or a cursor FOR loop gives them values; the query binds them like variables. A
+// character parameter without a length takes up to 255 characters.
+void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
+{
+    for (uint32_t decl : items(node(cursor_body, A_HEADER), AS_PARAM)) {
+        if (kind(decl) != D_IN)
+            cogbad(st, "block item", decl);
+        uint32_t spec = node(decl, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        for (uint32_t id : items(decl, AS_ID)) {
+            cursor_params[id] = true;
+            defaults[id] = node(decl, A_EXP_VOID);
+            if (!constraint && class_of(id) == 8) {
+                st.offsets[id] = bc.frame_offset;
+                st.levels[id] = bc.level;
+                bc.frame_offset += cog_rounded(8 + 255 + 4);
+                bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+                cog_var v = describe(bc, id);
+                cogint(st, bc, 255);
+                cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
+            } else {
+                declare(bc, id, 0, constraint);
+            }
+        }
+    }
+}
+
+// The values of a cursor's parameters before it opens: the actuals in order, then the
+// defaults of the parameters left out.
+void Gen::bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at)
+{
+    std::vector<uint32_t> formals = formals_of(node(cursor, S_SPEC));
+    if (actuals.size() > formals.size())
+        cogbad(st, "statement", at);
+    for (size_t i = 0; i < formals.size(); ++i) {
+        uint32_t value = i < actuals.size() ? actuals[i] : formal_default(formals[i]);
+        if (!value || !cursor_params.count(formals[i]))
+            cogbad(st, "statement", at);
+        cog_var v = describe(bc, formals[i]);
+        if (v.cls == CLS_NUMBER) {
+            store_number(bc, v, value);
+        } else if (v.cls == 8) {
+            store_text(bc, v, value);
+        } else if (v.cls == CLS_DATE) {
+            store_date(bc, v, value);
+        } else {
+            this->value(bc, value, true);
+            store_integer(bc, v, false);
+        }
+    }
 }
 
 void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
@@ -432,8 +544,7 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         return;
     }
     case Q_OPEN: {
-        if (!items(stm, AS_PARAM_ASSOC).empty())
-            cogbad(st, "statement", wrapper);
+        bind_cursor_params(bc, node(node(stm, A_NAME), S_DEFN), items(stm, AS_PARAM_ASSOC), wrapper);
         const SqlCursor &c = named_cursor(node(stm, A_NAME));
         if (!c.binds.empty())
             item_list(bc, c, c.binds, true);
@@ -499,10 +610,24 @@ void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
 
 uint32_t Gen::definition(uint32_t n)
 {
-    if (number_fields.count(n))
+    if (loop_fields.count(n))
         return n;
-    if (kind(n) == D_SELECTED)
+    if (kind(n) == D_SELECTED) {
+        // A component of an object (not a name of a package) is one of a handle record,
+        // which is the record's own slot.
+        uint32_t object = definition(node(n, A_NAME));
+        int32_t k = kind(object);
+        if (k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT) {
+            uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+            if (cog_handle_record(s, type))
+                return object;
+            if (kind(type) != D_RECORD)
+                cogbad(st, "expression name", n);
+            // A component of another record: its declaration (describe places it).
+            return node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
+        }
         n = node(n, A_DESIGNATOR_CHAR);
+    }
     switch (kind(n)) {
     case DI_VAR:
     case DI_CONST:
@@ -527,8 +652,11 @@ int32_t Gen::expression_kind(uint32_t n)
     return k;
 }
 
-cog_var Gen::describe(cog_block &, uint32_t n)
+cog_var Gen::describe(cog_block &bc, uint32_t n)
 {
+    cog_var component;
+    if (component_access(bc, n, &component))
+        return component;
     uint32_t id = definition(n);
     if (id && static_cast<int32_t>(id >> 16) != st.unit_slot && (kind(id) == DI_VAR || kind(id) == DI_CONST))
         foreign_spec(static_cast<int32_t>(id >> 16));
@@ -540,10 +668,10 @@ cog_var Gen::describe(cog_block &, uint32_t n)
     v.level = st.levels[id];
     v.offset = at->second;
     v.node = n;
-    if (number_fields.count(id)) {
-        // A field of a cursor loop's record: a NUMBER slot of the frame.
+    if (loop_fields.count(id)) {
+        // A field of a cursor loop's record: a slot of the frame.
         v.area = AREA_LOCAL;
-        v.cls = CLS_NUMBER;
+        v.cls = loop_fields[id];
         return v;
     }
     switch (kind(id)) {
@@ -564,7 +692,7 @@ cog_var Gen::describe(cog_block &, uint32_t n)
     case DI_IN:
     case DI_OUT:
     case DI_IN_OUT:
-        v.area = AREA_PARAM;
+        v.area = cursor_params.count(id) ? AREA_LOCAL : AREA_PARAM;
         break;
     default:
         pppjmp(s, 30504);
@@ -723,6 +851,26 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
     return offset;
 }
 
+// The address of a null number or character value in the constant pool (a number's
+// indicator says null; a character value of length 0 is null).
+void Gen::null_reference(cog_block &bc, uint8_t cls)
+{
+    uint32_t at = 0;
+    uint8_t *item = cogcns(st, 4, &at);
+    if (cls == CLS_NUMBER)
+        item[0] = item[1] = 0xFF;
+    cogins(st, bc, 46);
+    cogopd(st, at, AREA_POOL);
+}
+
+// A null date's three words.
+void Gen::null_date(cog_block &bc)
+{
+    cogins(st, bc, 71);
+    cogins(st, bc, 71);
+    cogins(st, bc, 187);
+}
+
 // A number value for an operation: one word, the address of the value (a constant-pool item,
 // a variable's storage, or a temporary that opcode 188 made room for and 189 releases).
 void Gen::number_value(cog_block &bc, uint32_t n)
@@ -734,14 +882,9 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         cogopd(st, at, AREA_POOL);
         return;
     }
-    case D_NULL_ACCESS: {
-        uint32_t at = 0;
-        uint8_t *item = cogcns(st, 4, &at);
-        item[0] = item[1] = 0xFF;
-        cogins(st, bc, 46);
-        cogopd(st, at, AREA_POOL);
+    case D_NULL_ACCESS:
+        null_reference(bc, CLS_NUMBER);
         return;
-    }
     case D_PARENTHESIZED:
         number_value(bc, node(n, A_EXP));
         return;
@@ -756,8 +899,10 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (number_fields.count(d)) {
+        if (loop_fields.count(d)) {
             cog_var v = describe(bc, n);
+            if (v.cls != CLS_NUMBER)
+                cogbad(st, "TYPE", n);
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
             return;
         }
@@ -767,7 +912,7 @@ void Gen::number_value(cog_block &bc, uint32_t n)
         if (v.cls != CLS_NUMBER)
             cogbad(st, "TYPE", n);
         // An IN parameter's slot holds the address of the caller's value.
-        cogopr(st, bc, k == DI_IN ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
+        cogopr(st, bc, by_address(d) ? 0 : 52, 1, 0, 0, &v, 0, nullptr);
         return;
     }
     default:
@@ -798,13 +943,9 @@ void Gen::text_value(cog_block &bc, uint32_t n)
         cogopd(st, at, AREA_POOL);
         return;
     }
-    case D_NULL_ACCESS: {
-        uint32_t at = 0;
-        cogcns(st, 4, &at);
-        cogins(st, bc, 46);
-        cogopd(st, at, AREA_POOL);
+    case D_NULL_ACCESS:
+        null_reference(bc, 8);
         return;
-    }
     case D_PARENTHESIZED:
         text_value(bc, node(n, A_EXP));
         return;
@@ -819,12 +960,12 @@ void Gen::text_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "character expression", n);
         cog_var v = describe(bc, n);
         if (v.cls != 8)
             cogbad(st, "TYPE", n);
-        cogopr(st, bc, k == DI_IN ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
+        cogopr(st, bc, by_address(d) ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
         return;
     }
     default:
@@ -838,9 +979,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NULL_ACCESS:
-        cogins(st, bc, 71);
-        cogins(st, bc, 71);
-        cogins(st, bc, 187);
+        null_date(bc);
         return;
     case D_PARENTHESIZED:
         date_value(bc, node(n, A_EXP));
@@ -864,7 +1003,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
     case DI_USED_NAME: {
         uint32_t d = definition(n);
         int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "date expression", n);
         cog_var v = describe(bc, n);
         if (v.cls != CLS_DATE)
@@ -1043,6 +1182,37 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             date_value(bc, actuals[i]);
             continue;
         }
+        if (cls == CLS_RECORD && mode != 4 && kind(type) == D_RECORD) {
+            // A record passes as a copy of its slots, which an IN OUT one is stored back from.
+            cog_var v = mode == 3 ? describe(bc, actuals[i]) : out_actual(bc, actuals[i]);
+            if (v.type != type)
+                cogbad(st, "TYPE", actuals[i]);
+            uint32_t size = record_size(type);
+            cogint(st, bc, size);
+            cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+            continue;
+        }
+        if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
+            // OUT and IN OUT pass by copy: a number or character actual as the slot of a
+            // temporary copy of it (an empty one for OUT) that has the actual's length or
+            // constraint, a date as its value (null for OUT); each is stored back after the
+            // call, so an exception in the callee leaves the actual as it was.
+            cog_var v = out_actual(bc, actuals[i]);
+            if (v.cls != cls)
+                cogbad(st, "TYPE", actuals[i]);
+            if (cls == CLS_DATE) {
+                if (mode == 4)
+                    null_date(bc);
+                else
+                    date_value(bc, actuals[i]);
+                continue;
+            }
+            uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
+            cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
+            ++bc.pending_temps;
+            continue;
+        }
         if (!type || cogcls(s, type) != CLS_INTEGER)
             cogbad(st, "TYPE", actuals[i]);
         if (mode == 4) {
@@ -1110,10 +1280,11 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
 void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
 {
     for (size_t i = 0; i < formals.size(); ++i) {
-        if (kind(formals[i]) == DI_IN && class_of(formals[i]) == CLS_DATE) {
-            cogint(st, bc, 12);
+        if (kind(formals[i]) == DI_IN && (class_of(formals[i]) == CLS_DATE || class_of(formals[i]) == CLS_RECORD)) {
+            uint32_t size = class_of(formals[i]) == CLS_DATE ? 12 : record_size(cogtyp(s, node(formals[i], S_OBJ_TYPE), nullptr));
+            cogint(st, bc, size);
             cogins(st, bc, 186);
-            cog_adjust(st, bc, -4, 30686);
+            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
             continue;
         }
         if (kind(formals[i]) == DI_IN) {
@@ -1125,12 +1296,35 @@ void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const s
         }
         if (i >= actuals.size())
             pppjmp(s, 30203);
-        uint32_t d = definition(actuals[i]);
-        int32_t k = kind(d);
-        if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
-            cogbad(st, "OUT or IN OUT param improper in cogpop()", actuals[i]);
-        store_integer(bc, describe(bc, actuals[i]), false);
+        cog_var v = out_actual(bc, actuals[i]);
+        if (v.cls == CLS_NUMBER || v.cls == 8) {
+            // The copy's address is left under its length word.
+            cogins(st, bc, 180);
+            cogopr(st, bc, v.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &v, 0, nullptr);
+        } else if (v.cls == CLS_DATE) {
+            if (v.not_null)
+                cogins(st, bc, 199);
+            cogint(st, bc, 12);
+            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, -4, 30686);
+        } else if (v.cls == CLS_RECORD) {
+            uint32_t size = record_size(v.type);
+            cogint(st, bc, size);
+            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        } else {
+            store_integer(bc, v, false);
+        }
     }
+}
+
+// The variable an OUT or IN OUT actual names.
+cog_var Gen::out_actual(cog_block &bc, uint32_t actual)
+{
+    int32_t k = kind(definition(actual));
+    if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
+        cogbad(st, "OUT or IN OUT param improper in cogpop()", actual);
+    return describe(bc, actual);
 }
 
 // ---- Conditions
@@ -1276,6 +1470,10 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "left-side improper in assign", target);
     cog_var var = describe(bc, target);
+    if (var.cls == CLS_RECORD) {
+        copy_record(bc, var, v);
+        return;
+    }
     if (var.cls == CLS_NUMBER) {
         store_number(bc, var, v);
         return;
@@ -1348,70 +1546,201 @@ uint32_t Gen::slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64
 {
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
     uint8_t cls = type ? cogcls(s, type) : 0;
+    *length = 1;
+    *packed = 0;
+    if (cls == CLS_RECORD && kind(type) == D_RECORD)
+        return record_size(type);
     if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
         cogbad(st, "block item", id);
-    // The declaration's constraint, written as arguments of the type mark: a character
-    // slot's maximum length (one character when none is given), a number's precision and
-    // scale (packed as the slot's initialisation takes them).
+    uint32_t size = bounds_of(constraint, cls, length, packed, id);
+    return cls == 8 || cls == CLS_NUMBER ? size : cog_rounded(cogsiz(s, type, 0));
+}
+
+// A slot's size from its class and the declaration's constraint, written as arguments of
+// the type mark: a character slot's maximum length (one character when none is given), a
+// number's precision and scale (packed as the slot's initialisation takes them).
+uint32_t Gen::bounds_of(uint32_t constraint, uint8_t cls, int64_t *length, int64_t *packed, uint32_t at)
+{
     std::vector<uint32_t> bounds = kind(constraint) == DS_APPLY ? list(constraint, AS_LIST) : std::vector<uint32_t>{};
     for (uint32_t b : bounds)
         if (kind(b) != D_NUMERIC_LITERAL)
-            cogbad(st, "TYPE", id);
+            cogbad(st, "TYPE", at);
     *length = 1;
     *packed = 0;
     if (cls == 8 && !bounds.empty()) {
         *length = cog_literal_value(s, bounds[0]);
         if (*length < 1 || *length > 32767)
-            cogbad(st, "TYPE", id);
+            cogbad(st, "TYPE", at);
     }
     if (cls == CLS_NUMBER && !bounds.empty())
         *packed = cog_literal_value(s, bounds[0]) * 65536 + (bounds.size() > 1 ? cog_literal_value(s, bounds[1]) : 0);
-    return cog_rounded(cls == 8 ? static_cast<uint32_t>(8 + *length + 4) : cogsiz(s, type, 0));
+    switch (cls) {
+    case 8:
+        return cog_rounded(static_cast<uint32_t>(8 + *length + 4));
+    case CLS_NUMBER:
+        return cog_rounded(8 + 25);
+    case CLS_DATE:
+        return 12;
+    default:
+        return 8;
+    }
+}
+
+// The components of a record type of integer, NUMBER, character and DATE components (no
+// record within a record), laid out once per type.
+const std::vector<Gen::Component> &Gen::record_layout(uint32_t type)
+{
+    auto known = record_layouts.find(type);
+    if (known != record_layouts.end())
+        return known->second;
+    std::vector<Component> layout;
+    uint32_t offset = 0;
+    for (uint32_t decl : tre_list_at(s, type, AS_LIST)) {
+        uint32_t spec = node(decl, A_TYPE_SPEC);
+        uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        uint32_t mark = kind(spec) == D_CONSTRAINED ? node(spec, A_NAME) : spec;
+        uint32_t declared = node(mark, S_DEFN);
+        uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
+        int32_t k = kind(component_type);
+        if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
+            !cog_handle_record(s, component_type))
+            cogbad(st, "TYPE", decl);
+        uint8_t cls = cogcls(s, component_type);
+        for (uint32_t id : items(decl, AS_ID)) {
+            Component c{id, cls, component_type, offset, 1, 0, 0};
+            c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
+            offset += c.size;
+            layout.push_back(c);
+        }
+    }
+    if (layout.empty())
+        cogbad(st, "TYPE", type);
+    return record_layouts[type] = layout;
+}
+
+// `object.component` of a record object that is not a handle: the component's slot inside
+// the object's; false for any other node.
+bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
+{
+    if (kind(n) != D_SELECTED)
+        return false;
+    uint32_t object = definition(node(n, A_NAME));
+    int32_t k = kind(object);
+    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        return false;
+    uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
+    if (kind(type) != D_RECORD || cog_handle_record(s, type))
+        return false;
+    uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
+    for (const Component &c : record_layout(type))
+        if (c.id == component) {
+            *v = describe(bc, object);
+            v->offset += c.offset;
+            v->cls = c.cls;
+            v->type = c.type;
+            v->constraint = 0;
+            v->node = n;
+            return true;
+        }
+    cogbad(st, "expression name", n);
+}
+
+// Stores the components of the record `source` into those of the record object `target`, one
+// by one (numbers and characters from their storage, dates and integers by value).
+void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
+{
+    if (expression_kind(source) == D_FUNCTION_CALL) {
+        // Room for the result after the arguments, then its slots into the target's.
+        uint32_t size = record_size(target.type);
+        cogint(st, bc, size);
+        cogins(st, bc, 185);
+        cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+        call(bc, source);
+        cogint(st, bc, size);
+        cogopr(st, bc, 60, 1, 0, 0, &target, 0, nullptr);
+        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        return;
+    }
+    int32_t k = kind(definition(source));
+    if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
+        cogbad(st, "TYPE", source);
+    cog_var from = describe(bc, source);
+    if (from.type != target.type || kind(target.type) != D_RECORD)
+        cogbad(st, "TYPE", source);
+    for (const Component &c : record_layout(target.type)) {
+        cog_var to = target, at = from;
+        to.offset += c.offset;
+        at.offset += c.offset;
+        to.cls = at.cls = c.cls;
+        switch (c.cls) {
+        case CLS_NUMBER:
+        case 8:
+            cogopr(st, bc, c.cls == 8 ? 53 : 52, 1, 0, 0, &at, 0, nullptr);
+            cogopr(st, bc, c.cls == 8 ? 62 : 61, 1, 0, 0, &to, 0, nullptr);
+            break;
+        case CLS_DATE:
+            cogint(st, bc, 12);
+            cogopr(st, bc, 50, 1, 0, 0, &at, 0, nullptr);
+            cog_adjust(st, bc, 2, 30686);
+            cogint(st, bc, 12);
+            cogopr(st, bc, 60, 1, 0, 0, &to, 0, nullptr);
+            cog_adjust(st, bc, -4, 30686);
+            break;
+        default:
+            cogopr(st, bc, 256, 1, 0, 0, &at, 0, nullptr);
+            store_integer(bc, to, false);
+        }
+    }
 }
 
 void Gen::declare(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
 {
     int64_t length = 1, packed = 0;
     uint32_t size = slot_size(id, constraint, &length, &packed);
-    uint8_t cls = cogcls(s, cogtyp(s, node(id, S_OBJ_TYPE), nullptr));
+    uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
+    uint8_t cls = cogcls(s, type);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
     bc.frame_offset += size;
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
     cog_var v = describe(bc, id);
-    if (cls == CLS_NUMBER) {
-        // The slot gets its precision and scale, and starts null.
-        cogint(st, bc, packed);
-        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
-        if (init)
-            store_number(bc, v, init);
-        return;
-    }
-    if (cls == 8) {
-        // The slot gets its maximum length and starts null.
-        cogint(st, bc, length);
-        cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
-        if (init)
-            store_text(bc, v, init);
-        return;
-    }
-    if (cls == CLS_DATE) {
-        if (init) {
-            store_date(bc, v, init);
-        } else {
-            // The slot starts null.
-            cogins(st, bc, 187);
-            cogins(st, bc, 9);
-            cogvar(st, bc, v, true);
+    if (cls == CLS_RECORD) {
+        // Every component starts as an object of its own type would.
+        for (const Component &c : record_layout(type)) {
+            cog_var component = v;
+            component.offset += c.offset;
+            component.cls = c.cls;
+            component.not_null = false;
+            initialise(bc, component, c.cls, c.length, c.packed);
         }
+        if (init)
+            copy_record(bc, v, init);
         return;
     }
-    if (init) {
+    initialise(bc, v, cls, length, packed);
+    if (!init)
+        return;
+    if (cls == CLS_NUMBER) {
+        store_number(bc, v, init);
+    } else if (cls == 8) {
+        store_text(bc, v, init);
+    } else if (cls == CLS_DATE) {
+        store_date(bc, v, init);
+    } else {
         value(bc, init, true);
         store_integer(bc, v, false);
-    } else if (!v.not_null) {
-        // The slot starts null.
+    }
+}
+
+// A new slot: a number's precision and scale, a character slot's maximum length; null
+// unless it must not be.
+void Gen::initialise(cog_block &bc, const cog_var &v, uint8_t cls, int64_t length, int64_t packed)
+{
+    if (cls == CLS_NUMBER || cls == 8) {
+        cogint(st, bc, cls == 8 ? length : packed);
+        cogopr(st, bc, cls == 8 ? 55 : 56, 1, 0, 0, &v, 0, nullptr);
+    } else if (cls == CLS_DATE || !v.not_null) {
         cogins(st, bc, 187);
         cogins(st, bc, 9);
         cogvar(st, bc, v, true);
@@ -1439,10 +1768,13 @@ void Gen::item(cog_block &bc, uint32_t it, int32_t pass)
     case D_PRAGMA:
     case D_SUBPROGRAM_DECL:
     case D_CURSOR_DECL:
+    case D_TYPE:
+    case D_SUBTYPE:
         return;
     case D_CURSOR_BODY:
-        // The cursor comes into scope.
+        // The cursor comes into scope, with its parameters.
         if (pass == 0) {
+            declare_cursor_params(bc, it);
             cursor_number(bc, named_cursor_of(it));
             cogins(st, bc, 149);
         }
@@ -1629,13 +1961,41 @@ std::vector<uint32_t> Gen::select_items(uint32_t select)
     return written;
 }
 
-// A cursor FOR loop: the record's fields are NUMBER slots of the frame, defined once as the
-// cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
+// The class of a cursor loop record's field: that of the type the analysis gave its uses in
+// the loop (`r.field`); a field the loop never uses is fetched as text, which every column
+// converts to.
+uint8_t Gen::field_class(uint32_t item, uint32_t loop)
+{
+    struct Walk {
+        runtime_session *s;
+        ptf_walk *w;
+        ~Walk() { ptffre(s, w); }
+    } walk{s, ptfcre(s)};
+    ptfbeg(s, loop, walk.w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, loop, walk.w); n; n = ptfnxt(s, loop, walk.w)) {
+        if (kind(n) != D_SELECTED || node(node(n, A_DESIGNATOR_CHAR), S_DEFN) != item)
+            continue;
+        switch (kind(cogtyp(s, node(n, S_EXP_TYPE), nullptr))) {
+        case D_CHAR_TYPE:
+            return 8;
+        case D_DATE_TYPE:
+            return CLS_DATE;
+        default:
+            return CLS_NUMBER;
+        }
+    }
+    return 8;
+}
+
+// A cursor FOR loop: the record's fields are slots of the frame (a character one holds up to
+// 255 characters), defined once as the cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
 // releases the cursor of an inline SELECT), however the loop is left.
 void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
 {
     uint32_t range = node(scheme, A_DSCRT_RANGE);
     const SqlCursor *c = nullptr;
+    std::vector<uint32_t> cursor_arguments;
+    uint32_t cursor_with_arguments = 0;
     bool inline_select = kind(range) == Q_SQL_STM;
     uint32_t query = 0;
     if (inline_select) {
@@ -1647,6 +2007,12 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     } else if (kind(range) == DI_USED_NAME) {
         c = &named_cursor(range);
         query = node(cursor_query[node(range, S_DEFN)], A_STM);
+    } else if (uint32_t name = node(range, A_NAME); kind(name) == DI_USED_NAME && cursor_query.count(node(name, S_DEFN))) {
+        // A cursor with its arguments.
+        c = &named_cursor(name);
+        query = node(cursor_query[node(name, S_DEFN)], A_STM);
+        cursor_arguments = items(range, AS_APPLY);
+        cursor_with_arguments = node(name, S_DEFN);
     } else {
         cogbad(st, "statement", range);
     }
@@ -1654,15 +2020,22 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         cogbad(st, "statement", scheme);
     std::vector<uint32_t> fields = select_items(query);
     for (uint32_t f : fields) {
-        number_fields[f] = true;
+        uint8_t cls = field_class(f, stm);
+        loop_fields[f] = cls;
         st.offsets[f] = bc.frame_offset;
         st.levels[f] = bc.level;
-        bc.frame_offset += cog_rounded(8 + 25);
+        bc.frame_offset += cls == CLS_DATE ? 12 : cog_rounded(cls == 8 ? 8 + 255 + 4 : 8 + 25);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         cog_var v = describe(bc, f);
-        cogint(st, bc, 0);
-        cogopr(st, bc, 56, 1, 0, 0, &v, 0, nullptr);
+        if (cls == CLS_DATE) {
+            cogins(st, bc, 187);
+            cogins(st, bc, 9);
+            cogvar(st, bc, v, true);
+        } else {
+            cogint(st, bc, cls == 8 ? 255 : 0);
+            cogopr(st, bc, cls == 8 ? 55 : 56, 1, 0, 0, &v, 0, nullptr);
+        }
     }
     if (inline_select) {
         cursor_number(bc, *c);
@@ -1672,6 +2045,8 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cogins(st, bc, 145);
     cog_put16(st, 0);
     scopes.push_back({stm, true, true});
+    if (cursor_with_arguments)
+        bind_cursor_params(bc, cursor_with_arguments, cursor_arguments, range);
     if (!c->binds.empty())
         item_list(bc, *c, c->binds, true);
     cursor_number(bc, *c);
@@ -1689,8 +2064,8 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cursor_number(bc, *c);
     cogins(st, bc, 165);
     cog_put16(st, static_cast<uint32_t>(defines.size()));
-    for (size_t i = 0; i < defines.size(); ++i)
-        cog_put8(st, 2);
+    for (uint32_t f : defines)
+        cog_put8(st, loop_fields[f] == CLS_DATE ? 12 : loop_fields[f] == 8 ? 1 : 2);
     cog_adjust(st, bc, -static_cast<int32_t>(defines.size() + 1), 30886);
     uint32_t top = cogpos(st);
     cursor_number(bc, *c);
@@ -1827,9 +2202,19 @@ void Gen::statement(cog_block &bc, uint32_t stm)
                 cogopd(st, slot, AREA_PARAM);
                 cogins(st, bc, 9);
                 cogopd(st, slot + 4, AREA_PARAM);
-            } else if (bc.return_class == CLS_DATE) {
-                date_value(bc, v);
-                for (uint32_t word = 0; word < 12; word += 4) {
+            } else if (bc.return_class == CLS_DATE || bc.return_class == CLS_RECORD) {
+                if (bc.return_class == CLS_DATE) {
+                    date_value(bc, v);
+                } else {
+                    // A record's slots, copied into the room the caller made.
+                    cog_var from = describe(bc, v);
+                    if (from.type != bc.return_type)
+                        cogbad(st, "TYPE", v);
+                    cogint(st, bc, bc.return_size);
+                    cogopr(st, bc, 50, 1, 0, 0, &from, 0, nullptr);
+                    cog_adjust(st, bc, static_cast<int32_t>(bc.return_size / 4) - 1, 30686);
+                }
+                for (uint32_t word = 0; word < bc.return_size; word += 4) {
                     cogins(st, bc, 9);
                     cogopd(st, slot + word, AREA_PARAM);
                 }
@@ -1892,8 +2277,18 @@ void Gen::parameters(cog_block &bc, uint32_t header)
                 bc.param_offset += 4;
                 continue;
             }
-            if (type && cogcls(s, type) == CLS_DATE && k == D_IN) {
+            if (type && cogcls(s, type) == CLS_DATE) {
                 bc.param_offset += 12;
+                continue;
+            }
+            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD && k != D_OUT) {
+                // The copy of the caller's record.
+                bc.param_offset += record_size(type);
+                continue;
+            }
+            if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8)) {
+                // The slot of the caller's copy.
+                bc.param_offset += 8;
                 continue;
             }
             if (!type || cogcls(s, type) != CLS_INTEGER)
@@ -1908,10 +2303,12 @@ void Gen::parameters(cog_block &bc, uint32_t header)
         uint32_t mark = node(header, A_NAME_VOID);
         uint32_t type = cogtyp(s, node(node(mark, S_DEFN), S_TYPE_SPEC), nullptr);
         uint8_t cls = type ? cogcls(s, type) : 0;
-        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE)
+        bool record = cls == CLS_RECORD && kind(type) == D_RECORD;
+        if (cls != CLS_INTEGER && cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE && !record)
             cogbad(st, "TYPE", header);
         bc.return_class = cls;
-        bc.return_size = cls == CLS_DATE ? 12 : 8;
+        bc.return_type = type;
+        bc.return_size = record ? record_size(type) : cls == CLS_DATE ? 12 : 8;
         bc.return_descriptor = cogdsc(bc.param_offset, AREA_PARAM);
         bc.param_offset += bc.return_size;
     }
@@ -2022,18 +2419,27 @@ uint32_t Gen::package_decl_of(const std::string &name)
 }
 
 // The entry that a package specification reserves for a subprogram body of the package:
-// the declaration of the same name and parameter count; 0 for a subprogram of the body only.
+// the declaration of the same name whose parameters agree in number, mode and class (so that
+// overloads find their own); 0 for a subprogram of the body only.
 int32_t Gen::spec_entry(uint32_t spec_decl, uint32_t body_id)
 {
     std::string name = sym(body_id);
-    size_t count = formals_of(node(body_id, S_SPEC)).size();
+    std::vector<uint32_t> formals = formals_of(node(body_id, S_SPEC));
+    auto agree = [&](const std::vector<uint32_t> &other) {
+        if (other.size() != formals.size())
+            return false;
+        for (size_t i = 0; i < formals.size(); ++i)
+            if (kind(other[i]) != kind(formals[i]) || class_of(other[i]) != class_of(formals[i]))
+                return false;
+        return true;
+    };
     int32_t entry = 0;
     for (uint32_t it : items(node(spec_decl, A_PACKAGE_DEF), AS_DECL1)) {
         if (kind(it) != D_SUBPROGRAM_DECL)
             continue;
         ++entry;
         uint32_t id = node(it, A_DESIGNATOR);
-        if (sym(id) == name && formals_of(node(it, A_HEADER)).size() == count)
+        if (sym(id) == name && agree(formals_of(node(it, A_HEADER))))
             return entry;
     }
     return 0;

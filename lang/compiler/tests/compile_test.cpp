@@ -171,7 +171,8 @@ TEST_F(Compile, PhasesEndCleanlyWhereTheUnitStops)
     // A clean unit passes its analysis and reaches code generation; one holding a construct
     // the generator does not translate ends abnormally and, compiled under an enclosing unit,
     // is also taken off its child list.
-    source("DECLARE TYPE pair IS RECORD (a NUMBER, b NUMBER); BEGIN NULL; END;");
+    source("DECLARE TYPE pair IS RECORD (a NUMBER, b NUMBER); TYPE nest IS RECORD (p pair, c NUMBER); n nest;\n"
+           "BEGIN NULL; END;");
     EXPECT_EQ(pcicmp(s, outer, 0), nullptr);
     EXPECT_TRUE(t.host.saw("COG Abnormal termination"));
     EXPECT_EQ(outer->first_child, nullptr);

@@ -109,4 +109,8 @@ const qro_builtin_handler qro_builtin_table[QRO_BUILTIN_COUNT + 1] = {
     blt_nlssort, blt_nls_upper, blt_nls_lower, blt_nls_initcap,            // 60-63
     blt_lengthb, blt_substrb, blt_instrb, blt_to_single_byte, blt_to_multi_byte, blt_convert,  // 64-69
     blt_to_date, blt_to_number, blt_date_to_char, blt_number_to_char,      // 70-73
+    blt_is_not_null_date, blt_is_not_null_integer, blt_is_not_null_text, blt_is_not_null_number,  // 74-77
+    blt_is_not_null_boolean,                                               // 78
+    blt_abs, blt_ceil, blt_floor, blt_mod, blt_power, blt_sysdate,         // 79-84
+    blt_number_text,                                                       // 85
 };

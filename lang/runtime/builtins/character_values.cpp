@@ -46,7 +46,10 @@ int32_t evcstu(execution_record *er, int16_t null_flag, uint16_t length, const u
     if (grow && !storage)
         return QRO_VALUE_ERROR;
     if (first || grow) {
-        qrm_slot_allocate(er, slot, length + 4u);
+        if (first)
+            qrm_temporary_allocate(er, slot, length + 4u);
+        else
+            qrm_slot_allocate(er, slot, length + 4u);
         if (first && running_code_version(er) >= QRO_CODE_VERSION)
             qrm_put32(er, slot, length);
     }

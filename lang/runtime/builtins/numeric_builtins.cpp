@@ -103,6 +103,223 @@ void blt_is_null_boolean(execution_record *er, qaddr p)
     a.set_boolean(2, a.is_null_cell(0));
 }
 
+void blt_is_not_null_date(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.set_boolean(3, !a.is_null_cell(0));
+}
+
+void blt_is_not_null_integer(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.set_boolean(2, !a.is_null_cell(0));
+}
+
+void blt_is_not_null_text(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.set_boolean(1, !is_null(a.chars(0)));
+}
+
+void blt_is_not_null_number(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.set_boolean(1, a.number(0) != nullptr);
+}
+
+void blt_is_not_null_boolean(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    a.set_boolean(2, !a.is_null_cell(0));
+}
+
+// ABS, CEIL, FLOOR, MOD and POWER on numbers, exact in the number library's arithmetic.
+namespace {
+
+// The largest integer not above v.
+void number_floor(const uint8_t *v, uint8_t *out)
+{
+    uint8_t fraction[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_fraction(v, fraction);
+    numdate::evnsub(v, fraction, out);
+    if (numdate::evn_is_negative(v) && !numdate::evn_is_zero(fraction)) {
+        uint8_t one[numdate::EVN_VALUE_SIZE], whole[numdate::EVN_VALUE_SIZE];
+        numdate::evn_from_int64(1, one);
+        std::memcpy(whole, out, sizeof whole);
+        numdate::evnsub(whole, one, out);
+    }
+}
+
+// The argument of a one-number function, or null (the result then is null too).
+const uint8_t *only_number(cells &a, int result)
+{
+    const uint8_t *n = a.number(0);
+    if (!n)
+        store_number(a, result, nullptr);
+    return n;
+}
+
+} // namespace
+
+void blt_abs(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *n = only_number(a, 1);
+    if (!n)
+        return;
+    uint8_t out[numdate::EVN_VALUE_SIZE] = {};
+    std::memcpy(out, n, 1u + n[0]);
+    if (numdate::evn_is_negative(out))
+        numdate::evnneg(out);
+    store_number(a, 1, out);
+}
+
+void blt_floor(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *n = only_number(a, 1);
+    if (!n)
+        return;
+    uint8_t out[numdate::EVN_VALUE_SIZE] = {};
+    number_floor(n, out);
+    store_number(a, 1, out);
+}
+
+void blt_ceil(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *n = only_number(a, 1);
+    if (!n)
+        return;
+    // CEIL(n) = -FLOOR(-n).
+    uint8_t negated[numdate::EVN_VALUE_SIZE] = {}, out[numdate::EVN_VALUE_SIZE] = {};
+    std::memcpy(negated, n, 1u + n[0]);
+    numdate::evnneg(negated);
+    number_floor(negated, out);
+    numdate::evnneg(out);
+    store_number(a, 1, out);
+}
+
+// MOD(m, n): m - n * TRUNC(m / n), so the result has the sign of m; MOD(m, 0) is m.
+void blt_mod(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *m = a.number(0), *n = a.number(1);
+    if (!m || !n) {
+        store_number(a, 2, nullptr);
+        return;
+    }
+    if (numdate::evn_is_zero(n)) {
+        store_number(a, 2, m);
+        return;
+    }
+    uint8_t quotient[numdate::EVN_VALUE_SIZE] = {}, fraction[numdate::EVN_VALUE_SIZE] = {};
+    uint8_t whole[numdate::EVN_VALUE_SIZE] = {}, product[numdate::EVN_VALUE_SIZE] = {};
+    uint8_t out[numdate::EVN_VALUE_SIZE] = {};
+    if (int status = numdate::evndiv(m, n, quotient)) {
+        set_pending(er, status);
+        return;
+    }
+    numdate::evn_fraction(quotient, fraction);
+    numdate::evnsub(quotient, fraction, whole);
+    numdate::evnmul(n, whole, product);
+    numdate::evnsub(m, product, out);
+    store_number(a, 2, out);
+}
+
+// POWER(m, e) for a whole exponent, by repeated squaring (a negative one divides 1 by the
+// positive power); a fractional exponent or a result beyond the number range is VALUE_ERROR.
+void blt_power(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *m = a.number(0), *e = a.number(1);
+    if (!m || !e) {
+        store_number(a, 2, nullptr);
+        return;
+    }
+    uint8_t fraction[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_fraction(e, fraction);
+    int status = 0;
+    int64_t exponent = numdate::evn_is_zero(fraction) ? numdate::evnnb4(e, &status) : 0;
+    if (!numdate::evn_is_zero(fraction) || status) {
+        set_pending(er, kValueError);
+        return;
+    }
+    const bool inverse = exponent < 0;
+    uint64_t left = static_cast<uint64_t>(inverse ? -exponent : exponent);
+    uint8_t result[numdate::EVN_VALUE_SIZE] = {}, base[numdate::EVN_VALUE_SIZE] = {};
+    uint8_t work[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_from_int64(1, result);
+    std::memcpy(base, m, 1u + m[0]);
+    while (left) {
+        if (left & 1) {
+            numdate::evnmul(result, base, work);
+            std::memcpy(result, work, sizeof result);
+        }
+        left >>= 1;
+        if (left) {
+            numdate::evnmul(base, base, work);
+            std::memcpy(base, work, sizeof base);
+        }
+        if (numdate::evn_is_infinity(result) || numdate::evn_is_infinity(base)) {
+            set_pending(er, kValueError);
+            return;
+        }
+    }
+    if (inverse) {
+        uint8_t one[numdate::EVN_VALUE_SIZE];
+        numdate::evn_from_int64(1, one);
+        if (int divided = numdate::evndiv(one, result, work)) {
+            set_pending(er, divided);
+            return;
+        }
+        std::memcpy(result, work, sizeof result);
+    }
+    store_number(a, 2, result);
+}
+
+// TO_CHAR of a number without a mask: its plain decimal text, as many digits as it holds.
+void blt_number_text(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *n = a.number(0);
+    if (!n) {
+        store_text(a, 1, std::nullopt);
+        return;
+    }
+    char digits[48] = {};
+    int exponent = 0;
+    bool negative = false;
+    const int count = numdate::evn_to_decimal(n, digits, &exponent, &negative);
+    if (count < 0) {
+        set_pending(er, kValueError);
+        return;
+    }
+    std::string d(digits, static_cast<size_t>(count)), out;
+    if (count == 0)
+        out = "0";
+    else if (exponent <= 0)
+        out = "0." + std::string(static_cast<size_t>(-exponent), '0') + d;
+    else if (exponent >= count)
+        out = d + std::string(static_cast<size_t>(exponent - count), '0');
+    else
+        out = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
+    store_text(a, 1, text((negative && count ? "-" : "") + out));
+}
+
+void blt_sysdate(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    core_date_record now{};
+    uint8_t date[7];
+    if (core_current_date(&now) != 0) {
+        set_pending(er, kValueError);
+        return;
+    }
+    core_date_from_record(&now, date);
+    a.set_date(0, date);
+}
+
 // Installs a copy of the session's language handle, with the parameter text applied, for
 // the length of a conversion, and puts the saved handle back on every path.
 namespace {

@@ -235,7 +235,7 @@ TEST(BuiltinCalls, MissingEntries)
         std::vector<uint8_t> constants;
         library_unit *u = rs.unit("T", call_host(1, 2, 9, &constants), {0}, constants);
         EXPECT_EQ(run_unit(rs, u).exception, QRO_PROGRAM_ERROR);
-        library_unit *beyond = rs.unit("U", call_host(1, 2, 0x10000 - 74, &constants), {0}, constants);
+        library_unit *beyond = rs.unit("U", call_host(1, 2, 0x10000 - (QRO_BUILTIN_COUNT + 1), &constants), {0}, constants);
         EXPECT_EQ(run_unit(rs, beyond).exception, QRO_PROGRAM_ERROR);
     }
     {

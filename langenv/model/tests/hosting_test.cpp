@@ -3,11 +3,18 @@
 // wrote is read back by the databases' own command-line tools.
 #include "db_fixture.h"
 #include "model_fixture.h"
+#include "numdate.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +70,19 @@ struct HostSession : ModelSession {
         depxcdestroy(context, e);
         return o;
     }
+    // The error stack, an entry a line: its code and texts.
+    std::string stack()
+    {
+        std::string text;
+        for (int32_t i = 0; i < caxernerrors(context); ++i) {
+            ca_error_entry *e = caxerget(context, i);
+            text += std::to_string(e->code);
+            for (int32_t k = 0; k < e->nparams; ++k)
+                text += std::string(" ") + e->params[k];
+            text += "\n";
+        }
+        return text;
+    }
     std::string top_parameter()
     {
         ca_error_entry *e = caxerget(context, caxernerrors(context) - 1);
@@ -79,6 +99,7 @@ protected:
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
         db.exec("CREATE TABLE src (id INTEGER, amount INTEGER)");
         db.exec("CREATE TABLE dst (id INTEGER, amount INTEGER)");
+        db.exec("CREATE TABLE notes (label VARCHAR(20), amount NUMERIC(10,2))");
         db.exec("INSERT INTO src VALUES (1, 105)");
         db.exec("INSERT INTO src VALUES (2, 4125)");
         ASSERT_EQ(upicom(&db.lda), 0);
@@ -348,6 +369,396 @@ TEST_P(Hosting, InterfaceFunctionsExceptionSurfacesAfterItReturns)
     EXPECT_TRUE(read_back.text_null);
     ASSERT_EQ(upicom(&db.lda), 0);
     EXPECT_EQ(tool("SELECT id, amount FROM dst"), "|1021\n");
+}
+
+// What the interface functions below met when they wrote without the call.
+uint32_t unassigned = 0;
+
+// The session's common area, from the call.
+ca_context *call_context(void *call)
+{
+    depcr_request cr{};
+    cr.mask = 0x2;
+    depcrget(call, &cr);
+    return cr.context;
+}
+
+// Reads the NUMBER at slot `from` into a buffer with room for a negative value's closing
+// byte and assigns its negation to the OUT or IN OUT NUMBER at slot `to`.
+void negate(ca_context *c, void *call, dep_argword *w, uint32_t from, int32_t mode, uint32_t to)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    depnu_request n{};
+    n.mask = 0x1 | 0x2 | 0x4;
+    n.value = value;
+    n.length = 21;
+    depnuget(c, w, from, mode, &n);
+    if (!n.null_flag)
+        numdate::evnneg(value);
+    n.mask = 0x2 | 0x40;
+    n.value = n.null_flag ? nullptr : value;
+    n.frame = call;
+    depnuset(c, w, to, to == from ? mode : DEP_MODE_OUT, &n);
+}
+
+// PROCEDURE relay(s VARCHAR2, t OUT VARCHAR2, n IN OUT NUMBER): t := s || '!', n := -n. A write
+// of t without the call is refused first.
+void relay(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[3] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}, {DEP_ARG_NUMBER, DEP_MODE_IN_OUT}};
+    dep_argword w[8] = {};
+    if (depcrload(call, arguments, params, 3, w, 8) != 0)
+        return;
+    depch_request s{};
+    s.mask = 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &s);
+    std::string text = std::string(s.text ? s.text : "") + "!";
+    depcxtfree(c, 0, s.text);
+    depch_request t{};
+    t.mask = 0x2;
+    t.text = const_cast<char *>(text.c_str());
+    unassigned = depchset(c, w, 1, DEP_MODE_OUT, &t);
+    caxerclear(c);
+    t.mask = 0x2 | 0x20;
+    t.frame = call;
+    depchset(c, w, 1, DEP_MODE_OUT, &t);
+    negate(c, call, w, 3, DEP_MODE_IN_OUT, 3);
+}
+
+// FUNCTION shout(s VARCHAR2) RETURN VARCHAR2: s in capitals; it notes its result's maximum
+// length (that of the variable the result is assigned to).
+uint32_t shout_maximum = 0;
+void shout(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    depch_request s{};
+    s.mask = 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &s);
+    std::string text(s.text ? s.text : "", s.length);
+    depcxtfree(c, 0, s.text);
+    for (char &ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    depch_request m{};
+    m.mask = 0x8;
+    depchget(c, w, 1, DEP_MODE_OUT, &m);
+    shout_maximum = m.maximum;
+    depch_request r{};
+    r.mask = 0x2 | 0x4 | 0x20;
+    r.text = const_cast<char *>(text.data());
+    r.length = static_cast<uint32_t>(text.size());
+    r.frame = call;
+    depchset(c, w, 1, DEP_MODE_OUT, &r);
+}
+
+// FUNCTION neg(n NUMBER) RETURN NUMBER: -n.
+void neg(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[2] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    negate(c, call, w, 0, DEP_MODE_IN, 1);
+}
+const depcd_row kValues[3] = {{relay, 0}, {shout, 0}, {neg, 0}};
+
+// Interface functions assign OUT CHAR and NUMBER values and CHAR and NUMBER results through
+// the runtime; a text longer than its target makes the call raise VALUE_ERROR, and the actuals
+// keep their values then, as they pass by copy.
+TEST_P(Hosting, InterfaceFunctionsAssignCharacterAndNumberResultsThroughTheRuntime)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kValues, 3), 0u);
+    HostSession::Outcome o = h.run(
+        "PROCEDURE main IS\n"
+        " PROCEDURE relay(s VARCHAR2, t OUT VARCHAR2, n IN OUT NUMBER); PRAGMA INTERFACE (C, relay, 2561);\n"
+        " FUNCTION shout(s VARCHAR2) RETURN VARCHAR2; PRAGMA INTERFACE (C, shout, 2562);\n"
+        " FUNCTION neg(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, neg, 2563);\n"
+        " t VARCHAR2(20) := 'before'; n NUMBER := 2.5; short VARCHAR2(3) := 'abc'; u VARCHAR2(20); v NUMBER;\n"
+        "BEGIN\n"
+        " relay('hello', t, n);\n"
+        " INSERT INTO notes VALUES (t, n);\n"
+        " u := shout(t);\n"
+        " v := neg(n) * 2;\n"
+        " INSERT INTO notes VALUES (u, v);\n"
+        " BEGIN\n  relay('toolong', short, n);\n EXCEPTION WHEN VALUE_ERROR THEN\n  INSERT INTO notes VALUES (short, n);\n END;\n"
+        "END;\n");
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_EQ(unassigned, DEPCH_ERR_NO_FRAME);
+    EXPECT_EQ(shout_maximum, 20u);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    std::string rows = tool("SELECT label, amount FROM notes ORDER BY label");
+    EXPECT_EQ(rows, GetParam() == Kind::sqlite ? "HELLO!|5\nabc|-2.5\nhello!|-2.5\n" : "HELLO!|5.00\nabc|-2.50\nhello!|-2.50\n");
+}
+
+} // namespace
+
+namespace {
+
+// What a unit noted through the interface procedures of kNotes (index 4): texts, numbers and
+// integers as text, "null" for null.
+std::vector<std::string> notes;
+
+// What MESSAGE gives for an entry of `code` with one text: the session's formatting of it.
+std::string expected_message(HostSession &h, uint32_t code, const char *text)
+{
+    char *params[1] = {const_cast<char *>(text)};
+    ca_error_entry e{code, 1, params};
+    char buffer[256];
+    int32_t length = 255, truncated = 0;
+    EXPECT_EQ(deperformat(h.context, h.session, &e, buffer, &length, &truncated), 0u);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+void note_text(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 1), 0u);
+    depch_request r{};
+    r.mask = 0x1 | 0x2;
+    depchget(c, w, 0, DEP_MODE_IN, &r);
+    notes.push_back(r.null_flag ? "null" : std::string(r.text, r.length));
+    depcxtfree(c, 0, r.text);
+}
+
+void note_number(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_NUMBER, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 1), 0u);
+    depnu_request r{};
+    r.mask = 0x1 | 0x2;
+    depnuget(c, w, 0, DEP_MODE_IN, &r);
+    char digits[41] = {};
+    if (r.value)
+        depcrnum2char(c, nullptr, r.value, digits, 40);
+    notes.push_back(r.null_flag ? "null" : digits);
+    depcxtfree(c, 0, r.value);
+}
+
+void note_integer(void *call, uint32_t arguments)
+{
+    ca_context *c = call_context(call);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[2] = {};
+    ASSERT_EQ(depcrload(call, arguments, params, 1, w, 2), 0u);
+    depbi_request r{};
+    r.mask = 0x1 | 0x2;
+    depbiget(c, w, 0, DEP_MODE_IN, &r);
+    notes.push_back(r.null_flag ? "null" : std::to_string(r.value));
+}
+
+// Fails as a built-in package does: an entry on the error stack and TOOL_ERROR raised.
+void fail(void *call, uint32_t)
+{
+    caxer1push(call_context(call), 0x19068701u, "x");
+    depcrraise(call, 302000);
+}
+
+const depcd_row kNotes[4] = {{note_text, 0}, {note_number, 0}, {note_integer, 0}, {fail, 0}};
+
+const char *kNoteDeclarations =
+    " PROCEDURE note(s VARCHAR2); PRAGMA INTERFACE (C, note, 2049);\n"
+    " PROCEDURE noten(n NUMBER); PRAGMA INTERFACE (C, noten, 2050);\n"
+    " PROCEDURE notei(k QRO_INTEGER); PRAGMA INTERFACE (C, notei, 2051);\n"
+    " PROCEDURE fail; PRAGMA INTERFACE (C, fail, 2052);\n";
+
+// Runs a unit of `declarations` and `body` in a session with the note procedures and the given
+// packages registered; the notes, then "exception N" for an unhandled one.
+std::string noted_run(HostSession &h, const std::string &declarations, const std::string &body)
+{
+    notes.clear();
+    EXPECT_EQ(depcxregistericds(h.session, 4, kNotes, 4), 0u);
+    HostSession::Outcome o = h.run("PROCEDURE main IS\n" + std::string(kNoteDeclarations) + declarations + "BEGIN\n" +
+                                   body + "END;\n");
+    std::string text;
+    for (const std::string &n : notes)
+        text += (text.empty() ? "" : " ") + n;
+    if (o.compiled != 0)
+        return "compile failed";
+    if (o.exception)
+        text += " exception " + std::to_string(o.exception);
+    return text;
+}
+
+// GETVAR reads a variable of the process environment; an undefined one leaves a null variable
+// null, and a value longer than the variable raises VALUE_ERROR.
+TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedenregistericds(h.session), 0);
+    ASSERT_EQ(setenv("QUENDAL_TOOL_ENV_SET", "report writer", 1), 0);
+    unsetenv("QUENDAL_TOOL_ENV_UNSET");
+    EXPECT_EQ(noted_run(h, " v VARCHAR2(40); w VARCHAR2(40); s VARCHAR2(3) := 'abc';\n",
+                        " TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_SET', v);\n note(v);\n"
+                        " TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_UNSET', w);\n note(w);\n"
+                        " BEGIN\n  TOOL_ENV.GETVAR('QUENDAL_TOOL_ENV_SET', s);\n EXCEPTION WHEN VALUE_ERROR THEN\n"
+                        "  note('too long');\n END;\n note(s);\n"),
+              "report writer null too long abc");
+    // Registering again compiles nothing more.
+    EXPECT_EQ(dedenregistericds(h.session), 0);
+}
+
+// TOOL_ERR over the session's error stack: counting, reading by index from the oldest or the
+// top, encoding, pushing, popping and clearing, and TOOL_ERROR caught by its name.
+TEST(BuiltinPackages, ToolErrReadsAndChangesTheErrorStack)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedteregistericds(h.session), 0) << h.stack();
+    caxerclear(h.context);
+    EXPECT_EQ(noted_run(h, "",
+                        " notei(TOOL_ERR.NERRORS);\n noten(TOOL_ERR.CODE(TOOL_ERR.TOPERROR));\n note(TOOL_ERR.MESSAGE);\n"
+                        " TOOL_ERR.POP;\n notei(TOOL_ERR.NERRORS);\n"
+                        " TOOL_ERR.PUSHERR('FIRST', 1);\n TOOL_ERR.PUSHERR('SECOND', 2, 'a');\n"
+                        " TOOL_ERR.PUSHERR('THIRD', 3, 'a', NULL, 'c');\n notei(TOOL_ERR.NERRORS);\n"
+                        " IF TOOL_ERR.CODE(0) = TOOL_ERR.ENCODE('FIRST', 1) THEN note('oldest'); END IF;\n"
+                        " IF TOOL_ERR.CODE(2) = TOOL_ERR.ENCODE('THIRD', 3) THEN note('newest'); END IF;\n"
+                        " IF TOOL_ERR.CODE(-1) = TOOL_ERR.CODE(2) THEN note('top'); END IF;\n"
+                        " noten(TOOL_ERR.CODE(3));\n noten(TOOL_ERR.CODE(-2));\n"
+                        " IF TOOL_ERR.ENCODE('THIRDS', 300) = TOOL_ERR.ENCODE('THIRD', 44) THEN note('encoded'); END IF;\n"
+                        " TOOL_ERR.POP;\n notei(TOOL_ERR.NERRORS);\n TOOL_ERR.CLEAR;\n notei(TOOL_ERR.NERRORS);\n"
+                        " BEGIN\n  fail;\n  note('not here');\n EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN\n"
+                        "  notei(TOOL_ERR.NERRORS);\n  IF TOOL_ERR.CODE = 419858177 THEN note('its code'); END IF;\n"
+                        "  note(TOOL_ERR.MESSAGE);\n END;\n"),
+              "0 0 null 0 3 oldest newest top 0 0 encoded 2 0 1 its code " + expected_message(h, 0x19068701u, "x"));
+    // The entries PUSHERR made: codes as ENCODE gives them, texts as given (a null one kept).
+    caxerclear(h.context);
+    EXPECT_EQ(noted_run(h, "", " TOOL_ERR.PUSHERR('THIRD', 3, 'a', NULL, 'c');\n"), "");
+    ASSERT_EQ(caxernerrors(h.context), 1);
+    const ca_error_entry *e = caxerget(h.context, 0);
+    EXPECT_EQ(e->code, caxidencode("THIRD", 3));
+    ASSERT_EQ(e->nparams, 3);
+    EXPECT_STREQ(e->params[0], "a");
+    EXPECT_STREQ(e->params[2], "c");
+}
+
+// A file's bytes.
+std::string file_text(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// TEXT_IO writes a file that cmp finds equal to the bytes expected, appends to it and reads it
+// back line by line to the end of the file.
+TEST(BuiltinPackages, TextIoWritesAppendsAndReadsFiles)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    TemporaryFolder folder("text-io");
+    const std::string path = (folder.path() / "out.txt").string();
+    EXPECT_EQ(noted_run(h, " f TEXT_IO.FILE_TYPE; n NUMBER := 12.5;\n",
+                        " IF NOT TEXT_IO.IS_OPEN(f) THEN note('closed'); END IF;\n"
+                        " f := TEXT_IO.FOPEN('" + path + "', 'w');\n"
+                        " IF TEXT_IO.IS_OPEN(f) THEN note('open'); END IF;\n"
+                        " TEXT_IO.PUT_LINE(f, 'first line');\n TEXT_IO.PUT(f, 'n=');\n TEXT_IO.PUT(f, n);\n"
+                        " TEXT_IO.NEW_LINE(f);\n TEXT_IO.NEW_LINE(f, 0);\n"
+                        " TEXT_IO.PUTF(f, '%s-%s\\n', 'one');\n TEXT_IO.PUTF(f, 'at %s of %s: 100%\\n', 'a', 'b');\n"
+                        " TEXT_IO.PUT(f, TO_DATE('2024-02-29', 'YYYY-MM-DD'));\n TEXT_IO.NEW_LINE(f, 3);\n"
+                        " TEXT_IO.FCLOSE(f);\n IF NOT TEXT_IO.IS_OPEN(f) THEN note('closed again'); END IF;\n"
+                        " TEXT_IO.FCLOSE(f);\n"),
+              "closed open closed again");
+    const std::string expected = "first line\nn=12.5\none-\nat a of b: 100%\n29-FEB-24\n\n\n";
+    std::ofstream((folder.path() / "expected.txt").string(), std::ios::binary) << expected;
+    EXPECT_EQ(std::system(("cmp -s '" + path + "' '" + (folder.path() / "expected.txt").string() + "'").c_str()), 0)
+        << file_text(path);
+    // Appending (any mode beginning with a) adds a last line without a line feed; reading
+    // gives every line, that last one too, and then NO_DATA_FOUND.
+    EXPECT_EQ(noted_run(h, " f TEXT_IO.FILE_TYPE; line VARCHAR2(40); k QRO_INTEGER := 0;\n",
+                        " f := TEXT_IO.FOPEN('" + path + "', 'append');\n TEXT_IO.PUT(f, 'tail');\n TEXT_IO.FCLOSE(f);\n"
+                        " f := TEXT_IO.FOPEN('" + path + "', 'R');\n"
+                        " BEGIN\n  LOOP\n   TEXT_IO.GET_LINE(f, line);\n   k := k + 1;\n   note(line);\n  END LOOP;\n"
+                        " EXCEPTION WHEN NO_DATA_FOUND THEN\n  notei(k);\n END;\n TEXT_IO.FCLOSE(f);\n"),
+              "first line n=12.5 one- at a of b: 100% 29-FEB-24 null null tail 8");
+}
+
+// Open errors, reading without a file, an empty file and lines longer than the item; PUT
+// without a file goes to the interpreter's output.
+TEST(BuiltinPackages, TextIoFailuresRaiseTheirExceptions)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    TemporaryFolder folder("text-io-errors");
+    const std::string empty = (folder.path() / "empty.txt").string();
+    const std::string long_line = (folder.path() / "long.txt").string();
+    std::ofstream(empty).close();
+    std::ofstream(long_line) << "abcdefgh\nxy\n";
+    const std::string handler = " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN\n  noten(TOOL_ERR.CODE);\n"
+                                "  WHEN NO_DATA_FOUND THEN\n  note('no data');\n WHEN VALUE_ERROR THEN\n  note('value');\n END;\n";
+    auto attempt = [&](const std::string &statements) {
+        caxerclear(h.context);
+        return noted_run(h, " f TEXT_IO.FILE_TYPE; s VARCHAR2(5);\n", " BEGIN\n" + statements + handler);
+    };
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', 'x');\n"), std::to_string(0x19068701u));
+    EXPECT_EQ(h.top_parameter(), "x");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', NULL);\n"), std::to_string(0x19068701u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + (folder.path() / "missing.txt").string() + "', 'r');\n"),
+              std::to_string(0x19068703u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN(NULL, 'r');\n"), "0");
+    EXPECT_EQ(attempt("  TEXT_IO.GET_LINE(f, s);\n"), std::to_string(0x19068702u));
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + empty + "', 'r');\n  TEXT_IO.GET_LINE(f, s);\n"), "no data");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + long_line + "', 'r');\n  TEXT_IO.GET_LINE(f, s);\n"), "value");
+    EXPECT_EQ(attempt("  f := TEXT_IO.FOPEN('" + long_line + "', 'r');\n"
+                      "  BEGIN TEXT_IO.GET_LINE(f, s); EXCEPTION WHEN VALUE_ERROR THEN NULL; END;\n"
+                      "  TEXT_IO.GET_LINE(f, s);\n  note(s);\n  TEXT_IO.FCLOSE(f);\n"),
+              "xy");
+    EXPECT_EQ(noted_run(h, "", " TEXT_IO.PUT('shown');\n TEXT_IO.PUT_LINE('here');\n TEXT_IO.PUTF('%s!', 'x');\n"), "");
+    std::string shown;
+    ca_list *lines = deiinoutput(h.session);
+    for (int32_t i = 0; i < calpnitems(h.context, lines); ++i)
+        shown += reinterpret_cast<const char *>(calpitem(h.context, lines, i)) + std::string("|");
+    EXPECT_EQ(shown, "shown|here|\n|x!|");
+}
+
+// LIST: items by position from the front (-1 the last), insertion rules, empty slots from null
+// items, and FAIL for a missing item or list.
+TEST(BuiltinPackages, ListKeepsOrderedStrings)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedliregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, " l LIST.LISTOFCHAR; nothing LIST.LISTOFCHAR;\n",
+                        " l := LIST.MAKE;\n notei(LIST.NITEMS(l));\n LIST.APPENDITEM(l, 'b');\n LIST.PREPENDITEM(l, 'a');\n"
+                        " note(LIST.GETITEM(l, 0));\n note(LIST.GETITEM(l, -1));\n LIST.INSERTITEM(l, 1, 'mid');\n"
+                        " LIST.INSERTITEM(l, 3, 'end');\n LIST.INSERTITEM(l, -2, 'after');\n LIST.INSERTITEM(l, -1, 'before');\n"
+                        " FOR i IN 0 .. LIST.NITEMS(l) - 1 LOOP\n  note(LIST.GETITEM(l, i));\n END LOOP;\n"
+                        " BEGIN LIST.INSERTITEM(l, 99, 'x'); EXCEPTION WHEN LIST.FAIL THEN note('past'); END;\n"
+                        " BEGIN LIST.INSERTITEM(l, -3, 'x'); EXCEPTION WHEN LIST.FAIL THEN note('below'); END;\n"
+                        " LIST.DELETEITEM(l, 0);\n LIST.DELETEITEM(l, -1);\n notei(LIST.NITEMS(l));\n"
+                        " LIST.APPENDITEM(l, NULL);\n notei(LIST.NITEMS(l));\n"
+                        " BEGIN note(LIST.GETITEM(l, -1)); EXCEPTION WHEN LIST.FAIL THEN note('empty slot'); END;\n"
+                        " BEGIN LIST.DELETEITEM(l, -1); EXCEPTION WHEN LIST.FAIL THEN notei(LIST.NITEMS(l)); END;\n"
+                        " LIST.DESTROY(nothing);\n"
+                        " BEGIN notei(LIST.NITEMS(nothing)); EXCEPTION WHEN LIST.FAIL THEN note('no list'); END;\n"
+                        " LIST.DESTROY(l);\n"),
+              "0 a b a mid b end before after past below 4 5 empty slot 5 no list");
+}
+
+// A host's own package compiles into the session: units use its subprograms, its state and
+// the interface subprograms the host registered for it; a name can be taken once.
+TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
+{
+    HostSession h(nullptr);
+    const char *spec = "PACKAGE GUQ_TEST IS\n counter QRO_INTEGER := 0;\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2;\n"
+                       " PROCEDURE shout (s VARCHAR2);\n PRAGMA INTERFACE (C, shout, 2049);\nEND;\n";
+    const char *body = "PACKAGE BODY GUQ_TEST IS\n FUNCTION greet (who VARCHAR2) RETURN VARCHAR2 IS\n BEGIN\n"
+                       "  counter := counter + 1;\n  RETURN 'hi ' || who;\n END;\nEND;\n";
+    ASSERT_EQ(depcxpackage(h.session, "GUQ_TEST", spec, body), 0) << h.stack();
+    EXPECT_EQ(noted_run(h, "", " note(GUQ_TEST.greet('ann'));\n GUQ_TEST.shout('loud');\n notei(GUQ_TEST.counter);\n"),
+              "hi ann loud 1");
+    EXPECT_EQ(depcxpackage(h.session, "GUQ_TEST", spec, body), 0x191F2182);
+    EXPECT_EQ(depcxpackage(h.session, "TEXT_IO", spec, body), 0x191F2182);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <cstring>
@@ -408,6 +409,16 @@ const Program kPrograms[] = {
      "put(fib(20));\nput(fib(1));\n", "", "RETURN NEXT cg_fib(20);\nRETURN NEXT cg_fib(1);\n",
      "CREATE FUNCTION cg_fib(n integer) RETURNS integer AS $$ BEGIN IF n < 2 THEN RETURN n; END IF; "
      "RETURN cg_fib(n - 1) + cg_fib(n - 2); END $$ LANGUAGE plpgsql"},
+    // A record of one integer (how the built-in packages hand out host objects) is that integer.
+    {"handle_records",
+     "TYPE handle_type IS RECORD (HANDLE QRO_INTEGER);\nh handle_type; g handle_type;\n"
+     "FUNCTION make (n QRO_INTEGER) RETURN handle_type IS\n r handle_type;\nBEGIN\n r.HANDLE := n;\n RETURN r;\nEND;\n"
+     "PROCEDURE bump (x IN OUT handle_type) IS\nBEGIN\n x.HANDLE := x.HANDLE + 1;\nEND;\n",
+     "IF h.HANDLE IS NULL THEN put(0); END IF;\nh := make(41);\ng := h;\nbump(g);\nput(h.HANDLE);\nput(g.HANDLE);\n"
+     "h.HANDLE := NULL;\nIF h.HANDLE IS NULL THEN put(-1); END IF;\n",
+     "h integer; g integer;\n",
+     "IF h IS NULL THEN RETURN NEXT 0; END IF;\nh := 41;\ng := h;\ng := g + 1;\nRETURN NEXT h;\nRETURN NEXT g;\n"
+     "h := NULL;\nIF h IS NULL THEN RETURN NEXT -1; END IF;\n"},
     {"calls_without_argument_list",
      "k QRO_INTEGER := 2;\nFUNCTION seven RETURN QRO_INTEGER IS\nBEGIN\n RETURN 7;\nEND;\n"
      "FUNCTION bumped RETURN QRO_INTEGER IS\nBEGIN\n k := k + 1;\n RETURN k * 10;\nEND;\n",
@@ -521,6 +532,19 @@ const NumberProgram kNumberPrograms[] = {
      "putn(ROUND(a, 2));\nputn(ROUND(a));\nputn(ROUND(b));\nputn(TRUNC(a, 1));\nputn(TRUNC(b));\n"
      "put(SIGN(b));\nput(SIGN(c - c));\nputn(SQRT(c));\nputn(ROUND(e, 1));\ne := TRUNC(a * 10) / 4;\nputn(e);\n"
      "IF SIGN(a) > 0 THEN put(1); END IF;\n"},
+    {"abs_ceil_floor", "a NUMBER := -7.25; b NUMBER := 7.25; z NUMBER := 0; e NUMBER;\n",
+     "putn(ABS(a));\nputn(ABS(b));\nputn(ABS(z));\nputn(ABS(e));\nputn(CEIL(a));\nputn(CEIL(b));\nputn(FLOOR(a));\n"
+     "putn(FLOOR(b));\nputn(CEIL(-0.5));\nputn(FLOOR(-0.5));\nputn(FLOOR(12));\nputn(CEIL(-12));\nputn(FLOOR(e));\n"
+     "putn(CEIL(123456789012345678.000001));\n"},
+    {"mod_and_power", "a NUMBER := 17.5; b NUMBER := -4; e NUMBER;\n",
+     "putn(MOD(a, 4));\nputn(MOD(-a, 4));\nputn(MOD(a, b));\nputn(MOD(e, 2));\nputn(MOD(10, 2.5));\n"
+     "putn(POWER(2, 10));\nputn(POWER(1.5, 3));\nputn(POWER(-3, 3));\nputn(POWER(2, -2));\nputn(POWER(10, 30));\n"
+     "putn(POWER(a, 0));\nputn(POWER(e, 2));\n"},
+    {"is_not_null_of_every_class", "n NUMBER; k QRO_INTEGER; s VARCHAR(5); d DATE; b BOOLEAN;\n",
+     "IF n IS NOT NULL OR k IS NOT NULL OR s IS NOT NULL OR d IS NOT NULL OR b IS NOT NULL THEN put(1); END IF;\n"
+     "n := 1; k := 2; s := 'x'; d := TO_DATE('2020-01-01', 'YYYY-MM-DD'); b := FALSE;\n"
+     "IF n IS NOT NULL AND k IS NOT NULL AND s IS NOT NULL AND d IS NOT NULL AND b IS NOT NULL THEN put(2); END IF;\n"
+     "k := NULL;\nIF NOT (k IS NOT NULL) THEN put(3); END IF;\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -563,6 +587,46 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
               "7.5");
 }
 
+// The storage of number and character temporaries goes back when their expression is done: a
+// loop of calls that make them leaves the session's machine heaps as one of few rounds does.
+TEST_F(Programs, TemporariesOfALoopDoNotGrowTheHeaps)
+{
+    auto heap_after = [&](int rounds) {
+        std::string body = "FOR i IN 1 .. " + std::to_string(rounds) +
+                           " LOOP\n s := MOD(s + ABS(ROUND(s * 2, 1)), 7);\n t := UPPER(LOWER(t || 'x'));\n"
+                           " t := SUBSTR(t, 1, 10);\nEND LOOP;\nputs(t);\n";
+        EXPECT_EQ(run(procedure("s NUMBER := 1; t VARCHAR(20) := 'a';\n", body)), "'AXXXXXXXXX'");
+        return qrm_heap_bytes(s);
+    };
+    uint64_t few = heap_after(10);
+    EXPECT_EQ(heap_after(5000), few);
+}
+
+// The local time now as YYYYMMDDHH24MISS.
+std::string local_now()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
+    return text;
+}
+
+// SYSDATE is the local date and time of the call, to the second.
+TEST_F(Programs, SysdateIsTheLocalTimeOfTheCall)
+{
+    std::string before = local_now();
+    std::string got = run(procedure("d DATE;\n", "d := SYSDATE;\nputs(TO_CHAR(d, 'YYYYMMDDHH24MISS'));\n"
+                                                  "IF SYSDATE >= d AND SYSDATE + 1 > d THEN put(1); END IF;\n"));
+    std::string after = local_now();
+    ASSERT_EQ(got.size(), 18u) << got;
+    std::string stamp = got.substr(1, 14);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(got.substr(16), " 1");
+}
+
 // Character and DATE programs: VARCHAR becomes varchar, and puts(x) RETURN NEXT x in a
 // function of text; PostgreSQL's own names are given where they differ (strpos for INSTR).
 struct TextProgram {
@@ -571,6 +635,7 @@ struct TextProgram {
     const char *body;
     const char *pg_declarations;
     const char *pg_body;
+    const char *pg_setup = "";  // helper functions that the Quarro program declares locally
 };
 
 const TextProgram kTextPrograms[] = {
@@ -601,6 +666,12 @@ const TextProgram kTextPrograms[] = {
      "s varchar(10); t varchar(10) := 'abc';\n",
      "IF s IS NULL THEN RETURN NEXT 0; END IF;\nRETURN NEXT coalesce(s, '') || t;\nt := NULL;\n"
      "IF t IS NULL THEN RETURN NEXT 1; END IF;\n"},
+    {"number_text", "a NUMBER := 12.5; b NUMBER := -0.25; c NUMBER := 1000; z NUMBER := 0; e NUMBER;\n",
+     "puts('=' || TO_CHAR(a));\nputs('=' || TO_CHAR(b));\nputs('=' || TO_CHAR(c));\nputs('=' || TO_CHAR(z));\n"
+     "puts(TO_CHAR(e));\n",
+     "a numeric := 12.5; b numeric := -0.25; c numeric := 1000; z numeric := 0; e numeric;\n",
+     "RETURN NEXT '=' || a::text;\nRETURN NEXT '=' || b::text;\nRETURN NEXT '=' || c::text;\nRETURN NEXT '=' || z::text;\n"
+     "RETURN NEXT e::text;\n"},
     {"length_limit", "s VARCHAR(3);\n",
      "BEGIN\n s := 'abcd';\n puts(s);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\ns := 'abc';\nputs(s);\n",
      "s varchar(3);\n",
@@ -634,6 +705,65 @@ const TextProgram kTextPrograms[] = {
      "puts(TO_CHAR(next_day_of(TO_DATE('2020-02-28', 'YYYY-MM-DD')), 'YYYY-MM-DD'));\n",
      "",
      "RETURN NEXT 3.5;\nRETURN NEXT 3.5;\nRETURN NEXT 'hello world';\nRETURN NEXT 'HELLO X';\nRETURN NEXT '2020-02-29';\n"},
+    // A record's components are objects of their own types inside it; assigning the record
+    // copies every component, a record argument passes as a copy (IN OUT stored back) and a
+    // record result comes back in the room its caller made.
+    {"records",
+     "TYPE emp IS RECORD (id QRO_INTEGER, pay NUMBER(8,2), name VARCHAR(10), hired DATE);\na emp; b emp;\n"
+     "PROCEDURE raise_pay (e IN OUT emp, extra NUMBER) IS\nBEGIN\n e.pay := e.pay + extra;\n e.name := e.name || '+';\nEND;\n"
+     "FUNCTION label_of (e emp) RETURN VARCHAR IS\nBEGIN\n RETURN e.name || '#';\nEND;\n"
+     "FUNCTION hire (k QRO_INTEGER, who VARCHAR) RETURN emp IS\n r emp;\nBEGIN\n r.id := k;\n r.name := who;\n"
+     " r.pay := k * 100;\n RETURN r;\nEND;\n",
+     "IF a.id IS NULL AND a.pay IS NULL AND a.name IS NULL AND a.hired IS NULL THEN put(0); END IF;\n"
+     "a.id := 7;\na.pay := 1234.567;\na.name := 'ann';\na.hired := TO_DATE('2020-01-31', 'YYYY-MM-DD');\n"
+     "b := a;\nb.id := b.id + 1;\nb.pay := b.pay * 2;\nb.name := UPPER(b.name) || '!';\n"
+     "put(a.id);\nputn(a.pay);\nputs(a.name);\nputs(TO_CHAR(a.hired + 1, 'YYYY-MM-DD'));\n"
+     "put(b.id);\nputn(b.pay);\nputs(b.name);\nIF b.hired = a.hired THEN put(1); END IF;\n"
+     "BEGIN\n a.name := 'much too long';\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\nputs(a.name);\n"
+     "raise_pay(b, 0.5);\nputn(b.pay);\nputs(b.name);\nputs(label_of(a));\nputs(label_of(b));\nputn(a.pay);\n"
+     "a := hire(9, 'zed');\nput(a.id);\nputs(a.name);\nputn(a.pay);\nIF a.hired IS NULL THEN put(2); END IF;\n",
+     "a_id integer; a_pay numeric(8,2); a_name varchar(10); a_hired date;\n"
+     "b_id integer; b_pay numeric(8,2); b_name varchar(10); b_hired date;\n",
+     "IF a_id IS NULL AND a_pay IS NULL AND a_name IS NULL AND a_hired IS NULL THEN RETURN NEXT 0; END IF;\n"
+     "a_id := 7;\na_pay := 1234.567;\na_name := 'ann';\na_hired := to_date('2020-01-31', 'YYYY-MM-DD');\n"
+     "b_id := a_id; b_pay := a_pay; b_name := a_name; b_hired := a_hired;\nb_id := b_id + 1;\nb_pay := b_pay * 2;\n"
+     "b_name := upper(b_name) || '!';\nRETURN NEXT a_id;\nRETURN NEXT a_pay;\nRETURN NEXT a_name;\n"
+     "RETURN NEXT to_char(a_hired + 1, 'YYYY-MM-DD');\nRETURN NEXT b_id;\nRETURN NEXT b_pay;\nRETURN NEXT b_name;\n"
+     "IF b_hired = a_hired THEN RETURN NEXT 1; END IF;\n"
+     "BEGIN\n a_name := 'much too long';\nEXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\n"
+     "RETURN NEXT a_name;\nb_pay := b_pay + 0.5;\nb_name := b_name || '+';\nRETURN NEXT b_pay;\nRETURN NEXT b_name;\n"
+     "RETURN NEXT a_name || '#';\nRETURN NEXT b_name || '#';\nRETURN NEXT a_pay;\n"
+     "a_id := 9;\na_name := 'zed';\na_pay := 900;\na_hired := NULL;\nRETURN NEXT a_id;\nRETURN NEXT a_name;\n"
+     "RETURN NEXT trim_scale(a_pay);\nIF a_hired IS NULL THEN RETURN NEXT 2; END IF;\n"},
+    // OUT and IN OUT parameters of every class pass by copy: an OUT parameter starts null, a
+    // result is rounded to the actual's scale and limited by its length, and an actual keeps
+    // its value when the callee fails.
+    {"out_parameters_of_every_class",
+     "a VARCHAR(20); b VARCHAR(20); short VARCHAR(3); n NUMBER := 2.5; m NUMBER(5,1) := 1;\n"
+     "d DATE := TO_DATE('2024-02-27', 'YYYY-MM-DD'); was DATE;\n"
+     "PROCEDURE split (whole VARCHAR, head OUT VARCHAR, tail OUT VARCHAR) IS\nBEGIN\n"
+     " head := SUBSTR(whole, 1, INSTR(whole, ' ') - 1);\n tail := SUBSTR(whole, INSTR(whole, ' ') + 1);\nEND;\n"
+     "PROCEDURE scale (v IN OUT NUMBER, factor NUMBER) IS\nBEGIN\n v := v * factor;\nEND;\n"
+     "PROCEDURE shift (v IN OUT DATE, days QRO_INTEGER, before OUT DATE) IS\nBEGIN\n before := v;\n v := v + days;\nEND;\n"
+     "PROCEDURE emptied (t OUT VARCHAR, k OUT NUMBER) IS\nBEGIN\n IF t IS NULL AND k IS NULL THEN\n  t := 'was null';\n END IF;\nEND;\n",
+     "split('report writer', a, b);\nputs(a);\nputs(b);\nscale(n, 3);\nputn(n);\nscale(m, 0.333);\nputn(m);\n"
+     "scale(n, n);\nputn(n);\nshift(d, 3, was);\nputs(TO_CHAR(d, 'YYYY-MM-DD'));\nputs(TO_CHAR(was, 'YYYY-MM-DD'));\n"
+     "emptied(a, n);\nputs(a);\nputn(n);\n"
+     "BEGIN\n split('toolong words', short, b);\n puts(short);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\nputs(b);\n",
+     "a varchar(20); b varchar(20); short varchar(3); n numeric := 2.5; m numeric(5,1) := 1;\n"
+     "d date := to_date('2024-02-27', 'YYYY-MM-DD'); was date;\n",
+     "SELECT * INTO a, b FROM cg_split('report writer');\nRETURN NEXT a;\nRETURN NEXT b;\nn := cg_scale(n, 3);\nRETURN NEXT n;\n"
+     "m := cg_scale(m, 0.333);\nRETURN NEXT m;\nn := cg_scale(n, n);\nRETURN NEXT n;\nSELECT * INTO d, was FROM cg_shift(d, 3);\n"
+     "RETURN NEXT to_char(d, 'YYYY-MM-DD');\nRETURN NEXT to_char(was, 'YYYY-MM-DD');\nSELECT * INTO a, n FROM cg_emptied();\n"
+     "RETURN NEXT a;\nRETURN NEXT n;\nBEGIN\n SELECT * INTO short, b FROM cg_split('toolong words');\n RETURN NEXT short;\n"
+     "EXCEPTION\n WHEN string_data_right_truncation THEN\n  RETURN NEXT -1;\nEND;\nRETURN NEXT b;\n",
+     "CREATE FUNCTION cg_split(whole text, OUT head text, OUT tail text) AS $$ BEGIN head := substr(whole, 1, "
+     "strpos(whole, ' ') - 1); tail := substr(whole, strpos(whole, ' ') + 1); END $$ LANGUAGE plpgsql;\n"
+     "CREATE FUNCTION cg_scale(v numeric, factor numeric) RETURNS numeric AS 'SELECT v * factor' LANGUAGE sql;\n"
+     "CREATE FUNCTION cg_shift(INOUT v date, days integer, OUT before date) AS $$ BEGIN before := v; v := v + days; "
+     "END $$ LANGUAGE plpgsql;\n"
+     "CREATE FUNCTION cg_emptied(OUT t text, OUT k numeric) AS $$ BEGIN IF t IS NULL AND k IS NULL THEN "
+     "t := 'was null'; END IF; END $$ LANGUAGE plpgsql"},
 };
 
 // A text row of PostgreSQL as the host reports it: integers bare, characters quoted, numbers
@@ -659,6 +789,9 @@ TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
     for (const TextProgram &p : kTextPrograms) {
         SCOPED_TRACE(p.name);
         std::string function = std::string("cg_") + p.name;
+        if (*p.pg_setup) {
+            ASSERT_EQ(exec(p.pg_setup), "");
+        }
         EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF text AS $body$ DECLARE\n" + p.pg_declarations +
                        "BEGIN\n" + p.pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
                   "");
@@ -1152,6 +1285,53 @@ const SqlProgram kTypedSqlPrograms[] = {
      "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\nOPEN c;\nLOOP\n"
      " FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n s := s + a;\nEND LOOP;\nCLOSE c;\n"
      "RETURN NEXT trim_scale(s);\n"},
+    // A cursor's parameters bind like variables, given at OPEN or by their defaults.
+    {"cursor_parameters",
+     "a NUMBER; l VARCHAR(20);\n"
+     "CURSOR c (low NUMBER, pattern VARCHAR := '%a%') IS\n"
+     " SELECT label, amount FROM cg_notes WHERE amount > low AND label LIKE pattern ORDER BY id;\n",
+     "OPEN c(0);\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN c%NOTFOUND;\n puts(l);\n putn(a);\nEND LOOP;\nCLOSE c;\n"
+     "OPEN c(-10, '%m%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN c%NOTFOUND;\n puts(l);\nEND LOOP;\nCLOSE c;\n"
+     "FOR r IN c(1, '%l%') LOOP\n puts(r.label);\n putn(r.amount);\nEND LOOP;\n"
+     "FOR r IN c(-100) LOOP\n puts(UPPER(r.label));\nEND LOOP;\n",
+     "a numeric; l varchar(20);\n"
+     "c CURSOR (low numeric, pattern varchar) FOR\n"
+     " SELECT label, amount FROM cg_notes WHERE amount > low AND label LIKE pattern ORDER BY id;\n",
+     "OPEN c(0, '%a%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n RETURN NEXT trim_scale(a);\n"
+     "END LOOP;\nCLOSE c;\nOPEN c(-10, '%m%');\nLOOP\n FETCH c INTO l, a;\n EXIT WHEN NOT FOUND;\n RETURN NEXT l;\n"
+     "END LOOP;\nCLOSE c;\nFOR r IN c(1, '%l%') LOOP\n RETURN NEXT r.label;\n RETURN NEXT trim_scale(r.amount);\nEND LOOP;\n"
+     "FOR r IN c(-100, '%a%') LOOP\n RETURN NEXT upper(r.label);\nEND LOOP;\n"},
+    // A record as the target of SELECT INTO and FETCH takes the columns in component order;
+    // its components bind like variables.
+    {"records_in_sql",
+     "TYPE note IS RECORD (label VARCHAR(20), amount NUMBER);\nn note; m note;\n"
+     "CURSOR c IS SELECT label, amount FROM cg_notes WHERE amount IS NOT NULL ORDER BY id;\n",
+     "SELECT label, amount INTO n FROM cg_notes WHERE id = 1;\nputs(n.label);\nputn(n.amount);\n"
+     "OPEN c;\nLOOP\n FETCH c INTO m;\n EXIT WHEN c%NOTFOUND;\n puts(m.label);\nEND LOOP;\nCLOSE c;\n"
+     "UPDATE cg_notes SET amount = amount + n.amount WHERE label = n.label;\n"
+     "SELECT amount INTO n.amount FROM cg_notes WHERE id = 1;\nputn(n.amount);\n",
+     "n_label varchar(20); n_amount numeric; m_label varchar(20); m_amount numeric;\n"
+     "c CURSOR FOR SELECT label, amount FROM cg_notes WHERE amount IS NOT NULL ORDER BY id;\n",
+     "SELECT label, amount INTO STRICT n_label, n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT n_label;\n"
+     "RETURN NEXT trim_scale(n_amount);\nOPEN c;\nLOOP\n FETCH c INTO m_label, m_amount;\n EXIT WHEN NOT FOUND;\n"
+     " RETURN NEXT m_label;\nEND LOOP;\nCLOSE c;\nUPDATE cg_notes SET amount = amount + n_amount WHERE label = n_label;\n"
+     "SELECT amount INTO STRICT n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT trim_scale(n_amount);\n"},
+    // Literal arguments sit in the unit's read-only constants; the statement binds them there.
+    {"literal_arguments_bound_in_sql",
+     "a NUMBER; l VARCHAR(20);\n"
+     "PROCEDURE relabel (k QRO_INTEGER, t VARCHAR, x NUMBER) IS\nBEGIN\n"
+     " UPDATE cg_notes SET label = t, amount = x WHERE id = k;\nEND;\n",
+     "relabel(4, 'omega', 0.5);\nrelabel(3, 'psi', 2.25);\nrelabel(2, NULL, NULL);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 4;\nputs(l);\nputn(a);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 3;\nputs(l);\nputn(a);\n"
+     "SELECT label, amount INTO l, a FROM cg_notes WHERE id = 2;\nputs(l);\nputn(a);\n",
+     "a numeric; l varchar(20);\n",
+     "UPDATE cg_notes SET label = 'omega', amount = 0.5 WHERE id = 4;\n"
+     "UPDATE cg_notes SET label = 'psi', amount = 2.25 WHERE id = 3;\n"
+     "UPDATE cg_notes SET label = NULL, amount = NULL WHERE id = 2;\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 4;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 3;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"
+     "SELECT label, amount INTO STRICT l, a FROM cg_notes WHERE id = 2;\nRETURN NEXT l;\nRETURN NEXT trim_scale(a);\n"},
 };
 
 TEST(SqlPrograms, NumberCharacterAndDateItemsAgreeWithPlpgsqlOverPostgresAndSqlite)

@@ -1,0 +1,841 @@
+// Built-in packages whose subprograms the host carries out: TOOL_ENV (the process environment),
+// TOOL_ERR (the session's error stack), TEXT_IO (text files) and LIST (lists of strings). A registration export compiles the package's
+// Quarro source into the session's library once, under the package's name, and registers
+// the package's interface table; compiled code then reaches the C functions below by their
+// interface codes.
+//
+// Entry points: dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds;
+// the interface functions of each package's table. Files and lists are host objects of the
+// session, which Quarro code holds by handle number (index in the session's table + 1): a
+// 32-bit value cannot hold their addresses.
+#include "model_internal.h"
+
+#include "core.h"
+#include "numdate.h"
+#include "sulvane.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum : uint32_t { PACKAGE_TOOL_ENV = 0x1, PACKAGE_TOOL_ERR = 0x2 };
+enum : uint32_t { DEP_ERR_PACKAGE_SOURCE = 0x191F2182u };
+
+// Gives a compiled unit the package's name and puts it in the session's library, where the
+// runtime finds a package that compiled code depends on.
+void keep_in_library(runtime_session *s, library_unit *u, const char *name, uint8_t type)
+{
+    const auto length = static_cast<uint32_t>(std::strlen(name) + 1);
+    auto *text = static_cast<char *>(hepgro(s, &u->heap, length));
+    std::memcpy(text, name, length);
+    u->name = static_cast<name_record *>(hepgro(s, &u->heap, sizeof(name_record)));
+    *u->name = name_record{text, nullptr, nullptr, 0, type, 0};
+    if (!u->parent)
+        plpaia(s, plproo(s), u);
+}
+
+// Compiles a package's specification, then its body when it has one, into the session: 0, or
+// the error code the compile left on the stack.
+uint32_t compile_package(dep_session *session, const char *name, const char *specification, const char *body_source)
+{
+    dep_session_context *cx = dep_cx(session);
+    for (bool body : {false, true}) {
+        const char *source = body ? body_source : specification;
+        if (!source)
+            continue;
+        library_unit *u = dep_compile_text(cx, nullptr, source);
+        if (!u) {
+            if (!caxernerrors(cx->context))
+                caxer1push(cx->context, DEP_ERR_PACKAGE_SOURCE, name);
+            return caxercode(cx->context);
+        }
+        keep_in_library(session, u, name, body ? 3 : 1);
+    }
+    return 0;
+}
+
+// A built-in package, compiled into the session once.
+uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (cx->packages & bit)
+        return 0;
+    if (uint32_t status = compile_package(session, name, dep_package_source(name, false), dep_package_source(name, true)))
+        return status;
+    cx->packages |= bit;
+    return 0;
+}
+
+int32_t register_package(dep_session *session, const char *name, uint32_t bit, int32_t index, const depcd_row *table,
+                         int32_t rows)
+{
+    if (uint32_t status = load_package(session, name, bit))
+        return static_cast<int32_t>(status);
+    return static_cast<int32_t>(depcxregistericds(session, index, table, rows));
+}
+
+ca_context *common_area(void *call)
+{
+    depcr_request r{};
+    r.mask = 0x2;
+    depcrget(call, &r);
+    return r.context;
+}
+
+// A CHAR argument as a string; false when it is null.
+bool text_argument(ca_context *c, dep_argword *w, uint32_t i, std::string *out)
+{
+    depch_request r{};
+    r.mask = 0x1 | 0x2;
+    if (depchget(c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
+        return false;
+    out->assign(r.text, r.length);
+    depcxtfree(c, 0, r.text);
+    return true;
+}
+
+int32_t integer_argument(ca_context *c, dep_argword *w, uint32_t i, bool *null)
+{
+    depbi_request r{};
+    r.mask = 0x1 | 0x2;
+    depbiget(c, w, i, DEP_MODE_IN, &r);
+    if (null)
+        *null = r.null_flag != 0;
+    return r.null_flag ? 0 : r.value;
+}
+
+void set_text(ca_context *c, void *call, dep_argword *w, uint32_t i, const char *text, uint32_t length)
+{
+    depch_request r{};
+    r.mask = 0x2 | 0x4 | 0x20;
+    r.text = const_cast<char *>(text);
+    r.length = length;
+    r.frame = call;
+    depchset(c, w, i, DEP_MODE_OUT, &r);
+}
+
+void set_unsigned(ca_context *c, void *call, dep_argword *w, uint32_t i, uint32_t value)
+{
+    uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_from_int64(value, number);
+    depnu_request r{};
+    r.mask = 0x2 | 0x40;
+    r.value = number;
+    r.frame = call;
+    depnuset(c, w, i, DEP_MODE_OUT, &r);
+}
+
+// The entry of the current level that TOOL_ERR's index names: -1 the top, 0 the oldest.
+const ca_error_entry *entry_at(ca_context *c, int32_t index)
+{
+    const int32_t n = caxernerrors(c);
+    if (n <= 0 || index < -1 || index >= n)
+        return nullptr;
+    return caxerget(c, index == -1 ? n - 1 : index);
+}
+
+// The code of a prefix's first five characters and an offset's low eight bits.
+uint32_t encoded(const std::string &prefix, int32_t offset)
+{
+    return caxidencode(prefix.substr(0, 5).c_str(), static_cast<uint32_t>(offset) & 0xFF);
+}
+
+} // namespace
+
+// ---- A host's own packages
+
+// The specification a host gave for a package of its own, or null.
+const char *dep_host_package_source(dep_session_context *cx, const char *name)
+{
+    for (int32_t i = 0; cx->host_packages && i < calpnitems(cx->context, cx->host_packages); i += 2)
+        if (std::strcmp(reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i)), name) == 0)
+            return reinterpret_cast<const char *>(calpitem(cx->context, cx->host_packages, i + 1));
+    return nullptr;
+}
+
+int32_t depcxpackage(dep_session *session, const char *name, const char *specification, const char *body)
+{
+    dep_session_context *cx = dep_cx(session);
+    ca_context *c = cx->context;
+    if (!name || !specification || dep_package_source(name, false) || dep_host_package_source(cx, name)) {
+        caxer1push(c, DEP_ERR_PACKAGE_SOURCE, name ? name : "");
+        return static_cast<int32_t>(DEP_ERR_PACKAGE_SOURCE);
+    }
+    // The specification is kept for the compiles of units that use the package.
+    char *kept_name = dep_strdup(c, name), *kept = dep_strdup(c, specification);
+    if (!cx->host_packages)
+        cx->host_packages = calpcreate(c, 0, nullptr);
+    if (!kept_name || !kept || !cx->host_packages ||
+        calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept_name))) {
+        dep_free(c, kept_name);
+        dep_free(c, kept);
+        return static_cast<int32_t>(caxercode(c));
+    }
+    if (calpinsert(c, cx->host_packages, -2, reinterpret_cast<uintptr_t>(kept))) {
+        dep_free(c, kept);
+        calpdelete(c, cx->host_packages, calpnitems(c, cx->host_packages) - 1);
+        dep_free(c, kept_name);
+        return static_cast<int32_t>(caxercode(c));
+    }
+    return static_cast<int32_t>(compile_package(session, name, kept, body));
+}
+
+void dep_host_packages_free(dep_session_context *cx)
+{
+    if (!cx->host_packages)
+        return;
+    for (int32_t i = 0; i < calpnitems(cx->context, cx->host_packages); ++i)
+        dep_free(cx->context, reinterpret_cast<void *>(calpitem(cx->context, cx->host_packages, i)));
+    calpdestroy(cx->context, cx->host_packages);
+    cx->host_packages = nullptr;
+}
+
+// ---- TOOL_ENV
+
+void dedenget(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[3] = {};
+    std::string name;
+    if (!c || depcrload(call, arguments, params, 2, w, 3) != 0 || !text_argument(c, w, 0, &name))
+        return;
+    char value[1024];
+    int status = 0;
+    const int length = core_config_get(&status, name.data(), name.size(), value, sizeof value - 1);
+    if (length >= 0)
+        set_text(c, call, w, 1, value, static_cast<uint32_t>(length));
+}
+
+const depcd_row tool_env_table[1] = {{dedenget, 0}};
+
+int32_t dedenregistericds(dep_session *session)
+{
+    return register_package(session, "TOOL_ENV", PACKAGE_TOOL_ENV, 23, tool_env_table, 1);
+}
+
+// ---- TOOL_ERR
+
+void dedtecode(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!c || depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    bool null = false;
+    const int32_t index = integer_argument(c, w, 0, &null);
+    const ca_error_entry *e = null ? nullptr : entry_at(c, index);
+    set_unsigned(c, call, w, 2, e ? e->code : 0);
+}
+
+void dedtemessage(void *call, uint32_t arguments)
+{
+    depcr_request r{};
+    r.mask = 0x1 | 0x2;
+    depcrget(call, &r);
+    ca_context *c = r.context;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!c || depcrload(call, arguments, params, 2, w, 4) != 0)
+        return;
+    bool null = false;
+    const int32_t index = integer_argument(c, w, 0, &null);
+    const ca_error_entry *e = null ? nullptr : entry_at(c, index);
+    if (!e) {
+        set_text(c, call, w, 2, nullptr, 0);
+        return;
+    }
+    char text[256];
+    int32_t length = 255, truncated = 0;
+    if (deperformat(c, r.session, e, text, &length, &truncated) != 0)
+        return;
+    set_text(c, call, w, 2, text, static_cast<uint32_t>(length < 0 ? 0 : length > 255 ? 255 : length));
+}
+
+void dedteencode(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[3] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_NUMBER, DEP_MODE_OUT}};
+    dep_argword w[5] = {};
+    if (!c || depcrload(call, arguments, params, 3, w, 5) != 0)
+        return;
+    std::string prefix;
+    text_argument(c, w, 0, &prefix);
+    set_unsigned(c, call, w, 3, encoded(prefix, integer_argument(c, w, 1, nullptr)));
+}
+
+void dedtepop(void *call, uint32_t)
+{
+    ca_context *c = common_area(call);
+    if (c && caxernerrors(c) > 0)
+        caxerpop(c);
+}
+
+void dedteclear(void *call, uint32_t)
+{
+    if (ca_context *c = common_area(call))
+        caxerclear(c);
+}
+
+void dedtenerrors(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[2] = {};
+    if (!c || depcrload(call, arguments, params, 1, w, 2) != 0)
+        return;
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = caxernerrors(c);
+    depbiset(c, w, 0, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dedtepusherr(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[7] = {{DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[9] = {};
+    if (!c || depcrload(call, arguments, params, 7, w, 9) != 0)
+        return;
+    std::string prefix;
+    text_argument(c, w, 0, &prefix);
+    const int32_t offset = integer_argument(c, w, 1, nullptr);
+    const int32_t count = integer_argument(c, w, 3, nullptr);
+    if (count < 0 || count > 4)
+        return;
+    std::string texts[4];
+    const char *pointers[4] = {};
+    for (int32_t k = 0; k < count; ++k)
+        if (text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]))
+            pointers[k] = texts[k].c_str();
+    caxerpush(c, encoded(prefix, offset), count, pointers);
+}
+
+const depcd_row tool_err_table[7] = {{dedtecode, 0},  {dedtemessage, 0}, {dedteencode, 0}, {dedtepop, 0},
+                                     {dedteclear, 0}, {dedtenerrors, 0}, {dedtepusherr, 0}};
+
+int32_t dedteregistericds(dep_session *session)
+{
+    return register_package(session, "TOOL_ERR", PACKAGE_TOOL_ERR, 3, tool_err_table, 7);
+}
+
+// ---- Host objects: the files of TEXT_IO and the lists of LIST, by handle
+
+namespace {
+
+enum : uint32_t { PACKAGE_TEXT_IO = 0x4, PACKAGE_LIST = 0x8 };
+enum : int32_t { TOOL_ERROR = 302000, LIST_FAIL = 300500, NO_DATA_FOUND = 1403, VALUE_ERROR = 6502 };
+enum : uint32_t { DEDIO_ERR_MODE = 0x19068701u, DEDIO_ERR_NO_FILE = 0x19068702u, DEDIO_ERR_OPEN = 0x19068703u,
+                  DEDLI_ERR_NO_ITEM = 0x1906B401u };
+
+enum host_kind : int32_t { HOST_FILE = 1, HOST_LIST = 2 };
+
+struct host_object {
+    host_kind kind;
+    void *object;
+};
+
+// A new handle for `object`; 0 when the table cannot grow.
+int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects && !(cx->host_objects = calpcreate(c, 0, nullptr)))
+        return 0;
+    auto *h = static_cast<host_object *>(dep_alloc(c, sizeof(host_object)));
+    if (!h)
+        return 0;
+    *h = host_object{kind, object};
+    if (calpinsert(c, cx->host_objects, -2, reinterpret_cast<uintptr_t>(h))) {
+        dep_free(c, h);
+        return 0;
+    }
+    return calpnitems(c, cx->host_objects);
+}
+
+// The object of a handle of the given kind; null for 0, a stale handle or another kind.
+void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
+        return nullptr;
+    auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
+    return h && h->kind == kind ? h->object : nullptr;
+}
+
+// Forgets a handle; its slot stays, empty, so that other handles keep their numbers.
+void forget_handle(dep_session_context *cx, int32_t handle)
+{
+    ca_context *c = cx->context;
+    auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
+    dep_free(c, h);
+    calpreplace(c, cx->host_objects, handle - 1, 0);
+}
+
+void free_list(ca_context *c, ca_list *list)
+{
+    for (int32_t i = 0; i < calpnitems(c, list); ++i)
+        dep_free(c, reinterpret_cast<void *>(calpitem(c, list, i)));
+    calpdestroy(c, list);
+}
+
+dep_session_context *session_of(void *call, ca_context **c)
+{
+    depcr_request r{};
+    r.mask = 0x1 | 0x2;
+    depcrget(call, &r);
+    *c = r.context;
+    return r.session ? dep_cx(r.session) : nullptr;
+}
+
+// Raises `exception` in the calling Quarro code after pushing `code` (with a text when given).
+void fail_with(ca_context *c, void *call, int32_t exception, uint32_t code, const char *text = nullptr)
+{
+    if (code)
+        text ? caxer1push(c, code, text) : caxer0push(c, code);
+    depcrraise(call, exception);
+}
+
+// Writes text to a file, or to the interpreter's output when there is no file.
+bool write_text(dep_session_context *cx, std::FILE *file, const std::string &text)
+{
+    if (!file)
+        return deiinmessage(cx->context, cx->interpreter, text.c_str()) == 0;
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+// The file a handle argument names: null for the interpreter (a null or zero handle); false
+// when the handle names no open file.
+bool file_argument(dep_session_context *cx, ca_context *c, dep_argword *w, uint32_t i, std::FILE **file)
+{
+    bool null = false;
+    int32_t handle = integer_argument(c, w, i, &null);
+    *file = nullptr;
+    if (null || handle == 0)
+        return true;
+    *file = static_cast<std::FILE *>(object_of(cx, HOST_FILE, handle));
+    return *file != nullptr;
+}
+
+} // namespace
+
+void dep_host_objects_free(dep_session_context *cx)
+{
+    ca_context *c = cx->context;
+    if (!cx->host_objects)
+        return;
+    for (int32_t i = 0; i < calpnitems(c, cx->host_objects); ++i) {
+        auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
+        if (!h)
+            continue;
+        if (h->kind == HOST_FILE)
+            std::fclose(static_cast<std::FILE *>(h->object));
+        else
+            free_list(c, static_cast<ca_list *>(h->object));
+        dep_free(c, h);
+    }
+    calpdestroy(c, cx->host_objects);
+    cx->host_objects = nullptr;
+}
+
+// ---- TEXT_IO
+
+void dedioopen(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[3] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!cx || depcrload(call, arguments, params, 3, w, 4) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string path, mode;
+    if (!text_argument(c, w, 0, &path)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    text_argument(c, w, 1, &mode);
+    const char first = mode.empty() ? '\0' : mode[0];
+    const char *open_mode = first == 'A' || first == 'a' ? "a" : first == 'R' || first == 'r' ? "r"
+                            : first == 'W' || first == 'w' ? "w" : nullptr;
+    if (!open_mode) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_MODE, std::string(1, first).c_str());
+        return;
+    }
+    std::FILE *file = std::fopen(path.c_str(), open_mode);
+    if (!file) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_OPEN, path.c_str());
+        return;
+    }
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = new_handle(cx, HOST_FILE, file);
+    if (!r.value) {
+        std::fclose(file);
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    depbiset(c, w, 2, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 3, w);
+}
+
+void dedioclose(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN_OUT}};
+    dep_argword w[2] = {};
+    if (!cx || depcrload(call, arguments, params, 1, w, 2) != 0)
+        return;
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    if (null || handle == 0)
+        return;
+    if (auto *file = static_cast<std::FILE *>(object_of(cx, HOST_FILE, handle))) {
+        std::fclose(file);
+        forget_handle(cx, handle);
+    }
+    depbi_request r{};
+    r.mask = 0x1;
+    r.null_flag = 1;
+    depbiset(c, w, 0, DEP_MODE_IN_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dediosget(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    if (!cx || depcrload(call, arguments, params, 2, w, 4) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::FILE *file = nullptr;
+    if (!file_argument(cx, c, w, 0, &file) || !file) {
+        fail_with(c, call, TOOL_ERROR, DEDIO_ERR_NO_FILE);
+        return;
+    }
+    depch_request m{};
+    m.mask = 0x8;
+    depchget(c, w, 2, DEP_MODE_OUT, &m);
+    // The line may hold 255 characters, or the item's maximum length when that is larger.
+    const uint32_t room = m.maximum >= 256 ? m.maximum : 255;
+    std::string line;
+    for (;;) {
+        const int ch = std::fgetc(file);
+        if (ch == '\n')
+            break;
+        if (ch == EOF) {
+            if (std::ferror(file)) {
+                fail_with(c, call, TOOL_ERROR, 0);
+                return;
+            }
+            if (line.empty()) {
+                depcrraise(call, NO_DATA_FOUND);
+                return;
+            }
+            break;
+        }
+        if (line.size() == room) {
+            depcrraise(call, VALUE_ERROR);
+            return;
+        }
+        line += static_cast<char>(ch);
+    }
+    set_text(c, call, w, 2, line.data(), static_cast<uint32_t>(line.size()));
+}
+
+void dediosput(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[3] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 2, w, 3) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string text;
+    text_argument(c, w, 2, &text);
+    if (!write_text(cx, file, text))
+        depcrraise(call, TOOL_ERROR);
+}
+
+void dedionewline(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[4] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 2, w, 4) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    bool null = false;
+    const int32_t count = integer_argument(c, w, 2, &null);
+    for (int32_t k = 0; !null && k < count; ++k)
+        if (!write_text(cx, file, "\n")) {
+            depcrraise(call, TOOL_ERROR);
+            return;
+        }
+}
+
+void dediofput(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[8] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN},           {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[10] = {};
+    std::FILE *file = nullptr;
+    if (!cx || depcrload(call, arguments, params, 8, w, 10) != 0 || !file_argument(cx, c, w, 0, &file)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string format;
+    text_argument(c, w, 2, &format);
+    const int32_t count = integer_argument(c, w, 3, nullptr);
+    if (count < 0 || count > 5) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string texts[5];
+    for (int32_t k = 0; k < count; ++k)
+        text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]);
+    // %s takes the next text (nothing once they are used up) and \n is a line feed; a byte of
+    // a multi-byte character is never one of those, so the bytes are scanned as they are.
+    std::string out;
+    int32_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < count)
+                out += texts[next++];
+            ++i;
+        } else if (format[i] == '\\' && i + 1 < format.size() && format[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    if (!write_text(cx, file, out))
+        depcrraise(call, TOOL_ERROR);
+}
+
+const depcd_row text_io_table[6] = {{dedioopen, 0},  {dedioclose, 0},   {dediosget, 0},
+                                    {dediosput, 0},  {dedionewline, 0}, {dediofput, 0}};
+
+int32_t dedioregistericds(dep_session *session)
+{
+    return register_package(session, "TEXT_IO", PACKAGE_TEXT_IO, 5, text_io_table, 6);
+}
+
+// ---- LIST
+
+namespace {
+
+// The list a LISTOFCHAR argument names, or null (a null or zero handle, or no list).
+ca_list *list_argument(dep_session_context *cx, ca_context *c, dep_argword *w)
+{
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    return null ? nullptr : static_cast<ca_list *>(object_of(cx, HOST_LIST, handle));
+}
+
+// The position an item index names: -1 the last; -1 when there is no such item.
+int32_t item_position(ca_context *c, ca_list *list, int32_t pos)
+{
+    const int32_t n = calpnitems(c, list);
+    const int32_t at = pos == -1 ? n - 1 : pos;
+    return at >= 0 && at < n && calpitem(c, list, at) ? at : -1;
+}
+
+// Loads a LIST call's arguments: the list handle first, then `rest`.
+dep_session_context *load_list_call(void *call, uint32_t arguments, const depcr_param *params, int32_t count,
+                                    dep_argword *w, uint32_t capacity, ca_context **c)
+{
+    dep_session_context *cx = session_of(call, c);
+    if (!cx || depcrload(call, arguments, params, count, w, capacity) != 0) {
+        depcrraise(call, LIST_FAIL);
+        return nullptr;
+    }
+    return cx;
+}
+
+// Inserts a copy of the ITEM argument at `pos` (-2 the end); null stays an empty slot.
+void insert_item(void *call, ca_context *c, ca_list *list, dep_argword *w, uint32_t item, int32_t pos)
+{
+    std::string text;
+    char *copy = nullptr;
+    if (text_argument(c, w, item, &text) && !(copy = dep_strdup(c, text.c_str()))) {
+        depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t n = calpnitems(c, list);
+    if (pos < -2 || pos > n || calpinsert(c, list, pos, reinterpret_cast<uintptr_t>(copy))) {
+        dep_free(c, copy);
+        depcrraise(call, LIST_FAIL);
+    }
+}
+
+const depcr_param list_only[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+
+} // namespace
+
+void dedlicreate(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[2] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 1, w, 2, &c);
+    if (!cx)
+        return;
+    ca_list *list = calpcreate(c, 0, nullptr);
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = list ? new_handle(cx, HOST_LIST, list) : 0;
+    if (!r.value) {
+        if (list)
+            calpdestroy(c, list);
+        depcrraise(call, LIST_FAIL);
+        return;
+    }
+    depbiset(c, w, 0, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dedlidestroy(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_argword w[2] = {};
+    dep_session_context *cx = load_list_call(call, arguments, list_only, 1, w, 2, &c);
+    if (!cx)
+        return;
+    if (ca_list *list = list_argument(cx, c, w)) {
+        free_list(c, list);
+        forget_handle(cx, integer_argument(c, w, 0, nullptr));
+    }
+}
+
+void dedlinitems(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 4, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = calpnitems(c, list);
+    depbiset(c, w, 2, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 2, w);
+}
+
+void dedliitem(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[3] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[6] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 3, w, 6, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t at = item_position(c, list, integer_argument(c, w, 2, nullptr));
+    if (at < 0) {
+        fail_with(c, call, LIST_FAIL, DEDLI_ERR_NO_ITEM);
+        return;
+    }
+    const char *item = reinterpret_cast<const char *>(calpitem(c, list, at));
+    set_text(c, call, w, 4, item, static_cast<uint32_t>(std::strlen(item)));
+}
+
+void dedliinsert(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[3] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[5] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 3, w, 5, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    insert_item(call, c, list, w, 4, integer_argument(c, w, 2, nullptr));
+}
+
+namespace {
+
+void add_at_end(void *call, uint32_t arguments, int32_t pos)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[3] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 3, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    insert_item(call, c, list, w, 2, pos);
+}
+
+} // namespace
+
+void dedliappend(void *call, uint32_t arguments) { add_at_end(call, arguments, -2); }
+void dedliprepend(void *call, uint32_t arguments) { add_at_end(call, arguments, 0); }
+
+void dedlidlete(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}};
+    dep_argword w[4] = {};
+    dep_session_context *cx = load_list_call(call, arguments, params, 2, w, 4, &c);
+    ca_list *list = cx ? list_argument(cx, c, w) : nullptr;
+    if (!list) {
+        if (cx)
+            depcrraise(call, LIST_FAIL);
+        return;
+    }
+    const int32_t at = item_position(c, list, integer_argument(c, w, 2, nullptr));
+    if (at < 0) {
+        fail_with(c, call, LIST_FAIL, DEDLI_ERR_NO_ITEM);
+        return;
+    }
+    dep_free(c, reinterpret_cast<void *>(calpitem(c, list, at)));
+    calpdelete(c, list, at);
+}
+
+const depcd_row list_table[8] = {{dedlicreate, 0}, {dedlidestroy, 0}, {dedlinitems, 0},  {dedliitem, 0},
+                                 {dedliinsert, 0}, {dedliappend, 0},  {dedliprepend, 0}, {dedlidlete, 0}};
+
+int32_t dedliregistericds(dep_session *session)
+{
+    return register_package(session, "LIST", PACKAGE_LIST, 15, list_table, 8);
+}
