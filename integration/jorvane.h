@@ -1,0 +1,242 @@
+// jorvane: the tools-integration services. Programs start through their service table; the
+// session layer runs services as cooperative processes of the process manager; a service
+// that another program serves is carried over the socket stand-in (platform/net) to a
+// running copy of that program, or to one started to serve the call.
+//
+// Entry points by family (see README):
+//   session layer     ssnnslsini, snnslsgif, snnxpcsfc, snnlslmai, snnslsini, snnxcal,
+//                     snnzqn_init, snnslsaiv, snnslsfiv, nnvq, snnslploc, snnslpckr
+//   memory, contexts  snnslmall ... snnslmfri, snnlcmall ... snnlcmfri
+//   processes         snnlpmcal, snnlpmret, snnlpmsnd, snnlpmdcb, snnlpmdsh, snnlpmgid, ...
+//   call protocol     snnslpini, snnslplrm, snnslp_pump, snnslp_set_program_name
+//   typed messages    nnmsini and the nnms_* value coder
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct snnl_manager_vector;
+struct snnl_process;
+struct snnl_heap;
+struct snnl_context_manager;
+struct snnl_os_record;
+
+// Status triple of a manager record: code, operating-system error or detail, spare.
+struct snnl_status {
+    uint32_t code = 0;
+    uint32_t detail = 0;
+    uint32_t spare = 0;
+};
+
+// A function table: the owner that every operation takes first, the entry count, the entries.
+struct snnl_function_table {
+    void *owner = nullptr;
+    uint32_t count = 0;
+    const void *const *entries = nullptr;
+};
+// The exported master tables (owner null).
+extern const snnl_function_table snnlsmfun;  // 12 memory-manager entries
+extern const snnl_function_table snnlcmfun;  // 7 context-manager entries
+extern const snnl_function_table snnlpmfun;  // 24 process-manager entries
+extern uint32_t zqn_vector_ptr;
+
+// Ten slots: 0 memory manager, 1 context manager, 2 process manager (function tables),
+// 8 the session-layer context, 9 the product-name record.
+struct snnl_manager_vector {
+    uint32_t count = 10;
+    void *slot[10] = {};
+};
+// The owners of a vector's three manager tables.
+snnl_heap *snnl_heap_of(const snnl_manager_vector *vector);
+snnl_context_manager *snnl_context_manager_of(const snnl_manager_vector *vector);
+snnl_process *snnl_process_of(const snnl_manager_vector *vector);
+
+// ---- service tables and the session layer ----
+
+using snnl_entry = int32_t (*)(snnl_manager_vector *vector, void *context_word, int32_t mode, int32_t argc,
+                               char **argv);
+
+constexpr uint32_t SNNL_SERVED = 0x01;
+constexpr uint32_t SNNL_SERVED_ONCE = 0x10;
+
+struct snnl_service_row {
+    const char *name;
+    snnl_entry entry;
+    const char *alias;
+    uint32_t kind;
+    uint32_t reserved;
+};
+
+struct snnl_session_record;
+struct snnl_session_context {
+    snnl_session_record *record = nullptr;
+    uint32_t linked = 0;
+    uint32_t spare = 0;
+};
+using snnl_start_hook = int32_t (*)(int32_t *argc, char **argv);
+struct snnl_session_record {
+    uint32_t reserved0 = 0;
+    snnl_session_context *context = nullptr;
+    uint32_t reserved2 = 0;
+    const snnl_service_row *table = nullptr;
+    snnl_start_hook start_hook = nullptr;
+    uint32_t single_conversation = 0;
+};
+using snnl_initialiser = int32_t (*)(snnl_manager_vector *vector, uintptr_t word);
+struct snnl_interface_record {
+    uintptr_t word = 0;
+    uint32_t count = 0;
+    snnl_initialiser initialisers[3] = {};
+};
+struct snnl_product_name {
+    uint32_t zero = 0;
+    uint32_t one = 1;
+    const char *(*name)() = nullptr;
+};
+
+// The argument with which the protocol starts a program to serve one call.
+constexpr const char *SNNL_START_MARKER = "-WmU97@";
+
+snnl_session_record *ssnnslsini(snnl_session_record *record, snnl_session_context *context,
+                                const snnl_service_row *table);
+int32_t snnslsgif(snnl_session_record *record, snnl_interface_record *interface, uintptr_t ignored);
+uint32_t snnxpcsfc(snnl_session_record *record, snnl_start_hook hook, uint32_t single_conversation);
+// Runs the program: builds the managers, decides how it was started and runs the service
+// named by argv[0] (or serves the call it was started for). A program started by the protocol
+// whose caller never calls gives up after the call wait (QUENDAL_CALL_WAIT_MS, default 120000
+// ms) and returns 107.
+int32_t snnlslmai(snnl_session_record *record, snnl_interface_record *interface, int32_t argc, char **argv);
+int32_t snnslsini(snnl_session_record *record, snnl_manager_vector *vector, uintptr_t ignored);
+int32_t snnxcal(int32_t argc, char **argv);
+snnl_manager_vector *snnzqn_init();
+snnl_session_record *snnslsaiv(uint32_t vector_size, snnl_manager_vector **vector, snnl_session_record **record);
+void snnslsfiv(snnl_manager_vector *vector, snnl_session_record *record);
+// Releases the managers a vector was built with (processes, heaps, sockets) and the vector's
+// slots; the vector itself stays the caller's.
+void snnl_layer_free(snnl_manager_vector *vector);
+void nnvq(const char **product_name, int16_t *a, int16_t *b, int16_t *c, int16_t *d, int16_t *e, int16_t *f);
+
+int32_t snnlsmini(snnl_manager_vector *vector, uintptr_t word);
+int32_t snnlcmini(snnl_manager_vector *vector, uintptr_t word);
+int32_t snnlpmini(snnl_manager_vector *vector, uintptr_t word);
+
+// ---- memory and context managers ----
+
+snnl_heap *snnl_global_heap(snnl_heap *heap);
+void *snnslmall(snnl_heap *heap, uint32_t size);
+int32_t snnslmfre(snnl_heap *heap, void *block);
+void *snnslmggs(snnl_heap *heap, uint32_t size);
+int32_t snnslmfrg(snnl_heap *heap, void *block);
+// Group allocation: one block holding `count` parts, each starting at an offset aligned for
+// any type; freeing the first address frees the group.
+int32_t snnslmgga(snnl_heap *heap, uint32_t count, void **out, const uint32_t *sizes, int32_t mode);
+int32_t snnslmgsa(snnl_heap *heap, uint32_t count, void **out, const uint32_t *sizes, int32_t mode);
+int32_t snnslmfra(snnl_heap *heap, void *block);
+uint32_t snnslmgbe(snnl_heap *heap, void **out, uint32_t size, uint32_t smaller);
+uint32_t snnslmgse(snnl_heap *heap, snnl_status *out);
+void *snnslmrea(snnl_heap *heap, void *block, uint32_t ignored, uint32_t size);
+int32_t snnlsmiin(snnl_heap *global, snnl_heap **out, snnl_manager_vector *vector_copy);
+int32_t snnslmfri(snnl_heap *ignored, snnl_heap **sub_heap);
+
+void *snnlcmall(snnl_context_manager *manager, uint32_t size);
+int32_t snnlcmlod(snnl_context_manager *manager);
+int32_t snnlcmsav(snnl_context_manager *manager);
+int32_t snnlcmfre(snnl_context_manager *manager, void *block);
+uint32_t snnlcmgse(snnl_context_manager *manager, snnl_status *out);
+int32_t snnlcmiin(snnl_context_manager *manager, snnl_context_manager **out, snnl_manager_vector *vector_copy);
+int32_t snnlcmfri(snnl_context_manager *manager, void **block);
+
+// ---- process manager ----
+
+// Status codes of the process manager.
+enum : uint32_t {
+    SNNL_SEND_NO_MESSAGE = 1,
+    SNNL_SEND_NO_KEY = 2,
+    SNNL_NO_TARGET = 3,
+    SNNL_NO_TABLE = 4,
+    SNNL_NO_RECORD = 5,
+    SNNL_FRAMES_FULL = 6,
+    SNNL_NO_MEMORY = 8,
+    SNNL_NO_OPERATIONS = 9,
+    SNNL_NO_FREE_TABLE = 10,
+    SNNL_BAD_HANDLE_INDEX = 11,
+    SNNL_BUSY = 12,
+    SNNL_NO_REPLY_HOOK = 13,
+    SNNL_RETURN_WHILE_CALLED = 14,
+    SNNL_LONG_CHANNEL = 15,
+    SNNL_CHANNEL_SET = 16,
+    // A return that no call of the process can take (the service returned from a process
+    // that is not running under a call of its caller).
+    SNNL_NO_FRAME = 17,
+    SNNL_NOT_FOUND = 100,
+    SNNL_PROTOCOL = 107,
+};
+
+// Caller-given identifier, operating-system process handle, sequence number.
+struct snnl_identity {
+    uint32_t id = 0;
+    uint32_t handle = 0;
+    uint32_t sequence = 0;
+};
+
+// A reply hook, a callback function and a completion hook share one form: (context word of
+// the process it runs for, the sender's identity, message number, data, data length, argument).
+using snnl_hook = int32_t (*)(void *context_word, const snnl_identity *sender, int32_t message, const void *data,
+                              uint32_t length, void *argument);
+// A callback record's number, argument and spare word (bit 1 of spare: push a frame).
+struct snnl_callback_triple {
+    int32_t message;
+    void *argument;
+    uint32_t spare;
+};
+
+int32_t snnlpmcal(snnl_process *process, const char *name, int32_t mode, int32_t argc, char **argv,
+                  snnl_hook reply_hook, uint32_t id, void *hook_argument);
+// Returns from the running service to its caller: unwinds to the call (destroying the
+// service's own frames on the way) and does not come back; with no call to return to it
+// comes back with the code (status SNNL_NO_FRAME), and with an empty frame stack with the code.
+int32_t snnlpmret(snnl_process *process, int32_t code);
+int32_t snnlpmexp(snnl_process *process, int32_t code);
+int32_t snnlpmsnd(snnl_process *process, const snnl_identity *target, int32_t message, int32_t key,
+                  const void *data, uint32_t length, snnl_hook reply_hook, void *reply_argument);
+int32_t snnlpmdcb(snnl_process *process, uint32_t count, int32_t key, const snnl_hook *functions,
+                  const snnl_callback_triple *triples);
+int32_t snnlpmdsh(snnl_process *process, uint32_t count, const uintptr_t *values, const uint32_t *indexes);
+const snnl_identity *snnlpmgid(snnl_process *process, int32_t kind, const char *name);
+uint32_t snnlpmgse(snnl_process *process, snnl_status *out);
+int32_t snnlpmsse(snnl_process *process, const snnl_status *status);
+void **snnlpmgci(snnl_process *process);
+const char *snnlpmgpc(snnl_process *process, uint32_t *length);
+snnl_process *snnlpmsin(snnl_process *process, snnl_process *current);
+snnl_os_record *snnlpmgsc(snnl_process *process);
+int32_t snnlpmckr(snnl_process *process, const char *name);
+int32_t snnlpmchh(snnl_process *process, uintptr_t a, uintptr_t ignored, uintptr_t b);
+uintptr_t snnlpmgcc(snnl_process *process, const char *name);
+int32_t snnlpmscc(snnl_process *process, const char *name, uintptr_t value);
+// Loads an interface service's operation table (mode -1 call of its entry), cached per program.
+const snnl_function_table *snnlpmldi(snnl_process *process, const char *name);
+int32_t snnlpmsvp(snnl_process *process);
+int32_t snnlpmtrm(snnl_process *process, int32_t x);
+// The callback table capacity of a key (0 when none), for inspection.
+uint32_t snnl_callback_capacity(snnl_process *process, int32_t key);
+// The process manager's main process of a vector built by the session layer.
+snnl_process *snnl_main_process(const snnl_manager_vector *vector);
+
+// ---- session-layer service lookup ----
+
+int32_t snnslploc(snnl_os_record *os, const char *name, uint32_t length, snnl_entry *entry);
+int32_t snnslpckr(snnl_os_record *os, const char *name, uint32_t length);
+
+// ---- call protocol ----
+
+// The program's base name as peers name it (default: the running program file's base name).
+void snnslp_set_program_name(const char *name);
+// Fills the operating-system record and starts listening; 0 or 1.
+int32_t snnslpini(snnl_manager_vector *vector, snnl_os_record *os);
+// Finds a program that serves `name` (its alias program's running copy, or one started for
+// the call) and opens a conversation with it; 0 or 100.
+int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_entry *entry);
+// One wait step: handles one message of the program's sockets, waiting for it at most
+// `timeout_ms` (-1 no limit). 0 when a message was handled, 1 when none came.
+int32_t snnslp_pump(snnl_os_record *os, int timeout_ms);
+// Whether the program still answers initiations.
+bool snnslp_listening(const snnl_os_record *os);
