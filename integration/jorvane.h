@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct snnl_manager_vector;
 struct snnl_process;
@@ -240,3 +241,98 @@ int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_en
 int32_t snnslp_pump(snnl_os_record *os, int timeout_ms);
 // Whether the program still answers initiations.
 bool snnslp_listening(const snnl_os_record *os);
+
+// ---- typed messages (the interface service nnmsini) ----
+
+// A typed value: the value or the address of its bytes, the length or element count, the
+// type (low four bits the kind; NNMS_SIGNED; NNMS_OUTPUT marks a slot the reply fills).
+struct nnms_value {
+    uintptr_t value = 0;
+    uint32_t length = 0;
+    uint32_t type = 0;
+};
+enum : uint32_t {
+    NNMS_BYTE = 1,
+    NNMS_SHORT = 2,
+    NNMS_LONG = 3,
+    NNMS_SHORT2 = 4,
+    NNMS_STRING = 5,
+    NNMS_TEXT = 6,
+    NNMS_RAW = 7,
+    NNMS_VECTOR = 8,
+    NNMS_STATUS = 15,
+    NNMS_SIGNED = 0x40,
+    NNMS_OUTPUT = 0x80,
+};
+enum : uint32_t {
+    NNMS_NO_STATE = 0x6B592001,
+    NNMS_TOO_MANY = 0x6B592002,
+    NNMS_BAD_KIND = 0x6B592003,
+    NNMS_NO_MEMORY = 0x6B592004,
+    NNMS_TOO_LONG = 0x6B592005,
+    NNMS_NOT_DELIVERED = 0x6B592006,
+    NNMS_PROTOCOL = 0x6B592007,
+    NNMS_NO_HANDLER = 0x6B592008,
+    NNMS_CALL_FAILED = 0x6B592009,
+};
+constexpr size_t NNMS_HEADER_SIZE = 32;
+
+struct nnms_handler;
+// A handler: (context block, manager vector, offset, address of the value count, the values,
+// its own table entry); 0, or a code sent back to the requester as an error.
+using nnms_handler_fn = int32_t (*)(void *context_block, snnl_manager_vector *vector, uint32_t offset,
+                                    uint32_t *count, nnms_value *values, const nnms_handler *entry);
+struct nnms_handler {
+    int32_t message;  // -1 ends the table
+    void *argument;
+    nnms_handler_fn handler;
+};
+
+// The header of a typed message chunk.
+struct nnms_header {
+    int32_t message = 0;
+    uint32_t chunk_length = 0;
+    uint32_t total_length = 0;
+    uint32_t request_count = 0;
+    uint32_t second_count = 0;  // request: output slots; reply: values in the reply
+    uint32_t chunk_values = 0;
+    uint8_t continues = 0;
+    uint8_t last = 0;
+    uint8_t error = 0;
+};
+// A decoded value, owning its bytes and elements.
+struct nnms_item {
+    uint32_t kind = 0;
+    bool negative = false;
+    int64_t number = 0;
+    const uint8_t *bytes = nullptr;  // into the decoded chunk
+    uint32_t length = 0;
+    uint32_t element_kind = 0;
+    uint32_t first_element = 0;  // nested vectors: index of the first element in the list
+};
+// Encodes one chunk holding `count` values after the header; the header's lengths and value
+// count are filled in. 0 or NNMS_BAD_KIND / NNMS_TOO_LONG.
+int32_t nnms_encode(const nnms_header &header, const nnms_value *values, uint32_t count, uint8_t **out, size_t *size);
+// Reads a chunk's header and decodes its values (a nested vector's elements follow it in the
+// list). Every length and count is checked against the chunk before it is used.
+// 0 or NNMS_PROTOCOL.
+int32_t nnms_decode(const uint8_t *chunk, size_t size, nnms_header *header, std::vector<nnms_item> *items);
+
+// The record of the nnmsini interface process (its context block).
+struct nnms_state;
+struct nnms_record {
+    nnms_state *chain = nullptr;
+    snnl_manager_vector *vector = nullptr;
+    uint32_t last_id = 0;
+    snnl_status status;
+    nnms_state *dispatching = nullptr;
+};
+// The three operations of the nnmsini table, in order.
+using nnms_open_fn = int32_t (*)(nnms_record *record, const char *service, int32_t argc, char **argv,
+                                 const nnms_handler *handlers, int32_t mode, int32_t asynchronous);
+using nnms_send_fn = int32_t (*)(nnms_record *record, void *base, snnl_manager_vector *vector, int32_t message,
+                                 uint32_t *count, nnms_value *values, uint32_t offset);
+using nnms_status_fn = uint32_t (*)(nnms_record *record, snnl_status *out);
+int32_t nnmsini(snnl_manager_vector *vector, void *context_block, int32_t mode, int32_t ignored, char **out_table);
+// Frees the strings and nested vectors that a reply put into output slots.
+void nnms_free_outputs(snnl_manager_vector *vector, nnms_value *values, uint32_t count);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jorvane.h"
+#include "message_sides.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ const snnl_service_row table[] = {
     {"double", &double_service, "", 1, 0},
     {"echo", &echo_service, "", 1, 0},
     {"serve_many", &serve_many, "", 1, 0},
+    {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+    {"ask_peer", &ask_and_report, "", 1, 0},
     {"", nullptr, "", 0x8000, 0},
 };
 
