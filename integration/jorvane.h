@@ -336,3 +336,82 @@ using nnms_status_fn = uint32_t (*)(nnms_record *record, snnl_status *out);
 int32_t nnmsini(snnl_manager_vector *vector, void *context_block, int32_t mode, int32_t ignored, char **out_table);
 // Frees the strings and nested vectors that a reply put into output slots.
 void nnms_free_outputs(snnl_manager_vector *vector, nnms_value *values, uint32_t count);
+
+// ---- data providers and the data transfer cursor ----
+
+// A data provider record: the provider's user word, a count word (8 in remote data sources)
+// and its functions, each taking the user word first. Names and texts are NUL-terminated;
+// name lengths go in as the buffer's size and come back as the name's length.
+using nnip_describe_one_fn = int32_t (*)(void *user, const char *query, uint16_t position, uint32_t *size,
+                                         uint8_t *type, char *name, uint32_t *name_length, uint8_t *attribute1,
+                                         uint8_t *attribute2);
+using nnip_describe_fn = int32_t (*)(void *user, const char *query, uint16_t position, uint16_t *count,
+                                     uint32_t *sizes, uint8_t *types, char **names, uint32_t *name_lengths,
+                                     uint8_t *attributes1, uint8_t *attributes2);
+using nnip_fetch_one_fn = int32_t (*)(void *user, const char *query, uint32_t row, uint16_t columns,
+                                      const uint32_t *sizes, const uint8_t *types, void **buffers, uint32_t *lengths,
+                                      int8_t *indicators);
+// Rows come back row by row: buffers, lengths and indicators hold rows x columns entries.
+using nnip_fetch_rows_fn = int32_t (*)(void *user, const char *query, uint32_t first_row, uint16_t columns,
+                                       uint16_t *rows, const uint32_t *sizes, const uint8_t *types, void **buffers,
+                                       uint32_t *lengths, int8_t *indicators);
+struct nnip_provider {
+    void *user = nullptr;
+    uint32_t count = 8;
+    nnip_describe_one_fn describe_one = nullptr;
+    nnip_describe_fn describe = nullptr;
+    nnip_fetch_one_fn fetch_one = nullptr;
+    nnip_fetch_rows_fn fetch_rows = nullptr;
+    void *get_two_texts = nullptr;
+    void *get_list = nullptr;
+    void *put_texts = nullptr;
+    void *put_buffer = nullptr;
+};
+enum : uint32_t {
+    NNIP_NO_TABLE = 0x6B513001,
+    NNIP_NO_MEMORY = 0x6B513002,
+    NNIP_RUN_FAILED = 0x6B513003,
+    NNIP_BAD_COUNT = 0x6B513004,
+    NNIP_NO_MORE_COLUMNS = 0x6B51300C,
+    NNIP_NO_MORE_ROWS = 0x6B51300D,
+};
+
+// The cursor's column descriptor: type (1 variable text, 8 long text, 11 row identifier),
+// the second and first attribute bytes, the name, the maximum data size, the value buffer,
+// the current length (a text's NUL included), the null indicator (-1 null), the 1-based
+// position in the query, the long piece size (0xFFFF for long columns) and the long flag.
+struct nndt_column {
+    uint8_t type = 0;
+    uint8_t attribute2 = 0;
+    uint8_t attribute1 = 0;
+    uint8_t zero = 0;
+    char *name = nullptr;
+    uint32_t max_size = 0;
+    uint8_t *value = nullptr;
+    uint32_t length = 0;
+    int8_t indicator = -1;
+    uint16_t position = 0;
+    uint16_t piece_size = 0;
+    uint8_t is_long = 0;
+};
+enum : uint32_t {
+    NNDT_SOURCE_FAILED = 0x6B473001,
+    NNDT_COLUMN_COUNT = 0x6B473003,
+    NNDT_NO_MATCH = 0x6B473004,
+    NNDT_LIMIT_LATE = 0x6B473005,
+    NNDT_NOTHING_TO_KEEP = 0x6B473006,
+    NNDT_NO_MEMORY = 0x6B473007,
+    NNDT_DESCRIPTOR_MEMORY = 0x102A0010,
+    NNDT_NO_COLUMN = 0x102A0015,
+    NNDT_NO_VALUE = 0x102A0016,
+};
+struct ca_context;
+struct nndt_cursor;
+uint32_t nndtnew(ca_context *context, ca_context *second, const char *query, uintptr_t caller,
+                 const nnip_provider *source, uint16_t batch, uint16_t expected_count, nndt_column **expected,
+                 nndt_cursor **out);
+uint32_t nndtget(nndt_cursor *cursor, uint16_t *count, nndt_column ***columns);
+uint32_t nndtsmr(nndt_cursor *cursor, uint32_t limit);
+uint32_t nndtnxt(nndt_cursor *cursor, int32_t *row);
+uint32_t nndtkep(nndt_cursor *cursor);
+uint32_t nndtfre(nndt_cursor *cursor, int free_descriptors);
