@@ -415,3 +415,26 @@ uint32_t nndtsmr(nndt_cursor *cursor, uint32_t limit);
 uint32_t nndtnxt(nndt_cursor *cursor, int32_t *row);
 uint32_t nndtkep(nndt_cursor *cursor);
 uint32_t nndtfre(nndt_cursor *cursor, int free_descriptors);
+
+// ---- integration services (the interface service nnitini) ----
+
+struct nnip_record;
+// The six operations of the nnitini table, in order.
+using nnip_run_fn = int32_t (*)(nnip_record *record, const char *service, int32_t argc, char **argv, int32_t mode,
+                                const nnip_provider *provider, int32_t asynchronous);
+using nnip_open_source_fn = const nnip_provider *(*)(nnip_record *record, snnl_manager_vector *requester, void *base,
+                                                      uint32_t offset);
+using nnip_register_fn = int32_t (*)(nnip_record *record, const nnip_provider *provider, uintptr_t ignored);
+using nnip_close_source_fn = int32_t (*)(nnip_record *record, uintptr_t ignored, const nnip_provider **source);
+using nnip_unregister_fn = int32_t (*)(nnip_record *record, uintptr_t ignored, const nnip_provider *provider);
+using nnip_status_fn = uint32_t (*)(nnip_record *record, snnl_status *out);
+int32_t nnitini(snnl_manager_vector *vector, void *context_block, int32_t mode, int32_t ignored, char **out_table);
+// Answers one provider request (messages 1 to 4) from a decoded request vector: checks the
+// value count, kinds, counts and sizes against the message, calls the provider and fills
+// the output slots; *count becomes the number of values to send back. 0, NNIP_BAD_COUNT,
+// NNIP_NO_MEMORY, or the provider's failure.
+struct nnip_scratch;
+int32_t nnip_answer(const nnip_provider *provider, nnip_scratch *scratch, int32_t message, uint32_t *count,
+                    nnms_value *values);
+nnip_scratch *nnip_scratch_new();
+void nnip_scratch_free(nnip_scratch *scratch);

@@ -82,6 +82,8 @@ struct snnl_process {
     snnl_context_manager *context_manager = nullptr;
     snnl_heap *heap = nullptr;
     void *context_word = nullptr;
+    // Ends a context word that is an object of its own (an interface service's record).
+    void (*context_destroy)(void *context_word) = nullptr;
     snnl_callback_table tables[20];
     uintptr_t handles[10] = {};
     uint16_t table_count = 20;

@@ -90,6 +90,7 @@ void free_process(snnl_process *p) {
     }
     if (state->current == p) state->current = p->caller;
     if (p->call) p->call->conversation->released = true;
+    if (p->context_destroy) p->context_destroy(p->context_word);
     snnslmfri(nullptr, &p->heap);
     delete p->context_manager;
     delete p;
@@ -198,6 +199,7 @@ void snnl_process_manager_free(snnl_manager_vector *vector) {
     snnl_pm_state *state = any->state;
     snnslp_close(&state->os);
     for (snnl_process *p : state->processes) {
+        if (p->context_destroy) p->context_destroy(p->context_word);
         snnslmfri(nullptr, &p->heap);
         delete p->context_manager;
         delete p;

@@ -9,6 +9,7 @@
 
 #include "jorvane.h"
 #include "message_sides.h"
+#include "provider_sides.h"
 
 namespace {
 
@@ -34,12 +35,20 @@ int32_t serve_many(snnl_manager_vector *vector, void *, int32_t, int32_t argc, c
     return 0;
 }
 
+// Reads the caller's rows and succeeds only when they are the provider's table.
+int32_t check_rows(snnl_manager_vector *vector, void *block, int32_t mode, int32_t argc, char **argv) {
+    int32_t r = read_remote(vector, block, mode, argc, argv);
+    return r == static_cast<int32_t>(checksum(TableProvider::text())) ? 0 : (r ? r : -9);
+}
+
 const snnl_service_row table[] = {
     {"double", &double_service, "", 1, 0},
     {"echo", &echo_service, "", 1, 0},
     {"serve_many", &serve_many, "", 1, 0},
     {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
     {"ask_peer", &ask_and_report, "", 1, 0},
+    {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+    {"read_peer", &check_rows, "", 1, 0},
     {"", nullptr, "", 0x8000, 0},
 };
 
