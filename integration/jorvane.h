@@ -438,3 +438,85 @@ int32_t nnip_answer(const nnip_provider *provider, nnip_scratch *scratch, int32_
                     nnms_value *values);
 nnip_scratch *nnip_scratch_new();
 void nnip_scratch_free(nnip_scratch *scratch);
+
+// ---- parameter lists ----
+
+struct ca_list;
+struct ca_option;
+enum : uint32_t {
+    NNPM_NO_MEMORY = 0x6B5EC009,
+    NNPM_LIST_FAILED = 0x6B5EC00A,
+    NNPM_DUPLICATE_NAME = 0x6B5EC00B,
+    NNPM_DUPLICATE_KEY = 0x6B5EC00C,
+    NNPM_NO_LIST = 0x6B5EC00D,
+    NNPM_NO_PARAMETER = 0x6B5EC00E,
+    NNPM_EMPTY_NAME = 0x6B5EC010,
+    NNPM_EMPTY_KEY = 0x6B5EC011,
+    NNPM_BAD_TYPE = 0x6B5EC012,
+};
+// A parameter: key (a copy, NUL-terminated), its length, value (a copy with a NUL, or null),
+// its length, type (1 to 6: 1 text, 6 data).
+struct nnpm_parameter {
+    char *key;
+    uint32_t key_length;
+    char *value;
+    uint32_t value_length;
+    uint8_t type;
+};
+// A parameter list: name (a copy), its length, number, parameters (a common-area list),
+// flag word (1 in lists made from a command line).
+struct nnpm_list {
+    char *name;
+    uint32_t name_length;
+    uint32_t number;
+    ca_list *parameters;
+    uint32_t flags;
+};
+uint32_t nnpmlli(ca_context *c, ca_list **registry);
+uint32_t nnpmlls(ca_context *c, ca_list *registry);
+uint32_t nnpmlcr(ca_context *c, const char *name, uint32_t length, ca_list *parameters, uint32_t number,
+                 nnpm_list **out);
+uint32_t nnpmllc(ca_context *c, ca_list *registry, const char *name, uint32_t length, ca_list *parameters,
+                 uint32_t number);
+uint32_t nnpmlla(ca_context *c, ca_list *registry, nnpm_list *list);
+uint32_t nnpmlcp(ca_context *c, const nnpm_list *list, const char *name, uint32_t length, nnpm_list **out);
+uint32_t nnpmlfn(ca_context *c, ca_list *registry, const char *name, uint32_t length, nnpm_list **out);
+uint32_t nnpmlfi(ca_context *c, ca_list *registry, uint32_t number, nnpm_list **out, int32_t *position);
+uint32_t nnpmlld(ca_context *c, ca_list *registry, uint32_t number);
+uint32_t nnpmlde(ca_context *c, nnpm_list *list);
+uint32_t nnpmla(ca_context *c, ca_list *registry, uint32_t number, nnpm_parameter *parameter);
+uint32_t nnpmle(ca_context *c, ca_list *registry, uint32_t number, const char *key, uint32_t length);
+const char *nnpmlm(const nnpm_list *list);
+uint32_t nnpmll(const nnpm_list *list);
+uint32_t nnpmln(const nnpm_list *list);
+ca_list *nnpmlp(const nnpm_list *list);
+uint32_t nnpmlb(const nnpm_list *list);
+uint32_t nnpmcr(ca_context *c, const char *key, uint32_t length, uint32_t type, const void *value,
+                uint32_t value_length, nnpm_parameter **out);
+uint32_t nnpmds(ca_context *c, nnpm_parameter *parameter);
+uint32_t nnpmfn(ca_context *c, ca_list *parameters, const char *key, uint32_t length, nnpm_parameter **out);
+const char *nnpmgk(const nnpm_parameter *parameter);
+uint32_t nnpmgt(const nnpm_parameter *parameter);
+const char *nnpmgv(const nnpm_parameter *parameter);
+uint32_t nnpmgvl(const nnpm_parameter *parameter);
+uint32_t nnpmst(ca_context *c, nnpm_parameter *parameter, uint32_t type);
+uint32_t nnpmsv(ca_context *c, nnpm_parameter *parameter, const void *bytes, uint32_t length);
+// The request of nnpmpcl: flags (1 a command line, 2 an option table and the first list,
+// 4 a second list is wanted), the command line, the option descriptors, the lists' names
+// and numbers and where to put them.
+struct nnpm_command_request {
+    uint32_t flags;
+    uint32_t line_length;
+    const char *line;
+    ca_option **options;
+    uint32_t option_count;
+    const char *first_name;
+    uint32_t first_name_length;
+    uint32_t first_number;
+    nnpm_list **first;
+    const char *second_name;
+    uint32_t second_name_length;
+    uint32_t second_number;
+    nnpm_list **second;
+};
+uint32_t nnpmpcl(ca_context *c, nnpm_command_request *request);
