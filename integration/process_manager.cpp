@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "jorvane_internal.h"
 
@@ -55,26 +56,34 @@ snnl_process *create_process(snnl_pm_state *state, const char *name) {
         delete program;
         return nullptr;
     }
-    program->name = name;
-    state->programs.push_back(program);
     p->program = program;
     p->state = state;
-    p->identity.sequence = ++state->counter;
     p->vector = *state->vector;
     p->pm_table = {p, 24, process_entries};
     p->vector.slot[2] = &p->pm_table;
     snnl_heap *global = snnl_heap_of(state->vector);
     snnl_context_manager *cm = snnl_context_manager_of(state->vector);
-    // A process without its own heap or context record could not keep its blocks apart.
-    if (snnlsmiin(global, &p->heap, &p->vector) != 0 || snnlcmiin(cm, &p->context_manager, &p->vector) != 0) {
-        snnl_heap *sub = p->heap;
-        snnslmfri(nullptr, &sub);
-        state->programs.remove(program);
+    bool listed = false, program_listed = false;
+    try {
+        program->name = name;
+        state->programs.push_back(program);
+        program_listed = true;
+        // A process without its own heap or context record could not keep its blocks apart.
+        if (snnlsmiin(global, &p->heap, &p->vector) == 0 && snnlcmiin(cm, &p->context_manager, &p->vector) == 0) {
+            state->processes.push_back(p);
+            listed = true;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    if (!listed) {
+        snnslmfri(nullptr, &p->heap);
+        delete p->context_manager;
+        if (program_listed) state->programs.remove(program);
         delete program;
         delete p;
         return nullptr;
     }
-    state->processes.push_back(p);
+    p->identity.sequence = ++state->counter;
     return p;
 }
 
@@ -129,13 +138,16 @@ int32_t locate(snnl_process *caller, snnl_process *p, bool local_only) {
     return 0;
 }
 
-void fill_arguments(snnl_process *p, const char *name, int32_t argc, char **argv) {
-    p->argument_texts.clear();
-    p->arguments.clear();
-    p->argument_texts.emplace_back(name);
-    p->arguments.push_back(p->argument_texts.back().data());
-    for (int32_t i = 0; i < argc; ++i) p->arguments.push_back(argv[i]);
-    p->arguments.push_back(nullptr);
+bool fill_arguments(snnl_process *p, const char *name, int32_t argc, char **argv) {
+    try {
+        p->argument_texts.assign(1, name);
+        p->arguments.assign(1, p->argument_texts.back().data());
+        p->arguments.insert(p->arguments.end(), argv, argv + argc);
+        p->arguments.push_back(nullptr);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 bool keys_equal(const char *key, const char *name) { return std::memcmp(key, name, 8) == 0; }
@@ -235,8 +247,6 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
         p->reply_hook = reply_hook;
         p->hook_argument = hook_argument;
     }
-    state->current = p;
-    fill_arguments(p, name, argc, argv);
     int32_t count = argc + 1;
     int32_t result = 0;
     auto finish = [&]() {
@@ -246,7 +256,11 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
         while (p->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) snnl_wait_step(p);
         free_process(p);
     };
-    if (p->flags & PF_REMOTE) {
+    state->current = p;
+    if (!fill_arguments(p, name, argc, argv)) {
+        set_status(caller, SNNL_NO_MEMORY);
+        result = SNNL_NO_MEMORY;
+    } else if (p->flags & PF_REMOTE) {
         result = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
         if (result == 0) {
             while (!(p->flags & PF_FINISHED)) snnl_wait_step(p);

@@ -1,7 +1,10 @@
 // The socket stand-in: its private folder, listening and connecting by program name, frames
 // between two ends, refused frames, and starting a program by absolute path only.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,6 +113,39 @@ TEST_F(NetTest, HeaderIsSevenLittleEndianWordsAndBadHeadersAreRefused) {
         size_t used = 0;
         EXPECT_EQ(net_parse(b, sizeof b, &out, &used), c.result) << c.message << " " << c.count;
     }
+}
+
+TEST_F(NetTest, APeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to run a peer as another user";
+    int listener = -1;
+    ASSERT_EQ(net_listen("guarded", &listener), NET_OK);
+    // Open the way for the other user, so that only the peer check stands between.
+    chmod(tmp_.str().c_str(), 0711);
+    chmod(folder_.c_str(), 0711);
+    std::string path = folder_ + "/guarded";
+    chmod(path.c_str(), 0777);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) _exit(3);
+        char byte;
+        // The server closes the connection without a word.
+        _exit(read(fd, &byte, 1) == 0 ? 0 : 4);
+    }
+    int fd = -1;
+    size_t ready = 0;
+    // A child that could not connect would leave nothing to accept.
+    ASSERT_EQ(net_wait(&listener, 1, 20000, &ready), NET_OK);
+    EXPECT_EQ(net_accept(listener, &fd), NET_WRONG_PEER);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    chmod(folder_.c_str(), 0700);
+    net_unlisten(listener, "guarded");
 }
 
 TEST_F(NetTest, StaleSocketOfADeadProgramIsReplaced) {
