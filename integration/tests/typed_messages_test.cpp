@@ -169,6 +169,39 @@ protected:
     void *send_ = nullptr;
 };
 
+// A request of three inputs and two output slots, as the caller's reply hook receives it.
+std::vector<uint8_t> captured;
+int32_t capture(void *, const snnl_identity *, int32_t, const void *data, uint32_t length, void *) {
+    captured.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + length);
+    return 0;
+}
+int32_t three_and_two(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+    const snnl_function_table *ops = snnlpmldi(snnl_process_of(vector), "nnmsini");
+    auto send = reinterpret_cast<nnms_send_fn>(const_cast<void *>(ops->entries[1]));
+    nnms_value values[5] = {{1, 0, NNMS_BYTE}, {2, 0, NNMS_SHORT}, {3, 0, NNMS_LONG},
+                            {0, 0, NNMS_LONG | NNMS_OUTPUT}, {0, 0, NNMS_TEXT | NNMS_OUTPUT}};
+    uint32_t count = 5;
+    return send(static_cast<nnms_record *>(ops->owner), snnlcmall(snnl_context_manager_of(vector), 64), vector, 9,
+                &count, values, 0);
+}
+
+TEST_F(Conversation, ARequestCountsItsInputsAndOutputSlotsInTheHeader) {
+    static const snnl_service_row own[] = {
+        {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+        {"three_and_two", &three_and_two, "", 1, 0},
+        {nullptr, nullptr, nullptr, 0, 0},
+    };
+    TearDown();
+    start(own);
+    captured.clear();
+    EXPECT_EQ(snnlpmcal(main_, "three_and_two", 0, 0, nullptr, &capture, 0, nullptr), 0);
+    ASSERT_EQ(captured.size(), 32u + 2 + 3 + 5);  // only the inputs travel
+    EXPECT_EQ(std::vector<uint8_t>(captured.begin(), captured.begin() + 9), (std::vector<uint8_t>{7, 0, 0, 0, 27, 0, 0, 0, 9}));
+    EXPECT_EQ(std::vector<uint8_t>(captured.begin() + 17, captured.begin() + 25),
+              (std::vector<uint8_t>{0, 0, 0, 5, 0, 0, 0, 2}));
+    EXPECT_EQ(captured[28], 3);
+}
+
 TEST_F(Conversation, TheCallersHandlerAnswersTheServicesRequest) {
     const nnms_handler handlers[] = {{5, nullptr, &answer_handler}, {-1, nullptr, nullptr}};
     EXPECT_EQ(run("ask", handlers, "hello"), 0);
