@@ -40,10 +40,7 @@ enum : uint16_t {
     SF_CONTINUATION = 0x1,
     SF_REQUESTER = 0x2,
     SF_FAILED = 0x8,
-    SF_FREE = 0x20,
-    SF_TELL_PEER = 0x40,
     SF_REPLIED = 0x80,
-    SF_CHUNK_SENT = 0x200,
 };
 
 constexpr uint8_t SIGN_TAG = 0x20;
@@ -267,10 +264,9 @@ int32_t receiver(void *block, const snnl_identity *sender, int32_t, const void *
 
 snnl_heap *heap_of_state(const nnms_state *s) { return snnl_heap_of(s->vector); }
 
-void fail(nnms_state *s, uint32_t code, bool tell) {
+void fail(nnms_state *s, uint32_t code) {
     s->flags |= SF_FAILED;
     if (!s->error) s->error = code;
-    if (tell) s->flags |= SF_TELL_PEER;
 }
 
 // Hands one chunk to the process manager as a reply of the state's process.
@@ -278,15 +274,14 @@ int32_t deliver(nnms_state *s, const nnms_header &h, const nnms_value *values, u
     uint8_t *bytes = nullptr;
     size_t size = 0;
     if (int32_t r = nnms_encode(h, values, count, &bytes, &size)) {
-        fail(s, static_cast<uint32_t>(r), false);
+        fail(s, static_cast<uint32_t>(r));
         return r;
     }
     snnl_process *self = snnl_process_of(s->vector);
     int32_t r = snnlpmsnd(self, nullptr, 0, 0, bytes, static_cast<uint32_t>(size), want_answer ? &receiver : nullptr,
                           reinterpret_cast<void *>(uintptr_t(s->offset)));
     std::free(bytes);
-    if (r != 0 && !(s->flags & SF_FAILED)) fail(s, NNMS_NOT_DELIVERED, false);
-    s->flags |= SF_CHUNK_SENT;
+    if (r != 0 && !(s->flags & SF_FAILED)) fail(s, NNMS_NOT_DELIVERED);
     return r;
 }
 
@@ -372,9 +367,9 @@ std::vector<const nnms_item *> top_level(const std::vector<nnms_item> &items) {
     return out;
 }
 
-int32_t send_reply(nnms_record *record, nnms_state *s, uint32_t count, nnms_value *values) {
+int32_t send_reply(nnms_state *s, uint32_t count, nnms_value *values) {
     if (count > s->second) {
-        fail(s, NNMS_TOO_MANY, true);
+        fail(s, NNMS_TOO_MANY);
         send_error(s, NNMS_TOO_MANY);
         return NNMS_TOO_MANY;
     }
@@ -384,32 +379,31 @@ int32_t send_reply(nnms_record *record, nnms_state *s, uint32_t count, nnms_valu
     h.request_count = s->total;
     h.second_count = count;
     h.last = 1;
-    (void)record;
     deliver(s, h, values, count, false);
     return (s->flags & SF_FAILED) ? static_cast<int32_t>(s->error) : 0;
 }
 
 void requester_chunk(nnms_state *s, const nnms_header &h, const std::vector<nnms_item> &items) {
     if (h.error) {
-        fail(s, items.size() == 1 && items[0].kind == NNMS_STATUS ? static_cast<uint32_t>(items[0].number) : NNMS_PROTOCOL,
-             false);
+        fail(s, items.size() == 1 && items[0].kind == NNMS_STATUS ? static_cast<uint32_t>(items[0].number)
+                                                                 : uint32_t(NNMS_PROTOCOL));
         return;
     }
     if (bool(h.continues) != bool(s->flags & SF_CONTINUATION)) {
-        fail(s, NNMS_PROTOCOL, true);
+        fail(s, NNMS_PROTOCOL);
         return;
     }
     if (!h.continues) {
-        if (h.message != s->message) return fail(s, NNMS_PROTOCOL, true);
-        if (h.second_count > s->second) return fail(s, NNMS_TOO_MANY, true);
+        if (h.message != s->message) return fail(s, NNMS_PROTOCOL);
+        if (h.second_count > s->second) return fail(s, NNMS_TOO_MANY);
         s->position = s->inputs;
     }
     for (const nnms_item *item : top_level(items)) {
-        if (s->position >= s->total) return fail(s, NNMS_TOO_MANY, true);
+        if (s->position >= s->total) return fail(s, NNMS_TOO_MANY);
         nnms_value *slot = &s->values[s->position];
-        if (!slot_takes(*slot, *item)) return fail(s, NNMS_PROTOCOL, true);
-        if (int32_t r = fill_slot(s, slot, *item, items)) return fail(s, static_cast<uint32_t>(r), true);
-        if (item->kind == NNMS_STATUS) fail(s, static_cast<uint32_t>(item->number), false);
+        if (!slot_takes(*slot, *item)) return fail(s, NNMS_PROTOCOL);
+        if (int32_t r = fill_slot(s, slot, *item, items)) return fail(s, static_cast<uint32_t>(r));
+        if (item->kind == NNMS_STATUS) fail(s, static_cast<uint32_t>(item->number));
         ++s->position;
     }
     if (!h.last) s->flags |= SF_CONTINUATION;
@@ -418,17 +412,17 @@ void requester_chunk(nnms_state *s, const nnms_header &h, const std::vector<nnms
 
 void responder_chunk(nnms_record *record, nnms_state *s, const nnms_header &h, const std::vector<nnms_item> &items) {
     if (h.error) {
-        fail(s, items.size() == 1 ? static_cast<uint32_t>(items[0].number) : NNMS_PROTOCOL, false);
+        fail(s, items.size() == 1 ? static_cast<uint32_t>(items[0].number) : NNMS_PROTOCOL);
         return;
     }
     if (bool(h.continues) != bool(s->flags & SF_CONTINUATION)) {
-        fail(s, NNMS_PROTOCOL, true);
+        fail(s, NNMS_PROTOCOL);
         send_error(s, NNMS_PROTOCOL);
         return;
     }
     if (!h.continues) {
         if (h.second_count > h.request_count) {
-            fail(s, NNMS_PROTOCOL, true);
+            fail(s, NNMS_PROTOCOL);
             send_error(s, NNMS_PROTOCOL);
             return;
         }
@@ -444,12 +438,12 @@ void responder_chunk(nnms_record *record, nnms_state *s, const nnms_header &h, c
     snnl_heap *heap = heap_of_state(s);
     for (const nnms_item *item : top_level(items)) {
         if (s->position >= s->inputs || item->kind == NNMS_VECTOR) {
-            fail(s, NNMS_PROTOCOL, true);
+            fail(s, NNMS_PROTOCOL);
             break;
         }
         nnms_value *slot = &s->received[s->position++];
         if (int32_t r = fill_slot(s, slot, *item, items)) {
-            fail(s, static_cast<uint32_t>(r), true);
+            fail(s, static_cast<uint32_t>(r));
             break;
         }
     }
@@ -476,7 +470,7 @@ void responder_chunk(nnms_record *record, nnms_state *s, const nnms_header &h, c
                 send_error(s, static_cast<uint32_t>(r));
             } else if (s->second > 0 && !(s->flags & SF_REPLIED)) {
                 uint32_t n = std::min(count, s->total) - std::min(std::min(count, s->total), s->inputs);
-                send_reply(record, s, n, s->received.data() + s->inputs);
+                send_reply(s, n, s->received.data() + s->inputs);
             }
         }
     }
@@ -492,7 +486,7 @@ int32_t receiver(void *block, const snnl_identity *sender, int32_t, const void *
     std::vector<nnms_item> items;
     int32_t decoded = nnms_decode(static_cast<const uint8_t *>(data), length, &h, &items);
     if (s && (s->flags & SF_REQUESTER)) {
-        if (decoded != 0) fail(s, NNMS_PROTOCOL, true);
+        if (decoded != 0) fail(s, NNMS_PROTOCOL);
         else requester_chunk(s, h, items);
         return 0;
     }
@@ -500,7 +494,7 @@ int32_t receiver(void *block, const snnl_identity *sender, int32_t, const void *
     while (s && sender && s->id != sender->id) s = s->next;
     if (!s) return NNMS_NO_HANDLER;
     if (decoded != 0) {
-        fail(s, NNMS_PROTOCOL, true);
+        fail(s, NNMS_PROTOCOL);
         send_error(s, NNMS_PROTOCOL);
         return 0;
     }
@@ -539,18 +533,18 @@ int32_t send_message(nnms_record *record, void *base, snnl_manager_vector *vecto
                      nnms_value *values, uint32_t offset) {
     auto *word = reinterpret_cast<nnms_state **>(static_cast<char *>(base) + offset);
     // A handler's own reply answers the request being dispatched.
-    if (record && base == record && record->dispatching) return send_reply(record, record->dispatching, *count, values);
+    if (record && base == record && record->dispatching) return send_reply(record->dispatching, *count, values);
     nnms_state *s = *word;
     if (!s) {
         s = new (std::nothrow) nnms_state;
         if (!s) return NNMS_NO_STATE;
-        s->flags = SF_REQUESTER | SF_FREE;
+        s->flags = SF_REQUESTER;
         s->vector = vector;
         s->offset = offset;
         *word = s;
     }
     s->error = 0;
-    s->flags &= ~(SF_CONTINUATION | 0x4 | SF_FAILED | 0x10 | SF_TELL_PEER | SF_CHUNK_SENT);
+    s->flags &= ~(SF_CONTINUATION | SF_FAILED);
     s->values = values;
     int32_t result = 0;
     if (*count > 0) {

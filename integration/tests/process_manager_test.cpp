@@ -46,12 +46,11 @@ int32_t level1(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
 }
 
 snnl_process *outsider = nullptr;
-int32_t bad_return(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+int32_t bad_return(snnl_manager_vector *, void *, int32_t, int32_t, char **) {
     // Returning on behalf of a process that no call of this stack runs comes back as an error.
     int32_t r = snnlpmret(outsider, 5);
     snnl_status s;
     snnlpmgse(outsider, &s);
-    (void)vector;
     return r == 5 && s.code == SNNL_NO_FRAME ? 0 : 1;
 }
 
