@@ -110,10 +110,15 @@ void close_conversation(snnl_conversation *c) {
     c->closed = true;
     close(c->fd);
     c->fd = -1;
-    // A call waiting on the other end of a lost connection can never end normally.
-    if (c->call.process) {
-        c->call.process->broken = true;
+    // A call waiting on the other end of a lost connection can never end normally; an
+    // asynchronous one, which nobody waits for, ends here.
+    if (snnl_process *p = c->call.process) {
+        p->broken = true;
         c->call.depth = 0;
+        if ((p->flags & PF_ASYNC) && !c->server) {
+            c->call.process = nullptr;
+            snnlpmexp(p, SNNL_PROTOCOL);
+        }
     }
 }
 
@@ -460,7 +465,8 @@ int32_t snnslp_remote_stub(snnl_manager_vector *vector, void *, int32_t mode, in
     std::vector<std::string> texts(argv, argv + argc);
     std::string data = joined(texts);
     c->call.sequence = os->next_sequence++;
-    return send_block(c.get(), NET_CALL, 0, static_cast<uint32_t>(argc), data.data(), static_cast<uint32_t>(data.size()),
+    uint32_t message = (p->flags & PF_ASYNC) ? NET_ACAL : NET_CALL;
+    return send_block(c.get(), message, 0, static_cast<uint32_t>(argc), data.data(), static_cast<uint32_t>(data.size()),
                       c->call.sequence);
 }
 

@@ -192,6 +192,19 @@ struct snnl_callback_triple {
 
 int32_t snnlpmcal(snnl_process *process, const char *name, int32_t mode, int32_t argc, char **argv,
                   snnl_hook reply_hook, uint32_t id, void *hook_argument);
+// The completion hook of an asynchronous call: (the caller's context word, the finished
+// process's identity, its result, the hook argument).
+using snnl_completion_hook = int32_t (*)(void *context_word, const snnl_identity *process, int32_t code,
+                                         void *argument);
+// Starts a service without waiting for it: a local service runs to its end at once, a remote
+// one goes on in its program and its completion hook runs when the program reports the end.
+// The address of the new process's identity (kept in the calling process), or null with the
+// code in the caller's result and status.
+const snnl_identity *snnlpmacl(snnl_process *process, const char *name, int32_t mode, int32_t argc, char **argv,
+                               snnl_hook reply_hook, snnl_completion_hook completion_hook, uint32_t id,
+                               void *hook_argument);
+// The result field of a process (where a failed asynchronous call leaves its code).
+int32_t snnl_result(const snnl_process *process);
 // Returns from the running service to its caller: unwinds to the call (destroying the
 // service's own frames on the way) and does not come back; with no call to return to it
 // comes back with the code (status SNNL_NO_FRAME), and with an empty frame stack with the code.

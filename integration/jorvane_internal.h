@@ -93,11 +93,12 @@ struct snnl_process {
     std::vector<std::string> argument_texts;
     std::vector<char *> arguments;
     snnl_hook reply_hook = nullptr;
-    snnl_hook completion_hook = nullptr;
+    snnl_completion_hook completion_hook = nullptr;
     void *hook_argument = nullptr;
     snnl_hook message_reply_hook = nullptr;
     void *message_reply_argument = nullptr;
     snnl_identity identity;
+    snnl_identity last_started;
     int32_t result = 0;
     snnl_status status;
     // The operating-system node: set by the protocol when the process's conversation broke.

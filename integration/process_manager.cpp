@@ -14,6 +14,7 @@
 // the channel and status operations; snnl_wait_step for the protocol.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -30,7 +31,7 @@ struct return_unwind {
 const void *const process_entries[24] = {
     nullptr,  // load: not offered (no shared libraries)
     reinterpret_cast<const void *>(&snnlpmldi), reinterpret_cast<const void *>(&snnlpmcal),
-    nullptr,  // asynchronous call: not offered
+    reinterpret_cast<const void *>(&snnlpmacl),
     reinterpret_cast<const void *>(&snnlpmsnd), reinterpret_cast<const void *>(&snnlpmgid),
     reinterpret_cast<const void *>(&snnlpmdcb), reinterpret_cast<const void *>(&snnlpmdsh),
     reinterpret_cast<const void *>(&snnlpmgse), reinterpret_cast<const void *>(&snnlpmret),
@@ -227,16 +228,49 @@ void snnl_wait_step(snnl_process *process) {
     if (process->broken) snnlpmexp(process, SNNL_PROTOCOL);
 }
 
-int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t argc, char **argv,
-                  snnl_hook reply_hook, uint32_t id, void *hook_argument) {
-    snnl_pm_state *state = caller->state;
+namespace {
+
+// Runs a local process under a call frame: a return from any depth below comes back here.
+// False (status 6) when the frame stack is full and nothing ran.
+bool run_local(snnl_process *caller, snnl_process *p, int32_t mode, int32_t count,
+               const std::function<void()> &finish, int32_t *out) {
+    snnl_pm_state *state = p->state;
+    if (state->frames.size() >= SNNL_FRAME_LIMIT) {
+        set_status(caller, SNNL_FRAMES_FULL);
+        *out = SNNL_FRAMES_FULL;
+        return false;
+    }
+    int32_t result = 0;
+    size_t mine = state->frames.size();
+    state->frames.push_back({caller->identity, caller, 0, -3, 6});
+    p->flags |= PF_UNDER_CALL;
+    try {
+        result = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
+    } catch (const return_unwind &u) {
+        state->frames.resize(mine);
+        if (u.frame != mine) {
+            finish();
+            throw;
+        }
+        result = u.code;
+    }
+    state->frames.resize(mine);
+    p->flags &= ~PF_UNDER_CALL;
+    *out = result;
+    return true;
+}
+
+// Creates and locates the process of a call; null with the code in `*code`.
+snnl_process *start_process(snnl_process *caller, const char *name, snnl_hook reply_hook, uint32_t id,
+                            void *hook_argument, int32_t *code) {
     set_status(caller, 0);
-    snnl_process *p = create_process(state, name);
+    snnl_process *p = create_process(caller->state, name);
     if (!p) {
         set_status(caller, SNNL_NO_MEMORY);
-        return SNNL_NO_MEMORY;
+        *code = SNNL_NO_MEMORY;
+        return nullptr;
     }
-    if (int32_t r = locate(caller, p, false)) return r;
+    if ((*code = locate(caller, p, false)) != 0) return nullptr;
     ++p->program->uses;
     if (p->program->flags & 1) p->flags |= PF_REMOTE;
     p->caller = caller;
@@ -247,15 +281,83 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
         p->reply_hook = reply_hook;
         p->hook_argument = hook_argument;
     }
+    return p;
+}
+
+void end_process(snnl_process *caller, snnl_process *p) {
+    snnl_pm_state *state = p->state;
+    state->current = caller;
+    state->last = caller->status;
+    p->flags |= PF_DONE;
+    while (p->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) snnl_wait_step(p);
+    free_process(p);
+}
+
+}  // namespace
+
+const snnl_identity *snnlpmacl(snnl_process *caller, const char *name, int32_t mode, int32_t argc, char **argv,
+                               snnl_hook reply_hook, snnl_completion_hook completion_hook, uint32_t id,
+                               void *hook_argument) {
+    snnl_pm_state *state = caller->state;
+    int32_t code = 0;
+    snnl_process *p = start_process(caller, name, reply_hook, id, hook_argument, &code);
+    if (!p) {
+        caller->result = code;
+        return nullptr;
+    }
+    p->flags |= PF_ASYNC;
+    if (completion_hook) {
+        p->flags |= PF_COMPLETION;
+        p->completion_hook = completion_hook;
+        p->hook_argument = hook_argument;
+    }
+    caller->last_started = p->identity;
     int32_t count = argc + 1;
-    int32_t result = 0;
-    auto finish = [&]() {
+    state->current = p;
+    if (!fill_arguments(p, name, argc, argv)) {
+        set_status(caller, SNNL_NO_MEMORY);
+        caller->result = SNNL_NO_MEMORY;
+        end_process(caller, p);
+        return nullptr;
+    }
+    if (p->flags & PF_REMOTE) {
+        // The stub sends the call and returns; the process lives until its program reports.
+        int32_t r = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
         state->current = caller;
-        state->last = caller->status;
-        p->flags |= PF_DONE;
-        while (p->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) snnl_wait_step(p);
-        free_process(p);
-    };
+        if (r != 0) {
+            set_status(caller, static_cast<uint32_t>(r));
+            caller->result = r;
+            end_process(caller, p);
+            return nullptr;
+        }
+        return &caller->last_started;
+    }
+    int32_t result = 0;
+    bool ran = run_local(caller, p, mode, count, [&]() { end_process(caller, p); }, &result);
+    state->current = caller;
+    if (!ran) {
+        caller->result = result;
+        end_process(caller, p);
+        return nullptr;
+    }
+    if (p->completion_hook) p->completion_hook(caller->context_word, &p->identity, result, p->hook_argument);
+    if (result != 0) {
+        caller->result = result;
+        caller->status = p->status;
+    }
+    end_process(caller, p);
+    return &caller->last_started;
+}
+
+int32_t snnl_result(const snnl_process *process) { return process->result; }
+
+int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t argc, char **argv,
+                  snnl_hook reply_hook, uint32_t id, void *hook_argument) {
+    snnl_pm_state *state = caller->state;
+    int32_t result = 0;
+    snnl_process *p = start_process(caller, name, reply_hook, id, hook_argument, &result);
+    if (!p) return result;
+    int32_t count = argc + 1;
     state->current = p;
     if (!fill_arguments(p, name, argc, argv)) {
         set_status(caller, SNNL_NO_MEMORY);
@@ -267,27 +369,10 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
             result = p->result;
         }
         if (result != 0 && caller->status.code == 0) caller->status = {static_cast<uint32_t>(result), 0, 0};
-    } else if (state->frames.size() >= SNNL_FRAME_LIMIT) {
-        set_status(caller, SNNL_FRAMES_FULL);
-        result = SNNL_FRAMES_FULL;
     } else {
-        size_t mine = state->frames.size();
-        state->frames.push_back({caller->identity, caller, 0, -3, 6});
-        p->flags |= PF_UNDER_CALL;
-        try {
-            result = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
-        } catch (const return_unwind &u) {
-            state->frames.resize(mine);
-            if (u.frame != mine) {
-                finish();
-                throw;
-            }
-            result = u.code;
-        }
-        state->frames.resize(mine);
-        p->flags &= ~PF_UNDER_CALL;
+        run_local(caller, p, mode, count, [&]() { end_process(caller, p); }, &result);
     }
-    finish();
+    end_process(caller, p);
     return result;
 }
 
@@ -310,6 +395,17 @@ int32_t snnlpmret(snnl_process *process, int32_t code) {
 }
 
 int32_t snnlpmexp(snnl_process *process, int32_t code) {
+    if (process->flags & PF_ASYNC) {
+        snnl_process *caller = process->caller;
+        if (process->flags & PF_COMPLETION)
+            process->completion_hook(caller ? caller->context_word : nullptr, &process->identity, code,
+                                     process->hook_argument);
+        snnl_pm_state *state = process->state;
+        process->flags |= PF_DONE;
+        free_process(process);
+        state->current = nullptr;
+        return 0;
+    }
     process->result = code;
     process->flags |= PF_FINISHED;
     return 0;

@@ -503,13 +503,19 @@ int32_t receiver(void *block, const snnl_identity *sender, int32_t, const void *
 }
 
 int32_t open_conversation(nnms_record *record, const char *service, int32_t argc, char **argv,
-                          const nnms_handler *handlers, int32_t mode, int32_t) {
+                          const nnms_handler *handlers, int32_t mode, int32_t asynchronous) {
     snnl_process *self = snnl_process_of(record->vector);
     if (!handlers || handlers->message == -1) {
+        if (asynchronous)
+            return snnlpmacl(self, service, mode, argc, argv, nullptr, nullptr, 0, nullptr)
+                       ? 0
+                       : static_cast<int32_t>(NNMS_CALL_FAILED);
         snnlpmcal(self, service, mode, argc, argv, nullptr, 0, nullptr);
         snnl_status st;
         return snnlpmgse(self, &st) ? static_cast<int32_t>(NNMS_CALL_FAILED) : 0;
     }
+    // A conversation with handlers is held open until its service ends, so it runs as a
+    // synchronous call whatever the asynchronous flag says.
     auto *s = new (std::nothrow) nnms_state;
     if (!s) return NNMS_NO_MEMORY;
     s->id = ++record->last_id;

@@ -147,6 +147,21 @@ TEST_F(ProcessManager, RepliesReachTheCallersHook) {
     EXPECT_TRUE(replies.empty());
 }
 
+int32_t completion_code = -1;
+int32_t on_completion(void *, const snnl_identity *, int32_t code, void *) {
+    completion_code = code;
+    return 0;
+}
+
+TEST_F(ProcessManager, ALocalAsynchronousCallRunsToItsEndAndReportsItsResult) {
+    completion_code = -1;
+    const snnl_identity *started = snnlpmacl(main_, "level1", 0, 0, nullptr, nullptr, &on_completion, 5, nullptr);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->id, 5u);
+    EXPECT_EQ(completion_code, 2042);
+    EXPECT_EQ(snnl_result(main_), 2042);
+}
+
 int32_t noted = 0;
 int32_t note(void *, const snnl_identity *, int32_t message, const void *, uint32_t, void *argument) {
     noted = message * 100 + static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));

@@ -93,3 +93,37 @@ TEST_F(TwoPrograms, AProgramWithFlagZeroServesEightCallersEachItsOwnResult) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Completion {
+    int calls = 0;
+    int32_t code = -1;
+    uint32_t id = 0;
+} completed;
+int32_t note_completion(void *, const snnl_identity *process, int32_t code, void *) {
+    ++completed.calls;
+    completed.code = code;
+    completed.id = process->id;
+    return 0;
+}
+
+TEST_F(TwoPrograms, AnAsynchronousCallReturnsAtOnceAndItsCompletionBringsTheResult) {
+    callbacks.clear();
+    completed = Completion{};
+    char arg[] = "8";
+    char *args[] = {arg};
+    const snnl_identity *started =
+        snnlpmacl(main_, "double", 0, 1, args, &collect, &note_completion, 77, nullptr);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->id, 77u);
+    snnl_os_record *os = snnlpmgsc(main_);
+    while (completed.calls == 0) snnslp_pump(os, -1);
+    EXPECT_EQ(completed.code, 16);
+    EXPECT_EQ(completed.id, 77u);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"got:8"});
+    EXPECT_EQ(snnlpmacl(main_, "unknown", 0, 0, nullptr, nullptr, &note_completion, 0, nullptr), nullptr);
+    EXPECT_EQ(snnl_result(main_), int32_t(SNNL_NOT_FOUND));
+}
+
+}  // namespace
