@@ -203,6 +203,22 @@ using snnl_completion_hook = int32_t (*)(void *context_word, const snnl_identity
 const snnl_identity *snnlpmacl(snnl_process *process, const char *name, int32_t mode, int32_t argc, char **argv,
                                snnl_hook reply_hook, snnl_completion_hook completion_hook, uint32_t id,
                                void *hook_argument);
+// A load handle: a one-entry function table whose owner is the loaded process; calling the
+// entry (process, mode, count, arguments, reply hook, identifier) runs the service again.
+using snnl_load_trampoline = int32_t (*)(snnl_process *loaded, int32_t mode, int32_t argc, char **argv,
+                                         snnl_hook reply_hook, uint32_t id);
+struct snnl_load_handle {
+    snnl_process *owner;
+    uint32_t count;
+    snnl_load_trampoline entry;
+};
+// Loads a service served here for repeated calls; null with the code in the caller's result.
+// The loaded process lives as long as the process that loaded it.
+const snnl_load_handle *snnlpmlod(snnl_process *process, const char *name);
+// This platform loads no libraries: 100.
+int32_t snnlpmlds(snnl_process *process, const char *name, const snnl_function_table **table);
+// Frees the interface process of that name; 100 when there is none.
+int32_t snnlpmdel(snnl_process *process, const char *name);
 // The result field of a process (where a failed asynchronous call leaves its code).
 int32_t snnl_result(const snnl_process *process);
 // Returns from the running service to its caller: unwinds to the call (destroying the

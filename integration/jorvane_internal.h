@@ -99,6 +99,8 @@ struct snnl_process {
     void *message_reply_argument = nullptr;
     snnl_identity identity;
     snnl_identity last_started;
+    std::unique_ptr<snnl_load_handle> load_handle;
+    std::vector<snnl_process *> loaded;  // processes this one loaded, freed with it
     int32_t result = 0;
     snnl_status status;
     // The operating-system node: set by the protocol when the process's conversation broke.

@@ -29,7 +29,7 @@ struct return_unwind {
 };
 
 const void *const process_entries[24] = {
-    nullptr,  // load: not offered (no shared libraries)
+    reinterpret_cast<const void *>(&snnlpmlod),
     reinterpret_cast<const void *>(&snnlpmldi), reinterpret_cast<const void *>(&snnlpmcal),
     reinterpret_cast<const void *>(&snnlpmacl),
     reinterpret_cast<const void *>(&snnlpmsnd), reinterpret_cast<const void *>(&snnlpmgid),
@@ -38,8 +38,7 @@ const void *const process_entries[24] = {
     reinterpret_cast<const void *>(&snnlpmgci), reinterpret_cast<const void *>(&snnlpmgpc),
     reinterpret_cast<const void *>(&snnlpmsin), reinterpret_cast<const void *>(&snnlpmsse),
     reinterpret_cast<const void *>(&snnlpmexp), reinterpret_cast<const void *>(&snnlpmsvp),
-    nullptr,  // load library: this platform loads none
-    nullptr,  // delete
+    reinterpret_cast<const void *>(&snnlpmlds), reinterpret_cast<const void *>(&snnlpmdel),
     reinterpret_cast<const void *>(&snnlpmckr), reinterpret_cast<const void *>(&snnlpmtrm),
     reinterpret_cast<const void *>(&snnlpmgcc), reinterpret_cast<const void *>(&snnlpmscc),
     reinterpret_cast<const void *>(&snnlpmchh), reinterpret_cast<const void *>(&snnlpmgsc),
@@ -90,6 +89,11 @@ snnl_process *create_process(snnl_pm_state *state, const char *name) {
 
 void free_process(snnl_process *p) {
     snnl_pm_state *state = p->state;
+    for (snnl_process *q : p->loaded) {
+        q->flags |= PF_DONE;
+        free_process(q);
+    }
+    p->loaded.clear();
     snnl_program *program = p->program;
     if (program && program->uses > 0) --program->uses;
     if ((p->flags & PF_INTERFACE) && program && program->uses > 0) return;
@@ -232,7 +236,7 @@ namespace {
 
 // Runs a local process under a call frame: a return from any depth below comes back here.
 // False (status 6) when the frame stack is full and nothing ran.
-bool run_local(snnl_process *caller, snnl_process *p, int32_t mode, int32_t count,
+bool run_local(snnl_process *caller, snnl_process *p, int32_t mode, int32_t count, char **argv,
                const std::function<void()> &finish, int32_t *out) {
     snnl_pm_state *state = p->state;
     if (state->frames.size() >= SNNL_FRAME_LIMIT) {
@@ -245,7 +249,7 @@ bool run_local(snnl_process *caller, snnl_process *p, int32_t mode, int32_t coun
     state->frames.push_back({caller->identity, caller, 0, -3, 6});
     p->flags |= PF_UNDER_CALL;
     try {
-        result = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
+        result = p->program->entry(&p->vector, p->context_word, mode, count, argv);
     } catch (const return_unwind &u) {
         state->frames.resize(mine);
         if (u.frame != mine) {
@@ -333,7 +337,7 @@ const snnl_identity *snnlpmacl(snnl_process *caller, const char *name, int32_t m
         return &caller->last_started;
     }
     int32_t result = 0;
-    bool ran = run_local(caller, p, mode, count, [&]() { end_process(caller, p); }, &result);
+    bool ran = run_local(caller, p, mode, count, p->arguments.data(), [&]() { end_process(caller, p); }, &result);
     state->current = caller;
     if (!ran) {
         caller->result = result;
@@ -350,6 +354,78 @@ const snnl_identity *snnlpmacl(snnl_process *caller, const char *name, int32_t m
 }
 
 int32_t snnl_result(const snnl_process *process) { return process->result; }
+
+namespace {
+
+int32_t load_trampoline(snnl_process *p, int32_t mode, int32_t argc, char **argv, snnl_hook reply_hook, uint32_t id) {
+    snnl_pm_state *state = p->state;
+    snnl_process *caller = p->caller;
+    p->identity.id = id;
+    p->reply_hook = reply_hook;
+    if (reply_hook) p->flags |= PF_REPLY_HOOK;
+    int32_t result = 0;
+    state->current = p;
+    if (run_local(caller, p, mode, argc, argv, [] {}, &result) && result != 0) caller->status = p->status;
+    p->reply_hook = nullptr;
+    p->flags &= ~PF_REPLY_HOOK;
+    state->current = caller;
+    return result;
+}
+
+}  // namespace
+
+const snnl_load_handle *snnlpmlod(snnl_process *caller, const char *name) {
+    set_status(caller, 0);
+    snnl_process *p = create_process(caller->state, name);
+    if (!p) {
+        set_status(caller, SNNL_NO_MEMORY);
+        caller->result = SNNL_NO_MEMORY;
+        return nullptr;
+    }
+    if (int32_t r = locate(caller, p, true)) {
+        caller->result = r;
+        return nullptr;
+    }
+    ++p->program->uses;
+    p->caller = caller;
+    p->identity.handle = CURRENT_PROCESS_HANDLE;
+    auto *handle = new (std::nothrow) snnl_load_handle{p, 1, &load_trampoline};
+    bool kept = false;
+    if (handle) {
+        p->load_handle.reset(handle);
+        try {
+            caller->loaded.push_back(p);
+            kept = true;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    if (!kept) {
+        set_status(caller, SNNL_NO_MEMORY);
+        caller->result = SNNL_NO_MEMORY;
+        p->flags |= PF_DONE;
+        free_process(p);
+        return nullptr;
+    }
+    return handle;
+}
+
+int32_t snnlpmlds(snnl_process *process, const char *, const snnl_function_table **table) {
+    if (table) *table = nullptr;
+    set_status(process, SNNL_NOT_FOUND);
+    return SNNL_NOT_FOUND;
+}
+
+int32_t snnlpmdel(snnl_process *process, const char *name) {
+    set_status(process, 0);
+    for (snnl_process *q : process->state->processes)
+        if ((q->flags & PF_INTERFACE) && q->program && q->program->name == name) {
+            q->program->uses = 0;
+            free_process(q);
+            return 0;
+        }
+    set_status(process, SNNL_NOT_FOUND);
+    return SNNL_NOT_FOUND;
+}
 
 int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t argc, char **argv,
                   snnl_hook reply_hook, uint32_t id, void *hook_argument) {
@@ -370,7 +446,7 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
         }
         if (result != 0 && caller->status.code == 0) caller->status = {static_cast<uint32_t>(result), 0, 0};
     } else {
-        run_local(caller, p, mode, count, [&]() { end_process(caller, p); }, &result);
+        run_local(caller, p, mode, count, p->arguments.data(), [&]() { end_process(caller, p); }, &result);
     }
     end_process(caller, p);
     return result;

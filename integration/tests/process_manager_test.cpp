@@ -162,6 +162,24 @@ TEST_F(ProcessManager, ALocalAsynchronousCallRunsToItsEndAndReportsItsResult) {
     EXPECT_EQ(snnl_result(main_), 2042);
 }
 
+TEST_F(ProcessManager, ALoadedServiceRunsAgainThroughItsHandle) {
+    const snnl_load_handle *handle = snnlpmlod(main_, "served");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->count, 1u);
+    char name[] = "served";
+    char *args[] = {name, nullptr};
+    EXPECT_EQ(handle->entry(handle->owner, 0, 1, args, nullptr, 0), 1);
+    EXPECT_EQ(handle->entry(handle->owner, 0, 1, args, nullptr, 0), 2);
+    // A return inside a loaded service comes back to the handle's call.
+    const snnl_load_handle *nested = snnlpmlod(main_, "level3");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->entry(nested->owner, 0, 0, nullptr, nullptr, 0), 42);
+    EXPECT_EQ(snnlpmlod(main_, "unknown"), nullptr);
+    EXPECT_EQ(snnl_result(main_), int32_t(SNNL_NOT_FOUND));
+    EXPECT_EQ(snnlpmlds(main_, "library", nullptr), int32_t(SNNL_NOT_FOUND));
+    EXPECT_EQ(snnlpmdel(main_, "nothing"), int32_t(SNNL_NOT_FOUND));
+}
+
 int32_t noted = 0;
 int32_t note(void *, const snnl_identity *, int32_t message, const void *, uint32_t, void *argument) {
     noted = message * 100 + static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));
