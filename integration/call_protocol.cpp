@@ -1,0 +1,489 @@
+// The call protocol: carries a service call from a program that does not serve the service to
+// a program that does, over the socket stand-in (platform/net). One connection is one
+// conversation and carries one call:
+//
+//   calling side                         serving side
+//   INITIATE (program name, "ZQN21DDE") ->                 (answered only while listening)
+//                                       <- ACK
+//   CALL or ACAL (the texts)            ->                 the remote call manager runs the
+//                                       <- CALB (data)     service; its replies come back
+//   CALD (1 handled, 0 send again)      ->                 as callbacks
+//                                       <- DONE (value: the service's result)
+//
+// The serving program's socket is named by its base name; a program that no copy serves is
+// started from the suite's folder by absolute path with the start-up marker. Peers are
+// checked for the same user, frames for their lengths and counts, before anything is kept.
+//
+// Entry points: snnslpini, snnslplrm, snnslp_pump, snnslp_remote_stub, snnslpcrcm,
+// snnslp_serve_arrived, snnslp_close.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "jorvane_internal.h"
+
+namespace {
+
+constexpr const char *PROTOCOL_ATOM = "ZQN21DDE";
+// How long a calling program waits for a started program's answer to its initiation.
+constexpr int START_WAIT_MS = 30000;
+constexpr uint32_t LENGTH_LIMIT = 0x7FFFFF01;
+
+std::string &program_name() {
+    static std::string name;
+    return name;
+}
+
+// The base name of a program file: no folder, no extension.
+std::string base_name(const std::string &file) {
+    std::string name = file;
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+    return name;
+}
+
+const std::string &own_name() {
+    std::string &name = program_name();
+    if (name.empty()) {
+        char buffer[4096];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        name = base_name(n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("program"));
+    }
+    return name;
+}
+
+bool same_name_nocase(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The texts of a block: exactly `count` NUL-terminated texts filling the data.
+bool split_texts(const std::vector<uint8_t> &data, uint32_t count, std::vector<std::string> *texts) {
+    texts->clear();
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const void *end = std::memchr(data.data() + at, 0, data.size() - at);
+        if (!end) return false;
+        size_t stop = static_cast<size_t>(static_cast<const uint8_t *>(end) - data.data());
+        texts->emplace_back(reinterpret_cast<const char *>(data.data() + at), stop - at);
+        at = stop + 1;
+    }
+    return at == data.size();
+}
+
+std::string joined(const std::vector<std::string> &texts) {
+    std::string out;
+    for (const std::string &t : texts) {
+        out += t;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+bool single_conversation(const snnl_os_record *os) {
+    auto *context = static_cast<snnl_session_context *>(os->vector->slot[8]);
+    return context && context->record && context->record->single_conversation;
+}
+
+int send_block(snnl_conversation *c, uint32_t message, uint32_t value, uint32_t count, const void *data,
+               uint32_t length, uint32_t sequence) {
+    if (c->closed) return 1;
+    net_header h;
+    h.message = message;
+    h.to = c->peer;
+    h.from = c->own;
+    h.value = value;
+    h.count = count;
+    h.sequence = sequence;
+    return net_send(c->fd, h, data, length) == NET_OK ? 0 : 1;
+}
+
+void close_conversation(snnl_conversation *c) {
+    if (c->closed) return;
+    c->closed = true;
+    close(c->fd);
+    c->fd = -1;
+    // A call waiting on the other end of a lost connection can never end normally; an
+    // asynchronous one, which nobody waits for, ends here.
+    if (snnl_process *p = c->call.process) {
+        p->broken = true;
+        c->call.depth = 0;
+        if ((p->flags & PF_ASYNC) && !c->server) {
+            c->call.process = nullptr;
+            snnlpmexp(p, SNNL_PROTOCOL);
+        }
+    }
+}
+
+void stop_listening(snnl_os_record *os) {
+    if (os->listen_fd >= 0) net_unlisten(os->listen_fd, own_name().c_str());
+    os->listen_fd = -1;
+    os->listening = false;
+}
+
+void fill_call_record(snnl_call_record *r, snnl_manager_vector *vector, snnl_os_record *os, snnl_conversation *c) {
+    snnl_process *p = snnl_process_of(vector);
+    r->vector = vector;
+    r->os = os;
+    r->process = p;
+    r->conversation = c;
+    r->in_callback = false;
+    r->saved = snnl_state_of(p)->current;
+    r->depth = 0;
+    r->result = 0;
+    r->slots[0] = r->slots[1] = 0;
+    *snnlpmgci(p) = r;
+    p->call = r;
+}
+
+// The reply hook of a served service: its replies travel to the caller as callbacks.
+int32_t callback_sender(void *context_word, const snnl_identity *, int32_t, const void *data, uint32_t length, void *) {
+    auto *r = static_cast<snnl_call_record *>(context_word);
+    if (length >= LENGTH_LIMIT || !r || !r->process || r->process->broken) return SNNL_PROTOCOL;
+    snnl_conversation *c = r->conversation;
+    if (r->depth >= 2) return SNNL_PROTOCOL;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        uint32_t sequence = r->os->next_sequence++;
+        uint8_t before = r->depth;
+        r->slots[r->depth++] = sequence;
+        if (send_block(c, NET_CALB, 0, 0, data, length, sequence) != 0) {
+            r->depth = before;
+            return 1;
+        }
+        while (r->depth > before) {
+            snnl_wait_step(r->process);
+            if (r->process->broken) return SNNL_PROTOCOL;
+        }
+        if (r->result == 1) break;
+    }
+    if (r->depth < 2) r->slots[r->depth] = 0;
+    return 0;
+}
+
+void callback_arrived(snnl_os_record *os, snnl_conversation *c, const net_header &h, const std::vector<uint8_t> &data) {
+    snnl_call_record *r = &c->call;
+    if (!r->process || (os->serving_callbacks && os->serving_callbacks != r && r->depth == 0)) {
+        send_block(c, NET_CALD, 0, 0, nullptr, 0, h.sequence);
+        return;
+    }
+    snnl_pm_state *state = snnl_state_of(r->process);
+    snnl_process *previous = state->current;
+    state->current = r->saved;
+    bool serving = false;
+    if (!os->serving_callbacks) {
+        os->serving_callbacks = r;
+        serving = true;
+    }
+    bool offered = false;
+    if (!r->in_callback) {
+        r->in_callback = true;
+        offered = true;
+    }
+    snnlpmsnd(r->saved, nullptr, 0, 0, data.data(), static_cast<uint32_t>(data.size()),
+              offered ? &callback_sender : nullptr, nullptr);
+    if (offered) r->in_callback = false;
+    if (serving) os->serving_callbacks = nullptr;
+    send_block(c, NET_CALD, 1, 0, nullptr, 0, h.sequence);
+    state->current = previous;
+}
+
+void callback_done(snnl_conversation *c, const net_header &h) {
+    snnl_call_record *r = &c->call;
+    if (r->depth > 0 && h.sequence == r->slots[r->depth - 1]) {
+        r->result = static_cast<uint8_t>(h.value ? 1 : 0);
+        --r->depth;
+    } else if (r->depth > 1 && h.sequence == r->slots[0]) {
+        // The outer callback answered while the inner one is outstanding: both are lost.
+        r->depth = 0;
+        r->result = 1;
+        if (r->process) r->process->broken = true;
+    }
+}
+
+void done_arrived(snnl_os_record *, snnl_conversation *c, const net_header &h) {
+    snnl_call_record *r = &c->call;
+    if (c->server || !r->process || h.sequence != r->sequence) return;
+    snnl_pm_state *state = snnl_state_of(r->process);
+    snnl_process *previous = state->current;
+    state->current = r->process;
+    if (r->depth == 0) {
+        snnlpmexp(r->process, static_cast<int32_t>(h.value));
+    } else {
+        r->depth = 0;
+        r->slots[0] = 0;
+        r->process->broken = true;
+        snnlpmexp(r->process, SNNL_PROTOCOL);
+    }
+    state->current = previous;
+    r->process = nullptr;
+    c->closed = true;
+    close(c->fd);
+    c->fd = -1;
+}
+
+void serve(snnl_os_record *os, snnl_conversation *c, std::vector<std::string> &texts, uint32_t sequence) {
+    std::vector<char *> argv;
+    for (std::string &t : texts) argv.push_back(t.data());
+    argv.push_back(reinterpret_cast<char *>(c));
+    argv.push_back(nullptr);
+    snnl_process *main = snnl_main_process(os->vector);
+    int32_t result = snnlpmcal(main, "snnslpcrcm", 0, static_cast<int32_t>(texts.size() + 1), argv.data(), nullptr, 0,
+                               nullptr);
+    send_block(c, NET_DONE, static_cast<uint32_t>(result), 0, nullptr, 0, sequence);
+    c->call.process = nullptr;
+    close_conversation(c);
+    c->released = true;
+}
+
+void initiation_arrived(snnl_os_record *os, snnl_conversation *c, const net_header &h, const std::vector<uint8_t> &data) {
+    std::vector<std::string> texts;
+    if (!os->listening || c->initiated || !split_texts(data, 2, &texts) || texts[1] != PROTOCOL_ATOM ||
+        !same_name_nocase(texts[0], own_name())) {
+        close_conversation(c);
+        c->released = true;
+        return;
+    }
+    c->initiated = true;
+    c->peer = h.from;
+    std::string answer = joined({own_name(), PROTOCOL_ATOM});
+    send_block(c, NET_ACK, 0, 0, answer.data(), static_cast<uint32_t>(answer.size()), 0);
+    if (single_conversation(os)) stop_listening(os);
+}
+
+void call_arrived(snnl_os_record *os, const std::shared_ptr<snnl_conversation> &c, const net_header &h,
+                  const std::vector<uint8_t> &data) {
+    std::vector<std::string> texts;
+    if (!c->server || !c->initiated || h.to != c->own || h.count == 0 || !split_texts(data, h.count, &texts)) return;
+    if (os->waiting) {
+        if (os->call_arrived) return;
+        os->arrived = {c, std::move(texts), h.sequence};
+        os->call_arrived = true;
+        return;
+    }
+    serve(os, c.get(), texts, h.sequence);
+}
+
+void handle(snnl_os_record *os, const std::shared_ptr<snnl_conversation> &c, const net_header &h,
+            const std::vector<uint8_t> &data) {
+    switch (h.message) {
+    case NET_INITIATE:
+        if (c->server) initiation_arrived(os, c.get(), h, data);
+        break;
+    case NET_CALL:
+    case NET_ACAL:
+        call_arrived(os, c, h, data);
+        break;
+    case NET_CALB:
+        if (h.to == c->own) callback_arrived(os, c.get(), h, data);
+        break;
+    case NET_CALD:
+        if (h.to == c->own) callback_done(c.get(), h);
+        break;
+    case NET_DONE:
+        if (h.to == c->own) done_arrived(os, c.get(), h);
+        break;
+    default:
+        break;  // a late ACK
+    }
+}
+
+// Connects to a program of that base name and initiates a conversation; null when no copy
+// answers.
+std::shared_ptr<snnl_conversation> initiate(snnl_os_record *os, const std::string &program) {
+    int fd = -1;
+    if (net_connect(program.c_str(), &fd) != NET_OK) return nullptr;
+    auto c = std::make_shared<snnl_conversation>();
+    c->fd = fd;
+    c->own = os->next_window++;
+    std::string texts = joined({program, PROTOCOL_ATOM});
+    if (send_block(c.get(), NET_INITIATE, 0, 0, texts.data(), static_cast<uint32_t>(texts.size()), 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    for (;;) {
+        net_header h;
+        std::vector<uint8_t> data;
+        int r = net_reader_take(&c->reader, &h, &data);
+        if (r == NET_OK) {
+            std::vector<std::string> answer;
+            if (h.message == NET_ACK && h.to == c->own && split_texts(data, 2, &answer) && answer[1] == PROTOCOL_ATOM) {
+                c->peer = h.from;
+                return c;
+            }
+            break;
+        }
+        size_t ready = 0;
+        if (r != NET_MORE || net_wait(&fd, 1, START_WAIT_MS, &ready) != NET_OK || net_reader_fill(fd, &c->reader) != NET_OK)
+            break;
+    }
+    close(fd);
+    return nullptr;
+}
+
+}  // namespace
+
+void snnslp_set_program_name(const char *name) { program_name() = base_name(name ? name : ""); }
+
+int32_t snnslpini(snnl_manager_vector *vector, snnl_os_record *os) {
+    os->vector = vector;
+    auto *context = static_cast<snnl_session_context *>(vector->slot[8]);
+    os->table = context && context->record ? context->record->table : nullptr;
+    os->status = {};
+    os->next_sequence = 101;
+    int r = net_listen(own_name().c_str(), &os->listen_fd);
+    if (r == NET_REFUSED) return 0;  // a running copy answers for this program
+    if (r != NET_OK) return 1;
+    os->listening = true;
+    return 0;
+}
+
+bool snnslp_listening(const snnl_os_record *os) { return os->listening; }
+
+void snnslp_close(snnl_os_record *os) {
+    stop_listening(os);
+    for (auto &c : os->conversations) close_conversation(c.get());
+}
+
+int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_entry *entry) {
+    std::string wanted(name, length);
+    const snnl_service_row *row = os->table;
+    while (row && row->name && row->name[0] && wanted != row->name) ++row;
+    if (!row || !row->name || !row->name[0] || !row->alias || !row->alias[0]) {
+        os->status = {SNNL_NOT_FOUND, 0, 0};
+        return SNNL_NOT_FOUND;
+    }
+    std::string program = base_name(row->alias);
+    std::shared_ptr<snnl_conversation> c = initiate(os, program);
+    if (!c) {
+        std::string folder = net_program_folder();
+        int started = net_start_program(folder.c_str(), row->alias, SNNL_START_MARKER);
+        if (started != 0) {
+            os->status = {SNNL_NOT_FOUND, static_cast<uint32_t>(started), 0};
+            return SNNL_NOT_FOUND;
+        }
+        // The started program answers once its socket is there.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
+        while (!(c = initiate(os, program)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!c) {
+        os->status = {SNNL_NOT_FOUND, 0, 0};
+        return SNNL_NOT_FOUND;
+    }
+    os->conversations.push_back(c);
+    os->conversation = c;
+    os->status = {};
+    *entry = &snnslp_remote_stub;
+    return 0;
+}
+
+int32_t snnslp_pump(snnl_os_record *os, int timeout_ms) {
+    auto &list = os->conversations;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::shared_ptr<snnl_conversation> &c) {
+                                  return c->closed && c->released && c.use_count() == 1;
+                              }),
+               list.end());
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::shared_ptr<snnl_conversation> c = list[i];
+        if (c->closed) continue;
+        net_header h;
+        std::vector<uint8_t> data;
+        int r = net_reader_take(&c->reader, &h, &data);
+        if (r == NET_OK) {
+            handle(os, c, h, data);
+            return 0;
+        }
+        if (r == NET_BAD_FRAME) {
+            close_conversation(c.get());
+            return 0;
+        }
+    }
+    std::vector<int> fds;
+    std::vector<std::shared_ptr<snnl_conversation>> owners;
+    if (os->listening) {
+        fds.push_back(os->listen_fd);
+        owners.push_back(nullptr);
+    }
+    for (auto &c : list)
+        if (!c->closed) {
+            fds.push_back(c->fd);
+            owners.push_back(c);
+        }
+    if (fds.empty()) {
+        if (timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        return 1;
+    }
+    size_t ready = 0;
+    if (net_wait(fds.data(), fds.size(), timeout_ms, &ready) != NET_OK) return 1;
+    std::shared_ptr<snnl_conversation> c = owners[ready];
+    if (!c) {
+        int fd = -1;
+        if (net_accept(os->listen_fd, &fd) == NET_OK) {
+            auto accepted = std::make_shared<snnl_conversation>();
+            accepted->fd = fd;
+            accepted->server = true;
+            accepted->own = os->next_window++;
+            accepted->released = true;
+            list.push_back(accepted);
+        }
+        return 0;
+    }
+    if (net_reader_fill(c->fd, &c->reader) != NET_OK) {
+        close_conversation(c.get());
+        if (c->server) c->released = true;
+        return 0;
+    }
+    net_header h;
+    std::vector<uint8_t> data;
+    int r = net_reader_take(&c->reader, &h, &data);
+    if (r == NET_OK)
+        handle(os, c, h, data);
+    else if (r == NET_BAD_FRAME)
+        close_conversation(c.get());
+    return 0;
+}
+
+int32_t snnslp_remote_stub(snnl_manager_vector *vector, void *, int32_t mode, int32_t argc, char **argv) {
+    if (mode != 0) return SNNL_PROTOCOL;
+    snnl_process *p = snnl_process_of(vector);
+    snnl_os_record *os = snnlpmgsc(p);
+    std::shared_ptr<snnl_conversation> c = std::move(os->conversation);
+    if (!c || c->closed) {
+        snnlpmexp(p, SNNL_PROTOCOL);
+        return SNNL_PROTOCOL;
+    }
+    c->released = false;
+    fill_call_record(&c->call, vector, os, c.get());
+    std::vector<std::string> texts(argv, argv + argc);
+    std::string data = joined(texts);
+    c->call.sequence = os->next_sequence++;
+    uint32_t message = (p->flags & PF_ASYNC) ? NET_ACAL : NET_CALL;
+    return send_block(c.get(), message, 0, static_cast<uint32_t>(argc), data.data(), static_cast<uint32_t>(data.size()),
+                      c->call.sequence);
+}
+
+int32_t snnslpcrcm(snnl_manager_vector *vector, void *, int32_t mode, int32_t argc, char **argv) {
+    if (mode != 0 || argc < 3) return SNNL_PROTOCOL;
+    snnl_process *p = snnl_process_of(vector);
+    snnl_os_record *os = snnlpmgsc(p);
+    auto *c = reinterpret_cast<snnl_conversation *>(argv[argc - 1]);
+    fill_call_record(&c->call, vector, os, c);
+    int32_t result = snnlpmcal(p, argv[1], 0, argc - 3, argv + 2, &callback_sender, 0, nullptr);
+    p->call = nullptr;
+    return result;
+}
+
+void snnslp_serve_arrived(snnl_os_record *os) {
+    snnl_arrived_call call = std::move(os->arrived);
+    os->arrived = {};
+    os->call_arrived = false;
+    if (call.conversation && !call.conversation->closed) serve(os, call.conversation.get(), call.texts, call.sequence);
+}

@@ -1,0 +1,80 @@
+// Decodes arbitrary bytes as a typed-message request and answers it as a registered data
+// provider would (messages 1 to 4): the answering side must refuse every count, kind and size
+// that does not fit its message before it allocates or fills anything.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "jorvane.h"
+
+namespace {
+
+int32_t describe_one(void *, const char *, uint16_t, uint32_t *size, uint8_t *type, char *name, uint32_t *length,
+                     uint8_t *, uint8_t *) {
+    *size = 10;
+    *type = 1;
+    if (*length) name[0] = 'c';
+    *length = *length ? 1 : 0;
+    return 0;
+}
+int32_t describe(void *, const char *, uint16_t, uint16_t *count, uint32_t *sizes, uint8_t *types, char **names,
+                 uint32_t *lengths, uint8_t *, uint8_t *) {
+    for (uint16_t i = 0; i < *count; ++i) {
+        sizes[i] = 10;
+        types[i] = 1;
+        if (lengths[i]) names[i][0] = 'c';
+        lengths[i] = lengths[i] ? 1 : 0;
+    }
+    return 0;
+}
+int32_t fetch_one(void *, const char *, uint32_t, uint16_t n, const uint32_t *sizes, const uint8_t *, void **buffers,
+                  uint32_t *lengths, int8_t *indicators) {
+    for (uint16_t i = 0; i < n; ++i) {
+        std::memset(buffers[i], 'v', sizes[i]);
+        lengths[i] = sizes[i];
+        indicators[i] = 0;
+    }
+    return 0;
+}
+int32_t fetch_rows(void *, const char *, uint32_t, uint16_t n, uint16_t *rows, const uint32_t *sizes, const uint8_t *,
+                   void **buffers, uint32_t *lengths, int8_t *indicators) {
+    for (uint32_t i = 0; i < uint32_t(n) * *rows; ++i) {
+        std::memset(buffers[i], 'v', sizes[i]);
+        lengths[i] = sizes[i];
+        indicators[i] = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    nnms_header h;
+    std::vector<nnms_item> items;
+    if (nnms_decode(data, size, &h, &items) != 0) return 0;
+    // The request vector as the receiving side builds it: the decoded inputs, then as many
+    // output slots as the request says.
+    std::vector<nnms_value> values;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const nnms_item &item = items[i];
+        nnms_value v;
+        v.type = item.kind;
+        v.length = item.length;
+        v.value = item.bytes ? reinterpret_cast<uintptr_t>(item.bytes) : static_cast<uintptr_t>(item.number);
+        values.push_back(v);
+        if (item.kind == NNMS_VECTOR) i += item.length;
+    }
+    if (h.request_count < values.size() || h.request_count > 100000) return 0;
+    values.resize(h.request_count, nnms_value{0, 0, NNMS_OUTPUT});
+    nnip_provider provider;
+    provider.describe_one = &describe_one;
+    provider.describe = &describe;
+    provider.fetch_one = &fetch_one;
+    provider.fetch_rows = &fetch_rows;
+    nnip_scratch *scratch = nnip_scratch_new();
+    uint32_t count = h.request_count;
+    if (nnip_answer(&provider, scratch, h.message, &count, values.data()) == 0 && count > h.request_count)
+        __builtin_trap();
+    nnip_scratch_free(scratch);
+    return 0;
+}

@@ -1,0 +1,213 @@
+// The records behind jorvane's opaque handles, shared by the library's own files only.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jorvane.h"
+#include "net.h"
+
+// Blocks of a sub-heap carry this header ahead of the caller's bytes; its size keeps the
+// caller's bytes aligned for any type.
+struct snnl_block_header {
+    snnl_block_header *next;
+    snnl_block_header **back;
+};
+
+struct snnl_heap {
+    snnl_heap *global = nullptr;  // itself for the global heap
+    snnl_manager_vector *vector = nullptr;
+    snnl_status status;
+    snnl_block_header *head = nullptr;  // sub-heaps: the newest block
+    snnl_function_table table;
+};
+
+struct snnl_context_manager {
+    snnl_context_manager *global = nullptr;  // itself for the global record
+    uint32_t flags = 0;                      // 1: the global record
+    snnl_status status;
+    snnl_status last;  // global record: the last allocation status of any context manager
+    snnl_function_table table;
+    snnl_manager_vector *vector = nullptr;
+};
+
+struct snnl_program {
+    uint32_t flags = 2;  // 2 new, 4 located, 1 remote, 8 operation table cached
+    snnl_entry entry = nullptr;
+    std::string name;
+    snnl_function_table cached;
+    std::vector<const void *> cached_operations;
+    uint32_t uses = 0;
+    std::string remote_name;
+};
+
+struct snnl_callback_record {
+    snnl_hook function;
+    int32_t message;
+    void *argument;
+    uint32_t spare;
+};
+struct snnl_callback_table {
+    std::vector<snnl_callback_record> records;
+    uint16_t capacity = 0;
+    int32_t key = 0;  // 0: free
+};
+
+struct snnl_call_record;
+struct snnl_pm_state;
+
+// Process flags.
+enum : uint32_t {
+    PF_ASYNC = 0x1,
+    PF_COMPLETION = 0x2,
+    PF_REMOTE = 0x8,
+    PF_REPLY_HOOK = 0x10,
+    PF_CALLED_BY_REPLY = 0x20,
+    PF_CALLED_BY_MESSAGE = 0x40,
+    PF_MAIN = 0x80,
+    PF_FINISHED = 0x100,
+    PF_UNDER_CALL = 0x400,
+    PF_INTERFACE = 0x800,
+    PF_DONE = 0x1000,
+};
+
+struct snnl_process {
+    uint32_t flags = 0;
+    snnl_program *program = nullptr;
+    snnl_process *caller = nullptr;
+    snnl_process *sender = nullptr;
+    snnl_pm_state *state = nullptr;
+    snnl_context_manager *context_manager = nullptr;
+    snnl_heap *heap = nullptr;
+    void *context_word = nullptr;
+    // Ends a context word that is an object of its own (an interface service's record).
+    void (*context_destroy)(void *context_word) = nullptr;
+    snnl_callback_table tables[20];
+    uintptr_t handles[10] = {};
+    uint16_t table_count = 20;
+    uint16_t handle_count = 10;
+    snnl_manager_vector vector;
+    snnl_function_table pm_table;
+    std::vector<std::string> argument_texts;
+    std::vector<char *> arguments;
+    snnl_hook reply_hook = nullptr;
+    snnl_completion_hook completion_hook = nullptr;
+    void *hook_argument = nullptr;
+    snnl_hook message_reply_hook = nullptr;
+    void *message_reply_argument = nullptr;
+    snnl_identity identity;
+    snnl_identity last_started;
+    std::unique_ptr<snnl_load_handle> load_handle;
+    std::vector<snnl_process *> loaded;  // processes this one loaded, freed with it
+    int32_t result = 0;
+    snnl_status status;
+    // The operating-system node: set by the protocol when the process's conversation broke.
+    bool broken = false;
+    snnl_call_record *call = nullptr;
+};
+
+struct snnl_frame {
+    snnl_identity identity;
+    snnl_process *process = nullptr;
+    int32_t message = 0;
+    int32_t kind = 0;  // -2 reply to a sender, -3 reply to the caller, or a callback key
+    uint16_t flags = 0;  // 4 process set, 2 call frame, 1 clear the sender's message reply hook
+};
+
+struct snnl_channel {
+    char key[8];
+    uintptr_t value;
+};
+
+struct snnl_conversation;
+
+// The record of one side of a remote call: the stub's (calling side) or the remote call
+// manager's (serving side). It is that process's context word.
+struct snnl_call_record {
+    snnl_manager_vector *vector = nullptr;
+    snnl_os_record *os = nullptr;
+    snnl_process *process = nullptr;  // the process whose node this is
+    snnl_conversation *conversation = nullptr;
+    bool in_callback = false;
+    snnl_process *saved = nullptr;  // the process that delivers callbacks of this call
+    uint8_t depth = 0;              // outstanding callbacks
+    uint8_t result = 0;             // the last callback answer: 1 handled
+    uint32_t sequence = 0;          // the call's own sequence number
+    uint32_t slots[2] = {};
+};
+
+// One conversation: a connection carrying one call, with its two window numbers.
+struct snnl_conversation {
+    int fd = -1;
+    net_reader reader;
+    uint32_t own = 0;
+    uint32_t peer = 0;
+    bool server = false;
+    bool initiated = false;  // server side: an initiation was answered
+    bool closed = false;
+    bool released = false;   // no call record refers to it any more
+    snnl_call_record call;
+};
+
+// What arrived for a program started to serve one call, before it was ready to serve it.
+struct snnl_arrived_call {
+    std::shared_ptr<snnl_conversation> conversation;
+    std::vector<std::string> texts;
+    uint32_t sequence = 0;
+};
+
+// The operating-system record of the protocol: one per process manager.
+struct snnl_os_record {
+    snnl_manager_vector *vector = nullptr;
+    const snnl_service_row *table = nullptr;
+    snnl_status status;
+    snnl_pm_state *state = nullptr;
+    // The conversation of the last successful initiation, until a stub takes it.
+    std::shared_ptr<snnl_conversation> conversation;
+    snnl_call_record *serving_callbacks = nullptr;
+    uint32_t next_sequence = 101;
+    uint32_t next_window = 1;
+    snnl_arrived_call arrived;
+    bool waiting = false;
+    bool call_arrived = false;
+    int listen_fd = -1;
+    bool listening = false;
+    bool once = false;
+    std::vector<std::shared_ptr<snnl_conversation>> conversations;
+};
+
+struct snnl_pm_state {
+    std::list<snnl_program *> programs;
+    std::list<snnl_process *> processes;  // the main process first
+    std::list<snnl_channel> channels;
+    uint32_t flags = 0x8;  // 8: program records are never shared
+    snnl_manager_vector *vector = nullptr;
+    snnl_process *current = nullptr;
+    std::vector<snnl_frame> frames;
+    uint32_t counter = 0;
+    snnl_status last;
+    snnl_os_record os;
+};
+
+constexpr size_t SNNL_FRAME_LIMIT = 128;
+
+// Frees the process manager of a vector with every process and program it still holds.
+void snnl_process_manager_free(snnl_manager_vector *vector);
+
+// Process manager pieces the protocol uses.
+void snnl_wait_step(snnl_process *process);
+snnl_pm_state *snnl_state_of(snnl_process *process);
+
+// The remote stub: the entry of every program located through the protocol.
+int32_t snnslp_remote_stub(snnl_manager_vector *vector, void *context_word, int32_t mode, int32_t argc, char **argv);
+// The remote call manager, served by every program under the name "snnslpcrcm".
+int32_t snnslpcrcm(snnl_manager_vector *vector, void *context_word, int32_t mode, int32_t argc, char **argv);
+// Serves the call that arrived for a program started to serve it.
+void snnslp_serve_arrived(snnl_os_record *os);
+// Stops listening and closes every conversation (the root window's end).
+void snnslp_close(snnl_os_record *os);
+
+// The call wait of a program started by the protocol, in milliseconds.
+int snnl_call_wait_ms();

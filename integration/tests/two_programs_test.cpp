@@ -1,0 +1,129 @@
+// Calls between two real programs over the socket stand-in: a service whose row names the
+// peer program starts it, its callback and its own result come back; a program started for
+// a call that never comes gives up; a program that serves every initiation serves eight
+// callers at once.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "net.h"
+#include "session_fixture.h"
+
+extern char **environ;
+
+namespace {
+
+std::string program(const char *name) { return net_program_folder() + "/" + name; }
+
+pid_t spawn(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int exit_code(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::string> callbacks;
+int32_t collect(void *, const snnl_identity *, int32_t, const void *data, uint32_t length, void *) {
+    callbacks.emplace_back(static_cast<const char *>(data), length);
+    return 0;
+}
+
+const snnl_service_row table[] = {
+    {"double", nullptr, "jorvane_peer", 2, 0},
+    {"echo", nullptr, "jorvane_peer", 2, 0},
+    {"nowhere", nullptr, "jorvane_missing", 2, 0},
+    {"sneaky", nullptr, "../jorvane_peer", 2, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+class TwoPrograms : public SessionTest {
+protected:
+    void SetUp() override { start(table); }
+};
+
+TEST_F(TwoPrograms, ACallStartsThePeerWhichServesItAndItsResultAndCallbackComeBack) {
+    callbacks.clear();
+    char arg[] = "21";
+    char *args[] = {arg};
+    EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, &collect, 0, nullptr), 42);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"got:21"});
+    // The peer was started for one conversation: it answers no further initiation.
+    int fd = -1;
+    EXPECT_NE(net_connect("jorvane_peer", &fd), NET_OK);
+}
+
+TEST_F(TwoPrograms, AliasProgramsAreNeverLookedUpOutsideTheSuitesFolder) {
+    EXPECT_EQ(snnlpmcal(main_, "nowhere", 0, 0, nullptr, nullptr, 0, nullptr), int32_t(SNNL_NOT_FOUND));
+    EXPECT_EQ(snnlpmcal(main_, "sneaky", 0, 0, nullptr, nullptr, 0, nullptr), int32_t(SNNL_NOT_FOUND));
+}
+
+TEST_F(TwoPrograms, AProgramStartedForACallThatNeverComesEndsWithAFailure) {
+    setenv("QUENDAL_CALL_WAIT_MS", "50", 1);
+    pid_t pid = spawn({program("jorvane_peer"), SNNL_START_MARKER});
+    unsetenv("QUENDAL_CALL_WAIT_MS");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exit_code(pid), int(SNNL_PROTOCOL));
+}
+
+TEST_F(TwoPrograms, AProgramWithFlagZeroServesEightCallersEachItsOwnResult) {
+    setenv("QUENDAL_PEER_SINGLE", "0", 1);
+    pid_t server = spawn({program("jorvane_peer"), "serve_many", "8"});
+    unsetenv("QUENDAL_PEER_SINGLE");
+    ASSERT_GT(server, 0);
+    // Wait until the server listens (it is not started by a call, so nothing else tells).
+    int fd = -1;
+    while (net_connect("jorvane_peer", &fd) != NET_OK) usleep(2000);
+    close(fd);
+    std::vector<pid_t> callers;
+    for (int i = 1; i <= 8; ++i) {
+        std::string n = std::to_string(i * 11);
+        callers.push_back(spawn({program("jorvane_caller"), "echo", n, n}));
+    }
+    for (pid_t pid : callers) EXPECT_EQ(exit_code(pid), 0);
+    EXPECT_EQ(exit_code(server), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Completion {
+    int calls = 0;
+    int32_t code = -1;
+    uint32_t id = 0;
+} completed;
+int32_t note_completion(void *, const snnl_identity *process, int32_t code, void *) {
+    ++completed.calls;
+    completed.code = code;
+    completed.id = process->id;
+    return 0;
+}
+
+TEST_F(TwoPrograms, AnAsynchronousCallReturnsAtOnceAndItsCompletionBringsTheResult) {
+    callbacks.clear();
+    completed = Completion{};
+    char arg[] = "8";
+    char *args[] = {arg};
+    const snnl_identity *started =
+        snnlpmacl(main_, "double", 0, 1, args, &collect, &note_completion, 77, nullptr);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->id, 77u);
+    snnl_os_record *os = snnlpmgsc(main_);
+    while (completed.calls == 0) snnslp_pump(os, -1);
+    EXPECT_EQ(completed.code, 16);
+    EXPECT_EQ(completed.id, 77u);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"got:8"});
+    EXPECT_EQ(snnlpmacl(main_, "unknown", 0, 0, nullptr, nullptr, &note_completion, 0, nullptr), nullptr);
+    EXPECT_EQ(snnl_result(main_), int32_t(SNNL_NOT_FOUND));
+}
+
+}  // namespace
