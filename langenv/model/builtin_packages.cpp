@@ -41,6 +41,7 @@ void keep_in_library(runtime_session *s, library_unit *u, const char *name, uint
 uint32_t compile_package(dep_session *session, const char *name, const char *specification, const char *body_source)
 {
     dep_session_context *cx = dep_cx(session);
+    const int32_t kept = caxernerrors(cx->context);
     for (bool body : {false, true}) {
         const char *source = body ? body_source : specification;
         if (!source)
@@ -53,6 +54,10 @@ uint32_t compile_package(dep_session *session, const char *name, const char *spe
         }
         keep_in_library(session, u, name, body ? 3 : 1);
     }
+    // The compiler's warnings on our own package sources are no concern of the unit that
+    // happened to load them, and would be shown as that unit's failure texts.
+    while (caxernerrors(cx->context) > kept)
+        caxerpop(cx->context);
     return 0;
 }
 

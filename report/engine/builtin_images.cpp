@@ -1,8 +1,7 @@
-// The built-in packages' compiled images and their interface-call tables, as the language
-// environment's interpreter and package library will give them. Their sources are not
-// written yet: until they are, each image is a small tagged block naming its package and
-// part (the program model keeps an image without reading it) and each registration of an
-// interface table registers nothing.
+// The built-in packages' compiled images and the interface-call tables of the packages the
+// language environment does not register itself. Until their sources are written, each image
+// is a small tagged block naming its package and part (the program model keeps an image
+// without reading it) and each of these registrations registers nothing.
 #include "builtin_images.h"
 
 #define QRO_IMAGE(symbol, tag) const uint8_t symbol[] = tag;
@@ -32,16 +31,12 @@ QRO_IMAGE(guq_specification_image, "GUQ specification")
 QRO_IMAGE(guq_body_image, "GUQ body")
 
 #define QRO_ICDS(name) \
-    uint32_t name(dep_session *) { return 0; }
+    int32_t name(dep_session *) { return 0; }
 
 QRO_ICDS(deddbregistericds)
-QRO_ICDS(dedliregistericds)
 QRO_ICDS(dedstregistericds)
-QRO_ICDS(dedteregistericds)
 QRO_ICDS(dedtrregistericds)
-QRO_ICDS(dedenregistericds)
 QRO_ICDS(dedtnregistericds)
-QRO_ICDS(dedioregistericds)
 QRO_ICDS(dedderegistericds)
 QRO_ICDS(dedopregistericds)
 QRO_ICDS(dedffregistericds)

@@ -9,8 +9,7 @@ extern const uint8_t sdebsds[], sdebsdb[], sdebdbs[], sdeblis[], sdebsts[], sdeb
     sdebtrb[], sdebens[], sdebios[], sdebiob[], sdebtns[], sdebops[], sdebopb[], sdebdes[], sdebdeb[],
     sdebffs[], sdebffb[], sdebdds[], sdebols[], guq_specification_image[], guq_body_image[];
 
-uint32_t deddbregistericds(dep_session *), dedliregistericds(dep_session *), dedstregistericds(dep_session *),
-    dedteregistericds(dep_session *), dedtrregistericds(dep_session *), dedenregistericds(dep_session *),
-    dedtnregistericds(dep_session *), dedioregistericds(dep_session *), dedderegistericds(dep_session *),
-    dedopregistericds(dep_session *), dedffregistericds(dep_session *), sdeddregistericds(dep_session *),
-    sdeoleregistericds(dep_session *);
+// TEXT_IO, LIST, TOOL_ERR and TOOL_ENV register through the language environment (dep.h).
+int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *), dedtrregistericds(dep_session *),
+    dedtnregistericds(dep_session *), dedderegistericds(dep_session *), dedopregistericds(dep_session *),
+    dedffregistericds(dep_session *), sdeddregistericds(dep_session *), sdeoleregistericds(dep_session *);

@@ -81,7 +81,7 @@ depbu_descriptor descriptor(const char *name, uint32_t kind, const uint8_t *imag
     return depbu_descriptor{0x2D, name, 0, kind, image, 0, 1, 0};
 }
 
-uint32_t (*const kInterfaceTables[])(dep_session *) = {
+int32_t (*const kInterfaceTables[])(dep_session *) = {
     deddbregistericds, dedliregistericds, dedstregistericds, dedteregistericds, dedtrregistericds,
     dedenregistericds, dedtnregistericds, dedioregistericds, dedderegistericds, dedopregistericds,
     dedffregistericds, sdeddregistericds, sdeoleregistericds,
