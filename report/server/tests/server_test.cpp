@@ -1,0 +1,479 @@
+// Tests of the background report server's queue, run requests, logon reuse, status window
+// model and command file, with a stand-in runner in place of a report's run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in runner: counts logons, rollbacks and logoffs, records each run's job name and
+// logon, and lets a test act inside a run through its pump.
+struct StandIn {
+    int logons = 0, rollbacks = 0, logoffs = 0;
+    std::vector<std::string> runs;
+    std::vector<int> run_logons;
+    std::vector<int> handles;  // logon numbers, addressed through their slot
+    int pumps_per_run = 1;
+    bool logon_fails = false;
+
+    void install(server_state *state)
+    {
+        handles.reserve(64);
+        state->runner.logon = [this](const std::string &, void **handle) -> int32_t {
+            if (logon_fails)
+                return SRV_MSG_LOGON_FAILED;
+            handles.push_back(++logons);
+            *handle = &handles.back();
+            return 0;
+        };
+        state->runner.rollback = [this](void *) {
+            ++rollbacks;
+            return 0;
+        };
+        state->runner.logoff = [this](void *) { ++logoffs; };
+        state->runner.run = [this](server_state *s, const server_job &job, void *logon) {
+            runs.push_back(job.name);
+            run_logons.push_back(*static_cast<int *>(logon));
+            for (int i = 0; i < pumps_per_run; ++i)
+                if (int32_t r = srv_pump(s))
+                    return r;
+            srv_job_output_end(s);
+            return 0;
+        };
+    }
+};
+
+struct Server : ::testing::Test {
+    server_state state;
+    StandIn runner;
+    std::vector<std::pair<int32_t, std::string>> answers;
+
+    void SetUp() override
+    {
+        srv_state_init(&state);
+        state.clock = [] { return std::string("Thu Dec 17 10:00:00 2026\n"); };
+        state.answer = [this](int32_t n, const std::string &text) { answers.emplace_back(n, text); };
+        runner.install(&state);
+    }
+    void TearDown() override { srv_state_free(&state); }
+
+    int32_t request(std::vector<std::string> args, bool waits = false)
+    {
+        std::vector<const char *> argv;
+        for (const auto &a : args)
+            argv.push_back(a.c_str());
+        return srv_run_request(&state, static_cast<int32_t>(argv.size()), argv.data(), waits);
+    }
+    int count_log(const std::string &start) const
+    {
+        int n = 0;
+        for (const auto &line : state.log)
+            n += line.rfind(start, 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(Server, ThreeQueuedRequestsRunInOrderAndQuitWhenEmpty)
+{
+    EXPECT_EQ(request({"report=/r/one.rdf", "userid=scott/tiger@db"}), SRV_HANDLED);
+    EXPECT_EQ(request({"REPORT=c:\\r\\two.rdf", "userid=scott/tiger@db"}), SRV_HANDLED);
+    EXPECT_EQ(request({"module=three", "userid=scott/tiger@db", "exitwhenempty=yes"}), SRV_HANDLED);
+    ASSERT_EQ(state.queue.size(), 3u);
+    EXPECT_EQ(state.queue[1]->name, "two");
+    EXPECT_TRUE(runner.runs.empty());
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_TRUE(state.queue.empty());
+    EXPECT_TRUE(state.quit);
+    // One post per request, one re-post after each job that leaves others waiting.
+    EXPECT_EQ(state.timer_posts, 5);
+    EXPECT_EQ(count_log("Job one started"), 1);
+    EXPECT_EQ(count_log("Job three ended"), 1);
+    EXPECT_EQ(count_log("Job "), 6);
+}
+
+TEST_F(Server, StaysUpWithoutExitFlagAndRunsALaterRequest)
+{
+    request({"report=a", "userid=u/p@db"});
+    srv_run_events(&state);
+    EXPECT_FALSE(state.quit);
+    request({"report=b", "userid=u/p@db"});
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(state.quit);
+}
+
+TEST_F(Server, RejectionsAreLoggedAndAnswered)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int32_t message;
+    };
+    const Case cases[] = {
+        {{"userid=u/p@db", "desname=x"}, SRV_MSG_NO_REPORT},
+        {{"report=r", "server=rep1", "synchronous=yes"}, SRV_MSG_SERVER_AND_AT_ONCE},
+        {{"report=r", "server="}, 178},
+        {{"report=r", "novalue"}, SRV_MSG_BAD_REQUEST},
+        {{"report=r", "REPORT=s"}, SRV_MSG_BAD_REQUEST},
+    };
+    for (const auto &c : cases) {
+        answers.clear();
+        size_t lines = state.log.size();
+        EXPECT_EQ(request(c.args), SRV_HANDLED);
+        ASSERT_EQ(answers.size(), 1u) << c.message;
+        EXPECT_EQ(answers[0].first, c.message);
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "KVX-%04d: ", c.message);
+        EXPECT_EQ(answers[0].second.rfind(prefix, 0), 0u) << answers[0].second;
+        ASSERT_EQ(state.log.size(), lines + 1);
+        EXPECT_EQ(state.log.back().rfind("Request rejected Thu Dec 17", 0), 0u);
+        EXPECT_NE(state.log.back().find(answers[0].second), std::string::npos);
+    }
+    EXPECT_NE(state.log[2].find("KVX-0178: The report server ?? cannot be reached."), std::string::npos);
+    EXPECT_TRUE(state.queue.empty());
+    EXPECT_EQ(state.timer_posts, 0);
+}
+
+TEST_F(Server, WaitingCallerDuringQueuedRunGets60WhileOthersQueue)
+{
+    request({"report=long", "userid=u/p@db"});
+    bool done = false;
+    state.message_pump = [&](server_state *) {
+        if (done)
+            return;
+        done = true;
+        request({"report=now", "userid=u/p@db"}, true);
+        request({"report=later", "userid=u/p@db"}, false);
+    };
+    srv_run_events(&state);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, SRV_MSG_JOB_RUNS);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"long", "later"}));
+    EXPECT_EQ(count_log("Request rejected"), 1);
+}
+
+TEST_F(Server, WaitingCallerRunsAtOnceAsTheSynchronousJob)
+{
+    request({"report=queued", "userid=u/p@db"});
+    std::vector<int32_t> lines_seen;
+    state.message_pump = [&](server_state *s) {
+        lines_seen.push_back(srv_line_count(s));
+        EXPECT_EQ(srv_line_job(s, 0)->name, "now");
+        EXPECT_EQ(srv_line_job(s, 1)->name, "queued");
+        state.message_pump = nullptr;
+    };
+    request({"report=now", "userid=u/p@db"}, true);
+    EXPECT_EQ(lines_seen, (std::vector<int32_t>{2}));
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"now"}));
+    EXPECT_FALSE(state.sync_job_running);
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"now", "queued"}));
+}
+
+TEST_F(Server, CancelOfLineZeroStopsTheJobAtItsNextPump)
+{
+    runner.pumps_per_run = 1000;
+    request({"report=long", "userid=u/p@db"});
+    request({"report=next", "userid=u/p@db"});
+    int pumps = 0;
+    state.message_pump = [&](server_state *s) {
+        if (++pumps == 3 && runner.runs.size() == 1) {
+            srv_select_line(s, 0);
+            EXPECT_EQ(s->window.cancel_item, 0);
+            srv_command(s, SRV_CMD_CANCEL);
+        }
+    };
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"long", "next"}));
+    EXPECT_EQ(count_log("KVX-0099: The run was cancelled."), 1);
+    EXPECT_EQ(count_log("Job long ended"), 1);
+    EXPECT_TRUE(state.queue.empty());
+    EXPECT_EQ(state.cancel_request, 0);
+}
+
+TEST_F(Server, MissingUserIdOrFailedLogonEndsTheJobAtOnce)
+{
+    request({"report=nouser"});
+    srv_run_events(&state);
+    EXPECT_EQ(count_log("KVX-0504: "), 1);
+    runner.logon_fails = true;
+    request({"report=bad", "userid=u/secret@db"});
+    srv_run_events(&state);
+    EXPECT_EQ(count_log("KVX-0501: "), 1);
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(count_log("Job bad ended"), 1);
+    for (const auto &line : state.log)
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(Server, SameUserIdReusesTheLogonAfterARollback)
+{
+    request({"report=a", "userid=scott/tiger@db"});
+    request({"report=b", "userid=scott/tiger@db"});
+    request({"report=c", "userid=other/pw@db"});
+    srv_run_events(&state);
+    EXPECT_EQ(runner.run_logons, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(runner.rollbacks, 1);
+    EXPECT_EQ(runner.logoffs, 1);
+    // The kept key is a digest, not the connect string.
+    const auto *bytes = reinterpret_cast<const char *>(&state.logons);
+    EXPECT_EQ(std::string(bytes, sizeof state.logons).find("pw@db"), std::string::npos);
+    EXPECT_EQ(state.logons.digest, srv_logon_digest(state.logons, "other/pw@db"));
+    EXPECT_NE(state.logons.digest, srv_logon_digest(state.logons, "other/pw@db2"));
+}
+
+// A synchronous job on line 0 and three queued jobs on lines 1 to 3.
+struct StatusWindow : Server {
+    void SetUp() override
+    {
+        Server::SetUp();
+        for (const char *name : {"a", "b", "c"})
+            request({std::string("report=") + name, "userid=u/p@db"});
+        state.sync_job_running = true;
+        state.sync_job.name = "s";
+        state.sync_job.state = SRV_JOB_RUNNING;
+    }
+    void TearDown() override
+    {
+        state.sync_job_running = false;
+        Server::TearDown();
+    }
+    std::string order()
+    {
+        std::string out;
+        for (auto *job : state.queue)
+            out += job->name;
+        return out;
+    }
+    void drag(int32_t line, int32_t boundary)
+    {
+        srv_select_line(&state, line);
+        srv_drag_drop(&state, boundary);
+    }
+};
+
+TEST_F(StatusWindow, DraggingReordersOnlyWaitingJobs)
+{
+    drag(1, 4);
+    EXPECT_EQ(order(), "bca");
+    EXPECT_EQ(state.window.selected, 3);
+    EXPECT_EQ(state.window.drag, -1);
+    drag(3, 1);
+    EXPECT_EQ(order(), "abc");
+    EXPECT_EQ(state.window.selected, 1);
+    drag(2, 0);  // above line 0: lands below it
+    EXPECT_EQ(order(), "bac");
+    drag(2, 3);  // its own boundary: nothing moves
+    EXPECT_EQ(order(), "bac");
+    drag(0, 4);  // line 0 starts no drag
+    EXPECT_EQ(order(), "bac");
+}
+
+TEST_F(StatusWindow, CancelItemFollowsTheSelection)
+{
+    srv_select_line(&state, 0);
+    EXPECT_EQ(state.window.cancel_item, 0);
+    state.sync_job.state = SRV_JOB_PARAM_FORM;
+    srv_refresh_jobs(&state);
+    EXPECT_EQ(state.window.cancel_item, 1);
+    srv_select_line(&state, 2);
+    EXPECT_EQ(state.window.cancel_item, 2);
+    srv_select_line(&state, 9);
+    EXPECT_EQ(state.window.cancel_item, 3);
+    srv_select_line(&state, 2);
+    srv_command(&state, SRV_CMD_CANCEL);
+    EXPECT_EQ(order(), "ac");
+    EXPECT_EQ(state.window.selected, -1);
+}
+
+TEST_F(StatusWindow, ExitWithARunningJobAsksFirst)
+{
+    state.confirm_exit = [](server_state *) { return false; };
+    srv_command(&state, SRV_CMD_EXIT);
+    EXPECT_EQ(order(), "abc");
+    EXPECT_FALSE(state.quit);
+    EXPECT_EQ(state.cancel_request, 0);
+    state.confirm_exit = [](server_state *) { return true; };
+    srv_command(&state, SRV_CMD_EXIT);
+    EXPECT_EQ(order(), "");
+    EXPECT_EQ(state.cancel_request, 2);
+    EXPECT_TRUE(state.exit_when_empty);
+    EXPECT_FALSE(state.quit);
+}
+
+TEST_F(Server, RemovingAllWaitingJobsDuringAQueuedRunKeepsTheRunningOne)
+{
+    for (const char *name : {"a", "b", "c"})
+        request({std::string("report=") + name, "userid=u/p@db"});
+    state.message_pump = [&](server_state *s) {
+        if (s->queue.size() == 3)
+            srv_remove_job(s, -1);
+        EXPECT_EQ(s->queue.size(), 1u);
+    };
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a"}));
+}
+
+TEST(StatusText, ByStateAndProgressCode)
+{
+    struct Case {
+        int32_t state, progress;
+        const char *text;
+    } cases[] = {{1, 0, "Waiting"},    {2, 5, "Finished"}, {3, 0, "Parameter form"}, {0, -5, "Sending"},
+                 {0, -4, "Opening"},   {0, -3, "Fetching"}, {0, -2, "Formatting"},   {0, -1, "Running"},
+                 {0, 0, "Running"},    {0, 12, "Page 12"}};
+    for (const auto &c : cases) {
+        server_job job;
+        job.state = c.state;
+        job.progress = c.progress;
+        EXPECT_EQ(srv_status_text(job), c.text);
+    }
+}
+
+// ---- The command file ----
+
+struct CommandFile : Server {
+    fs::path dir;
+    void SetUp() override
+    {
+        Server::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "cardovix-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir = pattern;
+        setenv("TARVEX25_TMP", dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TARVEX25_TMP");
+        fs::remove_all(dir);
+        Server::TearDown();
+    }
+    static srv_submission sample()
+    {
+        srv_submission s;
+        s.report = "/home/u/emp.rdf";
+        s.destype = "file";
+        s.desname = "x' desname='other.pdf";
+        s.desformat = "PDF";
+        s.orientation = "portrait";
+        s.copies = "1";
+        s.currency = "$";
+        s.thousands = ",";
+        s.decimal = ".";
+        s.arraysize = 10;
+        s.buffers = 640;
+        s.longchunk = 10;
+        s.readonly = true;
+        s.page_width = 612;
+        s.page_height = 792;
+        s.onsuccess = "Commit";
+        s.onfailure = "Rollback";
+        s.logfile = "run.log";
+        s.user_params = {{"P_DEPT", "10"}, {"P_NAME", "O'Brien"}};
+        return s;
+    }
+};
+
+TEST_F(CommandFile, TextMatchesTheGoldenFile)
+{
+    std::ifstream golden(std::string(QUENDAL_TEST_DIR) + "/tests/command_file.golden");
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(rsvc_command_text(sample()), expected.str());
+    srv_submission bare;
+    bare.tracefile = "t.trc";
+    bare.tracemode = "TRACE_REPLACE";
+    std::string text = rsvc_command_text(bare);
+    EXPECT_EQ(text.find("PAGESIZE"), std::string::npos);
+    const std::string tail = "\nLOGFILE=''\nTRACEFILE='t.trc'\nTRACEMODE='TRACE_REPLACE'\n";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(CommandFile, SubmissionReachesTheServerWithOneValuePerKeyword)
+{
+    std::vector<std::string> sent;
+    ASSERT_EQ(rsvc_submit_background_run(sample(), "scott/tiger@demo",
+                                         [&](const std::vector<std::string> &args) {
+                                             sent = args;
+                                             return 0;
+                                         }),
+              0);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "USERID=scott/tiger@demo");
+    std::string name = sent[2].substr(8);
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(fs::path(name).parent_path(), dir);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("tiger"), std::string::npos);
+
+    request(sent);
+    EXPECT_FALSE(fs::exists(name));
+    ASSERT_EQ(state.queue.size(), 1u);
+    const server_job &job = *state.queue[0];
+    EXPECT_EQ(job.name, "emp");
+    EXPECT_EQ(job.userid, "scott/tiger@demo");
+    int desnames = 0;
+    for (const auto &arg : job.args)
+        desnames += arg.rfind("DESNAME=", 0) == 0;
+    EXPECT_EQ(desnames, 1);
+    EXPECT_NE(std::find(job.args.begin(), job.args.end(), "DESNAME=x' desname='other.pdf"), job.args.end());
+    EXPECT_NE(std::find(job.args.begin(), job.args.end(), "P_NAME=O'Brien"), job.args.end());
+    EXPECT_NE(std::find(job.args.begin(), job.args.end(), "PAGESIZE=612X792"), job.args.end());
+}
+
+TEST_F(CommandFile, AFailedStartRemovesTheFile)
+{
+    EXPECT_EQ(rsvc_submit_background_run(sample(), "u/p@db", [](const std::vector<std::string> &) { return 74; }),
+              74);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(CommandFile, OnlyTheUsersOwnPrivateFileIsReadAndItIsAlwaysRemoved)
+{
+    auto make = [&](const fs::path &path, const std::string &text, mode_t mode) {
+        std::ofstream(path) << text;
+        chmod(path.c_str(), mode);
+    };
+    std::vector<std::string> args;
+    make(dir / "cmdbad", "REPORT='open\n", 0600);
+    EXPECT_EQ(srv_read_command_file((dir / "cmdbad").string(), &args), SRV_MSG_BAD_REQUEST);
+    EXPECT_FALSE(fs::exists(dir / "cmdbad"));
+    make(dir / "cmdopen", "REPORT='r'\n", 0644);
+    EXPECT_EQ(srv_read_command_file((dir / "cmdopen").string(), &args), 154);
+    EXPECT_FALSE(fs::exists(dir / "cmdopen"));
+    make(dir / "other", "REPORT='r'\n", 0600);
+    EXPECT_EQ(srv_read_command_file((dir / "other").string(), &args), 154);
+    EXPECT_TRUE(fs::exists(dir / "other"));
+    fs::create_directory(dir / "sub");
+    make(dir / "sub" / "cmdx", "REPORT='r'\n", 0600);
+    EXPECT_EQ(srv_read_command_file((dir / "sub" / "cmdx").string(), &args), 154);
+    EXPECT_TRUE(fs::exists(dir / "sub" / "cmdx"));
+    fs::create_symlink(dir / "other", dir / "cmdlink");
+    EXPECT_EQ(srv_read_command_file((dir / "cmdlink").string(), &args), 154);
+    EXPECT_TRUE(args.empty());
+    // A rejected command file reaches the requester like any other rejection.
+    make(dir / "cmdbad2", "REPORT=\n'", 0600);
+    request({"userid=u/p@db", "cmdfile=" + (dir / "cmdbad2").string()});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, SRV_MSG_BAD_REQUEST);
+    EXPECT_FALSE(fs::exists(dir / "cmdbad2"));
+}
+
+}  // namespace
