@@ -261,6 +261,7 @@ void call_arrived(snnl_os_record *os, const std::shared_ptr<snnl_conversation> &
                   const std::vector<uint8_t> &data) {
     std::vector<std::string> texts;
     if (!c->server || !c->initiated || h.to != c->own || h.count == 0 || !split_texts(data, h.count, &texts)) return;
+    c->async_call = h.message == NET_ACAL;
     if (os->waiting) {
         if (os->call_arrived) return;
         os->arrived = {c, std::move(texts), h.sequence};
@@ -345,6 +346,8 @@ int32_t snnslpini(snnl_manager_vector *vector, snnl_os_record *os) {
 }
 
 bool snnslp_listening(const snnl_os_record *os) { return os->listening; }
+
+int32_t snnslp_call_mode(const snnl_os_record *os) { return os->served_call_mode; }
 
 void snnslp_close(snnl_os_record *os) {
     stop_listening(os);
@@ -476,7 +479,10 @@ int32_t snnslpcrcm(snnl_manager_vector *vector, void *, int32_t mode, int32_t ar
     snnl_os_record *os = snnlpmgsc(p);
     auto *c = reinterpret_cast<snnl_conversation *>(argv[argc - 1]);
     fill_call_record(&c->call, vector, os, c);
+    int32_t outer_mode = os->served_call_mode;
+    os->served_call_mode = c->async_call ? 1 : 0;
     int32_t result = snnlpmcal(p, argv[1], 0, argc - 3, argv + 2, &callback_sender, 0, nullptr);
+    os->served_call_mode = outer_mode;
     p->call = nullptr;
     return result;
 }

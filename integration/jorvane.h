@@ -270,6 +270,9 @@ int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_en
 int32_t snnslp_pump(snnl_os_record *os, int timeout_ms);
 // Whether the program still answers initiations.
 bool snnslp_listening(const snnl_os_record *os);
+// The call-mode word of the call being served: 0 when its caller waits for the result, 1
+// for an asynchronous call.
+int32_t snnslp_call_mode(const snnl_os_record *os);
 
 // ---- typed messages (the interface service nnmsini) ----
 

@@ -148,6 +148,7 @@ struct snnl_conversation {
     bool initiated = false;  // server side: an initiation was answered
     bool closed = false;
     bool released = false;   // no call record refers to it any more
+    bool async_call = false; // server side: the call came as ACAL, its caller does not wait
     snnl_call_record call;
 };
 
@@ -161,6 +162,7 @@ struct snnl_arrived_call {
 // The operating-system record of the protocol: one per process manager.
 struct snnl_os_record {
     snnl_manager_vector *vector = nullptr;
+    int32_t served_call_mode = 0;  // 1 while serving a call whose caller does not wait
     const snnl_service_row *table = nullptr;
     snnl_status status;
     snnl_pm_state *state = nullptr;

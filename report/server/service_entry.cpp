@@ -1,0 +1,111 @@
+// The server's tools-integration side: the service table, the program's dispatch, the server
+// service that publishes the server state and runs the event loop, and the run-request
+// service through which other programs hand in their runs.
+//
+// The event loop is the program's socket loop: it serves arriving calls and, whenever the
+// timer event is pending, works the queue. A running report pumps the same loop through
+// srv_pump, so requests arrive inside a running job as well.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "jorvane.h"
+#include "server_service.h"
+
+namespace {
+
+srv_server_setup setup_hook = nullptr;
+
+int32_t server_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t, char **)
+{
+    if (flag)
+        return SRV_REFUSED;
+    snnl_process *process = snnl_process_of(vector);
+    snnl_os_record *os = snnlpmgsc(process);
+    server_state state;
+    srv_state_init(&state);
+    if (setup_hook)
+        setup_hook(&state);
+    state.message_pump = [os](server_state *) {
+        while (snnslp_pump(os, 0) == 0) {
+        }
+    };
+    snnlpmscc(process, SRV_PUBLICATION, 0);
+    if (snnlpmscc(process, SRV_PUBLICATION, reinterpret_cast<uintptr_t>(&state)) != 0) {
+        srv_state_free(&state);
+        return SRV_REFUSED;
+    }
+    while (!state.quit) {
+        if (state.timer_pending)
+            srv_run_events(&state);
+        else
+            snnslp_pump(os, -1);
+    }
+    snnlpmscc(process, SRV_PUBLICATION, 0);
+    // The collected messages go to the run log, as every background run's do.
+    if (FILE *log = fopen("tarvex.log", "a")) {
+        for (const auto &line : state.log)
+            fprintf(log, "%s%s", line.c_str(), !line.empty() && line.back() == '\n' ? "" : "\n");
+        fclose(log);
+    }
+    srv_state_free(&state);
+    return 0;
+}
+
+int32_t run_request_entry(snnl_manager_vector *vector, void *, int32_t flag, int32_t argc, char **argv)
+{
+    if (flag)
+        return SRV_REFUSED;
+    snnl_process *process = snnl_process_of(vector);
+    auto *state = reinterpret_cast<server_state *>(snnlpmgcc(process, SRV_PUBLICATION));
+    if (!state)
+        return SRV_REFUSED;
+    bool waits = snnslp_call_mode(snnlpmgsc(process)) == 0;
+    // A rejection goes back to this request's caller, whatever runs at the moment.
+    auto outer = state->answer;
+    state->answer = [process](int32_t, const std::string &text) {
+        snnlpmsnd(process, nullptr, 0, 0, text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr);
+    };
+    // The arguments after the service name; argv[0] is the service's own name.
+    std::vector<const char *> args(argv + 1, argv + argc);
+    int32_t result = srv_run_request(state, static_cast<int32_t>(args.size()), args.data(), waits);
+    state->answer = outer;
+    return result;
+}
+
+const snnl_service_row kServices[] = {
+    {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+    {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+    {SRV_SERVICE_SERVER, &server_entry, "", 1, 0},
+    {SRV_SERVICE_RUN, &run_request_entry, "", 1, 0},
+    {nullptr, nullptr, "", 0, 0},
+};
+
+}  // namespace
+
+int32_t srv_service_dispatch(int32_t argc, char **argv, srv_server_setup setup)
+{
+    setup_hook = setup;
+    snnl_session_context context;
+    snnl_session_record record;
+    snnl_interface_record interface;
+    ssnnslsini(&record, &context, kServices);
+    if (int32_t r = snnslsgif(&record, &interface, 0))
+        return r;
+    // One server serves every caller: it answers every initiation.
+    snnxpcsfc(&record, nullptr, 0);
+    char service[] = SRV_SERVICE_SERVER;
+    char mode[] = SRV_START_MODE;
+    char marker[] = SRV_LAUNCH_MARKER;
+    std::vector<char *> args;
+    if (argc == 2 && strcasecmp(argv[1], SRV_LAUNCH_MARKER) == 0) {
+        args = {service, marker, mode};
+    } else {
+        args.assign(argv, argv + argc);
+        args[0] = service;
+    }
+    args.push_back(nullptr);
+    return snnlslmai(&record, &interface, static_cast<int32_t>(args.size() - 1), args.data());
+}
