@@ -106,7 +106,9 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     EXPECT_EQ(count(log, "Job d "), 0);
     EXPECT_EQ(count(log, "Request rejected"), 2);
     EXPECT_LT(log.find("Job a ended"), log.find("Job b started"));
-    EXPECT_LT(log.find("Job b ended"), log.find("Job c started"));
+    // b and c arrived concurrently, in either order; one ran after the other ended.
+    bool b_first = log.find("Job b started") < log.find("Job c started");
+    EXPECT_LT(log.find(b_first ? "Job b ended" : "Job c ended"), log.find(b_first ? "Job c started" : "Job b started"));
     EXPECT_EQ(log.find("tiger"), std::string::npos);
     EXPECT_EQ(log.find("pw@"), std::string::npos);
     // b and c share one logon, a had its own.
