@@ -222,12 +222,15 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
 
 // ---- Layout objects, field values and field references ------------------------------------
 // The records of a repeating frame's source group as the engine walks them: next makes the
-// next record current (1) or says there is none (0); save and restore bracket a look-ahead.
+// next record current (1) or says there is none (0); save and restore bracket a look-ahead,
+// and release gives up a saved state that is not restored (a state may be restored, then
+// released; without release the source keeps nothing per save).
 struct fmt_records {
     int32_t (*next)(run_context *rc, void *user);
     int64_t (*save)(run_context *rc, void *user);
     void (*restore)(run_context *rc, void *user, int64_t state);
     void *user;
+    void (*release)(run_context *rc, void *user, int64_t state) = nullptr;
 };
 struct rtm_column;
 struct rtm_group;
@@ -382,6 +385,9 @@ struct fmt_report {
     int32_t (*between_pages)(run_context *rc, void *user);
     int32_t (*after_report)(run_context *rc, void *user);
     void *user;
+    // Called once a page's objects are placed and its end-of-page values (computed fields
+    // outside any group, such as page totals) are filled in; nonzero stops the run.
+    int32_t (*page_end)(run_context *rc, void *user, int32_t page) = nullptr;
 };
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {
