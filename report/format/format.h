@@ -426,6 +426,9 @@ struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
 // Turns the common-area error stack into one run message and clears it; with code -1 an empty
 // stack reports message 65.
 void fmt_report_error_stack(run_context *rc, int32_t code);
+// Warns with run message `number` (argument 0 the text); 0, or 99 when the user chose to cancel.
+// Runs without a message window only report the message and go on.
+int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
 
 // ---- Formatting instances -------------------------------------------------------------------
 // A repeating frame's saved group column state, shared by the copies of its instance.

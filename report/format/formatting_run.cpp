@@ -766,6 +766,13 @@ void fmt_report_error_stack(run_context *rc, int32_t code)
         errfr_clear(rc, rc->error_frame);
 }
 
+int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text)
+{
+    err_set_message_arg(rc, 0, text ? text : "", 1);
+    err_report_message(rc, number, nullptr);
+    return 0;
+}
+
 void fmt_set_unfit_message_args(run_context *rc)
 {
     fmt_state *state = fmt_current_state(rc);
