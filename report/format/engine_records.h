@@ -14,8 +14,14 @@ struct fmt_engine_records {
     rge_report *report;
     rge_instance *instance;
     std::vector<rge_cache_field *> fields;
+    // Summaries the walk of this group moves (of this group or the groups, pages and report
+    // above it): copied again after every step and every look-ahead undone, so a total placed
+    // after the group's records shows them all.
+    std::vector<rge_cache_field *> totals;
 };
 
-// Sets the adapter up over a group instance; the frame takes &adapter->records.
+// Sets the adapter up over a group instance; the frame takes &adapter->records. Its look-ahead
+// saves and restores the instance's state with everything below it (the engine's snapshots).
 void fmt_engine_records_init(fmt_engine_records *adapter, run_context *rc, rge_report *report,
-                             rge_instance *instance, std::vector<rge_cache_field *> fields);
+                             rge_instance *instance, std::vector<rge_cache_field *> fields,
+                             std::vector<rge_cache_field *> totals = {});

@@ -74,6 +74,12 @@ uint32_t fail(run_context *rc, int32_t code, std::initializer_list<std::pair<int
     return raised ? raised : static_cast<uint32_t>(code);
 }
 
+uint32_t push_cancel(run_context *rc)
+{
+    caxer0push(rc->ca, 99);
+    return 99;
+}
+
 std::vector<txt_run> runs_of(const txt_segment &s)
 {
     std::vector<txt_run> runs;
@@ -331,6 +337,10 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                 // A value known only after layout cannot change the boilerplate's size.
                 if ((field->source_kind & SRC_AFTER_LAYOUT) &&
                     !(boilerplate->horizontal == SIZE_FIXED && boilerplate->vertical == SIZE_FIXED)) {
+                    // A debugging run says so; its user may stop the run there.
+                    if (rc->options && rc->options->rundebug &&
+                        fmt_warn_or_ask_cancel(rc, 1311, boilerplate->name ? boilerplate->name : "") == 99)
+                        return push_cancel(rc);
                     boilerplate->horizontal = SIZE_FIXED;
                     boilerplate->vertical = SIZE_FIXED;
                 }

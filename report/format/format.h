@@ -222,12 +222,15 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length);
 
 // ---- Layout objects, field values and field references ------------------------------------
 // The records of a repeating frame's source group as the engine walks them: next makes the
-// next record current (1) or says there is none (0); save and restore bracket a look-ahead.
+// next record current (1) or says there is none (0); save and restore bracket a look-ahead,
+// and release gives up a saved state that is not restored (a state may be restored, then
+// released; without release the source keeps nothing per save).
 struct fmt_records {
     int32_t (*next)(run_context *rc, void *user);
     int64_t (*save)(run_context *rc, void *user);
     void (*restore)(run_context *rc, void *user, int64_t state);
     void *user;
+    void (*release)(run_context *rc, void *user, int64_t state) = nullptr;
 };
 struct rtm_column;
 struct rtm_group;
@@ -382,6 +385,9 @@ struct fmt_report {
     int32_t (*between_pages)(run_context *rc, void *user);
     int32_t (*after_report)(run_context *rc, void *user);
     void *user;
+    // Called once a page's objects are placed and its end-of-page values (computed fields
+    // outside any group, such as page totals) are filled in; nonzero stops the run.
+    int32_t (*page_end)(run_context *rc, void *user, int32_t page) = nullptr;
 };
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {
@@ -420,6 +426,9 @@ struct ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses);
 // Turns the common-area error stack into one run message and clears it; with code -1 an empty
 // stack reports message 65.
 void fmt_report_error_stack(run_context *rc, int32_t code);
+// Warns with run message `number` (argument 0 the text); 0, or 99 when the user chose to cancel.
+// Runs without a message window only report the message and go on.
+int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
 
 // ---- Formatting instances -------------------------------------------------------------------
 // A repeating frame's saved group column state, shared by the copies of its instance.

@@ -14,8 +14,12 @@
 //   1. A page is complete when it is in the page list and neither it nor an earlier page is
 //      held; a page that shows a value known only later (total pages) is held until the value
 //      is filled in.
-//   2. A record of a repeating frame is placed whole on one page or not at all; a record read
-//      but not placed stays current for the next page.
+//   2. A record of a repeating frame that is partly placed goes on where it stopped on the next
+//      page; a record read but not placed at all is given back to its source (restored from
+//      the look-ahead state saved before it was read) or, for a source without one, stays
+//      current for the next page.
+//   4. A computed field outside any group (a page total) is filled in after every other object
+//      of its page is placed, so it counts exactly the page's records.
 //   3. Runs that share a virtual-memory file share it through one record with a use count:
 //      each finish gives up its use and the last one destroys the file.
 #include <algorithm>
@@ -44,7 +48,9 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
+    uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
     uint16_t status = 36;
     int64_t records = 0;
     txt_position position{};
@@ -59,6 +65,7 @@ struct pending_text {
     std::string text;
     bool deferred;
     size_t counter;
+    fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
 };
 
 struct vm_share {
@@ -96,6 +103,7 @@ struct fmt_run_data {
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
     int64_t snapshot = 0;
+    bool filling_page_end = false;
     vm_share *vm = nullptr;
 };
 
@@ -245,6 +253,19 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
         fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
         return r;
     }
+    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && !object->group &&
+        !run->filling_page_end) {
+        // Its value is the page's: it reserves its design size until the page is placed.
+        if (object->height > area.height()) {
+            fmt_note_unfit_object(rc, object->name, 2);
+            return r;
+        }
+        run->page.push_back(pending_text{object->name, area.x0, area.y0, "", false, 0, object});
+        inst.done = true;
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        return r;
+    }
     bool deferred = false;
     if (!inst.has_text) {
         if (text_of_object(rc, run, object, inst, area, &deferred)) {
@@ -343,10 +364,18 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.complete = true;
         return r;
     }
+    const bool look_ahead = records->save && records->restore;
+    auto release = [&](int64_t state) {
+        if (records->release)
+            records->release(rc, records->user, state);
+    };
+    auto reset_children = [&]() {
+        for (uint16_t i = 0; i < object->child_count; ++i)
+            reset_subtree(run, rc, object->children[i]);
+    };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
-    const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) &&
-                       records->save && records->restore;
+    const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) && look_ahead;
     const int64_t saved = guard ? records->save(rc, records->user) : 0;
     const size_t page_mark = run->page.size();
     const bool across = object->direction == 6 || object->direction == 7;
@@ -358,54 +387,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     int32_t line_depth = 0;                           // the line's extent in the secondary direction
     int32_t primary = across ? area.x0 : area.y0;     // next cell's position in the line
     int32_t k = 1;                                    // cell index in the line
-    for (;;) {
-        instance &inst = run->instances[object];
-        if (object->max_records && n == object->max_records)
-            break;
-        if (!inst.record_current) {
-            if (!records->next(rc, records->user)) {
-                end = true;
-                break;
-            }
-            inst.record_current = true;
-        }
-        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
-        extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
-                             : extent{line_start, area.x1, primary + gap, area.y1};
-        const size_t mark = run->page.size();
-        for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i]);
-        place_result rep;
-        if (cell.width() >= 1 && cell.height() >= 1) {
-            fmt_lobj repetition{};
-            repetition.kind = LOBJ_FRAME;
-            repetition.name = object->name;
-            repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
-            repetition.children = object->children;
-            repetition.child_count = object->child_count;
-            rep = place_chain(rc, run, &repetition, cell);
-            run->instances.erase(&repetition);
-        } else {
-            fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
-        }
-        if (!rep.complete) {
-            // The record starts on the next cell line, or on the next page.
-            run->page.resize(mark);
-            for (uint16_t i = 0; i < object->child_count; ++i)
-                reset_subtree(run, rc, object->children[i]);
-            if (two && k > 1) {
-                line_start += line_depth + (across ? object->spacing_down : object->spacing_across);
-                line_depth = 0;
-                primary = across ? area.x0 : area.y0;
-                k = 1;
-                continue;
-            }
-            break;
-        }
-        inst.record_current = false;
-        ++inst.records;
-        ++n;
-        ++k;
+    auto advance = [&](const place_result &rep) {
         used.x1 = std::max(used.x1, rep.used.x1);
         used.y1 = std::max(used.y1, rep.used.y1);
         if (across) {
@@ -415,6 +397,91 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             primary = rep.used.y1;
             line_depth = std::max(line_depth, rep.used.width());
         }
+    };
+    for (;;) {
+        instance &inst = run->instances[object];
+        if (object->max_records && n == object->max_records)
+            break;
+        // The state before the record is read, so that a record that places nothing can be
+        // given back whole: its values and its share of every running summary.
+        bool has_pulled = false;
+        int64_t pulled = 0;
+        if (!inst.record_current) {
+            if (look_ahead) {
+                pulled = records->save(rc, records->user);
+                has_pulled = true;
+            }
+            if (!records->next(rc, records->user)) {
+                if (has_pulled)
+                    release(pulled);
+                end = true;
+                break;
+            }
+            inst.record_current = true;
+            inst.continuing = false;
+            inst.record_next_child = 0;
+        }
+        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
+        extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
+                             : extent{line_start, area.x1, primary + gap, area.y1};
+        const size_t mark = run->page.size();
+        if (!inst.continuing)
+            reset_children();
+        place_result rep;
+        if (cell.width() >= 1 && cell.height() >= 1) {
+            fmt_lobj repetition{};
+            repetition.kind = LOBJ_FRAME;
+            repetition.name = object->name;
+            repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
+            repetition.children = object->children;
+            repetition.child_count = object->child_count;
+            run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
+            rep = place_chain(rc, run, &repetition, cell);
+            inst.record_next_child = run->instances[&repetition].next_child;
+            run->instances.erase(&repetition);
+        } else {
+            fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (!rep.complete) {
+            if (rep.placed) {
+                // Part of the record is on this cell: the rest goes on in the next line of
+                // cells or on the next page, where its enclosed objects resume.
+                inst.continuing = true;
+                ++n;
+                advance(rep);
+                if (has_pulled)
+                    release(pulled);
+            } else {
+                run->page.resize(mark);
+                if (inst.continuing) {
+                    // Nothing more of a continuing record fits here: it resumes where it was.
+                } else if (has_pulled) {
+                    reset_children();
+                    records->restore(rc, records->user, pulled);
+                    release(pulled);
+                    inst.record_current = false;
+                } else {
+                    reset_children();
+                }
+            }
+            if (two && (k > 1 || rep.placed)) {
+                line_start += line_depth + (across ? object->spacing_down : object->spacing_across);
+                line_depth = 0;
+                primary = across ? area.x0 : area.y0;
+                k = 1;
+                continue;
+            }
+            break;
+        }
+        if (has_pulled)
+            release(pulled);
+        inst.record_current = false;
+        inst.continuing = false;
+        inst.record_next_child = 0;
+        ++inst.records;
+        ++n;
+        ++k;
+        advance(rep);
     }
     instance &inst = run->instances[object];
     r.complete = end;
@@ -425,12 +492,17 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         // the next page.
         records->restore(rc, records->user, saved);
         run->page.resize(page_mark);
-        inst.records -= n;
+        reset_children();
+        inst.records = 0;
         inst.record_current = false;
+        inst.continuing = false;
+        inst.record_next_child = 0;
         r.placed = false;
         r.status = 18;
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
     }
+    if (guard)
+        release(saved);
     inst.first_page = false;
     inst.done = r.complete;
     inst.status = r.status;
@@ -491,6 +563,34 @@ void next_section(fmt_run_data *run)
     run->has_snapshot = false;
 }
 
+// The page's end-of-page values: each takes the place it reserved, then the caller hears that
+// the page is done (its totals may start again for the next page).
+uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
+{
+    std::vector<pending_text> waiting;
+    for (auto it = run->page.begin(); it != run->page.end();) {
+        if (it->page_end) {
+            waiting.push_back(*it);
+            it = run->page.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    run->filling_page_end = true;
+    for (const pending_text &p : waiting) {
+        fmt_lobj *object = p.page_end;
+        reset_subtree(run, rc, object);
+        place_text(rc, run, object,
+                   extent{p.x, p.x + std::max(object->width, 1), p.y, p.y + std::max(object->height, 1)});
+    }
+    run->filling_page_end = false;
+    if (run->report.page_end) {
+        if (int32_t code = run->report.page_end(rc, run->report.user, page))
+            return push(rc, static_cast<uint32_t>(code));
+    }
+    return 0;
+}
+
 int32_t complete_pages(const fmt_run_data *run)
 {
     return run->held.empty() ? run->page_count : run->held.front() - 1;
@@ -542,8 +642,15 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     pgnum_advance(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()),
                   section_bit(run->phase), &run->panels);
     const extent region{0, report.width, 0, report.height};
+    // A region's root of fixed size keeps its objects inside that size (the body's area on a
+    // page it shares with the margin).
     auto region_of = [&](const fmt_lobj *root) {
-        return extent{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
+        extent e{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
+        if (root->horizontal == SIZE_FIXED && root->width > 0)
+            e.x1 = std::min(e.x1, e.x0 + root->width);
+        if (root->vertical == SIZE_FIXED && root->height > 0)
+            e.y1 = std::min(e.y1, e.y0 + root->height);
+        return e;
     };
     bool section_complete = true;
     if (main) {
@@ -566,6 +673,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         section_complete = b.complete;
     }
     if (uint32_t status = cancel_check(rc))
+        return status;
+    if (uint32_t status = fill_page_end_values(rc, run, run->page_count + 1))
         return status;
     const int32_t number = ++run->page_count;
     bool waits = false;
@@ -655,6 +764,13 @@ void fmt_report_error_stack(run_context *rc, int32_t code)
     caxerclear(ca);
     if (rc->error_frame)
         errfr_clear(rc, rc->error_frame);
+}
+
+int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text)
+{
+    err_set_message_arg(rc, 0, text ? text : "", 1);
+    err_report_message(rc, number, nullptr);
+    return 0;
 }
 
 void fmt_set_unfit_message_args(run_context *rc)

@@ -230,6 +230,104 @@ TEST_P(EngineRecords, PagesShowTheDatabaseRowsAndPageSumsMatchTheDatabase)
     fmt_finish_run(rc, 1);
 }
 
+// A frame that wants two records on its first page finds room for one below a tall title: the
+// engine's snapshot takes the record back, the frame places nothing there (status 18), and the
+// next page starts at the database's first row with none lost.
+TEST_P(EngineRecords, TooFewRecordsForTheMinimumGoBackToTheEngine)
+{
+    Session setup;
+    ASSERT_EQ(setup.logon(connect()), 0) << setup.error();
+    const std::string table = "fmin_" + std::to_string(getpid());
+    setup.exec("create table " + table + " (ENAME VARCHAR2(10), SAL NUMBER(8,2))");
+    for (int i = 0; i < 100; ++i)
+        setup.exec("insert into " + table + " values ('E" + std::to_string(1000 + i) + "', " + std::to_string(700 + i) + ")");
+    setup.exec("commit");
+
+    struct Run {
+        run_context *rc = run_context_create(1);
+        ~Run()
+        {
+            fmt_finish_run(rc, 1);
+            run_context_destroy(rc);
+        }
+    } run;
+    run_context *rc = run.rc;
+    QuerySession qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    rtm_definition def = staff_model(table);
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.settings(), model), 0);
+    TemporaryFolder folder("format-engine-min");
+    std::unique_ptr<rge_report> report;
+    ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
+    rge_instance *staff = nullptr;
+    ASSERT_EQ(rge_instance_create(report.get(), rge_find_group(report.get(), "G_STAFF"), nullptr, &staff), 0);
+    rge_cache_field *ename = rge_find_field(report.get(), "ename");
+    fmt_engine_records records;
+    fmt_engine_records_init(&records, rc, report.get(), staff, {ename});
+
+    rtm_column title_column;
+    title_column.value_type = 1;
+    title_column.value = {'T', 0};
+    title_column.value_length = 2;
+    title_column.null_indicator = 0;
+    fmt_lobj title{}, name_field{}, repeating{}, body{};
+    for (fmt_lobj *f : {&title, &name_field}) {
+        f->kind = LOBJ_FIELD;
+        f->horizontal = SIZE_FIXED;
+        f->vertical = SIZE_FIXED;
+        f->width = 10;
+        f->height = 1;
+        f->source_kind = SRC_COLUMN;
+        f->alignment = ALIGN_LEFT;
+    }
+    title.name = "F_TITLE";
+    title.source = &title_column;
+    title.height = 65;
+    name_field.name = "F_ENAME";
+    name_field.source = ename->column;
+    name_field.group = ename->column->group;
+    std::vector<fmt_lobj *> row_children = {&name_field};
+    repeating.kind = LOBJ_REPEATING_FRAME;
+    repeating.name = "R_STAFF";
+    repeating.horizontal = repeating.vertical = SIZE_VARIABLE;
+    repeating.records = &records.records;
+    repeating.children = row_children.data();
+    repeating.child_count = 1;
+    repeating.min_records = 2;
+    std::vector<fmt_lobj *> body_children = {&title, &repeating};
+    body.kind = LOBJ_FRAME;
+    body.name = "M_BODY";
+    body.horizontal = body.vertical = SIZE_VARIABLE;
+    body.children = body_children.data();
+    body.child_count = 2;
+    fmt_report layout{};
+    layout.body = &body;
+    layout.width = 80;
+    layout.height = 66;
+    layout.panels_across = layout.panels_down = 1;
+
+    fmt_state *state = nullptr;
+    ASSERT_EQ(fmt_start_run(rc, 0, &layout, DEST_FILE, &state), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(rc, 1, &got), 0u);
+    EXPECT_EQ(fmt_object_status(rc, &repeating), 18);
+    ASSERT_EQ(fmt_format_next_page(rc, -1, &got), 0u);
+    EXPECT_EQ(got, 3);
+    std::vector<std::string> shown;
+    for (uint32_t i = 0; i < fmt_placed_count(rc); ++i) {
+        const fmt_placed *p = fmt_placed_at(rc, i);
+        if (std::string(p->object) == "F_ENAME")
+            shown.push_back(std::to_string(p->page) + ":" + p->text);
+    }
+    const std::vector<std::vector<std::string>> rows = setup.rows("select ename from " + table + " order by ename");
+    std::vector<std::string> expected;
+    for (size_t k = 0; k < rows.size(); ++k)
+        expected.push_back(std::to_string(k < 66 ? 2 : 3) + ":" + rows[k][0]);
+    EXPECT_EQ(shown, expected);
+    fmt_finish_run(rc, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, EngineRecords, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace

@@ -227,4 +227,34 @@ TEST(FieldRefs, LateValuesMakeTheBoilerplateFixed)
     EXPECT_EQ(resolved, 0);
 }
 
+TEST(FieldRefs, ADebuggingRunWarnsWith1311WhenALateValueFixesTheBoilerplate)
+{
+    std::vector<std::string> shown;
+    for (int32_t debug : {0, 1}) {
+        run_options options{};
+        options.rundebug = debug;
+        Refs t;
+        t.rc->options = &options;
+        static std::vector<std::string> *messages;
+        messages = &shown;
+        shown.clear();
+        t.rc->message_hook = [](run_context *, const char *m) { messages->emplace_back(m); };
+        t.rc->hook_active = 1;
+        t.amount_field.source_kind = SRC_LATE;
+        t.text.name = "B_TOTAL";
+        t.boilerplate({"total &F_AMOUNT"});
+        int32_t bound = 0;
+        ASSERT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.inner, &bound), 0u);
+        EXPECT_EQ(t.text.vertical, SIZE_FIXED);
+        if (!debug) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("1311"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find("Boilerplate B_TOTAL references a value known only after layout"), std::string::npos)
+                << shown[0];
+        }
+    }
+}
+
 } // namespace

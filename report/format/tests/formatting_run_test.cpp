@@ -404,3 +404,162 @@ TEST(FormattingRun, TwoRunsShareOneVirtualMemoryFileInEitherFinishOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Groups of rows for nested frames: the inner rows start again for each new outer record, and
+// a running sum of the rows read stands in for a page total (restored with the look-ahead).
+struct NestedRows {
+    Rows *outer;
+    size_t per_group;
+    size_t group = 0, index = 0;
+    int32_t sum = 0;
+    rtm_column *column, *sum_column;
+
+    void show_sum()
+    {
+        const std::string v = std::to_string(sum);
+        sum_column->value.assign(v.c_str(), v.c_str() + v.size() + 1);
+        sum_column->value_length = static_cast<uint32_t>(v.size() + 1);
+        sum_column->null_indicator = 0;
+        sum_column->value_type = 1;
+    }
+    static int32_t next(run_context *, void *user)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        if (self->group != self->outer->next_index) {
+            self->group = self->outer->next_index;
+            self->index = 0;
+        }
+        if (self->index >= self->per_group)
+            return 0;
+        const int32_t n = static_cast<int32_t>(++self->index);
+        const std::string v = "g" + std::to_string(self->group) + " r" + std::to_string(n);
+        self->column->value.assign(v.c_str(), v.c_str() + v.size() + 1);
+        self->column->value_length = static_cast<uint32_t>(v.size() + 1);
+        self->column->null_indicator = 0;
+        self->column->value_type = 1;
+        self->sum += n;
+        self->show_sum();
+        return 1;
+    }
+    static int64_t save(run_context *, void *user)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        return static_cast<int64_t>(self->index) | static_cast<int64_t>(self->sum) << 32;
+    }
+    static void restore(run_context *, void *user, int64_t state)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        self->index = static_cast<size_t>(state & 0xFFFFFFFF);
+        self->sum = static_cast<int32_t>(state >> 32);
+        self->show_sum();
+    }
+    static int32_t page_end(run_context *, void *user, int32_t)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        self->sum = 0;
+        return 0;
+    }
+};
+
+// Outer records with a one-line label, each holding `per_group` inner rows of `row_height`
+// lines; in the margin, the running sum of the rows read as a field filled at the page's end.
+struct NestedReport : Report {
+    rtm_column row_column, sum_column;
+    NestedRows inner;
+    fmt_records inner_records{NestedRows::next, NestedRows::save, NestedRows::restore, &inner};
+    fmt_lobj inner_frame{}, row_field{}, sum_field{};
+    std::vector<fmt_lobj *> inner_children, outer_children, sum_children;
+
+    NestedReport(size_t groups, size_t per_group, int32_t row_height) : Report(groups)
+    {
+        inner = NestedRows{&rows, per_group, 0, 0, 0, &row_column, &sum_column};
+        text_field(row_field, "F_ROW", &row_column, 10);
+        row_field.x = 2;
+        row_field.vertical = SIZE_FIXED;
+        row_field.height = row_height;
+        inner_children = {&row_field};
+        inner_frame.kind = LOBJ_REPEATING_FRAME;
+        inner_frame.name = "R_INNER";
+        inner_frame.horizontal = inner_frame.vertical = SIZE_VARIABLE;
+        inner_frame.records = &inner_records;
+        inner_frame.children = inner_children.data();
+        inner_frame.child_count = 1;
+        outer_children = {&field, &inner_frame};
+        repeating.children = outer_children.data();
+        repeating.child_count = 2;
+        text_field(sum_field, "F_SUM", &sum_column, 6);
+        sum_field.source_kind = SRC_COLUMN | SRC_LATE;
+        sum_field.x = 70;
+        sum_children = {&sum_field};
+        margin.kind = LOBJ_FRAME;
+        margin.name = "M_MARGIN";
+        margin.horizontal = margin.vertical = SIZE_VARIABLE;
+        margin.children = sum_children.data();
+        margin.child_count = 1;
+        report.margin = &margin;
+        report.page_end = NestedRows::page_end;
+        report.user = &inner;
+    }
+    // The texts of one object over the whole run, by page.
+    std::vector<std::string> texts_of(const char *object)
+    {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < fmt_placed_count(rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(rc, i);
+            if (std::string(p->object) == object)
+                out.push_back(std::to_string(p->page) + ":" + p->text);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(FormattingRun, AnOuterRecordThatDoesNotFitGoesOnOnTheNextPageWithNoInnerRecordLost)
+{
+    // Three groups of 30 rows: the third group's label and first three rows end page 1.
+    NestedReport r(3, 30, 1);
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    std::vector<std::string> expected;
+    for (int g = 1; g <= 3; ++g)
+        for (int n = 1; n <= 30; ++n)
+            expected.push_back(std::string(g == 3 && n > 3 ? "2" : "1") + ":g" + std::to_string(g) + " r" + std::to_string(n));
+    EXPECT_EQ(r.texts_of("F_ROW"), expected);
+    EXPECT_EQ(r.texts_of("F_NAME"), (texts{"1:row 1", "1:row 2", "1:row 3"}));
+    // The third group's rows go on at the top of page 2.
+    EXPECT_EQ(r.page(2)[0], "F_ROW@2,0=g3 r4");
+}
+
+TEST(FormattingRun, ARecordReadButNotPlacedIsGivenBackSoThePageTotalCountsOnlyItsRows)
+{
+    // One group of 40 rows two lines high: page 1 has the label and 32 rows (65 lines); row 33
+    // is read, finds one line and goes back, so page 1's sum is 1 + ... + 32.
+    NestedReport r(1, 40, 2);
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.texts_of("F_SUM"), (texts{"1:528", "2:292"}));
+    const std::vector<std::string> rows = r.texts_of("F_ROW");
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows[31], "1:g1 r32");
+    EXPECT_EQ(rows[32], "2:g1 r33");
+}
+
+TEST(FormattingRun, AFixedSizeBodyKeepsToItsArea)
+{
+    Report r(100);
+    r.body.vertical = SIZE_FIXED;
+    r.body.height = 60;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(1).size(), 60u);
+    EXPECT_EQ(r.page(1).back(), "F_NAME@0,59=row 60");
+}
