@@ -397,9 +397,8 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
         }
     }
 
-    // Every employee once, and each page's total is the database's sum over its employees. The
-    // sample's mask (9,990.00) is narrower than a page's total, so the field shows asterisks:
-    // the value it was given is compared, and its text is that value under the mask.
+    // Every employee once, and each page's total is the database's sum over its employees: the
+    // value the field was given is compared, and its text is that value under the totals' mask.
     size_t shown = 0;
     ASSERT_EQ(static_cast<int32_t>(names.size()), pages);
     for (const auto &[page, list] : names) {
@@ -409,7 +408,7 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
             in += (in.empty() ? "'" : ", '") + n + "'";
         const std::string sum = db.one("select sum(salary + coalesce(bonus, 0)) from emp where name in (" + in + ")");
         EXPECT_TRUE(same_amount(hook.totals[page], sum)) << "page " << page << ": " << hook.totals[page] << " against " << sum;
-        EXPECT_EQ(page_totals[page], masked(rc, hook.totals[page], "9,990.00", 11)) << page;
+        EXPECT_EQ(page_totals[page], masked(rc, hook.totals[page], "999,990.00", 11)) << page;
         EXPECT_EQ(total_pages[page], std::to_string(pages));
     }
     EXPECT_EQ(shown, 120u);
