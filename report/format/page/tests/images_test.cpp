@@ -11,7 +11,10 @@
 #include "mm_image.h"
 #include "mm_segment.h"
 #include "page_fixture.h"
+#include "db.h"
+#include "postgres_server.h"
 #include "run_command.h"
+#include "zelbrod.h"
 
 namespace {
 
@@ -223,3 +226,99 @@ TEST_F(ColumnImages, MissingAndUnreadableLinkedFilesNameTheFile)
     caxerclear(run->rc->ca);
     vg_destroy(ctx, g);
 }
+
+// A column holding a reference to a large object: the image is read from the referenced row
+// of the real database through a database stream, on both databases, and a reference to a
+// row that does not exist gives 1818.
+class DatabaseColumnImages : public ColumnImages, public ::testing::WithParamInterface<bool> {
+protected:
+    ros_session *session = nullptr;
+    upi_logon_area *logon = nullptr;
+    std::string table = "pictures_" + std::to_string(getpid());
+
+    void TearDown() override
+    {
+        if (logon) {
+            execute("DROP TABLE " + table);
+            upicom(logon);
+            int32_t code = 0;
+            rolgxou(session, run->rc->ca, logon, nullptr, &code);
+        }
+        if (session)
+            rossesfr(session, nullptr, run->rc->ca);
+        ColumnImages::TearDown();
+    }
+    int execute(const std::string &sql, const std::string *bytes = nullptr)
+    {
+        int cursor = 0;
+        if (int rc = upiopn(logon, &cursor, -1))
+            return rc;
+        int rc = upiosq(logon, cursor, sql.c_str(), -1);
+        if (!rc && bytes)
+            rc = upibrv(logon, cursor, "body", -1, bytes->data(), int(bytes->size()), UPI_LONG_RAW);
+        if (!rc)
+            rc = upiexe(logon, cursor);
+        upicls(logon, cursor);
+        return rc;
+    }
+};
+
+TEST_P(DatabaseColumnImages, AReferencedLargeObjectIsReadThroughADatabaseStream)
+{
+    const bool postgresql = GetParam();
+    std::string connect = "report/report@sqlite:" + run->folder.str() + "/pictures.db";
+    if (postgresql) {
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
+        connect = std::string("quendal/report@pg:") + pg;
+    }
+    ASSERT_EQ(rossesin(run->rc->ca, nullptr, nullptr, &session), 0u);
+    int32_t code = 0;
+    ASSERT_EQ(rolgxin(session, run->rc->ca, connect.c_str(), &code, &logon, nullptr, 0), 0u);
+    execute("DROP TABLE " + table);
+    ASSERT_EQ(execute("CREATE TABLE " + table + " (id NUMBER(4), body LONG RAW)"), 0);
+    std::string file = bitmap_file(run->folder);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(execute("INSERT INTO " + table + " VALUES (1, :body)", &file), 0);
+    upicom(logon);
+
+    // The reference text as the query manager fetches it for the first row.
+    std::string reference = "get_ref:" + table + ":body:" + (postgresql ? "(0,1)" : "1");
+    ros_column column{};
+    column.type = ROS_TYPE_CHAR;
+    column.value = reference.data();
+    column.value_length = uint32_t(reference.size() + 1);
+    column.capacity = column.value_length;
+    column.mm_reference = 1;
+    img_column_value value{nullptr, nullptr, 0, 0, session, &column};
+    vg_object *g = group();
+    ASSERT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 0u);
+    vgog_record r{};
+    r.mask = 0x3;
+    ASSERT_LT(ctx->util.classes[VG_CLASS_GROUP].gt(ctx, g, &r, VG_CLASS_GROUP), 0xC0000000u);
+    ASSERT_EQ(r.count, 1);
+    auto *image = reinterpret_cast<vg_image_object *>(r.members[0]);
+    ASSERT_NE(ctx->images->entries[image->index], nullptr);
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_SIZE;
+    ASSERT_EQ(uiimsg(toolkit, static_cast<ui_image_source *>(ctx->images->entries[image->index]->image), &d), 0);
+    EXPECT_EQ(d.width, 4);
+    EXPECT_EQ(d.height, 3);
+    ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
+
+    std::string missing = "get_ref:" + table + ":body:" + (postgresql ? "(0,9)" : "9");
+    column.value = missing.data();
+    column.value_length = uint32_t(missing.size() + 1);
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 1818u);
+    std::string hostile = "get_ref:" + table + ";drop table x:body:1";
+    column.value = hostile.data();
+    column.value_length = uint32_t(hostile.size() + 1);
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 1818u);
+    EXPECT_EQ(execute("SELECT id FROM " + table), 0);
+    vg_destroy(ctx, g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseColumnImages, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "PostgreSQL" : "SQLite";
+                         });
