@@ -7,6 +7,8 @@
 
 #include "counted_toolkit.h"
 #include "graphics_classes.h"
+#include "graphics_display.h"
+#include "layout_graphics.h"
 #include "images.h"
 #include "mm_image.h"
 #include "mm_segment.h"
@@ -322,3 +324,104 @@ INSTANTIATE_TEST_SUITE_P(Databases, DatabaseColumnImages, ::testing::Values(fals
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "PostgreSQL" : "SQLite";
                          });
+
+// A drawing placed in an object: fitted into the frame inside the border by the sizing kinds,
+// moved to the frame, with the object's frame rectangle in front.
+class PlacedDrawings : public ColumnImages {
+protected:
+    vg_object *rectangle(int32_t width, int32_t height)
+    {
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        r.header.mask = 0x1;
+        r.header.line_width = 0;
+        r.mask = 0x1;
+        r.box = {0, 0, width, height};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+        return o;
+    }
+    std::vector<vg_object *> members(vg_object *g)
+    {
+        vg_object **all = nullptr;
+        int32_t count = 0;
+        EXPECT_LT(gob_get_group_children(run->rc, ctx, g, &all, &count), 0xC0000000u);
+        std::vector<vg_object *> out(all, all + count);
+        if (all)
+            rmem_free(run->rc, all);
+        return out;
+    }
+};
+
+TEST_F(PlacedDrawings, AGivenDrawingIsFittedIntoTheFrameInsideTheBorder)
+{
+    // 2000 x 1000 into a fixed 1000 x 1000 object with a border of 20: the frame inside is
+    // 980 x 980 less what the drawing's outer box adds to its geometry, and the drawing keeps
+    // its proportions there; its outer box starts at the frame's origin.
+    gdisp_picture_object object{20, 1000, 1000, 2, 2, 7, 0, 0, 0, nullptr};
+    vg_object *drawing = rectangle(2000, 1000);
+    const vg_point at{3000, 4000};
+    vg_object *g = nullptr;
+    ASSERT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_OBJECT, drawing, &at, &g, ctx), 0u);
+    ASSERT_NE(g, nullptr);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[1], drawing);
+    vgob_record boxes{};
+    boxes.mask = 0x10 | 0x20;
+    ASSERT_LT(vg_boxes(ctx, drawing, 3), 0xC0000000u);
+    ASSERT_LT(vg_get(ctx, drawing, &boxes, VG_CLASS_BASE), 0xC0000000u);
+    const int32_t dw = boxes.drawn.width - boxes.geometric.width;
+    ASSERT_GT(dw, 0);
+    EXPECT_EQ(boxes.geometric.width, 980 - dw);
+    EXPECT_EQ(boxes.geometric.height, (980 - dw) / 2);
+    EXPECT_EQ(boxes.drawn.x, 3000 + 10);
+    EXPECT_EQ(boxes.drawn.y, 4000 + 10);
+    // The frame rectangle covers the whole object and is drawn with the border's width.
+    vgoh_record frame{};
+    frame.base.mask = 0x10;
+    frame.mask = 0x1 | 0x10 | 0x80;
+    ASSERT_LT(vg_get(ctx, inside[0], &frame, VG_CLASS_HEADER), 0xC0000000u);
+    EXPECT_EQ(frame.line_width, 20);
+    EXPECT_EQ(frame.edge_pattern, 255);
+    EXPECT_EQ(frame.fill_pattern, 255);
+    EXPECT_EQ((std::vector<int32_t>{frame.base.geometric.x, frame.base.geometric.y, frame.base.geometric.width,
+                                    frame.base.geometric.height}),
+              (std::vector<int32_t>{3000, 4000, 1000, 1000}));
+    EXPECT_EQ(g->flags & VG_FLAG_HIDDEN, 0);
+    vg_destroy(ctx, g);
+}
+
+TEST_F(PlacedDrawings, AColumnImageIsPlacedAndAnUnreadableOneLeavesNoGroup)
+{
+    std::string file = bitmap_file(run->folder);
+    ASSERT_FALSE(file.empty());
+    mmmm_segment *segment = mmmmsa(toolkit, uint32_t(file.size()), nullptr);
+    ASSERT_NE(segment, nullptr);
+    mmmmss(toolkit, segment, file.data(), 0, uint32_t(file.size()));
+    img_column_value value{segment, nullptr, uint32_t(file.size()), 1};
+    // An image of 400 x 300 in an object of 800 x 300 without a border that expands both ways:
+    // the frame grows to the image's proportions at the full width (800 x 600).
+    gdisp_picture_object object{0, 800, 300, 0, 0, 0, IMG_LINKED_IMAGE, 400, 300, nullptr};
+    const vg_point at{100, 200};
+    vg_object *g = nullptr;
+    ASSERT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_COLUMN, &value, &at, &g, ctx), 0u);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[1]->cls, VG_CLASS_IMAGE);
+    vgob_record boxes{};
+    boxes.mask = 0x10;
+    ASSERT_LT(vg_get(ctx, inside[1], &boxes, VG_CLASS_BASE), 0xC0000000u);
+    EXPECT_EQ(boxes.geometric.x, 100);
+    EXPECT_EQ(boxes.geometric.y, 200);
+    EXPECT_EQ(boxes.geometric.width, 800);
+    EXPECT_EQ(boxes.geometric.height, 600);
+    vg_destroy(ctx, g);
+
+    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1};
+    g = nullptr;
+    EXPECT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_COLUMN, &garbage, &at, &g, ctx), 1818u);
+    EXPECT_EQ(g, nullptr);
+    mmmmsf(toolkit, segment);
+}
