@@ -425,3 +425,42 @@ TEST_F(PlacedDrawings, AColumnImageIsPlacedAndAnUnreadableOneLeavesNoGroup)
     EXPECT_EQ(g, nullptr);
     mmmmsf(toolkit, segment);
 }
+
+TEST_F(PlacedDrawings, ALinkedImageInstanceIsItsFilePlacedInTheFrame)
+{
+    bitmap_file(run->folder);
+    std::string name = run->folder.file("red.bmp");
+    img_name_table *names = nullptr;
+    gob_layout_def def{};
+    def.x = 500;
+    def.y = 700;
+    def.width = 1200;
+    def.height = 900;
+    def.look.pen_width = 0;
+    def.linked_file = name.c_str();
+    def.horizontal = def.vertical = 2;
+    def.image_names = &names;
+    vg_object *g = nullptr;
+    ASSERT_EQ(rtobj_create_graphics_object(run->rc, IMG_LINKED_IMAGE, &def, 42, &g, ctx), 0u);
+    ASSERT_NE(g, nullptr);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[0]->cls, VG_CLASS_RECTANGLE);
+    EXPECT_EQ(inside[1]->cls, VG_CLASS_IMAGE);
+    EXPECT_GE(img_name_lookup(names, name.c_str()), 0);
+    vgob_record base{};
+    base.mask = 0x40;
+    ASSERT_LT(vg_get(ctx, g, &base, VG_CLASS_BASE), 0xC0000000u);
+    EXPECT_EQ(base.application, 42u);
+    vg_destroy(ctx, g);
+
+    // Metafiles are not read yet: 606 naming the file, and no object.
+    std::string metafile = run->folder.file("chart.cgm");
+    std::ofstream(metafile) << "BEGMF";
+    def.linked_file = metafile.c_str();
+    g = nullptr;
+    EXPECT_EQ(rtobj_create_graphics_object(run->rc, IMG_LINKED_CGM, &def, 42, &g, ctx), 606u);
+    EXPECT_EQ(g, nullptr);
+    caxerclear(run->rc->ca);
+    img_name_table_free(run->rc, &names);
+}
