@@ -72,3 +72,10 @@ enum { GDISP_PLACE_OBJECT = 0, GDISP_PLACE_FILE = 1, GDISP_PLACE_COLUMN = 2 };
 // A graphics failure pushes 1800; a failure leaves no group (the given object goes with it).
 uint32_t gdisp_place_drawing(run_context *rc, const gdisp_picture_object *object, int32_t mode, const void *source,
                              const vg_point *position, vg_object **out, vg_context *ctx);
+
+// The box of a picture whose column value is null: a rectangle at `position` with the
+// object's look and border width, of the design width when the object expands or is fixed
+// across (else 0), likewise down. A graphics failure pushes 1800 and leaves no object.
+struct gob_look;
+uint32_t gdisp_empty_box(run_context *rc, const gdisp_picture_object *object, const gob_look *look,
+                         const vg_point *position, vg_object **out, vg_context *ctx);

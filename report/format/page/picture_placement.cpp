@@ -127,3 +127,18 @@ uint32_t gdisp_place_drawing(run_context *rc, const gdisp_picture_object *object
     *out = group;
     return 0;
 }
+
+uint32_t gdisp_empty_box(run_context *rc, const gdisp_picture_object *object, const gob_look *look,
+                         const vg_point *position, vg_object **out, vg_context *ctx)
+{
+    // Expanding and fixed sizes keep the design size; contracting and variable ones shrink
+    // to nothing.
+    gob_layout_def def{};
+    def.x = position->x;
+    def.y = position->y;
+    def.width = object->horizontal == 0 || object->horizontal == 2 ? object->width : 0;
+    def.height = object->vertical == 0 || object->vertical == 2 ? object->height : 0;
+    def.look = *look;
+    def.look.pen_width = object->border_width;
+    return rtobj_create_graphics_object(rc, 9, &def, object->user_word, out, ctx);
+}

@@ -464,3 +464,32 @@ TEST_F(PlacedDrawings, ALinkedImageInstanceIsItsFilePlacedInTheFrame)
     caxerclear(run->rc->ca);
     img_name_table_free(run->rc, &names);
 }
+
+TEST_F(PlacedDrawings, ANullPictureIsAnEmptyBoxSizedByTheSizingKinds)
+{
+    gob_look look{};
+    look.line_pattern = 1;
+    look.fill_pattern = 255;
+    const struct {
+        int32_t horizontal, vertical, width, height;
+    } cases[] = {{0, 0, 1200, 900}, {2, 2, 1200, 900}, {1, 3, 0, 0}, {3, 0, 0, 900}, {2, 1, 1200, 0}};
+    for (const auto &c : cases) {
+        gdisp_picture_object object{15, 1200, 900, c.horizontal, c.vertical, 7, 0, 0, 0, nullptr};
+        const vg_point at{300, 400};
+        vg_object *box = nullptr;
+        ASSERT_EQ(gdisp_empty_box(run->rc, &object, &look, &at, &box, ctx), 0u);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->cls, VG_CLASS_RECTANGLE);
+        vgoh_record r{};
+        r.base.mask = 0x10;
+        r.mask = 0x1 | 0x10;
+        ASSERT_LT(vg_get(ctx, box, &r, VG_CLASS_HEADER), 0xC0000000u);
+        EXPECT_EQ(r.line_width, 15);
+        EXPECT_EQ(r.edge_pattern, 1);
+        EXPECT_EQ((std::vector<int32_t>{r.base.geometric.x, r.base.geometric.y, r.base.geometric.width,
+                                        r.base.geometric.height}),
+                  (std::vector<int32_t>{300, 400, c.width, c.height}))
+            << c.horizontal << "/" << c.vertical;
+        vg_destroy(ctx, box);
+    }
+}
