@@ -457,46 +457,148 @@ namespace {
 
 constexpr vg_status kNoFont = 0x9FFF0521u;
 
-// The toolkit font behind a font reference of the page's context.
-void *font_of(vg_context *ctx, uint32_t reference)
+bool right_to_left(const vg_context *ctx)
 {
-    if (!ctx->fonts || reference >= ctx->fonts->count)
-        return nullptr;
-    return ctx->fonts->entries[reference].font;
+    return ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2;
 }
 
-// Where a text of `width` starts in the text rectangle by the alignment byte.
-int32_t aligned_x(const ymfvt_object *f, int32_t width)
+// The runs of one line as the toolkit's multi-run call takes them.
+struct text_runs {
+    std::vector<const char *> texts;
+    std::vector<int32_t> lengths;
+    std::vector<ui_font *> fonts;
+};
+
+// Gathers a line's runs: from its first run, as many characters as each run still holds,
+// until the line's length is used up.
+vg_status line_runs(vg_context *ctx, const ymfvt_object *f, const fvt_line &line, const vg_view_transform *view,
+                    text_runs &runs)
 {
-    switch (f->alignment & 7) {
-    case 2: return f->text_rect.x + (f->text_rect.width - width) / 2;
-    case 4: return f->text_rect.x + f->text_rect.width - width;
-    default: return f->text_rect.x;
+    runs.texts.clear();
+    runs.lengths.clear();
+    runs.fonts.clear();
+    const fvt_segment &seg = f->segments[line.segment];
+    uint32_t left = line.length, at = 0;
+    for (uint16_t r = line.first_run; r < seg.run_count && left > 0; ++r) {
+        uint32_t take = std::min<uint32_t>(r == line.first_run ? line.first_run_chars : seg.runs[r].chars, left);
+        ui_font *font = nullptr;
+        vg_status s = fvt_resolve_font(ctx, seg.runs[r].font, view, &font);
+        if (s)
+            return s;
+        runs.texts.push_back(line.text + at);
+        runs.lengths.push_back(int32_t(take));
+        runs.fonts.push_back(font);
+        at += take;
+        left -= take;
     }
+    return 0;
+}
+
+// The start point of a text of stored `width` at `baseline`: measured again with the fonts
+// drawn when the zoom or the context asks for it and the alignment or the direction needs the
+// width, then aligned in the text rectangle. A right-to-left text is placed by its right end,
+// which the mirroring turns into its left.
+vg_status start_point(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, int32_t baseline,
+                      int32_t width, const text_runs &runs, vg_point *out)
+{
+    const int16_t shift = int16_t(view->scale_exponent);
+    const bool rtl = right_to_left(ctx);
+    if ((shift != 0 || !(ctx->text_options & 1)) && (rtl || (f->alignment & 6))) {
+        int32_t device = uitxmc(ctx->util.toolkit, runs.texts.data(), runs.lengths.data(), runs.fonts.data(),
+                                int32_t(runs.texts.size()), 0, rtl ? 2 : 1);
+        // The fonts drawn are already scaled by the zoom; the width in layout units is not.
+        vg_status s = vgunsc(device, view->x_denominator, view->x_numerator, int16_t(-shift), &width);
+        if (failed_status(s))
+            return s;
+    }
+    const vg_rect &r = f->text_rect;
+    int32_t x = r.x;
+    switch (f->alignment & 7) {
+    case 2: x += rtl ? (r.width + width) / 2 : (r.width - width) / 2; break;
+    case 4: x += rtl ? width : r.width - width; break;
+    default: x += rtl ? r.width : 0; break;
+    }
+    *out = {x, r.y + baseline};
+    return 0;
 }
 
 vg_status draw_runs(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, int32_t width,
-                    int32_t baseline, std::vector<const char *> &texts, std::vector<int32_t> &lengths,
-                    std::vector<ui_font *> &fonts)
+                    int32_t baseline, const text_runs &runs)
 {
-    vg_point p{aligned_x(f, width), f->text_rect.y + baseline};
+    vg_point p{};
+    vg_status s = start_point(ctx, f, view, baseline, width, runs, &p);
+    if (failed_status(s))
+        return s;
     if (f->shape.angle) {
         const vg_point centre{f->text_rect.x + f->text_rect.width / 2, f->text_rect.y + f->text_rect.height / 2};
         vgucrp(&centre, f->shape.angle, &p, &p);
     }
     vg_point device{};
-    vg_status s = vgucpt(view, &p, &device, 1);
+    s = vgucpt(view, &p, &device, 1);
     if (failed_status(s))
         return s;
+    if (right_to_left(ctx))
+        device.x = ctx->direction->view_width - device.x;
     const vgu_toolkit_drawing *d = ctx->util.drawing ? ctx->util.drawing : vgu_toolkit_surface_drawing();
-    if (d->text && !texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 &&
+    if (d->text && !runs.texts.empty() && device.x >= -16384 && device.x <= 24574 && device.y >= -16384 &&
         device.y <= 16383)
-        d->text(ctx->util.toolkit, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()),
-                int16_t(device.x), int16_t(device.y), f->text_mode);
+        d->text(ctx->util.toolkit, runs.texts.data(), runs.lengths.data(), runs.fonts.data(),
+                int32_t(runs.texts.size()), int16_t(device.x), int16_t(device.y), f->text_mode);
     return s;
 }
 
+// Clips the surface to the part of the text rectangle (its bounds when rotated) inside the
+// area drawn; false when they do not meet.
+bool clip_text(vg_context *ctx, const ymfvt_object *f, const vg_rect *area, const vg_view_transform *view,
+               vg_status *acc)
+{
+    const vg_rect &t = f->shape.angle ? f->text_bounds : f->text_rect;
+    int32_t x1 = std::max(t.x, area->x), y1 = std::max(t.y, area->y);
+    int32_t x2 = std::min(t.x + t.width, area->x + area->width);
+    int32_t y2 = std::min(t.y + t.height, area->y + area->height);
+    if (x2 <= x1 || y2 <= y1)
+        return false;
+    const vg_rect meet{x1, y1, x2 - x1, y2 - y1};
+    vg_rect v{};
+    if (merge(*acc, vgucrt(view, &meet, &v)))
+        return false;
+    int16_t ox = 0, oy = 0;
+    uigrgo(ctx->util.toolkit, &ox, &oy);
+    if (right_to_left(ctx))
+        v.x = ctx->direction->view_width - v.width - v.x;
+    const int16_t clip[4] = {int16_t(v.x + ox), int16_t(v.y + oy), int16_t(v.width), int16_t(v.height)};
+    uigrsc(ctx->util.toolkit, clip);
+    return true;
+}
+
 }  // namespace
+
+vg_status fvt_resolve_font(vg_context *ctx, uint32_t reference, const vg_view_transform *view, ui_font **out)
+{
+    *out = nullptr;
+    ui_font *font = nullptr;
+    if (ctx->fonts && reference < ctx->fonts->count)
+        font = static_cast<ui_font *>(ctx->fonts->entries[reference].font);
+    const int16_t shift = view ? int16_t(view->scale_exponent) : 0;
+    if (font && shift != 0) {
+        ut_context *tk = ctx->util.toolkit;
+        ui_font_request r{};
+        r.mask = 0x4FF;
+        if (uifng(tk, font, &r) != 0)
+            return kNoFont;
+        int64_t size = r.size;
+        if (size > 0) {
+            size = shift > 0 ? (shift >= 31 ? INT64_MAX : size << shift) : size >> std::min(-shift, 31);
+            r.size = int32_t(std::min<int64_t>(size, INT32_MAX));
+        }
+        font = uifnlk(tk, &r);
+        uifnf(tk, &r);
+    }
+    if (!font)
+        return kNoFont;
+    *out = font;
+    return 0;
+}
 
 vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)
 {
@@ -510,59 +612,38 @@ vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const v
     if (f->shape.edge_pattern != 255 &&
         (merge(acc, apply_edge(ctx, &f->shape, view)) || merge(acc, vguirt(&ctx->util, &f->text_rect, view))))
         return acc;
-    // A clipped text whose rectangle does not meet the area being drawn shows no text.
-    if (f->clip && area) {
-        int32_t x1 = std::max(f->text_rect.x, area->x), y1 = std::max(f->text_rect.y, area->y);
-        int32_t x2 = std::min(f->text_rect.x + f->text_rect.width, area->x + area->width);
-        int32_t y2 = std::min(f->text_rect.y + f->text_rect.height, area->y + area->height);
-        if (x2 <= x1 || y2 <= y1)
+    int16_t saved_clip[4];
+    const bool clipped = f->clip && area;
+    if (clipped) {
+        uigrgc(ctx->util.toolkit, saved_clip);
+        if (!clip_text(ctx, f, area, view, &acc))
             return acc;
     }
     int32_t colour = toolkit_colour(ctx, f->colour);
     if (colour >= 0)
         uigrsf(ctx->util.toolkit, colour);
-    std::vector<const char *> texts;
-    std::vector<int32_t> lengths;
-    std::vector<ui_font *> fonts;
+    text_runs runs;
     if (f->has_simple && f->simple_text) {
-        void *font = font_of(ctx, f->font);
-        if (!font) {
-            merge(acc, kNoFont);
-            return acc;
+        ui_font *font = nullptr;
+        vg_status s = fvt_resolve_font(ctx, f->font, view, &font);
+        merge(acc, s);
+        if (!s) {
+            runs.texts.push_back(f->simple_text);
+            runs.lengths.push_back(f->simple_length);
+            runs.fonts.push_back(font);
+            merge(acc, draw_runs(ctx, f, view, f->width, f->baseline, runs));
         }
-        texts.push_back(f->simple_text);
-        lengths.push_back(f->simple_length);
-        fonts.push_back(static_cast<ui_font *>(font));
-        merge(acc, draw_runs(ctx, f, view, f->width, f->baseline, texts, lengths, fonts));
-        return acc;
-    }
-    for (uint16_t l = 0; l < f->line_count; ++l) {
-        const fvt_line &line = f->lines[l];
-        if (line.length == 0)
-            continue;
-        // The runs of one line: from its first run, as many characters as each run still
-        // holds, until the line's length is used up.
-        const fvt_segment &seg = f->segments[line.segment];
-        texts.clear();
-        lengths.clear();
-        fonts.clear();
-        uint32_t left = line.length, at = 0;
-        for (uint16_t r = line.first_run; r < seg.run_count && left > 0; ++r) {
-            uint32_t take = r == line.first_run ? line.first_run_chars : seg.runs[r].chars;
-            take = std::min(take, left);
-            void *font = font_of(ctx, seg.runs[r].font);
-            if (!font) {
-                merge(acc, kNoFont);
-                return acc;
-            }
-            texts.push_back(line.text + at);
-            lengths.push_back(int32_t(take));
-            fonts.push_back(static_cast<ui_font *>(font));
-            at += take;
-            left -= take;
+    } else {
+        for (uint16_t l = 0; l < f->line_count; ++l) {
+            const fvt_line &line = f->lines[l];
+            if (line.length == 0)
+                continue;
+            vg_status s = line_runs(ctx, f, line, view, runs);
+            if (merge(acc, s) || s || merge(acc, draw_runs(ctx, f, view, line.width, line.baseline, runs)))
+                break;
         }
-        if (merge(acc, draw_runs(ctx, f, view, line.width, line.baseline, texts, lengths, fonts)))
-            return acc;
     }
+    if (clipped)
+        uigrsc(ctx->util.toolkit, saved_clip);
     return acc;
 }

@@ -56,6 +56,9 @@ vg_status ymfvt_destroy(vg_context *ctx, vg_object *o);
 // The field text's own drawing: fill, edge, then the simple text or each line's runs at its
 // aligned start point.
 vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
+// The toolkit font a font reference of the page draws with: at a zoom (the view's scale
+// exponent) the font's size scaled by 2 to that power. 0x9FFF0521 when there is none.
+vg_status fvt_resolve_font(vg_context *ctx, uint32_t reference, const vg_view_transform *view, ui_font **out);
 vg_status ymfvt_move(vg_context *ctx, vg_object *o, const vg_point *offset);
 vg_status ymfvt_bounds(vg_context *ctx, vg_object *o, int32_t kind);
 vg_status ymfvt_centre(vg_context *ctx, vg_object *o, vg_point *centre);

@@ -48,3 +48,34 @@ uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t optio
 
 // Runs a service of the tools-integration layer with an argument vector (run control's).
 uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state);
+
+// What placing a drawing or picture reads of its layout object: the border width, the design
+// size, the sizing kinds across and down, the group's user word, and for a linked file or a
+// column image the linked-file kind, the image size settings and the run's image-name table.
+struct img_name_table;
+struct gdisp_picture_object {
+    int32_t border_width;
+    int32_t width, height;
+    int32_t horizontal, vertical;
+    uint32_t user_word;
+    int32_t linked_kind;
+    int32_t image_width, image_height;
+    img_name_table **image_names;
+};
+
+// Sources of a placed drawing: a given graphic object, a drawing or image file named by a
+// text, or the image held in a column (an img_column_value).
+enum { GDISP_PLACE_OBJECT = 0, GDISP_PLACE_FILE = 1, GDISP_PLACE_COLUMN = 2 };
+
+// A new group holding the drawing fitted into the frame inside the object's border at
+// `position`, with the object's frame rectangle (line width the border) as its first member.
+// A graphics failure pushes 1800; a failure leaves no group (the given object goes with it).
+uint32_t gdisp_place_drawing(run_context *rc, const gdisp_picture_object *object, int32_t mode, const void *source,
+                             const vg_point *position, vg_object **out, vg_context *ctx);
+
+// The box of a picture whose column value is null: a rectangle at `position` with the
+// object's look and border width, of the design width when the object expands or is fixed
+// across (else 0), likewise down. A graphics failure pushes 1800 and leaves no object.
+struct gob_look;
+uint32_t gdisp_empty_box(run_context *rc, const gdisp_picture_object *object, const gob_look *look,
+                         const vg_point *position, vg_object **out, vg_context *ctx);

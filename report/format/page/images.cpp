@@ -6,7 +6,10 @@
 #include "images.h"
 #include "mm_image.h"
 #include "mm_segment.h"
+#include "db.h"
+#include "mm_stream.h"
 #include "run_context.h"
+#include "zelbrod.h"
 
 namespace {
 
@@ -239,11 +242,71 @@ uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **n
     return insert_image(rc, ctx, group, index, width, height);
 }
 
+namespace {
+
+// The row identifier of a large-object reference, bound as text to the fetch's only variable.
+int32_t bind_row(void *row, int32_t count, mmrp_bind_variable *records)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        records[i].value = row;
+        records[i].value_length = -1;
+        records[i].type = UPI_STRING;
+    }
+    return 0;
+}
+
+// Reads the image of a large object through a database stream made from the column's
+// reference; the reference's table and column are checked names and its row identifier is
+// only ever bound.
+ui_image_source *read_database_image(run_context *rc, vg_context *ctx, const img_column_value *value)
+{
+    ros_mm_descriptor fetch{};
+    int32_t cursor = -1;
+    ui_image_source *source = nullptr;
+    if (rosmmdbs(value->session, rc->ca, nullptr, &fetch, value->reference, &cursor) == 0) {
+        mmoi_read_request request{};
+        request.mask = MMOI_RQ_VALID;
+        request.storage.kind = MMRP_DATABASE_COLUMN;
+        auto &c = request.storage.u.column;
+        c.connection = fetch.logon;
+        std::memcpy(c.table, fetch.second_name, sizeof c.table);
+        std::memcpy(c.column, fetch.first_name, sizeof c.column);
+        c.external_type = fetch.fifth_word;
+        c.clause = fetch.where_text;
+        c.cursor = fetch.cursor;
+        c.bind = bind_row;
+        c.bind_user = fetch.row_identifier;
+        source = mmoisc(ctx->util.toolkit, &request);
+    }
+    // The fetch texts come from the common area's allocator.
+    if (fetch.where_text)
+        rc->ca->free(rc->ca, fetch.where_text);
+    if (fetch.row_identifier)
+        rc->ca->free(rc->ca, fetch.row_identifier);
+    fetch.where_text = fetch.row_identifier = nullptr;
+    if (cursor != -1)
+        rosmmdbf(nullptr, nullptr, nullptr, &fetch, 1);
+    return source;
+}
+
+}  // namespace
+
 uint32_t img_fill_from_column(run_context *rc, vg_context *ctx, vg_object *group, const img_column_value *value,
                               int32_t width, int32_t height)
 {
     if (!value)
         return static_cast<uint32_t>(-1);
+    if (value->reference) {
+        ui_image_source *source = read_database_image(rc, ctx, value);
+        if (!source)
+            return push(rc, IMG_UNREADABLE_COLUMN);
+        uint16_t index = 0;
+        if (failed(vgoiin(ctx, &index, source, nullptr))) {
+            uiimsd(ctx->util.toolkit, source);
+            return push(rc, IMG_GRAPHICS_FAILURE);
+        }
+        return insert_image(rc, ctx, group, index, width, height);
+    }
     if (!value->long_value)
         return push(rc, IMG_NOT_AN_IMAGE_COLUMN);
     img_column_stream state{rc, ctx->util.toolkit, value, 0, 0};

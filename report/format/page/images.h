@@ -9,6 +9,8 @@
 
 struct run_context;
 struct mmmm_segment;
+struct ros_session;
+struct ros_column;
 
 // The image-name table of a run: image index (-1 a free entry) and the source file's name.
 struct img_name_entry {
@@ -28,12 +30,16 @@ void img_name_table_free(run_context *rc, img_name_table **table);
 const char *fmt_lookup_image_name(const img_name_table *table, int16_t index, int32_t *no_file);
 
 // A column's value as the image stream reads it: a long value kept in a memory segment (or,
-// once loaded, plain bytes) with its length.
+// once loaded, plain bytes) with its length; or, for a column holding a reference to a
+// database large object, the query manager session and the column whose current value is
+// the reference.
 struct img_column_value {
     mmmm_segment *segment;
     const uint8_t *bytes;
     uint32_t length;
     int32_t long_value;  // the column holds a long value (else it cannot hold an image)
+    ros_session *session;
+    const ros_column *reference;
 };
 
 // The state of one read of a column image.
@@ -71,8 +77,8 @@ enum { IMG_LINKED_CGM = 13, IMG_LINKED_DRAWING = 14, IMG_LINKED_IMAGE = 15 };
 uint32_t img_fill_from_file(run_context *rc, vg_context *ctx, img_name_table **names, vg_object *group,
                             const char *name, int32_t kind, int32_t width, int32_t height);
 
-// Fills a group with the image held in a column value, sized by the object's image size
-// settings; no name is registered. Returns 0 or the code pushed on the error stack.
+// Fills a group with the image held in a column value, or read from the database large object
+// the column refers to, sized by the object's image size settings; no name is registered. Returns 0 or the code pushed on the error stack.
 uint32_t img_fill_from_column(run_context *rc, vg_context *ctx, vg_object *group, const img_column_value *value,
                               int32_t width, int32_t height);
 

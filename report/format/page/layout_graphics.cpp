@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "ca_context.h"
+#include "graphics_display.h"
+#include "images.h"
 #include "layout_graphics.h"
 #include "run_context.h"
 
@@ -272,6 +274,14 @@ uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_l
     *out = nullptr;
     static const int8_t classes[] = {VG_CLASS_ARC, VG_CLASS_LINE, VG_CLASS_POLYGON, VG_CLASS_RECTANGLE,
                                      VG_CLASS_OVAL, VG_CLASS_GROUP};
+    if (kind >= IMG_LINKED_CGM && kind <= IMG_LINKED_IMAGE) {
+        const gdisp_picture_object object{def->look.pen_width, def->width,  def->height,
+                                          def->horizontal,     def->vertical, user_word,
+                                          kind,                def->width,  def->height,
+                                          def->image_names};
+        const vg_point at{def->x, def->y};
+        return gdisp_place_drawing(rc, &object, GDISP_PLACE_FILE, def->linked_file, &at, out, ctx);
+    }
     if (kind < 6 || kind > 11)
         return 0;
     uint8_t cls = uint8_t(classes[kind - 6]);

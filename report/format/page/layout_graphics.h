@@ -19,9 +19,12 @@ struct gob_look {
     uint8_t add_flags;
 };
 
+struct img_name_table;
+
 // What an instance's creation reads of its boilerplate definition: X, Y, WD, HT, the point
 // block (NUM_POINTS and POINTS, holding every word the rule of its class reads), CLOSE,
-// ARCFILL, ARROWSTYLE, ROTANGLE and the display tag's look.
+// ARCFILL, ARROWSTYLE, ROTANGLE and the display tag's look; for a linked file (kinds 13 to
+// 15) LINKEDFILE, the sizing kinds across and down and the run's image-name table.
 struct gob_layout_def {
     int32_t x, y, width, height;
     int32_t num_points;
@@ -29,6 +32,9 @@ struct gob_layout_def {
     uint8_t close, arc_fill, arrow_style;
     int16_t rotation;
     gob_look look;
+    const char *linked_file;
+    int32_t horizontal, vertical;
+    img_name_table **image_names;
 };
 
 enum { GOB_GRAPHICS_FAILURE = 1800 };
@@ -48,6 +54,8 @@ vg_status gob_collect_subtree_objects(run_context *rc, vg_context *ctx, vg_objec
 vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cls, vg_object **out);
 
 // The graphic object of an instance of kind 6 to 11 (arc, line, polygon, rectangle, oval,
-// drawing group); other kinds give no object and success. A graphics failure pushes 1800.
+// drawing group), or for kinds 13 to 15 the group of its linked file placed in its frame at
+// X, Y; other kinds give no object and success. A graphics failure pushes 1800; a linked file
+// that is missing or cannot be read gives its own code.
 uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_layout_def *def, uint32_t user_word,
                                       vg_object **out, vg_context *ctx);

@@ -17,6 +17,7 @@ struct drawn_text {
     std::vector<std::string> runs;
     std::vector<void *> fonts;
     int16_t x, y;
+    int16_t clip[4];  // the surface's clip while the text is drawn
 };
 std::vector<drawn_text> *texts_drawn;
 int filled_rectangles;
@@ -31,9 +32,10 @@ const vgu_toolkit_drawing recording = {
     [](ut_context *, const int16_t *) { ++filled_rectangles; },
     [](ut_context *) { return int16_t(1); },
     nullptr, nullptr, nullptr, nullptr, nullptr,
-    [](ut_context *, const char *const *texts, const int32_t *words, ui_font *const *fonts, int32_t count, int16_t x,
+    [](ut_context *tk, const char *const *texts, const int32_t *words, ui_font *const *fonts, int32_t count, int16_t x,
        int16_t y, int32_t) {
-        drawn_text t{{}, {}, x, y};
+        drawn_text t{{}, {}, x, y, {}};
+        uigrgc(tk, t.clip);
         for (int32_t i = 0; i < count; ++i) {
             t.runs.emplace_back(texts[i], size_t(words[i]));
             t.fonts.push_back(fonts[i]);
@@ -271,6 +273,7 @@ TEST_F(FieldText, DrawingPutsEachLinesRunsAtItsAlignedStart)
     vg_font_table table{entries, 6};
     page.graphics.fonts = &table;
     page.graphics.util.drawing = &recording;
+    page.graphics.text_options |= 1;  // the stored widths place the texts
     const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
     const vg_rect everywhere{0, 0, 20000, 20000};
 
@@ -316,4 +319,160 @@ TEST_F(FieldText, DrawingPutsEachLinesRunsAtItsAlignedStart)
     EXPECT_EQ(drawn[1].x, 100 + (3000 - 5000) / 2);
     EXPECT_EQ(drawn[1].y, 200 - 240);
     vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(lines));
+}
+
+// On a right-to-left page the text is placed by its right end and mirrored; at a zoom it is
+// drawn with a font of the zoomed size and measured back into layout units; a clipped text is
+// drawn under the clip of its part of the area, which is put back afterwards.
+class FieldTextOnSurface : public FieldText {
+protected:
+    ui_palette *palette = nullptr;
+    ui_surface *pixmap = nullptr;
+    std::vector<drawn_text> drawn;
+    vg_font_entry entries[1]{};
+    vg_font_table table{entries, 1};
+
+    void SetUp() override
+    {
+        FieldText::SetUp();
+        if (HasFatalFailure())
+            return;
+        ui_colour colours[2]{};
+        ui_colour *list[2] = {&colours[0], &colours[1]};
+        colours[0].mask = colours[1].mask = 0x2;
+        ui_palette_request request{0x1, list, 2};
+        palette = uicpc(toolkit, &request);
+        ASSERT_NE(palette, nullptr);
+        ui_pixmap_request pm{0x3, 400, 200, palette, nullptr};
+        pixmap = uipmc(toolkit, &pm);
+        ASSERT_NE(pixmap, nullptr);
+        ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
+        r.size = 1000;
+        entries[0].font = uifnlk(toolkit, &r);
+        ASSERT_NE(entries[0].font, nullptr);
+        page.graphics.fonts = &table;
+        page.graphics.util.drawing = &recording;
+        texts_drawn = &drawn;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(uisfde(toolkit), 0);
+        EXPECT_EQ(uipmd(toolkit, pixmap), 0);
+        EXPECT_EQ(uicpd(toolkit, palette), 0);
+        FieldText::TearDown();
+    }
+    ymfvt_object *simple(const char *text, uint8_t alignment, int32_t width)
+    {
+        ymfvt_object *f = make();
+        f->text_rect = {100, 20, 3000, 40};
+        f->text_bounds = f->text_rect;
+        f->shape.fill_pattern = 255;
+        f->shape.edge_pattern = 255;
+        f->alignment = alignment;
+        EXPECT_EQ(ymfvt_set_simple_text(&page.graphics, f, text, 0, 30, width), 0u);
+        return f;
+    }
+    int32_t size_of(void *font)
+    {
+        ui_font_request r{};
+        r.mask = 0x4;
+        EXPECT_EQ(uifng(toolkit, static_cast<ui_font *>(font), &r), 0);
+        int32_t size = r.size;
+        uifnf(toolkit, &r);
+        return size;
+    }
+};
+
+TEST_F(FieldTextOnSurface, ARightToLeftPageStartsEachAlignmentFromTheMirroredRightEnd)
+{
+    page.graphics.text_options |= 1;  // stored widths
+    vg_reading_direction rtl{2, 5000, 1, 2};
+    page.graphics.direction = &rtl;
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+    const vg_rect everywhere{0, 0, 20000, 20000};
+    // Start in layout units before mirroring: right x + width, centre x + (W + width) / 2,
+    // left x + W; the surface gets the view width less that.
+    const struct {
+        uint8_t alignment;
+        int32_t start;
+    } cases[] = {{4, 100 + 500}, {2, 100 + (3000 + 500) / 2}, {0, 100 + 3000}};
+    for (const auto &c : cases) {
+        drawn.clear();
+        ymfvt_object *f = simple("12.50", c.alignment, 500);
+        ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &everywhere, &identity), 0u);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].x, 5000 - c.start) << int(c.alignment);
+        vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(f));
+    }
+    // A left-to-right page is not mirrored.
+    page.graphics.direction = nullptr;
+    drawn.clear();
+    ymfvt_object *f = simple("12.50", 4, 500);
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &everywhere, &identity), 0u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x, 100 + 3000 - 500);
+    vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(f));
+}
+
+TEST_F(FieldTextOnSurface, AtAZoomTheFontDoublesAndTheMeasuredWidthIsHalvedBack)
+{
+    page.graphics.text_options |= 1;  // only the zoom asks for measuring
+    const vg_rect everywhere{0, 0, 20000, 20000};
+    const vg_view_transform zoomed{1, 1, 1, 1, 1, 0, 0};
+    ymfvt_object *f = simple("Total 12,345.50", 4, 7777);  // a stale stored width
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &everywhere, &zoomed), 0u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(size_of(drawn[0].fonts[0]), 2000);
+    EXPECT_EQ(size_of(entries[0].font), 1000);
+    const char *text = "Total 12,345.50";
+    const int32_t length = 15;
+    ui_font *doubled = static_cast<ui_font *>(drawn[0].fonts[0]);
+    const int32_t device = uitxmc(toolkit, &text, &length, &doubled, 1, 0, 1);
+    ASSERT_GT(device, 0);
+    const int32_t layout = (device + 1) / 2;  // halves rounded away from zero
+    EXPECT_EQ(drawn[0].x, 2 * (100 + 3000 - layout));
+    EXPECT_EQ(drawn[0].y, 2 * (20 + 30));
+
+    // No zoom and no measuring asked: the stored width places the text with the font as is.
+    drawn.clear();
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &everywhere, &identity), 0u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fonts[0], entries[0].font);
+    EXPECT_EQ(drawn[0].x, 100 + 3000 - 7777);
+    vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(f));
+}
+
+TEST_F(FieldTextOnSurface, AClippedTextIsDrawnUnderItsPartOfTheAreaAndTheClipIsPutBack)
+{
+    const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
+    int16_t before[4];
+    uigrgc(toolkit, before);
+    ymfvt_object *f = simple("12.50", 0, 500);
+    f->clip = 1;
+    const vg_rect area{50, 30, 1050, 100};  // meets the text from x 100 to 1100, y 30 to 60
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &area, &identity), 0u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(std::vector<int16_t>(drawn[0].clip, drawn[0].clip + 4), (std::vector<int16_t>{100, 30, 1000, 30}));
+    int16_t after[4];
+    uigrgc(toolkit, after);
+    EXPECT_EQ(std::vector<int16_t>(after, after + 4), std::vector<int16_t>(before, before + 4));
+
+    // Mirrored on a right-to-left page of view width 5000.
+    vg_reading_direction rtl{2, 5000, 1, 2};
+    page.graphics.direction = &rtl;
+    drawn.clear();
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &area, &identity), 0u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].clip[0], 5000 - 1000 - 100);
+
+    // A clip that misses the text rectangle draws no text.
+    drawn.clear();
+    const vg_rect elsewhere{10000, 10000, 100, 100};
+    ASSERT_EQ(ymfvt_draw(&page.graphics, reinterpret_cast<vg_object *>(f), &elsewhere, &identity), 0u);
+    EXPECT_TRUE(drawn.empty());
+    vg_destroy(&page.graphics, reinterpret_cast<vg_object *>(f));
 }

@@ -7,11 +7,16 @@
 
 #include "counted_toolkit.h"
 #include "graphics_classes.h"
+#include "graphics_display.h"
+#include "layout_graphics.h"
 #include "images.h"
 #include "mm_image.h"
 #include "mm_segment.h"
 #include "page_fixture.h"
+#include "db.h"
+#include "postgres_server.h"
 #include "run_command.h"
+#include "zelbrod.h"
 
 namespace {
 
@@ -222,4 +227,269 @@ TEST_F(ColumnImages, MissingAndUnreadableLinkedFilesNameTheFile)
     EXPECT_EQ(names, nullptr);
     caxerclear(run->rc->ca);
     vg_destroy(ctx, g);
+}
+
+// A column holding a reference to a large object: the image is read from the referenced row
+// of the real database through a database stream, on both databases, and a reference to a
+// row that does not exist gives 1818.
+class DatabaseColumnImages : public ColumnImages, public ::testing::WithParamInterface<bool> {
+protected:
+    ros_session *session = nullptr;
+    upi_logon_area *logon = nullptr;
+    std::string table = "pictures_" + std::to_string(getpid());
+
+    void TearDown() override
+    {
+        if (logon) {
+            execute("DROP TABLE " + table);
+            upicom(logon);
+            int32_t code = 0;
+            rolgxou(session, run->rc->ca, logon, nullptr, &code);
+        }
+        if (session)
+            rossesfr(session, nullptr, run->rc->ca);
+        ColumnImages::TearDown();
+    }
+    int execute(const std::string &sql, const std::string *bytes = nullptr)
+    {
+        int cursor = 0;
+        if (int rc = upiopn(logon, &cursor, -1))
+            return rc;
+        int rc = upiosq(logon, cursor, sql.c_str(), -1);
+        if (!rc && bytes)
+            rc = upibrv(logon, cursor, "body", -1, bytes->data(), int(bytes->size()), UPI_LONG_RAW);
+        if (!rc)
+            rc = upiexe(logon, cursor);
+        upicls(logon, cursor);
+        return rc;
+    }
+};
+
+TEST_P(DatabaseColumnImages, AReferencedLargeObjectIsReadThroughADatabaseStream)
+{
+    const bool postgresql = GetParam();
+    std::string connect = "report/report@sqlite:" + run->folder.str() + "/pictures.db";
+    if (postgresql) {
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
+        connect = std::string("quendal/report@pg:") + pg;
+    }
+    ASSERT_EQ(rossesin(run->rc->ca, nullptr, nullptr, &session), 0u);
+    int32_t code = 0;
+    ASSERT_EQ(rolgxin(session, run->rc->ca, connect.c_str(), &code, &logon, nullptr, 0), 0u);
+    execute("DROP TABLE " + table);
+    ASSERT_EQ(execute("CREATE TABLE " + table + " (id NUMBER(4), body LONG RAW)"), 0);
+    std::string file = bitmap_file(run->folder);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(execute("INSERT INTO " + table + " VALUES (1, :body)", &file), 0);
+    upicom(logon);
+
+    // The reference text as the query manager fetches it for the first row.
+    std::string reference = "get_ref:" + table + ":body:" + (postgresql ? "(0,1)" : "1");
+    ros_column column{};
+    column.type = ROS_TYPE_CHAR;
+    column.value = reference.data();
+    column.value_length = uint32_t(reference.size() + 1);
+    column.capacity = column.value_length;
+    column.mm_reference = 1;
+    img_column_value value{nullptr, nullptr, 0, 0, session, &column};
+    vg_object *g = group();
+    ASSERT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 0u);
+    vgog_record r{};
+    r.mask = 0x3;
+    ASSERT_LT(ctx->util.classes[VG_CLASS_GROUP].gt(ctx, g, &r, VG_CLASS_GROUP), 0xC0000000u);
+    ASSERT_EQ(r.count, 1);
+    auto *image = reinterpret_cast<vg_image_object *>(r.members[0]);
+    ASSERT_NE(ctx->images->entries[image->index], nullptr);
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_SIZE;
+    ASSERT_EQ(uiimsg(toolkit, static_cast<ui_image_source *>(ctx->images->entries[image->index]->image), &d), 0);
+    EXPECT_EQ(d.width, 4);
+    EXPECT_EQ(d.height, 3);
+    ctx->util.classes[VG_CLASS_GROUP].cf(ctx, &r);
+
+    std::string missing = "get_ref:" + table + ":body:" + (postgresql ? "(0,9)" : "9");
+    column.value = missing.data();
+    column.value_length = uint32_t(missing.size() + 1);
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 1818u);
+    std::string hostile = "get_ref:" + table + ";drop table x:body:1";
+    column.value = hostile.data();
+    column.value_length = uint32_t(hostile.size() + 1);
+    EXPECT_EQ(img_fill_from_column(run->rc, ctx, g, &value, 400, 300), 1818u);
+    EXPECT_EQ(execute("SELECT id FROM " + table), 0);
+    vg_destroy(ctx, g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseColumnImages, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "PostgreSQL" : "SQLite";
+                         });
+
+// A drawing placed in an object: fitted into the frame inside the border by the sizing kinds,
+// moved to the frame, with the object's frame rectangle in front.
+class PlacedDrawings : public ColumnImages {
+protected:
+    vg_object *rectangle(int32_t width, int32_t height)
+    {
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        r.header.mask = 0x1;
+        r.header.line_width = 0;
+        r.mask = 0x1;
+        r.box = {0, 0, width, height};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+        return o;
+    }
+    std::vector<vg_object *> members(vg_object *g)
+    {
+        vg_object **all = nullptr;
+        int32_t count = 0;
+        EXPECT_LT(gob_get_group_children(run->rc, ctx, g, &all, &count), 0xC0000000u);
+        std::vector<vg_object *> out(all, all + count);
+        if (all)
+            rmem_free(run->rc, all);
+        return out;
+    }
+};
+
+TEST_F(PlacedDrawings, AGivenDrawingIsFittedIntoTheFrameInsideTheBorder)
+{
+    // 2000 x 1000 into a fixed 1000 x 1000 object with a border of 20: the frame inside is
+    // 980 x 980 less what the drawing's outer box adds to its geometry, and the drawing keeps
+    // its proportions there; its outer box starts at the frame's origin.
+    gdisp_picture_object object{20, 1000, 1000, 2, 2, 7, 0, 0, 0, nullptr};
+    vg_object *drawing = rectangle(2000, 1000);
+    const vg_point at{3000, 4000};
+    vg_object *g = nullptr;
+    ASSERT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_OBJECT, drawing, &at, &g, ctx), 0u);
+    ASSERT_NE(g, nullptr);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[1], drawing);
+    vgob_record boxes{};
+    boxes.mask = 0x10 | 0x20;
+    ASSERT_LT(vg_boxes(ctx, drawing, 3), 0xC0000000u);
+    ASSERT_LT(vg_get(ctx, drawing, &boxes, VG_CLASS_BASE), 0xC0000000u);
+    const int32_t dw = boxes.drawn.width - boxes.geometric.width;
+    ASSERT_GT(dw, 0);
+    EXPECT_EQ(boxes.geometric.width, 980 - dw);
+    EXPECT_EQ(boxes.geometric.height, (980 - dw) / 2);
+    EXPECT_EQ(boxes.drawn.x, 3000 + 10);
+    EXPECT_EQ(boxes.drawn.y, 4000 + 10);
+    // The frame rectangle covers the whole object and is drawn with the border's width.
+    vgoh_record frame{};
+    frame.base.mask = 0x10;
+    frame.mask = 0x1 | 0x10 | 0x80;
+    ASSERT_LT(vg_get(ctx, inside[0], &frame, VG_CLASS_HEADER), 0xC0000000u);
+    EXPECT_EQ(frame.line_width, 20);
+    EXPECT_EQ(frame.edge_pattern, 255);
+    EXPECT_EQ(frame.fill_pattern, 255);
+    EXPECT_EQ((std::vector<int32_t>{frame.base.geometric.x, frame.base.geometric.y, frame.base.geometric.width,
+                                    frame.base.geometric.height}),
+              (std::vector<int32_t>{3000, 4000, 1000, 1000}));
+    EXPECT_EQ(g->flags & VG_FLAG_HIDDEN, 0);
+    vg_destroy(ctx, g);
+}
+
+TEST_F(PlacedDrawings, AColumnImageIsPlacedAndAnUnreadableOneLeavesNoGroup)
+{
+    std::string file = bitmap_file(run->folder);
+    ASSERT_FALSE(file.empty());
+    mmmm_segment *segment = mmmmsa(toolkit, uint32_t(file.size()), nullptr);
+    ASSERT_NE(segment, nullptr);
+    mmmmss(toolkit, segment, file.data(), 0, uint32_t(file.size()));
+    img_column_value value{segment, nullptr, uint32_t(file.size()), 1};
+    // An image of 400 x 300 in an object of 800 x 300 without a border that expands both ways:
+    // the frame grows to the image's proportions at the full width (800 x 600).
+    gdisp_picture_object object{0, 800, 300, 0, 0, 0, IMG_LINKED_IMAGE, 400, 300, nullptr};
+    const vg_point at{100, 200};
+    vg_object *g = nullptr;
+    ASSERT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_COLUMN, &value, &at, &g, ctx), 0u);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[1]->cls, VG_CLASS_IMAGE);
+    vgob_record boxes{};
+    boxes.mask = 0x10;
+    ASSERT_LT(vg_get(ctx, inside[1], &boxes, VG_CLASS_BASE), 0xC0000000u);
+    EXPECT_EQ(boxes.geometric.x, 100);
+    EXPECT_EQ(boxes.geometric.y, 200);
+    EXPECT_EQ(boxes.geometric.width, 800);
+    EXPECT_EQ(boxes.geometric.height, 600);
+    vg_destroy(ctx, g);
+
+    img_column_value garbage{nullptr, reinterpret_cast<const uint8_t *>("not an image at all"), 19, 1};
+    g = nullptr;
+    EXPECT_EQ(gdisp_place_drawing(run->rc, &object, GDISP_PLACE_COLUMN, &garbage, &at, &g, ctx), 1818u);
+    EXPECT_EQ(g, nullptr);
+    mmmmsf(toolkit, segment);
+}
+
+TEST_F(PlacedDrawings, ALinkedImageInstanceIsItsFilePlacedInTheFrame)
+{
+    bitmap_file(run->folder);
+    std::string name = run->folder.file("red.bmp");
+    img_name_table *names = nullptr;
+    gob_layout_def def{};
+    def.x = 500;
+    def.y = 700;
+    def.width = 1200;
+    def.height = 900;
+    def.look.pen_width = 0;
+    def.linked_file = name.c_str();
+    def.horizontal = def.vertical = 2;
+    def.image_names = &names;
+    vg_object *g = nullptr;
+    ASSERT_EQ(rtobj_create_graphics_object(run->rc, IMG_LINKED_IMAGE, &def, 42, &g, ctx), 0u);
+    ASSERT_NE(g, nullptr);
+    std::vector<vg_object *> inside = members(g);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[0]->cls, VG_CLASS_RECTANGLE);
+    EXPECT_EQ(inside[1]->cls, VG_CLASS_IMAGE);
+    EXPECT_GE(img_name_lookup(names, name.c_str()), 0);
+    vgob_record base{};
+    base.mask = 0x40;
+    ASSERT_LT(vg_get(ctx, g, &base, VG_CLASS_BASE), 0xC0000000u);
+    EXPECT_EQ(base.application, 42u);
+    vg_destroy(ctx, g);
+
+    // Metafiles are not read yet: 606 naming the file, and no object.
+    std::string metafile = run->folder.file("chart.cgm");
+    std::ofstream(metafile) << "BEGMF";
+    def.linked_file = metafile.c_str();
+    g = nullptr;
+    EXPECT_EQ(rtobj_create_graphics_object(run->rc, IMG_LINKED_CGM, &def, 42, &g, ctx), 606u);
+    EXPECT_EQ(g, nullptr);
+    caxerclear(run->rc->ca);
+    img_name_table_free(run->rc, &names);
+}
+
+TEST_F(PlacedDrawings, ANullPictureIsAnEmptyBoxSizedByTheSizingKinds)
+{
+    gob_look look{};
+    look.line_pattern = 1;
+    look.fill_pattern = 255;
+    const struct {
+        int32_t horizontal, vertical, width, height;
+    } cases[] = {{0, 0, 1200, 900}, {2, 2, 1200, 900}, {1, 3, 0, 0}, {3, 0, 0, 900}, {2, 1, 1200, 0}};
+    for (const auto &c : cases) {
+        gdisp_picture_object object{15, 1200, 900, c.horizontal, c.vertical, 7, 0, 0, 0, nullptr};
+        const vg_point at{300, 400};
+        vg_object *box = nullptr;
+        ASSERT_EQ(gdisp_empty_box(run->rc, &object, &look, &at, &box, ctx), 0u);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->cls, VG_CLASS_RECTANGLE);
+        vgoh_record r{};
+        r.base.mask = 0x10;
+        r.mask = 0x1 | 0x10;
+        ASSERT_LT(vg_get(ctx, box, &r, VG_CLASS_HEADER), 0xC0000000u);
+        EXPECT_EQ(r.line_width, 15);
+        EXPECT_EQ(r.edge_pattern, 1);
+        EXPECT_EQ((std::vector<int32_t>{r.base.geometric.x, r.base.geometric.y, r.base.geometric.width,
+                                        r.base.geometric.height}),
+                  (std::vector<int32_t>{300, 400, c.width, c.height}))
+            << c.horizontal << "/" << c.vertical;
+        vg_destroy(ctx, box);
+    }
 }
