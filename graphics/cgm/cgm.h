@@ -72,6 +72,9 @@ enum {
     VGB_DATA_ENDED = 0x9FFF02BFu,       // the data ended inside an element, or the file is empty
     VGB_BAD_PRECISION = 0x9FFF02C0u,    // an integer width other than 1 to 4 octets, or a real precision
     VGB_NOT_A_NUMBER = 0x9FFF02C6u,     // a floating-point real is not a number
+    VGB_NOT_A_METAFILE = 0x9FFF02BDu,   // the first element is not BEGIN METAFILE or another class 0
+    VGB_UNKNOWN_ELEMENT = 0x9FFF02BEu,  // skipped
+    VGB_EMPTY_VDC_EXTENT = 0x9FFF02CFu, // a VDC EXTENT without width or height, refused
 };
 
 // The precisions and ranges of the reader state that the getters read, with their start
@@ -114,6 +117,17 @@ vg_status vgbgstr(vgub_stream *stream, char **text, uint32_t *length);
 vg_status vgbgco(vgub_stream *stream, const vgb_encoding *encoding, vgb_colour *colour);
 // A VDC value; as_length non-zero gives it multiplied by the scale and truncated toward zero.
 vg_status vgbgvdc(vgub_stream *stream, const vgb_encoding *encoding, int as_length, double *value);
+
+// ---- The reader ----------------------------------------------------------------------------
+typedef struct vg_context vg_context;
+
+// Reads the metafile at `path` into one group named "CGM Layer" per picture, mapped onto the
+// target extent (width, height in drawing units), and a colour table with the metafile's
+// colours placed in it. The caller owns the layer array, the groups and the colour table and
+// frees them through the context. 0 for a clean read or one that met only warnings; otherwise
+// the merged error, with the layers built so far still handed out unless it is fatal.
+vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_object ***layers,
+               int32_t *layer_count, vgb_colour **colours, uint16_t *colour_count);
 
 #ifdef __cplusplus
 }
