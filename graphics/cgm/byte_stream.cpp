@@ -1,5 +1,5 @@
 // Big-endian byte streams of the CGM code: a whole file in memory as a chain of 64000-byte
-// blocks. Entry points: vgubop, vgubcl, vgubsk, vgubal, the gets vgubgu1..4, vgubgs1..4 and
+// blocks. Entry points: vgubop, vgubcl, vgubdi, vgubsk, vgubal, the gets vgubgu1..4, vgubgs1..4 and
 // vgubgst, the puts vgubpu1..4, vgubps1..4 and vgubpst.
 //
 // Invariants:
@@ -224,6 +224,16 @@ vg_status vgubcl(vgub_stream *s) {
     }
     free_record(s);
     return result;
+}
+
+void vgubdi(vgub_stream *s) {
+    if (!s)
+        return;
+    free_blocks(s);
+    svgbfc(s->file);
+    if (!s->mode)
+        std::remove(s->temporary);
+    free_record(s);
 }
 
 vg_status vgubsk(vgub_stream *s, int32_t delta) {

@@ -66,6 +66,8 @@ vg_status vgubps2(vgub_stream *stream, int32_t value);
 vg_status vgubps3(vgub_stream *stream, int32_t value);
 vg_status vgubps4(vgub_stream *stream, int32_t value);
 vg_status vgubpst(vgub_stream *stream, uint32_t unused, const uint8_t *text, uint32_t count);
+// Closes a write stream without writing it: the destination stays as it was.
+void vgubdi(vgub_stream *stream);
 
 // ---- CGM binary encoding: the reader's precisions and value getters -------------------------
 enum {
@@ -128,6 +130,18 @@ typedef struct vg_context vg_context;
 // the merged error, with the layers built so far still handed out unless it is fatal.
 vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_object ***layers,
                int32_t *layer_count, vgb_colour **colours, uint16_t *colour_count);
+
+// ---- The writer ----------------------------------------------------------------------------
+enum {
+    VGBX_UNKNOWN_COLOUR = 0xDFFF070Bu,   // a colour index that the picture's colour table does not hold
+    VGBX_TOO_MANY_COLOURS = 0xDFFF0715u, // the drawing uses more than the 255 colours a picture holds
+};
+
+// Writes the drawing under `root` as a metafile of one picture on a page of page[0] by page[1]
+// whole inches (centimetres when unit_flag is 1), with VDC of 16 or 32 bits. The file at `path`
+// is replaced only when the whole metafile was written.
+vg_status vgbxcx(vg_context *ctx, const int32_t page[2], int unit_flag, const char *path, vg_object *root,
+                 uint8_t vdc_bits);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,7 @@
 
 #include "cgm.h"
 #include "hfk_objects.h"
+#include "kolvane.h"
 
 namespace {
 
@@ -714,12 +715,15 @@ vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_ob
     r.colours = static_cast<vgb_colour *>(table);
     for (uint16_t i = 0; i < r.colour_count; ++i) {
         r.colours[i] = vgb_colour{};
-        if (i < g->colour_count && g->colour_values) {
-            const uint32_t v = static_cast<uint32_t>(g->colour_values[i]);
+        ui_colour c{};
+        c.mask = 2;
+        if (i < g->colour_count && g->colour_values &&
+            uicofi(g->toolkit, static_cast<ui_palette *>(ctx->palette ? ctx->palette->colour_map : nullptr),
+                   g->colour_values[i], &c) == 0) {
             r.colours[i].kind = 2;
-            r.colours[i].red = static_cast<uint16_t>((v & 0xFF) * 257);
-            r.colours[i].green = static_cast<uint16_t>(((v >> 8) & 0xFF) * 257);
-            r.colours[i].blue = static_cast<uint16_t>(((v >> 16) & 0xFF) * 257);
+            r.colours[i].red = c.red;
+            r.colours[i].green = c.green;
+            r.colours[i].blue = c.blue;
         }
     }
     // The default VDC extent until BEGIN PICTURE or VDC EXTENT says otherwise.
