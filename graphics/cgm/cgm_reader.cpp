@@ -588,8 +588,6 @@ vg_status class5(reader &r, int id, int32_t length) {
         return 0;
     }
     default:
-        if (id == 0 || id > 35)
-            return (vgehfk(&s, 0x9FFF02BEu), vgehfk(&s, skip(r, length)), s);
         return skip(r, length);
     }
 }

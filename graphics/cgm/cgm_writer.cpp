@@ -7,6 +7,7 @@
 //   1. The destination is replaced only when the whole metafile was written: a fatal status
 //      discards the write stream and leaves the old file as it was.
 //   2. A picture holds at most 255 colours; a drawing that uses more is refused, never cut.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -63,6 +64,10 @@ struct params {
     // An IEEE single of a positive value: halved or doubled into [1, 2) while the exponent is
     // counted, the fraction truncated to 23 bits.
     params &float32(double v) {
+        // A page whose reduced resolution is 0 has no finite factor: it is written as the
+        // single-precision infinity rather than looping on it.
+        if (!std::isfinite(v) || v <= 0)
+            return u32(v > 0 ? 0x7F800000u : 0u);
         int exponent = 127;
         while (v >= 2.0) {
             v /= 2;
@@ -281,8 +286,12 @@ vg_status picture_header(writer &w, const int32_t page[2], int unit_flag) {
         w.shift = n > 15 ? n - 15 : n;
     }
     const int32_t rx = w.ctx->util.units_per_inch_x >> w.shift, ry = w.ctx->util.units_per_inch_y >> w.shift;
-    w.vdc_width = width * rx;
-    w.vdc_height = height * ry;
+    // Kept in 32 bits whatever the page size: VDC values beyond them could not be written.
+    const auto product = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} * b, INT32_MIN, INT32_MAX));
+    };
+    w.vdc_width = product(width, rx);
+    w.vdc_height = product(height, ry);
     vg_status st = 0;
     vgehfk(&st, put_element(w, 0, 3, params{}.text(picture_name, sizeof picture_name - 1)));
     vgehfk(&st, put_element(w, 2, 1, params{}.u16(1).float32(25.4 / ((rx + ry) / 2))));

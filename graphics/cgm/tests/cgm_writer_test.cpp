@@ -204,6 +204,15 @@ TEST_F(CgmWriter, PageInCentimetresAndThirtyTwoBitVdc) {
     EXPECT_EQ(find(e, 3, 1)->params, words({32}));
 }
 
+// Pages so large that the reduced resolution is 0 or the VDC extent passes 32 bits are written
+// without looping or overflowing: an infinite factor, an extent held at the 32-bit limit.
+TEST_F(CgmWriter, HugePagesStayWithinTheirWords) {
+    auto e = write(nullptr, {1 << 29, 1 << 29});
+    EXPECT_EQ(find(e, 2, 1)->params, words({1, 0x7F80, 0}));
+    e = write(nullptr, {1000000, 8}, 0, 32);
+    EXPECT_EQ(find(e, 2, 6)->params, words({0, 0, 1, 0, 0x7FFF, 0xFFFF, 0, 0}));
+}
+
 TEST_F(CgmWriter, TransparentRectangleWithSolidEdge) {
     const auto e = write(group_of({rectangle({8192, 16384, 16384, 8192})}));
     std::vector<std::pair<int, int>> body;
