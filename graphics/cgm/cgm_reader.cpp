@@ -1,0 +1,766 @@
+// The CGM reader (vgbi): the element loop over a binary metafile, the precisions and picture
+// mapping of the descriptor and control elements, colours, clip groups, the attribute state,
+// and the line, polygon and rectangle objects built from the primitives. Each picture becomes
+// one group named "CGM Layer".
+//
+// Invariants:
+//   1. After every element the stream stands at an even offset. An element whose handler
+//      failed is passed over to the end of its length, so one bad element cannot make the
+//      following header be read from inside its parameters.
+//   2. No colour index that the reader stores or hands out passes 215 or the last record of
+//      the colour table.
+//   3. Every VDC value becomes a drawing coordinate through `to_drawing`, which keeps it inside
+//      32 bits whatever the metafile's extent says.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cgm.h"
+#include "hfk_objects.h"
+#include "kolvane.h"
+
+namespace {
+
+constexpr uint16_t top_colour_index = 215;
+constexpr char own_metafile_name[] = "Halmor Figure Kit CGM";
+constexpr char layer_name[] = "CGM Layer";
+
+struct reader {
+    vg_context *ctx;
+    vgub_stream *stream;
+    vgb_encoding e;
+    uint8_t line_width_mode = 1, colour_selection = 0, edge_width_mode = 0;
+    uint8_t aspect[18] = {};
+    uint8_t line_bundle = 0, edge_bundle = 0, fill_bundle = 0;
+    uint8_t line_dash = 0, edge_dash = 0, line_colour = 1, edge_colour = 1, edge_visibility = 0;
+    int32_t line_width = 0, edge_width = 0;
+    uint8_t pattern_index = 3, hatch_pattern = 38, fill_colour = 1, auxiliary_colour = 0, interior = 2;
+    uint8_t clip_indicator = 0;
+    vg_object *clip_group = nullptr;
+    bool metric = false;
+    int32_t target_width, target_height;
+    bool y_up = true;
+    int32_t picture_height = 0;
+    int32_t origin_x = 0, origin_y = 0;
+    uint16_t own_metafile = 0;
+    std::vector<vg_object *> picture, layers;
+    vgb_colour *colours = nullptr;
+    uint16_t colour_count = 0, highest_colour = 0;
+};
+
+int32_t to_drawing(double v) {
+    v = std::trunc(v);
+    if (!(v > -2147483647.0))
+        return -2147483647;
+    if (v > 2147483647.0)
+        return 2147483647;
+    return static_cast<int32_t>(v);
+}
+
+bool merge(vg_status &acc, vg_status s) {
+    vgehfk(&acc, s);
+    return vg_is_fatal(s);
+}
+
+double resolution_y(const reader &r) { return r.ctx->util.units_per_inch_y; }
+double resolution_x(const reader &r) { return r.ctx->util.units_per_inch_x; }
+
+// The octets of one VDC value.
+uint32_t vdc_size(const reader &r) {
+    return r.e.vdc_type == 1 ? (r.e.vdc_real_whole_width + r.e.vdc_real_fraction_width) / 8u : r.e.vdc_integer_precision;
+}
+
+vg_status read_point(reader &r, vg_point *p) {
+    double x = 0, y = 0;
+    vg_status s = vgbgvdc(r.stream, &r.e, 0, &x);
+    if (s == 0)
+        s = vgbgvdc(r.stream, &r.e, 0, &y);
+    if (s != 0)
+        return s;
+    const int32_t f = to_drawing(r.e.scale * y - r.origin_y);
+    p->x = to_drawing(r.e.scale * x - r.origin_x);
+    p->y = r.y_up ? to_drawing(static_cast<double>(r.picture_height) - f) : f;
+    return 0;
+}
+
+vg_status read_length(reader &r, int32_t *length) {
+    double v = 0;
+    vg_status s = vgbgvdc(r.stream, &r.e, 0, &v);
+    if (s == 0)
+        *length = to_drawing(r.e.scale * v);
+    return s;
+}
+
+vg_status read_enum(reader &r, int32_t *v) { return vgbgi(r.stream, 2, v); }
+
+vg_status read_real(reader &r, double *v) {
+    return vgbgr(r.stream, r.e.real_form, r.e.real_whole_width, r.e.real_fraction_width, v);
+}
+
+// A colour of the colour selection mode as a colour-table index.
+vg_status read_colour(reader &r, uint8_t *index) {
+    const uint16_t top = std::min<uint16_t>(top_colour_index, r.colour_count ? r.colour_count - 1 : 0);
+    if (r.colour_selection == 0) {
+        uint32_t i = 0;
+        vg_status s = vgbgu(r.stream, r.e.colour_index_precision, &i);
+        if (s == 0)
+            *index = static_cast<uint8_t>(std::min<uint32_t>(i, top));
+        return s;
+    }
+    vgb_colour c{};
+    vg_status s = vgbgco(r.stream, &r.e, &c);
+    if (s != 0)
+        return s;
+    for (uint16_t i = 0; i <= r.highest_colour && i <= top; ++i) {
+        const vgb_colour &t = r.colours[i];
+        if (t.kind == 2 && t.red == c.red && t.green == c.green && t.blue == c.blue) {
+            *index = static_cast<uint8_t>(i);
+            return 0;
+        }
+    }
+    const uint16_t next = std::min<uint16_t>(r.highest_colour + 1, top);
+    r.colours[next] = c;
+    r.highest_colour = next;
+    *index = static_cast<uint8_t>(next);
+    return 0;
+}
+
+vg_status skip(reader &r, int32_t octets) { return octets > 0 ? vgubsk(r.stream, octets) : 0; }
+
+// ---- Objects ---------------------------------------------------------------------------------
+
+void attributes(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
+    h->base.mask = 0x80;
+    h->base.cls = cls;
+    h->mask = 0x17FD;
+    const bool line_bundle = r.aspect[0] && r.aspect[1] && r.aspect[2];
+    const bool edge_bundle = r.aspect[15] && r.aspect[16] && r.aspect[17];
+    const bool fill_bundle = r.aspect[11] && r.aspect[12] && r.aspect[13] && r.aspect[14];
+    const double mean = resolution_x(r) + resolution_y(r);
+    if (!area) {
+        h->line_width = line_bundle ? to_drawing(mean * r.line_bundle / 144) : r.line_width;
+        h->dash = line_bundle ? r.line_bundle % 8 : r.line_dash;
+        h->edge_colour = line_bundle ? r.line_bundle : r.line_colour;
+        h->edge_pattern = 1;
+        h->fill_pattern = 255;
+    } else {
+        h->line_width = edge_bundle ? to_drawing(mean * r.edge_bundle / 144) : r.edge_width;
+        h->dash = edge_bundle ? r.edge_bundle % 8 : r.edge_dash;
+        h->edge_colour = edge_bundle ? r.edge_bundle : r.edge_colour;
+        if (fill_bundle) {
+            h->edge_pattern = h->fill_pattern = r.fill_bundle % 123;
+        } else {
+            h->edge_pattern = r.edge_visibility ? 1 : 255;
+            static const int map[5] = {255, 1, -1, -2, 255};
+            const int m = map[r.interior <= 4 ? r.interior : 0];
+            h->fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
+        }
+    }
+    h->fill_colour = fill_bundle ? r.fill_bundle : r.fill_colour;
+    h->edge_background = r.auxiliary_colour;
+    h->fill_background = r.auxiliary_colour;
+    h->join = 1; // value 1 in style bits 5 and 6
+}
+
+vg_status place(reader &r, vg_object *o) {
+    if (r.clip_indicator && r.clip_group)
+        return vgogsa(r.ctx, r.clip_group, &o, 1, 0);
+    r.picture.push_back(o);
+    return 0;
+}
+
+vg_status build(reader &r, void *record) {
+    vg_object *o = nullptr;
+    vg_status s = vg_create(r.ctx, &o, record);
+    if (vg_is_fatal(s) || !o)
+        return s;
+    vg_status placed = place(r, o);
+    if (placed != 0)
+        vg_destroy(r.ctx, o);
+    vgehfk(&s, placed);
+    return s;
+}
+
+vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
+    vgop_record rec{};
+    attributes(r, &rec.header, 7, closed);
+    rec.mask = 7;
+    rec.points = points.data();
+    rec.count = static_cast<uint32_t>(points.size());
+    rec.closed = closed;
+    return build(r, &rec);
+}
+
+vg_status close_clip_group(reader &r) {
+    vg_object *g = r.clip_group;
+    r.clip_group = nullptr;
+    if (!g)
+        return 0;
+    if (reinterpret_cast<vg_group *>(g)->count > 1) {
+        r.picture.push_back(g);
+        return 0;
+    }
+    return vg_destroy(r.ctx, g);
+}
+
+vg_status close_picture(reader &r) {
+    vg_status acc = 0;
+    if (merge(acc, close_clip_group(r)) || r.picture.empty())
+        return acc;
+    vgog_record rec{};
+    rec.base.mask = 0x81;
+    rec.base.cls = 2;
+    rec.base.name.text = const_cast<char *>(layer_name);
+    rec.base.name.length = static_cast<int32_t>(sizeof layer_name - 1);
+    vg_object *group = nullptr;
+    if (merge(acc, vg_create(r.ctx, &group, &rec)) || !group)
+        return acc;
+    if (merge(acc, vgogsa(r.ctx, group, r.picture.data(), static_cast<int32_t>(r.picture.size()), 0))) {
+        vg_destroy(r.ctx, group);
+        return acc;
+    }
+    r.picture.clear();
+    r.layers.push_back(group);
+    return acc;
+}
+
+// ---- Element handlers ------------------------------------------------------------------------
+
+bool valid_width(int32_t bits, bool allow8) { return (bits == 16 || bits == 24 || bits == 32) || (allow8 && bits == 8); }
+
+vg_status class0(reader &r, int id, int32_t length) {
+    if (id == 3) {
+        // BEGIN PICTURE: the scale of the default VDC extent until a VDC EXTENT comes.
+        if (r.e.vdc_type == 0) {
+            r.e.scale = std::min(r.target_width / 32767.0, r.target_height / 32767.0);
+            r.picture_height = to_drawing(r.e.scale * 32767);
+        } else {
+            r.e.scale = std::min(r.target_width, r.target_height);
+            r.picture_height = to_drawing(r.e.scale);
+        }
+        return skip(r, length);
+    }
+    if (id == 5) {
+        vg_status s = close_picture(r);
+        return vg_is_fatal(s) ? s : (vgehfk(&s, skip(r, length)), s);
+    }
+    if (id == 1) {
+        char *name = nullptr;
+        uint32_t n = 0;
+        vg_status s = vgbgstr(r.stream, &name, &n);
+        if (s == 0 && n == sizeof own_metafile_name - 1 && std::memcmp(name, own_metafile_name, n) == 0)
+            r.own_metafile = 1;
+        if (name)
+            r.ctx->util.release(r.ctx->util.user_data, name);
+        return s;
+    }
+    return skip(r, length);
+}
+
+vg_status class1(reader &r, int id, int32_t length) {
+    int32_t v = 0;
+    vg_status s = 0;
+    switch (id) {
+    case 1:
+        if (!r.own_metafile)
+            return skip(r, length);
+        if ((s = vgbgi(r.stream, 2, &v)) == 0)
+            r.own_metafile = static_cast<uint16_t>(v);
+        return s;
+    case 3:
+        if ((s = read_enum(r, &v)) != 0)
+            return s;
+        if (v != 0 && v != 1)
+            return 0x9FFF02C1u;
+        r.e.vdc_type = static_cast<uint8_t>(v);
+        return 0;
+    case 4:
+    case 6: {
+        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
+            return s;
+        if (!valid_width(v, true))
+            return id == 4 ? 0x9FFF02C2u : 0x9FFF02C3u;
+        (id == 4 ? r.e.integer_precision : r.e.index_precision) = static_cast<uint8_t>(v / 8);
+        return 0;
+    }
+    case 5:
+        return vgbgrp(r.stream, &r.e, &r.e.real_form, &r.e.real_whole_width, &r.e.real_fraction_width);
+    case 7:
+    case 8:
+        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
+            return s;
+        if (!valid_width(v, true))
+            return id == 7 ? 0x9FFF02C5u : 0x9FFF02C4u;
+        (id == 7 ? r.e.colour_precision : r.e.colour_index_precision) = static_cast<uint8_t>(v / 8);
+        return 0;
+    case 9: {
+        uint32_t m = 0;
+        if ((s = vgbgu(r.stream, r.e.index_precision, &m)) == 0)
+            r.highest_colour = static_cast<uint16_t>(std::min<uint32_t>({m + 1u, top_colour_index,
+                                                                          r.colour_count ? r.colour_count - 1u : 0u}));
+        return s;
+    }
+    case 10: {
+        uint32_t c[6] = {};
+        for (uint32_t &x : c)
+            if ((s = vgbgu(r.stream, r.e.colour_precision, &x)) != 0)
+                return s;
+        r.e.red_range = static_cast<int32_t>(c[3] - c[0]);
+        r.e.green_range = static_cast<int32_t>(c[4] - c[1]);
+        r.e.blue_range = static_cast<int32_t>(c[5] - c[2]);
+        return 0;
+    }
+    case 12:
+        return 0; // the defaults it holds are read as ordinary elements
+    default:
+        return skip(r, length);
+    }
+}
+
+vg_status vdc_extent(reader &r) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (double *v : {&x1, &y1, &x2, &y2}) {
+        vg_status s = vgbgvdc(r.stream, &r.e, 0, v);
+        if (s != 0)
+            return s;
+        if (r.metric)
+            *v *= r.e.scale;
+    }
+    const bool up = y1 < y2;
+    const double width = x2 - x1, height = up ? y2 - y1 : y1 - y2;
+    // An extent without width or height would make the scale infinite: the picture keeps its
+    // previous mapping instead.
+    if (width == 0 || height == 0)
+        return VGB_EMPTY_VDC_EXTENT;
+    r.y_up = up;
+    double h = height;
+    if (!r.metric) {
+        r.e.scale = std::min(r.target_height / height, r.target_width / width);
+        x1 = std::trunc(r.e.scale * x1);
+        y1 = std::trunc(r.e.scale * y1);
+        x2 = std::trunc(r.e.scale * x2);
+        y2 = std::trunc(r.e.scale * y2);
+        h = up ? y2 - y1 : y1 - y2;
+    }
+    r.origin_x = to_drawing(x1);
+    r.origin_y = to_drawing(up ? y1 : y2);
+    r.picture_height = to_drawing(h);
+    return 0;
+}
+
+vg_status class2(reader &r, int id, int32_t length) {
+    int32_t v = 0;
+    vg_status s = 0;
+    switch (id) {
+    case 1: {
+        if ((s = read_enum(r, &v)) != 0)
+            return s;
+        r.metric = v == 1;
+        double f = 0;
+        if (r.own_metafile == 1)
+            s = read_real(r, &f);
+        else
+            s = vgbgr(r.stream, 0, 9, 23, &f);
+        if (s == 0 && r.metric)
+            r.e.scale = std::min(resolution_y(r) * f / 25.4, resolution_x(r) * f / 25.4);
+        return s;
+    }
+    case 2:
+    case 3:
+    case 5:
+        if ((s = read_enum(r, &v)) != 0)
+            return s;
+        if (v != 0 && v != 1)
+            return id == 2 ? 0x9FFF02C8u : id == 3 ? 0x9FFF02C7u : 0x9FFF02CCu;
+        (id == 2 ? r.colour_selection : id == 3 ? r.line_width_mode : r.edge_width_mode) = static_cast<uint8_t>(v);
+        return 0;
+    case 6:
+        return vdc_extent(r);
+    case 7: {
+        vgb_colour c{};
+        if ((s = vgbgco(r.stream, &r.e, &c)) == 0 && r.colour_count)
+            r.colours[0] = c;
+        return s;
+    }
+    default:
+        return skip(r, length);
+    }
+}
+
+vg_status class3(reader &r, int id, int32_t length) {
+    int32_t v = 0;
+    vg_status s = 0;
+    switch (id) {
+    case 1:
+        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
+            return s;
+        if (!valid_width(v, false))
+            return 0x9FFF02C2u;
+        r.e.vdc_integer_precision = static_cast<uint8_t>(v / 8);
+        return 0;
+    case 2:
+        return vgbgrp(r.stream, &r.e, &r.e.vdc_real_form, &r.e.vdc_real_whole_width, &r.e.vdc_real_fraction_width);
+    case 3:
+        return read_colour(r, &r.auxiliary_colour);
+    case 5: {
+        vg_point a{}, b{};
+        if ((s = read_point(r, &a)) != 0 || (s = read_point(r, &b)) != 0)
+            return s;
+        vgor_record rect{};
+        rect.header.base.mask = 0x80;
+        rect.header.base.cls = 8;
+        rect.header.mask = 0x84;
+        rect.header.edge_pattern = 255;
+        rect.header.fill_pattern = 255;
+        rect.mask = 1;
+        rect.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
+                    to_drawing(std::fabs(double(b.y) - a.y))};
+        vg_object *box = nullptr;
+        if (merge(s, vg_create(r.ctx, &box, &rect)) || !box)
+            return s;
+        vgog_record group{};
+        group.base.mask = 0x80;
+        group.base.cls = 2;
+        group.mask = 4;
+        group.clip = 1;
+        vg_object *g = nullptr;
+        if (merge(s, vg_create(r.ctx, &g, &group)) || !g) {
+            vg_destroy(r.ctx, box);
+            return s;
+        }
+        if (merge(s, vgogsa(r.ctx, g, &box, 1, 0))) {
+            vg_destroy(r.ctx, box);
+            vg_destroy(r.ctx, g);
+            return s;
+        }
+        if (merge(s, close_clip_group(r))) {
+            vg_destroy(r.ctx, g);
+            return s;
+        }
+        r.clip_group = g;
+        return s;
+    }
+    case 6:
+        if ((s = read_enum(r, &v)) == 0)
+            r.clip_indicator = static_cast<uint8_t>(v);
+        return s;
+    default:
+        return skip(r, length);
+    }
+}
+
+vg_status class4(reader &r, int id, int32_t length) {
+    const uint32_t size = vdc_size(r);
+    vg_status s = 0;
+    switch (id) {
+    case 1:
+    case 7: {
+        std::vector<vg_point> points(size ? static_cast<uint32_t>(length) / (2 * size) : 0);
+        for (vg_point &p : points)
+            if ((s = read_point(r, &p)) != 0)
+                return s;
+        return build_polygon(r, points, id == 7);
+    }
+    case 2: {
+        const uint32_t segments = size ? static_cast<uint32_t>(length) / (4 * size) : 0;
+        for (uint32_t i = 0; i < segments; ++i) {
+            vgol_record rec{};
+            attributes(r, &rec.header, 5, false);
+            rec.mask = 7;
+            if ((s = read_point(r, &rec.p1)) != 0 || (s = read_point(r, &rec.p2)) != 0)
+                return s;
+            if (merge(s, build(r, &rec)))
+                return s;
+        }
+        return s;
+    }
+    case 11: {
+        vg_point a{}, b{};
+        if ((s = read_point(r, &a)) != 0 || (s = read_point(r, &b)) != 0)
+            return s;
+        vgor_record rec{};
+        attributes(r, &rec.header, 8, true);
+        rec.mask = 1;
+        rec.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
+                   to_drawing(std::fabs(double(b.y) - a.y))};
+        return build(r, &rec);
+    }
+    default:
+        // Texts, markers, curves, polygon sets and the skipped primitives are not built yet.
+        return skip(r, length);
+    }
+}
+
+vg_status class5(reader &r, int id, int32_t length) {
+    int32_t v = 0;
+    uint32_t u = 0;
+    vg_status s = 0;
+    switch (id) {
+    case 1:
+    case 26:
+    case 21:
+        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
+            (id == 1 ? r.line_bundle : id == 26 ? r.edge_bundle : r.fill_bundle) = static_cast<uint8_t>(u);
+        return s;
+    case 2:
+    case 27: {
+        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
+            return s;
+        static const struct { int32_t type; uint8_t dash; } map[] = {{1, 0}, {2, 2}, {3, 1}, {4, 3}, {5, 6}, {-1, 4}, {-2, 5}};
+        uint8_t dash = 0;
+        for (auto m : map)
+            if (m.type == v)
+                dash = m.dash;
+        (id == 2 ? r.line_dash : r.edge_dash) = dash;
+        return 0;
+    }
+    case 3:
+    case 28: {
+        int32_t width = 0;
+        if ((id == 3 ? r.line_width_mode : r.edge_width_mode) == 1) {
+            double f = 0;
+            if ((s = read_real(r, &f)) != 0)
+                return s;
+            width = to_drawing((resolution_y(r) + resolution_x(r)) / 2 * f / 72);
+        } else if ((s = read_length(r, &width)) != 0) {
+            return s;
+        }
+        (id == 3 ? r.line_width : r.edge_width) = width;
+        return 0;
+    }
+    case 4:
+        return read_colour(r, &r.line_colour);
+    case 22:
+        if ((s = read_enum(r, &v)) == 0)
+            r.interior = static_cast<uint8_t>(v >= 0 && v <= 4 ? v : 0);
+        return s;
+    case 23:
+        return read_colour(r, &r.fill_colour);
+    case 24: {
+        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
+            return s;
+        static const uint8_t hatches[7] = {38, 38, 25, 18, 31, 4, 2};
+        r.hatch_pattern = v < 0 ? static_cast<uint8_t>(-(int64_t)v - 1) : v <= 6 ? hatches[v] : 38;
+        return 0;
+    }
+    case 25:
+        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
+            r.pattern_index = static_cast<uint8_t>(u);
+        return s;
+    case 29:
+        return read_colour(r, &r.edge_colour);
+    case 30:
+        if ((s = read_enum(r, &v)) != 0)
+            return s;
+        if (v != 0 && v != 1)
+            return 0x9FFF02CAu;
+        r.edge_visibility = static_cast<uint8_t>(v);
+        return 0;
+    case 34: {
+        uint32_t start = 0;
+        if ((s = vgbgu(r.stream, r.e.colour_index_precision, &start)) != 0)
+            return s;
+        const uint16_t top = std::min<uint16_t>(top_colour_index, r.colour_count ? r.colour_count - 1 : 0);
+        uint32_t index = std::min<uint32_t>(start, top);
+        const int32_t count = (length - r.e.colour_index_precision) / (3 * r.e.colour_precision);
+        for (int32_t i = 0; i < count; ++i) {
+            vgb_colour c{};
+            if ((s = vgbgco(r.stream, &r.e, &c)) != 0)
+                return s;
+            if (r.colour_count)
+                r.colours[index] = c;
+            if (index < top)
+                ++index;
+        }
+        return 0;
+    }
+    case 35: {
+        const int32_t pairs = length / (2 * 2);
+        for (int32_t i = 0; i < pairs; ++i) {
+            int32_t flag = 0, value = 0;
+            if ((s = read_enum(r, &flag)) != 0 || (s = read_enum(r, &value)) != 0)
+                return s;
+            if (flag < 0 || flag > 17 || value < 0 || value > 1)
+                return 0x9FFF02C9u;
+            r.aspect[flag] = static_cast<uint8_t>(value);
+        }
+        return 0;
+    }
+    default:
+        return skip(r, length);
+    }
+}
+
+vg_status element(reader &r, int cls, int id, int32_t length) {
+    static const int sizes[6] = {0, 16, 8, 7, 20, 36};
+    if (cls >= 1 && cls <= 5 && (id == 0 || id >= sizes[cls])) {
+        vg_status s = 0x9FFF02BEu;
+        vgehfk(&s, skip(r, length));
+        return s;
+    }
+    switch (cls) {
+    case 0: return class0(r, id, length);
+    case 1: return class1(r, id, length);
+    case 2: return class2(r, id, length);
+    case 3: return class3(r, id, length);
+    case 4: return class4(r, id, length);
+    case 5: return class5(r, id, length);
+    default: return skip(r, length);
+    }
+}
+
+// Passes over one partition chain: each partition's data, then the next partition's length.
+vg_status skip_partitions(reader &r, uint32_t length) {
+    for (;;) {
+        vg_status s = skip(r, static_cast<int32_t>((length + 1) & ~1u));
+        if (s != 0)
+            return s == VGUB_END_OF_DATA ? VGB_DATA_ENDED : s;
+        uint16_t word = 0;
+        if (vgubgu2(r.stream, &word) != 0)
+            return VGB_DATA_ENDED;
+        length = word & 0x7FFF;
+        if (!(word & 0x8000))
+            return skip(r, static_cast<int32_t>((length + 1) & ~1u));
+    }
+}
+
+vg_status element_loop(reader &r) {
+    vg_status acc = 0;
+    for (;;) {
+        uint16_t header = 0;
+        if (vgubgu2(r.stream, &header) != 0)
+            return acc;
+        uint32_t length = header & 31;
+        bool partitioned = false;
+        if (length == 31) {
+            uint16_t word = 0;
+            if (vgubgu2(r.stream, &word) != 0)
+                return (vgehfk(&acc, VGB_DATA_ENDED), acc);
+            length = word & 0x7FFF;
+            partitioned = (word & 0x8000) != 0;
+        }
+        length = (length + 1) & ~1u;
+        const int32_t start = r.stream->position;
+        vg_status s;
+        if (header & 0x8000) {
+            s = 0x9FFF02BEu;
+            vgehfk(&s, skip(r, static_cast<int32_t>(length)));
+        } else if (partitioned) {
+            s = skip_partitions(r, length);
+        } else {
+            s = element(r, (header >> 12) & 7, (header >> 5) & 127, static_cast<int32_t>(length));
+            // A failed element is passed over to the end of its length, so that the next header
+            // is read where the next element begins.
+            const int32_t end = start + static_cast<int32_t>(length);
+            if (s != 0 && !vg_is_fatal(s) && r.stream->position < end &&
+                static_cast<uint32_t>(end) <= r.stream->length)
+                vgubsk(r.stream, end - r.stream->position);
+        }
+        if (s == VGUB_END_OF_DATA)
+            s = VGB_DATA_ENDED;
+        if (merge(acc, s))
+            return acc;
+        if (merge(acc, vgubal(r.stream) == VGUB_END_OF_DATA ? vg_status{VGB_DATA_ENDED} : vg_status{0}))
+            return acc;
+    }
+}
+
+void free_objects(reader &r) {
+    for (vg_object *o : r.picture)
+        vg_destroy(r.ctx, o);
+    for (vg_object *o : r.layers)
+        vg_destroy(r.ctx, o);
+    if (r.clip_group)
+        vg_destroy(r.ctx, r.clip_group);
+    r.picture.clear();
+    r.layers.clear();
+    r.clip_group = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_object ***layers,
+               int32_t *layer_count, vgb_colour **colours, uint16_t *colour_count) {
+    *layers = nullptr;
+    *layer_count = 0;
+    *colours = nullptr;
+    *colour_count = 0;
+    graphics_context *g = &ctx->util;
+    vgub_stream *stream = nullptr;
+    vg_status status = vgubop(g, &stream, path, 1);
+    if (status != 0)
+        return status;
+    if (stream->length == 0) {
+        vgubcl(stream);
+        return VGB_DATA_ENDED;
+    }
+    reader r{};
+    r.ctx = ctx;
+    r.stream = stream;
+    vgb_encoding_defaults(&r.e);
+    r.target_width = extent[0];
+    r.target_height = extent[1];
+    r.colour_count = g->colour_count ? g->colour_count : top_colour_index + 1;
+    void *table = nullptr;
+    vg_status acc = g->allocate(g->user_data, &table, r.colour_count * sizeof(vgb_colour));
+    if (acc != 0 || !table) {
+        vgubcl(stream);
+        return acc ? acc : VG_POOL_NO_MEMORY;
+    }
+    r.colours = static_cast<vgb_colour *>(table);
+    for (uint16_t i = 0; i < r.colour_count; ++i) {
+        r.colours[i] = vgb_colour{};
+        ui_colour c{};
+        c.mask = 2;
+        if (i < g->colour_count && g->colour_values &&
+            uicofi(g->toolkit, static_cast<ui_palette *>(ctx->palette ? ctx->palette->colour_map : nullptr),
+                   g->colour_values[i], &c) == 0) {
+            r.colours[i].kind = 2;
+            r.colours[i].red = c.red;
+            r.colours[i].green = c.green;
+            r.colours[i].blue = c.blue;
+        }
+    }
+    // The default VDC extent until BEGIN PICTURE or VDC EXTENT says otherwise.
+    r.e.scale = std::min(r.target_width / 32767.0, r.target_height / 32767.0);
+    r.picture_height = to_drawing(r.e.scale * 32767);
+    if (stream->length >= 2) {
+        uint16_t first = 0;
+        vgubgu2(stream, &first);
+        if ((first >> 12) != 0 && ((first >> 5) & 127) != 1) {
+            g->release(g->user_data, table);
+            vgubcl(stream);
+            return 0x9FFF02BDu;
+        }
+        vgubsk(stream, -2);
+    }
+    acc = element_loop(r);
+    if (!vg_is_fatal(acc))
+        merge(acc, close_picture(r));
+    vgubcl(stream);
+    if (vg_is_fatal(acc)) {
+        free_objects(r);
+        g->release(g->user_data, table);
+        return acc;
+    }
+    if (!r.layers.empty()) {
+        void *array = nullptr;
+        vg_status s = g->allocate(g->user_data, &array, r.layers.size() * sizeof(vg_object *));
+        if (s != 0 || !array) {
+            free_objects(r);
+            g->release(g->user_data, table);
+            return s ? s : VG_POOL_NO_MEMORY;
+        }
+        std::memcpy(array, r.layers.data(), r.layers.size() * sizeof(vg_object *));
+        *layers = static_cast<vg_object **>(array);
+        *layer_count = static_cast<int32_t>(r.layers.size());
+    }
+    *colours = r.colours;
+    *colour_count = r.colour_count;
+    return (acc & 0xC0000000u) == 0x40000000u ? 0 : acc;
+}
+
+} // extern "C"
