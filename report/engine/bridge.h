@@ -152,6 +152,11 @@ struct qro_bridge {
     const guq_query_access *query_access;  // the run-time model's queries (seam), or null
     int32_t run_report_code;     // pending code and text of the last RUN_REPORT
     std::string run_report_text;
+    // The report objects named as bind variables by the units of the session: a bind number
+    // is the index of its name + 1; the value of the last read of each, and its indicator.
+    std::vector<std::string> bind_names;
+    std::vector<qro_value> bind_values;
+    std::vector<int16_t> bind_indicators;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
 };
@@ -174,6 +179,11 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
 // Runs a compiled unit with one boolean result; *result 1 TRUE, 0 FALSE. A unit that failed
 // answers its message number (already reported) and FALSE.
 uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result);
+// Runs a compiled formula unit (a function of its column's kind: 1 character, 2 NUMBER, 12
+// DATE; `width` bounds a character result) and gives its result; a unit that failed answers
+// its message number (already reported) and a null value.
+uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
+                            uint32_t width, qro_value *out);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);
