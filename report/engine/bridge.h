@@ -34,6 +34,8 @@
 
 struct upi_logon_area;
 struct guq_query_access;
+struct rge_report;
+struct rge_cache_field;
 
 // ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
 
@@ -290,3 +292,26 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
 // boolean.
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet);
+
+// ---- Formula columns of the engine -----------------------------------------------------------
+
+// A formula column's unit: the body wrapped as a function of the column's kind (1, 2, 12),
+// created in the session and compiled (0, or the compile's failure).
+uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
+                                dep_progunit **out);
+// The engine's formula path: the report's fields as the units' bind variables, and a compiled
+// unit per formula column (rge_report::formula_data points at this while the report runs).
+struct qro_report_formulas {
+    struct unit {
+        dep_progunit *unit;
+        std::string name;
+    };
+    rge_report *report = nullptr;
+    qro_binding binding{};
+    std::map<rge_cache_field *, unit> units;
+};
+// Binds the report's fields, compiles its formula columns' units in design mode and leaves
+// the session in run mode. A unit that does not compile is reported (733) and fails.
+uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
+// The engine's formula entry (rge_formula_fn): runs the field's unit, stores its result.
+int32_t qroenv_engine_formula(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
