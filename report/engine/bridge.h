@@ -154,6 +154,7 @@ struct qro_bridge {
     const guq_query_access *query_access;  // the run-time model's queries (seam), or null
     int32_t run_report_code;     // pending code and text of the last RUN_REPORT
     std::string run_report_text;
+    int32_t page_number;         // the page the formatter is on (GET_PAGE_NUM); set by the formatter
     // The report objects named as bind variables by the units of the session: a bind number
     // is the index of its name + 1; the value of the last read of each, and its indicator.
     std::vector<std::string> bind_names;
@@ -310,8 +311,13 @@ struct qro_report_formulas {
     qro_binding binding{};
     std::map<rge_cache_field *, unit> units;
 };
+// The report's fields as bind variables of the session's units, callbacks in design mode.
+uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas);
+// Compiles a formula column's unit from its body; one that does not compile is reported (733).
+uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                            const char *unit_name, const char *body);
 // Binds the report's fields, compiles its formula columns' units in design mode and leaves
-// the session in run mode. A unit that does not compile is reported (733) and fails.
+// the session in run mode.
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
 // The engine's formula entry (rge_formula_fn): runs the field's unit, stores its result.
 int32_t qroenv_engine_formula(run_context *rc, rge_report *report, rge_cache_field *field, void *data);

@@ -3,7 +3,8 @@
 // type) and compiled once the report's fields answer as bind variables, then run for each
 // record with its result stored into the column's field.
 //
-// Entry points: qrounit_create_formula, qroenv_attach_formulas, qroenv_engine_formula.
+// Entry points: qrounit_create_formula, qroenv_bind_report_fields, qroenv_add_formula,
+// qroenv_attach_formulas, qroenv_engine_formula.
 #include "bridge.h"
 #include "engine.h"
 
@@ -87,7 +88,7 @@ uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kin
     return deppucompile(rc->ca, unit);
 }
 
-uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas)
+uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas)
 {
     qro_bridge *b = qro_bridge_of(rc);
     if (!b || !b->session)
@@ -97,9 +98,28 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))
         return e;
     int32_t previous;
-    if (uint32_t e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous))
+    return qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous);
+}
+
+uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                            const char *unit_name, const char *body)
+{
+    dep_progunit *compiled = nullptr;
+    if (uint32_t e = qrounit_create_formula(rc, field->column->name.c_str(), value_kind(field->column), body,
+                                            &compiled)) {
+        err_set_message_arg(rc, 0, unit_name, 1);
+        err_report_message(rc, 733, nullptr);
         return e;
-    const rtm_definition *def = report->model->def;
+    }
+    formulas->units[field] = {compiled, unit_name};
+    return 0;
+}
+
+uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas)
+{
+    if (uint32_t e = qroenv_bind_report_fields(rc, report, formulas))
+        return e;
+    const rtm_definition *def = report->model ? report->model->def : nullptr;
     for (auto &f : report->fields) {
         if (f->op != RGO_FORMULA || !def)
             continue;
@@ -107,16 +127,11 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
         const rtm_defobj *unit = column && column->formula_unit ? def->find(column->formula_unit) : nullptr;
         if (!unit)
             continue;
-        const char *body = unit->t("QROLFID_ST");
-        dep_progunit *compiled = nullptr;
-        if (uint32_t e = qrounit_create_formula(rc, f->column->name.c_str(), value_kind(f->column), body, &compiled)) {
-            err_set_message_arg(rc, 0, unit->name.c_str(), 1);
-            err_report_message(rc, 733, nullptr);
+        if (uint32_t e = qroenv_add_formula(rc, formulas, f.get(), unit->name.c_str(), unit->t("QROLFID_ST")))
             return e;
-        }
-        formulas->units[f.get()] = {compiled, unit->name};
     }
-    return qroenv_switch_callbacks(rc, b->session, QRO_MODE_RUN, &previous);
+    int32_t previous;
+    return qroenv_switch_callbacks(rc, rc->bridge->session, QRO_MODE_RUN, &previous);
 }
 
 int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *field, void *data)

@@ -679,6 +679,31 @@ TEST(ReportPackage, RunReportGoesToRunControl)
     }
 }
 
+// GETERR_RUN gives the last failed RUN_REPORT's text, null while none failed; GET_PAGE_NUM
+// writes the formatter's page into its IN OUT argument, in a format trigger only.
+TEST(ReportPackage, GeterrRunAndGetPageNumGiveTheirValuesBack)
+{
+    LanguageRun r;
+    const std::string declare =
+        " FUNCTION geterr_run RETURN VARCHAR2; PRAGMA INTERFACE (C, geterr_run, 2059);\n"
+        " PROCEDURE get_page_num(n IN OUT NUMBER); PRAGMA INTERFACE (C, get_page_num, 2063);\n";
+    EXPECT_EQ(r.run("message(1, nvl(geterr_run, 'none'));", nullptr, declare), "MSG-00001: none\n");
+    r.rc->bridge->run_report_code = 1434;
+    std::string shown = r.run("message(1, geterr_run);", nullptr, declare);
+    EXPECT_EQ(shown.rfind("MSG-00001: KVX-1434", 0), 0u) << shown;
+    r.rc->bridge->run_report_code = 1428;
+    r.rc->bridge->run_report_text = "no such report";
+    EXPECT_EQ(r.run("message(1, geterr_run);", nullptr, declare), "MSG-00001: no such report\n");
+
+    r.rc->bridge->page_number = 7;
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
+    EXPECT_EQ(r.run("DECLARE n NUMBER := 1; BEGIN get_page_num(n); message(n, 'page'); END;", nullptr, declare),
+              "MSG-00007: page\n");
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_DATA;
+    shown = r.run("DECLARE n NUMBER := 1; BEGIN get_page_num(n); message(n, 'page'); END;", nullptr, declare);
+    EXPECT_NE(shown.find("KVX-1426"), std::string::npos) << shown;
+}
+
 } // namespace
 
 namespace {
