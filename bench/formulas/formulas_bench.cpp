@@ -134,7 +134,9 @@ struct Engine {
     }
     ~Engine()
     {
+        // The session takes the formula's execution context with it.
         qro_bridge_destroy(rc);
+        formulas.rc = nullptr;
         run_context_destroy(rc);
     }
 };

@@ -820,6 +820,23 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
     if (!s || s->words_used == 0)
         return 0;
     execution_record *er = e->runtime_state;
+    if (e->call_vector && e->call_words == s->words_used) {
+        // The set's blocks are where they were: only its integer, boolean and date words are new.
+        for (int32_t k = 0; k < s->slot_count; ++k) {
+            const dep_arg_slot &slot = s->slots[k];
+            if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+                continue;
+            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
+            for (uint32_t j = 0; j < n; ++j)
+                e->call_vector[slot.index + j] = static_cast<uint32_t>(s->words[slot.index + j]);
+        }
+        if (peisav(er, e->call_address)) {
+            caxer0push(c, DEPXC_ERR_INIT);
+            return DEPXC_ERR_INIT;
+        }
+        return 0;
+    }
+    dep_as_release(c, e);
     auto *vector = static_cast<uint32_t *>(dep_alloc(c, sizeof(uint32_t) * static_cast<size_t>(s->words_used)));
     if (!vector)
         return caxercode(c);
@@ -859,10 +876,11 @@ uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
         caxer0push(c, DEPXC_ERR_INIT);
         return DEPXC_ERR_INIT;
     }
+    e->call_address = address;
     return 0;
 }
 
-void dep_as_take_back(ca_context *c, dep_execution *e)
+void dep_as_take_back(ca_context *, dep_execution *e)
 {
     if (!e->call_vector)
         return;
@@ -876,8 +894,15 @@ void dep_as_take_back(ca_context *c, dep_execution *e)
             for (uint32_t j = 0; j < n; ++j)
                 s->words[slot.index + j] = e->call_vector[slot.index + j];
         }
+}
+
+void dep_as_release(ca_context *c, dep_execution *e)
+{
+    if (!e->call_vector)
+        return;
     peiaum(e->runtime_state);
     dep_free(c, e->call_vector);
     e->call_vector = nullptr;
     e->call_words = 0;
+    e->call_address = 0;
 }

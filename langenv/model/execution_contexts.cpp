@@ -52,6 +52,7 @@ dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r
     e->session = session;
     e->call_vector = nullptr;
     e->call_words = 0;
+    e->call_address = 0;
     if (r && (r->mask & 0x8))
         e->arguments = r->arguments;
     if (r && (r->mask & 0x400) && r->destroy_when_done)
@@ -135,7 +136,7 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
     // A run from its start hands the context's argument set to the runtime as the call's
     // arguments; the entry's parameters and its result are read and written there.
     if (e->state == DEPXC_INITIALISED && dep_as_hand_over(c, e)) {
-        dep_as_take_back(c, e);
+        dep_as_release(c, e);
         e->state = DEPXC_FAILED;
         return 2;
     }
@@ -184,7 +185,7 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
         return 0;
     dep_session_context *cx = dep_cx(e->session);
     if (e->runtime_state)
-        dep_as_take_back(c, e);
+        dep_as_release(c, e);
     if (cx->executions)
         calpfdelete(c, cx->executions, reinterpret_cast<uintptr_t>(e));
     if (e->observers)

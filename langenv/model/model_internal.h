@@ -134,12 +134,15 @@ struct dep_execution {
     // value blocks are the set's own, mapped for the run (dep_as_hand_over).
     uint32_t *call_vector;
     int32_t call_words;
+    uint32_t call_address;  // the vector's machine address while it stays mapped
 };
 
 // Hands an argument set to a run as its call's arguments (0, or the error pushed); takes
-// the words the run wrote back into the set and releases what was mapped.
+// the words the run wrote back into the set. The mapping stays for the context's next run of
+// the same set and goes with dep_as_release.
 uint32_t dep_as_hand_over(ca_context *, dep_execution *);
 void dep_as_take_back(ca_context *, dep_execution *);
+void dep_as_release(ca_context *, dep_execution *);
 
 struct dep_bindref {
     uint32_t number;

@@ -187,6 +187,18 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
 // its message number (already reported) and a null value.
 uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
                             uint32_t width, qro_value *out);
+// A formula run kept for many records: one execution context and its result, opened once,
+// evaluated per record (a result of the run's kind, as qroenv_run_formula gives it), closed
+// at the end.
+struct qro_formula_run {
+    dep_execution *execution = nullptr;
+    dep_argset *arguments = nullptr;  // owned by the execution context
+    int32_t kind = 1;
+};
+uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
+uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 qro_value *out);
+void qroenv_formula_close(run_context *rc, qro_formula_run *run);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);
@@ -306,10 +318,13 @@ struct qro_report_formulas {
     struct unit {
         dep_progunit *unit;
         std::string name;
+        qro_formula_run run;
     };
+    run_context *rc = nullptr;
     rge_report *report = nullptr;
     qro_binding binding{};
     std::map<rge_cache_field *, unit> units;
+    ~qro_report_formulas();
 };
 // The report's fields as bind variables of the session's units, callbacks in design mode.
 uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas);

@@ -88,6 +88,14 @@ uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kin
     return deppucompile(rc->ca, unit);
 }
 
+qro_report_formulas::~qro_report_formulas()
+{
+    // The contexts go while their session lives; after it ended they went with it.
+    for (auto &[field, u] : units)
+        if (rc && rc->bridge && rc->bridge->session)
+            qroenv_formula_close(rc, &u.run);
+}
+
 uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas)
 {
     qro_bridge *b = qro_bridge_of(rc);
@@ -111,8 +119,11 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
         err_report_message(rc, 733, nullptr);
         return e;
     }
-    formulas->units[field] = {compiled, unit_name};
-    return 0;
+    formulas->rc = rc;
+    qro_report_formulas::unit &u = formulas->units[field];
+    u.unit = compiled;
+    u.name = unit_name;
+    return qroenv_formula_open(rc, value_kind(field->column), static_cast<uint32_t>(field->buffer.size()), &u.run);
 }
 
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas)
@@ -141,8 +152,7 @@ int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *fi
     if (at == formulas->units.end())
         return 0;
     qro_value value;
-    if (uint32_t e = qroenv_run_formula(rc, at->second.unit, at->second.name.c_str(), value_kind(field->column),
-                                        static_cast<uint32_t>(field->buffer.size()), &value))
+    if (uint32_t e = qroenv_formula_evaluate(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &value))
         return static_cast<int32_t>(e);
     return set_field(formulas, field->column->name.c_str(), value) == 2005 ? 1435 : 0;
 }

@@ -473,21 +473,11 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
 
 namespace {
 
-// Runs a unit with the argument set (owned from here on) in a new execution context; `read`
-// takes the results out of the set when the unit completed. Answers 0, or the message that
+// Runs a unit in an execution context that holds its argument set: 0, or the message that
 // reported the unit's failure.
-template <typename Read>
-uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, dep_argset *arguments, Read read)
+uint32_t execute(run_context *rc, dep_execution *execution, dep_progunit *unit, const char *unit_name)
 {
     qro_bridge *b = rc->bridge;
-    depxc_request xr{};
-    xr.mask = 0x8;
-    xr.arguments = arguments;
-    dep_execution *execution = depxccreate(rc->ca, b->session, &xr);
-    if (!execution) {
-        depasdestroy(rc->ca, arguments);
-        return top_or(rc, kNoMemory);
-    }
     uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
     b->temporary_values.clear();
     b->failing_procedure = 0;
@@ -504,6 +494,30 @@ uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, de
     b->temporary_values.clear();
     uint32_t reported = guq_report_unit_failure(rc, execution, unit_name, outcome);
     b->scratch.clear();
+    return reported;
+}
+
+// An execution context that owns the argument set from here on; null with the error pushed.
+dep_execution *context_with(run_context *rc, dep_argset *arguments)
+{
+    depxc_request xr{};
+    xr.mask = 0x8;
+    xr.arguments = arguments;
+    dep_execution *execution = depxccreate(rc->ca, rc->bridge->session, &xr);
+    if (!execution)
+        depasdestroy(rc->ca, arguments);
+    return execution;
+}
+
+// Runs a unit with the argument set (owned from here on) in a new execution context; `read`
+// takes the results out of the set when the unit completed.
+template <typename Read>
+uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, dep_argset *arguments, Read read)
+{
+    dep_execution *execution = context_with(rc, arguments);
+    if (!execution)
+        return top_or(rc, kNoMemory);
+    uint32_t reported = execute(rc, execution, unit, unit_name);
     if (reported == 0)
         read(depasblock(arguments));
     depxcdestroy(rc->ca, execution);
@@ -563,12 +577,10 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
     });
 }
 
-uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
-                            uint32_t width, qro_value *out)
+uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run)
 {
-    *out = qro_value{};
-    out->kind = kind;
-    out->null = true;
+    *run = qro_formula_run{};
+    run->kind = kind;
     qro_bridge *b = qro_bridge_of(rc);
     if (!b || !b->session) {
         caxer0push(rc->ca, kNoMemory);
@@ -594,38 +606,93 @@ uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *uni
     }
     if (!slot)
         return no_result(rc, arguments);
-    return run_unit(rc, unit, unit_name, arguments, [&](dep_argword *words) {
-        if (kind == 2) {
-            uint8_t number[32] = {};
-            depnu_request r{};
-            r.mask = 0x1 | 0x2 | 0x4;
-            r.value = number;
-            r.length = sizeof number - 1;
-            if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-                out->bytes.assign(reinterpret_cast<const char *>(number + 1), number[0]);
-                out->null = false;
-            }
-        } else if (kind == 12) {
-            uint8_t date[7] = {};
-            depda_request r{};
-            r.mask = 0x1 | 0x2 | 0x4;
-            r.date = date;
-            if (depdaget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-                out->bytes.assign(reinterpret_cast<const char *>(date), sizeof date);
-                out->null = false;
-            }
-        } else {
-            std::string text(32768, '\0');
-            depch_request r{};
-            r.mask = 0x1 | 0x2 | 0x4;
-            r.text = text.data();
-            r.length = 32767;
-            if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
-                out->bytes.assign(text.data(), r.length);
-                out->null = false;
-            }
+    run->arguments = arguments;
+    run->execution = context_with(rc, arguments);
+    if (!run->execution) {
+        run->arguments = nullptr;
+        return top_or(rc, kNoMemory);
+    }
+    return 0;
+}
+
+uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 qro_value *out)
+{
+    *out = qro_value{};
+    out->kind = run->kind;
+    out->null = true;
+    dep_argword *words = depasblock(run->arguments);
+    // The result starts null on every run: a unit that ends without RETURN gives nothing.
+    if (run->kind == 2) {
+        depnu_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depnuset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    } else if (run->kind == 12) {
+        depda_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depdaset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    } else {
+        depch_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depchset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    }
+    if (uint32_t reported = execute(rc, run->execution, unit, unit_name))
+        return reported;
+    if (run->kind == 2) {
+        uint8_t number[32] = {};
+        depnu_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.value = number;
+        r.length = sizeof number - 1;
+        if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(reinterpret_cast<const char *>(number + 1), number[0]);
+            out->null = false;
         }
-    });
+    } else if (run->kind == 12) {
+        uint8_t date[7] = {};
+        depda_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.date = date;
+        if (depdaget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(reinterpret_cast<const char *>(date), sizeof date);
+            out->null = false;
+        }
+    } else {
+        std::string text(32768, '\0');
+        depch_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.text = text.data();
+        r.length = 32767;
+        if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(text.data(), r.length);
+            out->null = false;
+        }
+    }
+    return 0;
+}
+
+void qroenv_formula_close(run_context *rc, qro_formula_run *run)
+{
+    if (run->execution)
+        depxcdestroy(rc->ca, run->execution);
+    *run = qro_formula_run{};
+}
+
+uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
+                            uint32_t width, qro_value *out)
+{
+    *out = qro_value{};
+    out->kind = kind;
+    out->null = true;
+    qro_formula_run run;
+    if (uint32_t e = qroenv_formula_open(rc, kind, width, &run))
+        return e;
+    uint32_t reported = qroenv_formula_evaluate(rc, &run, unit, unit_name, out);
+    qroenv_formula_close(rc, &run);
+    return reported;
 }
 
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
