@@ -297,6 +297,33 @@ int32_t peiicl(runtime_session *s, execution_record *er, library_unit *u)
     return qro_guarded(s, int32_t{1}, [&] { return pepics(s, er, u, 1); });
 }
 
+// The pieces a host maps for a call belong to a key of their own beside the record's
+// scratch words, so that taking them back leaves the record's own regions alone.
+static const void *call_memory_owner(execution_record *er) { return reinterpret_cast<const char *>(er) + 1; }
+
+uint32_t peiamp(execution_record *er, void *base, uint32_t length)
+{
+    runtime_session *s = er->session;
+    return qro_guarded(s, uint32_t{0}, [&] { return qrm_map(s, base, length, call_memory_owner(er), true); });
+}
+
+int32_t peisav(execution_record *er, uint32_t address)
+{
+    if (!er->frames)
+        return 1;
+    er->sp = address;
+    return 0;
+}
+
+void peiaum(execution_record *er)
+{
+    runtime_session *s = er->session;
+    qro_guarded(s, 0, [&] {
+        qrm_unmap_owner(s, call_memory_owner(er));
+        return 0;
+    });
+}
+
 int32_t peprrc(runtime_session *s, execution_record *er)
 {
     if (!er || !er->frames)

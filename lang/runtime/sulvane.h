@@ -96,6 +96,15 @@ const uint8_t *peiavs(execution_record *, uint32_t index, int32_t number);
 int32_t peiats(execution_record *, uint32_t index, int32_t null_flag, uint32_t length, const uint8_t *characters);
 int32_t peiatn(execution_record *, uint32_t index, const uint8_t *number);
 
+// The arguments of a host's call of a unit's entry: real memory that the host keeps while
+// the call runs (the argument vector and the value blocks it points at), mapped writable for
+// the record's run. peiamp maps one piece and gives its machine address (0 when the machine
+// space is full); peisav makes the vector at `address` the call's arguments (the entry's
+// ENTER takes them; set it after peiics); peiaum takes back every piece peiamp mapped.
+uint32_t peiamp(execution_record *, void *base, uint32_t length);
+int32_t peisav(execution_record *, uint32_t address);
+void peiaum(execution_record *);
+
 // ---- Bind and define item queries (host execute and fetch callbacks)
 int32_t pssbig(runtime_session *, void *, statement_cursor *, int32_t item, int32_t *datatype, int32_t *kind,
                int32_t *value_word, void **buffer, int32_t *length, int16_t **indicator);

@@ -811,3 +811,98 @@ uint32_t depcddestroy(ca_context *c, dep_directory *d)
     dep_free(c, d);
     return 0;
 }
+
+// ---- Handing an argument set to a run
+
+uint32_t dep_as_hand_over(ca_context *c, dep_execution *e)
+{
+    dep_argset *s = e->arguments;
+    if (!s || s->words_used == 0)
+        return 0;
+    execution_record *er = e->runtime_state;
+    if (e->call_vector && e->call_words == s->words_used) {
+        // The set's blocks are where they were: only its integer, boolean and date words are new.
+        for (int32_t k = 0; k < s->slot_count; ++k) {
+            const dep_arg_slot &slot = s->slots[k];
+            if (slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+                continue;
+            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
+            for (uint32_t j = 0; j < n; ++j)
+                e->call_vector[slot.index + j] = static_cast<uint32_t>(s->words[slot.index + j]);
+        }
+        if (peisav(er, e->call_address)) {
+            caxer0push(c, DEPXC_ERR_INIT);
+            return DEPXC_ERR_INIT;
+        }
+        return 0;
+    }
+    dep_as_release(c, e);
+    auto *vector = static_cast<uint32_t *>(dep_alloc(c, sizeof(uint32_t) * static_cast<size_t>(s->words_used)));
+    if (!vector)
+        return caxercode(c);
+    std::memset(vector, 0, sizeof(uint32_t) * static_cast<size_t>(s->words_used));
+    e->call_vector = vector;
+    e->call_words = s->words_used;
+    const dep_argword *w = s->words;
+    for (int32_t k = 0; k < s->slot_count; ++k) {
+        const dep_arg_slot &slot = s->slots[k];
+        const uint32_t i = slot.index;
+        if (slot.type != DEP_ARG_NUMBER && slot.type != DEP_ARG_CHAR) {
+            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
+            for (uint32_t j = 0; j < n; ++j)
+                vector[i + j] = static_cast<uint32_t>(w[i + j]);
+            continue;
+        }
+        // A value block: its header and the room its maximum (an IN value: its own length) gives.
+        uint8_t *block = block_at(const_cast<dep_argword *>(w), i, slot.mode);
+        const bool number = slot.type == DEP_ARG_NUMBER;
+        const uint32_t room = slot.mode == DEP_MODE_IN ? (number ? block[2] : static_cast<uint16_t>(get16(block + 2)))
+                                                       : static_cast<uint32_t>(w[i]);
+        const uint32_t address = peiamp(er, block, (number ? 3u : 4u) + room);
+        if (!address) {
+            caxer0push(c, DEPXC_ERR_INIT);
+            return DEPXC_ERR_INIT;
+        }
+        if (slot.mode == DEP_MODE_IN) {
+            vector[i] = address;
+        } else {
+            // A number target is unconstrained; a character target holds its maximum length.
+            vector[i] = number ? 0u : room;
+            vector[i + 1] = address;
+        }
+    }
+    const uint32_t address = peiamp(er, vector, sizeof(uint32_t) * static_cast<uint32_t>(s->words_used));
+    if (!address || peisav(er, address)) {
+        caxer0push(c, DEPXC_ERR_INIT);
+        return DEPXC_ERR_INIT;
+    }
+    e->call_address = address;
+    return 0;
+}
+
+void dep_as_take_back(ca_context *, dep_execution *e)
+{
+    if (!e->call_vector)
+        return;
+    dep_argset *s = e->arguments;
+    if (s && s->words_used == e->call_words)
+        for (int32_t k = 0; k < s->slot_count; ++k) {
+            const dep_arg_slot &slot = s->slots[k];
+            if (slot.mode == DEP_MODE_IN || slot.type == DEP_ARG_NUMBER || slot.type == DEP_ARG_CHAR)
+                continue;
+            const uint32_t n = slot.type == DEP_ARG_DATE ? 3 : 2;
+            for (uint32_t j = 0; j < n; ++j)
+                s->words[slot.index + j] = e->call_vector[slot.index + j];
+        }
+}
+
+void dep_as_release(ca_context *c, dep_execution *e)
+{
+    if (!e->call_vector)
+        return;
+    peiaum(e->runtime_state);
+    dep_free(c, e->call_vector);
+    e->call_vector = nullptr;
+    e->call_words = 0;
+    e->call_address = 0;
+}

@@ -136,10 +136,12 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
     deppuinvalidate(c, u, 0, 0);
     dep_release_code(u);
 
+    cx->unknown_binds = 0;
     library_unit *code = dep_compile_text(cx, u, full_source(u->fields));
 
     uint32_t result = 1;
-    if (code) {
+    // A bind variable the host does not know has its message; the unit has no code.
+    if (code && cx->unknown_binds == 0) {
         u->fields.compiled = code;
         u->fields.mask1 |= 0x10;
         u->modified = 1;

@@ -50,6 +50,9 @@ dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r
     if (!e)
         return nullptr;
     e->session = session;
+    e->call_vector = nullptr;
+    e->call_words = 0;
+    e->call_address = 0;
     if (r && (r->mask & 0x8))
         e->arguments = r->arguments;
     if (r && (r->mask & 0x400) && r->destroy_when_done)
@@ -130,6 +133,13 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
         return fail(c, e, DEPXC_ERR_NO_UNIT), 2;
     if (e->state != DEPXC_INITIALISED && e->state != DEPXC_SUSPENDED)
         return fail(c, e, DEPXC_ERR_STATE), 2;
+    // A run from its start hands the context's argument set to the runtime as the call's
+    // arguments; the entry's parameters and its result are read and written there.
+    if (e->state == DEPXC_INITIALISED && dep_as_hand_over(c, e)) {
+        dep_as_release(c, e);
+        e->state = DEPXC_FAILED;
+        return 2;
+    }
     const bool nested = (e->flags & 0x08) != 0;
     e->flags |= 0x08;
     {
@@ -161,6 +171,8 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
     }
     if (!nested)
         e->flags &= ~0x08;
+    if (e->state != DEPXC_SUSPENDED)
+        dep_as_take_back(c, e);
     const uint32_t state = e->state;
     if (state != DEPXC_SUSPENDED && (e->flags & 0x02) && !nested)
         depxcdestroy(c, e);
@@ -172,6 +184,8 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
     if (!e)
         return 0;
     dep_session_context *cx = dep_cx(e->session);
+    if (e->runtime_state)
+        dep_as_release(c, e);
     if (cx->executions)
         calpfdelete(c, cx->executions, reinterpret_cast<uintptr_t>(e));
     if (e->observers)

@@ -70,6 +70,7 @@ struct dep_session_context {
     // compiler's host record for the length of the compile.
     dep_progunit *compiling;
     std::string *compile_source;
+    int32_t unknown_binds;  // bind variables of the compile under way that the host did not know
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
@@ -129,7 +130,19 @@ struct dep_execution {
     uint8_t flags;
     ca_property_list *properties;
     int32_t exception;
+    // The argument set as the runtime sees it while a run is under way: 32-bit words whose
+    // value blocks are the set's own, mapped for the run (dep_as_hand_over).
+    uint32_t *call_vector;
+    int32_t call_words;
+    uint32_t call_address;  // the vector's machine address while it stays mapped
 };
+
+// Hands an argument set to a run as its call's arguments (0, or the error pushed); takes
+// the words the run wrote back into the set. The mapping stays for the context's next run of
+// the same set and goes with dep_as_release.
+uint32_t dep_as_hand_over(ca_context *, dep_execution *);
+void dep_as_take_back(ca_context *, dep_execution *);
+void dep_as_release(ca_context *, dep_execution *);
 
 struct dep_bindref {
     uint32_t number;

@@ -299,6 +299,84 @@ int32_t op_message(runtime_session *, void *host, int32_t number, int32_t, int32
     return 0;
 }
 
+// ---- Host bind variables: the session's engine callbacks with the host's data
+
+dep_session *session_of(dep_session_context *cx) { return cx->handle; }
+
+// The compiler names each bind variable of the unit; the host's reference entry gives it the
+// host's number. A name the host does not know becomes a message of the unit under compile.
+int32_t op_bind_reference(runtime_session *, void *host, int32_t *number, const char *name, const char *indicator)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    auto entry = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, const char *, uintptr_t,
+                                              int32_t *)>(cx->callbacks.entries[0]);
+    int32_t found = 0;
+    if (entry && entry(cx->context, session_of(cx), cx->host_data, name, reinterpret_cast<uintptr_t>(indicator),
+                       &found) == 0) {
+        *number = found;
+        return 0;
+    }
+    if (caxernerrors(cx->context) > 0)
+        caxerpop(cx->context);
+    ++cx->unknown_binds;
+    std::string text = std::string("unknown bind variable: ") + (name ? name : "");
+    dep_compile_message(cx, 49, text.c_str());
+    return 0;
+}
+
+// Type, size and the not-writable mark (2) of a bind variable, from the host's information
+// entry; one the host cannot describe is type 69 with nothing else.
+int32_t op_describe_bind(runtime_session *, void *host, int32_t number, int32_t *type, int32_t *size, int32_t *flags,
+                         int32_t *fourth)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    auto entry = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, int32_t *, uint32_t *,
+                                              uint32_t *, int32_t *)>(cx->callbacks.entries[2]);
+    int32_t t = 0, spare = 0;
+    uint32_t capacity = 0, attribute = 0;
+    if (entry && entry(cx->context, session_of(cx), cx->host_data, number, &t, &capacity, &attribute, &spare) == 0) {
+        *type = t;
+        *size = static_cast<int32_t>(capacity);
+        *flags = attribute == 0 ? 2 : 0;
+        *fourth = spare;
+        return 0;
+    }
+    if (caxernerrors(cx->context) > 0)
+        caxerpop(cx->context);
+    *type = 69;
+    *size = *flags = *fourth = 0;
+    return 0;
+}
+
+int32_t op_read_bind(runtime_session *, void *host, int32_t number, void **value, int32_t *length, int16_t **indicator)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    auto entry = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, uint8_t **, uint32_t *,
+                                              int16_t **)>(cx->callbacks.entries[4]);
+    uint8_t *bytes = nullptr;
+    uint32_t n = 0;
+    if (!entry || entry(cx->context, session_of(cx), cx->host_data, number, &bytes, &n, indicator) != 0) {
+        *value = nullptr;
+        *length = 0;
+        return 1745;
+    }
+    *value = bytes;
+    *length = static_cast<int32_t>(n);
+    return 0;
+}
+
+int32_t op_write_bind(runtime_session *, void *host, int32_t number, const void *value, int32_t length,
+                      int16_t *indicator)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    auto entry = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, const uint8_t *,
+                                              uint32_t, const int16_t *)>(cx->callbacks.entries[5]);
+    if (!entry)
+        return 0;
+    return entry(cx->context, session_of(cx), cx->host_data, number, static_cast<const uint8_t *>(value),
+                 static_cast<uint32_t>(length), indicator);
+}
+
 system_operations_table *depsdcreate(ca_context *context)
 {
     auto *t = static_cast<system_operations_table *>(dep_alloc(context, sizeof(system_operations_table)));
@@ -320,6 +398,10 @@ system_operations_table *depsdcreate(ca_context *context)
     t->status = op_status;
     t->error_text = op_error_text;
     t->builtin = op_builtin;
+    t->place20 = reinterpret_cast<void *>(&op_bind_reference);
+    t->extended_describe_variable = op_describe_bind;
+    t->read_variable = op_read_bind;
+    t->checked_write_variable = op_write_bind;
     return t;
 }
 

@@ -34,6 +34,8 @@
 
 struct upi_logon_area;
 struct guq_query_access;
+struct rge_report;
+struct rge_cache_field;
 
 // ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
 
@@ -152,6 +154,12 @@ struct qro_bridge {
     const guq_query_access *query_access;  // the run-time model's queries (seam), or null
     int32_t run_report_code;     // pending code and text of the last RUN_REPORT
     std::string run_report_text;
+    int32_t page_number;         // the page the formatter is on (GET_PAGE_NUM); set by the formatter
+    // The report objects named as bind variables by the units of the session: a bind number
+    // is the index of its name + 1; the value of the last read of each, and its indicator.
+    std::vector<std::string> bind_names;
+    std::vector<qro_value> bind_values;
+    std::vector<int16_t> bind_indicators;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
 };
@@ -174,6 +182,23 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
 // Runs a compiled unit with one boolean result; *result 1 TRUE, 0 FALSE. A unit that failed
 // answers its message number (already reported) and FALSE.
 uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result);
+// Runs a compiled formula unit (a function of its column's kind: 1 character, 2 NUMBER, 12
+// DATE; `width` bounds a character result) and gives its result; a unit that failed answers
+// its message number (already reported) and a null value.
+uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
+                            uint32_t width, qro_value *out);
+// A formula run kept for many records: one execution context and its result, opened once,
+// evaluated per record (a result of the run's kind, as qroenv_run_formula gives it), closed
+// at the end.
+struct qro_formula_run {
+    dep_execution *execution = nullptr;
+    dep_argset *arguments = nullptr;  // owned by the execution context
+    int32_t kind = 1;
+};
+uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
+uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 qro_value *out);
+void qroenv_formula_close(run_context *rc, qro_formula_run *run);
 uint32_t rtval_to_text(run_context *rc, const uint8_t *value, uint32_t length, int32_t kind, int32_t null_flag,
                        uint32_t limit, uint32_t width, std::string *text);
 qro_host_record *qroenv_host_record(dep_session *session);
@@ -280,3 +305,34 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
 // boolean.
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet);
+
+// ---- Formula columns of the engine -----------------------------------------------------------
+
+// A formula column's unit: the body wrapped as a function of the column's kind (1, 2, 12),
+// created in the session and compiled (0, or the compile's failure).
+uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
+                                dep_progunit **out);
+// The engine's formula path: the report's fields as the units' bind variables, and a compiled
+// unit per formula column (rge_report::formula_data points at this while the report runs).
+struct qro_report_formulas {
+    struct unit {
+        dep_progunit *unit;
+        std::string name;
+        qro_formula_run run;
+    };
+    run_context *rc = nullptr;
+    rge_report *report = nullptr;
+    qro_binding binding{};
+    std::map<rge_cache_field *, unit> units;
+    ~qro_report_formulas();
+};
+// The report's fields as bind variables of the session's units, callbacks in design mode.
+uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas);
+// Compiles a formula column's unit from its body; one that does not compile is reported (733).
+uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                            const char *unit_name, const char *body);
+// Binds the report's fields, compiles its formula columns' units in design mode and leaves
+// the session in run mode.
+uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
+// The engine's formula entry (rge_formula_fn): runs the field's unit, stores its result.
+int32_t qroenv_engine_formula(run_context *rc, rge_report *report, rge_cache_field *field, void *data);

@@ -4,9 +4,8 @@
 //
 // Every interface function finds the run through the session's host record, reads its
 // arguments in order, and raises a package exception through the call (depcrraise), keeping
-// the procedure's code in the run for the message. The argument bridge passes CHAR and
-// NUMBER values IN only and no records: SET_ATTR and the trace procedures read their first
-// plain argument, GETERR_RUN gives no result and GET_PAGE_NUM writes nothing back yet.
+// the procedure's code in the run for the message. The argument bridge passes no records:
+// SET_ATTR and the trace procedures read their first plain argument.
 #include "bridge.h"
 
 #include "numdate.h"
@@ -223,7 +222,31 @@ void set_maxrow(void *call, uint32_t arguments)
         c.raise(8, GUQ_MAXROW_INERR);
 }
 
-void geterr_run(void *, uint32_t) {}
+// GETERR_RUN: the text of the last RUN_REPORT that failed (its message when run control left
+// no text of its own), null when none failed.
+void geterr_run(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.load({{DEP_ARG_CHAR, DEP_MODE_OUT}}))
+        return;
+    qro_bridge *b = c.rc->bridge;
+    std::string text;
+    if (b->run_report_code > 0) {
+        text = b->run_report_text;
+        if (text.empty()) {
+            char buffer[512];
+            int32_t size = sizeof buffer;
+            err_format_message(c.rc, b->run_report_code, nullptr, 1, buffer, &size);
+            text = buffer;
+        }
+    }
+    depch_request r{};
+    r.mask = 0x2 | 0x4 | 0x20;
+    r.text = text.empty() ? nullptr : text.data();
+    r.length = static_cast<uint32_t>(text.size());
+    r.frame = call;
+    depchset(c.ca, c.words, 0, DEP_MODE_OUT, &r);
+}
 
 // The field procedures and GET_PAGE_NUM act on the formatter's current object, which only a
 // format trigger has; until the formatter runs triggers they check where they are called.
@@ -236,7 +259,20 @@ void context_only(void *call, uint32_t arguments, int32_t code)
 void set_field_num(void *call, uint32_t arguments) { context_only(call, arguments, 10); }
 void set_field_char(void *call, uint32_t arguments) { context_only(call, arguments, 11); }
 void set_field_date(void *call, uint32_t arguments) { context_only(call, arguments, 12); }
-void get_page_num(void *call, uint32_t arguments) { context_only(call, arguments, 13); }
+// GET_PAGE_NUM(PAGE_NUM IN OUT NUMBER): the page the formatter is on.
+void get_page_num(void *call, uint32_t arguments)
+{
+    Call c(call, arguments);
+    if (!c.rc || !c.allowed(13) || !c.load({{DEP_ARG_NUMBER, DEP_MODE_IN_OUT}}))
+        return;
+    uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+    numdate::evn_from_int64(c.rc->bridge->page_number, number);
+    depnu_request r{};
+    r.mask = 0x2 | 0x40;
+    r.value = number;
+    r.frame = call;
+    depnuset(c.ca, c.words, 0, DEP_MODE_IN_OUT, &r);
+}
 
 // TRACE_START(TRCFILE, TRCMODE, TRCOPTS): the trace is closed and opened again with the new
 // file and mode; the options record is not read yet, so the options stay as they were.

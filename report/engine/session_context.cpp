@@ -21,6 +21,8 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
+
 namespace {
 
 constexpr uint32_t kNoMemory = 0x102ED601u;
@@ -86,6 +88,107 @@ int32_t (*const kInterfaceTables[])(dep_session *) = {
     dedenregistericds, dedtnregistericds, dedioregistericds, dedderegistericds, dedopregistericds,
     dedffregistericds, sdeddregistericds, sdeoleregistericds,
 };
+
+// ---- The report's objects as bind variables of its units
+//
+// A unit names report columns and parameters as bind variables (:salary). The callbacks
+// number each name once per session, describe it by the kind of value its object holds and
+// read and write it through the binding of the host record. Design and run sets use the same
+// entries: until the definition model's own callbacks exist, the module's objects are reached
+// through the binding too, so a unit is compiled once the binding is in place.
+
+constexpr uint32_t kNoSuchName = 0x191E2082u, kNoSuchNumber = 0x191E2081u;
+
+qro_host_record *host_of(uintptr_t data) { return reinterpret_cast<qro_host_record *>(data); }
+
+const char *bind_name(qro_host_record *h, int32_t number)
+{
+    qro_bridge *b = h && h->rc ? h->rc->bridge : nullptr;
+    if (!b || !h->binding || number < 1 || static_cast<size_t>(number) > b->bind_names.size())
+        return nullptr;
+    return b->bind_names[static_cast<size_t>(number) - 1].c_str();
+}
+
+int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
+{
+    qro_host_record *h = host_of(data);
+    *number = 0;
+    if (!h || !h->binding || !name || h->binding->kind(h->binding->data, name) == 0)
+        return static_cast<int32_t>(kNoSuchName);
+    qro_bridge *b = h->rc->bridge;
+    for (size_t i = 0; i < b->bind_names.size(); ++i)
+        if (strcasecmp(b->bind_names[i].c_str(), name) == 0) {
+            *number = static_cast<int32_t>(i + 1);
+            return 0;
+        }
+    b->bind_names.emplace_back(name);
+    *number = static_cast<int32_t>(b->bind_names.size());
+    return 0;
+}
+
+int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t number, int32_t *type,
+                         uint32_t *capacity, uint32_t *attribute, int32_t *zero)
+{
+    qro_host_record *h = host_of(data);
+    const char *name = bind_name(h, number);
+    const int32_t kind = name ? h->binding->kind(h->binding->data, name) : 0;
+    if (!kind) {
+        caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    // Numbers and dates as the database gives them; every other value as a character value.
+    *type = kind == 2 || kind == 12 ? kind : 1;
+    *capacity = kind == 2 ? 22 : kind == 12 ? 7 : 32767;
+    *attribute = 2;
+    *zero = 0;
+    return 0;
+}
+
+int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
+                        uint32_t *length, int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
+    const char *name = bind_name(h, number);
+    qro_bridge *b = name ? h->rc->bridge : nullptr;
+    if (!b) {
+        caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    b->bind_values.resize(b->bind_names.size());
+    b->bind_indicators.resize(b->bind_names.size());
+    const size_t i = static_cast<size_t>(number) - 1;
+    qro_value &v = b->bind_values[i];
+    v = qro_value{};
+    if (int32_t e = h->binding->get(h->binding->data, name, &v)) {
+        caxer0push(c, static_cast<uint32_t>(e));
+        return e;
+    }
+    b->bind_indicators[i] = v.null ? -1 : 0;
+    *value = reinterpret_cast<uint8_t *>(v.bytes.data());
+    *length = v.null ? 0 : static_cast<uint32_t>(v.bytes.size());
+    *indicator = &b->bind_indicators[i];
+    return 0;
+}
+
+int32_t report_bind_set(ca_context *c, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
+                        uint32_t length, const int16_t *indicator)
+{
+    qro_host_record *h = host_of(data);
+    const char *name = bind_name(h, number);
+    if (!name) {
+        caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    qro_value v;
+    v.kind = h->binding->kind(h->binding->data, name);
+    v.null = indicator && *indicator == -1;
+    if (!v.null && value)
+        v.bytes.assign(reinterpret_cast<const char *>(value), length);
+    int32_t e = h->binding->set(h->binding->data, name, v);
+    if (e)
+        caxer0push(c, static_cast<uint32_t>(e));
+    return e;
+}
 
 uint32_t top_or(run_context *rc, uint32_t fallback)
 {
@@ -349,11 +452,16 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
     *previous = *word;
     if (*word == mode)
         return 0;
-    // Run-time column callbacks reach the report's columns through the host record's
-    // binding; the design callbacks resolve names against the module's objects. Both stand
-    // on the environment's own entries until its engine calls them for bind variables.
+    // Both sets reach the report's objects through the host record's binding; the rest of
+    // each set stays the environment's own (program-unit finding, execute and fetch).
     depcb_table table;
     depcbinit(&table, 0);
+    table.entries[0] = reinterpret_cast<void *>(&report_bind_reference);
+    table.entries[2] = reinterpret_cast<void *>(&report_bind_info);
+    table.entries[4] = reinterpret_cast<void *>(&report_bind_get);
+    table.entries[5] = reinterpret_cast<void *>(&report_bind_set);
+    if (mode == QRO_MODE_RUN)
+        table.entries[8] = nullptr;
     depcx_request r{};
     r.mask0 = 1u << 16;
     r.callbacks = &table;
@@ -363,37 +471,13 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
     return 0;
 }
 
-uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result)
+namespace {
+
+// Runs a unit in an execution context that holds its argument set: 0, or the message that
+// reported the unit's failure.
+uint32_t execute(run_context *rc, dep_execution *execution, dep_progunit *unit, const char *unit_name)
 {
-    *result = 0;
-    qro_bridge *b = qro_bridge_of(rc);
-    if (!b || !b->session) {
-        caxer0push(rc->ca, kNoMemory);
-        return kNoMemory;
-    }
-    depas_request ar{};
-    ar.mask = 0x20 | 0x2;
-    ar.word_capacity = 2;
-    ar.slot_capacity = 1;
-    dep_argset *arguments = depascreate(rc->ca, &ar);
-    depbi_request null_value{};
-    null_value.mask = 0x1;
-    null_value.null_flag = 1;
-    if (!arguments || !depbocreate(rc->ca, arguments, DEP_MODE_OUT, &null_value)) {
-        if (arguments)
-            depasdestroy(rc->ca, arguments);
-        if (caxernerrors(rc->ca) == 0)
-            caxer0push(rc->ca, 1437);
-        return caxercode(rc->ca);
-    }
-    depxc_request xr{};
-    xr.mask = 0x8;
-    xr.arguments = arguments;
-    dep_execution *execution = depxccreate(rc->ca, b->session, &xr);
-    if (!execution) {
-        depasdestroy(rc->ca, arguments);
-        return top_or(rc, kNoMemory);
-    }
+    qro_bridge *b = rc->bridge;
     uint32_t outcome = depxcinit(rc->ca, execution, unit) ? 2 : 0;
     b->temporary_values.clear();
     b->failing_procedure = 0;
@@ -410,10 +494,76 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
     b->temporary_values.clear();
     uint32_t reported = guq_report_unit_failure(rc, execution, unit_name, outcome);
     b->scratch.clear();
-    if (reported == 0) {
+    return reported;
+}
+
+// An execution context that owns the argument set from here on; null with the error pushed.
+dep_execution *context_with(run_context *rc, dep_argset *arguments)
+{
+    depxc_request xr{};
+    xr.mask = 0x8;
+    xr.arguments = arguments;
+    dep_execution *execution = depxccreate(rc->ca, rc->bridge->session, &xr);
+    if (!execution)
+        depasdestroy(rc->ca, arguments);
+    return execution;
+}
+
+// Runs a unit with the argument set (owned from here on) in a new execution context; `read`
+// takes the results out of the set when the unit completed.
+template <typename Read>
+uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *unit_name, dep_argset *arguments, Read read)
+{
+    dep_execution *execution = context_with(rc, arguments);
+    if (!execution)
+        return top_or(rc, kNoMemory);
+    uint32_t reported = execute(rc, execution, unit, unit_name);
+    if (reported == 0)
+        read(depasblock(arguments));
+    depxcdestroy(rc->ca, execution);
+    return reported;
+}
+
+// An argument set with room for one result; null with the error on the stack (1437 when
+// the environment left none).
+dep_argset *result_set(run_context *rc)
+{
+    depas_request ar{};
+    ar.mask = 0x20 | 0x2;
+    ar.word_capacity = 3;
+    ar.slot_capacity = 1;
+    return depascreate(rc->ca, &ar);
+}
+
+uint32_t no_result(run_context *rc, dep_argset *arguments)
+{
+    if (arguments)
+        depasdestroy(rc->ca, arguments);
+    if (caxernerrors(rc->ca) == 0)
+        caxer0push(rc->ca, 1437);
+    return caxercode(rc->ca);
+}
+
+} // namespace
+
+uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *unit_name, uint8_t *result)
+{
+    *result = 0;
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !b->session) {
+        caxer0push(rc->ca, kNoMemory);
+        return kNoMemory;
+    }
+    dep_argset *arguments = result_set(rc);
+    depbi_request null_value{};
+    null_value.mask = 0x1;
+    null_value.null_flag = 1;
+    if (!arguments || !depbocreate(rc->ca, arguments, DEP_MODE_OUT, &null_value))
+        return no_result(rc, arguments);
+    return run_unit(rc, unit, unit_name, arguments, [&](dep_argword *words) {
         depbi_request value{};
         value.mask = 0x1 | 0x2;
-        depboget(rc->ca, depasblock(arguments), 0, DEP_MODE_OUT, &value);
+        depboget(rc->ca, words, 0, DEP_MODE_OUT, &value);
         if (value.null_flag) {
             // A unit that gives no answer lets the object through.
             *result = 1;
@@ -424,8 +574,124 @@ uint32_t qroenv_run_trigger(run_context *rc, dep_progunit *unit, const char *uni
         } else {
             *result = value.value ? 1 : 0;
         }
+    });
+}
+
+uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run)
+{
+    *run = qro_formula_run{};
+    run->kind = kind;
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !b->session) {
+        caxer0push(rc->ca, kNoMemory);
+        return kNoMemory;
     }
-    depxcdestroy(rc->ca, execution);
+    dep_argset *arguments = result_set(rc);
+    dep_arg_slot *slot = nullptr;
+    if (arguments && kind == 2) {
+        depnu_request r{};
+        r.mask = 0x8;
+        r.maximum = 22;
+        slot = depnucreate(rc->ca, arguments, DEP_MODE_OUT, &r);
+    } else if (arguments && kind == 12) {
+        depda_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        slot = depdacreate(rc->ca, arguments, DEP_MODE_OUT, &r);
+    } else if (arguments) {
+        depch_request r{};
+        r.mask = 0x8;
+        r.maximum = width ? (width > 32767 ? 32767 : width) : 2000;
+        slot = depchcreate(rc->ca, arguments, DEP_MODE_OUT, &r);
+    }
+    if (!slot)
+        return no_result(rc, arguments);
+    run->arguments = arguments;
+    run->execution = context_with(rc, arguments);
+    if (!run->execution) {
+        run->arguments = nullptr;
+        return top_or(rc, kNoMemory);
+    }
+    return 0;
+}
+
+uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,
+                                 qro_value *out)
+{
+    *out = qro_value{};
+    out->kind = run->kind;
+    out->null = true;
+    dep_argword *words = depasblock(run->arguments);
+    // The result starts null on every run: a unit that ends without RETURN gives nothing.
+    if (run->kind == 2) {
+        depnu_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depnuset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    } else if (run->kind == 12) {
+        depda_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depdaset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    } else {
+        depch_request r{};
+        r.mask = 0x1;
+        r.null_flag = 1;
+        depchset(rc->ca, words, 0, DEP_MODE_OUT, &r);
+    }
+    if (uint32_t reported = execute(rc, run->execution, unit, unit_name))
+        return reported;
+    if (run->kind == 2) {
+        uint8_t number[32] = {};
+        depnu_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.value = number;
+        r.length = sizeof number - 1;
+        if (depnuget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(reinterpret_cast<const char *>(number + 1), number[0]);
+            out->null = false;
+        }
+    } else if (run->kind == 12) {
+        uint8_t date[7] = {};
+        depda_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.date = date;
+        if (depdaget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(reinterpret_cast<const char *>(date), sizeof date);
+            out->null = false;
+        }
+    } else {
+        std::string text(32768, '\0');
+        depch_request r{};
+        r.mask = 0x1 | 0x2 | 0x4;
+        r.text = text.data();
+        r.length = 32767;
+        if (depchget(rc->ca, words, 0, DEP_MODE_OUT, &r) == 0 && !r.null_flag) {
+            out->bytes.assign(text.data(), r.length);
+            out->null = false;
+        }
+    }
+    return 0;
+}
+
+void qroenv_formula_close(run_context *rc, qro_formula_run *run)
+{
+    if (run->execution)
+        depxcdestroy(rc->ca, run->execution);
+    *run = qro_formula_run{};
+}
+
+uint32_t qroenv_run_formula(run_context *rc, dep_progunit *unit, const char *unit_name, int32_t kind,
+                            uint32_t width, qro_value *out)
+{
+    *out = qro_value{};
+    out->kind = kind;
+    out->null = true;
+    qro_formula_run run;
+    if (uint32_t e = qroenv_formula_open(rc, kind, width, &run))
+        return e;
+    uint32_t reported = qroenv_formula_evaluate(rc, &run, unit, unit_name, out);
+    qroenv_formula_close(rc, &run);
     return reported;
 }
 

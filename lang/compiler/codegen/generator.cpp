@@ -98,6 +98,7 @@ struct Gen {
     void number_value(cog_block &bc, uint32_t n);
     void text_value(cog_block &bc, uint32_t n);
     void date_value(cog_block &bc, uint32_t n);
+    void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
@@ -888,6 +889,12 @@ void Gen::number_value(cog_block &bc, uint32_t n)
     case D_PARENTHESIZED:
         number_value(bc, node(n, A_EXP));
         return;
+    case Q_BIND:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        bind_read(bc, n, 206);
+        cogins(st, bc, 180);
+        return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
@@ -949,6 +956,12 @@ void Gen::text_value(cog_block &bc, uint32_t n)
     case D_PARENTHESIZED:
         text_value(bc, node(n, A_EXP));
         return;
+    case Q_BIND:
+        cogins(st, bc, 188);
+        ++bc.pending_temps;
+        bind_read(bc, n, 207);
+        cogins(st, bc, 180);
+        return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
@@ -984,6 +997,15 @@ void Gen::date_value(cog_block &bc, uint32_t n)
     case D_PARENTHESIZED:
         date_value(bc, node(n, A_EXP));
         return;
+    case Q_BIND:
+        // Room for the date, null until the host's value is read into it.
+        cogint(st, bc, 12);
+        cogins(st, bc, 185);
+        cog_adjust(st, bc, 2, 30686);
+        cogins(st, bc, 180);
+        cogins(st, bc, 187);
+        bind_read(bc, n, 205);
+        return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL: {
         int32_t name_kind = kind(node(n, A_NAME));
@@ -1016,6 +1038,23 @@ void Gen::date_value(cog_block &bc, uint32_t n)
     default:
         cogbad(st, "date expression", n);
     }
+}
+
+// A host bind variable read through the runtime's interface routine for its class (205 a
+// date, 206 a number, 207 a character value) into the room below: its bind number and a
+// null indicator make the routine's two argument cells, dropped after the call.
+void Gen::bind_read(cog_block &bc, uint32_t bind, uint8_t routine)
+{
+    while (kind(bind) == D_SELECTED)
+        bind = node(bind, A_NAME);
+    // The number is the definition's, which the host may have given after the scanner.
+    uint32_t variable = node(bind, S_DEFN);
+    cogint(st, bc, static_cast<int64_t>(tre_number_at(s, variable ? variable : bind, S_VALUE)));
+    cogins(st, bc, 71);
+    cogins(st, bc, 136);
+    cog_put8(st, routine);
+    cogins(st, bc, 180);
+    cogins(st, bc, 180);
 }
 
 // The address of a number or character value, by the class of the formal it is passed for.

@@ -529,6 +529,14 @@ bool Pass::is_bind(uint32_t n) const
     return kind(n) == Q_BIND;
 }
 
+// A bind variable's number is its definition's: the host may have numbered the unit's
+// D_BIND_VAR after the scanner gave each use the scanner's own number.
+uint32_t Pass::bind_number(uint32_t bind) const
+{
+    uint32_t variable = node(bind, S_DEFN);
+    return variable ? number(variable, S_VALUE) : number(bind, S_VALUE);
+}
+
 // The host describes its bind variables through the system operations table, by bind number
 // (the newer entry above interface level 10020, else the older one); one it does not describe
 // is taken as a character value, the host's own external form.
@@ -536,7 +544,7 @@ Type *Pass::bind_type(uint32_t bind)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
-    uint32_t number = this->number(bind, S_VALUE);
+    uint32_t number = bind_number(bind);
     auto known = binds.find(number);
     if (known != binds.end())
         return known->second.type;
@@ -568,7 +576,7 @@ void Pass::bind_usage(uint32_t bind, uint32_t mode)
         return;
     tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
     bind_type(bind);
-    binds[number(bind, S_VALUE)].usage |= mode;
+    binds[bind_number(bind)].usage |= mode;
 }
 
 // After a clean analysis the host learns how the unit uses each of its bind variables, in the
@@ -592,7 +600,7 @@ void Pass::bind_written(uint32_t bind)
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
     bind_usage(bind, 1);
-    if (binds[number(bind, S_VALUE)].usage & kBindNotWritable)
+    if (binds[bind_number(bind)].usage & kBindNotWritable)
         report_at(902, 2, bind, sym(bind));
 }
 

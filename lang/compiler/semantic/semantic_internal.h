@@ -232,6 +232,7 @@ struct Pass {
     Type *membership(uint32_t m);
     bool is_bind(uint32_t n) const;
     Type *bind_type(uint32_t bind);
+    uint32_t bind_number(uint32_t bind) const;
     void bind_written(uint32_t bind);
     // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
     void bind_usage(uint32_t bind, uint32_t mode);

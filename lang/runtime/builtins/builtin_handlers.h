@@ -68,6 +68,8 @@ void blt_mod(execution_record *, qaddr);
 void blt_power(execution_record *, qaddr);
 void blt_sysdate(execution_record *, qaddr);
 void blt_number_text(execution_record *, qaddr);
+void blt_nvl_number(execution_record *, qaddr);
+void blt_nvl_text(execution_record *, qaddr);
 void blt_to_date(execution_record *, qaddr);
 void blt_to_number(execution_record *, qaddr);
 void blt_date_to_char(execution_record *, qaddr);

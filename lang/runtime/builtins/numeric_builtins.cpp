@@ -522,4 +522,21 @@ void blt_integer_to_number(execution_record *er, qaddr p)
     std::memcpy(qrm_at(er, static_cast<qaddr>(a.word(2)), 1u + value[0]), value, 1u + value[0]);
 }
 
+// NVL of two numbers and of two character values: the first unless it is null.
+void blt_nvl_number(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    const uint8_t *first = a.number(0);
+    store_number(a, 2, first ? first : a.number(1));
+}
+
+void blt_nvl_text(execution_record *er, qaddr p)
+{
+    cells a(er, p);
+    std::optional<std::string_view> first = a.chars(0);
+    std::optional<std::string_view> chosen = first && !is_null(first) ? first : a.chars(1);
+    store_text(a, 2, chosen && !is_null(chosen) ? text(std::string(*chosen)) : text());
+}
+
 } // namespace qro_builtins
+

@@ -1,8 +1,8 @@
 // The demo report of samples/ run by the engine with this test in the formatter's place, on
 // the demo database loaded into SQLite (by scripts/demo-db) and into PostgreSQL (by psql):
 // the definition is read from its text definition file; the walk's records and breaks equal
-// the database's ORDER BY over the join, the empty department included; CF_PAY is salary plus
-// the bonus or 0; the job, department and report totals equal GROUP BY; the employees' query
+// the database's ORDER BY over the join, the empty department included; CF_PAY, the report's
+// own formula run by the language environment, is salary plus the bonus or 0; the job, department and report totals equal GROUP BY; the employees' query
 // runs once per department and a second walk runs no statement; paged every 40 records as
 // the formatter pages, each page's total equals the database's sum over its records.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "bridge.h"
 #include "demo_definition.h"
 #include "engine_db_fixture.h"
 #include "temporary_folder.h"
@@ -171,9 +172,13 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
 
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
-    PayFormula pay{"salary", "bonus"};
-    r->formula = pay_formula;
-    r->formula_data = &pay;
+    // CF_PAY runs as the report wrote it, through the run's language environment.
+    ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << run.shown();
+    qro_report_formulas formulas;
+    ASSERT_EQ(qroenv_attach_formulas(run.rc, r.get(), &formulas), 0u) << run.shown();
+    ASSERT_EQ(formulas.units.size(), 1u);
+    r->formula = qroenv_engine_formula;
+    r->formula_data = &formulas;
     ASSERT_EQ(rge_defer_field(r.get(), rge_find_field(r.get(), "CS_PAGE_PAY"), RGL_PAGE, nullptr), 0);
 
     if (GetParam() == Kind::postgres)
@@ -251,6 +256,8 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
         EXPECT_EQ(executions_logged("emp"), 5);
         EXPECT_EQ(executions_logged("dept"), 1);
     }
+    r.reset();
+    qro_bridge_destroy(run.rc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DemoReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -17,6 +17,7 @@
 #include "bridge.h"
 #include "db.h"
 #include "db_fixture.h"
+#include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -505,6 +506,99 @@ TEST(ReportTriggers, RunBeforeTheModelExists)
     EXPECT_EQ(mode, QRO_MODE_DESIGN);
 }
 
+// The unit's own answer reaches the run: FALSE stops it with the message of the trigger's
+// kind, TRUE and NULL let it go on without one.
+TEST(ReportTriggers, FalseAnswerGivesTheMessageOfItsKind)
+{
+    LanguageRun r;
+    const struct {
+        uint8_t kind;
+        const char *answer;
+        int32_t result;
+        const char *message;
+    } cases[] = {
+        {10, "FALSE", 0, "KVX-0770"}, {11, "FALSE", 0, "KVX-0771"}, {7, "FALSE", 0, "KVX-0546"},
+        {8, "FALSE", 0, "KVX-0546"},  {10, "TRUE", 1, ""},          {11, "NULL", 1, ""},
+        {10, "1 = 2", 0, "KVX-0770"},
+    };
+    for (const auto &c : cases) {
+        dep_progunit *u = r.compile(std::string("FUNCTION t RETURN BOOLEAN IS BEGIN RETURN (") + c.answer + "); END;");
+        rttrig_trigger t{c.kind, u, "T"};
+        EXPECT_EQ(rttrig_run_report_trigger(r.rc, &t), c.result) << c.answer << " " << int(c.kind);
+        std::string shown = r.run("NULL;");
+        if (*c.message) {
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+        } else {
+            EXPECT_EQ(shown, "") << c.answer;
+        }
+    }
+}
+
+// A NUMBER value of a report object in its stored bytes (no length byte).
+qro_value number_value(const char *text)
+{
+    uint8_t v[numdate::EVN_VALUE_SIZE] = {};
+    size_t used = 0;
+    EXPECT_EQ(numdate::evn_from_text(text, std::strlen(text), v, &used), 0);
+    return qro_value{2, std::string(reinterpret_cast<const char *>(v + 1), v[0]), false};
+}
+
+std::string number_text(const qro_value &v)
+{
+    if (v.null)
+        return "<null>";
+    std::string text;
+    EXPECT_EQ(rtval_to_text(nullptr, reinterpret_cast<const uint8_t *>(v.bytes.data()),
+                            static_cast<uint32_t>(v.bytes.size()), 2, 0, 40, 40, &text), 0u);
+    return text;
+}
+
+// Formulas read the report's objects as bind variables and give a value of their column's
+// kind; writing one stores into the object.
+TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
+{
+    LanguageRun r;
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    r.objects.values["SALARY"] = number_value("1250.5");
+    r.objects.values["BONUS"] = qro_value{2, "", true};
+    r.objects.text("ENAME", "O'Hara");
+    r.objects.values["HIRED"] = qro_value{12, std::string("\x78\x7a\x03\x05\x0f\x08\x0a", 7), false};
+    r.objects.values["CP_NOTE"] = qro_value{1, "", true};
+    auto formula = [&](int32_t kind, const char *type, const std::string &body) {
+        qrounit_wrapper w;
+        EXPECT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", type, body.c_str(), &w), 0u);
+        dep_progunit *u = r.compile(w.header + body + w.tail);
+        qro_value out;
+        EXPECT_EQ(qroenv_run_formula(r.rc, u, "CF", kind, 100, &out), 0u) << r.run("NULL;");
+        return out;
+    };
+    EXPECT_EQ(number_text(formula(2, "number", ":salary + nvl(:bonus, 0)")), "1250.5");
+    r.objects.values["BONUS"] = number_value("-50.25");
+    EXPECT_EQ(number_text(formula(2, "number", ":salary + nvl(:bonus, 0)")), "1200.25");
+    EXPECT_EQ(number_text(formula(2, "number", "if :salary > 1000 then return (:salary * 2); end if; return (0);")),
+              "2501");
+    EXPECT_EQ(formula(1, "char", ":ename").bytes, "O'Hara");
+    EXPECT_EQ(formula(1, "char", ":ename || '!'").bytes, "O'Hara!");
+    EXPECT_EQ(formula(1, "char", "upper(:ename) || '!'").bytes, "O'HARA!");
+    qro_value hired = formula(12, "date", "add_months(:hired, 1)");
+    ASSERT_FALSE(hired.null);
+    EXPECT_EQ(hired.bytes, std::string("\x78\x7a\x04\x05\x0f\x08\x0a", 7));
+    r.objects.values["SALARY"] = qro_value{2, "", true};
+    EXPECT_TRUE(formula(2, "number", ":salary + 1").null);
+    // A name the report does not know leaves the unit without code.
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", ":nothing + 1", &w), 0u);
+    deppu_request u{};
+    std::string source = w.header + ":nothing + 1" + w.tail;
+    u.mask1 = 0x1;
+    u.main_text = source.data();
+    u.main_length = static_cast<uint32_t>(source.size());
+    dep_progunit *unknown = deppucreate(r.rc->ca, r.session(), &u);
+    EXPECT_NE(deppucompile(r.rc->ca, unknown), 0u);
+    EXPECT_NE(r.compile_messages(unknown).find("NOTHING"), std::string::npos) << r.compile_messages(unknown);
+}
+
 } // namespace
 
 namespace {
@@ -583,6 +677,31 @@ TEST(ReportPackage, RunReportGoesToRunControl)
         else
             EXPECT_EQ(shown, "") << c.answer;
     }
+}
+
+// GETERR_RUN gives the last failed RUN_REPORT's text, null while none failed; GET_PAGE_NUM
+// writes the formatter's page into its IN OUT argument, in a format trigger only.
+TEST(ReportPackage, GeterrRunAndGetPageNumGiveTheirValuesBack)
+{
+    LanguageRun r;
+    const std::string declare =
+        " FUNCTION geterr_run RETURN VARCHAR2; PRAGMA INTERFACE (C, geterr_run, 2059);\n"
+        " PROCEDURE get_page_num(n IN OUT NUMBER); PRAGMA INTERFACE (C, get_page_num, 2063);\n";
+    EXPECT_EQ(r.run("message(1, nvl(geterr_run, 'none'));", nullptr, declare), "MSG-00001: none\n");
+    r.rc->bridge->run_report_code = 1434;
+    std::string shown = r.run("message(1, geterr_run);", nullptr, declare);
+    EXPECT_EQ(shown.rfind("MSG-00001: KVX-1434", 0), 0u) << shown;
+    r.rc->bridge->run_report_code = 1428;
+    r.rc->bridge->run_report_text = "no such report";
+    EXPECT_EQ(r.run("message(1, geterr_run);", nullptr, declare), "MSG-00001: no such report\n");
+
+    r.rc->bridge->page_number = 7;
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
+    EXPECT_EQ(r.run("DECLARE n NUMBER := 1; BEGIN get_page_num(n); message(n, 'page'); END;", nullptr, declare),
+              "MSG-00007: page\n");
+    r.rc->bridge->trigger_kind = QRO_TRIGGERS_DATA;
+    shown = r.run("DECLARE n NUMBER := 1; BEGIN get_page_num(n); message(n, 'page'); END;", nullptr, declare);
+    EXPECT_NE(shown.find("KVX-1426"), std::string::npos) << shown;
 }
 
 } // namespace

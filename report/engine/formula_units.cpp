@@ -1,0 +1,158 @@
+// Formula columns of the engine through the run's language environment: a unit per formula
+// column made from its program-unit object (the body wrapped as a function of the column's
+// type) and compiled once the report's fields answer as bind variables, then run for each
+// record with its result stored into the column's field.
+//
+// Entry points: qrounit_create_formula, qroenv_bind_report_fields, qroenv_add_formula,
+// qroenv_attach_formulas, qroenv_engine_formula.
+#include "bridge.h"
+#include "engine.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace {
+
+rge_cache_field *field_named(rge_report *r, const char *name)
+{
+    for (auto &f : r->fields)
+        if (f->column && strcasecmp(f->column->name.c_str(), name) == 0)
+            return f.get();
+    return nullptr;
+}
+
+// The kind of value a column holds as the bridge names it: NUMBER, DATE or character.
+int32_t value_kind(const rtm_column *column)
+{
+    return column->value_type == 2 || column->value_type == 12 ? column->value_type : 1;
+}
+
+int32_t get_field(void *data, const char *name, qro_value *value)
+{
+    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
+    if (!f)
+        return 2001;
+    value->kind = value_kind(f->column);
+    value->null = f->binding.indicator != 0;
+    value->bytes.assign(reinterpret_cast<const char *>(f->buffer.data()), value->null ? 0 : f->binding.value_length);
+    return 0;
+}
+
+int32_t set_field(void *data, const char *name, const qro_value &value)
+{
+    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
+    if (!f)
+        return 2002;
+    if (value.null) {
+        f->binding.indicator = -1;
+        f->binding.value_length = 0;
+        return 0;
+    }
+    const size_t n = value.bytes.size() < f->buffer.size() ? value.bytes.size() : f->buffer.size();
+    std::memcpy(f->buffer.data(), value.bytes.data(), n);
+    f->binding.value_length = static_cast<uint32_t>(n);
+    f->binding.indicator = 0;
+    return n < value.bytes.size() ? 2005 : 0;
+}
+
+int32_t field_kind(void *data, const char *name)
+{
+    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
+    return f ? value_kind(f->column) : 0;
+}
+
+const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ? "date" : "char"; }
+
+} // namespace
+
+uint32_t qrounit_create_formula(run_context *rc, const char *column, int32_t kind, const char *body,
+                                dep_progunit **out)
+{
+    *out = nullptr;
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !b->session)
+        return 1;
+    qrounit_wrapper w;
+    if (uint32_t e = qrounit_build_wrapper(rc, 4, column, type_name(kind), body, &w))
+        return e;
+    std::string source = w.header + (body ? body : "") + w.tail;
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = source.data();
+    r.main_length = static_cast<uint32_t>(source.size());
+    dep_progunit *unit = deppucreate(rc->ca, b->session, &r);
+    if (!unit)
+        return caxercode(rc->ca);
+    *out = unit;
+    return deppucompile(rc->ca, unit);
+}
+
+qro_report_formulas::~qro_report_formulas()
+{
+    // The contexts go while their session lives; after it ended they went with it.
+    for (auto &[field, u] : units)
+        if (rc && rc->bridge && rc->bridge->session)
+            qroenv_formula_close(rc, &u.run);
+}
+
+uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_report_formulas *formulas)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !b->session)
+        return 1;
+    formulas->report = report;
+    formulas->binding = qro_binding{formulas, get_field, set_field, field_kind};
+    if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))
+        return e;
+    int32_t previous;
+    return qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous);
+}
+
+uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                            const char *unit_name, const char *body)
+{
+    dep_progunit *compiled = nullptr;
+    if (uint32_t e = qrounit_create_formula(rc, field->column->name.c_str(), value_kind(field->column), body,
+                                            &compiled)) {
+        err_set_message_arg(rc, 0, unit_name, 1);
+        err_report_message(rc, 733, nullptr);
+        return e;
+    }
+    formulas->rc = rc;
+    qro_report_formulas::unit &u = formulas->units[field];
+    u.unit = compiled;
+    u.name = unit_name;
+    return qroenv_formula_open(rc, value_kind(field->column), static_cast<uint32_t>(field->buffer.size()), &u.run);
+}
+
+uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas)
+{
+    if (uint32_t e = qroenv_bind_report_fields(rc, report, formulas))
+        return e;
+    const rtm_definition *def = report->model ? report->model->def : nullptr;
+    for (auto &f : report->fields) {
+        if (f->op != RGO_FORMULA || !def)
+            continue;
+        const rtm_defobj *column = def->find(static_cast<uint32_t>(f->column->item_id));
+        const rtm_defobj *unit = column && column->formula_unit ? def->find(column->formula_unit) : nullptr;
+        if (!unit)
+            continue;
+        if (uint32_t e = qroenv_add_formula(rc, formulas, f.get(), unit->name.c_str(), unit->t("QROLFID_ST")))
+            return e;
+    }
+    int32_t previous;
+    return qroenv_switch_callbacks(rc, rc->bridge->session, QRO_MODE_RUN, &previous);
+}
+
+int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *field, void *data)
+{
+    auto *formulas = static_cast<qro_report_formulas *>(data);
+    auto at = formulas->units.find(field);
+    if (at == formulas->units.end())
+        return 0;
+    qro_value value;
+    if (uint32_t e = qroenv_formula_evaluate(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &value))
+        return static_cast<int32_t>(e);
+    return set_field(formulas, field->column->name.c_str(), value) == 2005 ? 1435 : 0;
+}
