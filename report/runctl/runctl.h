@@ -18,6 +18,8 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+//   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
+//                        fe_delete_module_from_db, fe_confirm_overwrite
 #pragma once
 
 #include <stddef.h>
@@ -241,3 +243,25 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
 int32_t run_dest_is_device(run_context *rc, int32_t destination);
 void util_file_size(run_context *rc, const char *file_name, uint64_t *size);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
+
+// ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------
+
+// The module type of a definition file by its extension: rdf 1, sql 2, doz 4, rep 5, else 1.
+int32_t fe_module_type_of_file(run_context *rc, const char *name);
+// Opens a module from store kind 1 (database: *module_type is the lookup mask on entry) or
+// 2 (file); 1 with the handle and its module type, 0 (reported) on failure. A run-only
+// module does not open for the design-time program type (607).
+int32_t fe_open_module(run_context *rc, int32_t store_kind, const char *name, defhandle **out, int32_t *module_type);
+// Whether the current module may be saved under a name: 2 go ahead, 1 not under this name
+// (answered No or reported), 0 stop (cancelled or an error pending). The callbacks bracket
+// database work (busy cursor on and off); either may be null.
+int32_t fe_save_as_file(run_context *rc, int32_t store_kind, const char *name, run_busy_fn before, run_busy_fn after);
+// Writes the current report as a run-only file; nonzero when the calling dialog may close.
+// The module record is what it was before in every case.
+int32_t fe_generate_runonly_file(run_context *rc, const char *file_name, run_busy_fn before, run_busy_fn after);
+// Deletes a module of the user from the database after asking; 1 deleted (a library: the
+// caller deletes it through the language environment), else 0.
+int32_t fe_delete_module_from_db(run_context *rc, const char *name, int32_t *module_type, run_busy_fn before,
+                                 run_busy_fn after, uint32_t *modid);
+// The overwrite question naming a module: 1 Yes, 2 No, 4 Cancel.
+int32_t fe_confirm_overwrite(run_context *rc, const char *name);
