@@ -86,13 +86,13 @@ ca_error_entry *conv_copy_text_file(run_context *rc, const char *source, const c
     char block[256];
     for (;;) {
         size_t got = 0, put = 0;
-        uint32_t r = scabread(ca, in, block, 1, sizeof block, &got);
+        uint32_t r = scabread(ca, in, block, sizeof block, 1, &got);
         if (r == SCAB_ERR_EOF) break;
         if (r != 0) {
             stop = top_error(ca);
             break;
         }
-        if (got > 0 && (scabwrite(ca, out, block, 1, got, &put) != 0 || put != got)) {
+        if (got > 0 && (scabwrite(ca, out, block, got, 1, &put) != 0 || put != got)) {
             if (caxernerrors(ca) == 0) caxer0push(ca, SCAB_ERR_WRITE);
             stop = top_error(ca);
             break;
