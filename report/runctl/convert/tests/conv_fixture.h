@@ -147,9 +147,11 @@ protected:
             sql(std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
         }
         sql("create sequence tool_modid");
-        // The catalogue as the installation makes it: a view of the module rows.
-        sql("create view GUQ2_MODULE as select MODNAME, case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 "
-            "when 'LIBRARY' then 4 else 5 end as MODTYPE, 0 as GENERIC, MODID, OWNER from TOOL_MODULE");
+        // The catalogue as a view of the module rows: each module by its name and by its
+        // owner-qualified name, as modules of other users are looked up.
+        const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
+        sql("create view GUQ2_MODULE as select MODNAME, " + type + " as MODTYPE, 0 as GENERIC, MODID, OWNER from "
+            "TOOL_MODULE union all select OWNER || '.' || MODNAME, " + type + ", 0, MODID, OWNER from TOOL_MODULE");
     }
 
     ConvRun run;
