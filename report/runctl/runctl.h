@@ -18,12 +18,16 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+//   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
+//                        YMEATS, YMECTY, YMEQRO
 //   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
 //                        fe_delete_module_from_db, fe_confirm_overwrite
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "ca_cmdline.h"
 #include "run_context.h"
@@ -265,3 +269,24 @@ int32_t fe_delete_module_from_db(run_context *rc, const char *name, int32_t *mod
                                  run_busy_fn after, uint32_t *modid);
 // The overwrite question naming a module: 1 Yes, 2 No, 4 Cancel.
 int32_t fe_confirm_overwrite(run_context *rc, const char *name);
+
+// ---- Built-in user exits (user_exits.cpp) ---------------------------------------------
+
+// A built-in exit: the command text in, 0 out; a message for the dispatcher to report goes
+// into the error text (error_size bytes). The exits work on the current run and its report
+// variables (run_context::variables).
+typedef int32_t (*uexit_fn)(const char *command, char *error, size_t error_size);
+struct uexit_entry {
+    const char *name;
+    uexit_fn exit;
+    int32_t language;
+};
+// The table of built-in exits, ended by an empty row.
+const uexit_entry *uexit_builtin_table();
+// The message numbers of an attribute code's display text for a value (0: none).
+std::vector<int32_t> uexit_attribute_text_codes(int32_t code, uint32_t value);
+int32_t uexit_ymecpf(const char *command, char *error, size_t error_size);
+int32_t uexit_ymecat(const char *command, char *error, size_t error_size);
+int32_t uexit_ymeats(const char *command, char *error, size_t error_size);
+int32_t uexit_ymecty(const char *command, char *error, size_t error_size);
+int32_t uexit_ymeqro(const char *command, char *error, size_t error_size);

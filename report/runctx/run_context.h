@@ -209,6 +209,16 @@ struct run_dialog_services {
     void *data;
 };
 
+// Report variables (columns, parameters, placeholders) read and written by name, as the
+// precompiler's get and put statements do for the built-in user exits. get answers 1 with
+// the value's text (at most size - 1 bytes, NUL-ended), 0 when there is no such variable;
+// put answers 1 when written.
+struct run_variable_access {
+    int32_t (*get)(run_context *rc, const char *name, char *value, size_t size);
+    int32_t (*put)(run_context *rc, const char *name, const char *value);
+    void *data;
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -268,6 +278,7 @@ struct run_context {
     // layout left to right), and the dialog services of the run (null: none).
     int32_t conv_mirror;
     run_dialog_services *dialogs;
+    run_variable_access *variables;   // null: no report variables to read or write
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------
