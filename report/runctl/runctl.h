@@ -20,6 +20,7 @@
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
+//   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
 //   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
 //                        fe_delete_module_from_db, fe_confirm_overwrite
 #pragma once
@@ -290,3 +291,18 @@ int32_t uexit_ymecat(const char *command, char *error, size_t error_size);
 int32_t uexit_ymeats(const char *command, char *error, size_t error_size);
 int32_t uexit_ymecty(const char *command, char *error, size_t error_size);
 int32_t uexit_ymeqro(const char *command, char *error, size_t error_size);
+
+// ---- Plain search over character codes (find_plain.cpp) --------------------------------
+
+// The next character code of the text searched, 0 at its end.
+typedef uint32_t (*find_read_fn)(void *reader_data);
+// A match at a character offset with a length; nonzero ends the search.
+typedef int32_t (*find_match_fn)(void *data, uint32_t offset, uint32_t length);
+struct find_plain_pattern;
+// A compiled pattern (length characters) over a reader; exact 0 compares without case.
+find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, find_read_fn read, void *reader_data,
+                                      int32_t exact);
+void find_plain_destroy(find_plain_pattern *pattern);
+// Runs the search to the end of the text or until the callback ends it; the number of
+// matches handled. Matches do not overlap.
+int32_t find_plain_search(find_plain_pattern *pattern, find_match_fn match, void *data);
