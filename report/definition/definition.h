@@ -301,6 +301,12 @@ int defobj_compare_texts(run_context *rc, const char *a, const char *b);
 // Entry text comparison for name-list searches (the entry's own text, else its object's name).
 int deflist_compare_entries(ca_context *context, uintptr_t a, uintptr_t b, uintptr_t user);
 
+// The kept stored columns of an object (stored_columns): an integer column's value, 1 when
+// the object keeps it; and a change of it, adding the column when the row had none, 1 done,
+// 0 when memory failed. The object is locked by the caller.
+int32_t defobj_stored_int_get(run_context *rc, defobj_header *object, const char *column, uint32_t *value);
+int32_t defobj_stored_int_set(run_context *rc, defobj_header *object, const char *column, uint32_t value);
+
 // ---- Display tags --------------------------------------------------------------------
 defhandle *defobj_find_display_tag(run_context *rc, defhandle *module, const uint16_t attributes[20],
                                    const char *cm_text, const char *cm_fill, const char *cm_bord,

@@ -116,6 +116,9 @@ int32_t defdb_lock_tables(run_context *rc, int32_t kind);
 // upi_logon_area in run_context::database): 1 locked or nothing to lock (lock flag 0), 0
 // refused (message 1096 when another session holds it, 1058 for any other failure).
 int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t module_type, int32_t lock);
+// Deletes every definition row of a database module (its TOOL_MODULE row too when asked)
+// and commits; 1 done, 0 failed (message 1052, rolled back).
+int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t modid, int32_t delete_module_row);
 // Reads the product profile's page limit of the user into run_context::page_limit (-1 when
 // no row applies): 1 done, 0 when no limit could be determined.
 int32_t dbx_check_product_profile(run_context *rc, const char *user);

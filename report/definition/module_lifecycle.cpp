@@ -421,6 +421,7 @@ int32_t defmod_save(run_context *rc, defhandle *module, int32_t store_kind, cons
         if (old_kind == DEFDB_DATABASE && store_kind != DEFDB_DATABASE && lock_module(rc, module))
             add_database_module(rc, module);
     }
-    defmem_free(rc, old_owner);
+    // A module that had no owner yet (a new one, or one from a file) has nothing to free.
+    if (old_owner) defmem_free(rc, old_owner);
     return ok;
 }

@@ -168,6 +168,7 @@ T *lock(run_context *rc, defhandle *h)
 }
 
 std::vector<defhandle *> kind_objects(run_context *rc, defobj_module *m, int32_t kind);
+void script_date(uint8_t date[7], bool to_kept);
 
 
 uint32_t get_int(const uint8_t *p, size_t size)
@@ -771,8 +772,15 @@ struct Writer {
         // The database takes no zero bytes for a date, so there a run-only report keeps its
         // dates; files hold them as zero bytes.
         if (!run_only || lc->store_kind == DEFDB_DATABASE) {
-            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, m->create_date, 7);
-            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, m->mod_date, 7);
+            uint8_t created[7], modified[7];
+            std::memcpy(created, m->create_date, 7);
+            std::memcpy(modified, m->mod_date, 7);
+            if (lc->store_kind == DEFDB_TEXT_FILE) {
+                script_date(created, false);
+                script_date(modified, false);
+            }
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "CREATE_DATE")].fdoffs, created, 7);
+            std::memcpy(row.data() + bd->sdfldsP[defdb_column_index(bd, "MOD_DATE")].fdoffs, modified, 7);
         }
         defmem_unlock(rc, module);
         bool ok = true;
@@ -805,6 +813,19 @@ struct Writer {
         return ok;
     }
 };
+
+// A module's dates are kept as the database keeps them (century and year plus 100, hour,
+// minute and second plus 1); the store's script text shows its dates as plain numbers
+// (century, year, month, day, hour, minute, second), so a text definition file takes the
+// plain form and gives the kept form back. Zero bytes (no date) stay zero.
+void script_date(uint8_t date[7], bool to_kept)
+{
+    if (std::all_of(date, date + 7, [](uint8_t b) { return b == 0; })) return;
+    const int step = to_kept ? 1 : -1;
+    date[0] = (uint8_t)(date[0] + 100 * step);
+    date[1] = (uint8_t)(date[1] + 100 * step);
+    for (int i = 4; i < 7; ++i) date[i] = (uint8_t)(date[i] + step);
+}
 
 void current_date(uint8_t out[7])
 {
@@ -1405,6 +1426,10 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     m->mod_ver = defrow_get(mbd, mrow, "MOD_VER");
     std::memcpy(m->create_date, static_cast<uint8_t *>(mrow) + mbd->sdfldsP[defdb_column_index(mbd, "CREATE_DATE")].fdoffs, 7);
     std::memcpy(m->mod_date, static_cast<uint8_t *>(mrow) + mbd->sdfldsP[defdb_column_index(mbd, "MOD_DATE")].fdoffs, 7);
+    if (lc->store_kind == DEFDB_TEXT_FILE) {
+        script_date(m->create_date, true);
+        script_date(m->mod_date, true);
+    }
     for (auto [column, slot] : {std::pair<const char *, defhandle **>{"OWNER", &m->owner}, {"CREATOR", &m->creator},
                                 {"MODIFIER", &m->modifier}, {"COPYRIGHT", &m->copyright}, {"REQ_ROLE", &m->req_role}}) {
         std::string t = rd.varchar_text(mbd, mrow, column);
@@ -1502,4 +1527,39 @@ std::string defdb_connect_user(run_context *rc)
     if (!u.empty() && u[0] != '"')
         for (char &c : u) c = (char)std::toupper((unsigned char)c);
     return u;
+}
+
+int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t modid, int32_t delete_module_row)
+{
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    auto *st = static_cast<ros_store *>(rc->store);
+    if (!ctx || !st || !owner || modid == 0) return 0;
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = st;
+    lc.owner = owner;
+    lc.modid = modid;
+    Writer w{rc, &lc, ctx, st};
+    std::vector<const char *> tables;
+    for (int32_t k = 1; k < DEFK_COUNT; ++k)
+        if (const rosStrcD *bd = defdb_table_descriptor(k)) tables.push_back(bd->sdnameP);
+    for (int32_t code : {DEFDB_BODY_LOCATION, DEFDB_ACCESS, DEFDB_LISTS, DEFDB_LIBRARY})
+        tables.push_back(defdb_table_descriptor(code)->sdnameP);
+    tables.push_back("ROSSTRINGS");
+    bool ok = true;
+    for (const char *table : tables) {
+        // The module row stays unless asked: a module being rewritten keeps its id and owner.
+        if (!delete_module_row && std::strcmp(table, "TOOL_MODULE") == 0) continue;
+        if (!w.delete_keyed(table, nullptr, {})) {
+            ok = false;
+            break;
+        }
+    }
+    int32_t r = ok ? roscmt(ctx, st) : rosrol(ctx, st);
+    defdb_relock_modules(rc);
+    if (ok && r != 1) {
+        defdb_report_store_error(rc, ctx, st, 1052, r, nullptr);
+        ok = false;
+    }
+    return ok ? 1 : 0;
 }

@@ -18,10 +18,17 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
 //   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
+//   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
+//                        YMEATS, YMECTY, YMEQRO
+//   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
+//   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
+//                        fe_delete_module_from_db, fe_confirm_overwrite
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "ca_cmdline.h"
 #include "run_context.h"
@@ -241,3 +248,61 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
 int32_t run_dest_is_device(run_context *rc, int32_t destination);
 void util_file_size(run_context *rc, const char *file_name, uint64_t *size);
 int32_t util_get_sysdate(run_context *rc, unsigned char **date);
+
+// ---- Module open, save as, run-only files and delete (module_files.cpp) ------------------
+
+// The module type of a definition file by its extension: rdf 1, sql 2, doz 4, rep 5, else 1.
+int32_t fe_module_type_of_file(run_context *rc, const char *name);
+// Opens a module from store kind 1 (database: *module_type is the lookup mask on entry) or
+// 2 (file); 1 with the handle and its module type, 0 (reported) on failure. A run-only
+// module does not open for the design-time program type (607).
+int32_t fe_open_module(run_context *rc, int32_t store_kind, const char *name, defhandle **out, int32_t *module_type);
+// Whether the current module may be saved under a name: 2 go ahead, 1 not under this name
+// (answered No or reported), 0 stop (cancelled or an error pending). The callbacks bracket
+// database work (busy cursor on and off); either may be null.
+int32_t fe_save_as_file(run_context *rc, int32_t store_kind, const char *name, run_busy_fn before, run_busy_fn after);
+// Writes the current report as a run-only file; nonzero when the calling dialog may close.
+// The module record is what it was before in every case.
+int32_t fe_generate_runonly_file(run_context *rc, const char *file_name, run_busy_fn before, run_busy_fn after);
+// Deletes a module of the user from the database after asking; 1 deleted (a library: the
+// caller deletes it through the language environment), else 0.
+int32_t fe_delete_module_from_db(run_context *rc, const char *name, int32_t *module_type, run_busy_fn before,
+                                 run_busy_fn after, uint32_t *modid);
+// The overwrite question naming a module: 1 Yes, 2 No, 4 Cancel.
+int32_t fe_confirm_overwrite(run_context *rc, const char *name);
+
+// ---- Built-in user exits (user_exits.cpp) ---------------------------------------------
+
+// A built-in exit: the command text in, 0 out; a message for the dispatcher to report goes
+// into the error text (error_size bytes). The exits work on the current run and its report
+// variables (run_context::variables).
+typedef int32_t (*uexit_fn)(const char *command, char *error, size_t error_size);
+struct uexit_entry {
+    const char *name;
+    uexit_fn exit;
+    int32_t language;
+};
+// The table of built-in exits, ended by an empty row.
+const uexit_entry *uexit_builtin_table();
+// The message numbers of an attribute code's display text for a value (0: none).
+std::vector<int32_t> uexit_attribute_text_codes(int32_t code, uint32_t value);
+int32_t uexit_ymecpf(const char *command, char *error, size_t error_size);
+int32_t uexit_ymecat(const char *command, char *error, size_t error_size);
+int32_t uexit_ymeats(const char *command, char *error, size_t error_size);
+int32_t uexit_ymecty(const char *command, char *error, size_t error_size);
+int32_t uexit_ymeqro(const char *command, char *error, size_t error_size);
+
+// ---- Plain search over character codes (find_plain.cpp) --------------------------------
+
+// The next character code of the text searched, 0 at its end.
+typedef uint32_t (*find_read_fn)(void *reader_data);
+// A match at a character offset with a length; nonzero ends the search.
+typedef int32_t (*find_match_fn)(void *data, uint32_t offset, uint32_t length);
+struct find_plain_pattern;
+// A compiled pattern (length characters) over a reader; exact 0 compares without case.
+find_plain_pattern *find_plain_create(const uint32_t *pattern, uint32_t length, find_read_fn read, void *reader_data,
+                                      int32_t exact);
+void find_plain_destroy(find_plain_pattern *pattern);
+// Runs the search to the end of the text or until the callback ends it; the number of
+// matches handled. Matches do not overlap.
+int32_t find_plain_search(find_plain_pattern *pattern, find_match_fn match, void *data);

@@ -190,6 +190,35 @@ struct run_report_handler {
     run_report_handler_fn callback;
 };
 
+// What a run asks of the windows it does not own: the answers of alerts and of the module
+// file dialog, the compile of a report's program units and the language environment's
+// command interpreter. The runtime's windows fill it; tests script it; without one an
+// alert takes its default button, a file dialog is cancelled, nothing is compiled and no
+// interpreter command runs.
+struct run_dialog_services {
+    // The button chosen, 1, 2 or 4, of an alert showing `text` with up to three buttons
+    // (message numbers, 0 absent) and a default button.
+    int32_t (*alert)(run_context *rc, int32_t kind, const char *text, const int32_t buttons[3], int32_t default_button);
+    // A chosen file name into `out` (size bytes): 1, or 0 when cancelled.
+    int32_t (*choose_file)(run_context *rc, int32_t dialog_type, uint32_t kind_flags, const char *initial, char *out,
+                           size_t size);
+    // Compiles the module's program units: the number of units with errors.
+    int32_t (*compile_units)(run_context *rc, defhandle *module);
+    // Runs one interpreter command with echo: 0 done, nonzero failed.
+    int32_t (*interpret)(run_context *rc, const char *command);
+    void *data;
+};
+
+// Report variables (columns, parameters, placeholders) read and written by name, as the
+// precompiler's get and put statements do for the built-in user exits. get answers 1 with
+// the value's text (at most size - 1 bytes, NUL-ended), 0 when there is no such variable;
+// put answers 1 when written.
+struct run_variable_access {
+    int32_t (*get)(run_context *rc, const char *name, char *value, size_t size);
+    int32_t (*put)(run_context *rc, const char *name, const char *value);
+    void *data;
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -247,6 +276,11 @@ struct run_context {
     uint16_t qa_flags;
     struct mail_session *mail;
     void *formatter_state;   // the current formatting run's state (report/format), or null
+    // The converter's request beyond the run options: the mirror keyword (1 mirror the
+    // layout left to right), and the dialog services of the run (null: none).
+    int32_t conv_mirror;
+    run_dialog_services *dialogs;
+    run_variable_access *variables;   // null: no report variables to read or write
 };
 
 // ---- Run context set-up (run control) -----------------------------------------------

@@ -1,0 +1,227 @@
+// Libraries converted between the database, library files and library text files by the
+// language environment's command interpreter, with the commands a developer would type;
+// text to text is a file copy through a temporary file beside the destination.
+//
+// Entry points: conv_convert_library, conv_copy_text_file, conv_library_command.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "conv.h"
+#include "conv_internal.h"
+#include "definition.h"
+#include "sosd/sca_file.h"
+
+namespace {
+
+bool database_kind(int32_t kind) { return kind == CONV_LIBRARY_DB; }
+
+// A library name goes into a command between quotes or as a bare word: a name holding a
+// quote, a line end or anything that is no plain name character would end the word early
+// and turn the rest into more command text, so it is refused.
+bool safe_library_name(const std::string &name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '"' || c == 0x7f || c == ' ' || c == '\t') return false;
+    return true;
+}
+
+bool safe_file_name(const char *name)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
+        if (*p < 0x20 || *p == '"' || *p == 0x7f) return false;
+    return true;
+}
+
+std::string base_name(const char *name)
+{
+    std::string d, b, e;
+    if (!conv_split_file_name(name, d, b, e)) return "";
+    return b;
+}
+
+void report_failed(run_context *rc, const char *source, const char *destination)
+{
+    err_set_message_arg(rc, 0, source, 1);
+    err_set_message_arg(rc, 1, destination, 1);
+    err_report_message(rc, 25206, nullptr);
+}
+
+int32_t interpret(run_context *rc, const char *command)
+{
+    if (!rc->dialogs || !rc->dialogs->interpret) return 1;
+    return rc->dialogs->interpret(rc, command);
+}
+
+// The entry on top of the common-area error stack; a failure that left none gets one, so
+// that a failed copy is never taken for success.
+ca_error_entry *top_error(ca_context *ca)
+{
+    if (caxernerrors(ca) == 0) caxer0push(ca, SCAB_ERR_COPY);
+    return caxerget(ca, -1);
+}
+
+}  // namespace
+
+// Formats one interpreter command into a buffer of CONV_NAME_MAX bytes; false when it does
+// not fit.
+bool conv_library_command(char *buffer, const char *form, const char *a, const char *b)
+{
+    int n = b ? std::snprintf(buffer, CONV_NAME_MAX, form, a, b) : std::snprintf(buffer, CONV_NAME_MAX, form, a);
+    return n >= 0 && n < CONV_NAME_MAX;
+}
+
+ca_error_entry *conv_copy_text_file(run_context *rc, const char *source, const char *destination)
+{
+    ca_context *ca = rc->ca;
+    ca_buffered_file *in = scabopen(ca, source, "r");
+    if (!in) return top_error(ca);
+    ca_buffered_file *out = scabopen(ca, destination, "w");
+    if (!out) {
+        scabclose(ca, in);
+        return top_error(ca);
+    }
+    ca_error_entry *stop = nullptr;
+    char block[256];
+    for (;;) {
+        size_t got = 0, put = 0;
+        uint32_t r = scabread(ca, in, block, sizeof block, 1, &got);
+        if (r == SCAB_ERR_EOF) break;
+        if (r != 0) {
+            stop = top_error(ca);
+            break;
+        }
+        if (got > 0 && (scabwrite(ca, out, block, got, 1, &put) != 0 || put != got)) {
+            if (caxernerrors(ca) == 0) caxer0push(ca, SCAB_ERR_WRITE);
+            stop = top_error(ca);
+            break;
+        }
+    }
+    scabclose(ca, in);
+    if (scabclose(ca, out) != 0 && !stop) stop = top_error(ca);
+    return stop;
+}
+
+int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *source, int32_t destination_kind,
+                             char **destination, int32_t overwrite, conv_question_fn question)
+{
+    if (source_kind == destination_kind && defobj_compare_texts(rc, source, *destination) == 0) return CONV_NOT_CONVERTED;
+    const bool from_store = source_kind == CONV_LIBRARY_DB || source_kind == CONV_LIBRARY_FILE;
+    const bool to_store = destination_kind == CONV_LIBRARY_DB || destination_kind == CONV_LIBRARY_FILE;
+    char command[CONV_NAME_MAX];
+
+    if (source_kind == CONV_LIBRARY_TEXT && destination_kind == CONV_LIBRARY_TEXT) {
+        if (!conv_file_exists(rc, source)) {
+            err_set_message_arg(rc, 0, source, 1);
+            err_report_message(rc, 756, nullptr);
+            return CONV_NOT_CONVERTED;
+        }
+        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
+        if (answer != CONV_CONVERTED) return answer;
+        char temp[1024];
+        if (!deffile_make_backup_name(rc, *destination, temp)) return CONV_NOT_CONVERTED;
+        if (conv_copy_text_file(rc, source, temp)) {
+            caxerclear(rc->ca);
+            std::remove(temp);
+            report_failed(rc, source, *destination);
+            return CONV_NOT_CONVERTED;
+        }
+        if (std::rename(temp, *destination) != 0) {
+            std::remove(temp);
+            return CONV_NOT_CONVERTED;
+        }
+        return CONV_CONVERTED;
+    }
+    if (!(from_store || source_kind == CONV_LIBRARY_TEXT) || !(to_store || destination_kind == CONV_LIBRARY_TEXT))
+        return CONV_NOT_CONVERTED;
+
+    const std::string source_base = database_kind(source_kind) ? std::string(source) : base_name(source);
+    if (!safe_library_name(source_base) || !safe_file_name(source) || !safe_file_name(*destination)) {
+        err_set_message_arg(rc, 0, source, 1);
+        err_report_message(rc, 531, nullptr);
+        return CONV_NOT_CONVERTED;
+    }
+
+    if (from_store && destination_kind == CONV_LIBRARY_TEXT) {
+        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
+        if (answer != CONV_CONVERTED) return answer;
+        bool fits = database_kind(source_kind)
+                        ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
+                        : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s", conv_upper(rc, source_base.c_str()).c_str(),
+                                               *destination);
+        if (!fits || interpret(rc, command) != 0) {
+            caxerclear(rc->ca);
+            report_failed(rc, source, *destination);
+            return CONV_NOT_CONVERTED;
+        }
+        return CONV_CONVERTED;
+    }
+
+    const std::string destination_base = database_kind(destination_kind) ? std::string(*destination) : base_name(*destination);
+    if (!safe_library_name(destination_base)) {
+        err_set_message_arg(rc, 0, *destination, 1);
+        err_report_message(rc, 531, nullptr);
+        return CONV_NOT_CONVERTED;
+    }
+    if (source_kind == CONV_LIBRARY_TEXT) {
+        if (!conv_file_exists(rc, source)) {
+            err_set_message_arg(rc, 0, source, 1);
+            err_report_message(rc, 756, nullptr);
+            return CONV_NOT_CONVERTED;
+        }
+        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
+        if (answer != CONV_CONVERTED) return answer;
+        const std::string name = database_kind(destination_kind) ? "\"" + destination_base + "\""
+                                                                 : conv_upper(rc, destination_base.c_str());
+        bool fits = database_kind(destination_kind)
+                        ? conv_library_command(command, ".CREATE LIBRARY \"%s\" DB SOURCE %s NOCOMPILE NOCONFIRM",
+                                               destination_base.c_str(), source)
+                        : conv_library_command(command, ".CREATE LIBRARY %s FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
+                                               name.c_str(), source);
+        if (!fits || interpret(rc, command) != 0) {
+            caxerclear(rc->ca);
+            report_failed(rc, source, *destination);
+            return CONV_NOT_CONVERTED;
+        }
+        int32_t result = CONV_CONVERTED;
+        if (database_kind(destination_kind) && conv_library_command(command, ".COMPILE LIBRARY /%s", name.c_str(), nullptr)) {
+            interpret(rc, command);
+            caxerclear(rc->ca);
+        }
+        if (!conv_library_command(command, ".SAVE LIBRARY %s", name.c_str(), nullptr) || interpret(rc, command) != 0) {
+            report_failed(rc, source, *destination);
+            result = CONV_NOT_CONVERTED;
+        }
+        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", name.c_str(), nullptr)) interpret(rc, command);
+        return result;
+    }
+
+    // Open and save as, between the database and library files.
+    const std::string quoted_source = "\"" + source_base + "\"", quoted_destination = "\"" + destination_base + "\"";
+    const int32_t design = rc->design_flag;
+    rc->design_flag = 0;
+    bool fits = database_kind(source_kind) ? conv_library_command(command, ".OPEN LIBRARY \"%s\" DB NAMESPACE /", source, nullptr)
+                                           : conv_library_command(command, ".OPEN LIBRARY \"%s\" FILESYSTEM NAMESPACE /", source, nullptr);
+    int32_t result = CONV_NOT_CONVERTED;
+    if (!fits || interpret(rc, command) != 0) {
+        report_failed(rc, source, *destination);
+    } else {
+        result = conv_check_destination(rc, destination, destination_kind, overwrite, question);
+        if (result == CONV_CONVERTED) {
+            fits = database_kind(destination_kind)
+                       ? conv_library_command(command, ".SAVE LIBRARY %s AS \"%s\" DB NOCONFIRM", quoted_source.c_str(), *destination)
+                       : conv_library_command(command, ".SAVE LIBRARY %s AS \"%s\" FILESYSTEM NOCONFIRM", quoted_source.c_str(),
+                                              *destination);
+            if (!fits || interpret(rc, command) != 0) {
+                report_failed(rc, source, *destination);
+                result = CONV_NOT_CONVERTED;
+            } else {
+                caxerclear(rc->ca);
+            }
+        }
+        if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", quoted_destination.c_str(), nullptr)) interpret(rc, command);
+    }
+    rc->design_flag = rc->program_type == 1 ? 1 : design;
+    return result;
+}

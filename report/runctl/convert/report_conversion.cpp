@@ -1,0 +1,215 @@
+// One report moved from its source store to its destination store, with the change of
+// unit and page and form sizes, the mirroring of its layout and the compile of its program
+// units that a destination needs.
+//
+// Entry point: conv_convert_report.
+#include <cstring>
+#include <string>
+
+#include "conv.h"
+#include "conv_internal.h"
+#include "db.h"
+#include "definition.h"
+#include "definition_store.h"
+
+namespace {
+
+// Default page and form sizes of a unit (units x 10000).
+struct unit_defaults {
+    int32_t page_wid, page_hgt, form_wid, form_hgt;
+};
+unit_defaults defaults_of(int32_t unit)
+{
+    switch (unit) {
+    case DEFUNIT_INCH: return {85000, 110000, 40000, 40000};
+    case DEFUNIT_CM: return {210000, 297000, 100000, 100000};
+    default: return {5200000, 6720000, 3000000, 3000000};
+    }
+}
+
+int32_t store_kind_of(int32_t kind)
+{
+    return kind == CONV_REPORT_DB ? DEFDB_DATABASE : kind == CONV_REPORT_TEXT ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE;
+}
+
+void close_module(run_context *rc, defhandle *module)
+{
+    run_set_current_module_parts(rc, nullptr);
+    if (rc->database_modules && calpfind(rc->ca, rc->database_modules, (uintptr_t)module) >= 0)
+        defdb_rollback_module(rc, module);
+    defmod_free(rc, module);
+}
+
+// The page and form sizes of the new unit written into the layout and the parameter form;
+// object positions stay, as they are kept in internal units.
+bool set_sizes(run_context *rc, defobj_module *m, int32_t unit, int32_t page_wid, int32_t page_hgt, int32_t form_wid,
+               int32_t form_hgt)
+{
+    auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    auto *form = static_cast<defobj_param_form *>(defmem_lock(rc, m->param_form));
+    bool ok = layout && form;
+    if (ok) {
+        const int32_t wid = defunit_to_internal(unit, (uint32_t)page_wid, 4);
+        const int32_t hgt = defunit_to_internal(unit, (uint32_t)page_hgt, 4);
+        layout->units = (uint8_t)unit;
+        layout->page_wid = wid;
+        layout->page_hgt = hgt;
+        form->form_wid = defunit_to_internal(unit, (uint32_t)form_wid, 4);
+        form->form_hgt = defunit_to_internal(unit, (uint32_t)form_hgt, 4);
+        ok = defobj_stored_int_set(rc, &layout->h, "UNITS_WID", (uint32_t)page_wid) &&
+             defobj_stored_int_set(rc, &layout->h, "UNITS_HGT", (uint32_t)page_hgt) &&
+             defobj_stored_int_set(rc, &layout->h, "PRINT_WID", (uint32_t)wid) &&
+             defobj_stored_int_set(rc, &layout->h, "PRINT_HGT", (uint32_t)hgt) &&
+             defobj_stored_int_set(rc, &form->h, "UNITS_WID", (uint32_t)form_wid) &&
+             defobj_stored_int_set(rc, &form->h, "UNITS_HGT", (uint32_t)form_hgt);
+        layout->h.state |= DEFS_CHANGED;
+        form->h.state |= DEFS_CHANGED;
+    }
+    if (layout) defmem_unlock(rc, m->layout);
+    if (form) defmem_unlock(rc, m->param_form);
+    return ok;
+}
+
+}  // namespace
+
+int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *source, int32_t destination_kind,
+                            char **destination, int32_t unit, int32_t page_width, int32_t page_height,
+                            int32_t form_width, int32_t form_height, int32_t overwrite, conv_question_fn question)
+{
+    if (unit == DEFUNIT_CHAR) {
+        page_width /= 10000;
+        page_height /= 10000;
+        form_width /= 10000;
+        form_height /= 10000;
+        if ((form_width > 0 && form_width != 80) || (form_height > 0 && form_height != 24)) {
+            err_report_message(rc, 94, nullptr);
+            return CONV_NOT_CONVERTED;
+        }
+    }
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    auto *st = static_cast<ros_store *>(rc->store);
+    uint32_t modid = 0;
+    if (source_kind == CONV_REPORT_DB) {
+        std::string user = defdb_connect_user(rc), name = source;
+        int32_t found = 0, own = 0;
+        uint32_t mask = 0;
+        if (!ctx || !st || !defdb_lookup_module(rc, ctx, st, user, name, &modid, &found, &own, &mask))
+            return CONV_NOT_CONVERTED;
+        if (!found) {
+            err_set_message_arg(rc, 0, source, 1);
+            err_report_message(rc, 535, nullptr);
+            return CONV_NOT_CONVERTED;
+        }
+        if (mask != 1) {
+            err_set_message_arg(rc, 0, source, 1);
+            err_report_message(rc, 541, nullptr);
+            return CONV_NOT_CONVERTED;
+        }
+    } else if (!conv_file_exists(rc, source)) {
+        err_set_message_arg(rc, 0, source, 1);
+        err_report_message(rc, 1950, nullptr);
+        return CONV_NOT_CONVERTED;
+    }
+    defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
+    if (!module) return CONV_NOT_CONVERTED;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const int32_t opened_type = m->module_type;
+    defmem_unlock(rc, module);
+    if (opened_type == 5) {
+        defmod_free(rc, module);
+        err_set_message_arg(rc, 0, source, 1);
+        err_report_message(rc, 607, nullptr);
+        return CONV_NOT_CONVERTED;
+    }
+    run_set_current_module_parts(rc, module);
+
+    // Does the destination exist? A database report of the user's is locked first.
+    bool exists = false;
+    uint32_t target_id = 0;
+    std::string user;
+    if (destination_kind == CONV_REPORT_DB) {
+        std::string name = *destination;
+        int32_t found = 0, own = 0;
+        uint32_t mask = 0;
+        user = defdb_connect_user(rc);
+        if (!defdb_lookup_module(rc, ctx, st, user, name, &target_id, &found, &own, &mask)) {
+            close_module(rc, module);
+            return CONV_NOT_CONVERTED;
+        }
+        if (found && own) {
+            if (!defdb_lock_module_version(rc, target_id, 1, 1)) {
+                close_module(rc, module);
+                return CONV_NOT_CONVERTED;
+            }
+            // Nobody else has it open. The lock is the run connection's and would hold up
+            // the store's own session that replaces the module, so it ends here; the other
+            // open modules lock their rows again.
+            if (auto *lda = static_cast<upi_logon_area *>(rc->database)) upirol(lda);
+            defdb_relock_modules(rc);
+            exists = true;
+        }
+    } else {
+        exists = conv_file_exists(rc, *destination);
+    }
+    if (exists) {
+        int32_t answer = conv_apply_overwrite(rc, destination, destination_kind, overwrite, question);
+        if (answer != CONV_CONVERTED) {
+            close_module(rc, module);
+            return answer;
+        }
+    }
+    // The report saved into the database takes a module id of its own, so the old module
+    // goes whole, its module row too: a kept row would name a second module of that name.
+    if (destination_kind == CONV_REPORT_DB && exists && !defdb_delete_module_rows(rc, user.c_str(), target_id, 1)) {
+        close_module(rc, module);
+        return CONV_NOT_CONVERTED;
+    }
+    if ((rc->program_type == 3) && rc->conv_mirror) conv_mirror_layout(rc);
+    m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    bool ok = !(rc->pending_flags & ERR_PENDING_SET);
+    auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    const int32_t own_unit = layout ? layout->units : 0;
+    if (layout) defmem_unlock(rc, m->layout);
+    if (ok && unit != 0 && unit != own_unit) {
+        if (unit == DEFUNIT_CHAR || own_unit == DEFUNIT_CHAR) {
+            // Character cells: the sizes are counts of characters, the page 80 x 66 and the
+            // form 80 x 24 unless given.
+            ok = set_sizes(rc, m, unit == DEFUNIT_CHAR ? DEFUNIT_CHAR : unit,
+                           unit == DEFUNIT_CHAR ? (page_width > 0 ? page_width : 80) : defaults_of(unit).page_wid,
+                           unit == DEFUNIT_CHAR ? (page_height > 0 ? page_height : 66) : defaults_of(unit).page_hgt,
+                           unit == DEFUNIT_CHAR ? 80 : defaults_of(unit).form_wid,
+                           unit == DEFUNIT_CHAR ? 24 : defaults_of(unit).form_hgt);
+        } else {
+            unit_defaults d = defaults_of(unit);
+            if (page_width <= 0 || page_height <= 0) {
+                page_width = d.page_wid;
+                page_height = d.page_hgt;
+            }
+            if (form_width <= 0 || form_height <= 0) {
+                form_width = d.form_wid;
+                form_height = d.form_hgt;
+            }
+            ok = set_sizes(rc, m, unit, page_width, page_height, form_width, form_height);
+        }
+    }
+    const bool needs_compile = (m->stale_state & 0x02) != 0;
+    defmem_unlock(rc, module);
+    if (ok && destination_kind != CONV_REPORT_TEXT &&
+        (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) && rc->dialogs &&
+        rc->dialogs->compile_units && rc->dialogs->compile_units(rc, module) > 0) {
+        if (destination_kind == CONV_REPORT_RUNONLY) {
+            err_set_message_arg(rc, 0, source, 1);
+            err_report_message(rc, 1430, nullptr);
+            close_module(rc, module);
+            return CONV_NOT_CONVERTED;
+        }
+        err_report_message(rc, 736, nullptr);
+    }
+    if (ok && destination_kind == CONV_REPORT_RUNONLY) {
+        static_cast<defobj_module *>(defmem_lock(rc, module))->module_type = 5;
+        defmem_unlock(rc, module);
+    }
+    if (ok) ok = defmod_save(rc, module, store_kind_of(destination_kind), *destination) != 0;
+    close_module(rc, module);
+    return ok ? CONV_CONVERTED : CONV_NOT_CONVERTED;
+}

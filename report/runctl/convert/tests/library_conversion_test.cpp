@@ -1,0 +1,159 @@
+// Library conversion: the interpreter commands it gives the language environment, the
+// names it refuses, and the text copy through a temporary file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "conv_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct Recorder {
+    static std::vector<std::string> commands;
+    static int32_t fail_at;  // the command number that fails, -1 none
+    static int32_t interpret(run_context *, const char *command)
+    {
+        commands.push_back(command);
+        return (int32_t)commands.size() - 1 == fail_at ? 1 : 0;
+    }
+};
+std::vector<std::string> Recorder::commands;
+int32_t Recorder::fail_at = -1;
+
+std::string read_all(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LibraryConversion : public testing::Test {
+protected:
+    ConvRun run;
+    TemporaryFolder folder{"library-conversion"};
+    run_dialog_services dialogs{};
+    void SetUp() override
+    {
+        Recorder::commands.clear();
+        Recorder::fail_at = -1;
+        dialogs.interpret = Recorder::interpret;
+        run.rc->dialogs = &dialogs;
+    }
+    std::string dir() { return folder.str(); }
+    int32_t convert(int32_t from, const std::string &source, int32_t to, const std::string &destination)
+    {
+        char *d = rmem_strdup(run.rc, destination.c_str());
+        int32_t r = conv_convert_library(run.rc, from, source.c_str(), to, &d, CONV_OVERWRITE, nullptr);
+        rmem_free(run.rc, d);
+        return r;
+    }
+};
+
+TEST_F(LibraryConversion, CommandTextsOfEveryPair)
+{
+    const std::string text = dir() + "/pay.pld";
+    { std::ofstream(text) << "procedure p is begin null; end;\n"; }
+    struct Case {
+        int32_t from;
+        std::string source;
+        int32_t to;
+        std::string destination;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_TEXT, dir() + "/out.pld",
+         {".EXPORT LIBRARY /\"paylib\" FILE " + dir() + "/out.pld"}},
+        {CONV_LIBRARY_FILE, "lib/paylib.doz", CONV_LIBRARY_TEXT, dir() + "/out.pld",
+         {".EXPORT LIBRARY /PAYLIB FILE " + dir() + "/out.pld"}},
+        {CONV_LIBRARY_TEXT, text, CONV_LIBRARY_DB, "paylib",
+         {".CREATE LIBRARY \"paylib\" DB SOURCE " + text + " NOCOMPILE NOCONFIRM", ".COMPILE LIBRARY /\"paylib\"",
+          ".SAVE LIBRARY \"paylib\"", ".CLOSE LIBRARY \"paylib\" DISCARD"}},
+        {CONV_LIBRARY_TEXT, text, CONV_LIBRARY_FILE, dir() + "/paylib.doz",
+         {".CREATE LIBRARY PAYLIB FILESYSTEM SOURCE " + text + " NOCONFIRM NOCOMPILE", ".SAVE LIBRARY PAYLIB",
+          ".CLOSE LIBRARY PAYLIB DISCARD"}},
+        {CONV_LIBRARY_FILE, "lib/paylib.doz", CONV_LIBRARY_DB, "newlib",
+         {".OPEN LIBRARY \"lib/paylib.doz\" FILESYSTEM NAMESPACE /", ".SAVE LIBRARY \"paylib\" AS \"newlib\" DB NOCONFIRM",
+          ".CLOSE LIBRARY \"newlib\" DISCARD"}},
+        {CONV_LIBRARY_DB, "paylib", CONV_LIBRARY_FILE, dir() + "/copy.doz",
+         {".OPEN LIBRARY \"paylib\" DB NAMESPACE /",
+          ".SAVE LIBRARY \"paylib\" AS \"" + dir() + "/copy.doz\" FILESYSTEM NOCONFIRM", ".CLOSE LIBRARY \"copy\" DISCARD"}},
+    };
+    for (const Case &c : cases) {
+        Recorder::commands.clear();
+        EXPECT_EQ(convert(c.from, c.source, c.to, c.destination), CONV_CONVERTED) << testing::PrintToString(run.messages());
+        EXPECT_EQ(Recorder::commands, c.commands);
+    }
+    // The same library file to itself: nothing to do, nothing said.
+    Recorder::commands.clear();
+    size_t said = run.messages().size();
+    EXPECT_EQ(convert(CONV_LIBRARY_FILE, "a.doz", CONV_LIBRARY_FILE, "a.doz"), CONV_NOT_CONVERTED);
+    EXPECT_TRUE(Recorder::commands.empty());
+    EXPECT_EQ(run.messages().size(), said);
+}
+
+TEST_F(LibraryConversion, NamesThatWouldChangeACommandAreRefused)
+{
+    const std::string text = dir() + "/pay.pld";
+    { std::ofstream(text) << "x"; }
+    for (const std::string &name : {std::string("pay\" DB NOCONFIRM"), std::string("pay\n.CLOSE LIBRARY X"),
+                                    std::string("pay lib")}) {
+        Recorder::commands.clear();
+        EXPECT_EQ(convert(CONV_LIBRARY_TEXT, text, CONV_LIBRARY_DB, name), CONV_NOT_CONVERTED);
+        EXPECT_EQ(convert(CONV_LIBRARY_DB, name, CONV_LIBRARY_TEXT, dir() + "/o.pld"), CONV_NOT_CONVERTED);
+        EXPECT_TRUE(Recorder::commands.empty()) << testing::PrintToString(Recorder::commands);
+    }
+}
+
+TEST_F(LibraryConversion, FailedCreateReportsAndLeavesTheDestination)
+{
+    const std::string text = dir() + "/pay.pld";
+    { std::ofstream(text) << "x"; }
+    Recorder::fail_at = 0;
+    EXPECT_EQ(convert(CONV_LIBRARY_TEXT, text, CONV_LIBRARY_FILE, dir() + "/p.doz"), CONV_NOT_CONVERTED);
+    EXPECT_EQ(run.last(), "KVX-25206: The library " + text + " could not be converted to " + dir() + "/p.doz.");
+    EXPECT_EQ(convert(CONV_LIBRARY_TEXT, dir() + "/none.pld", CONV_LIBRARY_FILE, dir() + "/p.doz"), CONV_NOT_CONVERTED);
+    EXPECT_EQ(run.last(), "KVX-0756: Library " + dir() + "/none.pld is not found.");
+}
+
+TEST_F(LibraryConversion, TextToTextReplacesTheFileThroughATemporaryCopy)
+{
+    const std::string source = dir() + "/new.pld", target = dir() + "/old.pld";
+    { std::ofstream(source) << std::string(700, 'n'); }
+    { std::ofstream(target) << "old text"; }
+    ino_t before = 0;
+    struct stat s;
+    ASSERT_EQ(stat(target.c_str(), &s), 0);
+    before = s.st_ino;
+    EXPECT_EQ(convert(CONV_LIBRARY_TEXT, source, CONV_LIBRARY_TEXT, target), CONV_CONVERTED);
+    EXPECT_EQ(read_all(target), std::string(700, 'n'));
+    // Replaced by a new file, never written in place.
+    ASSERT_EQ(stat(target.c_str(), &s), 0);
+    EXPECT_NE(s.st_ino, before);
+    EXPECT_TRUE(Recorder::commands.empty());
+
+    // A copy that fails (the source cannot be read) leaves the old file as it was.
+    { std::ofstream(target) << "old text"; }
+    // The process's own memory file exists but gives a read error at its first byte.
+    const std::string unreadable = "/proc/self/mem";
+    EXPECT_EQ(convert(CONV_LIBRARY_TEXT, unreadable, CONV_LIBRARY_TEXT, target), CONV_NOT_CONVERTED);
+    EXPECT_EQ(read_all(target), "old text");
+    EXPECT_EQ(run.last().substr(0, 10), "KVX-25206:");
+    EXPECT_EQ(run_command("ls '" + dir() + "' | wc -l"), "2\n");
+}
+
+TEST_F(LibraryConversion, CopyReportsTheEntryThatStoppedIt)
+{
+    const std::string source = dir() + "/a.pld";
+    { std::ofstream(source) << "abc"; }
+    EXPECT_EQ(conv_copy_text_file(run.rc, source.c_str(), (dir() + "/b.pld").c_str()), nullptr);
+    EXPECT_EQ(read_all(dir() + "/b.pld"), "abc");
+    ca_error_entry *e = conv_copy_text_file(run.rc, (dir() + "/missing").c_str(), (dir() + "/c.pld").c_str());
+    ASSERT_NE(e, nullptr);
+    caxerclear(run.rc->ca);
+}
+
+}  // namespace
