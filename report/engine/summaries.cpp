@@ -322,6 +322,18 @@ int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 {
+    // A sum and an average of one source usually restart together and so hold the same running
+    // sum: the second takes the first's result instead of adding the value again. A running sum
+    // is shared only when it was equal before the value came.
+    struct running_sum {
+        const rtm_column *source;
+        int32_t count;
+        size_t length;
+        uint8_t before[CORE_NUMBER_SIZE];
+        const rge_accumulator *after;
+    };
+    running_sum sums[8];
+    size_t sum_count = 0;
     for (auto &f : report->fields) {
         // A percentage is worked out from its part and total when it is asked for.
         if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT)
@@ -330,9 +342,30 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
         if (!s)
             return -1;
         const bool null = s->binding.indicator != 0;
-        if (int32_t e = update(f->acc, s->column->value_type, s->buffer.data(), s->binding.value_length, null)) {
-            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
-            return e;
+        rge_accumulator &a = f->acc;
+        const int32_t type = s->column->value_type;
+        const bool shareable = (a.op == RGO_SUM || a.op == RGO_AVERAGE) && !null && !is_text(type) && type != 12 &&
+                               a.sum.size() <= CORE_NUMBER_SIZE;
+        const running_sum *same = nullptr;
+        if (shareable)
+            for (size_t k = 0; k < sum_count && !same; ++k)
+                if (sums[k].source == f->source && sums[k].count == a.count && sums[k].length == a.sum.size() &&
+                    (a.sum.empty() || std::memcmp(sums[k].before, a.sum.data(), a.sum.size()) == 0))
+                    same = &sums[k];
+        if (same) {
+            a.sum = same->after->sum;
+            a.count = same->after->count;
+        } else {
+            if (shareable && sum_count < sizeof sums / sizeof sums[0]) {
+                running_sum &r = sums[sum_count++];
+                r = {f->source, a.count, a.sum.size(), {}, &a};
+                if (!a.sum.empty())
+                    std::memcpy(r.before, a.sum.data(), a.sum.size());
+            }
+            if (int32_t e = update(a, type, s->buffer.data(), s->binding.value_length, null)) {
+                err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+                return e;
+            }
         }
         f->accumulated_up_to++;
     }
