@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -785,19 +786,23 @@ private:
         unsigned sign = u16(4);
         int dscale = static_cast<int16_t>(u16(6));
         if (sign == 0xC000) return "NaN";
+        // Every value of a fetched numeric column comes through here: digits are written by
+        // hand rather than through the printf machinery.
+        auto put = [](std::string &to, unsigned d, bool pad) {
+            char buf[12];
+            const size_t len = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
+            if (pad && len < 4) to.append(4 - len, '0');
+            to.append(buf, len);
+        };
         std::string ip, fp;
         for (int k = 0; k <= weight; ++k) {
             unsigned d = k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            char buf[8];
-            std::snprintf(buf, sizeof buf, ip.empty() ? "%u" : "%04u", d);
-            if (!(ip.empty() && d == 0)) ip += buf;
+            if (!(ip.empty() && d == 0)) put(ip, d, !ip.empty());
         }
         if (ip.empty()) ip.assign(1, '0');
         for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
             unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%04u", d);
-            fp += buf;
+            put(fp, d, true);
         }
         fp.resize(static_cast<size_t>(dscale > 0 ? dscale : 0));
         std::string r = (sign == 0x4000 ? "-" : "") + ip;

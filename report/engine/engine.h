@@ -120,6 +120,7 @@ struct rge_cache_field {
     rtm_column *column = nullptr;
     uint8_t op = RGO_COPY;
     rtm_column *source = nullptr;          // a summary's source column
+    rtm_column *total = nullptr;           // a percentage's total: source is the part
     rge_group *reset = nullptr;            // the group whose move restarts it; null: the report
     rge_group *owner = nullptr;            // the group it belongs to; null: report level
     rge_accumulator acc;

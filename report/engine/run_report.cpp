@@ -204,10 +204,10 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         const rtm_computation &comp = model->computations[static_cast<size_t>(c->computation)];
         if (!comp.dependencies.empty())
             f->source = comp.dependencies[0];
-        const rtm_defobj *d = model->def ? model->def->find(static_cast<uint32_t>(c->item_id)) : nullptr;
-        const int64_t reset = d ? d->n("RESET_ID") : 0;
+        if (f->op == RGO_PERCENT && comp.dependencies.size() == 2)
+            f->total = comp.dependencies[1];
         for (rge_group *g : r->groups)
-            if (g->model->item_id == reset)
+            if (g->model->item_id == c->reset_id)
                 f->reset = g;
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;

@@ -197,6 +197,106 @@ rge_cache_field *field_of(rge_report *r, const rtm_column *c)
     return nullptr;
 }
 
+// Moves every instance below `i` through all its records, deepest first, so that the
+// summaries they feed take every value under i's current record.
+int32_t drain(run_context *rc, rge_instance *i)
+{
+    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
+        auto *child = static_cast<rge_instance *>(c);
+        if (child->state == 1)
+            if (int32_t e = drain(rc, child))
+                return e;
+        for (uint8_t more = 1; child->state != 5;) {
+            if (int32_t e = rgnext(rc, child, &more))
+                return e;
+            if (!more)
+                break;
+            if (int32_t e = drain(rc, child))
+                return e;
+        }
+    }
+    return 0;
+}
+
+// A percentage's total is complete only once its group's current record, or for a report
+// total the whole report, has been read. The formatter asks for the percentage before that:
+// read ahead from a snapshot, take the total, and put every position and value back.
+int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, rge_instance *at, bytes *value,
+                       uint8_t *null)
+{
+    std::vector<rge_instance *> roots;
+    if (total->reset) {
+        rge_instance *i = at;
+        while (i && i->group != total->reset)
+            i = i->parent_instance;
+        if (i && i->state == 1)
+            roots.push_back(i);
+    } else {
+        for (ru_object *o : r->instances)
+            if (o->type == RUC_GROUP_INSTANCE) {
+                auto *i = static_cast<rge_instance *>(o);
+                if (!i->parent_instance && i->state != 5)
+                    roots.push_back(i);
+            }
+    }
+    std::vector<rge_state_snapshot *> saved;
+    int32_t e = 0;
+    for (rge_instance *i : roots) {
+        rge_state_snapshot *s = nullptr;
+        if ((e = rggrp_save_column_state(rc, i, 1, &s)))
+            break;
+        saved.push_back(s);
+    }
+    for (size_t k = 0; !e && k < saved.size(); ++k) {
+        rge_instance *i = roots[k];
+        if (i->state == 1)
+            e = drain(rc, i);
+        for (uint8_t more = 1; !e && !total->reset;) {
+            if ((e = rgnext(rc, i, &more)) || !more)
+                break;
+            e = drain(rc, i);
+        }
+    }
+    if (!e)
+        if ((e = result(total->acc, value, null)))
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+    // Newest first, so each field ends with the value it had before any reading ahead.
+    for (size_t k = saved.size(); k-- > 0;) {
+        const int32_t restored = rggrp_restore_column_state(rc, roots[k], 1, saved[k]);
+        rggrp_free_column_state(rc, roots[k], 1, saved[k]);
+        if (!e)
+            e = restored;
+    }
+    return e;
+}
+
+// 100 times the part over the total; null when either is null.
+int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *at, bytes *value,
+                   uint8_t *null)
+{
+    rge_cache_field *part = r ? field_of(r, field->source) : nullptr;
+    rge_cache_field *total = r ? field_of(r, field->total) : nullptr;
+    if (!part || !total)
+        return -1;
+    bytes p, t;
+    uint8_t part_null = 0, total_null = 0;
+    if (int32_t e = rgcol_get_value(rc, r, part, at, &p, &part_null))
+        return e;
+    if (int32_t e = complete_total(rc, r, total, at, &t, &total_null))
+        return e;
+    value->clear();
+    *null = part_null || total_null;
+    if (*null)
+        return 0;
+    bytes scaled;
+    int32_t e = apply(core_number_multiply, from_int(100), p, &scaled);
+    if (!e)
+        e = apply(core_number_divide, scaled, t, value);
+    if (e)
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+    return e;
+}
+
 }  // namespace
 
 bool rge_is_summary(const rtm_column *column)
@@ -222,16 +322,50 @@ int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 
 int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
 {
+    // A sum and an average of one source usually restart together and so hold the same running
+    // sum: the second takes the first's result instead of adding the value again. A running sum
+    // is shared only when it was equal before the value came.
+    struct running_sum {
+        const rtm_column *source;
+        int32_t count;
+        size_t length;
+        uint8_t before[CORE_NUMBER_SIZE];
+        const rge_accumulator *after;
+    };
+    running_sum sums[8];
+    size_t sum_count = 0;
     for (auto &f : report->fields) {
-        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model)
+        // A percentage is worked out from its part and total when it is asked for.
+        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT)
             continue;
         const rge_cache_field *s = field_of(report, f->source);
         if (!s)
             return -1;
         const bool null = s->binding.indicator != 0;
-        if (int32_t e = update(f->acc, s->column->value_type, s->buffer.data(), s->binding.value_length, null)) {
-            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
-            return e;
+        rge_accumulator &a = f->acc;
+        const int32_t type = s->column->value_type;
+        const bool shareable = (a.op == RGO_SUM || a.op == RGO_AVERAGE) && !null && !is_text(type) && type != 12 &&
+                               a.sum.size() <= CORE_NUMBER_SIZE;
+        const running_sum *same = nullptr;
+        if (shareable)
+            for (size_t k = 0; k < sum_count && !same; ++k)
+                if (sums[k].source == f->source && sums[k].count == a.count && sums[k].length == a.sum.size() &&
+                    (a.sum.empty() || std::memcmp(sums[k].before, a.sum.data(), a.sum.size()) == 0))
+                    same = &sums[k];
+        if (same) {
+            a.sum = same->after->sum;
+            a.count = same->after->count;
+        } else {
+            if (shareable && sum_count < sizeof sums / sizeof sums[0]) {
+                running_sum &r = sums[sum_count++];
+                r = {f->source, a.count, a.sum.size(), {}, &a};
+                if (!a.sum.empty())
+                    std::memcpy(r.before, a.sum.data(), a.sum.size());
+            }
+            if (int32_t e = update(a, type, s->buffer.data(), s->binding.value_length, null)) {
+                err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+                return e;
+            }
         }
         f->accumulated_up_to++;
     }
@@ -253,12 +387,15 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance)
     return 0;
 }
 
-int32_t rgcol_get_value(run_context *rc, rge_report *, rge_cache_field *field, rge_instance *,
+int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                         std::vector<uint8_t> *value, uint8_t *null)
 {
     if (!field)
         return -1;
-    if (rge_is_summary(field->column)) {
+    if (field->op == RGO_PERCENT) {
+        if (int32_t e = percentage(rc, report, field, instance, value, null))
+            return e;
+    } else if (rge_is_summary(field->column)) {
         if (int32_t e = result(field->acc, value, null)) {
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;

@@ -108,6 +108,7 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
     c->definition = &d;
     c->item_id = static_cast<int32_t>(d.item_id);
     c->deref_id = static_cast<int32_t>(d.n("DEREF_ID"));
+    c->reset_id = static_cast<int32_t>(d.n("RESET_ID"));
     c->name = c->display_name = d.name;
     c->owner_class = owner_class;
     c->group = group;

@@ -73,6 +73,9 @@ struct rtm_column {
     int32_t computation = -1;
     int32_t item_id = 0;
     int32_t deref_id = 0;
+    // A summary's RESET_ID: kept here because the columns made for the run (the totals behind
+    // a percentage) leave the definition when the build ends.
+    int32_t reset_id = 0;
     uint32_t source_state = 0;
     uint16_t select_position = 0;
     const rtm_defobj *definition = nullptr;  // cleared at the end of the build

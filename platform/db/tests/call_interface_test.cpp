@@ -850,6 +850,29 @@ TEST_P(DbTest, UnsignedFourByteValuesRoundTripWhole) {
     }
 }
 
+// PostgreSQL sends numerics in binary form, base-10000 digits with a weight and a scale: each
+// value decoded from it equals the same value read from the server's own text.
+TEST_P(DbTest, NumericsInBinaryFormEqualTheServersText) {
+    if (GetParam() != Kind::postgres) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const char *values[] = {"0", "1", "-1", "9999", "10000", "10001", "100000000", "0.0001", "0.00012",
+                            "12345.6789", "-0.5", "0.000000000000000000000000000001", "20000.00020000",
+                            "12345678901234567890123456789012345678", "-98765432109876543210987654321098765.43"};
+    for (const char *v : values) {
+        const auto rows = s.rows(std::string("SELECT CAST(") + v + " AS NUMERIC), CAST(CAST(" + v +
+                                 " AS NUMERIC) AS VARCHAR(60))");
+        ASSERT_EQ(rows.size(), 1u) << v;
+        unsigned char fetched[22], server[22];
+        int fetched_length = 0, server_length = 0;
+        ASSERT_EQ(upi::number_from_text(rows[0][0], fetched, &fetched_length), 0) << v << " " << rows[0][0];
+        ASSERT_EQ(upi::number_from_text(rows[0][1], server, &server_length), 0) << v << " " << rows[0][1];
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(fetched), static_cast<size_t>(fetched_length)),
+                  std::string(reinterpret_cast<char *>(server), static_cast<size_t>(server_length)))
+            << v << ": " << rows[0][0] << " against " << rows[0][1];
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Every return code explains itself in its own words: two codes given one value would hand

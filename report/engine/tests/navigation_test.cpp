@@ -426,6 +426,76 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
     EXPECT_EQ(ours[2], "c|||0||||");
 }
 
+// Percentages of a group total and of the report total, asked for while those totals are
+// still incomplete: the engine reads ahead for the total and puts everything back, so the
+// walk goes on unchanged. A percentage whose part or total is null is null.
+TEST_P(Summaries, PercentagesOfTotalsNotYetReadEqualTheServers)
+{
+    const std::string t = "epct_" + std::to_string(getpid());
+    db.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a", "1"}, {"a", "2"}, {"a", "3"}, {"b", "12.5"}, {"b", "null"}, {"b", "7.25"},
+        {"c", "null"}, {"c", "null"}, {"d", "34.25"}};
+    for (const auto &[k, v] : rows)
+        db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    db.exec("commit");
+
+    Definition d;
+    rtm_defobj &q = d.query("Q_V", "select k, v from " + t, {"k", "v"});
+    rtm_defobj &gk = d.group(q, "G_K");
+    d.column(gk, "k", 0, 4, true);
+    rtm_defobj &gv = d.group(q, "G_V");
+    const uint32_t v = d.column(gv, "v", 1, 40).item_id;
+    rtm_defobj *g = d.def.find(gk.item_id);
+    d.summary(g, "CS_SUM", v, 1, g->item_id);
+    // Of the report total, per key; of the key's total, per record.
+    d.summary(g, "CP_K", v, 9, g->item_id).num["COMPUTE_ID"] = 1;
+    rtm_defobj *gvd = d.def.find(gv.item_id);
+    d.summary(gvd, "CP_V", v, 9, gvd->item_id).num["COMPUTE_ID"] = g->item_id;
+
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    rtm_build_settings settings = qm.build_settings();
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-pct");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    rge_instance *ik, *iv;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_K"), nullptr, &ik), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_V"), ik, &iv), 0);
+    std::vector<std::string> keys, records;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(run.rc, ik, &more), 0);
+        if (!more)
+            break;
+        const std::string key = text(r.get(), "k", ik);
+        for (;;) {
+            ASSERT_EQ(rgnext(run.rc, iv, &more), 0);
+            if (!more)
+                break;
+            records.push_back(key + "|" + text(r.get(), "v", iv) + "|" + significant(text(r.get(), "CP_V", iv), 20));
+        }
+        keys.push_back(key + "|" + text(r.get(), "CS_SUM", ik) + "|" + significant(text(r.get(), "CP_K", ik), 20));
+    }
+    // The server's division keeps thirty decimals here, more than the digits compared.
+    const std::string hundred = "100.000000000000000000000000000000";
+    std::vector<std::string> their_keys, their_records;
+    for (auto &row : db.rows("select k, sum(v), " + hundred + " * sum(v) / (select sum(v) from " + t + ") from " + t +
+                             " group by k order by k"))
+        their_keys.push_back(row[0] + "|" + canonical(row[1]) + "|" + significant(row[2], 20));
+    for (auto &row : db.rows("select k, v, " + hundred + " * v / sum(v) over (partition by k) from " + t))
+        their_records.push_back(row[0] + "|" + canonical(row[1]) + "|" + significant(row[2], 20));
+    EXPECT_EQ(keys, their_keys);
+    std::sort(records.begin(), records.end());
+    std::sort(their_records.begin(), their_records.end());
+    EXPECT_EQ(records, their_records);
+    EXPECT_EQ(keys.front(), "a|6|1e1");
+    EXPECT_EQ(keys[2], "c||");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Summaries, testing::Values(Kind::postgres), kind_name);
 
 }  // namespace
