@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 148
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"120126.12.17 22:25:30">>
+   CREATE_DATE      = <<"120126.12.17 23:33:14">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"120126.12.17 22:25:30">>
+   MOD_DATE         = <<"120126.12.17 23:33:14">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -1682,7 +1682,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"9,990.00">>
+   MASK             = <<"999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -1713,7 +1713,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"9,990.00">>
+   MASK             = <<"999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -1744,7 +1744,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"9,990.00">>
+   MASK             = <<"999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -1775,7 +1775,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"9,990.00">>
+   MASK             = <<"999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0

@@ -44,6 +44,9 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    // A record taller than the page goes on where it broke: the enclosed object to resume at.
+    bool record_split = false;
+    uint16_t split_child = 0;
     uint16_t next_child = 0;
     uint16_t status = 36;
     int64_t records = 0;
@@ -92,6 +95,7 @@ struct fmt_run_data {
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
     std::vector<pending_text> page;          // what the page being formatted placed so far
+    size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
@@ -302,11 +306,12 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
 {
     place_result r;
     instance &inst = run->instances[object];
-    int32_t cursor = area.y0, right = area.x0;
+    int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
     uint16_t i = inst.next_child;
     for (; i < object->child_count; ++i) {
         fmt_lobj *child = object->children[i];
-        extent room{area.x0 + child->x, area.x1, cursor + child->y, area.y1};
+        const bool beside = child->beside_previous && i > inst.next_child;
+        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
         if (room.height() < 1 || room.width() < 1) {
             fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
             break;
@@ -316,7 +321,9 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             r.status = 18;
         if (c.placed) {
             r.placed = true;
-            cursor = c.used.y1;
+            if (!beside)
+                row_top = room.y0;
+            cursor = beside ? std::max(cursor, c.used.y1) : c.used.y1;
             right = std::max(right, c.used.x1);
         }
         if (!c.complete)
@@ -330,6 +337,18 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
     const int32_t height = object->vertical == SIZE_FIXED ? object->height : cursor - area.y0;
     r.used = extent{area.x0, area.x0 + width, area.y0, area.y0 + height};
     return r;
+}
+
+// The record sources of the repeating frames inside an object, with their positions, so that a
+// record that moves to the next page gives its inner records again.
+void save_inner_sources(run_context *rc, const fmt_lobj *object, std::vector<std::pair<fmt_records *, int64_t>> &out)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        fmt_lobj *child = object->children[i];
+        if (child->kind == LOBJ_REPEATING_FRAME && child->records && child->records->save && child->records->restore)
+            out.emplace_back(child->records, child->records->save(rc, child->records->user));
+        save_inner_sources(rc, child, out);
+    }
 }
 
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
@@ -373,8 +392,15 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
                              : extent{line_start, area.x1, primary + gap, area.y1};
         const size_t mark = run->page.size();
-        for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i]);
+        instance &current = run->instances[object];
+        const bool resumed = current.record_split;
+        const uint16_t resume_at = current.split_child;
+        current.record_split = false;
+        if (!resumed)
+            for (uint16_t i = 0; i < object->child_count; ++i)
+                reset_subtree(run, rc, object->children[i]);
+        std::vector<std::pair<fmt_records *, int64_t>> inner;
+        save_inner_sources(rc, object, inner);
         place_result rep;
         if (cell.width() >= 1 && cell.height() >= 1) {
             fmt_lobj repetition{};
@@ -383,13 +409,28 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
             repetition.children = object->children;
             repetition.child_count = object->child_count;
+            run->instances[&repetition].next_child = resumed ? resume_at : 0;
             rep = place_chain(rc, run, &repetition, cell);
+            const uint16_t reached = run->instances[&repetition].next_child;
             run->instances.erase(&repetition);
+            if (!rep.complete && mark == run->body_start && run->page.size() > mark &&
+                reached < object->child_count) {
+                // Nothing of the body stands above this record, so no later page has more room
+                // for it: what fitted stays and the record goes on at the next page's top.
+                instance &split = run->instances[object];
+                split.record_split = true;
+                split.split_child = reached;
+                r.placed = true;
+                used.y1 = std::max(used.y1, rep.used.y1);
+                break;
+            }
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
         }
         if (!rep.complete) {
             // The record starts on the next cell line, or on the next page.
+            for (auto &[source, position] : inner)
+                source->restore(rc, source->user, position);
             run->page.resize(mark);
             for (uint16_t i = 0; i < object->child_count; ++i)
                 reset_subtree(run, rc, object->children[i]);
@@ -418,7 +459,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     }
     instance &inst = run->instances[object];
     r.complete = end;
-    r.placed = n > 0;
+    r.placed = r.placed || n > 0;
     r.used = used;
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
@@ -536,14 +577,21 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
+    run->body_start = 0;
     pgnum_saved *saved = nullptr;
     if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
         return status;
     pgnum_advance(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()),
                   section_bit(run->phase), &run->panels);
     const extent region{0, report.width, 0, report.height};
+    // A region whose root has a fixed size (the body inside the margin) ends at that size.
     auto region_of = [&](const fmt_lobj *root) {
-        return extent{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
+        extent e{region.x0 + root->x, region.x1, region.y0 + root->y, region.y1};
+        if (root->horizontal == SIZE_FIXED)
+            e.x1 = std::min(e.x1, e.x0 + root->width);
+        if (root->vertical == SIZE_FIXED)
+            e.y1 = std::min(e.y1, e.y0 + root->height);
+        return e;
     };
     bool section_complete = true;
     if (main) {
@@ -561,6 +609,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         }
     }
     fmt_free(rc, saved);
+    run->body_start = run->page.size();
     if (second) {
         place_result b = place(rc, run, second, region_of(second));
         section_complete = b.complete;

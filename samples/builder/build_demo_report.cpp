@@ -235,6 +235,8 @@ struct Builder {
 
         // The body: a department frame holding its jobs, each holding its employees.
         const char *money = "9,990.00";
+        // Totals run to six figures: the report's is above 300,000.
+        const char *total = "999,990.00";
         frame("R_DEPT", g_dept, 0, 50, 750, 200);
         field("F_DEPT_NAME", dept_name, 10, 60, 200);
         frame("R_JOB", g_job, 20, 90, 710, 120);
@@ -244,13 +246,13 @@ struct Builder {
         field("F_SALARY", salary, 210, 132, 120, money);
         field("F_BONUS", bonus, 340, 132, 120, money);
         field("F_PAY", pay, 470, 132, 120, money);
-        field("F_JOB_PAY", job_pay, 470, 170, 120, money);
-        field("F_DEPT_PAY", dept_pay, 470, 220, 120, money);
-        field("F_REPORT_PAY", report_pay, 470, 270, 120, money);
+        field("F_JOB_PAY", job_pay, 470, 170, 120, total);
+        field("F_DEPT_PAY", dept_pay, 470, 220, 120, total);
+        field("F_REPORT_PAY", report_pay, 470, 270, 120, total);
 
         // The margin of every page: the page's total and "page n of m".
         const uint32_t margin = DEF_PLACE_ALL;
-        field("F_PAGE_PAY", page_pay, 470, 1010, 120, money, margin);
+        field("F_PAGE_PAY", page_pay, 470, 1010, 120, total, margin);
         words("B_PAGE", "page", 600, 1010, 40, margin);
         field("F_PAGE_NUMBER", 10, 640, 1010, 30, nullptr, margin);
         words("B_OF", "of", 670, 1010, 20, margin);

@@ -158,12 +158,12 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
                     "      F_SALARY <SALARY> '9,990.00'\n"
                     "      F_BONUS <BONUS> '9,990.00'\n"
                     "      F_PAY <CF_PAY> '9,990.00'\n"
-                    "    F_JOB_PAY <CS_JOB_PAY> '9,990.00'\n"
+                    "    F_JOB_PAY <CS_JOB_PAY> '999,990.00'\n"
                     "    F_JOB <JOB>\n"
-                    "  F_DEPT_PAY <CS_DEPT_PAY> '9,990.00'\n"
+                    "  F_DEPT_PAY <CS_DEPT_PAY> '999,990.00'\n"
                     "  F_DEPT_NAME <DEPT_NAME>\n"
-                    "F_REPORT_PAY <CS_REPORT_PAY> '9,990.00'\n");
-    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '9,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\n");
+                    "F_REPORT_PAY <CS_REPORT_PAY> '999,990.00'\n");
+    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '999,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\n");
     ASSERT_EQ(model->layout.page_numbers.size(), 2u);
     EXPECT_EQ(model->layout.page_numbers[0].field + "/" + std::to_string(model->layout.page_numbers[0].total) + " " +
                   model->layout.page_numbers[1].field + "/" + std::to_string(model->layout.page_numbers[1].total),
