@@ -404,3 +404,107 @@ TEST(FormattingRun, TwoRunsShareOneVirtualMemoryFileInEitherFinishOrder)
 }
 
 } // namespace
+
+// Groups of inner records under outer records, with a look-ahead the formatter can undo: the
+// inner position is kept per outer record.
+struct NestedRows {
+    std::vector<std::vector<std::string>> inner;
+    size_t outer_next = 0, current = SIZE_MAX, inner_for = SIZE_MAX, inner_next = 0;
+    rtm_column outer_column, inner_column;
+
+    static void set(rtm_column &c, const std::string &v)
+    {
+        c.value.assign(v.c_str(), v.c_str() + v.size() + 1);
+        c.value_length = static_cast<uint32_t>(v.size() + 1);
+        c.null_indicator = 0;
+        c.value_type = 1;
+    }
+    static int32_t next_outer(run_context *, void *user)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        if (self->outer_next >= self->inner.size())
+            return 0;
+        self->current = self->outer_next++;
+        set(self->outer_column, "group " + std::to_string(self->current + 1));
+        return 1;
+    }
+    static int32_t next_inner(run_context *, void *user)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        if (self->inner_for != self->current) {
+            self->inner_for = self->current;
+            self->inner_next = 0;
+        }
+        if (self->current >= self->inner.size() || self->inner_next >= self->inner[self->current].size())
+            return 0;
+        set(self->inner_column, self->inner[self->current][self->inner_next++]);
+        return 1;
+    }
+    static int64_t save_inner(run_context *, void *user)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        return static_cast<int64_t>(self->inner_for << 20 | self->inner_next);
+    }
+    static void restore_inner(run_context *, void *user, int64_t state)
+    {
+        auto *self = static_cast<NestedRows *>(user);
+        self->inner_for = static_cast<size_t>(state) >> 20;
+        self->inner_next = static_cast<size_t>(state) & 0xFFFFF;
+    }
+};
+
+// An outer frame whose record is its name's field with an inner frame of one field per record,
+// the outer name and the inner field side by side on the record's first line.
+TEST(FormattingRun, RecordsMovingToTheNextPageKeepTheirInnerRecordsAndTallOnesGoOn)
+{
+    Report r(0);
+    NestedRows rows;
+    rows.inner = {std::vector<std::string>(40), std::vector<std::string>(30), std::vector<std::string>(100)};
+    for (size_t g = 0; g < rows.inner.size(); ++g)
+        for (size_t i = 0; i < rows.inner[g].size(); ++i)
+            rows.inner[g][i] = "item " + std::to_string(g + 1) + "." + std::to_string(i + 1);
+    fmt_records outer_records{NestedRows::next_outer, nullptr, nullptr, &rows};
+    fmt_records inner_records{NestedRows::next_inner, NestedRows::save_inner, NestedRows::restore_inner, &rows};
+    fmt_lobj outer{}, inner{}, outer_name{}, inner_name{};
+    Report::text_field(outer_name, "F_GROUP", &rows.outer_column, 10);
+    Report::text_field(inner_name, "F_ITEM", &rows.inner_column, 12);
+    inner.kind = outer.kind = LOBJ_REPEATING_FRAME;
+    inner.name = "R_ITEM";
+    outer.name = "R_GROUP";
+    inner.horizontal = inner.vertical = outer.horizontal = outer.vertical = SIZE_VARIABLE;
+    inner.records = &inner_records;
+    outer.records = &outer_records;
+    fmt_lobj *inner_children[] = {&inner_name};
+    inner.children = inner_children;
+    inner.child_count = 1;
+    inner.x = 12;
+    inner.beside_previous = 1;
+    fmt_lobj *outer_children[] = {&outer_name, &inner};
+    outer.children = outer_children;
+    outer.child_count = 2;
+    r.body_children = {&outer};
+    r.body.children = r.body_children.data();
+    r.body.child_count = 1;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(fmt_phase(r.rc), FMT_COMPLETE);
+
+    // Group 1 fills page 1; group 2 does not fit below it and moves whole to page 2, with
+    // all its items; group 3 does not fit below that either and moves to page 3, where,
+    // taller than a page, it keeps what fits and goes on at page 4's top.
+    std::vector<std::string> items, groups;
+    for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+        const fmt_placed *p = fmt_placed_at(r.rc, i);
+        const std::string at = std::to_string(p->page) + ":" + std::to_string(p->y) + " " + p->text;
+        (std::string(p->object) == "F_ITEM" ? items : groups).push_back(at);
+    }
+    EXPECT_EQ(groups, (texts{"1:0 group 1", "2:0 group 2", "3:0 group 3"}));
+    ASSERT_EQ(items.size(), 170u);
+    EXPECT_EQ(items[0], "1:0 item 1.1");
+    EXPECT_EQ(items[40], "2:0 item 2.1");
+    EXPECT_EQ(items[69], "2:29 item 2.30");
+    EXPECT_EQ(items[70], "3:0 item 3.1");
+    EXPECT_EQ(items[70 + 66], "4:0 item 3.67");
+    EXPECT_EQ(items.back(), "4:33 item 3.100");
+}
