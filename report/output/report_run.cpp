@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
 
 #include "core.h"
 #include "definition.h"
@@ -605,6 +607,16 @@ int32_t write_pdf(run_context *rc, const std::string &file, int32_t width, int32
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
+    // A file, or the file that run control mails; PDF is the one output built so far, so
+    // another format does not start rather than be written as something else.
+    if (request->destype != DEST_FILE && request->destype != DEST_MAIL) {
+        err_report_message(rc, 549, nullptr);
+        return 549;
+    }
+    if (request->desformat && *request->desformat && strcasecmp(request->desformat, "PDF") != 0) {
+        err_report_message(rc, 3000, nullptr);
+        return 3000;
+    }
     if (!request->desname || !*request->desname) {
         err_report_message(rc, 4232, nullptr);
         return 4232;

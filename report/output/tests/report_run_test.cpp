@@ -64,11 +64,11 @@ protected:
     }
 
     // Runs the sample report to `desname` in the folder; the exit status.
-    int run(const std::string &desname, const std::string &userid)
+    int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF")
     {
         int status = -1;
         run_command("cd '" + folder + "' && '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid +
-                        "' destype=file desname=" + desname + " desformat=PDF paramform=no batch=yes 2>&1",
+                        "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
                     &status);
         return status;
     }
@@ -146,6 +146,14 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run("keep.pdf", connect()), 1);
     EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
+}
+
+TEST_P(SampleReport, OutputNotBuiltYetIsRefusedNotWrittenAsPdf)
+{
+    for (const char *destination : {"destype=file desformat=HTML", "destype=printer desformat=PDF"}) {
+        EXPECT_EQ(run("other.out", connect(), destination), 1) << destination;
+        EXPECT_FALSE(std::ifstream(folder + "/other.out").good()) << destination;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
