@@ -556,7 +556,7 @@ struct Layout {
 };
 
 // ---- Pages to PDF -----------------------------------------------------------------------
-int32_t write_pdf(run_context *rc, const std::string &file, int32_t width, int32_t height)
+int32_t write_pdf(run_context *rc, const std::string &file, int32_t pages, int32_t width, int32_t height)
 {
     ca_context *memory = caxcreate(nullptr);
     pdf_writer *w = nullptr;
@@ -567,28 +567,26 @@ int32_t write_pdf(run_context *rc, const std::string &file, int32_t width, int32
                        height * 72 / static_cast<int32_t>(kCellsDown)};
     const pdf_toolkit_font courier{"Courier New", 1000, 0, 4};
     const uint32_t count = fmt_placed_count(rc);
-    int32_t current = 0;
-    for (uint32_t n = 0; !e && n <= count; ++n) {
-        const fmt_placed *p = n < count ? fmt_placed_at(rc, n) : nullptr;
-        if (current && (!p || p->page != current))
-            e = pdf_end_page(w);
-        if (e || !p)
+    uint32_t n = 0;
+    // Every page the run formatted, a blank one too, with the texts recorded for it.
+    for (int32_t number = 1; !e && number <= pages; ++number) {
+        e = pdf_begin_page(w, &page, &page);
+        if (e)
             break;
-        if (p->page != current) {
-            current = p->page;
-            e = pdf_begin_page(w, &page, &page);
-            if (e)
-                break;
-            pdf_set_units(w, 1800, 1, page.height);
+        pdf_set_units(w, 1800, 1, page.height);
+        for (; !e && n < count && fmt_placed_at(rc, n)->page <= number; ++n) {
+            const fmt_placed *p = fmt_placed_at(rc, n);
+            if (p->page != number || !p->text || !*p->text)
+                continue;
+            pdf_font_ref font{};
+            e = pdf_register_font(w, &courier, &font);
+            const int32_t x = static_cast<int32_t>(p->x * kUnitsPerInch / kCellsAcross);
+            const int32_t y = static_cast<int32_t>((p->y + 1) * kUnitsPerInch / kCellsDown - kUnitsPerInch / 30);
+            if (!e)
+                e = pdf_show_text(w, p->text, std::strlen(p->text), font, pdf_point{pdf_map_x(w, x), pdf_map_y(w, y)});
         }
-        if (!p->text || !*p->text)
-            continue;
-        pdf_font_ref font{};
-        e = pdf_register_font(w, &courier, &font);
-        const int32_t x = static_cast<int32_t>(p->x * kUnitsPerInch / kCellsAcross);
-        const int32_t y = static_cast<int32_t>((p->y + 1) * kUnitsPerInch / kCellsDown - kUnitsPerInch / 30);
         if (!e)
-            e = pdf_show_text(w, p->text, std::strlen(p->text), font, pdf_point{pdf_map_x(w, x), pdf_map_y(w, y)});
+            e = pdf_end_page(w);
     }
     if (!e)
         e = pdf_finish_document(w);
@@ -715,7 +713,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                         result = fail(rc, 1803);
                     output = output_folder.file;
                     if (!result)
-                        result = write_pdf(rc, output, width, height);
+                        result = write_pdf(rc, output, last, width, height);
                     fmt_finish_run(rc, 1);
                 }
             }
