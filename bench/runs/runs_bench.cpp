@@ -31,6 +31,8 @@ int run(const std::vector<std::string> &args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    // The runs' logs (the run log, the record store's) stay in the benchmark's folder.
+    posix_spawn_file_actions_addchdir_np(&actions, g_dir.c_str());
     pid_t pid = 0;
     int status = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
