@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 148
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"120126.12.17 23:48:55">>
+   CREATE_DATE      = <<"2026.12.17 23:08:10">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"120126.12.17 23:48:55">>
+   MOD_DATE         = <<"2026.12.17 23:08:10">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -1760,7 +1760,7 @@ BEGIN
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 38502
-   Y                = 82739
+   Y                = 86835
    WD               = 9830
    HT               = 1638
    PAGE             = 0
@@ -1791,7 +1791,7 @@ BEGIN
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 52428
-   Y                = 82739
+   Y                = 86835
    WD               = 2457
    HT               = 1638
    PAGE             = 0
@@ -1822,7 +1822,7 @@ BEGIN
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 56524
-   Y                = 82739
+   Y                = 86835
    WD               = 2457
    HT               = 1638
    PAGE             = 0
@@ -1907,7 +1907,7 @@ BEGIN
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 49152
-   Y                = 82739
+   Y                = 86835
    WD               = 3276
    HT               = 1638
    PAGE             = 0
@@ -1944,7 +1944,7 @@ BEGIN
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
    X                = 54886
-   Y                = 82739
+   Y                = 86835
    WD               = 1638
    HT               = 1638
    PAGE             = 0

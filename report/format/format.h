@@ -278,6 +278,9 @@ struct fmt_lobj {
     // Placement: the position in the enclosing object (x across; y the gap above the object in
     // its enclosing object's flow) and the enclosed objects in flow order.
     int32_t x, y;
+    // Set: the object shares the row of the object before it in the flow (y is then the gap
+    // below that object's top) instead of starting below it.
+    int32_t beside_previous;
     fmt_lobj **children;
     uint16_t child_count;
     // Set by the layout preparation: the object cannot change while the report runs, and its

@@ -99,6 +99,7 @@ struct fmt_run_data {
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
     std::vector<pending_text> page;          // what the page being formatted placed so far
+    size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
@@ -323,11 +324,12 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
 {
     place_result r;
     instance &inst = run->instances[object];
-    int32_t cursor = area.y0, right = area.x0;
+    int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
     uint16_t i = inst.next_child;
     for (; i < object->child_count; ++i) {
         fmt_lobj *child = object->children[i];
-        extent room{area.x0 + child->x, area.x1, cursor + child->y, area.y1};
+        const bool beside = child->beside_previous && i > inst.next_child;
+        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
         if (room.height() < 1 || room.width() < 1) {
             fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
             break;
@@ -337,7 +339,9 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             r.status = 18;
         if (c.placed) {
             r.placed = true;
-            cursor = c.used.y1;
+            if (!beside)
+                row_top = room.y0;
+            cursor = beside ? std::max(cursor, c.used.y1) : c.used.y1;
             right = std::max(right, c.used.x1);
         }
         if (!c.complete)
@@ -485,7 +489,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     }
     instance &inst = run->instances[object];
     r.complete = end;
-    r.placed = n > 0;
+    r.placed = r.placed || n > 0;
     r.used = used;
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
@@ -636,6 +640,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
+    run->body_start = 0;
     pgnum_saved *saved = nullptr;
     if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
         return status;
@@ -668,6 +673,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         }
     }
     fmt_free(rc, saved);
+    run->body_start = run->page.size();
     if (second) {
         place_result b = place(rc, run, second, region_of(second));
         section_complete = b.complete;

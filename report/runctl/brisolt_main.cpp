@@ -1,11 +1,14 @@
 // The report runner's process entry. Without QUENDAL_HOME the runner uses the message and
-// resource files installed beside its build.
+// resource files installed beside its build. The report's own run stands behind run control's
+// output seam.
 #include <cstdlib>
 
+#include "report_run.h"
 #include "runctl.h"
 
 int main(int argc, char **argv)
 {
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
+    run_set_output_runner(prt_report_run);
     return brisolt_main(argc, argv);
 }

@@ -7,6 +7,7 @@
 // run has answered.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "definition.h"
@@ -104,6 +105,13 @@ int32_t run_output(run_context *rc, run_output_request &request)
     return result;
 }
 
+// A report named with the text definition file's extension is read from that text.
+bool text_definition(const char *name)
+{
+    const size_t n = name ? std::strlen(name) : 0;
+    return n > 4 && strcasecmp(name + n - 4, ".rex") == 0;
+}
+
 } // namespace
 
 void run_set_output_runner(run_output_runner runner)
@@ -114,7 +122,7 @@ void run_set_output_runner(run_output_runner runner)
 int32_t run_report(run_context *rc)
 {
     run_options *o = rc->options;
-    defhandle *module = defmod_open(rc, 2, o->report, 0, 5);
+    defhandle *module = defmod_open(rc, text_definition(o->report) ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5);
     if (!module) {
         // The store has reported what went wrong with the file; 110 names the report.
         rc->pending_flags = 0;

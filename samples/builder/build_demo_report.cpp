@@ -252,11 +252,11 @@ struct Builder {
 
         // The margin of every page: the page's total and "page n of m".
         const uint32_t margin = DEF_PLACE_ALL;
-        field("F_PAGE_PAY", page_pay, 470, 1010, 120, total, margin);
-        words("B_PAGE", "page", 600, 1010, 40, margin);
-        field("F_PAGE_NUMBER", 10, 640, 1010, 30, nullptr, margin);
-        words("B_OF", "of", 670, 1010, 20, margin);
-        field("F_TOTAL_PAGES", 12, 690, 1010, 30, nullptr, margin);
+        field("F_PAGE_PAY", page_pay, 470, 1060, 120, total, margin);
+        words("B_PAGE", "page", 600, 1060, 40, margin);
+        field("F_PAGE_NUMBER", 10, 640, 1060, 30, nullptr, margin);
+        words("B_OF", "of", 670, 1060, 20, margin);
+        field("F_TOTAL_PAGES", 12, 690, 1060, 30, nullptr, margin);
 
         defhandle *layout_handle = lock<defobj_module>(module)->layout;
         unlock(module);

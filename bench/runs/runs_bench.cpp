@@ -1,0 +1,90 @@
+// 200 one-page report runs as processes: brisolt running the sample report to PDF over a
+// one-department copy of the demo database, against a reportlab script (its own python3
+// process each time) doing the same query and page. Each side runs five times; the medians
+// make the closing line "ratio reportlab: X" (X reportlab's time divided by ours).
+#include "bench_ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRuns = 200;
+std::string g_dir;
+
+// Runs a program with its arguments in the benchmark's folder and waits for it; its exit
+// status.
+int run(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    // The runs' logs (the run log, the record store's) stay in the benchmark's folder.
+    posix_spawn_file_actions_addchdir_np(&actions, g_dir.c_str());
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_ours(benchmark::State &state)
+{
+    const std::vector<std::string> args{BRISOLT, "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
+                                        "userid=scott@" + g_dir + "/one.db", "destype=file",
+                                        "desname=" + g_dir + "/ours.pdf", "desformat=PDF", "paramform=no",
+                                        "batch=yes"};
+    for (auto _ : state)
+        for (int i = 0; i < kRuns; ++i)
+            if (run(args) != 0) {
+                state.SkipWithError("brisolt failed");
+                return;
+            }
+}
+
+void BM_reportlab(benchmark::State &state)
+{
+    const std::vector<std::string> args{"/usr/bin/python3", std::string(QUENDAL_SOURCE_DIR) + "/bench/runs/one_page.py",
+                                        g_dir + "/one.db", g_dir + "/reportlab.pdf"};
+    for (auto _ : state)
+        for (int i = 0; i < kRuns; ++i)
+            if (run(args) != 0) {
+                state.SkipWithError("the reportlab script failed (python3-reportlab from scripts/setup)");
+                return;
+            }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    char tmpl[] = "/tmp/quendal-bench-runs.XXXXXX";
+    g_dir = mkdtemp(tmpl);
+    // One department of fifteen employees: the report's one page.
+    const std::string make = "cd " + g_dir + " && " + QUENDAL_SOURCE_DIR + "/scripts/demo-db " + g_dir +
+                             "/one.db >/dev/null && sqlite3 one.db \"delete from emp where dept_id <> 10 or emp_id > "
+                             "7045; delete from dept where dept_id <> 10\"";
+    if (std::system(make.c_str()) != 0)
+        return 1;
+    benchmark::RegisterBenchmark("ours/runs", BM_ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("reportlab/runs", BM_reportlab)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    c.ratio("reportlab", "reportlab/runs", "ours/runs");
+    std::system(("rm -rf " + g_dir).c_str());
+    return 0;
+}

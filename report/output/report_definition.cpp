@@ -1,0 +1,37 @@
+// A report's definition view from its text definition file: the file's script run into a
+// new record store, the module's rows read back as the run reads a stored report.
+#include "report_definition.h"
+
+#include "definition.h"
+#include "definition_store.h"
+#include "ut_context.h"
+
+int32_t prt_read_definition(run_context *rc, const std::string &text_file, const std::string &folder,
+                            rtm_definition &def)
+{
+    ut_context *ctx = utcnc();
+    ros_options o{};
+    o.mask = rosOPT_FLAGS;
+    o.flags = rosBE_FILE;
+    int32_t r = 1058;
+    void *run_store = rc->store_context;
+    if (rosini(ctx, &o) == 1) {
+        const std::string store = folder + "/report.ros";
+        ros_options f{};
+        f.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+        f.flags = rosBE_FILE | rosBE_NAMED;
+        f.filename = store.c_str();
+        rc->store_context = ctx;
+        if (roscre(ctx, &f) == 1 && deffile_run_store_script(rc, text_file.c_str(), store.c_str(), nullptr) == 1) {
+            if (ros_store *st = rosopn(ctx, &f)) {
+                r = rtm_definition_read(rc, ctx, st, nullptr, 0, def);
+                roscls(ctx, st);
+            }
+        }
+        rc->store_context = run_store;
+        rostrm(ctx);
+    }
+    utcnd(ctx);
+    return r;
+}
+

@@ -1,0 +1,14 @@
+// The definition view of a report read from its text definition file, kept apart from the
+// query manager's header (its statement options share a name with the store's).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "definition_view.h"
+
+// Runs the text definition file into a new record store in `folder` and reads the module's
+// view from it; 0, or the store's message with the run's pending error set.
+int32_t prt_read_definition(run_context *rc, const std::string &text_file, const std::string &folder,
+                            rtm_definition &def);

@@ -1,0 +1,161 @@
+// The sample report run end to end by the runner as a process, in a temporary folder, over the
+// demo database in SQLite (built by scripts/demo-db) and in PostgreSQL (loaded by psql): the
+// run exits 0, qpdf finds the PDF sound, and the text poppler reads back shows every employee's
+// row and every job, department and report total the database itself computes. A run that
+// fails leaves a DESNAME that was there before untouched.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db_fixture.h"
+#include "run_command.h"
+
+namespace {
+
+const std::string kSource = QUENDAL_SOURCE_DIR;
+
+// An amount as the report's masks write it: thousands grouped, two decimals.
+std::string money(const std::string &value)
+{
+    char plain[64];
+    std::snprintf(plain, sizeof plain, "%.2f", std::stod(value));
+    std::string digits = plain, out;
+    const size_t point = digits.find('.');
+    const size_t lead = digits[0] == '-' ? 1 : 0;
+    for (size_t i = 0; i < point; ++i) {
+        if (i > lead && (point - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out + digits.substr(point);
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SampleReport : public DbTest {
+protected:
+    Session db;
+    std::string folder;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (GetParam() == Kind::sqlite) {
+            folder = dir_.string();
+            ASSERT_EQ(std::system((kSource + "/scripts/demo-db '" + database_.substr(7) + "' >/dev/null").c_str()), 0);
+        } else {
+            run_folder.emplace("sample-report");
+            folder = run_folder->path().string();
+            const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\" ";
+            ASSERT_EQ(std::system((psql + "-f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
+        }
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    }
+
+    // Runs the sample report to `desname` in the folder; the exit status.
+    int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF")
+    {
+        int status = -1;
+        run_command("cd '" + folder + "' && '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid +
+                        "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
+                    &status);
+        return status;
+    }
+
+    std::optional<TemporaryFolder> run_folder;
+};
+
+TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
+{
+    ASSERT_EQ(run("out.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/out.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0);
+
+    // Every employee: name, salary, bonus (blank when unknown) and pay on one line.
+    const std::string pay = "salary + coalesce(bonus, 0)";
+    auto employees = db.rows("select name, salary, bonus, " + pay + " from emp");
+    ASSERT_EQ(employees.size(), 120u);
+    size_t found = 0;
+    for (auto &e : employees) {
+        const std::string bonus = e[2] == "<null>" ? "" : "\\s+" + money(e[2]);
+        const std::regex line("\\n\\s*" + e[0] + "\\s+" + money(e[1]) + bonus + "\\s+" + money(e[3]) + "\\s*\\n");
+        if (std::regex_search(text, line))
+            ++found;
+        else
+            ADD_FAILURE() << "no row for " << e[0];
+    }
+    EXPECT_EQ(found, employees.size());
+
+    // Each job's total below its rows, each department's below its jobs, then the report's: in
+    // the database's order, as the only amounts on their lines.
+    std::vector<std::string> expected;
+    for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join emp e "
+                           "on e.dept_id = d.dept_id group by d.dept_id, d.name order by d.dept_id")) {
+        expected.push_back(d[1]);
+        for (auto &j : db.rows("select job, sum(" + pay + ") from emp where dept_id = " + d[0] +
+                               " group by job order by job")) {
+            expected.push_back(j[0]);
+            expected.push_back(money(j[1]));
+        }
+        if (d[2] != "0" && d[2] != "0.00" && d[2] != "<null>")
+            expected.push_back(money(d[2]));
+    }
+    expected.push_back(money(db.one("select sum(" + pay + ") from emp")));
+    std::vector<std::string> shown;
+    const std::regex heading("^\\s*([A-Z]+|[0-9,]+\\.[0-9]{2})\\s*$");
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, heading))
+            shown.push_back(m[1]);
+    }
+    EXPECT_EQ(shown, expected);
+    // "page n of m" in every page's margin.
+    const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    const int count = std::stoi(pages);
+    EXPECT_GE(count, 2);
+    for (int p = 1; p <= count; ++p)
+        EXPECT_TRUE(std::regex_search(text, std::regex("page " + std::to_string(p) + "\\s+of " + std::to_string(count))))
+            << "page " << p;
+}
+
+TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
+{
+    {
+        std::ofstream earlier(folder + "/keep.pdf");
+        earlier << "earlier output";
+    }
+    // The employees' table is gone: the report's query fails inside the report's run.
+    db.exec("drop table emp");
+    db.exec("commit");
+    EXPECT_EQ(run("keep.pdf", connect()), 1);
+    EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+    EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
+}
+
+TEST_P(SampleReport, OutputNotBuiltYetIsRefusedNotWrittenAsPdf)
+{
+    for (const char *destination : {"destype=file desformat=HTML", "destype=printer desformat=PDF"}) {
+        EXPECT_EQ(run("other.out", connect(), destination), 1) << destination;
+        EXPECT_FALSE(std::ifstream(folder + "/other.out").good()) << destination;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
