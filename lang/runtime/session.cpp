@@ -227,14 +227,6 @@ static void first_use(runtime_session *s, execution_record *er)
     er->scratch = qrm_map(s, scratch, SCRATCH_SIZE, er, true);
 }
 
-static bool handlers_registered(const handler_table *t)
-{
-    for (int32_t i = 0; i < t->capacity; ++i)
-        if (t->slots[i].key != HANDLER_EMPTY && t->slots[i].key != HANDLER_DELETED)
-            return true;
-    return false;
-}
-
 int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_t entry)
 {
     if (!u || u->state != UNIT_LOADED)
@@ -244,7 +236,8 @@ int32_t pepics(runtime_session *s, execution_record *er, library_unit *u, int32_
     if (er->frames) {
         if (!er->handlers)
             pppjmp(s, 54905);
-        if (handlers_registered(er->handlers))
+        // The table counts its handlers: every one is registered and removed through it.
+        if (er->handlers->used != 0)
             pppjmp(s, 54906);
         if (qrm_has_mark(er->values))
             pppjmp(s, 54907);

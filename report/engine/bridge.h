@@ -104,6 +104,13 @@ struct qro_binding {
     int32_t (*get)(void *data, const char *name, qro_value *value);
     int32_t (*set)(void *data, const char *name, const qro_value &value);
     int32_t (*kind)(void *data, const char *name);
+    // A binding may also resolve a name once to its own handle (null for an unknown name) and
+    // then read, write and describe by that handle, so that a unit run per record does not
+    // look its variables up by name on every read. Entries left null use the name.
+    void *(*resolve)(void *data, const char *name) = nullptr;
+    int32_t (*get_at)(void *data, void *handle, qro_value *value) = nullptr;
+    int32_t (*set_at)(void *data, void *handle, const qro_value &value) = nullptr;
+    int32_t (*kind_at)(void *data, void *handle) = nullptr;
 };
 
 // ---- The run's language environment ---------------------------------------------------------
@@ -160,6 +167,10 @@ struct qro_bridge {
     std::vector<std::string> bind_names;
     std::vector<qro_value> bind_values;
     std::vector<int16_t> bind_indicators;
+    // Each bind number's handle in `bind_handles_of` (a binding that resolves names), resolved
+    // at its first use; null until then.
+    std::vector<void *> bind_handles;
+    const qro_binding *bind_handles_of = nullptr;
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
 };
@@ -194,6 +205,7 @@ struct qro_formula_run {
     dep_execution *execution = nullptr;
     dep_argset *arguments = nullptr;  // owned by the execution context
     int32_t kind = 1;
+    std::string text;  // room for a character result, kept between records
 };
 uint32_t qroenv_formula_open(run_context *rc, int32_t kind, uint32_t width, qro_formula_run *run);
 uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_progunit *unit, const char *unit_name,

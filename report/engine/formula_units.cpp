@@ -28,22 +28,16 @@ int32_t value_kind(const rtm_column *column)
     return column->value_type == 2 || column->value_type == 12 ? column->value_type : 1;
 }
 
-int32_t get_field(void *data, const char *name, qro_value *value)
+int32_t read_field(rge_cache_field *f, qro_value *value)
 {
-    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
-    if (!f)
-        return 2001;
     value->kind = value_kind(f->column);
     value->null = f->binding.indicator != 0;
     value->bytes.assign(reinterpret_cast<const char *>(f->buffer.data()), value->null ? 0 : f->binding.value_length);
     return 0;
 }
 
-int32_t set_field(void *data, const char *name, const qro_value &value)
+int32_t write_field(rge_cache_field *f, const qro_value &value)
 {
-    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
-    if (!f)
-        return 2002;
     if (value.null) {
         f->binding.indicator = -1;
         f->binding.value_length = 0;
@@ -56,11 +50,44 @@ int32_t set_field(void *data, const char *name, const qro_value &value)
     return n < value.bytes.size() ? 2005 : 0;
 }
 
+rge_cache_field *named(void *data, const char *name)
+{
+    return field_named(static_cast<qro_report_formulas *>(data)->report, name);
+}
+
+int32_t get_field(void *data, const char *name, qro_value *value)
+{
+    rge_cache_field *f = named(data, name);
+    return f ? read_field(f, value) : 2001;
+}
+
+int32_t set_field(void *data, const char *name, const qro_value &value)
+{
+    rge_cache_field *f = named(data, name);
+    return f ? write_field(f, value) : 2002;
+}
+
 int32_t field_kind(void *data, const char *name)
 {
-    rge_cache_field *f = field_named(static_cast<qro_report_formulas *>(data)->report, name);
+    rge_cache_field *f = named(data, name);
     return f ? value_kind(f->column) : 0;
 }
+
+// A field resolved once stands for its name for the rest of the run: the report's fields
+// stay where they are while its units run.
+void *resolve_field(void *data, const char *name) { return named(data, name); }
+
+int32_t get_field_at(void *, void *field, qro_value *value)
+{
+    return read_field(static_cast<rge_cache_field *>(field), value);
+}
+
+int32_t set_field_at(void *, void *field, const qro_value &value)
+{
+    return write_field(static_cast<rge_cache_field *>(field), value);
+}
+
+int32_t field_kind_at(void *, void *field) { return value_kind(static_cast<rge_cache_field *>(field)->column); }
 
 const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ? "date" : "char"; }
 
@@ -102,7 +129,8 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
     if (!b || !b->session)
         return 1;
     formulas->report = report;
-    formulas->binding = qro_binding{formulas, get_field, set_field, field_kind};
+    formulas->binding = qro_binding{formulas, get_field,     set_field,    field_kind,
+                                    resolve_field, get_field_at, set_field_at, field_kind_at};
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))
         return e;
     int32_t previous;
@@ -154,5 +182,5 @@ int32_t qroenv_engine_formula(run_context *rc, rge_report *, rge_cache_field *fi
     qro_value value;
     if (uint32_t e = qroenv_formula_evaluate(rc, &at->second.run, at->second.unit, at->second.name.c_str(), &value))
         return static_cast<int32_t>(e);
-    return set_field(formulas, field->column->name.c_str(), value) == 2005 ? 1435 : 0;
+    return write_field(field, value) == 2005 ? 1435 : 0;
 }

@@ -109,6 +109,26 @@ const char *bind_name(qro_host_record *h, int32_t number)
     return b->bind_names[static_cast<size_t>(number) - 1].c_str();
 }
 
+// The binding's own handle of a bind number, resolved at its first use; null when the
+// binding reaches its objects by name only (or does not know the name).
+void *bound(qro_host_record *h, int32_t number, const char *name)
+{
+    const qro_binding *binding = h->binding;
+    if (!binding->resolve || !binding->get_at || !binding->set_at || !binding->kind_at)
+        return nullptr;
+    qro_bridge *b = h->rc->bridge;
+    if (b->bind_handles_of != binding) {
+        b->bind_handles.clear();
+        b->bind_handles_of = binding;
+    }
+    if (b->bind_handles.size() < b->bind_names.size())
+        b->bind_handles.resize(b->bind_names.size());
+    void *&handle = b->bind_handles[static_cast<size_t>(number) - 1];
+    if (!handle)
+        handle = binding->resolve(binding->data, name);
+    return handle;
+}
+
 int32_t report_bind_reference(ca_context *, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
 {
     qro_host_record *h = host_of(data);
@@ -131,7 +151,10 @@ int32_t report_bind_info(ca_context *c, dep_session *, uintptr_t data, int32_t n
 {
     qro_host_record *h = host_of(data);
     const char *name = bind_name(h, number);
-    const int32_t kind = name ? h->binding->kind(h->binding->data, name) : 0;
+    void *handle = name ? bound(h, number, name) : nullptr;
+    const int32_t kind = handle ? h->binding->kind_at(h->binding->data, handle)
+                         : name ? h->binding->kind(h->binding->data, name)
+                                : 0;
     if (!kind) {
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
@@ -157,9 +180,13 @@ int32_t report_bind_get(ca_context *c, dep_session *, uintptr_t data, int32_t nu
     b->bind_values.resize(b->bind_names.size());
     b->bind_indicators.resize(b->bind_names.size());
     const size_t i = static_cast<size_t>(number) - 1;
+    // The last read's value is overwritten in place: its bytes keep their room for the next.
     qro_value &v = b->bind_values[i];
-    v = qro_value{};
-    if (int32_t e = h->binding->get(h->binding->data, name, &v)) {
+    v.kind = 0;
+    v.null = false;
+    v.bytes.clear();
+    void *handle = bound(h, number, name);
+    if (int32_t e = handle ? h->binding->get_at(h->binding->data, handle, &v) : h->binding->get(h->binding->data, name, &v)) {
         caxer0push(c, static_cast<uint32_t>(e));
         return e;
     }
@@ -179,12 +206,13 @@ int32_t report_bind_set(ca_context *c, dep_session *, uintptr_t data, int32_t nu
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
     }
+    void *handle = bound(h, number, name);
     qro_value v;
-    v.kind = h->binding->kind(h->binding->data, name);
+    v.kind = handle ? h->binding->kind_at(h->binding->data, handle) : h->binding->kind(h->binding->data, name);
     v.null = indicator && *indicator == -1;
     if (!v.null && value)
         v.bytes.assign(reinterpret_cast<const char *>(value), length);
-    int32_t e = h->binding->set(h->binding->data, name, v);
+    int32_t e = handle ? h->binding->set_at(h->binding->data, handle, v) : h->binding->set(h->binding->data, name, v);
     if (e)
         caxer0push(c, static_cast<uint32_t>(e));
     return e;
@@ -419,15 +447,21 @@ uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *obje
     h->module = module;
     if (objects)
         h->module_objects = objects;
-    if (binding)
+    if (binding) {
         h->binding = binding;
+        // A binding given anew may be one at a freed one's address: its handles resolve again.
+        if (qro_bridge *b = rc->bridge)
+            b->bind_handles_of = nullptr;
+    }
     return 0;
 }
 
-uint32_t qroenv_clear_runtime_binding(run_context *, dep_session *session)
+uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session)
 {
     if (qro_host_record *h = qroenv_host_record(session))
         h->binding = nullptr;
+    if (qro_bridge *b = rc->bridge)
+        b->bind_handles_of = nullptr;
     return 0;
 }
 
@@ -661,7 +695,8 @@ uint32_t qroenv_formula_evaluate(run_context *rc, qro_formula_run *run, dep_prog
             out->null = false;
         }
     } else {
-        std::string text(32768, '\0');
+        std::string &text = run->text;
+        text.resize(32768);
         depch_request r{};
         r.mask = 0x1 | 0x2 | 0x4;
         r.text = text.data();

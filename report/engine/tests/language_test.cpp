@@ -599,6 +599,60 @@ TEST(ProgramUnits, FormulasReadReportObjectsAsBindVariables)
     EXPECT_NE(r.compile_messages(unknown).find("NOTHING"), std::string::npos) << r.compile_messages(unknown);
 }
 
+// Report objects that a binding resolves once to its own handles (the entries of a map here).
+struct ResolvedObjects {
+    std::map<std::string, qro_value> values;
+    int resolved = 0;
+    static void *resolve(void *d, const char *name)
+    {
+        auto *o = static_cast<ResolvedObjects *>(d);
+        auto at = o->values.find(upper(name));
+        ++o->resolved;
+        return at == o->values.end() ? nullptr : &at->second;
+    }
+    static qro_value &at(void *handle) { return *static_cast<qro_value *>(handle); }
+    static int32_t get_at(void *, void *h, qro_value *v) { return *v = at(h), 0; }
+    static int32_t set_at(void *, void *h, const qro_value &v) { return at(h) = v, 0; }
+    static int32_t kind_at(void *, void *h) { return at(h).kind; }
+    qro_binding binding{this, Objects::get, Objects::set, Objects::kind, resolve, get_at, set_at, kind_at};
+};
+
+TEST(ProgramUnits, ResolvedBindVariablesFollowTheirBinding)
+{
+    LanguageRun r;
+    ResolvedObjects objects;
+    objects.values["SALARY"] = number_value("1250.5");
+    objects.values["BONUS"] = qro_value{2, "", true};
+    ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &objects.binding, nullptr), 0u);
+    int32_t previous;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_DESIGN, &previous), 0u);
+    const std::string body = ":salary + nvl(:bonus, 0)";
+    qrounit_wrapper w;
+    ASSERT_EQ(qrounit_build_wrapper(r.rc, 4, "CF", "number", body.c_str(), &w), 0u);
+    dep_progunit *u = r.compile(w.header + body + w.tail);
+    qro_formula_run run;
+    ASSERT_EQ(qroenv_formula_open(r.rc, 2, 22, &run), 0u);
+    auto evaluate = [&] {
+        qro_value out;
+        EXPECT_EQ(qroenv_formula_evaluate(r.rc, &run, u, "CF", &out), 0u) << r.run("NULL;");
+        return number_text(out);
+    };
+    // The values change between records; each name is resolved once.
+    EXPECT_EQ(evaluate(), "1250.5");
+    objects.values["BONUS"] = number_value("-50.25");
+    objects.values["SALARY"] = number_value("10");
+    EXPECT_EQ(evaluate(), "-40.25");
+    EXPECT_EQ(objects.resolved, 2);
+    // Bound again, the binding's objects may be others: the old handles must not be read.
+    ResolvedObjects others;
+    others.values = {{"SALARY", number_value("7")}, {"BONUS", number_value("3")}};
+    objects.binding.data = &others;
+    ASSERT_EQ(qroenv_bind_module(r.rc, r.session(), nullptr, &objects.binding, nullptr), 0u);
+    EXPECT_EQ(evaluate(), "10");
+    EXPECT_EQ(others.resolved, 2);
+    qroenv_formula_close(r.rc, &run);
+}
+
 } // namespace
 
 namespace {
