@@ -76,9 +76,10 @@ TEST(StoreRows, DescriptorsKeepTheirColumnOrderAndLengthColumns)
     // A bytes column names its length column by position within its own descriptor.
     for (const rosStrcD *d : {&vgitcdbn, &vgitcfbn, &vgitfdbn, &vgitffbn}) {
         for (int i = 0; i < d->sdnflds; ++i) {
-            if (d->sdfldsP[i].fdtype == rosTYPE_BINARYP)
-                EXPECT_STREQ(d->sdfldsP[d->sdfldsP[i].fdmaxl].fdnameP,
-                             d == &vgitcdbn || d == &vgitcfbn ? "NAME_LENGTH" : "NAME_LEN");
+            if (d->sdfldsP[i].fdtype != rosTYPE_BINARYP)
+                continue;
+            EXPECT_STREQ(d->sdfldsP[d->sdfldsP[i].fdmaxl].fdnameP,
+                         d == &vgitcdbn || d == &vgitcfbn ? "NAME_LENGTH" : "NAME_LEN");
         }
     }
     EXPECT_EQ(vgitv0db.sdfldsP[3].fdtype, (uint32_t)rosTYPE_SB4);
