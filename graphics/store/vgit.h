@@ -133,6 +133,19 @@ int32_t vgitfe(ut_context *ctx, ros_store *store, rosRArr *result, const rosStrc
 int32_t vgitsom(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
                 const int32_t *modid, int more);
 
+// The longest counted text made from a C text; longer texts are refused.
+enum { VGIT_TEXT_MAX = 254 };
+
+// The library's version as one number: (major * 100 + minor) * 100 + release up to 2.1 (20112
+// for this build), bit-packed after it.
+int32_t vgitgver(void);
+int32_t vgit_version_number(int16_t major, int16_t minor, int16_t release, int16_t port, int16_t patch);
+// The next value of the database's module-id sequence, or -1.
+int32_t vgitnm(ut_context *ctx, const vgit_location *location);
+// A counted text (260-byte buffer) from a C text, null giving the empty text; a text over
+// VGIT_TEXT_MAX characters leaves the empty text and gives VGIT_STORE_FAILED.
+int32_t vgitt2v(ut_context *ctx, uint8_t *counted, const char *text);
+
 #ifdef __cplusplus
 }
 #endif
