@@ -133,6 +133,20 @@ int32_t vgitfe(ut_context *ctx, ros_store *store, rosRArr *result, const rosStrc
 int32_t vgitsom(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
                 const int32_t *modid, int more);
 
+typedef struct graphics_context graphics_context;
+typedef struct vg_string vg_string;
+
+// Grants of a database module (product and owner counted texts, the owner used as given):
+// adding writes one row per grantee, its name in upper case; listing gives a null list and 0
+// when there are none; removing deletes the named grantees' rows. A store file has no grants:
+// each gives VGIT_STORE_FAILED there.
+uint32_t vgitsg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, const vg_string *grantees, int32_t count);
+uint32_t vgitlg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, rosRArr **list);
+uint32_t vgitdg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, const vg_string *grantees, int32_t count);
+
 // The longest counted text made from a C text; longer texts are refused.
 enum { VGIT_TEXT_MAX = 254 };
 
