@@ -5,24 +5,23 @@
 
 #include <stdint.h>
 
+#include "ros.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef struct ros_store ros_store;
-typedef struct rosStrcD rosStrcD;
 
 enum { VGIT_FILE_STORE = 1, VGIT_DATABASE_STORE = 2 };
 
 // Filled by the caller (the report programs, the graphics editor); opening sets the store and
 // the module lookup the stored versions.
 typedef struct vgit_location {
-    int32_t kind; // VGIT_FILE_STORE or VGIT_DATABASE_STORE
+    int32_t kind;  // VGIT_FILE_STORE or VGIT_DATABASE_STORE
     const char *file_name;
     int32_t connect_words[2];
     ros_store *store;
     int32_t stored_creation_version;
-    int32_t stored_graphics_version; // selects the version index
+    int32_t stored_graphics_version;  // selects the version index
     int32_t stored_de_version;
     int32_t reserved;
     const rosStrcD *string_table;
@@ -36,6 +35,130 @@ extern const int32_t vgitvers[4];
 // The version index 0 to 3 of the location's stored graphics version: 20006 gives 1, 20007 2,
 // 20008 3, every other version 0 (the current layouts).
 int32_t vgitidx(const vgit_location *location);
+
+// The status of every store failure of the drawing store.
+#define VGIT_STORE_FAILED ((int32_t)0xDFFF06A8)
+
+// In-memory records of the drawing-store tables. Text columns hold counted texts (a 16-bit
+// length, the characters and a NUL the length does not count).
+typedef struct vgit_module_row {
+    uint8_t *product, *modtype, *modname, *owner;
+    uint32_t next_itemid, modid;
+    uint8_t create_date[7];
+    uint8_t *creator;
+    uint32_t create_ver, hfk_ver, de_ver;
+    uint8_t *modifier;
+    uint8_t mod_date[7];
+    uint32_t mod_ver;
+    uint8_t *copyright, *req_role;
+    uint32_t tcs_ver, ros_ver;
+} vgit_module_row;
+
+typedef struct vgit_drawing_row {
+    uint8_t *owner;
+    int32_t modid, itemid, longid;
+} vgit_drawing_row;
+
+// COLOR_NAME is NAME_LENGTH bytes in the current layout, NUL-terminated in the old one.
+typedef struct vgit_color_row {
+    uint8_t *owner;
+    int32_t modid, itemid, cellid;
+    uint8_t *color_name;
+    uint16_t name_set, name_length, red, green, blue;
+} vgit_color_row;
+
+typedef struct vgit_font_row {
+    uint8_t *owner;
+    int32_t modid, itemid, fontid;
+    uint32_t count;
+    uint8_t *name;
+    uint16_t name_set, name_len, font_size, style, weight, width;
+    uint8_t imagetext, kerning;
+    uint16_t char_set;
+} vgit_font_row;
+
+typedef struct vgit_image_row {
+    uint8_t *owner;
+    int32_t modid, itemid, imageid;
+    uint32_t count;
+    int32_t longid;
+} vgit_image_row;
+
+typedef struct vgit_grant_row {
+    uint8_t *product, *owner;
+    int32_t modid;
+    uint8_t *grantee;
+} vgit_grant_row;
+
+// Table-name lists (four names by version index), layouts and descriptor sets (four
+// descriptors by version index: 0 and 3 the current layout, 1 and 2 the old one).
+extern const char *const vgittmtb[4],
+    *const vgitvgtb[4], *const vgitcltb[4], *const vgitfotb[4], *const vgitimtb[4], *const vgittatb[4],
+                                                                                        *const vgitchtb[5],
+                                                                                            *const vgitogtb[8];
+extern const rosStrcD vgitm0db, vgitv0db, vgitv1fb, vgitvdbn, vgitvfbn, vgitc0db, vgitc1fb, vgitcdbn, vgitcfbn,
+    vgitf0db, vgitf1fb, vgitfdbn, vgitffbn, vgiti0db, vgiti1fb, vgitidbn, vgitifbn, vgitg0db, vgitmdid;
+extern const rosStrcD *const vgitmbd[4],
+    *const vgitmbf[4], *const vgitvbd[4], *const vgitvbf[4], *const vgitcbd[4], *const vgitcbf[4],
+                                                                                    *const vgitfbd[4],
+                                                                                        *const vgitfbf[4],
+                                                                                            *const vgitibdn[4],
+                                                                                                *const vgitibfn[4],
+                                                                                                    *const vgitgbnd[1];
+
+typedef int32_t (*vgit_index_fn)(const vgit_location *location);
+
+// 1 for a database store (its tables are made by the schema script); for a file store the
+// store's lookup of the table named at the index.
+int32_t vgittfd(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
+                vgit_index_fn index);
+// Creates a table with entry 0 of the kind's set; 0 or VGIT_STORE_FAILED.
+int32_t vgittcr(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
+                const char *table, const rosStrcD *const *dbset, const rosStrcD *const *fileset);
+// Fetch and delete by the layout at the index; the store's code (1 done, -101 no rows).
+int32_t vgitfet(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
+                rosRArr **result, const rosStrcD *const *dbset, const rosStrcD *const *fileset, const rosQDesc *query,
+                vgit_index_fn index);
+int32_t vgitdel(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
+                rosRArr *records, const rosStrcD *const *dbset, const rosStrcD *const *fileset, const rosQDesc *query,
+                vgit_index_fn index);
+// Inserts with the current layout; 0 or VGIT_STORE_FAILED.
+int32_t vgitins(ut_context *ctx, const vgit_location *location, ros_store *store, const char *const *names,
+                rosRArr *records, const rosStrcD *const *dbset, const rosStrcD *const *fileset);
+int32_t vgitfr(ut_context *ctx, const vgit_location *location, ros_store *store, rosRArr *result,
+               const rosStrcD *const *dbset, const rosStrcD *const *fileset, vgit_index_fn index);
+int32_t vgitfe(ut_context *ctx, ros_store *store, rosRArr *result, const rosStrcD *descriptor);
+// The owner and module conditions of a database store (none for a file store). The query
+// must have room for two predicates.
+int32_t vgitsom(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                const int32_t *modid, int more);
+
+typedef struct graphics_context graphics_context;
+typedef struct vg_string vg_string;
+
+// Grants of a database module (product and owner counted texts, the owner used as given):
+// adding writes one row per grantee, its name in upper case; listing gives a null list and 0
+// when there are none; removing deletes the named grantees' rows. A store file has no grants:
+// each gives VGIT_STORE_FAILED there.
+uint32_t vgitsg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, const vg_string *grantees, int32_t count);
+uint32_t vgitlg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, rosRArr **list);
+uint32_t vgitdg(graphics_context *ctx, const vgit_location *location, const uint8_t *product, const uint8_t *owner,
+                int32_t modid, const vg_string *grantees, int32_t count);
+
+// The longest counted text made from a C text; longer texts are refused.
+enum { VGIT_TEXT_MAX = 254 };
+
+// The library's version as one number: (major * 100 + minor) * 100 + release up to 2.1 (20112
+// for this build), bit-packed after it.
+int32_t vgitgver(void);
+int32_t vgit_version_number(int16_t major, int16_t minor, int16_t release, int16_t port, int16_t patch);
+// The next value of the database's module-id sequence, or -1.
+int32_t vgitnm(ut_context *ctx, const vgit_location *location);
+// A counted text (260-byte buffer) from a C text, null giving the empty text; a text over
+// VGIT_TEXT_MAX characters leaves the empty text and gives VGIT_STORE_FAILED.
+int32_t vgitt2v(ut_context *ctx, uint8_t *counted, const char *text);
 
 #ifdef __cplusplus
 }

@@ -1,41 +1,17 @@
 // The drawing store's schema script on SQLite and on the PostgreSQL test server, run through
 // the database call interface: every table and the module-id sequence are made, a module's
 // header row takes its id from the sequence, and psql sees the tables on PostgreSQL.
-#include <fstream>
-#include <sstream>
-
 #include "db_fixture.h"
 #include "run_command.h"
-
-namespace {
-
-std::vector<std::string> statements() {
-    std::ifstream in(QUENDAL_TEST_DIR "/drawing_tables.sql");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> out;
-    std::string current, line;
-    while (std::getline(text, line)) {
-        if (line.rfind("--", 0) == 0)
-            continue;
-        current += line + "\n";
-        if (!line.empty() && line.back() == ';') {
-            current.erase(current.find_last_of(';'));
-            out.push_back(current);
-            current.clear();
-        }
-    }
-    return out;
-}
-
-} // namespace
+#include "schema_script.h"
 
 class DrawingTables : public DbTest {};
 
-TEST_P(DrawingTables, ScriptMakesTheTablesAndTheSequence) {
+TEST_P(DrawingTables, ScriptMakesTheTablesAndTheSequence)
+{
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
-    const auto all = statements();
+    const auto all = schema_statements();
     ASSERT_GT(all.size(), 10u);
     for (const std::string &statement : all)
         s.exec(statement);
@@ -50,12 +26,14 @@ TEST_P(DrawingTables, ScriptMakesTheTablesAndTheSequence) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(std::stol(second[0][0]), std::stol(first[0][0]) + 1);
     s.exec("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID, TCS_VER, HFK_VER, DE_VER, ROS_VER) "
-           "values ('vg ', 'drawing', 'SALES', 'emp', " + first[0][0] + ", 16777216, 20112, 0, 33574912)");
+           "values ('vg ', 'drawing', 'SALES', 'emp', " +
+           first[0][0] + ", 16777216, 20112, 0, 33574912)");
     EXPECT_EQ(s.rows("select PRODUCT, MODTYPE, HFK_VER, ROS_VER from TOOL_MODULE where OWNER = 'SALES'"),
               (std::vector<std::vector<std::string>>{{"vg ", "drawing", "20112", "33574912"}}));
     // A module name is unique per product, owner and type.
     EXPECT_NE(s.run("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID) values ('vg ', 'drawing', "
-                    "'SALES', 'emp', 99)"), 0);
+                    "'SALES', 'emp', 99)"),
+              0);
     if (GetParam() == Kind::postgres) {
         int status = 0;
         const std::string out = run_command("psql -At '" + base_ + " dbname=" + pgdb_ +
