@@ -24,11 +24,13 @@ void show_messages(run_context *rc)
     std::fflush(stderr);
 }
 
-// Overwrites the password part of a connect string in place ("user/password@db").
+// Overwrites the password part of a connect string in place ("user/password@db"). Only a
+// "/" before the "@" starts a password: the database part may be a path.
 void blank_password(char *connect)
 {
     char *slash = std::strchr(connect, '/');
-    if (!slash)
+    const char *at = std::strchr(connect, '@');
+    if (!slash || (at && slash > at))
         return;
     for (char *p = slash + 1; *p && *p != '@'; ++p)
         *p = ' ';

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "postgres_server.h"
 #include "run_command.h"
@@ -160,29 +162,41 @@ TEST(Brisolt, MoreThanSixtyThreeArgumentsAreRefused)
     EXPECT_NE(err.find("at most 63 arguments"), std::string::npos) << err;
 }
 
-TEST(Brisolt, PasswordIsBlankedInTheProcessListing)
+// Runs the probe with the given user id and answers its command line as /proc and ps show it
+// while it runs.
+static std::pair<std::string, std::string> listed_while_running(Runner &r, const std::string &userid)
 {
-    Runner r;
     const std::string wait = r.dir.file("wait");
-    ASSERT_EQ(mkdir(wait.c_str(), 0700), 0);
+    EXPECT_EQ(mkdir(wait.c_str(), 0700), 0);
     const std::string command = "cd " + r.dir.str() + " && PROBE_WAIT=" + wait + " exec " + BRISOLT_PROBE +
-                                " report=" + r.report + " userid=scott/s3cretpw@" + r.db +
+                                " report=" + r.report + " userid=" + userid +
                                 " batch=yes destype=file desname=o.pdf >/dev/null 2>&1 & echo $!";
     const int pid = std::atoi(run_command(command).c_str());
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
     for (int i = 0; i < 6000 && !exists(wait + "/running"); ++i)
         usleep(10000);
-    ASSERT_TRUE(exists(wait + "/running"));
+    EXPECT_TRUE(exists(wait + "/running"));
     std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
     const std::string listing = run_command("ps -eo args");
     std::ofstream(wait + "/release") << "";
     int status = -1;
     run_command("while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.05; done", &status);
+    std::filesystem::remove_all(wait);
+    return {cmdline, listing};
+}
+
+TEST(Brisolt, PasswordIsBlankedInTheProcessListing)
+{
+    Runner r;
+    auto [cmdline, listing] = listed_while_running(r, "scott/s3cretpw@" + r.db);
     EXPECT_NE(cmdline.find("userid=scott/"), std::string::npos);
     EXPECT_EQ(cmdline.find("s3cretpw"), std::string::npos);
     EXPECT_NE(listing.find("userid=scott/"), std::string::npos);
     EXPECT_EQ(listing.find("s3cretpw"), std::string::npos);
     EXPECT_TRUE(exists(r.dir.file("o.pdf")));
+    // Without a password nothing is blanked: a "/" in the database's path is no password.
+    std::tie(cmdline, listing) = listed_while_running(r, "scott@" + r.db);
+    EXPECT_NE(cmdline.find("userid=scott@" + r.db), std::string::npos);
 }
 
 // The end actions on PostgreSQL: a row the run's trigger inserted stays after a successful
