@@ -18,7 +18,7 @@ enum { VGIT_FILE_STORE = 1, VGIT_DATABASE_STORE = 2 };
 typedef struct vgit_location {
     int32_t kind;  // VGIT_FILE_STORE or VGIT_DATABASE_STORE
     const char *file_name;
-    int32_t connect_words[2];
+    const char *connect_words[2];  // a database store's logon text and password
     ros_store *store;
     int32_t stored_creation_version;
     int32_t stored_graphics_version;  // selects the version index
@@ -159,6 +159,26 @@ int32_t vgitnm(ut_context *ctx, const vgit_location *location);
 // A counted text (260-byte buffer) from a C text, null giving the empty text; a text over
 // VGIT_TEXT_MAX characters leaves the empty text and gives VGIT_STORE_FAILED.
 int32_t vgitt2v(ut_context *ctx, uint8_t *counted, const char *text);
+
+// Modes of the module lookup.
+enum { VGIT_OPEN = 0, VGIT_SAVE = 1, VGIT_DELETE = 2 };
+
+// Opening a location's store (the store stays open for the caller to close).
+uint32_t vgitos(graphics_context *ctx, vgit_location *location, ros_options *request, uint8_t mode);
+uint32_t vgitop(graphics_context *ctx, vgit_location *location, ros_options *request);
+uint32_t vgitcs(graphics_context *ctx, vgit_location *location, ros_options *request);
+// Finds a module's header row (counted texts; a database owner is put in upper case in place);
+// save mode creates the row or restamps it, delete mode removes a database module's row. The
+// location's store is left open, also on failure.
+uint32_t vgitgm(graphics_context *ctx, vgit_location *location, ros_options *request, const uint8_t *product,
+                 const uint8_t *modtype, const uint8_t *modname, uint8_t *owner, uint32_t next_itemid,
+                 int32_t *modid, const uint8_t *creator, uint32_t create_ver, uint32_t graphics_ver, uint32_t de_ver,
+                 const uint8_t *modifier, uint32_t mod_ver, const uint8_t *copyright, const uint8_t *req_role,
+                 uint8_t mode, int32_t *reserved, vgit_module_row **copy);
+// The lookup for an owner.name text with the library's stamps; owner receives the counted owner.
+uint32_t vgitgid(graphics_context *ctx, vgit_location *location, uint8_t mode, const char *qualified,
+                  const char *product, const char *modtype, int32_t *modid, uint8_t *owner);
+void vgitfi(graphics_context *ctx, vgit_module_row *copy);
 
 #ifdef __cplusplus
 }
