@@ -1,7 +1,7 @@
 -- The tables of the drawing store in a database schema: module header rows and grants shared
 -- with the other products, the drawing, colour, font and image item tables, the long-field
 -- tables (TOSLFDESC holds the drawings of modules stored at graphics version 20006), the
--- string table and the module-id sequence. Run through the database call interface, which
+-- string table, the module-id sequence and the sequence of new long-field ids. Run through the database call interface, which
 -- takes these types and the sequence on SQLite and PostgreSQL alike.
 create table TOOL_MODULE
   ( PRODUCT     varchar2(30) not null,
@@ -113,3 +113,4 @@ create table ROSSTRINGS
     str       long raw
   );
 create sequence tool_modid maxvalue 2147483647;
+create sequence ROSLFDESC_ID maxvalue 2147483647;

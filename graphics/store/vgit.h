@@ -180,6 +180,16 @@ uint32_t vgitgid(graphics_context *ctx, vgit_location *location, uint8_t mode, c
                   const char *product, const char *modtype, int32_t *modid, uint8_t *owner);
 void vgitfi(graphics_context *ctx, vgit_module_row *copy);
 
+typedef struct vgu_block_node vgu_block_node;
+// A drawing's long field: the pool's blocks from the first, each written whole but the last,
+// which is written up to last_length; and read back, block by block, into the pool behind a
+// derived context (its first block given, further blocks linked after it). Modules stored by
+// version 20006 are read from the older long-field table.
+uint32_t vgitpl(graphics_context *ctx, int32_t modid, const vgit_location *location, int32_t longid,
+                const vgu_block_node *first, uint32_t block_size, uint32_t last_length);
+uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *location, int32_t longid,
+                vgu_block_node *first, uint32_t block_size, uint32_t *length);
+
 #ifdef __cplusplus
 }
 #endif

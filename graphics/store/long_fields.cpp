@@ -1,0 +1,72 @@
+// The long field that holds a drawing's flattened object tree: the blocks of a block pool one
+// after the other, every block but the last written whole.
+//
+//   vgitpl  writes a pool's blocks to the long-field table
+//   vgitrl  reads a long field back into a pool, one block after another
+#include "hasquel.h"
+#include "vgit.h"
+
+namespace {
+
+// Modules stored by graphics version 20006 keep their long fields in the older table.
+const char *long_field_table(const vgit_location *location)
+{
+    return location->stored_graphics_version == 20006 ? "TOSLFDESC" : "ROSLFDESC";
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t vgitpl(graphics_context *ctx, int32_t modid, const vgit_location *location, int32_t longid,
+                const vgu_block_node *first, uint32_t block_size, uint32_t last_length)
+{
+    long offset = 0;
+    for (const vgu_block_node *n = first; n; n = n->next, offset += block_size) {
+        const long count = n->next ? block_size : last_length;
+        if (roslwr(ctx->toolkit, location->store, "ROSLFDESC", modid, longid, offset, count, n->data, nullptr) != 1)
+            return (uint32_t)VGIT_STORE_FAILED;
+    }
+    return 0;
+}
+
+uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *location, int32_t longid,
+                vgu_block_node *first, uint32_t block_size, uint32_t *length)
+{
+    const char *table = long_field_table(location);
+    ut_context *tk = derived->toolkit;
+    long total = roslen(tk, location->store, table, modid, longid);
+    if (total == -101)
+        total = 0;
+    // The pool addresses blocks by a 16-bit number: a longer field cannot be one tree.
+    const long blocks = (total + block_size - 1) / block_size;
+    if (total < 0 || blocks > 0x10000)
+        return (uint32_t)VGIT_STORE_FAILED;
+    *length = (uint32_t)total;
+    auto *pool = static_cast<vgu_pool *>(derived->user_data);
+    vgu_block_node *node = first;
+    for (long i = 0; i < blocks; ++i) {
+        if (i > 0) {
+            void *made = nullptr, *data = nullptr;
+            if (pool->node_allocate(pool->node_user_data, &made, sizeof(vgu_block_node)) != 0 || !made)
+                return VG_POOL_NO_MEMORY;
+            auto *next = static_cast<vgu_block_node *>(made);
+            *next = {node, nullptr, nullptr};
+            node->next = next;
+            node = next;
+            pool->current = node;
+            pool->block_number = (uint16_t)i;
+            pool->bytes_left = 0;
+            if (pool->node_allocate(pool->node_user_data, &data, block_size) != 0 || !data)
+                return VG_POOL_NO_MEMORY;
+            node->data = static_cast<uint8_t *>(data);
+        }
+        const long left = total - i * (long)block_size;
+        const long count = left < (long)block_size ? left : (long)block_size;
+        if (roslrd(tk, location->store, table, modid, longid, i * (long)block_size, count, node->data, nullptr) != 1)
+            return (uint32_t)VGIT_STORE_FAILED;
+    }
+    return 0;
+}
+
+}  // extern "C"
