@@ -3,6 +3,7 @@
 //
 //   vgitpl  writes a pool's blocks to the long-field table
 //   vgitrl  reads a long field back into a pool, one block after another
+//   vgitdt  removes a module's drawing rows and their long fields
 #include "hasquel.h"
 #include "vgit.h"
 
@@ -12,6 +13,38 @@ namespace {
 const char *long_field_table(const vgit_location *location)
 {
     return location->stored_graphics_version == 20006 ? "TOSLFDESC" : "ROSLFDESC";
+}
+
+// The module's drawing rows (of one item, or of all items for -1) and their long fields.
+uint32_t remove_drawings(ut_context *tk, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                         int32_t itemid)
+{
+    const uint32_t failed = (uint32_t)VGIT_STORE_FAILED;
+    rosQPred preds[3];
+    rosQDesc query{0, 0, preds};
+    if (vgitsom(tk, location, &query, owner, &modid, itemid != -1) != 0)
+        return failed;
+    if (itemid != -1) {
+        const int at = ++query.qdnpreds;
+        if (rosqds(tk, &query, at, "ITEMID", 1, &itemid, rosTYPE_SB4, 0) != 1)
+            return failed;
+    }
+    rosRArr *rows = nullptr;
+    const int32_t found = vgitfet(tk, location, location->store, vgitvgtb, &rows, vgitvbd, vgitvbf, &query, vgitidx);
+    if (found == -101 || (found == 1 && (!rows || rows->count == 0)))
+        return 0;
+    uint32_t status = found == 1 ? 0 : failed;
+    for (long i = 0; status == 0 && i < rows->count; ++i) {
+        const auto *row = static_cast<const vgit_drawing_row *>(rows->recP[i]);
+        if (roslds(tk, location->store, long_field_table(location), modid, row->longid) != 1)
+            status = failed;
+    }
+    if (status == 0 &&
+        vgitdel(tk, location, location->store, vgitvgtb, rows, vgitvbd, vgitvbf, &query, vgitidx) != 1)
+        status = failed;
+    if (rows)
+        vgitfr(tk, location, location->store, rows, vgitvbd, vgitvbf, vgitidx);
+    return status;
 }
 
 }  // namespace
@@ -67,6 +100,14 @@ uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *l
             return (uint32_t)VGIT_STORE_FAILED;
     }
     return 0;
+}
+
+uint32_t vgitdt(graphics_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid)
+{
+    if (vgittfd(ctx->toolkit, location, location->store, vgitvgtb, vgitidx) < 1)
+        return (uint32_t)VGIT_STORE_FAILED;
+    return remove_drawings(ctx->toolkit, location, owner, modid, itemid);
 }
 
 }  // extern "C"

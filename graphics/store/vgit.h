@@ -189,6 +189,10 @@ uint32_t vgitpl(graphics_context *ctx, int32_t modid, const vgit_location *locat
                 const vgu_block_node *first, uint32_t block_size, uint32_t last_length);
 uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *location, int32_t longid,
                 vgu_block_node *first, uint32_t block_size, uint32_t *length);
+// Removes the module's drawing rows of the item (all items for -1) with their long fields; a
+// store without the drawing table gives VGIT_STORE_FAILED.
+uint32_t vgitdt(graphics_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
 
 #ifdef __cplusplus
 }

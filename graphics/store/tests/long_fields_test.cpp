@@ -126,3 +126,80 @@ TEST_P(DatabaseLongField, ThreeBlocksAreWrittenAndReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseLongField, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+namespace {
+
+// Drawing rows of items 0 and 1 of module 7 and item 0 of module 8, each with a small long
+// field; the ids of the long fields in that order.
+std::vector<int32_t> add_drawings(ut_context *tk, vgit_location &location, uint8_t *owner)
+{
+    if (location.kind == VGIT_FILE_STORE)
+        EXPECT_EQ(vgittcr(tk, &location, location.store, vgitvgtb, vgitvgtb[0], vgitvbd, vgitvbf), 0);
+    std::vector<int32_t> ids;
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    for (auto [modid, itemid] : {std::pair{7, 0}, {7, 1}, {8, 0}}) {
+        const int32_t id = roslid(tk, location.store, "ROSLFDESC", nullptr);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(roslwr(tk, location.store, "ROSLFDESC", modid, id, 0, 5, bytes, nullptr), 1);
+        vgit_drawing_row row{owner, modid, itemid, id};
+        struct {
+            long count;
+            void *row;
+        } list{1, &row};
+        EXPECT_EQ(vgitins(tk, &location, location.store, vgitvgtb, reinterpret_cast<rosRArr *>(&list), vgitvbd,
+                          vgitvbf),
+                  0);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(FileLongField, RemovingADrawingTakesItsLongField)
+{
+    Application app(ctx);
+    vgit_location location{};
+    location.kind = VGIT_FILE_STORE;
+    location.store = make("remove.vgs");
+    ASSERT_NE(location.store, nullptr);
+    uint8_t owner[260];
+    ASSERT_EQ(vgitt2v(ctx, owner, ""), 0);
+    // No drawing table yet.
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 1, 0), (uint32_t)VGIT_STORE_FAILED);
+    const std::vector<int32_t> ids = add_drawings(ctx, location, owner);
+    // A store file holds one module: its rows of the item go, whatever module id they name.
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 7, 0), 0u);
+    EXPECT_LT(roslen(ctx, location.store, "ROSLFDESC", 7, ids[0]), 0);
+    EXPECT_LT(roslen(ctx, location.store, "ROSLFDESC", 8, ids[2]), 0);
+    EXPECT_EQ(roslen(ctx, location.store, "ROSLFDESC", 7, ids[1]), 5);
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 7, -1), 0u);
+    EXPECT_LT(roslen(ctx, location.store, "ROSLFDESC", 7, ids[1]), 0);
+    // Nothing left to remove is no failure.
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 7, -1), 0u);
+    EXPECT_EQ(roscls(ctx, location.store), 1);
+}
+
+TEST_P(DatabaseLongField, RemovingADrawingTakesItsLongField)
+{
+    Application app(ctx);
+    vgit_location location{};
+    location.kind = VGIT_DATABASE_STORE;
+    location.store = open();
+    ASSERT_NE(location.store, nullptr);
+    uint8_t owner[260];
+    ASSERT_EQ(vgitt2v(ctx, owner, "SALES"), 0);
+    const std::vector<int32_t> ids = add_drawings(ctx, location, owner);
+    ASSERT_EQ(roscmt(ctx, location.store), 1);
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 7, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, location.store), 1);
+    EXPECT_EQ(tool("select MODID || ' ' || ITEMID from VG_DRAWING order by MODID, ITEMID"),
+              (std::vector<std::string>{"7 1", "8 0"}));
+    EXPECT_EQ(tool("select distinct id from ROSLFDESC order by id"),
+              (std::vector<std::string>{std::to_string(ids[1]), std::to_string(ids[2])}));
+    EXPECT_EQ(vgitdt(&app.g, &location, owner, 7, -1), 0u);
+    ASSERT_EQ(roscmt(ctx, location.store), 1);
+    EXPECT_EQ(tool("select MODID || ' ' || ITEMID from VG_DRAWING"), (std::vector<std::string>{"8 0"}));
+    EXPECT_EQ(tool("select distinct id from ROSLFDESC"), (std::vector<std::string>{std::to_string(ids[2])}));
+    EXPECT_EQ(roscls(ctx, location.store), 1);
+}
