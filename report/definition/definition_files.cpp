@@ -12,35 +12,6 @@
 
 namespace {
 
-// A temporary page-file record store, removed again whatever happens.
-struct TempStore {
-    ut_context *ctx;
-    std::string path;
-    ros_options options{};
-    ros_store *st = nullptr;
-    int32_t status = 0;
-    TempStore(ut_context *c, const char *dir) : ctx(c)
-    {
-        path = std::string(dir && *dir ? dir : "/tmp") + "/defXXXXXX";
-        int fd = mkstemp(path.data());
-        if (fd < 0) return;
-        close(fd);
-        unlink(path.c_str());
-        options.mask = rosOPT_FLAGS | rosOPT_FILENAME;
-        // The script keeps its keywords in the store's named-entry table.
-        options.flags = rosBE_FILE | rosBE_NAMED;
-        options.filename = path.c_str();
-        status = roscre(ctx, &options);
-        if (status == 1) st = rosopn(ctx, &options);
-        if (!st && status == 1) status = options.status ? options.status : 0;
-    }
-    ~TempStore()
-    {
-        if (st) roscls(ctx, st);
-        unlink(path.c_str());
-    }
-};
-
 // Runs a script file into an open store: reader started, file opened, script run, file
 // closed, reader ended, changes committed. The first status other than 1, or 1.
 int32_t run_script(ut_context *ctx, ros_store *st, const char *script)
@@ -58,6 +29,32 @@ int32_t run_script(ut_context *ctx, ros_store *st, const char *script)
 }
 
 }  // namespace
+
+void deftemp_store::make(ut_context *c, const char *dir)
+{
+    ctx = c;
+    path = std::string(dir && *dir ? dir : "/tmp") + "/defXXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return;
+    close(fd);
+    unlink(path.c_str());
+    options.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW;
+    // The script keeps its keywords in the store's named-entry table.
+    options.flags = rosBE_FILE | rosBE_NAMED;
+    options.filename = path.c_str();
+    // Nobody opens this store again once it is gone, so its commits need no shadow pages
+    // and no journal to survive a crash: they stay in this process, without a disk sync.
+    options.shadowing = 0;
+    status = roscre(ctx, &options);
+    if (status == 1) st = rosopn(ctx, &options);
+    if (!st && status == 1) status = options.status ? options.status : 0;
+}
+
+deftemp_store::~deftemp_store()
+{
+    if (st) roscls(ctx, st);
+    if (!path.empty()) unlink(path.c_str());
+}
 
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store)
 {
@@ -85,7 +82,8 @@ int32_t deffile_run_store_script(run_context *rc, const char *script, const char
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
                                const char *temp_dir)
 {
-    TempStore temp(ctx, temp_dir);
+    deftemp_store temp;
+    temp.make(ctx, temp_dir);
     if (!temp.st) {
         defdb_report_store_error(rc, ctx, nullptr, 1051, temp.status, nullptr);
         return 0;
@@ -115,7 +113,8 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     return ok;
 }
 
-defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir)
+defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir,
+                                 deftemp_store *keep)
 {
     if (access(path, F_OK) != 0) {
         err_set_message_arg(rc, 0, path, 1);
@@ -123,7 +122,9 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         err_set_pending(rc, ERR_KIND_REPORT, 1057);
         return nullptr;
     }
-    TempStore temp(ctx, temp_dir);
+    deftemp_store own;
+    deftemp_store &temp = keep ? *keep : own;
+    temp.make(ctx, temp_dir);
     if (!temp.st) {
         err_set_pending(rc, ERR_KIND_STORE, (uint32_t)temp.status);
         return nullptr;

@@ -137,9 +137,26 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
+// A temporary page-file record store in a directory, removed with the object.
+struct deftemp_store {
+    ut_context *ctx = nullptr;
+    std::string path;
+    ros_options options{};
+    ros_store *st = nullptr;
+    int32_t status = 0;
+    deftemp_store() = default;
+    deftemp_store(const deftemp_store &) = delete;
+    deftemp_store &operator=(const deftemp_store &) = delete;
+    // Creates and opens the store; st stays null with the store's status on failure.
+    void make(ut_context *c, const char *dir);
+    ~deftemp_store();
+};
 // Imports a text definition file into a temporary record store and loads the module from
-// it; null on failure (message 1057 for a missing file).
-defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir);
+// it; null on failure (message 1057 for a missing file). With `keep` the temporary store is
+// made there and stays open, so a caller reads the definition tables from it again without
+// a second import.
+defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir,
+                                 deftemp_store *keep = nullptr);
 
 // The catalogue: GUQ2_MODULE rows (store memory) of the modules the user may open. Type mask
 // bits 0x02 report, 0x04 query, 0x08 library (0 or 0x01: all); own_only keeps the connect
@@ -178,7 +195,10 @@ std::string defdb_upgrade_number_mask(const char *mask);
 // Opens a module of `module_type` from store kind 1 (database: name "[owner.]name" and
 // module id), 2 (binary file, or a query's SQL file) or 3 (text file). Null with the
 // pending error set on failure (1057 missing file, 110 unreadable, 103 close, 1096 locked).
-defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type);
+// For a text file, `text_store` (when given) keeps the store the file was imported into
+// (defmod_read_text_file).
+defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,
+                       deftemp_store *text_store = nullptr);
 // Saves a module to a store under a name; non-zero on success. A failed save leaves the
 // module where it was (name, id, owner, store and row lock). A library writes nothing and
 // gives its former module id.

@@ -201,7 +201,8 @@ int32_t defmod_write_query_file(run_context *rc, defhandle *module)
     return ok ? 1 : 0;
 }
 
-defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type)
+defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,
+                       deftemp_store *text_store)
 {
     if (!name) return nullptr;
     defhandle *descriptor = new_descriptor(rc, name, module_type, store_kind);
@@ -221,7 +222,7 @@ defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, ui
     } else if (store_kind == DEFDB_TEXT_FILE) {
         std::string path = composed(rc, descriptor);
         err_set_message_arg(rc, 0, path.c_str(), 1);
-        module = defmod_read_text_file(rc, store_ctx(rc), path.c_str(), temp_dir());
+        module = defmod_read_text_file(rc, store_ctx(rc), path.c_str(), temp_dir(), text_store);
     } else if (store_kind == DEFDB_DATABASE) {
         module = open_database(rc, name, modid, module_type);
     }

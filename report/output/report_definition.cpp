@@ -18,8 +18,11 @@ int32_t prt_read_definition(run_context *rc, const std::string &text_file, const
     if (rosini(ctx, &o) == 1) {
         const std::string store = folder + "/report.ros";
         ros_options f{};
-        f.mask = rosOPT_FLAGS | rosOPT_FILENAME;
+        f.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW;
         f.flags = rosBE_FILE | rosBE_NAMED;
+        // The store lives in the run's private folder and goes with it: a crash cannot leave
+        // a half-committed store anyone reads, so it keeps no shadow pages and never syncs.
+        f.shadowing = 0;
         f.filename = store.c_str();
         rc->store_context = ctx;
         if (roscre(ctx, &f) == 1 && deffile_run_store_script(rc, text_file.c_str(), store.c_str(), nullptr) == 1) {

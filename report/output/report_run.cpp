@@ -1,6 +1,7 @@
 // The report's own run behind run control's output seam. In order:
-//   1. the report's text definition file is run into a record store in a private folder and
-//      its definition view read back (read_definition);
+//   1. the definition view is read back from the record store run control imported the
+//      report's text definition file into, or the file is run into a store in a private
+//      folder first (prt_read_definition);
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
 //   3. the engine's run-time report is made; formula columns run their units through the
@@ -453,7 +454,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (folder.path.empty())
         return fail(rc, 1058);
     rtm_definition def;
-    if (int32_t e = prt_read_definition(rc, report_file(rc->options->report), folder.path, def))
+    // Run control has usually imported the text definition file already; its store is read
+    // again rather than the file imported a second time.
+    if (int32_t e = request->definition_store
+                        ? rtm_definition_read(rc, request->definition_context, request->definition_store, nullptr, 0, def)
+                        : prt_read_definition(rc, report_file(rc->options->report), folder.path, def))
         return fail(rc, e);
     prepare_formulas(def);
 

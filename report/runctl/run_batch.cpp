@@ -122,7 +122,10 @@ void run_set_output_runner(run_output_runner runner)
 int32_t run_report(run_context *rc)
 {
     run_options *o = rc->options;
-    defhandle *module = defmod_open(rc, text_definition(o->report) ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5);
+    deftemp_store text_store;
+    const bool text = text_definition(o->report);
+    defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
+                                    text ? &text_store : nullptr);
     if (!module) {
         // The store has reported what went wrong with the file; 110 names the report.
         rc->pending_flags = 0;
@@ -142,6 +145,8 @@ int32_t run_report(run_context *rc)
         result = 546;
     run_output_request request{};
     request.module = module;
+    request.definition_context = text_store.ctx;
+    request.definition_store = text_store.st;
     if (!result) {
         static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};
         static const int32_t orientations[] = {22043, 22057, 22058};

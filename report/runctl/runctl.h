@@ -33,6 +33,9 @@
 #include "ca_cmdline.h"
 #include "run_context.h"
 
+struct ros_store;
+struct ut_context;
+
 // ---- Program types, sharing flags -----------------------------------------------------
 
 enum {
@@ -109,6 +112,11 @@ void run_apply_onfailure(run_context *rc);
 // What the output run is handed: the report is open and current, its parameters set.
 struct run_output_request {
     defhandle *module;
+    // The record store a text definition file was read into, still open, so that the run
+    // reads the definition tables from it instead of importing the file again; null for
+    // another kind of module.
+    ut_context *definition_context;
+    ros_store *definition_store;
     int32_t destype;            // 22051 to 22056
     const char *desname;
     const char *desformat;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -932,6 +933,31 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
     EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(q)->query_text), "select ename, sal from emp");
     expect_links(back, false);
     defmod_free(run.rc, back);
+
+    // A kept import stays open for a second reader. Being temporary it commits without
+    // shadow pages, so no journal is made beside it, and it goes with its holder.
+    std::string kept_path;
+    {
+        deftemp_store kept;
+        defhandle *again = defmod_read_text_file(run.rc, ctx, first.c_str(), folder.str().c_str(), &kept);
+        ASSERT_NE(again, nullptr) << testing::PrintToString(run.messages());
+        ASSERT_NE(kept.st, nullptr);
+        kept_path = kept.path;
+        EXPECT_TRUE(std::filesystem::exists(kept_path));
+        EXPECT_FALSE(std::filesystem::exists(kept_path + "-rsj"));
+        defdb_load_context lc;
+        lc.ctx = ctx;
+        lc.st = kept.st;
+        lc.store_kind = DEFDB_TEXT_FILE;
+        defhandle *reread = defdb_load_module(run.rc, &lc, nullptr);
+        ASSERT_NE(reread, nullptr) << testing::PrintToString(run.messages());
+        defhandle *query = defobj_find_by_name(run.rc, reread, DEFK_QUERY, "Q_EMP");
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(text_of(run.rc, run.at<defobj_query>(query)->query_text), "select ename, sal from emp");
+        defmod_free(run.rc, reread);
+        defmod_free(run.rc, again);
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept_path));
 
     // A missing file says so.
     EXPECT_EQ(defmod_read_text_file(run.rc, ctx, (folder.str() + "/none.rex").c_str(), folder.str().c_str()), nullptr);
