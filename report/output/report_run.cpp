@@ -35,6 +35,7 @@
 #include "engine.h"
 #include "format.h"
 #include "pdf_writer.h"
+#include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
 #include "ut_context.h"
@@ -462,19 +463,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         return fail(rc, e);
     prepare_formulas(def);
 
-    ca_context *query_memory = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    query_memory->rem_context = ut;
-    ros_session *session = nullptr;
-    rossesin(query_memory, nullptr, nullptr, &session);
-    ca_property_list *values = cauplcreate(query_memory, 0, nullptr);
-    ro_memory memory{std::free, std::realloc};
-    rtm_build_settings settings;
-    settings.session = session;
-    settings.context = query_memory;
-    settings.memory = &memory;
-    settings.logon = static_cast<upi_logon_area *>(rc->database);
-    settings.parameters = values;
+    // The model's queries run on the run's own logon, which the run logs off itself.
+    rtm_query_session queries;
+    queries.logon_area = static_cast<upi_logon_area *>(rc->database);
 
     int32_t result = 0;
     std::string output;
@@ -483,7 +474,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         std::map<rge_group *, std::vector<Node>> records;
-        if ((result = rtm_build_runtime_model(rc, def, settings, model)) != 0)
+        if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
             result = fail(rc, result);
         else if ((result = rge_report_create(rc, model.get(), folder.path.c_str(), report)) != 0)
             result = fail(rc, result);
@@ -559,11 +550,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     }
     // The run's language environment ends with the report's run.
     qro_bridge_destroy(rc);
-    caupldestroy(query_memory, values);
-    rossesfr(session, nullptr, query_memory);
-    query_memory->rem_context = nullptr;
-    caxdestroy(query_memory);
-    utcnd(ut);
 
     // The finished file takes DESNAME's place whole; a failed run leaves DESNAME as it was.
     if (!result && std::rename(output.c_str(), request->desname) != 0) {

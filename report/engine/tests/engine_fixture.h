@@ -13,6 +13,7 @@
 #include "definition.h"
 #include "engine.h"
 #include "ut_context.h"
+#include "query_session.h"
 
 struct EngineRun {
     run_context *rc = run_context_create(1);
@@ -141,52 +142,7 @@ struct Definition {
     }
 };
 
-inline void free_block(void *block) { std::free(block); }
-inline void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
-
-// The query manager's session over one logon, with the property list its statements share.
-struct QueryManager {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QueryManager()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    // What the run-time model is built over: this session, its logon and its parameter values.
-    rtm_build_settings build_settings()
-    {
-        rtm_build_settings settings;
-        settings.session = session;
-        settings.context = c;
-        settings.memory = &memory;
-        settings.logon = logon_area;
-        settings.parameters = values;
-        return settings;
-    }
-    ~QueryManager()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
+using QueryManager = rtm_query_session;
 
 // A decimal text in the core library's default form, so that "1234.50" and "1234.5" agree.
 inline std::string canonical(const std::string &text)

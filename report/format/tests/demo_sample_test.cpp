@@ -24,11 +24,9 @@
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "zelbrod.h"
+#include "query_session.h"
 
 namespace {
-
-void free_block(void *block) { std::free(block); }
-void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
 
 const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples";
 // The employees' query has no ORDER BY: within a job each database sends its own order, so
@@ -38,48 +36,7 @@ std::string golden_path(Kind kind)
     return std::string(QUENDAL_TEST_DIR) + (kind == Kind::sqlite ? "/tests/demo_sample_sqlite.golden" : "/tests/demo_sample_postgres.golden");
 }
 
-// The query manager's session over one logon, as the run-time model is built over it.
-struct QuerySession {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QuerySession()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    rtm_build_settings settings()
-    {
-        rtm_build_settings s;
-        s.session = session;
-        s.context = c;
-        s.memory = &memory;
-        s.logon = logon_area;
-        s.parameters = values;
-        return s;
-    }
-    ~QuerySession()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
+using QuerySession = rtm_query_session;
 
 // The formula CF_PAY (salary plus the bonus or 0), handed to the engine as the run does until
 // the language bridge runs the formula's own code there.
@@ -332,7 +289,7 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
     ASSERT_TRUE(qm.logon(connect()));
     rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;
-    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.settings(), model), 0);
+    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
     std::unique_ptr<rge_report> report;
     ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
     report->formula = pay_formula;

@@ -16,54 +16,11 @@
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "zelbrod.h"
+#include "query_session.h"
 
 namespace {
 
-void free_block(void *block) { std::free(block); }
-void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
-
-// The query manager's session over one logon, as the run-time model is built over it.
-struct QuerySession {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QuerySession()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    rtm_build_settings settings()
-    {
-        rtm_build_settings s;
-        s.session = session;
-        s.context = c;
-        s.memory = &memory;
-        s.logon = logon_area;
-        s.parameters = values;
-        return s;
-    }
-    ~QuerySession()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
+using QuerySession = rtm_query_session;
 
 // One query, one group, two columns: the data model of a staff list.
 rtm_definition staff_model(const std::string &table)
@@ -128,7 +85,7 @@ TEST_P(EngineRecords, PagesShowTheDatabaseRowsAndPageSumsMatchTheDatabase)
     ASSERT_TRUE(qm.logon(connect()));
     rtm_definition def = staff_model(table);
     std::unique_ptr<rtm_model> model;
-    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.settings(), model), 0);
+    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
     TemporaryFolder folder("format-engine");
     std::unique_ptr<rge_report> report;
     ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
@@ -256,7 +213,7 @@ TEST_P(EngineRecords, TooFewRecordsForTheMinimumGoBackToTheEngine)
     ASSERT_TRUE(qm.logon(connect()));
     rtm_definition def = staff_model(table);
     std::unique_ptr<rtm_model> model;
-    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.settings(), model), 0);
+    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
     TemporaryFolder folder("format-engine-min");
     std::unique_ptr<rge_report> report;
     ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);

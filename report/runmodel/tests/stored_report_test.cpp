@@ -17,11 +17,9 @@
 #include "runmodel_fixture.h"
 #include "store_access.h"
 #include "ut_context.h"
+#include "query_session.h"
 
 namespace {
-
-void free_block(void *block) { std::free(block); }
-void *resize_block(void *block, size_t size) { return std::realloc(block, size); }
 
 constexpr uint32_t kModid = 41;
 
@@ -52,38 +50,7 @@ int qmexec(upi_logon_area *lda, const std::string &text)
     return r;
 }
 
-// The query manager's session, memory record and parameter values over one logon.
-struct QueryManager {
-    ca_context *c = caxcreate(nullptr);
-    ut_context *ut = utcnc();
-    ro_memory memory{free_block, resize_block};
-    ros_session *session = nullptr;
-    upi_logon_area *logon_area = nullptr;
-    ca_property_list *values = nullptr;
-
-    QueryManager()
-    {
-        c->rem_context = ut;
-        rossesin(c, nullptr, nullptr, &session);
-        values = cauplcreate(c, 0, nullptr);
-    }
-    bool logon(const std::string &connect)
-    {
-        int32_t code = 0;
-        return rolgxin(session, c, connect.c_str(), &code, &logon_area, nullptr, 0) == 0;
-    }
-    ~QueryManager()
-    {
-        caupldestroy(c, values);
-        int32_t code = 0;
-        if (logon_area)
-            rolgxou(session, c, logon_area, nullptr, &code);
-        rossesfr(session, nullptr, c);
-        c->rem_context = nullptr;
-        caxdestroy(c);
-        utcnd(ut);
-    }
-};
+using QueryManager = rtm_query_session;
 
 // A fetched value as text: numbers in their default text form.
 std::string value_text(const ros_column *col)
