@@ -365,17 +365,6 @@ struct Generator {
     }
 };
 
-// Depth first through plain nodes, in child order, for a child named `name`.
-rem_node *search(rem_node *top, const char *name)
-{
-    for (rem_node *c = top->first; c; c = c->next) {
-        if (c->name && std::strcmp(c->name, name) == 0) return c;
-        if (c->kind == REM_PLAIN)
-            if (rem_node *found = search(c, name)) return found;
-    }
-    return nullptr;
-}
-
 // The nodes from the top down to `n`.
 std::vector<rem_node *> path_to(rem_node *top, rem_node *n)
 {
@@ -407,12 +396,12 @@ int32_t walk_to_component(Generator &g, Built &b, std::vector<rem_node *> &bind_
 {
     utt_gen_request *r = g.req;
     bool top_is_component = std::strcmp(r->component, r->family) == 0;
-    rem_node *bind = search(r->bindings_tree, r->component);
+    rem_node *bind = rem_search_child(r->bindings_tree, r->component);
     if (!bind) {
         if (!top_is_component) return g.report(1011, {r->component});
         bind = r->bindings_tree;
     }
-    rem_node *fam = search(r->family_tree, r->component);
+    rem_node *fam = rem_search_child(r->family_tree, r->component);
     if (!fam) {
         if (!top_is_component) return g.report(1002, {r->component, r->family});
         fam = r->family_tree;

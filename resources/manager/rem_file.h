@@ -68,5 +68,28 @@ const char *rem_name_text(rem_resource_file *f, int32_t number);
 // A text of a string table, or 20000 (reported only when `report` is set) when it is missing.
 int32_t rem_string_get(ut_context *ctx, rem_resource_file *f, int32_t cls, uint32_t group, uint32_t number,
                        ut_tkstring *text, bool report);
+// The texts of a resource's string group as the node-tree reader takes them, at most 100 held
+// at a time, in ascending string number from the file's read table.
+struct rem_string_batch {
+    void *held = nullptr;  // the fetched records
+    long count = 0;        // how many of them belong to the group
+    long index = 0;        // the next record to take
+    uint32_t group = 0;
+    uint32_t strings = 0;  // the group's string count
+};
+// Fetches the first records of the group: 0, or 1 when nothing could be had.
+int32_t rem_batch_first(ut_context *ctx, rem_resource_file *f, uint32_t group, uint32_t strings,
+                        rem_string_batch &b);
+// The text of string `number` when the batch holds it next (fetching the next records when the
+// held ones are used up): 0, 1 when the batch does not have it, 1000 when the copy cannot be
+// had. `ended` is set when the batch has nothing left.
+int32_t rem_batch_take(ut_context *ctx, rem_resource_file *f, rem_string_batch &b, uint32_t number,
+                       ut_tkstring *text, bool &ended);
+void rem_batch_free(ut_context *ctx, rem_resource_file *f, rem_string_batch &b);
+// Inserts texts numbered from `first` of a string group into the file's write table in one
+// call: 0 or 20000.
+int32_t rem_string_insert(ut_context *ctx, rem_resource_file *f, uint32_t group, uint32_t first,
+                          const ut_tkstring *texts, int32_t count);
+
 // Deletes every text of a string group from the file's write table; 0 or 20000.
 int32_t rem_string_delete_group(ut_context *ctx, rem_resource_file *f, uint32_t group);

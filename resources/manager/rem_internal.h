@@ -107,3 +107,8 @@ rem_node *utt_scratch(ut_context *ctx);
 const char *utt_terminal_name(ut_context *ctx);
 // The terminal context's device class; 0 without a terminal context.
 int32_t utt_device_class(ut_context *ctx);
+// The terminal context's device name (the class name, perhaps with a dotted path); null
+// without one.
+const char *utt_device_name(ut_context *ctx);
+// Depth first through plain nodes, in child order, for a child named `name`.
+rem_node *rem_search_child(rem_node *top, const char *name);

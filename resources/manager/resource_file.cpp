@@ -481,6 +481,13 @@ rem_resource_file *remfop(ut_context *ctx, const rem_file_request *q)
         return nullptr;
     }
     s.write_class = s.read_class = 4;
+    // Texts are read in the process's language when the file has a table for it.
+    char language[8];
+    if (rem_current_language(language) == 0 && std::strlen(language) <= 3) {
+        char table[24];
+        std::snprintf(table, sizeof table, "ROSSTRINGS_%s", language);
+        if (int32_t id = rorssf(ctx, s.store, table)) s.read_class = static_cast<uint8_t>(id);
+    }
     int32_t loaded = load_header(ctx, s);
     if (loaded != 0 || std::memcmp(s.tag, "RESFILE", 8) != 0) {
         rorcls(ctx, s.store);
@@ -530,7 +537,9 @@ rem_resource_file *remfcr(ut_context *ctx, const rem_file_request *q)
         return nullptr;
     }
     std::memcpy(s.tag, "RESFILE", 8);
-    std::memcpy(s.language, "US", 3);
+    char language[8];
+    if (rem_current_language(language) == 0 && std::strlen(language) <= 3) std::memcpy(s.language, language, 4);
+    else std::memcpy(s.language, "US", 3);
     s.write_class = s.read_class = 4;
     s.path = copy_path(ctx, q->path);
     rem_resource_file *f = s.path ? new_file(ctx) : nullptr;

@@ -1,6 +1,8 @@
 // Resources: the named, typed entries of a resource file's directory and their node-tree
 // contents, stored as one long field each.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "rem_file.h"
 #include "ros.h"
@@ -43,15 +45,33 @@ struct Content {
     long offset;
     uint32_t group;
     uint32_t strings;
+    // Texts not yet handed to the string tables, which take them 100 at a time.
+    std::vector<std::string> pending;
+    std::vector<int32_t> charsets;
+
+    int32_t hand_over(ut_context *ctx)
+    {
+        std::vector<ut_tkstring> texts;
+        for (size_t i = 0; i < pending.size(); ++i)
+            texts.push_back(ut_tkstring{pending[i].data(), static_cast<int32_t>(pending[i].size()), charsets[i]});
+        auto n = static_cast<uint32_t>(texts.size());
+        int32_t r = rem_string_insert(ctx, file, group, strings - n, texts.data(), static_cast<int32_t>(n));
+        pending.clear();
+        charsets.clear();
+        return r;
+    }
 };
 
 int32_t text_out(ut_context *ctx, void *cookie, const char *text, int32_t length, int32_t charset)
 {
     auto *c = static_cast<Content *>(cookie);
-    ut_tkstring t{const_cast<char *>(text), length, charset};
-    int32_t r = remyss(ctx, c->file, c->file->store.write_class, c->group, c->strings, &t);
-    if (r == 0) c->strings++;
-    return r;
+    if (c->pending.size() == 100)
+        if (int32_t r = c->hand_over(ctx)) return r;
+    size_t len = !text ? 0 : length < 0 ? std::strlen(text) : size_t(length);
+    c->pending.emplace_back(text ? text : "", len);
+    c->charsets.push_back(charset);
+    c->strings++;
+    return 0;
 }
 
 void write_content(ut_context *ctx, void *cookie, int32_t count, const uint8_t *buffer)
@@ -74,16 +94,23 @@ struct Source {
     long length;
     uint32_t group;
     uint32_t next_string;
+    bool strings_left;
+    rem_string_batch batch;
 };
 
-// The next text of the resource: from the read table, else the base table, else empty.
+// The next text of the resource: from the read table's batch, else the base table, else empty.
 int32_t text_in(ut_context *ctx, void *cookie, ut_tkstring *text)
 {
     auto *s = static_cast<Source *>(cookie);
     uint32_t number = s->next_string++;
-    if (rem_string_get(ctx, s->file, s->file->store.read_class, s->group, number, text, false) == 0) return 0;
-    if (s->file->store.read_class != 4 && rem_string_get(ctx, s->file, 4, s->group, number, text, false) == 0)
-        return 0;
+    if (s->strings_left) {
+        bool ended = false;
+        int32_t r = rem_batch_take(ctx, s->file, s->batch, number, text, ended);
+        if (r == 0) return 0;
+        if (r == REM_NO_MEMORY) return REM_FAILED;
+        if (ended) s->strings_left = false;
+    }
+    if (rem_string_get(ctx, s->file, 4, s->group, number, text, false) == 0) return 0;
     *text = ut_tkstring{nullptr, 0, 0};
     return 0;
 }
@@ -203,8 +230,9 @@ int32_t remrsc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
         if (int32_t r = rem_string_delete_group(ctx, f, static_cast<uint32_t>(e->string_group))) return r;
         e->string_count = 0;
     }
-    Content c{f, e->content_lf, 0, static_cast<uint32_t>(e->string_group), 0};
+    Content c{f, e->content_lf, 0, static_cast<uint32_t>(e->string_group), 0, {}, {}};
     int32_t r = rem_write_tree(ctx, start, path, &c, write_content, name_number, text_out);
+    if (r == 0 && !c.pending.empty()) r = c.hand_over(ctx);
     if (r == 0) e->string_count = static_cast<int32_t>(c.strings);
     return r;
 }
@@ -216,8 +244,12 @@ int32_t remrgc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     if (!e) return remep(ctx, REM_NO_RESOURCE);
     long length = rorlen(ctx, f->store.store, e->content_lf);
     if (length < 0) return remep(ctx, REM_STORE_FAILED);
-    Source s{f, e->content_lf, 0, length, static_cast<uint32_t>(e->string_group), 0};
-    return rem_read_tree(ctx, start, path, &s, read_content, name_text, text_in);
+    Source s{f, e->content_lf, 0, length, static_cast<uint32_t>(e->string_group), 0, false, {}};
+    // Without a first batch every text comes from the base table.
+    s.strings_left = rem_batch_first(ctx, f, s.group, static_cast<uint32_t>(e->string_count), s.batch) == 0;
+    int32_t r = rem_read_tree(ctx, start, path, &s, read_content, name_text, text_in);
+    rem_batch_free(ctx, f, s.batch);
+    return r;
 }
 
 int32_t remrsd(ut_context *ctx, rem_resource_file *f, const char *name, const char *type, const char *text)

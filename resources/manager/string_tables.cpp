@@ -3,7 +3,9 @@
 // string group and string number; the base and language codes of a file.
 //
 // Entry points: remysl, remyql, remycr, remyfd, remyss, remygs, remysbl, remygbl, remygdc,
-// remybic, remysri, remysnl; for the node-tree readers and writers rem_string_delete_group.
+// remybic, remysri, remysnl; for the node-tree readers and writers the text batches
+// (rem_batch_first, rem_batch_take, rem_batch_free, rem_string_insert) and
+// rem_string_delete_group.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -192,6 +194,110 @@ int32_t rem_string_get(ut_context *ctx, rem_resource_file *f, int32_t cls, uint3
     }
     rormaf(ctx, f->store.store, out, &string_bind);
     return result;
+}
+
+namespace {
+
+// Fetches up to `rows` records of the group from the read table, beginning at string `from`.
+bool fetch_batch(ut_context *ctx, rem_resource_file *f, rem_string_batch &b, uint32_t from, uint32_t rows)
+{
+    rosQPred preds[2] = {};
+    rosQDesc qd{2, 0, preds};
+    rorqds(ctx, &qd, 1, "groupid", 1, &b.group, rosTYPE_UB4, 9);
+    rorqds(ctx, &qd, 2, "stringid", 1, &from, rosTYPE_UB4, 0);
+    rosRArr *out = nullptr;
+    int32_t s = roruftc(ctx, f->store.store, f->store.read_class, &out, &string_bind, &qd, static_cast<int>(rows));
+    if (s == rosINVALID && out) s = 1;
+    if (s != 1 || !out) {
+        if (out) rormaf(ctx, f->store.store, out, &string_bind);
+        return false;
+    }
+    // The fetch runs on in key order past the group's end: only the group's own records count.
+    long n = 0;
+    while (n < out->count && static_cast<StringRecord *>(out->recP[n])->groupid == b.group) ++n;
+    if (n == 0) {
+        rormaf(ctx, f->store.store, out, &string_bind);
+        return false;
+    }
+    b.held = out;
+    b.count = n;
+    b.index = 0;
+    return true;
+}
+
+}  // namespace
+
+int32_t rem_batch_first(ut_context *ctx, rem_resource_file *f, uint32_t group, uint32_t strings, rem_string_batch &b)
+{
+    b = rem_string_batch{};
+    b.group = group;
+    b.strings = strings;
+    if (!f || strings == 0) return 1;
+    return fetch_batch(ctx, f, b, 0, strings < 100 ? strings : 100) ? 0 : 1;
+}
+
+int32_t rem_batch_take(ut_context *ctx, rem_resource_file *f, rem_string_batch &b, uint32_t number, ut_tkstring *text,
+                       bool &ended)
+{
+    ended = false;
+    auto *held = static_cast<rosRArr *>(b.held);
+    if (!held) {
+        ended = true;
+        return 1;
+    }
+    if (b.index >= b.count) {
+        uint32_t last = static_cast<StringRecord *>(held->recP[b.count - 1])->stringid;
+        rem_batch_free(ctx, f, b);
+        uint32_t rest = last + 1 < b.strings ? b.strings - (last + 1) : 0;
+        if (rest == 0 || !fetch_batch(ctx, f, b, last + 1, rest < 100 ? rest : 100)) {
+            ended = true;
+            return 1;
+        }
+        held = static_cast<rosRArr *>(b.held);
+    }
+    auto *r = static_cast<StringRecord *>(held->recP[b.index]);
+    if (r->stringid != number) return 1;
+    b.index++;
+    text->text = static_cast<char *>(remcal(ctx, size_t(r->len) + 1));
+    if (!text->text) return remep(ctx, REM_NO_MEMORY);
+    if (r->len && r->str) std::memcpy(text->text, r->str, r->len);
+    text->text[r->len] = 0;
+    text->length = r->len;
+    text->charset = r->cs;
+    return 0;
+}
+
+void rem_batch_free(ut_context *ctx, rem_resource_file *f, rem_string_batch &b)
+{
+    if (b.held) rormaf(ctx, f->store.store, static_cast<rosRArr *>(b.held), &string_bind);
+    b.held = nullptr;
+    b.count = b.index = 0;
+}
+
+int32_t rem_string_insert(ut_context *ctx, rem_resource_file *f, uint32_t group, uint32_t first, const ut_tkstring *texts,
+                          int32_t count)
+{
+    if (count <= 0) return 0;
+    struct Batch {
+        long count;
+        void *rec[100];
+    } batch{};
+    StringRecord records[100];
+    for (int32_t i = 0; i < count && i < 100; ++i) {
+        const ut_tkstring &t = texts[i];
+        size_t len = !t.text ? 0 : t.length < 0 ? std::strlen(t.text) : size_t(t.length);
+        if (len > 65535) len = 65535;
+        records[i] = StringRecord{group, first + static_cast<uint32_t>(i), 0, t.text ? t.text : const_cast<char *>(""),
+                                  static_cast<uint16_t>(len), static_cast<uint16_t>(t.charset)};
+        batch.rec[batch.count++] = &records[i];
+    }
+    int32_t s = roraid(ctx, f->store.store, f->store.write_class, reinterpret_cast<rosRArr *>(&batch), &string_bind,
+                       nullptr, rorACT_INSERT);
+    if (s != 1) {
+        rem_store_failed(ctx, s);
+        return REM_STORE_FAILED;
+    }
+    return 0;
 }
 
 int32_t remygs(ut_context *ctx, rem_resource_file *f, int32_t cls, uint32_t group, uint32_t number, ut_tkstring *text)

@@ -1,7 +1,11 @@
 // The terminal context (slot 3 of the context block) and terminal definitions: the screen,
 // control strings, keys, modifiers, attributes and language capabilities of a character-mode
-// terminal, read from the "termdef" resource named after it.
+// terminal, read from the "termdef" resource named after it; the start-up lists it keeps.
+//
+// Entry points: uttsu / uttisu / uttsd, utttitl / utttitf / utttdfg, utttdng, uttcpnd, uttcpnl,
+// uttkbtl / uttkbt, uttcla.
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -19,10 +23,14 @@ struct utt_key_cell {
 namespace {
 
 constexpr int terminal_slot = 3;
+constexpr int32_t charmode_class = 5;
 
 struct TerminalContext {
     int32_t use_count;
     char *terminal_name;
+    char *file_name;
+    utt_bind_list *bind_list;
+    utt_attr_list *logicals;
     utt_termdef *definition;
     rem_node *scratch;
     char *device_name;
@@ -391,12 +399,116 @@ int32_t uttisu(ut_context *ctx, rem_resource_file *file, const ut_tkstring *name
     return 0;
 }
 
+namespace {
+
+// Reads the start-up list into a block of its own; null when it cannot be had.
+template <typename List, typename Load>
+List *start_up_list(ut_context *ctx, Load load)
+{
+    auto *list = static_cast<List *>(remcal(ctx, sizeof(List)));
+    if (list && load(list) != 0) {
+        remcfr(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
+// The device name: the class name, a dot and the path of the terminal's node in the
+// "deviceclass" resource of that class. False when the resource does not mention the terminal.
+bool refine_device_name(ut_context *ctx, TerminalContext *t, rem_resource_file *file)
+{
+    if (!t->device_name) return true;
+    if (remrgc(ctx, file, t->device_name, "deviceclass", t->scratch, "deviceclass") != 0) {
+        remndy(ctx, t->scratch, "deviceclass");
+        return true;
+    }
+    rem_node *top = remnfd(ctx, t->scratch, "deviceclass");
+    rem_node *found = top && t->terminal_name ? rem_search_child(top, t->terminal_name) : nullptr;
+    bool ok = found != nullptr;
+    if (ok) {
+        char *path = nullptr;
+        int32_t len = 0;
+        ok = remnnm(ctx, top, found, INT32_MAX, &len, &path) == 0;
+        std::string name = std::string(t->device_name) + "." + (path ? path : "");
+        remcfr(ctx, path);
+        char *copy = ok ? copy_text(ctx, name.c_str(), name.size()) : nullptr;
+        if (copy) {
+            remcfr(ctx, t->device_name);
+            t->device_name = copy;
+        }
+        ok = copy != nullptr;
+    }
+    remndy(ctx, t->scratch, "deviceclass");
+    return ok;
+}
+
+}  // namespace
+
+int32_t uttsu(ut_context *ctx)
+{
+    if (TerminalContext *t = terminal(ctx)) {
+        t->use_count++;
+        return 0;
+    }
+    int32_t cls = uiapqp();
+    ui_ws_attrs ws{};
+    ws.mask = 0x1000 | (cls == charmode_class ? 0x800 : 0);
+    if (uiwsg(ctx, &ws) != 0) return 1;
+    rem_resource_file *file = nullptr;
+    std::string file_name;
+    if (ws.second_text.text && ws.second_text.length != 0) {
+        file_name.assign(ws.second_text.text, ws.second_text.length < 0 ? std::strlen(ws.second_text.text)
+                                                                        : size_t(ws.second_text.length));
+        rem_file_request q{0x03, file_name.c_str(), 0, nullptr, nullptr, 0};
+        rem_startup s{};
+        // The file is opened before the terminal context starts the library for itself.
+        bool started = remsu(ctx, &s) == 0;
+        file = started ? remfop(ctx, &q) : nullptr;
+        if (!file) {
+            if (started) remsd(ctx);
+            uiwsf(ctx, &ws);
+            return 1;
+        }
+    }
+    ut_tkstring name{nullptr, 0, 1};
+    if (cls == charmode_class) name = ws.ws_name;
+    else if (cls >= 1 && cls <= 8) name = ut_tkstring{const_cast<char *>(class_names[cls]), -1, 1};
+    int32_t r = name.text ? uttisu(ctx, file, &name) : 1;
+    uiwsf(ctx, &ws);
+    if (!file) return r;
+    // The library's own start above is matched here; the terminal context holds one of its own.
+    auto finish = [&](int32_t result) {
+        remfcl(ctx, file);
+        remsd(ctx);
+        return result;
+    };
+    if (r != 0) return finish(1);
+    TerminalContext *t = terminal(ctx);
+    t->file_name = copy_text(ctx, file_name.c_str(), file_name.size());
+    if (!t->file_name || !refine_device_name(ctx, t, file)) {
+        t->use_count = 1;
+        uttsd(ctx);
+        return finish(1);
+    }
+    ui_palette *display = uiwsdp(ctx);
+    t->logicals = start_up_list<utt_attr_list>(
+        ctx, [&](utt_attr_list *l) { return uttlall(ctx, display, file, "cm_logicals", l); });
+    t->bind_list = start_up_list<utt_bind_list>(
+        ctx, [&](utt_bind_list *l) { return uttbtll(ctx, file, "zm2", "zm2", l); });
+    return finish(0);
+}
+
 int32_t uttsd(ut_context *ctx)
 {
     TerminalContext *t = terminal(ctx);
     if (!t) return 0;
     if (--t->use_count > 0) return 0;
     remcfr(ctx, t->terminal_name);
+    remcfr(ctx, t->file_name);
+    if (t->bind_list) uttbtlf(ctx, t->bind_list);
+    remcfr(ctx, t->bind_list);
+    if (t->logicals) uttlalf(ctx, t->logicals);
+    remcfr(ctx, t->logicals);
     remcfr(ctx, t->device_name);
     free_definition(ctx, t->definition);
     if (t->scratch) remndy(ctx, t->scratch, nullptr);
@@ -444,7 +556,21 @@ int32_t utttitf(ut_context *ctx)
 utt_termdef *utttdfg(ut_context *ctx)
 {
     TerminalContext *t = terminal(ctx);
-    return t ? t->definition : nullptr;
+    utt_termdef *d = t ? t->definition : nullptr;
+    // The logical attributes' terminal indexes, by name, once a start-up list is there.
+    if (d && !d->logicals && t->logicals && t->logicals->count > 0) {
+        int32_t n = t->logicals->count;
+        d->logicals = static_cast<utt_logical *>(remcal(ctx, sizeof(utt_logical) * n));
+        if (d->logicals) {
+            std::memset(d->logicals, 0, sizeof(utt_logical) * n);
+            for (int32_t i = 0; i < n; ++i) {
+                std::strncpy(d->logicals[i].name, t->logicals->names[i], 31);
+                d->logicals[i].index = t->logicals->attrs[i].terminal_attribute;
+            }
+            d->logical_count = n;
+        }
+    }
+    return d;
 }
 
 int32_t utttdng(ut_context *ctx, char *buffer)
@@ -466,6 +592,61 @@ int32_t uttcpnd(ut_context *ctx, const char *name, uint16_t *index)
             return 0;
         }
     return 1;
+}
+
+ut_tkstring *uttcpnl(ut_context *ctx, int32_t *count)
+{
+    *count = 0;
+    utt_termdef *d = utttdfg(ctx);
+    if (!d || d->attribute_count == 0) return nullptr;
+    auto *a = static_cast<ut_tkstring *>(remcal(ctx, sizeof(ut_tkstring) * d->attribute_count));
+    if (!a) return nullptr;
+    for (int32_t i = 0; i < d->attribute_count; ++i) {
+        const char *name = d->attributes[i].name;
+        a[i] = ut_tkstring{copy_text(ctx, name, std::strlen(name)), -1, 0};
+        if (!a[i].text) {
+            for (int32_t k = 0; k < i; ++k) remcfr(ctx, a[k].text);
+            remcfr(ctx, a);
+            return nullptr;
+        }
+    }
+    *count = d->attribute_count;
+    return a;
+}
+
+utt_bind_list *uttkbtl(ut_context *ctx)
+{
+    TerminalContext *t = terminal(ctx);
+    return t ? t->bind_list : nullptr;
+}
+
+int32_t uttkbt(ut_context *ctx, const char *name, ut_binding_table **table)
+{
+    *table = nullptr;
+    utt_bind_list *list = uttkbtl(ctx);
+    return list ? uttbtli(ctx, list, name, table) : 1;
+}
+
+int32_t uttcla(ut_context *ctx, const char *name, utt_logical_attr *attr)
+{
+    TerminalContext *t = terminal(ctx);
+    return t && t->logicals ? uttlali(ctx, t->logicals, name, attr) : 1;
+}
+
+rem_node *rem_search_child(rem_node *top, const char *name)
+{
+    for (rem_node *c = top->first; c; c = c->next) {
+        if (c->name && std::strcmp(c->name, name) == 0) return c;
+        if (c->kind == REM_PLAIN)
+            if (rem_node *found = rem_search_child(c, name)) return found;
+    }
+    return nullptr;
+}
+
+const char *utt_device_name(ut_context *ctx)
+{
+    TerminalContext *t = terminal(ctx);
+    return t ? t->device_name : nullptr;
 }
 
 int32_t utt_key_code(ut_context *ctx, const char *name, uint32_t *code)

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "kolvane.h"
 #include "rem.h"
 #include "ut_keybind.h"
 
@@ -76,6 +77,9 @@ typedef struct utt_termdef {
 
 enum { UTT_GOTO_XY = 8, UTT_SCROLL_RG = 9 };
 
+// Starts the terminal context from the window system: its device class, its terminal resource
+// file (when it names one) with the device name, start-up logical attributes and bind tables.
+int32_t uttsu(ut_context *ctx);
 int32_t uttisu(ut_context *ctx, rem_resource_file *file, const ut_tkstring *terminal_name);
 int32_t uttsd(ut_context *ctx);
 void uttqv(ut_context *ctx, uint16_t *a, uint16_t *b, uint16_t *c, uint16_t *d, uint16_t *e, uint16_t *f);
@@ -84,6 +88,9 @@ int32_t utttitf(ut_context *ctx);
 utt_termdef *utttdfg(ut_context *ctx);
 int32_t utttdng(ut_context *ctx, char *buffer);
 int32_t uttcpnd(ut_context *ctx, const char *name, uint16_t *index);
+// The terminal's attribute names as toolkit strings {copy of the name, -1, 0}; the caller frees
+// each text and the array with remcfr. Null (count 0) without a definition or attributes.
+ut_tkstring *uttcpnl(ut_context *ctx, int32_t *count);
 // Bind tables of a family's component for the current terminal.
 typedef struct utt_bind_list {
     int32_t count;
@@ -96,6 +103,35 @@ int32_t uttbtll(ut_context *ctx, rem_resource_file *file, const char *family, co
                 utt_bind_list *list);
 int32_t uttbtli(ut_context *ctx, const utt_bind_list *list, const char *name, ut_binding_table **table);
 int32_t uttbtlf(ut_context *ctx, utt_bind_list *list);
+// The bind-table list loaded at start-up, or null; a table of it by name (1 when none).
+utt_bind_list *uttkbtl(ut_context *ctx);
+int32_t uttkbt(ut_context *ctx, const char *name, ut_binding_table **table);
+
+// Logical attributes: a named look resolved for the current device. The pattern text is the
+// record's own (remcfr) except in the records a list keeps, which uttlalf frees.
+typedef struct utt_logical_attr {
+    uint32_t mask;               // 1 font, 2 terminal attribute, 4 foreground, 8 background,
+                                 // 16 background pattern
+    ui_font *font;
+    uint16_t terminal_attribute;
+    int32_t foreground;          // colours of the display's palette
+    int32_t background;
+    ut_tkstring pattern;
+} utt_logical_attr;
+typedef struct utt_attr_list {
+    int32_t count;
+    char **names;
+    utt_logical_attr *attrs;
+} utt_attr_list;
+int32_t uttlal(ut_context *ctx, ui_palette *display, rem_resource_file *file, const char *name,
+               utt_logical_attr *attr);
+int32_t uttlall(ut_context *ctx, ui_palette *display, rem_resource_file *file, const char *name,
+                utt_attr_list *list);
+// A copy of the first record of that name; its pattern text stays the list's.
+int32_t uttlali(ut_context *ctx, const utt_attr_list *list, const char *name, utt_logical_attr *attr);
+int32_t uttlalf(ut_context *ctx, utt_attr_list *list);
+// uttlali on the list "cm_logicals" loaded at start-up; 1 when there is none.
+int32_t uttcla(ut_context *ctx, const char *name, utt_logical_attr *attr);
 
 // Product definitions: the parts a "productdef" resource names.
 typedef struct utt_name_list {
