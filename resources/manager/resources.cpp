@@ -98,7 +98,8 @@ struct Source {
     rem_string_batch batch;
 };
 
-// The next text of the resource: from the read table's batch, else the base table, else empty.
+// The next text of the resource: from the read table (its batch first), else the base table,
+// else empty.
 int32_t text_in(ut_context *ctx, void *cookie, ut_tkstring *text)
 {
     auto *s = static_cast<Source *>(cookie);
@@ -110,6 +111,10 @@ int32_t text_in(ut_context *ctx, void *cookie, ut_tkstring *text)
         if (r == REM_NO_MEMORY) return REM_FAILED;
         if (ended) s->strings_left = false;
     }
+    // A batch starts at an exact string number: one that begins at a text the read table
+    // lacks delivers nothing, so a text it did not deliver is still looked for there.
+    uint8_t read_class = s->file->store.read_class;
+    if (read_class != 4 && rem_string_get(ctx, s->file, read_class, s->group, number, text, false) == 0) return 0;
     if (rem_string_get(ctx, s->file, 4, s->group, number, text, false) == 0) return 0;
     *text = ut_tkstring{nullptr, 0, 0};
     return 0;

@@ -239,3 +239,145 @@ TEST_F(StringTableTest, DefaultCharacterSetAndBidirectionalCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets NLS_LANG for one test and puts the old setting back.
+class LanguageSetting {
+public:
+    explicit LanguageSetting(const char *value)
+    {
+        const char *old = getenv("NLS_LANG");
+        had = old != nullptr;
+        if (old) saved = old;
+        if (value) setenv("NLS_LANG", value, 1);
+        else unsetenv("NLS_LANG");
+    }
+    ~LanguageSetting()
+    {
+        if (had) setenv("NLS_LANG", saved.c_str(), 1);
+        else unsetenv("NLS_LANG");
+    }
+
+private:
+    bool had = false;
+    std::string saved;
+};
+
+std::string text_at(ut_context *ctx, rem_node *tree, const char *path)
+{
+    ut_tkstring t;
+    if (remngsg(ctx, tree, path, &t) != 0) return "<none>";
+    std::string s(t.text ? t.text : "", t.length);
+    remcfr(ctx, t.text);
+    return s;
+}
+
+// A file opened in a process whose language has a table in it reads its texts in that
+// language without being told; a new file takes the language as its base language.
+TEST_F(StringTableTest, OpenedFilesReadTheProcesssLanguage)
+{
+    LanguageSetting english("ENGLISH_UNITED KINGDOM.WE8ISO8859P1");
+    rem_resource_file *f = create("lang.res");
+    ASSERT_NE(f, nullptr);
+    char code[4];
+    ASSERT_EQ(remygbl(ctx, f, code), 0);
+    EXPECT_STREQ(code, "GB");
+    rem_node *root = remncr(ctx);
+    remnss(ctx, root, "colour", "Color", -1, 1);
+    remnss(ctx, root, "ok", "OK", -1, 1);
+    ASSERT_EQ(remrcr(ctx, f, "main", "window"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "main", "window", root, nullptr), 0);
+    remndy(ctx, root, nullptr);
+    rem_listing l;
+    ASSERT_EQ(remrlh(ctx, f, 0, &l, 1), 1);
+    ASSERT_EQ(remfco(ctx, f), 0);
+    ASSERT_EQ(remfcl(ctx, f), 0);
+
+    auto read_colour = [&] {
+        rem_file_request q{0x03, "lang.res", 0, nullptr, nullptr, 0};
+        rem_resource_file *r = remfop(ctx, &q);
+        EXPECT_NE(r, nullptr);
+        rem_node *tree = remncr(ctx);
+        EXPECT_EQ(remrgc(ctx, r, "main", "window", tree, "w"), 0);
+        std::string s = text_at(ctx, tree, "w.colour") + "/" + text_at(ctx, tree, "w.ok");
+        remndy(ctx, tree, nullptr);
+        remfcl(ctx, r);
+        return s;
+    };
+    // Without a table for the language the base table is read.
+    EXPECT_EQ(read_colour(), "Color/OK");
+
+    rem_file_request w{0x03, "lang.res", 1, nullptr, nullptr, 0};
+    f = remfop(ctx, &w);
+    ASSERT_NE(f, nullptr);
+    int32_t gb = remycr(ctx, f, "GB");
+    ASSERT_GT(gb, 4);
+    ut_tkstring colour{const_cast<char *>("Colour"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, gb, static_cast<uint32_t>(l.string_group), 0, &colour), 0);
+    ASSERT_EQ(remfco(ctx, f), 0);
+    ASSERT_EQ(remfcl(ctx, f), 0);
+    EXPECT_EQ(read_colour(), "Colour/OK");
+    {
+        LanguageSetting american(nullptr);
+        EXPECT_EQ(read_colour(), "Color/OK");
+    }
+}
+
+// 250 texts go to the tables and come back in batches of at most 100, in their order: each
+// from the read table when it has it, else from the base table, else empty.
+TEST_F(StringTableTest, ManyTextsComeBackInOrderAcrossBatches)
+{
+    rem_resource_file *f = create("many.res");
+    ASSERT_NE(f, nullptr);
+    rem_node *tree = remncr(ctx);
+    rem_node *list = remncl(ctx, tree, "texts");
+    for (int i = 0; i < 250; ++i) remnss(ctx, list, "@tail", ("base " + std::to_string(i)).c_str(), -1, 1);
+    ASSERT_EQ(remrcr(ctx, f, "many", "list"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "many", "list", tree, nullptr), 0);
+    rem_listing l;
+    ASSERT_EQ(remrlh(ctx, f, 0, &l, 1), 1);
+    ASSERT_EQ(l.string_count, 250);
+    auto group = static_cast<uint32_t>(l.string_group);
+    int32_t fr = remycr(ctx, f, "FR");
+    const std::vector<uint32_t> translated = {0, 99, 100, 101, 150, 199, 200, 249};
+    for (uint32_t n : translated) {
+        std::string t = "fr " + std::to_string(n);
+        ut_tkstring s{t.data(), -1, 1};
+        ASSERT_EQ(remyss(ctx, f, fr, group, n, &s), 0);
+    }
+    // A text of the next group must not be taken for one of this group.
+    ut_tkstring other{const_cast<char *>("other group"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, fr, group + 1, 0, &other), 0);
+    ASSERT_EQ(remysl(ctx, f, "FR", nullptr), 0);
+
+    rem_node *back = remncr(ctx);
+    ASSERT_EQ(remrgc(ctx, f, "many", "list", back, "t"), 0);
+    ASSERT_EQ(remnnc(ctx, back, "t.texts"), 250);
+    int i = 0;
+    for (rem_node *item = remnfd(ctx, back, "t.texts.@first"); item; item = remnfd(ctx, item, "@next"), ++i) {
+        bool fr_text = std::find(translated.begin(), translated.end(), uint32_t(i)) != translated.end();
+        EXPECT_EQ(text_at(ctx, item, nullptr), (fr_text ? "fr " : "base ") + std::to_string(i)) << i;
+    }
+
+    // Moved to a group whose base table holds only some texts: the rest are empty.
+    ASSERT_EQ(remysri(ctx, f, "list", "many", 77), 0);
+    ut_tkstring seven{const_cast<char *>("seven"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, 4, 77, 7, &seven), 0);
+    ut_tkstring eight{const_cast<char *>("huit"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, fr, 77, 8, &eight), 0);
+    ASSERT_EQ(remrgc(ctx, f, "many", "list", back, "t"), 0);
+    std::vector<std::string> got;
+    for (rem_node *item = remnfd(ctx, back, "t.texts.@first"); item; item = remnfd(ctx, item, "@next"))
+        got.push_back(text_at(ctx, item, nullptr));
+    ASSERT_EQ(got.size(), 250u);
+    EXPECT_EQ(got[6], "");
+    EXPECT_EQ(got[7], "seven");
+    EXPECT_EQ(got[8], "huit");
+    EXPECT_EQ(got[9], "");
+    remndy(ctx, tree, nullptr);
+    remndy(ctx, back, nullptr);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+}  // namespace
