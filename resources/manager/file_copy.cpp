@@ -9,10 +9,13 @@
 
 namespace {
 
+// No owner window, a stop icon, task-modal, OK only.
+constexpr uint32_t stop_box = 0x10 | 0x2000;
+
 int32_t report(ut_context *ctx, int32_t number, const std::string &text)
 {
     remep(ctx, number);
-    win_message_box(nullptr, text.c_str(), "RM Error", 0);
+    win_message_box(nullptr, text.c_str(), "RM Error", stop_box);
     return number;
 }
 

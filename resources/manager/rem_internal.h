@@ -102,6 +102,28 @@ int32_t rem_current_language(char buffer[8]);
 // Copies a file byte for byte: 0, 1000 or 1001 (reported, with a message box).
 int32_t sremfcp(ut_context *ctx, const char *source, const char *destination);
 
+// The OLE container library bound at run time when the host program has loaded it: its handle,
+// or 0; released by the last shut-down. The forwarders call its entries by name, answering
+// as the library would without them (no view, 1, nothing done) when an entry is missing.
+uintptr_t rem_ole_bind(ut_context *ctx);
+void rem_ole_release(ut_context *ctx);
+void *rem_ole_create(ut_context *ctx, void *a, void *b, void *c, uintptr_t library);
+int32_t rem_ole_get(ut_context *ctx, void *view, void *record, uintptr_t library);
+void rem_ole_free(ut_context *ctx, void *record, uintptr_t library);
+void rem_ole_prepare(ut_context *ctx, void *record, uintptr_t library);
+int32_t rem_ole_properties_create(ut_context *ctx, void *source, void **record, uintptr_t library);
+int32_t rem_ole_properties_get(ut_context *ctx, void *object, void *record, uintptr_t library);
+void rem_ole_properties_free(ut_context *ctx, void *record, uintptr_t library);
+void *rem_ole_view_class(ut_context *ctx, uintptr_t library);
+// VBX controls: a non-zero token, no view class, saving fails (1), loading does nothing (0).
+uintptr_t rem_vbx_library(ut_context *ctx);
+void *rem_vbx_view_class(ut_context *ctx);
+int32_t rem_vbx_save(ut_context *ctx, void *view, rem_node *start, const char *path);
+int32_t rem_vbx_load(ut_context *ctx, void *view, rem_node *start, const char *path);
+void rem_vbx_prepare(ut_context *ctx);
+void rem_vbx_finish(ut_context *ctx);
+void rem_vbx_shut_down(ut_context *ctx);
+
 // The terminal context's scratch root and terminal name; null without a terminal context.
 rem_node *utt_scratch(ut_context *ctx);
 const char *utt_terminal_name(ut_context *ctx);

@@ -1,0 +1,23 @@
+// Module loading: the program's libraries by module name. A module "NAME" (or "NAME.DLL", in
+// any case) is the shared library libNAME.so with NAME in lower case, found the way the
+// dynamic loader finds libraries.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct win_module win_module;
+
+// Nonzero when the process has loaded the module already; takes no reference.
+int win_module_loaded(const char *name);
+// Loads the module (another reference when it is loaded already); null when it cannot be.
+win_module *win_module_load(const char *name);
+// An exported entry of the module by name; null when it has none.
+void *win_module_entry(win_module *module, const char *entry);
+// Gives back one reference.
+void win_module_free(win_module *module);
+
+#ifdef __cplusplus
+}
+#endif
