@@ -96,6 +96,7 @@ struct Source {
     uint32_t next_string;
     bool strings_left;
     rem_string_batch batch;
+    int32_t read_status;  // the store's status of a chunk that could not be read, else 1
 };
 
 // The next text of the resource: from the read table (its batch first), else the base table,
@@ -126,7 +127,11 @@ int32_t read_content(ut_context *ctx, void *cookie, int32_t capacity, rem_reader
     long rest = s->length - s->offset;
     if (rest <= 0) return 0;
     long n = rest < capacity ? rest : capacity;
-    if (rorlrd(ctx, s->file->store.store, s->lf, s->offset, n, rem_reader_buffer(reader)) != 1) return 0;
+    int32_t status = rorlrd(ctx, s->file->store.store, s->lf, s->offset, n, rem_reader_buffer(reader));
+    if (status != 1) {
+        s->read_status = status;
+        return 0;
+    }
     s->offset += n;
     return static_cast<int32_t>(n);
 }
@@ -249,11 +254,31 @@ int32_t remrgc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     if (!e) return remep(ctx, REM_NO_RESOURCE);
     long length = rorlen(ctx, f->store.store, e->content_lf);
     if (length < 0) return remep(ctx, REM_STORE_FAILED);
-    Source s{f, e->content_lf, 0, length, static_cast<uint32_t>(e->string_group), 0, false, {}};
+    // The tree goes to the last word of the path below the node the words before it name,
+    // which must exist: a resource is never read into a branch made up on the way.
+    std::string p = path ? path : "";
+    std::string word = p;
+    rem_node *parent = start;
+    size_t dot = p.rfind('.');
+    if (dot != std::string::npos) {
+        parent = remnfd(ctx, start, p.substr(0, dot).c_str());
+        word = p.substr(dot + 1);
+        if (!parent || word.empty()) return remep(ctx, REM_BAD_PATH);
+    }
+    // A named child is read afresh; below a list the words ("@head", "@tail", an element
+    // number) keep their meaning.
+    if (parent->kind == REM_PLAIN && !word.empty() && remnfd(ctx, parent, word.c_str()))
+        remndy(ctx, parent, word.c_str());
+    Source s{f, e->content_lf, 0, length, static_cast<uint32_t>(e->string_group), 0, false, {}, 1};
     // Without a first batch every text comes from the base table.
     s.strings_left = rem_batch_first(ctx, f, s.group, static_cast<uint32_t>(e->string_count), s.batch) == 0;
-    int32_t r = rem_read_tree(ctx, start, path, &s, read_content, name_text, text_in);
+    int32_t r = rem_read_tree(ctx, parent, word.empty() ? nullptr : word.c_str(), &s, read_content, name_text, text_in);
     rem_batch_free(ctx, f, s.batch);
+    // The stream ended early because the store could not give a chunk, not because it is bad.
+    if (r != 0 && s.read_status != 1) {
+        rem_store_failed(ctx, s.read_status);
+        return REM_STORE_FAILED;
+    }
     return r;
 }
 

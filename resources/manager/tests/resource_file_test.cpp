@@ -299,3 +299,58 @@ TEST_F(ResourceFileTest, PlainFileCopy)
 }
 
 }  // namespace
+
+namespace {
+
+// Where a resource's tree is placed: the last word of the path below the node the words
+// before it name, which must exist; list words put it at the front, at the end or in place
+// of a numbered element; a named child is read afresh.
+TEST_F(ResourceFileTest, ResourcesArePlacedByTheirPath)
+{
+    rem_resource_file *f = create("place.res");
+    ASSERT_NE(f, nullptr);
+    rem_node *tree = remncr(ctx);
+    remnsu1(ctx, tree, "v", 9);
+    ASSERT_EQ(remrcr(ctx, f, "nine", "value"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "nine", "value", tree, "v"), 0);
+    remndy(ctx, tree, nullptr);
+
+    rem_node *root = remncr(ctx);
+    EXPECT_EQ(remrgc(ctx, f, "nine", "value", root, "missing.v"), REM_BAD_PATH);
+    EXPECT_EQ(remnfd(ctx, root, "missing"), nullptr);
+    EXPECT_EQ(remnnc(ctx, root, nullptr), 0);
+    EXPECT_EQ(remrgc(ctx, f, "nine", "value", root, "v."), REM_BAD_PATH);
+
+    rem_node *list = remncl(ctx, root, "l");
+    rem_node *one = remnsu1(ctx, list, "@tail", 1);
+    remnsu1(ctx, list, "@tail", 2);
+    ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, "l.@head"), 0);
+    ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, "l.@tail"), 0);
+    auto values = [&] {
+        std::vector<int> v;
+        for (rem_node *n = remnfd(ctx, list, "@first"); n; n = remnfd(ctx, n, "@next")) {
+            uint8_t b = 0;
+            remngu1(ctx, n, nullptr, &b);
+            v.push_back(b);
+        }
+        return v;
+    };
+    EXPECT_EQ(values(), (std::vector<int>{9, 1, 2, 9}));
+    std::string id = std::to_string(one->id);
+    ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, ("l." + id).c_str()), 0);
+    EXPECT_EQ(values(), (std::vector<int>{9, 9, 2, 9}));
+    EXPECT_NE(remrgc(ctx, f, "nine", "value", root, "l.999999"), 0);
+    EXPECT_EQ(values().size(), 4u);
+
+    // A named child read twice is there once, with the resource's value.
+    remnct(ctx, root, "p");
+    remnsu2(ctx, root, "p.v", 300);
+    ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, "p.v"), 0);
+    ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, "p.v"), 0);
+    EXPECT_EQ(remnnc(ctx, root, "p"), 1);
+    EXPECT_EQ(remnty(ctx, root, "p.v"), REM_U1);
+    remndy(ctx, root, nullptr);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+}  // namespace
