@@ -1,5 +1,6 @@
-// Opens an arbitrary file as a resource file and reads every resource's node tree, then runs
-// the bytes through the stream reader directly.
+// Opens an arbitrary file as a resource file and reads every resource's node tree, decodes the
+// terminal definitions, logical attributes and product definitions among them, then runs the
+// bytes through the stream reader directly.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "fuzz_scratch.h"
 #include "rem.h"
+#include "utt.h"
 
 namespace {
 
@@ -50,8 +52,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (f) {
             int32_t n = remrno(ctx, f);
             rem_listing l;
-            for (int32_t i = 0; i < n && i < 64; ++i)
-                if (remrlh(ctx, f, i, &l, 1) == 1) remrgc(ctx, f, l.name, l.type, root, "r");
+            ut_tkstring terminal{const_cast<char *>("fuzz"), -1, 1};
+            bool started = uttisu(ctx, nullptr, &terminal) == 0;
+            for (int32_t i = 0; i < n && i < 64; ++i) {
+                if (remrlh(ctx, f, i, &l, 1) != 1) continue;
+                remrgc(ctx, f, l.name, l.type, root, "r");
+                std::string type(l.type, strnlen(l.type, 32));
+                if (type == "termdef" && started) {
+                    // Read as the definition of a terminal of that name.
+                    ut_tkstring name{l.name, static_cast<int32_t>(strnlen(l.name, 32)), 1};
+                    uttsd(ctx);
+                    started = uttisu(ctx, f, &name) == 0;
+                    if (!started) started = uttisu(ctx, nullptr, &terminal) == 0;
+                } else if (type == "lalist" && started) {
+                    utt_attr_list list;
+                    if (uttlall(ctx, nullptr, f, l.name, &list) == 0) uttlalf(ctx, &list);
+                } else if (type == "logicalattr" && started) {
+                    utt_logical_attr a;
+                    if (uttlal(ctx, nullptr, f, l.name, &a) == 0) remcfr(ctx, a.pattern.text);
+                }
+            }
+            if (started) {
+                int32_t count = 0;
+                utt_productdef *defs = nullptr;
+                if (uttpdg(ctx, f, 0x3F, &count, &defs) == 0) uttpdf(ctx, count, defs);
+                uttsd(ctx);
+            }
             remfcl(ctx, f);
         }
     }
