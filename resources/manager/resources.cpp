@@ -265,6 +265,13 @@ int32_t remrgc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
         word = p.substr(dot + 1);
         if (!parent || word.empty()) return remep(ctx, REM_BAD_PATH);
     }
+    if (!parent) return remep(ctx, REM_NO_NODE);
+    // Read into the node itself, a root (which has no parent to keep it in place) only takes a
+    // plain node, so that it stays a container.
+    if (word.empty() && !parent->parent) {
+        uint8_t tag = 0;
+        if (length < 1 || rorlrd(ctx, f->store.store, e->content_lf, 0, 1, &tag) != 1 || tag != 19) return REM_FAILED;
+    }
     // A named child is read afresh; below a list the words ("@head", "@tail", an element
     // number) keep their meaning.
     if (parent->kind == REM_PLAIN && !word.empty() && remnfd(ctx, parent, word.c_str()))

@@ -342,6 +342,19 @@ TEST_F(ResourceFileTest, ResourcesArePlacedByTheirPath)
     EXPECT_NE(remrgc(ctx, f, "nine", "value", root, "l.999999"), 0);
     EXPECT_EQ(values().size(), 4u);
 
+    // Read into a root itself, only a plain node is taken.
+    rem_node *bare = remncr(ctx);
+    EXPECT_EQ(remrgc(ctx, f, "nine", "value", bare, nullptr), 1);
+    EXPECT_EQ(remnty(ctx, bare, nullptr), REM_PLAIN);
+    remnsu1(ctx, bare, "x", 1);
+    ASSERT_EQ(remrcr(ctx, f, "tree", "value"), 0);
+    ASSERT_EQ(remrsc(ctx, f, "tree", "value", bare, nullptr), 0);
+    ASSERT_EQ(remrgc(ctx, f, "tree", "value", root, nullptr), 0);
+    EXPECT_EQ(remnty(ctx, root, "x"), REM_U1);
+    EXPECT_EQ(remnfd(ctx, root, "l"), nullptr);
+    EXPECT_EQ(remrgc(ctx, f, "tree", "value", nullptr, nullptr), REM_NO_NODE);
+    remndy(ctx, bare, nullptr);
+
     // A named child read twice is there once, with the resource's value.
     remnct(ctx, root, "p");
     remnsu2(ctx, root, "p.v", 300);
