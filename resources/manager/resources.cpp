@@ -1,6 +1,7 @@
 // Resources: the named, typed entries of a resource file's directory and their node-tree
 // contents, stored as one long field each.
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,11 @@ struct Content {
 
     int32_t hand_over(ut_context *ctx)
     {
-        std::vector<ut_tkstring> texts;
-        for (size_t i = 0; i < pending.size(); ++i)
-            texts.push_back(ut_tkstring{pending[i].data(), static_cast<int32_t>(pending[i].size()), charsets[i]});
-        auto n = static_cast<uint32_t>(texts.size());
-        int32_t r = rem_string_insert(ctx, file, group, strings - n, texts.data(), static_cast<int32_t>(n));
+        ut_tkstring texts[100];
+        auto n = static_cast<uint32_t>(pending.size());
+        for (uint32_t i = 0; i < n; ++i)
+            texts[i] = ut_tkstring{pending[i].data(), static_cast<int32_t>(pending[i].size()), charsets[i]};
+        int32_t r = rem_string_insert(ctx, file, group, strings - n, texts, static_cast<int32_t>(n));
         pending.clear();
         charsets.clear();
         return r;
@@ -68,8 +69,12 @@ int32_t text_out(ut_context *ctx, void *cookie, const char *text, int32_t length
     if (c->pending.size() == 100)
         if (int32_t r = c->hand_over(ctx)) return r;
     size_t len = !text ? 0 : length < 0 ? std::strlen(text) : size_t(length);
-    c->pending.emplace_back(text ? text : "", len);
-    c->charsets.push_back(charset);
+    try {
+        c->pending.emplace_back(text ? text : "", len);
+        c->charsets.push_back(charset);
+    } catch (const std::bad_alloc &) {
+        return remep(ctx, REM_NO_MEMORY);
+    }
     c->strings++;
     return 0;
 }
@@ -236,10 +241,10 @@ int32_t remrsc(ut_context *ctx, rem_resource_file *f, const char *name, const ch
     int32_t status;
     rem_dir_entry *e = changeable(ctx, f, name, type, &status);
     if (!e) return status;
-    if (e->string_count != 0) {
-        if (int32_t r = rem_string_delete_group(ctx, f, static_cast<uint32_t>(e->string_group))) return r;
-        e->string_count = 0;
-    }
+    // The group is emptied even when the resource counts no texts: a write that failed part
+    // way may have left some, and the batch insert would collide with them.
+    if (int32_t r = rem_string_delete_group(ctx, f, static_cast<uint32_t>(e->string_group))) return r;
+    e->string_count = 0;
     Content c{f, e->content_lf, 0, static_cast<uint32_t>(e->string_group), 0, {}, {}};
     int32_t r = rem_write_tree(ctx, start, path, &c, write_content, name_number, text_out);
     if (r == 0 && !c.pending.empty()) r = c.hand_over(ctx);

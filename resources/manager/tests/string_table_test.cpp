@@ -381,3 +381,29 @@ TEST_F(StringTableTest, ManyTextsComeBackInOrderAcrossBatches)
 }
 
 }  // namespace
+
+namespace {
+
+// Texts already in a resource's group (set one by one, or left by an earlier write) give way
+// to the texts of the tree stored for it.
+TEST_F(StringTableTest, StoringATreeReplacesTextsAlreadyInItsGroup)
+{
+    rem_resource_file *f = create("again.res");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(remrcr(ctx, f, "w", "window"), 0);
+    rem_listing l;
+    ASSERT_EQ(remrlh(ctx, f, 0, &l, 1), 1);
+    ut_tkstring early{const_cast<char *>("early"), -1, 1};
+    ASSERT_EQ(remyss(ctx, f, 4, static_cast<uint32_t>(l.string_group), 0, &early), 0);
+    rem_node *tree = remncr(ctx);
+    remnss(ctx, tree, "title", "Stored", -1, 1);
+    ASSERT_EQ(remrsc(ctx, f, "w", "window", tree, nullptr), 0) << top_error();
+    rem_node *back = remncr(ctx);
+    ASSERT_EQ(remrgc(ctx, f, "w", "window", back, "t"), 0);
+    EXPECT_EQ(text_at(ctx, back, "t.title"), "Stored");
+    remndy(ctx, tree, nullptr);
+    remndy(ctx, back, nullptr);
+    EXPECT_EQ(remfcl(ctx, f), 0);
+}
+
+}  // namespace
