@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rem_internal.h"
+#include "ut_error.h"
 #include "ut_memory.h"
 
 namespace {
@@ -414,7 +415,14 @@ int32_t rem_read_tree(ut_context *ctx, rem_node *start, const char *path, void *
     r->name = name;
     r->text = text;
     r->extra = 0;
+    int32_t depth = uterde(ctx);
     int32_t result = read_value(*r, start, path, 0);
     sutmmfr(ctx, r);
+    // A path the tree cannot be placed at is the caller's mistake, not a bad stream: it keeps
+    // its own number so the caller can tell a missing list item from damaged data.
+    if (result == 1 && uterde(ctx) > depth && utergpd(ctx) == REM_FACILITY) {
+        int32_t code = utergcd(ctx);
+        if (code == REM_BAD_PATH || code == REM_NO_NODE || code == REM_WRONG_NODE) result = code;
+    }
     return result;
 }

@@ -339,7 +339,8 @@ TEST_F(ResourceFileTest, ResourcesArePlacedByTheirPath)
     std::string id = std::to_string(one->id);
     ASSERT_EQ(remrgc(ctx, f, "nine", "value", root, ("l." + id).c_str()), 0);
     EXPECT_EQ(values(), (std::vector<int>{9, 9, 2, 9}));
-    EXPECT_NE(remrgc(ctx, f, "nine", "value", root, "l.999999"), 0);
+    EXPECT_EQ(remrgc(ctx, f, "nine", "value", root, "l.999999"), REM_NO_NODE);
+    EXPECT_EQ(remrgc(ctx, f, "nine", "value", root, "l.x"), REM_BAD_PATH);
     EXPECT_EQ(values().size(), 4u);
 
     // Read into a root itself, only a plain node is taken.
