@@ -287,18 +287,20 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
         if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !load_unit(sym(first))) {
             if (Decl *u = load_unit(unit, sym(first)))
                 pre.push_back(u);
+            else if (Decl *t = describe(sym(first), unit))
+                pre.push_back(t);
         }
         if (pre.empty())
             pre = selected(prefix);
     } else {
         pre = lookup(sym(prefix));
         if (pre.empty()) {
+            // Neither declared nor a library unit: a table of the database, which outside
+            // SQL is refused where the name is used (357).
             if (Decl *u = load_unit(sym(prefix)))
                 pre.push_back(u);
-            else if (sql || sql_mode == 8) {
-                if (Decl *t = describe("", sym(prefix)))
-                    pre.push_back(t);
-            }
+            else if (Decl *t = describe("", sym(prefix)))
+                pre.push_back(t);
         }
         if (pre.empty())
             report_at(303, 3, prefix, sym(prefix));
@@ -308,6 +310,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     if (pre.empty())
         report_at(303, 3, selector, name);
     Decl *d = pre.front();
+    if (d->database || table_selected.count(prefix))
+        table_selected.insert(sel);
     std::vector<Decl *> out;
     switch (d->kind) {
     case DK::Package:
@@ -370,6 +374,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     }
     if (found.empty() && text == "VARCHAR2")
         found = lookup("CHAR");
+    if (found.empty() && !sql) {
+        if (Decl *t = describe("", text))
+            found.push_back(t);
+    }
     if (found.empty())
         report_at(201, 3, name, text);
     Decl *first = found.front();
@@ -389,6 +397,13 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     if (found.size() == 1)
         define(name, first);
     return found;
+}
+
+// Tables and their columns have a meaning only inside SQL.
+void Pass::outside_sql_name(uint32_t name, const Decl *d)
+{
+    if (!sql && (d->database || table_selected.count(name)))
+        report_at(357, 3, name, sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name));
 }
 
 // ---- Types and conversions ---------------------------------------------------------------
@@ -1255,6 +1270,7 @@ Type *Pass::expression_kind_type(uint32_t e)
         }
         std::vector<Decl *> found = resolve_name(e, false);
         Decl *d = found.front();
+        outside_sql_name(e, d);
         switch (d->kind) {
         case DK::Function:
             return call(e, found, false);
@@ -1304,6 +1320,7 @@ Type *Pass::expression_kind_type(uint32_t e)
             candidates = resolve_name(name, true);
         }
         Decl *d = candidates.front();
+        outside_sql_name(name, d);
         if (sql && d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL")
             report_at(231, 3, name, text);
         if (sql && d->standard &&

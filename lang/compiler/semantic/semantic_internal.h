@@ -64,6 +64,7 @@ struct Decl {
     bool op = false;                // defining operator
     bool form = false;              // a form: a package with parameters, called as a procedure
     bool standard = false;          // declared by STANDARD
+    bool database = false;          // a table of the database, known without a declaration
     bool has_body = false;
     uint32_t builtin_flags = 0;     // S_OPERATOR word written by BUILTIN and FIPSFLAG
     int32_t interface_number = 0;
@@ -158,6 +159,7 @@ struct Pass {
     std::vector<std::vector<TableUse>> from;
     std::map<std::string, Decl *> tables;   // described tables by name
     std::map<uint32_t, std::vector<Type *>> subquery_items;  // select-list types by subquery
+    std::set<uint32_t> table_selected;      // selected names whose prefix names a table
 
     // ---- tree access (analysis_core.cpp)
     uint32_t node(uint32_t n, int32_t attribute) const;
@@ -198,6 +200,7 @@ struct Pass {
     Decl *load_unit(const std::string &name, const std::string &schema = "");
     std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
     std::vector<Decl *> selected(uint32_t sel);
+    void outside_sql_name(uint32_t name, const Decl *d);
 
     // ---- types and conversions
     Type *base_type(Type *t);

@@ -644,6 +644,16 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        // Tables and their columns mean something only inside SQL; a row declared from the
+        // table is a variable like any other.
+        {"DECLARE n NUMBER; BEGIN n := emp.sal; END;", {"357", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN IF dept IS NULL THEN NULL; END IF; END;", {"357", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := UPPER(dept.dname); n := nosuch.x; END;",
+         {"357", "Statement ignored", "303", "Statement ignored"}},
+        {"DECLARE r emp%ROWTYPE; n NUMBER; BEGIN n := r.sal; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT sal INTO emp.sal FROM emp; SELECT sal, comm INTO n, emp.comm FROM emp; END;",
+         {"387", "387"}},
+        {"BEGIN SELECT * INTO emp FROM emp; END;", {"387", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; c CHAR(10); BEGIN SELECT (empno, ename) INTO n, c FROM emp; END;", {"486"}},
         {"DECLARE n NUMBER; BEGIN SELECT (empno, ename) INTO n FROM emp; END;", {"486", "393", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
