@@ -56,6 +56,22 @@ void Pass::subprogram_header(uint32_t designator, uint32_t header)
         tre_set_node(s, designator, header, slot, S_SPEC);
 }
 
+void Pass::declared(uint32_t id, uint32_t first, uint32_t body)
+{
+    if (!id || !writes_tree())
+        return;
+    int32_t k = kind(id);
+    int32_t slot = ptaa2b(S_FIRST);
+    if (first && pta_slot(k, slot).attribute == S_FIRST)
+        tre_set_node(s, id, first, slot, S_FIRST);
+    slot = ptaa2b(S_BODY);
+    if (body && pta_slot(k, slot).attribute == S_BODY)
+        tre_set_node(s, id, body, slot, S_BODY);
+    slot = ptaa2b(C_LEVEL);
+    if (pta_slot(k, slot).attribute == C_LEVEL)
+        tre_set_number(s, id, static_cast<uint32_t>(nesting), slot, C_LEVEL);
+}
+
 std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const { return tre_list_at(s, n, attribute); }
 
 const char *Pass::text(uint32_t n, int32_t attribute) const { return tre_text_at(s, n, attribute); }

@@ -106,6 +106,7 @@ struct Pass {
     bool sql = false;               // SQL-context mode 1
     int32_t sql_mode = 0;           // 0, 1, 4, 8 as the SQL analysis sets it
     int32_t level = 0;              // conversion level 0, -1, -2
+    int32_t nesting = 0;            // subprogram nesting level: one more in each subprogram body
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
     bool unit_block = false;        // the unit's body is a block of declarations only (a table's unit)
@@ -178,6 +179,11 @@ struct Pass {
     // Writes on a type's or subtype's identifier the definition of its base type
     // (S_TYPE_SPEC), which tells the generator the class of a function's result.
     void type_spec(uint32_t id, Type *t);
+    // Writes on a declaration's identifier its first declaration (S_FIRST: itself, or for a
+    // body the identifier of its specification), its body block (S_BODY, where given) and the
+    // subprogram nesting level it was declared at (C_LEVEL), where the identifier's kind
+    // carries them.
+    void declared(uint32_t id, uint32_t first, uint32_t body = 0);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",

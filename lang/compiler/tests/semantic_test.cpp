@@ -280,6 +280,70 @@ TEST_F(Semantic, TheTreeCarriesWhatTheCodeGeneratorReads)
     plifre(s, u);
 }
 
+// Each declaration's identifier records its first declaration, its body and its nesting level.
+TEST_F(Semantic, IdentifiersCarryTheirSpecificationBodyAndLevel)
+{
+    t.host.options = "[{}";
+    auto attribute = [&](uint32_t n, int32_t a) { return tregnn(s, n, ptaa2b(a), a); };
+    auto level = [&](uint32_t n) { return tregnu(s, n, ptaa2b(C_LEVEL), C_LEVEL); };
+    // The identifiers of one kind and name, in tree order.
+    auto all = [&](library_unit *u, int32_t kind, const char *name) {
+        std::vector<uint32_t> out;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+            if (trekin(s, n) == kind && std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) == name)
+                out.push_back(n);
+        ptffre(s, w);
+        return out;
+    };
+    host.text = "PROCEDURE p IS\n  c CONSTANT NUMBER := 1;\n  PROCEDURE q;\n"
+                "  PROCEDURE q IS BEGIN NULL; END;\nBEGIN\n  q;\nEND;\n";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<uint32_t> p = all(u, DI_PROC, "P"), q = all(u, DI_PROC, "Q"), c = all(u, DI_CONST, "C");
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_EQ(q.size(), 2u);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(attribute(p[0], S_FIRST), p[0]);
+    EXPECT_NE(attribute(p[0], S_BODY), 0u);
+    EXPECT_EQ(level(p[0]), 0u);
+    EXPECT_EQ(attribute(c[0], S_FIRST), c[0]);
+    // The nested body completes the declaration before it: both name the body's block.
+    uint32_t body_block = attribute(q[1], S_BODY);
+    EXPECT_EQ(trekin(s, body_block), D_BLOCK);
+    EXPECT_EQ(attribute(q[1], S_FIRST), q[0]);
+    EXPECT_EQ(attribute(q[0], S_FIRST), q[0]);
+    EXPECT_EQ(attribute(q[0], S_BODY), body_block);
+    EXPECT_EQ(level(q[0]), 0u);
+    EXPECT_EQ(level(q[1]), 1u);
+    plifre(s, u);
+
+    // A package body unit names its specification's identifier in the library unit and lies
+    // one level below it.
+    host.units["ACCOUNTS"] = "PACKAGE accounts IS PROCEDURE open_one; END;";
+    host.text = "PACKAGE BODY accounts IS PROCEDURE open_one IS BEGIN NULL; END; END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<uint32_t> body_id = all(u, DI_PACKAGE, "ACCOUNTS");
+    ASSERT_EQ(body_id.size(), 1u);
+    uint32_t spec_id = attribute(body_id[0], S_FIRST);
+    ASSERT_NE(spec_id, 0u);
+    EXPECT_NE(spec_id >> 16, body_id[0] >> 16);
+    EXPECT_EQ(trekin(s, spec_id), DI_PACKAGE);
+    EXPECT_EQ(trekin(s, attribute(body_id[0], S_SPEC)), D_PACKAGE_SPEC);
+    EXPECT_EQ(trekin(s, attribute(body_id[0], S_BODY)), D_BLOCK);
+    EXPECT_EQ(level(body_id[0]), 1u);
+    std::vector<uint32_t> open_one = all(u, DI_PROC, "OPEN_ONE");
+    ASSERT_EQ(open_one.size(), 1u);
+    EXPECT_EQ(trekin(s, attribute(open_one[0], S_FIRST)), DI_PROC);
+    EXPECT_NE(attribute(open_one[0], S_FIRST), open_one[0]);
+    EXPECT_EQ(level(open_one[0]), 2u);
+    plifre(s, u);
+}
+
 TEST_F(Semantic, ImplicitConversionsAsATable)
 {
     struct Case {
