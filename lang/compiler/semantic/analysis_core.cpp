@@ -1144,6 +1144,27 @@ Type *Pass::membership(uint32_t m)
     } else {
         add(e);
     }
+    // Outside SQL a member that is not of the common type exactly gets the conversion to it,
+    // in its place (the tested expression, a bound or a list element); inside SQL the database
+    // converts.
+    auto fit = [&](Actual &a, Type *t, uint32_t holder, int32_t held_by) {
+        level = 0;
+        if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
+            return;
+        // A numeric literal takes the other numeric class as it stands.
+        if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number))
+            return;
+        const Decl *conversion = conversion_for(base_type(a.type), t, true);
+        if (!conversion)
+            return;
+        conversion_note(a.node, conversion);
+        if (a.cell) {
+            wrap_conversion(a, conversion);
+        } else if (uint32_t call = holder ? conversion_call(a.node, conversion) : 0) {
+            tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
+            a.node = call;
+        }
+    };
     if (kind(r) == D_RANGE) {
         add(node(r, A_EXP1));
         add(node(r, A_EXP2));
@@ -1152,14 +1173,24 @@ Type *Pass::membership(uint32_t m)
         level = 0;
         if (!t)
             report_at(392, 3, m);
+        if (all.size() == 3)
+            fit(all[0], t, m, A_EXP);
+        fit(all[all.size() - 2], t, r, A_EXP1);
+        fit(all[all.size() - 1], t, r, A_EXP2);
+        level = 0;
     } else if (kind(r) == D_AGGREGATE) {
-        for (uint32_t x : list(r, AS_LIST))
-            add(x);
+        std::vector<Actual> elements = actuals_of(r);
+        all.insert(all.end(), elements.begin(), elements.end());
         level = -2;
         Type *t = common_type(all);
         level = 0;
         if (!t)
             report_at(397, 3, m);
+        if (kind(e) != D_AGGREGATE)
+            fit(all[0], t, m, A_EXP);
+        for (size_t i = all.size() - elements.size(); i < all.size(); ++i)
+            fit(all[i], t, 0, 0);
+        level = 0;
     } else if (r) {
         // IN a subquery: its items must fit the tested expression, or each element of a
         // parenthesised list.

@@ -362,6 +362,13 @@ TEST_F(Semantic, ImplicitConversionsAsATable)
         {"DECLARE x NUMBER := '3'; BEGIN NULL; END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN FOR i IN 1 .. n LOOP NULL; END LOOP; END;", {"TO_QRO_INTEGER(NUMBER)"}},
         {"DECLARE PROCEDURE q (a NUMBER := '4') IS BEGIN NULL; END; BEGIN q; END;", {"TO_NUMBER(CHAR)"}},
+        // Membership tests convert each member that lacks the common type; literals are re-typed.
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN IF i BETWEEN 1 AND n THEN NULL; END IF; END;",
+         {"TO_NUMBER(QRO_INTEGER)"}},
+        {"DECLARE n NUMBER; c CHAR(3); BEGIN IF n BETWEEN c AND 10 THEN NULL; END IF; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; c CHAR(3); BEGIN IF c IN (n, 2, '3') THEN NULL; END IF; END;",
+         {"TO_NUMBER(CHAR)", "TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN IF n IN (1, 2) THEN NULL; END IF; END;", {}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(conversions(c.source), c.expected) << c.source;
@@ -997,6 +1004,11 @@ TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
     sql_cases(*this);
+    // Inside SQL the database converts: no conversion call is fitted in.
+    EXPECT_EQ(conversion_calls("DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE ename BETWEEN 1 AND 2 "
+                               "AND job IN (1, empno); END;"),
+              V{});
+    EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE ename BETWEEN 1 AND 2; END;"), V{});
     // A table named with its schema.
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN SELECT e.empno INTO n FROM main.emp e; END;"), V{});
 }
