@@ -645,13 +645,18 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, i
         return t;
     bool literal = kind(e) == D_NUMERIC_LITERAL;
     bool retype = false;
-    if (compatible(t, expected, wide, literal, &retype))
+    if (compatible(t, expected, wide, literal, &retype)) {
+        if (literal && retype)
+            literal_types(e, base_type(expected));
         return expected;
+    }
     level = -1;
     log_step(e, "considering conversion for LHS of assignment");
     const Decl *conversion = nullptr;
     if (compatible(t, expected, wide, literal, &retype)) {
         conversion = literal && retype ? nullptr : conversion_for(t, expected, wide);
+        if (literal && retype)
+            literal_types(e, base_type(expected));
     } else if (compatible(expected, t, wide, false)) {
         conversion = reverse_conversion(conversion_for(expected, t, wide));
     } else {
@@ -900,6 +905,8 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     // A numeric literal passed to a number formal is re-typed, not converted.
                     TK formal_kind = base_type(d->params[f].type)->kind;
                     bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+                    if (!exact && retyped)
+                        literal_types(actuals[i].node, base_type(d->params[f].type));
                     if (!exact && !retyped) {
                         log_step(actuals[i].node, "inserting conversion in parmnum xxx");
                         const Decl *conversion = conversion_for(actuals[i].type, d->params[f].type, true);
@@ -1152,8 +1159,10 @@ Type *Pass::membership(uint32_t m)
         if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
             return;
         // A numeric literal takes the other numeric class as it stands.
-        if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number))
+        if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
+            literal_types(a.node, t);
             return;
+        }
         const Decl *conversion = conversion_for(base_type(a.type), t, true);
         if (!conversion)
             return;
@@ -1224,10 +1233,49 @@ Type *Pass::type_expression(uint32_t e)
 {
     Type *t = expression_kind_type(e);
     Type *b = t ? base_type(t) : nullptr;
+    if (kind(e) == D_NUMERIC_LITERAL) {
+        literal_types(e, b);
+        return t;
+    }
     int32_t slot = ptaa2b(S_EXP_TYPE);
     if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
         tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    type_set(e, b);
     return t;
+}
+
+// The expression's type set: here always the one type the pass settled on.
+void Pass::type_set(uint32_t e, Type *b)
+{
+    int32_t slot = ptaa2b(S_EXP_TYPES);
+    if (!e || !b || !b->node || !writes_tree() || pta_slot(trekin(s, e), slot).attribute != S_EXP_TYPES)
+        return;
+    lis_pool *cells = &qro_unit(s, static_cast<int32_t>(e >> 16))->symbols->cells;
+    tre_set_list(s, e, reinterpret_cast<uintptr_t>(lisins(s, cells, b->node, nullptr)), slot, S_EXP_TYPES);
+}
+
+// A numeric literal's type is a universal type of its own, an integer one while the literal is
+// taken as QRO_INTEGER (its value then written with it) and a real one while taken as NUMBER.
+void Pass::literal_types(uint32_t literal, Type *b)
+{
+    if (!writes_tree() || !b || (b->kind != TK::Integer && b->kind != TK::Number))
+        return;
+    int32_t universal = b->kind == TK::Integer ? D_UNIVERSAL_INTEGER : D_UNIVERSAL_REAL;
+    int32_t slot = ptaa2b(S_EXP_TYPE);
+    uint32_t type = node(literal, S_EXP_TYPE);
+    if (kind(type) != universal) {
+        type = tre_new_node(s, universal, static_cast<int32_t>(literal >> 16), tresln(s, literal), tresco(s, literal));
+        tre_set_node(s, literal, type, slot, S_EXP_TYPE);
+    }
+    if (universal == D_UNIVERSAL_INTEGER) {
+        // A literal taken as QRO_INTEGER must fit its four bytes; the fraction goes, as the
+        // code generator drops it too.
+        double value = std::strtod(text(literal, L_NUMREP), nullptr);
+        if (!(value <= 2147483647.0))
+            report_at(325, 3, literal, text(literal, L_NUMREP));
+        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(value)), ptaa2b(S_VALUE), S_VALUE);
+    }
+    type_set(literal, b);
 }
 
 // Bottom-up typing by kind.

@@ -223,6 +223,8 @@ struct Pass {
                      int32_t held_by = 0);
     // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *type_expression(uint32_t e);
+    void type_set(uint32_t e, Type *b);
+    void literal_types(uint32_t literal, Type *b);
     Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);

@@ -474,6 +474,9 @@ TEST_F(Semantic, NamesAsATable)
         // An integer type named is a warning unless the host lifts it.
         {"[{", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {"377"}},
         {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {}},
+        // A literal taken as QRO_INTEGER must fit it.
+        {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 2147483648; i := 2147483647; i := 1E10; END;",
+         {"325", "Statement ignored", "325", "Statement ignored"}},
         // VARCHAR2 is taken as CHAR.
         {"[{}", "DECLARE v VARCHAR2(10) := 'x'; BEGIN v := UPPER(v); END;", {}},
         {"[{}", "DECLARE TYPE t IS RECORD (a NUMBER); r t; n NUMBER; BEGIN n := r.a; n := r.b; END;",
@@ -932,9 +935,12 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
         {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
          {"D_FUNCTION_CALL: D_NUMBER_TYPE", "D_CONVERSION_CALL: D_NUMBER_TYPE", "D_STRING: D_CHAR_TYPE"}},
         {"DECLARE c CHAR(5); d DATE; BEGIN c := d; END;",
-         {"D_NUMERIC_LITERAL: D_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+         {"D_NUMERIC_LITERAL: D_UNIVERSAL_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+        // A literal compared with a NUMBER is taken as a real one.
         {"DECLARE b BOOLEAN; n NUMBER; BEGIN b := (n > 1); END;",
-         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_INTEGER"}},
+         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_UNIVERSAL_REAL"}},
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN i := 2147483647; n := 2147483648; END;",
+         {"D_NUMERIC_LITERAL: D_UNIVERSAL_INTEGER", "D_NUMERIC_LITERAL: D_UNIVERSAL_REAL"}},
     };
     for (const Case &c : cases) {
         host.text = c.source;
@@ -956,6 +962,29 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
         EXPECT_EQ(seen, c.expected) << c.source;
         plifre(s, u);
     }
+    // An integer literal carries its value, and every expression its one-type set.
+    host.text = "DECLARE i QRO_INTEGER; BEGIN i := 40000; i := i; END;";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    V seen;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+        int32_t k = trekin(s, n);
+        if (k == D_NUMERIC_LITERAL)
+            seen.push_back("value " + std::to_string(tregns(s, n, ptaa2b(S_VALUE), S_VALUE)));
+        if (k == D_NUMERIC_LITERAL || k == DI_USED_NAME) {
+            std::string set;
+            for (lis_cell *c = tre_long_list(s, n, ptaa2b(S_EXP_TYPES)); c; c = c->next)
+                set += std::string(" ") + tre_kind_name(trekin(s, static_cast<uint32_t>(c->element)));
+            if (!set.empty())
+                seen.push_back(std::string(tre_kind_name(k)) + ":" + set);
+        }
+    }
+    ptffre(s, w);
+    EXPECT_EQ(seen, (V{"value 40000", "D_NUMERIC_LITERAL: D_INTEGER", "DI_USED_NAME: D_INTEGER"}));
+    plifre(s, u);
 }
 
 // The name in a call of a built-in operation is re-kinded as a built-in's name; other calls
