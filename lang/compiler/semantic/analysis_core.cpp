@@ -7,6 +7,7 @@
 // bound at the first level that leaves exactly one candidate; two or more at any level is
 // 307, none after level -2 is 306.
 #include "semantic/semantic_internal.h"
+#include "units/units.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -233,7 +234,7 @@ std::vector<Decl *> Pass::lookup(const std::string &name)
 Decl *Pass::load_unit(const std::string &name, const std::string &schema)
 {
     const pci_host_record *host = pci_host(s);
-    if (!host || !host->unit_source)
+    if (!host)
         return nullptr;
     for (Decl *d : lookup_in(library, name))
         if (d->kind == DK::Package)
@@ -241,19 +242,29 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
-    const char *source = host->unit_source(s, asked.c_str());
-    if (!source) {
-        missing_units.insert(asked);
-        return nullptr;
+    const char *source = host->unit_source ? host->unit_source(s, asked.c_str()) : nullptr;
+    library_unit *u = nullptr;
+    bool from_database = false;
+    if (source) {
+        u = ph2_parse_source(s, source, 0);
+        if (!u)
+            return nullptr;
+        loaded.push_back(u);
+    } else {
+        u = database_unit(name, schema);
+        if (!u) {
+            missing_units.insert(asked);
+            return nullptr;
+        }
+        from_database = true;
     }
-    library_unit *u = ph2_parse_source(s, source, 0);
-    if (!u)
-        return nullptr;
-    loaded.push_back(u);
-    uint32_t body = tregnn(s, u->root, ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
+    uint32_t body = tregnn(s, unit_root(u), ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
+    bool saved_unit_block = unit_block;
     scope = library;
+    // A table's declaration unit declares its row as only such a unit may.
+    unit_block = kind(body) == D_UNIT_BLOCK;
     Decl *result = nullptr;
     try {
         if (kind(body) == D_PACKAGE_DECL) {
@@ -281,12 +292,33 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     }
     scope = saved_scope;
     region = saved_region;
+    unit_block = saved_unit_block;
     if (!result || result->name != name)
         return nullptr;
+    result->database = from_database;
     depend(name, schema, result->kind == DK::Package && !result->form ? 1
                          : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2
                                                                                                           : 4);
     return result;
+}
+
+// The unit the database makes for a name without Quarro source: a sequence's package or a
+// table's declaration unit (a database user's package is not taken: a schema prefix names the
+// units of that schema, which the host gives). Only with a connection to ask.
+library_unit *Pass::database_unit(const std::string &name, const std::string &schema)
+{
+    const system_operations_table *ops = s->globals->ops;
+    if (!ops->current_connection || !ops->open_cursor || !ops->parse || !ops->close_cursor)
+        return nullptr;
+    int32_t slot = pssgld(s, "DEFAULT_DATABASE", schema.empty() ? nullptr : schema.c_str(), name.c_str());
+    library_unit *u = slot > 0 ? qro_unit(s, slot) : nullptr;
+    return u && u->kind != PSSG_KIND_USER && unit_root(u) ? u : nullptr;
+}
+
+// A generated unit's root is where its syntax phase recorded it, in its symbol table.
+uint32_t Pass::unit_root(const library_unit *u) const
+{
+    return u->root ? u->root : u->symbols ? u->symbols->root : 0;
 }
 
 std::vector<Decl *> Pass::selected(uint32_t sel)

@@ -204,6 +204,8 @@ struct Pass {
     std::vector<Decl *> lookup(const std::string &name);
     std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
     Decl *load_unit(const std::string &name, const std::string &schema = "");
+    library_unit *database_unit(const std::string &name, const std::string &schema);
+    uint32_t unit_root(const library_unit *u) const;
     std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
     std::vector<Decl *> selected(uint32_t sel);
     void outside_sql_name(uint32_t name, const Decl *d);
