@@ -1009,6 +1009,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     }
     if (filtered.empty())
         report_at(procedure ? 221 : 222, 3, called, text);
+    candidates_on(called, filtered);
     // A name with arguments that names a subprogram is a call from here on; the two kinds
     // keep the name and the argument list in the same places.
     if (kind(c) == D_APPLY && writes_tree())
@@ -1274,6 +1275,21 @@ Type *Pass::type_expression(uint32_t e)
         tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
     type_set(e, b);
     return t;
+}
+
+// The definitions a called name may stand for, in the order they were found, before the
+// overload resolution picks one (its S_DEFN).
+void Pass::candidates_on(uint32_t name, const std::vector<Decl *> &candidates)
+{
+    int32_t slot = ptaa2b(S_CANDIDATES);
+    if (!name || !writes_tree() || pta_slot(kind(name), slot).attribute != S_CANDIDATES)
+        return;
+    lis_pool *cells = &qro_unit(s, static_cast<int32_t>(name >> 16))->symbols->cells;
+    lis_cell *l = nullptr;
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        if ((*it)->node)
+            l = lisins(s, cells, (*it)->node, l);
+    tre_set_list(s, name, reinterpret_cast<uintptr_t>(l), slot, S_CANDIDATES);
 }
 
 // The expression's type set: here always the one type the pass settled on.

@@ -226,6 +226,7 @@ struct Pass {
     // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *type_expression(uint32_t e);
     void type_set(uint32_t e, Type *b);
+    void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
     void literal_types(uint32_t literal, Type *b);
     Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);

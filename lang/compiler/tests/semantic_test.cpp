@@ -985,6 +985,27 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
     ptffre(s, w);
     EXPECT_EQ(seen, (V{"value 40000", "D_NUMERIC_LITERAL: D_INTEGER", "DI_USED_NAME: D_INTEGER"}));
     plifre(s, u);
+
+    // A called name carries every overload it could have named, the chosen one among them.
+    host.text = "DECLARE c CHAR(9); n NUMBER; BEGIN c := TO_CHAR(n); END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    size_t count = 0;
+    bool chosen = false;
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == DI_USED_BLTN || trekin(s, n) == DI_USED_NAME) {
+            if (std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) != "TO_CHAR")
+                continue;
+            for (lis_cell *c = tre_long_list(s, n, ptaa2b(S_CANDIDATES)); c; c = c->next, ++count)
+                chosen = chosen || c->element == tregnn(s, n, ptaa2b(S_DEFN), S_DEFN);
+        }
+    ptffre(s, w);
+    EXPECT_GT(count, 4u);
+    EXPECT_TRUE(chosen);
+    plifre(s, u);
 }
 
 // The name in a call of a built-in operation is re-kinded as a built-in's name; other calls
