@@ -8,6 +8,7 @@
 // 307, none after level -2 is 306.
 #include "semantic/semantic_internal.h"
 #include "units/units.h"
+#include "numdate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -1311,7 +1312,8 @@ void Pass::literal_types(uint32_t literal, Type *b)
     int32_t universal = b->kind == TK::Integer ? D_UNIVERSAL_INTEGER : D_UNIVERSAL_REAL;
     int32_t slot = ptaa2b(S_EXP_TYPE);
     uint32_t type = node(literal, S_EXP_TYPE);
-    if (kind(type) != universal) {
+    bool fresh_type = kind(type) != universal;
+    if (fresh_type) {
         type = tre_new_node(s, universal, static_cast<int32_t>(literal >> 16), tresln(s, literal), tresco(s, literal));
         tre_set_node(s, literal, type, slot, S_EXP_TYPE);
     }
@@ -1322,6 +1324,19 @@ void Pass::literal_types(uint32_t literal, Type *b)
         if (!(value <= 2147483647.0))
             report_at(325, 3, literal, text(literal, L_NUMREP));
         tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(value)), ptaa2b(S_VALUE), S_VALUE);
+    } else if (fresh_type) {
+        // The value as a stored number in the unit's number pool, where S_VALUE finds it (once:
+        // a literal taken as NUMBER again keeps its entry).
+        const char *t = text(literal, L_NUMREP);
+        uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+        size_t consumed = 0;
+        if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) == 0 && consumed == std::strlen(t)) {
+            library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
+            auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
+            std::memcpy(stored, value, 1u + value[0]);
+            uint32_t index = bpa_append_ptr(s, &u->numbers, stored);
+            tre_set_number(s, literal, tre_word_of(s, literal, index), ptaa2b(S_VALUE), S_VALUE);
+        }
     }
     type_set(literal, b);
 }

@@ -4,6 +4,7 @@
 // and the corpus of valid units with a corpus of wrong ones.
 #include "db.h"
 #include "lurvick.h"
+#include "numdate.h"
 #include "semantic/semantic.h"
 #include "tree/syntax_tree.h"
 #include "tree/tree_walk.h"
@@ -984,6 +985,27 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
     }
     ptffre(s, w);
     EXPECT_EQ(seen, (V{"value 40000", "D_NUMERIC_LITERAL: D_INTEGER", "DI_USED_NAME: D_INTEGER"}));
+    plifre(s, u);
+
+    // A real literal's value is a stored number of the unit's number pool.
+    host.text = "DECLARE n NUMBER; BEGIN n := 12.5; END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    std::vector<uint8_t> stored;
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == D_NUMERIC_LITERAL) {
+            auto *p = static_cast<const uint8_t *>(bpa_get_ptr(&u->numbers, tregns(s, n, ptaa2b(S_VALUE), S_VALUE)));
+            ASSERT_NE(p, nullptr);
+            stored.assign(p, p + 1 + p[0]);
+        }
+    ptffre(s, w);
+    uint8_t expected[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    ASSERT_EQ(numdate::evn_from_text("12.5", 4, expected, &consumed), 0);
+    EXPECT_EQ(stored, std::vector<uint8_t>(expected, expected + 1 + expected[0]));
     plifre(s, u);
 
     // A called name carries every overload it could have named, the chosen one among them.
