@@ -1274,6 +1274,11 @@ Type *Pass::type_expression(uint32_t e)
     int32_t slot = ptaa2b(S_EXP_TYPE);
     if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
         tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    // A string's value is its text in the unit's text pool.
+    if (kind(e) == D_STRING && writes_tree()) {
+        uint32_t index = tre_intern_text(s, &qro_unit(s, static_cast<int32_t>(e >> 16))->tree[TREE_TEXTS], text(e));
+        tre_set_number(s, e, tre_word_of(s, e, index), ptaa2b(S_VALUE), S_VALUE);
+    }
     type_set(e, b);
     return t;
 }

@@ -988,7 +988,7 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
     plifre(s, u);
 
     // A real literal's value is a stored number of the unit's number pool.
-    host.text = "DECLARE n NUMBER; BEGIN n := 12.5; END;";
+    host.text = "DECLARE n NUMBER; c CHAR(3); BEGIN n := 12.5; c := 'a''b'; END;";
     host.at = 0;
     u = pci_syntax_semantics(s, nullptr, 0);
     ASSERT_NE(u, nullptr);
@@ -996,7 +996,13 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
     ptfbeg(s, u->root, w, -1, 0, 0);
     std::vector<uint8_t> stored;
     for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
-        if (trekin(s, n) == D_NUMERIC_LITERAL) {
+        if (trekin(s, n) == D_STRING) {
+            // A string's value is its text in the unit's text pool.
+            uint32_t index = static_cast<uint32_t>(tregns(s, n, ptaa2b(S_VALUE), S_VALUE));
+            ASSERT_GT(index, 0u);
+            EXPECT_STREQ(static_cast<const char *>(bpa_get_ptr(&u->tree[TREE_TEXTS], index)), "a'b");
+        } else if (trekin(s, n) == D_NUMERIC_LITERAL &&
+                   trekin(s, tregnn(s, n, ptaa2b(S_EXP_TYPE), S_EXP_TYPE)) == D_UNIVERSAL_REAL) {
             auto *p = static_cast<const uint8_t *>(bpa_get_ptr(&u->numbers, tregns(s, n, ptaa2b(S_VALUE), S_VALUE)));
             ASSERT_NE(p, nullptr);
             stored.assign(p, p + 1 + p[0]);
