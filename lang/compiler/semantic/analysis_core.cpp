@@ -7,6 +7,8 @@
 // bound at the first level that leaves exactly one candidate; two or more at any level is
 // 307, none after level -2 is 306.
 #include "semantic/semantic_internal.h"
+#include "units/units.h"
+#include "numdate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,22 @@ void Pass::subprogram_header(uint32_t designator, uint32_t header)
     int32_t slot = ptaa2b(S_SPEC);
     if (designator && header && writes_tree() && pta_slot(kind(designator), slot).attribute == S_SPEC)
         tre_set_node(s, designator, header, slot, S_SPEC);
+}
+
+void Pass::declared(uint32_t id, uint32_t first, uint32_t body)
+{
+    if (!id || !writes_tree())
+        return;
+    int32_t k = kind(id);
+    int32_t slot = ptaa2b(S_FIRST);
+    if (first && pta_slot(k, slot).attribute == S_FIRST)
+        tre_set_node(s, id, first, slot, S_FIRST);
+    slot = ptaa2b(S_BODY);
+    if (body && pta_slot(k, slot).attribute == S_BODY)
+        tre_set_node(s, id, body, slot, S_BODY);
+    slot = ptaa2b(C_LEVEL);
+    if (pta_slot(k, slot).attribute == C_LEVEL)
+        tre_set_number(s, id, static_cast<uint32_t>(nesting), slot, C_LEVEL);
 }
 
 std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const { return tre_list_at(s, n, attribute); }
@@ -217,7 +235,7 @@ std::vector<Decl *> Pass::lookup(const std::string &name)
 Decl *Pass::load_unit(const std::string &name, const std::string &schema)
 {
     const pci_host_record *host = pci_host(s);
-    if (!host || !host->unit_source)
+    if (!host)
         return nullptr;
     for (Decl *d : lookup_in(library, name))
         if (d->kind == DK::Package)
@@ -225,19 +243,29 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
-    const char *source = host->unit_source(s, asked.c_str());
-    if (!source) {
-        missing_units.insert(asked);
-        return nullptr;
+    const char *source = host->unit_source ? host->unit_source(s, asked.c_str()) : nullptr;
+    library_unit *u = nullptr;
+    bool from_database = false;
+    if (source) {
+        u = ph2_parse_source(s, source, 0);
+        if (!u)
+            return nullptr;
+        loaded.push_back(u);
+    } else {
+        u = database_unit(name, schema);
+        if (!u) {
+            missing_units.insert(asked);
+            return nullptr;
+        }
+        from_database = true;
     }
-    library_unit *u = ph2_parse_source(s, source, 0);
-    if (!u)
-        return nullptr;
-    loaded.push_back(u);
-    uint32_t body = tregnn(s, u->root, ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
+    uint32_t body = tregnn(s, unit_root(u), ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
+    bool saved_unit_block = unit_block;
     scope = library;
+    // A table's declaration unit declares its row as only such a unit may.
+    unit_block = kind(body) == D_UNIT_BLOCK;
     Decl *result = nullptr;
     try {
         if (kind(body) == D_PACKAGE_DECL) {
@@ -265,12 +293,33 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     }
     scope = saved_scope;
     region = saved_region;
+    unit_block = saved_unit_block;
     if (!result || result->name != name)
         return nullptr;
+    result->database = from_database;
     depend(name, schema, result->kind == DK::Package && !result->form ? 1
                          : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2
                                                                                                           : 4);
     return result;
+}
+
+// The unit the database makes for a name without Quarro source: a sequence's package or a
+// table's declaration unit (a database user's package is not taken: a schema prefix names the
+// units of that schema, which the host gives). Only with a connection to ask.
+library_unit *Pass::database_unit(const std::string &name, const std::string &schema)
+{
+    const system_operations_table *ops = s->globals->ops;
+    if (!ops->current_connection || !ops->open_cursor || !ops->parse || !ops->close_cursor)
+        return nullptr;
+    int32_t slot = pssgld(s, "DEFAULT_DATABASE", schema.empty() ? nullptr : schema.c_str(), name.c_str());
+    library_unit *u = slot > 0 ? qro_unit(s, slot) : nullptr;
+    return u && u->kind != PSSG_KIND_USER && unit_root(u) ? u : nullptr;
+}
+
+// A generated unit's root is where its syntax phase recorded it, in its symbol table.
+uint32_t Pass::unit_root(const library_unit *u) const
+{
+    return u->root ? u->root : u->symbols ? u->symbols->root : 0;
 }
 
 std::vector<Decl *> Pass::selected(uint32_t sel)
@@ -287,18 +336,20 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
         if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !load_unit(sym(first))) {
             if (Decl *u = load_unit(unit, sym(first)))
                 pre.push_back(u);
+            else if (Decl *t = describe(sym(first), unit))
+                pre.push_back(t);
         }
         if (pre.empty())
             pre = selected(prefix);
     } else {
         pre = lookup(sym(prefix));
         if (pre.empty()) {
+            // Neither declared nor a library unit: a table of the database, which outside
+            // SQL is refused where the name is used (357).
             if (Decl *u = load_unit(sym(prefix)))
                 pre.push_back(u);
-            else if (sql || sql_mode == 8) {
-                if (Decl *t = describe("", sym(prefix)))
-                    pre.push_back(t);
-            }
+            else if (Decl *t = describe("", sym(prefix)))
+                pre.push_back(t);
         }
         if (pre.empty())
             report_at(303, 3, prefix, sym(prefix));
@@ -308,6 +359,8 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     if (pre.empty())
         report_at(303, 3, selector, name);
     Decl *d = pre.front();
+    if (d->database || table_selected.count(prefix))
+        table_selected.insert(sel);
     std::vector<Decl *> out;
     switch (d->kind) {
     case DK::Package:
@@ -370,6 +423,10 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     }
     if (found.empty() && text == "VARCHAR2")
         found = lookup("CHAR");
+    if (found.empty() && !sql) {
+        if (Decl *t = describe("", text))
+            found.push_back(t);
+    }
     if (found.empty())
         report_at(201, 3, name, text);
     Decl *first = found.front();
@@ -389,6 +446,13 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     if (found.size() == 1)
         define(name, first);
     return found;
+}
+
+// Tables and their columns have a meaning only inside SQL.
+void Pass::outside_sql_name(uint32_t name, const Decl *d)
+{
+    if (!sql && (d->database || table_selected.count(name)))
+        report_at(357, 3, name, sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name));
 }
 
 // ---- Types and conversions ---------------------------------------------------------------
@@ -614,13 +678,18 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, i
         return t;
     bool literal = kind(e) == D_NUMERIC_LITERAL;
     bool retype = false;
-    if (compatible(t, expected, wide, literal, &retype))
+    if (compatible(t, expected, wide, literal, &retype)) {
+        if (literal && retype)
+            literal_types(e, base_type(expected));
         return expected;
+    }
     level = -1;
     log_step(e, "considering conversion for LHS of assignment");
     const Decl *conversion = nullptr;
     if (compatible(t, expected, wide, literal, &retype)) {
         conversion = literal && retype ? nullptr : conversion_for(t, expected, wide);
+        if (literal && retype)
+            literal_types(e, base_type(expected));
     } else if (compatible(expected, t, wide, false)) {
         conversion = reverse_conversion(conversion_for(expected, t, wide));
     } else {
@@ -869,6 +938,8 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     // A numeric literal passed to a number formal is re-typed, not converted.
                     TK formal_kind = base_type(d->params[f].type)->kind;
                     bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+                    if (!exact && retyped)
+                        literal_types(actuals[i].node, base_type(d->params[f].type));
                     if (!exact && !retyped) {
                         log_step(actuals[i].node, "inserting conversion in parmnum xxx");
                         const Decl *conversion = conversion_for(actuals[i].type, d->params[f].type, true);
@@ -939,6 +1010,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     }
     if (filtered.empty())
         report_at(procedure ? 221 : 222, 3, called, text);
+    candidates_on(called, filtered);
     // A name with arguments that names a subprogram is a call from here on; the two kinds
     // keep the name and the argument list in the same places.
     if (kind(c) == D_APPLY && writes_tree())
@@ -1113,6 +1185,29 @@ Type *Pass::membership(uint32_t m)
     } else {
         add(e);
     }
+    // Outside SQL a member that is not of the common type exactly gets the conversion to it,
+    // in its place (the tested expression, a bound or a list element); inside SQL the database
+    // converts.
+    auto fit = [&](Actual &a, Type *t, uint32_t holder, int32_t held_by) {
+        level = 0;
+        if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
+            return;
+        // A numeric literal takes the other numeric class as it stands.
+        if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
+            literal_types(a.node, t);
+            return;
+        }
+        const Decl *conversion = conversion_for(base_type(a.type), t, true);
+        if (!conversion)
+            return;
+        conversion_note(a.node, conversion);
+        if (a.cell) {
+            wrap_conversion(a, conversion);
+        } else if (uint32_t call = holder ? conversion_call(a.node, conversion) : 0) {
+            tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
+            a.node = call;
+        }
+    };
     if (kind(r) == D_RANGE) {
         add(node(r, A_EXP1));
         add(node(r, A_EXP2));
@@ -1121,14 +1216,24 @@ Type *Pass::membership(uint32_t m)
         level = 0;
         if (!t)
             report_at(392, 3, m);
+        if (all.size() == 3)
+            fit(all[0], t, m, A_EXP);
+        fit(all[all.size() - 2], t, r, A_EXP1);
+        fit(all[all.size() - 1], t, r, A_EXP2);
+        level = 0;
     } else if (kind(r) == D_AGGREGATE) {
-        for (uint32_t x : list(r, AS_LIST))
-            add(x);
+        std::vector<Actual> elements = actuals_of(r);
+        all.insert(all.end(), elements.begin(), elements.end());
         level = -2;
         Type *t = common_type(all);
         level = 0;
         if (!t)
             report_at(397, 3, m);
+        if (kind(e) != D_AGGREGATE)
+            fit(all[0], t, m, A_EXP);
+        for (size_t i = all.size() - elements.size(); i < all.size(); ++i)
+            fit(all[i], t, 0, 0);
+        level = 0;
     } else if (r) {
         // IN a subquery: its items must fit the tested expression, or each element of a
         // parenthesised list.
@@ -1162,10 +1267,83 @@ Type *Pass::type_expression(uint32_t e)
 {
     Type *t = expression_kind_type(e);
     Type *b = t ? base_type(t) : nullptr;
+    if (kind(e) == D_NUMERIC_LITERAL) {
+        literal_types(e, b);
+        return t;
+    }
     int32_t slot = ptaa2b(S_EXP_TYPE);
     if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
         tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
+    // A string's value is its text in the unit's text pool.
+    if (kind(e) == D_STRING && writes_tree()) {
+        uint32_t index = tre_intern_text(s, &qro_unit(s, static_cast<int32_t>(e >> 16))->tree[TREE_TEXTS], text(e));
+        tre_set_number(s, e, tre_word_of(s, e, index), ptaa2b(S_VALUE), S_VALUE);
+    }
+    type_set(e, b);
     return t;
+}
+
+// The definitions a called name may stand for, in the order they were found, before the
+// overload resolution picks one (its S_DEFN).
+void Pass::candidates_on(uint32_t name, const std::vector<Decl *> &candidates)
+{
+    int32_t slot = ptaa2b(S_CANDIDATES);
+    if (!name || !writes_tree() || pta_slot(kind(name), slot).attribute != S_CANDIDATES)
+        return;
+    lis_pool *cells = &qro_unit(s, static_cast<int32_t>(name >> 16))->symbols->cells;
+    lis_cell *l = nullptr;
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        if ((*it)->node)
+            l = lisins(s, cells, (*it)->node, l);
+    tre_set_list(s, name, reinterpret_cast<uintptr_t>(l), slot, S_CANDIDATES);
+}
+
+// The expression's type set: here always the one type the pass settled on.
+void Pass::type_set(uint32_t e, Type *b)
+{
+    int32_t slot = ptaa2b(S_EXP_TYPES);
+    if (!e || !b || !b->node || !writes_tree() || pta_slot(trekin(s, e), slot).attribute != S_EXP_TYPES)
+        return;
+    lis_pool *cells = &qro_unit(s, static_cast<int32_t>(e >> 16))->symbols->cells;
+    tre_set_list(s, e, reinterpret_cast<uintptr_t>(lisins(s, cells, b->node, nullptr)), slot, S_EXP_TYPES);
+}
+
+// A numeric literal's type is a universal type of its own, an integer one while the literal is
+// taken as QRO_INTEGER (its value then written with it) and a real one while taken as NUMBER.
+void Pass::literal_types(uint32_t literal, Type *b)
+{
+    if (!writes_tree() || !b || (b->kind != TK::Integer && b->kind != TK::Number))
+        return;
+    int32_t universal = b->kind == TK::Integer ? D_UNIVERSAL_INTEGER : D_UNIVERSAL_REAL;
+    int32_t slot = ptaa2b(S_EXP_TYPE);
+    uint32_t type = node(literal, S_EXP_TYPE);
+    bool fresh_type = kind(type) != universal;
+    if (fresh_type) {
+        type = tre_new_node(s, universal, static_cast<int32_t>(literal >> 16), tresln(s, literal), tresco(s, literal));
+        tre_set_node(s, literal, type, slot, S_EXP_TYPE);
+    }
+    if (universal == D_UNIVERSAL_INTEGER) {
+        // A literal taken as QRO_INTEGER must fit its four bytes; the fraction goes, as the
+        // code generator drops it too.
+        double value = std::strtod(text(literal, L_NUMREP), nullptr);
+        if (!(value <= 2147483647.0))
+            report_at(325, 3, literal, text(literal, L_NUMREP));
+        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(value)), ptaa2b(S_VALUE), S_VALUE);
+    } else if (fresh_type) {
+        // The value as a stored number in the unit's number pool, where S_VALUE finds it (once:
+        // a literal taken as NUMBER again keeps its entry).
+        const char *t = text(literal, L_NUMREP);
+        uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+        size_t consumed = 0;
+        if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) == 0 && consumed == std::strlen(t)) {
+            library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
+            auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
+            std::memcpy(stored, value, 1u + value[0]);
+            uint32_t index = bpa_append_ptr(s, &u->numbers, stored);
+            tre_set_number(s, literal, tre_word_of(s, literal, index), ptaa2b(S_VALUE), S_VALUE);
+        }
+    }
+    type_set(literal, b);
 }
 
 // Bottom-up typing by kind.
@@ -1255,6 +1433,7 @@ Type *Pass::expression_kind_type(uint32_t e)
         }
         std::vector<Decl *> found = resolve_name(e, false);
         Decl *d = found.front();
+        outside_sql_name(e, d);
         switch (d->kind) {
         case DK::Function:
             return call(e, found, false);
@@ -1304,6 +1483,7 @@ Type *Pass::expression_kind_type(uint32_t e)
             candidates = resolve_name(name, true);
         }
         Decl *d = candidates.front();
+        outside_sql_name(name, d);
         if (sql && d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL")
             report_at(231, 3, name, text);
         if (sql && d->standard &&

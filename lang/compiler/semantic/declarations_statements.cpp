@@ -248,6 +248,7 @@ void Pass::object(uint32_t d)
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
         object_type(id, t);
+        declared(id, constant ? id : 0);
         x->standard = scope == standard;
         scope->enter(x->name, x);
         if (constant && !init)
@@ -270,6 +271,7 @@ void Pass::parameters(Decl *d, uint32_t header)
             Decl *x = new_decl(mode, sym(id), id);
             x->type = t;
             object_type(id, t);
+            declared(id, id);
             scope->enter(x->name, x);
         }
     }
@@ -287,6 +289,7 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
         dk = DK::Procedure;
     Decl *d = new_decl(dk, sym(designator), designator);
     subprogram_header(designator, header);
+    declared(designator, designator);
     d->op = k == D_DEF_OP;
     d->standard = scope == standard;
     Scope *saved = open_scope();
@@ -332,10 +335,19 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             report_at(305, 3, designator, sym(designator));
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
-    if (Decl *spec = matching_spec(*this, d))
+    uint32_t blk = node(body, A_BLOCK_STUB);
+    Decl *spec = matching_spec(*this, d);
+    if (spec)
         spec->has_body = true;
     else if (!unit_level || kind(designator) != 0)
         scope->enter(d->name, d);
+    // A body nested in a declarative part is one level deeper; a unit's own body is not.
+    if (spec && spec->node >> 16 == designator >> 16)
+        declared(spec->node, spec->node, blk);
+    int32_t saved_nesting = nesting;
+    if (!unit_level)
+        ++nesting;
+    declared(designator, spec ? spec->node : designator, blk);
     Scope *saved = open_scope();
     Type *saved_return = return_type;
     bool saved_function = in_function;
@@ -357,6 +369,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
         bool fn;
         std::vector<uint32_t> loops;
         uint32_t region;
+        int32_t nesting;
         ~Restore()
         {
             p.scope = scope;
@@ -364,10 +377,10 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             p.in_function = fn;
             p.loops = loops;
             p.region = region;
+            p.nesting = nesting;
         }
-    } restore{*this, saved, saved_return, saved_function, saved_loops, saved_region};
+    } restore{*this, saved, saved_return, saved_function, saved_loops, saved_region, saved_nesting};
     if (d->kind == DK::Cursor) {
-        uint32_t blk = node(body, A_BLOCK_STUB);
         std::vector<uint32_t> stm = list(node(blk, AS_STM), AS_LIST);
         if (!stm.empty() && kind(stm[0]) == Q_SQL_STM) {
             uint32_t select = node(stm[0], A_STM);
@@ -398,11 +411,13 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             d->type = d->row;
         return;
     }
-    block(node(body, A_BLOCK_STUB), false);
+    block(blk, false);
 }
 
 void Pass::package_spec(uint32_t decl, Decl *package)
 {
+    declared(package->node, package->node);
+    subprogram_header(package->node, node(decl, A_PACKAGE_DEF));
     Scope *saved = open_scope();
     package->members = scope;
     uint32_t saved_region = region;
@@ -420,6 +435,8 @@ Decl *Pass::form_decl(uint32_t decl)
     uint32_t id = node(decl, A_ID);
     Decl *f = new_decl(DK::Package, sym(id), id);
     f->form = true;
+    declared(id, id);
+    subprogram_header(id, node(decl, A_FORM_DEF));
     scope->enter(f->name, f);
     Scope *saved = open_scope();
     f->members = scope;
@@ -452,6 +469,10 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    // The body records its specification's identifier, the specification and its block.
+    uint32_t blk = node(body, A_BLOCK_STUB);
+    declared(id, spec->node, blk);
+    subprogram_header(id, node(spec->node, S_SPEC));
     Type *saved_return = return_type;
     bool saved_function = in_function;
     return_type = nullptr;
@@ -477,7 +498,7 @@ void Pass::package_body(uint32_t body)
     if (!inside)
         spec->members->parent = saved;
     try {
-        block(node(body, A_BLOCK_STUB), false);
+        block(blk, false);
     } catch (const Abandon &) {
         scope = saved;
         throw;
@@ -1087,9 +1108,15 @@ void Pass::unit_body(uint32_t body)
         package_spec(body, p);
         return;
     }
-    case D_PACKAGE_BODY: case D_FORM_BODY:
+    case D_PACKAGE_BODY: case D_FORM_BODY: {
+        // A package or form body unit is one level below its specification.
+        struct Level {
+            int32_t &n;
+            ~Level() { --n; }
+        } level_of_body{++nesting};
         package_body(body);
         return;
+    }
     case D_FORM_DECL:
         form_decl(body);
         return;

@@ -64,6 +64,7 @@ struct Decl {
     bool op = false;                // defining operator
     bool form = false;              // a form: a package with parameters, called as a procedure
     bool standard = false;          // declared by STANDARD
+    bool database = false;          // a table of the database, known without a declaration
     bool has_body = false;
     uint32_t builtin_flags = 0;     // S_OPERATOR word written by BUILTIN and FIPSFLAG
     int32_t interface_number = 0;
@@ -105,6 +106,7 @@ struct Pass {
     bool sql = false;               // SQL-context mode 1
     int32_t sql_mode = 0;           // 0, 1, 4, 8 as the SQL analysis sets it
     int32_t level = 0;              // conversion level 0, -1, -2
+    int32_t nesting = 0;            // subprogram nesting level: one more in each subprogram body
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
     bool unit_block = false;        // the unit's body is a block of declarations only (a table's unit)
@@ -158,6 +160,7 @@ struct Pass {
     std::vector<std::vector<TableUse>> from;
     std::map<std::string, Decl *> tables;   // described tables by name
     std::map<uint32_t, std::vector<Type *>> subquery_items;  // select-list types by subquery
+    std::set<uint32_t> table_selected;      // selected names whose prefix names a table
 
     // ---- tree access (analysis_core.cpp)
     uint32_t node(uint32_t n, int32_t attribute) const;
@@ -176,6 +179,11 @@ struct Pass {
     // Writes on a type's or subtype's identifier the definition of its base type
     // (S_TYPE_SPEC), which tells the generator the class of a function's result.
     void type_spec(uint32_t id, Type *t);
+    // Writes on a declaration's identifier its first declaration (S_FIRST: itself, or for a
+    // body the identifier of its specification), its body block (S_BODY, where given) and the
+    // subprogram nesting level it was declared at (C_LEVEL), where the identifier's kind
+    // carries them.
+    void declared(uint32_t id, uint32_t first, uint32_t body = 0);
 
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
@@ -196,8 +204,11 @@ struct Pass {
     std::vector<Decl *> lookup(const std::string &name);
     std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
     Decl *load_unit(const std::string &name, const std::string &schema = "");
+    library_unit *database_unit(const std::string &name, const std::string &schema);
+    uint32_t unit_root(const library_unit *u) const;
     std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
     std::vector<Decl *> selected(uint32_t sel);
+    void outside_sql_name(uint32_t name, const Decl *d);
 
     // ---- types and conversions
     Type *base_type(Type *t);
@@ -214,6 +225,9 @@ struct Pass {
                      int32_t held_by = 0);
     // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *type_expression(uint32_t e);
+    void type_set(uint32_t e, Type *b);
+    void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
+    void literal_types(uint32_t literal, Type *b);
     Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);

@@ -65,6 +65,7 @@ Decl *Pass::describe(const std::string &schema, const std::string &table)
     }
     Decl *d = new_decl(DK::Table, table, 0);
     d->type = row;
+    d->database = true;
     tables[key] = d;
     depend(table, schema, 5);
     return d;
@@ -272,6 +273,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
     std::vector<uint32_t> targets = kind(into) == DS_NAME || kind(into) == D_AGGREGATE ? list(into, AS_LIST)
                                                                                        : std::vector<uint32_t>{into};
     std::vector<Type *> target_types;
+    bool components = false;  // a single record target stands for its components
     bool saved_sql = sql;
     sql = false;
     if (targets.size() == 1) {
@@ -288,6 +290,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
                 report_at(387, 3, t, d->name);
             Type *b = base_type(d->type);
             if (b->kind == TK::Record || b->kind == TK::Row) {
+                components = true;
                 for (Decl *f : b->field_order)
                     target_types.push_back(f->type);
             } else {
@@ -314,6 +317,9 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         if (!compatible(items[i], target_types[i], true, false)) {
             level = 0;
             report_at(fetch ? 386 : 385, 3, targets.size() == 1 ? targets[0] : targets[i]);
+        } else if (!components && i < targets.size() && table_selected.count(targets[i])) {
+            // A column of a table is no place a program writes a value into.
+            report_at(387, 2, targets[i], sym(node(targets[i], A_DESIGNATOR_CHAR)));
         }
     level = 0;
 }

@@ -4,6 +4,7 @@
 // and the corpus of valid units with a corpus of wrong ones.
 #include "db.h"
 #include "lurvick.h"
+#include "numdate.h"
 #include "semantic/semantic.h"
 #include "tree/syntax_tree.h"
 #include "tree/tree_walk.h"
@@ -280,6 +281,70 @@ TEST_F(Semantic, TheTreeCarriesWhatTheCodeGeneratorReads)
     plifre(s, u);
 }
 
+// Each declaration's identifier records its first declaration, its body and its nesting level.
+TEST_F(Semantic, IdentifiersCarryTheirSpecificationBodyAndLevel)
+{
+    t.host.options = "[{}";
+    auto attribute = [&](uint32_t n, int32_t a) { return tregnn(s, n, ptaa2b(a), a); };
+    auto level = [&](uint32_t n) { return tregnu(s, n, ptaa2b(C_LEVEL), C_LEVEL); };
+    // The identifiers of one kind and name, in tree order.
+    auto all = [&](library_unit *u, int32_t kind, const char *name) {
+        std::vector<uint32_t> out;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+            if (trekin(s, n) == kind && std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) == name)
+                out.push_back(n);
+        ptffre(s, w);
+        return out;
+    };
+    host.text = "PROCEDURE p IS\n  c CONSTANT NUMBER := 1;\n  PROCEDURE q;\n"
+                "  PROCEDURE q IS BEGIN NULL; END;\nBEGIN\n  q;\nEND;\n";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<uint32_t> p = all(u, DI_PROC, "P"), q = all(u, DI_PROC, "Q"), c = all(u, DI_CONST, "C");
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_EQ(q.size(), 2u);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(attribute(p[0], S_FIRST), p[0]);
+    EXPECT_NE(attribute(p[0], S_BODY), 0u);
+    EXPECT_EQ(level(p[0]), 0u);
+    EXPECT_EQ(attribute(c[0], S_FIRST), c[0]);
+    // The nested body completes the declaration before it: both name the body's block.
+    uint32_t body_block = attribute(q[1], S_BODY);
+    EXPECT_EQ(trekin(s, body_block), D_BLOCK);
+    EXPECT_EQ(attribute(q[1], S_FIRST), q[0]);
+    EXPECT_EQ(attribute(q[0], S_FIRST), q[0]);
+    EXPECT_EQ(attribute(q[0], S_BODY), body_block);
+    EXPECT_EQ(level(q[0]), 0u);
+    EXPECT_EQ(level(q[1]), 1u);
+    plifre(s, u);
+
+    // A package body unit names its specification's identifier in the library unit and lies
+    // one level below it.
+    host.units["ACCOUNTS"] = "PACKAGE accounts IS PROCEDURE open_one; END;";
+    host.text = "PACKAGE BODY accounts IS PROCEDURE open_one IS BEGIN NULL; END; END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    std::vector<uint32_t> body_id = all(u, DI_PACKAGE, "ACCOUNTS");
+    ASSERT_EQ(body_id.size(), 1u);
+    uint32_t spec_id = attribute(body_id[0], S_FIRST);
+    ASSERT_NE(spec_id, 0u);
+    EXPECT_NE(spec_id >> 16, body_id[0] >> 16);
+    EXPECT_EQ(trekin(s, spec_id), DI_PACKAGE);
+    EXPECT_EQ(trekin(s, attribute(body_id[0], S_SPEC)), D_PACKAGE_SPEC);
+    EXPECT_EQ(trekin(s, attribute(body_id[0], S_BODY)), D_BLOCK);
+    EXPECT_EQ(level(body_id[0]), 1u);
+    std::vector<uint32_t> open_one = all(u, DI_PROC, "OPEN_ONE");
+    ASSERT_EQ(open_one.size(), 1u);
+    EXPECT_EQ(trekin(s, attribute(open_one[0], S_FIRST)), DI_PROC);
+    EXPECT_NE(attribute(open_one[0], S_FIRST), open_one[0]);
+    EXPECT_EQ(level(open_one[0]), 2u);
+    plifre(s, u);
+}
+
 TEST_F(Semantic, ImplicitConversionsAsATable)
 {
     struct Case {
@@ -298,6 +363,13 @@ TEST_F(Semantic, ImplicitConversionsAsATable)
         {"DECLARE x NUMBER := '3'; BEGIN NULL; END;", {"TO_NUMBER(CHAR)"}},
         {"DECLARE n NUMBER; BEGIN FOR i IN 1 .. n LOOP NULL; END LOOP; END;", {"TO_QRO_INTEGER(NUMBER)"}},
         {"DECLARE PROCEDURE q (a NUMBER := '4') IS BEGIN NULL; END; BEGIN q; END;", {"TO_NUMBER(CHAR)"}},
+        // Membership tests convert each member that lacks the common type; literals are re-typed.
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN IF i BETWEEN 1 AND n THEN NULL; END IF; END;",
+         {"TO_NUMBER(QRO_INTEGER)"}},
+        {"DECLARE n NUMBER; c CHAR(3); BEGIN IF n BETWEEN c AND 10 THEN NULL; END IF; END;", {"TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; c CHAR(3); BEGIN IF c IN (n, 2, '3') THEN NULL; END IF; END;",
+         {"TO_NUMBER(CHAR)", "TO_NUMBER(CHAR)"}},
+        {"DECLARE n NUMBER; BEGIN IF n IN (1, 2) THEN NULL; END IF; END;", {}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(conversions(c.source), c.expected) << c.source;
@@ -403,6 +475,9 @@ TEST_F(Semantic, NamesAsATable)
         // An integer type named is a warning unless the host lifts it.
         {"[{", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {"377"}},
         {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 1; END;", {}},
+        // A literal taken as QRO_INTEGER must fit it.
+        {"[{}", "DECLARE i QRO_INTEGER; BEGIN i := 2147483648; i := 2147483647; i := 1E10; END;",
+         {"325", "Statement ignored", "325", "Statement ignored"}},
         // VARCHAR2 is taken as CHAR.
         {"[{}", "DECLARE v VARCHAR2(10) := 'x'; BEGIN v := UPPER(v); END;", {}},
         {"[{}", "DECLARE TYPE t IS RECORD (a NUMBER); r t; n NUMBER; BEGIN n := r.a; n := r.b; END;",
@@ -644,6 +719,16 @@ void sql_cases(Semantic &f)
          "FOR x IN c LOOP r.ename := x.ename; END LOOP; END;",
          {}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp; END;", {}},
+        // Tables and their columns mean something only inside SQL; a row declared from the
+        // table is a variable like any other.
+        {"DECLARE n NUMBER; BEGIN n := emp.sal; END;", {"357", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN IF dept IS NULL THEN NULL; END IF; END;", {"357", "Statement ignored"}},
+        {"DECLARE n NUMBER; BEGIN n := UPPER(dept.dname); n := nosuch.x; END;",
+         {"357", "Statement ignored", "303", "Statement ignored"}},
+        {"DECLARE r emp%ROWTYPE; n NUMBER; BEGIN n := r.sal; END;", {}},
+        {"DECLARE n NUMBER; BEGIN SELECT sal INTO emp.sal FROM emp; SELECT sal, comm INTO n, emp.comm FROM emp; END;",
+         {"387", "387"}},
+        {"BEGIN SELECT * INTO emp FROM emp; END;", {"387", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; c CHAR(10); BEGIN SELECT (empno, ename) INTO n, c FROM emp; END;", {"486"}},
         {"DECLARE n NUMBER; BEGIN SELECT (empno, ename) INTO n FROM emp; END;", {"486", "393", "SQL Statement ignored"}},
         {"DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE deptno IN (SELECT deptno FROM dept) "
@@ -851,9 +936,12 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
         {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
          {"D_FUNCTION_CALL: D_NUMBER_TYPE", "D_CONVERSION_CALL: D_NUMBER_TYPE", "D_STRING: D_CHAR_TYPE"}},
         {"DECLARE c CHAR(5); d DATE; BEGIN c := d; END;",
-         {"D_NUMERIC_LITERAL: D_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+         {"D_NUMERIC_LITERAL: D_UNIVERSAL_INTEGER", "D_CONVERSION_CALL: D_CHAR_TYPE"}},
+        // A literal compared with a NUMBER is taken as a real one.
         {"DECLARE b BOOLEAN; n NUMBER; BEGIN b := (n > 1); END;",
-         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_INTEGER"}},
+         {"D_PARENTHESIZED: DS_ENUM_LITERAL", "D_FUNCTION_CALL: DS_ENUM_LITERAL", "D_NUMERIC_LITERAL: D_UNIVERSAL_REAL"}},
+        {"DECLARE i QRO_INTEGER; n NUMBER; BEGIN i := 2147483647; n := 2147483648; END;",
+         {"D_NUMERIC_LITERAL: D_UNIVERSAL_INTEGER", "D_NUMERIC_LITERAL: D_UNIVERSAL_REAL"}},
     };
     for (const Case &c : cases) {
         host.text = c.source;
@@ -875,6 +963,77 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
         EXPECT_EQ(seen, c.expected) << c.source;
         plifre(s, u);
     }
+    // An integer literal carries its value, and every expression its one-type set.
+    host.text = "DECLARE i QRO_INTEGER; BEGIN i := 40000; i := i; END;";
+    host.at = 0;
+    library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    V seen;
+    ptf_walk *w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+        int32_t k = trekin(s, n);
+        if (k == D_NUMERIC_LITERAL)
+            seen.push_back("value " + std::to_string(tregns(s, n, ptaa2b(S_VALUE), S_VALUE)));
+        if (k == D_NUMERIC_LITERAL || k == DI_USED_NAME) {
+            std::string set;
+            for (lis_cell *c = tre_long_list(s, n, ptaa2b(S_EXP_TYPES)); c; c = c->next)
+                set += std::string(" ") + tre_kind_name(trekin(s, static_cast<uint32_t>(c->element)));
+            if (!set.empty())
+                seen.push_back(std::string(tre_kind_name(k)) + ":" + set);
+        }
+    }
+    ptffre(s, w);
+    EXPECT_EQ(seen, (V{"value 40000", "D_NUMERIC_LITERAL: D_INTEGER", "DI_USED_NAME: D_INTEGER"}));
+    plifre(s, u);
+
+    // A real literal's value is a stored number of the unit's number pool.
+    host.text = "DECLARE n NUMBER; c CHAR(3); BEGIN n := 12.5; c := 'a''b'; END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    std::vector<uint8_t> stored;
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == D_STRING) {
+            // A string's value is its text in the unit's text pool.
+            uint32_t index = static_cast<uint32_t>(tregns(s, n, ptaa2b(S_VALUE), S_VALUE));
+            ASSERT_GT(index, 0u);
+            EXPECT_STREQ(static_cast<const char *>(bpa_get_ptr(&u->tree[TREE_TEXTS], index)), "a'b");
+        } else if (trekin(s, n) == D_NUMERIC_LITERAL &&
+                   trekin(s, tregnn(s, n, ptaa2b(S_EXP_TYPE), S_EXP_TYPE)) == D_UNIVERSAL_REAL) {
+            auto *p = static_cast<const uint8_t *>(bpa_get_ptr(&u->numbers, tregns(s, n, ptaa2b(S_VALUE), S_VALUE)));
+            ASSERT_NE(p, nullptr);
+            stored.assign(p, p + 1 + p[0]);
+        }
+    ptffre(s, w);
+    uint8_t expected[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    ASSERT_EQ(numdate::evn_from_text("12.5", 4, expected, &consumed), 0);
+    EXPECT_EQ(stored, std::vector<uint8_t>(expected, expected + 1 + expected[0]));
+    plifre(s, u);
+
+    // A called name carries every overload it could have named, the chosen one among them.
+    host.text = "DECLARE c CHAR(9); n NUMBER; BEGIN c := TO_CHAR(n); END;";
+    host.at = 0;
+    u = pci_syntax_semantics(s, nullptr, 0);
+    ASSERT_NE(u, nullptr);
+    w = ptfcre(s);
+    ptfbeg(s, u->root, w, -1, 0, 0);
+    size_t count = 0;
+    bool chosen = false;
+    for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w))
+        if (trekin(s, n) == DI_USED_BLTN || trekin(s, n) == DI_USED_NAME) {
+            if (std::string(tregnt(s, n, ptaa2b(L_SYMREP), L_SYMREP)) != "TO_CHAR")
+                continue;
+            for (lis_cell *c = tre_long_list(s, n, ptaa2b(S_CANDIDATES)); c; c = c->next, ++count)
+                chosen = chosen || c->element == tregnn(s, n, ptaa2b(S_DEFN), S_DEFN);
+        }
+    ptffre(s, w);
+    EXPECT_GT(count, 4u);
+    EXPECT_TRUE(chosen);
+    plifre(s, u);
 }
 
 // The name in a call of a built-in operation is re-kinded as a built-in's name; other calls
@@ -923,6 +1082,11 @@ TEST_F(Semantic, SqlAgainstSqliteTables)
 {
     sqlite();
     sql_cases(*this);
+    // Inside SQL the database converts: no conversion call is fitted in.
+    EXPECT_EQ(conversion_calls("DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE ename BETWEEN 1 AND 2 "
+                               "AND job IN (1, empno); END;"),
+              V{});
+    EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM emp WHERE ename BETWEEN 1 AND 2; END;"), V{});
     // A table named with its schema.
     EXPECT_EQ(analyse("DECLARE n NUMBER; BEGIN SELECT e.empno INTO n FROM main.emp e; END;"), V{});
 }

@@ -6,6 +6,7 @@
 #include "db_fixture.h"
 #include "lurvick.h"
 #include "quarro_session.h"
+#include "table_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,45 @@ TEST_P(Generated, SequencesAreOnlyParsedAndUsersComeFirst)
     // A sequence name of 31 characters ends the compile with its check.
     EXPECT_EQ(check_of(s, [&] { pssg_sequence_unit(s, nullptr, std::string(31, 'S').c_str()); }),
               PSSG_CHECK_LONG_SEQUENCE);
+    EXPECT_EQ(host.opens, host.closes);
+}
+
+// The semantic pass asks for the unit of a name no declaration and no library unit gives:
+// a sequence's package serves inside SQL, and neither it nor a table's declaration unit may be
+// named outside SQL (357). Nothing the analysed unit says runs.
+TEST_P(Generated, SequencesAndTablesAreNamedOnlyInsideSql)
+{
+    db.exec("CREATE SEQUENCE " + quoted("SEQ1"));
+    db.exec("CREATE TABLE " + quoted("ITEMS") + " (" + quoted("ID") + " NUMBER(6))");
+    db.exec("CREATE TABLE lines (id NUMBER(6))");
+    host.record.describe_table = [](runtime_session *s, const char *schema, const char *table, pci_column *columns,
+                                    int32_t capacity) {
+        return describe_table_columns(db_of(s)->lda, schema, table, columns, capacity);
+    };
+    plst2d_code_generator = nullptr;
+    auto errors = [&](const char *text) {
+        t.host.messages.clear();
+        int32_t slot = plst2d(s, text, "");
+        std::vector<int32_t> out;
+        for (const HostMessage &m : t.host.messages)
+            if (m.kind >= 2)
+                out.push_back(m.number);
+        EXPECT_EQ(slot > 0, out.empty()) << text;
+        return out;
+    };
+    EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN SELECT seq1.NEXTVAL INTO n FROM lines; "
+                     "SELECT seq1.CURRVAL + id INTO n FROM lines; END;"),
+              std::vector<int32_t>{});
+    EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN n := seq1.NEXTVAL; n := seq1.CURRVAL + 1; n := 1; END;"),
+              (std::vector<int32_t>{357, 357}));
+    // PostgreSQL accepts a table's name in the sequence test's query, so there the table's
+    // name gives a sequence package before its declaration unit is tried.
+    if (GetParam() == Kind::sqlite)
+        EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN n := items.id; END;"), std::vector<int32_t>{357});
+    // A name the database does not know either is still unknown, and the session goes on.
+    EXPECT_EQ(errors("DECLARE n NUMBER; BEGIN n := nowhere.id; END;"), std::vector<int32_t>{303});
+    EXPECT_EQ(db.one("SELECT COUNT(*) FROM " + quoted("ITEMS")), "0");
+    EXPECT_EQ(db.one("SELECT " + quoted("SEQ1") + ".NEXTVAL FROM sys.dual"), "1");
     EXPECT_EQ(host.opens, host.closes);
 }
 
