@@ -403,6 +403,16 @@ int32_t peigex(runtime_session *s, execution_record *er)
     });
 }
 
+int32_t peilin(runtime_session *, execution_record *er, int32_t *unit)
+{
+    *unit = 0;
+    if (!er)
+        return 0;
+    if (er->instance && er->instance->unit)
+        *unit = er->instance->unit->slot;
+    return er->report ? er->report->call_line : 0;
+}
+
 const char *peigxn(void *, int32_t exception)
 {
     static const struct {

@@ -77,6 +77,9 @@ enum : uint32_t {
     DEPLU_ERR_OPCODE = 0x191EBA04u,
     DEPLU_ERR_NO_CODE = 0x191EBA05u,
     DEPLU_ERR_POSITION = 0x191EBA06u,
+    DEPLU_ERR_MODULES = 0x191EBA07u,
+    DEPLU_ERR_NO_TREE = 0x191EBA0Cu,
+    DEPLU_ERR_BUILTIN = 0x191EBA0Du,
 
     DEPCH_ERR_IN_SIZE = 0x191E2381u,
     DEPCH_ERR_NO_BLOCK = 0x191E2382u,
@@ -438,6 +441,29 @@ uint32_t deplubuiltin(ca_context *context, dep_session *session, int32_t index, 
 uint32_t depluinstrlen(ca_context *context, const dep_code *code, uint32_t offset, uint32_t *length);
 uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t position, uint32_t *line);
 uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);
+// The kind code of a unit: from its syntax tree, or for a placeholder from what it stands for.
+uint32_t deplutype(dep_session *session, library_unit *unit);
+// Mask 0x1 the kind, 0x2 the root of the syntax tree (0x191EBA0C with the name without one).
+typedef struct deplu_request {
+    uint32_t mask;
+    uint32_t kind;
+    uint32_t tree;
+} deplu_request;
+uint32_t deplu0get(ca_context *context, dep_session *session, library_unit *unit, deplu_request *request);
+const int32_t *depludependson(library_unit *unit, int32_t *count);
+// The first program unit of the session whose compiled unit has this number, or null.
+dep_progunit *depluid2progunit(ca_context *context, int32_t number, dep_session *session);
+// The runtime library of the session's current namespace.
+library_unit *depludfltparent(dep_session *session);
+// Instantiated package state: whether a unit has it, making it (with the body's state as the
+// unit's first module slot; 0x191EBA07) and dropping it (no other module keeps pointing at it).
+int32_t deplunstantiated(dep_session *session, library_unit *unit);
+uint32_t depluallocmodules(ca_context *context, dep_session *session, library_unit *unit);
+uint32_t depludinstantiate(ca_context *context, dep_session *session, library_unit *unit);
+// A loaded unit of that name (any letter case) and kind, else the engine's built-in unit
+// brought in; null with 0x191EBA0D (kind, name).
+library_unit *deplugetbuiltin(ca_context *context, dep_session *session, const char *name, uint32_t kind,
+                              uint32_t mask);
 
 // ---- Interface-call arguments
 
@@ -673,6 +699,10 @@ int32_t depcb5bvfdefine(ca_context *, dep_session *, uintptr_t, int32_t number, 
                         uint32_t *capacity, uint16_t **returned, int16_t **indicator);
 int32_t depcb6bvafterf(ca_context *, dep_session *, uintptr_t, int32_t number);
 dep_progunit *depcb7pufind(ca_context *, dep_session *, uintptr_t, const char *name, uint32_t kind);
+// Slots 9 and 10: execute and fetch a cursor of the session's connection (the cursor word
+// points at its number); 3114 without a connection.
+int32_t depcb9execute(ca_context *, dep_session *, uintptr_t, void *cursor, uintptr_t rows);
+int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *cursor, uintptr_t, int32_t count);
 
 // ---- Built-in units and handler observers
 

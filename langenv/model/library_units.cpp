@@ -1,8 +1,15 @@
 // Library units as the program model sees them: walking a unit's m-code for the lengths of
-// its instructions and the source lines that its line instructions carry.
+// its instructions and the source lines that its line instructions carry; their kinds,
+// dependencies, instantiated package state and the built-in units the engine brings in.
 //
-// Entry points: deplulookup, deplubuiltin, depluinstrlen, deplupcline, depluexecutable.
+// Entry points: deplulookup, deplubuiltin, depluinstrlen, deplupcline, depluexecutable,
+// deplutype, deplu0get, depludependson, depluid2progunit, depludfltparent, deplunstantiated,
+// depluallocmodules, depludinstantiate, deplugetbuiltin.
 #include "model_internal.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -175,4 +182,177 @@ uint32_t deplubuiltin(ca_context *, dep_session *session, int32_t index, const c
     *name = table[index].name;
     *kind = table[index].kind == 2 ? DEP_KIND_ANY_SPEC : table[index].kind == 3 ? DEP_KIND_ANY_BODY : DEP_KIND_UNKNOWN;
     return 0;
+}
+
+// ---- Kinds, dependencies and instantiated state of the engine's units
+
+namespace {
+
+// Node kinds and attribute positions of the tree store that tell a unit's kind.
+enum : int32_t { NODE_BLOCK = 20, NODE_FUNCTION_ID = 66, NODE_PACKAGE_BODY = 108, NODE_PACKAGE_DECL = 109,
+                 NODE_SUBPROGRAM_BODY = 139, NODE_SUBPROGRAM_DECL = 140, NODE_SUBUNIT = 143 };
+
+// The kind of a unit from the engine's record alone: a specification or a body of the
+// engine's unit classes, or nothing known.
+uint32_t record_kind(const library_unit *u)
+{
+    return u->kind == UNIT_SPEC ? DEP_KIND_ANY_SPEC : u->kind == UNIT_BODY ? DEP_KIND_ANY_BODY : DEP_KIND_UNKNOWN;
+}
+
+} // namespace
+
+uint32_t deplutype(dep_session *session, library_unit *unit)
+{
+    if (!unit)
+        return DEP_KIND_UNKNOWN;
+    if (!unit->root)
+        return unit->state == UNIT_PLACEHOLDER ? record_kind(unit) : DEP_KIND_UNKNOWN;
+    // Trees arrive in images: a damaged one ends the walk in the engine's trap.
+    return qro_guarded(session, uint32_t{DEP_KIND_UNKNOWN}, [&]() -> uint32_t {
+        uint32_t body = tregnn(session, unit->root, 1);
+        if (!body)
+            return DEP_KIND_UNKNOWN;
+        if (trekin(session, body) == NODE_SUBUNIT)
+            body = tregnn(session, body, 0);
+        if (!body)
+            return DEP_KIND_UNKNOWN;
+        auto function = [&] {
+            uint32_t designator = tregnn(session, body, 1);
+            return designator && trekin(session, designator) == NODE_FUNCTION_ID;
+        };
+        switch (trekin(session, body)) {
+        case NODE_BLOCK:
+            return DEP_KIND_BLOCK;
+        case NODE_PACKAGE_BODY:
+            return DEP_KIND_PACKAGE_BODY;
+        case NODE_PACKAGE_DECL:
+            return DEP_KIND_PACKAGE_SPEC;
+        case NODE_SUBPROGRAM_BODY:
+            return function() ? DEP_KIND_FUNCTION_BODY : DEP_KIND_PROCEDURE_BODY;
+        case NODE_SUBPROGRAM_DECL:
+            return function() ? DEP_KIND_FUNCTION_SPEC : DEP_KIND_PROCEDURE_SPEC;
+        default:
+            return DEP_KIND_UNKNOWN;
+        }
+    });
+}
+
+uint32_t deplu0get(ca_context *c, dep_session *session, library_unit *unit, deplu_request *r)
+{
+    if (r->mask & 0x1)
+        r->kind = deplutype(session, unit);
+    if (r->mask & 0x2) {
+        if (!unit->root) {
+            const char *name = plpnam(session, unit);
+            caxer1push(c, DEPLU_ERR_NO_TREE, name ? name : "");
+            return DEPLU_ERR_NO_TREE;
+        }
+        r->tree = unit->root;
+    }
+    return 0;
+}
+
+const int32_t *depludependson(library_unit *unit, int32_t *count)
+{
+    *count = unit->dep_count;
+    return unit->deps;
+}
+
+dep_progunit *depluid2progunit(ca_context *c, int32_t number, dep_session *session)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 4;
+    if (depcxget(session, &r) || !r.units)
+        return nullptr;
+    for (int32_t i = 0; i < calpnitems(c, r.units); ++i) {
+        auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, r.units, i));
+        if (u->fields.compiled && u->fields.compiled->slot == number)
+            return u;
+    }
+    return nullptr;
+}
+
+library_unit *depludfltparent(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    return cx && cx->current ? cx->current->runtime_library : nullptr;
+}
+
+int32_t deplunstantiated(dep_session *session, library_unit *unit)
+{
+    return pcmgmo(session, unit->slot) ? 1 : 0;
+}
+
+uint32_t depluallocmodules(ca_context *c, dep_session *session, library_unit *unit)
+{
+    bool made = qro_guarded(session, false, [&] {
+        package_instance *own = pcmgmo(session, unit->slot);
+        if (!own)
+            own = pcmamo(session, unit->slot);
+        if (unit->body_slot) {
+            package_instance *body = pcmgmo(session, unit->body_slot);
+            if (!body)
+                body = pcmamo(session, unit->body_slot);
+            own->slots[0] = body;
+        }
+        return true;
+    });
+    if (!made) {
+        caxer0push(c, DEPLU_ERR_MODULES);
+        return DEPLU_ERR_MODULES;
+    }
+    return 0;
+}
+
+uint32_t depludinstantiate(ca_context *, dep_session *session, library_unit *unit)
+{
+    package_instance *own = pcmgmo(session, unit->slot);
+    if (!own)
+        return 0;
+    // No other module may go on pointing at the state that goes.
+    session_globals *g = session->globals;
+    for (int32_t i = 0; i < g->instance_count; ++i) {
+        package_instance *m = g->instances[i];
+        if (!m || !m->unit || m == own)
+            continue;
+        for (int32_t k = 0; k < m->slot_count; ++k)
+            if (m->slots[k] == own)
+                m->slots[k] = nullptr;
+    }
+    pcmfme(session, unit->slot);
+    return 0;
+}
+
+library_unit *deplugetbuiltin(ca_context *c, dep_session *session, const char *name, uint32_t kind, uint32_t mask)
+{
+    dep_session_context *cx = dep_cx(session);
+    const unit_table *t = session->units;
+    for (int32_t i = 1; i < t->count; ++i) {
+        library_unit *u = t->slots[i];
+        if (!u || u->state == UNIT_FREE || !u->name || !u->name->name)
+            continue;
+        if (dep_casecmp(cx, u->name->name, name) != 0)
+            continue;
+        uint32_t found = deplutype(session, u);
+        if (found == DEP_KIND_UNKNOWN)
+            found = record_kind(u);
+        if (found & kind)
+            return u;
+    }
+    std::string upper(name);
+    for (char &ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    int32_t flags = 1 | ((mask & 0x10000000u) ? 2 : 0) | ((mask & 0x20000000u) ? 4 : 0);
+    int32_t name_type = (kind & DEP_KIND_ANY_SPEC) ? 2 : 3;
+    library_unit *u = qro_guarded(session, static_cast<library_unit *>(nullptr), [&] {
+        return plpgcl(session, "DEFAULT_DATABASE", "GRIVON", upper.c_str(), name_type, flags);
+    });
+    if (!u) {
+        // The kind goes with the name as its code: the kinds' names are texts of the
+        // environment that this session may not have.
+        char kind_text[16];
+        std::snprintf(kind_text, sizeof kind_text, "%u", kind);
+        caxer2push(c, DEPLU_ERR_BUILTIN, kind_text, name);
+    }
+    return u;
 }

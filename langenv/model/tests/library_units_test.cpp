@@ -1,5 +1,6 @@
-// Walking m-code: instruction lengths, the line of a position and executable lines.
-#include "model_fixture.h"
+// Walking m-code: instruction lengths, the line of a position and executable lines; compiled
+// units' kinds, program units, package state and built-in units; the line hook of a run.
+#include "host_session.h"
 #include "quarro_engine.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +111,152 @@ TEST(LibraryUnits, BuiltinNamesAndKinds)
     EXPECT_EQ(deplubuiltin(m.context, m.session, 1, &name, &kind), 0u);
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(kind, DEP_KIND_UNKNOWN);
+}
+
+namespace {
+
+library_unit *compiled(HostSession &h, dep_progunit *u)
+{
+    deppu_request r{};
+    r.mask1 = 0x10;
+    deppuget(h.context, u, &r);
+    return r.compiled;
+}
+
+} // namespace
+
+// A compiled unit's kind comes from its syntax tree, and its number leads back to its program
+// unit.
+TEST(LibraryUnits, KindsFromTheTreeAndProgramUnitsFromNumbers)
+{
+    HostSession h(nullptr);
+    struct Case {
+        const char *source;
+        uint32_t kind;
+    } cases[] = {
+        {"PROCEDURE p IS BEGIN NULL; END;\n", DEP_KIND_PROCEDURE_BODY},
+        {"FUNCTION f RETURN QRO_INTEGER IS BEGIN RETURN 1; END;\n", DEP_KIND_FUNCTION_BODY},
+        {"PACKAGE k IS x QRO_INTEGER; END;\n", DEP_KIND_PACKAGE_SPEC},
+    };
+    for (const Case &k : cases) {
+        dep_progunit *u = h.unit(k.source);
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << k.source << h.messages(u);
+        library_unit *lu = compiled(h, u);
+        ASSERT_NE(lu, nullptr);
+        EXPECT_EQ(deplutype(h.session, lu), k.kind) << k.source;
+        deplu_request r{};
+        r.mask = 0x1 | 0x2;
+        EXPECT_EQ(deplu0get(h.context, h.session, lu, &r), 0u);
+        EXPECT_EQ(r.kind, k.kind);
+        EXPECT_NE(r.tree, 0u);
+        EXPECT_EQ(depluid2progunit(h.context, lu->slot, h.session), u) << k.source;
+        int32_t count = 0;
+        const int32_t *deps = depludependson(lu, &count);
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(deps[0], lu->slot) << "a unit's first dependency is itself";
+    }
+    EXPECT_EQ(depluid2progunit(h.context, 0, h.session), nullptr);
+    EXPECT_EQ(deplutype(h.session, nullptr), static_cast<uint32_t>(DEP_KIND_UNKNOWN));
+    depcx_request current{};
+    current.mask0 = DEPCX_MASK1_PRESENT;
+    current.mask1 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &current), 0u);
+    depns_request ns{};
+    ns.mask = 0x80;
+    ASSERT_EQ(depnsget(h.context, current.current_namespace, &ns), 0u);
+    EXPECT_EQ(depludfltparent(h.session), ns.runtime_library);
+}
+
+// A package's state exists once a client used it, goes with depludinstantiate (no other
+// module keeps pointing at it) and is made again by depluallocmodules, with its body's state
+// in its first slot.
+TEST(LibraryUnits, PackageStateIsDroppedAndMadeAgain)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxpackage(h.session, "TALLY", "PACKAGE tally IS n QRO_INTEGER := 0; END;\n",
+                           "PACKAGE BODY tally IS BEGIN n := 5; END;\n"),
+              0)
+        << h.stack();
+    library_unit *spec = deplugetbuiltin(h.context, h.session, "Tally", DEP_KIND_ANY_SPEC, 0);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(deplutype(h.session, spec), static_cast<uint32_t>(DEP_KIND_PACKAGE_SPEC));
+    EXPECT_EQ(deplunstantiated(h.session, spec), 0);
+    const char *client = "PROCEDURE main IS BEGIN tally.n := tally.n + 1; END;\n";
+    ASSERT_EQ(h.run(client).run, 0u);
+    ASSERT_EQ(deplunstantiated(h.session, spec), 1);
+    package_instance *old = pcmgmo(h.session, spec->slot);
+    EXPECT_EQ(depludinstantiate(h.context, h.session, spec), 0u);
+    EXPECT_EQ(deplunstantiated(h.session, spec), 0);
+    const session_globals *g = h.session->globals;
+    for (int32_t i = 0; i < g->instance_count; ++i) {
+        const package_instance *m = g->instances[i];
+        for (int32_t k = 0; m && m->unit && k < m->slot_count; ++k)
+            EXPECT_NE(m->slots[k], old) << "module " << i << " slot " << k;
+    }
+    EXPECT_EQ(depluallocmodules(h.context, h.session, spec), 0u);
+    ASSERT_EQ(deplunstantiated(h.session, spec), 1);
+    EXPECT_EQ(pcmgmo(h.session, spec->slot)->slots[0], pcmgmo(h.session, spec->body_slot));
+    EXPECT_EQ(depludinstantiate(h.context, h.session, spec), 0u);
+    EXPECT_EQ(h.run(client).run, 0u) << "the package runs again from fresh state";
+}
+
+// A unit already in the session is found by name in any letter case and by kind without the
+// engine; a name the engine does not know either is refused with the kind and the name.
+TEST(LibraryUnits, BuiltinUnitsByNameAndKind)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxpackage(h.session, "TALLY", "PACKAGE tally IS n QRO_INTEGER := 0; END;\n",
+                           "PACKAGE BODY tally IS BEGIN n := 5; END;\n"),
+              0)
+        << h.stack();
+    library_unit *spec = deplugetbuiltin(h.context, h.session, "tally", DEP_KIND_ANY_SPEC, 0);
+    library_unit *body = deplugetbuiltin(h.context, h.session, "TaLLy", DEP_KIND_ANY_BODY, 0);
+    ASSERT_NE(spec, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(deplutype(h.session, body), static_cast<uint32_t>(DEP_KIND_PACKAGE_BODY));
+    EXPECT_EQ(caxernerrors(h.context), 0);
+    EXPECT_EQ(deplugetbuiltin(h.context, h.session, "no_such", DEP_KIND_ANY_SPEC, 0), nullptr);
+    EXPECT_EQ(caxercode(h.context), DEPLU_ERR_BUILTIN);
+    EXPECT_EQ(h.stack(), std::to_string(DEPLU_ERR_BUILTIN) + " 84 no_such\n");
+}
+
+// The host's line hook sees each line of a running unit with the unit; cleared, it sees none.
+TEST(LibraryUnits, LineHookSeesTheLinesOfTheRunningUnit)
+{
+    HostSession h(nullptr);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"
+                             "  n QRO_INTEGER := 0;\n"
+                             "BEGIN\n"
+                             "  n := n + 1;\n"
+                             "  IF n > 5 THEN\n"
+                             "    n := 0;\n"
+                             "  END IF;\n"
+                             "  n := n * 2;\n"
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    static std::vector<int32_t> lines;
+    static std::vector<dep_progunit *> units;
+    lines.clear();
+    units.clear();
+    depcx_request r{};
+    r.mask0 = 1u << 22;
+    r.line_hook = [](ca_context *, dep_session *, dep_progunit *unit, int32_t line) {
+        lines.push_back(line);
+        units.push_back(unit);
+    };
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    auto run = [&] {
+        dep_execution *e = depxccreate(h.context, h.session, nullptr);
+        EXPECT_EQ(depxcinit(h.context, e, u), 0u);
+        EXPECT_EQ(depxcrun(h.context, e), 0u);
+        depxcdestroy(h.context, e);
+    };
+    run();
+    EXPECT_EQ(lines, (std::vector<int32_t>{2, 4, 5, 8}));
+    EXPECT_EQ(units, std::vector<dep_progunit *>(lines.size(), u));
+    r.line_hook = nullptr;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    lines.clear();
+    run();
+    EXPECT_TRUE(lines.empty());
 }
