@@ -464,6 +464,10 @@ uint32_t depludinstantiate(ca_context *context, dep_session *session, library_un
 // brought in; null with 0x191EBA0D (kind, name).
 library_unit *deplugetbuiltin(ca_context *context, dep_session *session, const char *name, uint32_t kind,
                               uint32_t mask);
+// Closes the database cursors of every unit but the engine's own (units read from the
+// database would go); of the root unit's body.
+uint32_t deplupurgedblus(ca_context *context, dep_session *session);
+uint32_t deplu20closestdcurs(ca_context *context, dep_session *session);
 
 // ---- Interface-call arguments
 

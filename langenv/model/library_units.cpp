@@ -4,8 +4,11 @@
 //
 // Entry points: deplulookup, deplubuiltin, depluinstrlen, deplupcline, depluexecutable,
 // deplutype, deplu0get, depludependson, depluid2progunit, depludfltparent, deplunstantiated,
-// depluallocmodules, depludinstantiate, deplugetbuiltin.
+// depluallocmodules, depludinstantiate, deplugetbuiltin, deplupurgedblus, deplu20closestdcurs.
 #include "model_internal.h"
+
+#include "db.h"
+#include "sulvane.h"
 
 #include <cctype>
 #include <cstdio>
@@ -355,4 +358,50 @@ library_unit *deplugetbuiltin(ca_context *c, dep_session *session, const char *n
         caxer2push(c, DEPLU_ERR_BUILTIN, kind_text, name);
     }
     return u;
+}
+
+namespace {
+
+// Closes the database cursors a unit's statements hold, while the session is connected and
+// the unit has package state (the statement cursors live there).
+uint32_t close_cursors(dep_session *session, library_unit *unit)
+{
+    dep_session_context *cx = dep_cx(session);
+    auto *lda = static_cast<const upi_logon_area *>(cx->connection);
+    if (!lda || (upilgn(lda) & 0xFF) == 0 || !pcmgmo(session, unit->slot))
+        return 0;
+    peiclu(session, unit);
+    return 0;
+}
+
+} // namespace
+
+// Units read from the database would be freed here; the engine reads none (this environment
+// gives it no database loader), so every unit but the engine's own has its cursors closed,
+// and so have the cursors the session's cursor cache keeps.
+uint32_t deplupurgedblus(ca_context *, dep_session *session)
+{
+    library_unit *own = plislf(session);
+    const unit_table *t = session->units;
+    for (int32_t i = 1; i < t->count; ++i) {
+        library_unit *u = t->slots[i];
+        if (!u || u->state == UNIT_FREE || u == own)
+            continue;
+        if (uint32_t status = close_cursors(session, u))
+            return status;
+    }
+    // Statements that ran leave their cursors in the session's cache, open for the next run.
+    dep_session_context *cx = dep_cx(session);
+    auto *lda = static_cast<const upi_logon_area *>(cx->connection);
+    if (lda && (upilgn(lda) & 0xFF) != 0)
+        peiclr(session);
+    return 0;
+}
+
+uint32_t deplu20closestdcurs(ca_context *c, dep_session *session)
+{
+    library_unit *root = pliroo(session);
+    if (library_unit *body = root && root->body_slot ? deplulookup(c, session, root->body_slot) : nullptr)
+        return close_cursors(session, body);
+    return 0;
 }

@@ -947,6 +947,9 @@ bool disconnect(dep_session_context *cx, uint32_t &remembered)
             }
         }
     }
+    // The units' statements keep cursors of the connection that goes.
+    if (deplupurgedblus(c, session))
+        remembered = top(c);
     depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
     const int32_t before = caxernerrors(c);
     dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
@@ -977,6 +980,8 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
             dep_free(c, cx->sysops);
         cx->sysops = r->sysops;
         cx->own_sysops = false;
+        // The runtime reads the operations through its own pointer: it must not keep the old one.
+        cx->globals->ops = cx->sysops;
     }
     if (m0 & (1u << 16)) {
         depcb_request copy{};

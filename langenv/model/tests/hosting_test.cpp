@@ -3,12 +3,14 @@
 // wrote is read back by the databases' own command-line tools.
 #include "db_fixture.h"
 #include "host_session.h"
+#include "quarro_engine.h"
 #include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +239,84 @@ TEST_P(Hosting, CallbackSlotsExecuteAndFetchOnTheSessionsConnection)
     HostSession unconnected(nullptr);
     EXPECT_EQ(execute(unconnected.context, unconnected.session, 0, &cursor, 1), 3114);
     EXPECT_EQ(fetch(unconnected.context, unconnected.session, 0, &cursor, 0, 1), 3114);
+}
+
+// Leaving a connection closes every cursor that the units' statements kept open on it, each
+// once; leaving the next connection has none of them left to close.
+std::vector<uint32_t> opened, closed;
+TEST_P(Hosting, LeavingTheConnectionClosesTheCursorsUnitsKept)
+{
+    HostSession h(&db.lda);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    static decltype(host.open_cursor) open;
+    static decltype(host.close_cursor) close;
+    host = *g.sysops;
+    open = host.open_cursor;
+    close = host.close_cursor;
+    host.open_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t *cursor) {
+        int32_t status = open(s, p, connection, cursor);
+        if (status == 0)
+            opened.push_back(*cursor);
+        return status;
+    };
+    host.close_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t cursor) {
+        closed.push_back(cursor);
+        return close(s, p, connection, cursor);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    opened.clear();
+    closed.clear();
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    ASSERT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    ASSERT_EQ(upicom(&db.lda), 0);
+    ASSERT_FALSE(opened.empty());
+    std::vector<uint32_t> kept = opened;
+    for (uint32_t c : closed)
+        kept.erase(std::find(kept.begin(), kept.end(), c));
+    ASSERT_FALSE(kept.empty()) << "the run keeps its cursors for the next";
+    closed.clear();
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    std::sort(kept.begin(), kept.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, kept);
+    closed.clear();
+    c.connection = &db.lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    c.connection = nullptr;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    EXPECT_TRUE(closed.empty());
+    depxcdestroy(h.context, e);
+}
+
+// Units run on the connection the session has now: the cursors cached for statements on the
+// connection it left are not used on the next.
+TEST_P(Hosting, UnitsRunOnTheNextConnectionAfterOneWent)
+{
+    Session other;
+    ASSERT_EQ(other.logon(connect()), 0) << other.error();
+    HostSession h(&db.lda);
+    ASSERT_EQ(h.run(kCopy).run, 0u) << h.stack();
+    ASSERT_EQ(upicom(&db.lda), 0);
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    c.connection = &other.lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    HostSession::Outcome o = h.run(kCopy);
+    EXPECT_EQ(o.run, 0u) << h.stack();
+    EXPECT_EQ(o.exception, 0);
+    ASSERT_EQ(upicom(&other.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n2|8250\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Hosting, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
@@ -833,3 +913,30 @@ TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
 }
 
 } // namespace
+
+// A host's own operations table given to a running session replaces the session's: the runtime
+// goes on with the host's table, never the one the session freed.
+TEST(Hosting, HostsOperationsTableReplacesTheSessions)
+{
+    HostSession h(nullptr);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    host = *g.sysops;
+    static int32_t allocations;
+    allocations = 0;
+    static decltype(host.allocate) allocate;
+    allocate = host.allocate;
+    host.allocate = [](runtime_session *s, void *p, uint32_t n, int32_t zero, int32_t tag) {
+        ++allocations;
+        return allocate(s, p, n, zero, tag);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    HostSession::Outcome o = h.run("PROCEDURE main IS n QRO_INTEGER := 1; BEGIN n := n + 1; END;\n");
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_GT(allocations, 0);
+}
