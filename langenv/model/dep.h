@@ -78,6 +78,10 @@ enum : uint32_t {
     DEPLU_ERR_NO_CODE = 0x191EBA05u,
     DEPLU_ERR_POSITION = 0x191EBA06u,
     DEPLU_ERR_MODULES = 0x191EBA07u,
+    DEPLU_ERR_UNRESOLVED = 0x191EBA08u,
+    DEPLU_ERR_EXTENSION_LOAD = 0x191EBA09u,
+    DEPLU_ERR_EXTENSION = 0x191EBA0Au,
+    DEPLU_ERR_NO_REF_TREE = 0x191EBA0Bu,
     DEPLU_ERR_NO_TREE = 0x191EBA0Cu,
     DEPLU_ERR_BUILTIN = 0x191EBA0Du,
 
@@ -443,11 +447,13 @@ uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t positio
 uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);
 // The kind code of a unit: from its syntax tree, or for a placeholder from what it stands for.
 uint32_t deplutype(dep_session *session, library_unit *unit);
-// Mask 0x1 the kind, 0x2 the root of the syntax tree (0x191EBA0C with the name without one).
+// Mask 0x1 the kind, 0x2 the root of the syntax tree (0x191EBA0C with the name without one),
+// 0x4 whether the unit is one of the engine's standard extensions.
 typedef struct deplu_request {
     uint32_t mask;
     uint32_t kind;
     uint32_t tree;
+    int32_t extension;
 } deplu_request;
 uint32_t deplu0get(ca_context *context, dep_session *session, library_unit *unit, deplu_request *request);
 const int32_t *depludependson(library_unit *unit, int32_t *count);
@@ -468,6 +474,24 @@ library_unit *deplugetbuiltin(ca_context *context, dep_session *session, const c
 // database would go); of the root unit's body.
 uint32_t deplupurgedblus(ca_context *context, dep_session *session);
 uint32_t deplu20closestdcurs(ca_context *context, dep_session *session);
+// Frees a unit in the engine (a specification lets go of the body's entry points).
+uint32_t deplufree(ca_context *context, dep_session *session, library_unit *unit);
+// Every reference to unit `old_number` (dependencies, specification and body links) of every
+// unit, or of `one`, becomes `new_number`; with clear_module the module slot of each changed
+// dependency is cleared. Answers the unit table's count.
+int32_t deplupatchrefs(dep_session *session, int32_t old_number, int32_t new_number, int32_t clear_module,
+                       library_unit *one);
+// The first specification of the body's library and name takes the body and its entry points.
+uint32_t deplufixspecofbody(ca_context *context, dep_session *session, library_unit *body);
+// Placeholders give way to the real units of their library and name (references follow); a
+// specification placeholder without one goes, its references cleared.
+uint32_t deplurmplaceholders(ca_context *context, dep_session *session);
+// Every unit a unit depends on must be real (0x191EBA08 with the placeholder's name) and, with
+// need_tree, have its syntax tree (0x191EBA0B with its name).
+uint32_t depluxresolve(ca_context *context, dep_session *session, library_unit *unit, int32_t need_tree);
+// Makes the named unit, loaded under the root namespace's runtime library, a standard extension
+// of the engine: 0x191EBA09 when it cannot be loaded, 0x191EBA0A when it cannot be made one.
+uint32_t deplustdextension(ca_context *context, dep_session *session, const char *name);
 
 // ---- Interface-call arguments
 

@@ -4,7 +4,9 @@
 //
 // Entry points: deplulookup, deplubuiltin, depluinstrlen, deplupcline, depluexecutable,
 // deplutype, deplu0get, depludependson, depluid2progunit, depludfltparent, deplunstantiated,
-// depluallocmodules, depludinstantiate, deplugetbuiltin, deplupurgedblus, deplu20closestdcurs.
+// depluallocmodules, depludinstantiate, deplugetbuiltin, deplupurgedblus, deplu20closestdcurs,
+// deplufree, deplupatchrefs, deplufixspecofbody, deplurmplaceholders, depluxresolve,
+// deplustdextension.
 #include "model_internal.h"
 
 #include "db.h"
@@ -202,6 +204,12 @@ uint32_t record_kind(const library_unit *u)
     return u->kind == UNIT_SPEC ? DEP_KIND_ANY_SPEC : u->kind == UNIT_BODY ? DEP_KIND_ANY_BODY : DEP_KIND_UNKNOWN;
 }
 
+// The node the engine keeps for a standard extension: the unit's body (its declaration).
+uint32_t extension_node(dep_session *session, library_unit *u)
+{
+    return u->root ? qro_guarded(session, 0u, [&] { return tregnn(session, u->root, 1); }) : 0;
+}
+
 } // namespace
 
 uint32_t deplutype(dep_session *session, library_unit *unit)
@@ -251,6 +259,16 @@ uint32_t deplu0get(ca_context *c, dep_session *session, library_unit *unit, depl
             return DEPLU_ERR_NO_TREE;
         }
         r->tree = unit->root;
+    }
+    if (r->mask & 0x4) {
+        uint32_t node = extension_node(session, unit);
+        r->extension = 0;
+        for (int32_t k = 1; node && !r->extension; ++k) {
+            uint32_t listed = qro_guarded(session, 0u, [&] { return plpgse(session, k); });
+            if (!listed)
+                break;
+            r->extension = listed == node;
+        }
     }
     return 0;
 }
@@ -403,5 +421,172 @@ uint32_t deplu20closestdcurs(ca_context *c, dep_session *session)
     library_unit *root = pliroo(session);
     if (library_unit *body = root && root->body_slot ? deplulookup(c, session, root->body_slot) : nullptr)
         return close_cursors(session, body);
+    return 0;
+}
+
+// ---- Freeing units and repairing the references of those left
+
+namespace {
+
+bool live(const library_unit *u) { return u && u->state != UNIT_FREE; }
+
+const char *name_of(const library_unit *u) { return u->name ? u->name->name : nullptr; }
+
+// The kind of a unit from its tree, else from the engine's record.
+uint32_t kind_of(dep_session *session, library_unit *u)
+{
+    uint32_t kind = deplutype(session, u);
+    return kind == DEP_KIND_UNKNOWN ? record_kind(u) : kind;
+}
+
+} // namespace
+
+uint32_t deplufree(ca_context *, dep_session *session, library_unit *unit)
+{
+    // The engine's release leaves no specification holding the entry points of a body it
+    // frees, and takes the unit out of its library's children.
+    plifre(session, unit);
+    return 0;
+}
+
+int32_t deplupatchrefs(dep_session *session, int32_t old_number, int32_t new_number, int32_t clear_module,
+                       library_unit *one)
+{
+    const unit_table *t = session->units;
+    auto patch = [&](library_unit *u) {
+        if (!live(u))
+            return;
+        if (u->spec_slot == old_number)
+            u->spec_slot = new_number;
+        if (u->body_slot == old_number)
+            u->body_slot = new_number;
+        package_instance *module = clear_module ? pcmgmo(session, u->slot) : nullptr;
+        for (int32_t i = 0; i < u->dep_count; ++i) {
+            if (u->deps[i] != old_number)
+                continue;
+            if (module && i < module->slot_count)
+                module->slots[i] = nullptr;
+            u->deps[i] = new_number;
+        }
+    };
+    if (one) {
+        patch(one);
+    } else {
+        for (int32_t i = 1; i < t->count; ++i)
+            patch(t->slots[i]);
+    }
+    return t->count;
+}
+
+uint32_t deplufixspecofbody(ca_context *, dep_session *session, library_unit *body)
+{
+    dep_session_context *cx = dep_cx(session);
+    const char *name = name_of(body);
+    const unit_table *t = session->units;
+    for (int32_t i = 1; name && i < t->count; ++i) {
+        library_unit *spec = t->slots[i];
+        if (!live(spec) || spec == body || spec->parent != body->parent || !name_of(spec) ||
+            !(kind_of(session, spec) & DEP_KIND_ANY_SPEC) || dep_casecmp(cx, name_of(spec), name) != 0)
+            continue;
+        spec->body_slot = body->slot;
+        if (spec->entries != body->entries) {
+            if (spec->entry_count == body->entry_count) {
+                for (int32_t k = 0; k < body->entry_count; ++k)
+                    spec->entries[k] = body->entries[k];
+            } else {
+                spec->entries = body->entries;
+                spec->entry_count = body->entry_count;
+                spec->entry_capacity = body->entry_capacity;
+            }
+        }
+        break;
+    }
+    return 0;
+}
+
+namespace {
+
+// The real unit a placeholder stands for: loaded, of its library, class and name (any case).
+library_unit *real_unit_for(dep_session *session, const library_unit *holder)
+{
+    dep_session_context *cx = dep_cx(session);
+    const unit_table *t = session->units;
+    for (int32_t k = 1; k < t->count; ++k) {
+        library_unit *u = t->slots[k];
+        if (live(u) && u->state == UNIT_LOADED && u->parent == holder->parent && u->kind == holder->kind &&
+            name_of(u) && dep_casecmp(cx, name_of(u), name_of(holder)) == 0)
+            return u;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t deplurmplaceholders(ca_context *c, dep_session *session)
+{
+    const int32_t before = caxernerrors(c);
+    const unit_table *t = session->units;
+    for (int32_t i = 1; i < t->count; ++i) {
+        library_unit *holder = t->slots[i];
+        if (!live(holder) || holder->state != UNIT_PLACEHOLDER || !name_of(holder))
+            continue;
+        library_unit *real = real_unit_for(session, holder);
+        const int32_t number = holder->slot;
+        if (real) {
+            plifre(session, holder);
+            deplupatchrefs(session, number, real->slot, 0, nullptr);
+        } else if (holder->kind == UNIT_SPEC) {
+            deplupatchrefs(session, number, 0, 0, nullptr);
+            plifre(session, holder);
+        }
+    }
+    return caxernerrors(c) > before ? caxercode(c) : 0;
+}
+
+uint32_t depluxresolve(ca_context *c, dep_session *session, library_unit *unit, int32_t need_tree)
+{
+    // The engine's references of a unit to others go through its dependencies.
+    for (int32_t i = 0; i < unit->dep_count; ++i) {
+        library_unit *u = deplulookup(c, session, unit->deps[i]);
+        if (!u || u == unit)
+            continue;
+        if (u->state == UNIT_PLACEHOLDER) {
+            const char *name = name_of(u);
+            // The library's own units first; the engine's lookup may bring the unit in.
+            library_unit *real = name ? real_unit_for(session, u) : nullptr;
+            if (!real && name) {
+                int32_t slot = qro_guarded(session, 0, [&] { return plpglu(session, u->name, 31, u->parent); });
+                real = slot && slot != u->slot ? deplulookup(c, session, slot) : nullptr;
+            }
+            if (!real || real->state == UNIT_PLACEHOLDER) {
+                caxer1push(c, DEPLU_ERR_UNRESOLVED, name ? name : "");
+                return DEPLU_ERR_UNRESOLVED;
+            }
+            deplurmplaceholders(c, session);
+            u = real;
+        }
+        if (need_tree && !u->root) {
+            const char *name = name_of(u);
+            caxer1push(c, DEPLU_ERR_NO_REF_TREE, name ? name : "");
+            return DEPLU_ERR_NO_REF_TREE;
+        }
+    }
+    return 0;
+}
+
+uint32_t deplustdextension(ca_context *c, dep_session *session, const char *name)
+{
+    dep_session_context *cx = dep_cx(session);
+    library_unit *library = cx->root ? cx->root->runtime_library : nullptr;
+    library_unit *u = library ? plilod(session, library, name, 0, 7) : nullptr;
+    if (!u) {
+        caxer1push(c, DEPLU_ERR_EXTENSION_LOAD, name);
+        return DEPLU_ERR_EXTENSION_LOAD;
+    }
+    uint32_t node = extension_node(session, u);
+    if (!node || pliase(session, node) != 0) {
+        caxer1push(c, DEPLU_ERR_EXTENSION, name);
+        return DEPLU_ERR_EXTENSION;
+    }
     return 0;
 }

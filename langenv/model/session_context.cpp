@@ -736,6 +736,12 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!depnscreate(c, cx->handle, &root))
         return false;
 
+    for (int32_t i = 0; i < r->builtin_count; ++i) {
+        const depbu_descriptor &d = r->builtins[i];
+        if ((d.flags & 0x10) && d.extension && deplustdextension(c, cx->handle, dep_extension_name(&d).c_str()))
+            return false;
+    }
+
     cx->id_counter = 1;
     if (!make_list(c, cx->ff_libraries))
         return false;

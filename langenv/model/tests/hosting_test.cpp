@@ -142,8 +142,9 @@ TEST_P(Hosting, ConnectingChecksTheStubTable)
     EXPECT_EQ(reconnect(), std::vector<uint32_t>{}) << "an empty stub table";
     db.exec("INSERT INTO sys.pstubtbl VALUES ('P1')");
     ASSERT_EQ(upicom(&db.lda), 0);
-    if (GetParam() == Kind::postgres)
+    if (GetParam() == Kind::postgres) {
         EXPECT_EQ(tool("SELECT count(*) FROM sys.pstubtbl"), "1\n");
+    }
     EXPECT_EQ(reconnect(), std::vector<uint32_t>{DEPCX_ERR_STUB_ROWS}) << "a stub row";
     // A run-only session does not look.
     depcx_request mode{};
@@ -317,6 +318,32 @@ TEST_P(Hosting, UnitsRunOnTheNextConnectionAfterOneWent)
     EXPECT_EQ(o.exception, 0);
     ASSERT_EQ(upicom(&other.lda), 0);
     EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n2|8250\n");
+}
+
+// A connection handed to the session (dephdderegister) is the session's to end: when it goes,
+// it is logged off before its memory is freed, and the server's session ends with it.
+TEST_P(Hosting, ConnectionTheSessionOwnsIsLoggedOffWhenItGoes)
+{
+    HostSession h(nullptr);
+    auto *lda = static_cast<upi_logon_area *>(h.context->allocate(h.context, sizeof(upi_logon_area)));
+    std::memset(lda, 0, sizeof *lda);
+    std::string text = connect();
+    ASSERT_EQ(upilon(lda, text.c_str(), -1, "", 0, 0), 0);
+    std::string sessions = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + pgdb_ + "'";
+    std::string before = GetParam() == Kind::postgres ? tool(sessions) : "";
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    c.connection = lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    dephdderegister(h.session);
+    EXPECT_EQ(dephdinvalidate(h.context, h.session, reinterpret_cast<uintptr_t>(lda)), 0u);
+    if (GetParam() == Kind::postgres) {
+        // The server ends a session a moment after its client left.
+        std::string after;
+        for (int i = 0; i < 200 && (after = tool(sessions)) == before; ++i)
+            run_command("sleep 0.05");
+        EXPECT_EQ(std::stoi(after), std::stoi(before) - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Hosting, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

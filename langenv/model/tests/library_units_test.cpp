@@ -260,3 +260,142 @@ TEST(LibraryUnits, LineHookSeesTheLinesOfTheRunningUnit)
     run();
     EXPECT_TRUE(lines.empty());
 }
+
+namespace {
+
+const char *kTallySpec = "PACKAGE tally IS n QRO_INTEGER := 0; END;\n";
+const char *kTallyBody = "PACKAGE BODY tally IS BEGIN n := 5; END;\n";
+
+// A placeholder unit for `name` beside `like` (its library and class), as the engine makes one
+// for a dependency named but not yet loaded.
+library_unit *placeholder(runtime_session *s, const library_unit *like, name_record *name)
+{
+    library_unit *parent = like->parent;
+    int32_t slot = qro_guarded(s, 0, [&] { return scmalu(s); });
+    library_unit *p = qro_unit(s, slot);
+    p->state = UNIT_PLACEHOLDER;
+    p->kind = like->kind;
+    p->name = name;
+    qro_guarded(s, 0, [&] { return plpaia(s, parent, p) ? 0 : 1; });
+    return p;
+}
+
+} // namespace
+
+// Placeholders give way to the real unit of their library and name (any letter case) and the
+// dependencies of other units follow; one without a real unit is named by a resolve, and goes
+// with its references cleared.
+TEST(LibraryUnits, PlaceholdersGiveWayToRealUnits)
+{
+    HostSession h(nullptr);
+    runtime_session *s = h.session;
+    ASSERT_EQ(depcxpackage(s, "TALLY", kTallySpec, kTallyBody), 0) << h.stack();
+    dep_progunit *client = h.unit("PROCEDURE main IS BEGIN tally.n := tally.n + 1; END;\n");
+    ASSERT_EQ(deppucompile(h.context, client), 0u) << h.messages(client);
+    library_unit *cu = compiled(h, client);
+    const int32_t k = 1;  // the client's dependency on the package
+    ASSERT_GT(cu->dep_count, k);
+    const int32_t dependency = cu->deps[k];
+    library_unit *real = deplugetbuiltin(h.context, s, "TALLY", DEP_KIND_ANY_SPEC, 0);
+    ASSERT_NE(real, nullptr);
+
+    static name_record upper{"TALLY", "DEFAULT_DATABASE", "", 0, 2, 0};
+    int32_t held = placeholder(s, real, &upper)->slot;
+    cu->deps[k] = held;
+    EXPECT_EQ(depluxresolve(h.context, s, cu, 1), 0u) << h.stack();
+    EXPECT_EQ(cu->deps[k], real->slot);
+    EXPECT_EQ(deplulookup(h.context, s, held), nullptr);
+
+    static name_record lower{"tally", "DEFAULT_DATABASE", "", 0, 2, 0};
+    held = placeholder(s, real, &lower)->slot;
+    cu->deps[k] = held;
+    EXPECT_EQ(deplurmplaceholders(h.context, s), 0u);
+    EXPECT_EQ(cu->deps[k], real->slot);
+    EXPECT_EQ(deplulookup(h.context, s, held), nullptr);
+
+    static name_record gone{"GONE", "DEFAULT_DATABASE", "", 0, 2, 0};
+    held = placeholder(s, real, &gone)->slot;
+    cu->deps[k] = held;
+    EXPECT_EQ(depluxresolve(h.context, s, cu, 0), DEPLU_ERR_UNRESOLVED);
+    EXPECT_EQ(h.top_parameter(), "GONE");
+    caxerpop(h.context);
+    EXPECT_EQ(deplurmplaceholders(h.context, s), 0u);
+    EXPECT_EQ(cu->deps[k], 0);
+    EXPECT_EQ(deplulookup(h.context, s, held), nullptr);
+    cu->deps[k] = dependency;
+}
+
+// The references to a unit move to another number, in one unit or in all, and with the flag
+// the module slots of the moved dependencies are cleared.
+TEST(LibraryUnits, PatchingReferencesMovesDependenciesAndClearsModules)
+{
+    HostSession h(nullptr);
+    runtime_session *s = h.session;
+    ASSERT_EQ(depcxpackage(s, "TALLY", kTallySpec, kTallyBody), 0) << h.stack();
+    dep_progunit *client = h.unit("PROCEDURE main IS BEGIN tally.n := tally.n + 1; END;\n");
+    ASSERT_EQ(deppucompile(h.context, client), 0u) << h.messages(client);
+    library_unit *cu = compiled(h, client);
+    ASSERT_EQ(depluallocmodules(h.context, s, cu), 0u);
+    const int32_t k = 1;  // the client's dependency on the package
+    ASSERT_GT(cu->dep_count, k);
+    library_unit *real = deplulookup(h.context, s, cu->deps[k]);
+    ASSERT_NE(real, nullptr);
+    package_instance *module = pcmgmo(s, cu->slot);
+    ASSERT_LT(k, module->slot_count);
+    module->slots[k] = module;  // stands for the package's state the client reached
+    EXPECT_EQ(deplupatchrefs(s, real->slot, 999, 0, real), s->units->count);
+    EXPECT_EQ(cu->deps[k], real->slot) << "only the unit given";
+    EXPECT_EQ(deplupatchrefs(s, real->slot, 999, 1, nullptr), s->units->count);
+    EXPECT_EQ(cu->deps[k], 999);
+    EXPECT_EQ(module->slots[k], nullptr);
+    deplupatchrefs(s, 999, real->slot, 0, cu);
+    EXPECT_EQ(cu->deps[k], real->slot);
+}
+
+// A body found links the first specification of its library and name, which takes its entry
+// points.
+TEST(LibraryUnits, BodyFoundLinksItsSpecification)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxpackage(h.session, "TALLY", kTallySpec, kTallyBody), 0) << h.stack();
+    library_unit *spec = deplugetbuiltin(h.context, h.session, "tally", DEP_KIND_ANY_SPEC, 0);
+    library_unit *body = deplugetbuiltin(h.context, h.session, "tally", DEP_KIND_ANY_BODY, 0);
+    ASSERT_NE(spec, nullptr);
+    ASSERT_NE(body, nullptr);
+    // As a specification loaded before its body.
+    spec->body_slot = 0;
+    spec->entries = nullptr;
+    spec->entry_count = spec->entry_capacity = 0;
+    EXPECT_EQ(deplufixspecofbody(h.context, h.session, body), 0u);
+    EXPECT_EQ(spec->body_slot, body->slot);
+    EXPECT_EQ(spec->entry_count, body->entry_count);
+    for (int32_t i = 0; i < body->entry_count; ++i)
+        EXPECT_EQ(spec->entries[i], body->entries[i]);
+    // Freeing the body leaves the specification without it.
+    EXPECT_EQ(deplufree(h.context, h.session, body), 0u);
+    EXPECT_EQ(spec->body_slot, 0);
+}
+
+// A unit of the session becomes a standard extension of the engine once; a name that cannot
+// be loaded is refused with it, a descriptor's name cut to 30 characters first.
+TEST(LibraryUnits, StandardExtensions)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxpackage(h.session, "TALLY", kTallySpec, kTallyBody), 0) << h.stack();
+    library_unit *spec = deplugetbuiltin(h.context, h.session, "TALLY", DEP_KIND_ANY_SPEC, 0);
+    deplu_request r{};
+    r.mask = 0x4;
+    ASSERT_EQ(deplu0get(h.context, h.session, spec, &r), 0u);
+    EXPECT_EQ(r.extension, 0);
+    EXPECT_EQ(deplustdextension(h.context, h.session, "TALLY"), 0u) << h.stack();
+    ASSERT_EQ(deplu0get(h.context, h.session, spec, &r), 0u);
+    EXPECT_EQ(r.extension, 1);
+
+    EXPECT_EQ(deplustdextension(h.context, h.session, "NOPE"), DEPLU_ERR_EXTENSION_LOAD);
+    EXPECT_EQ(h.top_parameter(), "NOPE");
+    static const uint8_t image[4] = {1, 2, 3, 4};
+    std::string long_name(40, 'X');
+    depbu_descriptor d{0x1 | 0x4 | 0x8 | 0x10, long_name.c_str(), 0, DEP_KIND_PACKAGE_SPEC, image, 1, 0, 0};
+    EXPECT_EQ(depburegister(h.session, &d), DEPLU_ERR_EXTENSION_LOAD);
+    EXPECT_EQ(h.top_parameter(), std::string(30, 'X'));
+}
