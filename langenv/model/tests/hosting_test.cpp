@@ -967,3 +967,32 @@ TEST(Hosting, HostsOperationsTableReplacesTheSessions)
     EXPECT_EQ(o.run, 0u);
     EXPECT_GT(allocations, 0);
 }
+
+// Leaving a connection with no run current destroys the runs the host suspended (here one
+// suspended from its line hook), and the session does not destroy them again at its end.
+TEST(Hosting, LeavingTheConnectionDestroysSuspendedRuns)
+{
+    HostSession h(nullptr);
+    upi_logon_area connection{};  // a logon area, not logged on: the session only holds it
+    depcx_request c{};
+    c.mask0 = (1u << 10) | (1u << 22);
+    c.connection = &connection;
+    c.line_hook = [](ca_context *, dep_session *s, dep_progunit *, int32_t) { depcxsuspend(s, 0); };
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    while (caxernerrors(h.context) > 0)
+        caxerpop(h.context);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n  n QRO_INTEGER := 0;\nBEGIN\n  n := n + 1;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    depxcrun(h.context, e);
+    depcx_request g{};
+    g.mask0 = 1u << 6;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    ASSERT_EQ(calpnitems(h.context, g.suspended), 1);
+    EXPECT_EQ(calpitem(h.context, g.suspended, 0), reinterpret_cast<uintptr_t>(e));
+    c.mask0 = 1u << 10;
+    c.connection = nullptr;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
+}
