@@ -56,6 +56,10 @@ enum : uint32_t {
     DEPNS_ERR_READ_ONLY = 0x191ED907u,
     DEPNS_ERR_LIBRARY = 0x191ED908u,
     DEPNS_ERR_NO_ATTACHED = 0x191ED909u,
+    DEPDR_TEXT_SEQUENCE = 0x191E3881u,  // texts of the runtime library kinds
+    DEPDR_TEXT_SCHEMA = 0x191E3882u,
+    DEPDR_TEXT_LIBRARY = 0x191E3883u,
+    DEPDR_TEXT_OTHER = 0x191E3884u,
 
     DEPEP_ERR_NO_BUFFER = 0x191E4781u,
     DEPEP_ERR_CALL = 0x191E4782u,
@@ -316,6 +320,16 @@ dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char 
 uint32_t depnsparentpath(ca_context *context, dep_namespace *ns, char **buffer, uint32_t capacity);
 char *depnsgname(ca_context *context, dep_session *session);
 int defliequal(ca_context *context, const char *a, const char *b);
+// Reads a runtime library (of a namespace): mask 0x01 its kind (3 a library, 1 a schema,
+// 2 a sequence, 0 another), 0x02 its name (0x04: into the caller's buffer; 0x04 alone: the
+// length only), 0x08 the kind's text into the caller's buffer, 0x10 the text's length.
+typedef struct depdr_request {
+    uint32_t mask;
+    uint32_t kind;
+    char *name; uint32_t name_length;
+    char *kind_text; uint32_t kind_text_length;
+} depdr_request;
+uint32_t depdrget(ca_context *context, dep_session *session, library_unit *library, depdr_request *request);
 
 // ---- Program units (the fields the program model's own Parts use)
 
