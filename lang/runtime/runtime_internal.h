@@ -230,6 +230,9 @@ statement_cursor *cuhalc2(execution_record *, int32_t define_capacity, int32_t b
                           const uint8_t *text, mark_heap *);
 void cuh_prepare(execution_record *, statement_cursor *);
 void cuh_release(execution_record *, statement_cursor *, uint32_t connection);
+// Closes the database cursor of every entry of the session's ring (head: its first entry);
+// each entry opens a new one when its statement runs again.
+void cuh_close_ring(runtime_session *, cursor_cache_entry *head, uint32_t connection);
 void cuh_add_bind(execution_record *, statement_cursor *, int32_t position, int32_t datatype, int32_t length,
                   void *value, int16_t *indicator);
 void cuhdfn(execution_record *, statement_cursor *, int32_t position, int32_t datatype, int32_t length,

@@ -145,6 +145,43 @@ static void close_unit_cursors(runtime_session *s, library_unit *u, uint32_t con
     }
 }
 
+// Closes the database cursors that one unit's statement cursors hold, current and spare; each
+// entry opens a new one when its statement runs again (on whatever connection is then given).
+int32_t peiclu(runtime_session *s, library_unit *u)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        const system_operations_table *ops = s->globals->ops;
+        uint32_t connection = ops->current_connection ? ops->current_connection(s, s->host) : 0;
+        auto close = [&](cursor_cache_entry *e) {
+            for (; e; e = e->stack_next) {
+                if (e->database_cursor && ops->close_cursor)
+                    ops->close_cursor(s, s->host, connection, e->database_cursor);
+                e->database_cursor = 0;
+                e->open = 0;
+                if (e->state > CURSOR_NO_CURSOR)
+                    e->state = CURSOR_NO_CURSOR;
+            }
+        };
+        for (auto *c = static_cast<statement_cursor *>(u->open_cursors); c; c = c->next_in_unit) {
+            close(c->current);
+            close(c->spares);
+        }
+        return 0;
+    });
+}
+
+int32_t peiclr(runtime_session *s)
+{
+    return qro_guarded(s, int32_t{1}, [&] {
+        const system_operations_table *ops = s->globals->ops;
+        qrt_session_state *state = qrt_state(s);
+        if (state && ops->close_cursor)
+            cuh_close_ring(s, static_cast<cursor_cache_entry *>(state->cursor_ring),
+                           ops->current_connection ? ops->current_connection(s, s->host) : 0);
+        return 0;
+    });
+}
+
 int32_t ppitrm(runtime_session *s)
 {
     return qro_guarded(s, int32_t{0}, [&] {
@@ -401,6 +438,16 @@ int32_t peigex(runtime_session *s, execution_record *er)
             pppjmp(s, 54902);
         return er->pending;
     });
+}
+
+int32_t peilin(runtime_session *, execution_record *er, int32_t *unit)
+{
+    *unit = 0;
+    if (!er)
+        return 0;
+    if (er->instance && er->instance->unit)
+        *unit = er->instance->unit->slot;
+    return er->report ? er->report->call_line : 0;
 }
 
 const char *peigxn(void *, int32_t exception)

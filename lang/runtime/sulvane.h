@@ -66,6 +66,15 @@ int32_t peiabo(runtime_session *, execution_record *);
 int32_t peidcs(runtime_session *, execution_record *);
 int32_t peisex(runtime_session *, execution_record *, int32_t exception);
 int32_t peigex(runtime_session *, execution_record *);
+// The line the run's current frame is at and, in *unit, the slot of the unit whose code runs
+// there (0 for either when not known).
+int32_t peilin(runtime_session *, execution_record *, int32_t *unit);
+// Closes the database cursors that a unit's statement cursors hold; their statements open new
+// ones when they run again. 0, or 1 after an internal check.
+int32_t peiclu(runtime_session *, library_unit *);
+// Closes the database cursors that the session's cursor cache keeps for statements that ran;
+// they open new ones when they run again. 0, or 1 after an internal check.
+int32_t peiclr(runtime_session *);
 const char *peigxn(void *, int32_t exception);
 int32_t peicoc(runtime_session *, execution_record *, library_unit *);
 int32_t peicfr(void *, execution_record *);

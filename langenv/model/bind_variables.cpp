@@ -10,6 +10,8 @@
 // its buffer: writes are cut to the capacity, strings keep room for their terminator.
 #include "model_internal.h"
 
+#include "db.h"
+
 #include <cstring>
 #include <string>
 
@@ -310,11 +312,39 @@ dep_bindvar *variable_or_error(ca_context *c, dep_session *s, int32_t number)
     return v;
 }
 
-// Execute and fetch go to the database call interface once the session's connection object
-// joins the model; until then they say that no database is connected.
+// Execute and fetch run a cursor of the session's connection: the cursor word points at the
+// cursor's number there. Without a connection they say that no database is connected.
 constexpr int32_t not_connected = 3114;
-int32_t depcb9execute(ca_context *, dep_session *, uintptr_t, void *, uintptr_t) { return not_connected; }
-int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t) { return not_connected; }
+
+upi_logon_area *session_connection(dep_session *s)
+{
+    dep_session_context *cx = dep_cx(s);
+    return cx ? static_cast<upi_logon_area *>(cx->connection) : nullptr;
+}
+
+} // namespace
+
+// Executes the cursor once, or once per row of its bound arrays for `rows` above 1.
+int32_t depcb9execute(ca_context *, dep_session *s, uintptr_t, void *cursor, uintptr_t rows)
+{
+    upi_logon_area *lda = session_connection(s);
+    if (!lda)
+        return not_connected;
+    int number = *static_cast<const int *>(cursor);
+    return rows > 1 ? upiexn(lda, number, static_cast<int>(rows), 0) : upiexe(lda, number);
+}
+
+// Fetches `count` rows (one when count is below 2) into the cursor's defines.
+int32_t depcb10fetch(ca_context *, dep_session *s, uintptr_t, void *cursor, uintptr_t, int32_t count)
+{
+    upi_logon_area *lda = session_connection(s);
+    if (!lda)
+        return not_connected;
+    int number = *static_cast<const int *>(cursor);
+    return count > 1 ? upifcn(lda, number, count) : upifch(lda, number);
+}
+
+namespace {
 
 // Mask bit of each slot in depcbset/depcbget: the lookup entry's bit is out of sequence.
 constexpr uint32_t slot_bits[DEPCB_SLOTS] = {0x1, 0x2, 0x4, 0x100, 0x8, 0x10, 0x20, 0x40, 0x80, 0x200, 0x400};

@@ -6,7 +6,11 @@
 // dephdremobserver, dephdinvalidate, dephdshutdown, dephdderegister.
 #include "model_internal.h"
 
+#include "db.h"
+
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,11 +32,16 @@ handler_pair *pair_of(ca_context *c, dep_session_context *cx, uintptr_t handle, 
     return nullptr;
 }
 
-// Forgets the session's connection, ending it first when the session owns it.
+// Forgets the session's connection, ending it first when the session owns it: logged off,
+// then freed (freeing alone would leave the server's session and the interface's record).
 void release_connection(dep_session_context *cx)
 {
-    if (cx->connection_flag)
+    if (cx->connection_flag && cx->connection) {
+        auto *lda = static_cast<upi_logon_area *>(cx->connection);
+        if (upilgn(lda) & 0xFF)
+            upilof(lda);
         dep_free(cx->context, cx->connection);
+    }
     cx->connection = nullptr;
     cx->connection_flag = 0;
 }
@@ -79,6 +88,10 @@ uint32_t depburegister(dep_session *session, const depbu_descriptor *d)
     ca_context *c = cx->context;
     if (uint32_t status = depbuiregister(c, cx, d))
         return status;
+    if ((d->flags & 0x10) && d->extension) {
+        if (uint32_t status = deplustdextension(c, session, dep_extension_name(d).c_str()))
+            return status;
+    }
     if ((d->flags & 0x20) && d->program_unit) {
         deppu_request u{};
         u.mask1 = (d->flags & 0x2) ? 0x8001C000u : 0x80014000u;
@@ -102,6 +115,14 @@ uint32_t depbucleanup(ca_context *c, void *session_context)
     cx->builtins = nullptr;
     cx->builtin_count = cx->builtin_capacity = 0;
     return 0;
+}
+
+std::string dep_extension_name(const depbu_descriptor *d)
+{
+    size_t n = std::strlen(d->name);
+    if ((d->flags & 0x2) && d->name_length >= 0 && static_cast<size_t>(d->name_length) < n)
+        n = static_cast<size_t>(d->name_length);
+    return std::string(d->name, std::min<size_t>(n, 30));
 }
 
 const depbu_entry *depbutable(dep_session *session, int32_t *count, int32_t *capacity)

@@ -56,6 +56,10 @@ enum : uint32_t {
     DEPNS_ERR_READ_ONLY = 0x191ED907u,
     DEPNS_ERR_LIBRARY = 0x191ED908u,
     DEPNS_ERR_NO_ATTACHED = 0x191ED909u,
+    DEPDR_TEXT_SEQUENCE = 0x191E3881u,  // texts of the runtime library kinds
+    DEPDR_TEXT_SCHEMA = 0x191E3882u,
+    DEPDR_TEXT_LIBRARY = 0x191E3883u,
+    DEPDR_TEXT_OTHER = 0x191E3884u,
 
     DEPEP_ERR_NO_BUFFER = 0x191E4781u,
     DEPEP_ERR_CALL = 0x191E4782u,
@@ -77,6 +81,13 @@ enum : uint32_t {
     DEPLU_ERR_OPCODE = 0x191EBA04u,
     DEPLU_ERR_NO_CODE = 0x191EBA05u,
     DEPLU_ERR_POSITION = 0x191EBA06u,
+    DEPLU_ERR_MODULES = 0x191EBA07u,
+    DEPLU_ERR_UNRESOLVED = 0x191EBA08u,
+    DEPLU_ERR_EXTENSION_LOAD = 0x191EBA09u,
+    DEPLU_ERR_EXTENSION = 0x191EBA0Au,
+    DEPLU_ERR_NO_REF_TREE = 0x191EBA0Bu,
+    DEPLU_ERR_NO_TREE = 0x191EBA0Cu,
+    DEPLU_ERR_BUILTIN = 0x191EBA0Du,
 
     DEPCH_ERR_IN_SIZE = 0x191E2381u,
     DEPCH_ERR_NO_BLOCK = 0x191E2382u,
@@ -309,6 +320,16 @@ dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char 
 uint32_t depnsparentpath(ca_context *context, dep_namespace *ns, char **buffer, uint32_t capacity);
 char *depnsgname(ca_context *context, dep_session *session);
 int defliequal(ca_context *context, const char *a, const char *b);
+// Reads a runtime library (of a namespace): mask 0x01 its kind (3 a library, 1 a schema,
+// 2 a sequence, 0 another), 0x02 its name (0x04: into the caller's buffer; 0x04 alone: the
+// length only), 0x08 the kind's text into the caller's buffer, 0x10 the text's length.
+typedef struct depdr_request {
+    uint32_t mask;
+    uint32_t kind;
+    char *name; uint32_t name_length;
+    char *kind_text; uint32_t kind_text_length;
+} depdr_request;
+uint32_t depdrget(ca_context *context, dep_session *session, library_unit *library, depdr_request *request);
 
 // ---- Program units (the fields the program model's own Parts use)
 
@@ -438,6 +459,53 @@ uint32_t deplubuiltin(ca_context *context, dep_session *session, int32_t index, 
 uint32_t depluinstrlen(ca_context *context, const dep_code *code, uint32_t offset, uint32_t *length);
 uint32_t deplupcline(ca_context *context, const dep_code *code, uint32_t position, uint32_t *line);
 uint32_t depluexecutable(ca_context *context, const dep_code *code, uint32_t line, int32_t *executable);
+// The kind code of a unit: from its syntax tree, or for a placeholder from what it stands for.
+uint32_t deplutype(dep_session *session, library_unit *unit);
+// Mask 0x1 the kind, 0x2 the root of the syntax tree (0x191EBA0C with the name without one),
+// 0x4 whether the unit is one of the engine's standard extensions.
+typedef struct deplu_request {
+    uint32_t mask;
+    uint32_t kind;
+    uint32_t tree;
+    int32_t extension;
+} deplu_request;
+uint32_t deplu0get(ca_context *context, dep_session *session, library_unit *unit, deplu_request *request);
+const int32_t *depludependson(library_unit *unit, int32_t *count);
+// The first program unit of the session whose compiled unit has this number, or null.
+dep_progunit *depluid2progunit(ca_context *context, int32_t number, dep_session *session);
+// The runtime library of the session's current namespace.
+library_unit *depludfltparent(dep_session *session);
+// Instantiated package state: whether a unit has it, making it (with the body's state as the
+// unit's first module slot; 0x191EBA07) and dropping it (no other module keeps pointing at it).
+int32_t deplunstantiated(dep_session *session, library_unit *unit);
+uint32_t depluallocmodules(ca_context *context, dep_session *session, library_unit *unit);
+uint32_t depludinstantiate(ca_context *context, dep_session *session, library_unit *unit);
+// A loaded unit of that name (any letter case) and kind, else the engine's built-in unit
+// brought in; null with 0x191EBA0D (kind, name).
+library_unit *deplugetbuiltin(ca_context *context, dep_session *session, const char *name, uint32_t kind,
+                              uint32_t mask);
+// Closes the database cursors of every unit but the engine's own (units read from the
+// database would go); of the root unit's body.
+uint32_t deplupurgedblus(ca_context *context, dep_session *session);
+uint32_t deplu20closestdcurs(ca_context *context, dep_session *session);
+// Frees a unit in the engine (a specification lets go of the body's entry points).
+uint32_t deplufree(ca_context *context, dep_session *session, library_unit *unit);
+// Every reference to unit `old_number` (dependencies, specification and body links) of every
+// unit, or of `one`, becomes `new_number`; with clear_module the module slot of each changed
+// dependency is cleared. Answers the unit table's count.
+int32_t deplupatchrefs(dep_session *session, int32_t old_number, int32_t new_number, int32_t clear_module,
+                       library_unit *one);
+// The first specification of the body's library and name takes the body and its entry points.
+uint32_t deplufixspecofbody(ca_context *context, dep_session *session, library_unit *body);
+// Placeholders give way to the real units of their library and name (references follow); a
+// specification placeholder without one goes, its references cleared.
+uint32_t deplurmplaceholders(ca_context *context, dep_session *session);
+// Every unit a unit depends on must be real (0x191EBA08 with the placeholder's name) and, with
+// need_tree, have its syntax tree (0x191EBA0B with its name).
+uint32_t depluxresolve(ca_context *context, dep_session *session, library_unit *unit, int32_t need_tree);
+// Makes the named unit, loaded under the root namespace's runtime library, a standard extension
+// of the engine: 0x191EBA09 when it cannot be loaded, 0x191EBA0A when it cannot be made one.
+uint32_t deplustdextension(ca_context *context, dep_session *session, const char *name);
 
 // ---- Interface-call arguments
 
@@ -673,6 +741,10 @@ int32_t depcb5bvfdefine(ca_context *, dep_session *, uintptr_t, int32_t number, 
                         uint32_t *capacity, uint16_t **returned, int16_t **indicator);
 int32_t depcb6bvafterf(ca_context *, dep_session *, uintptr_t, int32_t number);
 dep_progunit *depcb7pufind(ca_context *, dep_session *, uintptr_t, const char *name, uint32_t kind);
+// Slots 9 and 10: execute and fetch a cursor of the session's connection (the cursor word
+// points at its number); 3114 without a connection.
+int32_t depcb9execute(ca_context *, dep_session *, uintptr_t, void *cursor, uintptr_t rows);
+int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *cursor, uintptr_t, int32_t count);
 
 // ---- Built-in units and handler observers
 

@@ -199,6 +199,9 @@ uint32_t dep_unit_kind(dep_progunit *unit);
 // Makes an error entry's text of the common area's identifier scheme key.
 void dep_message_key(uint32_t code, char *module, uint32_t *number);
 
+// The name a built-in unit descriptor gives its standard extension: at most 30 characters,
+// fewer when the descriptor's length says so.
+std::string dep_extension_name(const depbu_descriptor *d);
 // Frees every variable of a session's list (the session's end: no unit is left to invalidate).
 void dep_bindvars_free(ca_context *c, ca_list *variables);
 

@@ -2,7 +2,7 @@
 // nameless root. Each wraps a runtime library in which its compiled units live.
 //
 // Entry points: depnscreate, depnsdestroy, depnsset, depnsget, depnscurrent, depnsfind,
-// depns03pumtch, depns05pufind, depnsparentpath, depnsgname, defliequal.
+// depns03pumtch, depns05pufind, depnsparentpath, depnsgname, defliequal, depdrget.
 //
 // Invariants: (1) only the first namespace of a session is nameless and parentless; (2) a
 // child's name is unique among its parent's children (the parent's property list holds the
@@ -405,4 +405,38 @@ int defliequal(ca_context *, const char *a, const char *b)
     if (!a || !b)
         return !a && !b;
     return std::strcmp(a, b) == 0;
+}
+
+uint32_t depdrget(ca_context *c, dep_session *session, library_unit *library, depdr_request *r)
+{
+    dep_session_context *cx = dep_cx(session);
+    const int32_t word = library->kind;
+    const uint32_t kind = word == UNIT_NAMESPACE ? 3 : word == UNIT_SCHEMA ? 1 : word == UNIT_SEQUENCE ? 2 : 0;
+    if (r->mask & 0x01)
+        r->kind = kind;
+    if (r->mask & 0x06) {
+        const char *name = plinam(session, library);
+        if (!name)
+            name = "";
+        if (r->mask & 0x02) {
+            if (cau_copytext(c, &r->name, &r->name_length, (r->mask & 0x04) != 0, name))
+                return caxercode(c);
+        } else {
+            r->name_length = static_cast<uint32_t>(std::strlen(name));
+        }
+    }
+    if (r->mask & 0x18) {
+        static constexpr uint32_t texts[] = {DEPDR_TEXT_OTHER, DEPDR_TEXT_SCHEMA, DEPDR_TEXT_SEQUENCE,
+                                             DEPDR_TEXT_LIBRARY};
+        const char *text = dep_text(cx, texts[kind]);
+        if (!text)
+            text = "";
+        if (r->mask & 0x08) {
+            if (cau_copytext(c, &r->kind_text, &r->kind_text_length, 1, text))
+                return caxercode(c);
+        } else {
+            r->kind_text_length = static_cast<uint32_t>(std::strlen(text));
+        }
+    }
+    return 0;
 }

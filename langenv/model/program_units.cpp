@@ -88,6 +88,8 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         f.builtin = r->builtin;
     if (m2 & 0x400)
         f.host_flag = r->host_flag;
+    if (m2 & 0x10000)
+        f.dependencies = r->dependencies;
     if (m2 & 0x80000)
         f.host_flag2 = r->host_flag2;
     if (m2 & 0x2000000)
@@ -175,6 +177,8 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->builtin = f.builtin;
     if (m2 & 0x400)
         r->host_flag = f.host_flag;
+    if (m2 & 0x10000)
+        r->dependencies = f.dependencies;
     if (m2 & 0x80000)
         r->host_flag2 = f.host_flag2;
     if (m2 & 0x800000)

@@ -377,6 +377,78 @@ int32_t op_write_bind(runtime_session *, void *host, int32_t number, const void 
                  static_cast<uint32_t>(length), indicator);
 }
 
+// The host's line hook, called at each line instruction of a run under an execution context
+// of the session, with the program unit whose code runs there and the line.
+int32_t depcxlinehook(runtime_session *s, void *host, execution_record *frame)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    if (!cx->line_hook || !cx->current_execution || !frame)
+        return 0;
+    int32_t number = 0;
+    int32_t line = peilin(s, frame, &number);
+    if (!number || !line)
+        return 0;
+    dep_progunit *unit = depluid2progunit(cx->context, number, s);
+    if (!unit || !unit->fields.compiled)
+        return 0;
+    auto *e = static_cast<dep_execution *>(cx->current_execution);
+    e->flags |= 0x40;
+    cx->line_hook(cx->context, s, unit, line);
+    e->flags &= static_cast<uint8_t>(~0x40);
+    return 0;
+}
+
+bool logged_on(const void *connection)
+{
+    return connection && (upilgn(static_cast<const upi_logon_area *>(connection)) & 0xFF) != 0;
+}
+
+// The server identification of a logged-on connection: the version number the server
+// reports and its major version; zeros when it cannot be read. The open-database package is
+// not part of this environment, so its connection word is 0.
+void read_server(dep_session_context *cx, uint32_t m1)
+{
+    if (!(m1 & (1u << 14))) {
+        cx->server_id[0] = cx->server_id[1] = 0;
+        if (logged_on(cx->connection)) {
+            char banner[128];
+            auto version = static_cast<uint32_t>(upivsn(static_cast<upi_logon_area *>(cx->connection), banner,
+                                                        sizeof banner));
+            cx->server_id[0] = version;
+            cx->server_id[1] = version >> 24;
+        }
+    }
+    if (!(m1 & (1u << 13)))
+        cx->open_connection_word = 0;
+}
+
+// The stub table must be absent or empty on a connection that compiles and runs units; an
+// absent one (any step failing before a count was read) is noted in flag 0x02.
+bool depcxstubcheck(dep_session_context *cx)
+{
+    auto *lda = static_cast<upi_logon_area *>(cx->connection);
+    int cursor = 0;
+    int32_t count = 0;
+    int16_t indicator = 0;
+    bool counted = false;
+    if (upiopn(lda, &cursor, 0) == 0) {
+        static const char query[] = "select count(*) from sys.pstubtbl";
+        counted = upiosq(lda, cursor, query, -1) == 0 &&
+                  upidfn(lda, cursor, 1, &count, 4, UPI_INTEGER, &indicator) == 0 && upiexe(lda, cursor) == 0 &&
+                  upifch(lda, cursor) == 0;
+        upicls(lda, cursor);
+    }
+    if (!counted) {
+        cx->flags |= DEPCX_NO_STUBS;
+        return false;
+    }
+    if (count != 0) {
+        caxer0push(cx->context, DEPCX_ERR_STUB_ROWS);
+        return false;
+    }
+    return true;
+}
+
 system_operations_table *depsdcreate(ca_context *context)
 {
     auto *t = static_cast<system_operations_table *>(dep_alloc(context, sizeof(system_operations_table)));
@@ -610,8 +682,11 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     }
     if (m1 & (1u << 13))
         cx->open_connection_word = r->open_connection_word;
-    if (m0 & (1u << 10))
+    if (m0 & (1u << 10)) {
         cx->connection = r->connection;
+        cx->connection_flag = 0;
+        read_server(cx, m1);
+    }
 
     cx->directory = depcdcreate(c);
     if (!cx->directory)
@@ -660,6 +735,12 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     depns_request root{};
     if (!depnscreate(c, cx->handle, &root))
         return false;
+
+    for (int32_t i = 0; i < r->builtin_count; ++i) {
+        const depbu_descriptor &d = r->builtins[i];
+        if ((d.flags & 0x10) && d.extension && deplustdextension(c, cx->handle, dep_extension_name(&d).c_str()))
+            return false;
+    }
 
     cx->id_counter = 1;
     if (!make_list(c, cx->ff_libraries))
@@ -841,6 +922,50 @@ void *depcx00allfind(dep_session *, const char *) { return nullptr; }
 void *depcx04ollfind(dep_session *, const char *) { return nullptr; }
 ca_list *depcxalfind(dep_session *, const char *) { return nullptr; }
 
+namespace {
+
+// Leaves the session's connection: true when the walk must stop with `remembered` (a
+// suspended run that would not go); otherwise failures along the way are remembered, the
+// last one winning, and the walk goes on. Run-only sessions keep their units as they are.
+bool disconnect(dep_session_context *cx, uint32_t &remembered)
+{
+    ca_context *c = cx->context;
+    dep_session *session = cx->handle;
+    if (!(cx->flags & DEPCX_RUN_ONLY)) {
+        if (!cx->current_execution) {
+            for (int32_t n = calpnitems(c, cx->suspended); n > 0; n = calpnitems(c, cx->suspended)) {
+                auto *e = reinterpret_cast<dep_execution *>(calpitem(c, cx->suspended, n - 1));
+                calpdelete(c, cx->suspended, n - 1);
+                if (uint32_t status = depxcdestroy(c, e)) {
+                    remembered = status;
+                    return true;
+                }
+            }
+        }
+        // Units that depend on others were made against the old connection's objects.
+        for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
+            auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+            for (int32_t k = 0; ns->units && k < calpnitems(c, ns->units); ++k) {
+                auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, k));
+                ca_list *dependencies = (u->fields.mask2 & 0x10000) ? u->fields.dependencies : nullptr;
+                if (dependencies && calpnitems(c, dependencies) > 0 && deppuinvalidate(c, u, 1, 1))
+                    remembered = top(c);
+            }
+        }
+    }
+    // The units' statements keep cursors of the connection that goes.
+    if (deplupurgedblus(c, session))
+        remembered = top(c);
+    depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
+    const int32_t before = caxernerrors(c);
+    dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
+    if (caxernerrors(c) > before)
+        remembered = top(c);
+    return false;
+}
+
+} // namespace
+
 uint32_t depcxset(dep_session *session, depcx_request *r)
 {
     dep_session_context *cx = dep_cx(session);
@@ -861,6 +986,8 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
             dep_free(c, cx->sysops);
         cx->sysops = r->sysops;
         cx->own_sysops = false;
+        // The runtime reads the operations through its own pointer: it must not keep the old one.
+        cx->globals->ops = cx->sysops;
     }
     if (m0 & (1u << 16)) {
         depcb_request copy{};
@@ -896,19 +1023,25 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
     if (m1 & (1u << 13))
         cx->open_connection_word = r->open_connection_word;
     if ((m0 & (1u << 10)) && r->connection != cx->connection) {
-        if (cx->connection) {
-            depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x400);
-            dephdinvalidate(c, session, reinterpret_cast<uintptr_t>(cx->connection));
-        }
+        uint32_t remembered = 0;
+        if (cx->connection && disconnect(cx, remembered))
+            return remembered;
         cx->connection = r->connection;
         cx->connection_flag = 0;
+        read_server(cx, m1);
         if (cx->connection) {
             cx->flags &= static_cast<uint8_t>(~DEPCX_NO_STUBS);
             depcxnotify(c, session, reinterpret_cast<uintptr_t>(session), 0x200);
+            if (!(cx->flags & DEPCX_RUN_ONLY) && !depcxstubcheck(cx))
+                depcxperrors(c, session, 1);
         }
+        if (remembered)
+            return remembered;
     }
-    if (m0 & (1u << 22))
+    if (m0 & (1u << 22)) {
         cx->line_hook = r->line_hook;
+        cx->sysops->statement_hook = r->line_hook ? depcxlinehook : nullptr;
+    }
     if (m0 & (1u << 29))
         cx->flags = r->convert_texts ? (cx->flags | DEPCX_CONVERT) : (cx->flags & ~DEPCX_CONVERT);
     if (m0 & (1u << 30))

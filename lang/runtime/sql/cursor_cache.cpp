@@ -20,7 +20,7 @@
 //
 // Entry points (declared in runtime_internal.h): cuh_ring_create, cuh_create, cuhalc2,
 // cuh_prepare, cuh_release, cuh_add_bind, cuhdfn, cuh_execute, cuh_fetch_one, cuh_fetch,
-// cuh_close, cuhclo, cuh_close_cached.
+// cuh_close, cuhclo, cuh_close_cached, cuh_close_ring.
 #include "cursor_cache.h"
 
 #include <cstring>
@@ -300,6 +300,22 @@ int32_t cuh_close_cached(execution_record *er)
     close_database_cursor(er->session, er->database[0], victim);
     victim->state = CURSOR_NO_CURSOR;
     return 1;
+}
+
+void cuh_close_ring(runtime_session *s, cursor_cache_entry *head, uint32_t connection)
+{
+    cursor_cache_entry *e = head;
+    if (!e)
+        return;
+    do {
+        if (e->database_cursor) {
+            close_database_cursor(s, connection, e);
+            e->open = 0;
+            if (e->state > CURSOR_NO_CURSOR)
+                e->state = CURSOR_NO_CURSOR;
+        }
+        e = e->ring_next;
+    } while (e != head);
 }
 
 static const uint8_t *status_area(runtime_session *s, uint32_t connection)

@@ -1,4 +1,5 @@
 // Built-in units, handler observers and the number text of interface calls.
+#include "db.h"
 #include "model_fixture.h"
 #include "numdate.h"
 
@@ -89,7 +90,7 @@ TEST(HandlerObservers, OnePairPerHandleToldOnceAndRemoved)
 TEST(HandlerObservers, InvalidatingTheConnectionForgetsItWithoutEndingAHostsConnection)
 {
     ModelSession m;
-    int connection = 0;
+    upi_logon_area connection{};  // the host's logon area, not logged on
     depcx_request c{};
     c.mask0 = 1u << 10;
     c.connection = &connection;

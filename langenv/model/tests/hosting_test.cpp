@@ -2,93 +2,24 @@
 // their SQL going through the session's connection to SQLite and PostgreSQL; what a unit
 // wrote is read back by the databases' own command-line tools.
 #include "db_fixture.h"
-#include "model_fixture.h"
+#include "host_session.h"
+#include "quarro_engine.h"
 #include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A session of the environment with the compiler bound, connected to `lda` when given.
-struct HostSession : ModelSession {
-    explicit HostSession(upi_logon_area *lda, bool compiler = true) : ModelSession(connected(lda), compiler) {}
-    static depcx_request *connected(upi_logon_area *lda)
-    {
-        static depcx_request r;
-        r = depcx_request{};
-        r.mask0 = lda ? 1u << 10 : 0;
-        r.connection = lda;
-        return &r;
-    }
-
-    dep_progunit *unit(const std::string &source)
-    {
-        deppu_request r{};
-        r.mask1 = 0x1;
-        r.main_text = const_cast<char *>(source.c_str());
-        r.main_length = static_cast<uint32_t>(source.size());
-        return deppucreate(context, session, &r);
-    }
-    std::string messages(dep_progunit *u)
-    {
-        std::string text;
-        ca_list *list = deppumessages(u);
-        for (int32_t i = 0; list && i < calpnitems(context, list); ++i)
-            text += reinterpret_cast<const char *>(calpitem(context, list, i)) + std::string("\n");
-        return text;
-    }
-    // Compiles and runs `source`: the run's answer, with the context's state and exception.
-    struct Outcome {
-        uint32_t compiled, run, state;
-        int32_t exception;
-    };
-    Outcome run(const std::string &source)
-    {
-        dep_progunit *u = unit(source);
-        Outcome o{deppucompile(context, u), 99, 99, 0};
-        if (o.compiled != 0) {
-            ADD_FAILURE() << messages(u);
-            return o;
-        }
-        dep_execution *e = depxccreate(context, session, nullptr);
-        EXPECT_EQ(depxcinit(context, e, u), 0u);
-        o.run = depxcrun(context, e);
-        depxc_request got{};
-        got.mask = 0x2 | 0x200;
-        depxcget(context, e, &got);
-        o.state = got.state;
-        o.exception = got.exception;
-        depxcdestroy(context, e);
-        return o;
-    }
-    // The error stack, an entry a line: its code and texts.
-    std::string stack()
-    {
-        std::string text;
-        for (int32_t i = 0; i < caxernerrors(context); ++i) {
-            ca_error_entry *e = caxerget(context, i);
-            text += std::to_string(e->code);
-            for (int32_t k = 0; k < e->nparams; ++k)
-                text += std::string(" ") + e->params[k];
-            text += "\n";
-        }
-        return text;
-    }
-    std::string top_parameter()
-    {
-        ca_error_entry *e = caxerget(context, caxernerrors(context) - 1);
-        return e && e->nparams > 0 ? e->params[0] : "";
-    }
-};
 
 class Hosting : public DbTest {
 protected:
@@ -166,6 +97,253 @@ TEST_P(Hosting, SqlAfterTheConnectionWentFailsTheRun)
     EXPECT_EQ(got.state, DEPXC_FAILED);
     EXPECT_EQ(got.exception, 3114);
     depxcdestroy(h.context, e);
+}
+
+// What the host's error printer was handed on each call: the code on top of the stack.
+std::vector<uint32_t> printed;
+uint32_t print_errors(ca_context *c, dep_session *, uintptr_t, int clear)
+{
+    printed.push_back(caxernerrors(c) > 0 ? caxercode(c) : 0);
+    while (clear && caxernerrors(c) > 0)
+        caxerpop(c);
+    return 0;
+}
+
+// Every connect looks for rows in the stub table sys.pstubtbl. An empty table lets the session
+// connect quietly; no such table, or rows in it, go to the host's error printer (rows as
+// their own error) and the session stays connected.
+TEST_P(Hosting, ConnectingChecksTheStubTable)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 24;
+    r.perrors = print_errors;
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    auto reconnect = [&] {
+        printed.clear();
+        depcx_request c{};
+        c.mask0 = 1u << 10;
+        EXPECT_EQ(depcxset(h.session, &c), 0u);
+        c.connection = &db.lda;
+        EXPECT_EQ(depcxset(h.session, &c), 0u);
+        depcx_request g{};
+        g.mask0 = 1u << 10;
+        depcxget(h.session, &g);
+        EXPECT_EQ(g.connection, &db.lda);
+        return printed;
+    };
+    EXPECT_EQ(reconnect(), std::vector<uint32_t>{0}) << "no stub table";
+    if (GetParam() == Kind::sqlite)
+        db.exec("ATTACH DATABASE '" + (dir_ / "sys.db").string() + "' AS sys");
+    else
+        db.exec("CREATE SCHEMA sys");
+    db.exec("CREATE TABLE sys.pstubtbl (name VARCHAR(30))");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(reconnect(), std::vector<uint32_t>{}) << "an empty stub table";
+    db.exec("INSERT INTO sys.pstubtbl VALUES ('P1')");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(tool("SELECT count(*) FROM sys.pstubtbl"), "1\n");
+    }
+    EXPECT_EQ(reconnect(), std::vector<uint32_t>{DEPCX_ERR_STUB_ROWS}) << "a stub row";
+    // A run-only session does not look.
+    depcx_request mode{};
+    mode.mask0 = DEPCX_MASK1_PRESENT;
+    mode.mask1 = 1u << 11;
+    mode.mode_value = 0;
+    ASSERT_EQ(depcxset(h.session, &mode), 0u);
+    EXPECT_EQ(reconnect(), std::vector<uint32_t>{});
+}
+
+// The server identification is the version the connection reports (its major version
+// apart), read again on each connect and cleared when the session has no connection.
+TEST_P(Hosting, ServerIdentificationComesFromTheConnection)
+{
+    HostSession h(&db.lda);
+    depcx_request g{};
+    g.mask0 = DEPCX_MASK1_PRESENT;
+    g.mask1 = 1u << 14;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    char banner[128];
+    auto version = static_cast<uint32_t>(upivsn(&db.lda, banner, sizeof banner));
+    ASSERT_NE(version, 0u);
+    EXPECT_EQ(g.server_id[0], version);
+    EXPECT_EQ(g.server_id[1], version >> 24);
+    depcx_request none{};
+    none.mask0 = 1u << 10;
+    ASSERT_EQ(depcxset(h.session, &none), 0u);
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    EXPECT_EQ(g.server_id[0], 0u);
+    EXPECT_EQ(g.server_id[1], 0u);
+}
+
+// Leaving a connection invalidates the units that depend on objects (those with a dependency
+// list), and only them; a run-only session keeps every unit as it is.
+TEST_P(Hosting, DisconnectInvalidatesUnitsWithDependencies)
+{
+    for (bool run_only : {false, true}) {
+        HostSession h(&db.lda);
+        if (run_only) {
+            depcx_request mode{};
+            mode.mask0 = DEPCX_MASK1_PRESENT;
+            mode.mask1 = 1u << 11;
+            ASSERT_EQ(depcxset(h.session, &mode), 0u);
+        }
+        ca_list *dependencies = calpcreate(h.context, 0, nullptr);
+        calpinsert(h.context, dependencies, -2, 1);
+        deppu_request r{};
+        r.mask1 = 0x80000000u | 0x1;
+        r.mask2 = 0x10000;
+        r.main_text = const_cast<char *>(kCopy);
+        r.main_length = static_cast<uint32_t>(std::strlen(kCopy));
+        r.dependencies = dependencies;
+        dep_progunit *dependent = deppucreate(h.context, h.session, &r);
+        dep_progunit *plain = h.unit(kCopy);
+        ASSERT_EQ(deppucompile(h.context, dependent), 0u) << h.messages(dependent);
+        ASSERT_EQ(deppucompile(h.context, plain), 0u) << h.messages(plain);
+        depcx_request none{};
+        none.mask0 = 1u << 10;
+        ASSERT_EQ(depcxset(h.session, &none), 0u);
+        EXPECT_EQ(deppuinvalidated(dependent), run_only ? 0 : 1);
+        EXPECT_EQ(deppuinvalidated(plain), 0);
+        deppudestroy(h.context, dependent);
+        calpdestroy(h.context, dependencies);
+    }
+}
+
+// Slots 9 and 10 of the engine-callback table execute and fetch a cursor of the session's
+// connection; the rows are those the database's own tool prints.
+TEST_P(Hosting, CallbackSlotsExecuteAndFetchOnTheSessionsConnection)
+{
+    HostSession h(&db.lda);
+    depcb_table table{};
+    depcx_request g{};
+    g.mask0 = 1u << 16;
+    g.callbacks = &table;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    auto execute = reinterpret_cast<decltype(&depcb9execute)>(table.entries[9]);
+    auto fetch = reinterpret_cast<decltype(&depcb10fetch)>(table.entries[10]);
+    int cursor = 0;
+    ASSERT_EQ(upiopn(&db.lda, &cursor, 0), 0);
+    ASSERT_EQ(upiosq(&db.lda, cursor, "SELECT id, amount FROM src ORDER BY id", -1), 0);
+    int32_t id = 0, amount = 0;
+    ASSERT_EQ(upidfn(&db.lda, cursor, 1, &id, 4, UPI_INTEGER), 0);
+    ASSERT_EQ(upidfn(&db.lda, cursor, 2, &amount, 4, UPI_INTEGER), 0);
+    EXPECT_EQ(execute(h.context, h.session, 0, &cursor, 1), 0);
+    std::string rows;
+    while (fetch(h.context, h.session, 0, &cursor, 0, 1) == 0)
+        rows += std::to_string(id) + "|" + std::to_string(amount) + "\n";
+    EXPECT_EQ(db.lda.return_code, 1403);
+    EXPECT_EQ(rows, tool("SELECT id, amount FROM src ORDER BY id"));
+    upicls(&db.lda, cursor);
+
+    HostSession unconnected(nullptr);
+    EXPECT_EQ(execute(unconnected.context, unconnected.session, 0, &cursor, 1), 3114);
+    EXPECT_EQ(fetch(unconnected.context, unconnected.session, 0, &cursor, 0, 1), 3114);
+}
+
+// Leaving a connection closes every cursor that the units' statements kept open on it, each
+// once; leaving the next connection has none of them left to close.
+std::vector<uint32_t> opened, closed;
+TEST_P(Hosting, LeavingTheConnectionClosesTheCursorsUnitsKept)
+{
+    HostSession h(&db.lda);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    static decltype(host.open_cursor) open;
+    static decltype(host.close_cursor) close;
+    host = *g.sysops;
+    open = host.open_cursor;
+    close = host.close_cursor;
+    host.open_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t *cursor) {
+        int32_t status = open(s, p, connection, cursor);
+        if (status == 0)
+            opened.push_back(*cursor);
+        return status;
+    };
+    host.close_cursor = [](runtime_session *s, void *p, uint32_t connection, uint32_t cursor) {
+        closed.push_back(cursor);
+        return close(s, p, connection, cursor);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    opened.clear();
+    closed.clear();
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    ASSERT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    ASSERT_EQ(upicom(&db.lda), 0);
+    ASSERT_FALSE(opened.empty());
+    std::vector<uint32_t> kept = opened;
+    for (uint32_t c : closed)
+        kept.erase(std::find(kept.begin(), kept.end(), c));
+    ASSERT_FALSE(kept.empty()) << "the run keeps its cursors for the next";
+    closed.clear();
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    std::sort(kept.begin(), kept.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, kept);
+    closed.clear();
+    c.connection = &db.lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    c.connection = nullptr;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    EXPECT_TRUE(closed.empty());
+    depxcdestroy(h.context, e);
+}
+
+// Units run on the connection the session has now: the cursors cached for statements on the
+// connection it left are not used on the next.
+TEST_P(Hosting, UnitsRunOnTheNextConnectionAfterOneWent)
+{
+    Session other;
+    ASSERT_EQ(other.logon(connect()), 0) << other.error();
+    HostSession h(&db.lda);
+    ASSERT_EQ(h.run(kCopy).run, 0u) << h.stack();
+    ASSERT_EQ(upicom(&db.lda), 0);
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    c.connection = &other.lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    HostSession::Outcome o = h.run(kCopy);
+    EXPECT_EQ(o.run, 0u) << h.stack();
+    EXPECT_EQ(o.exception, 0);
+    ASSERT_EQ(upicom(&other.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n2|8250\n");
+}
+
+// A connection handed to the session (dephdderegister) is the session's to end: when it goes,
+// it is logged off before its memory is freed, and the server's session ends with it.
+TEST_P(Hosting, ConnectionTheSessionOwnsIsLoggedOffWhenItGoes)
+{
+    HostSession h(nullptr);
+    auto *lda = static_cast<upi_logon_area *>(h.context->allocate(h.context, sizeof(upi_logon_area)));
+    std::memset(lda, 0, sizeof *lda);
+    std::string text = connect();
+    ASSERT_EQ(upilon(lda, text.c_str(), -1, "", 0, 0), 0);
+    std::string sessions = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + pgdb_ + "'";
+    std::string before = GetParam() == Kind::postgres ? tool(sessions) : "";
+    depcx_request c{};
+    c.mask0 = 1u << 10;
+    c.connection = lda;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    dephdderegister(h.session);
+    EXPECT_EQ(dephdinvalidate(h.context, h.session, reinterpret_cast<uintptr_t>(lda)), 0u);
+    if (GetParam() == Kind::postgres) {
+        // The server ends a session a moment after its client left.
+        std::string after;
+        for (int i = 0; i < 200 && (after = tool(sessions)) == before; ++i)
+            run_command("sleep 0.05");
+        EXPECT_EQ(std::stoi(after), std::stoi(before) - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Hosting, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
@@ -762,3 +940,59 @@ TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
 }
 
 } // namespace
+
+// A host's own operations table given to a running session replaces the session's: the runtime
+// goes on with the host's table, never the one the session freed.
+TEST(Hosting, HostsOperationsTableReplacesTheSessions)
+{
+    HostSession h(nullptr);
+    depcx_request g{};
+    g.mask0 = 1u << 1;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    static system_operations_table host;
+    host = *g.sysops;
+    static int32_t allocations;
+    allocations = 0;
+    static decltype(host.allocate) allocate;
+    allocate = host.allocate;
+    host.allocate = [](runtime_session *s, void *p, uint32_t n, int32_t zero, int32_t tag) {
+        ++allocations;
+        return allocate(s, p, n, zero, tag);
+    };
+    depcx_request r{};
+    r.mask0 = 1u << 1;
+    r.sysops = &host;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    HostSession::Outcome o = h.run("PROCEDURE main IS n QRO_INTEGER := 1; BEGIN n := n + 1; END;\n");
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_GT(allocations, 0);
+}
+
+// Leaving a connection with no run current destroys the runs the host suspended (here one
+// suspended from its line hook), and the session does not destroy them again at its end.
+TEST(Hosting, LeavingTheConnectionDestroysSuspendedRuns)
+{
+    HostSession h(nullptr);
+    upi_logon_area connection{};  // a logon area, not logged on: the session only holds it
+    depcx_request c{};
+    c.mask0 = (1u << 10) | (1u << 22);
+    c.connection = &connection;
+    c.line_hook = [](ca_context *, dep_session *s, dep_progunit *, int32_t) { depcxsuspend(s, 0); };
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    while (caxernerrors(h.context) > 0)
+        caxerpop(h.context);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n  n QRO_INTEGER := 0;\nBEGIN\n  n := n + 1;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    depxcrun(h.context, e);
+    depcx_request g{};
+    g.mask0 = 1u << 6;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    ASSERT_EQ(calpnitems(h.context, g.suspended), 1);
+    EXPECT_EQ(calpitem(h.context, g.suspended, 0), reinterpret_cast<uintptr_t>(e));
+    c.mask0 = 1u << 10;
+    c.connection = nullptr;
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -204,4 +205,44 @@ TEST(Namespace, FreeLibraryNameSkipsNamesThatUnitsUse)
     char *name = depnsgname(m.context, m.session);
     EXPECT_STREQ(name, "LIB_003");
     depcxtfree(m.context, 0, name);
+}
+
+// A namespace's runtime library tells its kind, name and the kind's text; a child's library
+// is made with kind 0 under a generated name.
+TEST(Namespaces, RuntimeLibrariesTellKindNameAndKindText)
+{
+    ModelSession m;
+    dep_namespace *child = make(m, root_of(m), "SALES");
+    ASSERT_NE(child, nullptr);
+    auto library_of = [&](dep_namespace *ns) {
+        depns_request r{};
+        r.mask = 0x80;
+        depnsget(m.context, ns, &r);
+        return r.runtime_library;
+    };
+    struct Case {
+        dep_namespace *ns;
+        uint32_t kind;
+        const char *text;
+    } cases[] = {{root_of(m), 3, "Library"}, {child, 0, "Other"}};
+    for (const Case &k : cases) {
+        char text[16];
+        depdr_request r{};
+        r.mask = 0x01 | 0x02 | 0x08;
+        r.kind_text = text;
+        r.kind_text_length = sizeof text;
+        ASSERT_EQ(depdrget(m.context, m.session, library_of(k.ns), &r), 0u);
+        EXPECT_EQ(r.kind, k.kind);
+        EXPECT_STREQ(text, k.text);
+        ASSERT_NE(r.name, nullptr);
+        depdr_request lengths{};
+        lengths.mask = 0x04 | 0x10;
+        ASSERT_EQ(depdrget(m.context, m.session, library_of(k.ns), &lengths), 0u);
+        EXPECT_EQ(lengths.name_length, std::strlen(r.name));
+        EXPECT_EQ(lengths.kind_text_length, std::strlen(k.text));
+        if (k.ns == child) {
+            EXPECT_EQ(std::string(r.name).rfind("__DE_GEN_NS_", 0), 0u) << r.name;
+        }
+        m.context->free(m.context, r.name);
+    }
 }

@@ -1,6 +1,7 @@
 // Sessions: creation with and without STANDARD, identifiers, modes, callbacks and the resume
 // stack.
 #include "ca_element.h"
+#include "db.h"
 #include "model_fixture.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(Session, RuntimeVersionLengthAloneAndTheConnectionEvents)
     o.mask0 = 1u << 13;
     depcxget(m.session, &o);
     caobappend(m.context, o.observers, &watch);
-    int connection = 0;
+    upi_logon_area connection{};  // a logon area that is not logged on
     depcx_request c{};
     c.mask0 = 1u << 10;
     c.connection = &connection;
