@@ -498,7 +498,7 @@ int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_
 int32_t fe_convert_param_value(run_context *rc, const char *value, const char *mask, int32_t type,
                                uint32_t width);
 // Non-zero when the value is one of the parameter's list of values. A list from a query
-// (PARA_TYPE 3) is not run here yet: any value is taken.
+// (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
 int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);
 // The parameter's validation trigger (run_context::validate_parameter) with the value: its
 // result, or 1 when there is none.
