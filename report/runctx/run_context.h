@@ -180,6 +180,8 @@ struct util_number_mask;
 // out->made and is released by the paired call); 0 on success.
 typedef uint32_t (*run_mask_parse_fn)(run_context *rc, const char *mask, util_number_mask *out);
 typedef void (*run_mask_release_fn)(run_context *rc, util_number_mask *mask);
+// The runtime's interactive main window: runs it until the user leaves it.
+typedef void (*run_shell_fn)(run_context *rc);
 // Answers whether the store holds a module of that name for a type mask.
 typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32_t type_mask);
 
@@ -270,6 +272,9 @@ struct run_context {
     // stands above this library; null: masked values cannot be read.
     run_mask_parse_fn parse_number_mask;
     run_mask_release_fn release_number_mask;
+    // The runtime user interface's main window (shell_main), installed by that interface;
+    // null: a headless run has none.
+    run_shell_fn shell_main;
     int32_t cancel_state;
     uint32_t temp_file_word;
     run_hash_table *hash_table;
@@ -336,6 +341,8 @@ char *err_join_saved_texts(run_context *rc);
 // saved copy, and clears the common-area level.
 void err_pending_from_common_area(run_context *rc);
 int32_t tree_visit_leaf(run_context *rc, void *tree, void *node, int32_t leaf);
+// Runs the interactive main window, then shows an error it left pending and not yet shown.
+void run_interactive_main(run_context *rc);
 
 // ---- Error frames --------------------------------------------------------------------
 struct errfr_frame {
