@@ -20,7 +20,7 @@ namespace {
 enum : uint8_t {
     T_ZERO = 0, T_STAR = 1, T_NINE = 2, T_N = 3, T_BLANK_ZERO = 5,
     T_S = 70, T_PLUS = 72, T_MINUS = 73, T_OPEN = 74, T_CLOSE = 75, T_MI = 77, T_PR = 78,
-    T_CR = 81, T_DB = 83, T_DEFAULT_SIGN = 84, T_EEEE = 100, T_LOCAL = 110, T_INTERNATIONAL = 111, T_DOLLAR = 112,
+    T_CR = 81, T_DR = 82, T_DB = 83, T_DEFAULT_SIGN = 84, T_EEEE = 100, T_LOCAL = 110, T_INTERNATIONAL = 111, T_DOLLAR = 112,
     T_LITERAL = 130, T_ALIGN_LEFT = 150, T_ALIGN_RIGHT = 151, T_IMPLIED = 60, T_V = 170,
 };
 
@@ -123,7 +123,7 @@ struct walker {
     const std::string &in;
     size_t at = 0;
     std::string out;
-    bool minus = false, first_digit = true, passed_s = false, passed_v = false, ok = true;
+    bool minus = false, first_digit = true, passed_s = false, passed_v = false, passed_marker = false, ok = true;
     uint16_t literal = 0;
     int exponent = 0;
     bool has_exponent = false;
@@ -199,9 +199,18 @@ struct walker {
         const bool short_number = places_from(m, index) >= x.digits_before;
         switch (kind) {
         case 1: ok = take(sep); break;
-        case 2: short_number ? (void)take('*') : (void)(ok = take(sep)); break;
-        case 3: short_number ? (void)take(' ') : (void)(ok = take(sep)); break;
-        case 4: if (!short_number) ok = take(sep); break;
+        case 2:
+        case 3:
+            // The fill character of a short number may have been left out with the blanks.
+            if (short_number)
+                take(kind == 2 ? '*' : ' ');
+            else
+                ok = take(sep);
+            break;
+        case 4:
+            if (!short_number)
+                ok = take(sep);
+            break;
         default: break;
         }
     }
@@ -227,7 +236,11 @@ struct walker {
             ok = false;
             return;
         }
-        int sign = take('-') ? -1 : (take('+'), 1);
+        int sign = 1;
+        if (take('-'))
+            sign = -1;
+        else
+            take('+');
         if (!digit(here()) || !digit(at + 1 < in.size() ? in[at + 1] : '\0')) {
             ok = false;
             return;
@@ -236,8 +249,6 @@ struct walker {
         at += 2;
         has_exponent = true;
     }
-    bool passed_marker = false;
-
     void walk()
     {
         for (uint16_t i = 0; i < m->token_count && ok; ++i) {
@@ -271,10 +282,12 @@ struct walker {
                 sign_character(true);
             } else if (t == T_MINUS) {
                 skip_blanks();
-                if (here() == '+')
+                if (here() == '+') {
                     ok = false;
-                else if (x.sign < 0)
-                    ok = take('-'), minus = true;
+                } else if (x.sign < 0) {
+                    ok = take('-');
+                    minus = true;
+                }
             } else if (t == T_OPEN) {
                 take('(');
             } else if (t == T_CLOSE) {
@@ -287,6 +300,12 @@ struct walker {
                 take_text("CR");
             } else if (t == T_DB) {
                 take_text("DB");
+            } else if (t == T_DR) {
+                // The formatter writes CR for a negative value here and DR for the others.
+                if (take_text("CR"))
+                    minus = true;
+                else
+                    take_text("DR");
             } else if (t == T_EEEE) {
                 exponent_part();
             } else if (t == T_LOCAL) {
