@@ -306,6 +306,8 @@ int deflist_compare_entries(ca_context *context, uintptr_t a, uintptr_t b, uintp
 // 0 when memory failed. The object is locked by the caller.
 int32_t defobj_stored_int_get(run_context *rc, defobj_header *object, const char *column, uint32_t *value);
 int32_t defobj_stored_int_set(run_context *rc, defobj_header *object, const char *column, uint32_t value);
+// A text column's kept value; empty when the object keeps none (or keeps it null).
+std::string defobj_stored_text_get(run_context *rc, defobj_header *object, const char *column);
 
 // ---- Display tags --------------------------------------------------------------------
 defhandle *defobj_find_display_tag(run_context *rc, defhandle *module, const uint16_t attributes[20],

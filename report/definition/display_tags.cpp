@@ -8,6 +8,9 @@
 #include <string>
 
 #include "definition.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "ut_context.h"
 
 namespace {
 
@@ -222,6 +225,66 @@ void deftag_store_ids(run_context *rc, defhandle *module)
     defmem_unlock(rc, module);
 }
 
+namespace {
+
+// The designer shows a tag without character-mode text in the installed font nearest to the
+// face its CM_BORD names: the tag takes that font's face and attributes. Answers whether a
+// tag changed; a font that cannot be read stops the check with the pending flag set.
+bool match_installed_fonts(run_context *rc, ca_list *tags)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    bool changed = false;
+    for (int32_t i = 0; toolkit && tags && i < calpnitems(rc->ca, tags); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, tags, i));
+        auto *t = static_cast<defobj_display_tag *>(defmem_lock(rc, h));
+        const std::optional<std::string> face = optional_text(rc, t->cm_bord);
+        if (t->cm_text || !face || face->empty()) {
+            defmem_unlock(rc, h);
+            continue;
+        }
+        ui_font_request want{};
+        want.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x400;
+        want.face = ui_string{const_cast<char *>(face->c_str()), static_cast<int32_t>(face->size()), 0};
+        want.size = t->attributes[DEFTAG_FONTSIZE];
+        want.style = t->attributes[DEFTAG_FONTSTYLE];
+        want.weight = t->attributes[DEFTAG_FONTWEIGHT];
+        want.charset = t->attributes[DEFTAG_CHARSET];
+        want.width = t->attributes[DEFTAG_CHARWIDTH];
+        ui_font *font = uifnmlk(toolkit, &want, nullptr);
+        if (!font && rc->ca->langp) {
+            want.charset = rc->ca->langp->charset_id;
+            font = uifnmlk(toolkit, &want, nullptr);
+        }
+        if (!font) {
+            defmem_unlock(rc, h);
+            continue;
+        }
+        ui_font_request got{};
+        got.mask = want.mask;
+        if (uifng(toolkit, font, &got) != 0) {
+            defmem_unlock(rc, h);
+            rc->pending_flags |= ERR_PENDING_SET;
+            break;
+        }
+        t->attributes[DEFTAG_CHARSET] = static_cast<uint16_t>(got.charset);
+        t->attributes[DEFTAG_FONTSIZE] = static_cast<uint16_t>(got.size);
+        t->attributes[DEFTAG_FONTSTYLE] = static_cast<uint16_t>(got.style);
+        t->attributes[DEFTAG_FONTWEIGHT] = static_cast<uint16_t>(got.weight);
+        t->attributes[DEFTAG_CHARWIDTH] = static_cast<uint16_t>(got.width);
+        const std::string found = uizutStringText(toolkit, &got.face);
+        uifnf(toolkit, &got);
+        if (defhandle *name = defmem_strdup(rc, found.c_str())) {
+            defmem_free(rc, t->cm_bord);
+            t->cm_bord = name;
+        }
+        defmem_unlock(rc, h);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
 void deftag_resolve_ids(run_context *rc, defhandle *module)
 {
     defobj_module *m = nullptr;
@@ -238,6 +301,13 @@ void deftag_resolve_ids(run_context *rc, defhandle *module)
                         ? reinterpret_cast<defhandle *>(calpitem(rc->ca, tags, pos))
                         : nullptr;
     });
+    if (rc->program_type == 1 && match_installed_fonts(rc, tags) && rc->options && rc->options->rundebug) {
+        const std::string name = m->h.name ? static_cast<const char *>(defmem_lock(rc, m->h.name)) : "";
+        if (m->h.name)
+            defmem_unlock(rc, m->h.name);
+        err_set_message_arg(rc, 0, name.c_str(), 1);
+        err_report_message(rc, 20151, nullptr);
+    }
     calpqsort(rc->ca, tags, compare_tags, reinterpret_cast<uintptr_t>(rc));
     deflist_unlock_all(rc, tags);
     defmem_unlock(rc, module);

@@ -18,6 +18,9 @@ struct qrolib_environment {
                        ca_list *unit_names, uint8_t date[7]);
     int32_t (*holds)(run_context *rc, uintptr_t handle);
     uint32_t (*detach)(run_context *rc, uintptr_t handle);
+    // Marks the program units that refer to a column's bind number for compiling again
+    // (null: the run has no language session); 0 or the environment's code.
+    uint32_t (*invalidate_bind)(run_context *rc, uint32_t bind_number);
 };
 
 // One attached library (run memory): its listed name ("DB:" and the name for a library in

@@ -843,6 +843,44 @@ void attach_children(run_context *rc, defhandle *module, ca_list *list, bool det
         defobj_attach(rc, module, item(rc, list, i), detach ? 1 : 0);
 }
 
+void attach_unit(run_context *rc, defhandle *module, defhandle *unit, bool detach)
+{
+    if (unit && !pending(rc))
+        defobj_attach(rc, module, unit, detach ? 1 : 0);
+}
+
+// The graphics column maps of a column go with it: attached or detached, and taken into or
+// out of the map list of the graphics document each names (a map's ITEMID is its document's,
+// its GUQ_COLID the column's).
+void attach_column_maps(run_context *rc, defhandle *module, uint32_t column_id, bool detach)
+{
+    auto *m = lock<defobj_module>(rc, module);
+    ca_list *maps = m ? m->kind_lists[DEFK_COLUMN_MAP] : nullptr;
+    defmem_unlock(rc, module);
+    for (int32_t i = 0; maps && i < calpnitems(rc->ca, maps) && !pending(rc); ++i) {
+        defhandle *map = item(rc, maps, i);
+        auto *o = lock<defobj_header>(rc, map);
+        uint32_t column = 0;
+        const bool mine = o && defobj_stored_int_get(rc, o, "GUQ_COLID", &column) && column == column_id;
+        const uint32_t document_id = o ? o->item_id : 0;
+        defmem_unlock(rc, map);
+        if (!mine)
+            continue;
+        defobj_attach(rc, module, map, detach ? 1 : 0);
+        defhandle *document = defobj_find_by_id(rc, module, document_id);
+        auto *g = document ? lock<defobj_graphics>(rc, document) : nullptr;
+        if (g && g->h.kind == DEFK_GRAPHICS) {
+            if (!g->maps && !detach)
+                g->maps = calpcreate(rc->ca, 0, nullptr);
+            remove_handle(rc, g->maps, map);
+            if (!detach && g->maps && calpinsert(rc->ca, g->maps, -2, reinterpret_cast<uintptr_t>(map)) != 0)
+                list_failed(rc);
+        }
+        if (document)
+            defmem_unlock(rc, document);
+    }
+}
+
 } // namespace
 
 void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_t detach)
@@ -870,8 +908,37 @@ void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_
     switch (kind) {
     case DEFK_QUERY:
     case DEFK_LINK: name_list_change(rc, module, 1, object, detach); break;
-    case DEFK_GROUP: name_list_change(rc, module, 2, object, detach); break;
+    case DEFK_GROUP: {
+        auto *g = lock<defobj_group>(rc, object);
+        defhandle *units[3] = {g->units[0], g->units[1], g->units[2]};
+        defmem_unlock(rc, object);
+        for (defhandle *unit : units)
+            attach_unit(rc, module, unit, detach);
+        name_list_change(rc, module, 2, object, detach);
+        break;
+    }
+    case DEFK_FRAME: {
+        defhandle *unit = lock<defobj_frame>(rc, object)->unit;
+        defmem_unlock(rc, object);
+        attach_unit(rc, module, unit, detach);
+        break;
+    }
+    case DEFK_BUTTON: {
+        defhandle *action = lock<defobj_button>(rc, object)->action;
+        defmem_unlock(rc, object);
+        attach_unit(rc, module, action, detach);
+        break;
+    }
     case DEFK_COLUMN: {
+        auto *c = lock<defobj_column>(rc, object);
+        const uint32_t id = c->h.item_id, bind = c->deref_id;
+        defhandle *formula = c->formula;
+        defmem_unlock(rc, object);
+        attach_column_maps(rc, module, id, detach);
+        // Units compiled against the column's bind number must be compiled again; a failed
+        // invalidation leaves them marked as they were, which the next compile finds.
+        if (bind && rc->libraries && rc->libraries->invalidate_bind)
+            rc->libraries->invalidate_bind(rc, bind);
         auto *m = lock<defobj_module>(rc, module);
         ca_list *index = m ? m->column_index : nullptr;
         defmem_unlock(rc, module);
@@ -885,6 +952,7 @@ void defobj_attach(run_context *rc, defhandle *module, defhandle *object, int32_
                     list_failed(rc);
             }
         }
+        attach_unit(rc, module, formula, detach);
         name_list_change(rc, module, 3, object, detach);
         break;
     }

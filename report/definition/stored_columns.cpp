@@ -8,17 +8,18 @@
 
 namespace {
 
-// Walks the kept entries; answers the offset of the 4-byte value of an 'i' entry named
-// `column`, or -1. `end` receives the offset of the list's closing empty name.
-long find_int(const char *kept, const char *column, size_t *end)
+// Walks the kept entries; answers the offset of the value of an entry named `column` kept
+// the way `wanted` says ('i' a 4-byte integer, 't' a text), or -1. `end` receives the offset
+// of the list's closing empty name.
+long find_entry(const char *kept, const char *column, char wanted, size_t *end)
 {
     size_t at = 0;
     while (kept[at]) {
         const char *name = kept + at;
         at += std::strlen(name) + 1;
         char how = kept[at++];
+        if (how == wanted && std::strcmp(name, column) == 0) return (long)at;
         if (how == 'i') {
-            if (std::strcmp(name, column) == 0) return (long)at;
             at += 4;
         } else if (how == 't') {
             at += std::strlen(kept + at) + 1;
@@ -27,6 +28,8 @@ long find_int(const char *kept, const char *column, size_t *end)
     *end = at;
     return -1;
 }
+
+long find_int(const char *kept, const char *column, size_t *end) { return find_entry(kept, column, 'i', end); }
 
 }  // namespace
 
@@ -39,6 +42,17 @@ int32_t defobj_stored_int_get(run_context *rc, defobj_header *object, const char
     if (at >= 0) std::memcpy(value, kept + at, 4);
     defmem_unlock(rc, object->stored_columns);
     return at >= 0 ? 1 : 0;
+}
+
+std::string defobj_stored_text_get(run_context *rc, defobj_header *object, const char *column)
+{
+    if (!object->stored_columns) return {};
+    auto *kept = static_cast<const char *>(defmem_lock(rc, object->stored_columns));
+    size_t end = 0;
+    long at = kept ? find_entry(kept, column, 't', &end) : -1;
+    std::string text = at >= 0 ? std::string(kept + at) : std::string();
+    defmem_unlock(rc, object->stored_columns);
+    return text;
 }
 
 int32_t defobj_stored_int_set(run_context *rc, defobj_header *object, const char *column, uint32_t value)

@@ -97,6 +97,11 @@ uint32_t fmask_scan_element(run_context *rc, const char *text, uint8_t *code, ch
                             const char **next, int32_t *continue_flag);
 uint32_t fmask_read_quoted(run_context *rc, const char *text, char **literal, const char **next);
 uint32_t fmask_check_compiled(run_context *rc, fmask_compiled *mask);
+// The run's number-mask parser (run_context::parse_number_mask): compiles the mask and gives
+// its elements, literals and the language's number characters; a mask that does not compile
+// gives no elements. The release call frees what the parse made.
+uint32_t fmask_parse_number_callback(run_context *rc, const char *mask, util_number_mask *out);
+void fmask_release_number_callback(run_context *rc, util_number_mask *mask);
 
 // ---- Number formatting ---------------------------------------------------------------------
 enum : uint16_t {

@@ -810,6 +810,9 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     run->bitmap = bitmap;
     run->destination = destination;
     rc->formatter_state = state;
+    // Values typed against number masks are read back with the formatter's own mask parser.
+    rc->parse_number_mask = fmask_parse_number_callback;
+    rc->release_number_mask = fmask_release_number_callback;
     uint32_t status = 0;
     auto failed = [&](uint32_t code) {
         fmt_report_error_stack(rc, 0);

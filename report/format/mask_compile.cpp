@@ -5,6 +5,8 @@
 //   fmask_scan_element    one mask word
 //   fmask_check_compiled  the checks of the list as a whole, the added elements and the widths
 //   fmask_free_compiled   frees what a compile left in the record (also after an error)
+//   fmask_parse_number_callback, fmask_release_number_callback  the run's mask parser for
+//                         reading masked values back (util_parse_formatted_value)
 //
 // Reading errors are run messages (the pending error); check errors go on the common-area
 // error stack and come back as the result. Masks are case-sensitive.
@@ -471,4 +473,50 @@ uint32_t fmask_free_compiled(run_context *rc, fmask_compiled *mask)
     fmt_free(rc, mask->roman_mask);
     mask->roman_mask = nullptr;
     return 0;
+}
+
+namespace {
+// What the run's mask parser hands out: the compiled mask and the currency texts it names.
+struct parsed_number_mask {
+    fmask_compiled compiled;
+    char local_currency[16];
+    char international_currency[16];
+};
+}  // namespace
+
+uint32_t fmask_parse_number_callback(run_context *rc, const char *mask, util_number_mask *out)
+{
+    std::memset(out, 0, sizeof *out);
+    auto *made = static_cast<parsed_number_mask *>(fmt_alloc(rc, sizeof(parsed_number_mask)));
+    if (!made)
+        return FMT_ERR_ALLOC;
+    out->made = made;
+    int32_t valid = 0;
+    const uint32_t status = fmask_compile(rc, mask, &made->compiled, &valid);
+    if (status || !valid || made->compiled.no_mask)
+        return status;
+    char decimal[8], group[8];
+    lang_item(rc, 65, decimal, sizeof decimal);
+    lang_item(rc, 66, group, sizeof group);
+    lang_item(rc, 69, made->local_currency, sizeof made->local_currency);
+    lang_item(rc, 53, made->international_currency, sizeof made->international_currency);
+    out->tokens = made->compiled.elements;
+    out->token_count = made->compiled.element_count;
+    out->literals = made->compiled.literals;
+    out->literal_count = made->compiled.literal_count;
+    out->decimal = decimal[0];
+    out->group = group[0];
+    out->local_currency = made->local_currency;
+    out->international_currency = made->international_currency;
+    return 0;
+}
+
+void fmask_release_number_callback(run_context *rc, util_number_mask *mask)
+{
+    auto *made = static_cast<parsed_number_mask *>(mask->made);
+    if (!made)
+        return;
+    fmask_free_compiled(rc, &made->compiled);
+    fmt_free(rc, made);
+    mask->made = nullptr;
 }

@@ -453,3 +453,12 @@ int32_t tree_visit_leaf(run_context *, void *, void *, int32_t)
     // in this program and report success, so no pending error can come from here.
     return 0;
 }
+
+void run_interactive_main(run_context *rc)
+{
+    if (rc->shell_main)
+        rc->shell_main(rc);
+    // Whatever the window left pending is shown once here, after the window is gone.
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+}

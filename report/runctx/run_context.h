@@ -175,6 +175,13 @@ typedef int32_t (*run_cancel_fn)(run_context *rc);
 typedef int32_t (*run_logon_fn)(run_context *rc, const char *connect);
 // Runs the validation trigger of a user parameter with a value; 1 when it accepts it.
 typedef int32_t (*run_validate_fn)(run_context *rc, defhandle *parameter, const char *value);
+struct util_number_mask;
+// The formatter's number-mask parser: compiles a mask into `out` (what it allocates hangs on
+// out->made and is released by the paired call); 0 on success.
+typedef uint32_t (*run_mask_parse_fn)(run_context *rc, const char *mask, util_number_mask *out);
+typedef void (*run_mask_release_fn)(run_context *rc, util_number_mask *mask);
+// The runtime's interactive main window: runs it until the user leaves it.
+typedef void (*run_shell_fn)(run_context *rc);
 // Answers whether the store holds a module of that name for a type mask.
 typedef int32_t (*run_store_lookup_fn)(run_context *rc, const char *name, uint32_t type_mask);
 
@@ -261,6 +268,13 @@ struct run_context {
     run_cancel_fn cancel_check;
     run_logon_fn logon;
     run_validate_fn validate_parameter;  // null: parameters have no validation trigger
+    // The formatter's number-mask parser, installed by the formatter (report/format) since it
+    // stands above this library; null: masked values cannot be read.
+    run_mask_parse_fn parse_number_mask;
+    run_mask_release_fn release_number_mask;
+    // The runtime user interface's main window (shell_main), installed by that interface;
+    // null: a headless run has none.
+    run_shell_fn shell_main;
     int32_t cancel_state;
     uint32_t temp_file_word;
     run_hash_table *hash_table;
@@ -327,6 +341,8 @@ char *err_join_saved_texts(run_context *rc);
 // saved copy, and clears the common-area level.
 void err_pending_from_common_area(run_context *rc);
 int32_t tree_visit_leaf(run_context *rc, void *tree, void *node, int32_t leaf);
+// Runs the interactive main window, then shows an error it left pending and not yet shown.
+void run_interactive_main(run_context *rc);
 
 // ---- Error frames --------------------------------------------------------------------
 struct errfr_frame {
@@ -470,6 +486,31 @@ void util_strip_number_zeros(char *text);
 char *util_format_fixed_decimal(char *buffer, uint32_t value, int32_t decimals);
 int32_t util_parse_number_text(run_context *rc, char *text, int32_t *value, int32_t decimals);
 uint32_t util_split_connect_string(run_context *rc, const char *connect, ca_list **values);
+// A compiled number format mask: the element codes of the formatter's mask parser in order
+// (0..3 digits, 5 blank-for-zero, 11..14 and 16..19 group separators, 30..34 and 50..54
+// decimal points, 60 implied point, 70..83 signs, 100 exponent, 110..112 currencies, 130
+// literal, 150/151 alignment, 170 V), the texts of its literals in order, and the run's
+// language characters the parser found (decimal, group, local and international currency).
+struct util_number_mask {
+    const uint8_t *tokens;
+    uint16_t token_count;
+    char *const *literals;
+    uint16_t literal_count;
+    char decimal;
+    char group;
+    const char *local_currency;
+    const char *international_currency;
+    void *made;  // the parser's own record
+};
+// Reads a text typed against a number mask back into a plain number text (digits, the
+// decimal character and at most one leading "-") in out; valid 0 and an empty out when the
+// text does not fit the mask.
+void util_unformat_number(run_context *rc, const util_number_mask *mask, const char *text, char *out,
+                          size_t size, int32_t *valid);
+// Parses the mask with the run's mask parser and, when it has tokens, unformats the text;
+// the parser's result (a run without a parser answers 1 with valid 0).
+uint32_t util_parse_formatted_value(run_context *rc, const char *text, const char *mask, char *out,
+                                    size_t size, int32_t *valid);
 int32_t util_remove_text(run_context *rc, const char *part, char *text);
 enum { UTIL_NOT_NUMBER = 509, UTIL_NO_DECIMALS = 512, UTIL_TOO_LONG = 500, UTIL_BAD_INDEX = 251 };
 // A keyword table of the data engine: keyword text, the entry's value, a third word.
@@ -498,7 +539,7 @@ int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_
 int32_t fe_convert_param_value(run_context *rc, const char *value, const char *mask, int32_t type,
                                uint32_t width);
 // Non-zero when the value is one of the parameter's list of values. A list from a query
-// (PARA_TYPE 3) is not run here yet: any value is taken.
+// (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
 int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);
 // The parameter's validation trigger (run_context::validate_parameter) with the value: its
 // result, or 1 when there is none.

@@ -2,7 +2,13 @@
 // handles and stored item ids around saving and loading.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "def_fixture.h"
+#include "kolvane.h"
+#include "ut_context.h"
 
 namespace {
 
@@ -54,3 +60,62 @@ TEST(DisplayTags, IdsAreStoredAndResolvedAgain)
 }
 
 } // namespace
+
+namespace {
+
+std::string fc_match(const char *face)
+{
+    std::string command = std::string("fc-match -f '%{family[0]}' '") + face + "'";
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+std::string text_of(DefRun &d, defhandle *h)
+{
+    return h ? static_cast<const char *>(defmem_lock(d.rc, h)) : "<none>";
+}
+
+// The designer shows a tag without character-mode text in the installed font nearest to its
+// face: the tag takes that font's name (what fontconfig offers for the face) and attributes,
+// and with RUNDEBUG the designer is told once. A run outside the designer keeps the tags.
+TEST(DisplayTags, TheDesignerTakesTheInstalledFontForATagsFace)
+{
+    for (int32_t program_type : {1, 2}) {
+        DefRun d;
+        d.rc->program_type = program_type;
+        run_options options{};
+        options.rundebug = 1;
+        d.rc->options = &options;
+        ut_context *toolkit = utcnc();
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+        d.rc->store_context = toolkit;
+        uint16_t look[20] = {};
+        look[DEFTAG_FONTSIZE] = 1000;
+        defhandle *plain = defobj_find_display_tag(d.rc, d.module, look, nullptr, nullptr, "Arial", 0, 0);
+        defhandle *character = defobj_find_display_tag(d.rc, d.module, look, "Plain", nullptr, "Arial", 0, 0);
+        deftag_resolve_ids(d.rc, d.module);
+        if (program_type == 1) {
+            EXPECT_EQ(text_of(d, d.at<defobj_display_tag>(plain)->cm_bord), fc_match("Arial"));
+            EXPECT_EQ(d.at<defobj_display_tag>(plain)->attributes[DEFTAG_FONTSIZE], 1000);
+            EXPECT_EQ(d.messages(),
+                      std::vector<std::string>{"KVX-20151: Fonts of display tags in EMP were replaced by installed fonts."});
+        } else {
+            EXPECT_EQ(text_of(d, d.at<defobj_display_tag>(plain)->cm_bord), "Arial");
+            EXPECT_TRUE(d.messages().empty());
+        }
+        EXPECT_EQ(text_of(d, d.at<defobj_display_tag>(character)->cm_bord), "Arial");
+        d.rc->store_context = nullptr;
+        d.rc->options = nullptr;
+        EXPECT_EQ(uiapsh(toolkit), 0);
+        EXPECT_EQ(utcnd(toolkit), 0);
+    }
+}
+
+}  // namespace

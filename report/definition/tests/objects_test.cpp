@@ -5,6 +5,7 @@
 #include <string>
 
 #include "def_fixture.h"
+#include "libraries.h"
 
 namespace {
 
@@ -109,6 +110,69 @@ TEST(DefObjects, DetachAndAttachMoveTheNameEntry)
     EXPECT_FALSE(d.at<defobj_header>(element)->state & DEFS_DETACHED);
     EXPECT_EQ(deflist_entry_handle(d.rc, reinterpret_cast<defhandle *>(calpitem(d.rc->ca, names, 0))),
               d.at<defobj_header>(q)->name);
+}
+
+std::vector<uint32_t> g_invalidated;
+uint32_t record_invalidation(run_context *, uint32_t number)
+{
+    g_invalidated.push_back(number);
+    return 0;
+}
+
+// What an object owns goes with it: a group's three units, a frame's unit, a button's action,
+// a column's formula and its graphics column maps (out of and back into their document's
+// list); units that use the column's bind number are marked for compiling again.
+TEST(DefObjects, DetachAndAttachCarryUnitsColumnMapsAndBindNumbers)
+{
+    DefRun d;
+    const qrolib_environment environment = {nullptr, nullptr, nullptr, record_invalidation};
+    d.rc->libraries = &environment;
+    g_invalidated.clear();
+    auto unit = [&] { return d.create(DEFK_PROGRAM_UNIT); };
+    defhandle *group = d.create(DEFK_GROUP, "G_EMP");
+    defhandle *group_units[3] = {unit(), unit(), unit()};
+    for (int i = 0; i < 3; ++i)
+        d.at<defobj_group>(group)->units[i] = group_units[i];
+    defhandle *frame = d.create(DEFK_FRAME, "R_EMP");
+    defhandle *frame_unit = unit();
+    d.at<defobj_frame>(frame)->unit = frame_unit;
+    defhandle *button = d.create(DEFK_BUTTON, "B_GO");
+    defhandle *action = unit();
+    d.at<defobj_button>(button)->action = action;
+    defhandle *column = d.create(DEFK_COLUMN, "SAL");
+    defhandle *formula = unit();
+    d.at<defobj_column>(column)->formula = formula;
+    d.at<defobj_column>(column)->deref_id = 5;
+    defhandle *document = d.create(DEFK_GRAPHICS, "D_CHART");
+    auto *g = d.at<defobj_graphics>(document);
+    if (!g->maps)
+        g->maps = calpcreate(d.rc->ca, 0, nullptr);
+    defhandle *mine = d.create(DEFK_COLUMN_MAP), *other = d.create(DEFK_COLUMN_MAP);
+    for (defhandle *map : {mine, other}) {
+        d.at<defobj_header>(map)->item_id = d.at<defobj_header>(document)->item_id;
+        calpinsert(d.rc->ca, g->maps, -2, reinterpret_cast<uintptr_t>(map));
+    }
+    ASSERT_EQ(defobj_stored_int_set(d.rc, d.at<defobj_header>(mine), "GUQ_COLID", d.at<defobj_header>(column)->item_id), 1);
+    ASSERT_EQ(defobj_stored_int_set(d.rc, d.at<defobj_header>(other), "GUQ_COLID", 999), 1);
+
+    auto detached = [&](defhandle *h) { return (d.at<defobj_header>(h)->state & DEFS_DETACHED) != 0; };
+    for (defhandle *owner : {group, frame, button, column})
+        defobj_attach(d.rc, d.module, owner, 1);
+    for (defhandle *h : {group_units[0], group_units[1], group_units[2], frame_unit, action, formula, mine})
+        EXPECT_TRUE(detached(h));
+    EXPECT_FALSE(detached(other));
+    ASSERT_EQ(calpnitems(d.rc->ca, g->maps), 1);
+    EXPECT_EQ(reinterpret_cast<defhandle *>(calpitem(d.rc->ca, g->maps, 0)), other);
+    EXPECT_EQ(g_invalidated, std::vector<uint32_t>{5});
+
+    for (defhandle *owner : {group, frame, button, column})
+        defobj_attach(d.rc, d.module, owner, 0);
+    for (defhandle *h : {group_units[0], group_units[1], group_units[2], frame_unit, action, formula, mine})
+        EXPECT_FALSE(detached(h));
+    EXPECT_EQ(calpnitems(d.rc->ca, g->maps), 2);
+    EXPECT_TRUE(calpismember(d.rc->ca, g->maps, reinterpret_cast<uintptr_t>(mine)));
+    EXPECT_EQ(g_invalidated, (std::vector<uint32_t>{5, 5}));
+    d.rc->libraries = nullptr;
 }
 
 TEST(DefObjects, NameListsStayInTextOrder)

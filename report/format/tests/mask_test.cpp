@@ -186,6 +186,63 @@ TEST(FormatNumber, ValuesThroughMasks)
         EXPECT_EQ(format(t.rc, r.value, r.mask), r.text) << r.value << " with " << r.mask;
 }
 
+// A value typed the way a mask shows it reads back as the plain number, through the parser
+// the formatter hands the run: what the formatter writes, the run context reads.
+TEST(FormatMask, MaskedTextsReadBackToTheirNumbers)
+{
+    TestRun t;
+    t.rc->parse_number_mask = fmask_parse_number_callback;
+    t.rc->release_number_mask = fmask_release_number_callback;
+    struct Row {
+        const char *value, *mask, *plain;
+    } rows[] = {
+        {"1234.5", "9,999.99", "1234.50"},
+        {"1234.5", "9G999D99", "1234.50"},
+        {"-1234.5", "9,999.99", "-1234.50"},
+        {"12", "99999", "12"},
+        {"12", "9,999", "12"},
+        {"1234567", "9G999G999", "1234567"},
+        {"-12", "999MI", "-12"},
+        {"-12", "S999", "-12"},
+        {"12", "S999", "12"},
+        {"-12", "999S", "-12"},
+        {"-12", "999PR", "-12"},
+        {"-12", "999CR", "-12"},
+        {"12", "999DB", "12"},
+        {"-12", "999DB", "-12"},
+        {"-12", "999DR", "-12"},
+        {"12", "999DR", "12"},
+        {"12", "999PR", "12"},
+        {"12.34", "99V99", "12.34"},
+        {"12", "99V99", "12"},
+        {"0.5", "0.99", "0.50"},
+        {"1500", "9.99EEEE", "1500"},
+        {"0.0015", "9.99EEEE", "0.00150"},
+        {"1234.5", "$9,999.99", "1234.50"},
+        {"1234.5", "L9,999.99", "1234.50"},
+        {"7", "\"No.\"99", "7"},
+        {"1234", "0999", "1234"},
+    };
+    for (const Row &r : rows) {
+        const std::string shown = format(t.rc, r.value, r.mask);
+        char out[64];
+        int32_t valid = 0;
+        EXPECT_EQ(util_parse_formatted_value(t.rc, shown.c_str(), r.mask, out, sizeof out, &valid), 0u) << r.mask;
+        EXPECT_EQ(valid, 1) << r.mask << " [" << shown << "]";
+        EXPECT_STREQ(out, r.plain) << r.mask << " [" << shown << "]";
+    }
+    // Texts that do not fit their mask: more digits than places, a literal that is missing,
+    // a sign the mask cannot show, letters.
+    for (const auto &[text, mask] : std::vector<std::pair<const char *, const char *>>{
+             {"12345", "999"}, {"12", "\"No.\"99"}, {"+12", "999MI"}, {"1x2", "999"}, {"12", "S999"}}) {
+        char out[64] = "x";
+        int32_t valid = 1;
+        util_parse_formatted_value(t.rc, text, mask, out, sizeof out, &valid);
+        EXPECT_EQ(valid, 0) << text << " " << mask;
+        EXPECT_STREQ(out, "") << text << " " << mask;
+    }
+}
+
 TEST(FormatNumber, ExponentsPastTwoDigitsShowAsterisks)
 {
     // The rounding step stops exponents above 99 only when a carry makes them; a value that

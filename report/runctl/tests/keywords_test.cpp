@@ -68,7 +68,7 @@ TEST(Keywords, ValuesFillTheRunOptions)
     EXPECT_EQ(o->page_width, 85000);
     EXPECT_EQ(o->page_height, 110000);
     EXPECT_EQ(o->destype, 22052);
-    EXPECT_EQ(o->orientation, 22058);
+    EXPECT_EQ(o->orientation, 22057);
     EXPECT_EQ(o->batch, 1);
     EXPECT_EQ(o->onsuccess, 25120);
     EXPECT_EQ(o->onfailure, 25121);

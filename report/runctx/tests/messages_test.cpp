@@ -35,6 +35,18 @@ TEST(RunMessages, TextsComeFromTheReportFacilityFile)
     EXPECT_STREQ(msg_text(run.rc, 99999), "");
 }
 
+// Run control and the output runs tell destinations and orientations apart by these
+// numbers: 22049 the engine's local file, 22059 its cache, 22057 landscape, 22058 portrait.
+TEST(RunMessages, DestinationAndOrientationWordsMatchTheirNumbers)
+{
+    TestRun run;
+    const std::pair<int32_t, const char *> words[] = {{22049, "LocalFile"}, {22059, "Cache"},
+                                                      {22052, "File"},      {22054, "Sysout"},
+                                                      {22057, "Landscape"}, {22058, "Portrait"}};
+    for (const auto &[number, word] : words)
+        EXPECT_STREQ(msg_text(run.rc, number), word) << number;
+}
+
 TEST(RunMessages, FormatIsNumberedAndSubstitutesEachPlaceholder)
 {
     TestRun run;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_fixture.h"
 #include "temporary_folder.h"
@@ -24,6 +25,36 @@ TEST(PendingError, ToolkitStatusShowsHeaderAndItsText)
     EXPECT_EQ(run.rc->pending_flags & (ERR_PENDING_SHOWN | ERR_PENDING_SET),
               static_cast<uint32_t>(ERR_PENDING_SHOWN | ERR_PENDING_SET));
     EXPECT_EQ(run.rc->pending_kind, ERR_KIND_TOOLKIT);
+}
+
+int g_shell_runs = 0;
+void shell_leaving_an_error(run_context *rc)
+{
+    ++g_shell_runs;
+    err_set_pending(rc, ERR_KIND_REPORT, 801);
+}
+void shell_showing_its_error(run_context *rc)
+{
+    shell_leaving_an_error(rc);
+    err_report_pending(rc);
+}
+
+// The interactive main window runs; an error it leaves pending is shown once afterwards, one
+// it showed itself is not shown again, and a run without a window shows nothing.
+TEST(PendingError, InteractiveMainShowsWhatTheWindowLeftPending)
+{
+    const std::string shown = "KVX-0801: An object of the layout does not fit on the page.";
+    for (run_shell_fn shell : {shell_leaving_an_error, shell_showing_its_error, static_cast<run_shell_fn>(nullptr)}) {
+        TestRun run;
+        run.rc->shell_main = shell;
+        g_shell_runs = 0;
+        run_interactive_main(run.rc);
+        EXPECT_EQ(g_shell_runs, shell ? 1 : 0);
+        if (shell)
+            EXPECT_EQ(run.messages(), std::vector<std::string>{shown});
+        else
+            EXPECT_TRUE(run.messages().empty());
+    }
 }
 
 TEST(PendingError, StoreStatusesMapToTheirMessages)

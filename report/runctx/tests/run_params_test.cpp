@@ -3,10 +3,15 @@
 // destination file name, the checks of command-line values, and the USERID logon.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ca_cmdline.h"
+#include "db.h"
 #include "definition.h"
 #include "run_fixture.h"
 #include "zelbrod.h"
@@ -258,6 +263,81 @@ TEST(RunParams, RestrictedListsAndValidationTriggersCheckUserParameters)
             EXPECT_TRUE(p.run.messages().empty()) << c.value;
     }
 }
+
+// A list of values made by a query: the query runs on the run's connection, and only a value
+// of its first column passes. Each database gets its own table, since the PostgreSQL server
+// is shared by the tests running beside this one.
+class QueryLists : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(QueryLists, OnlyTheQuerysFirstColumnValuesPass)
+{
+    const std::string sqlite_file =
+        (std::filesystem::temp_directory_path() / ("runctx_lov_" + std::to_string(getpid()) + ".db")).string();
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_TRUE(GetParam() == "sqlite" || pg) << "QUENDAL_PG names no PostgreSQL server";
+    const std::string connect = "quendal@" + (GetParam() == "sqlite" ? "sqlite:" + sqlite_file : "pg:" + std::string(pg));
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, 0), 0);
+    const std::string table = "runctx_lov_" + std::to_string(getpid());
+    for (const std::string &sql : {"drop table if exists " + table,
+                                  "create table " + table + " (deptno integer, dname varchar(20))",
+                                  "insert into " + table + " values (10, 'ACCOUNTING')",
+                                  "insert into " + table + " values (20, 'RESEARCH')",
+                                  "insert into " + table + " values (null, 'NONE')"}) {
+        int cursor = 0;
+        ASSERT_EQ(upiopn(&lda, &cursor, 0), 0);
+        ASSERT_EQ(upiosq(&lda, cursor, sql.c_str(), -1), 0) << sql;
+        ASSERT_EQ(upiexe(&lda, cursor), 0) << sql;
+        upicls(&lda, cursor);
+    }
+    const std::string list = "select deptno, dname from " + table + " order by dname";
+    const std::string refused = "KVX-0788: Value of parameter P_DEPT is not in its list of values.";
+    struct Case {
+        std::string query;
+        const char *value;
+        bool connected;
+        int32_t result;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {list, "20", true, 1, {}},
+        {list, "10", true, 1, {}},
+        {list, "40", true, 0, {refused}},
+        // A null first column offers nothing, not even the empty value.
+        {list, "", true, 0, {refused}},
+        {"select deptno from " + table + " where dname = :P_NAME", "10", true, 0,
+         {"KVX-0781: A list-of-values query cannot hold bind or lexical references.", refused}},
+        {list, "10", false, 0, {"KVX-0504: There is no database connection.", refused}},
+    };
+    for (const Case &c : cases) {
+        Params p;
+        p.options.batch = 1;
+        if (c.connected)
+            p.run.rc->database = &lda;
+        defhandle *h = p.add("P_DEPT", 3, 120);
+        auto *col = static_cast<defobj_column *>(defmem_lock(p.run.rc, h));
+        col->para_type = 3;
+        // The query comes with the parameter's stored row, as a load keeps it.
+        std::string kept = std::string("PLOV_SELECT") + '\0' + 't' + c.query + '\0' + '\0';
+        col->h.stored_columns = defmem_alloc(p.run.rc, kept.size());
+        std::memcpy(defmem_lock(p.run.rc, col->h.stored_columns), kept.data(), kept.size());
+        defmem_unlock(p.run.rc, col->h.stored_columns);
+        defmem_unlock(p.run.rc, h);
+        p.command_line("P_DEPT", c.value);
+        run_param_build_list(p.run.rc, p.module);
+        EXPECT_EQ(run_param_apply_command_line(p.run.rc, p.module), c.result) << c.query << " " << c.value;
+        EXPECT_EQ(p.run.messages(), c.messages) << c.query << " " << c.value;
+    }
+    int cursor = 0;
+    upiopn(&lda, &cursor, 0);
+    upiosq(&lda, cursor, ("drop table " + table).c_str(), -1);
+    upiexe(&lda, cursor);
+    upicls(&lda, cursor);
+    upicom(&lda);
+    upilof(&lda);
+    std::filesystem::remove(sqlite_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, QueryLists, ::testing::Values("sqlite", "postgresql"));
 
 std::string g_connect;
 int32_t fake_logon(run_context *, const char *connect)

@@ -241,3 +241,79 @@ TEST(RunUtilities, ReportHandlersAreNotifiedByIdWithTheirOwnCopy)
 }
 
 } // namespace
+
+namespace {
+
+// A mask as the formatter compiles it, written out element by element.
+struct Mask {
+    std::vector<uint8_t> tokens;
+    std::vector<const char *> literals;
+    Mask(std::initializer_list<uint8_t> t, std::vector<const char *> l = {}) : tokens(t), literals(std::move(l)) {}
+    util_number_mask record() const
+    {
+        util_number_mask m{};
+        m.tokens = tokens.data();
+        m.token_count = static_cast<uint16_t>(tokens.size());
+        m.literals = const_cast<char *const *>(literals.data());
+        m.literal_count = static_cast<uint16_t>(literals.size());
+        m.decimal = '.';
+        m.group = ',';
+        m.local_currency = "$";
+        m.international_currency = "USD";
+        return m;
+    }
+};
+
+TEST(RunUtilities, UnformattingAgainstMaskElements)
+{
+    TestRun run;
+    struct Case {
+        Mask mask;
+        const char *text;
+        const char *out;  // null: invalid
+    } cases[] = {
+        // 999CR and 999DB: CR marks a negative value; DB is shown by the positive ones.
+        {{2, 2, 2, 81}, "12CR", "-12"},
+        {{2, 2, 2, 81}, "12", "12"},
+        {{2, 2, 2, 83}, "12DB", "12"},
+        {{2, 2, 2, 83}, "12", "-12"},
+        // Parentheses around a negative value.
+        {{74, 2, 2, 2, 75}, "(12)", "-12"},
+        {{74, 2, 2, 2, 75}, "12", "12"},
+        // "9.99EEEE" with the exponent moving the point either way.
+        {{84, 2, 51, 2, 2, 100}, "1.50E+03", "1500"},
+        {{84, 2, 51, 2, 2, 100}, "-1.50E-03", "-0.00150"},
+        {{84, 2, 51, 2, 2, 100}, "1.50E3", nullptr},
+        // "99V99": digits behind V stand after the point; too few are padded with zeros.
+        {{84, 2, 2, 170, 2, 2, 60}, "1234", "12.34"},
+        {{84, 2, 2, 170, 2, 2, 60}, "5", "0.05"},
+        {{84, 2, 2, 170, 2, 2, 60}, "1200", "12"},
+        // A literal that is not in the text makes the value invalid; one that is, is skipped.
+        {{{84, 130, 2, 2, 60}, {"No."}}, "No.12", "12"},
+        {{{84, 130, 2, 2, 60}, {"No."}}, "12", nullptr},
+        // International currency, a blank for zero, and input left over.
+        {{111, 2, 2, 60}, "USD12", "12"},
+        {{84, 5, 60}, " ", "0"},
+        {{84, 2, 2, 60}, "12 3", nullptr},
+        // A minus sign element refuses a plus; S insists on a sign.
+        {{2, 2, 73}, "12+", nullptr},
+        {{2, 2, 73}, "12-", "-12"},
+        {{70, 2, 2, 60}, "12", nullptr},
+    };
+    for (const Case &c : cases) {
+        const util_number_mask m = c.mask.record();
+        char out[32] = "x";
+        int32_t valid = -1;
+        util_unformat_number(run.rc, &m, c.text, out, sizeof out, &valid);
+        EXPECT_EQ(valid, c.out ? 1 : 0) << c.text;
+        EXPECT_STREQ(out, c.out ? c.out : "") << c.text;
+    }
+    // A run whose formatter has not handed in its mask parser reads nothing.
+    char out[8] = "x";
+    int32_t valid = -1;
+    EXPECT_EQ(util_parse_formatted_value(run.rc, "12", "99", out, sizeof out, &valid), 1u);
+    EXPECT_EQ(valid, 0);
+    EXPECT_STREQ(out, "");
+}
+
+}  // namespace
