@@ -387,6 +387,26 @@ using nnip_fetch_one_fn = int32_t (*)(void *user, const char *query, uint32_t ro
 using nnip_fetch_rows_fn = int32_t (*)(void *user, const char *query, uint32_t first_row, uint16_t columns,
                                        uint16_t *rows, const uint32_t *sizes, const uint8_t *types, void **buffers,
                                        uint32_t *lengths, int8_t *indicators);
+// Message 6: two short texts into buffers of *first_size and *second_size bytes; the sizes
+// come back as the texts' lengths.
+using nnip_get_two_texts_fn = int32_t (*)(void *user, char *first, uint32_t *first_size, char *second,
+                                          uint32_t *second_size);
+// Message 5: the entries of a named list. The entries and their texts stay the provider's
+// (a remote data source keeps them until its next request).
+struct nnip_list_entry {
+    const char *first = nullptr;
+    uint32_t first_length = 0;
+    const char *second = nullptr;
+    uint32_t second_length = 0;
+    uint8_t flag = 0;
+};
+using nnip_get_list_fn = int32_t (*)(void *user, const char *name, uint16_t *count, const nnip_list_entry **entries);
+// Message 7: a number and n texts handed to the provider.
+struct nnip_text {
+    const char *text = nullptr;
+    uint32_t length = 0;
+};
+using nnip_put_texts_fn = int32_t (*)(void *user, uint32_t number, uint16_t count, const nnip_text *texts);
 struct nnip_provider {
     void *user = nullptr;
     uint32_t count = 8;
@@ -394,9 +414,9 @@ struct nnip_provider {
     nnip_describe_fn describe = nullptr;
     nnip_fetch_one_fn fetch_one = nullptr;
     nnip_fetch_rows_fn fetch_rows = nullptr;
-    void *get_two_texts = nullptr;
-    void *get_list = nullptr;
-    void *put_texts = nullptr;
+    nnip_get_two_texts_fn get_two_texts = nullptr;
+    nnip_get_list_fn get_list = nullptr;
+    nnip_put_texts_fn put_texts = nullptr;
     void *put_buffer = nullptr;
 };
 enum : uint32_t {
@@ -461,7 +481,7 @@ using nnip_close_source_fn = int32_t (*)(nnip_record *record, uintptr_t ignored,
 using nnip_unregister_fn = int32_t (*)(nnip_record *record, uintptr_t ignored, const nnip_provider *provider);
 using nnip_status_fn = uint32_t (*)(nnip_record *record, snnl_status *out);
 int32_t nnitini(snnl_manager_vector *vector, void *context_block, int32_t mode, int32_t ignored, char **out_table);
-// Answers one provider request (messages 1 to 4) from a decoded request vector: checks the
+// Answers one provider request (messages 1 to 7) from a decoded request vector: checks the
 // value count, kinds, counts and sizes against the message, calls the provider and fills
 // the output slots; *count becomes the number of values to send back. 0, NNIP_BAD_COUNT,
 // NNIP_NO_MEMORY, or the provider's failure.

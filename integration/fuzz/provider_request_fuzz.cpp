@@ -45,6 +45,23 @@ int32_t fetch_rows(void *, const char *, uint32_t, uint16_t n, uint16_t *rows, c
     }
     return 0;
 }
+const nnip_list_entry entries[2] = {{"a", 1, "bb", 2, 1}, {"", 0, "c", 1, 0}};
+int32_t get_list(void *, const char *, uint16_t *count, const nnip_list_entry **out) {
+    *count = 2;
+    *out = entries;
+    return 0;
+}
+int32_t two_texts(void *, char *first, uint32_t *first_size, char *, uint32_t *second_size) {
+    if (*first_size) first[0] = 'x';
+    *first_size = *first_size ? 1 : 0;
+    *second_size = 0;
+    return 0;
+}
+int32_t put_texts(void *, uint32_t, uint16_t count, const nnip_text *texts) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (texts[i].length && !texts[i].text) __builtin_trap();
+    return 0;
+}
 
 }  // namespace
 
@@ -71,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     provider.describe = &describe;
     provider.fetch_one = &fetch_one;
     provider.fetch_rows = &fetch_rows;
+    provider.get_list = &get_list;
+    provider.get_two_texts = &two_texts;
+    provider.put_texts = &put_texts;
     nnip_scratch *scratch = nnip_scratch_new();
     uint32_t count = h.request_count;
     if (nnip_answer(&provider, scratch, h.message, &count, values.data()) == 0 && count > h.request_count)

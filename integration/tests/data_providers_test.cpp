@@ -1,5 +1,7 @@
 // Data providers: a service reads its caller's rows through a remote data source, inside one
 // program and across two; refused requests.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,73 @@ int32_t recording_reader(snnl_manager_vector *vector, void *block, int32_t mode,
     return 0;
 }
 
+// The caller's side of messages 5 to 7: a list of two entries under "jobs", none under any
+// other name; two texts; numbers and texts put are kept.
+struct Exchange {
+    std::vector<nnip_list_entry> jobs{{"CLERK", 5, "10", 2, 1}, {"ANALYST", 7, "", 0, 0}};
+    uint32_t put_number = 0;
+    std::vector<std::string> put;
+    static int32_t get_list(void *user, const char *name, uint16_t *count, const nnip_list_entry **entries) {
+        auto *e = static_cast<Exchange *>(user);
+        bool jobs = std::strcmp(name, "jobs") == 0;
+        *count = jobs ? static_cast<uint16_t>(e->jobs.size()) : 0;
+        *entries = jobs ? e->jobs.data() : nullptr;
+        return 0;
+    }
+    static int32_t two_texts(void *, char *first, uint32_t *first_size, char *second, uint32_t *second_size) {
+        const std::string a = "scott", b = "a longer second text";
+        *first_size = std::min<uint32_t>(*first_size, static_cast<uint32_t>(a.size()));
+        *second_size = std::min<uint32_t>(*second_size, static_cast<uint32_t>(b.size()));
+        std::memcpy(first, a.data(), *first_size);
+        std::memcpy(second, b.data(), *second_size);
+        return 0;
+    }
+    static int32_t put_texts(void *user, uint32_t number, uint16_t count, const nnip_text *texts) {
+        auto *e = static_cast<Exchange *>(user);
+        e->put_number = number;
+        for (uint16_t i = 0; i < count; ++i) e->put.emplace_back(texts[i].text, texts[i].length);
+        return 0;
+    }
+} exchange;
+
+// What the called service saw of messages 5 to 7 through its remote data source.
+std::vector<std::string> exchanged;
+int32_t exchanging_service(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+    exchanged.clear();
+    const snnl_function_table *ops = snnlpmldi(snnl_process_of(vector), "nnitini");
+    auto open = reinterpret_cast<nnip_open_source_fn>(const_cast<void *>(ops->entries[1]));
+    auto close = reinterpret_cast<nnip_close_source_fn>(const_cast<void *>(ops->entries[3]));
+    void *base = snnlcmall(snnl_context_manager_of(vector), 64);
+    const nnip_provider *source = open(static_cast<nnip_record *>(ops->owner), vector, base, 0);
+    if (!source) return -1;
+    for (const char *name : {"jobs", "nothing"}) {
+        uint16_t count = 99;
+        const nnip_list_entry *entries = nullptr;
+        if (source->get_list(source->user, name, &count, &entries) != 0) return -2;
+        exchanged.push_back(std::string(name) + ":" + std::to_string(count));
+        for (uint16_t i = 0; i < count; ++i)
+            exchanged.push_back(std::string(entries[i].first, entries[i].first_length) + "/" +
+                                std::string(entries[i].second, entries[i].second_length) + "/" +
+                                std::to_string(entries[i].flag));
+    }
+    char first[8], second[64];
+    uint32_t a = 8, b = 10;
+    if (source->get_two_texts(source->user, first, &a, second, &b) != 0) return -3;
+    exchanged.push_back(std::string(first, a) + "," + std::string(second, b));
+    const nnip_text texts[] = {{"DEPTNO", 6}, {"20", 2}, {"", 0}};
+    if (source->put_texts(source->user, 4711, 3, texts) != 0) return -4;
+    std::string long_text(256, 'x');
+    const nnip_text too_long[] = {{long_text.c_str(), 256}};
+    exchanged.push_back(std::to_string(source->put_texts(source->user, 1, 1, too_long)));
+    close(static_cast<nnip_record *>(ops->owner), 0, &source);
+    return 0;
+}
+
 const snnl_service_row table[] = {
     {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
     {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
     {"read_here", &recording_reader, "", 1, 0},
+    {"exchange_here", &exchanging_service, "", 1, 0},
     {"read_peer", nullptr, "jorvane_peer", 2, 0},
     {nullptr, nullptr, nullptr, 0, 0},
 };
@@ -50,6 +115,18 @@ TEST_F(Providers, AServiceReadsTheCallersRowsThroughARemoteDataSource) {
         EXPECT_EQ(remote_rows, TableProvider::text()) << "batch " << batch;
         EXPECT_EQ(seen, int32_t(checksum(TableProvider::text())));
     }
+}
+
+TEST_F(Providers, ListsTextsAndPutTextsTravelBetweenTheServiceAndItsCaller) {
+    provider_.user = &exchange;
+    provider_.get_list = &Exchange::get_list;
+    provider_.get_two_texts = &Exchange::two_texts;
+    provider_.put_texts = &Exchange::put_texts;
+    ASSERT_EQ(run_(record_, "exchange_here", 0, nullptr, 0, &provider_, 0), 0);
+    EXPECT_EQ(exchanged, (std::vector<std::string>{"jobs:2", "CLERK/10/1", "ANALYST//0", "nothing:0",
+                                                   "scott,a longer s", std::to_string(int32_t(NNMS_TOO_LONG))}));
+    EXPECT_EQ(exchange.put_number, 4711u);
+    EXPECT_EQ(exchange.put, (std::vector<std::string>{"DEPTNO", "20", ""}));
 }
 
 TEST_F(Providers, WithoutARegisteredProviderTheRequestsFail) {
@@ -103,6 +180,22 @@ TEST(ProviderRequests, CountsThatDoNotFitTheMessageAreRefused) {
     f[5] = {1, 0, NNMS_BYTE};
     count = 9;
     EXPECT_EQ(nnip_answer(&provider, scratch, 4, &count, f.data()), int32_t(NNIP_BAD_COUNT));
+    // Message 7 announcing three texts carries 3 + 2 values; message 5 always 5.
+    provider.user = &exchange;
+    provider.put_texts = &Exchange::put_texts;
+    provider.get_list = &Exchange::get_list;
+    std::vector<nnms_value> t(5);
+    t[0] = {1, 0, NNMS_LONG};
+    t[1] = {3, 0, NNMS_SHORT2};
+    for (size_t i = 2; i < t.size(); ++i) t[i] = {reinterpret_cast<uintptr_t>(q), 2, NNMS_STRING};
+    count = 4;
+    EXPECT_EQ(nnip_answer(&provider, scratch, 7, &count, t.data()), int32_t(NNIP_BAD_COUNT));
+    count = 5;
+    EXPECT_EQ(nnip_answer(&provider, scratch, 7, &count, t.data()), 0);
+    std::vector<nnms_value> l(5);
+    l[0] = {reinterpret_cast<uintptr_t>(q), 2, NNMS_STRING};
+    count = 4;
+    EXPECT_EQ(nnip_answer(&provider, scratch, 5, &count, l.data()), int32_t(NNIP_BAD_COUNT));
     nnip_scratch_free(scratch);
 }
 
