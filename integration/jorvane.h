@@ -315,7 +315,7 @@ struct nnms_handler;
 using nnms_handler_fn = int32_t (*)(void *context_block, snnl_manager_vector *vector, uint32_t offset,
                                     uint32_t *count, nnms_value *values, const nnms_handler *entry);
 struct nnms_handler {
-    int32_t message;  // -1 ends the table
+    int32_t message;  // -1 ends the table; -2 the completion entry of an asynchronous conversation
     void *argument;
     nnms_handler_fn handler;
 };
