@@ -4,7 +4,7 @@
 //
 // Request values (typed messages): message 1 describes one column, 2 describes n columns,
 // 3 fetches one row, 4 fetches m rows, 5 gets a named list, 6 gets two short texts, 7 puts a
-// number and texts. The answering side checks the value count of each
+// number and texts, 8 puts a segmented buffer with its tables and long values. The answering side checks the value count of each
 // request against its message, every kind, and the sizes it is asked to allocate; the asking
 // side checks the counts and lengths of the answer against its own buffers before copying.
 //
@@ -36,7 +36,7 @@ struct nnip_record {
 struct nnip_registration {
     nnip_record *record = nullptr;
     const nnip_provider *provider = nullptr;
-    nnms_handler handlers[8];
+    nnms_handler handlers[9];
     nnip_scratch scratch;
 };
 
@@ -233,6 +233,107 @@ int32_t answer_put_texts(const nnip_provider *p, uint32_t *count, nnms_value *v)
         texts[i] = {reinterpret_cast<const char *>(v[2 + i].value), v[2 + i].length};
     }
     return p->put_texts(p->user, static_cast<uint32_t>(v[0].value), n, texts.data());
+}
+
+// Message 8, read in order: the buffer's segments, the column table, the row table and the
+// long values. Every count is checked against the values left before anything is built.
+int32_t answer_put_buffer(const nnip_provider *p, uint32_t *count, nnms_value *v) {
+    const auto bad = static_cast<int32_t>(NNIP_BAD_COUNT);
+    if (!p->put_buffer) return bad;
+    uint32_t at = 0, end = *count;
+    auto take = [&](uint32_t kind, nnms_value *out) {
+        if (at >= end || !kind_is(v[at], kind)) return false;
+        *out = v[at++];
+        return true;
+    };
+    nnms_value x;
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t segments = static_cast<uint16_t>(x.value);
+    if (!take(NNMS_LONG, &x)) return bad;
+    uint32_t segment_size = static_cast<uint32_t>(x.value);
+    if (segments == 0 || segments > end - at) return bad;
+    std::vector<nnip_segment> chain(segments);
+    uint32_t last_length = 0;
+    for (uint32_t i = 0; i < segments; ++i) {
+        if (!take(NNMS_RAW, &x)) return bad;
+        // Every segment but the last is full; the last holds at most a segment.
+        if (i + 1 < segments ? x.length != segment_size : x.length > segment_size) return bad;
+        chain[i].bytes = reinterpret_cast<const uint8_t *>(x.value);
+        chain[i].previous = i ? &chain[i - 1] : nullptr;
+        chain[i].next = i + 1 < segments ? &chain[i + 1] : nullptr;
+        last_length = x.length;
+    }
+    nnip_buffer_chain buffer;
+    buffer.first = &chain.front();
+    buffer.last = &chain.back();
+    buffer.segment_size = segment_size;
+    buffer.segments_less_one = static_cast<uint16_t>(segments - 1);
+    buffer.free_bytes = segment_size - last_length;
+
+    if (!take(NNMS_SHORT2, &x)) return bad;
+    uint32_t columns = static_cast<uint16_t>(x.value);
+    if (uint64_t(columns) * 8 > end - at) return bad;
+    std::vector<nnip_put_column> column_table(columns);
+    for (nnip_put_column &c : column_table) {
+        nnms_value f[8];
+        const uint32_t kinds[8] = {NNMS_LONG, NNMS_SHORT2, NNMS_SHORT, NNMS_SHORT, NNMS_SHORT, NNMS_SHORT, NNMS_LONG, NNMS_BYTE};
+        for (int k = 0; k < 8; ++k)
+            if (!take(kinds[k], &f[k])) return bad;
+        c.word1 = static_cast<uint32_t>(f[0].value);
+        c.half = static_cast<uint16_t>(f[1].value);
+        for (int k = 0; k < 4; ++k) c.halves[k] = static_cast<uint16_t>(f[2 + k].value);
+        c.word2 = static_cast<uint32_t>(f[6].value);
+        c.byte = static_cast<uint8_t>(f[7].value);
+    }
+
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t rows = static_cast<uint16_t>(x.value);
+    if (uint64_t(rows) * 13 > end - at) return bad;
+    std::vector<nnip_put_row> row_table(rows);
+    std::vector<std::string> texts(rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+        nnms_value f[13];
+        const uint32_t kinds[13] = {NNMS_LONG,   NNMS_SHORT2, NNMS_TEXT, NNMS_SHORT2, NNMS_SHORT2, NNMS_SHORT2, NNMS_SHORT2,
+                                    NNMS_BYTE,   NNMS_BYTE,   NNMS_BYTE, NNMS_BYTE,   NNMS_SHORT2, NNMS_LONG};
+        for (int k = 0; k < 13; ++k)
+            if (!take(kinds[k], &f[k])) return bad;
+        nnip_put_row &row = row_table[r];
+        row.text_word = static_cast<uint32_t>(f[0].value);
+        row.half1 = static_cast<uint16_t>(f[1].value);
+        // The text travels with its NUL; the copy kept here ends at the first one.
+        if (f[2].length) texts[r].assign(reinterpret_cast<const char *>(f[2].value), f[2].length);
+        texts[r].resize(std::strlen(texts[r].c_str()));
+        row.text = row.text_word ? texts[r].c_str() : nullptr;
+        for (int k = 0; k < 4; ++k) row.halves[k] = static_cast<uint16_t>(f[3 + k].value);
+        for (int k = 0; k < 4; ++k) row.bytes[k] = static_cast<uint8_t>(f[7 + k].value);
+        row.half2 = static_cast<uint16_t>(f[11].value);
+        row.word2 = static_cast<uint32_t>(f[12].value);
+    }
+
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t longs = static_cast<uint16_t>(x.value);
+    if ((longs == 0 && at != end) || uint64_t(longs) * 2 > end - at) return bad;
+    std::vector<nnip_long_value> long_values(longs);
+    std::vector<std::vector<nnip_long_piece>> pieces(longs);
+    for (uint32_t l = 0; l < longs; ++l) {
+        nnms_value n, total;
+        if (!take(NNMS_LONG, &n) || !take(NNMS_LONG, &total)) return bad;
+        uint32_t piece_count = static_cast<uint32_t>(n.value);
+        if (piece_count > end - at) return bad;
+        pieces[l].resize(piece_count);
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < piece_count; ++i) {
+            if (!take(NNMS_RAW, &x)) return bad;
+            pieces[l][i] = {i + 1 < piece_count ? &pieces[l][i + 1] : nullptr, reinterpret_cast<const uint8_t *>(x.value),
+                            x.length};
+            sum += x.length;
+        }
+        if (sum != static_cast<uint32_t>(total.value)) return bad;
+        long_values[l] = {piece_count, static_cast<uint32_t>(total.value), piece_count ? pieces[l].data() : nullptr};
+    }
+    if (at != end) return bad;
+    return p->put_buffer(p->user, &buffer, column_table.data(), static_cast<uint16_t>(columns), row_table.data(),
+                         static_cast<uint16_t>(rows), long_values.data(), static_cast<uint16_t>(longs));
 }
 
 int32_t provider_handler(void *, snnl_manager_vector *, uint32_t, uint32_t *count, nnms_value *values,
@@ -455,6 +556,58 @@ int32_t remote_put_texts(void *user, uint32_t number, uint16_t count, const nnip
     return ask(source, 7, v);
 }
 
+int32_t remote_put_buffer(void *user, const nnip_buffer_chain *buffer, const nnip_put_column *columns,
+                          uint16_t column_count, const nnip_put_row *rows, uint16_t row_count,
+                          const nnip_long_value *long_values, uint16_t long_count) {
+    auto *source = static_cast<nnip_source *>(user);
+    const auto bad = static_cast<int32_t>(NNIP_BAD_COUNT);
+    if (!buffer || !buffer->first || buffer->free_bytes > buffer->segment_size) return bad;
+    std::vector<nnms_value> v;
+    uint32_t segments = uint32_t(buffer->segments_less_one) + 1;
+    v.push_back({segments, 0, NNMS_SHORT});
+    v.push_back({buffer->segment_size, 0, NNMS_LONG});
+    const nnip_segment *segment = buffer->first;
+    for (uint32_t i = 0; i < segments; ++i, segment = segment->next) {
+        if (!segment) return bad;
+        uint32_t length = i + 1 < segments ? buffer->segment_size : buffer->segment_size - buffer->free_bytes;
+        v.push_back({reinterpret_cast<uintptr_t>(segment->bytes), length, NNMS_RAW});
+    }
+    v.push_back({column_count, 0, NNMS_SHORT2});
+    for (uint16_t i = 0; i < column_count; ++i) {
+        const nnip_put_column &c = columns[i];
+        v.push_back({c.word1, 0, NNMS_LONG});
+        v.push_back({c.half, 0, NNMS_SHORT2});
+        for (uint16_t h : c.halves) v.push_back({h, 0, NNMS_SHORT});
+        v.push_back({c.word2, 0, NNMS_LONG});
+        v.push_back({c.byte, 0, NNMS_BYTE});
+    }
+    static const char empty[] = "";
+    v.push_back({row_count, 0, NNMS_SHORT});
+    for (uint16_t i = 0; i < row_count; ++i) {
+        const nnip_put_row &r = rows[i];
+        const char *text = r.text ? r.text : empty;
+        v.push_back({r.text ? r.text_word : 0, 0, NNMS_LONG});
+        v.push_back({r.half1, 0, NNMS_SHORT2});
+        v.push_back({reinterpret_cast<uintptr_t>(text), static_cast<uint32_t>(std::strlen(text) + 1), NNMS_TEXT});
+        for (uint16_t h : r.halves) v.push_back({h, 0, NNMS_SHORT2});
+        for (uint8_t b : r.bytes) v.push_back({b, 0, NNMS_BYTE});
+        v.push_back({r.half2, 0, NNMS_SHORT2});
+        v.push_back({r.word2, 0, NNMS_LONG});
+    }
+    v.push_back({long_count, 0, NNMS_SHORT});
+    for (uint16_t i = 0; i < long_count; ++i) {
+        const nnip_long_value &l = long_values[i];
+        v.push_back({l.piece_count, 0, NNMS_LONG});
+        v.push_back({l.total_length, 0, NNMS_LONG});
+        const nnip_long_piece *piece = l.pieces;
+        for (uint32_t k = 0; k < l.piece_count; ++k, piece = piece->next) {
+            if (!piece) return bad;
+            v.push_back({reinterpret_cast<uintptr_t>(piece->bytes), piece->length, NNMS_RAW});
+        }
+    }
+    return ask(source, 8, v);
+}
+
 // ---- the six operations ----
 
 bool load_messages(nnip_record *record) {
@@ -502,6 +655,7 @@ const nnip_provider *open_source(nnip_record *record, snnl_manager_vector *reque
     source->table.get_two_texts = &remote_get_two_texts;
     source->table.get_list = &remote_get_list;
     source->table.put_texts = &remote_put_texts;
+    source->table.put_buffer = &remote_put_buffer;
     record->sources.push_back(source);
     return &source->table;
 }
@@ -512,9 +666,9 @@ int32_t register_provider(nnip_record *record, const nnip_provider *provider, ui
     if (!r) return static_cast<int32_t>(NNIP_NO_MEMORY);
     r->record = record;
     r->provider = provider;
-    const int32_t messages[7] = {1, 2, 3, 4, 6, 5, 7};
-    for (int i = 0; i < 7; ++i) r->handlers[i] = {messages[i], r, &provider_handler};
-    r->handlers[7] = {-1, nullptr, nullptr};
+    const int32_t messages[8] = {1, 2, 3, 4, 6, 5, 7, 8};
+    for (int i = 0; i < 8; ++i) r->handlers[i] = {messages[i], r, &provider_handler};
+    r->handlers[8] = {-1, nullptr, nullptr};
     record->registrations.push_back(r);
     return 0;
 }
@@ -567,6 +721,7 @@ int32_t nnip_answer(const nnip_provider *provider, nnip_scratch *scratch, int32_
     case 5: return answer_list(provider, scratch, count, values);
     case 6: return answer_two_texts(provider, scratch, count, values);
     case 7: return answer_put_texts(provider, count, values);
+    case 8: return answer_put_buffer(provider, count, values);
     default: return static_cast<int32_t>(NNIP_BAD_COUNT);
     }
 }

@@ -1,5 +1,5 @@
 // Decodes arbitrary bytes as a typed-message request and answers it as a registered data
-// provider would (messages 1 to 4): the answering side must refuse every count, kind and size
+// provider would (messages 1 to 8): the answering side must refuse every count, kind and size
 // that does not fit its message before it allocates or fills anything.
 #include <cstdint>
 #include <cstring>
@@ -63,6 +63,22 @@ int32_t put_texts(void *, uint32_t, uint16_t count, const nnip_text *texts) {
     return 0;
 }
 
+int32_t put_buffer(void *, const nnip_buffer_chain *chain, const nnip_put_column *, uint16_t, const nnip_put_row *rows,
+                   uint16_t row_count, const nnip_long_value *longs, uint16_t long_count) {
+    // Walk everything the request built: a wrong link or count shows under the sanitizers.
+    uint32_t n = 0;
+    for (const nnip_segment *g = chain->first; g; g = g->next) ++n;
+    if (n != uint32_t(chain->segments_less_one) + 1) __builtin_trap();
+    for (uint16_t i = 0; i < row_count; ++i)
+        if (rows[i].text && std::strlen(rows[i].text) > 0xFFFFFFF) __builtin_trap();
+    for (uint16_t i = 0; i < long_count; ++i) {
+        uint64_t sum = 0;
+        for (const nnip_long_piece *p = longs[i].pieces; p; p = p->next) sum += p->length;
+        if (sum != longs[i].total_length) __builtin_trap();
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -91,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     provider.get_list = &get_list;
     provider.get_two_texts = &two_texts;
     provider.put_texts = &put_texts;
+    provider.put_buffer = &put_buffer;
     nnip_scratch *scratch = nnip_scratch_new();
     uint32_t count = h.request_count;
     if (nnip_answer(&provider, scratch, h.message, &count, values.data()) == 0 && count > h.request_count)
