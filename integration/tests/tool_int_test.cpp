@@ -142,56 +142,69 @@ TEST_F(ToolInt, ListsMadeInQuarroReachTheHostAndDuplicatesRaise) {
     EXPECT_EQ(run("nntpcpl(NULL, id);", " id QRO_INTEGER;\n"), NNTP_INVALID_PARAMETER_LIST_NAME);
 }
 
-// The package itself, compiled into the session by nntpini: a unit uses its types, subprograms
-// and exceptions by name and declares nothing. Its number constants are written as their
-// values here: compiled code does not read a package specification's data yet (a constant of
-// TOOL_ERR fails the same way).
+// The package itself, compiled into the session by nntpini: a unit uses its constants, types,
+// subprograms and exceptions by name and declares nothing.
 TEST_F(ToolInt, UnitsCallThePackageByNameAndGetAttributesWhole) {
     const std::string variables =
-        " l TOOL_INT.PARAMLIST; f TOOL_INT.PARAMLIST; none TOOL_INT.PARAMLIST; a TOOL_INT.PARAM_ATTR;"
-        " b TOOL_INT.PARAM_ATTR;\n";
-    EXPECT_EQ(run("IF NOT TOOL_INT.ISNULL(none) THEN RAISE VALUE_ERROR; END IF;\n"
+        " l TOOL_INT.PARAMLIST; f TOOL_INT.PARAMLIST; a TOOL_INT.PARAM_ATTR; b TOOL_INT.PARAM_ATTR;\n";
+    EXPECT_EQ(run("IF NOT TOOL_INT.ISNULL(TOOL_INT.NULL_PARAMETER_LIST) THEN RAISE VALUE_ERROR; END IF;\n"
+                  "IF TOOL_INT.ALL_PARAMA <> 3 OR TOOL_INT.UNKNOWN50 <> 54 OR TOOL_INT.SABRIN21 <> 6 THEN\n"
+                  "  RAISE VALUE_ERROR;\n"
+                  "END IF;\n"
                   "l := TOOL_INT.CREATE_PARAMETER_LIST('params');\n"
                   "IF TOOL_INT.ISNULL(l) THEN RAISE VALUE_ERROR; END IF;\n"
-                  "a.MASK := 3; a.PARAMTYPE := 6; a.VALUE := 'query1';\n"
+                  "a.MASK := TOOL_INT.ALL_PARAMA; a.PARAMTYPE := TOOL_INT.DATA_PARAMETER; a.VALUE := 'query1';\n"
                   "TOOL_INT.ADD_PARAMETER(l, 'q', a);\n"
-                  "a.MASK := 0;\n"
+                  "a.MASK := TOOL_INT.NONE_PARAMA;\n"
                   "TOOL_INT.ADD_PARAMETER(l, 'userid', a);\n"
                   "TOOL_INT.GET_PARAMETER_ATTR(l, 'q', b);\n"
-                  "IF b.MASK <> 3 OR b.PARAMTYPE <> 6 OR b.VALUE <> 'query1' THEN RAISE VALUE_ERROR; END IF;\n"
-                  "a.MASK := 2; a.VALUE := 'query2';\n"
+                  "IF b.MASK <> TOOL_INT.ALL_PARAMA OR b.PARAMTYPE <> TOOL_INT.DATA_PARAMETER OR b.VALUE <> 'query1' THEN\n"
+                  "  RAISE VALUE_ERROR;\n"
+                  "END IF;\n"
+                  "a.MASK := TOOL_INT.VALUE_PARAMA; a.VALUE := 'query2';\n"
                   "TOOL_INT.SET_PARAMETER_ATTR(l, 'q', a);\n"
                   "TOOL_INT.GET_PARAMETER_ATTR(l, 'q', b);\n"
                   "IF b.PARAMTYPE <> 6 OR b.VALUE <> 'query2' THEN RAISE VALUE_ERROR; END IF;\n"
                   "TOOL_INT.GET_PARAMETER_ATTR(l, 'userid', b);\n"
-                  "IF b.PARAMTYPE <> 1 OR b.VALUE IS NOT NULL THEN RAISE VALUE_ERROR; END IF;\n"
+                  "IF b.PARAMTYPE <> TOOL_INT.TEXT_PARAMETER OR b.VALUE IS NOT NULL THEN RAISE VALUE_ERROR; END IF;\n"
                   "f := TOOL_INT.GET_PARAMETER_LIST('params');\n"
                   "IF f.ID <> l.ID THEN RAISE VALUE_ERROR; END IF;\n"
                   "f := TOOL_INT.GET_PARAMETER_LIST('none');\n"
                   "IF NOT TOOL_INT.ISNULL(f) THEN RAISE VALUE_ERROR; END IF;\n"
-                  "TOOL_INT.RUN_PRODUCT(2, 'r', 1, 1, 1, l, 'screen');\n"
+                  "TOOL_INT.RUN_PRODUCT(TOOL_INT.TARVEX, 'r', TOOL_INT.SYNCHRONOUS, TOOL_INT.BATCH, TOOL_INT.FILESYSTEM,"
+                  " l, 'screen');\n"
                   "TOOL_INT.DELETE_PARAMETER(l, 'userid');\n"
-                  "TOOL_INT.RUN_PRODUCT(2, 'r', 1, 2, 1, l, NULL);\n"
+                  "TOOL_INT.RUN_PRODUCT(TOOL_INT.TARVEX, 'r', TOOL_INT.ASYNCHRONOUS, TOOL_INT.RUNTIME, TOOL_INT.DB, l,"
+                  " NULL);\n"
                   "TOOL_INT.DESTROY_PARAMETER_LIST(l);",
                   variables, false),
               0);
     EXPECT_EQ(ran.calls, 2);
     EXPECT_EQ(ran.product, 2);
+    EXPECT_EQ(ran.communication, 2);
+    EXPECT_EQ(ran.execution, 2);
+    EXPECT_EQ(ran.location, 2);
     EXPECT_EQ(ran.parameters, 1);
     EXPECT_EQ(ran.display, "<null>");
     // MERROW in BATCH, product 7, a list name taken twice, a key taken twice, a type that is
     // neither text nor data; the list name caught by its exception's name.
-    EXPECT_EQ(run("TOOL_INT.RUN_PRODUCT(1, 'f', 1, 1, 1, none, NULL);", variables, false),
+    EXPECT_EQ(run("TOOL_INT.RUN_PRODUCT(TOOL_INT.MERROW, 'f', TOOL_INT.SYNCHRONOUS, TOOL_INT.BATCH,"
+                  " TOOL_INT.FILESYSTEM, TOOL_INT.NULL_PARAMETER_LIST, NULL);",
+                  "", false),
               NNTP_INVALID_EXECUTION_MODE);
-    EXPECT_EQ(run("TOOL_INT.RUN_PRODUCT(7, 'f', 1, 2, 1, none, NULL);", variables, false), NNTP_INVALID_PRODUCT);
+    EXPECT_EQ(run("TOOL_INT.RUN_PRODUCT(7, 'f', TOOL_INT.SYNCHRONOUS, TOOL_INT.RUNTIME, TOOL_INT.FILESYSTEM,"
+                  " TOOL_INT.NULL_PARAMETER_LIST, NULL);",
+                  "", false),
+              NNTP_INVALID_PRODUCT);
     EXPECT_EQ(run("l := TOOL_INT.CREATE_PARAMETER_LIST('twice'); l := TOOL_INT.CREATE_PARAMETER_LIST('twice');",
                   variables, false),
               NNTP_DUPLICATE_PARAMETER_LIST_NAME);
-    EXPECT_EQ(run("l := TOOL_INT.GET_PARAMETER_LIST('twice'); a.MASK := 0;\n"
+    EXPECT_EQ(run("l := TOOL_INT.GET_PARAMETER_LIST('twice'); a.MASK := TOOL_INT.NONE_PARAMA;\n"
                   "TOOL_INT.ADD_PARAMETER(l, 'k', a); TOOL_INT.ADD_PARAMETER(l, 'k', a);",
                   variables, false),
               NNTP_DUPLICATE_PARAMETER_KEY);
-    EXPECT_EQ(run("l := TOOL_INT.GET_PARAMETER_LIST('twice'); a.MASK := 1; a.PARAMTYPE := 7;\n"
+    EXPECT_EQ(run("l := TOOL_INT.GET_PARAMETER_LIST('twice');\n"
+                  "a.MASK := TOOL_INT.PARAMTYPE_PARAMA; a.PARAMTYPE := 7;\n"
                   "TOOL_INT.ADD_PARAMETER(l, 'x', a);",
                   variables, false),
               NNTP_INVALID_PARAMETER_TYPE);
