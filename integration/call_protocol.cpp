@@ -1,6 +1,6 @@
 // The call protocol: carries a service call from a program that does not serve the service to
-// a program that does, over the socket stand-in (platform/net). One connection is one
-// conversation and carries one call:
+// a program that does, over the socket stand-in (platform/net). One conversation carries one
+// call:
 //
 //   calling side                         serving side
 //   INITIATE (program name, "ZQN21DDE") ->                 (answered only while listening)
@@ -10,12 +10,18 @@
 //   CALD (1 handled, 0 send again)      ->                 as callbacks
 //                                       <- DONE (value: the service's result)
 //
-// The serving program's socket is named by its base name; a program that no copy serves is
+// Every call initiates its own conversation, but over the connection of an earlier call to the
+// same program when that program is still there: a finished conversation leaves its connection
+// open, and the serving side answers the next initiation on it as it would on a new one (a
+// program that has stopped listening refuses it and closes the connection, as it refuses a new
+// connection). The serving program's socket is named by its base name; a program that no copy serves is
 // started from the suite's folder by absolute path with the start-up marker. Peers are
 // checked for the same user, frames for their lengths and counts, before anything is kept.
 //
 // Entry points: snnslpini, snnslplrm, snnslp_pump, snnslp_remote_stub, snnslpcrcm,
 // snnslp_serve_arrived, snnslp_close.
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,22 +216,28 @@ void callback_done(snnl_conversation *c, const net_header &h) {
 void done_arrived(snnl_os_record *, snnl_conversation *c, const net_header &h) {
     snnl_call_record *r = &c->call;
     if (c->server || !r->process || h.sequence != r->sequence) return;
-    snnl_pm_state *state = snnl_state_of(r->process);
+    snnl_process *process = r->process;
+    snnl_pm_state *state = snnl_state_of(process);
     snnl_process *previous = state->current;
-    state->current = r->process;
-    if (r->depth == 0) {
-        snnlpmexp(r->process, static_cast<int32_t>(h.value));
+    state->current = process;
+    // The call record is done with before the process ends (an asynchronous one is freed on
+    // exit).
+    bool clean = r->depth == 0;
+    process->call = nullptr;
+    r->process = nullptr;
+    c->released = true;
+    if (clean) {
+        // The connection waits for the next initiation of this program.
+        c->idle = true;
+        snnlpmexp(process, static_cast<int32_t>(h.value));
     } else {
         r->depth = 0;
         r->slots[0] = 0;
-        r->process->broken = true;
-        snnlpmexp(r->process, SNNL_PROTOCOL);
+        process->broken = true;
+        close_conversation(c);
+        snnlpmexp(process, SNNL_PROTOCOL);
     }
     state->current = previous;
-    r->process = nullptr;
-    c->closed = true;
-    close(c->fd);
-    c->fd = -1;
 }
 
 void serve(snnl_os_record *os, snnl_conversation *c, std::vector<std::string> &texts, uint32_t sequence) {
@@ -237,8 +249,11 @@ void serve(snnl_os_record *os, snnl_conversation *c, std::vector<std::string> &t
     int32_t result = snnlpmcal(main, "snnslpcrcm", 0, static_cast<int32_t>(texts.size() + 1), argv.data(), nullptr, 0,
                                nullptr);
     send_block(c, NET_DONE, static_cast<uint32_t>(result), 0, nullptr, 0, sequence);
-    c->call.process = nullptr;
-    close_conversation(c);
+    // The connection waits for the caller's next initiation; the conversation is over.
+    c->call = {};
+    c->initiated = false;
+    c->async_call = false;
+    c->own = os->next_window++;
     c->released = true;
 }
 
@@ -295,19 +310,11 @@ void handle(snnl_os_record *os, const std::shared_ptr<snnl_conversation> &c, con
     }
 }
 
-// Connects to a program of that base name and initiates a conversation; null when no copy
-// answers.
-std::shared_ptr<snnl_conversation> initiate(snnl_os_record *os, const std::string &program) {
-    int fd = -1;
-    if (net_connect(program.c_str(), &fd) != NET_OK) return nullptr;
-    auto c = std::make_shared<snnl_conversation>();
-    c->fd = fd;
-    c->own = os->next_window++;
+// Sends an initiation on a connection and waits for its ACK; false when none comes (the peer
+// refused it by closing the connection, or broke a rule).
+bool initiated(snnl_conversation *c, const std::string &program) {
     std::string texts = joined({program, PROTOCOL_ATOM});
-    if (send_block(c.get(), NET_INITIATE, 0, 0, texts.data(), static_cast<uint32_t>(texts.size()), 0) != 0) {
-        close(fd);
-        return nullptr;
-    }
+    if (send_block(c, NET_INITIATE, 0, 0, texts.data(), static_cast<uint32_t>(texts.size()), 0) != 0) return false;
     for (;;) {
         net_header h;
         std::vector<uint8_t> data;
@@ -316,14 +323,41 @@ std::shared_ptr<snnl_conversation> initiate(snnl_os_record *os, const std::strin
             std::vector<std::string> answer;
             if (h.message == NET_ACK && h.to == c->own && split_texts(data, 2, &answer) && answer[1] == PROTOCOL_ATOM) {
                 c->peer = h.from;
-                return c;
+                return true;
             }
-            break;
+            return false;
         }
-        size_t ready = 0;
-        if (r != NET_MORE || net_wait(&fd, 1, START_WAIT_MS, &ready) != NET_OK || net_reader_fill(fd, &c->reader) != NET_OK)
-            break;
+        // The connection's receive time-out bounds this read (set when it was made), so
+        // the ACK is read without a poll first.
+        if (r != NET_MORE || net_reader_fill(c->fd, &c->reader) != NET_OK) return false;
     }
+}
+
+// Initiates a conversation with a program of that base name: on the idle connection of an
+// earlier call to it when there is one and it is answered there, else on a new connection.
+// Null when no copy answers.
+std::shared_ptr<snnl_conversation> initiate(snnl_os_record *os, const std::string &program) {
+    for (const std::shared_ptr<snnl_conversation> &kept : os->conversations) {
+        if (kept->server || kept->closed || !kept->idle || kept->program != program) continue;
+        kept->idle = false;
+        kept->own = os->next_window++;
+        if (initiated(kept.get(), program)) return kept;
+        close_conversation(kept.get());
+        kept->released = true;
+        break;
+    }
+    int fd = -1;
+    if (net_connect(program.c_str(), &fd) != NET_OK) return nullptr;
+    timeval wait {START_WAIT_MS / 1000, 0};
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    auto c = std::make_shared<snnl_conversation>();
+    c->fd = fd;
+    c->own = os->next_window++;
+    c->program = program;
+    if (initiated(c.get(), program)) return c;
     close(fd);
     return nullptr;
 }
@@ -380,7 +414,8 @@ int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_en
         os->status = {SNNL_NOT_FOUND, 0, 0};
         return SNNL_NOT_FOUND;
     }
-    os->conversations.push_back(c);
+    if (std::find(os->conversations.begin(), os->conversations.end(), c) == os->conversations.end())
+        os->conversations.push_back(c);
     os->conversation = c;
     os->status = {};
     *entry = &snnslp_remote_stub;

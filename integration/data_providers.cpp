@@ -3,7 +3,8 @@
 // the caller, where the registered provider answers them.
 //
 // Request values (typed messages): message 1 describes one column, 2 describes n columns,
-// 3 fetches one row, 4 fetches m rows. The answering side checks the value count of each
+// 3 fetches one row, 4 fetches m rows, 5 gets a named list, 6 gets two short texts, 7 puts a
+// number and texts, 8 puts a segmented buffer with its tables and long values. The answering side checks the value count of each
 // request against its message, every kind, and the sizes it is asked to allocate; the asking
 // side checks the counts and lengths of the answer against its own buffers before copying.
 //
@@ -19,6 +20,7 @@
 // What one answer keeps alive until it has been sent: the provider's buffers.
 struct nnip_scratch {
     std::vector<std::vector<char>> blocks;
+    std::vector<std::vector<nnms_value>> vectors;
 };
 
 struct nnip_registration;
@@ -34,7 +36,7 @@ struct nnip_record {
 struct nnip_registration {
     nnip_record *record = nullptr;
     const nnip_provider *provider = nullptr;
-    nnms_handler handlers[5];
+    nnms_handler handlers[9];
     nnip_scratch scratch;
 };
 
@@ -44,6 +46,9 @@ struct nnip_source {
     void *base = nullptr;
     uint32_t offset = 0;
     nnip_provider table;
+    // The last list the peer sent (message 5), kept until the next list request.
+    std::vector<std::string> list_texts;
+    std::vector<nnip_list_entry> list;
 };
 
 namespace {
@@ -171,10 +176,171 @@ int32_t answer_fetch(const nnip_provider *p, nnip_scratch *s, bool many, uint32_
     return 0;
 }
 
+// Message 5: a name; the reply is the count and, when there are entries, three vectors of
+// their flags, first texts and second texts.
+int32_t answer_list(const nnip_provider *p, nnip_scratch *s, uint32_t *count, nnms_value *v) {
+    if (*count != 5 || !kind_is(v[0], NNMS_STRING) || !p->get_list) return static_cast<int32_t>(NNIP_BAD_COUNT);
+    std::string name;
+    uint16_t n = 0;
+    const nnip_list_entry *entries = nullptr;
+    if (int32_t r = p->get_list(p->user, query_of(v[0], &name), &n, &entries)) return r;
+    set(v[1], n, NNMS_SHORT);
+    if (n == 0) {
+        *count = 2;
+        return 0;
+    }
+    if (!entries) return static_cast<int32_t>(NNIP_BAD_COUNT);
+    const uint32_t kinds[3] = {NNMS_BYTE, NNMS_TEXT, NNMS_TEXT};
+    for (int k = 0; k < 3; ++k) {
+        s->vectors.emplace_back(n);
+        std::vector<nnms_value> &elements = s->vectors.back();
+        for (uint16_t i = 0; i < n; ++i) {
+            const nnip_list_entry &e = entries[i];
+            if (k == 0)
+                set(elements[i], e.flag, kinds[k]);
+            else
+                set(elements[i], reinterpret_cast<uintptr_t>(k == 1 ? e.first : e.second), kinds[k],
+                    (k == 1 ? e.first : e.second) ? (k == 1 ? e.first_length : e.second_length) : 0);
+        }
+        set(v[2 + k], reinterpret_cast<uintptr_t>(elements.data()), NNMS_VECTOR, n);
+    }
+    *count = 5;
+    return 0;
+}
+
+// Message 6: two buffer sizes; the reply is the two short texts.
+int32_t answer_two_texts(const nnip_provider *p, nnip_scratch *s, uint32_t *count, nnms_value *v) {
+    if (*count != 4 || !kind_is(v[0], NNMS_BYTE) || !kind_is(v[1], NNMS_BYTE) || !p->get_two_texts)
+        return static_cast<int32_t>(NNIP_BAD_COUNT);
+    uint32_t a = static_cast<uint8_t>(v[0].value), b = static_cast<uint8_t>(v[1].value);
+    char *first = keep(s, a), *second = keep(s, b);
+    uint32_t first_length = a, second_length = b;
+    if (int32_t r = p->get_two_texts(p->user, first, &first_length, second, &second_length)) return r;
+    set(v[2], reinterpret_cast<uintptr_t>(first), NNMS_STRING, std::min(first_length, a));
+    set(v[3], reinterpret_cast<uintptr_t>(second), NNMS_STRING, std::min(second_length, b));
+    return 0;
+}
+
+// Message 7: a number, a count n and n texts; nothing goes back.
+int32_t answer_put_texts(const nnip_provider *p, uint32_t *count, nnms_value *v) {
+    if (*count < 2 || !kind_is(v[0], NNMS_LONG) || !kind_is(v[1], NNMS_SHORT2) || !p->put_texts)
+        return static_cast<int32_t>(NNIP_BAD_COUNT);
+    uint16_t n = static_cast<uint16_t>(v[1].value);
+    if (*count != uint32_t(n) + 2) return static_cast<int32_t>(NNIP_BAD_COUNT);
+    std::vector<nnip_text> texts(n);
+    for (uint16_t i = 0; i < n; ++i) {
+        if (!kind_is(v[2 + i], NNMS_STRING)) return static_cast<int32_t>(NNIP_BAD_COUNT);
+        texts[i] = {reinterpret_cast<const char *>(v[2 + i].value), v[2 + i].length};
+    }
+    return p->put_texts(p->user, static_cast<uint32_t>(v[0].value), n, texts.data());
+}
+
+// Message 8, read in order: the buffer's segments, the column table, the row table and the
+// long values. Every count is checked against the values left before anything is built.
+int32_t answer_put_buffer(const nnip_provider *p, uint32_t *count, nnms_value *v) {
+    const auto bad = static_cast<int32_t>(NNIP_BAD_COUNT);
+    if (!p->put_buffer) return bad;
+    uint32_t at = 0, end = *count;
+    auto take = [&](uint32_t kind, nnms_value *out) {
+        if (at >= end || !kind_is(v[at], kind)) return false;
+        *out = v[at++];
+        return true;
+    };
+    nnms_value x;
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t segments = static_cast<uint16_t>(x.value);
+    if (!take(NNMS_LONG, &x)) return bad;
+    uint32_t segment_size = static_cast<uint32_t>(x.value);
+    if (segments == 0 || segments > end - at) return bad;
+    std::vector<nnip_segment> chain(segments);
+    uint32_t last_length = 0;
+    for (uint32_t i = 0; i < segments; ++i) {
+        if (!take(NNMS_RAW, &x)) return bad;
+        // Every segment but the last is full; the last holds at most a segment.
+        if (i + 1 < segments ? x.length != segment_size : x.length > segment_size) return bad;
+        chain[i].bytes = reinterpret_cast<const uint8_t *>(x.value);
+        chain[i].previous = i ? &chain[i - 1] : nullptr;
+        chain[i].next = i + 1 < segments ? &chain[i + 1] : nullptr;
+        last_length = x.length;
+    }
+    nnip_buffer_chain buffer;
+    buffer.first = &chain.front();
+    buffer.last = &chain.back();
+    buffer.segment_size = segment_size;
+    buffer.segments_less_one = static_cast<uint16_t>(segments - 1);
+    buffer.free_bytes = segment_size - last_length;
+
+    if (!take(NNMS_SHORT2, &x)) return bad;
+    uint32_t columns = static_cast<uint16_t>(x.value);
+    if (uint64_t(columns) * 8 > end - at) return bad;
+    std::vector<nnip_put_column> column_table(columns);
+    for (nnip_put_column &c : column_table) {
+        nnms_value f[8];
+        const uint32_t kinds[8] = {NNMS_LONG, NNMS_SHORT2, NNMS_SHORT, NNMS_SHORT, NNMS_SHORT, NNMS_SHORT, NNMS_LONG, NNMS_BYTE};
+        for (int k = 0; k < 8; ++k)
+            if (!take(kinds[k], &f[k])) return bad;
+        c.word1 = static_cast<uint32_t>(f[0].value);
+        c.half = static_cast<uint16_t>(f[1].value);
+        for (int k = 0; k < 4; ++k) c.halves[k] = static_cast<uint16_t>(f[2 + k].value);
+        c.word2 = static_cast<uint32_t>(f[6].value);
+        c.byte = static_cast<uint8_t>(f[7].value);
+    }
+
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t rows = static_cast<uint16_t>(x.value);
+    if (uint64_t(rows) * 13 > end - at) return bad;
+    std::vector<nnip_put_row> row_table(rows);
+    std::vector<std::string> texts(rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+        nnms_value f[13];
+        const uint32_t kinds[13] = {NNMS_LONG,   NNMS_SHORT2, NNMS_TEXT, NNMS_SHORT2, NNMS_SHORT2, NNMS_SHORT2, NNMS_SHORT2,
+                                    NNMS_BYTE,   NNMS_BYTE,   NNMS_BYTE, NNMS_BYTE,   NNMS_SHORT2, NNMS_LONG};
+        for (int k = 0; k < 13; ++k)
+            if (!take(kinds[k], &f[k])) return bad;
+        nnip_put_row &row = row_table[r];
+        row.text_word = static_cast<uint32_t>(f[0].value);
+        row.half1 = static_cast<uint16_t>(f[1].value);
+        // The text travels with its NUL; the copy kept here ends at the first one.
+        if (f[2].length) texts[r].assign(reinterpret_cast<const char *>(f[2].value), f[2].length);
+        texts[r].resize(std::strlen(texts[r].c_str()));
+        row.text = row.text_word ? texts[r].c_str() : nullptr;
+        for (int k = 0; k < 4; ++k) row.halves[k] = static_cast<uint16_t>(f[3 + k].value);
+        for (int k = 0; k < 4; ++k) row.bytes[k] = static_cast<uint8_t>(f[7 + k].value);
+        row.half2 = static_cast<uint16_t>(f[11].value);
+        row.word2 = static_cast<uint32_t>(f[12].value);
+    }
+
+    if (!take(NNMS_SHORT, &x)) return bad;
+    uint32_t longs = static_cast<uint16_t>(x.value);
+    if ((longs == 0 && at != end) || uint64_t(longs) * 2 > end - at) return bad;
+    std::vector<nnip_long_value> long_values(longs);
+    std::vector<std::vector<nnip_long_piece>> pieces(longs);
+    for (uint32_t l = 0; l < longs; ++l) {
+        nnms_value n, total;
+        if (!take(NNMS_LONG, &n) || !take(NNMS_LONG, &total)) return bad;
+        uint32_t piece_count = static_cast<uint32_t>(n.value);
+        if (piece_count > end - at) return bad;
+        pieces[l].resize(piece_count);
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < piece_count; ++i) {
+            if (!take(NNMS_RAW, &x)) return bad;
+            pieces[l][i] = {i + 1 < piece_count ? &pieces[l][i + 1] : nullptr, reinterpret_cast<const uint8_t *>(x.value),
+                            x.length};
+            sum += x.length;
+        }
+        if (sum != static_cast<uint32_t>(total.value)) return bad;
+        long_values[l] = {piece_count, static_cast<uint32_t>(total.value), piece_count ? pieces[l].data() : nullptr};
+    }
+    if (at != end) return bad;
+    return p->put_buffer(p->user, &buffer, column_table.data(), static_cast<uint16_t>(columns), row_table.data(),
+                         static_cast<uint16_t>(rows), long_values.data(), static_cast<uint16_t>(longs));
+}
+
 int32_t provider_handler(void *, snnl_manager_vector *, uint32_t, uint32_t *count, nnms_value *values,
                          const nnms_handler *entry) {
     auto *registration = static_cast<nnip_registration *>(entry->argument);
     registration->scratch.blocks.clear();
+    registration->scratch.vectors.clear();
     return nnip_answer(registration->provider, &registration->scratch, entry->message, count, values);
 }
 
@@ -309,6 +475,139 @@ int32_t remote_fetch_rows(void *user, const char *query, uint32_t first, uint16_
                         indicators);
 }
 
+int32_t remote_get_list(void *user, const char *name, uint16_t *count, const nnip_list_entry **entries) {
+    auto *source = static_cast<nnip_source *>(user);
+    source->list.clear();
+    source->list_texts.clear();
+    std::vector<nnms_value> v(5);
+    set(v[0], reinterpret_cast<uintptr_t>(name), NNMS_STRING, static_cast<uint32_t>(std::min<size_t>(std::strlen(name), 255)));
+    v[1].type = NNMS_SHORT | NNMS_OUTPUT;
+    for (int k = 2; k < 5; ++k) v[k].type = NNMS_VECTOR | NNMS_OUTPUT;
+    int32_t r = ask(source, 5, v);
+    uint32_t n = static_cast<uint16_t>(v[1].value);
+    if (r == 0 && n > 0) {
+        // Each vector must hold one element per entry, of its own kind, before any is kept.
+        const uint32_t kinds[3] = {NNMS_BYTE, NNMS_TEXT, NNMS_TEXT};
+        for (int k = 0; r == 0 && k < 3; ++k) {
+            auto *elements = reinterpret_cast<const nnms_value *>(v[2 + k].value);
+            if (!kind_is(v[2 + k], NNMS_VECTOR) || v[2 + k].length != n || !elements) {
+                r = static_cast<int32_t>(NNIP_BAD_COUNT);
+                break;
+            }
+            for (uint32_t i = 0; i < n; ++i)
+                if (!kind_is(elements[i], kinds[k])) r = static_cast<int32_t>(NNIP_BAD_COUNT);
+        }
+        if (r == 0) {
+            auto *flags = reinterpret_cast<const nnms_value *>(v[2].value);
+            auto *firsts = reinterpret_cast<const nnms_value *>(v[3].value);
+            auto *seconds = reinterpret_cast<const nnms_value *>(v[4].value);
+            source->list_texts.reserve(2 * n);
+            for (uint32_t i = 0; i < n; ++i) {
+                for (const nnms_value *t : {&firsts[i], &seconds[i]})
+                    source->list_texts.emplace_back(reinterpret_cast<const char *>(t->value), t->value ? t->length : 0);
+                nnip_list_entry e;
+                e.first = source->list_texts[2 * i].c_str();
+                e.first_length = static_cast<uint32_t>(source->list_texts[2 * i].size());
+                e.second = source->list_texts[2 * i + 1].c_str();
+                e.second_length = static_cast<uint32_t>(source->list_texts[2 * i + 1].size());
+                e.flag = static_cast<uint8_t>(flags[i].value);
+                source->list.push_back(e);
+            }
+        }
+    }
+    if (r == 0) {
+        *count = static_cast<uint16_t>(source->list.size());
+        *entries = source->list.empty() ? nullptr : source->list.data();
+    }
+    nnms_free_outputs(source->requester, v.data(), 5);
+    return r;
+}
+
+int32_t remote_get_two_texts(void *user, char *first, uint32_t *first_size, char *second, uint32_t *second_size) {
+    auto *source = static_cast<nnip_source *>(user);
+    // A short text holds at most 255 bytes, and the sizes travel as bytes.
+    uint32_t a = std::min<uint32_t>(*first_size, 255), b = std::min<uint32_t>(*second_size, 255);
+    std::vector<nnms_value> v(4);
+    set(v[0], a, NNMS_BYTE);
+    set(v[1], b, NNMS_BYTE);
+    v[2].type = v[3].type = NNMS_STRING | NNMS_OUTPUT;
+    int32_t r = ask(source, 6, v);
+    if (r == 0 && (v[2].length > a || v[3].length > b)) r = static_cast<int32_t>(NNIP_BAD_COUNT);
+    if (r == 0) {
+        if (v[2].length) std::memcpy(first, reinterpret_cast<const void *>(v[2].value), v[2].length);
+        if (v[3].length) std::memcpy(second, reinterpret_cast<const void *>(v[3].value), v[3].length);
+        *first_size = v[2].length;
+        *second_size = v[3].length;
+    }
+    nnms_free_outputs(source->requester, v.data(), 4);
+    return r;
+}
+
+int32_t remote_put_texts(void *user, uint32_t number, uint16_t count, const nnip_text *texts) {
+    auto *source = static_cast<nnip_source *>(user);
+    std::vector<nnms_value> v(size_t(count) + 2);
+    set(v[0], number, NNMS_LONG);
+    set(v[1], count, NNMS_SHORT2);
+    for (uint16_t i = 0; i < count; ++i) {
+        // A short text carries at most 255 bytes; a longer one cannot travel in this message.
+        if (texts[i].length > 255) return static_cast<int32_t>(NNMS_TOO_LONG);
+        set(v[2 + i], reinterpret_cast<uintptr_t>(texts[i].text), NNMS_STRING, texts[i].length);
+    }
+    return ask(source, 7, v);
+}
+
+int32_t remote_put_buffer(void *user, const nnip_buffer_chain *buffer, const nnip_put_column *columns,
+                          uint16_t column_count, const nnip_put_row *rows, uint16_t row_count,
+                          const nnip_long_value *long_values, uint16_t long_count) {
+    auto *source = static_cast<nnip_source *>(user);
+    const auto bad = static_cast<int32_t>(NNIP_BAD_COUNT);
+    if (!buffer || !buffer->first || buffer->free_bytes > buffer->segment_size) return bad;
+    std::vector<nnms_value> v;
+    uint32_t segments = uint32_t(buffer->segments_less_one) + 1;
+    v.push_back({segments, 0, NNMS_SHORT});
+    v.push_back({buffer->segment_size, 0, NNMS_LONG});
+    const nnip_segment *segment = buffer->first;
+    for (uint32_t i = 0; i < segments; ++i, segment = segment->next) {
+        if (!segment) return bad;
+        uint32_t length = i + 1 < segments ? buffer->segment_size : buffer->segment_size - buffer->free_bytes;
+        v.push_back({reinterpret_cast<uintptr_t>(segment->bytes), length, NNMS_RAW});
+    }
+    v.push_back({column_count, 0, NNMS_SHORT2});
+    for (uint16_t i = 0; i < column_count; ++i) {
+        const nnip_put_column &c = columns[i];
+        v.push_back({c.word1, 0, NNMS_LONG});
+        v.push_back({c.half, 0, NNMS_SHORT2});
+        for (uint16_t h : c.halves) v.push_back({h, 0, NNMS_SHORT});
+        v.push_back({c.word2, 0, NNMS_LONG});
+        v.push_back({c.byte, 0, NNMS_BYTE});
+    }
+    static const char empty[] = "";
+    v.push_back({row_count, 0, NNMS_SHORT});
+    for (uint16_t i = 0; i < row_count; ++i) {
+        const nnip_put_row &r = rows[i];
+        const char *text = r.text ? r.text : empty;
+        v.push_back({r.text ? r.text_word : 0, 0, NNMS_LONG});
+        v.push_back({r.half1, 0, NNMS_SHORT2});
+        v.push_back({reinterpret_cast<uintptr_t>(text), static_cast<uint32_t>(std::strlen(text) + 1), NNMS_TEXT});
+        for (uint16_t h : r.halves) v.push_back({h, 0, NNMS_SHORT2});
+        for (uint8_t b : r.bytes) v.push_back({b, 0, NNMS_BYTE});
+        v.push_back({r.half2, 0, NNMS_SHORT2});
+        v.push_back({r.word2, 0, NNMS_LONG});
+    }
+    v.push_back({long_count, 0, NNMS_SHORT});
+    for (uint16_t i = 0; i < long_count; ++i) {
+        const nnip_long_value &l = long_values[i];
+        v.push_back({l.piece_count, 0, NNMS_LONG});
+        v.push_back({l.total_length, 0, NNMS_LONG});
+        const nnip_long_piece *piece = l.pieces;
+        for (uint32_t k = 0; k < l.piece_count; ++k, piece = piece->next) {
+            if (!piece) return bad;
+            v.push_back({reinterpret_cast<uintptr_t>(piece->bytes), piece->length, NNMS_RAW});
+        }
+    }
+    return ask(source, 8, v);
+}
+
 // ---- the six operations ----
 
 bool load_messages(nnip_record *record) {
@@ -353,6 +652,10 @@ const nnip_provider *open_source(nnip_record *record, snnl_manager_vector *reque
     source->table.describe = &remote_describe;
     source->table.fetch_one = &remote_fetch_one;
     source->table.fetch_rows = &remote_fetch_rows;
+    source->table.get_two_texts = &remote_get_two_texts;
+    source->table.get_list = &remote_get_list;
+    source->table.put_texts = &remote_put_texts;
+    source->table.put_buffer = &remote_put_buffer;
     record->sources.push_back(source);
     return &source->table;
 }
@@ -363,9 +666,9 @@ int32_t register_provider(nnip_record *record, const nnip_provider *provider, ui
     if (!r) return static_cast<int32_t>(NNIP_NO_MEMORY);
     r->record = record;
     r->provider = provider;
-    const int32_t messages[4] = {1, 2, 3, 4};
-    for (int i = 0; i < 4; ++i) r->handlers[i] = {messages[i], r, &provider_handler};
-    r->handlers[4] = {-1, nullptr, nullptr};
+    const int32_t messages[8] = {1, 2, 3, 4, 6, 5, 7, 8};
+    for (int i = 0; i < 8; ++i) r->handlers[i] = {messages[i], r, &provider_handler};
+    r->handlers[8] = {-1, nullptr, nullptr};
     record->registrations.push_back(r);
     return 0;
 }
@@ -415,6 +718,10 @@ int32_t nnip_answer(const nnip_provider *provider, nnip_scratch *scratch, int32_
     case 2: return answer_describe(provider, scratch, count, values);
     case 3: return answer_fetch(provider, scratch, false, count, values);
     case 4: return answer_fetch(provider, scratch, true, count, values);
+    case 5: return answer_list(provider, scratch, count, values);
+    case 6: return answer_two_texts(provider, scratch, count, values);
+    case 7: return answer_put_texts(provider, count, values);
+    case 8: return answer_put_buffer(provider, count, values);
     default: return static_cast<int32_t>(NNIP_BAD_COUNT);
     }
 }

@@ -315,7 +315,7 @@ struct nnms_handler;
 using nnms_handler_fn = int32_t (*)(void *context_block, snnl_manager_vector *vector, uint32_t offset,
                                     uint32_t *count, nnms_value *values, const nnms_handler *entry);
 struct nnms_handler {
-    int32_t message;  // -1 ends the table
+    int32_t message;  // -1 ends the table; -2 the completion entry of an asynchronous conversation
     void *argument;
     nnms_handler_fn handler;
 };
@@ -387,6 +387,70 @@ using nnip_fetch_one_fn = int32_t (*)(void *user, const char *query, uint32_t ro
 using nnip_fetch_rows_fn = int32_t (*)(void *user, const char *query, uint32_t first_row, uint16_t columns,
                                        uint16_t *rows, const uint32_t *sizes, const uint8_t *types, void **buffers,
                                        uint32_t *lengths, int8_t *indicators);
+// Message 6: two short texts into buffers of *first_size and *second_size bytes; the sizes
+// come back as the texts' lengths.
+using nnip_get_two_texts_fn = int32_t (*)(void *user, char *first, uint32_t *first_size, char *second,
+                                          uint32_t *second_size);
+// Message 5: the entries of a named list. The entries and their texts stay the provider's
+// (a remote data source keeps them until its next request).
+struct nnip_list_entry {
+    const char *first = nullptr;
+    uint32_t first_length = 0;
+    const char *second = nullptr;
+    uint32_t second_length = 0;
+    uint8_t flag = 0;
+};
+using nnip_get_list_fn = int32_t (*)(void *user, const char *name, uint16_t *count, const nnip_list_entry **entries);
+// Message 7: a number and n texts handed to the provider.
+struct nnip_text {
+    const char *text = nullptr;
+    uint32_t length = 0;
+};
+using nnip_put_texts_fn = int32_t (*)(void *user, uint32_t number, uint16_t count, const nnip_text *texts);
+// Message 8: a segmented buffer (segments of one size linked both ways, the last one filled
+// up to the size less the chain's free bytes), its column and row tables and long values
+// (each a list of pieces). What the words mean is the provider's; they travel as they are.
+struct nnip_segment {
+    nnip_segment *next = nullptr;
+    nnip_segment *previous = nullptr;
+    const uint8_t *bytes = nullptr;
+};
+struct nnip_buffer_chain {
+    nnip_segment *first = nullptr;
+    nnip_segment *last = nullptr;
+    uint32_t segment_size = 0;
+    uint16_t segments_less_one = 0;
+    uint32_t free_bytes = 0;  // unused bytes at the end of the last segment
+};
+struct nnip_put_column {
+    uint32_t word1 = 0;
+    uint16_t half = 0;
+    uint16_t halves[4] = {};
+    uint32_t word2 = 0;
+    uint8_t byte = 0;
+};
+struct nnip_put_row {
+    uint32_t text_word = 0;  // 0 when the row has no text
+    uint16_t half1 = 0;
+    const char *text = nullptr;
+    uint16_t halves[4] = {};
+    uint8_t bytes[4] = {};
+    uint16_t half2 = 0;
+    uint32_t word2 = 0;
+};
+struct nnip_long_piece {
+    nnip_long_piece *next = nullptr;
+    const uint8_t *bytes = nullptr;
+    uint32_t length = 0;
+};
+struct nnip_long_value {
+    uint32_t piece_count = 0;
+    uint32_t total_length = 0;
+    nnip_long_piece *pieces = nullptr;
+};
+using nnip_put_buffer_fn = int32_t (*)(void *user, const nnip_buffer_chain *buffer, const nnip_put_column *columns,
+                                       uint16_t column_count, const nnip_put_row *rows, uint16_t row_count,
+                                       const nnip_long_value *long_values, uint16_t long_count);
 struct nnip_provider {
     void *user = nullptr;
     uint32_t count = 8;
@@ -394,10 +458,10 @@ struct nnip_provider {
     nnip_describe_fn describe = nullptr;
     nnip_fetch_one_fn fetch_one = nullptr;
     nnip_fetch_rows_fn fetch_rows = nullptr;
-    void *get_two_texts = nullptr;
-    void *get_list = nullptr;
-    void *put_texts = nullptr;
-    void *put_buffer = nullptr;
+    nnip_get_two_texts_fn get_two_texts = nullptr;
+    nnip_get_list_fn get_list = nullptr;
+    nnip_put_texts_fn put_texts = nullptr;
+    nnip_put_buffer_fn put_buffer = nullptr;
 };
 enum : uint32_t {
     NNIP_NO_TABLE = 0x6B513001,
@@ -461,7 +525,7 @@ using nnip_close_source_fn = int32_t (*)(nnip_record *record, uintptr_t ignored,
 using nnip_unregister_fn = int32_t (*)(nnip_record *record, uintptr_t ignored, const nnip_provider *provider);
 using nnip_status_fn = uint32_t (*)(nnip_record *record, snnl_status *out);
 int32_t nnitini(snnl_manager_vector *vector, void *context_block, int32_t mode, int32_t ignored, char **out_table);
-// Answers one provider request (messages 1 to 4) from a decoded request vector: checks the
+// Answers one provider request (messages 1 to 8) from a decoded request vector: checks the
 // value count, kinds, counts and sizes against the message, calls the provider and fills
 // the output slots; *count becomes the number of values to send back. 0, NNIP_BAD_COUNT,
 // NNIP_NO_MEMORY, or the provider's failure.

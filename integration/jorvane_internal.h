@@ -138,12 +138,16 @@ struct snnl_call_record {
     uint32_t slots[2] = {};
 };
 
-// One conversation: a connection carrying one call, with its two window numbers.
+// One conversation: a connection carrying one call at a time, with its two window numbers.
+// Once a call is done the connection stays open for the caller's next initiation of the same
+// program, so calls to a running peer do not pay for a new connection each time.
 struct snnl_conversation {
     int fd = -1;
     net_reader reader;
     uint32_t own = 0;
     uint32_t peer = 0;
+    std::string program;     // calling side: the program at the other end
+    bool idle = false;       // calling side: its call is done, the next initiation may use it
     bool server = false;
     bool initiated = false;  // server side: an initiation was answered
     bool closed = false;

@@ -1,8 +1,8 @@
 // The TOOL_INT package's interface functions. Each reads its arguments from the run through
 // the language environment's accessors, works on the session's registry of parameter lists,
-// and raises one of the package's exceptions on failure. The PARAMLIST and PARAM_ATTR records
-// arrive as their fields: the list number as a NUMBER (null for none) and the attribute's
-// mask, type and value as separate arguments.
+// and raises one of the package's exceptions on failure. The package's body (tool_int_body.qro)
+// hands the PARAMLIST and PARAM_ATTR records over as their fields: the list number as a NUMBER
+// (null for none) and the attribute's mask, type and value as separate arguments.
 //
 // Entry points: nntpini, nntpsdn, nntpcdt (nntpcpl ... nntprpr).
 #include "tool_int.h"
@@ -210,19 +210,35 @@ nnpm_parameter *find_parameter(call_state &s, int32_t n, bool null, const std::s
     return p;
 }
 
-// GET_PARAMETER_ATTR: (number, key, OUT type). A value cannot come back yet: the runtime
-// passes texts as IN values only.
+// GET_PARAMETER_ATTR: (number, key, OUT type, OUT value); the value is null when the
+// parameter has none.
 void nntpgpm(void *call, uint32_t arguments) {
     const depcr_param params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
-                                  {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+                                  {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
     call_state s{call};
-    if (!begin(s, arguments, params, 3)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
+    if (!begin(s, arguments, params, 4)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     int32_t n = 0;
     bool null = false, key_null = false;
     std::string key;
     if (!number(s, &n, &null) || !text(s, &key, &key_null)) return;
     nnpm_parameter *p = find_parameter(s, n, null, key);
-    if (p) set_integer(s, arguments, params, 3, p->type);
+    if (!p) return;
+    depbi_request bi{};
+    bi.mask = 0x2;
+    bi.value = static_cast<int32_t>(nnpmgt(p));
+    depch_request ch{};
+    const char *value = nnpmgv(p);
+    ch.mask = 0x20 | (value ? 0x2 | 0x4 : 0x1);
+    ch.null_flag = value ? 0 : 1;
+    ch.text = const_cast<char *>(value);
+    ch.length = value ? nnpmgvl(p) : 0;
+    ch.frame = call;
+    if (depbiset(s.context, s.words, s.index, DEP_MODE_OUT, &bi) != 0 ||
+        depchset(s.context, s.words, s.index + 2, DEP_MODE_OUT, &ch) != 0 ||
+        depcrstore(s.call, arguments, params, 4, s.words) != 0) {
+        caxerclear(s.context);
+        raise(s, NNTP_INTERNAL_TOOLS_ERROR);
+    }
 }
 
 // SET_PARAMETER_ATTR: (number, key, mask, type, value).
@@ -322,7 +338,8 @@ nntp_record *nntpini(ca_context *context, uintptr_t user, nntp_run_product_fn ru
     record->user = user;
     record->run_product = run_product;
     if (caxprset(system, NNTP_PROPERTY, reinterpret_cast<uintptr_t>(record), nullptr) != 0 ||
-        depcxregistericds(session, NNTP_PACKAGE, nntpcdt, 8) != 0 || nnpmlli(context, &record->registry) != 0) {
+        depcxpackage(session, "TOOL_INT", nntpps, nntppb) != 0 || depcxregistericds(session, NNTP_PACKAGE, nntpcdt, 8) != 0 ||
+        nnpmlli(context, &record->registry) != 0) {
         caxprremove(system, NNTP_PROPERTY);
         delete record;
         return nullptr;

@@ -1,6 +1,8 @@
 // TOOL_INT: the tools-integration package of Quarro. A host that offers it calls nntpini for
-// its language session with its own run-product function; the package's interface functions
-// build parameter lists and hand RUN_PRODUCT's validated arguments to the host.
+// its language session with its own run-product function: the package is compiled into the
+// session, so that units call TOOL_INT's subprograms without declaring anything, and its
+// interface functions build parameter lists and hand RUN_PRODUCT's validated arguments to the
+// host.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +29,9 @@ constexpr uint32_t NNTP_PROPERTY = 0x6B66FB80;
 // The interface index of the package in a session's directory: its functions answer the
 // interface codes NNTP_PACKAGE * 512 + 1 to + 8, in the order of nntpcdt.
 constexpr int32_t NNTP_PACKAGE = 20;
+// The package's Quarro specification and body, compiled into the session by nntpini.
+extern const char *const nntpps;
+extern const char *const nntppb;
 // The eight interface functions: nntpcpl, nntpgpl, nntpdpl, nntpapm, nntpgpm, nntpspm,
 // nntpdpm, nntprpr.
 extern const depcd_row nntpcdt[8];

@@ -456,9 +456,11 @@ void responder_chunk(nnms_record *record, nnms_state *s, const nnms_header &h, c
         send_error(s, s->error);
     } else {
         // Output slots keep the type the requester asked for, so a handler knows what to fill.
+        // Negative numbers mark the table's own entries (its end, the completion entry); no
+        // request reaches them.
         const nnms_handler *entry = s->handlers;
-        while (entry && entry->message != -1 && entry->message != s->message) ++entry;
-        if (!entry || entry->message == -1) {
+        while (entry && s->message >= 0 && entry->message != -1 && entry->message != s->message) ++entry;
+        if (!entry || s->message < 0 || entry->message == -1) {
             send_error(s, NNMS_NO_HANDLER);
         } else {
             uint32_t count = s->total;
@@ -502,6 +504,40 @@ int32_t receiver(void *block, const snnl_identity *sender, int32_t, const void *
     return 0;
 }
 
+void unlink_state(nnms_record *record, nnms_state *s) {
+    for (nnms_state **at = &record->chain; *at; at = &(*at)->next)
+        if (*at == s) {
+            *at = s->next;
+            break;
+        }
+}
+
+// The completion hook of an asynchronous conversation: its service has ended. The table's
+// completion entry (message -2) gets the service's result as one status value; the
+// conversation's state ends here. The service cannot be told of a missing entry any more, so
+// that failure stays in the record's status.
+int32_t completion_receiver(void *block, const snnl_identity *process, int32_t code, void *) {
+    auto *record = static_cast<nnms_record *>(block);
+    nnms_state *s = record->chain;
+    while (s && (!process || s->id != process->id)) s = s->next;
+    if (!s) return NNMS_NO_HANDLER;
+    const nnms_handler *entry = s->handlers;
+    while (entry->message != -1 && entry->message != -2) ++entry;
+    int32_t r = 0;
+    if (entry->message == -2) {
+        nnms_value result{static_cast<uintptr_t>(static_cast<uint32_t>(code)), 0, NNMS_STATUS};
+        uint32_t count = 1;
+        r = entry->handler(record, s->vector, 0, &count, &result, entry);
+    } else {
+        fail(s, NNMS_NO_HANDLER);
+        record->status = {NNMS_NO_HANDLER, 0, 0};
+        r = NNMS_NO_HANDLER;
+    }
+    unlink_state(record, s);
+    delete s;
+    return r;
+}
+
 int32_t open_conversation(nnms_record *record, const char *service, int32_t argc, char **argv,
                           const nnms_handler *handlers, int32_t mode, int32_t asynchronous) {
     snnl_process *self = snnl_process_of(record->vector);
@@ -514,8 +550,8 @@ int32_t open_conversation(nnms_record *record, const char *service, int32_t argc
         snnl_status st;
         return snnlpmgse(self, &st) ? static_cast<int32_t>(NNMS_CALL_FAILED) : 0;
     }
-    // A conversation with handlers is held open until its service ends, so it runs as a
-    // synchronous call whatever the asynchronous flag says.
+    // The conversation's state stays in the chain until its service ends: at the call's
+    // return, or for an asynchronous one when the completion hook reports the end.
     auto *s = new (std::nothrow) nnms_state;
     if (!s) return NNMS_NO_MEMORY;
     s->id = ++record->last_id;
@@ -523,14 +559,16 @@ int32_t open_conversation(nnms_record *record, const char *service, int32_t argc
     s->handlers = handlers;
     s->next = record->chain;
     record->chain = s;
+    if (asynchronous) {
+        if (snnlpmacl(self, service, mode, argc, argv, &receiver, &completion_receiver, s->id, nullptr)) return 0;
+        unlink_state(record, s);
+        delete s;
+        return NNMS_CALL_FAILED;
+    }
     snnlpmcal(self, service, mode, argc, argv, &receiver, s->id, nullptr);
     snnl_status st;
     uint32_t failed = snnlpmgse(self, &st);
-    for (nnms_state **at = &record->chain; *at; at = &(*at)->next)
-        if (*at == s) {
-            *at = s->next;
-            break;
-        }
+    unlink_state(record, s);
     delete s;
     return failed ? static_cast<int32_t>(NNMS_CALL_FAILED) : 0;
 }

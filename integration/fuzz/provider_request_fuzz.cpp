@@ -1,5 +1,5 @@
 // Decodes arbitrary bytes as a typed-message request and answers it as a registered data
-// provider would (messages 1 to 4): the answering side must refuse every count, kind and size
+// provider would (messages 1 to 8): the answering side must refuse every count, kind and size
 // that does not fit its message before it allocates or fills anything.
 #include <cstdint>
 #include <cstring>
@@ -45,6 +45,39 @@ int32_t fetch_rows(void *, const char *, uint32_t, uint16_t n, uint16_t *rows, c
     }
     return 0;
 }
+const nnip_list_entry entries[2] = {{"a", 1, "bb", 2, 1}, {"", 0, "c", 1, 0}};
+int32_t get_list(void *, const char *, uint16_t *count, const nnip_list_entry **out) {
+    *count = 2;
+    *out = entries;
+    return 0;
+}
+int32_t two_texts(void *, char *first, uint32_t *first_size, char *, uint32_t *second_size) {
+    if (*first_size) first[0] = 'x';
+    *first_size = *first_size ? 1 : 0;
+    *second_size = 0;
+    return 0;
+}
+int32_t put_texts(void *, uint32_t, uint16_t count, const nnip_text *texts) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (texts[i].length && !texts[i].text) __builtin_trap();
+    return 0;
+}
+
+int32_t put_buffer(void *, const nnip_buffer_chain *chain, const nnip_put_column *, uint16_t, const nnip_put_row *rows,
+                   uint16_t row_count, const nnip_long_value *longs, uint16_t long_count) {
+    // Walk everything the request built: a wrong link or count shows under the sanitizers.
+    uint32_t n = 0;
+    for (const nnip_segment *g = chain->first; g; g = g->next) ++n;
+    if (n != uint32_t(chain->segments_less_one) + 1) __builtin_trap();
+    for (uint16_t i = 0; i < row_count; ++i)
+        if (rows[i].text && std::strlen(rows[i].text) > 0xFFFFFFF) __builtin_trap();
+    for (uint16_t i = 0; i < long_count; ++i) {
+        uint64_t sum = 0;
+        for (const nnip_long_piece *p = longs[i].pieces; p; p = p->next) sum += p->length;
+        if (sum != longs[i].total_length) __builtin_trap();
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -71,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     provider.describe = &describe;
     provider.fetch_one = &fetch_one;
     provider.fetch_rows = &fetch_rows;
+    provider.get_list = &get_list;
+    provider.get_two_texts = &two_texts;
+    provider.put_texts = &put_texts;
+    provider.put_buffer = &put_buffer;
     nnip_scratch *scratch = nnip_scratch_new();
     uint32_t count = h.request_count;
     if (nnip_answer(&provider, scratch, h.message, &count, values.data()) == 0 && count > h.request_count)

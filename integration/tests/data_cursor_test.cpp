@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ca_context.h"
 #include "db_fixture.h"
 #include "jorvane.h"
@@ -242,6 +244,91 @@ TEST_P(Cursor, ExpectedColumnsAreMatchedByNameInAnyOrder) {
     char other[] = "other";
     name_column.name = other;
     EXPECT_EQ(nndtnew(context_, context_, "q1", 0, &record, 4, 2, expected, &cursor), NNDT_NO_MATCH);
+}
+
+// A named list (provider message 5) built from a real query by the calling program and read by
+// the service it runs through its remote data source: "name|note" per entry, the flag set
+// where the note is null.
+QueryProvider *list_query = nullptr;
+int32_t list_from_query(void *, const char *name, uint16_t *count, const nnip_list_entry **entries) {
+    static std::vector<std::string> texts;
+    static std::vector<nnip_list_entry> list;
+    texts.clear();
+    list.clear();
+    if (std::strcmp(name, "staff") != 0) {
+        *count = 0;
+        return 0;
+    }
+    if (!list_query->start()) return 1;
+    while (upifch(&list_query->lda, list_query->cursor) == 0) {
+        texts.emplace_back(list_query->buffers[0].data());
+        texts.emplace_back(list_query->indicators[1] < 0 ? "" : list_query->buffers[1].data());
+        list.push_back({nullptr, 0, nullptr, 0, static_cast<uint8_t>(list_query->indicators[1] < 0 ? 1 : 0)});
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].first = texts[2 * i].c_str();
+        list[i].first_length = static_cast<uint32_t>(texts[2 * i].size());
+        list[i].second = texts[2 * i + 1].c_str();
+        list[i].second_length = static_cast<uint32_t>(texts[2 * i + 1].size());
+    }
+    *count = static_cast<uint16_t>(list.size());
+    *entries = list.data();
+    return 0;
+}
+
+std::string listed;
+int32_t list_reader(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+    const snnl_function_table *ops = snnlpmldi(snnl_process_of(vector), "nnitini");
+    auto open = reinterpret_cast<nnip_open_source_fn>(const_cast<void *>(ops->entries[1]));
+    auto close = reinterpret_cast<nnip_close_source_fn>(const_cast<void *>(ops->entries[3]));
+    const nnip_provider *source =
+        open(static_cast<nnip_record *>(ops->owner), vector, snnlcmall(snnl_context_manager_of(vector), 64), 0);
+    if (!source) return -1;
+    uint16_t count = 0;
+    const nnip_list_entry *entries = nullptr;
+    int32_t r = source->get_list(source->user, "staff", &count, &entries);
+    listed.clear();
+    for (uint16_t i = 0; r == 0 && i < count; ++i) {
+        listed += std::string(entries[i].first, entries[i].first_length) + "|" +
+                  std::string(entries[i].second, entries[i].second_length) + "\n";
+        if (entries[i].flag != (entries[i].second_length == 0 ? 1 : 0)) r = -2;
+    }
+    close(static_cast<nnip_record *>(ops->owner), 0, &source);
+    return r;
+}
+
+TEST_P(Cursor, AListMadeFromAQueryCrossesTheConversationAsTheDatabasesToolPrintsIt) {
+    const std::string sql = "SELECT name, note FROM staff WHERE id <= 9 ORDER BY id";
+    static const snnl_service_row table[] = {
+        {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+        {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+        {"list_here", &list_reader, "", 1, 0},
+        {nullptr, nullptr, nullptr, 0, 0},
+    };
+    setenv("QUENDAL_NET_DIR", (dir_ / "sockets").c_str(), 1);
+    snnslp_set_program_name(("jorvane_list_" + std::to_string(getpid())).c_str());
+    snnl_manager_vector *vector = nullptr;
+    snnl_session_record *record = nullptr;
+    ASSERT_NE(snnslsaiv(sizeof(snnl_manager_vector), &vector, &record), nullptr);
+    record->table = table;
+    snnl_interface_record interface;
+    ASSERT_EQ(snnslsgif(record, &interface, 0), 0);
+    snnslsini(record, vector, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(interface.initialisers[i](vector, 0), 0);
+    snnl_process *main = snnl_main_process(vector);
+    const snnl_function_table *ops = snnlpmldi(main, "nnitini");
+    ASSERT_NE(ops, nullptr);
+    auto *integration = static_cast<nnip_record *>(ops->owner);
+    nnip_provider provider;
+    provider.get_list = &list_from_query;
+    provider_.sql = sql;
+    list_query = &provider_;
+    ASSERT_EQ(reinterpret_cast<nnip_register_fn>(const_cast<void *>(ops->entries[2]))(integration, &provider, 0), 0);
+    auto run = reinterpret_cast<nnip_run_fn>(const_cast<void *>(ops->entries[0]));
+    EXPECT_EQ(run(integration, "list_here", 0, nullptr, 0, &provider, 0), 0);
+    EXPECT_EQ(listed, theirs(sql));
+    snnl_layer_free(vector);
+    snnslsfiv(vector, record);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Cursor, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

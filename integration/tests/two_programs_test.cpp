@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jorvane_internal.h"
 #include "net.h"
 #include "session_fixture.h"
 
@@ -59,6 +60,46 @@ TEST_F(TwoPrograms, ACallStartsThePeerWhichServesItAndItsResultAndCallbackComeBa
     // The peer was started for one conversation: it answers no further initiation.
     int fd = -1;
     EXPECT_NE(net_connect("jorvane_peer", &fd), NET_OK);
+}
+
+// Open connections the calling side keeps to other programs.
+size_t open_connections(snnl_process *p) {
+    size_t n = 0;
+    for (const auto &c : snnlpmgsc(p)->conversations) n += !c->server && !c->closed;
+    return n;
+}
+
+TEST_F(TwoPrograms, CallsToARunningPeerInitiateAgainOnTheConnectionOfTheLastCall) {
+    setenv("QUENDAL_PEER_SINGLE", "0", 1);
+    pid_t server = spawn({program("jorvane_peer"), "serve_many", "4"});
+    unsetenv("QUENDAL_PEER_SINGLE");
+    ASSERT_GT(server, 0);
+    int fd = -1;
+    while (net_connect("jorvane_peer", &fd) != NET_OK) usleep(2000);
+    close(fd);
+    callbacks.clear();
+    for (int i = 1; i <= 3; ++i) {
+        std::string n = std::to_string(i);
+        char *args[] = {n.data()};
+        EXPECT_EQ(snnlpmcal(main_, "echo", 0, 1, args, nullptr, 0, nullptr), i);
+        EXPECT_EQ(open_connections(main_), 1u);
+    }
+    char arg[] = "5";
+    char *args[] = {arg};
+    EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, &collect, 0, nullptr), 10);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"got:5"});
+    EXPECT_EQ(open_connections(main_), 1u);
+    EXPECT_EQ(exit_code(server), 0);
+}
+
+TEST_F(TwoPrograms, AProgramThatServedItsOneConversationRefusesTheKeptConnectionAndANewCopyServes) {
+    for (int i = 0; i < 2; ++i) {
+        callbacks.clear();
+        char arg[] = "4";
+        char *args[] = {arg};
+        EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, &collect, 0, nullptr), 8) << "call " << i;
+        EXPECT_EQ(callbacks, std::vector<std::string>{"got:4"});
+    }
 }
 
 TEST_F(TwoPrograms, AliasProgramsAreNeverLookedUpOutsideTheSuitesFolder) {

@@ -164,6 +164,11 @@ protected:
         char *args[] = {const_cast<char *>(text), message};
         return open_(static_cast<nnms_record *>(ops_->owner), service, 2, args, handlers, 0, 0);
     }
+    int32_t run_async(const char *service, const nnms_handler *handlers, const char *text) {
+        char message[] = "5";
+        char *args[] = {const_cast<char *>(text), message};
+        return open_(static_cast<nnms_record *>(ops_->owner), service, 2, args, handlers, 0, 1);
+    }
     const snnl_function_table *ops_ = nullptr;
     nnms_open_fn open_ = nullptr;
     void *send_ = nullptr;
@@ -230,6 +235,63 @@ TEST_F(Conversation, RequestAndAnswerCrossTwoProgramsInsideCallbacks) {
     EXPECT_EQ(run("ask_peer", handlers, "hello"), 0);
     EXPECT_EQ(asked_text, "hello");
     EXPECT_EQ(reported, -500 + 10);  // the peer saw the answer and reported it back
+}
+
+// The completion entry of an asynchronous conversation: the service's result as one status.
+int completions = 0;
+int32_t completion_code = -1;
+int32_t note_completion(void *, snnl_manager_vector *, uint32_t, uint32_t *count, nnms_value *values,
+                        const nnms_handler *) {
+    ++completions;
+    completion_code = *count == 1 && (values[0].type & 0xF) == NNMS_STATUS ? static_cast<int32_t>(values[0].value) : -9;
+    return 0;
+}
+
+TEST_F(Conversation, AnAsynchronousConversationReturnsAtOnceAndItsHandlersAndCompletionRunAsThePeerAsks) {
+    completions = 0;
+    completion_code = -1;
+    asked_text.clear();
+    const nnms_handler handlers[] = {{5, nullptr, &noting_answer},
+                                     {6, nullptr, &report_handler},
+                                     {-2, nullptr, &note_completion},
+                                     {-1, nullptr, nullptr}};
+    char text[] = "later", message[] = "5";
+    char *args[] = {text, message};
+    auto *record = static_cast<nnms_record *>(ops_->owner);
+    ASSERT_EQ(open_(record, "ask_peer", 2, args, handlers, 0, 1), 0);
+    // The peer has not been answered yet: the caller goes on and its own loop serves it.
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(asked_text, "");
+    EXPECT_NE(record->chain, nullptr);
+    snnl_os_record *os = snnlpmgsc(main_);
+    while (completions == 0) snnslp_pump(os, -1);
+    EXPECT_EQ(asked_text, "later");
+    EXPECT_EQ(reported, -500 + 10);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completion_code, 0);  // the peer's service result
+    EXPECT_EQ(record->chain, nullptr);
+}
+
+TEST_F(Conversation, AnAsynchronousConversationWithoutACompletionEntryFailsAtItsEnd) {
+    completions = 0;
+    const nnms_handler with[] = {{5, nullptr, &answer_handler}, {-2, nullptr, &note_completion}, {-1, nullptr, nullptr}};
+    EXPECT_EQ(run_async("ask", with, "here"), 0);  // a local service runs to its end at once
+    EXPECT_EQ(seen, -500 + 8);  // "here" answered twice
+    EXPECT_EQ(completions, 1);
+    const nnms_handler without[] = {{5, nullptr, &answer_handler}, {-1, nullptr, nullptr}};
+    EXPECT_EQ(run_async("ask", without, "here"), 0);
+    EXPECT_EQ(seen, -500 + 8);  // "here" answered twice
+    snnl_status st;
+    auto status = reinterpret_cast<nnms_status_fn>(const_cast<void *>(ops_->entries[2]));
+    EXPECT_EQ(status(static_cast<nnms_record *>(ops_->owner), &st), NNMS_NO_HANDLER);
+    // A request numbered like the table's own entries finds no handler.
+    const nnms_handler minus[] = {{5, nullptr, &answer_handler}, {-2, nullptr, &note_completion}, {-1, nullptr, nullptr}};
+    char text[] = "x", number[] = "-2";
+    char *args[] = {text, number};
+    completions = 0;
+    EXPECT_EQ(open_(static_cast<nnms_record *>(ops_->owner), "ask", 2, args, minus, 0, 0), 0);
+    EXPECT_EQ(uint32_t(seen), NNMS_NO_HANDLER);
+    EXPECT_EQ(completions, 0);
 }
 
 }  // namespace
