@@ -463,6 +463,9 @@ public:
                 t != kNumeric && t != kDate && t != kTimestamp && t != kBytea && t != kText && t != kVarchar &&
                 t != kBpchar)
                 binary_ = false;
+        // A text ending in a semicolon cannot be wrapped in COPY ( ... ): it keeps to a cursor.
+        size_t last = sql_.find_last_not_of(" \t\r\n");
+        streams_ = query_ && !for_update_ && nparams_ == 0 && binary_ && last != std::string::npos && sql_[last] != ';';
         pipe_.clear();
         return 0;
     }
@@ -476,7 +479,7 @@ public:
         *rows_changed = 0;
         if (pending_ != Pending::execute) {
             stop_stream();
-            if (query_ && !for_update_ && nparams_ == 0 && binary_ && !b_.nonblocking()) return execute_stream(err);
+            if (streams_ && !b_.nonblocking()) return execute_stream(err);
             drop_prefetch();
             PQclear(rows_);
             rows_ = nullptr;
@@ -727,7 +730,8 @@ private:
         PGconn *conn = b_.conn();
         const bool opens = !b_.in_transaction();
         const std::string head = opens ? "BEGIN; " : "SAVEPOINT upi_s; ";
-        std::string sql = head + "COPY (" + sql_ + ") TO STDOUT (FORMAT binary)";
+        // The closing parenthesis on a line of its own: the text may end in a line comment.
+        std::string sql = head + "COPY (" + sql_ + "\n) TO STDOUT (FORMAT binary)";
         if (!opens) sql += "; RELEASE SAVEPOINT upi_s";
         stream_prefix_ = static_cast<int>(head.size()) + 6;
         if (!PQsendQuery(conn, sql.c_str())) {
@@ -1089,6 +1093,7 @@ private:
     std::vector<int> lengths_, formats_;
     std::vector<Oid> types_of_params_;
     // The stream of this execution, when it streams (execute_stream).
+    bool streams_ = false;      // executions of this statement stream
     bool stream_ = false;       // rows come from the stream
     bool stream_open_ = false;  // the server is still sending them
     bool first_message_ = true; // the next message opens with the stream's header

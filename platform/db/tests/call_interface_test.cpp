@@ -981,6 +981,9 @@ TEST_P(DbTest, AStreamGoesOnAcrossCommitsAndOtherStatementsAndEndsAtRollback) {
     Session other;
     ASSERT_EQ(other.logon(connect()), 0) << other.error();
     EXPECT_EQ(other.one("SELECT COUNT(*) FROM seen"), "2");
+    // Texts that end in a line comment or a semicolon read as any other.
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM many -- all of them"), "20000");
+    EXPECT_EQ(s.one("SELECT MAX(k) FROM many;  "), "20000");
 }
 
 // A stream that fails after some rows delivers those rows, then the failure; the failure
