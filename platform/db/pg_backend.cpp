@@ -455,6 +455,9 @@ public:
         query_ = !columns_.empty();
         bytes_.resize(columns_.size());
         for (Oid t : types_)
+            forms_.push_back(t == kInt8 ? Form::int8 : t == kFloat8 ? Form::float8
+                             : t == kText || t == kVarchar || t == kBpchar ? Form::text : Form::other);
+        for (Oid t : types_)
             widths_.push_back(t == kBool ? 1 : t == kInt2 ? 2 : t == kInt4 || t == kOid || t == kFloat4 || t == kDate ? 4
                               : t == kInt8 || t == kFloat8 || t == kTimestamp ? 8 : 0);
         binary_ = true;
@@ -921,10 +924,35 @@ private:
         pending_ = Pending::none;
     }
 
-    // A value in the binary form of its type (only types in kBinaryTypes are fetched so),
-    // written field by field into c: a whole Cell built apart and copied in stalls every
-    // fetched value on the copy.
+    // A value in the binary form of its type, written field by field into c: a whole Cell
+    // built apart and copied in stalls every fetched value on the copy. The common forms are
+    // written here, small enough to sit inline in the loop over a row; the others by
+    // binary_value.
     void binary_cell(int i, const char *v, size_t n, Cell &c) {
+        uint64_t x;
+        switch (forms_[static_cast<size_t>(i)]) {
+        case Form::int8:
+            std::memcpy(&x, v, 8);
+            c.kind = Cell::integer;
+            c.i = static_cast<int64_t>(__builtin_bswap64(x));
+            return;
+        case Form::float8:
+            std::memcpy(&x, v, 8);
+            x = __builtin_bswap64(x);
+            c.kind = Cell::real;
+            std::memcpy(&c.d, &x, 8);
+            return;
+        case Form::text:
+            c.kind = Cell::text;
+            c.p = v;
+            c.n = n;
+            return;
+        case Form::other: binary_value(i, v, n, c); return;
+        }
+    }
+
+    // The other binary forms (only types in kBinaryTypes are fetched so).
+    void binary_value(int i, const char *v, size_t n, Cell &c) {
         auto be = [&](size_t width) -> uint64_t {
             if (width == 8) {
                 uint64_t x;
@@ -942,7 +970,6 @@ private:
         case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return;
         case kInt4: c.kind = Cell::integer; c.i = static_cast<int32_t>(be(4)); return;
         case kOid: c.kind = Cell::integer; c.i = static_cast<uint32_t>(be(4)); return;
-        case kInt8: c.kind = Cell::integer; c.i = static_cast<int64_t>(be(8)); return;
         case kBool: c.kind = Cell::integer; c.i = v[0] != 0; return;
         case kFloat4: {
             uint32_t x = static_cast<uint32_t>(be(4));
@@ -950,12 +977,6 @@ private:
             std::memcpy(&f, &x, 4);
             c.kind = Cell::real;
             c.d = f;
-            return;
-        }
-        case kFloat8: {
-            uint64_t x = be(8);
-            c.kind = Cell::real;
-            std::memcpy(&c.d, &x, 8);
             return;
         }
         case kNumeric: return text_cell(i, numeric_text(v, n), c);
@@ -1100,6 +1121,8 @@ private:
     int stream_guard_ = 0;      // 1: the stream opened the transaction, 2: behind the savepoint
     int stream_prefix_ = 0;     // characters before the query in the text sent
     std::vector<int> widths_;   // per column: bytes of its binary form, 0 when they vary
+    enum class Form : uint8_t { other, int8, float8, text };
+    std::vector<Form> forms_;   // per column: how binary_cell reads its values
     std::vector<CopyField> fields_;             // the current row's values
     char *row_message_ = nullptr;               // the current row's message
     std::deque<std::pair<char *, int>> drained_;  // messages read ahead
