@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     virtual int next(DbError &err) = 0;
     // Column i (0-based) of the current row; valid until the next call of next().
     virtual Cell cell(int i) = 0;
+    // Columns 0 to n-1 of the current row at once, each as cell() gives it. Each is made in
+    // its place: a Cell copied in after it was built apart stalls on the copy.
+    virtual void cells(Cell *out, int n) {
+        for (int i = 0; i < n; ++i) ::new (static_cast<void *>(out + i)) Cell(cell(i));
+    }
 };
 
 class Backend {

@@ -60,6 +60,7 @@ struct Cursor {
     bool ended = false;
     int64_t fetched = 0;
     int batch_done = 0;   // rows of an array fetch already delivered before a 3123
+    std::vector<Cell> cells;  // the row being delivered
 };
 
 struct Connection {
@@ -259,11 +260,14 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
 // Moves the current row of the statement into slot `row` of every define.
 int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     int result = 0;
-    for (size_t p = 0; p < cur->defines.size(); ++p) {
+    const size_t defines = cur->defines.size(), columns = cur->columns.size();
+    cur->cells.resize(defines < columns ? defines : columns);
+    cur->statement->cells(cur->cells.data(), static_cast<int>(cur->cells.size()));
+    for (size_t p = 0; p < defines; ++p) {
         DefineSlot &d = cur->defines[p];
         if (!d.set) continue;
-        if (p >= cur->columns.size()) return fail_own(lda, function, 1007);
-        Cell cell = cur->statement->cell(static_cast<int>(p));
+        if (p >= columns) return fail_own(lda, function, 1007);
+        const Cell &cell = cur->cells[p];
         int16_t *ind = d.indicators != nullptr ? d.indicators + row : nullptr;
         uint16_t *len = d.lengths != nullptr ? d.lengths + row : nullptr;
         uint16_t *rc = d.return_codes != nullptr ? d.return_codes + row : nullptr;

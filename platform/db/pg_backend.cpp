@@ -14,6 +14,14 @@
 //     backend keeps the names of the cursors that are alive (a rollback drops those its
 //     transaction declared). Queries with FOR UPDATE run at once, so that their row locks
 //     (and a NOWAIT conflict, 54) come at execute.
+//     A query without placeholders whose columns all have a binary form streams its rows
+//     instead (COPY ... TO STDOUT in binary form, one exchange for the whole result, each
+//     row split straight into its cells), unless the logon is non-blocking. The stream holds
+//     the connection only as long as nobody else needs it: whatever else wants the connection
+//     (another statement, a commit, a rollback) first reads the rest of the stream into the
+//     streaming statement's memory (PgBackend::free_connection). The stream is named like a
+//     cursor and kept alive or dropped with its transaction the same way, so that its rows
+//     go on across a commit and a rollback ends them with 1002.
 //  3. Statements are prepared by name at parse (PQsendPrepare) and described there.
 //  4. A pipeline is started by Pipeline::send and read by Pipeline::collect, which in
 //     non-blocking mode answers 3123 while results are still on their way; the caller's
@@ -28,11 +36,13 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "backend.h"
+#include "copy_rows.h"
 
 namespace upi {
 
@@ -166,6 +176,11 @@ public:
     std::string next_name(const char *prefix) { return prefix + std::to_string(++names_); }
     // The pipeline in flight on this connection, if any (one at a time).
     Pipeline *&busy() { return busy_; }
+    // The statement whose rows are streaming in on this connection, if any.
+    PgStatement *&streaming() { return streaming_; }
+    // Finishes whatever holds the connection: a pipeline that a non-blocking caller left in
+    // flight is collected, a stream is read to its end into its statement.
+    void free_connection();
     bool cancel_wanted() const { return cancel_wanted_; }
     void pipeline_ended() {
         busy_ = nullptr;
@@ -200,6 +215,7 @@ private:
     bool nonblocking_ = false;
     unsigned names_ = 0;
     Pipeline *busy_ = nullptr;
+    PgStatement *streaming_ = nullptr;
     bool cancel_wanted_ = false;
     std::map<std::pair<Oid, int>, std::string> domains_;
     std::set<std::string> alive_;     // cursors of committed transactions
@@ -231,12 +247,8 @@ int PgBackend::simple(const char *sql, DbError &err) {
     return rc;
 }
 
-// Finishes a pipeline that a non-blocking caller left in flight, so the connection is free.
 int PgBackend::settle(DbError &) {
-    if (busy_ != nullptr) {
-        DbError ignored;
-        busy_->collect(*this, true, ignored, 0);
-    }
+    free_connection();
     return 0;
 }
 
@@ -266,10 +278,7 @@ std::string PgBackend::domain_of(Oid table, int column) {
 
 int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err) {
     PGconn *conn = b.conn();
-    if (b.busy() != nullptr) {
-        DbError ignored;
-        b.busy()->collect(b, true, ignored, 0);
-    }
+    b.free_connection();
     clear();
     outcome_ = 0;
     failed_ = npos;
@@ -381,6 +390,7 @@ public:
     PgStatement(PgBackend &b, std::string name, const Rewritten &rw)
         : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait) {}
     ~PgStatement() override {
+        stop_stream();
         DbError ignored;
         if (b_.busy() == &pipe_) pipe_.collect(b_, true, ignored, 0);
         pipe_.clear();
@@ -444,12 +454,21 @@ public:
         }
         query_ = !columns_.empty();
         bytes_.resize(columns_.size());
+        for (Oid t : types_)
+            forms_.push_back(t == kInt8 ? Form::int8 : t == kFloat8 ? Form::float8
+                             : t == kText || t == kVarchar || t == kBpchar ? Form::text : Form::other);
+        for (Oid t : types_)
+            widths_.push_back(t == kBool ? 1 : t == kInt2 ? 2 : t == kInt4 || t == kOid || t == kFloat4 || t == kDate ? 4
+                              : t == kInt8 || t == kFloat8 || t == kTimestamp ? 8 : 0);
         binary_ = true;
         for (Oid t : types_)
             if (t != kInt2 && t != kInt4 && t != kInt8 && t != kOid && t != kBool && t != kFloat4 && t != kFloat8 &&
                 t != kNumeric && t != kDate && t != kTimestamp && t != kBytea && t != kText && t != kVarchar &&
                 t != kBpchar)
                 binary_ = false;
+        // A text ending in a semicolon cannot be wrapped in COPY ( ... ): it keeps to a cursor.
+        size_t last = sql_.find_last_not_of(" \t\r\n");
+        streams_ = query_ && !for_update_ && nparams_ == 0 && binary_ && last != std::string::npos && sql_[last] != ';';
         pipe_.clear();
         return 0;
     }
@@ -462,6 +481,8 @@ public:
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
         if (pending_ != Pending::execute) {
+            stop_stream();
+            if (streams_ && !b_.nonblocking()) return execute_stream(err);
             drop_prefetch();
             PQclear(rows_);
             rows_ = nullptr;
@@ -529,6 +550,7 @@ public:
         *rows_changed = 0;
         if (query_ || nowait_) return Statement::execute_many(rows, rows_changed, err);
         if (pending_ != Pending::batch) {
+            stop_stream();
             drop_prefetch();
             PQclear(rows_);
             rows_ = nullptr;
@@ -573,6 +595,7 @@ public:
     }
 
     int next(DbError &err) override {
+        if (stream_) return next_streamed(err);
         if (rows_ != nullptr && row_ + 1 < PQntuples(rows_)) {
             // Take in what the server sends for the prefetched batch as it comes, so that
             // it never waits for room in the socket.
@@ -611,7 +634,22 @@ public:
         return 0;
     }
 
+    void cells(Cell *out, int n) override {
+        if (!stream_ || row_message_ == nullptr) return Statement::cells(out, n);
+        for (int i = 0; i < n; ++i) {
+            const CopyField &f = fields_[static_cast<size_t>(i)];
+            if (f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), out[i]);
+            else out[i].kind = Cell::null;
+        }
+    }
+
     Cell cell(int i) override {
+        if (stream_) {
+            const CopyField &f = fields_[static_cast<size_t>(i)];
+            Cell c;
+            if (row_message_ != nullptr && f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), c);
+            return c;
+        }
         Cell c;
         if (rows_ == nullptr || row_ < 0) return c;
         // libpq ends every value with a NUL and gives "" for a null: only an empty value
@@ -620,7 +658,10 @@ public:
         if (*v == '\0' && PQgetisnull(rows_, row_, i)) return c;
         size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(PQgetlength(rows_, row_, i))
                                                                 : std::strlen(v);
-        if (rows_binary_) return binary_cell(i, v, n);
+        if (rows_binary_) {
+            binary_cell(i, v, n, c);
+            return c;
+        }
         switch (types_[i]) {
         case kInt2: case kInt4: case kInt8: case kOid: {
             int64_t x = 0;
@@ -658,8 +699,195 @@ public:
         }
     }
 
+    // Reads the rest of the stream into memory, so that the connection is free for others.
+    void drain() {
+        while (stream_open_) {
+            char *message = nullptr;
+            int length = PQgetCopyData(b_.conn(), &message, 0);
+            if (length > 0) {
+                drained_.emplace_back(message, length);
+                continue;
+            }
+            DbError e;
+            if (int r = finish_stream(e)) {
+                stream_rc_ = r;
+                stream_error_ = e;
+            }
+        }
+    }
+
 private:
     enum class Pending { none, execute, fetch, batch };
+
+    // Starts the stream inside the transaction (opening it, or behind the savepoint guard)
+    // and reads its first row ahead, so that a query failing at once fails here, as a
+    // cursor's first batch would.
+    int execute_stream(DbError &err) {
+        drop_prefetch();
+        PQclear(rows_);
+        rows_ = nullptr;
+        row_ = -1;
+        eof_ = false;
+        cursor_mode_ = false;
+        b_.free_connection();
+        PGconn *conn = b_.conn();
+        const bool opens = !b_.in_transaction();
+        const std::string head = opens ? "BEGIN; " : "SAVEPOINT upi_s; ";
+        // The closing parenthesis on a line of its own: the text may end in a line comment.
+        std::string sql = head + "COPY (" + sql_ + "\n) TO STDOUT (FORMAT binary)";
+        if (!opens) sql += "; RELEASE SAVEPOINT upi_s";
+        stream_prefix_ = static_cast<int>(head.size()) + 6;
+        if (!PQsendQuery(conn, sql.c_str())) {
+            err.code = 3114;
+            err.message = PQerrorMessage(conn);
+            while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
+            return err.code;
+        }
+        if (opens) b_.set_in_transaction(true);
+        stream_guard_ = opens ? 1 : 2;
+        stream_ = stream_open_ = true;
+        first_message_ = true;
+        b_.streaming() = this;
+        portal_ = b_.next_name("upi_k");
+        b_.cursor_declared(portal_);
+        while (PGresult *r = PQgetResult(conn)) {
+            ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COPY_OUT) {
+                PQclear(r);
+                char *message = nullptr;
+                int length = 0;
+                int rc = read_message(message, length, err);
+                if (rc == 0) drained_.emplace_front(message, length);
+                return rc == 1403 ? 0 : rc;
+            }
+            if (st != PGRES_COMMAND_OK) {
+                error_from_result(r, conn, err, stream_prefix_);
+                PQclear(r);
+                break;
+            }
+            PQclear(r);
+        }
+        // The failure (or the result that is missing) is the last thing read; finish the
+        // exchange and answer it.
+        int rc = finish_stream(err);
+        if (rc == 0) {
+            err.code = rc = 3114;
+            err.message = "the server did not start sending rows";
+        }
+        return rc;
+    }
+
+    // The next message of the stream: one read ahead, else from the server. 0 with the
+    // message (libpq's memory, to be freed), 1403 at the end, 3123 while waiting, or the
+    // failure that ended the stream.
+    int read_message(char *&message, int &length, DbError &err) {
+        if (!drained_.empty()) {
+            message = drained_.front().first;
+            length = drained_.front().second;
+            drained_.pop_front();
+            return 0;
+        }
+        if (stream_open_) {
+            PGconn *conn = b_.conn();
+            length = PQgetCopyData(conn, &message, b_.nonblocking() ? 1 : 0);
+            if (length == 0 && PQconsumeInput(conn)) length = PQgetCopyData(conn, &message, 1);
+            if (length > 0) return 0;
+            if (length == 0) return 3123;
+            if (int r = finish_stream(err)) return r;
+            return 1403;
+        }
+        if (stream_rc_ != 0) {
+            err = stream_error_;
+            int r = stream_rc_;
+            stream_rc_ = 0;
+            return r;
+        }
+        return 1403;
+    }
+
+    int next_streamed(DbError &err) {
+        if (row_message_ != nullptr) {
+            PQfreemem(row_message_);
+            row_message_ = nullptr;
+        }
+        while (true) {
+            // Rows read ahead belong to a cursor of their transaction: gone after its rollback.
+            if (!drained_.empty() && !b_.cursor_alive(portal_)) {
+                stop_stream();
+                err.code = 1002;
+                err.message = "fetch out of sequence: the transaction that opened the cursor was rolled back";
+                return err.code;
+            }
+            char *message = nullptr;
+            int length = 0;
+            if (int r = read_message(message, length, err)) return r;
+            CopyMessage k = split_copy_row(message, static_cast<size_t>(length), first_message_, widths_, fields_);
+            first_message_ = false;
+            if (k == CopyMessage::row) {
+                row_message_ = message;
+                return 0;
+            }
+            PQfreemem(message);
+            if (k == CopyMessage::bad) {
+                stop_stream();
+                err.code = 600;
+                err.message = "the server sent a row in a form the interface does not read";
+                return err.code;
+            }
+        }
+    }
+
+    // Reads the results that follow the stream's rows; on failure takes the guard back.
+    int finish_stream(DbError &err) {
+        PGconn *conn = b_.conn();
+        stream_open_ = false;
+        if (b_.streaming() == this) b_.streaming() = nullptr;
+        int rc = 0;
+        while (PGresult *r = PQgetResult(conn)) {
+            ExecStatusType st = PQresultStatus(r);
+            if (rc == 0 && (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR)) {
+                error_from_result(r, conn, err, stream_prefix_);
+                rc = err.code;
+            }
+            PQclear(r);
+            if (st == PGRES_COPY_OUT) {
+                char *message = nullptr;
+                while (PQgetCopyData(conn, &message, 0) > 0) PQfreemem(message);
+            }
+        }
+        if (rc == 0 && err.code != 0) rc = err.code;
+        if (rc != 0) {
+            DbError ignored;
+            if (stream_guard_ == 2) {
+                b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", ignored);
+            } else {
+                b_.simple("ROLLBACK", ignored);
+                b_.transaction_lost();
+            }
+            b_.cursor_closed(portal_);
+            if (PQstatus(conn) != CONNECTION_OK) rc = err.code = 3114;
+        }
+        return rc;
+    }
+
+    // Ends this execution's stream. A COPY still sending is broken off: its rows are not
+    // wanted, and reading them all could take long.
+    void stop_stream() {
+        if (stream_open_) {
+            b_.send_cancel();
+            char *message = nullptr;
+            while (PQgetCopyData(b_.conn(), &message, 0) > 0) PQfreemem(message);
+            DbError ignored;
+            finish_stream(ignored);
+        }
+        for (auto &m : drained_) PQfreemem(m.first);
+        drained_.clear();
+        if (row_message_ != nullptr) PQfreemem(row_message_);
+        row_message_ = nullptr;
+        stream_rc_ = 0;
+        if (stream_) b_.cursor_closed(portal_);
+        stream_ = false;
+    }
 
     // Sends the first n rows of the batch as one pipeline.
     int send_batch(size_t n, DbError &err) {
@@ -696,9 +924,35 @@ private:
         pending_ = Pending::none;
     }
 
-    // A value in the binary form of its type (only types in kBinaryTypes are fetched so).
-    Cell binary_cell(int i, const char *v, size_t n) {
-        Cell c;
+    // A value in the binary form of its type, written field by field into c: a whole Cell
+    // built apart and copied in stalls every fetched value on the copy. The common forms are
+    // written here, small enough to sit inline in the loop over a row; the others by
+    // binary_value.
+    void binary_cell(int i, const char *v, size_t n, Cell &c) {
+        uint64_t x;
+        switch (forms_[static_cast<size_t>(i)]) {
+        case Form::int8:
+            std::memcpy(&x, v, 8);
+            c.kind = Cell::integer;
+            c.i = static_cast<int64_t>(__builtin_bswap64(x));
+            return;
+        case Form::float8:
+            std::memcpy(&x, v, 8);
+            x = __builtin_bswap64(x);
+            c.kind = Cell::real;
+            std::memcpy(&c.d, &x, 8);
+            return;
+        case Form::text:
+            c.kind = Cell::text;
+            c.p = v;
+            c.n = n;
+            return;
+        case Form::other: binary_value(i, v, n, c); return;
+        }
+    }
+
+    // The other binary forms (only types in kBinaryTypes are fetched so).
+    void binary_value(int i, const char *v, size_t n, Cell &c) {
         auto be = [&](size_t width) -> uint64_t {
             if (width == 8) {
                 uint64_t x;
@@ -713,29 +967,22 @@ private:
             return static_cast<uint64_t>(static_cast<unsigned char>(v[0])) << 8 | static_cast<unsigned char>(v[1]);
         };
         switch (types_[i]) {
-        case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return c;
-        case kInt4: c.kind = Cell::integer; c.i = static_cast<int32_t>(be(4)); return c;
-        case kOid: c.kind = Cell::integer; c.i = static_cast<uint32_t>(be(4)); return c;
-        case kInt8: c.kind = Cell::integer; c.i = static_cast<int64_t>(be(8)); return c;
-        case kBool: c.kind = Cell::integer; c.i = v[0] != 0; return c;
+        case kInt2: c.kind = Cell::integer; c.i = static_cast<int16_t>(be(2)); return;
+        case kInt4: c.kind = Cell::integer; c.i = static_cast<int32_t>(be(4)); return;
+        case kOid: c.kind = Cell::integer; c.i = static_cast<uint32_t>(be(4)); return;
+        case kBool: c.kind = Cell::integer; c.i = v[0] != 0; return;
         case kFloat4: {
             uint32_t x = static_cast<uint32_t>(be(4));
             float f;
             std::memcpy(&f, &x, 4);
             c.kind = Cell::real;
             c.d = f;
-            return c;
+            return;
         }
-        case kFloat8: {
-            uint64_t x = be(8);
-            c.kind = Cell::real;
-            std::memcpy(&c.d, &x, 8);
-            return c;
-        }
-        case kNumeric: return text_cell(i, numeric_text(v, n));
+        case kNumeric: return text_cell(i, numeric_text(v, n), c);
         case kDate: {
             DateTime dt = from_days(static_cast<int32_t>(be(4)));
-            return text_cell(i, iso_datetime(dt));
+            return text_cell(i, iso_datetime(dt), c);
         }
         case kTimestamp: {
             int64_t us = static_cast<int64_t>(be(8));
@@ -746,20 +993,18 @@ private:
             dt.hour = static_cast<int>(rest / 3600);
             dt.minute = static_cast<int>(rest / 60 % 60);
             dt.second = static_cast<int>(rest % 60);
-            return text_cell(i, iso_datetime(dt));
+            return text_cell(i, iso_datetime(dt), c);
         }
-        case kBytea: c.kind = Cell::blob; c.p = v; c.n = n; return c;
-        default: c.kind = Cell::text; c.p = v; c.n = n; return c;
+        case kBytea: c.kind = Cell::blob; c.p = v; c.n = n; return;
+        default: c.kind = Cell::text; c.p = v; c.n = n; return;
         }
     }
 
-    Cell text_cell(int i, std::string text) {
+    void text_cell(int i, std::string text, Cell &c) {
         bytes_[i] = std::move(text);
-        Cell c;
         c.kind = Cell::text;
         c.p = bytes_[i].data();
         c.n = bytes_[i].size();
-        return c;
     }
 
     // Days since 2000-01-01 as a civil date.
@@ -868,7 +1113,30 @@ private:
     std::vector<const char *> values_;
     std::vector<int> lengths_, formats_;
     std::vector<Oid> types_of_params_;
+    // The stream of this execution, when it streams (execute_stream).
+    bool streams_ = false;      // executions of this statement stream
+    bool stream_ = false;       // rows come from the stream
+    bool stream_open_ = false;  // the server is still sending them
+    bool first_message_ = true; // the next message opens with the stream's header
+    int stream_guard_ = 0;      // 1: the stream opened the transaction, 2: behind the savepoint
+    int stream_prefix_ = 0;     // characters before the query in the text sent
+    std::vector<int> widths_;   // per column: bytes of its binary form, 0 when they vary
+    enum class Form : uint8_t { other, int8, float8, text };
+    std::vector<Form> forms_;   // per column: how binary_cell reads its values
+    std::vector<CopyField> fields_;             // the current row's values
+    char *row_message_ = nullptr;               // the current row's message
+    std::deque<std::pair<char *, int>> drained_;  // messages read ahead
+    int stream_rc_ = 0;         // failure that ended a drained stream, answered after its rows
+    DbError stream_error_;
 };
+
+void PgBackend::free_connection() {
+    if (busy_ != nullptr) {
+        DbError ignored;
+        busy_->collect(*this, true, ignored, 0);
+    }
+    if (streaming_ != nullptr) streaming_->drain();
+}
 
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);

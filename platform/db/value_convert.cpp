@@ -301,24 +301,9 @@ int value_from_external(const void *value, int len, int type, Value &out) {
     }
 }
 
-int cell_to_external(const Cell &c, int column_type, void *slot, int width, int type, int *length,
-                     int *full_length) {
+int cell_to_external_general(const Cell &c, int column_type, void *slot, int width, int type, int *length,
+                             int *full_length) {
     char *out = static_cast<char *>(slot);
-    // The common cases of an array fetch first: integers, doubles and plain text.
-    if (c.kind == Cell::integer && type == 3 && width == 8) {
-        put_le(out, static_cast<uint64_t>(c.i), 8);
-        *length = *full_length = 8;
-        return 0;
-    }
-    if (c.kind == Cell::real && type == 4 && width == 8) {
-        std::memcpy(out, &c.d, 8);
-        *length = *full_length = 8;
-        return 0;
-    }
-    if (c.kind == Cell::text && type == 1 && column_type != 12 && column_type != 2) {
-        *full_length = static_cast<int>(c.n);
-        return put_bytes(c.p, c.n, out, width, length);
-    }
     *length = 0;
     *full_length = 0;
     auto text_value = [&](std::string &holder, const char *&p, size_t &n) {

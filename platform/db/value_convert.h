@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,32 @@ int value_from_external(const void *value, int value_length, int type, Value &ou
 // column_type is the described internal type (12 tells that text holds a date).
 // *length gets the bytes delivered; *full_length the value's length before any cut.
 // Answers 0, 1406 when cut, or an error number (932, 1722, 1858).
-int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
-                     int *length, int *full_length);
+int cell_to_external_general(const Cell &cell, int column_type, void *slot, int width, int type,
+                             int *length, int *full_length);
+inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
+                            int *length, int *full_length) {
+    // The common cases of an array fetch, inline since every fetched value passes here:
+    // integers, doubles and plain text.
+    auto *out = static_cast<unsigned char *>(slot);
+    if (cell.kind == Cell::integer && type == 3 && width == 8) {
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
+        *length = *full_length = 8;
+        return 0;
+    }
+    if (cell.kind == Cell::real && type == 4 && width == 8) {
+        std::memcpy(out, &cell.d, 8);
+        *length = *full_length = 8;
+        return 0;
+    }
+    if (cell.kind == Cell::text && type == 1 && column_type != 12 && column_type != 2 && width >= 0) {
+        size_t k = cell.n < static_cast<size_t>(width) ? cell.n : static_cast<size_t>(width);
+        if (k > 0) std::memcpy(out, cell.p, k);
+        *length = static_cast<int>(k);
+        *full_length = static_cast<int>(cell.n);
+        return cell.n > k ? 1406 : 0;
+    }
+    return cell_to_external_general(cell, column_type, slot, width, type, length, full_length);
+}
 
 // Text form of a cell (numbers in plain decimal, dates by column_type), for text outputs.
 std::string cell_text(const Cell &cell, int column_type);

@@ -1,7 +1,9 @@
 // The call interface against both databases: logon, cursors, binds, defines, describe,
 // array fetch, long pieces, nulls, transactions seen from a second session, every mapped
 // error provoked for real, and the system's own generated SQL.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <thread>
@@ -871,6 +873,143 @@ TEST_P(DbTest, NumericsInBinaryFormEqualTheServersText) {
                   std::string(reinterpret_cast<char *>(server), static_cast<size_t>(server_length)))
             << v << ": " << rows[0][0] << " against " << rows[0][1];
     }
+}
+
+// A query without placeholders streams its rows on PostgreSQL. Every type that streams, with
+// nulls, extremes and long values, must read as psql prints it (dates in the default form,
+// numbers by value, booleans as 1 and 0).
+TEST_P(DbTest, StreamedRowsOfEveryTypeEqualWhatPsqlPrints) {
+    if (GetParam() != Kind::postgres) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE mix AS SELECT g AS k, CAST(g % 7 - 3 AS SMALLINT) AS sm, CAST(g AS BIGINT) * 3000000001 AS i8, "
+           "CASE WHEN g % 5 = 0 THEN NULL ELSE CAST(g AS FLOAT8) / 7 END AS f8, "
+           "CAST(CAST(g AS FLOAT8) / 3 AS REAL) AS f4, "
+           "CASE WHEN g % 11 = 0 THEN NULL ELSE CAST(g AS NUMERIC) / 8 - 100 END AS n, "
+           "CASE WHEN g % 13 = 0 THEN NULL WHEN g % 100 = 1 THEN repeat('long ', 700) || g ELSE 'row ' || g END AS t, "
+           "CAST('c' || (g % 10) AS CHAR(4)) AS c, DATE '1999-12-30' + g * 17 AS d, "
+           "CASE WHEN g % 3 = 0 THEN NULL ELSE TIMESTAMP '1969-07-20 20:17:40' + g * INTERVAL '9 days 1 second' END AS ts, "
+           "g % 2 = 0 AS b FROM generate_series(1, 2500) g");
+    const auto ours = s.rows("SELECT k, sm, i8, f8, f4, n, t, c, d, ts, b FROM mix ORDER BY k");
+    const std::string theirs = run_command("psql -X -q -A -t -F '|' \"" + base_ + " dbname=" + pgdb_ + "\" -c \"" +
+                                           "SELECT k, sm, i8, f8, f4, n, t, c, to_char(d, 'DD-MON-YY'), "
+                                           "to_char(ts, 'DD-MON-YY'), CAST(b AS INT) FROM mix ORDER BY k\"");
+    std::vector<std::vector<std::string>> printed;
+    size_t at = 0;
+    while (at < theirs.size()) {
+        size_t end = theirs.find('\n', at);
+        std::string line = theirs.substr(at, end - at);
+        at = end == std::string::npos ? theirs.size() : end + 1;
+        std::vector<std::string> fields;
+        size_t f = 0;
+        for (size_t bar; (bar = line.find('|', f)) != std::string::npos; f = bar + 1) fields.push_back(line.substr(f, bar - f));
+        fields.push_back(line.substr(f));
+        printed.push_back(fields);
+    }
+    ASSERT_EQ(ours.size(), 2500u);
+    ASSERT_EQ(printed.size(), ours.size());
+    for (size_t r = 0; r < ours.size(); ++r) {
+        ASSERT_EQ(printed[r].size(), ours[r].size()) << r;
+        for (size_t c = 0; c < ours[r].size(); ++c) {
+            const std::string &mine = ours[r][c], &server = printed[r][c];
+            if (server.empty()) {
+                EXPECT_EQ(mine, "<null>") << "row " << r << " column " << c;
+            } else if (c == 3 || c == 4) {
+                // Reals by value: psql prints the shortest text that reads back exactly.
+                const double a = std::strtod(mine.c_str(), nullptr), b = std::strtod(server.c_str(), nullptr);
+                EXPECT_NEAR(a, b, std::abs(b) * (c == 4 ? 1e-6 : 1e-14)) << "row " << r << ": " << mine << " against " << server;
+            } else if (c == 5) {
+                unsigned char x[22], y[22];
+                int xl = 0, yl = 0;
+                ASSERT_EQ(upi::number_from_text(mine, x, &xl), 0) << mine;
+                ASSERT_EQ(upi::number_from_text(server, y, &yl), 0) << server;
+                EXPECT_EQ(std::string(reinterpret_cast<char *>(x), static_cast<size_t>(xl)),
+                          std::string(reinterpret_cast<char *>(y), static_cast<size_t>(yl)))
+                    << "row " << r << ": " << mine << " against " << server;
+            } else {
+                EXPECT_EQ(mine, server) << "row " << r << " column " << c;
+            }
+        }
+    }
+}
+
+// The rows of a stream go on across a commit and around other statements of the same logon,
+// in order and complete; a rollback of the transaction that opened the stream ends them with
+// 1002, as it ends a cursor.
+TEST_P(DbTest, AStreamGoesOnAcrossCommitsAndOtherStatementsAndEndsAtRollback) {
+    if (GetParam() != Kind::postgres) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE seen (k NUMBER(10))");
+    s.exec("CREATE TABLE many AS SELECT g AS k FROM generate_series(1, 20000) g");
+    int a;
+    ASSERT_EQ(upiopn(&s.lda, &a, -1), 0);
+    ASSERT_EQ(upiosq(&s.lda, a, "SELECT k FROM many ORDER BY k", -1), 0) << s.error();
+    int32_t keys[100];
+    ASSERT_EQ(upidfn(&s.lda, a, 1, keys, 4, UPI_INTEGER, nullptr), 0);
+    ASSERT_EQ(upiexe(&s.lda, a), 0) << s.error();
+    ASSERT_EQ(upifcn(&s.lda, a, 100), 0) << s.error();
+    EXPECT_EQ(keys[0], 1);
+    EXPECT_EQ(keys[99], 100);
+    s.exec("INSERT INTO seen (k) VALUES (1)");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM seen"), "1");
+    int expect = 101, r;
+    do {
+        r = upifcn(&s.lda, a, 100);
+        ASSERT_TRUE(r == 0 || r == UPI_NO_DATA) << s.error();
+        for (int k = 0; expect <= s.lda.rows_processed; ++k, ++expect) ASSERT_EQ(keys[k], expect);
+    } while (r == 0);
+    EXPECT_EQ(s.lda.rows_processed, 20000);
+
+    ASSERT_EQ(upiexe(&s.lda, a), 0) << s.error();
+    ASSERT_EQ(upifcn(&s.lda, a, 100), 0) << s.error();
+    s.exec("INSERT INTO seen (k) VALUES (2)");
+    ASSERT_EQ(upirol(&s.lda), 0) << s.error();
+    EXPECT_EQ(upifcn(&s.lda, a, 100), UPI_FETCH_OUT_OF_SEQUENCE);
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM seen"), "1");
+
+    // A stream closed long before its end leaves the logon and its transactions usable.
+    ASSERT_EQ(upiosq(&s.lda, a, "SELECT g FROM generate_series(1, 3000000) g", -1), 0) << s.error();
+    ASSERT_EQ(upidfn(&s.lda, a, 1, keys, 4, UPI_INTEGER, nullptr), 0);
+    ASSERT_EQ(upiexe(&s.lda, a), 0) << s.error();
+    ASSERT_EQ(upifch(&s.lda, a), 0) << s.error();
+    EXPECT_EQ(keys[0], 1);
+    ASSERT_EQ(upicls(&s.lda, a), 0);
+    s.exec("INSERT INTO seen (k) VALUES (3)");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    Session other;
+    ASSERT_EQ(other.logon(connect()), 0) << other.error();
+    EXPECT_EQ(other.one("SELECT COUNT(*) FROM seen"), "2");
+    // Texts that end in a line comment or a semicolon read as any other.
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM many -- all of them"), "20000");
+    EXPECT_EQ(s.one("SELECT MAX(k) FROM many;  "), "20000");
+}
+
+// A stream that fails after some rows delivers those rows, then the failure; the failure
+// costs only the query, not the transaction around it. A failure at the first row comes at
+// execute.
+TEST_P(DbTest, AStreamFailingMidwayDeliversTheRowsBeforeAndKeepsTheTransaction) {
+    if (GetParam() != Kind::postgres) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE kept (k NUMBER(10))");
+    s.exec("INSERT INTO kept (k) VALUES (7)");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT 100 / (g - 3001) FROM generate_series(1, 5000) g", -1), 0) << s.error();
+    int32_t values[100];
+    ASSERT_EQ(upidfn(&s.lda, s.cursor, 1, values, 4, UPI_INTEGER, nullptr), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    int r;
+    while ((r = upifcn(&s.lda, s.cursor, 100)) == 0) {
+    }
+    EXPECT_EQ(r, 1476) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 3000);
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT 100 / (g - 1) FROM generate_series(1, 5) g", -1), 0) << s.error();
+    EXPECT_EQ(upiexe(&s.lda, s.cursor), 1476);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    Session other;
+    ASSERT_EQ(other.logon(connect()), 0) << other.error();
+    EXPECT_EQ(other.one("SELECT COUNT(*) FROM kept"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DbTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
