@@ -47,7 +47,7 @@ struct panel_writer {
 
     bool blank(int line, int column) const
     {
-        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | CHR_LINE_CELL));
+        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
     }
 
     // The character that starts at a cell: its bytes first byte first and the cells it takes.

@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "page.h"
 #include "printer_definition.h"
 
-// Cell attribute bits of a character page.
+// Cell attribute bits of a character page (the line-cell bit is the page buffer's CHR_LINE_CELL).
 enum {
-    CHR_BOLD = 0x01, CHR_ITALIC = 0x02, CHR_UNDERLINE = 0x04, CHR_LINE_CELL = 0x08, CHR_MARKED = 0x10,
+    CHR_BOLD = 0x01, CHR_ITALIC = 0x02, CHR_UNDERLINE = 0x04, CHR_MARKED = 0x10,
     CHR_LENGTH_CLASS = 0x60, CHR_CONTINUES = 0x80,
 };
 
