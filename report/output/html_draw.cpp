@@ -138,6 +138,10 @@ vg_status collect_field_line(void *user, const fvt_drawn_line &line)
 vg_status html_draw_object(html_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
                            const vg_view_transform *view, const html_links *links)
 {
+    // The report's own classes (frames of embedded objects, buttons, field texts) derive from
+    // the shapes but are drawn by their own entries of the context's class table.
+    if (o->cls >= VG_CLASS_COUNT)
+        return vg_draw(ctx, o, area, view);
     if (is_class(ctx, o, CLASS_GROUP))
         return html_draw_group(w, ctx, o, area, view, links);
     if (is_class(ctx, o, CLASS_LINE))

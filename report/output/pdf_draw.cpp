@@ -103,6 +103,10 @@ uint32_t arrowhead(pdf_writer *w, const vg_point &tip, const vg_point &towards, 
 vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
                           const vg_view_transform *view)
 {
+    // The report's own classes (frames of embedded objects, buttons, field texts) derive from
+    // the shapes but are drawn by their own entries of the context's class table.
+    if (o->cls >= VG_CLASS_COUNT)
+        return vg_draw(ctx, o, area, view);
     if (is_class(ctx, o, CLASS_GROUP))
         return pdf_draw_group(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_RECT))

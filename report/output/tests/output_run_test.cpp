@@ -3,6 +3,7 @@
 // definition (PostScript read back by Ghostscript), the request checks, copies and page
 // ranges, and a failed run that leaves DESNAME as it was.
 #include "output_run.h"
+#include "field_text.h"
 #include "run_context.h"
 
 #include "counted_toolkit.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -158,6 +160,8 @@ protected:
             const int32_t column = p.x / int32_t(self->panel_width), row = p.y / int32_t(self->panel_height);
             EXPECT_EQ(vgogsa(ctx, self->current->panels[row * self->across + column], &o, 1, 0) & 0xC0000000u, 0u);
         }
+        if (self->extra)
+            self->extra(self->current);
         page_walk_graphics_objects(rc, ctx, self->current);
         *out = self->current;
         return 0;
@@ -212,6 +216,7 @@ protected:
     page_record *current = nullptr;
     int32_t fail_at = 0;
     int starts = 0, finishes = 0;
+    std::function<void(page_record *)> extra;  // objects a test adds to every bitmap page
 };
 
 TEST_F(OutputRun, PagesBecomeAPdfOfLetterSizedPages)
@@ -398,6 +403,88 @@ TEST_F(OutputRun, PostScriptPanelsAreSheetsReadBackByGhostscript)
     for (size_t at = sheets.find("%%BoundingBox"); at != std::string::npos; at = sheets.find("%%BoundingBox", at + 1))
         ++count;
     EXPECT_EQ(count, 4u) << sheets;  // the second page's right panel is an empty sheet
+}
+
+// Field texts and buttons of a page: a simple field aligned right in its box, a field of two
+// lines, and a button with its label, in PDF (placed where the box says) and in HTML (a field
+// cell with its lines apart, a button cell).
+TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
+{
+    vg_context *ctx = &page.graphics;
+    ctx->text_options |= 1;  // the fields' widths as the formatter measured them
+    uint16_t font_index = 0;
+    ASSERT_EQ(vgfnae(ctx, font, nullptr, &font_index) & 0xC0000000u, 0u);
+    extra = [&](page_record *record) {
+        auto field = [&](const vg_rect &box, uint8_t alignment) {
+            vgoh_record r{};
+            r.base.mask = 0x80;
+            r.base.cls = FMT_CLASS_YMFVT;
+            vg_object *o = nullptr;
+            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+            auto *f = reinterpret_cast<ymfvt_object *>(o);
+            f->shape.fill_pattern = f->shape.edge_pattern = 255;
+            f->text_rect = f->text_bounds = box;
+            f->alignment = alignment;
+            return f;
+        };
+        // 1,234.50 (eight characters of 6 points) right-aligned in a box from 1 to 4 inches.
+        ymfvt_object *simple = field({kInch, kInch, 3 * kInch, kInch / 4}, 4);
+        EXPECT_EQ(ymfvt_set_simple_text(ctx, simple, "1,234.50", font_index, 1000, 48 * kInch / 72), 0u);
+        ymfvt_object *lines = field({kInch, 2 * kInch, 4 * kInch, kInch / 2}, 1);
+        static const char text[] = "First line of <two>Second line";
+        fvt_run runs[] = {{font_index, 30}};
+        fvt_segment segment{const_cast<char *>(text), sizeof text, runs, 1};
+        fvt_line two[] = {{0, 19, 0, 0, 19, 1000, 0, nullptr}, {0, 11, 19, 0, 11, 2400, 0, nullptr}};
+        EXPECT_EQ(ymfvt_set_lines(ctx, lines, &segment, 1, two, 2), 0u);
+        vgot_attribute_line *label = nullptr;
+        uint32_t count = 0;
+        EXPECT_EQ(vgottc(ctx, "Press", font, nullptr, 1, &label, &count), 0u);
+        vgot_record b{};
+        b.header.base.mask = 0x80;
+        b.header.base.cls = FMT_CLASS_YMBLY;
+        b.header.mask = 0x4 | 0x80;
+        b.header.edge_pattern = 1;
+        b.header.fill_pattern = 255;
+        b.mask = 0x1 | 0x8 | 0x2 | 0x20;
+        b.lines = label;
+        b.line_count = count;
+        b.colour = -1;
+        b.anchor = {kInch, 4 * kInch};
+        b.valign = 8;
+        vg_object *button = nullptr;
+        EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
+        vgotcf(ctx, &b);
+        vg_object *objects[] = {&simple->shape.base, &lines->shape.base, button};
+        EXPECT_EQ(vgogsa(ctx, record->panels[0], objects, 3, 0) & 0xC0000000u, 0u);
+    };
+    pages = {{}};
+
+    const std::string pdf = folder.file("fields.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    run("qpdf --check '" + pdf + "'");
+    const std::string words = run("pdftotext -bbox '" + pdf + "' -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(words, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>1,234.50<"))) << words;
+    EXPECT_NEAR(std::stod(m[1]), 4 * 72, 2);  // right-aligned to the box's right edge
+    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    const size_t first = text.find("First line of <two>"), second = text.find("Second line");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.substr(first, second - first).find('\n'), std::string::npos);  // a line of its own
+    EXPECT_NE(text.find("Press"), std::string::npos) << text;
+
+    const std::string html = folder.file("fields.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string page_html = slurp(html);
+    EXPECT_NE(page_html.find("1,234.50"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("First line of &lt;two&gt;</tt><br><tt>Second line"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("<table border=2 cellspacing=0 cellpadding=0>"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("Press"), std::string::npos);
+    run("xmllint --html --noout '" + html + "'");
 }
 
 }  // namespace
