@@ -98,10 +98,21 @@ struct PrivateOutput {
         file = (std::filesystem::path(folder) / path.filename()).string();
         return true;
     }
-    // Puts the finished file in DESNAME's place.
+    // Puts the finished file in DESNAME's place, and the files written beside it (an HTML
+    // document's pictures and bookmark frames, named after DESNAME) beside DESNAME.
     bool commit()
     {
-        return std::rename(file.c_str(), target.c_str()) == 0;
+        std::error_code e;
+        const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        for (const auto &entry : std::filesystem::directory_iterator(folder, e)) {
+            const std::filesystem::path from = entry.path();
+            if (from == std::filesystem::path(file))
+                continue;
+            std::filesystem::rename(from, beside / from.filename(), e);
+            if (e)
+                return false;
+        }
+        return !e && std::rename(file.c_str(), target.c_str()) == 0;
     }
     ~PrivateOutput()
     {

@@ -7,6 +7,8 @@
 #include "run_context.h"
 
 #include "counted_toolkit.h"
+#include "mm_image.h"
+#include "ui_image.h"
 #include "datacache/ca_vm.h"
 #include "temporary_folder.h"
 
@@ -163,6 +165,7 @@ protected:
         if (self->extra)
             self->extra(self->current);
         page_walk_graphics_objects(rc, ctx, self->current);
+        self->image_ids += self->current->image_count;
         *out = self->current;
         return 0;
     }
@@ -217,6 +220,7 @@ protected:
     int32_t fail_at = 0;
     int starts = 0, finishes = 0;
     std::function<void(page_record *)> extra;  // objects a test adds to every bitmap page
+    uint32_t image_ids = 0;                    // of the pages made
 };
 
 TEST_F(OutputRun, PagesBecomeAPdfOfLetterSizedPages)
@@ -485,6 +489,57 @@ TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
     EXPECT_NE(page_html.find("<table border=2 cellspacing=0 cellpadding=0>"), std::string::npos) << page_html;
     EXPECT_NE(page_html.find("Press"), std::string::npos);
     run("xmllint --html --noout '" + html + "'");
+}
+
+// The pictures of an HTML document are written beside it under its name, and come with it
+// into DESNAME's folder when the run has succeeded.
+TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
+{
+    vg_context *ctx = &page.graphics;
+    ui_image_layer_start layer{};
+    ASSERT_EQ(uiimlst(toolkit, &layer), 0);
+    ASSERT_EQ(mmoist(toolkit, nullptr), 0);
+    TemporaryFolder pictures("quendal-output-pictures");
+    const std::string tif = pictures.file("picture.tif");
+    run("convert -size 40x30 gradient:red-blue -depth 8 -type TrueColor '" + tif + "'");
+    mmoi_read_request read{};
+    read.mask = MMOI_RQ_VALID;
+    read.storage.kind = MMRP_FILE;
+    read.storage.u.path.text = const_cast<char *>(tif.c_str());
+    read.storage.u.path.length = -1;
+    ui_image_source *source = mmoisc(toolkit, &read);
+    ASSERT_NE(source, nullptr);
+    uint16_t index = 999;
+    void *back = nullptr;
+    ASSERT_EQ(vgoicv(ctx, source, &back, &index, 1), 0u);
+    extra = [&](page_record *record) {
+        vgoi_record r{};
+        r.base.mask = 0x80;
+        r.base.cls = VG_CLASS_IMAGE;
+        r.mask = 0x1 | 0x2 | 0x4 | 0x8;
+        r.index = index;
+        r.origin = {kInch / 2, kInch / 2};
+        r.width = 2 * kInch;
+        r.height = kInch * 3 / 2;
+        r.window = {0, 0, 2 * kInch, kInch * 3 / 2};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, record->panels[0], &o, 1, 0) & 0xC0000000u, 0u);
+    };
+    pages = {{{kInch, 3 * kInch, "Sales"}}};
+    const std::string html = folder.file("sales.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    EXPECT_EQ(image_ids, 1u);
+    const std::string text = slurp(html);
+    EXPECT_NE(text.find("<img src=sales0.gif width=200 height=150 border=0>"), std::string::npos) << text;
+    EXPECT_EQ(run("identify -format '%w %h' '" + folder.file("sales0.gif") + "'"), "200 150");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 2);
+
+    vgagde(ctx);
+    mmoisd(toolkit);
+    uiimlsh(toolkit);
 }
 
 }  // namespace
