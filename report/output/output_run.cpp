@@ -223,9 +223,11 @@ struct BitmapRun {
                     break;
                 if (p < first)
                     continue;
+                if (f->cache && page_touch_cached(f->cache, 0, &page->groups))
+                    return raise(rc, MSG_GRAPHICS);
                 for (uint16_t row = 0; row < page->down; ++row)
                     for (uint16_t column = 0; column < page->across; ++column) {
-                        vg_object *group = page->panels[row * page->across + column];
+                        vg_object *group = page->groups.panels[row * page->across + column];
                         const vg_point to_origin{-int32_t(column * page->panel_width),
                                                  -int32_t(row * page->panel_height)};
                         if (vg_is_fatal(vg_move(ctx, group, &to_origin)) || vg_is_fatal(vg_boxes(ctx, group, 3)))

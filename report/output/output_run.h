@@ -52,8 +52,10 @@ struct out_formatter {
     void (*flush_pages)(run_context *rc, void *user, int32_t n);
     void (*finish)(run_context *rc, void *user);
     void *user;
-    // Bitmap mode: the page context the page records live in and the display's transform.
+    // Bitmap mode: the page context the page records live in, the page cache that keeps them
+    // (none: they stay in memory) and the display's transform.
     fmt_page_context *page;
+    page_cache *cache;
     vg_view_transform view;
     // Character mode.
     out_panel_layout layout;

@@ -391,7 +391,7 @@ struct Pages {
     ~Pages()
     {
         if (current)
-            page_free_objects(rc, &page.graphics, current);
+            page_free_objects(rc, &page.graphics, nullptr, current);
         if (toolkit) {
             vgfnde(&page.graphics);
             while (toolkit->slot[UT_SLOT_APPLICATION])
@@ -488,7 +488,7 @@ struct Pages {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
         if (self->current) {
-            page_free_objects(rc, &self->page.graphics, self->current);
+            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
             self->current = nullptr;
         }
         if (n > self->last)
@@ -496,7 +496,7 @@ struct Pages {
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        if (uint32_t e = page_record_create(rc, ctx, 2, 1, 1, width, height, &self->current))
+        if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &self->current))
             return e;
         uint32_t result = 0;
         self->texts_of(n, [&](const fmt_placed &p) {
@@ -534,7 +534,7 @@ struct Pages {
         vgotcf(ctx, &r);
         if (vg_is_fatal(status) || !o)
             return 1800;
-        if (vg_is_fatal(vgogsa(ctx, current->panels[0], &o, 1, 0))) {
+        if (vg_is_fatal(vgogsa(ctx, current->groups.panels[0], &o, 1, 0))) {
             vg_destroy(ctx, o);
             return 1800;
         }

@@ -21,6 +21,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "page_cache.h"
+
 struct run_context;
 struct ca_virtual_memory;
 struct ca_memory_handle;
@@ -146,26 +148,29 @@ uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *lite
 
 struct vg_context;
 struct vg_object;
+struct page_cache;
 
 // One output page in bitmap mode: one graphics group per panel (row-major), each holding
-// first a rectangle that covers its panel, so that its bounds span the whole panel; the
-// distinct image ids its image objects use; whether its groups' bounds need recomputing.
+// first a rectangle that covers its panel, so that its bounds span the whole panel, kept in
+// the page cache's page (the groups are stored away and brought back by page_touch_cached);
+// the distinct image ids its image objects use; whether its groups' bounds need recomputing.
 struct page_record {
     uint8_t kind;                    // 1 header, 2 body, 3 trailer
     uint16_t across, down;
     uint32_t panel_width, panel_height;  // layout units
-    vg_object **panels;
+    fmt_page groups;
     uint16_t *image_ids;
     uint32_t image_count, image_capacity;
     int32_t needs_bounds;
 };
 
-// A page of across x down empty panel groups in the graphics context; a graphics failure
-// gives 1800 and nothing is kept.
-uint32_t page_record_create(run_context *rc, vg_context *ctx, uint8_t kind, uint16_t across, uint16_t down,
-                            uint32_t panel_width, uint32_t panel_height, page_record **out);
-// Destroys the panel groups with their members, the image-id list and the record.
-void page_free_objects(run_context *rc, vg_context *ctx, page_record *page);
+// A page of across x down empty panel groups in the graphics context, entered in the page
+// cache when one is given; a graphics failure gives 1800 and nothing is kept.
+uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+                            uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out);
+// Destroys the panel groups with their members (and their stored blocks in the cache), the
+// image-id list and the record.
+void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page);
 // Rebuilds the page's image-id list from its image objects; always 0.
 uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page);
 

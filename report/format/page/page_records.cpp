@@ -216,8 +216,8 @@ void note_images(vg_context *ctx, vg_object *o, image_walk &walk)
 
 }  // namespace
 
-uint32_t page_record_create(run_context *rc, vg_context *ctx, uint8_t kind, uint16_t across, uint16_t down,
-                            uint32_t panel_width, uint32_t panel_height, page_record **out)
+uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+                            uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out)
 {
     *out = nullptr;
     auto *page = static_cast<page_record *>(rmem_alloc(rc, sizeof(page_record)));
@@ -233,34 +233,44 @@ uint32_t page_record_create(run_context *rc, vg_context *ctx, uint8_t kind, uint
     page->panel_width = panel_width;
     page->panel_height = panel_height;
     page->needs_bounds = 1;
-    page->panels = static_cast<vg_object **>(rmem_alloc(rc, (count ? count : 1) * sizeof(vg_object *)));
-    if (!page->panels) {
+    page->groups.panels = static_cast<vg_object **>(rmem_alloc(rc, (count ? count : 1) * sizeof(vg_object *)));
+    if (!page->groups.panels) {
         rmem_free(rc, page);
         caxer0push(rc->ca, CAXNM_ERR_ALLOC);
         return CAXNM_ERR_ALLOC;
     }
-    std::memset(page->panels, 0, (count ? count : 1) * sizeof(vg_object *));
+    std::memset(page->groups.panels, 0, (count ? count : 1) * sizeof(vg_object *));
+    page->groups.panel_count = int32_t(count);
     for (uint16_t row = 0; row < down; ++row)
         for (uint16_t column = 0; column < across; ++column) {
             const vg_rect box{int32_t(column * panel_width), int32_t(row * panel_height), int32_t(panel_width),
                               int32_t(panel_height)};
-            if (failed(panel_group(ctx, box, &page->panels[row * across + column]))) {
-                page_free_objects(rc, ctx, page);
+            if (failed(panel_group(ctx, box, &page->groups.panels[row * across + column]))) {
+                page_free_objects(rc, ctx, nullptr, page);
                 return graphics_failure(rc);
             }
+        }
+    if (cache)
+        if (uint32_t status = page_mark_resident(cache, &page->groups)) {
+            page_free_objects(rc, ctx, cache, page);
+            return status;
         }
     *out = page;
     return 0;
 }
 
-void page_free_objects(run_context *rc, vg_context *ctx, page_record *page)
+void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page)
 {
     if (!page)
         return;
-    for (uint32_t i = 0; page->panels && i < uint32_t(page->across) * page->down; ++i)
-        if (page->panels[i])
-            vg_destroy(ctx, page->panels[i]);
-    rmem_free(rc, page->panels);
+    if (cache) {
+        fmt_page *groups = &page->groups;
+        page_flush_pages(cache, &groups, 1, 1, 1);
+    }
+    for (int32_t i = 0; page->groups.panels && i < page->groups.panel_count; ++i)
+        if (page->groups.panels[i])
+            vg_destroy(ctx, page->groups.panels[i]);
+    rmem_free(rc, page->groups.panels);
     rmem_free(rc, page->image_ids);
     rmem_free(rc, page);
 }
@@ -269,8 +279,8 @@ uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_recor
 {
     page->image_count = 0;
     image_walk walk{rc, page, false};
-    for (uint32_t i = 0; i < uint32_t(page->across) * page->down; ++i)
-        if (page->panels[i])
-            note_images(ctx, page->panels[i], walk);
+    for (int32_t i = 0; i < page->groups.panel_count; ++i)
+        if (page->groups.panels[i])
+            note_images(ctx, page->groups.panels[i], walk);
     return 0;
 }

@@ -114,7 +114,7 @@ protected:
     void TearDown() override
     {
         if (current)
-            page_free_objects(rc, &page.graphics, current);
+            page_free_objects(rc, &page.graphics, nullptr, current);
         vgfnde(&page.graphics);
         page_free_block_pools(rc);
         if (vm)
@@ -129,7 +129,7 @@ protected:
         auto *self = static_cast<OutputRun *>(user);
         *out = nullptr;
         if (self->current) {
-            page_free_objects(rc, &self->page.graphics, self->current);
+            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
             self->current = nullptr;
         }
         if (n == self->fail_at)
@@ -137,7 +137,7 @@ protected:
         if (n > int32_t(self->pages.size()))
             return 0;
         vg_context *ctx = &self->page.graphics;
-        EXPECT_EQ(page_record_create(rc, ctx, 2, self->across, self->down, self->panel_width, self->panel_height,
+        EXPECT_EQ(page_record_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
                                      &self->current),
                   0u);
         for (const Placed &p : self->pages[size_t(n - 1)]) {
@@ -160,7 +160,7 @@ protected:
             EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
             vgotcf(ctx, &r);
             const int32_t column = p.x / int32_t(self->panel_width), row = p.y / int32_t(self->panel_height);
-            EXPECT_EQ(vgogsa(ctx, self->current->panels[row * self->across + column], &o, 1, 0) & 0xC0000000u, 0u);
+            EXPECT_EQ(vgogsa(ctx, self->current->groups.panels[row * self->across + column], &o, 1, 0) & 0xC0000000u, 0u);
         }
         if (self->extra)
             self->extra(self->current);
@@ -459,7 +459,7 @@ TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
         EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
         vgotcf(ctx, &b);
         vg_object *objects[] = {&simple->shape.base, &lines->shape.base, button};
-        EXPECT_EQ(vgogsa(ctx, record->panels[0], objects, 3, 0) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], objects, 3, 0) & 0xC0000000u, 0u);
     };
     pages = {{}};
 
@@ -524,7 +524,7 @@ TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
         r.window = {0, 0, 2 * kInch, kInch * 3 / 2};
         vg_object *o = nullptr;
         EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
-        EXPECT_EQ(vgogsa(ctx, record->panels[0], &o, 1, 0) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &o, 1, 0) & 0xC0000000u, 0u);
     };
     pages = {{{kInch, 3 * kInch, "Sales"}}};
     const std::string html = folder.file("sales.html");

@@ -266,12 +266,12 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
     run_context *rc = run_context_create(2);
     ASSERT_NE(rc, nullptr);
     page_record *p = nullptr;
-    ASSERT_EQ(page_record_create(rc, &page.graphics, 2, 3, 2, 1000, 700, &p), 0u);
+    ASSERT_EQ(page_record_create(rc, &page.graphics, nullptr, 2, 3, 2, 1000, 700, &p), 0u);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->needs_bounds, 1);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
-            auto *g = reinterpret_cast<vg_group *>(p->panels[row * 3 + column]);
+            auto *g = reinterpret_cast<vg_group *>(p->groups.panels[row * 3 + column]);
             ASSERT_EQ(g->count, 1);
             ASSERT_EQ(g->members[0]->cls, VG_CLASS_RECTANGLE);
             ASSERT_EQ(vg_boxes(&page.graphics, &g->base, 3) & 0xC0000000u, 0u);
@@ -294,7 +294,7 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
         return o;
     };
     vg_object *first = image(7);
-    ASSERT_EQ(vgogsa(&page.graphics, p->panels[0], &first, 1, 0) & 0xC0000000u, 0u);
+    ASSERT_EQ(vgogsa(&page.graphics, p->groups.panels[0], &first, 1, 0) & 0xC0000000u, 0u);
     vgog_record g{};
     g.base.mask = 0x80;
     g.base.cls = VG_CLASS_GROUP;
@@ -302,11 +302,11 @@ TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
     ASSERT_EQ(vg_create(&page.graphics, &nested, &g) & 0xC0000000u, 0u);
     vg_object *inside[2] = {image(7), image(3)};
     ASSERT_EQ(vgogsa(&page.graphics, nested, inside, 2, 0) & 0xC0000000u, 0u);
-    ASSERT_EQ(vgogsa(&page.graphics, p->panels[4], &nested, 1, 0) & 0xC0000000u, 0u);
+    ASSERT_EQ(vgogsa(&page.graphics, p->groups.panels[4], &nested, 1, 0) & 0xC0000000u, 0u);
     EXPECT_EQ(page_walk_graphics_objects(rc, &page.graphics, p), 0u);
     ASSERT_EQ(p->image_count, 2u);
     EXPECT_EQ(p->image_ids[0], 7);
     EXPECT_EQ(p->image_ids[1], 3);
-    page_free_objects(rc, &page.graphics, p);
+    page_free_objects(rc, &page.graphics, nullptr, p);
     run_context_destroy(rc);
 }
