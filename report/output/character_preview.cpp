@@ -1,10 +1,12 @@
 // The previewer's drawing of character pages. A cell (line l, column c) has its top-left corner
 // at (c x cell width, l x line height), cell width and line height being those of the plain
-// font; its character sits on the baseline at the cell's left edge. A line cell with two or
+// font; its character sits on the baseline at the cell's left edge. In a multibyte character
+// set a cell holds its character's bytes as the page buffer packs them. A line cell with two or
 // more segments is drawn as lines from the cell's centre to the middle of each side it joins.
 #include "character_preview.h"
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -107,10 +109,12 @@ int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *p
                     uiolin(tk, int16_t(cx), int16_t(top), int16_t(cx), int16_t(bottom));
                 continue;
             }
-            if (!page->single_byte())
+            // In a multibyte character set a cell that continues a character is not drawn.
+            if (!page->single_byte() && (a & CHR_CONTINUES))
                 continue;
-            char byte = static_cast<char>(v & 0xFF);
-            uiotxs(tk, &byte, 1, int16_t(x), int16_t(y + m.ascent));
+            int cells = 1;
+            const std::string bytes = chr_cell_character(page, l, c, &cells);
+            uiotxs(tk, bytes.data(), int32_t(bytes.size()), int16_t(x), int16_t(y + m.ascent));
         }
     }
     return status;

@@ -17,6 +17,7 @@ void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_fon
 // the toolkit cannot tell the first font's metrics.
 int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
                              int16_t *height);
-// Draws the cells of the page that meet the clip (single-byte character sets, left to right).
+// Draws the cells of the page that meet the clip, left to right; a multibyte character at the
+// cell it starts in.
 int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
                      const ui_rect &clip);

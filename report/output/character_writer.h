@@ -53,6 +53,10 @@ struct chr_panel {
     int panel_width, panel_height;
 };
 
+// The character that starts at a cell, its bytes first byte first, and the cells it takes
+// (two for a character of three or four bytes, whose high-order bytes are in the next cell).
+std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells);
+
 // Writes one panel. `first_panel` is 1 until the run's first panel is written.
 uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *definition,
                          const chr_panel &panel, int postscript, int *first_panel);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +134,48 @@ TEST_F(CharacterPreview, CellsCharactersAndLineSegments)
     EXPECT_EQ(count(p, 2 * cw + cw / 2, lh, 2 * cw + cw / 2 + 1, lh + lh / 2 - 1), 0);
     EXPECT_EQ(count(p, 3 * cw + 1, lh, 4 * cw, 2 * lh), 0);
     EXPECT_GT(count(p, 0, 3 * lh, cw, 4 * lh), 0);
+}
+
+// A multibyte page: each character is drawn at the cell it starts in, and the cell that holds
+// the high-order bytes of a character of three or four bytes stays empty.
+// The run's character set and the toolkit application's: UTF-8.
+class MultibytePreview : public CharacterPreview {
+protected:
+    void SetUp() override
+    {
+        const char *was = std::getenv("NLS_LANG");
+        saved = was ? was : "";
+        setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1);
+        CharacterPreview::SetUp();
+    }
+    void TearDown() override
+    {
+        CharacterPreview::TearDown();
+        if (saved.empty())
+            unsetenv("NLS_LANG");
+        else
+            setenv("NLS_LANG", saved.c_str(), 1);
+    }
+    std::string saved;
+};
+
+TEST_F(MultibytePreview, MultibyteCharactersAreDrawnWhereTheyStart)
+{
+    int16_t width = 0, height = 0;
+    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    const int cw = width, lh = height;
+    MemoryPage page(8, 2, true);
+    page.put_char(0, 0, "\xC3\x89");          // E acute, two bytes
+    page.put_char(0, 2, "\xE2\x82\xAC");      // euro sign, three bytes over cells 2 and 3
+    page.put_char(1, 4, "W");
+    const ui_rect clip{0, 0, int16_t(8 * cw), int16_t(2 * lh)};
+    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 8, 2, clip), 0);
+    auto p = ink();
+    EXPECT_GT(count(p, 0, 0, cw, lh), 0);
+    EXPECT_EQ(count(p, cw, 0, 2 * cw, lh), 0);
+    EXPECT_GT(count(p, 2 * cw, 0, 3 * cw, lh), 0);
+    EXPECT_EQ(count(p, 3 * cw, 0, 4 * cw, lh), 0);
+    EXPECT_GT(count(p, 4 * cw, lh, 5 * cw, 2 * lh), 0);
 }
 
 TEST_F(CharacterPreview, ZoomDoublesThePageSize)
