@@ -1,10 +1,12 @@
 // The previewer's drawing of character pages. A cell (line l, column c) has its top-left corner
 // at (c x cell width, l x line height), cell width and line height being those of the plain
-// font; its character sits on the baseline at the cell's left edge. A line cell with two or
+// font; its character sits on the baseline at the cell's left edge. In a multibyte character
+// set a cell holds its character's bytes as the page buffer packs them. A line cell with two or
 // more segments is drawn as lines from the cell's centre to the middle of each side it joins.
 #include "character_preview.h"
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -71,20 +73,29 @@ int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int column
 }
 
 int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
-                     const ui_rect &clip)
+                     const ui_rect &clip, const chr_preview_bidi *bidi)
 {
     cell_metrics m{};
     if (!metrics_of(tk, fonts[0], &m))
         return 1;
+    const bool two_way = bidi && bidi->on;
+    const bool mirrored = two_way && bidi->right_to_left;
+    const int page_width = columns * m.width;
+    // A right-to-left page is drawn mirrored: so is the part of it that is asked for.
+    ui_rect area = clip;
+    if (mirrored)
+        area.x = int16_t(page_width - clip.width - clip.x);
+    const int32_t saved_direction = two_way ? uigrge(tk) : 1;
     int status = uigrsn(tk, fonts[0]);
     int variant = 0;
-    const int clip_right = clip.x + clip.width, clip_bottom = clip.y + clip.height;
+    const int clip_right = area.x + area.width, clip_bottom = area.y + area.height;
+    auto flip = [&](int x) { return mirrored ? page_width - x : x; };
     int l = 0;
-    while (l < lines && (l + 1) * m.height <= clip.y)
+    while (l < lines && (l + 1) * m.height <= area.y)
         ++l;
     for (; l < lines && l * m.height <= clip_bottom && !status; ++l) {
         int c = 0;
-        while (c < columns && (c + 1) * m.width <= clip.x)
+        while (c < columns && (c + 1) * m.width <= area.x)
             ++c;
         for (; c < columns && c * m.width <= clip_right; ++c) {
             uint8_t a = page->attribute(l, c);
@@ -102,16 +113,47 @@ int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *p
                 int left = (code & 2) ? x : cx, right = (code & 8) ? x + m.width : cx;
                 int top = (code & 1) ? y : cy, bottom = (code & 4) ? y + m.height : cy;
                 if (left != right)
-                    uiolin(tk, int16_t(left), int16_t(cy), int16_t(right), int16_t(cy));
+                    uiolin(tk, int16_t(flip(left)), int16_t(cy), int16_t(flip(right)), int16_t(cy));
                 if (top != bottom)
-                    uiolin(tk, int16_t(cx), int16_t(top), int16_t(cx), int16_t(bottom));
+                    uiolin(tk, int16_t(flip(cx)), int16_t(top), int16_t(flip(cx)), int16_t(bottom));
                 continue;
             }
-            if (!page->single_byte())
+            if (two_way) {
+                // Only text runs are drawn, each as one text in its own direction.
+                if (!(a & CHR_BIDI_RUN))
+                    continue;
+                int first = c, last = c;
+                while (first > 0 && (page->attribute(l, first - 1) & CHR_BIDI_RUN))
+                    --first;
+                if (first > 0 && (page->attribute(l, first - 1) & CHR_BIDI_BOUNDARY) && page->text(l, first - 1) != ' ')
+                    --first;
+                while (last + 1 < columns && (page->attribute(l, last + 1) & CHR_BIDI_RUN))
+                    ++last;
+                std::string bytes;
+                for (int k = first; k <= last; ++k)
+                    bytes += static_cast<char>(page->text(l, k) & 0xFF);
+                uigrse(tk, (a & CHR_BIDI_RTL) ? 2 : 1);
+                int at = first;
+                if (mirrored) {
+                    int boundary = first;
+                    while (boundary > 0 && !(page->attribute(l, boundary) & CHR_BIDI_BOUNDARY))
+                        --boundary;
+                    const int k = (page->attribute(l, boundary) & CHR_BIDI_BOUNDARY) ? boundary : 0;
+                    at = columns - k - 1 - last + first;
+                }
+                uiotxs(tk, bytes.data(), int32_t(bytes.size()), int16_t(at * m.width), int16_t(y + m.ascent));
+                c = last;
                 continue;
-            char byte = static_cast<char>(v & 0xFF);
-            uiotxs(tk, &byte, 1, int16_t(x), int16_t(y + m.ascent));
+            }
+            // In a multibyte character set a cell that continues a character is not drawn.
+            if (!page->single_byte() && (a & CHR_CONTINUES))
+                continue;
+            int cells = 1;
+            const std::string bytes = chr_cell_character(page, l, c, &cells);
+            uiotxs(tk, bytes.data(), int32_t(bytes.size()), int16_t(x), int16_t(y + m.ascent));
         }
     }
+    if (two_way)
+        uigrse(tk, saved_direction);
     return status;
 }

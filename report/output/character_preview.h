@@ -17,6 +17,17 @@ void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_fon
 // the toolkit cannot tell the first font's metrics.
 int chr_preview_cell_metrics(ut_context *tk, ui_font *const fonts[8], int columns, int lines, int16_t *width,
                              int16_t *height);
-// Draws the cells of the page that meet the clip (single-byte character sets, left to right).
+// A run that draws bidirectional text: the cells' attribute bits then mean a right-to-left
+// cell (CHR_BIDI_RTL), a cell of a text run (CHR_BIDI_RUN) and a run boundary
+// (CHR_BIDI_BOUNDARY); a right-to-left run draws its page mirrored.
+enum { CHR_BIDI_RUN = 0x20, CHR_BIDI_BOUNDARY = 0x40, CHR_BIDI_RTL = 0x80 };
+struct chr_preview_bidi {
+    bool on;
+    bool right_to_left;
+};
+
+// Draws the cells of the page that meet the clip; a multibyte character at the cell it starts
+// in. With bidirectional text (bidi on) only line cells and text runs are drawn, each run as
+// one text in its cells' direction.
 int chr_preview_draw(ut_context *tk, ui_font *const fonts[8], const chr_cells *page, int columns, int lines,
-                     const ui_rect &clip);
+                     const ui_rect &clip, const chr_preview_bidi *bidi = nullptr);

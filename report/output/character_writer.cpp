@@ -47,32 +47,13 @@ struct panel_writer {
 
     bool blank(int line, int column) const
     {
-        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | CHR_LINE_CELL));
+        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
     }
 
     // The character that starts at a cell: its bytes first byte first and the cells it takes.
     std::string character(int line, int column, int *cells) const
     {
-        uint16_t v = page->text(line, column);
-        *cells = 1;
-        if (page->single_byte())
-            return std::string(1, static_cast<char>(v & 0xFF));
-        uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v & 0xFF);
-        switch (page->attribute(line, column) & CHR_LENGTH_CLASS) {
-        case 0x00: return std::string(1, static_cast<char>(lo));
-        case 0x20: return {static_cast<char>(hi), static_cast<char>(lo)};
-        case 0x40: {
-            *cells = 2;
-            uint16_t next = page->text(line, column + 1);
-            return {static_cast<char>(next & 0xFF), static_cast<char>(hi), static_cast<char>(lo)};
-        }
-        default: {
-            *cells = 2;
-            uint16_t next = page->text(line, column + 1);
-            return {static_cast<char>(next >> 8), static_cast<char>(next & 0xFF), static_cast<char>(hi),
-                    static_cast<char>(lo)};
-        }
-        }
+        return chr_cell_character(page, line, column, cells);
     }
 
     bool end_printer_page()
@@ -341,4 +322,28 @@ uint32_t chr_write_report_end(chr_sink *out, const printer_definition *def)
     if (!status && !after.empty())
         status = out->write(after.data(), after.size());
     return status;
+}
+
+std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells)
+{
+    uint16_t v = page->text(line, column);
+    *cells = 1;
+    if (page->single_byte())
+        return std::string(1, static_cast<char>(v & 0xFF));
+    uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v & 0xFF);
+    switch (page->attribute(line, column) & CHR_LENGTH_CLASS) {
+    case 0x00: return std::string(1, static_cast<char>(lo));
+    case 0x20: return {static_cast<char>(hi), static_cast<char>(lo)};
+    case 0x40: {
+        *cells = 2;
+        uint16_t next = page->text(line, column + 1);
+        return {static_cast<char>(next & 0xFF), static_cast<char>(hi), static_cast<char>(lo)};
+    }
+    default: {
+        *cells = 2;
+        uint16_t next = page->text(line, column + 1);
+        return {static_cast<char>(next >> 8), static_cast<char>(next & 0xFF), static_cast<char>(hi),
+                static_cast<char>(lo)};
+    }
+    }
 }

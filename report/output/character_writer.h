@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "page.h"
 #include "printer_definition.h"
 
-// Cell attribute bits of a character page.
+// Cell attribute bits of a character page (the line-cell bit is the page buffer's CHR_LINE_CELL).
 enum {
-    CHR_BOLD = 0x01, CHR_ITALIC = 0x02, CHR_UNDERLINE = 0x04, CHR_LINE_CELL = 0x08, CHR_MARKED = 0x10,
+    CHR_BOLD = 0x01, CHR_ITALIC = 0x02, CHR_UNDERLINE = 0x04, CHR_MARKED = 0x10,
     CHR_LENGTH_CLASS = 0x60, CHR_CONTINUES = 0x80,
 };
 
@@ -51,6 +52,10 @@ struct chr_panel {
     int x0, x1, y0, y1;        // columns x0 <= x < x1 of lines y0 <= y < y1
     int panel_width, panel_height;
 };
+
+// The character that starts at a cell, its bytes first byte first, and the cells it takes
+// (two for a character of three or four bytes, whose high-order bytes are in the next cell).
+std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells);
 
 // Writes one panel. `first_panel` is 1 until the run's first panel is written.
 uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_definition *definition,

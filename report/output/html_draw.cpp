@@ -3,6 +3,8 @@
 // noted for the GIF files of the page end.
 #include "html_draw.h"
 
+#include "field_text.h"
+
 #include "kolvane.h"
 #include "ui_image.h"
 
@@ -81,11 +83,65 @@ bool meets(const vg_rect &a, const vg_rect &b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// The lines of a text object as runs of text with their fonts; the record takes the colour
+// of the first run.
+void text_lines(vg_context *ctx, const vg_text_object *t, html_object *record)
+{
+    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
+    bool coloured = false;
+    for (uint32_t i = 0; i < t->line_count; ++i) {
+        std::vector<html_run> runs;
+        for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+            const vg_text_run &r = t->lines[i].runs[k];
+            uint32_t n = r.length;
+            if (n && r.text && r.text[n - 1] == '\n')
+                --n;
+            if (!n || !r.text)
+                continue;
+            if (!coloured) {
+                record->colour = colour_of(ctx, r.colour);
+                coloured = true;
+            }
+            html_run run;
+            run.text.assign(r.text, n);
+            if (auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font)))
+                run.font = font_of(tk, font);
+            else
+                run.font.known = false;
+            runs.push_back(std::move(run));
+        }
+        record->lines.push_back(std::move(runs));
+    }
+}
+
+struct field_runs {
+    ut_context *tk;
+    html_object *record;
+};
+
+vg_status collect_field_line(void *user, const fvt_drawn_line &line)
+{
+    auto *f = static_cast<field_runs *>(user);
+    std::vector<html_run> runs;
+    for (int32_t k = 0; k < line.count; ++k) {
+        html_run run;
+        run.text.assign(line.texts[k], size_t(line.lengths[k]));
+        run.font = font_of(f->tk, line.fonts[k]);
+        runs.push_back(std::move(run));
+    }
+    f->record->lines.push_back(std::move(runs));
+    return 0;
+}
+
 } // namespace
 
 vg_status html_draw_object(html_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
                            const vg_view_transform *view, const html_links *links)
 {
+    // The report's own classes (frames of embedded objects, buttons, field texts) derive from
+    // the shapes but are drawn by their own entries of the context's class table.
+    if (o->cls >= VG_CLASS_COUNT)
+        return vg_draw(ctx, o, area, view);
     if (is_class(ctx, o, CLASS_GROUP))
         return html_draw_group(w, ctx, o, area, view, links);
     if (is_class(ctx, o, CLASS_LINE))
@@ -172,31 +228,7 @@ vg_status html_draw_text(html_writer *w, vg_context *ctx, vg_object *o, const ht
     html_object *record = new_object(w, t->box, links);
     if (!record)
         return 0xDFFF06A5u;
-    auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
-    bool coloured = false;
-    for (uint32_t i = 0; i < t->line_count; ++i) {
-        std::vector<html_run> runs;
-        for (uint32_t k = 0; k < t->lines[i].count; ++k) {
-            const vg_text_run &r = t->lines[i].runs[k];
-            uint32_t n = r.length;
-            if (n && r.text && r.text[n - 1] == '\n')
-                --n;
-            if (!n || !r.text)
-                continue;
-            if (!coloured) {
-                record->colour = colour_of(ctx, r.colour);
-                coloured = true;
-            }
-            html_run run;
-            run.text.assign(r.text, n);
-            if (auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font)))
-                run.font = font_of(tk, font);
-            else
-                run.font.known = false;
-            runs.push_back(std::move(run));
-        }
-        record->lines.push_back(std::move(runs));
-    }
+    text_lines(ctx, t, record);
     uint8_t j = 0;
     vgbdshj(ctx, &j, t->style);
     record->justification = j == 0x10 ? 1 : j == 0x20 ? 2 : 0;
@@ -258,4 +290,41 @@ vg_status html_draw_image(html_writer *w, vg_context *ctx, vg_object *o, const v
     html_box box{x0, y0, x1 - x0, y1 - y0}, grid;
     html_map_rect(w, &box, &grid);
     return html_add_cell(w, grid, record, HTML_IMAGE) ? kNoRoom : 0;
+}
+
+vg_status html_draw_field_text(html_writer *w, vg_context *ctx, vg_object *o, const vg_view_transform *view,
+                               const html_links *links)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const ymfvt_object *f = reinterpret_cast<const ymfvt_object *>(o);
+    if (f->shape.angle)
+        return 0;
+    html_object *record = new_object(w, f->text_rect, links);
+    if (!record)
+        return 0xDFFF06A5u;
+    record->single_run = f->has_simple && f->simple_text;
+    record->justification = f->alignment;
+    record->colour = colour_of(ctx, f->colour);
+    field_runs runs{static_cast<ut_context *>(ctx->util.toolkit), record};
+    vg_status status = fvt_walk_lines(ctx, f, view, collect_field_line, &runs);
+    if (vg_is_fatal(status))
+        return status;
+    html_box box{f->text_rect.x, f->text_rect.y, f->text_rect.width, f->text_rect.height}, grid;
+    html_map_rect(w, &box, &grid);
+    return html_add_cell(w, grid, record, HTML_FIELD) ? kNoRoom : status;
+}
+
+vg_status html_draw_button(html_writer *w, vg_context *ctx, vg_object *o, const html_links *links)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const vg_text_object *t = reinterpret_cast<const vg_text_object *>(o);
+    html_object *record = new_object(w, o->drawn, links);
+    if (!record)
+        return 0xDFFF06A5u;
+    text_lines(ctx, t, record);
+    html_box box{o->drawn.x, o->drawn.y, o->drawn.width, o->drawn.height}, grid;
+    html_map_rect(w, &box, &grid);
+    return html_add_cell(w, grid, record, HTML_BUTTON) ? kNoRoom : 0;
 }

@@ -20,3 +20,9 @@ vg_status html_draw_shape(html_writer *writer, vg_context *ctx, vg_object *o, co
 // share their file), or none.
 vg_status html_draw_image(html_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area, const char *name,
                           const html_links *links);
+// The report's field text: its box becomes a field cell with the field's lines of runs; a
+// rotated field is not written.
+vg_status html_draw_field_text(html_writer *writer, vg_context *ctx, vg_object *o, const vg_view_transform *view,
+                               const html_links *links);
+// A button: its bounds become a button cell showing its label.
+vg_status html_draw_button(html_writer *writer, vg_context *ctx, vg_object *o, const html_links *links);

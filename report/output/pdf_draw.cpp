@@ -7,6 +7,8 @@
 
 #include "pdf_internal.h"
 
+#include "field_text.h"
+
 #include "kolvane.h"
 #include "ui_image.h"
 
@@ -101,6 +103,10 @@ uint32_t arrowhead(pdf_writer *w, const vg_point &tip, const vg_point &towards, 
 vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
                           const vg_view_transform *view)
 {
+    // The report's own classes (frames of embedded objects, buttons, field texts) derive from
+    // the shapes but are drawn by their own entries of the context's class table.
+    if (o->cls >= VG_CLASS_COUNT)
+        return vg_draw(ctx, o, area, view);
     if (is_class(ctx, o, CLASS_GROUP))
         return pdf_draw_group(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_RECT))
@@ -525,4 +531,107 @@ vg_status pdf_draw_image(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_
         return 0xDFFF06A5u;
     pdf_box at = mapped_rect(w, shown);
     return result(pdf_place_image(w, &at, &d));
+}
+
+namespace {
+
+// The box of a field or button: as a rectangle path of its bevel kind, or when rotated as the
+// closed polygon of its corners turned about its centre.
+uint32_t box_path(pdf_writer *w, const vg_rect &r, int16_t angle, int paint, uint8_t bevel)
+{
+    if (!angle) {
+        pdf_box box = mapped_rect(w, r);
+        return pdf_rect_path(w, &box, paint, pdf_bevel_kind(paint, 0, bevel));
+    }
+    const vg_point centre{r.x + r.width / 2, r.y + r.height / 2};
+    vg_point corners[4];
+    vgucrr(&centre, angle, &r, corners);
+    std::vector<pdf_point> p = mapped(w, corners, 4);
+    return pdf_closed_polyline(w, p.data(), 4, paint);
+}
+
+struct field_lines {
+    pdf_writer *w;
+    ut_context *tk;
+};
+
+vg_status show_field_line(void *user, const fvt_drawn_line &line)
+{
+    auto *f = static_cast<field_lines *>(user);
+    std::vector<pdf_font_ref> refs(size_t(line.count));
+    std::vector<size_t> sizes(size_t(line.count));
+    for (int32_t k = 0; k < line.count; ++k) {
+        std::string face;
+        pdf_toolkit_font font{};
+        if (!describe_font(f->tk, line.fonts[k], &face, &font))
+            return VG_NO_FONT;
+        font.face = face.c_str();
+        if (pdf_register_font(f->w, &font, &refs[size_t(k)]))
+            return 0xDFFF06A5u;
+        sizes[size_t(k)] = size_t(line.lengths[k]);
+    }
+    const pdf_point origin{pdf_map_x(f->w, line.start.x), pdf_map_y(f->w, line.start.y)};
+    return pdf_show_text_runs(f->w, line.texts, sizes.data(), refs.data(), int(line.count), origin) ? kWriteFailed : 0;
+}
+
+} // namespace
+
+vg_status pdf_draw_field_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
+                              const vg_view_transform *view)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return VG_HIDDEN;
+    const ymfvt_object *f = reinterpret_cast<const ymfvt_object *>(o);
+    const vg_shape &s = f->shape;
+    if (s.fill_pattern != 255 || s.edge_pattern != 255) {
+        int paint = 0;
+        if (apply_paint(w, ctx, &s, &paint) || box_path(w, f->text_rect, s.angle, paint, s.drawing_styles))
+            return kWriteFailed;
+    }
+    bool clipped = false;
+    if (f->clip && area) {
+        const vg_rect &t = s.angle ? o->drawn : f->text_rect;
+        const int32_t x0 = std::max(t.x, area->x), y0 = std::max(t.y, area->y);
+        const int32_t x1 = std::min(t.x + t.width, area->x + area->width);
+        const int32_t y1 = std::min(t.y + t.height, area->y + area->height);
+        if (x1 < x0 || y1 < y0)
+            return 0;
+        pdf_box clip = mapped_rect(w, vg_rect{x0, y0, x1 - x0, y1 - y0});
+        if (pdf_save_state(w) || pdf_set_clip_rect(w, &clip))
+            return kWriteFailed;
+        clipped = true;
+    }
+    pdf_set_text_angle(w, static_cast<int16_t>(s.angle / 64 == 0 ? 0 : 360 - s.angle / 64));
+    vg_status status = 0;
+    if (ctx->util.colour_values && ctx->util.colour_count && pdf_set_fill_color(w, colour_of(ctx, f->colour)))
+        status = kWriteFailed;
+    field_lines lines{w, static_cast<ut_context *>(ctx->util.toolkit)};
+    if (!status)
+        status = fvt_walk_lines(ctx, f, view, show_field_line, &lines);
+    if (clipped && pdf_restore_state(w))
+        return kWriteFailed;
+    return status;
+}
+
+vg_status pdf_draw_button(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_rect *area,
+                          const vg_view_transform *view)
+{
+    vg_status status = pdf_draw_text(w, ctx, o, area, view);
+    if (vg_is_fatal(status) || status == VG_HIDDEN)
+        return status;
+    // The raised border, a little inside the button's rectangle.
+    const vg_text_object *t = reinterpret_cast<const vg_text_object *>(o);
+    int paint = 0;
+    if (apply_paint(w, ctx, &t->shape, &paint))
+        return kWriteFailed;
+    pdf_box box = mapped_rect(w, t->box);
+    box.x += 50;
+    box.y -= 50;
+    box.width -= 100;
+    box.height -= 100;
+    if (box.width <= 0 || box.height <= 0)
+        return status;
+    if (pdf_set_line_width(w, 75) || pdf_rect_path(w, &box, PDF_PAINT_STROKE, 8))
+        return kWriteFailed;
+    return status;
 }

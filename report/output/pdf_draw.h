@@ -27,3 +27,11 @@ vg_status pdf_draw_text(pdf_writer *writer, vg_context *ctx, vg_object *o, const
 // share their image object), or none.
 vg_status pdf_draw_image(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
                          const vg_view_transform *view, const char *name);
+// The report's field text (the formatter's fitted text of a field or boilerplate): its box,
+// then each line's runs at their aligned start points, under the clip of the box when the field
+// is clipped.
+vg_status pdf_draw_field_text(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                              const vg_view_transform *view);
+// A button: its label as a text object, then a raised border inside its rectangle.
+vg_status pdf_draw_button(pdf_writer *writer, vg_context *ctx, vg_object *o, const vg_rect *area,
+                          const vg_view_transform *view);

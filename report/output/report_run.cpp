@@ -9,8 +9,9 @@
 //      values (walk_group);
 //   4. the layout instances become the formatter's layout objects, each repeating frame fed
 //      by the kept records of its group (Source);
-//   5. the formatter runs in character cells and its recorded pages are drawn by the PDF
-//      writer into a file beside DESNAME, which takes DESNAME's place only on success.
+//   5. the output run of the run's mode drives the formatter in character cells and writes
+//      its recorded pages: in character mode through the printer definition, in bitmap mode
+//      into the PDF or HTML writer; the output takes DESNAME's place only on success.
 #include "report_run.h"
 #include "report_definition.h"
 
@@ -34,7 +35,11 @@
 #include "definition_view.h"
 #include "engine.h"
 #include "format.h"
-#include "pdf_writer.h"
+#include "graphics_classes.h"
+#include "hfk_objects.h"
+#include "kolvane.h"
+#include "output_run.h"
+#include "page.h"
 #include "query_session.h"
 #include "run_model.h"
 #include "runctl.h"
@@ -45,6 +50,8 @@ namespace {
 // Character cells of the run: ten across and six down to the inch of 8192 layout units.
 constexpr int64_t kUnitsPerInch = 8192;
 constexpr int64_t kCellsAcross = 10, kCellsDown = 6;
+// The MODE value of character mode.
+constexpr int32_t kCharacterMode = 22042;
 
 int32_t cells_x(int64_t units) { return static_cast<int32_t>((units * kCellsAcross + kUnitsPerInch / 2) / kUnitsPerInch); }
 int32_t cells_y(int64_t units) { return static_cast<int32_t>((units * kCellsDown + kUnitsPerInch / 2) / kUnitsPerInch); }
@@ -72,29 +79,6 @@ struct WorkFolder {
         if (!path.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
-// The output is written in a private folder beside DESNAME under DESNAME's own base name
-// (the document's title), and renamed over DESNAME once the run has succeeded.
-struct OutputFolder {
-    std::string folder, file;
-    bool make(const char *desname)
-    {
-        const std::filesystem::path target(desname);
-        std::string pattern = (target.parent_path() / ".quendal-out.XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return false;
-        folder = pattern;
-        file = (std::filesystem::path(folder) / target.filename()).string();
-        return true;
-    }
-    ~OutputFolder()
-    {
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
         }
     }
 };
@@ -387,65 +371,230 @@ struct Layout {
     }
 };
 
-// ---- Pages to PDF -----------------------------------------------------------------------
-int32_t write_pdf(run_context *rc, const std::string &file, int32_t pages, int32_t width, int32_t height)
-{
-    ca_context *memory = caxcreate(nullptr);
-    pdf_writer *w = nullptr;
-    uint32_t e = pdf_writer_create(memory, nullptr, nullptr, &w);
-    if (!e)
-        e = pdf_writer_set_name(w, file.c_str());
-    const pdf_box page{0, 0, width * 72 / static_cast<int32_t>(kCellsAcross),
-                       height * 72 / static_cast<int32_t>(kCellsDown)};
-    const pdf_toolkit_font courier{"Courier New", 1000, 0, 4};
-    const uint32_t count = fmt_placed_count(rc);
-    uint32_t n = 0;
-    // Every page the run formatted, a blank one too, with the texts recorded for it.
-    for (int32_t number = 1; !e && number <= pages; ++number) {
-        e = pdf_begin_page(w, &page, &page);
-        if (e)
-            break;
-        pdf_set_units(w, 1800, 1, page.height);
-        for (; !e && n < count && fmt_placed_at(rc, n)->page <= number; ++n) {
-            const fmt_placed *p = fmt_placed_at(rc, n);
-            if (p->page != number || !p->text || !*p->text)
-                continue;
-            pdf_font_ref font{};
-            e = pdf_register_font(w, &courier, &font);
-            const int32_t x = static_cast<int32_t>(p->x * kUnitsPerInch / kCellsAcross);
-            const int32_t y = static_cast<int32_t>((p->y + 1) * kUnitsPerInch / kCellsDown - kUnitsPerInch / 30);
-            if (!e)
-                e = pdf_show_text(w, p->text, std::strlen(p->text), font, pdf_point{pdf_map_x(w, x), pdf_map_y(w, y)});
+// ---- Pages of the output runs ------------------------------------------------------------
+// The formatter records each page's texts at their cells; the output runs take pages in the
+// run's form. In character mode a page is a page buffer with the texts in its cells; in
+// bitmap mode a page record whose one panel holds a text object per recorded text, drawn in
+// Courier at the cells' places.
+struct Pages {
+    run_context *rc;
+    const fmt_report *report;
+    int32_t width = 0, height = 0;  // cells
+    int32_t last = 0;               // the last page formatted
+    chr_settings settings{};
+    // Bitmap mode: the run's toolkit and page context, and its one font.
+    ut_context *toolkit = nullptr;
+    fmt_page_context page{};
+    ui_font *font = nullptr;
+    page_record *current = nullptr;
+
+    ~Pages()
+    {
+        if (current)
+            page_free_objects(rc, &page.graphics, nullptr, current);
+        if (toolkit) {
+            vgfnde(&page.graphics);
+            while (toolkit->slot[UT_SLOT_APPLICATION])
+                if (uiapsh(toolkit) != 0)
+                    break;
+            utcnd(toolkit);
         }
-        if (!e)
-            e = pdf_end_page(w);
     }
-    if (!e)
-        e = pdf_finish_document(w);
-    if (w)
-        pdf_writer_destroy(w);
-    caxdestroy(memory);
-    if (e) {
-        err_set_message_arg(rc, 0, file.c_str(), 1);
-        err_report_message(rc, 1803, nullptr);
-        return 1803;
+
+    // The page context the records live in, over a toolkit of the run's own.
+    bool start_graphics()
+    {
+        toolkit = utcnc();
+        if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0)
+            return false;
+        vg_context &ctx = page.graphics;
+        ctx.util.toolkit = toolkit;
+        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
+        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
+            return vgmemvr(static_cast<ut_context *>(u), p, n);
+        };
+        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
+        ctx.util.user_data = toolkit;
+        vg_context_defaults(&ctx);
+        ctx.util.classes = fmt_class_table();
+        ctx.class_count = FMT_CLASS_COUNT;
+        ctx.dpi_x = ctx.dpi_y = 72;
+        page.rc = rc;
+        ui_font_request request{};
+        request.mask = 0x2 | 0x4;
+        request.face = {const_cast<char *>("Courier New"), -1, 0};
+        request.size = 1000;
+        font = uifnlk(toolkit, &request);
+        return font != nullptr;
     }
-    return 0;
+
+    static uint32_t start(run_context *rc, void *user)
+    {
+        auto *self = static_cast<Pages *>(user);
+        fmt_state *state = nullptr;
+        if (fmt_start_run(rc, 0, self->report, DEST_FILE, &state) != 0 ||
+            fmt_format_next_page(rc, -1, &self->last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
+            return uint32_t(fail(rc, 1814));
+        return 0;
+    }
+    static void finish(run_context *rc, void *)
+    {
+        fmt_finish_run(rc, 1);
+    }
+
+    // The recorded texts of page n, in placement order.
+    template <class Visit> void texts_of(int32_t n, Visit visit) const
+    {
+        const uint32_t count = fmt_placed_count(rc);
+        for (uint32_t i = 0; i < count; ++i) {
+            const fmt_placed *p = fmt_placed_at(rc, i);
+            if (p->page == n && p->text && *p->text)
+                visit(*p);
+        }
+    }
+
+    static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)
+    {
+        auto *self = static_cast<Pages *>(user);
+        *out = nullptr;
+        if (n > self->last)
+            return 0;
+        int32_t uses = 0;
+        page_buffer *page = nullptr;
+        if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, 0, fmt_vm_file(rc, &uses), &self->settings, &page))
+            return e;
+        if (uint32_t e = page_set_current(rc, page)) {
+            page_destroy(rc, page);
+            return e;
+        }
+        self->texts_of(n, [&](const fmt_placed &p) {
+            int32_t row = p.y, column = p.x;
+            for (const char *c = p.text; *c && row < self->height; ++c) {
+                if (*c == '\n') {
+                    ++row, column = p.x;
+                    continue;
+                }
+                if (row >= 0 && column >= 0 && column < self->width)
+                    page_text_row(page, row)[column] = static_cast<unsigned char>(*c);
+                ++column;
+            }
+        });
+        *out = page;
+        return 0;
+    }
+
+    static uint32_t bitmap_page(run_context *rc, void *user, int32_t n, page_record **out)
+    {
+        auto *self = static_cast<Pages *>(user);
+        *out = nullptr;
+        if (self->current) {
+            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
+            self->current = nullptr;
+        }
+        if (n > self->last)
+            return 0;
+        vg_context *ctx = &self->page.graphics;
+        const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
+        const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
+        if (uint32_t e = page_record_create(rc, ctx, nullptr, 2, 1, 1, width, height, &self->current))
+            return e;
+        uint32_t result = 0;
+        self->texts_of(n, [&](const fmt_placed &p) {
+            if (!result)
+                result = self->add_text(p);
+        });
+        if (!result)
+            result = page_walk_graphics_objects(rc, ctx, self->current);
+        *out = result ? nullptr : self->current;
+        return result;
+    }
+
+    uint32_t add_text(const fmt_placed &p)
+    {
+        vg_context *ctx = &page.graphics;
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        if (vg_is_fatal(vgottc(ctx, p.text, font, nullptr, 1, &lines, &count)))
+            return 1800;
+        vgot_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_TEXT;
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+        r.lines = lines;
+        r.line_count = count;
+        r.colour = -1;
+        r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross), int32_t(p.y * kUnitsPerInch / kCellsDown)};
+        r.halign = 0;
+        r.valign = 8;
+        vg_object *o = nullptr;
+        vg_status status = vg_create(ctx, &o, &r);
+        vgotcf(ctx, &r);
+        if (vg_is_fatal(status) || !o)
+            return 1800;
+        if (vg_is_fatal(vgogsa(ctx, current->groups.panels[0], &o, 1, 0))) {
+            vg_destroy(ctx, o);
+            return 1800;
+        }
+        return 0;
+    }
+};
+
+// The output run of the request's mode: character mode writes the pages through the printer
+// definition DESFORMAT names, bitmap mode draws them into the PDF or HTML writer DESFORMAT
+// names. Run control mails the file it hands over itself, so a mailed report is a file here.
+int32_t output_run(run_context *rc, const run_output_request *request, const fmt_report *fr, int32_t width,
+                   int32_t height)
+{
+    // The steps before have succeeded; what their language environment left on the error stack
+    // on the way (a number conversion's code) would stop the output run's file searches.
+    caxerclear(rc->ca);
+    Pages pages{rc, fr};
+    pages.width = width;
+    pages.height = height;
+    pages.settings.report_direction = 1;
+    out_formatter f{};
+    f.start = Pages::start;
+    f.finish = Pages::finish;
+    f.bitmap_page = Pages::bitmap_page;
+    f.character_page = Pages::character_page;
+    f.user = &pages;
+    out_request out{};
+    out.destination = request->destype == DEST_MAIL ? OUT_DEST_FILE : request->destype;
+    pages.settings.destination = out.destination;
+    out.desname = request->desname;
+    out.desformat = request->desformat;
+    out.orientation = request->orientation == OUT_LANDSCAPE ? OUT_LANDSCAPE : OUT_PORTRAIT;
+    out.copies = request->copies;
+    out.first_page = 1;
+    out.report_errors = 1;
+    if (request->mode == kCharacterMode) {
+        f.layout.panels[0][0] = f.layout.panels[0][1] = f.layout.panels[1][0] = f.layout.panels[1][1] = 1;
+        f.layout.panels[2][0] = f.layout.panels[2][1] = 1;
+        f.layout.panel_width = width;
+        f.layout.panel_height = height;
+        return chr_output_run(rc, &out, &f);
+    }
+    if (!pages.start_graphics()) {
+        err_report_message(rc, 3000, nullptr);
+        return 3000;
+    }
+    f.page = &pages.page;
+    f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
+    return prt_output_run(rc, &out, &f);
 }
 
 } // namespace
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
-    // A file, or the file that run control mails; PDF is the one output built so far, so
-    // another format does not start rather than be written as something else.
-    if (request->destype != DEST_FILE && request->destype != DEST_MAIL) {
+    // The screen and the previewer are run control's; every other destination is the output
+    // runs'.
+    if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW) {
         err_report_message(rc, 549, nullptr);
         return 549;
-    }
-    if (request->desformat && *request->desformat && strcasecmp(request->desformat, "PDF") != 0) {
-        err_report_message(rc, 3000, nullptr);
-        return 3000;
     }
     if (!request->desname || !*request->desname) {
         err_report_message(rc, 4232, nullptr);
@@ -468,8 +617,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     queries.logon_area = static_cast<upi_logon_area *>(rc->database);
 
     int32_t result = 0;
-    std::string output;
-    OutputFolder output_folder;
     {
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
@@ -531,31 +678,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.width = width;
                 fr.height = height;
                 fr.panels_across = fr.panels_down = 1;
-                fmt_state *state = nullptr;
-                if (fmt_start_run(rc, 0, &fr, request->destype, &state) != 0) {
-                    result = fail(rc, 1814);
-                } else {
-                    int32_t last = 0;
-                    if (fmt_format_next_page(rc, -1, &last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
-                        result = fail(rc, 1814);
-                    if (!result && !output_folder.make(request->desname))
-                        result = fail(rc, 1803);
-                    output = output_folder.file;
-                    if (!result)
-                        result = write_pdf(rc, output, last, width, height);
-                    fmt_finish_run(rc, 1);
-                }
+                result = output_run(rc, request, &fr, width, height);
             }
         }
     }
     // The run's language environment ends with the report's run.
     qro_bridge_destroy(rc);
 
-    // The finished file takes DESNAME's place whole; a failed run leaves DESNAME as it was.
-    if (!result && std::rename(output.c_str(), request->desname) != 0) {
-        err_set_message_arg(rc, 0, request->desname, 1);
-        err_report_message(rc, 1803, nullptr);
-        result = 1803;
-    }
     return result;
 }

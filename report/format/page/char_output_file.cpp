@@ -1,5 +1,6 @@
 // The character-mode output file: which file a destination writes, writing bytes to it, its
 // size, and finishing the destination at the close (copying, printing or mailing the file).
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -148,4 +149,18 @@ uint32_t chr_close_output(run_context *rc, chr_output *output)
     }
     free_output(rc, output);
     return status;
+}
+
+void chr_discard_output(run_context *rc, chr_output *output)
+{
+    if (!output)
+        return;
+    const bool standard = output->destination == CHR_DEST_SYSTEM_OUTPUT && !output->explicit_name;
+    if (output->file && !standard) {
+        scabclose(rc->ca, output->file);
+        output->file = nullptr;
+    }
+    if (output->temporary && output->file_name)
+        std::remove(output->file_name);
+    free_output(rc, output);
 }

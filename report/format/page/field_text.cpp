@@ -647,3 +647,40 @@ vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const v
         uigrsc(ctx->util.toolkit, saved_clip);
     return acc;
 }
+
+vg_status fvt_walk_lines(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view,
+                         vg_status (*visit)(void *user, const fvt_drawn_line &line), void *user)
+{
+    vg_status acc = 0;
+    text_runs runs;
+    auto one = [&](int32_t width, int32_t baseline) {
+        vg_point p{};
+        if (merge(acc, start_point(ctx, f, view, baseline, width, runs, &p)))
+            return false;
+        if (f->shape.angle) {
+            const vg_point centre{f->text_rect.x + f->text_rect.width / 2, f->text_rect.y + f->text_rect.height / 2};
+            vgucrp(&centre, f->shape.angle, &p, &p);
+        }
+        const fvt_drawn_line line{runs.texts.data(), runs.lengths.data(), runs.fonts.data(), int32_t(runs.texts.size()), p};
+        return !merge(acc, visit(user, line));
+    };
+    if (f->has_simple && f->simple_text) {
+        ui_font *font = nullptr;
+        if (merge(acc, fvt_resolve_font(ctx, f->font, view, &font)) || !font)
+            return acc;
+        runs.texts.push_back(f->simple_text);
+        runs.lengths.push_back(f->simple_length);
+        runs.fonts.push_back(font);
+        one(f->width, f->baseline);
+        return acc;
+    }
+    for (uint16_t l = 0; l < f->line_count; ++l) {
+        const fvt_line &line = f->lines[l];
+        if (line.length == 0)
+            continue;
+        vg_status s = line_runs(ctx, f, line, view, runs);
+        if (merge(acc, s) || s || !one(line.width, line.baseline))
+            break;
+    }
+    return acc;
+}

@@ -65,6 +65,21 @@ vg_status ymfvt_centre(vg_context *ctx, vg_object *o, vg_point *centre);
 vg_status ymfvt_map_colours(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind);
 vg_status ymfvt_control_points(vg_context *ctx, vg_object *o, int32_t *answer);
 
+// One line of a field text as it is drawn: its runs (texts, lengths in bytes, toolkit fonts)
+// and its start point in layout units, aligned in the text rectangle and turned about the
+// rectangle's centre when the field is rotated.
+struct fvt_drawn_line {
+    const char *const *texts;
+    const int32_t *lengths;
+    ui_font *const *fonts;
+    int32_t count;
+    vg_point start;
+};
+// Hands each line of the field's text (or its simple text) to `visit` in order; a fatal
+// status of a line or of the visit stops the walk and is returned.
+vg_status fvt_walk_lines(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view,
+                         vg_status (*visit)(void *user, const fvt_drawn_line &line), void *user);
+
 // Gives the object a copy of a simple text, or of segments and lines (the lines' text
 // pointers are set from their segments); used by the formatter and by the tests.
 vg_status ymfvt_set_simple_text(vg_context *ctx, ymfvt_object *o, const char *text, uint32_t font,

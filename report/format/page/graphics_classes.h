@@ -60,8 +60,9 @@ vg_status ymbly_convert(vg_context *src, vg_object *o, vg_context *dst, void **r
 vg_status ymbly_destroy(vg_context *ctx, vg_object *o);
 vg_status ymbly_draw_icon(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
 
-// The output writers' draw entries (the output drivers'); each takes the draw entry's own
-// arguments and writes the object into the writer found through the run.
+// The output writers' draw entries (the output drivers', report/output/writer_entries.cpp);
+// each takes the draw entry's own arguments and writes the object into the writer found
+// through the page context.
 #define FMT_WRITER_ENTRY(name) \
     vg_status name(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
 #define FMT_WRITER_ENTRIES(X)                                                                          \
@@ -73,7 +74,3 @@ vg_status ymbly_draw_icon(vg_context *ctx, vg_object *o, const vg_rect *area, co
 FMT_WRITER_ENTRIES(FMT_WRITER_ENTRY)
 #undef FMT_WRITER_ENTRY
 
-// Until the output drivers are built their entries note each call ("pdf_draw_rect vgor",
-// one per line, with the object's class name) and draw nothing; these read and clear the notes.
-const char *fmt_writer_calls(void);
-void fmt_writer_calls_clear(void);

@@ -21,6 +21,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "page_cache.h"
+
 struct run_context;
 struct ca_virtual_memory;
 struct ca_memory_handle;
@@ -142,6 +144,36 @@ uint32_t page_get_skip(const unsigned char *in, uint32_t available, uint32_t *co
 uint32_t page_put_run(unsigned char *out, int32_t literal, uint32_t length);
 uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *literal, uint32_t *length);
 
+// ---- Page records (bitmap mode) ------------------------------------------------------
+
+struct vg_context;
+struct vg_object;
+struct page_cache;
+
+// One output page in bitmap mode: one graphics group per panel (row-major), each holding
+// first a rectangle that covers its panel, so that its bounds span the whole panel, kept in
+// the page cache's page (the groups are stored away and brought back by page_touch_cached);
+// the distinct image ids its image objects use; whether its groups' bounds need recomputing.
+struct page_record {
+    uint8_t kind;                    // 1 header, 2 body, 3 trailer
+    uint16_t across, down;
+    uint32_t panel_width, panel_height;  // layout units
+    fmt_page groups;
+    uint16_t *image_ids;
+    uint32_t image_count, image_capacity;
+    int32_t needs_bounds;
+};
+
+// A page of across x down empty panel groups in the graphics context, entered in the page
+// cache when one is given; a graphics failure gives 1800 and nothing is kept.
+uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+                            uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out);
+// Destroys the panel groups with their members (and their stored blocks in the cache), the
+// image-id list and the record.
+void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page);
+// Rebuilds the page's image-id list from its image objects; always 0.
+uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page);
+
 // ---- Character-mode output file ------------------------------------------------------
 
 struct chr_output {
@@ -162,6 +194,9 @@ uint32_t chr_write_bytes(run_context *rc, chr_output *output, const void *bytes,
 uint32_t chr_write_char(run_context *rc, chr_output *output, int byte);
 uint32_t chr_output_size(run_context *rc, chr_output *output, uint32_t *size);
 uint32_t chr_close_output(run_context *rc, chr_output *output);
+// Closes the output of a failed run and frees the record without the destination's action:
+// nothing is copied, printed or mailed, and a temporary file of ours is deleted.
+void chr_discard_output(run_context *rc, chr_output *output);
 
 // Printing a file (run control's; mailing is run control's mail output).
 uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ca_context.h"
+#include "hfk_objects.h"
 #include "page.h"
 #include "run_context.h"
 
@@ -13,14 +14,20 @@ bool page_buffer_block_sizes(run_context *, int32_t width, int32_t height, int32
     if (width < 0 || height < 0)
         return false;
     uint32_t row = static_cast<uint32_t>(width + 1) * (wide ? 2 : 1);
-    uint32_t rows = PAGE_BLOCK_LIMIT / row;
-    if (rows == 0)
+    uint32_t most = PAGE_BLOCK_LIMIT / row;
+    if (most == 0)
         return false;
-    if (rows > static_cast<uint32_t>(height) && height > 0)
-        rows = static_cast<uint32_t>(height);
-    *rows_per_block = rows;
-    *block_count = height == 0 ? 0 : (static_cast<uint32_t>(height) + rows - 1) / rows;
-    *block_bytes = rows * row;
+    if (height == 0) {
+        *rows_per_block = most;
+        *block_count = 0;
+        *block_bytes = most * row;
+        return true;
+    }
+    // The lines are spread evenly over the fewest blocks that hold them.
+    const uint32_t lines = static_cast<uint32_t>(height);
+    *block_count = (lines - 1) / most + 1;
+    *rows_per_block = (lines - 1) / *block_count + 1;
+    *block_bytes = *rows_per_block * row;
     return true;
 }
 
@@ -115,5 +122,165 @@ uint32_t page_insert_sorted(run_context *rc, page_buffer *page, uint16_t code, i
     ++page->code_count;
     if (page_current() == page && row >= 0 && row < page->height && column >= 0 && column <= page->width)
         page_attribute_row(page, row)[column] |= 0x10;
+    return 0;
+}
+
+// ---- Page records ----------------------------------------------------------------------
+
+namespace {
+
+enum { PAGE_GRAPHICS_FAILURE = 1800 };
+
+bool failed(vg_status status)
+{
+    return vg_is_fatal(status);
+}
+
+uint32_t graphics_failure(run_context *rc)
+{
+    caxer0push(rc->ca, PAGE_GRAPHICS_FAILURE);
+    return PAGE_GRAPHICS_FAILURE;
+}
+
+// An empty group with stale bounds, whose first member is a rectangle over `box`.
+vg_status panel_group(vg_context *ctx, const vg_rect &box, vg_object **out)
+{
+    *out = nullptr;
+    vgog_record g{};
+    g.base.mask = 0x80 | 0x800 | 0x1000;
+    g.base.cls = VG_CLASS_GROUP;
+    g.base.flag[3] = g.base.flag[4] = 1;
+    vg_object *group = nullptr;
+    vg_status status = vg_create(ctx, &group, &g);
+    if (failed(status) || !group)
+        return failed(status) ? status : 0xDFFF06A5u;
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.header.mask = 0x4 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1;
+    r.box = box;
+    vg_object *cover = nullptr;
+    status = vg_create(ctx, &cover, &r);
+    if (!failed(status) && cover)
+        status = vgogsa(ctx, group, &cover, 1, 0);
+    else if (!failed(status))
+        status = 0xDFFF06A5u;
+    if (failed(status)) {
+        if (cover && !reinterpret_cast<vg_group *>(group)->count)
+            vg_destroy(ctx, cover);
+        vg_destroy(ctx, group);
+        return status;
+    }
+    *out = group;
+    return status;
+}
+
+struct image_walk {
+    run_context *rc;
+    page_record *page;
+    bool full;
+};
+
+void note_images(vg_context *ctx, vg_object *o, image_walk &walk)
+{
+    if (walk.full)
+        return;
+    if (o->portable == VG_CLASS_IMAGE || vglsup(ctx, VG_CLASS_IMAGE, o->cls)) {
+        const uint16_t id = reinterpret_cast<vg_image_object *>(o)->index;
+        page_record *p = walk.page;
+        for (uint32_t i = 0; i < p->image_count; ++i)
+            if (p->image_ids[i] == id)
+                return;
+        if (p->image_count == p->image_capacity) {
+            const uint32_t room = p->image_capacity ? p->image_capacity * 2 : 8;
+            auto *grown = static_cast<uint16_t *>(rmem_realloc(walk.rc, p->image_ids, room * sizeof(uint16_t)));
+            if (!grown) {
+                walk.full = true;
+                return;
+            }
+            p->image_ids = grown;
+            p->image_capacity = room;
+        }
+        p->image_ids[p->image_count++] = id;
+        return;
+    }
+    if (o->portable == VG_CLASS_GROUP || vglsup(ctx, VG_CLASS_GROUP, o->cls)) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count; ++i)
+            note_images(ctx, g->members[i], walk);
+    }
+}
+
+}  // namespace
+
+uint32_t page_record_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_t kind, uint16_t across,
+                            uint16_t down, uint32_t panel_width, uint32_t panel_height, page_record **out)
+{
+    *out = nullptr;
+    auto *page = static_cast<page_record *>(rmem_alloc(rc, sizeof(page_record)));
+    const uint32_t count = uint32_t(across) * down;
+    if (!page) {
+        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
+        return CAXNM_ERR_ALLOC;
+    }
+    std::memset(page, 0, sizeof *page);
+    page->kind = kind;
+    page->across = across;
+    page->down = down;
+    page->panel_width = panel_width;
+    page->panel_height = panel_height;
+    page->needs_bounds = 1;
+    page->groups.panels = static_cast<vg_object **>(rmem_alloc(rc, (count ? count : 1) * sizeof(vg_object *)));
+    if (!page->groups.panels) {
+        rmem_free(rc, page);
+        caxer0push(rc->ca, CAXNM_ERR_ALLOC);
+        return CAXNM_ERR_ALLOC;
+    }
+    std::memset(page->groups.panels, 0, (count ? count : 1) * sizeof(vg_object *));
+    page->groups.panel_count = int32_t(count);
+    for (uint16_t row = 0; row < down; ++row)
+        for (uint16_t column = 0; column < across; ++column) {
+            const vg_rect box{int32_t(column * panel_width), int32_t(row * panel_height), int32_t(panel_width),
+                              int32_t(panel_height)};
+            if (failed(panel_group(ctx, box, &page->groups.panels[row * across + column]))) {
+                page_free_objects(rc, ctx, nullptr, page);
+                return graphics_failure(rc);
+            }
+        }
+    if (cache)
+        if (uint32_t status = page_mark_resident(cache, &page->groups)) {
+            page_free_objects(rc, ctx, cache, page);
+            return status;
+        }
+    *out = page;
+    return 0;
+}
+
+void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page)
+{
+    if (!page)
+        return;
+    if (cache) {
+        fmt_page *groups = &page->groups;
+        page_flush_pages(cache, &groups, 1, 1, 1);
+    }
+    for (int32_t i = 0; page->groups.panels && i < page->groups.panel_count; ++i)
+        if (page->groups.panels[i])
+            vg_destroy(ctx, page->groups.panels[i]);
+    rmem_free(rc, page->groups.panels);
+    rmem_free(rc, page->image_ids);
+    rmem_free(rc, page);
+}
+
+uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page)
+{
+    page->image_count = 0;
+    image_walk walk{rc, page, false};
+    for (int32_t i = 0; i < page->groups.panel_count; ++i)
+        if (page->groups.panels[i])
+            note_images(ctx, page->groups.panels[i], walk);
     return 0;
 }

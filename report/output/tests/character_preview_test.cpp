@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,12 +35,7 @@ protected:
         pixmap = uipmc(tk, &pm);
         ASSERT_NE(pixmap, nullptr);
         ASSERT_EQ(uisfdb(tk, pixmap), 0);
-        // White ground, black ink.
-        const int32_t ink = uigrgf(tk);
-        uigrsf(tk, uigrgb(tk));
-        const ui_rect all{0, 0, kSide, kSide};
-        uiofrt(tk, &all);
-        uigrsf(tk, ink);
+        clear_to_white();
         for (int i = 0; i < 8; ++i) {
             ui_font_request r{};
             r.mask = 0x1 | 0x2 | 0x4 | 0x10;
@@ -57,6 +54,15 @@ protected:
         EXPECT_EQ(uicpd(tk, palette), 0);
         EXPECT_EQ(uiapsh(tk), 0);
         EXPECT_EQ(utcnd(tk), 0);
+    }
+    // White ground, black ink.
+    void clear_to_white()
+    {
+        const int32_t ink = uigrgf(tk);
+        uigrsf(tk, uigrgb(tk));
+        const ui_rect all{0, 0, kSide, kSide};
+        uiofrt(tk, &all);
+        uigrsf(tk, ink);
     }
     // The pixmap's pixels: true where ink was drawn.
     std::vector<std::vector<bool>> ink()
@@ -132,6 +138,86 @@ TEST_F(CharacterPreview, CellsCharactersAndLineSegments)
     EXPECT_EQ(count(p, 2 * cw + cw / 2, lh, 2 * cw + cw / 2 + 1, lh + lh / 2 - 1), 0);
     EXPECT_EQ(count(p, 3 * cw + 1, lh, 4 * cw, 2 * lh), 0);
     EXPECT_GT(count(p, 0, 3 * lh, cw, 4 * lh), 0);
+}
+
+// A multibyte page: each character is drawn at the cell it starts in, and the cell that holds
+// the high-order bytes of a character of three or four bytes stays empty.
+// The run's character set and the toolkit application's: UTF-8.
+class MultibytePreview : public CharacterPreview {
+protected:
+    void SetUp() override
+    {
+        const char *was = std::getenv("NLS_LANG");
+        saved = was ? was : "";
+        setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 1);
+        CharacterPreview::SetUp();
+    }
+    void TearDown() override
+    {
+        CharacterPreview::TearDown();
+        if (saved.empty())
+            unsetenv("NLS_LANG");
+        else
+            setenv("NLS_LANG", saved.c_str(), 1);
+    }
+    std::string saved;
+};
+
+TEST_F(MultibytePreview, MultibyteCharactersAreDrawnWhereTheyStart)
+{
+    int16_t width = 0, height = 0;
+    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    const int cw = width, lh = height;
+    MemoryPage page(8, 2, true);
+    page.put_char(0, 0, "\xC3\x89");          // E acute, two bytes
+    page.put_char(0, 2, "\xE2\x82\xAC");      // euro sign, three bytes over cells 2 and 3
+    page.put_char(1, 4, "W");
+    const ui_rect clip{0, 0, int16_t(8 * cw), int16_t(2 * lh)};
+    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 8, 2, clip), 0);
+    auto p = ink();
+    EXPECT_GT(count(p, 0, 0, cw, lh), 0);
+    EXPECT_EQ(count(p, cw, 0, 2 * cw, lh), 0);
+    EXPECT_GT(count(p, 2 * cw, 0, 3 * cw, lh), 0);
+    EXPECT_EQ(count(p, 3 * cw, 0, 4 * cw, lh), 0);
+    EXPECT_GT(count(p, 4 * cw, lh, 5 * cw, 2 * lh), 0);
+}
+
+// With bidirectional text only text runs and line cells are drawn: a run at its first cell on
+// a left-to-right page, at its mirrored place on a right-to-left page, whose line cells are
+// mirrored too.
+TEST_F(CharacterPreview, BidirectionalRunsAndMirroredPages)
+{
+    int16_t width = 0, height = 0;
+    ASSERT_EQ(chr_preview_cell_metrics(tk, fonts, 1, 1, &width, &height), 0);
+    const int cw = width, lh = height;
+    ASSERT_LE(10 * cw, kSide);
+    MemoryPage page(10, 2);
+    page.put(0, 0, "Z");                      // not in a run: not drawn
+    page.put(0, 2, "HELLO", CHR_BIDI_RUN);    // columns 2 to 6
+    page.line_cell(1, 0, 12);                 // corner: down and right
+    const ui_rect clip{0, 0, int16_t(10 * cw), int16_t(2 * lh)};
+    const int32_t direction = uigrge(tk);
+
+    const chr_preview_bidi left_to_right{true, false};
+    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 10, 2, clip, &left_to_right), 0);
+    auto p = ink();
+    EXPECT_EQ(count(p, 0, 0, cw, lh), 0);
+    EXPECT_GT(count(p, 2 * cw, 0, 3 * cw, lh), 0);
+    EXPECT_EQ(count(p, 7 * cw, 0, 10 * cw, lh), 0);
+    EXPECT_GT(count(p, cw / 2, lh + lh / 2, cw, lh + lh / 2 + 1), 0);
+    EXPECT_EQ(uigrge(tk), direction);
+
+    clear_to_white();
+    const chr_preview_bidi right_to_left{true, true};
+    ASSERT_EQ(chr_preview_draw(tk, fonts, &page, 10, 2, clip, &right_to_left), 0);
+    p = ink();
+    // The run of columns 2 to 6 starts at column 10 - 0 - 1 - 6 + 2 = 5.
+    EXPECT_EQ(count(p, 2 * cw, 0, 5 * cw, lh), 0);
+    EXPECT_GT(count(p, 5 * cw, 0, 6 * cw, lh), 0);
+    // The corner's right half-line is in the last cell's left half, its vertical at its middle.
+    EXPECT_EQ(count(p, 0, lh, cw, 2 * lh), 0);
+    EXPECT_GT(count(p, 9 * cw, lh + lh / 2, 9 * cw + cw / 2, lh + lh / 2 + 1), 0);
+    EXPECT_EQ(uigrge(tk), direction);
 }
 
 TEST_F(CharacterPreview, ZoomDoublesThePageSize)

@@ -143,6 +143,21 @@ std::string run(const std::string &command)
     return out;
 }
 
+// In a multibyte character set a character's bytes go out first byte first, those of a
+// character of three or four bytes from the cell it starts in and the next; in PostScript
+// every byte as a backslash and three octal digits.
+TEST_F(CharacterWriter, MultibyteCharactersKeepTheirBytes)
+{
+    define(std::string(kPrinter) + "width 80 height 66");
+    MemoryPage page(10, 1, true);
+    int column = 0;
+    for (const char *c : {"a", "\xC3\x89", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "("})
+        column += page.put_char(0, column, c);
+    EXPECT_EQ(write(page).substr(0, 15), "a\xC3\x89\xE2\x82\xAC\xF0\x9D\x84\x9E(<CR>");
+    EXPECT_NE(write(page, true).find("\\141\\303\\211\\342\\202\\254\\360\\235\\204\\236\\050"), std::string::npos)
+        << write(page, true);
+}
+
 TEST_F(CharacterWriter, PostScriptPagesAreReadBackByGhostscript)
 {
     define("printer \"ps\" postscript");

@@ -1,8 +1,9 @@
 // The sample report run end to end by the runner as a process, in a temporary folder, over the
 // demo database in SQLite (built by scripts/demo-db) and in PostgreSQL (loaded by psql): the
 // run exits 0, qpdf finds the PDF sound, and the text poppler reads back shows every employee's
-// row and every job, department and report total the database itself computes. A run that
-// fails leaves a DESNAME that was there before untouched.
+// row and every job, department and report total the database itself computes; so does the
+// character-mode text, PostScript read back by Ghostscript shows the rows, and xmllint reads
+// the HTML. A run that fails leaves a DESNAME that was there before untouched.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,13 +65,64 @@ protected:
     }
 
     // Runs the sample report to `desname` in the folder; the exit status.
-    int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF")
+    int run(const std::string &desname, const std::string &userid, const std::string &destination = "destype=file desformat=PDF",
+            const std::string &environment = "")
     {
         int status = -1;
-        run_command("cd '" + folder + "' && '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid +
+        run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" + userid +
                         "' " + destination + " desname=" + desname + " paramform=no batch=yes 2>&1",
                     &status);
         return status;
+    }
+
+    // Every employee's row, every job's, department's and the report's total in the database's
+    // order, and "page n of m" on each of the `count` pages (in character cells the page
+    // number's field may take the blank before it).
+    void expect_rows_and_totals(const std::string &text, int count)
+    {
+        // Every employee: name, salary, bonus (blank when unknown) and pay on one line.
+        const std::string pay = "salary + coalesce(bonus, 0)";
+        auto employees = db.rows("select name, salary, bonus, " + pay + " from emp");
+        ASSERT_EQ(employees.size(), 120u);
+        size_t found = 0;
+        for (auto &e : employees) {
+            const std::string bonus = e[2] == "<null>" ? "" : "\\s+" + money(e[2]);
+            const std::regex line("\\n\\s*" + e[0] + "\\s+" + money(e[1]) + bonus + "\\s+" + money(e[3]) + "\\s*\\n");
+            if (std::regex_search(text, line))
+                ++found;
+            else
+                ADD_FAILURE() << "no row for " << e[0];
+        }
+        EXPECT_EQ(found, employees.size());
+
+        // Each job's total below its rows, each department's below its jobs, then the report's: in
+        // the database's order, as the only amounts on their lines.
+        std::vector<std::string> expected;
+        for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join emp e "
+                               "on e.dept_id = d.dept_id group by d.dept_id, d.name order by d.dept_id")) {
+            expected.push_back(d[1]);
+            for (auto &j : db.rows("select job, sum(" + pay + ") from emp where dept_id = " + d[0] +
+                                   " group by job order by job")) {
+                expected.push_back(j[0]);
+                expected.push_back(money(j[1]));
+            }
+            if (d[2] != "0" && d[2] != "0.00" && d[2] != "<null>")
+                expected.push_back(money(d[2]));
+        }
+        expected.push_back(money(db.one("select sum(" + pay + ") from emp")));
+        std::vector<std::string> shown;
+        const std::regex heading("^[\\s\\f]*([A-Z]+|[0-9,]+\\.[0-9]{2})\\s*$");
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);) {
+            std::smatch m;
+            if (std::regex_match(l, m, heading))
+                shown.push_back(m[1]);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_GE(count, 2);
+        for (int p = 1; p <= count; ++p)
+            EXPECT_TRUE(std::regex_search(text, std::regex("page\\s*" + std::to_string(p) + "\\s+of\\s*" + std::to_string(count))))
+                << "page " << p;
     }
 
     std::optional<TemporaryFolder> run_folder;
@@ -85,53 +137,49 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     EXPECT_EQ(status, 0);
     const std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
     ASSERT_EQ(status, 0);
-
-    // Every employee: name, salary, bonus (blank when unknown) and pay on one line.
-    const std::string pay = "salary + coalesce(bonus, 0)";
-    auto employees = db.rows("select name, salary, bonus, " + pay + " from emp");
-    ASSERT_EQ(employees.size(), 120u);
-    size_t found = 0;
-    for (auto &e : employees) {
-        const std::string bonus = e[2] == "<null>" ? "" : "\\s+" + money(e[2]);
-        const std::regex line("\\n\\s*" + e[0] + "\\s+" + money(e[1]) + bonus + "\\s+" + money(e[3]) + "\\s*\\n");
-        if (std::regex_search(text, line))
-            ++found;
-        else
-            ADD_FAILURE() << "no row for " << e[0];
-    }
-    EXPECT_EQ(found, employees.size());
-
-    // Each job's total below its rows, each department's below its jobs, then the report's: in
-    // the database's order, as the only amounts on their lines.
-    std::vector<std::string> expected;
-    for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join emp e "
-                           "on e.dept_id = d.dept_id group by d.dept_id, d.name order by d.dept_id")) {
-        expected.push_back(d[1]);
-        for (auto &j : db.rows("select job, sum(" + pay + ") from emp where dept_id = " + d[0] +
-                               " group by job order by job")) {
-            expected.push_back(j[0]);
-            expected.push_back(money(j[1]));
-        }
-        if (d[2] != "0" && d[2] != "0.00" && d[2] != "<null>")
-            expected.push_back(money(d[2]));
-    }
-    expected.push_back(money(db.one("select sum(" + pay + ") from emp")));
-    std::vector<std::string> shown;
-    const std::regex heading("^\\s*([A-Z]+|[0-9,]+\\.[0-9]{2})\\s*$");
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);) {
-        std::smatch m;
-        if (std::regex_match(l, m, heading))
-            shown.push_back(m[1]);
-    }
-    EXPECT_EQ(shown, expected);
-    // "page n of m" in every page's margin.
     const std::string pages = run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
-    const int count = std::stoi(pages);
-    EXPECT_GE(count, 2);
-    for (int p = 1; p <= count; ++p)
-        EXPECT_TRUE(std::regex_search(text, std::regex("page " + std::to_string(p) + "\\s+of " + std::to_string(count))))
-            << "page " << p;
+    expect_rows_and_totals(text, std::stoi(pages));
+}
+
+// The same pages as text with printer codes through the default printer definition, and as
+// PostScript through a definition that names it, read back by Ghostscript.
+TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
+{
+    const std::string printers = " TARVEX25_PATH='" + kSource + "/report/output/printers'";
+    ASSERT_EQ(run("out.txt", connect(), "destype=file mode=character", printers), 0) << slurp(folder + "/tarvex.log");
+    const std::string text = slurp(folder + "/out.txt");
+    size_t sheets = 0;
+    for (char c : text)
+        sheets += c == '\f';
+    expect_rows_and_totals(text, int(sheets));
+
+    {
+        std::ofstream ps(folder + "/ps.prt");
+        ps << "printer \"ps\" postscript\n";
+    }
+    const std::string postscript = " TARVEX25_PATH='" + folder + "' YM25='" + kSource + "/report/output'";
+    ASSERT_EQ(run("out.ps", connect(), "destype=file mode=character desformat=ps", postscript), 0)
+        << slurp(folder + "/tarvex.log");
+    int status = -1;
+    run_command("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile='" + folder + "/ps.txt' '" + folder +
+                    "/out.ps'",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string back = slurp(folder + "/ps.txt");
+    for (auto &e : db.rows("select name from emp"))
+        EXPECT_NE(back.find(e[0]), std::string::npos) << e[0];
+}
+
+// HTML: one document of every page that xmllint reads without an error.
+TEST_P(SampleReport, RunsToHtml)
+{
+    ASSERT_EQ(run("out.html", connect(), "destype=file desformat=HTML"), 0) << slurp(folder + "/tarvex.log");
+    const std::string html = slurp(folder + "/out.html");
+    for (auto &e : db.rows("select name from emp"))
+        EXPECT_NE(html.find(e[0]), std::string::npos) << e[0];
+    int status = -1;
+    const std::string lint = run_command("xmllint --html --noout '" + folder + "/out.html' 2>&1", &status);
+    EXPECT_EQ(status, 0) << lint;
 }
 
 TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
@@ -148,12 +196,12 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
+// Printing in bitmap mode needs the runtime user interface's display: it does not start
+// rather than write a PDF in the printer's place.
 TEST_P(SampleReport, OutputNotBuiltYetIsRefusedNotWrittenAsPdf)
 {
-    for (const char *destination : {"destype=file desformat=HTML", "destype=printer desformat=PDF"}) {
-        EXPECT_EQ(run("other.out", connect(), destination), 1) << destination;
-        EXPECT_FALSE(std::ifstream(folder + "/other.out").good()) << destination;
-    }
+    EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
+    EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

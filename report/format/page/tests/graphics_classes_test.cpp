@@ -6,8 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "ca_context.h"
 #include "counted_toolkit.h"
 #include "graphics_classes.h"
+#include "html_writer.h"
+#include "page.h"
+#include "run_context.h"
+#include "pdf_writer.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -37,7 +43,10 @@ class FormatterClasses : public CountedToolkit {
 protected:
     fmt_page_context page{};
     fmt_writer_slots writers{};
-    int pdf_writer = 0, html_writer = 0;
+    TemporaryFolder folder{"fmt-classes"};
+    ca_context *memory = nullptr;
+    pdf_writer *pdf = nullptr;
+    html_writer *html = nullptr;
 
     void SetUp() override
     {
@@ -56,10 +65,25 @@ protected:
         ctx.util.classes = fmt_class_table();
         ctx.util.drawing = &counting;
         ctx.class_count = FMT_CLASS_COUNT;
-        fmt_writer_calls_clear();
+        memory = caxcreate(nullptr);
+        ASSERT_EQ(pdf_writer_create(memory, nullptr, nullptr, &pdf), 0u);
+        ASSERT_EQ(pdf_writer_set_name(pdf, folder.file("page.pdf").c_str()), 0u);
+        const pdf_box box{0, 0, 612, 792};
+        ASSERT_EQ(pdf_begin_page(pdf, &box, &box), 0u);
+        pdf_set_units(pdf, 1800, 1, box.height);
+        html_options options{};
+        ASSERT_EQ(html_writer_create(memory, nullptr, &options, &html), 0u);
+        ASSERT_EQ(html_writer_set_name(html, folder.file("page.htm").c_str()), 0u);
+        html_page_info info{};
+        info.width = 850;
+        info.last_row = 98;
+        ASSERT_EQ(html_begin_page(html, &info), 0u);
     }
     void TearDown() override
     {
+        pdf_writer_destroy(pdf);
+        html_writer_destroy(html);
+        caxdestroy(memory);
         vgfnde(&page.graphics);
         CountedToolkit::TearDown();
     }
@@ -69,24 +93,51 @@ protected:
         vgor_record r{};
         r.header.base.mask = 0x80;
         r.header.base.cls = cls;
+        r.header.mask = 0x4 | 0x80;
+        r.header.edge_pattern = 1;
+        r.header.fill_pattern = 255;
         r.mask = 0x1;
         r.box = {100, 200, 3000, 1500};
         vg_object *o = nullptr;
         EXPECT_EQ(vg_create(&page.graphics, &o, &r) & 0xC0000000u, 0u);
         return o;
     }
-    std::string draw(vg_object *o, bool pdf, bool html, bool run = true)
+    vg_object *rule()
     {
-        writers.pdf = pdf ? &pdf_writer : nullptr;
-        writers.html = html ? &html_writer : nullptr;
+        vgol_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_LINE;
+        r.header.mask = 0x1 | 0x4;
+        r.header.line_width = 100;
+        r.header.edge_pattern = 1;
+        r.mask = 0x1 | 0x2;
+        r.p1 = {8192, 8192};
+        r.p2 = {4 * 8192, 8192};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(&page.graphics, &o, &r) & 0xC0000000u, 0u);
+        return o;
+    }
+    // Draws the object with the writers asked for in the run's slots; says where it went: the
+    // PDF page's content (paths written), the HTML page's cells, the context's surface.
+    std::string draw(vg_object *o, bool with_pdf, bool with_html, bool run = true)
+    {
+        writers.pdf = with_pdf ? pdf : nullptr;
+        writers.html = with_html ? html : nullptr;
         page.writers = run ? &writers : nullptr;
-        fmt_writer_calls_clear();
         surface_calls = 0;
+        const uint32_t pdf_before = pdf_file_size(pdf);
+        const size_t html_before = html->page_objects.size();
         const vg_rect area{0, 0, 100000, 100000};
         const vg_view_transform identity{1, 1, 1, 1, 0, 0, 0};
         EXPECT_LT(vg_draw(&page.graphics, o, &area, &identity), 0xC0000000u);
-        std::string calls = fmt_writer_calls();
-        return surface_calls ? calls + "surface\n" : calls;
+        std::string where;
+        if (pdf_file_size(pdf) != pdf_before)
+            where += "pdf ";
+        if (html->page_objects.size() != html_before)
+            where += "html ";
+        if (surface_calls)
+            where += "surface ";
+        return where;
     }
 };
 
@@ -124,15 +175,18 @@ TEST_F(FormatterClasses, DrawingGoesToThePdfWriterFirstThenHtmlThenTheGraphicsSy
 {
     vg_object *rect = rectangle(VG_CLASS_RECTANGLE);
     vg_object *frame = rectangle(FMT_CLASS_YMBLL);
+    vg_object *line = rule();
     ASSERT_NE(rect, nullptr);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(draw(rect, true, true), "pdf_draw_rect vgor\n");
-    EXPECT_EQ(draw(rect, false, true), "html_draw_rect vgor\n");
-    EXPECT_EQ(draw(rect, false, false), "surface\n");
-    EXPECT_EQ(draw(rect, true, true, false), "surface\n");  // no current run
-    EXPECT_EQ(draw(frame, true, false), "pdf_draw_ymbll ymbll\n");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(draw(rect, true, true), "pdf ");
+    EXPECT_EQ(draw(line, true, true), "pdf ");
+    EXPECT_EQ(draw(line, false, true), "html ");  // a rule becomes a cell of the page grid
+    EXPECT_EQ(draw(rect, false, false), "surface ");
+    EXPECT_EQ(draw(rect, true, true, false), "surface ");  // no current run
+    EXPECT_EQ(draw(frame, true, false), "pdf ");
     EXPECT_EQ(draw(frame, false, true), "");  // an embedded object's frame writes nothing to HTML
-    EXPECT_EQ(draw(frame, false, false), "surface\n");
+    EXPECT_EQ(draw(frame, false, false), "surface ");
 
     vg_object *group = nullptr;
     vgog_record g{};
@@ -140,9 +194,11 @@ TEST_F(FormatterClasses, DrawingGoesToThePdfWriterFirstThenHtmlThenTheGraphicsSy
     g.base.cls = VG_CLASS_GROUP;
     ASSERT_EQ(vg_create(&page.graphics, &group, &g) & 0xC0000000u, 0u);
     ASSERT_EQ(vgogsa(&page.graphics, group, &rect, 1, 0) & 0xC0000000u, 0u);
-    EXPECT_EQ(draw(group, true, false), "pdf_draw_group vgog\n");
+    ASSERT_EQ(vg_boxes(&page.graphics, group, 3) & 0xC0000000u, 0u);
+    EXPECT_EQ(draw(group, true, false), "pdf ");
     vg_destroy(&page.graphics, group);
     vg_destroy(&page.graphics, frame);
+    vg_destroy(&page.graphics, line);
 }
 
 TEST_F(FormatterClasses, HiddenFramesAreNotDrawnAndYieldWarning101)
@@ -201,4 +257,56 @@ TEST_F(FormatterClasses, FramePartsSurviveCopiesAndTheStoredForm)
     vg_destroy(&page.graphics, back);
     vg_destroy(&page.graphics, copy);
     vg_destroy(&page.graphics, frame);
+}
+
+// A page record: one group per panel, each starting with a rectangle over its panel, and the
+// distinct image ids of its image objects.
+TEST_F(FormatterClasses, PageRecordsHaveAGroupPerPanelAndTheirImageIds)
+{
+    run_context *rc = run_context_create(2);
+    ASSERT_NE(rc, nullptr);
+    page_record *p = nullptr;
+    ASSERT_EQ(page_record_create(rc, &page.graphics, nullptr, 2, 3, 2, 1000, 700, &p), 0u);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->needs_bounds, 1);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            auto *g = reinterpret_cast<vg_group *>(p->groups.panels[row * 3 + column]);
+            ASSERT_EQ(g->count, 1);
+            ASSERT_EQ(g->members[0]->cls, VG_CLASS_RECTANGLE);
+            ASSERT_EQ(vg_boxes(&page.graphics, &g->base, 3) & 0xC0000000u, 0u);
+            const vg_rect &b = g->base.geometric;
+            EXPECT_EQ(b.x, column * 1000);
+            EXPECT_EQ(b.y, row * 700);
+            EXPECT_EQ(b.width, 1000);
+            EXPECT_EQ(b.height, 700);
+        }
+    // Images 7, 7 again in a nested group, and 3.
+    auto image = [&](uint16_t index) {
+        vgoi_record r{};
+        r.base.mask = 0x80;
+        r.base.cls = VG_CLASS_IMAGE;
+        r.mask = 0x1 | 0x8;
+        r.index = index;
+        r.width = r.height = 100;
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(&page.graphics, &o, &r) & 0xC0000000u, 0u);
+        return o;
+    };
+    vg_object *first = image(7);
+    ASSERT_EQ(vgogsa(&page.graphics, p->groups.panels[0], &first, 1, 0) & 0xC0000000u, 0u);
+    vgog_record g{};
+    g.base.mask = 0x80;
+    g.base.cls = VG_CLASS_GROUP;
+    vg_object *nested = nullptr;
+    ASSERT_EQ(vg_create(&page.graphics, &nested, &g) & 0xC0000000u, 0u);
+    vg_object *inside[2] = {image(7), image(3)};
+    ASSERT_EQ(vgogsa(&page.graphics, nested, inside, 2, 0) & 0xC0000000u, 0u);
+    ASSERT_EQ(vgogsa(&page.graphics, p->groups.panels[4], &nested, 1, 0) & 0xC0000000u, 0u);
+    EXPECT_EQ(page_walk_graphics_objects(rc, &page.graphics, p), 0u);
+    ASSERT_EQ(p->image_count, 2u);
+    EXPECT_EQ(p->image_ids[0], 7);
+    EXPECT_EQ(p->image_ids[1], 3);
+    page_free_objects(rc, &page.graphics, nullptr, p);
+    run_context_destroy(rc);
 }

@@ -215,3 +215,47 @@ TEST(PageBuffers, ShorterTextReusesItsStoredPiece)
     page_destroy(run.rc, p);
     page_destroy(run.rc, q);
 }
+
+// Lines are spread evenly over the fewest blocks of at most 65495 bytes.
+TEST(PageBuffers, BlockSizesSpreadTheLinesEvenly)
+{
+    struct Case {
+        int32_t width, height, wide;
+        uint32_t blocks, lines, bytes;
+    } cases[] = {
+        {80, 2000, 0, 3, 667, 54027},
+        {80, 2000, 1, 5, 400, 64800},
+        {80, 808, 0, 1, 808, 65448},
+        {80, 809, 0, 2, 405, 32805},
+        {80, 66, 0, 1, 66, 5346},
+        {65494, 3, 0, 3, 1, 65495},
+    };
+    for (const Case &c : cases) {
+        uint32_t blocks = 0, lines = 0, bytes = 0;
+        ASSERT_TRUE(page_buffer_block_sizes(nullptr, c.width, c.height, c.wide, &blocks, &lines, &bytes)) << c.height;
+        EXPECT_EQ(blocks, c.blocks) << c.width << "x" << c.height;
+        EXPECT_EQ(lines, c.lines) << c.width << "x" << c.height;
+        EXPECT_EQ(bytes, c.bytes) << c.width << "x" << c.height;
+    }
+    uint32_t blocks = 0, lines = 0, bytes = 0;
+    EXPECT_FALSE(page_buffer_block_sizes(nullptr, 65495, 3, 0, &blocks, &lines, &bytes));
+    EXPECT_FALSE(page_buffer_block_sizes(nullptr, 32747, 3, 1, &blocks, &lines, &bytes));
+}
+
+// A page far longer than one block keeps every line's cells.
+TEST(PageBuffers, LinesOfEveryBlockReadBack)
+{
+    PageRun run;
+    page_buffer *p = run.page(80, 2000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(page_set_current(run.rc, p), 0u);
+    for (int32_t row : {0, 666, 667, 1333, 1334, 1999})
+        put_text(p, row, 0, "line " + std::to_string(row));
+    page_buffer *other = run.page(80, 10);
+    ASSERT_EQ(page_set_current(run.rc, other), 0u);
+    ASSERT_EQ(page_set_current(run.rc, p), 0u);
+    for (int32_t row : {0, 666, 667, 1333, 1334, 1999})
+        EXPECT_EQ(row_text(p, row).substr(0, 10), ("line " + std::to_string(row) + "     ").substr(0, 10)) << row;
+    page_destroy(run.rc, other);
+    page_destroy(run.rc, p);
+}

@@ -1,0 +1,517 @@
+// The output runs of bitmap and character mode: checks of the request, the destination and
+// its output name, the writers or the printer definition, the page loop over the panels of
+// each formatted page, and the end of the output.
+//
+// A file destination is written under DESNAME's own name in a private folder beside it and
+// renamed over DESNAME only when the whole run succeeded; a failed run leaves DESNAME as it
+// was, and nothing is copied, printed or mailed after a failure.
+#include "output_run.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ca_context.h"
+#include "character_writer.h"
+#include "db.h"
+#include "format.h"
+#include "html_writer.h"
+#include "pdf_writer.h"
+#include "printer_definition.h"
+#include "run_context.h"
+#include "runctl.h"
+
+namespace {
+
+enum {
+    MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
+    MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
+    MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013,
+};
+
+constexpr int32_t kUnitsPerInch = 8192;
+
+// Pushes a message number, with its first argument when there is one, and gives it back.
+int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr)
+{
+    if (!argument) {
+        caxer0push(rc->ca, static_cast<uint32_t>(code));
+        return code;
+    }
+    errfr_frame *frame = errfr_create(rc);
+    if (!frame) {
+        caxer0push(rc->ca, static_cast<uint32_t>(code));
+        return code;
+    }
+    errfr_set_code(rc, frame, code);
+    errfr_set_arg_text(rc, frame, 0, argument);
+    errfr_raise(rc, frame);
+    errfr_destroy(rc, frame);
+    return code;
+}
+
+int32_t finish(run_context *rc, const out_request *request, int32_t result)
+{
+    if (result && request->report_errors && caxernerrors(rc->ca) > 0)
+        fmt_report_error_stack(rc, result);
+    return result;
+}
+
+// Step 1 of both runs: the destination, the copies and the page range.
+int32_t check_request(run_context *rc, const out_request *request, int32_t *first, int32_t *last)
+{
+    if (!run_dest_is_device(rc, request->destination))
+        return raise(rc, MSG_DESTINATION);
+    if (request->copies == 0)
+        return raise(rc, MSG_COPIES);
+    *first = request->first_page < 1 ? 1 : request->first_page;
+    *last = request->last_page < 1 ? INT_MAX : request->last_page;
+    if (*last < *first)
+        return raise(rc, MSG_PAGES);
+    return 0;
+}
+
+bool names_format(run_context *rc, const char *desformat, int32_t message)
+{
+    const char *text = msg_text(rc, message);
+    return desformat && text && strcasecmp(desformat, text) == 0;
+}
+
+// The file a file destination is written to until the run has succeeded: DESNAME's own name in
+// a private folder beside it.
+struct PrivateOutput {
+    std::string folder, file, target;
+    bool make(const char *desname)
+    {
+        target = desname;
+        const std::filesystem::path path(target);
+        std::string pattern = (path.parent_path() / ".quendal-out.XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return false;
+        folder = pattern;
+        file = (std::filesystem::path(folder) / path.filename()).string();
+        return true;
+    }
+    // Puts the finished file in DESNAME's place, and the files written beside it (an HTML
+    // document's pictures and bookmark frames, named after DESNAME) beside DESNAME.
+    bool commit()
+    {
+        std::error_code e;
+        const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        for (const auto &entry : std::filesystem::directory_iterator(folder, e)) {
+            const std::filesystem::path from = entry.path();
+            if (from == std::filesystem::path(file))
+                continue;
+            std::filesystem::rename(from, beside / from.filename(), e);
+            if (e)
+                return false;
+        }
+        return !e && std::rename(file.c_str(), target.c_str()) == 0;
+    }
+    ~PrivateOutput()
+    {
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+};
+
+// ---- Bitmap mode -------------------------------------------------------------------------
+
+enum OutputKind { KIND_PRINTER, KIND_PDF, KIND_HTML };
+
+struct BitmapRun {
+    run_context *rc;
+    const out_request *request;
+    out_formatter *f;
+    OutputKind kind = KIND_PRINTER;
+    std::string name;               // the writer's output name
+    ca_context *memory = nullptr;
+    pdf_writer *pdf = nullptr;
+    html_writer *html = nullptr;
+    fmt_writer_slots slots{};
+    const fmt_writer_slots *saved_slots = nullptr;
+
+    ~BitmapRun()
+    {
+        // A writer that still exists here belongs to a failed run: it goes unfinished.
+        if (pdf)
+            pdf_writer_destroy(pdf);
+        if (html)
+            html_writer_destroy(html);
+        if (f->page)
+            f->page->writers = saved_slots;
+        if (memory)
+            caxdestroy(memory);
+    }
+
+    int32_t create_writer()
+    {
+        memory = caxcreate(nullptr);
+        if (!memory)
+            return raise(rc, MSG_NO_OUTPUT);
+        uint32_t status = 0;
+        if (kind == KIND_PDF) {
+            status = pdf_writer_create(memory, nullptr, nullptr, &pdf);
+            if (!status)
+                status = pdf_writer_set_name(pdf, name.c_str());
+            slots.pdf = pdf;
+        } else {
+            html_options options{};
+            status = html_writer_create(memory, rc, &options, &html);
+            if (!status)
+                status = html_writer_set_name(html, name.c_str());
+            slots.html = html;
+        }
+        if (status)
+            return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+        saved_slots = f->page->writers;
+        f->page->writers = &slots;
+        return 0;
+    }
+
+    // Draws one panel group, moved so that the panel starts at the origin, into a page of the
+    // writer.
+    int32_t draw_panel(vg_object *group, const page_record &page)
+    {
+        vg_context *ctx = &f->page->graphics;
+        const vg_rect clip{0, 0, int32_t(page.panel_width), int32_t(page.panel_height)};
+        vg_status drawn = 0;
+        if (kind == KIND_PDF) {
+            int32_t width = 0, height = 0;
+            vgunsc(int32_t(page.panel_width), 72, kUnitsPerInch, 0, &width);
+            vgunsc(int32_t(page.panel_height), 72, kUnitsPerInch, 0, &height);
+            const pdf_box box{0, 0, width, height};
+            err_set_message_arg(rc, 0, name.c_str(), 1);
+            if (pdf_begin_page(pdf, &box, &box))
+                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+            pdf_set_units(pdf, 1800, 1, box.height);
+            drawn = vg_draw(ctx, group, &clip, &f->view);
+            if (!vg_is_fatal(drawn) && pdf_end_page(pdf))
+                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+        } else {
+            html_page_info info{};
+            info.width = int32_t(int64_t(page.panel_width) * 100 / kUnitsPerInch);
+            info.last_row = int32_t(int64_t(page.panel_height) * 9 / kUnitsPerInch) - 1;
+            if (html_begin_page(html, &info))
+                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+            drawn = vg_draw(ctx, group, &clip, &f->view);
+            if (!vg_is_fatal(drawn) && html_end_page(html))
+                return raise(rc, MSG_CANNOT_OPEN, name.c_str());
+        }
+        return vg_is_fatal(drawn) ? raise(rc, MSG_GRAPHICS) : 0;
+    }
+
+    int32_t page_loop(int32_t first, int32_t last)
+    {
+        vg_context *ctx = &f->page->graphics;
+        const int32_t copies = request->copies > 0 ? request->copies : 1;
+        bool printed = false;
+        for (int32_t copy = 0; copy < copies; ++copy) {
+            for (int32_t p = copy ? first : 1; p <= last; ++p) {
+                page_record *page = nullptr;
+                if (uint32_t e = f->bitmap_page(rc, f->user, p, &page))
+                    return int32_t(e);
+                if (!page)
+                    break;
+                if (p < first)
+                    continue;
+                if (f->cache && page_touch_cached(f->cache, 0, &page->groups))
+                    return raise(rc, MSG_GRAPHICS);
+                for (uint16_t row = 0; row < page->down; ++row)
+                    for (uint16_t column = 0; column < page->across; ++column) {
+                        vg_object *group = page->groups.panels[row * page->across + column];
+                        const vg_point to_origin{-int32_t(column * page->panel_width),
+                                                 -int32_t(row * page->panel_height)};
+                        if (vg_is_fatal(vg_move(ctx, group, &to_origin)) || vg_is_fatal(vg_boxes(ctx, group, 3)))
+                            return raise(rc, MSG_GRAPHICS);
+                        if (rc->cancel_check)
+                            if (int32_t stop = rc->cancel_check(rc))
+                                return stop;
+                        if (int32_t e = draw_panel(group, *page))
+                            return e;
+                        if (rc->cancel_check)
+                            if (int32_t stop = rc->cancel_check(rc))
+                                return stop;
+                        if (copies > 1) {
+                            const vg_point back{-to_origin.x, -to_origin.y};
+                            if (vg_is_fatal(vg_move(ctx, group, &back)))
+                                return raise(rc, MSG_GRAPHICS);
+                        }
+                        printed = true;
+                    }
+                page->needs_bounds = 0;
+                if (copies == 1 && f->flush_pages)
+                    f->flush_pages(rc, f->user, p);
+            }
+            if (!printed)
+                return raise(rc, MSG_NO_PAGE);
+        }
+        return 0;
+    }
+
+    int32_t finish_writer()
+    {
+        uint32_t status = 0;
+        if (pdf) {
+            status = pdf_finish_document(pdf);
+            pdf_writer_destroy(pdf);
+            pdf = nullptr;
+        } else if (html) {
+            status = html_finish_document(html);
+            html_writer_destroy(html);
+            html = nullptr;
+        }
+        return status ? raise(rc, MSG_CANNOT_OPEN, name.c_str()) : 0;
+    }
+};
+
+// ---- Character mode ------------------------------------------------------------------------
+
+// The current page buffer as the character writer reads it.
+class PageCells : public chr_cells {
+public:
+    explicit PageCells(page_buffer *page) : page_(page) {}
+    bool single_byte() const override { return !page_->wide; }
+    uint16_t text(int line, int column) const override
+    {
+        const unsigned char *row = page_text_row(page_, line);
+        if (!page_->wide)
+            return row[column];
+        uint16_t cell;
+        std::memcpy(&cell, row + 2 * column, 2);
+        return cell;
+    }
+    uint8_t attribute(int line, int column) const override { return page_attribute_row(page_, line)[column]; }
+    std::vector<chr_mark> marks(int line, int column) const override
+    {
+        std::vector<chr_mark> out;
+        for (uint32_t i = 0; i < page_->code_count; ++i) {
+            const page_code &c = page_->codes[i];
+            if (c.row == line && c.column == column)
+                out.push_back(chr_mark{uint16_t(c.kind), c.number});
+        }
+        return out;
+    }
+
+private:
+    page_buffer *page_;
+};
+
+class OutputSink : public chr_sink {
+public:
+    OutputSink(run_context *rc, chr_output *output) : rc_(rc), output_(output) {}
+    uint32_t write(const char *bytes, size_t length) override
+    {
+        return length ? chr_write_bytes(rc_, output_, bytes, length) : 0;
+    }
+
+private:
+    run_context *rc_;
+    chr_output *output_;
+};
+
+// The PostScript prologue: "psinit.prt" in the current directory, else in the product home's
+// printers directory.
+int32_t read_prologue(run_context *rc, std::string *prologue)
+{
+    std::string path = "psinit.prt";
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        const std::string home = "%YM25%/printers/";
+        char expanded[512];
+        int length = 0;
+        path.clear();
+        if (upifnx(nullptr, home.c_str(), int(home.size()), expanded, int(sizeof expanded), &length) == 0 &&
+            length > 0) {
+            path.assign(expanded, size_t(length));
+            path += "psinit.prt";
+            in = std::fopen(path.c_str(), "rb");
+        }
+        if (!in)
+            return raise(rc, MSG_NO_PROLOGUE, path.c_str());
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        prologue->append(buffer, n);
+    std::fclose(in);
+    return 0;
+}
+
+}  // namespace
+
+int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
+                       const out_panel_layout &layout, int *first_panel)
+{
+    if (uint32_t e = page_set_current(rc, page))
+        return int32_t(e);
+    const int kind = page->section_kind >= 1 && page->section_kind <= 3 ? page->section_kind - 1 : 1;
+    const int across = layout.panels[kind][0] ? layout.panels[kind][0] : 1;
+    const int down = layout.panels[kind][1] ? layout.panels[kind][1] : 1;
+    PageCells cells(page);
+    OutputSink sink(rc, output);
+    const int postscript = definition->postscript ? 1 : 0;
+    const int outer = layout.print_order == 0 ? down : across, inner = layout.print_order == 0 ? across : down;
+    for (int a = 0; a < outer; ++a)
+        for (int b = 0; b < inner; ++b) {
+            const int row = layout.print_order == 0 ? a : b, column = layout.print_order == 0 ? b : a;
+            chr_panel panel{};
+            panel.x0 = column * layout.panel_width;
+            panel.x1 = panel.x0 + layout.panel_width;
+            panel.y0 = row * layout.panel_height;
+            panel.y1 = panel.y0 + layout.panel_height;
+            panel.panel_width = layout.panel_width;
+            panel.panel_height = layout.panel_height;
+            if (postscript)
+                if (uint32_t e = chr_write_panel_separator(&sink, definition, *first_panel))
+                    return int32_t(e);
+            if (uint32_t e = chr_write_panel(&sink, &cells, definition, panel, postscript, first_panel))
+                return int32_t(e);
+            *first_panel = 0;
+        }
+    return int32_t(page_release(rc, page, 0));
+}
+
+int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *f)
+{
+    int32_t first = 0, last = 0;
+    if (int32_t e = check_request(rc, request, &first, &last))
+        return finish(rc, request, e);
+    BitmapRun run{rc, request, f, KIND_PRINTER, {}, nullptr, nullptr, nullptr, {}, nullptr};
+    if (request->destination != OUT_DEST_PRINTER) {
+        if (names_format(rc, request->desformat, MSG_PDF_FORMAT))
+            run.kind = KIND_PDF;
+        else if (names_format(rc, request->desformat, MSG_HTML_FORMAT))
+            run.kind = KIND_HTML;
+    }
+    // Printing draws on the toolkit's printer surface through a display of the runtime user
+    // interface, which is not here: such a run does not start rather than write something else.
+    if (run.kind == KIND_PRINTER || !f->page)
+        return finish(rc, request, raise(rc, MSG_PRINTER));
+
+    PrivateOutput private_output;
+    bool mail = false;
+    if (request->destination == OUT_DEST_MAIL) {
+        if (int32_t e = mail_open_session(rc))
+            return finish(rc, request, e);
+        if (request->local_file && *request->local_file) {
+            run.name = request->local_file;
+        } else {
+            char *temporary = mail_temp_file_name(rc, run.kind == KIND_PDF ? 4302 : 4303);
+            if (!temporary)
+                return finish(rc, request, raise(rc, MSG_NO_OUTPUT));
+            run.name = temporary;
+            rmem_free(rc, temporary);
+            mail = true;
+        }
+    } else if (request->destination == OUT_DEST_FILE || request->destination == OUT_DEST_ENGINE_FILE) {
+        const char *target = request->local_file && *request->local_file ? request->local_file : request->desname;
+        if (!target || !*target)
+            return finish(rc, request, raise(rc, MSG_DESTINATION));
+        if (!private_output.make(target))
+            return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+        run.name = private_output.file;
+    } else {
+        return finish(rc, request, raise(rc, MSG_DESTINATION));
+    }
+
+    int32_t result = 0;
+    if (uint32_t e = f->start(rc, f->user))
+        result = int32_t(e);
+    if (!result)
+        result = run.create_writer();
+    if (!result)
+        result = run.page_loop(first, last);
+    if (!result)
+        result = run.finish_writer();
+    f->finish(rc, f->user);
+
+    if (!result && !private_output.folder.empty() && !private_output.commit())
+        result = raise(rc, MSG_CANNOT_OPEN, private_output.target.c_str());
+    if (!result && request->destination == OUT_DEST_MAIL)
+        result = mail_send_output(rc, run.name.c_str(), request->desname, mail ? 1 : 0);
+    else if (mail)
+        std::remove(run.name.c_str());
+    return finish(rc, request, result);
+}
+
+int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *f)
+{
+    int32_t first = 0, last = 0;
+    if (int32_t e = check_request(rc, request, &first, &last))
+        return finish(rc, request, e);
+    const char *target = request->desname ? request->desname : "";
+    switch (request->destination) {
+    case OUT_DEST_FILE:
+        if (!*target)
+            return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+        break;
+    case OUT_DEST_MAIL:
+        if (int32_t e = mail_open_session(rc))
+            return finish(rc, request, e);
+        break;
+    case OUT_DEST_ENGINE_FILE:
+        if (!request->local_file || !*request->local_file)
+            return finish(rc, request, raise(rc, MSG_DESTINATION));
+        break;
+    default:
+        break;
+    }
+    const bool landscape = request->orientation == OUT_LANDSCAPE;
+    const char *definition_name = request->desformat && *request->desformat ? request->desformat : "dflt";
+
+    // A file is written beside DESNAME and put in its place on success.
+    PrivateOutput private_output;
+    const char *write_to = target;
+    if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file)) {
+        if (!private_output.make(target))
+            return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+        write_to = private_output.file.c_str();
+    }
+    chr_output *output = nullptr;
+    if (chr_open_output(rc, nullptr, request->destination, write_to, request->copies, request->local_file, &output))
+        return finish(rc, request, raise(rc, MSG_NO_OUTPUT));
+    printer_definition definition;
+    int32_t result = prdef_read(rc, definition_name, &definition);
+    bool started = false;
+    if (!result) {
+        result = int32_t(f->start(rc, f->user));
+        started = true;
+    }
+    if (!result)
+        result = int32_t(chr_open_output_file(rc, output));
+    std::string prologue;
+    if (!result && definition.postscript)
+        result = read_prologue(rc, &prologue);
+    OutputSink sink(rc, output);
+    if (!result && chr_write_report_start(&sink, &definition, prologue, landscape))
+        result = raise(rc, MSG_CANNOT_OPEN, write_to);
+    int first_panel = 1;
+    for (int32_t p = first; !result && p <= last; ++p) {
+        page_buffer *page = nullptr;
+        if ((result = int32_t(f->character_page(rc, f->user, p, &page))) != 0 || !page)
+            break;
+        result = chr_write_page(rc, page, output, &definition, f->layout, &first_panel);
+        page_destroy(rc, page);
+    }
+    if (!result && chr_write_report_end(&sink, &definition))
+        result = raise(rc, MSG_CANNOT_OPEN, write_to);
+    if (result) {
+        chr_discard_output(rc, output);
+    } else if (uint32_t e = chr_close_output(rc, output)) {
+        result = int32_t(e);
+    }
+    prdef_free(&definition);
+    if (started)
+        f->finish(rc, f->user);
+    if (!result && !private_output.folder.empty() && !private_output.commit())
+        result = raise(rc, MSG_CANNOT_OPEN, target);
+    return finish(rc, request, result);
+}

@@ -1,0 +1,65 @@
+// The output runs: the bitmap-mode run (prt_output_run) draws every panel of the formatted
+// page records into the PDF or HTML writer, which the formatter's output object classes find
+// in the run's writer slots; the character-mode run (chr_output_run) writes the panels of the
+// formatted page buffers through the printer definition as text with printer codes or as
+// PostScript. Both give 0 or a message number.
+//
+// The formatter side of a run is reached through out_formatter: start, the next page and
+// finish, so that the runs stand on the formatter's page production and not on its storage.
+#pragma once
+
+#include <stdint.h>
+
+#include "graphics_classes.h"
+#include "page.h"
+
+struct run_context;
+
+enum {
+    OUT_DEST_FILE = 22052, OUT_DEST_PRINTER = 22053, OUT_DEST_MAIL = 22055, OUT_DEST_ENGINE_FILE = 22059,
+    OUT_LANDSCAPE = 22057, OUT_PORTRAIT = 22058,
+};
+
+// The arguments of an output run after the run context.
+struct out_request {
+    int32_t destination;
+    const char *desname;
+    const char *desformat;      // bitmap mode: PDF, HTML or a printer; character mode: read from the run
+    int32_t orientation;        // OUT_LANDSCAPE or OUT_PORTRAIT
+    int32_t copies;
+    const char *local_file;     // the engine worker's output file, or none
+    int32_t first_page, last_page;
+    int32_t report_errors;      // turn the error stack into run messages before returning
+};
+
+// The panels of a character-mode run's pages: across and down of header, body and trailer
+// pages, the panel size in cells and the print order (0 row by row, else column by column).
+struct out_panel_layout {
+    uint16_t panels[3][2];
+    int32_t panel_width, panel_height;
+    int32_t print_order;
+};
+
+// The formatter as an output run drives it.
+struct out_formatter {
+    // Starts formatting; 0 or a message number.
+    uint32_t (*start)(run_context *rc, void *user);
+    // Page n in the run's form (bitmap: a page record, character: a current page buffer), or
+    // none when the report ended before it.
+    uint32_t (*bitmap_page)(run_context *rc, void *user, int32_t n, page_record **out);
+    uint32_t (*character_page)(run_context *rc, void *user, int32_t n, page_buffer **out);
+    // Gives up the formatted pages up to n (bitmap mode, one copy).
+    void (*flush_pages)(run_context *rc, void *user, int32_t n);
+    void (*finish)(run_context *rc, void *user);
+    void *user;
+    // Bitmap mode: the page context the page records live in, the page cache that keeps them
+    // (none: they stay in memory) and the display's transform.
+    fmt_page_context *page;
+    page_cache *cache;
+    vg_view_transform view;
+    // Character mode.
+    out_panel_layout layout;
+};
+
+int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
+int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *formatter);

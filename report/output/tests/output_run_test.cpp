@@ -1,0 +1,545 @@
+// The output runs: pages of a formatter drawn panel by panel into PDF (checked by qpdf and
+// poppler) and HTML (checked by xmllint), written as character pages through a printer
+// definition (PostScript read back by Ghostscript), the request checks, copies and page
+// ranges, and a failed run that leaves DESNAME as it was.
+#include "output_run.h"
+#include "field_text.h"
+#include "run_context.h"
+
+#include "counted_toolkit.h"
+#include "mm_image.h"
+#include "ui_image.h"
+#include "datacache/ca_vm.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kInch = 8192;
+
+std::string run(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    std::array<char, 4096> buffer;
+    size_t n;
+    while (p && (n = fread(buffer.data(), 1, buffer.size(), p)) > 0)
+        out.append(buffer.data(), n);
+    const int rc = p ? pclose(p) : -1;
+    if (status)
+        *status = rc;
+    else
+        EXPECT_EQ(rc, 0) << command << "\n" << out;
+    return out;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A text at a place of a page: layout units in bitmap mode, cells in character mode.
+struct Placed {
+    int32_t x, y;
+    std::string text;
+};
+
+// The formatter of a test: its pages are lists of texts, each panel of a bitmap page holding
+// the texts that fall in it.
+class OutputRun : public CountedToolkit {
+protected:
+    void SetUp() override
+    {
+        CountedToolkit::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("TARVEX25_TMP", work.str().c_str(), 1);
+        rc = run_context_create(2);
+        ASSERT_NE(rc, nullptr);
+        rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        vm = tmp_create_virtual_file(rc, 16384, 2);
+        ASSERT_NE(vm, nullptr);
+        vg_context &ctx = page.graphics;
+        ctx.util.toolkit = toolkit;
+        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
+        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
+            return vgmemvr(static_cast<ut_context *>(u), p, n);
+        };
+        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
+        ctx.util.user_data = toolkit;
+        vg_context_defaults(&ctx);
+        ctx.util.classes = fmt_class_table();
+        ctx.class_count = FMT_CLASS_COUNT;
+        ctx.dpi_x = ctx.dpi_y = 72;
+        page.rc = rc;
+        ui_font_request wanted{};
+        wanted.mask = 0x2 | 0x4;
+        wanted.face = {const_cast<char *>("Courier New"), -1, 0};
+        wanted.size = 1000;
+        font = uifnlk(toolkit, &wanted);
+        ASSERT_NE(font, nullptr);
+        settings.destination = OUT_DEST_FILE;
+        settings.report_direction = 1;
+
+        f.start = [](run_context *, void *user) -> uint32_t {
+            ++static_cast<OutputRun *>(user)->starts;
+            return 0;
+        };
+        f.finish = [](run_context *, void *user) { ++static_cast<OutputRun *>(user)->finishes; };
+        f.bitmap_page = bitmap_page;
+        f.character_page = character_page;
+        f.user = this;
+        f.page = &page;
+        f.view = vg_view_transform{72, kInch, 72, kInch, 0, 0, 0};
+        request.destination = OUT_DEST_FILE;
+        request.copies = 1;
+        request.orientation = OUT_PORTRAIT;
+    }
+    void TearDown() override
+    {
+        if (current)
+            page_free_objects(rc, &page.graphics, nullptr, current);
+        vgfnde(&page.graphics);
+        page_free_block_pools(rc);
+        if (vm)
+            cavdestroy(vm);
+        if (rc)
+            run_context_destroy(rc);
+        CountedToolkit::TearDown();
+    }
+
+    static uint32_t bitmap_page(run_context *rc, void *user, int32_t n, page_record **out)
+    {
+        auto *self = static_cast<OutputRun *>(user);
+        *out = nullptr;
+        if (self->current) {
+            page_free_objects(rc, &self->page.graphics, nullptr, self->current);
+            self->current = nullptr;
+        }
+        if (n == self->fail_at)
+            return 1800;
+        if (n > int32_t(self->pages.size()))
+            return 0;
+        vg_context *ctx = &self->page.graphics;
+        EXPECT_EQ(page_record_create(rc, ctx, nullptr, 2, self->across, self->down, self->panel_width, self->panel_height,
+                                     &self->current),
+                  0u);
+        for (const Placed &p : self->pages[size_t(n - 1)]) {
+            vgot_attribute_line *lines = nullptr;
+            uint32_t count = 0;
+            EXPECT_EQ(vgottc(ctx, p.text.c_str(), self->font, nullptr, 1, &lines, &count), 0u);
+            vgot_record r{};
+            r.header.base.mask = 0x80;
+            r.header.base.cls = VG_CLASS_TEXT;
+            r.header.mask = 0x10 | 0x80;
+            r.header.edge_pattern = 255;
+            r.header.fill_pattern = 255;
+            r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20;
+            r.lines = lines;
+            r.line_count = count;
+            r.colour = -1;
+            r.anchor = {p.x, p.y};
+            r.valign = 8;
+            vg_object *o = nullptr;
+            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+            vgotcf(ctx, &r);
+            const int32_t column = p.x / int32_t(self->panel_width), row = p.y / int32_t(self->panel_height);
+            EXPECT_EQ(vgogsa(ctx, self->current->groups.panels[row * self->across + column], &o, 1, 0) & 0xC0000000u, 0u);
+        }
+        if (self->extra)
+            self->extra(self->current);
+        page_walk_graphics_objects(rc, ctx, self->current);
+        self->image_ids += self->current->image_count;
+        *out = self->current;
+        return 0;
+    }
+
+    static uint32_t character_page(run_context *rc, void *user, int32_t n, page_buffer **out)
+    {
+        auto *self = static_cast<OutputRun *>(user);
+        *out = nullptr;
+        if (n == self->fail_at)
+            return 1800;
+        if (n > int32_t(self->pages.size()))
+            return 0;
+        const out_panel_layout &l = self->f.layout;
+        page_buffer *p = nullptr;
+        EXPECT_EQ(page_buffer_create(rc, l.panel_width * l.panels[1][0], l.panel_height * l.panels[1][1], 2, 0, self->vm,
+                                     &self->settings, &p),
+                  0u);
+        EXPECT_EQ(page_set_current(rc, p), 0u);
+        for (const Placed &t : self->pages[size_t(n - 1)])
+            std::memcpy(page_text_row(p, t.y) + t.x, t.text.data(), t.text.size());
+        *out = p;
+        return 0;
+    }
+
+    void character_layout(int32_t across, int32_t width, int32_t height)
+    {
+        for (auto &kind : f.layout.panels)
+            kind[0] = 1, kind[1] = 1;
+        f.layout.panels[1][0] = uint16_t(across);
+        f.layout.panel_width = width;
+        f.layout.panel_height = height;
+    }
+
+    std::string pdf_text(const std::string &pdf, int page)
+    {
+        return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+    }
+
+    TemporaryFolder work{"quendal-output-work"};  // the run's page file
+    TemporaryFolder folder{"quendal-output-run"};
+    run_context *rc = nullptr;
+    ca_virtual_memory *vm = nullptr;
+    fmt_page_context page{};
+    ui_font *font = nullptr;
+    chr_settings settings{};
+    out_formatter f{};
+    out_request request{};
+    std::vector<std::vector<Placed>> pages;
+    uint16_t across = 1, down = 1;
+    uint32_t panel_width = 69632, panel_height = 90112;  // 8.5 x 11 inches
+    page_record *current = nullptr;
+    int32_t fail_at = 0;
+    int starts = 0, finishes = 0;
+    std::function<void(page_record *)> extra;  // objects a test adds to every bitmap page
+    uint32_t image_ids = 0;                    // of the pages made
+};
+
+TEST_F(OutputRun, PagesBecomeAPdfOfLetterSizedPages)
+{
+    pages = {{{kInch, kInch, "First page (a\\b)"}}, {{kInch, 2 * kInch, "Second page"}}};
+    const std::string pdf = folder.file("report.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "pdf";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(page.writers, nullptr);  // the writer slots are the run's only while it draws
+    run("qpdf --check '" + pdf + "'");
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +612 x 792 pts"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1\\.1"))) << info;
+    EXPECT_NE(pdf_text(pdf, 1).find("First page (a\\b)"), std::string::npos);
+    EXPECT_NE(pdf_text(pdf, 2).find("Second page"), std::string::npos);
+    // Nothing of the run is left beside the document.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+}
+
+TEST_F(OutputRun, PanelsBecomePagesInRowOrderEachDrawnFromTheOrigin)
+{
+    across = down = 2;
+    panel_width = 4 * kInch;
+    panel_height = 3 * kInch;
+    pages = {{{kInch, kInch, "panel one"},
+              {5 * kInch, kInch, "panel two"},
+              {kInch, 4 * kInch, "panel three"},
+              {5 * kInch, 4 * kInch, "panel four"}}};
+    const std::string pdf = folder.file("panels.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const char *names[] = {"one", "two", "three", "four"};
+    for (int p = 1; p <= 4; ++p) {
+        const std::string box = run("pdftotext -bbox -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf + "' -");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(box, m, std::regex("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>panel</word>")))
+            << box;
+        EXPECT_NEAR(std::stod(m[1]), 72, 1.5) << p;  // one inch from the panel's own corner
+        EXPECT_NE(box.find(std::string(">") + names[p - 1] + "<"), std::string::npos) << p << box;
+    }
+    EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Page size: +288 x 216 pts")));
+}
+
+TEST_F(OutputRun, CopiesRepeatThePageRange)
+{
+    pages = {{{kInch, kInch, "page 1"}}, {{kInch, kInch, "page 2"}}, {{kInch, kInch, "page 3"}}, {{kInch, kInch, "page 4"}}};
+    const std::string pdf = folder.file("copies.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    request.first_page = 2;
+    request.last_page = 3;
+    request.copies = 2;
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const char *expected[] = {"page 2", "page 3", "page 2", "page 3"};
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_NE(pdf_text(pdf, p).find(expected[p - 1]), std::string::npos) << p;
+    EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Pages: +4\\n")));
+}
+
+TEST_F(OutputRun, RequestsThatCannotRunGiveTheirMessagesAndWriteNothing)
+{
+    pages = {{{kInch, kInch, "only page"}}};
+    const std::string pdf = folder.file("refused.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    struct Case {
+        int32_t destination, copies, first, last;
+        const char *format;
+        int32_t expected;
+    } cases[] = {
+        {22054, 1, 1, 0, "PDF", 1893},           // standard output is no device
+        {OUT_DEST_FILE, 0, 1, 0, "PDF", 1816},   // no copies
+        {OUT_DEST_FILE, 1, 5, 3, "PDF", 1817},   // pages 5 to 3
+        {OUT_DEST_FILE, 1, 2, 0, "PDF", 594},    // the first page is beyond the report
+        {OUT_DEST_FILE, 1, 1, 0, "", 3002},      // printer output
+        {OUT_DEST_PRINTER, 1, 1, 0, "PDF", 3002},
+    };
+    for (const Case &c : cases) {
+        request.destination = c.destination;
+        request.copies = c.copies;
+        request.first_page = c.first;
+        request.last_page = c.last;
+        request.desformat = c.format;
+        EXPECT_EQ(prt_output_run(rc, &request, &f), c.expected) << c.expected;
+        EXPECT_EQ(caxercode(rc->ca), uint32_t(c.expected));
+        caxerclear(rc->ca);
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << c.expected;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 0);
+}
+
+TEST_F(OutputRun, AFailedRunLeavesTheEarlierOutputAndNoPartialFile)
+{
+    pages = {{{kInch, kInch, "page 1"}}, {{kInch, kInch, "page 2"}}};
+    fail_at = 2;
+    for (const char *format : {"PDF", "HTML"}) {
+        const std::string out = folder.file("keep.out");
+        std::ofstream(out) << "earlier output";
+        request.desname = out.c_str();
+        request.desformat = format;
+        EXPECT_EQ(prt_output_run(rc, &request, &f), 1800) << format;
+        caxerclear(rc->ca);
+        EXPECT_EQ(slurp(out), "earlier output") << format;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1) << format;
+        EXPECT_EQ(page.writers, nullptr);
+    }
+    character_layout(1, 40, 5);
+    pages = {{{0, 0, "page 1"}}, {{0, 0, "page 2"}}};
+    const std::string out = folder.file("keep.out");
+    request.desname = out.c_str();
+    const std::string dflt = std::string(QUENDAL_TEST_DIR) + "/printers/dflt";
+    request.desformat = dflt.c_str();
+    EXPECT_EQ(chr_output_run(rc, &request, &f), 1800);
+    EXPECT_EQ(slurp(out), "earlier output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+}
+
+TEST_F(OutputRun, HtmlPagesMakeOneDocumentThatXmllintAccepts)
+{
+    pages = {{{kInch, kInch, "a<b&\"c\""}}, {{kInch, 2 * kInch, "Second page"}}};
+    const std::string html = folder.file("sales.html");
+    request.desname = html.c_str();
+    request.desformat = "html";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(html);
+    EXPECT_NE(text.find("a&lt;b&amp;&quot;c&quot;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second page"), std::string::npos);
+    EXPECT_LT(text.find("a&lt;b"), text.find("Second page"));
+    run("xmllint --html --noout '" + html + "'");
+}
+
+TEST_F(OutputRun, CharacterPagesGoThroughThePrinterDefinition)
+{
+    setenv("TARVEX25_PATH", QUENDAL_TEST_DIR "/printers", 1);
+    ASSERT_EQ(path_init_search_paths(rc), 0u);
+    character_layout(1, 80, 66);
+    pages = {{{0, 0, "Sales by region"}, {70, 65, "page 1"}}, {{0, 0, "Totals"}}};
+    const std::string out = folder.file("report.txt");
+    request.desname = out.c_str();
+    request.desformat = "";  // no DESFORMAT: the definition named "dflt"
+    ASSERT_EQ(chr_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(out);
+    EXPECT_EQ(text.rfind("Sales by region", 0), 0u) << text;
+    const size_t feed = text.find('\f');
+    ASSERT_NE(feed, std::string::npos);
+    EXPECT_LT(text.find("page 1"), feed);
+    EXPECT_GT(text.find("Totals"), feed);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 1);
+}
+
+TEST_F(OutputRun, PostScriptPanelsAreSheetsReadBackByGhostscript)
+{
+    TemporaryFolder printers("quendal-ps-printers");
+    std::ofstream(printers.file("ps.prt")) << "printer \"ps\" postscript\n";
+    setenv("TARVEX25_PATH", printers.str().c_str(), 1);
+    setenv("YM25", QUENDAL_TEST_DIR, 1);  // the prologue in its printers folder
+    ASSERT_EQ(path_init_search_paths(rc), 0u);
+    character_layout(2, 20, 6);
+    pages = {{{0, 0, "Left (panel)"}, {20, 0, "Right panel"}}, {{0, 0, "Next page"}}};
+    const std::string ps = folder.file("report.ps");
+    request.desname = ps.c_str();
+    request.desformat = "ps";
+    ASSERT_EQ(chr_output_run(rc, &request, &f), 0);
+    const std::string text = slurp(ps);
+    EXPECT_NE(text.find("(Left \\(panel\\))S\n SHOWPAGE\n"), std::string::npos) << text;
+    const std::string txt = folder.file("report.txt");
+    run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile='" + txt + "' '" + ps + "'");
+    const std::string back = slurp(txt);
+    const size_t left = back.find("Left (panel)"), right = back.find("Right panel"), next = back.find("Next page");
+    ASSERT_NE(left, std::string::npos) << back;
+    ASSERT_NE(right, std::string::npos) << back;
+    ASSERT_NE(next, std::string::npos) << back;
+    EXPECT_LT(left, right);
+    EXPECT_LT(right, next);
+    const std::string sheets = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + ps + "'");
+    size_t count = 0;
+    for (size_t at = sheets.find("%%BoundingBox"); at != std::string::npos; at = sheets.find("%%BoundingBox", at + 1))
+        ++count;
+    EXPECT_EQ(count, 4u) << sheets;  // the second page's right panel is an empty sheet
+}
+
+// Field texts and buttons of a page: a simple field aligned right in its box, a field of two
+// lines, and a button with its label, in PDF (placed where the box says) and in HTML (a field
+// cell with its lines apart, a button cell).
+TEST_F(OutputRun, FieldTextsAndButtonsAreWrittenByBothWriters)
+{
+    vg_context *ctx = &page.graphics;
+    ctx->text_options |= 1;  // the fields' widths as the formatter measured them
+    uint16_t font_index = 0;
+    ASSERT_EQ(vgfnae(ctx, font, nullptr, &font_index) & 0xC0000000u, 0u);
+    extra = [&](page_record *record) {
+        auto field = [&](const vg_rect &box, uint8_t alignment) {
+            vgoh_record r{};
+            r.base.mask = 0x80;
+            r.base.cls = FMT_CLASS_YMFVT;
+            vg_object *o = nullptr;
+            EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+            auto *f = reinterpret_cast<ymfvt_object *>(o);
+            f->shape.fill_pattern = f->shape.edge_pattern = 255;
+            f->text_rect = f->text_bounds = box;
+            f->alignment = alignment;
+            return f;
+        };
+        // 1,234.50 (eight characters of 6 points) right-aligned in a box from 1 to 4 inches.
+        ymfvt_object *simple = field({kInch, kInch, 3 * kInch, kInch / 4}, 4);
+        EXPECT_EQ(ymfvt_set_simple_text(ctx, simple, "1,234.50", font_index, 1000, 48 * kInch / 72), 0u);
+        ymfvt_object *lines = field({kInch, 2 * kInch, 4 * kInch, kInch / 2}, 1);
+        static const char text[] = "First line of <two>Second line";
+        fvt_run runs[] = {{font_index, 30}};
+        fvt_segment segment{const_cast<char *>(text), sizeof text, runs, 1};
+        fvt_line two[] = {{0, 19, 0, 0, 19, 1000, 0, nullptr}, {0, 11, 19, 0, 11, 2400, 0, nullptr}};
+        EXPECT_EQ(ymfvt_set_lines(ctx, lines, &segment, 1, two, 2), 0u);
+        vgot_attribute_line *label = nullptr;
+        uint32_t count = 0;
+        EXPECT_EQ(vgottc(ctx, "Press", font, nullptr, 1, &label, &count), 0u);
+        vgot_record b{};
+        b.header.base.mask = 0x80;
+        b.header.base.cls = FMT_CLASS_YMBLY;
+        b.header.mask = 0x4 | 0x80;
+        b.header.edge_pattern = 1;
+        b.header.fill_pattern = 255;
+        b.mask = 0x1 | 0x8 | 0x2 | 0x20;
+        b.lines = label;
+        b.line_count = count;
+        b.colour = -1;
+        b.anchor = {kInch, 4 * kInch};
+        b.valign = 8;
+        vg_object *button = nullptr;
+        EXPECT_EQ(vg_create(ctx, &button, &b) & 0xC0000000u, 0u);
+        vgotcf(ctx, &b);
+        vg_object *objects[] = {&simple->shape.base, &lines->shape.base, button};
+        EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], objects, 3, 0) & 0xC0000000u, 0u);
+    };
+    pages = {{}};
+
+    const std::string pdf = folder.file("fields.pdf");
+    request.desname = pdf.c_str();
+    request.desformat = "PDF";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    run("qpdf --check '" + pdf + "'");
+    const std::string words = run("pdftotext -bbox '" + pdf + "' -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(words, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>1,234.50<"))) << words;
+    EXPECT_NEAR(std::stod(m[1]), 4 * 72, 2);  // right-aligned to the box's right edge
+    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    const size_t first = text.find("First line of <two>"), second = text.find("Second line");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.substr(first, second - first).find('\n'), std::string::npos);  // a line of its own
+    EXPECT_NE(text.find("Press"), std::string::npos) << text;
+
+    const std::string html = folder.file("fields.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    const std::string page_html = slurp(html);
+    EXPECT_NE(page_html.find("1,234.50"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("First line of &lt;two&gt;</tt><br><tt>Second line"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("<table border=2 cellspacing=0 cellpadding=0>"), std::string::npos) << page_html;
+    EXPECT_NE(page_html.find("Press"), std::string::npos);
+    run("xmllint --html --noout '" + html + "'");
+}
+
+// The pictures of an HTML document are written beside it under its name, and come with it
+// into DESNAME's folder when the run has succeeded.
+TEST_F(OutputRun, HtmlPicturesComeBesideTheDocument)
+{
+    vg_context *ctx = &page.graphics;
+    ui_image_layer_start layer{};
+    ASSERT_EQ(uiimlst(toolkit, &layer), 0);
+    ASSERT_EQ(mmoist(toolkit, nullptr), 0);
+    TemporaryFolder pictures("quendal-output-pictures");
+    const std::string tif = pictures.file("picture.tif");
+    run("convert -size 40x30 gradient:red-blue -depth 8 -type TrueColor '" + tif + "'");
+    mmoi_read_request read{};
+    read.mask = MMOI_RQ_VALID;
+    read.storage.kind = MMRP_FILE;
+    read.storage.u.path.text = const_cast<char *>(tif.c_str());
+    read.storage.u.path.length = -1;
+    ui_image_source *source = mmoisc(toolkit, &read);
+    ASSERT_NE(source, nullptr);
+    uint16_t index = 999;
+    void *back = nullptr;
+    ASSERT_EQ(vgoicv(ctx, source, &back, &index, 1), 0u);
+    extra = [&](page_record *record) {
+        vgoi_record r{};
+        r.base.mask = 0x80;
+        r.base.cls = VG_CLASS_IMAGE;
+        r.mask = 0x1 | 0x2 | 0x4 | 0x8;
+        r.index = index;
+        r.origin = {kInch / 2, kInch / 2};
+        r.width = 2 * kInch;
+        r.height = kInch * 3 / 2;
+        r.window = {0, 0, 2 * kInch, kInch * 3 / 2};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+        EXPECT_EQ(vgogsa(ctx, record->groups.panels[0], &o, 1, 0) & 0xC0000000u, 0u);
+    };
+    pages = {{{kInch, 3 * kInch, "Sales"}}};
+    const std::string html = folder.file("sales.html");
+    request.desname = html.c_str();
+    request.desformat = "HTML";
+    ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+    EXPECT_EQ(image_ids, 1u);
+    const std::string text = slurp(html);
+    EXPECT_NE(text.find("<img src=sales0.gif width=200 height=150 border=0>"), std::string::npos) << text;
+    EXPECT_EQ(run("identify -format '%w %h' '" + folder.file("sales0.gif") + "'"), "200 150");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.str()), {}), 2);
+
+    vgagde(ctx);
+    mmoisd(toolkit);
+    uiimlsh(toolkit);
+}
+
+}  // namespace

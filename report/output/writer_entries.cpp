@@ -1,0 +1,75 @@
+// The draw entries of the formatter's output object classes for the writers: each finds the
+// run's PDF or HTML writer in the page context it is drawing in and hands the object to the
+// writer's draw method of its class. Symbols are drawn as icons, which the writers do not
+// make yet: their entries write nothing.
+#include "graphics_classes.h"
+#include "html_draw.h"
+#include "pdf_draw.h"
+
+namespace {
+
+pdf_writer *pdf_of(vg_context *ctx)
+{
+    const fmt_writer_slots *w = reinterpret_cast<fmt_page_context *>(ctx)->writers;
+    return w ? static_cast<pdf_writer *>(w->pdf) : nullptr;
+}
+
+html_writer *html_of(vg_context *ctx)
+{
+    const fmt_writer_slots *w = reinterpret_cast<fmt_page_context *>(ctx)->writers;
+    return w ? static_cast<html_writer *>(w->html) : nullptr;
+}
+
+// A draw entry reached without its writer draws nothing.
+constexpr vg_status kNoWriter = 0;
+
+}  // namespace
+
+#define PDF_ENTRY(name, call)                                                                              \
+    vg_status name(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)       \
+    {                                                                                                      \
+        pdf_writer *w = pdf_of(ctx);                                                                       \
+        return w ? call : kNoWriter;                                                                       \
+    }
+PDF_ENTRY(pdf_draw_group, pdf_draw_group(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_arc, pdf_draw_arc(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_image, pdf_draw_image(w, ctx, o, area, view, nullptr))
+PDF_ENTRY(pdf_draw_line, pdf_draw_line(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_vgoo, pdf_draw_vgoo(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_polygon, pdf_draw_polygon(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_rect, pdf_draw_rect(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_text, pdf_draw_text(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_ymbll, pdf_draw_rect(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_ymbly, pdf_draw_button(w, ctx, o, area, view))
+PDF_ENTRY(pdf_draw_ymfvt, pdf_draw_field_text(w, ctx, o, area, view))
+#undef PDF_ENTRY
+
+#define HTML_ENTRY(name, call)                                                                             \
+    vg_status name(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view)       \
+    {                                                                                                      \
+        html_writer *w = html_of(ctx);                                                                     \
+        (void)area;                                                                                        \
+        (void)view;                                                                                        \
+        return w ? call : kNoWriter;                                                                       \
+    }
+HTML_ENTRY(html_draw_group, html_draw_group(w, ctx, o, area, view, nullptr))
+HTML_ENTRY(html_draw_arc, html_draw_shape(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_image, html_draw_image(w, ctx, o, area, nullptr, nullptr))
+HTML_ENTRY(html_draw_line, html_draw_line(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_vgoo, html_draw_shape(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_polygon, html_draw_shape(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_rect, html_draw_shape(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_text, html_draw_text(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_ymbly, html_draw_button(w, ctx, o, nullptr))
+HTML_ENTRY(html_draw_ymfvt, html_draw_field_text(w, ctx, o, view, nullptr))
+#undef HTML_ENTRY
+
+vg_status pdf_draw_vgos(vg_context *, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    return (o->flags & VG_FLAG_HIDDEN) ? vg_status(VG_HIDDEN) : vg_status(0);
+}
+
+vg_status html_draw_vgos(vg_context *, vg_object *o, const vg_rect *, const vg_view_transform *)
+{
+    return (o->flags & VG_FLAG_HIDDEN) ? vg_status(VG_HIDDEN) : vg_status(0);
+}
