@@ -1,6 +1,6 @@
 // The job runner over run control. A logon is a run context of its own (program type 7)
 // holding the database connection; each job runs in a new run context of type 7 that shares
-// that connection, its options parsed from the job's arguments. The running report's cancel
+// that connection and its record-store toolkit, its options parsed from the job's arguments. The running report's cancel
 // check is the server's pump, so the status window's cancel reaches it between rows.
 //
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
@@ -68,7 +68,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     argv.push_back(nullptr);
     run_context *rc = nullptr;
     int32_t result = 0;
-    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, RUN_SHARE_CONNECTION,
+    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT,
                   static_cast<int32_t>(argv.size() - 1), argv.data(), &rc)) {
         result = SRV_MSG_BAD_REQUEST;
     } else if (!rc->options || !rc->options->report) {
@@ -83,7 +83,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     }
     if (rc)
         take_messages(state, rc);
-    run_cleanup(rc, parent, RUN_SHARE_CONNECTION);
+    run_cleanup(rc, parent, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT);
     return result;
 }
 
