@@ -1,7 +1,8 @@
 // The job runner over run control. A logon is a run context of its own (program type 7)
 // holding the database connection; each job runs in a new run context of type 7 that shares
-// that connection and its record-store toolkit, its options parsed from the job's arguments. The running report's cancel
-// check is the server's pump, so the status window's cancel reaches it between rows.
+// that connection and its record-store toolkit, its options parsed from the job's arguments.
+// The running report's cancel check is the server's pump, so the status window's cancel
+// reaches it between rows.
 //
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
