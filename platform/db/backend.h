@@ -86,6 +86,10 @@ public:
     virtual int cancel() = 0;
     // Settles the connection after a break: pending results are drained.
     virtual int reset(DbError &err) = 0;
+    // Drops what one user of a kept connection leaves in its session outside a transaction
+    // (temporary tables, session settings, open cursors, locks held for the session), so
+    // that the next user of the connection starts as on a new one.
+    virtual int discard_session(DbError &err) = 0;
 };
 
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, DbError &err);

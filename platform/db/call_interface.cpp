@@ -3,7 +3,7 @@
 //
 // Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upigem upicom upirol
 // upiopn upicls upiosq upipse upibrv upibnd upibna upiab1 upiad1 upidfn upidsc upidsa
-// upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst.
+// upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst upidss.
 // Read beside: backend.h (what a database must do), sql_rewrite.h, value_convert.h.
 //
 // Every call ends in finish(), which writes the return code, the call and the rows
@@ -140,7 +140,7 @@ int fail_own(upi_logon_area *lda, int function, int code) { return fail(lda, fun
 enum Fn {
     kLogon = 1, kLogoff, kAutocommit, kOpen, kClose, kParse, kParseExec, kBind, kDefine, kDescribe,
     kCounts, kBindName, kExecute, kExecuteN, kFetch, kFetchN, kPiece, kCommit, kRollback, kVersion,
-    kNonblocking, kBreak, kReset,
+    kNonblocking, kBreak, kReset, kDiscardSession,
 };
 
 int connected(upi_logon_area *lda, int function, Connection *&c) {
@@ -816,6 +816,14 @@ int upirst(upi_logon_area *lda) {
     DbError e;
     c->backend->reset(e);
     return finish(lda, kReset, 0);
+}
+
+int upidss(upi_logon_area *lda) {
+    Connection *c = nullptr;
+    if (int r = connected(lda, kDiscardSession, c)) return r;
+    DbError e;
+    if (c->backend->discard_session(e) != 0) return fail_db(lda, kDiscardSession, e);
+    return finish(lda, kDiscardSession, 0);
 }
 
 }

@@ -201,6 +201,9 @@ int upinbc(upi_logon_area *lda);
 // Breaks the running call (it then answers 1013) and resets the logon after a break.
 int upibrk(upi_logon_area *lda);
 int upirst(upi_logon_area *lda);
+// Ends the transaction with a rollback and drops the session's own state (temporary tables,
+// session settings, open cursors, session locks): a kept logon handed to another job.
+int upidss(upi_logon_area *lda);
 
 // ---- File-name services ---------------------------------------------------------------
 

@@ -168,6 +168,7 @@ public:
         return ok ? 0 : 1010;
     }
     int reset(DbError &err) override;
+    int discard_session(DbError &err) override;
 
     PGconn *conn() { return conn_; }
     bool in_transaction() const { return in_tx_; }
@@ -1276,8 +1277,24 @@ const char *const kSetup[] = {
     "WHERE r.relkind IN ('r', 'p', 'v')",
 };
 
+namespace {
+const char kSessionSettings[] = "SET DateStyle = ISO, YMD; SET client_encoding = 'UTF8'; SET extra_float_digits = 1";
+}
+
+int PgBackend::discard_session(DbError &err) {
+    // What DISCARD ALL does, except dropping prepared statements: the interface's own
+    // statements outlive a user. The interface's settings are made again afterwards.
+    if (in_tx_)
+        if (int r = rollback(err)) return r;
+    if (int r = simple("CLOSE ALL; SET SESSION AUTHORIZATION DEFAULT; RESET ALL; UNLISTEN *; "
+                       "SELECT pg_advisory_unlock_all(); DISCARD PLANS; DISCARD TEMP; DISCARD SEQUENCES",
+                       err))
+        return r;
+    return simple(kSessionSettings, err);
+}
+
 int PgBackend::setup(DbError &err) {
-    if (int r = simple("SET DateStyle = ISO, YMD; SET client_encoding = 'UTF8'; SET extra_float_digits = 1", err)) return r;
+    if (int r = simple(kSessionSettings, err)) return r;
     std::string check = "SELECT upi_setup_version() = " + std::to_string(kSetupVersion);
     PGresult *r = PQexec(conn_, check.c_str());
     bool current = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';

@@ -226,6 +226,32 @@ public:
         return 0;
     }
     int reset(DbError &) override { return 0; }
+    // A session's own objects live in the temp schema: dropping them leaves the connection
+    // as a new one finds it.
+    int discard_session(DbError &err) override {
+        if (int r = rollback(err)) return r;
+        std::vector<std::string> drops;
+        sqlite3_stmt *list = nullptr;
+        int rc = sqlite3_prepare_v2(db_,
+                                    "SELECT type, name FROM temp.sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                                    "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table'",
+                                    -1, &list, nullptr);
+        if (rc != SQLITE_OK) {
+            set_error(err, db_, rc);
+            return err.code;
+        }
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            std::string type = reinterpret_cast<const char *>(sqlite3_column_text(list, 0));
+            std::string name = reinterpret_cast<const char *>(sqlite3_column_text(list, 1));
+            std::string quoted = "\"";
+            for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            drops.push_back("DROP " + type + " IF EXISTS temp." + quoted + "\"");
+        }
+        sqlite3_finalize(list);
+        for (const std::string &drop : drops)
+            if (int r = exec(drop.c_str(), err)) return r;
+        return 0;
+    }
 
     // Opens the implicit transaction when none is open.
     int begin(DbError &err) {

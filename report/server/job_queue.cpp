@@ -60,14 +60,20 @@ int32_t srv_run_queue_head(server_state *state)
 void srv_run_job(server_state *state, server_job *job)
 {
     srv_log_line(state, srv_message(SRV_MSG_JOB_START, job->name.c_str(), state->clock().c_str()));
+    const size_t first_line = state->log.size();
     void *logon = nullptr;
     int32_t result = srv_logon_for_job(state, job->userid, &logon);
     if (result == 0 && state->cancel_request != 2 && state->runner.run)
         result = state->runner.run(state, *job, logon);
     if (result) {
+        // A result the run has reported itself, with its arguments, is not repeated.
         char prefix[16];
         snprintf(prefix, sizeof prefix, "KVX-%04d: ", static_cast<int>(result));
-        srv_log_line(state, prefix + srv_message(result));
+        bool reported = false;
+        for (size_t i = first_line; i < state->log.size(); ++i)
+            reported = reported || state->log[i].rfind(prefix, 0) == 0;
+        if (!reported)
+            srv_log_line(state, prefix + srv_message(result));
     }
     state->cancel_request = 0;
     if (job->state != SRV_JOB_SHOWN) {

@@ -1,57 +1,63 @@
-// The server's message texts and its log lines. The texts of the report programs' message
-// file that the server shares are repeated here word for word; the server's own lines
-// (job start, job end, rejection, the window's status words) are its own.
+// The server's message texts, read from the report programs' message file, and its log
+// lines.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
+
+#include "langsupport.h"
 
 #include "server.h"
 
 namespace {
 
-struct message_row {
-    int32_t number;
-    const char *text;
+// The report programs' message file, opened at the first text the server needs; the server
+// has one thread.
+struct message_file {
+    std::vector<unsigned char> env_memory;
+    ls_env *env = nullptr;
+    ls_msgfile *file = nullptr;
+    bool tried = false;
+    ~message_file()
+    {
+        if (file)
+            ls_msg_close(file);
+        if (env)
+            ls_env_end(env);
+    }
 };
 
-const message_row kMessages[] = {
-    {58, "A request for a report server cannot also ask to run at once."},
-    {60, "A job is already running; the request cannot run at once."},
-    {99, "The run was cancelled."},
-    {154, "Command file $0 cannot be read."},
-    {159, "The command line cannot be read."},
-    {176, "The report server did not accept the job."},
-    {177, "The report server's job failed: $0"},
-    {178, "The report server $0 cannot be reached."},
-    {200, "Out of memory."},
-    {501, "Unable to connect to the database: $0"},
-    {503, "No report is named."},
-    {504, "There is no database connection."},
-    {3335, "Common-area error."},
-    {14000, "Running"},
-    {14001, "Formatting"},
-    {14002, "Fetching"},
-    {14003, "Opening"},
-    {14004, "Page $0"},
-    {14005, "Sending"},
-    {15003, "Waiting"},
-    {15004, "Finished"},
-    {15005, "Parameter form"},
-    {15200, "Job $0 started $1"},
-    {15201, "Job $0 ended $1"},
-    {15202, "Request rejected $0$1"},
-    {20132, "Yes"},
-    {20190, "A job is running. Cancel it and exit when it has stopped?"},
-};
+message_file g_messages;
+
+const char *lookup(int32_t number)
+{
+    message_file &m = g_messages;
+    if (!m.tried) {
+        m.tried = true;
+        char setting[128];
+        m.env_memory.resize(ls_env_size());
+        auto *env = reinterpret_cast<ls_env *>(m.env_memory.data());
+        if (ls_default_setting(setting, sizeof setting) == 0 && ls_env_init(env, setting) == 0) {
+            m.env = env;
+            int status = 0;
+            size_t size = 0;
+            m.file = ls_msg_open("ym25", "k25", ls_env_default_handle(env), env, &status, &size);
+            if (m.file && ls_msg_load(m.file) != 0) {
+                ls_msg_close(m.file);
+                m.file = nullptr;
+            }
+        }
+    }
+    size_t length = 0;
+    const char *text = m.file ? ls_msg_text(m.file, static_cast<uint32_t>(number), &length) : nullptr;
+    return text ? text : "";
+}
 
 }  // namespace
 
 std::string srv_message(int32_t number, const char *arg0, const char *arg1)
 {
-    const char *text = "";
-    for (const auto &row : kMessages)
-        if (row.number == number)
-            text = row.text;
+    const char *text = lookup(number);
     std::string out;
     for (const char *p = text; *p; ++p) {
         if (p[0] == '$' && (p[1] == '0' || p[1] == '1')) {

@@ -82,14 +82,16 @@ int32_t srv_read_request(int32_t argc, const char *const *argv, srv_request *out
             break;
         case SRV_KW_AT_ONCE: out->at_once = true; break;
         case SRV_KW_EXIT_WHEN_EMPTY:
-            out->exit_when_empty = strcasecmp(value.c_str(), srv_message(SRV_MSG_YES).c_str()) == 0;
+            out->exit_when_empty = !srv_message(SRV_MSG_YES).empty() &&
+                                   strcasecmp(value.c_str(), srv_message(SRV_MSG_YES).c_str()) == 0;
             break;
         case SRV_KW_CMDFILE: out->cmdfile = value; break;
         case SRV_KW_USERID: out->userid = value; break;
         default: break;
         }
-        // The command file's lines take the place of its keyword.
-        if (number != SRV_KW_CMDFILE)
+        // The command file's lines take the place of its keyword; the server's own keywords
+        // are for the server, not for the report's run.
+        if (number != SRV_KW_CMDFILE && number != SRV_KW_AT_ONCE && number != SRV_KW_EXIT_WHEN_EMPTY)
             out->args.push_back(std::move(arg));
     }
     return 0;

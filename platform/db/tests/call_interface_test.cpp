@@ -707,6 +707,27 @@ TEST_P(DbTest, NonBlockingCallsAndBreak) {
     expect_cancelled(s, r);
 }
 
+// A kept logon handed to another user: the temporary table the first left behind (committed,
+// so no rollback drops it) is gone, the database's own tables are not, and the logon still
+// works. PostgreSQL session settings go as well.
+TEST_P(DbTest, DiscardingTheSessionDropsWhatTheLastUserLeftInIt) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE discard_kept_rows (n NUMBER(4))");
+    s.exec(GetParam() == Kind::sqlite ? "CREATE TEMP TABLE left_rows (n NUMBER(4))"
+                                      : "CREATE TEMPORARY TABLE left_rows (n NUMBER(4))");
+    s.exec("INSERT INTO left_rows VALUES (1)");
+    if (GetParam() == Kind::postgres) s.exec("SELECT set_config('cardovix.seen', 'X', false) FROM dual");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+    EXPECT_NE(s.run("SELECT n FROM left_rows"), 0);
+    EXPECT_EQ(s.rows("SELECT count(*) FROM discard_kept_rows"), (std::vector<std::vector<std::string>>{{"0"}}));
+    if (GetParam() == Kind::postgres)
+        EXPECT_EQ(s.rows("SELECT coalesce(current_setting('cardovix.seen', true), '') || 'end' FROM dual"),
+                  (std::vector<std::vector<std::string>>{{"end"}}));
+    s.exec("DROP TABLE discard_kept_rows");
+}
+
 // A cancel that reaches the server before it has read the query is dropped there; the break
 // must still end the call. The server process is held stopped while the query and the break are
 // sent, so the break is sure to arrive first.

@@ -2,6 +2,7 @@
 // run-request service of the running server with the arguments, waiting for the run or not,
 // prints every message the server hands back and exits with the service's result.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "jorvane.h"
@@ -39,7 +40,8 @@ int32_t request(snnl_manager_vector *vector, void *, int32_t, int32_t argc, char
     return completion_code;
 }
 
-const snnl_service_row kTable[] = {
+// The program serving the run requests: the probe server unless CARDOVIX_SERVER names another.
+snnl_service_row kTable[] = {
     {"request", &request, "", 1, 0},
     {"zqn_ym20_run", nullptr, "cardovix_probe", 2, 0},
     {nullptr, nullptr, nullptr, 0, 0},
@@ -52,6 +54,8 @@ int main(int argc, char **argv)
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;
+    if (const char *server = getenv("CARDOVIX_SERVER"); server && *server)
+        kTable[1].alias = server;
     ssnnslsini(&record, &context, kTable);
     if (int32_t r = snnslsgif(&record, &interface, 0))
         return r;

@@ -1,0 +1,107 @@
+// 100 queued one-page report runs through one background server process: cardovix started
+// in the benchmark's folder, one requesting program handing it the 100 runs of the sample
+// report to PDF over a one-department copy of the demo database, the last asking it to quit
+// when its queue is empty; against reportlab making the same 100 PDFs from the same query in
+// one python3 process. Each side runs five times; the medians make the closing line
+// "ratio reportlab: X" (X reportlab's time divided by ours).
+#include "bench_ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "net.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRuns = 100;
+std::string g_dir;
+
+pid_t start(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    // The runs' logs (the run log, the record store's) stay in the benchmark's folder.
+    posix_spawn_file_actions_addchdir_np(&actions, g_dir.c_str());
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int finish(pid_t pid)
+{
+    int status = -1;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_ours(benchmark::State &state)
+{
+    const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns),
+                                          "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
+                                          "userid=scott@" + g_dir + "/one.db", "destype=file",
+                                          "desname=" + g_dir + "/ours%d.pdf", "desformat=PDF"};
+    for (auto _ : state) {
+        pid_t server = start({CARDOVIX});
+        int fd = -1;
+        while (server > 0 && net_connect("cardovix", &fd) != NET_OK)
+            usleep(1000);
+        close(fd);
+        const int requested = finish(start(client));
+        if (requested != 0 || finish(server) != 0) {
+            state.SkipWithError("the server or its requests failed");
+            return;
+        }
+    }
+}
+
+void BM_reportlab(benchmark::State &state)
+{
+    const std::vector<std::string> args{"/usr/bin/python3",
+                                        std::string(QUENDAL_SOURCE_DIR) + "/bench/server/many_pages.py",
+                                        g_dir + "/one.db", g_dir, std::to_string(kRuns)};
+    for (auto _ : state)
+        if (finish(start(args)) != 0) {
+            state.SkipWithError("the reportlab script failed (python3-reportlab from scripts/setup)");
+            return;
+        }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    char tmpl[] = "/tmp/quendal-bench-server.XXXXXX";
+    g_dir = mkdtemp(tmpl);
+    setenv("QUENDAL_NET_DIR", (g_dir + "/sockets").c_str(), 1);
+    // One department of fifteen employees: the report's one page.
+    const std::string make = "cd " + g_dir + " && " + QUENDAL_SOURCE_DIR + "/scripts/demo-db " + g_dir +
+                             "/one.db >/dev/null && sqlite3 one.db \"delete from emp where dept_id <> 10 or emp_id > "
+                             "7045; delete from dept where dept_id <> 10\"";
+    if (std::system(make.c_str()) != 0)
+        return 1;
+    benchmark::RegisterBenchmark("ours/server", BM_ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("reportlab/server", BM_reportlab)->Unit(benchmark::kMillisecond)->Iterations(1);
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    c.ratio("reportlab", "reportlab/server", "ours/server");
+    std::system(("rm -rf " + g_dir).c_str());
+    return 0;
+}

@@ -1,0 +1,16 @@
+// The background report server's process entry. Without QUENDAL_HOME the server uses the
+// message and resource files installed beside its build; each job's report runs through run
+// control's run path with the report's own run behind its output seam.
+#include <cstdlib>
+
+#include "report_run.h"
+#include "runctl.h"
+#include "server_runner.h"
+#include "server_service.h"
+
+int main(int argc, char **argv)
+{
+    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
+    run_set_output_runner(prt_report_run);
+    return srv_service_dispatch(argc, argv, &srv_use_run_control);
+}

@@ -1,0 +1,253 @@
+// The server program cardovix with its real runner: requests from concurrent client
+// processes run the demo report to PDF files that qpdf accepts and that show the report's
+// rows, and on PostgreSQL consecutive jobs of one user share one database session, which
+// holds nothing of the previous job, while another user's job gets a session of its own.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db.h"
+#include "net.h"
+#include "postgres_server.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+extern char **environ;
+
+namespace {
+
+std::string program(const char *name)
+{
+    return net_program_folder() + "/" + name;
+}
+
+pid_t spawn(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int exit_code(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string read_file(const std::string &name)
+{
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A server in its own folder, found by the clients through CARDOVIX_SERVER.
+struct Server {
+    TemporaryFolder folder{"cardovix_server"};
+    char old[4096];
+    pid_t pid = -1;
+
+    Server()
+    {
+        setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+        setenv("CARDOVIX_SERVER", "cardovix", 1);
+        EXPECT_TRUE(getcwd(old, sizeof old));
+        EXPECT_EQ(chdir(folder.str().c_str()), 0);
+        pid = spawn({program("cardovix")});
+        int fd = -1;
+        while (pid > 0 && net_connect("cardovix", &fd) != NET_OK)
+            usleep(2000);
+        close(fd);
+    }
+    ~Server()
+    {
+        EXPECT_EQ(chdir(old), 0);
+        unsetenv("QUENDAL_NET_DIR");
+        unsetenv("CARDOVIX_SERVER");
+    }
+    pid_t request(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {program("cardovix_client"), "nowait", "destype=file", "desformat=PDF"});
+        return spawn(args);
+    }
+};
+
+// True once the process waits in poll: a client that has sent its call waits there for the
+// answer.
+bool waits_in_poll(pid_t pid)
+{
+    return read_file("/proc/" + std::to_string(pid) + "/wchan").find("poll") != std::string::npos;
+}
+
+std::string pdf_text(const std::string &pdf)
+{
+    int status = -1;
+    std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    EXPECT_EQ(status, 0) << pdf;
+    return text;
+}
+
+void expect_valid_pdf(const std::string &pdf)
+{
+    int status = -1;
+    std::string out = run_command("qpdf --check '" + pdf + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << pdf << ": " << out;
+}
+
+TEST(ServerProgram, ThreeConcurrentClientsGetTheirReportsRunInTurn)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string user = "userid=scott@" + db;
+
+    // The server stands still until all three clients have sent their calls.
+    ASSERT_EQ(kill(server.pid, SIGSTOP), 0);
+    std::vector<pid_t> clients;
+    for (const char *name : {"a", "b", "c"}) {
+        std::vector<std::string> args{report, user, std::string("desname=") + server.folder.file(name) + ".pdf"};
+        if (name[0] == 'c')
+            args.push_back("exitwhenempty=Yes");
+        clients.push_back(server.request(args));
+    }
+    for (pid_t client : clients)
+        while (!waits_in_poll(client))
+            usleep(2000);
+    ASSERT_EQ(kill(server.pid, SIGCONT), 0);
+    for (pid_t client : clients)
+        EXPECT_EQ(exit_code(client), 0);
+    EXPECT_EQ(exit_code(server.pid), 0);
+
+    for (const char *name : {"a", "b", "c"}) {
+        const std::string pdf = server.folder.file(name) + ".pdf";
+        expect_valid_pdf(pdf);
+        const std::string text = pdf_text(pdf);
+        EXPECT_NE(text.find("ACCOUNTING"), std::string::npos) << text;
+        EXPECT_NE(text.find("ADAMS1"), std::string::npos) << text;
+    }
+    // One start and one end line per job, each job ended before the next started.
+    const std::string log = read_file(server.folder.file("tarvex.log"));
+    EXPECT_EQ(count(log, "Job demo started"), 3) << log;
+    EXPECT_EQ(count(log, "Job demo ended"), 3) << log;
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t start = log.find("Job demo started", at);
+        size_t end = log.find("Job demo ended", at);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_LT(start, end);
+        EXPECT_GT(log.find("Job demo started", start + 1), end);
+        at = end + 1;
+    }
+    EXPECT_EQ(log.find("KVX-"), std::string::npos) << log;
+}
+
+// Runs SQL through the test cluster as its owner; the output of psql.
+std::string psql(const std::string &sql)
+{
+    int status = -1;
+    std::string out = run_command(std::string("psql -X -q -t -A -v ON_ERROR_STOP=1 \"") + test_postgres() + "\" -c \"" +
+                                      sql + "\" 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << sql << ": " << out;
+    return out;
+}
+
+// A user whose own schema shadows the demo tables: its one department is named after the
+// database session that reads it, "P<backend pid>S<rows of a temporary table>", and reading
+// it leaves a row in that session's temporary table and a session setting behind ("X").
+void make_user(const std::string &user)
+{
+    psql("DROP SCHEMA IF EXISTS " + user + " CASCADE");
+    psql("DROP ROLE IF EXISTS " + user);
+    psql("CREATE ROLE " + user + " LOGIN");
+    psql("CREATE SCHEMA AUTHORIZATION " + user);
+    psql("CREATE FUNCTION " + user +
+         ".session_mark() RETURNS text LANGUAGE plpgsql AS \\$\\$ DECLARE mark text; BEGIN "
+         "CREATE TEMP TABLE IF NOT EXISTS job_state (n int); INSERT INTO job_state VALUES (1); "
+         "mark := 'P' || pg_backend_pid() || 'S' || (SELECT count(*) FROM job_state) || "
+         "coalesce(current_setting('cardovix.seen', true), ''); PERFORM set_config('cardovix.seen', 'X', false); "
+         "RETURN mark; END \\$\\$");
+    psql("CREATE VIEW " + user + ".dept AS SELECT 10 AS dept_id, " + user +
+         ".session_mark()::varchar(14) AS name, 'HERE'::varchar(13) AS location");
+    psql("CREATE TABLE " + user + ".emp (emp_id integer, name varchar(10), job varchar(9), dept_id integer, "
+         "salary numeric(8, 2), bonus numeric(8, 2))");
+    psql("INSERT INTO " + user + ".emp VALUES (7001, 'ADAMS1', 'ANALYST', 10, 3000.00, null)");
+    psql("GRANT SELECT ON ALL TABLES IN SCHEMA " + user + " TO " + user);
+}
+
+TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
+{
+    ASSERT_NE(test_postgres(), nullptr);
+    // The interface's own objects exist before the new users log on.
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
+    upilof(&lda);
+    make_user("cardovix_a");
+    make_user("cardovix_b");
+
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    // The jobs run one after the other in the order they are handed in.
+    const char *jobs[][2] = {{"a1", "cardovix_a"}, {"a2", "cardovix_a"}, {"b", "cardovix_b"}};
+    for (const auto &job : jobs) {
+        std::vector<std::string> args{report, std::string("userid=") + job[1] + "@pg:" + test_postgres(),
+                                      "desname=" + server.folder.file(job[0]) + ".pdf", "onsuccess=commit"};
+        if (job[0][0] == 'b')
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(server.request(args)), 0);
+    }
+    EXPECT_EQ(exit_code(server.pid), 0);
+    const std::string log = read_file(server.folder.file("tarvex.log"));
+
+    std::string marks[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string pdf = server.folder.file(jobs[i][0]) + ".pdf";
+        expect_valid_pdf(pdf);
+        std::smatch m;
+        const std::string text = pdf_text(pdf);
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("P[0-9]+S[0-9]+X?"))) << text << log;
+        marks[i] = m.str();
+    }
+    const std::string pid = marks[0].substr(0, marks[0].find('S'));
+    // The same session, and none of what the first job left in it.
+    EXPECT_EQ(marks[0], pid + "S1");
+    EXPECT_EQ(marks[1], pid + "S1");
+    EXPECT_NE(marks[2].substr(0, marks[2].find('S')), pid);
+    EXPECT_EQ(marks[2].substr(marks[2].find('S')), "S1");
+    EXPECT_EQ(log.find("KVX-"), std::string::npos) << log;
+
+    psql("DROP SCHEMA cardovix_a CASCADE");
+    psql("DROP SCHEMA cardovix_b CASCADE");
+    psql("DROP ROLE cardovix_a");
+    psql("DROP ROLE cardovix_b");
+}
+
+}  // namespace
