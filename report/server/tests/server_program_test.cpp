@@ -3,12 +3,14 @@
 // rows, and on PostgreSQL consecutive jobs of one user share one database session, which
 // holds nothing of the previous job, while another user's job gets a session of its own.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -97,9 +99,27 @@ struct Server {
 
 // True once the process waits in poll: a client that has sent its call waits there for the
 // answer.
-bool waits_in_poll(pid_t pid)
+// A client has sent its call once it sleeps waiting for the answer: blocked in a read or a
+// poll on its connection, whichever way the call layer waits.
+bool waits_for_answer(pid_t pid)
 {
-    return read_file("/proc/" + std::to_string(pid) + "/wchan").find("poll") != std::string::npos;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+    long call = -1;
+    if (std::sscanf(read_file("/proc/" + std::to_string(pid) + "/syscall").c_str(), "%ld", &call) != 1) return false;
+    switch (call) {
+    case SYS_read:
+    case SYS_recvfrom:
+    case SYS_recvmsg:
+    case SYS_poll:
+    case SYS_ppoll:
+    case SYS_epoll_wait:
+    case SYS_pselect6:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string pdf_text(const std::string &pdf)
@@ -138,7 +158,7 @@ TEST(ServerProgram, ThreeConcurrentClientsGetTheirReportsRunInTurn)
         clients.push_back(server.request(args));
     }
     for (pid_t client : clients)
-        while (!waits_in_poll(client))
+        while (!waits_for_answer(client))
             usleep(2000);
     ASSERT_EQ(kill(server.pid, SIGCONT), 0);
     for (pid_t client : clients)
