@@ -71,6 +71,9 @@ int32_t runw_run_service(int32_t argc, char **argv);
 // The whole program: refuses more than 63 arguments, blanks the password of its own userid
 // argument once the run holds a copy, chooses the service and answers the exit code.
 int32_t brisolt_main(int argc, char **argv);
+// The box a start that cannot go on shows, message 900 or 901 of the toolkit's message file
+// with 902 as its caption: 0 when those texts were shown, 1 for the built-in ones (or none).
+int32_t fatal_startup_box(int32_t number);
 
 // ---- Run set-up and clean-up (run_init.cpp) --------------------------------------------
 
