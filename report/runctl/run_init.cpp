@@ -239,6 +239,7 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
         return;
     trc_close(rc);
     mail_close_session(rc);
+    rsc_free_client(rc, parent);
     if (parent && (sharing & RUN_SHARE_CONNECTION) && rc->database == parent->database) {
         // Borrowed: the parent logs it off.
         rc->database = nullptr;

@@ -264,6 +264,7 @@ struct run_context {
     run_busy_fn busy;
     run_cancel_fn cancel_check;
     run_progress_fn progress;  // null: nobody follows the output run
+    void *client;  // the report client services' context of RUN_REPORT's server runs, or null
     run_finish_fn finish;
     run_logon_fn logon;
     run_validate_fn validate_parameter;  // null: parameters have no validation trigger
