@@ -15,7 +15,9 @@
 #include "sulvane.h"
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 namespace {
@@ -73,11 +75,12 @@ uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
     return 0;
 }
 
-int32_t register_package(dep_session *session, const char *name, uint32_t bit, int32_t index, const depcd_row *table,
-                         int32_t rows)
+// Registers a package's interface table; its source is compiled when code first names it.
+int32_t register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows)
 {
-    if (uint32_t status = load_package(session, name, bit))
-        return static_cast<int32_t>(status);
+    dep_session_context *cx = dep_cx(session);
+    if (!(cx->packages & bit))
+        cx->waiting_packages |= bit;
     return static_cast<int32_t>(depcxregistericds(session, index, table, rows));
 }
 
@@ -218,7 +221,7 @@ const depcd_row tool_env_table[1] = {{dedenget, 0}};
 
 int32_t dedenregistericds(dep_session *session)
 {
-    return register_package(session, "TOOL_ENV", PACKAGE_TOOL_ENV, 23, tool_env_table, 1);
+    return register_package(session, PACKAGE_TOOL_ENV, 23, tool_env_table, 1);
 }
 
 // ---- TOOL_ERR
@@ -329,7 +332,7 @@ const depcd_row tool_err_table[7] = {{dedtecode, 0},  {dedtemessage, 0}, {dedtee
 
 int32_t dedteregistericds(dep_session *session)
 {
-    return register_package(session, "TOOL_ERR", PACKAGE_TOOL_ERR, 3, tool_err_table, 7);
+    return register_package(session, PACKAGE_TOOL_ERR, 3, tool_err_table, 7);
 }
 
 // ---- Host objects: the files of TEXT_IO and the lists of LIST, by handle
@@ -647,7 +650,7 @@ const depcd_row text_io_table[6] = {{dedioopen, 0},  {dedioclose, 0},   {dediosg
 
 int32_t dedioregistericds(dep_session *session)
 {
-    return register_package(session, "TEXT_IO", PACKAGE_TEXT_IO, 5, text_io_table, 6);
+    return register_package(session, PACKAGE_TEXT_IO, 5, text_io_table, 6);
 }
 
 // ---- LIST
@@ -842,5 +845,47 @@ const depcd_row list_table[8] = {{dedlicreate, 0}, {dedlidestroy, 0}, {dedlinite
 
 int32_t dedliregistericds(dep_session *session)
 {
-    return register_package(session, "LIST", PACKAGE_LIST, 15, list_table, 8);
+    return register_package(session, PACKAGE_LIST, 15, list_table, 8);
+}
+
+namespace {
+
+struct package_name {
+    const char *name;
+    uint32_t bit;
+};
+constexpr package_name kPackages[] = {
+    {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST}};
+
+// Whether the source names the package: its name as a whole word, in any case. A name in a
+// comment or a string also counts, which costs only a compile the unit did not need.
+bool names_package(const std::string &source, const char *name)
+{
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+    const size_t n = std::strlen(name);
+    for (size_t at = 0; at + n <= source.size(); ++at) {
+        if (strncasecmp(source.c_str() + at, name, n) != 0)
+            continue;
+        if ((at == 0 || !word_char(source[at - 1])) && (at + n == source.size() || !word_char(source[at + n])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+uint32_t dep_compile_named_packages(dep_session *session, const std::string &source)
+{
+    dep_session_context *cx = dep_cx(session);
+    for (const package_name &p : kPackages) {
+        if (!(cx->waiting_packages & p.bit) || !names_package(source, p.name))
+            continue;
+        // Cleared first: the package's own source names it again.
+        cx->waiting_packages &= ~p.bit;
+        if (uint32_t status = load_package(session, p.name, p.bit)) {
+            cx->waiting_packages |= p.bit;
+            return status;
+        }
+    }
+    return 0;
 }

@@ -55,6 +55,10 @@ const char *unit_source(runtime_session *s, const char *name)
 library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
 {
     runtime_session *s = cx->handle;
+    // The built-in packages the unit names join the session's library before it is compiled,
+    // so that it is compiled and run against the same units.
+    if (cx->waiting_packages && dep_compile_named_packages(s, source))
+        return nullptr;
     pci_host_record host{};
     host.source_position = source.c_str();
     host.describe_table = describe_table;

@@ -75,6 +75,9 @@ struct dep_session_context {
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
     uint32_t packages;    // the built-in packages compiled into the session, a bit each
+    // Built-in packages registered but not yet compiled: a package is compiled when a compile
+    // first names it, so that a session whose code uses none of them never compiles them.
+    uint32_t waiting_packages;
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
     ca_list *host_packages;  // the host's own packages: name, then specification source
 };
@@ -158,6 +161,9 @@ int32_t dep_compile_read(dep_session_context *cx);
 library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
+// Compiles into the session each waiting built-in package that the source names, so that a
+// unit is compiled against the packages the runtime will run: 0 or the error code.
+uint32_t dep_compile_named_packages(dep_session *session, const std::string &source);
 // Closes the files and frees the lists that the built-in packages left in the session.
 void dep_host_objects_free(dep_session_context *cx);
 // The specification source of a package the host compiled into the session, or null; and the

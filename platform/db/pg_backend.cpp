@@ -31,6 +31,8 @@
 //     the first schema of the search path, under an advisory lock.
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
@@ -48,6 +50,78 @@ namespace upi {
 
 namespace {
 
+// libpq is loaded at the first PostgreSQL logon, not with the program: a run on SQLite then
+// never loads it with the score of libraries it brings (TLS, Kerberos, LDAP), which took a
+// good part of a short run's start.
+#define UPI_PQ_ENTRIES(X) \
+    X(PQcancel) \
+    X(PQclear) \
+    X(PQcmdTuples) \
+    X(PQconnectdbParams) \
+    X(PQconsumeInput) \
+    X(PQenterPipelineMode) \
+    X(PQerrorMessage) \
+    X(PQexec) \
+    X(PQexecParams) \
+    X(PQexitPipelineMode) \
+    X(PQfinish) \
+    X(PQflush) \
+    X(PQfmod) \
+    X(PQfname) \
+    X(PQfreeCancel) \
+    X(PQfreemem) \
+    X(PQftable) \
+    X(PQftablecol) \
+    X(PQftype) \
+    X(PQgetCancel) \
+    X(PQgetCopyData) \
+    X(PQgetResult) \
+    X(PQgetisnull) \
+    X(PQgetlength) \
+    X(PQgetvalue) \
+    X(PQisBusy) \
+    X(PQnfields) \
+    X(PQntuples) \
+    X(PQpipelineSync) \
+    X(PQresultErrorField) \
+    X(PQresultStatus) \
+    X(PQsendDescribePrepared) \
+    X(PQsendPrepare) \
+    X(PQsendQuery) \
+    X(PQsendQueryParams) \
+    X(PQsendQueryPrepared) \
+    X(PQserverVersion) \
+    X(PQstatus)
+
+struct PqLibrary {
+#define UPI_PQ_POINTER(name) decltype(&::name) name = nullptr;
+    UPI_PQ_ENTRIES(UPI_PQ_POINTER)
+#undef UPI_PQ_POINTER
+    bool loaded = false;
+};
+PqLibrary pq;
+
+// Loads libpq once: true, or false with the loader's reason in `why`.
+bool load_pq(std::string &why) {
+    if (pq.loaded) return true;
+    void *library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char *reason = dlerror();
+        why = reason != nullptr ? reason : "libpq.so.5 cannot be loaded";
+        return false;
+    }
+#define UPI_PQ_FIND(name) \
+    if ((pq.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) == nullptr) { \
+        why = "libpq.so.5 lacks " #name; \
+        return false; \
+    }
+    UPI_PQ_ENTRIES(UPI_PQ_FIND)
+#undef UPI_PQ_FIND
+    pq.loaded = true;
+    return true;
+}
+
+
 constexpr int kBatch = 1000;
 constexpr int kSetupVersion = 3;
 
@@ -59,14 +133,14 @@ enum : Oid {
 };
 
 void error_from_result(const PGresult *r, PGconn *conn, DbError &err, int prefix_chars) {
-    const char *state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const char *primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    std::string msg = primary != nullptr ? primary : PQerrorMessage(conn);
+    const char *state = r != nullptr ? pq.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primary = r != nullptr ? pq.PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string msg = primary != nullptr ? primary : pq.PQerrorMessage(conn);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
     err.message = msg;
     err.code = map_postgres_error(state, msg.c_str());
     err.position = -1;
-    const char *pos = r != nullptr ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
+    const char *pos = r != nullptr ? pq.PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
     if (pos != nullptr) err.position = std::atoi(pos) - 1 - prefix_chars;
 }
 
@@ -95,7 +169,7 @@ public:
         return r;
     }
     void clear() {
-        for (PGresult *r : results_) PQclear(r);
+        for (PGresult *r : results_) pq.PQclear(r);
         results_.clear();
     }
 
@@ -116,7 +190,7 @@ class PgStatement;
 class PgBackend : public Backend {
 public:
     explicit PgBackend(PGconn *conn) : conn_(conn) {}
-    ~PgBackend() override { PQfinish(conn_); }
+    ~PgBackend() override { pq.PQfinish(conn_); }
 
     int setup(DbError &err);
 
@@ -143,7 +217,7 @@ public:
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override {
-        int v = PQserverVersion(conn_);
+        int v = pq.PQserverVersion(conn_);
         char buf[64];
         std::snprintf(buf, sizeof buf, "PostgreSQL %d.%d", v / 10000, v % 10000);
         return buf;
@@ -160,11 +234,11 @@ public:
         return send_cancel();
     }
     int send_cancel() {
-        PGcancel *c = PQgetCancel(conn_);
+        PGcancel *c = pq.PQgetCancel(conn_);
         if (c == nullptr) return 1010;
         char buf[256];
-        int ok = PQcancel(c, buf, sizeof buf);
-        PQfreeCancel(c);
+        int ok = pq.PQcancel(c, buf, sizeof buf);
+        pq.PQfreeCancel(c);
         return ok ? 0 : 1010;
     }
     int reset(DbError &err) override;
@@ -237,14 +311,14 @@ public:
 
 int PgBackend::simple(const char *sql, DbError &err) {
     settle(err);
-    PGresult *r = PQexec(conn_, sql);
-    ExecStatusType st = PQresultStatus(r);
+    PGresult *r = pq.PQexec(conn_, sql);
+    ExecStatusType st = pq.PQresultStatus(r);
     int rc = 0;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         error_from_result(r, conn_, err, 0);
         rc = err.code;
     }
-    PQclear(r);
+    pq.PQclear(r);
     return rc;
 }
 
@@ -268,11 +342,11 @@ std::string PgBackend::domain_of(Oid table, int column) {
     const char *params[] = {t, c};
     DbError ignored;
     settle(ignored);
-    PGresult *r = PQexecParams(conn_, "SELECT ty.typname FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid "
+    PGresult *r = pq.PQexecParams(conn_, "SELECT ty.typname FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid "
                                       "WHERE a.attrelid = $1::oid AND a.attnum = $2::int",
                                2, nullptr, params, nullptr, nullptr, 0);
-    std::string name = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
+    std::string name = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1 ? pq.PQgetvalue(r, 0, 0) : "";
+    pq.PQclear(r);
     domains_[key] = name;
     return name;
 }
@@ -284,30 +358,30 @@ int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>>
     outcome_ = 0;
     failed_ = npos;
     error_ = DbError{};
-    if (PQenterPipelineMode(conn) != 1) {
+    if (pq.PQenterPipelineMode(conn) != 1) {
         err.code = 3114;
-        err.message = PQerrorMessage(conn);
+        err.message = pq.PQerrorMessage(conn);
         return err.code;
     }
     auto fail = [&] {
         err.code = 3114;
-        err.message = PQerrorMessage(conn);
+        err.message = pq.PQerrorMessage(conn);
         while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
-        PQpipelineSync(conn);
-        while (PGresult *r = PQgetResult(conn)) {
-            bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
+        pq.PQpipelineSync(conn);
+        while (PGresult *r = pq.PQgetResult(conn)) {
+            bool sync = pq.PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            pq.PQclear(r);
             if (sync) break;
         }
-        PQexitPipelineMode(conn);
+        pq.PQexitPipelineMode(conn);
         return err.code;
     };
     guard_ = 0;
     if (!b.in_transaction()) {
-        if (!PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        if (!pq.PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
         guard_ = 1;
     } else {
-        if (!PQsendQueryParams(conn, "SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        if (!pq.PQsendQueryParams(conn, "SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
         guard_ = 2;
     }
     first_ = 1;
@@ -315,17 +389,17 @@ int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>>
         if (!c(conn)) return fail();
     size_t n = first_ + commands.size();
     if (guard_ == 2) {
-        if (!PQsendQueryParams(conn, "RELEASE SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        if (!pq.PQsendQueryParams(conn, "RELEASE SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
         ++n;
     }
-    if (!PQpipelineSync(conn)) return fail();
+    if (!pq.PQpipelineSync(conn)) return fail();
     if (guard_ == 1) b.set_in_transaction(true);
     results_.assign(n, nullptr);
     expected_ = n;
     current_ = 0;
     active_ = true;
     b.busy() = this;
-    PQflush(conn);
+    pq.PQflush(conn);
     return 0;
 }
 
@@ -337,29 +411,29 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
     }
     while (true) {
         if (!blocking) {
-            if (!PQconsumeInput(conn)) break;
-            if (PQisBusy(conn)) {
+            if (!pq.PQconsumeInput(conn)) break;
+            if (pq.PQisBusy(conn)) {
                 if (b.cancel_wanted()) b.send_cancel();
                 return 3123;
             }
         }
-        PGresult *r = PQgetResult(conn);
+        PGresult *r = pq.PQgetResult(conn);
         if (r == nullptr) {
             ++current_;
             continue;
         }
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
+        if (pq.PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            pq.PQclear(r);
             break;
         }
         if (current_ < expected_ && results_[current_] == nullptr) results_[current_] = r;
-        else PQclear(r);
+        else pq.PQclear(r);
     }
-    PQexitPipelineMode(conn);
+    pq.PQexitPipelineMode(conn);
     active_ = false;
     if (b.busy() == this) b.pipeline_ended();
     for (size_t i = 0; i < results_.size(); ++i) {
-        ExecStatusType st = results_[i] != nullptr ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
+        ExecStatusType st = results_[i] != nullptr ? pq.PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
             error_from_result(results_[i], conn, err, i >= first_ ? prefix_chars : 0);
             if (i >= first_ && i < expected_ - (guard_ == 2 ? 1 : 0)) failed_ = i - first_;
@@ -370,7 +444,7 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
                 b.simple("ROLLBACK", ignored);
                 b.transaction_lost();
             }
-            if (PQstatus(conn) != CONNECTION_OK) err.code = 3114;
+            if (pq.PQstatus(conn) != CONNECTION_OK) err.code = 3114;
             outcome_ = err.code;
             error_ = err;
             return err.code;
@@ -380,10 +454,10 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
 }
 
 int set_lock_timeout(PGconn *c) {
-    return PQsendQueryParams(c, "SET LOCAL lock_timeout = 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    return pq.PQsendQueryParams(c, "SET LOCAL lock_timeout = 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
 }
 int reset_lock_timeout(PGconn *c) {
-    return PQsendQueryParams(c, "SET LOCAL lock_timeout TO DEFAULT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    return pq.PQsendQueryParams(c, "SET LOCAL lock_timeout TO DEFAULT", 0, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 class PgStatement : public Statement {
@@ -395,13 +469,13 @@ public:
         DbError ignored;
         if (b_.busy() == &pipe_) pipe_.collect(b_, true, ignored, 0);
         pipe_.clear();
-        PQclear(rows_);
+        pq.PQclear(rows_);
         // Only what exists is dropped: a failing command would spoil an open transaction.
         std::string sql;
         if (prepared_) sql = "DEALLOCATE " + name_;
         if (!portal_.empty() && b_.cursor_alive(portal_)) sql += (sql.empty() ? "CLOSE " : "; CLOSE ") + portal_;
         b_.cursor_closed(portal_);
-        if (!sql.empty() && PQstatus(b_.conn()) == CONNECTION_OK) b_.simple(sql.c_str(), ignored);
+        if (!sql.empty() && pq.PQstatus(b_.conn()) == CONNECTION_OK) b_.simple(sql.c_str(), ignored);
     }
 
     int prepare(int params, DbError &err) {
@@ -409,16 +483,16 @@ public:
         // Preparing a FOR UPDATE query already takes its table lock: NOWAIT holds here too.
         std::vector<std::function<int(PGconn *)>> cmds;
         if (for_update_ && nowait_) cmds.push_back(set_lock_timeout);
-        cmds.push_back([&](PGconn *c) { return PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, nullptr); });
-        cmds.push_back([&](PGconn *c) { return PQsendDescribePrepared(c, name_.c_str()); });
+        cmds.push_back([&](PGconn *c) { return pq.PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, nullptr); });
+        cmds.push_back([&](PGconn *c) { return pq.PQsendDescribePrepared(c, name_.c_str()); });
         if (for_update_ && nowait_) cmds.push_back(reset_lock_timeout);
         if (int r = pipe_.send(b_, cmds, err)) return r;
         if (int r = pipe_.collect(b_, true, err, 0)) return r;
         prepared_ = true;
         PGresult *d = pipe_.result(for_update_ && nowait_ ? 2 : 1);
-        for (int i = 0; i < PQnfields(d); ++i) {
+        for (int i = 0; i < pq.PQnfields(d); ++i) {
             ColumnInfo c;
-            std::string n = PQfname(d, i);
+            std::string n = pq.PQfname(d, i);
             bool plain = true;
             for (char ch : n)
                 if (!(std::islower(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) ||
@@ -427,8 +501,8 @@ public:
             if (plain)
                 for (char &ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             c.name = n;
-            Oid type = PQftype(d, i);
-            int mod = PQfmod(d, i);
+            Oid type = pq.PQftype(d, i);
+            int mod = pq.PQfmod(d, i);
             types_.push_back(type);
             switch (type) {
             case kInt2: case kInt4: case kInt8: case kOid:
@@ -445,9 +519,9 @@ public:
             case kBytea: c.type = 23; c.size = 2000; break;
             default: c.type = 1; c.size = 4000; break;
             }
-            Oid table = PQftable(d, i);
+            Oid table = pq.PQftable(d, i);
             if ((type == kText || type == kBytea) && table != InvalidOid) {
-                std::string dom = b_.domain_of(table, PQftablecol(d, i));
+                std::string dom = b_.domain_of(table, pq.PQftablecol(d, i));
                 if (dom == "upi_long") { c.type = 8; c.size = 0; }
                 else if (dom == "upi_long_raw") { c.type = 24; c.size = 0; }
             }
@@ -485,7 +559,7 @@ public:
             stop_stream();
             if (streams_ && !b_.nonblocking()) return execute_stream(err);
             drop_prefetch();
-            PQclear(rows_);
+            pq.PQclear(rows_);
             rows_ = nullptr;
             row_ = -1;
             eof_ = false;
@@ -496,7 +570,7 @@ public:
             if (cursor_mode_) {
                 if (!portal_.empty() && b_.cursor_alive(portal_)) {
                     close_sql_ = "CLOSE " + portal_;
-                    cmds.push_back([&](PGconn *c) { return PQsendQueryParams(c, close_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0); });
+                    cmds.push_back([&](PGconn *c) { return pq.PQsendQueryParams(c, close_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0); });
                 }
                 b_.cursor_closed(portal_);
                 portal_ = b_.next_name("upi_c");
@@ -505,7 +579,7 @@ public:
                 declare_sql_ = head + sql_;
                 fetch_sql_ = "FETCH FORWARD " + std::to_string(kBatch) + " FROM " + portal_;
                 cmds.push_back([&](PGconn *c) {
-                    return PQsendQueryParams(c, declare_sql_.c_str(), nparams_, types_of_params_.data(), values_.data(),
+                    return pq.PQsendQueryParams(c, declare_sql_.c_str(), nparams_, types_of_params_.data(), values_.data(),
                                              lengths_.data(), formats_.data(), 0);
                 });
                 cmds.push_back([&](PGconn *c) { return send_fetch(c); });
@@ -514,7 +588,7 @@ public:
                 // must not wait either.
                 if (nowait_) cmds.push_back(set_lock_timeout);
                 cmds.push_back([&](PGconn *c) {
-                    return PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
+                    return pq.PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
                 });
                 if (nowait_) cmds.push_back(reset_lock_timeout);
             }
@@ -534,10 +608,10 @@ public:
         rows_binary_ = cursor_mode_ && binary_;
         pipe_.clear();
         if (cursor_mode_) {
-            eof_ = PQntuples(rows_) < kBatch;
+            eof_ = pq.PQntuples(rows_) < kBatch;
             prefetch();
         } else if (!query_) {
-            *rows_changed = std::strtoll(PQcmdTuples(rows_), nullptr, 10);
+            *rows_changed = std::strtoll(pq.PQcmdTuples(rows_), nullptr, 10);
         } else {
             eof_ = true;
         }
@@ -553,7 +627,7 @@ public:
         if (pending_ != Pending::batch) {
             stop_stream();
             drop_prefetch();
-            PQclear(rows_);
+            pq.PQclear(rows_);
             rows_ = nullptr;
             row_ = -1;
             eof_ = true;
@@ -568,7 +642,7 @@ public:
             int r = pipe_.collect(b_, !b_.nonblocking(), err, 0);
             if (r == 3123) return r;
             if (r != 0 && batch_failed_ == Pipeline::npos && pipe_.failed() != Pipeline::npos &&
-                PQstatus(b_.conn()) == CONNECTION_OK) {
+                pq.PQstatus(b_.conn()) == CONNECTION_OK) {
                 batch_failed_ = pipe_.failed();
                 batch_error_ = err;
                 pipe_.clear();
@@ -584,7 +658,7 @@ public:
             }
             if (r == 0)
                 for (size_t i = 0; i < batch_sent_; ++i)
-                    *rows_changed += std::strtoll(PQcmdTuples(pipe_.result(i)), nullptr, 10);
+                    *rows_changed += std::strtoll(pq.PQcmdTuples(pipe_.result(i)), nullptr, 10);
             pipe_.clear();
             if (r != 0) return r;
             if (batch_failed_ != Pipeline::npos) {
@@ -597,10 +671,10 @@ public:
 
     int next(DbError &err) override {
         if (stream_) return next_streamed(err);
-        if (rows_ != nullptr && row_ + 1 < PQntuples(rows_)) {
+        if (rows_ != nullptr && row_ + 1 < pq.PQntuples(rows_)) {
             // Take in what the server sends for the prefetched batch as it comes, so that
             // it never waits for room in the socket.
-            if (++row_ % 256 == 0 && pending_ == Pending::fetch) PQconsumeInput(b_.conn());
+            if (++row_ % 256 == 0 && pending_ == Pending::fetch) pq.PQconsumeInput(b_.conn());
             return 0;
         }
         if (pending_ == Pending::none) {
@@ -617,7 +691,7 @@ public:
         int r = pipe_.collect(b_, !b_.nonblocking(), err, 0);
         if (r == 3123) return r;
         pending_ = Pending::none;
-        PQclear(rows_);
+        pq.PQclear(rows_);
         rows_ = nullptr;
         row_ = -1;
         if (r != 0) {
@@ -628,8 +702,8 @@ public:
         rows_ = pipe_.take(0);
         rows_binary_ = binary_;
         pipe_.clear();
-        eof_ = PQntuples(rows_) < kBatch;
-        if (PQntuples(rows_) == 0) return 1403;
+        eof_ = pq.PQntuples(rows_) < kBatch;
+        if (pq.PQntuples(rows_) == 0) return 1403;
         row_ = 0;
         prefetch();
         return 0;
@@ -655,9 +729,9 @@ public:
         if (rows_ == nullptr || row_ < 0) return c;
         // libpq ends every value with a NUL and gives "" for a null: only an empty value
         // needs the null test, and only bytea needs the length (text holds no NUL).
-        const char *v = PQgetvalue(rows_, row_, i);
-        if (*v == '\0' && PQgetisnull(rows_, row_, i)) return c;
-        size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(PQgetlength(rows_, row_, i))
+        const char *v = pq.PQgetvalue(rows_, row_, i);
+        if (*v == '\0' && pq.PQgetisnull(rows_, row_, i)) return c;
+        size_t n = types_[i] == kBytea || types_[i] == kNumeric ? static_cast<size_t>(pq.PQgetlength(rows_, row_, i))
                                                                 : std::strlen(v);
         if (rows_binary_) {
             binary_cell(i, v, n, c);
@@ -704,7 +778,7 @@ public:
     void drain() {
         while (stream_open_) {
             char *message = nullptr;
-            int length = PQgetCopyData(b_.conn(), &message, 0);
+            int length = pq.PQgetCopyData(b_.conn(), &message, 0);
             if (length > 0) {
                 drained_.emplace_back(message, length);
                 continue;
@@ -725,7 +799,7 @@ private:
     // cursor's first batch would.
     int execute_stream(DbError &err) {
         drop_prefetch();
-        PQclear(rows_);
+        pq.PQclear(rows_);
         rows_ = nullptr;
         row_ = -1;
         eof_ = false;
@@ -738,9 +812,9 @@ private:
         std::string sql = head + "COPY (" + sql_ + "\n) TO STDOUT (FORMAT binary)";
         if (!opens) sql += "; RELEASE SAVEPOINT upi_s";
         stream_prefix_ = static_cast<int>(head.size()) + 6;
-        if (!PQsendQuery(conn, sql.c_str())) {
+        if (!pq.PQsendQuery(conn, sql.c_str())) {
             err.code = 3114;
-            err.message = PQerrorMessage(conn);
+            err.message = pq.PQerrorMessage(conn);
             while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
             return err.code;
         }
@@ -751,10 +825,10 @@ private:
         b_.streaming() = this;
         portal_ = b_.next_name("upi_k");
         b_.cursor_declared(portal_);
-        while (PGresult *r = PQgetResult(conn)) {
-            ExecStatusType st = PQresultStatus(r);
+        while (PGresult *r = pq.PQgetResult(conn)) {
+            ExecStatusType st = pq.PQresultStatus(r);
             if (st == PGRES_COPY_OUT) {
-                PQclear(r);
+                pq.PQclear(r);
                 char *message = nullptr;
                 int length = 0;
                 int rc = read_message(message, length, err);
@@ -763,10 +837,10 @@ private:
             }
             if (st != PGRES_COMMAND_OK) {
                 error_from_result(r, conn, err, stream_prefix_);
-                PQclear(r);
+                pq.PQclear(r);
                 break;
             }
-            PQclear(r);
+            pq.PQclear(r);
         }
         // The failure (or the result that is missing) is the last thing read; finish the
         // exchange and answer it.
@@ -790,8 +864,8 @@ private:
         }
         if (stream_open_) {
             PGconn *conn = b_.conn();
-            length = PQgetCopyData(conn, &message, b_.nonblocking() ? 1 : 0);
-            if (length == 0 && PQconsumeInput(conn)) length = PQgetCopyData(conn, &message, 1);
+            length = pq.PQgetCopyData(conn, &message, b_.nonblocking() ? 1 : 0);
+            if (length == 0 && pq.PQconsumeInput(conn)) length = pq.PQgetCopyData(conn, &message, 1);
             if (length > 0) return 0;
             if (length == 0) return 3123;
             if (int r = finish_stream(err)) return r;
@@ -808,7 +882,7 @@ private:
 
     int next_streamed(DbError &err) {
         if (row_message_ != nullptr) {
-            PQfreemem(row_message_);
+            pq.PQfreemem(row_message_);
             row_message_ = nullptr;
         }
         while (true) {
@@ -828,7 +902,7 @@ private:
                 row_message_ = message;
                 return 0;
             }
-            PQfreemem(message);
+            pq.PQfreemem(message);
             if (k == CopyMessage::bad) {
                 stop_stream();
                 err.code = 600;
@@ -844,16 +918,16 @@ private:
         stream_open_ = false;
         if (b_.streaming() == this) b_.streaming() = nullptr;
         int rc = 0;
-        while (PGresult *r = PQgetResult(conn)) {
-            ExecStatusType st = PQresultStatus(r);
+        while (PGresult *r = pq.PQgetResult(conn)) {
+            ExecStatusType st = pq.PQresultStatus(r);
             if (rc == 0 && (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR)) {
                 error_from_result(r, conn, err, stream_prefix_);
                 rc = err.code;
             }
-            PQclear(r);
+            pq.PQclear(r);
             if (st == PGRES_COPY_OUT) {
                 char *message = nullptr;
-                while (PQgetCopyData(conn, &message, 0) > 0) PQfreemem(message);
+                while (pq.PQgetCopyData(conn, &message, 0) > 0) pq.PQfreemem(message);
             }
         }
         if (rc == 0 && err.code != 0) rc = err.code;
@@ -866,7 +940,7 @@ private:
                 b_.transaction_lost();
             }
             b_.cursor_closed(portal_);
-            if (PQstatus(conn) != CONNECTION_OK) rc = err.code = 3114;
+            if (pq.PQstatus(conn) != CONNECTION_OK) rc = err.code = 3114;
         }
         return rc;
     }
@@ -877,13 +951,13 @@ private:
         if (stream_open_) {
             b_.send_cancel();
             char *message = nullptr;
-            while (PQgetCopyData(b_.conn(), &message, 0) > 0) PQfreemem(message);
+            while (pq.PQgetCopyData(b_.conn(), &message, 0) > 0) pq.PQfreemem(message);
             DbError ignored;
             finish_stream(ignored);
         }
-        for (auto &m : drained_) PQfreemem(m.first);
+        for (auto &m : drained_) pq.PQfreemem(m.first);
         drained_.clear();
-        if (row_message_ != nullptr) PQfreemem(row_message_);
+        if (row_message_ != nullptr) pq.PQfreemem(row_message_);
         row_message_ = nullptr;
         stream_rc_ = 0;
         if (stream_) b_.cursor_closed(portal_);
@@ -897,14 +971,14 @@ private:
         for (size_t i = 0; i < n; ++i)
             cmds.push_back([this, i](PGconn *c) {
                 set_params((*batch_)[i]);
-                return PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
+                return pq.PQsendQueryPrepared(c, name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), 0);
             });
         batch_sent_ = n;
         return pipe_.send(b_, cmds, err);
     }
 
     int send_fetch(PGconn *c) {
-        return PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0);
+        return pq.PQsendQueryParams(c, fetch_sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0);
     }
 
     // Asks for the next batch at once, so that the server produces it while the caller
@@ -1296,9 +1370,9 @@ int PgBackend::discard_session(DbError &err) {
 int PgBackend::setup(DbError &err) {
     if (int r = simple(kSessionSettings, err)) return r;
     std::string check = "SELECT upi_setup_version() = " + std::to_string(kSetupVersion);
-    PGresult *r = PQexec(conn_, check.c_str());
-    bool current = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
-    PQclear(r);
+    PGresult *r = pq.PQexec(conn_, check.c_str());
+    bool current = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1 && pq.PQgetvalue(r, 0, 0)[0] == 't';
+    pq.PQclear(r);
     if (current) return 0;
     if (int rc = simple("BEGIN; SELECT pg_advisory_xact_lock(7340019)", err)) return rc;
     for (const char *s : kSetup) {
@@ -1322,6 +1396,10 @@ int PgBackend::setup(DbError &err) {
 
 std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
                                        const std::string &password, DbError &err) {
+    if (!load_pq(err.message)) {
+        err.code = 12541;
+        return nullptr;
+    }
     std::vector<const char *> keys = {"dbname", "user", "client_encoding", "connect_timeout"};
     std::vector<const char *> values = {conninfo.c_str(), user.c_str(), "UTF8", "10"};
     if (!password.empty()) {
@@ -1330,16 +1408,16 @@ std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::s
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-        std::string msg = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+    PGconn *conn = pq.PQconnectdbParams(keys.data(), values.data(), 1);
+    if (conn == nullptr || pq.PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn != nullptr ? pq.PQerrorMessage(conn) : "out of memory";
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
         err.code = msg.find("password authentication failed") != std::string::npos ||
                            msg.find("role") != std::string::npos
                        ? 1017
                        : 12541;
         err.message = msg;
-        PQfinish(conn);
+        pq.PQfinish(conn);
         return nullptr;
     }
     auto b = std::make_unique<PgBackend>(conn);

@@ -737,8 +737,15 @@ int SqliteBackend::setup(DbError &err) {
     if (int r = exec("CREATE TABLE IF NOT EXISTS upi_sequences (name TEXT PRIMARY KEY, next_value INTEGER NOT NULL, "
                      "increment_by INTEGER NOT NULL)", err))
         return r;
+    // The connection's own views are made in one transaction: one write of the temporary
+    // schema instead of one per view.
+    if (int r = exec("BEGIN", err)) return r;
+    auto abandon = [&](int r) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    };
     for (const char *v : kDictionary)
-        if (int r = exec(v, err)) return r;
+        if (int r = exec(v, err)) return abandon(r);
     // The database's global name is its file's name without directory and extension.
     std::string name = path_;
     name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
@@ -746,9 +753,9 @@ int SqliteBackend::setup(DbError &err) {
     std::string view = "CREATE TEMP VIEW GLOBAL_NAME AS SELECT upper('";
     for (char ch : name) view += ch == '\'' ? std::string("''") : std::string(1, ch);
     view += "') AS GLOBAL_NAME";
-    if (int r = exec(view.c_str(), err)) return r;
+    if (int r = exec(view.c_str(), err)) return abandon(r);
     shadow_views(true);
-    return 0;
+    return exec("COMMIT", err);
 }
 
 }  // namespace

@@ -165,6 +165,19 @@ int win_post(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lp
 int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // The calling thread's id; its queue is made on first use.
 uint32_t win_thread_id(void);
+// Registered window messages: one number per name (0xC000 and up, from the atom table), the
+// same for every caller that registers the name.
+uint32_t win_register_message(const char *name);
+
+// Posts a message to every top-level window: 0, or 1 when there is none.
+int win_post_broadcast(uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Sets the calling thread's message queue to hold `size` messages: 1 when accepted, 0 when
+// refused. The system accepts any size from 1 up to its limit, which a test may lower
+// (win_limit_message_queue; 0 refuses every size, a negative limit means none).
+int win_set_message_queue(int size);
+void win_limit_message_queue(int most);
+
 // Frees the calling thread's queue (messages still queued are dropped); windows of the
 // thread must be gone.
 void win_thread_end(void);

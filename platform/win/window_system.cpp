@@ -11,6 +11,7 @@
 #include "win_dc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <atomic>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -518,6 +518,36 @@ int win_post(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lp
     return 0;
 }
 
+int win_post_broadcast(uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    std::vector<win_window *> tops;
+    {
+        std::lock_guard<std::mutex> hold(g_registry);
+        for (win_window *window : g_windows)
+            if (!window->parent)
+                tops.push_back(window);
+    }
+    int posted = 0;
+    for (win_window *window : tops)
+        posted += win_post(window, message, wparam, lparam) == 0;
+    return posted ? 0 : 1;
+}
+
+namespace {
+std::atomic<int> g_queue_limit{-1};
+}
+
+int win_set_message_queue(int size)
+{
+    const int most = g_queue_limit.load();
+    return size >= 1 && (most < 0 || size <= most) ? 1 : 0;
+}
+
+void win_limit_message_queue(int most)
+{
+    g_queue_limit.store(most);
+}
+
 int win_post_thread(uint32_t thread, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     thread_queue *queue;
@@ -919,6 +949,11 @@ uint32_t win_add_atom(const char *name)
     }
     g_atoms.push_back(atom{name, 1});
     return uint32_t(g_atoms.size() - 1) + 0xC000u;
+}
+
+uint32_t win_register_message(const char *name)
+{
+    return win_add_atom(name);
 }
 
 uint32_t win_find_atom(const char *name)

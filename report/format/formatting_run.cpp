@@ -637,6 +637,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     const int32_t panels = run->phase == FMT_BODY ? std::max<int32_t>(1, report.panels_across) *
                                                         std::max<int32_t>(1, report.panels_down)
                                                   : 1;
+    if (rc->progress)
+        rc->progress(rc, run->page_count + 1, 0);
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
@@ -980,6 +982,8 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
         run->report.after_report(rc, run->report.user);
     if (cancel_check(rc))
         fmt_report_error_stack(rc, 0);
+    if (rc->finish)
+        rc->finish(rc);
     free_run(rc, run);
     if (free_flag) {
         delete run;

@@ -630,6 +630,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                         (result = static_cast<int32_t>(qroenv_attach_formulas(rc, report.get(), &formulas))) != 0))
             result = fail(rc, result);
         if (!result) {
+            if (rc->progress)
+                rc->progress(rc, -1, 0);
             report->formula = qroenv_engine_formula;
             report->formula_data = &formulas;
             for (rge_group *g : report->top_groups)

@@ -6,15 +6,39 @@
 // and a longer command line is refused rather than cut. The runner's own password argument
 // is blanked once the run holds its copy, so that process listings never show it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
+#include "langsupport.h"
 #include "runctl.h"
+#include "win.h"
 
 namespace {
 
 const char *const kDefaultService = "zqn_ym20_runw";
 const char *const kEngineService = "zqn_ym20_3tng";
+// The first word of a test run's command line, taken off before anything reads the line; the
+// run's end is then broadcast to the test driver's windows.
+const char *const kTestWord = "zqntst";
+const char *const kTestExitMessage = "WM_QUENDAL_EXIT_ZQNTST";
+constexpr uintptr_t kTestExitWord = 0xDDDD;
+constexpr int kMessageQueueSize = 96;
+
+// Message N of the toolkit's message file, or "" when the file or the message cannot be read.
+std::string toolkit_message(ls_env *env, uint32_t number)
+{
+    int status = 0;
+    ls_msgfile *file = ls_msg_open("ZM23", "uiw", ls_env_default_handle(env), env, &status, nullptr);
+    std::string text;
+    if (file && ls_msg_load(file) == 0)
+        if (const char *found = ls_msg_text(file, number, nullptr))
+            text = found;
+    if (file)
+        ls_msg_close(file);
+    return text;
+}
 
 // The host's message callback of a command-line run: the terminal's standard error.
 void show_messages(run_context *rc)
@@ -145,6 +169,33 @@ int32_t runw_run_service(int32_t argc, char **argv)
     return result;
 }
 
+int32_t fatal_startup_box(int32_t number)
+{
+    const char *built_in = number == 900 ? "Unable to allocate application stack."
+                           : number == 901 ? "Unable to allocate message queue"
+                                           : nullptr;
+    if (!built_in)
+        return 1;
+    std::string text, caption;
+    char setting[256];
+    if (ls_default_setting(setting, sizeof setting) != 0)
+        std::strcpy(setting, "AMERICAN_AMERICA.US7ASCII");
+    if (auto *env = static_cast<ls_env *>(std::calloc(1, ls_env_size()))) {
+        if (ls_env_init(env, setting) == 0) {
+            text = toolkit_message(env, static_cast<uint32_t>(number));
+            caption = text.empty() ? "" : toolkit_message(env, 902);
+            ls_env_end(env);
+        }
+        std::free(env);
+    }
+    // Without a display the box is its text on standard error, taken at once as the alert
+    // stand-in takes a box with the one OK button.
+    const bool from_file = !text.empty() && !caption.empty();
+    std::fprintf(stderr, "%s: %s\n", from_file ? caption.c_str() : "Fatal Error", from_file ? text.c_str() : built_in);
+    std::fflush(stderr);
+    return from_file ? 0 : 1;
+}
+
 int32_t brisolt_main(int argc, char **argv)
 {
     if (argc > SVC_MAX_ARGS) {
@@ -154,10 +205,27 @@ int32_t brisolt_main(int argc, char **argv)
     }
     int32_t count = argc;
     char **vector = argv;
-    const char *service = svc_select_service(&count, &vector);
-    if (std::strcmp(service, kEngineService) == 0) {
-        std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
+    // The test word alone as the first argument marks a test run and is taken off the line.
+    const bool test_run = count >= 2 && std::strcmp(vector[1], kTestWord) == 0;
+    if (test_run) {
+        vector[1] = vector[0];
+        ++vector;
+        --count;
+    }
+    int size = kMessageQueueSize;
+    while (size > 0 && !win_set_message_queue(size))
+        --size;
+    if (size == 0) {
+        fatal_startup_box(901);
         return 1;
     }
-    return runw_run_service(count, vector);
+    const char *service = svc_select_service(&count, &vector);
+    int32_t result = 1;
+    if (std::strcmp(service, kEngineService) == 0)
+        std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
+    else
+        result = runw_run_service(count, vector);
+    if (test_run)
+        win_post_broadcast(win_register_message(kTestExitMessage), kTestExitWord, 0);
+    return result;
 }

@@ -6,9 +6,11 @@
 // The transaction is ended here by the run's success and failure actions once the output
 // run has answered.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unistd.h>
 
 #include "definition.h"
 #include "definition_store.h"
@@ -74,8 +76,57 @@ int32_t mail_extension_message(const char *format)
     return 4301;
 }
 
+// A batch run whose standard error is a terminal keeps one "page N" line there while its pages
+// are formatted, ended when the pages are done.
+bool g_progress_line = false;
+
+void terminal_progress(run_context *, int32_t detail, int32_t)
+{
+    if (detail <= 0)
+        return;
+    std::fprintf(stderr, "\rpage %d", static_cast<int>(detail));
+    std::fflush(stderr);
+    g_progress_line = true;
+}
+
+void terminal_finish(run_context *)
+{
+    if (g_progress_line)
+        std::fputc('\n', stderr);
+    g_progress_line = false;
+}
+
+// Follows the output run on the terminal for the length of a batch run, unless someone else
+// (the engine worker, a calling run) already follows it.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(run_context *rc) : rc_(rc)
+    {
+        if (rc->progress || rc->finish || !rc->options || rc->options->batch == 0 || !isatty(STDERR_FILENO))
+            return;
+        rc->progress = terminal_progress;
+        rc->finish = terminal_finish;
+        installed_ = true;
+    }
+    ~TerminalProgress()
+    {
+        if (!installed_)
+            return;
+        terminal_finish(rc_);
+        rc_->progress = nullptr;
+        rc_->finish = nullptr;
+    }
+    TerminalProgress(const TerminalProgress &) = delete;
+    TerminalProgress &operator=(const TerminalProgress &) = delete;
+
+private:
+    run_context *rc_;
+    bool installed_ = false;
+};
+
 int32_t run_output(run_context *rc, run_output_request &request)
 {
+    TerminalProgress progress(rc);
     if (!g_runner) {
         err_report_message(rc, 3000, nullptr);
         return 3000;

@@ -120,14 +120,20 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (!rc->message_list)
         return 0;
     rc->logon = fe_logon;
-    // The run works in the process's language setting (the language support has English
-    // only); a language variable it does not know is reported and the default stays.
+    // The language variable becomes the run's language record (its character set, letters
+    // and case rules); one it does not know is reported and the default stays.
     const bool converter = program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_CONVERT ||
                            program_type == RUN_TYPE_CONVERT_SHORT;
     if (const char *language = std::getenv(converter ? "KESTOR_NLS_LANG" : "USER_NLS_LANG"); language && *language) {
         ls_handle handle{};
-        if (!ls_handle_from_text(language, std::strlen(language), &handle, ca->global.env))
+        esv_lang record{};
+        if (!ls_handle_from_text(language, std::strlen(language), &handle, ca->global.env) ||
+            !esv_lang_set(&record, static_cast<uint32_t>(ls_charset_id(&handle)), 79, 0, &ca->global)) {
             err_report_message(rc, 125, nullptr);
+        } else {
+            record.handle = handle;
+            *ca->langp = record;
+        }
     }
     rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
     rc->qa_flags = quality_flags();
@@ -233,6 +239,7 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
         return;
     trc_close(rc);
     mail_close_session(rc);
+    rsc_free_client(rc, parent);
     if (parent && (sharing & RUN_SHARE_CONNECTION) && rc->database == parent->database) {
         // Borrowed: the parent logs it off.
         rc->database = nullptr;

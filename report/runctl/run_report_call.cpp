@@ -4,7 +4,10 @@
 // starter. The command line goes to run control as keyword values, never through a shell.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 namespace {
 
 run_service_starter g_starter = nullptr;
+const rsc_client_services *g_client = nullptr;
 
 bool is_yes(run_context *rc, const char *value)
 {
@@ -53,7 +57,10 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
         result = 1429;
     } else {
         child->caller_batch = rc->options ? rc->options->batch : 0;
+        child->client = rc->client;
         result = run_batch(child);
+        // A client context the child made is the caller's from now on.
+        rc->client = child->client;
     }
     // The child's last message is the caller's account of its failure.
     if (child && child->last_message && result) {
@@ -92,11 +99,130 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
     return words;
 }
 
+// RUN_REPORT on the report server: the caller's connect string when the line names no user,
+// the command file's text, and the mode its destination and BACKGROUND give.
+int32_t server_run(run_context *rc, const char *line, const run_request_values &values, bool userid_missing,
+                   bool engine, bool background)
+{
+    std::string text = line;
+    if (userid_missing) {
+        if (!rc->connect_string || !*rc->connect_string)
+            return report(rc, 504);
+        text += std::string(" userid=") + rc->connect_string;
+    }
+    if (int32_t e = rsc_append_command_file(rc, text, values.cmdfile)) {
+        std::fill(text.begin(), text.end(), '\0');
+        return report(rc, e, values.cmdfile);
+    }
+    const std::string local_file = msg_text(rc, 22049);
+    int32_t mode = background ? 0 : 1;
+    const char *local = nullptr;
+    if (engine) {
+        mode = 0;
+    } else if (values.destype && strcasecmp(values.destype, local_file.c_str()) == 0) {
+        mode = 2;
+        local = values.desname;
+    }
+    char server_text[256] = {};
+    const int32_t result =
+        rsc_run_on_server(rc, text.c_str(), values.server, mode, local, server_text, sizeof server_text);
+    // The line may carry the caller's password.
+    std::fill(text.begin(), text.end(), '\0');
+    if (!result)
+        return 0;
+    err_set_message_arg(rc, 0, values.server && *values.server ? values.server : "?", 1);
+    err_report_message(rc, result, server_text[0] ? server_text : nullptr);
+    return fail(rc, result);
+}
+
 } // namespace
 
 void run_set_service_starter(run_service_starter starter)
 {
     g_starter = starter;
+}
+
+void run_set_client_services(const rsc_client_services *services)
+{
+    g_client = services;
+}
+
+void *rsc_get_client(run_context *rc)
+{
+    if (!rc->client && g_client)
+        rc->client = g_client->create(rc);
+    return rc->client;
+}
+
+void rsc_free_client(run_context *rc, run_context *parent)
+{
+    // A child run borrows its caller's client context.
+    if (rc->client && g_client && !(parent && parent->client == rc->client))
+        g_client->destroy(rc->client);
+    rc->client = nullptr;
+}
+
+int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server, int32_t mode, const char *local_file,
+                          char *text, size_t size)
+{
+    if (!line || !*line)
+        return 0;
+    void *client = rsc_get_client(rc);
+    if (!client)
+        return 178;
+    const bool named = server && *server;
+    int32_t slot = 0;
+    if (named && g_client->connect(client, server, &slot) != 0)
+        return 178;
+    int32_t job = 0;
+    rsc_job_result outcome{};
+    int32_t result = 0;
+    if ((mode == 0 ? g_client->run_async(client, slot, line, &job)
+                   : g_client->run_sync(client, slot, line, &job, &outcome)) != 0)
+        result = 178;
+    else if (job < -6 || job == 0)
+        result = 177;
+    else if (job <= -2)
+        result = 159;
+    else if (job == -1)
+        result = 176;
+    else if (mode != 0) {
+        if (outcome.status == 1 || outcome.status == 4) {
+            if (mode == 2 && g_client->get_output(client, slot, job, local_file ? local_file : "") != 0)
+                result = 171;
+        } else if (outcome.status == 5) {
+            if (text && size) {
+                outcome.error_text[sizeof outcome.error_text - 1] = '\0';
+                std::snprintf(text, size, "%s", outcome.error_text);
+            }
+            result = 177;
+        } else {
+            result = outcome.status == 6 ? 179 : 180;
+        }
+    }
+    if (named)
+        g_client->disconnect(client, slot);
+    return result;
+}
+
+int32_t rsc_append_command_file(run_context *, std::string &line, const char *file)
+{
+    if (!file || !*file)
+        return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return 154;
+    std::stringstream whole;
+    whole << in.rdbuf();
+    if (in.bad())
+        return 154;
+    std::string text = whole.str();
+    for (char &ch : text)
+        if (ch == '\r' || ch == '\n')
+            ch = ' ';
+    line += ' ';
+    line += text;
+    return 0;
 }
 
 int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactive)
@@ -115,12 +241,7 @@ int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactiv
     const bool background = is_yes(rc, values.background);
     int32_t result = 0;
     if ((values.server && *values.server) || (engine && background)) {
-        if (userid_missing && (!rc->connect_string || !*rc->connect_string))
-            result = report(rc, 504);
-        else
-            // The report server's client services are not part of this program: the server
-            // cannot be reached.
-            result = report(rc, 178, values.server && *values.server ? values.server : "?");
+        result = server_run(rc, *line, values, userid_missing, engine, background);
     } else if (!background) {
         result = child_run(rc, *line, !userid_missing, interactive);
     } else {

@@ -28,6 +28,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "ca_cmdline.h"
@@ -71,6 +72,9 @@ int32_t runw_run_service(int32_t argc, char **argv);
 // The whole program: refuses more than 63 arguments, blanks the password of its own userid
 // argument once the run holds a copy, chooses the service and answers the exit code.
 int32_t brisolt_main(int argc, char **argv);
+// The box a start that cannot go on shows, message 900 or 901 of the toolkit's message file
+// with 902 as its caption: 0 when those texts were shown, 1 for the built-in ones (or none).
+int32_t fatal_startup_box(int32_t number);
 
 // ---- Run set-up and clean-up (run_init.cpp) --------------------------------------------
 
@@ -216,6 +220,39 @@ int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactiv
 // host yet) a start answers 74.
 typedef int32_t (*run_service_starter)(run_context *rc, int32_t index, int32_t argc, char **argv, int32_t async);
 void run_set_service_starter(run_service_starter starter);
+
+// The report client services: the multi-tier report server's client library, registered by
+// the program that has one. Without it a server run ends with message 178.
+struct rsc_job_result {
+    int32_t status;       // 1 or 4 finished with output, 5 failed, 6 another end
+    char error_text[256];  // the server's text of a failed job
+};
+struct rsc_client_services {
+    // A client context (kind 0) for the run, or null.
+    void *(*create)(run_context *rc);
+    void (*destroy)(void *client);
+    // 0, with the connection's slot; any other value is a failure.
+    int32_t (*connect)(void *client, const char *server, int32_t *slot);
+    void (*disconnect)(void *client, int32_t slot);
+    // Submits or runs a command line: 0 with the job id (and for a run its result), else a failure.
+    int32_t (*run_async)(void *client, int32_t slot, const char *line, int32_t *job);
+    int32_t (*run_sync)(void *client, int32_t slot, const char *line, int32_t *job, rsc_job_result *result);
+    // Copies a finished job's output to a local file: 0, else a failure.
+    int32_t (*get_output)(void *client, int32_t slot, int32_t job, const char *local_file);
+};
+void run_set_client_services(const rsc_client_services *services);
+// The run's client context, made on first use; null when there is none.
+void *rsc_get_client(run_context *rc);
+// Runs a command line on a report server (null: the connection of slot 0): mode 0 submits,
+// 1 runs, 2 runs and copies the output to `local_file`. 0, or the message number (177 with
+// the server's text in `text`).
+int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server, int32_t mode, const char *local_file,
+                          char *text, size_t size);
+// Appends a blank and the whole command file, line ends turned into blanks, to `line`: 0,
+// 154 when the file cannot be read. Nothing for an empty name.
+int32_t rsc_append_command_file(run_context *rc, std::string &line, const char *file);
+// Ends the run's client context unless it is borrowed from `parent`.
+void rsc_free_client(run_context *rc, run_context *parent);
 
 // ---- Mail output (mail_output.cpp) -----------------------------------------------------
 

@@ -172,6 +172,10 @@ enum : uint32_t {
 typedef void (*run_message_hook)(run_context *rc, const char *text);
 typedef int32_t (*run_busy_fn)(run_context *rc, int32_t a, int32_t on);
 typedef int32_t (*run_cancel_fn)(run_context *rc);
+// Progress of the output run: detail -1 at the start of the data phase, else the number of the
+// page being formatted (detail 0 only carries a value); the end of the run's pages.
+typedef void (*run_progress_fn)(run_context *rc, int32_t detail, int32_t value);
+typedef void (*run_finish_fn)(run_context *rc);
 typedef int32_t (*run_logon_fn)(run_context *rc, const char *connect);
 // Runs the validation trigger of a user parameter with a value; 1 when it accepts it.
 typedef int32_t (*run_validate_fn)(run_context *rc, defhandle *parameter, const char *value);
@@ -266,6 +270,9 @@ struct run_context {
     int32_t formatter_mode_word;
     run_busy_fn busy;
     run_cancel_fn cancel_check;
+    run_progress_fn progress;  // null: nobody follows the output run
+    void *client;  // the report client services' context of RUN_REPORT's server runs, or null
+    run_finish_fn finish;
     run_logon_fn logon;
     run_validate_fn validate_parameter;  // null: parameters have no validation trigger
     // The formatter's number-mask parser, installed by the formatter (report/format) since it

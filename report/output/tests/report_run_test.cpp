@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -202,6 +205,44 @@ TEST_P(SampleReport, OutputNotBuiltYetIsRefusedNotWrittenAsPdf)
 {
     EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
     EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
+}
+
+// On a terminal the run keeps one "page N" line on standard error while its pages are
+// formatted, and ends it; through a pipe (the other tests) it writes no such line.
+TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
+{
+    const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
+    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=tty.pdf", "desformat=PDF",
+                          "paramform=no", "batch=yes", nullptr};
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execv(BRISOLT, const_cast<char **>(argv));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const int pages = std::stoi(run_command("pdfinfo '" + folder + "/tty.pdf' | sed -n 's/^Pages: *//p'"));
+    std::string expected;
+    for (int p = 1; p <= pages; ++p)
+        expected += "\rpage " + std::to_string(p);
+    EXPECT_EQ(shown, expected + "\r\n") << shown;  // the terminal shows the line's end as CR LF
+
+    int piped = -1;
+    const std::string through_pipe = run_command("cd '" + folder + "' && '" BRISOLT "' " + report + " '" + userid +
+                                                     "' destype=file desname=pipe.pdf desformat=PDF paramform=no "
+                                                     "batch=yes 2>&1",
+                                                 &piped);
+    EXPECT_EQ(piped, 0);
+    EXPECT_EQ(through_pipe.find("page"), std::string::npos) << through_pipe;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

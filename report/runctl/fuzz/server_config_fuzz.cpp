@@ -1,5 +1,6 @@
 // Fuzz target: the report server's configuration file, read whole and parsed against its
-// twelve keywords, and a run request split into its keywords.
+// twelve keywords, a run request split into its keywords, and the same bytes as a server
+// run's command file joined to a request and split again.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run_request_values values;
     cmdl_split_run_report_args(ca, line.c_str(), &values);
     cmdl_free_run_request(ca, &values);
+    std::string joined = "report=r server=s";
+    if (rsc_append_command_file(nullptr, joined, scratch.file("srv.zqn").c_str()) == 0) {
+        cmdl_split_run_report_args(ca, joined.c_str(), &values);
+        cmdl_free_run_request(ca, &values);
+    }
     caxerclear(ca);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "langsupport.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
 
@@ -145,10 +146,25 @@ TEST(RunInit, AnUnknownLanguageLeavesTheDefault)
         EXPECT_EQ(run.ready, 1);
         EXPECT_EQ(run.joined(), "KVX-0125: The language setting could not be used; the default language is used.\n");
     }
-    setenv("USER_NLS_LANG", "AMERICAN_AMERICA.US7ASCII", 1);
-    {
-        InitRun run({"report=a"});
-        EXPECT_EQ(run.joined(), "");
+    // A known setting is the run's: its character set and language, down to the keyword
+    // comparisons made through the run's language record.
+    struct Case {
+        const char *setting;
+        int charset;
+        const char *language;
+    } cases[] = {{"AMERICAN_AMERICA.US7ASCII", 1, "AMERICAN"},
+                 {"AMERICAN_AMERICA.WE8ISO8859P1", 31, "AMERICAN"},
+                 {"ENGLISH_UNITED KINGDOM.UTF8", 871, "ENGLISH"}};
+    for (const auto &[setting, charset, language] : cases) {
+        setenv("USER_NLS_LANG", setting, 1);
+        InitRun run({"report=a", "Desformat=PDF"});
+        EXPECT_EQ(run.joined(), "") << setting;
+        EXPECT_EQ(run.rc->ca->langp->charset_id, static_cast<uint32_t>(charset)) << setting;
+        EXPECT_EQ(ls_charset_id(&run.rc->ca->langp->handle), charset) << setting;
+        char name[129] = {};
+        ls_language_name(&run.rc->ca->langp->handle, name, sizeof name, run.rc->ca->global.env);
+        EXPECT_STREQ(name, language) << setting;
+        EXPECT_STREQ(run.rc->options->desformat, "PDF") << setting;
     }
     unsetenv("USER_NLS_LANG");
 }

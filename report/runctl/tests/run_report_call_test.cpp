@@ -1,10 +1,11 @@
 // RUN_REPORT: the in-process child run on the caller's connection, its refusals (USERID,
-// a child not in batch), the background run's words, and the server run without client
-// services.
+// a child not in batch), the background run's words, and the server run over a stand-in of
+// the report client services (without them, 178).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,107 @@ TEST(RunReport, BackgroundRunEndsWithBackgroundNoAndTheCallersUser)
     run_set_service_starter(nullptr);
     EXPECT_EQ(c.call("background=yes report=" + c.report), 1);
     EXPECT_EQ(c.run.rc->last_message_number, 74);
+}
+
+// A report server as the client services show it: it records what it is asked and answers
+// with the job id and status the test gives.
+struct ServerStandIn {
+    std::vector<std::string> calls;
+    int32_t job = 7, status = 4, connect_result = 0;
+    std::string error_text;
+    int32_t clients = 0;
+} g_server;
+
+const rsc_client_services kServer = {
+    [](run_context *) -> void * {
+        ++g_server.clients;
+        return &g_server;
+    },
+    [](void *) { --g_server.clients; },
+    [](void *, const char *name, int32_t *slot) {
+        g_server.calls.push_back(std::string("connect ") + name);
+        *slot = 3;
+        return g_server.connect_result;
+    },
+    [](void *, int32_t slot) { g_server.calls.push_back("disconnect " + std::to_string(slot)); },
+    [](void *, int32_t slot, const char *line, int32_t *job) {
+        g_server.calls.push_back("async " + std::to_string(slot) + " " + line);
+        *job = g_server.job;
+        return 0;
+    },
+    [](void *, int32_t slot, const char *line, int32_t *job, rsc_job_result *result) {
+        g_server.calls.push_back("sync " + std::to_string(slot) + " " + line);
+        *job = g_server.job;
+        result->status = g_server.status;
+        std::snprintf(result->error_text, sizeof result->error_text, "%s", g_server.error_text.c_str());
+        return 0;
+    },
+    [](void *, int32_t slot, int32_t job, const char *file) {
+        g_server.calls.push_back("output " + std::to_string(slot) + " " + std::to_string(job) + " " + file);
+        return 0;
+    },
+};
+
+TEST(RunReportOnServer, TheCommandLineWithTheCallersUserAndTheModeItsWordsGive)
+{
+    g_server = ServerStandIn{};
+    run_set_client_services(&kServer);
+    {
+        Caller c;
+        const std::string user = "userid=scott/tiger@" + c.dir.file("d.db");
+        ASSERT_EQ(c.call("report=r server=srv"), 0) << c.run.joined();
+        ASSERT_EQ(c.call("report=r server=srv background=yes userid=a/b"), 0) << c.run.joined();
+        ASSERT_EQ(c.call("report=r server=srv destype=localfile desname=here.pdf"), 0) << c.run.joined();
+        EXPECT_EQ(g_server.calls, (std::vector<std::string>{
+                                      "connect srv", "sync 3 report=r server=srv " + user, "disconnect 3",
+                                      "connect srv", "async 3 report=r server=srv background=yes userid=a/b",
+                                      "disconnect 3", "connect srv",
+                                      "sync 3 report=r server=srv destype=localfile desname=here.pdf " + user,
+                                      "output 3 7 here.pdf", "disconnect 3"}));
+        EXPECT_EQ(g_server.clients, 1) << "one client context for the run";
+    }
+    EXPECT_EQ(g_server.clients, 0) << "ended with the run";
+    run_set_client_services(nullptr);
+}
+
+TEST(RunReportOnServer, TheCommandFileJoinsTheLine)
+{
+    g_server = ServerStandIn{};
+    run_set_client_services(&kServer);
+    Caller c;
+    const std::string file = c.dir.file("cmd.txt");
+    std::ofstream(file) << "destype=file\r\ndesname=x.pdf\n";
+    ASSERT_EQ(c.call("report=r server=srv userid=a/b cmdfile=" + file), 0) << c.run.joined();
+    ASSERT_EQ(g_server.calls.size(), 3u);
+    EXPECT_EQ(g_server.calls[1], "sync 3 report=r server=srv userid=a/b cmdfile=" + file + " destype=file  desname=x.pdf ");
+    run_set_client_services(nullptr);
+}
+
+TEST(RunReportOnServer, JobIdsAndStatusesGiveTheirMessages)
+{
+    run_set_client_services(&kServer);
+    Caller c;
+    struct Case {
+        int32_t job, status, connect;
+        int32_t message;
+    } cases[] = {
+        {7, 1, 0, 0},    {7, 4, 0, 0},     {-1, 4, 0, 176}, {-3, 4, 0, 159}, {-6, 4, 0, 159}, {-7, 4, 0, 177},
+        {0, 4, 0, 177},  {7, 5, 0, 177},   {7, 6, 0, 179},  {7, 2, 0, 180},  {7, 4, 1, 178},
+    };
+    for (const Case &k : cases) {
+        g_server = ServerStandIn{};
+        g_server.job = k.job;
+        g_server.status = k.status;
+        g_server.connect_result = k.connect;
+        g_server.error_text = "ORA-00942 no table";
+        c.run.drain();
+        EXPECT_EQ(c.call("report=r server=srv userid=a/b"), k.message ? 1 : 0) << k.job << " " << k.status;
+        EXPECT_EQ(c.run.rc->last_message_number, k.message) << k.job << " " << k.status;
+        if (k.status == 5) {
+            EXPECT_NE(c.run.joined().find("ORA-00942 no table"), std::string::npos) << c.run.joined();
+        }
+    }
+    run_set_client_services(nullptr);
 }
 
 } // namespace
