@@ -1086,6 +1086,10 @@ void Pass::pragma(uint32_t p, bool in_declarations)
                                                                                                 : static_cast<int32_t>(-code);
         e->exception_code_set = true;
         e->exception_number = number == -1 ? 0 : number;
+        // The code stays on the exception for the code generator, which numbers it again.
+        int32_t slot = ptaa2b(S_OBJ_DEF);
+        if (e->kind == DK::Exception && writes_tree() && pta_slot(kind(e->node), slot).attribute == S_OBJ_DEF)
+            tre_set_node(s, e->node, args[1], slot, S_OBJ_DEF);
         if (number == -1)
             report_at(701, 2, args[0], std::to_string(code));
         return;
@@ -1289,6 +1293,11 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         }
     } keep_loaded{p, qro_unit(s, static_cast<int32_t>(root >> 16))};
     library_unit *standard = session_standard(p);
+    // STANDARD compiled as a unit of its own (the build's image of it) is analysed once, as
+    // STANDARD, and its tree takes what that analysis learns.
+    bool self = standard->root == root;
+    if (self)
+        p.standard_fresh = true;
     int32_t result = 0;
     try {
         analyse_standard(p, standard);
@@ -1298,7 +1307,8 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         p.open_scope();
         p.library = p.scope;
         p.open_scope();
-        p.unit(root);
+        if (!self)
+            p.unit(root);
         result = p.errors ? 2 : 0;
         if (!result)
             p.tell_bind_usage(root);
