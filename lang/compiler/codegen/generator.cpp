@@ -1221,8 +1221,9 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             date_value(bc, actuals[i]);
             continue;
         }
-        if (cls == CLS_RECORD && mode != 4 && kind(type) == D_RECORD) {
-            // A record passes as a copy of its slots, which an IN OUT one is stored back from.
+        if (cls == CLS_RECORD && kind(type) == D_RECORD) {
+            // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
+            // one is stored back from.
             cog_var v = mode == 3 ? describe(bc, actuals[i]) : out_actual(bc, actuals[i]);
             if (v.type != type)
                 cogbad(st, "TYPE", actuals[i]);
@@ -2320,7 +2321,7 @@ void Gen::parameters(cog_block &bc, uint32_t header)
                 bc.param_offset += 12;
                 continue;
             }
-            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD && k != D_OUT) {
+            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD) {
                 // The copy of the caller's record.
                 bc.param_offset += record_size(type);
                 continue;

@@ -1295,6 +1295,7 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
     library_unit *standard = session_standard(p);
     // STANDARD compiled as a unit of its own (the build's image of it) is analysed once, as
     // STANDARD, and its tree takes what that analysis learns.
+    p.standard_slot = standard->slot;
     bool self = standard->root == root;
     if (self)
         p.standard_fresh = true;

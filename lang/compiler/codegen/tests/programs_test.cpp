@@ -256,6 +256,36 @@ TEST_F(Programs, InterfaceRoutinesTakeTheShortFormWhenTheNumberFits)
     }
 }
 
+// A sign before a literal at an assigned place is folded into one signed literal: the
+// generator pushes its value, with no negation at run time.
+TEST_F(Programs, ASignIsFoldedIntoTheLiteralItPrecedes)
+{
+    library_unit *u = compile(procedure("k QRO_INTEGER;\nn NUMBER;\n", "k := -5;\nn := -2.5;\nput(k);\nputn(n);\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    EXPECT_FALSE(contains(code, {2, 5, 71, 84}));  // 5, then the integer negation
+    EXPECT_FALSE(contains(code, {129}));           // the NUMBER negation
+    std::vector<int32_t> pool(u->constants.length / 4);
+    std::memcpy(pool.data(), u->constants.data, pool.size() * 4);
+    EXPECT_NE(std::find(pool.begin(), pool.end(), -5), pool.end());
+    EXPECT_EQ(run(procedure("k QRO_INTEGER;\nn NUMBER;\n", "k := -5;\nn := -2.5;\nput(k);\nputn(n);\n")), "-5 -2.5");
+}
+
+// An OUT record passes as a copy of the actual's slots, like an IN OUT one, and is stored
+// back into the actual after the call; an exception in the callee leaves the actual as it was.
+TEST_F(Programs, OutRecordParametersAreStoredBack)
+{
+    const char *declarations = "TYPE pair IS RECORD (id QRO_INTEGER, amount NUMBER, label VARCHAR(10), day DATE);\n"
+                               "x pair;\n"
+                               "PROCEDURE fill (o OUT pair, k QRO_INTEGER) IS\nBEGIN\n o.id := k; o.amount := k * 1.5;\n"
+                               " o.label := 'n' || 'x'; o.day := TO_DATE('2024-01-31', 'YYYY-MM-DD') + k;\n"
+                               " IF k < 0 THEN RAISE VALUE_ERROR; END IF;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "fill(x, 4);\nput(x.id);\nputn(x.amount);\nputs(x.label);\n"
+                                          "puts(TO_CHAR(x.day, 'YYYY-MM-DD'));\n"
+                                          "BEGIN\n fill(x, -1);\nEXCEPTION\n WHEN VALUE_ERROR THEN put(x.id);\nEND;\n")),
+              "4 6 'nx' '2024-02-04' 4");
+}
+
 TEST_F(Programs, LocalCallsPushTheLastArgumentFirstAndAreLinkedToTheirBody)
 {
     library_unit *u = compile(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
@@ -510,6 +540,8 @@ const Program kPrograms[] = {
      "BEGIN\n put(1 / k);\nEXCEPTION\n WHEN e THEN\n  put(-1);\nEND;\nBEGIN\n RAISE e;\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  put(-2);\nEND;\n",
      "k integer := 0;\n",
      "BEGIN\n RETURN NEXT 1 / k;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT -1;\nEND;\nRETURN NEXT -2;\n"},
+    {"signed_literals", "k QRO_INTEGER := -5; j QRO_INTEGER := +3; s QRO_INTEGER := 0;\n",
+     "put(k);\nput(j);\nk := -70000;\nput(k - 1);\nFOR i IN -3 .. -1 LOOP\n s := s + i;\nEND LOOP;\nput(s);\n"},
     {"loop_index_is_its_own", "i QRO_INTEGER := 99;\n", "FOR i IN 1 .. 3 LOOP\n NULL;\nEND LOOP;\nput(i);\n"},
     {"overflow_is_an_error", "x QRO_INTEGER := 2147483647;\n",
      "BEGIN\n x := x + 1;\n put(x);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
@@ -561,6 +593,8 @@ const NumberProgram kNumberPrograms[] = {
      "k := NULL;\nIF NOT (k IS NOT NULL) THEN put(3); END IF;\n"},
     {"number_power_operator", "n NUMBER := 2; r NUMBER := 1.5; e NUMBER;\n",
      "putn(n ** 3);\nputn(2.5 ** 2);\nputn(r ** 4);\nputn(n ** (-2));\nputn(e ** 2);\nputn(10.0 ** 20);\n"},
+    {"signed_number_literals", "a NUMBER := -2.5; b NUMBER(6,2) := -0.125; c NUMBER;\n",
+     "putn(a);\nputn(b);\nc := -1000000.75;\nputn(c);\nc := +4.5;\nputn(c);\nputn(-a);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
