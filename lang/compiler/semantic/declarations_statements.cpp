@@ -457,6 +457,37 @@ Decl *Pass::form_decl(uint32_t decl)
     return f;
 }
 
+// A package or form body that is a unit of its own continues the scopes of its
+// specification's unit in the unit's symbol table: that unit's table becomes the next table,
+// and the body's scope 1 continues the scope the package name opens there (scope 1), so that
+// lookups in the body's table reach the specification's names. The pass itself resolves
+// through its own scope records; the links stay with the unit for lookups made later.
+void Pass::link_body_table(uint32_t body, uint32_t spec_id)
+{
+    library_unit *u = qro_unit(s, static_cast<int32_t>(body >> 16));
+    uint32_t root = u ? u->root : 0;
+    if (!root || node(root, A_UNIT_BODY) != body || !writes_tree())
+        return;
+    bool form = kind(body) == D_FORM_BODY;
+    library_unit *su = spec_id ? qro_unit(s, static_cast<int32_t>(spec_id >> 16)) : nullptr;
+    if (!su || !su->symbols)
+        pppjmp(s, form ? 20311 : 20306);
+    if (su == u)
+        pppjmp(s, form ? 20312 : 20307);
+    symbol_table *t = u->symbols;
+    if (t->parent && t->parent != su->symbols && t->parent != s->units->standard)
+        pppjmp(s, form ? 20313 : 20308);
+    hshals(s, t);
+    t->parent = su->symbols;
+    hsh_entry *e = hshgbk(s, sym(node(body, A_ID)).c_str(), su->symbols, 1, 0, nullptr);
+    if (!e)
+        pppjmp(s, 20304);
+    if (e->ordinal != 1)
+        pppjmp(s, 20305);
+    // The engine's lookups index a table's scope map by scope number.
+    t->scope_map[1] = e->ordinal;
+}
+
 void Pass::package_body(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
@@ -469,6 +500,7 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    link_body_table(body, spec->node);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
     declared(id, spec->node, blk);

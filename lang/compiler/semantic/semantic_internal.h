@@ -262,6 +262,7 @@ struct Pass {
     void item(uint32_t d);
     void package_spec(uint32_t decl, Decl *package);
     void package_body(uint32_t body);
+    void link_body_table(uint32_t body, uint32_t spec_id);
     Decl *form_decl(uint32_t decl);
     void subprogram_body(uint32_t body, bool unit_level);
     Decl *subprogram_spec(uint32_t designator, uint32_t header);

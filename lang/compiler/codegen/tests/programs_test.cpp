@@ -1021,6 +1021,34 @@ TEST_F(Programs, PackagesCompileWithTheirSpecificationsEntries)
     EXPECT_EQ(body->unit_ref_count, 1);
 }
 
+// A package body unit's symbol table continues its specification's: the specification
+// unit's table is its next table and its scope 1 continues scope 1 there, so a lookup in the
+// body's table finds the specification's names.
+TEST_F(Programs, APackageBodysSymbolTableContinuesItsSpecification)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    library_unit *spec = compile(kCounterSpec);
+    ASSERT_NE(spec, nullptr) << errors();
+    library_unit *body = compile(kCounterBody);
+    ASSERT_NE(body, nullptr) << errors();
+    ASSERT_NE(body->symbols->scope_map, nullptr);
+    // The body reads the specification the analysis loaded under the package's name.
+    symbol_table *next = body->symbols->parent;
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, body->symbols);
+    EXPECT_EQ(body->symbols->scope_map[1], 1);
+    hsh_entry *total = hshgbk(s, "TOTAL", body->symbols, 1, 1, nullptr);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(trekin(s, total->node), DI_VAR);
+    EXPECT_NE(static_cast<int32_t>(total->node >> 16), body->slot);
+    // The body's own names are found in its own table first.
+    hsh_entry *last = hshgbk(s, "LAST", body->symbols, 1, 1, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(last->node >> 16), body->slot);
+    // A specification unit has no continuation.
+    EXPECT_EQ(spec->symbols->scope_map, nullptr);
+}
+
 TEST_F(Programs, PackageStateIsKeptAcrossCalls)
 {
     host.units["COUNTER"] = kCounterSpec;
