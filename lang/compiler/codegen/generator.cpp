@@ -77,6 +77,7 @@ struct Gen {
     // ---- declarations met before generation
     void prescan(uint32_t n, uint32_t depth);
     bool coded_number(uint32_t exception, int32_t *number);
+    uint32_t pragma_code(uint32_t exception);
     void lay_out_exceptions(uint32_t body);
     void prepare_cursors(uint32_t body);
 
@@ -218,6 +219,8 @@ bool Gen::coded_number(uint32_t exception, int32_t *number)
         return true;
     }
     uint32_t code = tre_node_at(s, exception, S_OBJ_DEF);
+    if (!code && static_cast<int32_t>(exception >> 16) != st.unit_slot)
+        code = pragma_code(exception);
     int64_t v = 0;
     if (kind(code) == D_NUMERIC_LITERAL) {
         v = cog_literal_value(s, code);
@@ -232,6 +235,25 @@ bool Gen::coded_number(uint32_t exception, int32_t *number)
     *number = v == 100 ? 1403 : static_cast<int32_t>(-v);
     exception_numbers[exception] = *number;
     return true;
+}
+
+// The code an EXCEPTION_INIT pragma beside an exception of another unit's package
+// specification gives, for a specification whose tree no analysis wrote (only parsed).
+uint32_t Gen::pragma_code(uint32_t exception)
+{
+    library_unit *owner = qro_unit(s, static_cast<int32_t>(exception >> 16));
+    uint32_t unit_body = owner ? node(owner->root, A_UNIT_BODY) : 0;
+    if (kind(unit_body) != D_PACKAGE_DECL)
+        return 0;
+    std::string name = sym(exception);
+    for (uint32_t decl : items(node(unit_body, A_PACKAGE_DEF), AS_DECL1)) {
+        if (kind(decl) != D_PRAGMA || sym(node(decl, A_ID)) != "EXCEPTION_INIT")
+            continue;
+        std::vector<uint32_t> args = items(decl, AS_PARAM_ASSOC);
+        if (args.size() >= 2 && sym(args[0]) == name)
+            return args[1];
+    }
+    return 0;
 }
 
 // The statements of a body in the order they are written, nested ones included, with the
