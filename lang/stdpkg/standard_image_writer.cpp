@@ -1,7 +1,8 @@
 // Build step of coldrave: compiles the STANDARD package's source with the compiler and writes
 // the unit twice, as its unit file and as its C image, which the build then compiles into the
-// data library. The compiler's code generator is not part of lurvick yet, so the unit written
-// is STANDARD as the syntax phase builds it: its tree and symbol table, without code.
+// data library. STANDARD goes through all three phases, so the unit written carries its code
+// (the elaboration that numbers its exceptions), its constants and its entry points besides
+// its tree and symbol table.
 //
 // Usage: standard_image_writer SOURCE C_IMAGE UNIT_FILE
 #include "coldrave.h"
@@ -99,9 +100,18 @@ int main(int argc, char **argv)
         standard->root = root;
     }
     if (standard) {
-        qro_guarded(s, 0, [&] {
+        // Named STANDARD in slot 1, the unit is the session's STANDARD: the semantic phase
+        // analyses it as such, and the code phase lays out its exceptions and entry points.
+        bool compiled = qro_guarded(s, false, [&] {
             standard->name = static_cast<name_record *>(hepgro(s, &standard->heap, sizeof(name_record)));
             *standard->name = {scmfst[13], scmfst[11], scmfst[12], 0, 2, 0};
+            return pcisem(s, standard) == 0 && pcicog(s, standard) == 0;
+        });
+        if (!compiled || standard->slot != 1)
+            standard = nullptr;
+    }
+    if (standard) {
+        qro_guarded(s, 0, [&] {
             standard->kind = UNIT_SPEC;
             standard->state = UNIT_LOADED;
             // The code stream and constant pool are byte parts, as the engine takes every part

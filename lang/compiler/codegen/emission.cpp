@@ -22,11 +22,13 @@ int32_t cog_kind(runtime_session *s, uint32_t n) { return n ? trekin(s, n) : 0; 
 int64_t cog_literal_value(runtime_session *s, uint32_t n)
 {
     const char *text = tre_text_at(s, n, L_NUMREP);
+    // A literal the analysis folded a sign into starts with its minus.
+    bool negative = *text == '-';
     int64_t v = 0;
     // Digits past the range of any integer the generator writes only saturate.
-    for (const char *c = text; *c >= '0' && *c <= '9'; ++c)
+    for (const char *c = text + (negative ? 1 : 0); *c >= '0' && *c <= '9'; ++c)
         v = v > INT64_C(100000000000000) ? v : v * 10 + (*c - '0');
-    return v;
+    return negative ? -v : v;
 }
 
 // ---- Raw bytes

@@ -76,7 +76,8 @@ struct Gen {
 
     // ---- declarations met before generation
     void prescan(uint32_t n, uint32_t depth);
-    int32_t predefined_number(uint32_t exception);
+    bool coded_number(uint32_t exception, int32_t *number);
+    uint32_t pragma_code(uint32_t exception);
     void lay_out_exceptions(uint32_t body);
     void prepare_cursors(uint32_t body);
 
@@ -206,45 +207,53 @@ void Gen::prescan(uint32_t n, uint32_t depth)
     }
 }
 
-// The exception numbers of exceptions declared with an EXCEPTION_INIT code in another unit
-// (STANDARD): the pragma beside the exception gives the code, and the engine's mapping of
-// database codes to exception numbers gives the number.
-int32_t Gen::predefined_number(uint32_t exception)
+// The exception number of an exception declared with an EXCEPTION_INIT code (the code the
+// analysis left on it), through the engine's mapping of database codes to exception numbers:
+// 100 is the no-data condition numbered 1403 like its other code, other codes are negative
+// and the number is their magnitude. False for an exception without a code.
+bool Gen::coded_number(uint32_t exception, int32_t *number)
 {
     auto known = exception_numbers.find(exception);
-    if (known != exception_numbers.end())
-        return known->second;
+    if (known != exception_numbers.end()) {
+        *number = known->second;
+        return true;
+    }
+    uint32_t code = tre_node_at(s, exception, S_OBJ_DEF);
+    if (!code && static_cast<int32_t>(exception >> 16) != st.unit_slot)
+        code = pragma_code(exception);
+    int64_t v = 0;
+    if (kind(code) == D_NUMERIC_LITERAL) {
+        v = cog_literal_value(s, code);
+    } else if (kind(code) == D_FUNCTION_CALL || kind(code) == D_APPLY) {
+        std::vector<uint32_t> inner = items(code, AS_PARAM_ASSOC);
+        if (inner.size() != 1 || kind(inner[0]) != D_NUMERIC_LITERAL)
+            return false;
+        v = -cog_literal_value(s, inner[0]);
+    } else {
+        return false;
+    }
+    *number = v == 100 ? 1403 : static_cast<int32_t>(-v);
+    exception_numbers[exception] = *number;
+    return true;
+}
+
+// The code an EXCEPTION_INIT pragma beside an exception of another unit's package
+// specification gives, for a specification whose tree no analysis wrote (only parsed).
+uint32_t Gen::pragma_code(uint32_t exception)
+{
     library_unit *owner = qro_unit(s, static_cast<int32_t>(exception >> 16));
-    if (!owner)
-        pppjmp(s, 30502);
-    uint32_t root = owner->root;
-    uint32_t unit_body = node(root, A_UNIT_BODY);
-    uint32_t spec = node(unit_body, A_PACKAGE_DEF);
+    uint32_t unit_body = owner ? node(owner->root, A_UNIT_BODY) : 0;
+    if (kind(unit_body) != D_PACKAGE_DECL)
+        return 0;
     std::string name = sym(exception);
-    for (uint32_t decl : items(spec, AS_DECL1)) {
+    for (uint32_t decl : items(node(unit_body, A_PACKAGE_DEF), AS_DECL1)) {
         if (kind(decl) != D_PRAGMA || sym(node(decl, A_ID)) != "EXCEPTION_INIT")
             continue;
         std::vector<uint32_t> args = items(decl, AS_PARAM_ASSOC);
-        if (args.size() < 2 || sym(args[0]) != name)
-            continue;
-        uint32_t code = args[1];
-        int64_t v = 0;
-        if (kind(code) == D_NUMERIC_LITERAL) {
-            const char *text = tre_text_at(s, code, L_NUMREP);
-            v = cog_literal_value(s, code);
-            if (text[0] == '-')
-                v = -cog_literal_value(s, code);
-        } else if (kind(code) == D_FUNCTION_CALL || kind(code) == D_APPLY) {
-            std::vector<uint32_t> inner = items(code, AS_PARAM_ASSOC);
-            v = inner.empty() ? 0 : -cog_literal_value(s, inner[0]);
-        }
-        // The database code 100 is the no-data condition, numbered 1403 like its other code;
-        // other codes are negative and the number is their magnitude.
-        int32_t number = v == 100 ? 1403 : static_cast<int32_t>(-v);
-        exception_numbers[exception] = number;
-        return number;
+        if (args.size() >= 2 && sym(args[0]) == name)
+            return args[1];
     }
-    cogbad(st, "expression name", exception);
+    return 0;
 }
 
 // The statements of a body in the order they are written, nested ones included, with the
@@ -266,6 +275,13 @@ void for_each_statement(Gen &g, uint32_t root_body, const std::function<void(uin
             break;
         case D_LABELED:
             children.push_back(g.node(n, A_STM));
+            break;
+        case D_PACKAGE_DECL:
+            for (uint32_t it : g.items(g.node(n, A_PACKAGE_DEF), AS_DECL1))
+                children.push_back(it);
+            break;
+        case D_PACKAGE_BODY:
+            children.push_back(g.node(n, A_BLOCK_STUB));
             break;
         case D_BLOCK:
             for (uint32_t it : g.items(n, AS_ITEM))
@@ -308,7 +324,11 @@ void Gen::lay_out_exceptions(uint32_t root_body)
         if (kind(n) != D_EXCEPTION)
             return;
         for (uint32_t id : items(n, AS_ID)) {
-            cogins(st, bc, 171);
+            int32_t number;
+            if (coded_number(id, &number))
+                cogint(st, bc, number);
+            else
+                cogins(st, bc, 171);
             cogins(st, bc, 9);
             cogopd(st, bc.frame_offset, AREA_LOCAL);
             st.offsets[id] = bc.frame_offset;
@@ -659,7 +679,8 @@ cog_var Gen::describe(cog_block &bc, uint32_t n)
     if (component_access(bc, n, &component))
         return component;
     uint32_t id = definition(n);
-    if (id && static_cast<int32_t>(id >> 16) != st.unit_slot && (kind(id) == DI_VAR || kind(id) == DI_CONST))
+    if (id && static_cast<int32_t>(id >> 16) != st.unit_slot &&
+        (kind(id) == DI_VAR || kind(id) == DI_CONST || kind(id) == DI_EXCEPTION))
         foreign_spec(static_cast<int32_t>(id >> 16));
     auto at = st.offsets.find(id);
     if (!id || at == st.offsets.end())
@@ -713,8 +734,9 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
     uint32_t id = definition(n);
     if (kind(id) != DI_EXCEPTION)
         cogbad(st, "expression name", n);
-    if (static_cast<int32_t>(id >> 16) != st.unit_slot) {
-        cogint(st, bc, predefined_number(id));
+    int32_t number;
+    if (coded_number(id, &number)) {
+        cogint(st, bc, number);
         return id;
     }
     cog_var v = describe(bc, id);
@@ -1221,8 +1243,9 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             date_value(bc, actuals[i]);
             continue;
         }
-        if (cls == CLS_RECORD && mode != 4 && kind(type) == D_RECORD) {
-            // A record passes as a copy of its slots, which an IN OUT one is stored back from.
+        if (cls == CLS_RECORD && kind(type) == D_RECORD) {
+            // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
+            // one is stored back from.
             cog_var v = mode == 3 ? describe(bc, actuals[i]) : out_actual(bc, actuals[i]);
             if (v.type != type)
                 cogbad(st, "TYPE", actuals[i]);
@@ -2320,7 +2343,7 @@ void Gen::parameters(cog_block &bc, uint32_t header)
                 bc.param_offset += 12;
                 continue;
             }
-            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD && k != D_OUT) {
+            if (type && cogcls(s, type) == CLS_RECORD && kind(type) == D_RECORD) {
                 // The copy of the caller's record.
                 bc.param_offset += record_size(type);
                 continue;
@@ -2394,6 +2417,15 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
 {
     uint32_t offset = 32;
     int32_t entry = 0;
+    // Laid out again for another unit: the specification's exceptions hold the first words of
+    // its static area, as its own elaboration numbered them, and its objects follow.
+    if (!bc)
+        for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1))
+            if (kind(it) == D_EXCEPTION)
+                for (uint32_t id : items(it, AS_ID)) {
+                    st.offsets[id] = offset;
+                    offset += 4;
+                }
     for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1)) {
         int32_t k = kind(it);
         if (k == D_SUBPROGRAM_DECL) {

@@ -674,6 +674,9 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, i
 {
     level = 0;
     Type *t = type_expression(e);
+    if (holder)
+        if (uint32_t folded = fold_sign(e, holder, held_by))
+            e = folded;
     if (!expected)
         return t;
     bool literal = kind(e) == D_NUMERIC_LITERAL;
@@ -1326,9 +1329,13 @@ void Pass::literal_types(uint32_t literal, Type *b)
         // A literal taken as QRO_INTEGER must fit its four bytes; the fraction goes, as the
         // code generator drops it too.
         double value = std::strtod(text(literal, L_NUMREP), nullptr);
-        if (!(value <= 2147483647.0))
+        if (!(value <= 2147483647.0 && value >= -2147483648.0)) {
             report_at(325, 3, literal, text(literal, L_NUMREP));
-        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(value)), ptaa2b(S_VALUE), S_VALUE);
+            value = 0;
+        }
+        // A folded sign makes the value negative: it is kept as its 32-bit pattern.
+        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(static_cast<int32_t>(value))),
+                       ptaa2b(S_VALUE), S_VALUE);
     } else if (fresh_type) {
         // The value as a stored number in the unit's number pool, where S_VALUE finds it (once:
         // a literal taken as NUMBER again keeps its entry).
@@ -1344,6 +1351,38 @@ void Pass::literal_types(uint32_t literal, Type *b)
         }
     }
     type_set(literal, b);
+}
+
+// "-" or "+" of one numeric literal, at the place the holder's attribute gives it, becomes
+// one signed literal there, typed as the operand was: its value (the small integer, or a
+// stored number of its own) is that of its signed text. The new literal, or 0 when the
+// expression is anything else.
+uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
+{
+    if (kind(call) != D_FUNCTION_CALL || !writes_tree())
+        return 0;
+    uint32_t name = node(call, A_NAME);
+    std::string op = sym(name);
+    // STANDARD's operator, not one a unit declares of its own.
+    uint32_t def = node(name, S_DEFN);
+    if ((op != "-" && op != "+") || !def || static_cast<int32_t>(def >> 16) != standard_slot)
+        return 0;
+    std::vector<uint32_t> actuals = list(node(call, AS_PARAM_ASSOC), AS_LIST);
+    if (actuals.size() != 1 || kind(actuals[0]) != D_NUMERIC_LITERAL)
+        return 0;
+    uint32_t operand = actuals[0];
+    Type *b = nullptr;
+    switch (kind(node(operand, S_EXP_TYPE))) {
+    case D_UNIVERSAL_INTEGER: b = t_integer; break;
+    case D_UNIVERSAL_REAL: b = t_number; break;
+    default: return 0;
+    }
+    std::string signed_text = (op == "-" ? "-" : "") + std::string(text(operand, L_NUMREP));
+    uint32_t literal = tre_new_text_node(s, D_NUMERIC_LITERAL, static_cast<int32_t>(call >> 16), tresln(s, call),
+                                         tresco(s, call), signed_text.c_str(), ptaa2b(L_NUMREP));
+    literal_types(literal, b);
+    tre_set_node(s, holder, literal, ptaa2b(held_by), held_by);
+    return literal;
 }
 
 // Bottom-up typing by kind.

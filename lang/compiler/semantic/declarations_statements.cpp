@@ -457,6 +457,37 @@ Decl *Pass::form_decl(uint32_t decl)
     return f;
 }
 
+// A package or form body that is a unit of its own continues the scopes of its
+// specification's unit in the unit's symbol table: that unit's table becomes the next table,
+// and the body's scope 1 continues the scope the package name opens there (scope 1), so that
+// lookups in the body's table reach the specification's names. The pass itself resolves
+// through its own scope records; the links stay with the unit for lookups made later.
+void Pass::link_body_table(uint32_t body, uint32_t spec_id)
+{
+    library_unit *u = qro_unit(s, static_cast<int32_t>(body >> 16));
+    uint32_t root = u ? u->root : 0;
+    if (!root || node(root, A_UNIT_BODY) != body || !writes_tree())
+        return;
+    bool form = kind(body) == D_FORM_BODY;
+    library_unit *su = spec_id ? qro_unit(s, static_cast<int32_t>(spec_id >> 16)) : nullptr;
+    if (!su || !su->symbols)
+        pppjmp(s, form ? 20311 : 20306);
+    if (su == u)
+        pppjmp(s, form ? 20312 : 20307);
+    symbol_table *t = u->symbols;
+    if (t->parent && t->parent != su->symbols && t->parent != s->units->standard)
+        pppjmp(s, form ? 20313 : 20308);
+    hshals(s, t);
+    t->parent = su->symbols;
+    hsh_entry *e = hshgbk(s, sym(node(body, A_ID)).c_str(), su->symbols, 1, 0, nullptr);
+    if (!e)
+        pppjmp(s, 20304);
+    if (e->ordinal != 1)
+        pppjmp(s, 20305);
+    // The engine's lookups index a table's scope map by scope number.
+    t->scope_map[1] = e->ordinal;
+}
+
 void Pass::package_body(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
@@ -469,6 +500,7 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    link_body_table(body, spec->node);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
     declared(id, spec->node, blk);
@@ -1086,6 +1118,10 @@ void Pass::pragma(uint32_t p, bool in_declarations)
                                                                                                 : static_cast<int32_t>(-code);
         e->exception_code_set = true;
         e->exception_number = number == -1 ? 0 : number;
+        // The code stays on the exception for the code generator, which numbers it again.
+        int32_t slot = ptaa2b(S_OBJ_DEF);
+        if (e->kind == DK::Exception && writes_tree() && pta_slot(kind(e->node), slot).attribute == S_OBJ_DEF)
+            tre_set_node(s, e->node, args[1], slot, S_OBJ_DEF);
         if (number == -1)
             report_at(701, 2, args[0], std::to_string(code));
         return;
@@ -1289,6 +1325,12 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         }
     } keep_loaded{p, qro_unit(s, static_cast<int32_t>(root >> 16))};
     library_unit *standard = session_standard(p);
+    // STANDARD compiled as a unit of its own (the build's image of it) is analysed once, as
+    // STANDARD, and its tree takes what that analysis learns.
+    p.standard_slot = standard->slot;
+    bool self = standard->root == root;
+    if (self)
+        p.standard_fresh = true;
     int32_t result = 0;
     try {
         analyse_standard(p, standard);
@@ -1298,7 +1340,8 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         p.open_scope();
         p.library = p.scope;
         p.open_scope();
-        p.unit(root);
+        if (!self)
+            p.unit(root);
         result = p.errors ? 2 : 0;
         if (!result)
             p.tell_bind_usage(root);

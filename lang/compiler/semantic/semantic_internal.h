@@ -125,6 +125,7 @@ struct Pass {
     std::set<std::string> missing_units;  // names the host had no unit for
 
     Scope *standard = nullptr;
+    int32_t standard_slot = 0;     // the unit of STANDARD's tree
     Scope *library = nullptr;       // library units named by the unit, under STANDARD
     Scope *scope = nullptr;
     Type *t_integer = nullptr, *t_number = nullptr, *t_char = nullptr, *t_date = nullptr,
@@ -228,6 +229,7 @@ struct Pass {
     void type_set(uint32_t e, Type *b);
     void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
     void literal_types(uint32_t literal, Type *b);
+    uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
     Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Actual> actuals_of(uint32_t args);
@@ -260,6 +262,7 @@ struct Pass {
     void item(uint32_t d);
     void package_spec(uint32_t decl, Decl *package);
     void package_body(uint32_t body);
+    void link_body_table(uint32_t body, uint32_t spec_id);
     Decl *form_decl(uint32_t decl);
     void subprogram_body(uint32_t body, bool unit_level);
     Decl *subprogram_spec(uint32_t designator, uint32_t header);

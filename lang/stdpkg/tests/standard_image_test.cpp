@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +50,20 @@ TEST(Coldrave, StandardFromTheLibraryIsTheUnitOfItsUnitFile)
     for (const char *name : {"NUMBER", "DATE", "CHAR", "BOOLEAN", "TO_CHAR", "NO_DATA_FOUND"})
         EXPECT_EQ(pcidcl(linked.s, name, standard), 0) << name;
     EXPECT_EQ(pcidcl(linked.s, "NOT_IN_STANDARD", standard), 1);
+
+    // STANDARD is compiled, not only parsed: a specification's code that elaborates the
+    // package (each predefined exception takes the number of its database code), and an entry
+    // for the package and each of its subprograms.
+    EXPECT_EQ(standard->kind, UNIT_SPEC);
+    ASSERT_GT(standard->code.length, 11u);
+    std::vector<uint8_t> code(standard->code.data, standard->code.data + standard->code.length);
+    EXPECT_EQ(code.front(), 139);
+    EXPECT_EQ(code.back(), 143);
+    EXPECT_GT(standard->entry_count, 100);
+    std::vector<int32_t> pool(standard->constants.length / 4);
+    std::memcpy(pool.data(), standard->constants.data, pool.size() * 4);
+    for (int32_t number : {1403, 1476, 6502, 6511})
+        EXPECT_NE(std::find(pool.begin(), pool.end(), number), pool.end()) << number;
 
     TestSession from_file(false);
     pss_file_buffer in{};

@@ -256,6 +256,36 @@ TEST_F(Programs, InterfaceRoutinesTakeTheShortFormWhenTheNumberFits)
     }
 }
 
+// A sign before a literal at an assigned place is folded into one signed literal: the
+// generator pushes its value, with no negation at run time.
+TEST_F(Programs, ASignIsFoldedIntoTheLiteralItPrecedes)
+{
+    library_unit *u = compile(procedure("k QRO_INTEGER;\nn NUMBER;\n", "k := -5;\nn := -2.5;\nput(k);\nputn(n);\n"));
+    ASSERT_NE(u, nullptr) << errors();
+    std::vector<uint8_t> code = code_of(u);
+    EXPECT_FALSE(contains(code, {2, 5, 71, 84}));  // 5, then the integer negation
+    EXPECT_FALSE(contains(code, {129}));           // the NUMBER negation
+    std::vector<int32_t> pool(u->constants.length / 4);
+    std::memcpy(pool.data(), u->constants.data, pool.size() * 4);
+    EXPECT_NE(std::find(pool.begin(), pool.end(), -5), pool.end());
+    EXPECT_EQ(run(procedure("k QRO_INTEGER;\nn NUMBER;\n", "k := -5;\nn := -2.5;\nput(k);\nputn(n);\n")), "-5 -2.5");
+}
+
+// An OUT record passes as a copy of the actual's slots, like an IN OUT one, and is stored
+// back into the actual after the call; an exception in the callee leaves the actual as it was.
+TEST_F(Programs, OutRecordParametersAreStoredBack)
+{
+    const char *declarations = "TYPE pair IS RECORD (id QRO_INTEGER, amount NUMBER, label VARCHAR(10), day DATE);\n"
+                               "x pair;\n"
+                               "PROCEDURE fill (o OUT pair, k QRO_INTEGER) IS\nBEGIN\n o.id := k; o.amount := k * 1.5;\n"
+                               " o.label := 'n' || 'x'; o.day := TO_DATE('2024-01-31', 'YYYY-MM-DD') + k;\n"
+                               " IF k < 0 THEN RAISE VALUE_ERROR; END IF;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "fill(x, 4);\nput(x.id);\nputn(x.amount);\nputs(x.label);\n"
+                                          "puts(TO_CHAR(x.day, 'YYYY-MM-DD'));\n"
+                                          "BEGIN\n fill(x, -1);\nEXCEPTION\n WHEN VALUE_ERROR THEN put(x.id);\nEND;\n")),
+              "4 6 'nx' '2024-02-04' 4");
+}
+
 TEST_F(Programs, LocalCallsPushTheLastArgumentFirstAndAreLinkedToTheirBody)
 {
     library_unit *u = compile(procedure("a QRO_INTEGER := 1; b QRO_INTEGER := 2;\n"
@@ -496,6 +526,22 @@ const Program kPrograms[] = {
      "IF x IN (1, 3, 5) THEN put(3); END IF;\nIF x NOT IN (1, 3) THEN put(4); END IF;\n"
      "IF n IN (1, 2) OR n NOT IN (1, 2) THEN put(5); ELSE put(6); END IF;\n"
      "FOR i IN 1 .. 9 LOOP\n IF i IN (2, 4, 8) OR i BETWEEN 6 AND 7 THEN put(i); END IF;\nEND LOOP;\n"},
+    // MOD is the floor modulus (the sign of the divisor), REM keeps the dividend's sign;
+    // PostgreSQL's mod and % are both the latter.
+    {"integer_mod_rem_power", "k QRO_INTEGER := 17; m QRO_INTEGER := 5; n QRO_INTEGER := -17; p QRO_INTEGER;\n",
+     "put(MOD(k, m));\nput(MOD(n, m));\nput(REM(n, m));\nput(2 ** 10);\nput(m ** 3);\nput(k ** 0);\nput(p ** 2);\n"
+     "BEGIN\n p := 2 ** 31;\n put(p);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  put(-1);\nEND;\n",
+     "k integer := 17; m integer := 5; n integer := -17; p integer;\n",
+     "RETURN NEXT mod(k, m);\nRETURN NEXT ((n % m) + m) % m;\nRETURN NEXT n % m;\nRETURN NEXT (2 ^ 10)::integer;\n"
+     "RETURN NEXT (m ^ 3)::integer;\nRETURN NEXT (k ^ 0)::integer;\nRETURN NEXT (p ^ 2)::integer;\n"
+     "BEGIN\n p := (2 ^ 31)::integer;\n RETURN NEXT p;\nEXCEPTION\n WHEN numeric_value_out_of_range THEN\n  RETURN NEXT -1;\nEND;\n"},
+    // An exception given a database code is the exception the runtime raises for that code.
+    {"exception_init_catches_its_error", "e EXCEPTION;\nPRAGMA EXCEPTION_INIT (e, -1476);\nk QRO_INTEGER := 0;\n",
+     "BEGIN\n put(1 / k);\nEXCEPTION\n WHEN e THEN\n  put(-1);\nEND;\nBEGIN\n RAISE e;\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  put(-2);\nEND;\n",
+     "k integer := 0;\n",
+     "BEGIN\n RETURN NEXT 1 / k;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT -1;\nEND;\nRETURN NEXT -2;\n"},
+    {"signed_literals", "k QRO_INTEGER := -5; j QRO_INTEGER := +3; s QRO_INTEGER := 0;\n",
+     "put(k);\nput(j);\nk := -70000;\nput(k - 1);\nFOR i IN -3 .. -1 LOOP\n s := s + i;\nEND LOOP;\nput(s);\n"},
     {"loop_index_is_its_own", "i QRO_INTEGER := 99;\n", "FOR i IN 1 .. 3 LOOP\n NULL;\nEND LOOP;\nput(i);\n"},
     {"overflow_is_an_error", "x QRO_INTEGER := 2147483647;\n",
      "BEGIN\n x := x + 1;\n put(x);\nEXCEPTION\n WHEN OTHERS THEN\n  put(-1);\nEND;\n",
@@ -545,6 +591,10 @@ const NumberProgram kNumberPrograms[] = {
      "n := 1; k := 2; s := 'x'; d := TO_DATE('2020-01-01', 'YYYY-MM-DD'); b := FALSE;\n"
      "IF n IS NOT NULL AND k IS NOT NULL AND s IS NOT NULL AND d IS NOT NULL AND b IS NOT NULL THEN put(2); END IF;\n"
      "k := NULL;\nIF NOT (k IS NOT NULL) THEN put(3); END IF;\n"},
+    {"number_power_operator", "n NUMBER := 2; r NUMBER := 1.5; e NUMBER;\n",
+     "putn(n ** 3);\nputn(2.5 ** 2);\nputn(r ** 4);\nputn(n ** (-2));\nputn(e ** 2);\nputn(10.0 ** 20);\n"},
+    {"signed_number_literals", "a NUMBER := -2.5; b NUMBER(6,2) := -0.125; c NUMBER;\n",
+     "putn(a);\nputn(b);\nc := -1000000.75;\nputn(c);\nc := +4.5;\nputn(c);\nputn(-a);\n"},
     {"compound_interest", "balance NUMBER := 1000; rate NUMBER := 0.05;\n",
      "FOR year IN 1 .. 5 LOOP\n balance := balance + balance * rate;\nEND LOOP;\nputn(balance);\n"},
 };
@@ -570,7 +620,8 @@ TEST_F(Programs, NumberProgramsAgreeWithPlpgsql)
     for (const NumberProgram &p : kNumberPrograms) {
         SCOPED_TRACE(p.name);
         std::string declarations = replace_all(to_plpgsql(p.declarations), "NUMBER", "numeric");
-        std::string body = replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER", "numeric");
+        std::string body = replace_all(replace_all(replace_all(to_plpgsql(p.body), "putn(", "put("), "NUMBER", "numeric"),
+                                       " ** ", " ^ ");
         body = to_plpgsql(body);
         std::string function = std::string("cg_") + p.name;
         EXPECT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF numeric AS $body$ DECLARE\n" + declarations +
@@ -970,6 +1021,34 @@ TEST_F(Programs, PackagesCompileWithTheirSpecificationsEntries)
     EXPECT_EQ(body->unit_ref_count, 1);
 }
 
+// A package body unit's symbol table continues its specification's: the specification
+// unit's table is its next table and its scope 1 continues scope 1 there, so a lookup in the
+// body's table finds the specification's names.
+TEST_F(Programs, APackageBodysSymbolTableContinuesItsSpecification)
+{
+    host.units["COUNTER"] = kCounterSpec;
+    library_unit *spec = compile(kCounterSpec);
+    ASSERT_NE(spec, nullptr) << errors();
+    library_unit *body = compile(kCounterBody);
+    ASSERT_NE(body, nullptr) << errors();
+    ASSERT_NE(body->symbols->scope_map, nullptr);
+    // The body reads the specification the analysis loaded under the package's name.
+    symbol_table *next = body->symbols->parent;
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, body->symbols);
+    EXPECT_EQ(body->symbols->scope_map[1], 1);
+    hsh_entry *total = hshgbk(s, "TOTAL", body->symbols, 1, 1, nullptr);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(trekin(s, total->node), DI_VAR);
+    EXPECT_NE(static_cast<int32_t>(total->node >> 16), body->slot);
+    // The body's own names are found in its own table first.
+    hsh_entry *last = hshgbk(s, "LAST", body->symbols, 1, 1, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(last->node >> 16), body->slot);
+    // A specification unit has no continuation.
+    EXPECT_EQ(spec->symbols->scope_map, nullptr);
+}
+
 TEST_F(Programs, PackageStateIsKeptAcrossCalls)
 {
     host.units["COUNTER"] = kCounterSpec;
@@ -980,6 +1059,25 @@ TEST_F(Programs, PackageStateIsKeptAcrossCalls)
                                        "counter.total := counter.total * 2;\nput(counter.next_id(2));\nput(counter.total);\n");
     EXPECT_EQ(run(client), "15 101 103 30");
     EXPECT_EQ(run(client), "35 104 106 70");
+}
+
+// Exceptions declared in a package specification: one numbered when the specification is
+// elaborated, one given a database code; the body raises them and a client catches them by
+// their package names.
+TEST_F(Programs, ExceptionsOfAPackageSpecificationReachItsBodyAndClients)
+{
+    const char *spec = "PACKAGE guard IS\n empty EXCEPTION;\n coded EXCEPTION;\n PRAGMA EXCEPTION_INIT (coded, -1476);\n"
+                       " top QRO_INTEGER := 10;\n PROCEDURE probe (n QRO_INTEGER);\nEND;\n";
+    const char *body = "PACKAGE BODY guard IS\n PROCEDURE probe (n QRO_INTEGER) IS\n BEGIN\n"
+                       "  IF n < 0 THEN RAISE empty; END IF;\n  IF n = 0 THEN RAISE coded; END IF;\n"
+                       "  IF n > top THEN RAISE VALUE_ERROR; END IF;\n END;\nEND;\n";
+    host.units["GUARD"] = spec;
+    ASSERT_TRUE(library_package("GUARD", spec, body)) << errors();
+    EXPECT_EQ(run(procedure("", "guard.probe(1);\nput(guard.top);\n"
+                                "BEGIN\n guard.probe(-1);\nEXCEPTION\n WHEN guard.coded THEN put(1);\n WHEN guard.empty THEN put(2);\nEND;\n"
+                                "BEGIN\n guard.probe(0);\nEXCEPTION\n WHEN guard.empty THEN put(3);\n WHEN ZERO_DIVIDE THEN put(4);\nEND;\n"
+                                "BEGIN\n guard.probe(11);\nEXCEPTION\n WHEN guard.empty OR guard.coded THEN put(5);\n WHEN OTHERS THEN put(6);\nEND;\n")),
+              "10 2 4 6");
 }
 
 }  // namespace
@@ -1469,3 +1567,4 @@ TEST(SqlPrograms, QuotedNamesAndLiteralsCannotChangeTheQuery)
 }
 
 }  // namespace
+
