@@ -11,6 +11,7 @@
 //   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
+//   copy_objects.cpp       dflt_copy_definition_object
 #pragma once
 
 #include <stddef.h>
@@ -102,3 +103,12 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
 // The value handle of the column or parameter of that name (created empty when it has
 // none), or null when there is no such object.
 defhandle *dflt_parameter_value(run_context *rc, defhandle *module, const char *name);
+
+// ---- Copies of layout objects (copy_objects.cpp) -------------------------------------------
+
+// Copies a layout object (boilerplate with its text segments, graphics document with its
+// column maps, frame, matrix, field, anchor, layout group, button) into the layout (list
+// kind 4) or the parameter form (5) of the module under a unique name: the new item id
+// with the copy in *out, or 0 with the pending error set and nothing of the copy left.
+uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
+                                     defhandle **out);
