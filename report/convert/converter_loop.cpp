@@ -59,6 +59,14 @@ template <size_t N> int32_t mapped(run_context *rc, int32_t keyword, const value
     return otherwise;
 }
 
+// The keyword's value is the word of message 20132 ("Yes"). Message texts share one buffer,
+// so the value is found before the word is read.
+bool is_yes(run_context *rc, int32_t keyword)
+{
+    const char *value = keyword_value(rc, keyword);
+    return value && strcasecmp(value, msg_text(rc, 20132)) == 0;
+}
+
 bool copy_text(run_context *rc, int32_t keyword, const char **out)
 {
     *out = nullptr;
@@ -200,9 +208,8 @@ int32_t conv_read_request(run_context *rc, conv_request *r)
     r->destination_kind = mapped(rc, 10228, kDestinationKinds, rc->program_type == 4 ? CONV_REPORT_DB : CONV_REPORT_RUNONLY);
     r->unit = mapped(rc, 10233, kUnits, 0);
     r->overwrite = mapped(rc, 10230, kOverwrite, CONV_ASK);
-    r->batch = keyword_value(rc, 10221) && strcasecmp(keyword_value(rc, 10221), msg_text(rc, 20132)) == 0;
-    r->mirror = rc->program_type == 3 && keyword_value(rc, 32700) &&
-                strcasecmp(keyword_value(rc, 32700), msg_text(rc, 20132)) == 0;
+    r->batch = is_yes(rc, 10221);
+    r->mirror = rc->program_type == 3 && is_yes(rc, 32700);
     r->sources = copy_list(rc, 10227);
     r->destinations = copy_list(rc, 10229);
     if (!copy_text(rc, 10214, &r->userid) || !copy_text(rc, 10232, &r->logfile) ||

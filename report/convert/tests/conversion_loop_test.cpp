@@ -227,3 +227,46 @@ TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
 }
 
 } // namespace
+
+namespace {
+
+// The command line read into the request: the value words of each keyword by their codes.
+TEST(ConversionRequest, ValueWordsGiveTheirCodes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int32_t source, destination, unit, overwrite, batch, page_width, page_height;
+    } cases[] = {
+        {{"STYPE=ReportFile", "DTYPE=ReportBinary"}, 3, 2, 0, 3, 0, 0, 0},
+        {{"STYPE=ReportBinary", "DTYPE=Database", "OVERWRITE=Yes", "BATCH=YES"}, 2, 1, 0, 1, 1, 0, 0},
+        {{"STYPE=Database", "DTYPE=RunOnly", "OVERWRITE=No", "DUNIT=inch", "PAGESIZE=8.5x11"}, 1, 4, 1, 2, 0, 85000,
+         110000},
+        {{"STYPE=LibraryDatabase", "DTYPE=LibraryText", "OVERWRITE=Never", "DUNIT=centimeter"}, 5, 7, 2, 4, 0, 0, 0},
+        {{"STYPE=LibraryFile", "DTYPE=LibraryFile", "OVERWRITE=Prompt", "DUNIT=point"}, 6, 6, 4, 3, 0, 0, 0},
+        {{"STYPE=LibraryText", "DUNIT=character"}, 7, 4, 3, 3, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words{"dunmarr", "SOURCE=a", "DEST=b"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(words.back());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        run_context *rc = nullptr;
+        ASSERT_EQ(run_init(nullptr, nullptr, 3, 1, nullptr, 0, (int32_t)argv.size(), argv.data(), &rc), 1);
+        conv_request r{};
+        EXPECT_EQ(conv_read_request(rc, &r), 1);
+        EXPECT_EQ(r.source_kind, c.source);
+        EXPECT_EQ(r.destination_kind, c.destination);
+        EXPECT_EQ(r.unit, c.unit);
+        EXPECT_EQ(r.overwrite, c.overwrite);
+        EXPECT_EQ(r.batch, c.batch);
+        EXPECT_EQ(r.page_width, c.page_width);
+        EXPECT_EQ(r.page_height, c.page_height);
+        ASSERT_NE(r.sources, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char *>(calpitem(rc->ca, r.sources, 0)), "a");
+        conv_free_request(rc, &r);
+        run_cleanup(rc, nullptr, 0);
+    }
+}
+
+} // namespace

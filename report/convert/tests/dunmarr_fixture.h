@@ -16,6 +16,7 @@
 #include "definition_store.h"
 #include "ros.h"
 #include "run_command.h"
+#include "runctl.h"
 #include "ut_context.h"
 
 struct ConverterRun {
