@@ -146,7 +146,9 @@ int32_t conv_expand_source_list(run_context *rc, int32_t source_kind, ca_list *s
         }
         for (int32_t i = 0; i < given; ++i) {
             const char *typed = reinterpret_cast<const char *>(calpitem(rc->ca, sources, i));
-            caum_record *pattern = caumcreate(rc->ca, conv_upper(rc, typed).c_str());
+            // The pattern record keeps the text it was made from: it lives as long as the record.
+            const std::string upper_typed = conv_upper(rc, typed);
+            caum_record *pattern = caumcreate(rc->ca, upper_typed.c_str());
             if (!pattern) continue;
             bool matched = false;
             for (const std::string &u : upper_names)

@@ -1,0 +1,260 @@
+// The converter's loop over 500 report definitions in text files into the definition tables
+// of a SQLite database (logon, each file read, the destination checked, the module's rows
+// written), against sqlite3 loading a dump of the very rows the converter wrote in one
+// transaction. The tables exist on both sides before the clock starts. Each side runs five
+// times; the medians make the closing line "ratio sqlite3: X" (sqlite3's time over ours).
+#include "bench_ratio.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conv.h"
+#include "converter.h"
+#include "db.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "ros.h"
+#include "runctl.h"
+#include "ut_context.h"
+
+namespace {
+
+constexpr int kReports = 500;
+std::string g_dir;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "convert bench: %s failed\n", what);
+    std::exit(1);
+}
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+struct Run {
+    run_context *rc = run_context_create(3);
+    ut_context *ctx = utcnc();
+    Run()
+    {
+        rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        rc->logon = fe_logon;
+        ros_options o{};
+        o.mask = rosOPT_FLAGS;
+        o.flags = rosBE_FILE;
+        if (rosini(ctx, &o) != 1) fail("rosini");
+        rc->store_context = ctx;
+    }
+    ~Run()
+    {
+        fe_logoff(rc);
+        rc->store_context = nullptr;
+        run_context_destroy(rc);
+        rostrm(ctx);
+        utcnd(ctx);
+    }
+};
+
+// A report of a query, a repeating frame, three fields with labels.
+void write_report(Run &run, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "R%03d", n);
+    defhandle *module = defmod_new(run.rc, name, 1);
+    int32_t x = 0;
+    auto make = [&](int32_t kind, const std::string &object_name) {
+        defhandle *h = nullptr;
+        defobj_create(run.rc, module, kind, &h);
+        auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+        o->name = defmem_strdup(run.rc, object_name.c_str());
+        o->x = x;
+        o->wd = 8192;
+        o->ht = 2048;
+        x += 8192;
+        defmem_unlock(run.rc, h);
+        return h;
+    };
+    defhandle *q = make(DEFK_QUERY, "Q_EMP");
+    static_cast<defobj_query *>(defmem_lock(run.rc, q))->query_text =
+        defmem_strdup(run.rc, "select ename, job, sal from emp");
+    defmem_unlock(run.rc, q);
+    make(DEFK_FRAME, "R_EMP");
+    for (const char *column : {"ENAME", "JOB", "SAL"}) {
+        make(DEFK_FIELD, std::string("F_") + column);
+        defhandle *label = make(DEFK_BOILERPLATE, std::string("B_") + column);
+        defhandle *seg = nullptr;
+        defobj_create(run.rc, module, DEFK_TEXT_SEGMENT, &seg);
+        static_cast<defobj_text *>(defmem_lock(run.rc, seg))->text = defmem_strdup(run.rc, column);
+        defmem_unlock(run.rc, seg);
+        calpinsert(run.rc->ca, static_cast<defobj_boilerplate *>(defmem_lock(run.rc, label))->segments, -2,
+                   reinterpret_cast<uintptr_t>(seg));
+        defmem_unlock(run.rc, label);
+    }
+    const std::string path = g_dir + "/" + name + ".rex";
+    if (defmod_save(run.rc, module, DEFDB_TEXT_FILE, path.c_str()) != 1) fail("writing a report file");
+    defmod_free(run.rc, module);
+}
+
+void sql(upi_logon_area *lda, int cursor, const std::string &text)
+{
+    if (upipse(lda, cursor, text.c_str(), -1) != 0) fail(text.c_str());
+}
+
+// A fresh database with the definition tables as an installation makes them.
+void install(Run &run, const std::string &path)
+{
+    unlink(path.c_str());
+    const std::string logon = "bench/x@sqlite:" + path;
+    ros_options c{};
+    c.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    c.flags = rosBE_DATABASE;
+    c.logon = logon.c_str();
+    c.password = "";
+    if (roscre(run.ctx, &c) != 1) fail("roscre");
+    ros_store *st = rosopn(run.ctx, &c);
+    if (!st) fail("rosopn");
+    upi_logon_area lda{};
+    int cursor = 0;
+    if (upilon(&lda, logon.c_str(), -1, "", 0, 0) != 0 || upiopn(&lda, &cursor, -1) != 0) fail("logon");
+    std::vector<const rosStrcD *> tables;
+    for (int32_t code = 1; code <= 23; ++code)
+        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
+    for (const rosStrcD *bd : tables) {
+        if (rostcr(run.ctx, st, bd->sdnameP, "", bd) <= 0) fail(bd->sdnameP);
+        const std::string name = bd->sdnameP;
+        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
+        sql(&lda, cursor, "alter table " + name + " add OWNER varchar2(30)");
+        sql(&lda, cursor, "alter table " + name + " add MODID integer");
+        if (name == "TOOL_ACCESS") sql(&lda, cursor, "alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    }
+    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
+        sql(&lda, cursor, std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) "
+                          "not null, lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) "
+                          "not null, data " + (std::string(lf) == "TOOL_LTEXT" ? "long" : "long raw") + ")");
+        sql(&lda, cursor, std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
+    }
+    sql(&lda, cursor, "create sequence tool_modid");
+    const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
+    sql(&lda, cursor, "create view GUQ2_MODULE as select MODNAME, " + type + " as MODTYPE, 0 as GENERIC, MODID, OWNER "
+                      "from TOOL_MODULE union all select OWNER || '.' || MODNAME, " + type + ", 0, MODID, OWNER from "
+                      "TOOL_MODULE");
+    sql(&lda, cursor, "commit");
+    upicls(&lda, cursor);
+    upilof(&lda);
+    roscls(run.ctx, st);
+}
+
+// The report files (files true) or the module names they go to.
+ca_list *texts(Run &run, bool files)
+{
+    ca_list *list = calpcreate(run.rc->ca, 0, nullptr);
+    for (int n = 0; n < kReports; ++n) {
+        char name[512];
+        if (files)
+            std::snprintf(name, sizeof name, "%s/R%03d.rex", g_dir.c_str(), n);
+        else
+            std::snprintf(name, sizeof name, "R%03d", n);
+        calpinsert(run.rc->ca, list, -2, reinterpret_cast<uintptr_t>(rmem_strdup(run.rc, name)));
+    }
+    return list;
+}
+
+// One conversion of every report into the database; its time.
+double convert(const std::string &path)
+{
+    Run run;
+    install(run, path);
+    conv_request r{};
+    r.userid = rmem_strdup(run.rc, ("bench/x@sqlite:" + path).c_str());
+    r.source_kind = CONV_REPORT_TEXT;
+    r.destination_kind = CONV_REPORT_DB;
+    r.overwrite = CONV_OVERWRITE;
+    r.sources = texts(run, true);
+    r.destinations = texts(run, false);
+    const double t0 = now();
+    const int32_t result = conv_main_loop(run.rc, &r);
+    const double t1 = now();
+    conv_free_request(run.rc, &r);
+    if (result != 0) {
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, run.rc->message_list); ++i)
+            std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(run.rc->ca, run.rc->message_list, i)));
+        fail("the conversion");
+    }
+    return t1 - t0;
+}
+
+std::string g_schema, g_rows;
+
+void BM_dunmarr(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(convert(g_dir + "/ours.db"));
+}
+
+void BM_sqlite3(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const std::string path = g_dir + "/peer.db";
+        unlink(path.c_str());
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, g_schema.c_str(), nullptr, nullptr, nullptr))
+            fail("the peer's schema");
+        const double t0 = now();
+        if (sqlite3_exec(db, g_rows.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("the peer's rows");
+        state.SetIterationTime(now() - t0);
+        sqlite3_close(db);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QUENDAL_MSG_DIR", QUENDAL_SOURCE_DIR "/msg", 0);
+    char tmpl[] = "/tmp/quendal-bench-convert.XXXXXX";
+    g_dir = mkdtemp(tmpl);
+    {
+        Run run;
+        for (int n = 0; n < kReports; ++n) write_report(run, n);
+    }
+    // The rows the converter writes, dumped by sqlite3: the statements that make the tables
+    // are run before the peer's clock starts, its rows inside one transaction.
+    convert(g_dir + "/dump.db");
+    std::istringstream dump(
+        [&] {
+            std::string cmd = "sqlite3 " + g_dir + "/dump.db .dump > " + g_dir + "/dump.sql";
+            if (std::system(cmd.c_str()) != 0) fail("sqlite3 .dump");
+            std::ifstream in(g_dir + "/dump.sql");
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        }());
+    int rows = 0;
+    g_rows = "BEGIN;\n";
+    for (std::string line; std::getline(dump, line);) {
+        if (line.rfind("INSERT INTO", 0) == 0) {
+            g_rows += line + "\n";
+            ++rows;
+        } else if (line.rfind("BEGIN", 0) != 0 && line.rfind("COMMIT", 0) != 0 && line.rfind("PRAGMA", 0) != 0) {
+            g_schema += line + "\n";
+        }
+    }
+    g_rows += "COMMIT;\n";
+    std::printf("%d reports, %d rows\n", kReports, rows);
+    RatioReporter::initialise(&argc, argv);
+    benchmark::RegisterBenchmark("dunmarr", BM_dunmarr)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sqlite3", BM_sqlite3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("sqlite3", "sqlite3", "dunmarr");
+    std::system(("rm -rf " + g_dir).c_str());
+    return 0;
+}

@@ -1,0 +1,114 @@
+// The report converter dunmarr: its service entry and per-module conversion loop with the
+// overwrite question, the name services the design-time code shares, the text services of
+// the language support, and the expansion of lexical references in query texts.
+//
+// Entry points by file:
+//   converter_loop.cpp     conv_read_request, conv_service_entry, conv_main_loop,
+//                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main
+//   name_services.cpp      dmd_object_item_id, dmd_free_handle_list, dmd_find_by_name,
+//                          conv_search_object_list, conv_set_text_object,
+//                          dmd_external_source_ref
+//   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
+//                          character stepping and classes)
+//   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
+//   copy_objects.cpp       dflt_copy_definition_object
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ca_list.h"
+#include "run_context.h"
+
+struct defhandle;
+
+// ---- Conversion request and loop (converter_loop.cpp) ------------------------------------
+
+// The command line of a conversion run (keywords by message number in the comments).
+struct conv_request {
+    const char *userid;          // 10214, run memory, or null
+    int32_t source_kind;         // 10226: 1 to 8
+    ca_list *sources;            // 10227: run-memory texts (names or patterns)
+    int32_t destination_kind;    // 10228: 1 to 7
+    ca_list *destinations;       // 10229
+    int32_t unit;                // 10233: 0 keep, 1 inch, 2 centimetre, 3 character, 4 point
+    int32_t page_width, page_height;  // 10220, 1/10000 of the unit, 0 not given
+    int32_t form_width, form_height;  // 10234
+    int32_t overwrite;           // 10230: 1 overwrite, 2 keep, 3 ask, 4 ask for a new name
+    const char *logfile;         // 10232
+    const char *cmdfile;         // 10216
+    int32_t batch;               // 10221
+    int32_t mirror;              // 32700
+};
+
+// Fills the request from the run's parsed command line (program type 3 or 4) and hands the
+// log file, command file, batch flag and user id to the run options; 1, or 0 after a
+// message. The request's lists and texts are freed by conv_free_request.
+int32_t conv_read_request(run_context *rc, conv_request *request);
+void conv_free_request(run_context *rc, conv_request *request);
+
+// Answers 20132 (overwrite), 20133 (keep) or 10307 (cancel the run). Without a window
+// system and without a terminal on standard input the answer is 10307 at once.
+int32_t conv_confirm_overwrite(run_context *rc, const char *destination);
+// 0 every module converted (or the run cancelled with none skipped), 1 otherwise.
+int32_t conv_main_loop(run_context *rc, conv_request *request);
+// One run of the service "zqn_ym20_conb": 0 success, non-zero otherwise.
+int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv);
+// Every design-time feature is available in the converter.
+int32_t conv_feature_enabled(int32_t feature, int32_t argument);
+// The program: refuses more than 63 arguments, blanks the password of its userid argument
+// once the run holds its copy, runs the service the first argument names (or the default)
+// and answers the exit code (0, 1 failure, 3 a failed service run).
+int32_t dunmarr_main(int argc, char **argv);
+
+// ---- Name services (name_services.cpp) ---------------------------------------------------
+
+uint32_t dmd_object_item_id(run_context *rc, defhandle *module, int32_t kind, const char *name);
+void dmd_free_handle_list(run_context *rc, ca_list *list);
+// The entry of a name in a sorted name list, or null.
+defhandle *dmd_find_by_name(run_context *rc, ca_list *sorted, const char *name);
+// 1 when `name` may be given to `object` (null: a new object), 0 when refused (message
+// 1012 naming the kind message, or 1013 for a reserved or keyword name).
+int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *object, const char *name,
+                                int32_t message);
+// Stores a text in a text object of the current module (created when null); an empty text
+// detaches the object. The object, or null.
+defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value);
+// The reference text of an external source file ("F:" first for modules below level 8).
+defhandle *dmd_external_source_ref(run_context *rc, const char *file_name);
+
+// ---- Text services (text_services.cpp) ----------------------------------------------------
+
+void conv_text_copy(run_context *rc, char *destination, const char *source);
+void conv_text_append(run_context *rc, char *destination, const char *source);
+// 0 when equal.
+int32_t conv_text_compare(run_context *rc, const char *a, const char *b);
+// Upper-case copy; destination and source may be the same text.
+void conv_text_upper_copy(run_context *rc, char *destination, const char *source);
+// 1 with the value when the text starts with a decimal integer.
+int32_t conv_text_scan_number(run_context *rc, const char *text, int32_t *value);
+// Bytes of the character at `text` (1 at the terminator).
+size_t conv_char_length(run_context *rc, const char *text);
+int32_t conv_char_is_letter(run_context *rc, const char *text);
+int32_t conv_char_is_digit(run_context *rc, const char *text);
+int32_t conv_char_is_blank(run_context *rc, const char *text);
+
+// ---- Lexical references (lexical_expansion.cpp) --------------------------------------------
+
+// The query text with every "&name" replaced by the value of the column or parameter of
+// that name and comments removed (common-area memory), or null: nothing to expand, an
+// unterminated block comment, or an invalid name (message 306). The names met are appended
+// to *names (created on first use) as definition string handles.
+char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const char *text, ca_list **names);
+// The value handle of the column or parameter of that name (created empty when it has
+// none), or null when there is no such object.
+defhandle *dflt_parameter_value(run_context *rc, defhandle *module, const char *name);
+
+// ---- Copies of layout objects (copy_objects.cpp) -------------------------------------------
+
+// Copies a layout object (boilerplate with its text segments, graphics document with its
+// column maps, frame, matrix, field, anchor, layout group, button) into the layout (list
+// kind 4) or the parameter form (5) of the module under a unique name: the new item id
+// with the copy in *out, or 0 with the pending error set and nothing of the copy left.
+uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
+                                     defhandle **out);

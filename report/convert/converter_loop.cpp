@@ -1,0 +1,358 @@
+// The converter's service entry and its batch loop: the command line read into the
+// conversion request, the log-on when a database takes part, one conversion per module
+// through run control's engines with the overwrite question, and a log line per module.
+//
+// The loop never waits on a question nobody can answer: a run without windows and without
+// a terminal answers Cancel at once, and a cancelled run ends as a failure (1), as does any
+// result of an engine that the loop does not know.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "conv.h"
+#include "converter.h"
+#include "ros.h"
+#include "runctl.h"
+#include "ut_context.h"
+
+namespace {
+
+const char *const kService = "zqn_ym20_conb";
+
+struct value_map {
+    int32_t word, code;
+};
+const value_map kSourceKinds[] = {{25101, 3}, {25102, 2}, {25103, 1}, {25104, 5}, {25105, 6}, {25106, 7}, {25107, 8}};
+const value_map kDestinationKinds[] = {{25100, 1}, {25101, 3}, {25102, 2}, {25103, 4},
+                                       {25104, 5}, {25105, 6}, {25106, 7}};
+const value_map kUnits[] = {{21053, 1}, {21051, 2}, {21052, 3}, {21054, 4}};
+const value_map kOverwrite[] = {{20132, 1}, {20133, 2}, {20131, 4}};
+
+ca_list *keyword_values(run_context *rc, int32_t keyword)
+{
+    const char *name = msg_text(rc, keyword);
+    for (int32_t i = 0; rc->keywords && i < calpnitems(rc->ca, rc->keywords); ++i) {
+        auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
+        if (o->name && conv_text_compare(rc, o->name, name) == 0)
+            return o->values && calpnitems(rc->ca, o->values) > 0 ? o->values : nullptr;
+    }
+    return nullptr;
+}
+
+const char *keyword_value(run_context *rc, int32_t keyword)
+{
+    ca_list *values = keyword_values(rc, keyword);
+    return values ? reinterpret_cast<const char *>(calpitem(rc->ca, values, 0)) : nullptr;
+}
+
+template <size_t N> int32_t mapped(run_context *rc, int32_t keyword, const value_map (&map)[N], int32_t otherwise)
+{
+    const char *value = keyword_value(rc, keyword);
+    if (!value)
+        return otherwise;
+    for (const value_map &m : map)
+        if (strcasecmp(value, msg_text(rc, m.word)) == 0)
+            return m.code;
+    return otherwise;
+}
+
+// The keyword's value is the word of message 20132 ("Yes"). Message texts share one buffer,
+// so the value is found before the word is read.
+bool is_yes(run_context *rc, int32_t keyword)
+{
+    const char *value = keyword_value(rc, keyword);
+    return value && strcasecmp(value, msg_text(rc, 20132)) == 0;
+}
+
+bool copy_text(run_context *rc, int32_t keyword, const char **out)
+{
+    *out = nullptr;
+    const char *value = keyword_value(rc, keyword);
+    if (!value)
+        return true;
+    if (std::strlen(value) > 512) {
+        err_set_message_arg(rc, 0, msg_text(rc, keyword), 1);
+        err_report_message(rc, 155, nullptr);
+        return false;
+    }
+    *out = rmem_strdup(rc, value);
+    return *out != nullptr;
+}
+
+ca_list *copy_list(run_context *rc, int32_t keyword)
+{
+    ca_list *values = keyword_values(rc, keyword);
+    if (!values)
+        return nullptr;
+    ca_list *copy = calpcreate(rc->ca, 0, nullptr);
+    for (int32_t i = 0; copy && i < calpnitems(rc->ca, values); ++i)
+        if (char *text = rmem_strdup(rc, reinterpret_cast<const char *>(calpitem(rc->ca, values, i))))
+            calpinsert(rc->ca, copy, -2, reinterpret_cast<uintptr_t>(text));
+    return copy;
+}
+
+void free_list(run_context *rc, ca_list *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, list, i)));
+    calpdestroy(rc->ca, list);
+}
+
+// "WIDTHxHEIGHT" in units with up to four decimals.
+bool size_pair(run_context *rc, int32_t keyword, int32_t *width, int32_t *height)
+{
+    *width = *height = 0;
+    const char *value = keyword_value(rc, keyword);
+    if (!value)
+        return true;
+    std::string text = value;
+    const size_t x = text.find_first_of("xX");
+    std::string left = text.substr(0, x), right = x == std::string::npos ? "" : text.substr(x + 1);
+    if (x == std::string::npos || util_parse_number_text(rc, left.data(), width, 4) != 0 ||
+        util_parse_number_text(rc, right.data(), height, 4) != 0) {
+        err_set_message_arg(rc, 0, msg_text(rc, keyword), 1);
+        err_report_message(rc, 155, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool is_database(int32_t kind) { return kind == CONV_REPORT_DB || kind == CONV_LIBRARY_DB; }
+
+// Formats a message with up to two texts into `out` (512 bytes, no prefix).
+std::string formatted(run_context *rc, int32_t number, const char *a, const char *b = nullptr)
+{
+    err_set_message_arg(rc, 0, a, 1);
+    if (b)
+        err_set_message_arg(rc, 1, b, 1);
+    char text[512];
+    int32_t size = sizeof text;
+    err_format_message(rc, number, nullptr, 0, text, &size);
+    return text;
+}
+
+void report(run_context *rc, int32_t number, const char *a, const char *b = nullptr)
+{
+    err_set_message_arg(rc, 0, a, 1);
+    if (b)
+        err_set_message_arg(rc, 1, b, 1);
+    err_report_message(rc, number, nullptr);
+}
+
+// The question on the terminal: Yes, No or Cancel; end of input is Cancel.
+int32_t ask_on_terminal(const std::string &question)
+{
+    for (;;) {
+        std::fprintf(stderr, "Overwrite: %s [y/n/c] ", question.c_str());
+        std::fflush(stderr);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            return CONV_CANCELLED;
+        switch (line[0]) {
+        case 'y': case 'Y': return CONV_CONVERTED;
+        case 'n': case 'N': return CONV_NOT_CONVERTED;
+        case 'c': case 'C': return CONV_CANCELLED;
+        default: break;
+        }
+    }
+}
+
+// The definition store's session on the run's connection, for database sources and
+// destinations; null after message 825.
+ros_store *open_database_store(run_context *rc)
+{
+    auto *ctx = static_cast<ut_context *>(rc->store_context);
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    o.flags = rosBE_DATABASE;
+    o.logon = rc->connect_string;
+    o.password = "";
+    ros_store *st = ctx && rc->connect_string ? rosopn(ctx, &o) : nullptr;
+    if (!st)
+        err_report_message(rc, 825, nullptr);
+    return st;
+}
+
+// Blanks the password of the userid argument in place: the keyword form anywhere, or the
+// first value given without keywords (the userid is the converter's first keyword). Only a
+// "/" before the "@" starts a password, since the database part may be a path.
+void blank_password_arguments(int32_t argc, char **argv)
+{
+    const size_t keyword = std::strlen("userid=");
+    for (int32_t i = 1; i < argc; ++i) {
+        char *connect = argv[i];
+        if (strncasecmp(connect, "userid=", keyword) == 0)
+            connect += keyword;
+        else if (i != 1 || std::strchr(connect, '='))
+            continue;
+        char *slash = std::strchr(connect, '/');
+        const char *at = std::strchr(connect, '@');
+        if (!slash || (at && slash > at))
+            continue;
+        for (char *p = slash + 1; *p && *p != '@'; ++p)
+            *p = ' ';
+    }
+}
+
+} // namespace
+
+int32_t conv_read_request(run_context *rc, conv_request *r)
+{
+    *r = conv_request{};
+    r->source_kind = mapped(rc, 10226, kSourceKinds, CONV_REPORT_DB);
+    r->destination_kind = mapped(rc, 10228, kDestinationKinds, rc->program_type == 4 ? CONV_REPORT_DB : CONV_REPORT_RUNONLY);
+    r->unit = mapped(rc, 10233, kUnits, 0);
+    r->overwrite = mapped(rc, 10230, kOverwrite, CONV_ASK);
+    r->batch = is_yes(rc, 10221);
+    r->mirror = rc->program_type == 3 && is_yes(rc, 32700);
+    r->sources = copy_list(rc, 10227);
+    r->destinations = copy_list(rc, 10229);
+    if (!copy_text(rc, 10214, &r->userid) || !copy_text(rc, 10232, &r->logfile) ||
+        !copy_text(rc, 10216, &r->cmdfile) || !size_pair(rc, 10220, &r->page_width, &r->page_height) ||
+        !size_pair(rc, 10234, &r->form_width, &r->form_height))
+        return 0;
+    rc->conv_mirror = r->mirror;
+    // The run's own services (log file, log-on, end of run) read these from the run options.
+    if (!rc->options) {
+        rc->options = static_cast<run_options *>(rmem_alloc(rc, sizeof(run_options)));
+        if (!rc->options)
+            return 0;
+    }
+    rc->options->batch = r->batch;
+    rc->options->logfile = r->logfile ? rmem_strdup(rc, r->logfile) : nullptr;
+    rc->options->cmdfile = r->cmdfile ? rmem_strdup(rc, r->cmdfile) : nullptr;
+    return 1;
+}
+
+void conv_free_request(run_context *rc, conv_request *r)
+{
+    free_list(rc, r->sources);
+    free_list(rc, r->destinations);
+    if (r->userid) {
+        std::memset(const_cast<char *>(r->userid), 0, std::strlen(r->userid));
+        rmem_free(rc, const_cast<char *>(r->userid));
+    }
+    rmem_free(rc, const_cast<char *>(r->logfile));
+    rmem_free(rc, const_cast<char *>(r->cmdfile));
+    *r = conv_request{};
+}
+
+int32_t conv_confirm_overwrite(run_context *rc, const char *destination)
+{
+    if (rc->dialogs && rc->dialogs->alert) {
+        const int32_t answer = fe_confirm_overwrite(rc, destination);
+        return answer == 1 ? CONV_CONVERTED : answer == 2 ? CONV_NOT_CONVERTED : CONV_CANCELLED;
+    }
+    if (!isatty(STDIN_FILENO))
+        return CONV_CANCELLED;
+    return ask_on_terminal(formatted(rc, 20109, destination));
+}
+
+int32_t conv_main_loop(run_context *rc, conv_request *r)
+{
+    rc->console_output = 1;
+    const int32_t from = r->source_kind, to = r->destination_kind;
+    const bool report_pair = from >= 1 && from <= 3 && to >= 1 && to <= 4;
+    const bool library_pair = from >= 5 && from <= 7 && to >= 5 && to <= 7;
+    if (!report_pair && !library_pair) {
+        err_report_message(rc, 25207, nullptr);
+        return 1;
+    }
+    ros_store *database_store = nullptr;
+    if (r->userid || is_database(from) || is_database(to)) {
+        if (!run_logon_userid(rc, r->userid))
+            return 1;
+        if (is_database(from) || is_database(to)) {
+            database_store = open_database_store(rc);
+            if (!database_store)
+                return 1;
+            rc->store = database_store;
+        }
+    }
+    ca_list *modules = nullptr, *destinations = nullptr;
+    int32_t result = 0;
+    if (!conv_expand_source_list(rc, from, r->sources, to, r->destinations, &modules, &destinations)) {
+        result = 1;
+    } else {
+        const int32_t count = modules ? calpnitems(rc->ca, modules) : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const char *module = reinterpret_cast<const char *>(calpitem(rc->ca, modules, i));
+            char *destination = rmem_strdup(rc, reinterpret_cast<const char *>(calpitem(rc->ca, destinations, i)));
+            if (!destination) {
+                result = 1;
+                break;
+            }
+            run_append_log_file(rc, formatted(rc, 25200, module, destination).c_str());
+            const int32_t answer =
+                report_pair ? conv_convert_report(rc, from, module, to, &destination, r->unit, r->page_width,
+                                                  r->page_height, r->form_width, r->form_height, r->overwrite,
+                                                  conv_confirm_overwrite)
+                            : conv_convert_library(rc, from, module, to, &destination, r->overwrite,
+                                                   conv_confirm_overwrite);
+            const bool stop = answer == CONV_CANCELLED;
+            if (stop) {
+                report(rc, 25203, module);
+                result = 1;
+            } else if (answer == CONV_NOT_CONVERTED && r->overwrite == CONV_KEEP) {
+                report(rc, 25201, module, destination);
+                result = 1;
+            } else if (answer != CONV_CONVERTED) {
+                report(rc, 25202, module);
+                result = 1;
+            }
+            rmem_free(rc, destination);
+            if (stop)
+                break;
+        }
+    }
+    conv_free_module_lists(rc, modules, destinations);
+    if (database_store) {
+        roscls(static_cast<ut_context *>(rc->store_context), database_store);
+        rc->store = nullptr;
+    }
+    return result;
+}
+
+int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv)
+{
+    run_context *rc = nullptr;
+    const int32_t ready = run_init(host, host_data, RUN_TYPE_CONVERT, toolkit_owner, nullptr, 0, argc, argv, &rc);
+    blank_password_arguments(argc, argv);
+    if (!rc) {
+        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        return 1;
+    }
+    conv_request request{};
+    int32_t result = 1;
+    if (ready && conv_read_request(rc, &request)) {
+        // The converter has no window system of its own: every run is the batch loop.
+        result = conv_main_loop(rc, &request);
+    }
+    conv_free_request(rc, &request);
+    if (result != 0)
+        for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
+            std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
+    run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
+    return result;
+}
+
+int32_t conv_feature_enabled(int32_t, int32_t) { return 1; }
+
+int32_t dunmarr_main(int argc, char **argv)
+{
+    if (argc > SVC_MAX_ARGS) {
+        std::fprintf(stderr, "dunmarr: at most %d arguments are taken; %d were given.\n", SVC_MAX_ARGS - 1, argc - 1);
+        return 1;
+    }
+    // The first argument may name the program's one service; any other is the command line.
+    if (argc >= 2 && std::strcmp(argv[1], kService) == 0) {
+        ++argv;
+        --argc;
+    }
+    return conv_service_entry(nullptr, nullptr, 1, argc, argv) != 0 ? 3 : 0;
+}

@@ -1,0 +1,304 @@
+// Copies of layout definition objects inside their report: a new object of the same kind
+// with a new item id and a unique name, its comment, pre- and post-code, the kind's own
+// fields, text segments, column maps and point arrays, in the layout or the parameter form.
+//
+// A copy either completes or leaves nothing behind: when any step fails, every object the
+// copy made is detached, taken out of the module's lists and freed, so that no half-built
+// object is ever saved with the report.
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "converter.h"
+#include "definition.h"
+
+namespace {
+
+bool failed(run_context *rc) { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
+
+// The objects a copy has made so far, undone together when it fails.
+struct built_objects {
+    run_context *rc;
+    defhandle *module;
+    std::vector<defhandle *> objects;
+
+    defhandle *create(int32_t kind)
+    {
+        defhandle *h = nullptr;
+        if (defobj_create(rc, module, kind, &h) == 0 && kind != DEFK_TEXT_SEGMENT && kind != DEFK_COLUMN_MAP)
+            h = nullptr;
+        if (h)
+            objects.push_back(h);
+        else if (!failed(rc))
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+        return h;
+    }
+    // Detaches the copy while all its parts still stand, then frees every object made,
+    // last first.
+    void undo()
+    {
+        if (objects.empty())
+            return;
+        defhandle *copy = objects.front();
+        defobj_attach(rc, module, copy, 1);
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, copy));
+        // The segments and maps are freed as objects of their own: the owner's list only
+        // refers to them.
+        if (o && o->kind == DEFK_BOILERPLATE)
+            calpclear(rc->ca, reinterpret_cast<defobj_boilerplate *>(o)->segments);
+        if (o && o->kind == DEFK_GRAPHICS)
+            calpclear(rc->ca, reinterpret_cast<defobj_graphics *>(o)->maps);
+        defmem_unlock(rc, copy);
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        for (auto it = objects.rbegin(); m && it != objects.rend(); ++it) {
+            defhandle *h = *it;
+            auto *object = static_cast<defobj_header *>(defmem_lock(rc, h));
+            const int32_t kind = object ? object->kind : 0;
+            defmem_unlock(rc, h);
+            if (kind > 0 && kind < DEFK_COUNT && m->kind_lists[kind])
+                calpfdelete(rc->ca, m->kind_lists[kind], reinterpret_cast<uintptr_t>(h));
+            if (m->all_objects)
+                calpfdelete(rc->ca, m->all_objects, reinterpret_cast<uintptr_t>(h));
+            defobj_free(rc, h);
+        }
+        defmem_unlock(rc, module);
+        objects.clear();
+    }
+};
+
+// A copy of a handle of `size` bytes (null stays null).
+defhandle *copy_bytes(run_context *rc, defhandle *source, size_t size)
+{
+    if (!source || size == 0)
+        return nullptr;
+    defhandle *copy = defmem_alloc(rc, size);
+    if (!copy)
+        return nullptr;
+    std::memcpy(defmem_lock(rc, copy), defmem_lock(rc, source), size);
+    defmem_unlock(rc, source);
+    defmem_unlock(rc, copy);
+    return copy;
+}
+
+// Copies the integer columns the record keeps among its stored columns.
+bool copy_stored(run_context *rc, defobj_header *source, defobj_header *copy, std::initializer_list<const char *> columns)
+{
+    for (const char *column : columns) {
+        uint32_t value = 0;
+        if (defobj_stored_int_get(rc, source, column, &value) && !defobj_stored_int_set(rc, copy, column, value))
+            return false;
+    }
+    return true;
+}
+
+// A text segment or column map of the source copied into the new owner's list.
+bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t owner)
+{
+    run_context *rc = built.rc;
+    auto *s = static_cast<defobj_text *>(defmem_lock(rc, part));
+    const int32_t kind = s ? s->h.kind : 0;
+    defmem_unlock(rc, part);
+    defhandle *h = kind ? built.create(kind) : nullptr;
+    if (!h)
+        return false;
+    s = static_cast<defobj_text *>(defmem_lock(rc, part));
+    auto *c = static_cast<defobj_text *>(defmem_lock(rc, h));
+    c->object_id = owner;
+    c->seg_order = s->seg_order;
+    c->h.tag = s->h.tag;
+    c->h.display_tag = s->h.display_tag;
+    c->text = defmem_dup(rc, s->text);
+    bool ok = (!s->text || c->text) &&
+              (kind != DEFK_COLUMN_MAP || copy_stored(rc, &s->h, &c->h, {"GUQ_COLID", "ZB_COLTYPE"}));
+    defmem_unlock(rc, h);
+    defmem_unlock(rc, part);
+    if (ok && calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(h)) != 0) {
+        err_pending_from_common_area(rc);
+        ok = false;
+    }
+    return ok;
+}
+
+bool copy_kind_fields(built_objects &built, defhandle *source, defhandle *copy, int32_t list_kind, uint32_t id)
+{
+    run_context *rc = built.rc;
+    auto *s = static_cast<defobj_header *>(defmem_lock(rc, source));
+    auto *c = static_cast<defobj_header *>(defmem_lock(rc, copy));
+    const bool layout = list_kind == 4;
+    bool ok = true;
+    std::vector<defhandle *> parts;
+    ca_list *part_list = nullptr;
+    switch (s->kind) {
+    case DEFK_BOILERPLATE: {
+        auto *a = reinterpret_cast<defobj_boilerplate *>(s);
+        auto *b = reinterpret_cast<defobj_boilerplate *>(c);
+        b->type = a->type;
+        b->alignment = a->alignment;
+        b->num_points = a->num_points;
+        b->points = copy_bytes(rc, a->points, static_cast<size_t>(a->num_points) * 8);
+        ok = (!a->points || !a->num_points || b->points) && copy_stored(rc, s, c, {"GRAPH_TYPE"});
+        if (layout) {
+            b->min_widows = a->min_widows;
+            b->max_lines = a->max_lines;
+            b->linkedfile = defmem_dup(rc, a->linkedfile);
+            ok = ok && (!a->linkedfile || b->linkedfile);
+        }
+        for (int32_t i = 0; a->segments && i < calpnitems(rc->ca, a->segments); ++i)
+            parts.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, a->segments, i)));
+        part_list = b->segments;
+        break;
+    }
+    case DEFK_GRAPHICS: {
+        auto *a = reinterpret_cast<defobj_graphics *>(s);
+        auto *g = reinterpret_cast<defobj_graphics *>(c);
+        g->zb_sloc = a->zb_sloc;
+        g->zb_dname = defmem_dup(rc, a->zb_dname);
+        g->zb_qname = defmem_dup(rc, a->zb_qname);
+        ok = (!a->zb_dname || g->zb_dname) && (!a->zb_qname || g->zb_qname) && copy_stored(rc, s, c, {"GROUP_ID"});
+        for (int32_t i = 0; a->maps && i < calpnitems(rc->ca, a->maps); ++i)
+            parts.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, a->maps, i)));
+        part_list = g->maps;
+        break;
+    }
+    case DEFK_FRAME: {
+        auto *a = reinterpret_cast<defobj_frame *>(s);
+        auto *f = reinterpret_cast<defobj_frame *>(c);
+        f->direction = a->direction;
+        f->min_widows = a->min_widows;
+        f->max_lines = a->max_lines;
+        ok = copy_stored(rc, s, c, {"GROUP_ID", "BETWEEN_X", "BETWEEN_Y"});
+        break;
+    }
+    case DEFK_MATRIX: {
+        auto *a = reinterpret_cast<defobj_matrix *>(s);
+        auto *x = reinterpret_cast<defobj_matrix *>(c);
+        x->down_id = a->down_id;
+        x->across_id = a->across_id;
+        ok = copy_stored(rc, s, c, {"GROUP_ID"});
+        break;
+    }
+    case DEFK_FIELD: {
+        auto *a = reinterpret_cast<defobj_field *>(s);
+        auto *f = reinterpret_cast<defobj_field *>(c);
+        ok = copy_stored(rc, s, c, {"SOURCE_ID"});
+        if (layout) {
+            f->text_wrap = a->text_wrap;
+            f->min_widows = a->min_widows;
+            f->max_lines = a->max_lines;
+            f->pgn_flags = a->pgn_flags;
+            f->pgn_start = a->pgn_start;
+            f->pgn_incr = a->pgn_incr;
+            f->pgn_reset = a->pgn_reset;
+            f->mask = defmem_dup(rc, a->mask);
+            ok = ok && (!a->mask || f->mask) && copy_stored(rc, s, c, {"ALIGNMENT", "SPACING"});
+        }
+        break;
+    }
+    case DEFK_ANCHOR: {
+        auto *a = reinterpret_cast<defobj_anchor *>(s);
+        auto *n = reinterpret_cast<defobj_anchor *>(c);
+        n->head_id = a->head_id;
+        n->num_points = a->num_points;
+        n->points = copy_bytes(rc, a->points, static_cast<size_t>(a->num_points) * 8);
+        ok = (!a->points || !a->num_points || n->points) &&
+             copy_stored(rc, s, c, {"TAIL_ID", "HEAD_EDGE", "TAIL_EDGE", "HEAD_PCT", "TAIL_PCT", "COLLAPSE"});
+        break;
+    }
+    case DEFK_LAYOUT_GROUP:
+        ok = copy_stored(rc, s, c, {"NCHILDREN"});
+        break;
+    case DEFK_BUTTON: {
+        auto *a = reinterpret_cast<defobj_button *>(s);
+        auto *b = reinterpret_cast<defobj_button *>(c);
+        b->type = a->type;
+        b->srcfile = defmem_dup(rc, a->srcfile);
+        b->lookstr = defmem_dup(rc, a->lookstr);
+        ok = (!a->srcfile || b->srcfile) && (!a->lookstr || b->lookstr) && copy_stored(rc, s, c, {"SOURCE", "ICONIC"});
+        break;
+    }
+    default: break;
+    }
+    defmem_unlock(rc, copy);
+    defmem_unlock(rc, source);
+    for (size_t i = 0; ok && i < parts.size(); ++i)
+        ok = copy_part(built, parts[i], part_list, id);
+    return ok && !failed(rc);
+}
+
+bool copyable(int32_t kind)
+{
+    switch (kind) {
+    case DEFK_BOILERPLATE: case DEFK_GRAPHICS: case DEFK_FRAME: case DEFK_MATRIX: case DEFK_FIELD:
+    case DEFK_ANCHOR: case DEFK_LAYOUT_GROUP: case DEFK_BUTTON: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
+                                     defhandle **out)
+{
+    *out = nullptr;
+    auto *s = static_cast<defobj_header *>(defmem_lock(rc, source));
+    const int32_t kind = s ? s->kind : 0;
+    defhandle *name = s ? s->name : nullptr;
+    defhandle *comment = s ? s->comment : nullptr;
+    defmem_unlock(rc, source);
+    if (!copyable(kind) || (list_kind != 4 && list_kind != 5)) {
+        if (!failed(rc))
+            err_set_pending(rc, ERR_KIND_REPORT, 1064);
+        return 0;
+    }
+    built_objects built{rc, module, {}};
+    defhandle *copy = built.create(kind);
+    bool ok = copy != nullptr;
+    uint32_t id = 0;
+    if (ok) {
+        auto *c = static_cast<defobj_header *>(defmem_lock(rc, copy));
+        id = c->item_id;
+        s = static_cast<defobj_header *>(defmem_lock(rc, source));
+        c->tag = s->tag;
+        c->display_tag = s->display_tag;
+        c->format_flags = list_kind == 4 ? s->format_flags : DEF_IN_PARAM_FORM;
+        c->pre_code = defmem_dup(rc, s->pre_code);
+        c->post_code = defmem_dup(rc, s->post_code);
+        ok = (!s->pre_code || c->pre_code) && (!s->post_code || c->post_code);
+        defmem_unlock(rc, source);
+        defmem_unlock(rc, copy);
+    }
+    if (ok && name) {
+        const char *text = static_cast<const char *>(defmem_lock(rc, name));
+        const std::string base = text ? text : "";
+        defmem_unlock(rc, name);
+        ca_list *names = defobj_get_child_list(rc, module, list_kind);
+        defhandle *entry = names ? defobj_add_list_name(rc, names, base.c_str()) : nullptr;
+        ok = entry && !failed(rc);
+        if (ok)
+            defobj_move_attachment(rc, entry, copy);
+    }
+    if (ok && comment) {
+        defhandle *note = built.create(DEFK_COMMENT);
+        ok = note != nullptr;
+        if (ok) {
+            auto *from = static_cast<defobj_text *>(defmem_lock(rc, comment));
+            auto *to = static_cast<defobj_text *>(defmem_lock(rc, note));
+            to->object_id = id;
+            to->text = defmem_dup(rc, from->text);
+            ok = !from->text || to->text;
+            defmem_unlock(rc, note);
+            defmem_unlock(rc, comment);
+            static_cast<defobj_header *>(defmem_lock(rc, copy))->comment = note;
+            defmem_unlock(rc, copy);
+        }
+    }
+    ok = ok && copy_kind_fields(built, source, copy, list_kind, id);
+    if (!ok) {
+        if (!failed(rc))
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+        built.undo();
+        return 0;
+    }
+    *out = copy;
+    return id;
+}

@@ -1,0 +1,11 @@
+// The report converter's process entry. Without QUENDAL_HOME the converter uses the message
+// files installed beside its build, as the runner does.
+#include <cstdlib>
+
+#include "converter.h"
+
+int main(int argc, char **argv)
+{
+    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
+    return dunmarr_main(argc, argv);
+}

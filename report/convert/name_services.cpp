@@ -1,0 +1,154 @@
+// Name services of the design-time code: objects found by name, the check of a new object
+// name against its list, the reserved names and the command-line keywords, text objects
+// stored from a dialog's text, and the reference text of an external source file.
+#include <cstring>
+#include <string>
+
+#include "converter.h"
+#include "definition.h"
+#include "runctl.h"
+
+namespace {
+
+// The text of a definition string handle ("" when none); `present` says whether it had one.
+std::string handle_text(run_context *rc, defhandle *h, bool *present = nullptr)
+{
+    if (present)
+        *present = false;
+    if (!h)
+        return {};
+    const char *p = static_cast<const char *>(defmem_lock(rc, h));
+    std::string text = p ? p : "";
+    if (present)
+        *present = p != nullptr;
+    defmem_unlock(rc, h);
+    return text;
+}
+
+// The reserved names an object can never take.
+bool is_reserved(run_context *rc, const char *name)
+{
+    for (int32_t number = 10380; number <= 10382; ++number)
+        if (conv_text_compare(rc, name, msg_text(rc, number)) == 0)
+            return true;
+    return false;
+}
+
+// The command-line keywords (messages 10200 to 10249) of the report programs: a user
+// parameter of that name could never be given on a command line.
+bool is_keyword(run_context *rc, const char *name)
+{
+    for (int32_t type : {RUN_TYPE_DESIGN, RUN_TYPE_RUNTIME, RUN_TYPE_CONVERT}) {
+        int32_t count = 0;
+        const int32_t *table = cmdl_keyword_table(type, &count);
+        for (int32_t i = 0; i < count; ++i)
+            if (table[i] >= 10200 && table[i] <= 10249 && conv_text_compare(rc, name, msg_text(rc, table[i])) == 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+uint32_t dmd_object_item_id(run_context *rc, defhandle *module, int32_t kind, const char *name)
+{
+    defhandle *object = defobj_find_by_name(rc, module, kind, name);
+    if (!object)
+        return 0;
+    auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
+    const uint32_t id = o ? o->item_id : 0;
+    defmem_unlock(rc, object);
+    return id;
+}
+
+void dmd_free_handle_list(run_context *rc, ca_list *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i)
+        defmem_free(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+    calpdestroy(rc->ca, list);
+}
+
+defhandle *dmd_find_by_name(run_context *rc, ca_list *sorted, const char *name)
+{
+    int32_t low = 0, high = sorted ? calpnitems(rc->ca, sorted) - 1 : -1;
+    while (low <= high) {
+        const int32_t middle = low + (high - low) / 2;
+        auto *entry = reinterpret_cast<defhandle *>(calpitem(rc->ca, sorted, middle));
+        bool present = false;
+        const std::string text = handle_text(rc, deflist_entry_handle(rc, entry), &present);
+        const int c = defobj_compare_texts(rc, name, present ? text.c_str() : nullptr);
+        if (c == 0)
+            return entry;
+        if (c < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return nullptr;
+}
+
+int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *object, const char *name,
+                                int32_t message)
+{
+    int32_t answer = 1;
+    if (defhandle *entry = dmd_find_by_name(rc, sorted, name)) {
+        auto *e = static_cast<deflist_entry *>(defmem_lock(rc, entry));
+        const bool other = e && e->object != object;
+        defmem_unlock(rc, entry);
+        if (other) {
+            if (message) {
+                err_set_message_arg(rc, 0, msg_text(rc, message), 1);
+                err_report_message(rc, 1012, nullptr);
+                return 0;
+            }
+            answer = 0;
+        }
+    }
+    if (is_reserved(rc, name)) {
+        if (message)
+            err_report_message(rc, 1013, nullptr);
+        return 0;
+    }
+    if (object) {
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, object));
+        const bool parameter_like = o && o->kind == DEFK_COLUMN && o->item_id >= 100;
+        defmem_unlock(rc, object);
+        if (parameter_like && is_keyword(rc, name)) {
+            err_report_message(rc, 1013, nullptr);
+            return 0;
+        }
+    }
+    return answer;
+}
+
+defhandle *conv_set_text_object(run_context *rc, const char *text, defhandle *object, uint32_t value)
+{
+    defhandle *module = rc->current_module;
+    if (!text || !*text) {
+        if (object && module)
+            defobj_attach(rc, module, object, 1);
+        return nullptr;
+    }
+    if (!object && (!module || defobj_create(rc, module, DEFK_COMMENT, &object) == 0 || !object))
+        return nullptr;
+    auto *t = static_cast<defobj_text *>(defmem_lock(rc, object));
+    if (!t)
+        return nullptr;
+    t->object_id = value;
+    defmem_free_clear(rc, &t->text);
+    t->text = defmem_strdup(rc, text);
+    t->h.marks |= 2;
+    defmem_unlock(rc, object);
+    if (module)
+        defobj_mark_modified(rc, object);
+    return object;
+}
+
+defhandle *dmd_external_source_ref(run_context *rc, const char *file_name)
+{
+    if (!file_name || !*file_name)
+        return nullptr;
+    return defmem_strdup(rc, file_name);
+}

@@ -1,0 +1,272 @@
+// The conversion loop: the round trip text file -> database -> binary file -> text file
+// through the program on SQLite and PostgreSQL (rows counted with sqlite3 and psql, files
+// compared with diff, one log line per module), the rules of the loop as a table, the
+// overwrite question and its cancel, and the userid's password kept out of every output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dunmarr_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+std::string read_all(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int count_lines_starting(const std::string &text, const std::string &start)
+{
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0) ++n;
+    return n;
+}
+
+// Runs the program in `dir` with no terminal on its standard input; its exit status, and
+// what it wrote on both outputs into `out`.
+int dunmarr(const std::string &dir, const std::string &args, std::string *out = nullptr)
+{
+    int status = -1;
+    std::string text = run_command("cd '" + dir + "' && '" DUNMARR "' " + args + " </dev/null 2>&1", &status);
+    if (out) *out = text;
+    return status;
+}
+
+class ConverterRoundTrip : public ConverterStore {
+protected:
+    TemporaryFolder folder{"dunmarr"};
+};
+
+TEST_P(ConverterRoundTrip, TextDatabaseBinaryTextThroughTheProgram)
+{
+    const std::string dir = folder.str();
+    ASSERT_TRUE(write_small_report(run, dir + "/payroll.rex", "PAYROLL", user().c_str())) << run.all();
+    const std::string userid = "USERID='" + logon + "'";
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=ReportFile SOURCE=payroll.rex DTYPE=Database DEST=PAYROLL "
+                                    "LOGFILE=conv.log BATCH=YES", &out), 0) << out;
+    EXPECT_EQ(tool("select count(*) from GUQ2_FRAME where OWNER = '" + user() + "'"), "1");
+    EXPECT_EQ(tool("select count(*) from GUQ2_FIELD where OWNER = '" + user() + "'"), "2");
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=Database SOURCE=PAYROLL DTYPE=ReportBinary DEST=payroll.rdf "
+                                    "LOGFILE=conv.log BATCH=YES", &out), 0) << out;
+    mkdir((dir + "/back").c_str(), 0700);
+    // Between files the converter needs no logon.
+    ASSERT_EQ(dunmarr(dir, "STYPE=ReportBinary SOURCE=payroll.rdf DTYPE=ReportFile DEST=back/payroll.rex "
+                           "LOGFILE=conv.log BATCH=YES", &out), 0) << out;
+    int status = -1;
+    std::string diff = run_command("diff -I MOD_DATE '" + dir + "/payroll.rex' '" + dir + "/back/payroll.rex'", &status);
+    EXPECT_EQ(status, 0) << diff;
+    EXPECT_NE(read_all(dir + "/back/payroll.rex").find("F_SAL"), std::string::npos);
+    const std::string log = read_all(dir + "/conv.log");
+    EXPECT_EQ(count_lines_starting(log, "Converting "), 3) << log;
+    EXPECT_NE(log.find("Converting payroll.rex to PAYROLL."), std::string::npos) << log;
+    // The password of the userid is in no output of the runs.
+    EXPECT_EQ(log.find("tiger"), std::string::npos);
+    EXPECT_EQ(read_all(dir + "/tarvex.log").find("tiger"), std::string::npos);
+}
+
+TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
+{
+    const std::string dir = folder.str();
+    std::string out;
+    EXPECT_NE(dunmarr(dir, "STYPE=Database SOURCE=PAYROLL DTYPE=ReportBinary DEST=payroll.rdf BATCH=YES", &out), 0);
+    EXPECT_NE(access((dir + "/payroll.rdf").c_str(), F_OK), 0);
+    // A failed logon names no password either.
+    EXPECT_NE(dunmarr(dir, "USERID=nobody/s3cret@" + folder.str() + "/missing/x.db STYPE=Database SOURCE=PAYROLL "
+                           "DTYPE=ReportBinary DEST=payroll.rdf BATCH=YES", &out), 0);
+    EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+    EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ConverterRoundTrip, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// The loop over a request, in the test's process, on files.
+class ConversionLoop : public testing::Test {
+protected:
+    ConverterRun run;
+    TemporaryFolder folder{"dunmarr-loop"};
+    std::string file(const std::string &name) { return folder.file(name); }
+
+    conv_request request(int32_t from, std::vector<std::string> sources, int32_t to,
+                         std::vector<std::string> destinations, int32_t overwrite = CONV_OVERWRITE)
+    {
+        conv_request r{};
+        r.source_kind = from;
+        r.destination_kind = to;
+        r.overwrite = overwrite;
+        r.sources = calpcreate(run.rc->ca, 0, nullptr);
+        for (auto &s : sources) calpinsert(run.rc->ca, r.sources, -2, (uintptr_t)rmem_strdup(run.rc, s.c_str()));
+        r.destinations = calpcreate(run.rc->ca, 0, nullptr);
+        for (auto &d : destinations)
+            calpinsert(run.rc->ca, r.destinations, -2, (uintptr_t)rmem_strdup(run.rc, d.c_str()));
+        return r;
+    }
+    int32_t loop(conv_request r)
+    {
+        const int32_t result = conv_main_loop(run.rc, &r);
+        conv_free_request(run.rc, &r);
+        return result;
+    }
+};
+
+TEST_F(ConversionLoop, RulesOfTheLoop)
+{
+    ASSERT_TRUE(write_small_report(run, file("a.rex"), "A"));
+    ASSERT_TRUE(write_small_report(run, file("b.rex"), "B"));
+    ASSERT_TRUE(write_small_report(run, file("old.rdf"), "OLD"));
+    struct Case {
+        const char *what;
+        int32_t from;
+        std::vector<std::string> sources;
+        int32_t to;
+        std::vector<std::string> destinations;
+        int32_t overwrite;
+        int32_t result;
+        const char *last_message;   // "" none
+        const char *converted;      // a destination that must exist afterwards, or ""
+    } cases[] = {
+        {"report file into a database library", CONV_REPORT_FILE, {file("a.rdf")}, CONV_LIBRARY_DB, {"A"},
+         CONV_OVERWRITE, 1, "KVX-25207: These source and destination types cannot be converted into each other.", ""},
+        {"run-only source", CONV_REPORT_RUNONLY, {file("a.rep")}, CONV_REPORT_FILE, {file("a.rdf")}, CONV_OVERWRITE, 1,
+         "KVX-25207: These source and destination types cannot be converted into each other.", ""},
+        {"text to binary without userid", CONV_REPORT_TEXT, {file("a.rex")}, CONV_REPORT_FILE, {file("a.rdf")},
+         CONV_OVERWRITE, 0, "", "a.rdf"},
+        {"database source without userid", CONV_REPORT_DB, {"A"}, CONV_REPORT_FILE, {file("c.rdf")}, CONV_OVERWRITE, 1,
+         "", ""},
+        {"kept destination, the next module converts", CONV_REPORT_TEXT, {file("a.rex"), file("b.rex")},
+         CONV_REPORT_FILE, {file("old.rdf"), file("b.rdf")}, CONV_KEEP, 1, "", "b.rdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        run.clear_messages();
+        EXPECT_EQ(loop(request(c.from, c.sources, c.to, c.destinations, c.overwrite)), c.result) << run.all();
+        EXPECT_EQ(run.rc->database, nullptr);
+        if (*c.last_message) {
+            EXPECT_EQ(run.messages().back(), c.last_message);
+        }
+        if (*c.converted) {
+            EXPECT_EQ(access(file(c.converted).c_str(), F_OK), 0) << run.all();
+        }
+    }
+    // The kept destination is named with its module.
+    const std::string all = run.all();
+    EXPECT_NE(all.find("KVX-25201: " + file("a.rex") + " was not converted: its destination " + file("old.rdf") +
+                       " exists and is kept."), std::string::npos) << all;
+}
+
+// Scripted answers of the overwrite question: 1 Yes, 2 No, 4 Cancel.
+std::vector<int32_t> g_answers;
+int32_t scripted_alert(run_context *, int32_t, const char *, const int32_t[3], int32_t)
+{
+    if (g_answers.empty()) return 2;
+    const int32_t a = g_answers.front();
+    g_answers.erase(g_answers.begin());
+    return a;
+}
+
+TEST_F(ConversionLoop, CancelAtTheSecondQuestionStopsTheRunAsAFailure)
+{
+    for (const char *name : {"a", "b", "c"}) {
+        ASSERT_TRUE(write_small_report(run, file(std::string(name) + ".rex"), name));
+        std::ofstream(file(std::string(name) + ".rdf")) << "old";
+    }
+    run_dialog_services dialogs{};
+    dialogs.alert = scripted_alert;
+    run.rc->dialogs = &dialogs;
+    g_answers = {1, 4};
+    EXPECT_EQ(loop(request(CONV_REPORT_TEXT, {file("a.rex"), file("b.rex"), file("c.rex")}, CONV_REPORT_FILE,
+                           {file("a.rdf"), file("b.rdf"), file("c.rdf")}, CONV_ASK)), 1) << run.all();
+    run.rc->dialogs = nullptr;
+    EXPECT_NE(read_all(file("a.rdf")), "old");
+    EXPECT_EQ(read_all(file("b.rdf")), "old");
+    EXPECT_EQ(read_all(file("c.rdf")), "old");
+    EXPECT_TRUE(g_answers.empty());
+    EXPECT_EQ(run.messages().back(), "KVX-25203: The conversion was cancelled at " + file("b.rex") +
+                                         "; the remaining modules are not converted.");
+}
+
+TEST(ConverterProgram, WithoutATerminalTheQuestionAnswersCancelAtOnce)
+{
+    ConverterRun run;
+    TemporaryFolder folder{"dunmarr-tty"};
+    const std::string dir = folder.str();
+    ASSERT_TRUE(write_small_report(run, dir + "/a.rex", "A"));
+    std::ofstream(dir + "/a.rdf") << "old";
+    std::string out;
+    // Overwrite not given: the converter asks; standard input is no terminal.
+    EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=a.rex DTYPE=ReportBinary DEST=a.rdf LOGFILE=conv.log BATCH=YES",
+                      &out), 3) << out;
+    EXPECT_EQ(read_all(dir + "/a.rdf"), "old");
+    const std::string log = read_all(dir + "/conv.log");
+    EXPECT_NE(log.find("Converting a.rex to a.rdf."), std::string::npos) << log;
+    EXPECT_NE(log.find("KVX-25203"), std::string::npos) << log;
+}
+
+TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
+{
+    ConverterRun run;
+    TemporaryFolder folder{"dunmarr-service"};
+    const std::string dir = folder.str();
+    ASSERT_TRUE(write_small_report(run, dir + "/a.rex", "A"));
+    std::string out;
+    EXPECT_EQ(dunmarr(dir, "zqn_ym20_conb STYPE=ReportFile SOURCE=a.rex DTYPE=ReportBinary DEST=a.rdf BATCH=YES", &out),
+              0) << out;
+    EXPECT_EQ(access((dir + "/a.rdf").c_str(), F_OK), 0);
+    EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=a.rex DTYPE=ReportBinary DEST=a.rdf PAGESIZE=8.5y11 BATCH=YES",
+                      &out), 3) << out;
+    EXPECT_NE(out.find("PAGESIZE"), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace {
+
+// The command line read into the request: the value words of each keyword by their codes.
+TEST(ConversionRequest, ValueWordsGiveTheirCodes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int32_t source, destination, unit, overwrite, batch, page_width, page_height;
+    } cases[] = {
+        {{"STYPE=ReportFile", "DTYPE=ReportBinary"}, 3, 2, 0, 3, 0, 0, 0},
+        {{"STYPE=ReportBinary", "DTYPE=Database", "OVERWRITE=Yes", "BATCH=YES"}, 2, 1, 0, 1, 1, 0, 0},
+        {{"STYPE=Database", "DTYPE=RunOnly", "OVERWRITE=No", "DUNIT=inch", "PAGESIZE=8.5x11"}, 1, 4, 1, 2, 0, 85000,
+         110000},
+        {{"STYPE=LibraryDatabase", "DTYPE=LibraryText", "OVERWRITE=Never", "DUNIT=centimeter"}, 5, 7, 2, 4, 0, 0, 0},
+        {{"STYPE=LibraryFile", "DTYPE=LibraryFile", "OVERWRITE=Prompt", "DUNIT=point"}, 6, 6, 4, 3, 0, 0, 0},
+        {{"STYPE=LibraryText", "DUNIT=character"}, 7, 4, 3, 3, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words{"dunmarr", "SOURCE=a", "DEST=b"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(words.back());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        run_context *rc = nullptr;
+        ASSERT_EQ(run_init(nullptr, nullptr, 3, 1, nullptr, 0, (int32_t)argv.size(), argv.data(), &rc), 1);
+        conv_request r{};
+        EXPECT_EQ(conv_read_request(rc, &r), 1);
+        EXPECT_EQ(r.source_kind, c.source);
+        EXPECT_EQ(r.destination_kind, c.destination);
+        EXPECT_EQ(r.unit, c.unit);
+        EXPECT_EQ(r.overwrite, c.overwrite);
+        EXPECT_EQ(r.batch, c.batch);
+        EXPECT_EQ(r.page_width, c.page_width);
+        EXPECT_EQ(r.page_height, c.page_height);
+        ASSERT_NE(r.sources, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char *>(calpitem(rc->ca, r.sources, 0)), "a");
+        conv_free_request(rc, &r);
+        run_cleanup(rc, nullptr, 0);
+    }
+}
+
+} // namespace
