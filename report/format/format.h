@@ -36,6 +36,8 @@ struct fmt_state {
     int32_t unfit_code;
     // The formatting run (fmt_start_run), or null.
     struct fmt_run_data *run;
+    // The object whose format trigger is running (the report package reads it), or null.
+    const struct fmt_lobj *current_object;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -291,6 +293,11 @@ struct fmt_lobj {
     // Set by the layout preparation: the object cannot change while the report runs, and its
     // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
     int32_t has_format_trigger;
+    // The format trigger, run each time the object is formatted (for a repeating frame, once per
+    // record before its repetition): 0 or a status code already on the error stack, and *prints
+    // 0 for a FALSE answer, which keeps the object (the record's repetition) off the page.
+    uint32_t (*format_trigger)(run_context *rc, const fmt_lobj *object, void *user, uint8_t *prints);
+    void *trigger_user;
     uint16_t print_on;
     int32_t is_static;
     uint16_t page_mark;
@@ -439,10 +446,13 @@ void fmt_report_error_stack(run_context *rc, int32_t code);
 int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
 
 // ---- Formatting instances -------------------------------------------------------------------
-// A repeating frame's saved group column state, shared by the copies of its instance.
+// A group-state holder: the saved column state of the records that drive a repeating frame's
+// fetch, shared by the copies of its instance through a use count.
 struct fmt_group_state {
     int32_t count;
-    void *state;
+    struct fmt_records *records;
+    int64_t saved;
+    int32_t has_saved;          // 0 once the saved state was dropped
 };
 // The formatting state of one layout object, mirroring the object tree: a frame's or a
 // repetition's body is the chain of its enclosed objects' instances (linked by next).
@@ -475,6 +485,19 @@ void inst_release_all(run_context *rc, fmt_instance *instance);
 // Sets one of the six escape texts (a copy of text) with its type.
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type);
+
+// ---- Enclosing objects: group-state holders and condition words ------------------------------
+// Saves the column state of the records (null: a holder with nothing saved) in a holder with use
+// count 1.
+uint32_t grpstate_hold(run_context *rc, fmt_records *records, fmt_group_state **out);
+// Puts the saved state back; keep 0 also drops the saved state (the holder stays).
+uint32_t grpstate_restore(run_context *rc, fmt_group_state *holder, int32_t keep);
+fmt_group_state *grpstate_share(run_context *rc, fmt_group_state *holder);
+// Lowers the use count; at 0 the saved state and the holder go. *holder becomes null.
+void grpstate_release(run_context *rc, fmt_group_state **holder);
+// Condition words: a low group (bits 1, 2, 4) and a high group (bits 8, 0x10, 0x20).
+uint16_t condword_merge_parent(run_context *rc, uint16_t a, uint16_t b);
+uint16_t condword_merge_siblings(run_context *rc, uint16_t a, uint16_t b);
 
 // ---- Sizing, anchoring and fit ---------------------------------------------------------------
 struct fmt_extent {

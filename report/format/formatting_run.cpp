@@ -33,6 +33,7 @@
 #include "datacache/ca_vm.h"
 #include "format.h"
 #include "format_internal.h"
+#include "bridge.h"
 #include "run_model.h"
 
 namespace {
@@ -106,6 +107,7 @@ struct fmt_run_data {
     int64_t snapshot = 0;
     bool filling_page_end = false;
     vm_share *vm = nullptr;
+    uint32_t failure = 0;                    // a format trigger's failure, ends the page
 };
 
 namespace {
@@ -179,6 +181,33 @@ uint32_t note_to_1814(run_context *rc)
 }
 
 // ---- Placement ----------------------------------------------------------------------------
+
+// Runs an object's format trigger as format-trigger code with the object as the formatter's
+// current object; a failure is kept for the page loop and counts as not printing.
+bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    if (!object->format_trigger || run->failure)
+        return !run->failure;
+    qro_bridge *bridge = qro_bridge_of(rc);
+    if (!bridge) {
+        run->failure = push(rc, FMT_ERR_ALLOC);
+        return false;
+    }
+    fmt_state *state = fmt_current_state(rc);
+    const int32_t previous_kind = bridge->trigger_kind;
+    bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
+    bridge->page_number = run->page_count + 1;
+    state->current_object = object;
+    uint8_t prints = 1;
+    const uint32_t status = object->format_trigger(rc, object, object->trigger_user, &prints);
+    state->current_object = nullptr;
+    bridge->trigger_kind = previous_kind;
+    if (status) {
+        run->failure = status;
+        return false;
+    }
+    return prints != 0;
+}
 
 place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
 
@@ -369,10 +398,6 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const bool look_ahead = records->save && records->restore;
-    auto release = [&](int64_t state) {
-        if (records->release)
-            records->release(rc, records->user, state);
-    };
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
             reset_subtree(run, rc, object->children[i]);
@@ -380,7 +405,12 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
     const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) && look_ahead;
-    const int64_t saved = guard ? records->save(rc, records->user) : 0;
+    fmt_group_state *saved = nullptr;
+    if (guard && grpstate_hold(rc, records, &saved)) {
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return r;
+    }
     const size_t page_mark = run->page.size();
     const bool across = object->direction == 6 || object->direction == 7;
     const bool two = object->direction == 2 || object->direction == 7;
@@ -408,22 +438,30 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             break;
         // The state before the record is read, so that a record that places nothing can be
         // given back whole: its values and its share of every running summary.
-        bool has_pulled = false;
-        int64_t pulled = 0;
+        fmt_group_state *pulled = nullptr;
         if (!inst.record_current) {
-            if (look_ahead) {
-                pulled = records->save(rc, records->user);
-                has_pulled = true;
+            if (look_ahead && grpstate_hold(rc, records, &pulled)) {
+                push(rc, FMT_ERR_ALLOC);
+                fmt_report_error_stack(rc, 0);
+                break;
             }
             if (!records->next(rc, records->user)) {
-                if (has_pulled)
-                    release(pulled);
+                grpstate_release(rc, &pulled);
                 end = true;
                 break;
             }
             inst.record_current = true;
             inst.continuing = false;
             inst.record_next_child = 0;
+            if (!format_trigger_prints(rc, run, object)) {
+                // The record has no repetition: it is taken, and the next one comes here.
+                grpstate_release(rc, &pulled);
+                inst.record_current = false;
+                ++inst.records;
+                if (run->failure)
+                    break;
+                continue;
+            }
         }
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
         extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
@@ -453,16 +491,15 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 inst.continuing = true;
                 ++n;
                 advance(rep);
-                if (has_pulled)
-                    release(pulled);
+                grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
-                } else if (has_pulled) {
+                } else if (pulled) {
                     reset_children();
-                    records->restore(rc, records->user, pulled);
-                    release(pulled);
+                    grpstate_restore(rc, pulled, 0);
+                    grpstate_release(rc, &pulled);
                     inst.record_current = false;
                 } else {
                     reset_children();
@@ -477,8 +514,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             }
             break;
         }
-        if (has_pulled)
-            release(pulled);
+        grpstate_release(rc, &pulled);
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -494,7 +530,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
-        records->restore(rc, records->user, saved);
+        grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         reset_children();
         inst.records = 0;
@@ -505,8 +541,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.status = 18;
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
     }
-    if (guard)
-        release(saved);
+    grpstate_release(rc, &saved);
     inst.first_page = false;
     inst.done = r.complete;
     inst.status = r.status;
@@ -515,6 +550,14 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
 
 place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
+    if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
+        // Not printed on this page: counted as complete, nothing placed, its body not formatted.
+        place_result r;
+        r.complete = true;
+        r.used = extent{area.x0, area.x0, area.y0, area.y0};
+        run->instances[object].done = true;
+        return r;
+    }
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
         return place_repeating(rc, run, object, area);
@@ -663,6 +706,10 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             reset_subtree(run, rc, main);  // the margin repeats on every body page
         place_result m = place(rc, run, main, region_of(main));
         section_complete = m.complete;
+        if (run->failure) {
+            fmt_free(rc, saved);
+            return run->failure;
+        }
         if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
             // An empty header or trailer page is no page: the counters are as before it.
             pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
@@ -678,6 +725,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         place_result b = place(rc, run, second, region_of(second));
         section_complete = b.complete;
     }
+    if (run->failure)
+        return run->failure;
     if (uint32_t status = cancel_check(rc))
         return status;
     if (uint32_t status = fill_page_end_values(rc, run, run->page_count + 1))

@@ -66,12 +66,10 @@ uint32_t inst_create(run_context *rc, const fmt_lobj *object, uint16_t kind, fmt
     if (!inst)
         return FMT_ERR_ALLOC;
     if (k == LOBJ_REPEATING_FRAME) {
-        inst->group_state = static_cast<fmt_group_state *>(fmt_alloc(rc, sizeof(fmt_group_state)));
-        if (!inst->group_state) {
+        if (uint32_t status = grpstate_hold(rc, nullptr, &inst->group_state)) {
             fmt_free(rc, inst);
-            return FMT_ERR_ALLOC;
+            return status;
         }
-        inst->group_state->count = 1;
     }
     if (k == LOBJ_FRAME || k == 1) {
         if (uint32_t status = create_chain(rc, object->children, object->child_count, &inst->body)) {
@@ -105,7 +103,7 @@ uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_c
         c->escapes[i] = duplicate(rc, instance->escapes[i], &failed);
     c->text = duplicate(rc, instance->text, &failed);
     if (c->group_state)
-        ++c->group_state->count;
+        grpstate_share(rc, c->group_state);
     uint32_t status = failed ? FMT_ERR_ALLOC : 0;
     if (!status && with_chains) {
         if (!status)
@@ -162,8 +160,7 @@ void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, 
     for (char *escape : instance->escapes)
         fmt_free(rc, escape);
     fmt_free(rc, instance->text);
-    if (instance->group_state && --instance->group_state->count == 0)
-        fmt_free(rc, instance->group_state);
+    grpstate_release(rc, &instance->group_state);
     fmt_free(rc, instance);
 }
 

@@ -4,10 +4,12 @@
 // repeating-frame limits and directions, the widow rule and the shared virtual-memory file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bridge.h"
 #include "ca_context.h"
 #include "format.h"
 #include "run_model.h"
@@ -562,4 +564,151 @@ TEST(FormattingRun, AFixedSizeBodyKeepsToItsArea)
     EXPECT_EQ(got, 2);
     EXPECT_EQ(r.page(1).size(), 60u);
     EXPECT_EQ(r.page(1).back(), "F_NAME@0,59=row 60");
+}
+
+namespace {
+
+// A format trigger that answers FALSE for the records (or calls) listed, counting its calls,
+// and checks that it runs as format-trigger code with its object as the current one.
+struct Trigger {
+    std::vector<int> hide;       // 1-based calls that answer FALSE
+    int calls = 0;
+    uint32_t fail_on = 0;        // the call that fails with 1412, 0 none
+    bool saw_context = true;
+    static uint32_t run(run_context *rc, const fmt_lobj *object, void *user, uint8_t *prints)
+    {
+        auto *self = static_cast<Trigger *>(user);
+        ++self->calls;
+        const fmt_state *state = fmt_current_state(rc);
+        self->saw_context = self->saw_context && state->current_object == object &&
+                            qro_bridge_of(rc)->trigger_kind == QRO_TRIGGERS_FORMAT;
+        if (self->fail_on && self->calls == static_cast<int>(self->fail_on)) {
+            caxer0push(rc->ca, 1412);
+            return 1412;
+        }
+        *prints = std::find(self->hide.begin(), self->hide.end(), self->calls) == self->hide.end();
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(FormattingRun, AFalseFormatTriggerKeepsAFrameAndItsBodyOffThePage)
+{
+    Report r(2, 1);
+    // The filler sits in a frame of its own, whose trigger says no on the first page.
+    fmt_lobj frame{};
+    frame.kind = LOBJ_FRAME;
+    frame.name = "M_FILL";
+    frame.horizontal = frame.vertical = SIZE_VARIABLE;
+    std::vector<fmt_lobj *> inside{&r.filler};
+    frame.children = inside.data();
+    frame.child_count = 1;
+    r.body_children[0] = &frame;
+    Trigger trigger{{1}};
+    frame.format_trigger = Trigger::run;
+    frame.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 1);
+    // Nothing of the frame, and the records take its place at the top.
+    EXPECT_EQ(r.page(1), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 2"}));
+    EXPECT_EQ(trigger.calls, 1);
+    EXPECT_TRUE(trigger.saw_context);
+    EXPECT_EQ(fmt_current_state(r.rc)->current_object, nullptr);
+    EXPECT_EQ(qro_bridge_of(r.rc)->trigger_kind, 0);
+}
+
+TEST(FormattingRun, ARepeatingFramesTriggerDecidesRecordByRecord)
+{
+    Report r(5);
+    r.repeating.max_records = 2;
+    Trigger trigger{{2, 3}};
+    r.repeating.format_trigger = Trigger::run;
+    r.repeating.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    // Rows 2 and 3 have no repetition and count nothing against the page's maximum of 2.
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(1), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 4"}));
+    EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 5"}));
+    EXPECT_EQ(trigger.calls, 5);
+    EXPECT_TRUE(trigger.saw_context);
+}
+
+TEST(FormattingRun, AFailingFormatTriggerStopsTheRunWithItsMessage)
+{
+    Report r(200);
+    Trigger trigger;
+    trigger.fail_on = 70;
+    r.field.format_trigger = Trigger::run;
+    r.field.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), 1412u);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(fmt_phase(r.rc), FMT_STOPPED);
+    EXPECT_TRUE(shown("KVX-1412"));
+}
+
+TEST(EnclosingObjects, ConditionWordsMerge)
+{
+    struct Case {
+        uint16_t a, b, parent, siblings;
+    } cases[] = {
+        {12, 9, 9, 9},        // low 4 takes the other's low bits; high 8 when neither has 0x10
+        {9, 12, 9, 9},
+        {20, 33, 17, 17},     // low 4 / 1 -> 1; high 0x10 wins over 0x20
+        {34, 36, 34, 34},     // low 2 wins both ways; high 0x20 / 0x20 -> the other's 0x20
+        {36, 36, 36, 36},
+        {12, 34, 10, 10},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(condword_merge_parent(nullptr, c.a, c.b), c.parent) << c.a << " " << c.b;
+        EXPECT_EQ(condword_merge_siblings(nullptr, c.a, c.b), c.siblings) << c.a << " " << c.b;
+    }
+}
+
+TEST(EnclosingObjects, AGroupStateHolderPutsTheRecordsBackAndGoesWithItsLastUser)
+{
+    run_context *rc = run_context_create(2);
+    struct Source {
+        int64_t position = 0;
+        std::vector<int64_t> released;
+    } source;
+    fmt_records records{
+        [](run_context *, void *u) { return static_cast<int32_t>(++static_cast<Source *>(u)->position < 100); },
+        [](run_context *, void *u) { return static_cast<Source *>(u)->position; },
+        [](run_context *, void *u, int64_t s) { static_cast<Source *>(u)->position = s; },
+        &source,
+        [](run_context *, void *u, int64_t s) { static_cast<Source *>(u)->released.push_back(s); }};
+    source.position = 4;
+    fmt_group_state *holder = nullptr;
+    ASSERT_EQ(grpstate_hold(rc, &records, &holder), 0u);
+    records.next(rc, &source);
+    records.next(rc, &source);
+    // Kept: restored and still held, so it can be restored again.
+    ASSERT_EQ(grpstate_restore(rc, holder, 1), 0u);
+    EXPECT_EQ(source.position, 4);
+    records.next(rc, &source);
+    fmt_group_state *shared = grpstate_share(rc, holder);
+    EXPECT_EQ(shared->count, 2);
+    grpstate_release(rc, &shared);
+    EXPECT_EQ(shared, nullptr);
+    EXPECT_TRUE(source.released.empty());
+    // Dropped: restored once and given up at once.
+    ASSERT_EQ(grpstate_restore(rc, holder, 0), 0u);
+    EXPECT_EQ(source.position, 4);
+    EXPECT_EQ(source.released, (std::vector<int64_t>{4}));
+    grpstate_release(rc, &holder);
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(source.released.size(), 1u);
+    // A holder released without a restore gives its saved state up once.
+    records.next(rc, &source);
+    ASSERT_EQ(grpstate_hold(rc, &records, &holder), 0u);
+    grpstate_release(rc, &holder);
+    EXPECT_EQ(source.released, (std::vector<int64_t>{4, 5}));
+    run_context_destroy(rc);
 }
