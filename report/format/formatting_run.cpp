@@ -55,6 +55,7 @@ struct instance {
     uint16_t status = 36;
     int64_t records = 0;
     txt_position position{};
+    extent used;                    // what its last placement took
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
@@ -67,6 +68,19 @@ struct pending_text {
     bool deferred;
     size_t counter;
     fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
+};
+
+// The progress snapshot: one node per layout object that has a formatting instance, in the
+// shape of the layout tree (first chain: the enclosed objects; next: the following sibling).
+struct progress_node {
+    uint16_t kind = 0;
+    progress_node *first_chain = nullptr, *next = nullptr;
+    uint16_t state = 0;             // 1 not started, 2 under way, 16 finished
+    int32_t extent[5] = {};         // empty flag, x low, x high, y low, y high
+    int32_t position[2] = {};       // a frame's or repetition's next enclosed object, continuing flag
+    int64_t records = 0;            // a repeating frame's records taken
+    uint8_t text_flag = 0;          // texts: still on their first page
+    uint32_t text_words[4] = {};    // where the text goes on: segment, offset, run, characters left
 };
 
 struct vm_share {
@@ -104,7 +118,7 @@ struct fmt_run_data {
     std::map<const fmt_lobj *, instance> instances;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
-    int64_t snapshot = 0;
+    progress_node *snapshot[4] = {};         // header, trailer, body and margin
     bool filling_page_end = false;
     vm_share *vm = nullptr;
     uint32_t failure = 0;                    // a format trigger's failure, ends the page
@@ -156,14 +170,88 @@ void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
         reset_subtree(run, rc, object->children[i]);
 }
 
-// What tells that the run moves on: records taken, objects finished, text positions.
-int64_t progress_of(const fmt_run_data *run)
+void progress_free(progress_node *node)
 {
-    int64_t sum = 0;
-    for (const auto &[object, inst] : run->instances)
-        sum += inst.records * 1000003 + inst.done * 7 + inst.next_child * 31 +
-               inst.position.segment * 65599 + inst.position.offset;
-    return sum;
+    while (node) {
+        progress_free(node->first_chain);
+        progress_node *next = node->next;
+        delete node;
+        node = next;
+    }
+}
+
+template <typename T, typename U>
+void compare_store(T &stored, const U &now, bool *changed)
+{
+    if (stored != static_cast<T>(now)) {
+        stored = static_cast<T>(now);
+        *changed = true;
+    }
+}
+
+// Brings the snapshot of an object, its enclosed objects and its following siblings up to date
+// with the run's instances; *changed is set when anything differed.
+void progress_compare(const fmt_run_data *run, fmt_lobj *const *objects, uint16_t count, progress_node **node,
+                      bool *changed)
+{
+    for (uint16_t i = 0; i < count; ++i, node = &(*node)->next) {
+        const fmt_lobj *object = objects[i];
+        if (!*node) {
+            *node = new progress_node;
+            (*node)->kind = object->kind;
+            *changed = true;
+        }
+        progress_node *n = *node;
+        auto found = run->instances.find(object);
+        const instance *inst = found == run->instances.end() ? nullptr : &found->second;
+        compare_store(n->state, !inst ? 1 : inst->done ? 16 : 2, changed);
+        if (n->state == 1 || n->state == 16)
+            continue;
+        const extent &e = inst->used;
+        const int32_t words[5] = {e.width() <= 0 && e.height() <= 0, e.x0, e.x1, e.y0, e.y1};
+        for (int k = 0; k < 5; ++k)
+            compare_store(n->extent[k], words[k], changed);
+        switch (object->kind) {
+        case LOBJ_REPEATING_FRAME:
+            compare_store(n->records, inst->records, changed);
+            compare_store(n->position[0], inst->record_next_child, changed);
+            compare_store(n->position[1], inst->continuing || inst->record_current, changed);
+            break;
+        case LOBJ_FRAME:
+            compare_store(n->position[0], inst->next_child, changed);
+            break;
+        case LOBJ_TEXT:
+        case LOBJ_FIELD: {
+            compare_store(n->text_flag, inst->first_page, changed);
+            const uint32_t at[4] = {inst->position.segment, inst->position.offset, inst->position.run,
+                                    inst->position.left};
+            for (int k = 0; k < 4; ++k)
+                compare_store(n->text_words[k], at[k], changed);
+            break;
+        }
+        default:
+            break;
+        }
+        progress_compare(run, object->children, object->child_count, &n->first_chain, changed);
+    }
+    // Objects that are gone take their nodes with them.
+    if (*node) {
+        progress_free(*node);
+        *node = nullptr;
+        *changed = true;
+    }
+}
+
+// Compares the snapshot of every region with the instances: whether formatting moved on.
+bool progress_moved(fmt_run_data *run)
+{
+    bool changed = false;
+    const fmt_report &r = run->report;
+    fmt_lobj *roots[4] = {r.header, r.trailer, r.body, r.margin};
+    for (int k = 0; k < 4; ++k)
+        if (roots[k])
+            progress_compare(run, &roots[k], 1, &run->snapshot[k], &changed);
+    return changed;
 }
 
 uint32_t note_to_1814(run_context *rc)
@@ -558,21 +646,25 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         run->instances[object].done = true;
         return r;
     }
+    place_result r;
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
-        return place_repeating(rc, run, object, area);
+        r = place_repeating(rc, run, object, area);
+        break;
     case LOBJ_FRAME:
-        return place_chain(rc, run, object, area);
+        r = place_chain(rc, run, object, area);
+        break;
     case LOBJ_TEXT:
     case LOBJ_FIELD:
-        return place_text(rc, run, object, area);
-    default: {
-        place_result r;
+        r = place_text(rc, run, object, area);
+        break;
+    default:
         r.placed = r.complete = true;
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
-        return r;
+        break;
     }
-    }
+    run->instances[object].used = r.placed ? r.used : extent{};
+    return r;
 }
 
 // ---- Sections and pages -------------------------------------------------------------------
@@ -661,10 +753,9 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     if (check) {
         // The note names the first object that found no room since the last check, so it is
         // cleared only once this check has passed.
-        const int64_t progress = progress_of(run);
-        if (run->has_snapshot && progress == run->snapshot)
+        const bool moved = progress_moved(run);
+        if (run->has_snapshot && !moved)
             return note_to_1814(rc);
-        run->snapshot = progress;
         run->has_snapshot = true;
         fmt_state *state = fmt_current_state(rc);
         state->unfit_object = nullptr;
@@ -759,6 +850,10 @@ void free_run(run_context *rc, fmt_run_data *run)
         bpref_free_states(rc, inst.copies, inst.copy_count);
     }
     run->instances.clear();
+    for (progress_node *&root : run->snapshot) {
+        progress_free(root);
+        root = nullptr;
+    }
     for (fmt_placed &p : run->placed)
         std::free(p.text);
     run->placed.clear();

@@ -291,6 +291,21 @@ TEST(FormattingRun, ProgressIsCheckedEveryPageOnScreenElseEveryFifth)
     }
 }
 
+TEST(FormattingRun, ATextGoingOnOverPagesIsProgressEvenWhenNothingElseMoves)
+{
+    // One record whose value has 200 lines: between the checks only the text's place moves.
+    Report r(1);
+    std::string lines;
+    for (int i = 1; i <= 200; ++i)
+        lines += "line " + std::to_string(i) + (i < 200 ? "\n" : "");
+    r.rows.values = {lines};
+    ASSERT_EQ(r.start(DEST_SCREEN), 0u);
+    int32_t got = 0;
+    EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(r.page(4).back(), "F_NAME@0,1=line 200");
+}
+
 int32_t refuse(run_context *, void *) { return 0; }
 int32_t count_then_refuse(run_context *, void *user)
 {
