@@ -49,6 +49,7 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    uint64_t record_serial = 0;     // the run's number of the current record
     bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
     uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
@@ -68,6 +69,10 @@ struct pending_text {
     bool deferred;
     size_t counter;
     fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
+    // A group's computed value, filled in once the record of the repetition that holds it
+    // (its serial) is complete.
+    fmt_lobj *group_total = nullptr;
+    uint64_t record_serial = 0;
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -109,6 +114,16 @@ struct fmt_run_data {
     std::vector<int32_t> held;               // held pages, oldest first
     // Recorder entries waiting for their counter's final value (total pages), with the counter.
     std::vector<std::pair<size_t, size_t>> deferred;
+    // Recorder entries of group values waiting for their record to complete: entry, object,
+    // record serial.
+    struct group_wait {
+        size_t placed;
+        fmt_lobj *object;
+        uint64_t record_serial;
+    };
+    std::vector<group_wait> group_deferred;
+    uint64_t record_serials = 0;             // records made current so far
+    uint64_t enclosing_record = 0;           // the serial of the repetition being placed, or 0
     std::vector<pgnum_counter> counters;     // one per field of a page source
     std::map<const fmt_lobj *, size_t> counter_of;
     pgnum_layout panels{};
@@ -371,6 +386,23 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
         fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
         return r;
     }
+    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && object->group &&
+        run->enclosing_record && !run->filling_page_end) {
+        // Its group's value is complete once the record whose repetition holds it is: it
+        // reserves its design size until then, and its page is held.
+        if (object->height > area.height()) {
+            fmt_note_unfit_object(rc, object->name, 2);
+            return r;
+        }
+        pending_text p{object->name, area.x0, area.y0, "", false, 0};
+        p.group_total = object;
+        p.record_serial = run->enclosing_record;
+        run->page.push_back(p);
+        inst.done = true;
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        return r;
+    }
     if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && !object->group &&
         !run->filling_page_end) {
         // Its value is the page's: it reserves its design size until the page is placed.
@@ -474,6 +506,43 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
     return r;
 }
 
+// The text a late value shows now, as its field formats it at (x, y).
+std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, int32_t x, int32_t y)
+{
+    std::vector<pending_text> page;
+    page.swap(run->page);
+    const bool filling = run->filling_page_end;
+    run->filling_page_end = true;
+    reset_subtree(run, rc, object);
+    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    run->filling_page_end = filling;
+    std::string text = run->page.empty() ? std::string() : run->page.front().text;
+    run->page.swap(page);
+    return text;
+}
+
+// The record with this serial is complete: the group values its repetition holds take their
+// values, on the page being formatted or on a held page.
+void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
+{
+    for (pending_text &p : run->page)
+        if (p.group_total && p.record_serial == serial) {
+            p.text = late_value_text(rc, run, p.group_total, p.x, p.y);
+            p.group_total = nullptr;
+        }
+    auto &waits = run->group_deferred;
+    for (auto it = waits.begin(); it != waits.end();) {
+        if (serial && it->record_serial != serial) {
+            ++it;
+            continue;
+        }
+        fmt_placed &placed = run->placed[it->placed];
+        std::free(placed.text);
+        placed.text = strdup(late_value_text(rc, run, it->object, placed.x, placed.y).c_str());
+        it = waits.erase(it);
+    }
+}
+
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
 place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
@@ -539,6 +608,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 break;
             }
             inst.record_current = true;
+            inst.record_serial = ++run->record_serials;
             inst.continuing = false;
             inst.record_next_child = 0;
             if (!format_trigger_prints(rc, run, object)) {
@@ -566,7 +636,10 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             repetition.children = object->children;
             repetition.child_count = object->child_count;
             run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
+            const uint64_t enclosing = run->enclosing_record;
+            run->enclosing_record = inst.record_serial;
             rep = place_chain(rc, run, &repetition, cell);
+            run->enclosing_record = enclosing;
             inst.record_next_child = run->instances[&repetition].next_child;
             run->instances.erase(&repetition);
         } else {
@@ -603,6 +676,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             break;
         }
         grpstate_release(rc, &pulled);
+        fill_group_values(rc, run, inst.record_serial);
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -679,8 +753,10 @@ bool section_present(const fmt_run_data *run, uint16_t phase)
     }
 }
 
-void complete_deferred(fmt_run_data *run)
+void complete_deferred(run_context *rc, fmt_run_data *run)
 {
+    // Group values still waiting take the values their columns have at the end.
+    fill_group_values(rc, run, 0);
     for (const auto &[index, counter] : run->deferred) {
         fmt_placed &p = run->placed[index];
         std::free(p.text);
@@ -689,7 +765,7 @@ void complete_deferred(fmt_run_data *run)
     run->deferred.clear();
 }
 
-void next_section(fmt_run_data *run)
+void next_section(run_context *rc, fmt_run_data *run)
 {
     if (run->phase >= FMT_COMPLETE)
         return;
@@ -698,7 +774,7 @@ void next_section(fmt_run_data *run)
         ++phase;
     run->phase = phase;
     if (phase == FMT_COMPLETE)
-        complete_deferred(run);
+        complete_deferred(rc, run);
     run->has_snapshot = false;
 }
 
@@ -738,7 +814,7 @@ int32_t complete_pages(const fmt_run_data *run)
 // A held page comes out once no value it waits for is still missing.
 bool release_held_page(fmt_run_data *run)
 {
-    if (run->held.empty() || !run->deferred.empty())
+    if (run->held.empty() || !run->deferred.empty() || !run->group_deferred.empty())
         return false;
     run->held.erase(run->held.begin());
     return true;
@@ -806,7 +882,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
             --run->logical_pages;
             --run->page_number;
-            next_section(run);
+            next_section(rc, run);
             return 0;
         }
     }
@@ -829,13 +905,17 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             run->deferred.emplace_back(run->placed.size(), p.counter);
             waits = true;
         }
+        if (p.group_total) {
+            run->group_deferred.push_back({run->placed.size(), p.group_total, p.record_serial});
+            waits = true;
+        }
         run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str())});
     }
     run->page.clear();
     if (waits || !run->held.empty())
         run->held.push_back(number);
     if (section_complete)
-        next_section(run);
+        next_section(rc, run);
     run->physical_total += panels;
     if (rc->page_limit > 0 && run->physical_total > rc->page_limit)
         return push(rc, 1812);
@@ -1020,7 +1100,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     if ((status = cancel_check(rc)))
         return failed(status);
     run->page_number = 0;
-    next_section(run);
+    next_section(rc, run);
     *out = state;
     return 0;
 }

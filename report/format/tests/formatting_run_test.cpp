@@ -727,3 +727,91 @@ TEST(EnclosingObjects, AGroupStateHolderPutsTheRecordsBackAndGoesWithItsLastUser
     EXPECT_EQ(source.released, (std::vector<int64_t>{4, 5}));
     run_context_destroy(rc);
 }
+
+namespace {
+
+// Departments of numbered rows: the outer source makes a department current and starts its
+// running sum again; the inner source reads the department's rows and adds each to the sum.
+struct Departments {
+    std::vector<int> sizes;
+    size_t department = 0, row = 0;
+    rtm_column name, value, sum;
+    long total = 0;
+    static void set(rtm_column &c, const std::string &v)
+    {
+        c.value.assign(v.c_str(), v.c_str() + v.size() + 1);
+        c.value_length = static_cast<uint32_t>(v.size() + 1);
+        c.null_indicator = 0;
+        c.value_type = 1;
+    }
+    static int32_t next_department(run_context *, void *user)
+    {
+        auto *self = static_cast<Departments *>(user);
+        if (self->department >= self->sizes.size())
+            return 0;
+        set(self->name, "dept " + std::to_string(++self->department));
+        self->row = 0;
+        self->total = 0;
+        set(self->sum, "0");
+        return 1;
+    }
+    static int32_t next_row(run_context *, void *user)
+    {
+        auto *self = static_cast<Departments *>(user);
+        if (static_cast<int>(self->row) >= self->sizes[self->department - 1])
+            return 0;
+        ++self->row;
+        self->total += static_cast<long>(self->row);
+        set(self->value, std::to_string(self->row));
+        set(self->sum, std::to_string(self->total));
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST(FormattingRun, AGroupTotalAboveItsRecordsShowsTheWholeGroupEvenAcrossPages)
+{
+    Departments d;
+    d.sizes = {3, 70, 2};
+    rtm_group group;
+    fmt_records outer{Departments::next_department, nullptr, nullptr, &d};
+    fmt_records inner{Departments::next_row, nullptr, nullptr, &d};
+    fmt_lobj body{}, departments{}, rows{}, total{}, value{};
+    Report::text_field(total, "F_DEPT_SUM", &d.sum, 10);
+    total.source_kind = SRC_LATE;   // a summary: its value is the group's once its records are read
+    total.group = &group;
+    Report::text_field(value, "F_VALUE", &d.value, 10);
+    rows.kind = departments.kind = LOBJ_REPEATING_FRAME;
+    rows.name = "R_ROWS";
+    departments.name = "R_DEPT";
+    rows.horizontal = rows.vertical = departments.horizontal = departments.vertical = SIZE_VARIABLE;
+    rows.records = &inner;
+    departments.records = &outer;
+    std::vector<fmt_lobj *> in_rows{&value}, in_departments{&total, &rows}, in_body{&departments};
+    rows.children = in_rows.data();
+    rows.child_count = 1;
+    departments.children = in_departments.data();
+    departments.child_count = 2;
+    body.kind = LOBJ_FRAME;
+    body.name = "M_BODY";
+    body.horizontal = body.vertical = SIZE_VARIABLE;
+    body.children = in_body.data();
+    body.child_count = 1;
+    Report r(0);
+    r.report.body = &body;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    // The first page is held for the second department's total until its last row is placed:
+    // delivering it takes formatting the second page.
+    ASSERT_EQ(fmt_format_next_page(r.rc, 1, &got), 0u);
+    EXPECT_EQ(got, 1);
+    EXPECT_FALSE(r.page(2).empty());
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    const texts first = r.page(1), second = r.page(2);
+    EXPECT_EQ(first[0], "F_DEPT_SUM@0,0=6");
+    EXPECT_EQ(first[4], "F_DEPT_SUM@0,4=2485");   // 1 + ... + 70, on the page before its last rows
+    EXPECT_EQ(second[9], "F_DEPT_SUM@0,9=3");
+    EXPECT_EQ(second.back(), "F_VALUE@0,11=2");
+}
