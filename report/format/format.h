@@ -263,6 +263,7 @@ struct fmt_lobj {
     const char *name;
     uint16_t horizontal, vertical;
     int32_t width, height;          // design size (layout units; columns in character mode)
+    int16_t angle;                  // text rotation in 1/64 degree (0: not rotated)
     uint16_t alignment;
     ui_font *font;
     rtm_group *group;               // the group whose records the object shows (enclosing)
@@ -518,6 +519,18 @@ uint32_t obj_anchor_point(run_context *rc, const fmt_lobj *parent, const fmt_lob
 uint32_t obj_needed_parent_size(run_context *rc, const fmt_lobj *child, int32_t x, int32_t y,
                                 const fmt_extent *child_extent, const fmt_extent *container,
                                 const fmt_extent *parent_extent, int32_t *width, int32_t *height);
+// Rotated text: the size and bounding size from the unrotated and content sizes; the longest
+// free side that keeps a rectangle turned by an angle (within one quadrant) with a fixed side
+// inside two rooms; the fit of a rotated text at (x, y) in an area (the high bounds exclusive).
+uint32_t obj_rotated_size(run_context *rc, const fmt_lobj *object, int32_t unrotated_width,
+                          int32_t unrotated_height, int32_t content_width, int32_t content_height,
+                          int32_t *width, int32_t *height, int32_t *bounding_width,
+                          int32_t *bounding_height);
+uint32_t obj_rotated_side_limit(run_context *rc, int32_t first_room, int32_t second_room, int32_t side,
+                                int16_t angle, int32_t *limit);
+uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrotated_width,
+                         int32_t unrotated_height, const fmt_extent *area, int32_t x, int32_t y,
+                         uint8_t *misfit, int32_t *width, int32_t *height);
 // The misfit bits of an object extent in a container extent (3 for an empty container).
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.
