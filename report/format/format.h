@@ -38,6 +38,13 @@ struct fmt_state {
     struct fmt_run_data *run;
     // The object whose format trigger is running (the report package reads it), or null.
     const struct fmt_lobj *current_object;
+    // Escape texts handed over by placed objects: the before-page and after-page texts for the
+    // next page created, each a 257-byte buffer made on first use with its pending type (0: none
+    // pending), and the report's after-report text with its type.
+    char *page_escapes[2];
+    uint8_t page_escape_types[2];
+    char *after_report_escape;
+    uint8_t after_report_escape_type;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -486,6 +493,13 @@ void inst_release_all(run_context *rc, fmt_instance *instance);
 // Sets one of the six escape texts (a copy of text) with its type.
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type);
+enum { ESCAPE_TEXT_SIZE = 257 };
+// Hands a placed instance's before-page and after-page escapes to the next page and its
+// after-report escape to the report (texts cut to 256 bytes).
+uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance);
+// For the page being created: the pending escape (0 before-page, 1 after-page) copied into text
+// (ESCAPE_TEXT_SIZE bytes) with its type, and no longer pending; 0 when none is pending.
+int32_t fmt_take_page_escape(run_context *rc, int32_t which, char *text, uint8_t *type);
 
 // ---- Enclosing objects: group-state holders and condition words ------------------------------
 // Saves the column state of the records (null: a holder with nothing saved) in a holder with use

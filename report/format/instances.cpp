@@ -5,6 +5,7 @@
 // buffer) belongs to that record alone and is freed with it; a copy duplicates what it keeps
 // and starts without link texts. The one thing records share is a repeating frame's group
 // column state, which is counted: the last release frees it.
+#include <cstdio>
 #include <cstring>
 
 #include "format.h"
@@ -181,4 +182,55 @@ uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which,
     instance->escapes[which] = copy;
     instance->escape_types[which] = copy ? type : 0;
     return 0;
+}
+
+namespace {
+
+// Copies an escape text into its 257-byte buffer, made on first use.
+uint32_t keep_escape(run_context *rc, char **buffer, const char *text)
+{
+    if (!*buffer) {
+        *buffer = static_cast<char *>(fmt_alloc(rc, ESCAPE_TEXT_SIZE));
+        if (!*buffer)
+            return FMT_ERR_ALLOC;
+    }
+    std::snprintf(*buffer, ESCAPE_TEXT_SIZE, "%s", text);
+    return 0;
+}
+
+enum { ESCAPE_AFTER_REPORT = 1, ESCAPE_BEFORE_PAGE = 4, ESCAPE_AFTER_PAGE = 5 };
+
+} // namespace
+
+uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance)
+{
+    fmt_state *state = fmt_current_state(rc);
+    if (!state || !instance)
+        return 0;
+    for (int page = 0; page < 2; ++page) {
+        const int which = page ? ESCAPE_AFTER_PAGE : ESCAPE_BEFORE_PAGE;
+        if (!instance->escape_types[which])
+            continue;
+        if (uint32_t status = keep_escape(rc, &state->page_escapes[page], instance->escapes[which]))
+            return status;
+        state->page_escape_types[page] = instance->escape_types[which];
+    }
+    if (instance->escape_types[ESCAPE_AFTER_REPORT]) {
+        if (uint32_t status = keep_escape(rc, &state->after_report_escape, instance->escapes[ESCAPE_AFTER_REPORT]))
+            return status;
+        state->after_report_escape_type = instance->escape_types[ESCAPE_AFTER_REPORT];
+    }
+    return 0;
+}
+
+int32_t fmt_take_page_escape(run_context *rc, int32_t which, char *text, uint8_t *type)
+{
+    fmt_state *state = fmt_current_state(rc);
+    *type = 0;
+    if (!state || which < 0 || which > 1 || !state->page_escape_types[which])
+        return 0;
+    std::memcpy(text, state->page_escapes[which], ESCAPE_TEXT_SIZE);
+    *type = state->page_escape_types[which];
+    state->page_escape_types[which] = 0;
+    return 1;
 }
