@@ -253,7 +253,7 @@ struct bpref_code_list;
 
 // Kinds of run-time layout objects.
 enum : uint16_t {
-    LOBJ_REPEATING_FRAME = 0, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
+    LOBJ_REPEATING_FRAME = 0, LOBJ_REPETITION = 1, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
 };
 // Field source kinds (bit codes).
 enum : uint16_t {
@@ -301,6 +301,9 @@ struct fmt_lobj {
     // Set by the layout preparation: the object cannot change while the report runs, and its
     // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
     int32_t has_format_trigger;
+    // Whether it prints depends on the enclosing object (relation 1: by the print condition on
+    // which part of the enclosing object the page holds; 0: it always prints).
+    uint16_t relation;
     // The format trigger, run each time the object is formatted (for a repeating frame, once per
     // record before its repetition): 0 or a status code already on the error stack, and *prints
     // 0 for a FALSE answer, which keeps the object (the record's repetition) off the page.

@@ -50,6 +50,8 @@ struct instance {
     bool first_page = true;
     bool record_current = false;
     uint64_t record_serial = 0;     // the run's number of the current record
+    int32_t first_placed = 0;       // the page where it first placed something, 0 none yet
+    uint8_t decided = 0;            // whether it prints: 0 not decided yet, 1 it prints, 2 not
     bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
     uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
@@ -124,6 +126,7 @@ struct fmt_run_data {
     std::vector<group_wait> group_deferred;
     uint64_t record_serials = 0;             // records made current so far
     uint64_t enclosing_record = 0;           // the serial of the repetition being placed, or 0
+    bool repetition_first = true;            // the repetition being placed starts its record
     std::vector<pgnum_counter> counters;     // one per field of a page source
     std::map<const fmt_lobj *, size_t> counter_of;
     pgnum_layout panels{};
@@ -468,15 +471,47 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     return r;
 }
 
+// Whether an enclosed object prints, decided once per instance: by its print condition on the
+// part of the enclosing object this page holds (0 the first part, 1 a later part, 2 any). The
+// conditions on the last part (3, 4) and the other relations are not decided here: such an
+// object prints.
+bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+{
+    instance &inst = run->instances[child];
+    if (!inst.decided) {
+        bool prints = true;
+        if (child->relation == 1) {
+            switch (child->print_on) {
+            case 0: prints = enclosing_first; break;
+            case 1: prints = !enclosing_first; break;
+            case 2:
+            case 3:
+            case 4: break;
+            default: prints = false; break;
+            }
+        }
+        inst.decided = prints ? 1 : 2;
+    }
+    return inst.decided == 1;
+}
+
 // Encloses objects in flow order: each starts below the one before it.
 place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     instance &inst = run->instances[object];
+    const bool first_here = object->kind == LOBJ_REPETITION
+                                ? run->repetition_first
+                                : inst.first_placed == 0 || inst.first_placed == run->page_number;
     int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
     uint16_t i = inst.next_child;
     for (; i < object->child_count; ++i) {
         fmt_lobj *child = object->children[i];
+        if (!prints_in(run, child, first_here)) {
+            // Not on this page's part of the enclosing object: complete, nothing placed.
+            run->instances[child].done = true;
+            continue;
+        }
         const bool beside = child->beside_previous && i > inst.next_child;
         extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
         if (room.height() < 1 || room.width() < 1) {
@@ -630,16 +665,19 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         place_result rep;
         if (cell.width() >= 1 && cell.height() >= 1) {
             fmt_lobj repetition{};
-            repetition.kind = LOBJ_FRAME;
+            repetition.kind = LOBJ_REPETITION;
             repetition.name = object->name;
             repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
             repetition.children = object->children;
             repetition.child_count = object->child_count;
             run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
             const uint64_t enclosing = run->enclosing_record;
+            const bool enclosing_first = run->repetition_first;
             run->enclosing_record = inst.record_serial;
+            run->repetition_first = !inst.continuing;
             rep = place_chain(rc, run, &repetition, cell);
             run->enclosing_record = enclosing;
+            run->repetition_first = enclosing_first;
             inst.record_next_child = run->instances[&repetition].next_child;
             run->instances.erase(&repetition);
         } else {
@@ -737,7 +775,10 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         break;
     }
-    run->instances[object].used = r.placed ? r.used : extent{};
+    instance &placed = run->instances[object];
+    placed.used = r.placed ? r.used : extent{};
+    if (r.placed && !placed.first_placed)
+        placed.first_placed = run->page_number;
     return r;
 }
 

@@ -815,3 +815,54 @@ TEST(FormattingRun, AGroupTotalAboveItsRecordsShowsTheWholeGroupEvenAcrossPages)
     EXPECT_EQ(second[9], "F_DEPT_SUM@0,9=3");
     EXPECT_EQ(second.back(), "F_VALUE@0,11=2");
 }
+
+TEST(FormattingRun, PrintConditionsFollowThePartOfTheEnclosingFrameOnThePage)
+{
+    // A frame of a text of n lines, then a field printed only with the frame's first part and
+    // one printed only with a later part.
+    struct Case {
+        int lines;
+        texts last_page;
+    } cases[] = {
+        {10, {"F_FIRST@0,10=first"}},
+        {100, {"F_TEXT@0,33=line 100", "F_LATER@0,34=later"}},
+    };
+    for (const Case &c : cases) {
+        Report r(0);
+        rtm_column text, first, later;
+        std::string lines;
+        for (int i = 1; i <= c.lines; ++i)
+            lines += "line " + std::to_string(i) + (i < c.lines ? "\n" : "");
+        Report::text_field(r.field, "F_TEXT", &text, 10);
+        fmt_lobj on_first{}, on_later{}, frame{};
+        Report::text_field(on_first, "F_FIRST", &first, 10);
+        Report::text_field(on_later, "F_LATER", &later, 10);
+        for (auto [column, value] : {std::pair{&text, lines}, {&first, std::string("first")}, {&later, std::string("later")}}) {
+            column->value.assign(value.c_str(), value.c_str() + value.size() + 1);
+            column->value_length = static_cast<uint32_t>(value.size() + 1);
+            column->null_indicator = 0;
+            column->value_type = 1;
+        }
+        on_first.relation = on_later.relation = 1;
+        on_first.print_on = 0;
+        on_later.print_on = 1;
+        std::vector<fmt_lobj *> inside{&r.field, &on_first, &on_later};
+        frame.kind = LOBJ_FRAME;
+        frame.name = "M_FRAME";
+        frame.horizontal = frame.vertical = SIZE_VARIABLE;
+        frame.children = inside.data();
+        frame.child_count = 3;
+        r.body_children = {&frame};
+        r.body.children = r.body_children.data();
+        r.body.child_count = 1;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        const texts page = r.page(got);
+        ASSERT_GE(page.size(), c.last_page.size());
+        EXPECT_EQ(texts(page.end() - static_cast<long>(c.last_page.size()), page.end()), c.last_page) << c.lines;
+        for (int p = 1; p <= got; ++p)
+            for (const std::string &t : r.page(p))
+                EXPECT_EQ(t.find(c.lines == 10 ? "later" : "first"), std::string::npos) << c.lines << " " << t;
+    }
+}
