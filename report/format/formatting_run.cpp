@@ -288,26 +288,26 @@ uint32_t note_to_1814(run_context *rc)
 
 // ---- Placement ----------------------------------------------------------------------------
 
-// Runs an object's format trigger as format-trigger code with the object as the formatter's
-// current object; a failure is kept for the page loop and counts as not printing.
+// Runs an object's format trigger as format-trigger code (the run's language bridge, when it
+// has one, says so to the report package) with the object as the formatter's current object; a
+// failure is kept for the page loop and counts as not printing.
 bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
 {
     if (!object->format_trigger || run->failure)
         return !run->failure;
-    qro_bridge *bridge = qro_bridge_of(rc);
-    if (!bridge) {
-        run->failure = push(rc, FMT_ERR_ALLOC);
-        return false;
+    qro_bridge *bridge = rc->bridge;
+    const int32_t previous_kind = bridge ? bridge->trigger_kind : 0;
+    if (bridge) {
+        bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
+        bridge->page_number = run->page_count + 1;
     }
     fmt_state *state = fmt_current_state(rc);
-    const int32_t previous_kind = bridge->trigger_kind;
-    bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
-    bridge->page_number = run->page_count + 1;
     state->current_object = object;
     uint8_t prints = 1;
     const uint32_t status = object->format_trigger(rc, object, object->trigger_user, &prints);
     state->current_object = nullptr;
-    bridge->trigger_kind = previous_kind;
+    if (bridge)
+        bridge->trigger_kind = previous_kind;
     if (status) {
         run->failure = status;
         return false;

@@ -107,6 +107,7 @@ struct Report {
     ~Report()
     {
         fmt_finish_run(rc, 1);
+        qro_bridge_destroy(rc);
         run_context_destroy(rc);
     }
     static void text_field(fmt_lobj &f, const char *name, rtm_column *source, int32_t width)
@@ -611,6 +612,7 @@ struct Trigger {
 TEST(FormattingRun, AFalseFormatTriggerKeepsAFrameAndItsBodyOffThePage)
 {
     Report r(2, 1);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
     // The filler sits in a frame of its own, whose trigger says no on the first page.
     fmt_lobj frame{};
     frame.kind = LOBJ_FRAME;
@@ -638,6 +640,7 @@ TEST(FormattingRun, AFalseFormatTriggerKeepsAFrameAndItsBodyOffThePage)
 TEST(FormattingRun, ARepeatingFramesTriggerDecidesRecordByRecord)
 {
     Report r(5);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
     r.repeating.max_records = 2;
     Trigger trigger{{2, 3}};
     r.repeating.format_trigger = Trigger::run;
@@ -656,6 +659,7 @@ TEST(FormattingRun, ARepeatingFramesTriggerDecidesRecordByRecord)
 TEST(FormattingRun, AFailingFormatTriggerStopsTheRunWithItsMessage)
 {
     Report r(200);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
     Trigger trigger;
     trigger.fail_on = 70;
     r.field.format_trigger = Trigger::run;
