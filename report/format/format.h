@@ -36,6 +36,15 @@ struct fmt_state {
     int32_t unfit_code;
     // The formatting run (fmt_start_run), or null.
     struct fmt_run_data *run;
+    // The object whose format trigger is running (the report package reads it), or null.
+    const struct fmt_lobj *current_object;
+    // Escape texts handed over by placed objects: the before-page and after-page texts for the
+    // next page created, each a 257-byte buffer made on first use with its pending type (0: none
+    // pending), and the report's after-report text with its type.
+    char *page_escapes[2];
+    uint8_t page_escape_types[2];
+    char *after_report_escape;
+    uint8_t after_report_escape_type;
     // Measuring scratch reused across the objects of a run.
     const char **run_texts;
     int32_t *run_lengths;
@@ -244,7 +253,7 @@ struct bpref_code_list;
 
 // Kinds of run-time layout objects.
 enum : uint16_t {
-    LOBJ_REPEATING_FRAME = 0, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
+    LOBJ_REPEATING_FRAME = 0, LOBJ_REPETITION = 1, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
 };
 // Field source kinds (bit codes).
 enum : uint16_t {
@@ -261,6 +270,7 @@ struct fmt_lobj {
     const char *name;
     uint16_t horizontal, vertical;
     int32_t width, height;          // design size (layout units; columns in character mode)
+    int16_t angle;                  // text rotation in 1/64 degree (0: not rotated)
     uint16_t alignment;
     ui_font *font;
     rtm_group *group;               // the group whose records the object shows (enclosing)
@@ -291,6 +301,14 @@ struct fmt_lobj {
     // Set by the layout preparation: the object cannot change while the report runs, and its
     // page-condition mark (1 margin or enclosed by a marked object, 2 print on kind 5).
     int32_t has_format_trigger;
+    // Whether it prints depends on the enclosing object (relation 1: by the print condition on
+    // which part of the enclosing object the page holds; 0: it always prints).
+    uint16_t relation;
+    // The format trigger, run each time the object is formatted (for a repeating frame, once per
+    // record before its repetition): 0 or a status code already on the error stack, and *prints
+    // 0 for a FALSE answer, which keeps the object (the record's repetition) off the page.
+    uint32_t (*format_trigger)(run_context *rc, const fmt_lobj *object, void *user, uint8_t *prints);
+    void *trigger_user;
     uint16_t print_on;
     int32_t is_static;
     uint16_t page_mark;
@@ -439,10 +457,13 @@ void fmt_report_error_stack(run_context *rc, int32_t code);
 int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
 
 // ---- Formatting instances -------------------------------------------------------------------
-// A repeating frame's saved group column state, shared by the copies of its instance.
+// A group-state holder: the saved column state of the records that drive a repeating frame's
+// fetch, shared by the copies of its instance through a use count.
 struct fmt_group_state {
     int32_t count;
-    void *state;
+    struct fmt_records *records;
+    int64_t saved;
+    int32_t has_saved;          // 0 once the saved state was dropped
 };
 // The formatting state of one layout object, mirroring the object tree: a frame's or a
 // repetition's body is the chain of its enclosed objects' instances (linked by next).
@@ -475,6 +496,26 @@ void inst_release_all(run_context *rc, fmt_instance *instance);
 // Sets one of the six escape texts (a copy of text) with its type.
 uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which, const char *text,
                          uint8_t type);
+enum { ESCAPE_TEXT_SIZE = 257 };
+// Hands a placed instance's before-page and after-page escapes to the next page and its
+// after-report escape to the report (texts cut to 256 bytes).
+uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance);
+// For the page being created: the pending escape (0 before-page, 1 after-page) copied into text
+// (ESCAPE_TEXT_SIZE bytes) with its type, and no longer pending; 0 when none is pending.
+int32_t fmt_take_page_escape(run_context *rc, int32_t which, char *text, uint8_t *type);
+
+// ---- Enclosing objects: group-state holders and condition words ------------------------------
+// Saves the column state of the records (null: a holder with nothing saved) in a holder with use
+// count 1.
+uint32_t grpstate_hold(run_context *rc, fmt_records *records, fmt_group_state **out);
+// Puts the saved state back; keep 0 also drops the saved state (the holder stays).
+uint32_t grpstate_restore(run_context *rc, fmt_group_state *holder, int32_t keep);
+fmt_group_state *grpstate_share(run_context *rc, fmt_group_state *holder);
+// Lowers the use count; at 0 the saved state and the holder go. *holder becomes null.
+void grpstate_release(run_context *rc, fmt_group_state **holder);
+// Condition words: a low group (bits 1, 2, 4) and a high group (bits 8, 0x10, 0x20).
+uint16_t condword_merge_parent(run_context *rc, uint16_t a, uint16_t b);
+uint16_t condword_merge_siblings(run_context *rc, uint16_t a, uint16_t b);
 
 // ---- Sizing, anchoring and fit ---------------------------------------------------------------
 struct fmt_extent {
@@ -495,6 +536,18 @@ uint32_t obj_anchor_point(run_context *rc, const fmt_lobj *parent, const fmt_lob
 uint32_t obj_needed_parent_size(run_context *rc, const fmt_lobj *child, int32_t x, int32_t y,
                                 const fmt_extent *child_extent, const fmt_extent *container,
                                 const fmt_extent *parent_extent, int32_t *width, int32_t *height);
+// Rotated text: the size and bounding size from the unrotated and content sizes; the longest
+// free side that keeps a rectangle turned by an angle (within one quadrant) with a fixed side
+// inside two rooms; the fit of a rotated text at (x, y) in an area (the high bounds exclusive).
+uint32_t obj_rotated_size(run_context *rc, const fmt_lobj *object, int32_t unrotated_width,
+                          int32_t unrotated_height, int32_t content_width, int32_t content_height,
+                          int32_t *width, int32_t *height, int32_t *bounding_width,
+                          int32_t *bounding_height);
+uint32_t obj_rotated_side_limit(run_context *rc, int32_t first_room, int32_t second_room, int32_t side,
+                                int16_t angle, int32_t *limit);
+uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrotated_width,
+                         int32_t unrotated_height, const fmt_extent *area, int32_t x, int32_t y,
+                         uint8_t *misfit, int32_t *width, int32_t *height);
 // The misfit bits of an object extent in a container extent (3 for an empty container).
 uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container);
 // Sets message 1814's arguments from the unfit-object note and clears the note.

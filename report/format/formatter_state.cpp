@@ -70,6 +70,12 @@ void fmt_state_free(run_context *rc, fmt_state *state)
     state->run_lengths = nullptr;
     state->run_fonts = nullptr;
     state->run_capacity = 0;
+    for (char *&escape : state->page_escapes) {
+        fmt_free(rc, escape);
+        escape = nullptr;
+    }
+    fmt_free(rc, state->after_report_escape);
+    state->after_report_escape = nullptr;
 }
 
 fmt_state *fmt_current_state(run_context *rc)

@@ -33,6 +33,7 @@
 #include "datacache/ca_vm.h"
 #include "format.h"
 #include "format_internal.h"
+#include "bridge.h"
 #include "run_model.h"
 
 namespace {
@@ -48,12 +49,16 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    uint64_t record_serial = 0;     // the run's number of the current record
+    int32_t first_placed = 0;       // the page where it first placed something, 0 none yet
+    uint8_t decided = 0;            // whether it prints: 0 not decided yet, 1 it prints, 2 not
     bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
     uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
     uint16_t status = 36;
     int64_t records = 0;
     txt_position position{};
+    extent used;                    // what its last placement took
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
@@ -66,6 +71,23 @@ struct pending_text {
     bool deferred;
     size_t counter;
     fmt_lobj *page_end = nullptr;   // a value filled in once the page's objects are placed
+    // A group's computed value, filled in once the record of the repetition that holds it
+    // (its serial) is complete.
+    fmt_lobj *group_total = nullptr;
+    uint64_t record_serial = 0;
+};
+
+// The progress snapshot: one node per layout object that has a formatting instance, in the
+// shape of the layout tree (first chain: the enclosed objects; next: the following sibling).
+struct progress_node {
+    uint16_t kind = 0;
+    progress_node *first_chain = nullptr, *next = nullptr;
+    uint16_t state = 0;             // 1 not started, 2 under way, 16 finished
+    int32_t extent[5] = {};         // empty flag, x low, x high, y low, y high
+    int32_t position[2] = {};       // a frame's or repetition's next enclosed object, continuing flag
+    int64_t records = 0;            // a repeating frame's records taken
+    uint8_t text_flag = 0;          // texts: still on their first page
+    uint32_t text_words[4] = {};    // where the text goes on: segment, offset, run, characters left
 };
 
 struct vm_share {
@@ -94,6 +116,17 @@ struct fmt_run_data {
     std::vector<int32_t> held;               // held pages, oldest first
     // Recorder entries waiting for their counter's final value (total pages), with the counter.
     std::vector<std::pair<size_t, size_t>> deferred;
+    // Recorder entries of group values waiting for their record to complete: entry, object,
+    // record serial.
+    struct group_wait {
+        size_t placed;
+        fmt_lobj *object;
+        uint64_t record_serial;
+    };
+    std::vector<group_wait> group_deferred;
+    uint64_t record_serials = 0;             // records made current so far
+    uint64_t enclosing_record = 0;           // the serial of the repetition being placed, or 0
+    bool repetition_first = true;            // the repetition being placed starts its record
     std::vector<pgnum_counter> counters;     // one per field of a page source
     std::map<const fmt_lobj *, size_t> counter_of;
     pgnum_layout panels{};
@@ -103,9 +136,10 @@ struct fmt_run_data {
     std::map<const fmt_lobj *, instance> instances;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
-    int64_t snapshot = 0;
+    progress_node *snapshot[4] = {};         // header, trailer, body and margin
     bool filling_page_end = false;
     vm_share *vm = nullptr;
+    uint32_t failure = 0;                    // a format trigger's failure, ends the page
 };
 
 namespace {
@@ -154,14 +188,88 @@ void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
         reset_subtree(run, rc, object->children[i]);
 }
 
-// What tells that the run moves on: records taken, objects finished, text positions.
-int64_t progress_of(const fmt_run_data *run)
+void progress_free(progress_node *node)
 {
-    int64_t sum = 0;
-    for (const auto &[object, inst] : run->instances)
-        sum += inst.records * 1000003 + inst.done * 7 + inst.next_child * 31 +
-               inst.position.segment * 65599 + inst.position.offset;
-    return sum;
+    while (node) {
+        progress_free(node->first_chain);
+        progress_node *next = node->next;
+        delete node;
+        node = next;
+    }
+}
+
+template <typename T, typename U>
+void compare_store(T &stored, const U &now, bool *changed)
+{
+    if (stored != static_cast<T>(now)) {
+        stored = static_cast<T>(now);
+        *changed = true;
+    }
+}
+
+// Brings the snapshot of an object, its enclosed objects and its following siblings up to date
+// with the run's instances; *changed is set when anything differed.
+void progress_compare(const fmt_run_data *run, fmt_lobj *const *objects, uint16_t count, progress_node **node,
+                      bool *changed)
+{
+    for (uint16_t i = 0; i < count; ++i, node = &(*node)->next) {
+        const fmt_lobj *object = objects[i];
+        if (!*node) {
+            *node = new progress_node;
+            (*node)->kind = object->kind;
+            *changed = true;
+        }
+        progress_node *n = *node;
+        auto found = run->instances.find(object);
+        const instance *inst = found == run->instances.end() ? nullptr : &found->second;
+        compare_store(n->state, !inst ? 1 : inst->done ? 16 : 2, changed);
+        if (n->state == 1 || n->state == 16)
+            continue;
+        const extent &e = inst->used;
+        const int32_t words[5] = {e.width() <= 0 && e.height() <= 0, e.x0, e.x1, e.y0, e.y1};
+        for (int k = 0; k < 5; ++k)
+            compare_store(n->extent[k], words[k], changed);
+        switch (object->kind) {
+        case LOBJ_REPEATING_FRAME:
+            compare_store(n->records, inst->records, changed);
+            compare_store(n->position[0], inst->record_next_child, changed);
+            compare_store(n->position[1], inst->continuing || inst->record_current, changed);
+            break;
+        case LOBJ_FRAME:
+            compare_store(n->position[0], inst->next_child, changed);
+            break;
+        case LOBJ_TEXT:
+        case LOBJ_FIELD: {
+            compare_store(n->text_flag, inst->first_page, changed);
+            const uint32_t at[4] = {inst->position.segment, inst->position.offset, inst->position.run,
+                                    inst->position.left};
+            for (int k = 0; k < 4; ++k)
+                compare_store(n->text_words[k], at[k], changed);
+            break;
+        }
+        default:
+            break;
+        }
+        progress_compare(run, object->children, object->child_count, &n->first_chain, changed);
+    }
+    // Objects that are gone take their nodes with them.
+    if (*node) {
+        progress_free(*node);
+        *node = nullptr;
+        *changed = true;
+    }
+}
+
+// Compares the snapshot of every region with the instances: whether formatting moved on.
+bool progress_moved(fmt_run_data *run)
+{
+    bool changed = false;
+    const fmt_report &r = run->report;
+    fmt_lobj *roots[4] = {r.header, r.trailer, r.body, r.margin};
+    for (int k = 0; k < 4; ++k)
+        if (roots[k])
+            progress_compare(run, &roots[k], 1, &run->snapshot[k], &changed);
+    return changed;
 }
 
 uint32_t note_to_1814(run_context *rc)
@@ -179,6 +287,33 @@ uint32_t note_to_1814(run_context *rc)
 }
 
 // ---- Placement ----------------------------------------------------------------------------
+
+// Runs an object's format trigger as format-trigger code (the run's language bridge, when it
+// has one, says so to the report package) with the object as the formatter's current object; a
+// failure is kept for the page loop and counts as not printing.
+bool format_trigger_prints(run_context *rc, fmt_run_data *run, const fmt_lobj *object)
+{
+    if (!object->format_trigger || run->failure)
+        return !run->failure;
+    qro_bridge *bridge = rc->bridge;
+    const int32_t previous_kind = bridge ? bridge->trigger_kind : 0;
+    if (bridge) {
+        bridge->trigger_kind = QRO_TRIGGERS_FORMAT;
+        bridge->page_number = run->page_count + 1;
+    }
+    fmt_state *state = fmt_current_state(rc);
+    state->current_object = object;
+    uint8_t prints = 1;
+    const uint32_t status = object->format_trigger(rc, object, object->trigger_user, &prints);
+    state->current_object = nullptr;
+    if (bridge)
+        bridge->trigger_kind = previous_kind;
+    if (status) {
+        run->failure = status;
+        return false;
+    }
+    return prints != 0;
+}
 
 place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area);
 
@@ -254,6 +389,23 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
         fmt_note_unfit_object(rc, object->name, (w > area.width() || w < 1 ? 1 : 0) | (no_height ? 2 : 0));
         return r;
     }
+    if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && object->group &&
+        run->enclosing_record && !run->filling_page_end) {
+        // Its group's value is complete once the record whose repetition holds it is: it
+        // reserves its design size until then, and its page is held.
+        if (object->height > area.height()) {
+            fmt_note_unfit_object(rc, object->name, 2);
+            return r;
+        }
+        pending_text p{object->name, area.x0, area.y0, "", false, 0};
+        p.group_total = object;
+        p.record_serial = run->enclosing_record;
+        run->page.push_back(p);
+        inst.done = true;
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        return r;
+    }
     if (object->kind == LOBJ_FIELD && (object->source_kind & SRC_LATE) && !object->group &&
         !run->filling_page_end) {
         // Its value is the page's: it reserves its design size until the page is placed.
@@ -319,15 +471,47 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     return r;
 }
 
+// Whether an enclosed object prints, decided once per instance: by its print condition on the
+// part of the enclosing object this page holds (0 the first part, 1 a later part, 2 any). The
+// conditions on the last part (3, 4) and the other relations are not decided here: such an
+// object prints.
+bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+{
+    instance &inst = run->instances[child];
+    if (!inst.decided) {
+        bool prints = true;
+        if (child->relation == 1) {
+            switch (child->print_on) {
+            case 0: prints = enclosing_first; break;
+            case 1: prints = !enclosing_first; break;
+            case 2:
+            case 3:
+            case 4: break;
+            default: prints = false; break;
+            }
+        }
+        inst.decided = prints ? 1 : 2;
+    }
+    return inst.decided == 1;
+}
+
 // Encloses objects in flow order: each starts below the one before it.
 place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
     instance &inst = run->instances[object];
+    const bool first_here = object->kind == LOBJ_REPETITION
+                                ? run->repetition_first
+                                : inst.first_placed == 0 || inst.first_placed == run->page_number;
     int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
     uint16_t i = inst.next_child;
     for (; i < object->child_count; ++i) {
         fmt_lobj *child = object->children[i];
+        if (!prints_in(run, child, first_here)) {
+            // Not on this page's part of the enclosing object: complete, nothing placed.
+            run->instances[child].done = true;
+            continue;
+        }
         const bool beside = child->beside_previous && i > inst.next_child;
         extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
         if (room.height() < 1 || room.width() < 1) {
@@ -357,6 +541,43 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
     return r;
 }
 
+// The text a late value shows now, as its field formats it at (x, y).
+std::string late_value_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, int32_t x, int32_t y)
+{
+    std::vector<pending_text> page;
+    page.swap(run->page);
+    const bool filling = run->filling_page_end;
+    run->filling_page_end = true;
+    reset_subtree(run, rc, object);
+    place_text(rc, run, object, extent{x, x + std::max(object->width, 1), y, y + std::max(object->height, 1)});
+    run->filling_page_end = filling;
+    std::string text = run->page.empty() ? std::string() : run->page.front().text;
+    run->page.swap(page);
+    return text;
+}
+
+// The record with this serial is complete: the group values its repetition holds take their
+// values, on the page being formatted or on a held page.
+void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
+{
+    for (pending_text &p : run->page)
+        if (p.group_total && p.record_serial == serial) {
+            p.text = late_value_text(rc, run, p.group_total, p.x, p.y);
+            p.group_total = nullptr;
+        }
+    auto &waits = run->group_deferred;
+    for (auto it = waits.begin(); it != waits.end();) {
+        if (serial && it->record_serial != serial) {
+            ++it;
+            continue;
+        }
+        fmt_placed &placed = run->placed[it->placed];
+        std::free(placed.text);
+        placed.text = strdup(late_value_text(rc, run, it->object, placed.x, placed.y).c_str());
+        it = waits.erase(it);
+    }
+}
+
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
 place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
@@ -369,10 +590,6 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const bool look_ahead = records->save && records->restore;
-    auto release = [&](int64_t state) {
-        if (records->release)
-            records->release(rc, records->user, state);
-    };
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
             reset_subtree(run, rc, object->children[i]);
@@ -380,7 +597,12 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
     const bool guard = start_inst.first_page && (object->all_records || object->min_records >= 2) && look_ahead;
-    const int64_t saved = guard ? records->save(rc, records->user) : 0;
+    fmt_group_state *saved = nullptr;
+    if (guard && grpstate_hold(rc, records, &saved)) {
+        push(rc, FMT_ERR_ALLOC);
+        fmt_report_error_stack(rc, 0);
+        return r;
+    }
     const size_t page_mark = run->page.size();
     const bool across = object->direction == 6 || object->direction == 7;
     const bool two = object->direction == 2 || object->direction == 7;
@@ -408,22 +630,31 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             break;
         // The state before the record is read, so that a record that places nothing can be
         // given back whole: its values and its share of every running summary.
-        bool has_pulled = false;
-        int64_t pulled = 0;
+        fmt_group_state *pulled = nullptr;
         if (!inst.record_current) {
-            if (look_ahead) {
-                pulled = records->save(rc, records->user);
-                has_pulled = true;
+            if (look_ahead && grpstate_hold(rc, records, &pulled)) {
+                push(rc, FMT_ERR_ALLOC);
+                fmt_report_error_stack(rc, 0);
+                break;
             }
             if (!records->next(rc, records->user)) {
-                if (has_pulled)
-                    release(pulled);
+                grpstate_release(rc, &pulled);
                 end = true;
                 break;
             }
             inst.record_current = true;
+            inst.record_serial = ++run->record_serials;
             inst.continuing = false;
             inst.record_next_child = 0;
+            if (!format_trigger_prints(rc, run, object)) {
+                // The record has no repetition: it is taken, and the next one comes here.
+                grpstate_release(rc, &pulled);
+                inst.record_current = false;
+                ++inst.records;
+                if (run->failure)
+                    break;
+                continue;
+            }
         }
         const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
         extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
@@ -434,13 +665,19 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         place_result rep;
         if (cell.width() >= 1 && cell.height() >= 1) {
             fmt_lobj repetition{};
-            repetition.kind = LOBJ_FRAME;
+            repetition.kind = LOBJ_REPETITION;
             repetition.name = object->name;
             repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
             repetition.children = object->children;
             repetition.child_count = object->child_count;
             run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
+            const uint64_t enclosing = run->enclosing_record;
+            const bool enclosing_first = run->repetition_first;
+            run->enclosing_record = inst.record_serial;
+            run->repetition_first = !inst.continuing;
             rep = place_chain(rc, run, &repetition, cell);
+            run->enclosing_record = enclosing;
+            run->repetition_first = enclosing_first;
             inst.record_next_child = run->instances[&repetition].next_child;
             run->instances.erase(&repetition);
         } else {
@@ -453,16 +690,15 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 inst.continuing = true;
                 ++n;
                 advance(rep);
-                if (has_pulled)
-                    release(pulled);
+                grpstate_release(rc, &pulled);
             } else {
                 run->page.resize(mark);
                 if (inst.continuing) {
                     // Nothing more of a continuing record fits here: it resumes where it was.
-                } else if (has_pulled) {
+                } else if (pulled) {
                     reset_children();
-                    records->restore(rc, records->user, pulled);
-                    release(pulled);
+                    grpstate_restore(rc, pulled, 0);
+                    grpstate_release(rc, &pulled);
                     inst.record_current = false;
                 } else {
                     reset_children();
@@ -477,8 +713,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             }
             break;
         }
-        if (has_pulled)
-            release(pulled);
+        grpstate_release(rc, &pulled);
+        fill_group_values(rc, run, inst.record_serial);
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -494,7 +730,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
         // Too few records for the frame's first page: nothing here, the frame starts over on
         // the next page.
-        records->restore(rc, records->user, saved);
+        grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         reset_children();
         inst.records = 0;
@@ -505,8 +741,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         r.status = 18;
         r.used = extent{area.x0, area.x0, area.y0, area.y0};
     }
-    if (guard)
-        release(saved);
+    grpstate_release(rc, &saved);
     inst.first_page = false;
     inst.done = r.complete;
     inst.status = r.status;
@@ -515,21 +750,36 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
 
 place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
-    switch (object->kind) {
-    case LOBJ_REPEATING_FRAME:
-        return place_repeating(rc, run, object, area);
-    case LOBJ_FRAME:
-        return place_chain(rc, run, object, area);
-    case LOBJ_TEXT:
-    case LOBJ_FIELD:
-        return place_text(rc, run, object, area);
-    default: {
+    if (object->kind != LOBJ_REPEATING_FRAME && !format_trigger_prints(rc, run, object)) {
+        // Not printed on this page: counted as complete, nothing placed, its body not formatted.
         place_result r;
-        r.placed = r.complete = true;
-        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        r.complete = true;
+        r.used = extent{area.x0, area.x0, area.y0, area.y0};
+        run->instances[object].done = true;
         return r;
     }
+    place_result r;
+    switch (object->kind) {
+    case LOBJ_REPEATING_FRAME:
+        r = place_repeating(rc, run, object, area);
+        break;
+    case LOBJ_FRAME:
+        r = place_chain(rc, run, object, area);
+        break;
+    case LOBJ_TEXT:
+    case LOBJ_FIELD:
+        r = place_text(rc, run, object, area);
+        break;
+    default:
+        r.placed = r.complete = true;
+        r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+        break;
     }
+    instance &placed = run->instances[object];
+    placed.used = r.placed ? r.used : extent{};
+    if (r.placed && !placed.first_placed)
+        placed.first_placed = run->page_number;
+    return r;
 }
 
 // ---- Sections and pages -------------------------------------------------------------------
@@ -544,8 +794,10 @@ bool section_present(const fmt_run_data *run, uint16_t phase)
     }
 }
 
-void complete_deferred(fmt_run_data *run)
+void complete_deferred(run_context *rc, fmt_run_data *run)
 {
+    // Group values still waiting take the values their columns have at the end.
+    fill_group_values(rc, run, 0);
     for (const auto &[index, counter] : run->deferred) {
         fmt_placed &p = run->placed[index];
         std::free(p.text);
@@ -554,7 +806,7 @@ void complete_deferred(fmt_run_data *run)
     run->deferred.clear();
 }
 
-void next_section(fmt_run_data *run)
+void next_section(run_context *rc, fmt_run_data *run)
 {
     if (run->phase >= FMT_COMPLETE)
         return;
@@ -563,7 +815,7 @@ void next_section(fmt_run_data *run)
         ++phase;
     run->phase = phase;
     if (phase == FMT_COMPLETE)
-        complete_deferred(run);
+        complete_deferred(rc, run);
     run->has_snapshot = false;
 }
 
@@ -603,7 +855,7 @@ int32_t complete_pages(const fmt_run_data *run)
 // A held page comes out once no value it waits for is still missing.
 bool release_held_page(fmt_run_data *run)
 {
-    if (run->held.empty() || !run->deferred.empty())
+    if (run->held.empty() || !run->deferred.empty() || !run->group_deferred.empty())
         return false;
     run->held.erase(run->held.begin());
     return true;
@@ -618,10 +870,9 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     if (check) {
         // The note names the first object that found no room since the last check, so it is
         // cleared only once this check has passed.
-        const int64_t progress = progress_of(run);
-        if (run->has_snapshot && progress == run->snapshot)
+        const bool moved = progress_moved(run);
+        if (run->has_snapshot && !moved)
             return note_to_1814(rc);
-        run->snapshot = progress;
         run->has_snapshot = true;
         fmt_state *state = fmt_current_state(rc);
         state->unfit_object = nullptr;
@@ -665,12 +916,16 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             reset_subtree(run, rc, main);  // the margin repeats on every body page
         place_result m = place(rc, run, main, region_of(main));
         section_complete = m.complete;
+        if (run->failure) {
+            fmt_free(rc, saved);
+            return run->failure;
+        }
         if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
             // An empty header or trailer page is no page: the counters are as before it.
             pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
             --run->logical_pages;
             --run->page_number;
-            next_section(run);
+            next_section(rc, run);
             return 0;
         }
     }
@@ -680,6 +935,8 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
         place_result b = place(rc, run, second, region_of(second));
         section_complete = b.complete;
     }
+    if (run->failure)
+        return run->failure;
     if (uint32_t status = cancel_check(rc))
         return status;
     if (uint32_t status = fill_page_end_values(rc, run, run->page_count + 1))
@@ -691,13 +948,17 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             run->deferred.emplace_back(run->placed.size(), p.counter);
             waits = true;
         }
+        if (p.group_total) {
+            run->group_deferred.push_back({run->placed.size(), p.group_total, p.record_serial});
+            waits = true;
+        }
         run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str())});
     }
     run->page.clear();
     if (waits || !run->held.empty())
         run->held.push_back(number);
     if (section_complete)
-        next_section(run);
+        next_section(rc, run);
     run->physical_total += panels;
     if (rc->page_limit > 0 && run->physical_total > rc->page_limit)
         return push(rc, 1812);
@@ -712,6 +973,10 @@ void free_run(run_context *rc, fmt_run_data *run)
         bpref_free_states(rc, inst.copies, inst.copy_count);
     }
     run->instances.clear();
+    for (progress_node *&root : run->snapshot) {
+        progress_free(root);
+        root = nullptr;
+    }
     for (fmt_placed &p : run->placed)
         std::free(p.text);
     run->placed.clear();
@@ -878,7 +1143,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     if ((status = cancel_check(rc)))
         return failed(status);
     run->page_number = 0;
-    next_section(run);
+    next_section(rc, run);
     *out = state;
     return 0;
 }

@@ -1,11 +1,15 @@
 // The geometric rules that placement shares: an object's extent from its anchor point and size,
 // the size its sizing kinds give, whether it fits the room left in its container, where its
-// anchor point lies on the enclosing object and how large that object must be to hold it.
+// anchor point lies on the enclosing object and how large that object must be to hold it, and
+// the same questions for text turned by an angle (the graphics system's table sine and cosine).
 // Coordinates are layout units (character cells in character mode), y growing downwards;
 // percentage arithmetic truncates towards zero.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "format.h"
+#include "hasquel.h"
 
 namespace {
 
@@ -205,4 +209,135 @@ uint8_t fmt_extent_misfit(const fmt_extent *object, const fmt_extent *container)
     if (object->y0 < container->y0 || object->y1 > container->y1)
         bits |= MISFIT_DOWN;
     return bits;
+}
+
+namespace {
+
+constexpr int32_t QUARTER = 5760;   // 90 degrees in 1/64 degree
+constexpr int32_t TURN = 4 * QUARTER;
+
+int32_t normal_angle(int32_t angle)
+{
+    return ((angle % TURN) + TURN) % TURN;
+}
+
+int32_t times_cos(int32_t value, int32_t angle)
+{
+    int32_t out = 0;
+    vguctc(value, static_cast<int16_t>(angle), &out);
+    return out;
+}
+
+int32_t times_sin(int32_t value, int32_t angle)
+{
+    int32_t out = 0;
+    vgucts(value, static_cast<int16_t>(angle), &out);
+    return out;
+}
+
+bool held_across(uint16_t kind)
+{
+    return kind == SIZE_CONTRACT || kind == SIZE_FIXED;
+}
+
+} // namespace
+
+uint32_t obj_rotated_size(run_context *, const fmt_lobj *object, int32_t unrotated_width,
+                          int32_t unrotated_height, int32_t content_width, int32_t content_height,
+                          int32_t *width, int32_t *height, int32_t *bounding_width,
+                          int32_t *bounding_height)
+{
+    if (object->horizontal == SIZE_FIXED && object->vertical == SIZE_FIXED) {
+        *width = unrotated_width;
+        *height = unrotated_height;
+        *bounding_width = object->width;
+        *bounding_height = object->height;
+        return 0;
+    }
+    *width = sized(object->horizontal, content_width, unrotated_width);
+    *height = sized(object->vertical, content_height, unrotated_height);
+    const int32_t a = normal_angle(object->angle);
+    *bounding_width = std::abs(times_cos(*width, a)) + std::abs(times_sin(*height, a));
+    *bounding_height = std::abs(times_sin(*width, a)) + std::abs(times_cos(*height, a));
+    return 0;
+}
+
+uint32_t obj_rotated_side_limit(run_context *, int32_t first_room, int32_t second_room, int32_t side,
+                                int16_t angle, int32_t *limit)
+{
+    // A division by a zero sine or cosine leaves that side unbounded.
+    int32_t by_cos = INT32_MAX, by_sin = INT32_MAX;
+    if (vg_is_fatal(vgucdc(&by_cos, angle, second_room - times_sin(side, angle))))
+        by_cos = INT32_MAX;
+    if (vg_is_fatal(vgucds(&by_sin, angle, first_room - times_cos(side, angle))))
+        by_sin = INT32_MAX;
+    *limit = std::min(by_cos, by_sin);
+    return 0;
+}
+
+uint32_t obj_fit_rotated(run_context *rc, const fmt_lobj *object, int32_t unrotated_width,
+                         int32_t unrotated_height, const fmt_extent *area, int32_t x, int32_t y,
+                         uint8_t *misfit, int32_t *width, int32_t *height)
+{
+    uint8_t bits = 0;
+    if (x < area->x0 || x >= area->x1)
+        bits |= MISFIT_ACROSS;
+    if (y < area->y0 || y >= area->y1)
+        bits |= MISFIT_DOWN;
+    *misfit = bits;
+    if (bits)
+        return 0;
+    const int32_t across = room(object->own_anchor[0], EDGE_LEFT, EDGE_RIGHT, object->own_percent[0], x,
+                                area->x0, area->x1);
+    const int32_t down = room(object->own_anchor[1], EDGE_TOP, EDGE_BOTTOM, object->own_percent[1], y,
+                              area->y0, area->y1);
+    const int32_t a = normal_angle(object->angle);
+    const int32_t in_quadrant = a % QUARTER;
+    const bool odd_quadrant = (a / QUARTER) % 2 == 1;
+    const bool upright = a == QUARTER || a == 3 * QUARTER;
+    if (object->vertical == SIZE_VARIABLE || object->vertical == SIZE_EXPAND) {
+        if (upright) {
+            *height = across;
+            *width = down;
+            if (held_across(object->horizontal)) {
+                *width = unrotated_height;
+                if (unrotated_height > down)
+                    bits |= MISFIT_DOWN;
+            }
+        } else if (a == 2 * QUARTER) {
+            *height = down;
+            *width = across;
+            if (held_across(object->horizontal)) {
+                *width = unrotated_width;
+                if (unrotated_width > across)
+                    bits |= MISFIT_ACROSS;
+            }
+        } else {
+            *width = unrotated_width;
+            obj_rotated_side_limit(rc, odd_quadrant ? down : across, odd_quadrant ? across : down, unrotated_width,
+                                   static_cast<int16_t>(in_quadrant), height);
+            if (object->horizontal != SIZE_VARIABLE && unrotated_height > *height)
+                bits |= MISFIT_ACROSS;
+        }
+    } else if (held_across(object->horizontal)) {
+        *width = unrotated_width;
+        *height = unrotated_height;
+        if (across < object->width)
+            bits |= MISFIT_ACROSS;
+        if (down < object->height)
+            bits |= MISFIT_DOWN;
+    } else {
+        *height = unrotated_height;
+        if (upright)
+            *width = across;
+        else if (a == 2 * QUARTER)
+            *width = down;
+        else
+            obj_rotated_side_limit(rc, odd_quadrant ? across : down, odd_quadrant ? down : across, unrotated_height,
+                                   static_cast<int16_t>(in_quadrant), width);
+        if (*width < unrotated_width)
+            bits |= MISFIT_DOWN;
+    }
+    *misfit = bits;
+    return 0;
 }

@@ -5,6 +5,7 @@
 // buffer) belongs to that record alone and is freed with it; a copy duplicates what it keeps
 // and starts without link texts. The one thing records share is a repeating frame's group
 // column state, which is counted: the last release frees it.
+#include <cstdio>
 #include <cstring>
 
 #include "format.h"
@@ -66,12 +67,10 @@ uint32_t inst_create(run_context *rc, const fmt_lobj *object, uint16_t kind, fmt
     if (!inst)
         return FMT_ERR_ALLOC;
     if (k == LOBJ_REPEATING_FRAME) {
-        inst->group_state = static_cast<fmt_group_state *>(fmt_alloc(rc, sizeof(fmt_group_state)));
-        if (!inst->group_state) {
+        if (uint32_t status = grpstate_hold(rc, nullptr, &inst->group_state)) {
             fmt_free(rc, inst);
-            return FMT_ERR_ALLOC;
+            return status;
         }
-        inst->group_state->count = 1;
     }
     if (k == LOBJ_FRAME || k == 1) {
         if (uint32_t status = create_chain(rc, object->children, object->child_count, &inst->body)) {
@@ -105,7 +104,7 @@ uint32_t inst_copy(run_context *rc, const fmt_instance *instance, int32_t with_c
         c->escapes[i] = duplicate(rc, instance->escapes[i], &failed);
     c->text = duplicate(rc, instance->text, &failed);
     if (c->group_state)
-        ++c->group_state->count;
+        grpstate_share(rc, c->group_state);
     uint32_t status = failed ? FMT_ERR_ALLOC : 0;
     if (!status && with_chains) {
         if (!status)
@@ -162,8 +161,7 @@ void inst_release(run_context *rc, fmt_instance *instance, int32_t with_chains, 
     for (char *escape : instance->escapes)
         fmt_free(rc, escape);
     fmt_free(rc, instance->text);
-    if (instance->group_state && --instance->group_state->count == 0)
-        fmt_free(rc, instance->group_state);
+    grpstate_release(rc, &instance->group_state);
     fmt_free(rc, instance);
 }
 
@@ -184,4 +182,55 @@ uint32_t inst_set_escape(run_context *rc, fmt_instance *instance, int32_t which,
     instance->escapes[which] = copy;
     instance->escape_types[which] = copy ? type : 0;
     return 0;
+}
+
+namespace {
+
+// Copies an escape text into its 257-byte buffer, made on first use.
+uint32_t keep_escape(run_context *rc, char **buffer, const char *text)
+{
+    if (!*buffer) {
+        *buffer = static_cast<char *>(fmt_alloc(rc, ESCAPE_TEXT_SIZE));
+        if (!*buffer)
+            return FMT_ERR_ALLOC;
+    }
+    std::snprintf(*buffer, ESCAPE_TEXT_SIZE, "%s", text);
+    return 0;
+}
+
+enum { ESCAPE_AFTER_REPORT = 1, ESCAPE_BEFORE_PAGE = 4, ESCAPE_AFTER_PAGE = 5 };
+
+} // namespace
+
+uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance)
+{
+    fmt_state *state = fmt_current_state(rc);
+    if (!state || !instance)
+        return 0;
+    for (int page = 0; page < 2; ++page) {
+        const int which = page ? ESCAPE_AFTER_PAGE : ESCAPE_BEFORE_PAGE;
+        if (!instance->escape_types[which])
+            continue;
+        if (uint32_t status = keep_escape(rc, &state->page_escapes[page], instance->escapes[which]))
+            return status;
+        state->page_escape_types[page] = instance->escape_types[which];
+    }
+    if (instance->escape_types[ESCAPE_AFTER_REPORT]) {
+        if (uint32_t status = keep_escape(rc, &state->after_report_escape, instance->escapes[ESCAPE_AFTER_REPORT]))
+            return status;
+        state->after_report_escape_type = instance->escape_types[ESCAPE_AFTER_REPORT];
+    }
+    return 0;
+}
+
+int32_t fmt_take_page_escape(run_context *rc, int32_t which, char *text, uint8_t *type)
+{
+    fmt_state *state = fmt_current_state(rc);
+    *type = 0;
+    if (!state || which < 0 || which > 1 || !state->page_escape_types[which])
+        return 0;
+    std::memcpy(text, state->page_escapes[which], ESCAPE_TEXT_SIZE);
+    *type = state->page_escape_types[which];
+    state->page_escape_types[which] = 0;
+    return 1;
 }

@@ -2,10 +2,14 @@
 // SQLite and PostgreSQL: its definition read from the text definition file, its run-time
 // layout turned into the formatter's objects, its nested repeating frames fed by the engine.
 // The recorded placement equals the reviewed lists demo_sample_*.golden, and on every page the
-// page total in the margin equals the database's sum over the employees the page shows.
+// page total in the margin equals the database's sum over the employees the page shows. The
+// placed texts painted into character-mode page buffers give cells equal to
+// demo_sample_*_cells.golden (compared with diff).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -21,6 +25,7 @@
 #include "demo_sample_definition.h"
 #include "engine_records.h"
 #include "format_internal.h"
+#include "page.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "zelbrod.h"
@@ -36,7 +41,72 @@ std::string golden_path(Kind kind)
     return std::string(QUENDAL_TEST_DIR) + (kind == Kind::sqlite ? "/tests/demo_sample_sqlite.golden" : "/tests/demo_sample_postgres.golden");
 }
 
+std::string cells_golden_path(Kind kind)
+{
+    return std::string(QUENDAL_TEST_DIR) + (kind == Kind::sqlite ? "/tests/demo_sample_sqlite_cells.golden"
+                                                                 : "/tests/demo_sample_postgres_cells.golden");
+}
+
 using QuerySession = rtm_query_session;
+
+// Paints every placed text of pages 1 to `pages` into an 80 x 66 character page kept in the
+// run's virtual-memory file and writes each page's rows, 80 cells and a line feed each, to the
+// character output file at `path`.
+void write_cell_pages(run_context *rc, int32_t pages, const std::string &path)
+{
+    int32_t uses = 0;
+    ca_virtual_memory *vm = fmt_vm_file(rc, &uses);
+    ASSERT_NE(vm, nullptr);
+    chr_settings settings{};
+    settings.destination = CHR_DEST_FILE;
+    settings.report_direction = 1;
+    chr_output *out = nullptr;
+    ASSERT_EQ(chr_open_output(rc, nullptr, CHR_DEST_FILE, path.c_str(), 1, nullptr, &out), 0u);
+    ASSERT_EQ(chr_open_output_file(rc, out), 0u);
+    // All pages are painted first, so that each is stored compressed while the next is painted
+    // and read back when it is written.
+    std::vector<page_buffer *> buffers;
+    struct Release {
+        run_context *rc;
+        std::vector<page_buffer *> &buffers;
+        ~Release()
+        {
+            for (page_buffer *page : buffers) {
+                page_release(rc, page, 0);
+                page_destroy(rc, page);
+            }
+            page_free_block_pools(rc);
+        }
+    } release{rc, buffers};
+    for (int32_t number = 1; number <= pages; ++number) {
+        page_buffer *page = nullptr;
+        ASSERT_EQ(page_buffer_create(rc, 80, 66, 2, 0, vm, &settings, &page), 0u);
+        buffers.push_back(page);
+        ASSERT_EQ(page_set_current(rc, page), 0u);
+        for (uint32_t k = 0; k < fmt_placed_count(rc); ++k) {
+            const fmt_placed *p = fmt_placed_at(rc, k);
+            const uint16_t length = static_cast<uint16_t>(std::strlen(p->text));
+            if (p->page != number || length == 0)
+                continue;
+            const chr_style_run runs[] = {{0, length}, {0, 0}};
+            const chr_segment segment{reinterpret_cast<const unsigned char *>(p->text), runs};
+            chr_line line{};
+            line.byte_length = length;
+            line.cursor = segment.text;
+            line.run_left = length;
+            line.width = length;
+            ASSERT_EQ(chr_paint_text_lines(rc, page, &segment, &line, 1, length, 0, 1, p->x, p->y), 0u) << p->object;
+        }
+    }
+    for (page_buffer *page : buffers) {
+        ASSERT_EQ(page_set_current(rc, page), 0u);
+        for (int32_t row = 0; row < page->height; ++row) {
+            ASSERT_EQ(chr_write_bytes(rc, out, page_text_row(page, row), static_cast<size_t>(page->width)), 0u);
+            ASSERT_EQ(chr_write_char(rc, out, '\n'), 0u);
+        }
+    }
+    ASSERT_EQ(chr_close_output(rc, out), 0u);
+}
 
 // The formula CF_PAY (salary plus the bonus or 0), handed to the engine as the run does until
 // the language bridge runs the formula's own code there.
@@ -369,6 +439,14 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
         EXPECT_EQ(total_pages[page], std::to_string(pages));
     }
     EXPECT_EQ(shown, 120u);
+
+    // The same pages as character cells, against the reviewed cells with diff.
+    const std::string cells = (folder.path() / "cells.txt").string();
+    write_cell_pages(rc, pages, cells);
+    if (std::getenv("QUENDAL_WRITE_GOLDEN"))
+        std::filesystem::copy_file(cells, cells_golden_path(GetParam()), std::filesystem::copy_options::overwrite_existing);
+    const std::string diff = "diff -u " + cells_golden_path(GetParam()) + " " + cells;
+    EXPECT_EQ(std::system(diff.c_str()), 0) << diff;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DemoSample, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -4,10 +4,12 @@
 // repeating-frame limits and directions, the widow rule and the shared virtual-memory file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bridge.h"
 #include "ca_context.h"
 #include "format.h"
 #include "run_model.h"
@@ -105,6 +107,7 @@ struct Report {
     ~Report()
     {
         fmt_finish_run(rc, 1);
+        qro_bridge_destroy(rc);
         run_context_destroy(rc);
     }
     static void text_field(fmt_lobj &f, const char *name, rtm_column *source, int32_t width)
@@ -287,6 +290,21 @@ TEST(FormattingRun, ProgressIsCheckedEveryPageOnScreenElseEveryFifth)
         EXPECT_TRUE(shown("KVX-1814: Object F_WIDE will never fit on the page: its width is too large."))
             << (shown_messages.empty() ? "" : shown_messages.back());
     }
+}
+
+TEST(FormattingRun, ATextGoingOnOverPagesIsProgressEvenWhenNothingElseMoves)
+{
+    // One record whose value has 200 lines: between the checks only the text's place moves.
+    Report r(1);
+    std::string lines;
+    for (int i = 1; i <= 200; ++i)
+        lines += "line " + std::to_string(i) + (i < 200 ? "\n" : "");
+    r.rows.values = {lines};
+    ASSERT_EQ(r.start(DEST_SCREEN), 0u);
+    int32_t got = 0;
+    EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(r.page(4).back(), "F_NAME@0,1=line 200");
 }
 
 int32_t refuse(run_context *, void *) { return 0; }
@@ -562,4 +580,293 @@ TEST(FormattingRun, AFixedSizeBodyKeepsToItsArea)
     EXPECT_EQ(got, 2);
     EXPECT_EQ(r.page(1).size(), 60u);
     EXPECT_EQ(r.page(1).back(), "F_NAME@0,59=row 60");
+}
+
+namespace {
+
+// A format trigger that answers FALSE for the records (or calls) listed, counting its calls,
+// and checks that it runs as format-trigger code with its object as the current one.
+struct Trigger {
+    std::vector<int> hide;       // 1-based calls that answer FALSE
+    int calls = 0;
+    uint32_t fail_on = 0;        // the call that fails with 1412, 0 none
+    bool saw_context = true;
+    static uint32_t run(run_context *rc, const fmt_lobj *object, void *user, uint8_t *prints)
+    {
+        auto *self = static_cast<Trigger *>(user);
+        ++self->calls;
+        const fmt_state *state = fmt_current_state(rc);
+        self->saw_context = self->saw_context && state->current_object == object &&
+                            qro_bridge_of(rc)->trigger_kind == QRO_TRIGGERS_FORMAT;
+        if (self->fail_on && self->calls == static_cast<int>(self->fail_on)) {
+            caxer0push(rc->ca, 1412);
+            return 1412;
+        }
+        *prints = std::find(self->hide.begin(), self->hide.end(), self->calls) == self->hide.end();
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(FormattingRun, AFalseFormatTriggerKeepsAFrameAndItsBodyOffThePage)
+{
+    Report r(2, 1);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
+    // The filler sits in a frame of its own, whose trigger says no on the first page.
+    fmt_lobj frame{};
+    frame.kind = LOBJ_FRAME;
+    frame.name = "M_FILL";
+    frame.horizontal = frame.vertical = SIZE_VARIABLE;
+    std::vector<fmt_lobj *> inside{&r.filler};
+    frame.children = inside.data();
+    frame.child_count = 1;
+    r.body_children[0] = &frame;
+    Trigger trigger{{1}};
+    frame.format_trigger = Trigger::run;
+    frame.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 1);
+    // Nothing of the frame, and the records take its place at the top.
+    EXPECT_EQ(r.page(1), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 2"}));
+    EXPECT_EQ(trigger.calls, 1);
+    EXPECT_TRUE(trigger.saw_context);
+    EXPECT_EQ(fmt_current_state(r.rc)->current_object, nullptr);
+    EXPECT_EQ(qro_bridge_of(r.rc)->trigger_kind, 0);
+}
+
+TEST(FormattingRun, ARepeatingFramesTriggerDecidesRecordByRecord)
+{
+    Report r(5);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
+    r.repeating.max_records = 2;
+    Trigger trigger{{2, 3}};
+    r.repeating.format_trigger = Trigger::run;
+    r.repeating.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    // Rows 2 and 3 have no repetition and count nothing against the page's maximum of 2.
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(r.page(1), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 4"}));
+    EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 5"}));
+    EXPECT_EQ(trigger.calls, 5);
+    EXPECT_TRUE(trigger.saw_context);
+}
+
+TEST(FormattingRun, AFailingFormatTriggerStopsTheRunWithItsMessage)
+{
+    Report r(200);
+    ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
+    Trigger trigger;
+    trigger.fail_on = 70;
+    r.field.format_trigger = Trigger::run;
+    r.field.trigger_user = &trigger;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), 1412u);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(fmt_phase(r.rc), FMT_STOPPED);
+    EXPECT_TRUE(shown("KVX-1412"));
+}
+
+TEST(EnclosingObjects, ConditionWordsMerge)
+{
+    struct Case {
+        uint16_t a, b, parent, siblings;
+    } cases[] = {
+        {12, 9, 9, 9},        // low 4 takes the other's low bits; high 8 when neither has 0x10
+        {9, 12, 9, 9},
+        {20, 33, 17, 17},     // low 4 / 1 -> 1; high 0x10 wins over 0x20
+        {34, 36, 34, 34},     // low 2 wins both ways; high 0x20 / 0x20 -> the other's 0x20
+        {36, 36, 36, 36},
+        {12, 34, 10, 10},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(condword_merge_parent(nullptr, c.a, c.b), c.parent) << c.a << " " << c.b;
+        EXPECT_EQ(condword_merge_siblings(nullptr, c.a, c.b), c.siblings) << c.a << " " << c.b;
+    }
+}
+
+TEST(EnclosingObjects, AGroupStateHolderPutsTheRecordsBackAndGoesWithItsLastUser)
+{
+    run_context *rc = run_context_create(2);
+    struct Source {
+        int64_t position = 0;
+        std::vector<int64_t> released;
+    } source;
+    fmt_records records{
+        [](run_context *, void *u) { return static_cast<int32_t>(++static_cast<Source *>(u)->position < 100); },
+        [](run_context *, void *u) { return static_cast<Source *>(u)->position; },
+        [](run_context *, void *u, int64_t s) { static_cast<Source *>(u)->position = s; },
+        &source,
+        [](run_context *, void *u, int64_t s) { static_cast<Source *>(u)->released.push_back(s); }};
+    source.position = 4;
+    fmt_group_state *holder = nullptr;
+    ASSERT_EQ(grpstate_hold(rc, &records, &holder), 0u);
+    records.next(rc, &source);
+    records.next(rc, &source);
+    // Kept: restored and still held, so it can be restored again.
+    ASSERT_EQ(grpstate_restore(rc, holder, 1), 0u);
+    EXPECT_EQ(source.position, 4);
+    records.next(rc, &source);
+    fmt_group_state *shared = grpstate_share(rc, holder);
+    EXPECT_EQ(shared->count, 2);
+    grpstate_release(rc, &shared);
+    EXPECT_EQ(shared, nullptr);
+    EXPECT_TRUE(source.released.empty());
+    // Dropped: restored once and given up at once.
+    ASSERT_EQ(grpstate_restore(rc, holder, 0), 0u);
+    EXPECT_EQ(source.position, 4);
+    EXPECT_EQ(source.released, (std::vector<int64_t>{4}));
+    grpstate_release(rc, &holder);
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(source.released.size(), 1u);
+    // A holder released without a restore gives its saved state up once.
+    records.next(rc, &source);
+    ASSERT_EQ(grpstate_hold(rc, &records, &holder), 0u);
+    grpstate_release(rc, &holder);
+    EXPECT_EQ(source.released, (std::vector<int64_t>{4, 5}));
+    run_context_destroy(rc);
+}
+
+namespace {
+
+// Departments of numbered rows: the outer source makes a department current and starts its
+// running sum again; the inner source reads the department's rows and adds each to the sum.
+struct Departments {
+    std::vector<int> sizes;
+    size_t department = 0, row = 0;
+    rtm_column name, value, sum;
+    long total = 0;
+    static void set(rtm_column &c, const std::string &v)
+    {
+        c.value.assign(v.c_str(), v.c_str() + v.size() + 1);
+        c.value_length = static_cast<uint32_t>(v.size() + 1);
+        c.null_indicator = 0;
+        c.value_type = 1;
+    }
+    static int32_t next_department(run_context *, void *user)
+    {
+        auto *self = static_cast<Departments *>(user);
+        if (self->department >= self->sizes.size())
+            return 0;
+        set(self->name, "dept " + std::to_string(++self->department));
+        self->row = 0;
+        self->total = 0;
+        set(self->sum, "0");
+        return 1;
+    }
+    static int32_t next_row(run_context *, void *user)
+    {
+        auto *self = static_cast<Departments *>(user);
+        if (static_cast<int>(self->row) >= self->sizes[self->department - 1])
+            return 0;
+        ++self->row;
+        self->total += static_cast<long>(self->row);
+        set(self->value, std::to_string(self->row));
+        set(self->sum, std::to_string(self->total));
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST(FormattingRun, AGroupTotalAboveItsRecordsShowsTheWholeGroupEvenAcrossPages)
+{
+    Departments d;
+    d.sizes = {3, 70, 2};
+    rtm_group group;
+    fmt_records outer{Departments::next_department, nullptr, nullptr, &d};
+    fmt_records inner{Departments::next_row, nullptr, nullptr, &d};
+    fmt_lobj body{}, departments{}, rows{}, total{}, value{};
+    Report::text_field(total, "F_DEPT_SUM", &d.sum, 10);
+    total.source_kind = SRC_LATE;   // a summary: its value is the group's once its records are read
+    total.group = &group;
+    Report::text_field(value, "F_VALUE", &d.value, 10);
+    rows.kind = departments.kind = LOBJ_REPEATING_FRAME;
+    rows.name = "R_ROWS";
+    departments.name = "R_DEPT";
+    rows.horizontal = rows.vertical = departments.horizontal = departments.vertical = SIZE_VARIABLE;
+    rows.records = &inner;
+    departments.records = &outer;
+    std::vector<fmt_lobj *> in_rows{&value}, in_departments{&total, &rows}, in_body{&departments};
+    rows.children = in_rows.data();
+    rows.child_count = 1;
+    departments.children = in_departments.data();
+    departments.child_count = 2;
+    body.kind = LOBJ_FRAME;
+    body.name = "M_BODY";
+    body.horizontal = body.vertical = SIZE_VARIABLE;
+    body.children = in_body.data();
+    body.child_count = 1;
+    Report r(0);
+    r.report.body = &body;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    // The first page is held for the second department's total until its last row is placed:
+    // delivering it takes formatting the second page.
+    ASSERT_EQ(fmt_format_next_page(r.rc, 1, &got), 0u);
+    EXPECT_EQ(got, 1);
+    EXPECT_FALSE(r.page(2).empty());
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    EXPECT_EQ(got, 2);
+    const texts first = r.page(1), second = r.page(2);
+    EXPECT_EQ(first[0], "F_DEPT_SUM@0,0=6");
+    EXPECT_EQ(first[4], "F_DEPT_SUM@0,4=2485");   // 1 + ... + 70, on the page before its last rows
+    EXPECT_EQ(second[9], "F_DEPT_SUM@0,9=3");
+    EXPECT_EQ(second.back(), "F_VALUE@0,11=2");
+}
+
+TEST(FormattingRun, PrintConditionsFollowThePartOfTheEnclosingFrameOnThePage)
+{
+    // A frame of a text of n lines, then a field printed only with the frame's first part and
+    // one printed only with a later part.
+    struct Case {
+        int lines;
+        texts last_page;
+    } cases[] = {
+        {10, {"F_FIRST@0,10=first"}},
+        {100, {"F_TEXT@0,33=line 100", "F_LATER@0,34=later"}},
+    };
+    for (const Case &c : cases) {
+        Report r(0);
+        rtm_column text, first, later;
+        std::string lines;
+        for (int i = 1; i <= c.lines; ++i)
+            lines += "line " + std::to_string(i) + (i < c.lines ? "\n" : "");
+        Report::text_field(r.field, "F_TEXT", &text, 10);
+        fmt_lobj on_first{}, on_later{}, frame{};
+        Report::text_field(on_first, "F_FIRST", &first, 10);
+        Report::text_field(on_later, "F_LATER", &later, 10);
+        for (auto [column, value] : {std::pair{&text, lines}, {&first, std::string("first")}, {&later, std::string("later")}}) {
+            column->value.assign(value.c_str(), value.c_str() + value.size() + 1);
+            column->value_length = static_cast<uint32_t>(value.size() + 1);
+            column->null_indicator = 0;
+            column->value_type = 1;
+        }
+        on_first.relation = on_later.relation = 1;
+        on_first.print_on = 0;
+        on_later.print_on = 1;
+        std::vector<fmt_lobj *> inside{&r.field, &on_first, &on_later};
+        frame.kind = LOBJ_FRAME;
+        frame.name = "M_FRAME";
+        frame.horizontal = frame.vertical = SIZE_VARIABLE;
+        frame.children = inside.data();
+        frame.child_count = 3;
+        r.body_children = {&frame};
+        r.body.children = r.body_children.data();
+        r.body.child_count = 1;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        const texts page = r.page(got);
+        ASSERT_GE(page.size(), c.last_page.size());
+        EXPECT_EQ(texts(page.end() - static_cast<long>(c.last_page.size()), page.end()), c.last_page) << c.lines;
+        for (int p = 1; p <= got; ++p)
+            for (const std::string &t : r.page(p))
+                EXPECT_EQ(t.find(c.lines == 10 ? "later" : "first"), std::string::npos) << c.lines << " " << t;
+    }
 }

@@ -216,3 +216,90 @@ TEST(FormatterMessages, ErrorStackBecomesOneMessage)
 }
 
 } // namespace
+
+TEST(Geometry, RotatedSizeFollowsTheSizingKindsAndBoundsTheTurnedBox)
+{
+    Geometry g;
+    fmt_lobj fixed = object(0, 0, 2, 0);
+    fixed.horizontal = fixed.vertical = SIZE_FIXED;
+    fixed.width = 70;
+    fixed.height = 90;
+    fixed.angle = 2880;
+    int32_t w = 0, h = 0, bw = 0, bh = 0;
+    ASSERT_EQ(obj_rotated_size(g.rc, &fixed, 40, 60, 5, 5, &w, &h, &bw, &bh), 0u);
+    EXPECT_EQ(std::vector<int32_t>({w, h, bw, bh}), std::vector<int32_t>({40, 60, 70, 90}));
+    struct Row {
+        uint16_t across, down;
+        int16_t angle;
+        std::vector<int32_t> want;   // width, height, bounding width, bounding height
+    } rows[] = {
+        {SIZE_VARIABLE, SIZE_VARIABLE, 0, {30, 50, 30, 50}},
+        {SIZE_VARIABLE, SIZE_VARIABLE, 5760, {30, 50, 50, 30}},
+        {SIZE_VARIABLE, SIZE_VARIABLE, -5760, {30, 50, 50, 30}},
+        {SIZE_EXPAND, SIZE_CONTRACT, 11520, {40, 50, 40, 50}},
+        {SIZE_VARIABLE, SIZE_VARIABLE, 2880, {30, 50, 56, 56}},  // 30 and 50 at 45 degrees
+    };
+    for (const Row &r : rows) {
+        fmt_lobj o = object(0, 0, 2, 0);
+        o.horizontal = r.across;
+        o.vertical = r.down;
+        o.angle = r.angle;
+        ASSERT_EQ(obj_rotated_size(g.rc, &o, 40, 60, 30, 50, &w, &h, &bw, &bh), 0u);
+        EXPECT_EQ(std::vector<int32_t>({w, h, bw, bh}), r.want) << r.angle;
+    }
+}
+
+TEST(Geometry, RotatedSideLimitKeepsTheTurnedRectangleInsideBothRooms)
+{
+    Geometry g;
+    int32_t limit = 0;
+    // Not turned: the second room, the sine's division having no bound.
+    ASSERT_EQ(obj_rotated_side_limit(g.rc, 200, 120, 50, 0, &limit), 0u);
+    EXPECT_EQ(limit, 120);
+    // 45 degrees: (200 - 50 x 0.7071) / 0.7071 on both sides.
+    ASSERT_EQ(obj_rotated_side_limit(g.rc, 200, 200, 50, 2880, &limit), 0u);
+    EXPECT_NEAR(limit, 232, 1);
+    // The smaller side wins.
+    ASSERT_EQ(obj_rotated_side_limit(g.rc, 100, 200, 50, 2880, &limit), 0u);
+    EXPECT_NEAR(limit, 91, 1);
+}
+
+TEST(Geometry, RotatedFitTakesTheRoomByAngleWithExclusiveHighBounds)
+{
+    Geometry g;
+    const fmt_extent area{0, 0, 100, 0, 60};
+    fmt_lobj o = object(0, 0, 2, 0);
+    uint8_t misfit = 0;
+    int32_t w = 0, h = 0;
+    o.angle = 5760;
+    // On the high edge: inside for the plain fit test, outside for the rotated one.
+    ASSERT_EQ(obj_fit_rotated(g.rc, &o, 30, 20, &area, 100, 10, &misfit, &w, &h), 0u);
+    EXPECT_EQ(misfit, MISFIT_ACROSS);
+    struct Row {
+        uint16_t across, down;
+        int16_t angle;
+        int32_t x, y;
+        uint8_t misfit;
+        int32_t width, height;
+    } rows[] = {
+        {SIZE_VARIABLE, SIZE_VARIABLE, 5760, 10, 20, 0, 40, 90},    // height across, width down
+        {SIZE_FIXED, SIZE_VARIABLE, 5760, 10, 50, MISFIT_DOWN, 20, 90},
+        {SIZE_VARIABLE, SIZE_EXPAND, 11520, 10, 20, 0, 90, 40},
+        {SIZE_FIXED, SIZE_VARIABLE, 11520, 80, 20, MISFIT_ACROSS, 30, 40},
+        {SIZE_VARIABLE, SIZE_VARIABLE, 0, 10, 20, 0, 30, 40},       // not turned: the room down
+        {SIZE_FIXED, SIZE_FIXED, 2880, 90, 20, MISFIT_ACROSS, 30, 20},
+        {SIZE_VARIABLE, SIZE_FIXED, 5760, 10, 20, 0, 90, 20},
+        {SIZE_VARIABLE, SIZE_FIXED, 11520, 10, 50, MISFIT_DOWN, 10, 20},
+    };
+    for (const Row &r : rows) {
+        o.horizontal = r.across;
+        o.vertical = r.down;
+        o.angle = r.angle;
+        o.width = 30;
+        o.height = 20;
+        ASSERT_EQ(obj_fit_rotated(g.rc, &o, 30, 20, &area, r.x, r.y, &misfit, &w, &h), 0u);
+        EXPECT_EQ(misfit, r.misfit) << r.across << " " << r.down << " " << r.angle;
+        EXPECT_EQ(w, r.width) << r.across << " " << r.down << " " << r.angle;
+        EXPECT_EQ(h, r.height) << r.across << " " << r.down << " " << r.angle;
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "format.h"
@@ -72,3 +73,42 @@ TEST(Instances, TreesMirrorObjectsAndShareTheGroupStateByCount)
 }
 
 } // namespace
+
+TEST(Instances, EscapesAreHandedToTheNextPageOnceAndToTheReport)
+{
+    Instances t;
+    fmt_state state;
+    fmt_state_init(&state);
+    t.rc->formatter_state = &state;
+    fmt_lobj field{};
+    field.kind = LOBJ_FIELD;
+    fmt_instance *inst = nullptr;
+    ASSERT_EQ(inst_create(t.rc, &field, 20, &inst), 0u);
+    const std::string full(256, 'e'), longer(300, 'x');
+    ASSERT_EQ(inst_set_escape(t.rc, inst, 4, full.c_str(), 1), 0u);
+    ASSERT_EQ(inst_set_escape(t.rc, inst, 1, longer.c_str(), 2), 0u);
+    ASSERT_EQ(inst_hand_over_escapes(t.rc, inst), 0u);
+    char text[ESCAPE_TEXT_SIZE];
+    uint8_t type = 9;
+    // Nothing after the page was given.
+    EXPECT_EQ(fmt_take_page_escape(t.rc, 1, text, &type), 0);
+    EXPECT_EQ(type, 0);
+    // 256 characters fit the buffer with its terminator; the page takes them once.
+    ASSERT_EQ(fmt_take_page_escape(t.rc, 0, text, &type), 1);
+    EXPECT_EQ(std::string(text), full);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(fmt_take_page_escape(t.rc, 0, text, &type), 0);
+    // A longer text never runs past the report's 257 bytes.
+    EXPECT_EQ(std::string(state.after_report_escape), longer.substr(0, 256));
+    EXPECT_EQ(state.after_report_escape_type, 2);
+    // A later instance's text replaces the pending one in the same buffer.
+    ASSERT_EQ(inst_set_escape(t.rc, inst, 4, "<p>", 2), 0u);
+    char *buffer = state.page_escapes[0];
+    ASSERT_EQ(inst_hand_over_escapes(t.rc, inst), 0u);
+    EXPECT_EQ(state.page_escapes[0], buffer);
+    ASSERT_EQ(fmt_take_page_escape(t.rc, 0, text, &type), 1);
+    EXPECT_STREQ(text, "<p>");
+    inst_release_one(t.rc, inst);
+    fmt_state_free(t.rc, &state);
+    t.rc->formatter_state = nullptr;
+}
