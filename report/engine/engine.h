@@ -176,6 +176,11 @@ struct rge_group : ru_tree {
     std::vector<rge_instance *> *instance_table, *overflow;
     rge_group *save_group;
     rtarr_array kept_history;
+    // In a cross product: the cross-product group, the position among its components (-1
+    // when not a component), and the cache index of the query its instances walk.
+    rge_group *cross;
+    int16_t component;
+    int16_t index;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -183,6 +188,8 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    int16_t index;              // the cache index its cursor walks
+    uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
     int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
 };
@@ -201,6 +208,7 @@ struct rge_instance : ru_tree {
     int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
+    rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
@@ -265,6 +273,13 @@ struct rge_report {
     std::vector<std::vector<bound_value>> binds;
     // Per query: the fields of its cache index keys with their levels.
     std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;
+    // Per query: the depth of each index of its thread (none without break keys).
+    std::vector<std::vector<uint16_t>> index_depths;
+    // Cross products: the components of each cross-product group in order, the key fields of
+    // each component, and the component instances of each cross-product instance.
+    std::map<rge_group *, std::vector<rge_group *>> components;
+    std::map<rge_group *, std::vector<rge_cache_field *>> dimension_keys;
+    std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
     std::vector<ru_object *> instances;
     // Visit lists (cache field indices) and reset records of the report and page levels, and
     // of each group and group instance; the stored results as packed column values.
@@ -283,7 +298,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
 void rge_report_destroy(rge_report *report);
 // A group instance under a parent instance (none for a top group), with a query instance of
 // its own when its parent belongs to another query.
+// For a cross-product group the instance is made with an instance of each component (its
+// dimension instances, rge_dimension_instance); a group below the cross product made under
+// that instance walks the cells of the dimension instances' current records.
 int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out);
+// The instance of component `d` of a cross-product instance, or none.
+rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d);
 rge_group *rge_find_group(rge_report *report, const char *name);
 // A column's cache field by name, or by "GROUP.name" where two groups have columns of one name.
 rge_cache_field *rge_find_field(rge_report *report, const char *name);
@@ -295,6 +315,9 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
+// Loads the instance's current record into its query's cache fields again (another instance
+// of the query may have loaded another record since).
+int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 
@@ -311,6 +334,21 @@ int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 void rgsum_restart(rge_cache_field *field);
 // Whether the column is a summary: restarting at a group or the report, or at each page.
 bool rge_is_summary(const rtm_column *column);
+// Whether the field is a summary of a cross-product group, worked out per combination.
+bool rge_is_cross_summary(const rge_cache_field *field);
+// One step of an accumulator and its result, for summaries computed outside the walk.
+int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
+int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
+
+// ---- Cross products -------------------------------------------------------------------------
+
+// A cross-product summary for the current records of the dimension instances of the
+// instance's cross product (the instance itself, or a dimension or cell of it): the source's
+// records whose keys equal those records' keys in the dimensions the summary is computed
+// along (those its product order lists up to its reset group); null while a dimension it
+// needs is not on a record.
+int32_t rgxprd_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                     std::vector<uint8_t> *value, uint8_t *null);
 
 // ---- Group instance state --------------------------------------------------------------
 

@@ -1,0 +1,202 @@
+// A matrix of years across departments over one query of payments, walked through the engine
+// on SQLite and PostgreSQL: the dimension values equal the database's SELECT DISTINCT in
+// order, every combination of a year and a department is one record of the cross-product
+// instance, the cells walk that combination's payments, and the cross-product sums per cell,
+// per year, per department and in all equal the database's GROUP BY sums.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine_db_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+class Matrix : public EngineDbTest {
+protected:
+    std::string pay;
+
+    void SetUp() override
+    {
+        EngineDbTest::SetUp();
+        pay = "epay_" + std::to_string(getpid());
+        db.exec("create table " + pay + " (YR NUMBER(4), DEPT NUMBER(4), AMOUNT NUMBER(10,2))");
+        // Three years and four departments; department 40 paid nothing in 2020, so one of the
+        // twelve combinations has no payments.
+        for (int i = 0; i < 60; ++i) {
+            const int year = 2019 + (i * 7) % 3, dept = 10 * (1 + (i * 5) % 4);
+            if (year == 2020 && dept == 40)
+                continue;
+            const std::string amount = std::to_string(100 + (i * 37) % 900) + "." + std::to_string(10 + i % 90);
+            db.exec("insert into " + pay + " values (" + std::to_string(year) + ", " + std::to_string(dept) + ", " +
+                    amount + ")");
+        }
+        db.exec("insert into " + pay + " values (2021, 40, null)");
+        db.exec("commit");
+    }
+};
+
+// Q_PAY's groups G_YEAR, G_DEPT and G_CELL in one line; G_YEAR and G_DEPT are the dimensions
+// of G_MATRIX, whose sums run along both (cells), the year, the department, or neither.
+struct Report {
+    Definition d;
+    explicit Report(const std::string &pay)
+    {
+        rtm_defobj &q = d.query("Q_PAY", "select yr, dept, amount from " + pay, {"yr", "dept", "amount"});
+        rtm_defobj &x = d.obj(DEFK_GROUP, "G_MATRIX");
+        x.num["CROSS_PROD"] = 1;
+        d.def.xprod_groups.push_back(x.item_id);
+        const uint32_t xid = x.item_id;
+        rtm_defobj &gy = d.group(q, "G_YEAR");
+        d.column(gy, "yr", 1, 4, true);
+        rtm_defobj &gd = d.group(q, "G_DEPT");
+        d.column(gd, "dept", 1, 4, true);
+        rtm_defobj &gc = d.group(q, "G_CELL");
+        const uint32_t amount = d.column(gc, "amount", 1, 12).item_id;
+        const uint32_t year = gy.item_id, dept = gd.item_id;
+        d.def.find(year)->num["PRODUCT_ID"] = d.def.find(dept)->num["PRODUCT_ID"] = xid;
+        d.def.find(xid)->groups = {year, dept};
+        const std::string both = std::to_string(year) + " " + std::to_string(dept);
+        struct Sum {
+            const char *name;
+            int op;
+            std::string order;
+            uint32_t reset;
+        } sums[] = {
+            {"CS_CELL", 1, both, dept},
+            {"CS_CELL_COUNT", 6, both, dept},
+            {"CS_YEAR", 1, std::to_string(year), year},
+            {"CS_DEPT", 1, std::to_string(dept), dept},
+            {"CS_ALL", 1, both, 1},
+        };
+        for (const Sum &s : sums)
+            d.summary(d.def.find(xid), s.name, amount, s.op, s.reset).text["PROD_ORDER"] = s.order;
+        d.summary(nullptr, "CS_TOTAL", amount, 1, 1);
+    }
+};
+
+struct Walk {
+    std::vector<std::string> years, depts, cells, payments, year_totals, dept_totals;
+    std::string all, total;
+    int32_t combinations = 0;
+};
+
+void walk(rge_report *r, Walk &w)
+{
+    run_context *rc = r->rc;
+    rge_instance *x = nullptr, *cell = nullptr;
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_MATRIX"), nullptr, &x), 0);
+    ASSERT_EQ(rge_instance_create(r, rge_find_group(r, "G_CELL"), x, &cell), 0);
+    rge_instance *year = rge_dimension_instance(r, x, 0), *dept = rge_dimension_instance(r, x, 1);
+    ASSERT_NE(year, nullptr);
+    ASSERT_NE(dept, nullptr);
+    EXPECT_EQ(rge_dimension_instance(r, x, 2), nullptr);
+    // The cross-product instance itself hands out no records.
+    uint8_t more = 0;
+    EXPECT_NE(rgnext(rc, x, &more), 0);
+    rc->pending_flags = 0;
+    caxerclear(rc->ca);
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, year, &more), 0);
+        if (!more)
+            break;
+        w.years.push_back(text(r, "yr", year));
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, dept, &more), 0);
+            if (!more)
+                break;
+            if (w.years.size() == 1)
+                w.depts.push_back(text(r, "dept", dept));
+            const std::string key = text(r, "yr", year) + "|" + text(r, "dept", dept);
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, cell, &more), 0);
+                if (!more)
+                    break;
+                w.payments.push_back(key + "|" + text(r, "amount", cell));
+            }
+            w.cells.push_back(key + "|" + text(r, "CS_CELL_COUNT", x) + "|" + text(r, "CS_CELL", cell));
+            if (w.years.size() == 1)
+                w.dept_totals.push_back(text(r, "dept", dept) + "|" + text(r, "CS_DEPT", x));
+        }
+        w.year_totals.push_back(text(r, "yr", year) + "|" + text(r, "CS_YEAR", dept));
+    }
+    w.all = text(r, "CS_ALL", x);
+    w.total = text(r, "CS_TOTAL", nullptr);
+    w.combinations = x->record_number;
+}
+
+TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(pay);
+    rtm_build_settings settings = qm.build_settings();
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-matrix");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+
+    Walk first;
+    walk(r.get(), first);
+    EXPECT_EQ(first.years, lines("select distinct yr from " + pay + " order by yr", {true}));
+    EXPECT_EQ(first.depts, lines("select distinct dept from " + pay + " order by dept", {true}));
+    ASSERT_EQ(first.years.size(), 3u);
+    ASSERT_EQ(first.depts.size(), 4u);
+    EXPECT_EQ(first.combinations, 12);
+    // Every combination, the one without payments too: its count 0 and its sum null.
+    EXPECT_EQ(first.cells, lines("select y.yr, d.dept, count(p.amount), " + money("sum(p.amount)") +
+                                     " from (select distinct yr from " + pay + ") y cross join (select distinct dept from " +
+                                     pay + ") d left join " + pay +
+                                     " p on p.yr = y.yr and p.dept = d.dept group by y.yr, d.dept order by 1, 2",
+                                 {true, true, true, true}));
+    std::vector<std::string> payments = first.payments,
+                             rows = lines("select yr, dept, " + money("amount") + " from " + pay, {true, true, true});
+    std::sort(payments.begin(), payments.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(payments, rows);
+    EXPECT_EQ(first.year_totals,
+              lines("select yr, " + money("sum(amount)") + " from " + pay + " group by yr order by yr", {true, true}));
+    EXPECT_EQ(first.dept_totals, lines("select dept, " + money("sum(amount)") + " from " + pay +
+                                           " group by dept order by dept",
+                                       {true, true}));
+    EXPECT_EQ(first.all, canonical(db.one("select " + money("sum(amount)") + " from " + pay)));
+    EXPECT_EQ(first.total, first.all);
+    if (GetParam() == Kind::postgres) {
+        // The server's own cube: its cells, row and column totals and grand total.
+        std::map<std::string, std::string> cube;
+        for (auto &row : db.rows("select coalesce(yr::text, '*'), coalesce(dept::text, '*'), sum(amount) from " + pay +
+                                 " group by cube (yr, dept)"))
+            cube[row[0] + "|" + row[1]] = canonical(row[2]);
+        for (const std::string &c : first.cells) {
+            const size_t bar = c.rfind('|'), key = c.rfind('|', bar - 1);
+            const std::string at = c.substr(0, key);
+            if (cube.count(at))
+                EXPECT_EQ(c.substr(bar + 1), cube[at]) << at;
+            else
+                EXPECT_EQ(c.substr(bar + 1), "") << at;
+        }
+        for (const std::string &y : first.year_totals)
+            EXPECT_EQ(y.substr(y.find('|') + 1), cube[y.substr(0, y.find('|')) + "|*"]);
+        for (const std::string &d : first.dept_totals)
+            EXPECT_EQ(d.substr(d.find('|') + 1), cube["*|" + d.substr(0, d.find('|'))]);
+        EXPECT_EQ(first.all, cube["*|*"]);
+    }
+    rge_query *q = r->queries.at(0);
+    EXPECT_EQ(q->model->name, "Q_PAY");
+    EXPECT_EQ(q->executions, 1);
+
+    // A second walk over new instances is served by the cache and gives the same.
+    Walk second;
+    walk(r.get(), second);
+    EXPECT_EQ(second.cells, first.cells);
+    EXPECT_EQ(second.year_totals, first.year_totals);
+    EXPECT_EQ(second.total, first.total);
+    EXPECT_EQ(q->executions, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Matrix, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
