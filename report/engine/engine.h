@@ -270,6 +270,9 @@ struct rge_report {
         std::unique_ptr<ros_column> column;
     };
     std::vector<std::vector<link_copy>> links;
+    // Per query: its columns that a link compares with a parent's column in the cache rather
+    // than in the statement (the query runs once; its rows are found by those values).
+    std::vector<std::vector<std::pair<rge_cache_field *, rge_cache_field *>>> merged;
     std::vector<std::vector<bound_value>> binds;
     // Per query: the fields of its cache index keys with their levels.
     std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;

@@ -102,22 +102,47 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
                     d = candidate;
             if (!d || d->state != 1)
                 return 0;
-            // Only the cross product's own query has the dimensions' keys in its records.
-            if (d->group->query != q)
-                return 0;
             if (int32_t e2 = rggrp_reload_record(rc, d))
                 return e2;
-            for (rge_cache_field *f : r->dimension_keys[d->group])
-                wanted.push_back({&f->binding, f->binding.indicator != 0,
-                                  std::vector<uint8_t>(f->buffer.begin(), f->buffer.begin() + (f->binding.indicator == 0
-                                                                                                   ? f->binding.value_length
-                                                                                                   : 0))});
+            auto want = [&](const cadc_column *column, const rge_cache_field *from) {
+                const bool is_null = from->binding.indicator != 0;
+                wanted.push_back({column, is_null,
+                                  std::vector<uint8_t>(from->buffer.begin(),
+                                                       from->buffer.begin() + (is_null ? 0 : from->binding.value_length))});
+            };
+            if (d->group->query == q) {
+                // The cross product's own query: its records carry the dimension's keys.
+                for (rge_cache_field *f : r->dimension_keys[d->group])
+                    want(&f->binding, f);
+                index = d->group->index;
+            } else {
+                // A query linked below the cross product: its records carry the values of the
+                // dimension's columns they were fetched for.
+                size_t found = 0;
+                auto of_dimension = [&](const rge_cache_field *parent) {
+                    return parent->column->group && parent->column->group->query == d->group->query->model;
+                };
+                for (const auto &link : r->links[q->thread])
+                    if (of_dimension(link.parent)) {
+                        want(&link.copy->binding, link.parent);
+                        ++found;
+                    }
+                for (const auto &[mine, parent] : r->merged[q->thread])
+                    if (of_dimension(parent)) {
+                        want(&mine->binding, parent);
+                        ++found;
+                    }
+                if (!found)
+                    return 0;
+                index = 0;
+            }
             ++along;
-            index = d->group->index;
         }
-    // Along every dimension the cells' own index finds the records; along none every key of it.
+    // Along every dimension the cells' index finds the records; along none every key of it.
     if (along == 0 || along == dimensions.size())
         index = 0;
+    // Along some dimensions of a query without an index of their own: every key, filtered.
+    const bool search = along && (along == dimensions.size() || index != 0);
     const std::vector<uint16_t> &depths = r->index_depths[q->thread];
     if (static_cast<size_t>(index) >= depths.size() || depths[static_cast<size_t>(index)] == 0)
         return 0;
@@ -131,18 +156,23 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
         return cache_fail(rc, e);
     int32_t status = 0;
     uint32_t failed = 0;
-    if (along) {
+    if (search) {
         cadckey *key = cursor->key;
         for (uint16_t k = 0; k < key->numbva; ++k) {
             cadcbva &b = key->bva[k];
+            if (b.level != 0)
+                continue;
+            // A key no dimension gives is the query's constant one: its value is its own.
+            const wanted_key *from = nullptr;
             for (const wanted_key &w : wanted)
-                if (b.level == 0 && b.column == w.column) {
-                    b.valnul = w.null ? -1 : 0;
-                    b.len = static_cast<uint32_t>(w.bytes.size());
-                    if (b.len)
-                        std::memcpy(b.val, w.bytes.data(), b.len);
-                    b.set = 1;
-                }
+                if (b.column == w.column)
+                    from = &w;
+            const bool is_null = from ? from->null : b.column->indicator != 0;
+            b.valnul = is_null ? -1 : 0;
+            b.len = is_null ? 0 : from ? static_cast<uint32_t>(from->bytes.size()) : b.column->value_length;
+            if (b.len)
+                std::memcpy(b.val, from ? from->bytes.data() : b.column->value, b.len);
+            b.set = 1;
         }
         failed = cadcmksrch(r->cache, cursor, 0, 2, &status);
         if (!failed && status == 0)

@@ -51,26 +51,31 @@ int32_t new_cursor(rge_report *r, rge_query_instance *qi)
 }
 
 // Searches the linked query's rows of the parent record: the parent's key values are the
-// level-0 key of the query's index.
+// level-0 key of the query's index (copies of the parent's columns, or the query's own
+// columns that the cache compares with them).
 int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
 {
     if (int32_t e = new_cursor(r, qi))
         return e;
     cadckey *key = qi->cursor->key;
     const auto &links = r->links[qi->query->thread];
+    const auto &merged = r->merged[qi->query->thread];
     for (uint16_t i = 0; i < key->numbva; ++i) {
         cadcbva &b = key->bva[i];
         if (b.level != 0)
             continue;
+        const cadc_column *from = b.column;
         for (const auto &link : links)
-            if (&link.copy->binding == b.column) {
-                const cadc_column &from = link.parent->binding;
-                b.valnul = from.indicator == 0 ? 0 : -1;
-                b.len = from.indicator == 0 ? from.value_length : 0;
-                if (b.len)
-                    std::memcpy(b.val, from.value, b.len);
-                b.set = 1;
-            }
+            if (&link.copy->binding == b.column)
+                from = &link.parent->binding;
+        for (const auto &[mine, parent] : merged)
+            if (&mine->binding == b.column)
+                from = &parent->binding;
+        b.valnul = from->indicator == 0 ? 0 : -1;
+        b.len = from->indicator == 0 ? from->value_length : 0;
+        if (b.len)
+            std::memcpy(b.val, from->value, b.len);
+        b.set = 1;
     }
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
@@ -88,7 +93,27 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
     rge_query *q = qi->query;
     rge_group *g = i->group;
     *loaded = false;
-    if (!r->links[q->thread].empty()) {
+    if (!r->links[q->thread].empty() || !r->merged[q->thread].empty()) {
+        // Cells of their own query link on the dimensions' current records.
+        if (i->cross_instance && i->parent_instance == i->cross_instance)
+            for (rge_instance *d : r->dimensions[i->cross_instance])
+                if (int32_t e = rggrp_reload_record(rc, d))
+                    return e;
+        if (r->links[q->thread].empty()) {
+            // Linked in the cache only: every row is fetched once, then found by its key.
+            if (!q->all_fetched) {
+                if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                    return e;
+                q->all_fetched = 1;
+                g->high_water = -1;
+            }
+            bool found = false;
+            if (int32_t e = seek_parent_key(r, qi, &found))
+                return e;
+            if (!found)
+                return 0;
+            return load_next(r, qi, loaded);
+        }
         const int32_t parent_record = i->parent_instance ? i->parent_instance->total_records : 0;
         bool found = false;
         if (int32_t e = seek_parent_key(r, qi, &found))

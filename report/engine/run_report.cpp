@@ -100,6 +100,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     r->links.resize(nq);
     r->binds.resize(nq);
     r->key_fields.resize(nq);
+    r->merged.resize(nq);
     r->index_depths.resize(nq);
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
@@ -118,10 +119,28 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (size_t xi = 0; xi < mq->keys.indexes.size(); ++xi) {
             const rtm_cache_index &x = mq->keys.indexes[xi];
             for (const rtm_sort_key &k : x.keys) {
-                rge_cache_field *f = field_of(k.column);
+                // A key merged by the cache orders the rows by their own column that a link
+                // compares with the parent's; a constant key has a field of its own.
+                rge_cache_field *f = field_of(k.link ? k.link : k.column);
+                const bool constant_key = k.column->kind == RTM_COL_SYSTEM_PARAM || k.column->kind == RTM_COL_USER_PARAM;
+                if (!f && constant_key) {
+                    auto constant = std::make_unique<rge_cache_field>();
+                    constant->column = k.column;
+                    bind_field(*constant, k.column);
+                    const uint32_t n = std::min<uint32_t>(k.column->value_length, constant->binding.max_length);
+                    std::copy(k.column->value.begin(), k.column->value.begin() + n, constant->buffer.begin());
+                    constant->binding.value_length = n;
+                    constant->binding.indicator = k.column->value.empty() ? -1 : 0;
+                    f = constant.get();
+                    columns[i].push_back(&f->binding);
+                    r->fields.push_back(std::move(constant));
+                }
                 if (!f)
                     return -1;
-                if (!k.column->group || k.column->group->query != mq) {
+                if (k.link) {
+                    if (rge_cache_field *parent = field_of(k.column))
+                        r->merged[i].push_back({f, parent});
+                } else if (!constant_key && (!k.column->group || k.column->group->query != mq)) {
                     // The parent's key value comes with each row into a column of this thread.
                     rge_cache_field *copy = nullptr;
                     for (auto &link : r->links[i])

@@ -197,6 +197,109 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     EXPECT_EQ(q->executions, 1);
 }
 
+// The same matrix over three queries: the years and the departments (one with no payments)
+// each from a query of their own, the cells from a query linked to both dimensions by
+// equality, which the cache merges: the cells' statement runs once, and each combination's
+// cells are found by the dimensions' values.
+struct LinkedReport {
+    Definition d;
+    LinkedReport(const std::string &pay, const std::string &depts)
+    {
+        rtm_defobj &qy = d.query("Q_YEAR", "select distinct yr from " + pay + " order by yr", {"yr"});
+        rtm_defobj &qd = d.query("Q_DEPT", "select dept from " + depts + " order by dept", {"dept"});
+        rtm_defobj &qc = d.query("Q_CELL", "select yr, dept, amount from " + pay, {"yr", "dept", "amount"});
+        rtm_defobj &x = d.obj(DEFK_GROUP, "G_MATRIX");
+        x.num["CROSS_PROD"] = 1;
+        d.def.xprod_groups.push_back(x.item_id);
+        const uint32_t xid = x.item_id;
+        rtm_defobj &gy = d.group(qy, "G_YEAR");
+        const uint32_t year_column = d.column(gy, "yr", 1, 4).item_id;
+        rtm_defobj &gd = d.group(qd, "G_DEPT");
+        const uint32_t dept_column = d.column(gd, "dept", 1, 4).item_id;
+        rtm_defobj &gc = d.group(qc, "G_CELL");
+        const uint32_t cell_year = d.column(gc, "yr", 1, 4).item_id, cell_dept = d.column(gc, "dept", 1, 4).item_id;
+        const uint32_t amount = d.column(gc, "amount", 1, 12).item_id;
+        const uint32_t year = gy.item_id, dept = gd.item_id, cell = gc.item_id;
+        d.def.find(year)->num["PRODUCT_ID"] = d.def.find(dept)->num["PRODUCT_ID"] = xid;
+        d.def.find(xid)->groups = {year, dept};
+        d.link(*d.def.find(xid), *d.def.find(year_column), *d.def.find(cell), *d.def.find(cell_year));
+        d.link(*d.def.find(xid), *d.def.find(dept_column), *d.def.find(cell), *d.def.find(cell_dept));
+        const std::string both = std::to_string(year) + " " + std::to_string(dept);
+        d.summary(d.def.find(xid), "CS_CELL", amount, 1, dept).text["PROD_ORDER"] = both;
+        d.summary(d.def.find(xid), "CS_CELL_COUNT", amount, 6, dept).text["PROD_ORDER"] = both;
+        d.summary(d.def.find(xid), "CS_YEAR", amount, 1, year).text["PROD_ORDER"] = std::to_string(year);
+        d.summary(d.def.find(xid), "CS_DEPT", amount, 1, dept).text["PROD_ORDER"] = std::to_string(dept);
+        d.summary(d.def.find(xid), "CS_ALL", amount, 1, 1).text["PROD_ORDER"] = both;
+        d.summary(nullptr, "CS_TOTAL", amount, 1, 1);
+    }
+};
+
+TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
+{
+    const std::string depts = "edepts_" + std::to_string(getpid());
+    db.exec("create table " + depts + " (DEPT NUMBER(4))");
+    for (int dept = 10; dept <= 50; dept += 10)
+        db.exec("insert into " + depts + " values (" + std::to_string(dept) + ")");
+    db.exec("commit");
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    LinkedReport report(pay, depts);
+    rtm_build_settings settings = qm.build_settings();
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    const rtm_group *x = model->top_groups.at(0);
+    EXPECT_EQ(x->query->name, "XProduct");
+    TemporaryFolder folder("engine-matrix");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    if (GetParam() == Kind::postgres) {
+        int cursor = 0;
+        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
+        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
+        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
+        upicls(qm.logon_area, cursor);
+        log_mark = server_log().size();
+    }
+
+    Walk first;
+    walk(r.get(), first);
+    EXPECT_EQ(first.years, lines("select distinct yr from " + pay + " order by yr", {true}));
+    EXPECT_EQ(first.depts, lines("select dept from " + depts + " order by dept", {true}));
+    EXPECT_EQ(first.combinations, 15);
+    EXPECT_EQ(first.cells, lines("select y.yr, d.dept, count(p.amount), " + money("sum(p.amount)") +
+                                     " from (select distinct yr from " + pay + ") y cross join " + depts + " d left join " +
+                                     pay + " p on p.yr = y.yr and p.dept = d.dept group by y.yr, d.dept order by 1, 2",
+                                 {true, true, true, true}));
+    std::vector<std::string> payments = first.payments,
+                             rows = lines("select yr, dept, " + money("amount") + " from " + pay, {true, true, true});
+    std::sort(payments.begin(), payments.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(payments, rows);
+    EXPECT_EQ(first.year_totals,
+              lines("select yr, " + money("sum(amount)") + " from " + pay + " group by yr order by yr", {true, true}));
+    EXPECT_EQ(first.dept_totals, lines("select d.dept, " + money("sum(p.amount)") + " from " + depts + " d left join " +
+                                           pay + " p on p.dept = d.dept group by d.dept order by d.dept",
+                                       {true, true}));
+    EXPECT_EQ(first.all, canonical(db.one("select " + money("sum(amount)") + " from " + pay)));
+    EXPECT_EQ(first.total, first.all);
+    rge_query *cells = nullptr;
+    for (rge_query *q : r->queries)
+        if (q->model->name == "Q_CELL")
+            cells = q;
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->executions, 1);
+    if (GetParam() == Kind::postgres)
+        EXPECT_EQ(executions_logged(pay), 2);  // the cells' statement, and the years'
+
+    Walk second;
+    walk(r.get(), second);
+    EXPECT_EQ(second.cells, first.cells);
+    EXPECT_EQ(second.dept_totals, first.dept_totals);
+    EXPECT_EQ(cells->executions, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Matrix, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
