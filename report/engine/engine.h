@@ -181,6 +181,7 @@ struct rge_group : ru_tree {
     rge_group *cross;
     int16_t component;
     int16_t index;
+    int32_t total_count;        // records under the parent record, once a prefetch counted them
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -283,6 +284,10 @@ struct rge_report {
     std::map<rge_group *, std::vector<rge_group *>> components;
     std::map<rge_group *, std::vector<rge_cache_field *>> dimension_keys;
     std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
+    // The groups being prefetched, innermost last (null until made); the report passes.
+    std::vector<rge_group *> *prefetch_stack = nullptr;
+    uint8_t pass_done = 0;
+    int32_t pass_number = 0, pass_count = 0;
     std::vector<ru_object *> instances;
     // Visit lists (cache field indices) and reset records of the report and page levels, and
     // of each group and group instance; the stored results as packed column values.
@@ -343,7 +348,25 @@ bool rge_is_cross_summary(const rge_cache_field *field);
 int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
 
-// ---- Cross products -------------------------------------------------------------------------
+// ---- Cross products, prefetch and report passes ----------------------------------------------
+
+// The prefetch stack of the run-time report: 1780 when it cannot be made, 1781 when a push
+// fails, 1782 when a pop fails, 1783 when it is empty; each pushed on the common-area stack.
+int32_t rgstk_create(run_context *rc, rge_report *report);
+void rgstk_destroy(rge_report *report);
+int32_t rgstk_push(run_context *rc, rge_report *report, rge_group *group);
+int32_t rgstk_pop(run_context *rc, rge_report *report);
+int32_t rgstk_contains(rge_report *report, rge_group *group, uint8_t *found);
+int32_t rgstk_depth(rge_report *report, int32_t *count);
+// Reads the instance's remaining records (counting them in the group's total count) and puts
+// it back; the group's fetch status becomes 2. A cross product on the synthetic query of
+// several queries raises routine frame rgpref 1.
+int32_t rgpref(run_context *rc, rge_instance *instance);
+// Reads the group's first instance to its end and restores it.
+int32_t rggrp_read_ahead_to_end(run_context *rc, rge_group *group);
+// Once per run, for a report with cross products: each pass reads every top group to its end.
+// rgnext and rgcol_get_value run it before their first use when the formatter has not.
+int32_t rgrun_begin_report_pass(run_context *rc, rge_report *report);
 
 // A cross-product summary for the current records of the dimension instances of the
 // instance's cross product (the instance itself, or a dimension or cell of it): the source's

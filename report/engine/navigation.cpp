@@ -305,6 +305,9 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
             errfr_destroy(rc, frame);
         return static_cast<int32_t>(code);
     }
+    if (!i->group->report->pass_done)
+        if (int32_t e = rgrun_begin_report_pass(rc, i->group->report))
+            return e;
     uint8_t outcome = 0;
     if (int32_t e = rggrp_advance(rc, i, &outcome))
         return e;

@@ -288,6 +288,7 @@ void rge_report_destroy(rge_report *report)
         ru_message destroy{};
         ru_send(rc, q, &destroy, 30);
     }
+    rgstk_destroy(report);
     if (report->cache)
         cadcfdestroy(report->cache);
     report->cache = nullptr;

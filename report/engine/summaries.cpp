@@ -402,6 +402,9 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
 {
     if (!field)
         return -1;
+    if (!report->pass_done)
+        if (int32_t e = rgrun_begin_report_pass(rc, report))
+            return e;
     if (rge_is_cross_summary(field)) {
         if (int32_t e = rgxprd_value(rc, report, field, instance, value, null))
             return e;

@@ -78,7 +78,7 @@ struct Report {
 struct Walk {
     std::vector<std::string> years, depts, cells, payments, year_totals, dept_totals;
     std::string all, total;
-    int32_t combinations = 0;
+    int32_t combinations = 0, prefetched = -1;
 };
 
 void walk(rge_report *r, Walk &w)
@@ -101,6 +101,15 @@ void walk(rge_report *r, Walk &w)
         if (!more)
             break;
         w.years.push_back(text(r, "yr", year));
+        // A prefetch of the departments counts them and leaves the walk where it was.
+        if (w.years.size() == 2) {
+            ASSERT_EQ(rgpref(rc, dept), 0);
+            w.prefetched = dept->group->total_count;
+            EXPECT_EQ(dept->group->fetch_status, 2);
+            int32_t depth = -1;
+            rgstk_depth(r, &depth);
+            EXPECT_EQ(depth, 0);
+        }
         for (;;) {
             ASSERT_EQ(rgnext(rc, dept, &more), 0);
             if (!more)
@@ -146,6 +155,10 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     ASSERT_EQ(first.years.size(), 3u);
     ASSERT_EQ(first.depts.size(), 4u);
     EXPECT_EQ(first.combinations, 12);
+    EXPECT_EQ(first.prefetched, 4);
+    // The report pass ran before the first record: it read the first dimension to its end.
+    EXPECT_EQ(r->pass_done, 1);
+    EXPECT_EQ(r->pass_count, 1);
     // Every combination, the one without payments too: its count 0 and its sum null.
     EXPECT_EQ(first.cells, lines("select y.yr, d.dept, count(p.amount), " + money("sum(p.amount)") +
                                      " from (select distinct yr from " + pay + ") y cross join (select distinct dept from " +
@@ -268,6 +281,7 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
     EXPECT_EQ(first.years, lines("select distinct yr from " + pay + " order by yr", {true}));
     EXPECT_EQ(first.depts, lines("select dept from " + depts + " order by dept", {true}));
     EXPECT_EQ(first.combinations, 15);
+    EXPECT_EQ(first.prefetched, 5);
     EXPECT_EQ(first.cells, lines("select y.yr, d.dept, count(p.amount), " + money("sum(p.amount)") +
                                      " from (select distinct yr from " + pay + ") y cross join " + depts + " d left join " +
                                      pay + " p on p.yr = y.yr and p.dept = d.dept group by y.yr, d.dept order by 1, 2",

@@ -361,3 +361,35 @@ TEST(ValueArray, RefusesAChunkBelowTheInitialCountAndAFillWithoutItsSize)
         EXPECT_NE(run.shown().find(c.frame), std::string::npos) << run.shown();
     }
 }
+
+// The prefetch stack: its errors go on the common-area error stack and are returned.
+TEST(PrefetchStack, PushPopContainsAndDepthWithTheirErrors)
+{
+    EngineRun run;
+    rge_report r;
+    r.rc = run.rc;
+    rge_group a{}, b{};
+    EXPECT_EQ(rgstk_pop(run.rc, &r), 1782);
+    EXPECT_EQ(caxercode(run.rc->ca), 1782u);
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(rgstk_create(run.rc, &r), 0);
+    EXPECT_EQ(rgstk_pop(run.rc, &r), 1783);
+    EXPECT_EQ(caxercode(run.rc->ca), 1783u);
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(rgstk_push(run.rc, &r, &a), 0);
+    ASSERT_EQ(rgstk_push(run.rc, &r, &b), 0);
+    uint8_t found = 0;
+    int32_t depth = 0;
+    rgstk_contains(&r, &a, &found);
+    EXPECT_EQ(found, 1);
+    rgstk_depth(&r, &depth);
+    EXPECT_EQ(depth, 2);
+    ASSERT_EQ(rgstk_pop(run.rc, &r), 0);
+    rgstk_contains(&r, &b, &found);
+    EXPECT_EQ(found, 0);
+    rgstk_contains(&r, &a, &found);
+    EXPECT_EQ(found, 1);
+    rgstk_destroy(&r);
+    rgstk_depth(&r, &depth);
+    EXPECT_EQ(depth, 0);
+}
