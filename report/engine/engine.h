@@ -75,6 +75,13 @@ struct ru_reply {
     uintptr_t value;
 };
 
+// A tree node's subtree snapshot (message 143): the one-object clones (message 146) of the
+// node and everything below it, each restoring its origin (147) and freed through it (148).
+enum { RU_SUBTREE_SNAPSHOT = 0 };
+struct ru_subtree_snapshot : ru_object {
+    std::vector<ru_object *> *clones;
+};
+
 // The registry of live objects made by ruonew, sorted by ascending id, and the id counter.
 // It belongs to the formatting run's state; until the formatter exists the engine's run-time
 // report holds it.
@@ -210,6 +217,9 @@ struct rge_instance : ru_tree {
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
+    // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
+    cadc_cursor *saved_cursor;
+    uint8_t saved_pending;
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
