@@ -296,6 +296,8 @@ struct rge_report {
     std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
     // The groups being prefetched, innermost last (null until made); the report passes.
     std::vector<rge_group *> *prefetch_stack = nullptr;
+    uint16_t current_page = 0;  // the page level's newest visit
+
     uint8_t pass_done = 0;
     int32_t pass_number = 0, pass_count = 0;
     std::vector<ru_object *> instances;

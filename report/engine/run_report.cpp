@@ -265,6 +265,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
     }
+    // A percentage of a page total needs the page's total once the page is complete.
+    for (auto &f : r->fields)
+        if (f->op == RGO_PERCENT && f->total && f->total->kind == RTM_COL_PAGE)
+            if (rge_cache_field *total = field_of(f->total))
+                if (int32_t e = rge_defer_field(r.get(), total, RGL_PAGE, nullptr))
+                    return e;
     out = std::move(r);
     return 0;
 }

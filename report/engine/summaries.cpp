@@ -282,8 +282,15 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
     uint8_t part_null = 0, total_null = 0;
     if (int32_t e = rgcol_get_value(rc, r, part, at, &p, &part_null))
         return e;
-    if (int32_t e = complete_total(rc, r, total, at, &t, &total_null))
+    if (total->column->kind == RTM_COL_PAGE) {
+        // A page total is known once its page is complete (the run-time report defers it at
+        // the page level): the one stored for the page being visited, or 1510 while that page
+        // is still being laid out.
+        if (int32_t e = rgcol_compute_value(rc, r, total, nullptr, r->current_page, 0, &t, &total_null))
+            return e;
+    } else if (int32_t e = complete_total(rc, r, total, at, &t, &total_null)) {
         return e;
+    }
     value->clear();
     *null = part_null || total_null;
     if (*null)
