@@ -231,9 +231,11 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             std::vector<rge_group *> &components = r->components[g->cross];
             g->component = static_cast<int16_t>(components.size());
             components.push_back(g);
-            for (const rtm_sort_key &k : mg->query->keys.indexes.at(static_cast<size_t>(g->index)).keys)
-                if (rge_cache_field *f = field_of(k.column))
-                    r->dimension_keys[g].push_back(f);
+            const auto &indexes = mg->query->keys.indexes;
+            if (static_cast<size_t>(g->index) < indexes.size())
+                for (const rtm_sort_key &k : indexes[static_cast<size_t>(g->index)].keys)
+                    if (rge_cache_field *f = field_of(k.column))
+                        r->dimension_keys[g].push_back(f);
         }
         if (g->parent_group) {
             ru_message add{};
