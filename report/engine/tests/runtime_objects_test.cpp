@@ -393,3 +393,27 @@ TEST(PrefetchStack, PushPopContainsAndDepthWithTheirErrors)
     rgstk_depth(&r, &depth);
     EXPECT_EQ(depth, 0);
 }
+
+// A node holding a subtree snapshot is destroyed after its children (a subtree goes children
+// first): dropping the snapshot then must not reach the children through their clones.
+TEST(RuntimeObjects, SubtreeSnapshotOutlivesTheNodesItWasTakenOf)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *parent = nullptr, *child = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &parent), 0);
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &child), 0);
+    ru_message add{};
+    add.object = child;
+    ASSERT_EQ(ru_send(run.rc, parent, &add, 310), 0);
+    ru_message push{};
+    ru_reply made{};
+    ASSERT_EQ(ru_send(run.rc, parent, &push, 140, &made), 0);
+    auto *list = reinterpret_cast<ru_subtree_snapshot *>(made.value);
+    ASSERT_EQ(list->clones->size(), 2u);
+    EXPECT_EQ((*list->clones)[0]->origin, parent);
+    EXPECT_EQ((*list->clones)[1]->origin, child);
+    destroy(run.rc, child);
+    destroy(run.rc, parent);
+    EXPECT_TRUE(reg.live.empty());
+}
