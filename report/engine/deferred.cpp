@@ -44,6 +44,9 @@ int32_t rge_defer_field(rge_report *r, rge_cache_field *field, uint8_t level, rg
     std::vector<rge_reset_record> *list = resets(r, instance, level);
     if (index == UINT16_MAX || !list)
         return -1;
+    // Deferred once: a second visit list entry would store each result twice.
+    if (field->reset_kind == level && level != RGL_GROUP)
+        return 0;
     rge_reset_record t;
     t.field = index;
     t.key_type = level == RGL_GROUP ? 3 : level == RGL_PAGE ? 2 : 1;
@@ -62,6 +65,8 @@ int32_t rggrp_visit_level_columns(run_context *rc, rge_report *r, rge_instance *
 {
     if (level == RGL_GROUP && !instance)
         return -1;
+    if (level == RGL_PAGE)
+        r->current_page = value;
     const std::vector<uint16_t> visits =
         level == RGL_REPORT ? r->report_visits : level == RGL_PAGE ? r->page_visits : r->group_visits[instance->group];
     for (uint16_t field : visits)

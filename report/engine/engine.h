@@ -75,6 +75,13 @@ struct ru_reply {
     uintptr_t value;
 };
 
+// A tree node's subtree snapshot (message 143): the one-object clones (message 146) of the
+// node and everything below it, each restoring its origin (147) and freed through it (148).
+enum { RU_SUBTREE_SNAPSHOT = 0 };
+struct ru_subtree_snapshot : ru_object {
+    std::vector<ru_object *> *clones;
+};
+
 // The registry of live objects made by ruonew, sorted by ascending id, and the id counter.
 // It belongs to the formatting run's state; until the formatter exists the engine's run-time
 // report holds it.
@@ -176,6 +183,12 @@ struct rge_group : ru_tree {
     std::vector<rge_instance *> *instance_table, *overflow;
     rge_group *save_group;
     rtarr_array kept_history;
+    // In a cross product: the cross-product group, the position among its components (-1
+    // when not a component), and the cache index of the query its instances walk.
+    rge_group *cross;
+    int16_t component;
+    int16_t index;
+    int32_t total_count;        // records under the parent record, once a prefetch counted them
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -183,6 +196,8 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    int16_t index;              // the cache index its cursor walks
+    uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
     int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
 };
@@ -201,6 +216,10 @@ struct rge_instance : ru_tree {
     int32_t overflow_position;  // its place in the group's overflow list; -1 in the table
     uint8_t creation_flag;      // attribute 106, from the creating message's second flag
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
+    rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
+    // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
+    cadc_cursor *saved_cursor;
+    uint8_t saved_pending;
 };
 
 // Runs a formula column's program unit for the current record and puts its result into the
@@ -262,9 +281,25 @@ struct rge_report {
         std::unique_ptr<ros_column> column;
     };
     std::vector<std::vector<link_copy>> links;
+    // Per query: its columns that a link compares with a parent's column in the cache rather
+    // than in the statement (the query runs once; its rows are found by those values).
+    std::vector<std::vector<std::pair<rge_cache_field *, rge_cache_field *>>> merged;
     std::vector<std::vector<bound_value>> binds;
     // Per query: the fields of its cache index keys with their levels.
     std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;
+    // Per query: the depth of each index of its thread (none without break keys).
+    std::vector<std::vector<uint16_t>> index_depths;
+    // Cross products: the components of each cross-product group in order, the key fields of
+    // each component, and the component instances of each cross-product instance.
+    std::map<rge_group *, std::vector<rge_group *>> components;
+    std::map<rge_group *, std::vector<rge_cache_field *>> dimension_keys;
+    std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
+    // The groups being prefetched, innermost last (null until made); the report passes.
+    std::vector<rge_group *> *prefetch_stack = nullptr;
+    uint16_t current_page = 0;  // the page level's newest visit
+
+    uint8_t pass_done = 0;
+    int32_t pass_number = 0, pass_count = 0;
     std::vector<ru_object *> instances;
     // Visit lists (cache field indices) and reset records of the report and page levels, and
     // of each group and group instance; the stored results as packed column values.
@@ -283,7 +318,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
 void rge_report_destroy(rge_report *report);
 // A group instance under a parent instance (none for a top group), with a query instance of
 // its own when its parent belongs to another query.
+// For a cross-product group the instance is made with an instance of each component (its
+// dimension instances, rge_dimension_instance); a group below the cross product made under
+// that instance walks the cells of the dimension instances' current records.
 int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out);
+// The instance of component `d` of a cross-product instance, or none.
+rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d);
 rge_group *rge_find_group(rge_report *report, const char *name);
 // A column's cache field by name, or by "GROUP.name" where two groups have columns of one name.
 rge_cache_field *rge_find_field(rge_report *report, const char *name);
@@ -295,6 +335,9 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 int32_t rgnext(run_context *rc, rge_instance *instance, uint8_t *more);
 int32_t rggrp_advance(run_context *rc, rge_instance *instance, uint8_t *outcome);
 int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
+// Loads the instance's current record into its query's cache fields again (another instance
+// of the query may have loaded another record since).
+int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 int32_t rggrp_is_empty(run_context *rc, rge_instance *instance, uint8_t *empty);
 int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t *number);
 
@@ -311,6 +354,39 @@ int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 void rgsum_restart(rge_cache_field *field);
 // Whether the column is a summary: restarting at a group or the report, or at each page.
 bool rge_is_summary(const rtm_column *column);
+// Whether the field is a summary of a cross-product group, worked out per combination.
+bool rge_is_cross_summary(const rge_cache_field *field);
+// One step of an accumulator and its result, for summaries computed outside the walk.
+int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null);
+int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
+
+// ---- Cross products, prefetch and report passes ----------------------------------------------
+
+// The prefetch stack of the run-time report: 1780 when it cannot be made, 1781 when a push
+// fails, 1782 when a pop fails, 1783 when it is empty; each pushed on the common-area stack.
+int32_t rgstk_create(run_context *rc, rge_report *report);
+void rgstk_destroy(rge_report *report);
+int32_t rgstk_push(run_context *rc, rge_report *report, rge_group *group);
+int32_t rgstk_pop(run_context *rc, rge_report *report);
+int32_t rgstk_contains(rge_report *report, rge_group *group, uint8_t *found);
+int32_t rgstk_depth(rge_report *report, int32_t *count);
+// Reads the instance's remaining records (counting them in the group's total count) and puts
+// it back; the group's fetch status becomes 2. A cross product on the synthetic query of
+// several queries raises routine frame rgpref 1.
+int32_t rgpref(run_context *rc, rge_instance *instance);
+// Reads the group's first instance to its end and restores it.
+int32_t rggrp_read_ahead_to_end(run_context *rc, rge_group *group);
+// Once per run, for a report with cross products: each pass reads every top group to its end.
+// rgnext and rgcol_get_value run it before their first use when the formatter has not.
+int32_t rgrun_begin_report_pass(run_context *rc, rge_report *report);
+
+// A cross-product summary for the current records of the dimension instances of the
+// instance's cross product (the instance itself, or a dimension or cell of it): the source's
+// records whose keys equal those records' keys in the dimensions the summary is computed
+// along (those its product order lists up to its reset group); null while a dimension it
+// needs is not on a record.
+int32_t rgxprd_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                     std::vector<uint8_t> *value, uint8_t *null);
 
 // ---- Group instance state --------------------------------------------------------------
 

@@ -135,8 +135,11 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
 // Stores the row in the query's cache fields as one record of the query's thread.
 int32_t rge_store_row(run_context *rc, rge_query *q)
 {
-    // A record word of 0 hides the record from every walk: records belong to every level.
-    uint16_t words[1] = {static_cast<uint16_t>(q->levels ? q->levels : 1)};
+    // A record word of 0 hides the record from every walk: records belong to every level of
+    // every index of the thread.
+    const std::vector<uint16_t> &depths = q->report->index_depths[q->thread];
+    uint16_t one[1] = {1};
+    const uint16_t *words = depths.empty() ? one : depths.data();
     if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         return static_cast<int32_t>(e);

@@ -27,14 +27,11 @@ int32_t cache_fail(run_context *rc, uint32_t e)
     return static_cast<int32_t>(e);
 }
 
-// The cache level at which records of a query are read one by one.
-uint8_t record_level(const rge_query *q) { return static_cast<uint8_t>(q->levels ? q->levels - 1 : 0); }
-
 // Loads the next record under the deepest key into the query's cache fields.
 int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
 {
     uint8_t end = 1;
-    if (uint32_t e = cadcmrnxt(r->cache, qi->cursor, record_level(qi->query), &end))
+    if (uint32_t e = cadcmrnxt(r->cache, qi->cursor, qi->record_level, &end))
         return cache_fail(r->rc, e);
     *loaded = !end;
     qi->pending = *loaded ? 1 : 0;
@@ -47,33 +44,38 @@ int32_t new_cursor(rge_report *r, rge_query_instance *qi)
         cadcffrcurs(r->cache, qi->cursor);
         qi->cursor = nullptr;
     }
-    const int16_t index = qi->query->levels ? 0 : -1;
+    const int16_t index = qi->query->levels ? qi->index : -1;
     if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
         return cache_fail(r->rc, e);
     return 0;
 }
 
 // Searches the linked query's rows of the parent record: the parent's key values are the
-// level-0 key of the query's index.
+// level-0 key of the query's index (copies of the parent's columns, or the query's own
+// columns that the cache compares with them).
 int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
 {
     if (int32_t e = new_cursor(r, qi))
         return e;
     cadckey *key = qi->cursor->key;
     const auto &links = r->links[qi->query->thread];
+    const auto &merged = r->merged[qi->query->thread];
     for (uint16_t i = 0; i < key->numbva; ++i) {
         cadcbva &b = key->bva[i];
         if (b.level != 0)
             continue;
+        const cadc_column *from = b.column;
         for (const auto &link : links)
-            if (&link.copy->binding == b.column) {
-                const cadc_column &from = link.parent->binding;
-                b.valnul = from.indicator == 0 ? 0 : -1;
-                b.len = from.indicator == 0 ? from.value_length : 0;
-                if (b.len)
-                    std::memcpy(b.val, from.value, b.len);
-                b.set = 1;
-            }
+            if (&link.copy->binding == b.column)
+                from = &link.parent->binding;
+        for (const auto &[mine, parent] : merged)
+            if (&mine->binding == b.column)
+                from = &parent->binding;
+        b.valnul = from->indicator == 0 ? 0 : -1;
+        b.len = from->indicator == 0 ? from->value_length : 0;
+        if (b.len)
+            std::memcpy(b.val, from->value, b.len);
+        b.set = 1;
     }
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
@@ -91,7 +93,27 @@ int32_t start_query(run_context *rc, rge_instance *i, bool *loaded)
     rge_query *q = qi->query;
     rge_group *g = i->group;
     *loaded = false;
-    if (!r->links[q->thread].empty()) {
+    if (!r->links[q->thread].empty() || !r->merged[q->thread].empty()) {
+        // Cells of their own query link on the dimensions' current records.
+        if (i->cross_instance && i->parent_instance == i->cross_instance)
+            for (rge_instance *d : r->dimensions[i->cross_instance])
+                if (int32_t e = rggrp_reload_record(rc, d))
+                    return e;
+        if (r->links[q->thread].empty()) {
+            // Linked in the cache only: every row is fetched once, then found by its key.
+            if (!q->all_fetched) {
+                if (int32_t e = rge_fetch_and_store(rc, q, 1))
+                    return e;
+                q->all_fetched = 1;
+                g->high_water = -1;
+            }
+            bool found = false;
+            if (int32_t e = seek_parent_key(r, qi, &found))
+                return e;
+            if (!found)
+                return 0;
+            return load_next(r, qi, loaded);
+        }
         const int32_t parent_record = i->parent_instance ? i->parent_instance->total_records : 0;
         bool found = false;
         if (int32_t e = seek_parent_key(r, qi, &found))
@@ -130,8 +152,81 @@ void release_children(rge_instance *i)
     }
 }
 
+// A cell's first record under its cross-product instance's current combination: the
+// records whose keys are the dimension instances' current keys.
+int32_t start_cell(run_context *rc, rge_instance *i, bool *loaded)
+{
+    rge_report *r = i->group->report;
+    rge_query_instance *qi = i->query_instance;
+    *loaded = false;
+    rge_instance *x = i->cross_instance;
+    if (!x || qi->index != 0)
+        return 0;
+    for (rge_instance *d : r->dimensions[x])
+        if (d->state != 1)
+            return 0;
+    if (int32_t e = new_cursor(r, qi))
+        return e;
+    cadckey *key = qi->cursor->key;
+    for (rge_instance *d : r->dimensions[x]) {
+        if (int32_t e = rggrp_reload_record(rc, d))
+            return e;
+        for (rge_cache_field *f : r->dimension_keys[d->group])
+            for (uint16_t k = 0; k < key->numbva; ++k) {
+                cadcbva &b = key->bva[k];
+                if (b.level != 0 || b.column != &f->binding)
+                    continue;
+                b.valnul = f->binding.indicator == 0 ? 0 : -1;
+                b.len = f->binding.indicator == 0 ? f->binding.value_length : 0;
+                if (b.len)
+                    std::memcpy(b.val, f->binding.value, b.len);
+                b.set = 1;
+            }
+    }
+    int32_t status = -1;
+    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
+        return cache_fail(rc, e);
+    if (status != 0)
+        return 0;
+    return load_next(r, qi, loaded);
+}
+
+// A dimension instance moved: the dimensions after it start again from their first key, the
+// cells start again under the new combination, and a complete combination is one more
+// record of the cross-product instance.
+void dimension_moved(rge_instance *i)
+{
+    rge_instance *x = i->cross_instance;
+    rge_report *r = i->group->report;
+    const std::vector<rge_instance *> &dimensions = r->dimensions[x];
+    bool complete = true;
+    for (rge_instance *d : dimensions)
+        if (d->group->component > i->group->component) {
+            d->record_number = 0;
+            d->state = 0;
+            complete = false;
+        }
+    release_children(x);
+    if (complete) {
+        x->state = 1;
+        x->record_number++;
+        x->total_records++;
+        x->records_since_release++;
+    }
+}
+
 }  // namespace
 
+int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
+{
+    rge_query_instance *qi = i->query_instance;
+    if (i->state != 1 || !qi || !qi->cursor)
+        return 0;
+    uint8_t status = 0;
+    if (uint32_t e = cadcmrrd(i->group->report->cache, qi->cursor, qi->record_level, &status))
+        return cache_fail(rc, e);
+    return 0;
+}
 
 int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
 {
@@ -142,9 +237,13 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     rge_report *r = g->report;
     rge_query_instance *qi = i->query_instance;
     const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
+    const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
     bool record = false;
     if (i->record_number == 0) {
-        if (top_of_query) {
+        if (cell) {
+            if (int32_t e = start_cell(rc, i, &record))
+                return e;
+        } else if (top_of_query) {
             if (int32_t e = start_query(rc, i, &record))
                 return e;
         } else {
@@ -181,7 +280,11 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     if (i->record_number > g->records_kept)
         g->records_kept = i->record_number;
     release_children(i);
-    if (!i->parent_instance && i->record_number == 1)
+    if (i->cross_instance && g->component >= 0)
+        dimension_moved(i);
+    // A walk of the report starts again: at a top group's first record, or a top cross
+    // product's first dimension's (the other dimensions start again for each of its records).
+    if (!i->parent_instance && i->record_number == 1 && (!i->cross_instance || g->component == 0))
         if (int32_t e = rgsum_reset(rc, r, nullptr))
             return e;
     if (int32_t e = rgsum_reset(rc, r, g))
@@ -202,6 +305,9 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
             errfr_destroy(rc, frame);
         return static_cast<int32_t>(code);
     }
+    if (!i->group->report->pass_done)
+        if (int32_t e = rgrun_begin_report_pass(rc, i->group->report))
+            return e;
     uint8_t outcome = 0;
     if (int32_t e = rggrp_advance(rc, i, &outcome))
         return e;

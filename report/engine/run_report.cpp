@@ -93,15 +93,19 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     const size_t nq = model->queries.size();
     std::vector<cadc_thread_descriptor> threads(nq);
     std::vector<std::vector<cadc_column *>> columns(nq);
-    std::vector<std::vector<cadcbva>> keys(nq);
-    std::vector<cadc_index_descriptor> indexes(nq);
+    // Per query, one index of its thread per index of its key set: the records' own (index 0)
+    // and, for a cross product over the query's groups, one per dimension.
+    std::vector<std::vector<std::vector<cadcbva>>> keys(nq);
+    std::vector<std::vector<cadc_index_descriptor>> indexes(nq);
     r->links.resize(nq);
     r->binds.resize(nq);
     r->key_fields.resize(nq);
+    r->merged.resize(nq);
+    r->index_depths.resize(nq);
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
         ru_object *o = nullptr;
-        if (int32_t e = make(r.get(), RUC_QUERY, &o))
+        if (int32_t e = make(r.get(), mq->kind == RTO_CROSS_QUERY ? RUC_CROSS_QUERY : RUC_QUERY, &o))
             return e;
         auto *q = static_cast<rge_query *>(o);
         q->report = r.get();
@@ -111,37 +115,72 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (rtm_column *c : mq->keys.columns)
             if (rge_cache_field *f = field_of(c))
                 columns[i].push_back(&f->binding);
-        const rtm_cache_index *x = mq->keys.indexes.empty() ? nullptr : &mq->keys.indexes[0];
-        if (x)
-            for (const rtm_sort_key &k : x->keys) {
-                rge_cache_field *f = field_of(k.column);
+        keys[i].resize(mq->keys.indexes.size());
+        for (size_t xi = 0; xi < mq->keys.indexes.size(); ++xi) {
+            const rtm_cache_index &x = mq->keys.indexes[xi];
+            for (const rtm_sort_key &k : x.keys) {
+                // A key merged by the cache orders the rows by their own column that a link
+                // compares with the parent's; a constant key has a field of its own.
+                rge_cache_field *f = field_of(k.link ? k.link : k.column);
+                const bool constant_key = k.column->kind == RTM_COL_SYSTEM_PARAM || k.column->kind == RTM_COL_USER_PARAM;
+                if (!f && constant_key) {
+                    auto constant = std::make_unique<rge_cache_field>();
+                    constant->column = k.column;
+                    bind_field(*constant, k.column);
+                    const uint32_t n = std::min<uint32_t>(k.column->value_length, constant->binding.max_length);
+                    std::copy(k.column->value.begin(), k.column->value.begin() + n, constant->buffer.begin());
+                    constant->binding.value_length = n;
+                    constant->binding.indicator = k.column->value.empty() ? -1 : 0;
+                    f = constant.get();
+                    columns[i].push_back(&f->binding);
+                    r->fields.push_back(std::move(constant));
+                }
                 if (!f)
                     return -1;
-                if (!k.column->group || k.column->group->query != mq) {
+                if (k.link) {
+                    if (rge_cache_field *parent = field_of(k.column))
+                        r->merged[i].push_back({f, parent});
+                } else if (!constant_key && (!k.column->group || k.column->group->query != mq)) {
                     // The parent's key value comes with each row into a column of this thread.
-                    rge_report::link_copy link;
-                    link.parent = f;
-                    link.copy = std::make_unique<rge_cache_field>();
-                    link.copy->column = k.column;
-                    bind_field(*link.copy, k.column);
-                    f = link.copy.get();
-                    columns[i].push_back(&f->binding);
-                    r->links[i].push_back(std::move(link));
+                    rge_cache_field *copy = nullptr;
+                    for (auto &link : r->links[i])
+                        if (link.parent == f)
+                            copy = link.copy.get();
+                    if (!copy) {
+                        rge_report::link_copy link;
+                        link.parent = f;
+                        link.copy = std::make_unique<rge_cache_field>();
+                        link.copy->column = k.column;
+                        bind_field(*link.copy, k.column);
+                        copy = link.copy.get();
+                        columns[i].push_back(&copy->binding);
+                        r->links[i].push_back(std::move(link));
+                    }
+                    f = copy;
                 }
-                r->key_fields[i].emplace_back(k.level, f);
+                if (xi == 0)
+                    r->key_fields[i].emplace_back(k.level, f);
                 cadcbva b{};
                 b.column = &f->binding;
                 b.order = k.code;
                 b.zqntyp = f->binding.type;
                 b.level = k.level;
-                keys[i].push_back(b);
+                keys[i][xi].push_back(b);
             }
-        q->levels = x ? x->depth : 0;
-        indexes[i] = cadc_index_descriptor{CADC_RANDOM, q->levels, static_cast<uint16_t>(keys[i].size()),
-                                           keys[i].data(), 0};
+            r->index_depths[i].push_back(x.depth);
+        }
+        q->levels = r->index_depths[i].empty() ? 0 : r->index_depths[i][0];
+        // A query without break keys keeps its records in fetch order, without an index.
+        if (!q->levels)
+            r->index_depths[i].clear();
+        indexes[i].reserve(std::max<size_t>(r->index_depths[i].size(), 1));
+        for (size_t xi = 0; xi < r->index_depths[i].size(); ++xi)
+            indexes[i].push_back(cadc_index_descriptor{CADC_RANDOM, r->index_depths[i][xi],
+                                                       static_cast<uint16_t>(keys[i][xi].size()),
+                                                       keys[i][xi].data(), 0});
         threads[i] = cadc_thread_descriptor{static_cast<uint16_t>(columns[i].size()),
-                                            static_cast<uint16_t>(q->levels ? 1 : 0), columns[i].data(),
-                                            &indexes[i]};
+                                            static_cast<uint16_t>(indexes[i].size()), columns[i].data(),
+                                            indexes[i].data()};
     }
 
     ca_context *ca = rc->ca;
@@ -159,11 +198,13 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     // Groups, in the model's order: parents before children.
     for (auto &mg : model->groups) {
         ru_object *o = nullptr;
-        if (int32_t e = make(r.get(), RUC_GROUP, &o))
+        if (int32_t e = make(r.get(), mg->kind == RTO_CROSS_GROUP ? RUC_CROSS_GROUP : RUC_GROUP, &o))
             return e;
         auto *g = static_cast<rge_group *>(o);
         g->report = r.get();
         g->model = mg.get();
+        g->component = -1;
+        g->index = mg->level_indexes.empty() ? 0 : static_cast<int16_t>(mg->level_indexes[0]);
         g->level = static_cast<int16_t>(mg->level);
         g->lowest = mg->lowest;
         // The filter as stored: GLF_TYPE 1 a program unit, 2 the first N, 4 the last N records.
@@ -179,9 +220,23 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (rge_query *q : r->queries)
             if (q->model == mg->query)
                 g->query = q;
-        for (rge_group *p : r->groups)
+        for (rge_group *p : r->groups) {
             if (p->model == mg->parent)
                 g->parent_group = p;
+            if (p->model == mg->cross)
+                g->cross = p;
+        }
+        // The components of a cross product: its dimension groups directly below it.
+        if (g->cross && g->parent_group == g->cross) {
+            std::vector<rge_group *> &components = r->components[g->cross];
+            g->component = static_cast<int16_t>(components.size());
+            components.push_back(g);
+            const auto &indexes = mg->query->keys.indexes;
+            if (static_cast<size_t>(g->index) < indexes.size())
+                for (const rtm_sort_key &k : indexes[static_cast<size_t>(g->index)].keys)
+                    if (rge_cache_field *f = field_of(k.column))
+                        r->dimension_keys[g].push_back(f);
+        }
         if (g->parent_group) {
             ru_message add{};
             add.object = g;
@@ -212,6 +267,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
     }
+    // A percentage of a page total needs the page's total once the page is complete.
+    for (auto &f : r->fields)
+        if (f->op == RGO_PERCENT && f->total && f->total->kind == RTM_COL_PAGE)
+            if (rge_cache_field *total = field_of(f->total))
+                if (int32_t e = rge_defer_field(r.get(), total, RGL_PAGE, nullptr))
+                    return e;
     out = std::move(r);
     return 0;
 }
@@ -235,6 +296,7 @@ void rge_report_destroy(rge_report *report)
         ru_message destroy{};
         ru_send(rc, q, &destroy, 30);
     }
+    rgstk_destroy(report);
     if (report->cache)
         cadcfdestroy(report->cache);
     report->cache = nullptr;
@@ -247,7 +309,27 @@ void rge_report_destroy(rge_report *report)
 
 rge_report::~rge_report() { rge_report_destroy(this); }
 
-int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
+namespace {
+
+// A new query instance of the group's query walking the group's cache index.
+int32_t new_query_instance(rge_report *report, rge_group *group, rge_query_instance **out)
+{
+    ru_message create{};
+    create.index = -1;
+    ru_reply made{};
+    if (int32_t e = ru_send(report->rc, group->query, &create, 420, &made))
+        return e;
+    auto *q = reinterpret_cast<rge_query_instance *>(made.value);
+    report->instances.push_back(q);
+    const std::vector<uint16_t> &depths = report->index_depths[group->query->thread];
+    q->index = static_cast<size_t>(group->index) < depths.size() ? group->index : 0;
+    const uint16_t depth = depths.empty() ? 0 : depths[static_cast<size_t>(q->index)];
+    q->record_level = static_cast<uint8_t>(depth ? depth - 1 : 0);
+    *out = q;
+    return 0;
+}
+
+int32_t make_instance(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
 {
     ru_message create{};
     create.index = -1;
@@ -261,18 +343,12 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         ru_message add{};
         add.object = i;
         ru_send(report->rc, parent, &add, 310);
+        i->cross_instance = parent->type == RUC_CROSS_INSTANCE ? parent : parent->cross_instance;
     }
     if (parent && parent->group->query == group->query) {
         i->query_instance = parent->query_instance;
-    } else {
-        ru_message create{};
-        create.index = -1;
-        ru_reply made{};
-        if (int32_t e = ru_send(report->rc, group->query, &create, 420, &made))
-            return e;
-        auto *q = reinterpret_cast<rge_query_instance *>(made.value);
-        report->instances.push_back(q);
-        i->query_instance = q;
+    } else if (int32_t e = new_query_instance(report, group, &i->query_instance)) {
+        return e;
     }
     ru_message bind{};
     bind.object = i->query_instance;
@@ -280,4 +356,42 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         return e;
     *out = i;
     return 0;
+}
+
+}  // namespace
+
+int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *parent, rge_instance **out)
+{
+    if (int32_t e = make_instance(report, group, parent, out))
+        return e;
+    if (group->type != RUC_CROSS_GROUP)
+        return 0;
+    // Each component walks its own cache index, for the distinct keys of its dimension.
+    rge_instance *x = *out;
+    std::vector<rge_instance *> &dimensions = report->dimensions[x];
+    for (rge_group *component : report->components[group]) {
+        ru_message create{};
+        create.index = -1;
+        ru_reply made{};
+        if (int32_t e = ru_send(report->rc, component, &create, 420, &made))
+            return e;
+        auto *d = reinterpret_cast<rge_instance *>(made.value);
+        report->instances.push_back(d);
+        d->parent_instance = parent;
+        d->cross_instance = x;
+        if (int32_t e = new_query_instance(report, component, &d->query_instance))
+            return e;
+        ru_message bind{};
+        bind.object = d->query_instance;
+        if (int32_t e = ru_send(report->rc, d, &bind, 690))
+            return e;
+        dimensions.push_back(d);
+    }
+    return 0;
+}
+
+rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d)
+{
+    auto found = report->dimensions.find(cross);
+    return found != report->dimensions.end() && d < found->second.size() ? found->second[d] : nullptr;
 }

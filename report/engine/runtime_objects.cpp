@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine.h"
 
@@ -79,6 +80,64 @@ ru_object *copy_snapshot(const ru_object *s, ru_object *owner)
     std::memcpy(static_cast<void *>(c), s, classes[s->type].size);
     c->origin = owner;
     return c;
+}
+
+bool is_group_instance(const ru_object *o)
+{
+    return o->type == RUC_GROUP_INSTANCE || o->type == RUC_CROSS_INSTANCE || o->type == RUC_GROUP2_INSTANCE;
+}
+
+// Frees a one-object clone of a subtree snapshot and the cursor a group instance's holds.
+void free_clone(ru_object *c)
+{
+    if (!c)
+        return;
+    if (is_group_instance(c))
+        if (cadc_cursor *cursor = reinterpret_cast<rge_instance *>(c)->saved_cursor)
+            cadcffrcurs(cursor->cache, cursor);
+    std::free(c);
+}
+
+// A copy of a one-object clone of a subtree snapshot, with a cursor of its own.
+ru_object *copy_clone(const ru_object *s, ru_object *origin)
+{
+    ru_object *c = copy_snapshot(s, origin);
+    if (!c || !is_group_instance(s))
+        return c;
+    auto *i = reinterpret_cast<rge_instance *>(c);
+    if (i->saved_cursor && cadcfcpcurs(i->saved_cursor->cache, i->saved_cursor, &i->saved_cursor)) {
+        std::free(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// A copy of a subtree snapshot for a copy of the node it was taken of: clones of its own,
+// the node's own clone restoring the copy.
+ru_object *copy_subtree_snapshot(const ru_subtree_snapshot *s, ru_object *owner)
+{
+    auto *list = new (std::nothrow) ru_subtree_snapshot(*s);
+    if (!list)
+        return nullptr;
+    list->origin = owner;
+    list->clones = new (std::nothrow) std::vector<ru_object *>;
+    bool failed = !list->clones;
+    for (size_t k = 0; !failed && k < s->clones->size(); ++k) {
+        const ru_object *clone = (*s->clones)[k];
+        ru_object *c = copy_clone(clone, clone->origin == s->origin ? owner : clone->origin);
+        failed = !c;
+        if (c)
+            list->clones->push_back(c);
+    }
+    if (failed) {
+        if (list->clones)
+            for (ru_object *c : *list->clones)
+                free_clone(c);
+        delete list->clones;
+        delete list;
+        return nullptr;
+    }
+    return list;
 }
 
 int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
@@ -169,10 +228,15 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (o->snapshots) {
             auto *own = new std::vector<ru_object *>;
             for (ru_object *s : *o->snapshots) {
-                ru_object *c = copy_snapshot(s, o);
+                ru_object *c = s->type == RU_SUBTREE_SNAPSHOT
+                                   ? copy_subtree_snapshot(static_cast<ru_subtree_snapshot *>(s), o)
+                                   : copy_snapshot(s, o);
                 if (!c) {
-                    for (ru_object *d : *own)
-                        std::free(d);
+                    for (ru_object *d : *own) {
+                        ru_message release{};
+                        release.object = d;
+                        ru_send(rc, o, &release, 145);
+                    }
                     delete own;
                     o->snapshots = nullptr;
                     return static_cast<int32_t>(CAXNM_ERR_ALLOC);
@@ -237,9 +301,48 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 148:
         std::free(m->object);
         return 0;
+    case 149: {
+        ru_message clone{};
+        ru_reply made{};
+        if (int32_t r = ru_send(rc, o, &clone, 146, &made))
+            return r;
+        static_cast<ru_subtree_snapshot *>(m->object)->clones->push_back(reinterpret_cast<ru_object *>(made.value));
+        return 0;
+    }
     default:
         return 0;
     }
+}
+
+// The nodes of a subtree snapshot: the node, then its children with their siblings, then,
+// when asked, its peers.
+int32_t snapshot_subtree(run_context *rc, ru_tree *t, ru_subtree_snapshot *list, bool peers)
+{
+    for (; t; t = peers ? t->next_peer : nullptr) {
+        ru_message visit{};
+        visit.object = list;
+        if (int32_t r = ru_send(rc, t, &visit, 149))
+            return r;
+        for (ru_tree *c = t->first_child; c; c = c->next_sibling)
+            if (int32_t r = snapshot_subtree(rc, c, list, peers))
+                return r;
+    }
+    return 0;
+}
+
+void free_subtree_snapshot(run_context *rc, ru_subtree_snapshot *list)
+{
+    if (!list)
+        return;
+    // Each clone frees itself through its class: its origin may be gone by then, as a
+    // subtree is destroyed children first and the node holding the snapshot last.
+    for (ru_object *clone : *list->clones) {
+        ru_message release{};
+        release.object = clone;
+        ru_send(rc, clone, &release, 148);
+    }
+    delete list->clones;
+    delete list;
 }
 
 int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
@@ -365,6 +468,33 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 551:
         return object_reply(t->parent);
+    case 143: {
+        auto *list = new ru_subtree_snapshot{};
+        list->type = RU_SUBTREE_SNAPSHOT;
+        list->id = o->id;
+        list->origin = o;
+        list->clones = new std::vector<ru_object *>;
+        if (int32_t r = snapshot_subtree(rc, t, list, m->with_peers != 0)) {
+            free_subtree_snapshot(rc, list);
+            return r;
+        }
+        return object_reply(list);
+    }
+    case 144: {
+        auto *list = static_cast<ru_subtree_snapshot *>(m->object);
+        if (!list)
+            return 0;
+        for (ru_object *clone : *list->clones) {
+            ru_message apply{};
+            apply.object = clone;
+            if (int32_t r = ru_send(rc, clone->origin, &apply, 147))
+                return r;
+        }
+        return 0;
+    }
+    case 145:
+        free_subtree_snapshot(rc, static_cast<ru_subtree_snapshot *>(m->object));
+        return 0;
     default:
         return ruobje(rc, o, m, code, reply);
     }
@@ -600,6 +730,54 @@ int32_t group_instance(run_context *rc, rge_instance *i, ru_message *m, uint16_t
         default:
             return rutree(rc, i, m, code, reply);
         }
+    case 146: {
+        // The clone holds the instance's counters and a cursor of its own at its query
+        // instance's position.
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        auto *c = reinterpret_cast<rge_instance *>(reply->value);
+        std::memcpy(static_cast<void *>(c), i, sizeof *i);
+        c->snapshots = nullptr;
+        c->origin = i;
+        c->registry = nullptr;
+        c->query_instances = nullptr;
+        c->saved_cursor = nullptr;
+        c->saved_pending = 0;
+        rge_query_instance *qi = i->query_instance;
+        if (qi && qi->cursor && qi->query) {
+            c->saved_pending = qi->pending;
+            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, qi->cursor, &c->saved_cursor)) {
+                std::free(c);
+                return static_cast<int32_t>(e);
+            }
+        }
+        return 0;
+    }
+    case 147: {
+        const auto *c = static_cast<const rge_instance *>(m->object);
+        if (!c)
+            return 0;
+        i->state = c->state;
+        i->record_number = c->record_number;
+        i->total_records = c->total_records;
+        i->parent_record = c->parent_record;
+        i->records_since_release = c->records_since_release;
+        i->creation_flag = c->creation_flag;
+        rge_query_instance *qi = i->query_instance;
+        if (qi && qi->query && c->saved_cursor) {
+            cadc_cursor *own = nullptr;
+            if (uint32_t e = cadcfcpcurs(qi->query->report->cache, c->saved_cursor, &own))
+                return static_cast<int32_t>(e);
+            if (qi->cursor)
+                cadcffrcurs(qi->query->report->cache, qi->cursor);
+            qi->cursor = own;
+            qi->pending = c->saved_pending;
+        }
+        return 0;
+    }
+    case 148:
+        free_clone(static_cast<ru_object *>(m->object));
+        return 0;
     case 690:
         if (!i->query_instances)
             i->query_instances = new std::vector<rge_query_instance *>;

@@ -282,8 +282,15 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
     uint8_t part_null = 0, total_null = 0;
     if (int32_t e = rgcol_get_value(rc, r, part, at, &p, &part_null))
         return e;
-    if (int32_t e = complete_total(rc, r, total, at, &t, &total_null))
+    if (total->column->kind == RTM_COL_PAGE) {
+        // A page total is known once its page is complete (the run-time report defers it at
+        // the page level): the one stored for the page being visited, or 1510 while that page
+        // is still being laid out.
+        if (int32_t e = rgcol_compute_value(rc, r, total, nullptr, r->current_page, 0, &t, &total_null))
+            return e;
+    } else if (int32_t e = complete_total(rc, r, total, at, &t, &total_null)) {
         return e;
+    }
     value->clear();
     *null = part_null || total_null;
     if (*null)
@@ -298,6 +305,15 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
 }
 
 }  // namespace
+
+int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
+{
+    return update(a, source_type, v, n, null);
+}
+
+int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null) { return result(a, out, null); }
+
+bool rge_is_cross_summary(const rge_cache_field *f) { return f->owner && f->owner->type == RUC_CROSS_GROUP; }
 
 bool rge_is_summary(const rtm_column *column)
 {
@@ -315,7 +331,7 @@ void rgsum_restart(rge_cache_field *field)
 int32_t rgsum_reset(run_context *, rge_report *report, rge_group *group)
 {
     for (auto &f : report->fields)
-        if (rge_is_summary(f->column) && f->reset == group)
+        if (rge_is_summary(f->column) && f->reset == group && !rge_is_cross_summary(f.get()))
             rgsum_restart(f.get());
     return 0;
 }
@@ -336,7 +352,8 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
     size_t sum_count = 0;
     for (auto &f : report->fields) {
         // A percentage is worked out from its part and total when it is asked for.
-        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT)
+        if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT ||
+            rge_is_cross_summary(f.get()))
             continue;
         const rge_cache_field *s = field_of(report, f->source);
         if (!s)
@@ -392,7 +409,13 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
 {
     if (!field)
         return -1;
-    if (field->op == RGO_PERCENT) {
+    if (!report->pass_done)
+        if (int32_t e = rgrun_begin_report_pass(rc, report))
+            return e;
+    if (rge_is_cross_summary(field)) {
+        if (int32_t e = rgxprd_value(rc, report, field, instance, value, null))
+            return e;
+    } else if (field->op == RGO_PERCENT) {
         if (int32_t e = percentage(rc, report, field, instance, value, null))
             return e;
     } else if (rge_is_summary(field->column)) {
@@ -401,6 +424,11 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
         }
     } else {
+        // A dimension's or a cell's record may not be the one its query's fields hold now.
+        if (instance && instance->cross_instance && field->column->group &&
+            field->column->group->query == instance->group->query->model)
+            if (int32_t e = rggrp_reload_record(rc, instance))
+                return e;
         *null = field->binding.indicator != 0 ? 1 : 0;
         value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
     }

@@ -403,6 +403,7 @@ bool place_line_members(rtm_definition &def, uint32_t x)
     for (uint32_t g : line)
         append_member(def, x, g);
     append_child(def, x, below);
+    links_of(def, x).one_query = 1;
     return true;
 }
 

@@ -70,6 +70,9 @@ struct rtm_form_view {
 struct rtm_group_links {
     uint32_t parent = 0, first_child = 0, prev = 0, next = 0, first_member = 0;
     std::vector<uint32_t> link_parents;
+    // A cross-product group whose members are one line of groups of one query: the run walks
+    // that query's rows for the dimensions and the cells alike.
+    uint8_t one_query = 0;
 };
 
 // Run-time fields of a layout object, filled by the layout ordering.

@@ -165,6 +165,22 @@ int32_t build_report_column(Build &b, const rtm_defobj &d, const rtm_build_setti
 
 // ---- Run-time groups and queries -------------------------------------------------------
 
+// A cross-product group over one query's line of groups.
+bool one_query_product(const Build &b, uint32_t group)
+{
+    auto found = b.def.hierarchy.find(group);
+    return found != b.def.hierarchy.end() && found->second.one_query;
+}
+
+// The query a group's records come from: a cross-product group over one query's line of
+// groups takes the query of its first member; any other cross-product group has none.
+int64_t group_query_id(const Build &b, const rtm_defobj &d)
+{
+    if (d.n("CROSS_PROD") && one_query_product(b, d.item_id))
+        return b.def.find(b.def.hierarchy.at(d.item_id).first_member)->n("QUERY_ID");
+    return d.n("QUERY_ID");
+}
+
 rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
 {
     const int32_t id = query_id ? static_cast<int32_t>(query_id) : -static_cast<int32_t>(group.item_id);
@@ -180,6 +196,17 @@ rtm_query *query_record(Build &b, int64_t query_id, const rtm_defobj &group)
     } else {
         q->definition = b.def.find(static_cast<uint32_t>(query_id));
         q->name = q->definition ? q->definition->name : "";
+        // One cache index for the records and the cells, and one per dimension of a cross
+        // product over this query's line of groups, walked for its distinct keys.
+        for (uint32_t x : b.def.xprod_groups)
+            if (one_query_product(b, x)) {
+                const rtm_group_links &links = b.def.hierarchy.at(x);
+                if (b.def.find(links.first_member)->n("QUERY_ID") != query_id)
+                    continue;
+                for (uint32_t m = links.first_member; m; m = b.def.hierarchy.at(m).next)
+                    ++q->levels;
+                break;
+            }
         for (uint32_t l : b.def.links) {
             const rtm_defobj *child = b.def.find(static_cast<uint32_t>(b.def.find(l)->n("CHILD_ID")));
             if (child && child->n("QUERY_ID") == query_id)
@@ -223,8 +250,9 @@ int32_t build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_
         std::vector<uint16_t> mine = indexes.empty() ? std::vector<uint16_t>{0} : indexes;
         uint16_t lvl = level, dep = depth;
         rtm_query *q = parent_query;
-        if (!parent_query || parent_query->item_id != d.n("QUERY_ID") || (!d.n("QUERY_ID") && g->kind == RTO_CROSS_GROUP)) {
-            q = query_record(b, d.n("QUERY_ID"), d);
+        const int64_t query_id = group_query_id(b, d);
+        if (!parent_query || parent_query->item_id != query_id || (!query_id && g->kind == RTO_CROSS_GROUP)) {
+            q = query_record(b, query_id, d);
             if (!q->first_group)
                 q->first_group = g;
             mine.clear();
@@ -245,6 +273,10 @@ int32_t build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, rtm_
             for (uint32_t c = b.def.hierarchy.at(id).first_child; c; c = b.def.hierarchy.at(c).next)
                 if (b.def.find(c)->n("QUERY_ID") == d.n("QUERY_ID"))
                     g->lowest = 0;
+            // A dimension of a one-query cross product breaks on its keys: the cells below
+            // the cross product are the query's lowest group.
+            if (one_query_product(b, static_cast<uint32_t>(d.n("PRODUCT_ID"))))
+                g->lowest = 0;
         }
         g->query = q;
         g->level = lvl;

@@ -132,6 +132,9 @@ struct Report {
         d.summary(gdp, "CS_DEPT_PAY", pay, 1, gdp->item_id);
         d.summary(nullptr, "CS_TOTAL", sal_id, 1, 1);
         d.summary(nullptr, "CS_PAGE_PAY", pay, 1, 1);
+        // Each employee's pay as a percentage of the total pay on its page.
+        rtm_defobj *gep = d.def.find(ge.item_id);
+        d.summary(gep, "CP_PAGE_PAY", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
     }
 };
 
@@ -603,6 +606,10 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
     rge_cache_field *page_pay = rge_find_field(r.get(), "CS_PAGE_PAY");
     ASSERT_EQ(rge_defer_field(r.get(), page_pay, RGL_PAGE, nullptr), 0);
+    rge_cache_field *page_percent = rge_find_field(r.get(), "CP_PAGE_PAY");
+    ASSERT_NE(page_percent, nullptr);
+    // The last employee of each full page with its percentage of the page's total pay.
+    std::vector<std::pair<std::string, std::string>> percents;
 
     const int per_page = 7;
     std::vector<std::vector<std::string>> pages(1);
@@ -627,7 +634,14 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                 pages.back().push_back("(" + d + ", '" + text(r.get(), "ename", emp_i) + "')");
                 if (pages.back().size() < per_page)
                     continue;
+                // The percentage of the page total waits for the page to complete.
+                if (page == 2) {
+                    EXPECT_NE(rgcol_get_value(rc, r.get(), page_percent, emp_i, &v, &null), 0);
+                    EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
+                    caxerclear(rc->ca);
+                }
                 ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_PAGE), 0);
+                percents.push_back({pages.back().back(), text(r.get(), "CP_PAGE_PAY", emp_i)});
                 if (page == 3) {
                     EXPECT_NE(rgcol_compute_value(rc, r.get(), page_pay, nullptr, 4, 0, &v, &null), 0);
                     EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
@@ -652,5 +666,14 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                   canonical(db.one("select " + money("sum(sal + coalesce(bonus, 0))") + " from " + emp +
                                       " where (deptno, ename) in (values " + keys + ")")))
             << "page " << p + 1;
+        if (GetParam() == Kind::postgres && p < percents.size()) {
+            const std::string in_page = " from " + emp + " where (deptno, ename) in (values " + keys + ")";
+            EXPECT_EQ(significant(percents[p].second, 15),
+                      significant(db.one("select 100 * (sal + coalesce(bonus, 0)) / (select sum(sal + coalesce(bonus, 0))" +
+                                         in_page + ") from " + emp + " where (deptno, ename) = " + percents[p].first),
+                                  15))
+                << "page " << p + 1;
+        }
     }
+    EXPECT_EQ(percents.size(), pages.size() - 1);
 }

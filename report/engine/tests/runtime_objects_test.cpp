@@ -361,3 +361,59 @@ TEST(ValueArray, RefusesAChunkBelowTheInitialCountAndAFillWithoutItsSize)
         EXPECT_NE(run.shown().find(c.frame), std::string::npos) << run.shown();
     }
 }
+
+// The prefetch stack: its errors go on the common-area error stack and are returned.
+TEST(PrefetchStack, PushPopContainsAndDepthWithTheirErrors)
+{
+    EngineRun run;
+    rge_report r;
+    r.rc = run.rc;
+    rge_group a{}, b{};
+    EXPECT_EQ(rgstk_pop(run.rc, &r), 1782);
+    EXPECT_EQ(caxercode(run.rc->ca), 1782u);
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(rgstk_create(run.rc, &r), 0);
+    EXPECT_EQ(rgstk_pop(run.rc, &r), 1783);
+    EXPECT_EQ(caxercode(run.rc->ca), 1783u);
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(rgstk_push(run.rc, &r, &a), 0);
+    ASSERT_EQ(rgstk_push(run.rc, &r, &b), 0);
+    uint8_t found = 0;
+    int32_t depth = 0;
+    rgstk_contains(&r, &a, &found);
+    EXPECT_EQ(found, 1);
+    rgstk_depth(&r, &depth);
+    EXPECT_EQ(depth, 2);
+    ASSERT_EQ(rgstk_pop(run.rc, &r), 0);
+    rgstk_contains(&r, &b, &found);
+    EXPECT_EQ(found, 0);
+    rgstk_contains(&r, &a, &found);
+    EXPECT_EQ(found, 1);
+    rgstk_destroy(&r);
+    rgstk_depth(&r, &depth);
+    EXPECT_EQ(depth, 0);
+}
+
+// A node holding a subtree snapshot is destroyed after its children (a subtree goes children
+// first): dropping the snapshot then must not reach the children through their clones.
+TEST(RuntimeObjects, SubtreeSnapshotOutlivesTheNodesItWasTakenOf)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *parent = nullptr, *child = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &parent), 0);
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, &child), 0);
+    ru_message add{};
+    add.object = child;
+    ASSERT_EQ(ru_send(run.rc, parent, &add, 310), 0);
+    ru_message push{};
+    ru_reply made{};
+    ASSERT_EQ(ru_send(run.rc, parent, &push, 140, &made), 0);
+    auto *list = reinterpret_cast<ru_subtree_snapshot *>(made.value);
+    ASSERT_EQ(list->clones->size(), 2u);
+    EXPECT_EQ((*list->clones)[0]->origin, parent);
+    EXPECT_EQ((*list->clones)[1]->origin, child);
+    destroy(run.rc, child);
+    destroy(run.rc, parent);
+    EXPECT_TRUE(reg.live.empty());
+}

@@ -98,13 +98,37 @@ TEST(RunModel, HiddenColumnsAndKeySetsOfTwoQueriesAndACrossProduct)
     // Synthetic ids count down from -2 in the order the columns were made.
     EXPECT_EQ(rtm_find_column_by_id(*model, -2)->name, "FILPOS");
     EXPECT_EQ(rtm_find_column_by_id(*model, -11)->name, "XPRDKEY");
-    // The cross product runs on the synthetic query; its dimension groups keep their query.
+    // The dimensions are one line of Q_PAY's groups: the cross product runs on Q_PAY, whose
+    // cache has an index for the cells (both dimensions' keys) and one per dimension (its own
+    // key); the dimensions break on their keys and the cells are the query's lowest group.
     const rtm_group *x = model->top_groups.at(0);
     EXPECT_EQ(x->name, "G_MATRIX");
-    EXPECT_EQ(x->query->name, "XProduct");
-    EXPECT_EQ(x->query->item_id, -x->item_id);
-    EXPECT_EQ(x->dimensions.size(), 2u);
-    EXPECT_EQ(x->dimensions[0]->query->name, "Q_PAY");
+    EXPECT_EQ(x->kind, RTO_CROSS_GROUP);
+    EXPECT_EQ(x->query->name, "Q_PAY");
+    EXPECT_EQ(x->level_indexes, (std::vector<uint16_t>{0}));
+    ASSERT_EQ(x->dimensions.size(), 2u);
+    const rtm_query *pay = x->query;
+    ASSERT_EQ(pay->keys.indexes.size(), 3u);
+    auto index_keys = [&](size_t i) {
+        std::vector<std::string> out;
+        for (const rtm_sort_key &k : pay->keys.indexes[i].keys)
+            out.push_back(k.column->name + "@" + std::to_string(k.level));
+        return out;
+    };
+    std::vector<std::string> cells = index_keys(0);
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, (std::vector<std::string>{"dept@0", "job@0"}));
+    EXPECT_EQ(index_keys(1), (std::vector<std::string>{"dept@0"}));
+    EXPECT_EQ(index_keys(2), (std::vector<std::string>{"job@0"}));
+    for (size_t d = 0; d < 2; ++d) {
+        EXPECT_EQ(x->dimensions[d]->query, pay);
+        EXPECT_EQ(x->dimensions[d]->lowest, 0);
+        EXPECT_EQ(x->dimensions[d]->level_indexes, (std::vector<uint16_t>{static_cast<uint16_t>(d + 1)}));
+    }
+    const rtm_group *cell = model->group_by_id.at(static_cast<int32_t>(r.d.def.find(r.d.def.queries[0])->groups[2]));
+    EXPECT_EQ(cell->parent, x);
+    EXPECT_EQ(cell->lowest, 1);
+    EXPECT_EQ(pay->level_slots.at(0), cell);
     EXPECT_EQ(model->key_sets[3].columns.size(), 3u);  // Q_PAY's record columns
     EXPECT_EQ(model->key_sets[4].columns.size(), 2u);  // Q_BONUS's
 }

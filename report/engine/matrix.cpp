@@ -1,0 +1,205 @@
+// Cross-product summaries: a summary of a cross-product group is computed along some of its
+// dimensions (those its product order lists up to its reset group): for a cell along all of
+// them, for a row or column total along one, for the grand total along none. Its value for
+// the dimension instances' current records takes the source's records whose dimension keys
+// equal those records' keys. The query's rows are all in the data cache by the time a
+// dimension is on a record, and the query's cache has an index per dimension and one over
+// all dimensions, so each value reads only the records it takes.
+#include <cstring>
+
+#include "engine.h"
+
+namespace {
+
+struct wanted_key {
+    const cadc_column *column;
+    bool null;
+    std::vector<uint8_t> bytes;
+};
+
+bool matches(const std::vector<wanted_key> &wanted)
+{
+    for (const wanted_key &k : wanted) {
+        const bool null = k.column->indicator != 0;
+        if (null != k.null)
+            return false;
+        if (!null && (k.column->value_length != k.bytes.size() ||
+                      std::memcmp(k.column->value, k.bytes.data(), k.bytes.size()) != 0))
+            return false;
+    }
+    return true;
+}
+
+int32_t cache_fail(run_context *rc, uint32_t e)
+{
+    err_set_pending(rc, ERR_KIND_COMMON, e);
+    return static_cast<int32_t>(e);
+}
+
+// Adds the source's value of every record under the cursor's current key that has the
+// wanted keys.
+int32_t take_key(rge_report *r, cadc_cursor *cursor, uint8_t level, const std::vector<wanted_key> &wanted,
+                 const rge_cache_field *source, rge_accumulator &acc)
+{
+    for (;;) {
+        uint8_t end = 1;
+        if (uint32_t e = cadcmrnxt(r->cache, cursor, level, &end))
+            return cache_fail(r->rc, e);
+        if (end)
+            return 0;
+        if (!matches(wanted))
+            continue;
+        const cadc_column &b = source->binding;
+        if (int32_t e = rgacc_add(acc, source->column->value_type, source->buffer.data(), b.value_length,
+                                  b.indicator != 0)) {
+            err_set_pending(r->rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *instance,
+                     std::vector<uint8_t> *value, uint8_t *null)
+{
+    value->clear();
+    *null = 1;
+    rge_instance *x = !instance ? nullptr : instance->type == RUC_CROSS_INSTANCE ? instance : instance->cross_instance;
+    rge_group *xg = field->owner;
+    if (!x || x->group != xg || field->column->computation < 0 || !field->source)
+        return 0;
+    const rtm_computation &comp = r->model->computations[static_cast<size_t>(field->column->computation)];
+    const rtm_group &mg = *xg->model;
+    const std::vector<rtm_dimension_entry> *map = nullptr;
+    for (size_t p = 0; p < mg.summaries.size() && p < mg.dimension_maps.size(); ++p)
+        if (mg.summaries[p] == comp.index)
+            map = &mg.dimension_maps[p];
+
+    rge_cache_field *source = nullptr;
+    for (auto &f : r->fields)
+        if (f->column == field->source)
+            source = f.get();
+    rge_query *q = nullptr;
+    for (rge_query *candidate : r->queries)
+        if (source && source->column->group && candidate->model == source->column->group->query)
+            q = candidate;
+    if (!source || !q || r->index_depths[q->thread].empty())
+        return 0;
+
+    // The keys of the dimensions the summary is computed along, from their current records.
+    const std::vector<rge_instance *> &dimensions = r->dimensions[x];
+    std::vector<wanted_key> wanted;
+    size_t along = 0;
+    int16_t index = 0;
+    if (map)
+        for (const rtm_dimension_entry &e : *map) {
+            if (!e.up_to_reset || e.position >= mg.dimensions.size())
+                continue;
+            rge_instance *d = nullptr;
+            for (rge_instance *candidate : dimensions)
+                if (candidate->group->model == mg.dimensions[e.position])
+                    d = candidate;
+            if (!d || d->state != 1)
+                return 0;
+            if (int32_t e2 = rggrp_reload_record(rc, d))
+                return e2;
+            auto want = [&](const cadc_column *column, const rge_cache_field *from) {
+                const bool is_null = from->binding.indicator != 0;
+                wanted.push_back({column, is_null,
+                                  std::vector<uint8_t>(from->buffer.begin(),
+                                                       from->buffer.begin() + (is_null ? 0 : from->binding.value_length))});
+            };
+            if (d->group->query == q) {
+                // The cross product's own query: its records carry the dimension's keys.
+                for (rge_cache_field *f : r->dimension_keys[d->group])
+                    want(&f->binding, f);
+                index = d->group->index;
+            } else {
+                // A query linked below the cross product: its records carry the values of the
+                // dimension's columns they were fetched for.
+                size_t found = 0;
+                auto of_dimension = [&](const rge_cache_field *parent) {
+                    return parent->column->group && parent->column->group->query == d->group->query->model;
+                };
+                for (const auto &link : r->links[q->thread])
+                    if (of_dimension(link.parent)) {
+                        want(&link.copy->binding, link.parent);
+                        ++found;
+                    }
+                for (const auto &[mine, parent] : r->merged[q->thread])
+                    if (of_dimension(parent)) {
+                        want(&mine->binding, parent);
+                        ++found;
+                    }
+                if (!found)
+                    return 0;
+                index = 0;
+            }
+            ++along;
+        }
+    // Along every dimension the cells' index finds the records; along none every key of it.
+    if (along == 0 || along == dimensions.size())
+        index = 0;
+    // Along some dimensions of a query without an index of their own: every key, filtered.
+    const bool search = along && (along == dimensions.size() || index != 0);
+    const std::vector<uint16_t> &depths = r->index_depths[q->thread];
+    if (static_cast<size_t>(index) >= depths.size() || depths[static_cast<size_t>(index)] == 0)
+        return 0;
+    const uint8_t level = static_cast<uint8_t>(depths[static_cast<size_t>(index)] - 1);
+
+    rge_accumulator acc;
+    acc.op = field->acc.op;
+    acc.datatype = field->acc.datatype;
+    cadc_cursor *cursor = nullptr;
+    if (uint32_t e = cadcfnwcurs(r->cache, nullptr, q->thread, index, 0, -1, &cursor))
+        return cache_fail(rc, e);
+    int32_t status = 0;
+    uint32_t failed = 0;
+    if (search) {
+        cadckey *key = cursor->key;
+        for (uint16_t k = 0; k < key->numbva; ++k) {
+            cadcbva &b = key->bva[k];
+            if (b.level != 0)
+                continue;
+            // A key no dimension gives is the query's constant one: its value is its own.
+            const wanted_key *from = nullptr;
+            for (const wanted_key &w : wanted)
+                if (b.column == w.column)
+                    from = &w;
+            const bool is_null = from ? from->null : b.column->indicator != 0;
+            b.valnul = is_null ? -1 : 0;
+            b.len = is_null ? 0 : from ? static_cast<uint32_t>(from->bytes.size()) : b.column->value_length;
+            if (b.len)
+                std::memcpy(b.val, from ? from->bytes.data() : b.column->value, b.len);
+            b.set = 1;
+        }
+        failed = cadcmksrch(r->cache, cursor, 0, 2, &status);
+        if (!failed && status == 0)
+            if (int32_t e = take_key(r, cursor, level, wanted, source, acc)) {
+                cadcffrcurs(r->cache, cursor);
+                return e;
+            }
+    } else {
+        // Every key of the cells' index in turn.
+        for (bool first = true;; first = false) {
+            if (!first) {
+                failed = cadcmksrch(r->cache, cursor, 0, 1, &status);
+                if (failed || status != 0)
+                    break;
+            }
+            if (int32_t e = take_key(r, cursor, level, wanted, source, acc)) {
+                cadcffrcurs(r->cache, cursor);
+                return e;
+            }
+        }
+    }
+    cadcffrcurs(r->cache, cursor);
+    if (failed)
+        return cache_fail(rc, failed);
+    if (int32_t e = rgacc_result(acc, value, null)) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
+    }
+    return 0;
+}
