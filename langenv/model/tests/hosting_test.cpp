@@ -996,3 +996,22 @@ TEST(Hosting, LeavingTheConnectionDestroysSuspendedRuns)
     ASSERT_EQ(depcxset(h.session, &c), 0u);
     EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
 }
+
+namespace {
+TEST_P(Hosting, UnitWithSqlRunsAgainInTheSameAndAFreshContext)
+{
+    HostSession h(&db.lda);
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+    e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+}
+} // namespace
