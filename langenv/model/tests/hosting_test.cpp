@@ -1015,3 +1015,16 @@ TEST_P(Hosting, UnitWithSqlRunsAgainInTheSameAndAFreshContext)
     depxcdestroy(h.context, e);
 }
 } // namespace
+
+namespace {
+// Exponentiation of integers by the machine's power instruction, of numbers by POWER.
+TEST(Hosting, ExponentiationRaisesIntegersAndNumbers)
+{
+    HostSession h(nullptr);
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2; n NUMBER := 1.5;\n",
+                        " notei(k ** 10); notei(3 ** 0); notei((-k) ** 3); noten(n ** 2); noten((n + 0.5) ** (-1));\n"),
+              "1024 1 -8 2.25 .5");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2;\n", " notei(k ** 31);\n"), " exception 6502");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2;\n", " notei(k ** (-1));\n"), " exception 6502");
+}
+} // namespace
