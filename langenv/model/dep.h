@@ -126,6 +126,24 @@ enum : uint32_t {
     DEPXC_ERR_NOT_RUNNABLE = 0x191F7110u,
     DEPXC_ERR_DATABASE = 0x191F7113u,
     DEPPU_ERR_GROW = 0x191EFA02u,
+    DEPPU_ASK_CLASH = 0x191EFA01u,       // confirmation: a unit of this name exists (name)
+    DEPPU_ASK_CLASH_HERE = 0x191EFA03u,  // confirmation: remove the clashing unit (name)
+    DEPPU_ASK_LONG_SOURCE = 0x191EFA05u, // confirmation: source longer than 90000 (name, length, limit)
+    DEPPU_ASK_LARGE_CODE = 0x191EFA06u,  // confirmation: code larger than 200000 (name, size, limit)
+    DEPPU_ERR_RUNNING = 0x191EFA07u,     // the unit's code is on an execution stack (name)
+    DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
+    DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
+    DEPXC_ERR_NO_STACK = 0x191F7106u,
+    DEPXC_ERR_LEVEL = 0x191F7107u,
+    DEPXC_ERR_PRIVATE = 0x191F7112u,
+    DEPSP_ERR_NO_TEXT = 0x191F2781u,
+    DEPSP_ERR_TOKENS = 0x191F2782u,
+    DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEXST_ERR_FORMAT = 0x192F2981u,
+    DEXST_ERR_POSITION = 0x192F2982u,
+    DEXST_ERR_ARGUMENT = 0x192F2983u,
+    DEXST_ERR_ROOM = 0x192F2984u,
+    DEXST_ERR_CONVERSION = 0x192F2985u,
     DEPRF_ERR_CUT = 0x191F1282u,
     DEPRF_ERR_NO_KEY = 0x191F1285u,
 };
@@ -135,7 +153,7 @@ enum : uint32_t {
 enum : uint32_t {
     DEP_KIND_UNKNOWN = 1, DEP_KIND_BLOCK = 2, DEP_KIND_PACKAGE_SPEC = 4, DEP_KIND_PACKAGE_BODY = 8,
     DEP_KIND_FUNCTION_SPEC = 16, DEP_KIND_FUNCTION_BODY = 32, DEP_KIND_PROCEDURE_SPEC = 64,
-    DEP_KIND_PROCEDURE_BODY = 128, DEP_KIND_ANY_SPEC = 84, DEP_KIND_ANY_BODY = 170,
+    DEP_KIND_PROCEDURE_BODY = 128, DEP_KIND_ANY_SPEC = 84, DEP_KIND_ANY_BODY = 170, DEP_KIND_ANY = 254,
 };
 
 // ---- Engine-callback table
@@ -280,6 +298,20 @@ uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit)
 // 0 completed, 1 suspended, 2 failed (the error on the context's stack).
 uint32_t depxcrun(ca_context *context, dep_execution *exec);
 uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
+uint32_t depxcset(ca_context *context, dep_execution *exec, depxc_request *request);
+// Asks the runtime to stop the run at its next stop point: the run returns 1 (suspended).
+uint32_t depxcsuspend(ca_context *context, dep_execution *exec, uint32_t value);
+// Aborts a running or suspended run (state 4).
+uint32_t depxcreset(ca_context *context, dep_execution *exec);
+// Whether the run references the unit or its counterpart (states 1 to 3).
+uint32_t depxcpureferenced(ca_context *context, dep_execution *exec, dep_progunit *unit, int32_t *referenced);
+// Context events to its observers (the context is the argument).
+enum : uint32_t {
+    DEPXC_EVENT_START = 1, DEPXC_EVENT_STOPPED = 2, DEPXC_EVENT_ENDED = 4, DEPXC_EVENT_RESUME = 8,
+    DEPXC_EVENT_SUSPENDED = 16, DEPXC_EVENT_DESTROYED = 32,
+};
+// An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
+uint32_t depxccontinue(dep_execution *exec);
 
 // ---- Namespaces
 
@@ -355,6 +387,7 @@ typedef struct deppu_request {
     dep_namespace *target_namespace;               // 0x800000
     uintptr_t host_user_data;                      // 0x2000000
     uint32_t host_attributes[2];                   // 0x4000000
+    uint32_t allowed_kinds;                        // 0x100000 (create: 254 when not given)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -371,6 +404,73 @@ int32_t deppucompilecount(dep_progunit *unit);
 // The compiler's messages of the unit's last compile (the unit's own list of texts).
 ca_list *deppumessages(dep_progunit *unit);
 void deppufreerequest(ca_context *context, deppu_request *request);
+// Sends a unit event to the unit's observers (unless suppressed) and the session event (when
+// not 0) to the session's observers; status.
+uint32_t deppunotify(ca_context *context, dep_progunit *unit, uint32_t unit_event, uint32_t session_event);
+// 0 when no execution context runs the unit's code, else DEPPU_ERR_RUNNING (pushed with the name).
+uint32_t deppurunning(ca_context *context, dep_session *session, dep_progunit *unit);
+// The unit's kind against the allowed kinds of its base; status (DEPPU_ERR_KIND).
+uint32_t depputvalidate(ca_context *context, dep_session *session, dep_progunit *unit);
+// The units of the name (null: the unit's own) whose kind cannot stand beside `kind` (0: the
+// unit's), from `ns` (null: the unit's) outward when a list is wanted; only with the session's
+// name-clash checking (flag 0x08). A clash with a built-in unit gives 0x191EFA0E.
+uint32_t deppugclashes(ca_context *context, dep_session *session, dep_progunit *unit, const char *name,
+                       uint32_t kind, dep_namespace *ns, int32_t *found, ca_list **clashes);
+// Removes the clashing units of a list (same namespace) or invalidates what depends on them
+// (an outer namespace), asking first when `ask`; `declined` says the user refused.
+uint32_t deppurmclashes(ca_context *context, dep_session *session, ca_list *clashes, dep_namespace *ns,
+                        const char *name, int32_t ask, int32_t *declined);
+// The text name of a unit kind or kind set (the session's own text, not to be freed).
+const char *depputname(ca_context *context, dep_session *session, uint32_t kind);
+
+// ---- Reading unit headers without the compiler
+
+// The unit kind a text holds by its header; 1 when unknown.
+uint32_t depsptype(ca_context *context, const char *text);
+// The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
+// `capacity`, the length back there) or, without one, a new block; null on failure.
+char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+// ---- String formatting and text utilities
+
+// Formats `format` into `out` of `size` bytes: "%s" and "%d" take the next string or integer
+// argument, "%[n]s" and "%[n]d" the n-th one (without moving the running counters), "%%" a
+// percent sign. The output is always terminated; 0 or the error pushed.
+uint32_t dexstprintf(ca_context *context, char *out, uint32_t size, const char *format,
+                     const char *const *strings, int32_t string_count, const int32_t *integers,
+                     int32_t integer_count);
+uint32_t dexstsb4(ca_context *context, char *buffer, uint32_t size, int32_t value);
+// An output cursor over a caller's buffer for dexstappend.
+typedef struct dexst_output {
+    char *start;
+    char *current;
+    uint32_t capacity;
+} dexst_output;
+uint32_t dexstappend(ca_context *context, dexst_output *out, const char *text);
+int32_t dexstfindspace(ca_context *context, const char *text);
+// Compares two lists of texts from the given positions: 0 equal, 1 one removed from A, 2 one
+// changed, 3 one added in B, 4 one extra element at the end.
+uint32_t dexstldiff1(ca_context *context, ca_list *a, ca_list *b, int32_t start_a, int32_t start_b,
+                     int32_t *result, int32_t *index_a, int32_t *index_b);
+
+typedef int32_t (*dexsr_next_fn)(ca_context *, uintptr_t data);
+typedef int32_t (*dexsr_compare_fn)(ca_context *, uintptr_t data, int32_t stream_char, int32_t pattern_char);
+typedef int32_t (*dexsr_match_fn)(ca_context *, uintptr_t data, int32_t position, int32_t length);
+typedef struct dexsr_searcher dexsr_searcher;
+typedef struct dexsr_request {
+    uint32_t mask;  // 0x1 compare routine and data
+    dexsr_compare_fn compare;
+    uintptr_t compare_data;
+} dexsr_request;
+dexsr_searcher *dexsrcreate(ca_context *context, const char *pattern, uint32_t length, dexsr_next_fn next,
+                            uintptr_t data);
+uint32_t dexsrdestroy(ca_context *context, dexsr_searcher *searcher);
+uint32_t dexsrs(ca_context *context, dexsr_searcher *searcher, const dexsr_request *request);
+uint32_t dexsrg(ca_context *context, dexsr_searcher *searcher, dexsr_request *request);
+// Reports every match of the pattern in the stream (matches do not overlap); their number.
+int32_t dexsrsearch(ca_context *context, dexsr_searcher *searcher, dexsr_match_fn match, uintptr_t data);
+int32_t dexsrscmatch(ca_context *context, uintptr_t data, int32_t a, int32_t b);
+int32_t dexsricmatch(ca_context *context, uintptr_t data, int32_t a, int32_t b);
 
 // Window placement of a unit.
 typedef struct depui_request {
