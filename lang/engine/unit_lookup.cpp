@@ -339,24 +339,14 @@ library_unit *plislf(runtime_session *s)
 
 int32_t pliget(runtime_session *s, library_unit *u, int32_t w, uint8_t **data, uint32_t *length)
 {
-    // A unit too large to write leaves the call half way: the buffer written so far goes.
-    bam_buffer b{};
-    int32_t result = qro_guarded(s, 1, [&]() {
+    return qro_guarded(s, 1, [&]() {
+        bam_buffer b{};
         bamini(s, &b);
         uint32_t total = plp_write_trapped(s, u, &b, w);
         *data = b.start;
         *length = total;
         return s->failure;
     });
-    if (result) {
-        qro_guarded(s, 0, [&] {
-            bam_release(s, &b);
-            return 0;
-        });
-        *data = nullptr;
-        *length = 0;
-    }
-    return result;
 }
 
 library_unit *plilob(runtime_session *s, library_unit *parent, const uint8_t *image, uint32_t length, int32_t,

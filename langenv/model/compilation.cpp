@@ -52,25 +52,33 @@ const char *unit_source(runtime_session *s, const char *name)
 
 } // namespace
 
-library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
+library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags)
 {
+    // The compiler's host record: where the source stands, the connection's tables and the
+    // built-in packages' specifications.
     runtime_session *s = cx->handle;
     pci_host_record host{};
-    host.source_position = source.c_str();
+    host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
     host.describe_table = describe_table;
     host.unit_source = unit_source;
     const void *previous_host = s->host_record;
+    s->host_record = &host;
+    library_unit *code = pcicmp(s, runtime_library, flags);
+    s->host_record = previous_host;
+    return code;
+}
+
+library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
+{
     dep_progunit *previous_unit = cx->compiling;
     std::string *previous_source = cx->compile_source;
     size_t previous_at = cx->compile_at;
-    s->host_record = &host;
     cx->compiling = u;
     cx->compile_source = const_cast<std::string *>(&source);
     cx->compile_at = 0;
 
-    library_unit *code = pcicmp(s, nullptr, 0);
+    library_unit *code = dep_compile_library(cx, nullptr, 0);
 
-    s->host_record = previous_host;
     cx->compiling = previous_unit;
     cx->compile_source = previous_source;
     cx->compile_at = previous_at;

@@ -590,6 +590,9 @@ uint32_t deplupurgedblus(ca_context *context, dep_session *session);
 uint32_t deplu20closestdcurs(ca_context *context, dep_session *session);
 // Frees a unit in the engine (a specification lets go of the body's entry points).
 uint32_t deplufree(ca_context *context, dep_session *session, library_unit *unit);
+// Compiles the session's current source into the runtime library: the new unit, or null
+// (also in a session without a compiler).
+library_unit *deplucompile(dep_session *session, library_unit *runtime_library, int8_t flags);
 // Every reference to unit `old_number` (dependencies, specification and body links) of every
 // unit, or of `one`, becomes `new_number`; with clear_module the module slot of each changed
 // dependency is cleared. Answers the unit table's count.

@@ -164,6 +164,9 @@ int32_t dep_compile_read(dep_session_context *cx);
 // Compiles `source` on the session's runtime session, the compiler's messages going to `u`
 // (none: to the error stack); the compiled unit, or null.
 library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
+// Runs the compiler on the session's current source (the compile under way, else none) with
+// the compiler's host record set up for the call; the new unit or null.
+library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
 // Closes the files and frees the lists that the built-in packages left in the session.
