@@ -763,6 +763,8 @@ void dedtepusherr(void *call, uint32_t arguments);
 // held by handle numbers of the session, closed and freed with it at the latest.
 int32_t dedioregistericds(dep_session *);
 int32_t dedliregistericds(dep_session *);
+// ZQN_NLS: the session's language settings (interface index 9).
+int32_t dedtnregistericds(dep_session *);
 void dedioopen(void *call, uint32_t arguments);
 void dedioclose(void *call, uint32_t arguments);
 void dediosget(void *call, uint32_t arguments);

@@ -1028,3 +1028,27 @@ TEST(Hosting, ExponentiationRaisesIntegersAndNumbers)
     EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2;\n", " notei(k ** (-1));\n"), " exception 6502");
 }
 } // namespace
+
+namespace {
+// ZQN_NLS answers from the session's language settings (AMERICAN_AMERICA.US7ASCII unless the
+// process names another); attributes outside 1 to 70 and settings without a value raise the
+// package's exceptions.
+TEST(BuiltinPackages, ZqnNlsAnswersFromTheLanguageSettings)
+{
+    ASSERT_EQ(unsetenv("NLS_LANG"), 0);
+    HostSession h(nullptr);
+    ASSERT_EQ(dedtnregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, "",
+                        " note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.MON1)); note(ZQN_NLS.GET_LANG_STR(70));\n"
+                        " note(ZQN_NLS.GET_LANG_STR(65537)); note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.DAY7_ABBR));\n"
+                        " note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.CURRENT_TERRITORY));\n"
+                        " noten(ZQN_NLS.GET_LANG_SCALAR(ZQN_NLS.WEEK_START));\n"
+                        " IF ZQN_NLS.AMERICAN AND ZQN_NLS.SINGLE_BYTE AND NOT ZQN_NLS.RIGHT_TO_LEFT\n"
+                        "    AND NOT ZQN_NLS.LINGUISTIC_COLLATE THEN note('yes'); END IF;\n"),
+              "JANUARY AMERICAN MONDAY SUN AMERICA 7 yes");
+    EXPECT_EQ(noted_run(h, "", " note(ZQN_NLS.GET_LANG_STR(0));\n"), " exception 105502");
+    EXPECT_EQ(noted_run(h, "", " note(ZQN_NLS.GET_LANG_STR(71));\n"), " exception 105502");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER;\n", " note(ZQN_NLS.GET_LANG_STR(k));\n"), " exception 105501");
+    EXPECT_EQ(noted_run(h, "", " noten(ZQN_NLS.GET_LANG_SCALAR(ZQN_NLS.MON1));\n"), " exception 105503");
+}
+} // namespace
