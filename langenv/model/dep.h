@@ -133,6 +133,7 @@ enum : uint32_t {
     DEPPU_ERR_RUNNING = 0x191EFA07u,     // the unit's code is on an execution stack (name)
     DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
     DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
+    DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
@@ -388,10 +389,19 @@ typedef struct deppu_request {
     uintptr_t host_user_data;                      // 0x2000000
     uint32_t host_attributes[2];                   // 0x4000000
     uint32_t allowed_kinds;                        // 0x100000 (create: 254 when not given)
+    int32_t modified;                              // mask1 0x100000 (set: set or clear modified)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
 uint32_t deppuget(ca_context *context, dep_progunit *unit, deppu_request *request);
+// Applies the selected fields: texts (through the source change), allowed kinds, modified,
+// kind; 0, 2 failed, 3 the user declined removing a clashing unit.
+uint32_t deppuset(ca_context *context, dep_progunit *unit, deppu_request *request);
+// The source change: the texts of the request (the unit's own where not given) classified,
+// checked against the allowed kinds and for name clashes, the unit invalidated, the texts
+// stored and the unit marked modified or not; 0, 2 or 3.
+uint32_t deppusset(ca_context *context, dep_session *session, dep_progunit *unit, deppu_request *request,
+                   int32_t modified);
 uint32_t deppuvalid(ca_context *context, dep_progunit *unit, deppu_request *request, uint32_t *mask2);
 uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);

@@ -125,6 +125,114 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     return u;
 }
 
+uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_request *r, int32_t modified)
+{
+    deppu_request &f = u->fields;
+    const std::string old_name = dep_unit_name(c, u);
+    const uint32_t m1 = r->mask1;
+    auto pick = [](bool given, const char *text, uint32_t length, bool length_given, const char *own,
+                   uint32_t own_length) {
+        if (!given)
+            return own ? std::string(own, own_length) : std::string();
+        if (!text)
+            return std::string();
+        return length_given ? std::string(text, length) : std::string(text);
+    };
+    const std::string head = pick(m1 & 0x100, r->head_text, r->head_length, m1 & 0x200, f.head_text, f.head_length);
+    const std::string main = pick(m1 & 0x1, r->main_text, r->main_length, m1 & 0x2, f.main_text, f.main_length);
+    const std::string tail = pick(m1 & 0x400, r->tail_text, r->tail_length, m1 & 0x800, f.tail_text, f.tail_length);
+    const std::string full = head + main + tail;
+    const uint32_t kind = full.empty() ? DEP_KIND_UNKNOWN : depsptype(c, full.c_str());
+    std::string name;
+    if (!full.empty()) {
+        const uint32_t allowed = u->allowed_kinds ? u->allowed_kinds : DEP_KIND_ANY;
+        if (allowed != DEP_KIND_ANY && !(allowed & kind)) {
+            caxer1push(c, DEPPU_ERR_KIND, depputname(c, session, allowed));
+            return 2;
+        }
+        if (char *parsed = depspname(c, full.c_str(), nullptr, nullptr)) {
+            name = parsed;
+            dep_free(c, parsed);
+        }
+        if (name.size() > 30)
+            name.resize(30);
+        if (name.empty())
+            name = old_name;
+        int32_t found = 0, declined = 0;
+        ca_list *clashes = nullptr;
+        uint32_t status = deppugclashes(c, session, u, name.c_str(), kind, u->ns, &found, &clashes);
+        if (!status && found)
+            status = deppurmclashes(c, session, clashes, u->ns, name.c_str(), 1, &declined);
+        if (clashes)
+            calpdestroy(c, clashes);
+        if (status)
+            return 2;
+        if (declined)
+            return 3;
+    }
+    if (deppuinvalidate(c, u, 1, 0))
+        return 2;
+    bool ok = true;
+    if (m1 & 0x100)
+        ok &= take_text(c, f.head_text, f.head_length, r->head_text, r->head_length, (m1 & 0x200) != 0);
+    if (m1 & 0x400)
+        ok &= take_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, (m1 & 0x800) != 0);
+    if (m1 & 0x1)
+        ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, (m1 & 0x2) != 0);
+    if (!ok)
+        return 2;
+    f.mask1 |= m1 & (0x1 | 0x100 | 0x400);
+    u->name_known = false;
+    u->modified = modified;
+    if (kind != dep_unit_kind(u)) {
+        f.kind = kind;
+        f.mask1 |= 0x10000;
+        deppunotify(c, u, 65536, 33554432);
+    }
+    deppunotify(c, u, 2, 32);
+    if (!full.empty() && dep_casecmp(dep_cx(session), dep_unit_name(c, u), old_name.c_str()) != 0)
+        deppunotify(c, u, 32768, 16777216);
+    return 0;
+}
+
+uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
+{
+    const uint32_t m1 = r->mask1;
+    const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
+    if (m1 & 0x8) {
+        caxer0push(c, DEPPU_ERR_MASK);
+        return 2;
+    }
+    uint32_t result = 0;
+    if (m2 & 0x100000)
+        u->allowed_kinds = r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
+    if (m1 & 0x100000)
+        u->modified = r->modified;
+    if (m1 & (0x1 | 0x100 | 0x400)) {
+        if (u->fields.builtin && !(m1 & 0x1)) {
+            caxer0push(c, DEPPU_ERR_BUILTIN);
+            return 2;
+        }
+        const uint32_t status = deppusset(c, u->session, u, r, 1);
+        if (status == 2)
+            return 2;
+        if (status == 3)
+            result = 3;
+    }
+    if (m1 & 0x10000) {
+        if (u->fields.builtin) {
+            caxer0push(c, DEPPU_ERR_BUILTIN);
+            return 2;
+        }
+        if (r->kind != dep_unit_kind(u)) {
+            u->fields.kind = r->kind;
+            u->fields.mask1 |= 0x10000;
+            deppunotify(c, u, 65536, 33554432);
+        }
+    }
+    return result;
+}
+
 uint32_t deppuvalid(ca_context *, dep_progunit *u, deppu_request *request, uint32_t *mask2)
 {
     const deppu_request &f = u->fields;
@@ -181,6 +289,8 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->kind = f.kind;
     if (m1 & 0x80000)
         r->observers = f.observers;
+    if (m1 & 0x100000)
+        r->modified = u->modified;
     if (m2 & 0x2)
         r->bind_refs = f.bind_refs;
     if (m2 & 0x4)

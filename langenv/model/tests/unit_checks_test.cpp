@@ -277,3 +277,74 @@ TEST(UnitChecks, CodeTooLargeToEncodeFailsTheGuardedCompile)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> unit_events;
+uint32_t note_unit_event(ca_context *, uintptr_t, uint32_t event, uintptr_t, uintptr_t)
+{
+    unit_events.push_back(event);
+    return 0;
+}
+
+// New text through a set call: classified again, the code it had let go, the unit marked
+// modified, its observers told of the kind, the texts and the name changing.
+TEST(UnitChecks, NewTextReclassifiesAndInvalidatesTheUnit)
+{
+    CheckedSession h(true, false);
+    dep_progunit *u = h.unit("PROCEDURE first IS BEGIN NULL; END;");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request g{};
+    g.mask1 = 0x80000;
+    deppuget(h.context, u, &g);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 0xFFFFFFFFu;
+    watch.callback = note_unit_event;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+    unit_events.clear();
+
+    const std::string text = "FUNCTION second RETURN NUMBER IS BEGIN RETURN 2; END;";
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(text.c_str());
+    EXPECT_EQ(deppuset(h.context, u, &r), 0u);
+    EXPECT_EQ(h.kind(u), DEP_KIND_FUNCTION_BODY);
+    EXPECT_EQ(h.name(u), "SECOND");
+    deppu_request after{};
+    after.mask1 = 0x10 | 0x100000;
+    deppuget(h.context, u, &after);
+    EXPECT_EQ(after.compiled, nullptr);
+    EXPECT_EQ(after.modified, 1);
+    EXPECT_EQ(unit_events, (std::vector<uint32_t>{1024, 4, 65536, 2, 32768}));
+
+    // A text of a kind the unit may not hold is refused and leaves the unit as it was.
+    deppu_request k{};
+    k.mask1 = DEPCX_MASK1_PRESENT | 0x1;
+    k.mask2 = 0x100000;
+    k.allowed_kinds = DEP_KIND_FUNCTION_BODY;
+    const std::string block = "BEGIN NULL; END;";
+    k.main_text = const_cast<char *>(block.c_str());
+    EXPECT_EQ(deppuset(h.context, u, &k), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPPU_ERR_KIND);
+    EXPECT_EQ(h.kind(u), DEP_KIND_FUNCTION_BODY);
+
+    // The refused call kept its allowed kinds (fields before the failure stay set). Taking the
+    // name of another body asks; declined, nothing changes.
+    dep_progunit *other = h.unit("PROCEDURE third IS BEGIN NULL; END;");
+    ASSERT_NE(other, nullptr);
+    const std::string clash = "FUNCTION third RETURN NUMBER IS BEGIN RETURN 3; END;";
+    deppu_request c{};
+    c.mask1 = 0x1;
+    c.main_text = const_cast<char *>(clash.c_str());
+    answer = 0;
+    asked.clear();
+    EXPECT_EQ(deppuset(h.context, u, &c), 3u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_CLASH_HERE);
+    EXPECT_EQ(h.name(u), "SECOND");
+    caobremove(h.context, g.observers, 1);
+}
+
+} // namespace
