@@ -140,6 +140,10 @@ enum : uint32_t {
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEXQU_ERR_EMPTY = 0x192F0A01u,
+    DEPRC_ERR_TOO_LONG = 0x191F1101u,
+    DEPRN_ERR_TOO_LONG = 0x191F1681u,
+    DEPRN_ERR_BUFFER = 0x191F1682u,
     DEXST_ERR_FORMAT = 0x192F2981u,
     DEXST_ERR_POSITION = 0x192F2982u,
     DEXST_ERR_ARGUMENT = 0x192F2983u,
@@ -463,6 +467,34 @@ int32_t dexstfindspace(ca_context *context, const char *text);
 uint32_t dexstldiff1(ca_context *context, ca_list *a, ca_list *b, int32_t start_a, int32_t start_b,
                      int32_t *result, int32_t *index_a, int32_t *index_b);
 
+// The environment's version: mask 0x1 the number (0x2 writes zero there), 0x4/0x8 the release
+// status text (0x4 copies into the caller's buffer, bounded by the length with 0x8; 0x8 alone
+// the length), 0x10/0x20 the banner alike, 0x40..0x400 major, minor, release, patch, port.
+typedef struct dev_request {
+    uint32_t mask;
+    uint32_t version;
+    char *status_text; uint32_t status_length;
+    char *banner; uint32_t banner_length;
+    uint16_t major, minor, release, patch, port_release;
+} dev_request;
+uint32_t devget(ca_context *context, dev_request *request);
+
+// Property lists: keyed values on an object, each with the routine that destroys it.
+typedef uint32_t (*dexpr_destructor_fn)(ca_context *, uintptr_t value);
+uint32_t dexprset(ca_context *context, ca_list *list, uint32_t key, uintptr_t value, dexpr_destructor_fn destructor);
+uint32_t dexprget(ca_context *context, ca_list *list, uint32_t key, uintptr_t *value, int32_t *found);
+uint32_t dexprremove(ca_context *context, ca_list *list, uint32_t key);
+uint32_t dexprdestroy(ca_context *context, ca_list *list);
+
+// Double-ended queues (end 0 the front, 1 the back); item modes 0 and 1 keep an item with each
+// tag, other modes the tag only.
+typedef struct dexqu_queue dexqu_queue;
+dexqu_queue *dexqucreate(ca_context *context, int32_t capacity, int32_t mode);
+uint32_t dexqudestroy(ca_context *context, dexqu_queue *queue);
+uint32_t dexqupush(ca_context *context, dexqu_queue *queue, int32_t end, uintptr_t item, uintptr_t tag);
+uint32_t dexqupop(ca_context *context, dexqu_queue *queue, int32_t end, uintptr_t *item, uintptr_t *tag);
+int32_t dexqunitems(ca_context *context, dexqu_queue *queue);
+
 typedef int32_t (*dexsr_next_fn)(ca_context *, uintptr_t data);
 typedef int32_t (*dexsr_compare_fn)(ca_context *, uintptr_t data, int32_t stream_char, int32_t pattern_char);
 typedef int32_t (*dexsr_match_fn)(ca_context *, uintptr_t data, int32_t position, int32_t length);
@@ -701,6 +733,45 @@ dep_arg_slot *depchcreate(ca_context *, dep_argset *, int32_t mode, depch_reques
 uint32_t depnudestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
 uint32_t depchdestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
 
+// Record value fields and handle values: CHAR (mask 0x01 null, 0x02 text, 0x04 length,
+// 0x08 declared size, 0x10 words on get, 0x20 VALUE_ERROR in the call on set), NUMBER (0x01
+// null, 0x02 bytes, 0x04 length, 0x08 maximum, 0x10 words, 0x20 raw form, 0x40 precision,
+// 0x80 scale) and handle (0x01 null, 0x02 value, 0x04 words) requests.
+typedef struct deprc_request {
+    uint32_t mask;
+    int32_t null_flag;
+    char *text;
+    uint32_t length;
+    uint32_t declared_size;
+    uint32_t words;
+    void *call;
+} deprc_request;
+typedef struct deprn_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint8_t *bytes;
+    uint32_t length;
+    uint32_t maximum;
+    uint32_t precision;
+    uint32_t scale;
+    uint32_t words;
+} deprn_request;
+typedef struct deppt_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint32_t value;
+    uint32_t words;
+} deppt_request;
+dep_arg_slot *deprccreate(ca_context *, dep_argset *, deprc_request *);
+uint32_t deprcget(ca_context *, dep_argword *, uint32_t index, deprc_request *);
+uint32_t deprcset(ca_context *, dep_argword *, uint32_t index, deprc_request *);
+uint32_t deprnsize(uint32_t precision);
+dep_arg_slot *deprncreate(ca_context *, dep_argset *, deprn_request *);
+uint32_t deprnget(ca_context *, dep_argword *, uint32_t index, deprn_request *);
+uint32_t deprnset(ca_context *, dep_argword *, uint32_t index, deprn_request *);
+dep_arg_slot *depptcreate(ca_context *, dep_argset *, int32_t form, deppt_request *);
+uint32_t depptget(ca_context *, dep_argword *, uint32_t index, int32_t form, deppt_request *);
+uint32_t depptset(ca_context *, dep_argword *, uint32_t index, int32_t form, deppt_request *);
 dep_argset *depascreate(ca_context *, depas_request *);
 uint32_t depasget(ca_context *, dep_argset *, depas_request *);
 dep_arg_slot *depasreserve(ca_context *, dep_argset *, int32_t words);

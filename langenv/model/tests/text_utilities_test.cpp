@@ -163,4 +163,95 @@ TEST(TextUtilities, StreamSearchReportsMatchesWithoutOverlap)
     }
 }
 
+TEST(TextUtilities, VersionAndBanner)
+{
+    ModelSession m;
+    char status[8], banner[64];
+    dev_request r{};
+    r.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x100;
+    r.status_text = status;
+    r.status_length = 4;
+    r.banner = banner;
+    EXPECT_EQ(devget(m.context, &r), 0u);
+    EXPECT_EQ(r.version, 0x01508000u);
+    EXPECT_STREQ(status, "Prod");  // bounded by the length given
+    EXPECT_STREQ(banner, "Quendal Pravik V1.5.8.0.0 - Production");
+    EXPECT_EQ(r.banner_length, std::strlen(banner));
+    EXPECT_EQ(r.major, 1);
+    EXPECT_EQ(r.minor, 5);
+    EXPECT_EQ(r.release, 8);
+    dev_request lengths{};
+    lengths.mask = 0x8 | 0x20;
+    EXPECT_EQ(devget(m.context, &lengths), 0u);
+    EXPECT_EQ(lengths.status_length, 10u);
+    EXPECT_EQ(lengths.banner_length, std::strlen(banner));
+}
+
+std::vector<uintptr_t> destroyed;
+uint32_t destroy_note(ca_context *, uintptr_t value)
+{
+    destroyed.push_back(value);
+    return 0;
+}
+
+TEST(TextUtilities, PropertiesDestroyTheirValuesOnce)
+{
+    ModelSession m;
+    destroyed.clear();
+    ca_list *list = calpcreate(m.context, 0, nullptr);
+    EXPECT_EQ(dexprset(m.context, list, 7, 100, destroy_note), 0u);
+    EXPECT_EQ(dexprset(m.context, list, 7, 200, destroy_note), 0u);
+    EXPECT_EQ(destroyed, std::vector<uintptr_t>{100});
+    EXPECT_EQ(dexprset(m.context, list, 8, 300, nullptr), 0u);
+    uintptr_t value = 0;
+    int32_t found = 0;
+    EXPECT_EQ(dexprget(m.context, list, 7, &value, &found), 0u);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(value, 200u);
+    EXPECT_EQ(dexprget(m.context, list, 9, &value, &found), 0u);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(dexprremove(m.context, list, 7), 0u);
+    EXPECT_EQ(destroyed, (std::vector<uintptr_t>{100, 200}));
+    EXPECT_EQ(dexprdestroy(m.context, list), 0u);
+    EXPECT_EQ(destroyed.size(), 2u);  // the value without a destructor is left alone
+}
+
+TEST(TextUtilities, QueuesGrowAndRecycleTheirSlots)
+{
+    ModelSession m;
+    dexqu_queue *q = dexqucreate(m.context, 1, 0);
+    ASSERT_NE(q, nullptr);
+    for (uintptr_t i = 1; i <= 5; ++i)
+        EXPECT_EQ(dexqupush(m.context, q, 0, i, i * 10), 0u);
+    EXPECT_EQ(dexqunitems(m.context, q), 5);
+    // In at the front, out at the back: first in, first out.
+    for (uintptr_t i = 1; i <= 5; ++i) {
+        uintptr_t item = 0, tag = 0;
+        EXPECT_EQ(dexqupop(m.context, q, 1, &item, &tag), 0u);
+        EXPECT_EQ(item, i);
+        EXPECT_EQ(tag, i * 10);
+    }
+    uintptr_t item = 0;
+    EXPECT_EQ(dexqupop(m.context, q, 0, &item, nullptr), DEXQU_ERR_EMPTY);
+    // The slots are used again; the back end works as a stack with the back.
+    for (uintptr_t i = 1; i <= 8; ++i)
+        EXPECT_EQ(dexqupush(m.context, q, 1, i, 0), 0u);
+    EXPECT_EQ(dexqupop(m.context, q, 1, &item, nullptr), 0u);
+    EXPECT_EQ(item, 8u);
+    EXPECT_EQ(dexqupop(m.context, q, 0, &item, nullptr), 0u);
+    EXPECT_EQ(item, 1u);
+    EXPECT_EQ(dexqunitems(m.context, q), 6);
+    dexqudestroy(m.context, q);
+    // A queue of tags only hands out no item.
+    dexqu_queue *tags = dexqucreate(m.context, 2, 2);
+    EXPECT_EQ(dexqupush(m.context, tags, 1, 55, 9), 0u);
+    uintptr_t tag = 0;
+    item = 77;
+    EXPECT_EQ(dexqupop(m.context, tags, 0, &item, &tag), 0u);
+    EXPECT_EQ(item, 77u);
+    EXPECT_EQ(tag, 9u);
+    dexqudestroy(m.context, tags);
+}
+
 } // namespace
