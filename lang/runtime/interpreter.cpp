@@ -1004,7 +1004,10 @@ qrt_next machine::core(uint8_t op)
     case QOP_ENTER: {
         uint32_t locals = code32(), stack = code32();
         code16();
-        enter(locals, stack, entry_return, data_of(m), sp);
+        // A run started again on an instance elaborated by an earlier run finds its package
+        // data here: nothing else sets it when no elaboration follows.
+        p = data_of(m);
+        enter(locals, stack, entry_return, p, sp);
         if (m && !m->data)
             elaborate(m, ip);
         return qrt_next::poll;

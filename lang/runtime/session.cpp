@@ -498,6 +498,31 @@ int32_t peicfr(void *, execution_record *er)
 
 runtime_session *peigpc(execution_record *er) { return er->session; }
 
+// Walks the run's frames from the current one to the first: 1 when one of them (or the
+// instance the run is in) runs the unit's code.
+int32_t peiref(runtime_session *s, execution_record *er, library_unit *u)
+{
+    return qro_guarded(s, int32_t{0}, [&] {
+        if (!er || !u || !er->frames)
+            return 0;
+        auto runs = [&](const package_instance *pi) { return pi && pi->unit == u; };
+        if (runs(er->instance))
+            return 1;
+        session_globals *g = s->globals;
+        int32_t guard = 0;
+        for (qaddr b = er->frame; b && guard < 1 << 20; ++guard) {
+            uint32_t words[2];
+            std::memcpy(words, qrm_read(er, b + FRAME_INSTANCE, 4), 4);
+            std::memcpy(words + 1, qrm_read(er, b + FRAME_CALLER, 4), 4);
+            if (words[0] > 0 && words[0] <= static_cast<uint32_t>(g->instance_count) &&
+                runs(g->instances[words[0] - 1]))
+                return 1;
+            b = words[1];
+        }
+        return 0;
+    });
+}
+
 int32_t peiarg(execution_record *er, uint32_t address, uint32_t count, uint32_t *cells)
 {
     return qro_guarded(er->session, int32_t{1}, [&] {

@@ -79,6 +79,8 @@ const char *peigxn(void *, int32_t exception);
 int32_t peicoc(runtime_session *, execution_record *, library_unit *);
 int32_t peicfr(void *, execution_record *);
 runtime_session *peigpc(execution_record *);
+// 1 when a frame of the run (or the instance it is in) runs the unit's code, else 0.
+int32_t peiref(runtime_session *, execution_record *, library_unit *);
 int32_t pepcbr(execution_record *, uint8_t *state, int32_t *exception);
 
 // ---- Argument vectors of the host's interface calls, in the run's memory

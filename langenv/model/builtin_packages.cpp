@@ -889,3 +889,123 @@ uint32_t dep_compile_named_packages(dep_session *session, const std::string &sou
     }
     return 0;
 }
+
+// ---- ZQN_NLS
+
+namespace {
+
+enum : uint32_t { PACKAGE_ZQN_NLS = 0x10 };
+enum : int32_t { BAD_ATTRIBUTE = 105501, NO_ITEM = 105502, NOT_FOUND = 105503, CURRENT_LANGUAGE_ITEM = 85 };
+
+// The settings' item of a package attribute (its low 16 bits), or -1 for none.
+int32_t nls_item(int32_t attribute)
+{
+    const int32_t a = attribute & 0xFFFF;
+    if (a >= 1 && a <= 46)
+        return a - 1;
+    if (a == 47 || a == 48)
+        return a + 6;
+    if (a >= 49 && a <= 56)
+        return a + 7;
+    if (a == 57 || a == 58)
+        return a + 8;
+    static const int32_t rest[] = {69, 76, 78, 79, 87, 88, 91, 92, 97, 98, 103, CURRENT_LANGUAGE_ITEM};
+    return a >= 59 && a <= 70 ? rest[a - 59] : -1;
+}
+
+const ls_handle *nls_handle(void *call, ls_env **env)
+{
+    depcr_request r{};
+    r.mask = 0x1;
+    depcrget(call, &r);
+    dep_session_context *cx = dep_cx(r.session);
+    *env = cx ? cx->language_env : nullptr;
+    return *env ? ls_env_default_handle(*env) : nullptr;
+}
+
+// Reads the attribute argument: the settings' item, or -1 with the package's exception raised.
+int32_t nls_attribute(void *call, uint32_t arguments, const depcr_param *params, int32_t count, dep_argword *w,
+                      int32_t words)
+{
+    ca_context *c = common_area(call);
+    if (!c || depcrload(call, arguments, params, count, w, words) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return -1;
+    }
+    bool null = false;
+    const int32_t attribute = integer_argument(c, w, 0, &null);
+    const int32_t item = null ? -1 : nls_item(attribute);
+    if (item < 0)
+        depcrraise(call, null ? BAD_ATTRIBUTE : NO_ITEM);
+    return item;
+}
+
+void dedtngc(void *call, uint32_t arguments)
+{
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    const int32_t item = nls_attribute(call, arguments, params, 2, w, 4);
+    if (item < 0)
+        return;
+    ls_env *env = nullptr;
+    const ls_handle *h = nls_handle(call, &env);
+    char text[32] = {};
+    const size_t length = item == CURRENT_LANGUAGE_ITEM ? ls_language_name(h, text, sizeof text, env)
+                                                        : ls_item_text(h, static_cast<uint32_t>(item), text, sizeof text, env);
+    if (length == 0) {
+        depcrraise(call, NOT_FOUND);
+        return;
+    }
+    set_text(common_area(call), call, w, 2, text, static_cast<uint32_t>(length));
+}
+
+void dedtngn(void *call, uint32_t arguments)
+{
+    const depcr_param params[2] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_OUT}};
+    dep_argword w[4] = {};
+    const int32_t item = nls_attribute(call, arguments, params, 2, w, 4);
+    if (item < 0)
+        return;
+    ls_env *env = nullptr;
+    const ls_handle *h = nls_handle(call, &env);
+    const long value = item == CURRENT_LANGUAGE_ITEM ? -1 : ls_item_number(h, static_cast<uint32_t>(item), env);
+    if (value < 0) {
+        depcrraise(call, NOT_FOUND);
+        return;
+    }
+    set_unsigned(common_area(call), call, w, 2, static_cast<uint32_t>(value));
+}
+
+// The eight properties: TRUE or FALSE, never null.
+template <int Bit>
+void nls_property(void *call, uint32_t arguments)
+{
+    ca_context *c = common_area(call);
+    const depcr_param params[1] = {{DEP_ARG_BOOLEAN, DEP_MODE_OUT}};
+    dep_argword w[2] = {};
+    if (!c || depcrload(call, arguments, params, 1, w, 2) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    ls_env *env = nullptr;
+    const ls_handle *h = nls_handle(call, &env);
+    const bool value = Bit < 0 ? ls_sort_id(h, env) != 0 : (ls_properties(h, env) >> (Bit & 31)) & 1;
+    depbi_request r{};
+    r.mask = 0x2;
+    r.value = value ? 1 : 0;
+    depboset(c, w, 0, DEP_MODE_OUT, &r);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+const depcd_row zqn_nls_table[10] = {
+    {dedtngc, 0},          {nls_property<-1>, 0}, {nls_property<4>, 0}, {nls_property<0>, 0},
+    {nls_property<6>, 0},  {nls_property<17>, 0}, {nls_property<5>, 0}, {nls_property<9>, 0},
+    {nls_property<8>, 0},  {dedtngn, 0},
+};
+
+} // namespace
+
+int32_t dedtnregistericds(dep_session *session)
+{
+    return register_package(session, "ZQN_NLS", PACKAGE_ZQN_NLS, 9, zqn_nls_table, 10);
+}

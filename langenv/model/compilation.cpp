@@ -52,29 +52,37 @@ const char *unit_source(runtime_session *s, const char *name)
 
 } // namespace
 
-library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
+library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags)
 {
+    // The compiler's host record: where the source stands, the connection's tables and the
+    // built-in packages' specifications.
     runtime_session *s = cx->handle;
     // The built-in packages the unit names join the session's library before it is compiled,
     // so that it is compiled and run against the same units.
     if (cx->waiting_packages && dep_compile_named_packages(s, source))
         return nullptr;
     pci_host_record host{};
-    host.source_position = source.c_str();
+    host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
     host.describe_table = describe_table;
     host.unit_source = unit_source;
     const void *previous_host = s->host_record;
+    s->host_record = &host;
+    library_unit *code = pcicmp(s, runtime_library, flags);
+    s->host_record = previous_host;
+    return code;
+}
+
+library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source)
+{
     dep_progunit *previous_unit = cx->compiling;
     std::string *previous_source = cx->compile_source;
     size_t previous_at = cx->compile_at;
-    s->host_record = &host;
     cx->compiling = u;
     cx->compile_source = const_cast<std::string *>(&source);
     cx->compile_at = 0;
 
-    library_unit *code = pcicmp(s, nullptr, 0);
+    library_unit *code = dep_compile_library(cx, nullptr, 0);
 
-    s->host_record = previous_host;
     cx->compiling = previous_unit;
     cx->compile_source = previous_source;
     cx->compile_at = previous_at;
@@ -115,6 +123,26 @@ void dep_release_code(dep_progunit *u)
 
 void dep_unit_forget(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
 
+namespace {
+
+// Asks the session about a limit passed: the unit's name, the amount and the limit in
+// decimal; true when the user agreed (or the question failed: `status` then says so).
+bool agreed(ca_context *c, dep_progunit *u, uint32_t message, size_t amount, uint32_t limit, uint32_t &status)
+{
+    char texts[2][16];
+    std::snprintf(texts[0], sizeof texts[0], "%zu", amount);
+    std::snprintf(texts[1], sizeof texts[1], "%u", limit);
+    const char *arguments[3] = {dep_unit_name(c, u), texts[0], texts[1]};
+    int32_t yes = 0;
+    status = depcxconfirm(c, u->session, message, 3, arguments, &yes);
+    return status == 0 && yes;
+}
+
+constexpr size_t kSourceLimit = 90000;
+constexpr uint32_t kCodeLimit = 200000;
+
+} // namespace
+
 uint32_t deppucompile(ca_context *c, dep_progunit *u)
 {
     ++u->compile_requests;
@@ -127,33 +155,92 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
         caxer0push(c, DEPPU_ERR_BUILTIN);
         return 2;
     }
+    if (deppurunning(c, u->session, u))
+        return 2;
     if (u->compiling) {
         caxer0push(c, DEPPU_ERR_COMPILING);
         return 2;
+    }
+    // The kind and the name come from the text as it stands now.
+    u->name_known = false;
+    if (u->fields.main_text || u->fields.head_text) {
+        uint32_t kind = u->fields.head_text ? depsptype(c, u->fields.head_text) : DEP_KIND_UNKNOWN;
+        if (kind == DEP_KIND_UNKNOWN && u->fields.main_text)
+            kind = depsptype(c, u->fields.main_text);
+        u->fields.kind = kind;
     }
     u->compiling = 1;
     dep_namespace *previous_ns = cx->current;
     if (u->ns)
         cx->current = u->ns;
+    struct Restore {
+        dep_progunit *u;
+        dep_session_context *cx;
+        dep_namespace *ns;
+        ~Restore()
+        {
+            u->compiling = 0;
+            cx->current = ns;
+        }
+    } restore{u, cx, previous_ns};
 
+    if (depputvalidate(c, u->session, u))
+        return 2;
+    int32_t clash = 0;
+    if (deppugclashes(c, u->session, u, nullptr, 0, nullptr, &clash, nullptr))
+        return 2;
+    if (clash) {
+        const char *arguments[1] = {dep_unit_name(c, u)};
+        int32_t yes = 0;
+        if (depcxconfirm(c, u->session, DEPPU_ASK_CLASH, 1, arguments, &yes))
+            return 2;
+        if (!yes)
+            return 3;
+    }
+    if (deppunotify(c, u, 16, 8192))
+        return 2;
+    if (deppuinvalidate(c, u, 0, 0))
+        return 2;
     clear_messages(c, u);
-    deppuinvalidate(c, u, 0, 0);
     dep_release_code(u);
 
+    const std::string source = full_source(u->fields);
+    uint32_t status = 0;
+    if ((cx->flags & DEPCX_SIZE_GUARD) && source.size() > kSourceLimit &&
+        !agreed(c, u, DEPPU_ASK_LONG_SOURCE, source.size(), kSourceLimit, status))
+        return status ? 2 : 3;
+
     cx->unknown_binds = 0;
-    library_unit *code = dep_compile_text(cx, u, full_source(u->fields));
+    library_unit *code = dep_compile_text(cx, u, source);
 
     uint32_t result = 1;
     // A bind variable the host does not know has its message; the unit has no code.
     if (code && cx->unknown_binds == 0) {
+        if (cx->flags & DEPCX_SIZE_GUARD) {
+            uint8_t *image = nullptr;
+            uint32_t length = 0;
+            if (depluencode(c, u->session, code, 0x30000000u, &image, &length))
+                return 2;
+            depluefree(c, u->session, image);
+            if (length > kCodeLimit && !agreed(c, u, DEPPU_ASK_LARGE_CODE, length, kCodeLimit, status)) {
+                u->compiled_mark = 1;
+                return status ? 2 : 3;
+            }
+        }
         u->fields.compiled = code;
         u->fields.mask1 |= 0x10;
+        if (uint32_t kind = deplutype(u->session, code); kind != DEP_KIND_UNKNOWN)
+            u->fields.kind = kind;
         u->modified = 1;
         result = 0;
+    } else if (u->compiled_mark) {
+        u->modified = 1;
     }
     u->invalidated = 0;
-    u->compiling = 0;
-    cx->current = previous_ns;
+    u->compiled_mark = 1;
+    u->name_known = false;
+    deppunotify(c, u, 64, 0);
+    deppunotify(c, u, 4, 64);
     return result;
 }
 

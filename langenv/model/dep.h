@@ -126,6 +126,29 @@ enum : uint32_t {
     DEPXC_ERR_NOT_RUNNABLE = 0x191F7110u,
     DEPXC_ERR_DATABASE = 0x191F7113u,
     DEPPU_ERR_GROW = 0x191EFA02u,
+    DEPPU_ASK_CLASH = 0x191EFA01u,       // confirmation: a unit of this name exists (name)
+    DEPPU_ASK_CLASH_HERE = 0x191EFA03u,  // confirmation: remove the clashing unit (name)
+    DEPPU_ASK_LONG_SOURCE = 0x191EFA05u, // confirmation: source longer than 90000 (name, length, limit)
+    DEPPU_ASK_LARGE_CODE = 0x191EFA06u,  // confirmation: code larger than 200000 (name, size, limit)
+    DEPPU_ERR_RUNNING = 0x191EFA07u,     // the unit's code is on an execution stack (name)
+    DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
+    DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
+    DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
+    DEPXC_ERR_NO_STACK = 0x191F7106u,
+    DEPXC_ERR_LEVEL = 0x191F7107u,
+    DEPXC_ERR_PRIVATE = 0x191F7112u,
+    DEPSP_ERR_NO_TEXT = 0x191F2781u,
+    DEPSP_ERR_TOKENS = 0x191F2782u,
+    DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEXQU_ERR_EMPTY = 0x192F0A01u,
+    DEPRC_ERR_TOO_LONG = 0x191F1101u,
+    DEPRN_ERR_TOO_LONG = 0x191F1681u,
+    DEPRN_ERR_BUFFER = 0x191F1682u,
+    DEXST_ERR_FORMAT = 0x192F2981u,
+    DEXST_ERR_POSITION = 0x192F2982u,
+    DEXST_ERR_ARGUMENT = 0x192F2983u,
+    DEXST_ERR_ROOM = 0x192F2984u,
+    DEXST_ERR_CONVERSION = 0x192F2985u,
     DEPRF_ERR_CUT = 0x191F1282u,
     DEPRF_ERR_NO_KEY = 0x191F1285u,
 };
@@ -135,7 +158,7 @@ enum : uint32_t {
 enum : uint32_t {
     DEP_KIND_UNKNOWN = 1, DEP_KIND_BLOCK = 2, DEP_KIND_PACKAGE_SPEC = 4, DEP_KIND_PACKAGE_BODY = 8,
     DEP_KIND_FUNCTION_SPEC = 16, DEP_KIND_FUNCTION_BODY = 32, DEP_KIND_PROCEDURE_SPEC = 64,
-    DEP_KIND_PROCEDURE_BODY = 128, DEP_KIND_ANY_SPEC = 84, DEP_KIND_ANY_BODY = 170,
+    DEP_KIND_PROCEDURE_BODY = 128, DEP_KIND_ANY_SPEC = 84, DEP_KIND_ANY_BODY = 170, DEP_KIND_ANY = 254,
 };
 
 // ---- Engine-callback table
@@ -280,6 +303,20 @@ uint32_t depxcinit(ca_context *context, dep_execution *exec, dep_progunit *unit)
 // 0 completed, 1 suspended, 2 failed (the error on the context's stack).
 uint32_t depxcrun(ca_context *context, dep_execution *exec);
 uint32_t depxcdestroy(ca_context *context, dep_execution *exec);
+uint32_t depxcset(ca_context *context, dep_execution *exec, depxc_request *request);
+// Asks the runtime to stop the run at its next stop point: the run returns 1 (suspended).
+uint32_t depxcsuspend(ca_context *context, dep_execution *exec, uint32_t value);
+// Aborts a running or suspended run (state 4).
+uint32_t depxcreset(ca_context *context, dep_execution *exec);
+// Whether the run references the unit or its counterpart (states 1 to 3).
+uint32_t depxcpureferenced(ca_context *context, dep_execution *exec, dep_progunit *unit, int32_t *referenced);
+// Context events to its observers (the context is the argument).
+enum : uint32_t {
+    DEPXC_EVENT_START = 1, DEPXC_EVENT_STOPPED = 2, DEPXC_EVENT_ENDED = 4, DEPXC_EVENT_RESUME = 8,
+    DEPXC_EVENT_SUSPENDED = 16, DEPXC_EVENT_DESTROYED = 32,
+};
+// An observer handling DEPXC_EVENT_SUSPENDED sets this to have the run go on at once.
+uint32_t depxccontinue(dep_execution *exec);
 
 // ---- Namespaces
 
@@ -355,10 +392,20 @@ typedef struct deppu_request {
     dep_namespace *target_namespace;               // 0x800000
     uintptr_t host_user_data;                      // 0x2000000
     uint32_t host_attributes[2];                   // 0x4000000
+    uint32_t allowed_kinds;                        // 0x100000 (create: 254 when not given)
+    int32_t modified;                              // mask1 0x100000 (set: set or clear modified)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
 uint32_t deppuget(ca_context *context, dep_progunit *unit, deppu_request *request);
+// Applies the selected fields: texts (through the source change), allowed kinds, modified,
+// kind; 0, 2 failed, 3 the user declined removing a clashing unit.
+uint32_t deppuset(ca_context *context, dep_progunit *unit, deppu_request *request);
+// The source change: the texts of the request (the unit's own where not given) classified,
+// checked against the allowed kinds and for name clashes, the unit invalidated, the texts
+// stored and the unit marked modified or not; 0, 2 or 3.
+uint32_t deppusset(ca_context *context, dep_session *session, dep_progunit *unit, deppu_request *request,
+                   int32_t modified);
 uint32_t deppuvalid(ca_context *context, dep_progunit *unit, deppu_request *request, uint32_t *mask2);
 uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
@@ -371,6 +418,101 @@ int32_t deppucompilecount(dep_progunit *unit);
 // The compiler's messages of the unit's last compile (the unit's own list of texts).
 ca_list *deppumessages(dep_progunit *unit);
 void deppufreerequest(ca_context *context, deppu_request *request);
+// Sends a unit event to the unit's observers (unless suppressed) and the session event (when
+// not 0) to the session's observers; status.
+uint32_t deppunotify(ca_context *context, dep_progunit *unit, uint32_t unit_event, uint32_t session_event);
+// 0 when no execution context runs the unit's code, else DEPPU_ERR_RUNNING (pushed with the name).
+uint32_t deppurunning(ca_context *context, dep_session *session, dep_progunit *unit);
+// The unit's kind against the allowed kinds of its base; status (DEPPU_ERR_KIND).
+uint32_t depputvalidate(ca_context *context, dep_session *session, dep_progunit *unit);
+// The units of the name (null: the unit's own) whose kind cannot stand beside `kind` (0: the
+// unit's), from `ns` (null: the unit's) outward when a list is wanted; only with the session's
+// name-clash checking (flag 0x08). A clash with a built-in unit gives 0x191EFA0E.
+uint32_t deppugclashes(ca_context *context, dep_session *session, dep_progunit *unit, const char *name,
+                       uint32_t kind, dep_namespace *ns, int32_t *found, ca_list **clashes);
+// Removes the clashing units of a list (same namespace) or invalidates what depends on them
+// (an outer namespace), asking first when `ask`; `declined` says the user refused.
+uint32_t deppurmclashes(ca_context *context, dep_session *session, ca_list *clashes, dep_namespace *ns,
+                        const char *name, int32_t ask, int32_t *declined);
+// The text name of a unit kind or kind set (the session's own text, not to be freed).
+const char *depputname(ca_context *context, dep_session *session, uint32_t kind);
+
+// ---- Reading unit headers without the compiler
+
+// The unit kind a text holds by its header; 1 when unknown.
+uint32_t depsptype(ca_context *context, const char *text);
+// The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
+// `capacity`, the length back there) or, without one, a new block; null on failure.
+char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+// ---- String formatting and text utilities
+
+// Formats `format` into `out` of `size` bytes: "%s" and "%d" take the next string or integer
+// argument, "%[n]s" and "%[n]d" the n-th one (without moving the running counters), "%%" a
+// percent sign. The output is always terminated; 0 or the error pushed.
+uint32_t dexstprintf(ca_context *context, char *out, uint32_t size, const char *format,
+                     const char *const *strings, int32_t string_count, const int32_t *integers,
+                     int32_t integer_count);
+uint32_t dexstsb4(ca_context *context, char *buffer, uint32_t size, int32_t value);
+// An output cursor over a caller's buffer for dexstappend.
+typedef struct dexst_output {
+    char *start;
+    char *current;
+    uint32_t capacity;
+} dexst_output;
+uint32_t dexstappend(ca_context *context, dexst_output *out, const char *text);
+int32_t dexstfindspace(ca_context *context, const char *text);
+// Compares two lists of texts from the given positions: 0 equal, 1 one removed from A, 2 one
+// changed, 3 one added in B, 4 one extra element at the end.
+uint32_t dexstldiff1(ca_context *context, ca_list *a, ca_list *b, int32_t start_a, int32_t start_b,
+                     int32_t *result, int32_t *index_a, int32_t *index_b);
+
+// The environment's version: mask 0x1 the number (0x2 writes zero there), 0x4/0x8 the release
+// status text (0x4 copies into the caller's buffer, bounded by the length with 0x8; 0x8 alone
+// the length), 0x10/0x20 the banner alike, 0x40..0x400 major, minor, release, patch, port.
+typedef struct dev_request {
+    uint32_t mask;
+    uint32_t version;
+    char *status_text; uint32_t status_length;
+    char *banner; uint32_t banner_length;
+    uint16_t major, minor, release, patch, port_release;
+} dev_request;
+uint32_t devget(ca_context *context, dev_request *request);
+
+// Property lists: keyed values on an object, each with the routine that destroys it.
+typedef uint32_t (*dexpr_destructor_fn)(ca_context *, uintptr_t value);
+uint32_t dexprset(ca_context *context, ca_list *list, uint32_t key, uintptr_t value, dexpr_destructor_fn destructor);
+uint32_t dexprget(ca_context *context, ca_list *list, uint32_t key, uintptr_t *value, int32_t *found);
+uint32_t dexprremove(ca_context *context, ca_list *list, uint32_t key);
+uint32_t dexprdestroy(ca_context *context, ca_list *list);
+
+// Double-ended queues (end 0 the front, 1 the back); item modes 0 and 1 keep an item with each
+// tag, other modes the tag only.
+typedef struct dexqu_queue dexqu_queue;
+dexqu_queue *dexqucreate(ca_context *context, int32_t capacity, int32_t mode);
+uint32_t dexqudestroy(ca_context *context, dexqu_queue *queue);
+uint32_t dexqupush(ca_context *context, dexqu_queue *queue, int32_t end, uintptr_t item, uintptr_t tag);
+uint32_t dexqupop(ca_context *context, dexqu_queue *queue, int32_t end, uintptr_t *item, uintptr_t *tag);
+int32_t dexqunitems(ca_context *context, dexqu_queue *queue);
+
+typedef int32_t (*dexsr_next_fn)(ca_context *, uintptr_t data);
+typedef int32_t (*dexsr_compare_fn)(ca_context *, uintptr_t data, int32_t stream_char, int32_t pattern_char);
+typedef int32_t (*dexsr_match_fn)(ca_context *, uintptr_t data, int32_t position, int32_t length);
+typedef struct dexsr_searcher dexsr_searcher;
+typedef struct dexsr_request {
+    uint32_t mask;  // 0x1 compare routine and data
+    dexsr_compare_fn compare;
+    uintptr_t compare_data;
+} dexsr_request;
+dexsr_searcher *dexsrcreate(ca_context *context, const char *pattern, uint32_t length, dexsr_next_fn next,
+                            uintptr_t data);
+uint32_t dexsrdestroy(ca_context *context, dexsr_searcher *searcher);
+uint32_t dexsrs(ca_context *context, dexsr_searcher *searcher, const dexsr_request *request);
+uint32_t dexsrg(ca_context *context, dexsr_searcher *searcher, dexsr_request *request);
+// Reports every match of the pattern in the stream (matches do not overlap); their number.
+int32_t dexsrsearch(ca_context *context, dexsr_searcher *searcher, dexsr_match_fn match, uintptr_t data);
+int32_t dexsrscmatch(ca_context *context, uintptr_t data, int32_t a, int32_t b);
+int32_t dexsricmatch(ca_context *context, uintptr_t data, int32_t a, int32_t b);
 
 // Window placement of a unit.
 typedef struct depui_request {
@@ -490,6 +632,9 @@ uint32_t deplupurgedblus(ca_context *context, dep_session *session);
 uint32_t deplu20closestdcurs(ca_context *context, dep_session *session);
 // Frees a unit in the engine (a specification lets go of the body's entry points).
 uint32_t deplufree(ca_context *context, dep_session *session, library_unit *unit);
+// Compiles the session's current source into the runtime library: the new unit, or null
+// (also in a session without a compiler).
+library_unit *deplucompile(dep_session *session, library_unit *runtime_library, int8_t flags);
 // Every reference to unit `old_number` (dependencies, specification and body links) of every
 // unit, or of `one`, becomes `new_number`; with clear_module the module slot of each changed
 // dependency is cleared. Answers the unit table's count.
@@ -588,6 +733,45 @@ dep_arg_slot *depchcreate(ca_context *, dep_argset *, int32_t mode, depch_reques
 uint32_t depnudestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
 uint32_t depchdestroy(ca_context *, dep_argword *, uint32_t index, int32_t mode);
 
+// Record value fields and handle values: CHAR (mask 0x01 null, 0x02 text, 0x04 length,
+// 0x08 declared size, 0x10 words on get, 0x20 VALUE_ERROR in the call on set), NUMBER (0x01
+// null, 0x02 bytes, 0x04 length, 0x08 maximum, 0x10 words, 0x20 raw form, 0x40 precision,
+// 0x80 scale) and handle (0x01 null, 0x02 value, 0x04 words) requests.
+typedef struct deprc_request {
+    uint32_t mask;
+    int32_t null_flag;
+    char *text;
+    uint32_t length;
+    uint32_t declared_size;
+    uint32_t words;
+    void *call;
+} deprc_request;
+typedef struct deprn_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint8_t *bytes;
+    uint32_t length;
+    uint32_t maximum;
+    uint32_t precision;
+    uint32_t scale;
+    uint32_t words;
+} deprn_request;
+typedef struct deppt_request {
+    uint32_t mask;
+    int32_t null_flag;
+    uint32_t value;
+    uint32_t words;
+} deppt_request;
+dep_arg_slot *deprccreate(ca_context *, dep_argset *, deprc_request *);
+uint32_t deprcget(ca_context *, dep_argword *, uint32_t index, deprc_request *);
+uint32_t deprcset(ca_context *, dep_argword *, uint32_t index, deprc_request *);
+uint32_t deprnsize(uint32_t precision);
+dep_arg_slot *deprncreate(ca_context *, dep_argset *, deprn_request *);
+uint32_t deprnget(ca_context *, dep_argword *, uint32_t index, deprn_request *);
+uint32_t deprnset(ca_context *, dep_argword *, uint32_t index, deprn_request *);
+dep_arg_slot *depptcreate(ca_context *, dep_argset *, int32_t form, deppt_request *);
+uint32_t depptget(ca_context *, dep_argword *, uint32_t index, int32_t form, deppt_request *);
+uint32_t depptset(ca_context *, dep_argword *, uint32_t index, int32_t form, deppt_request *);
 dep_argset *depascreate(ca_context *, depas_request *);
 uint32_t depasget(ca_context *, dep_argset *, depas_request *);
 dep_arg_slot *depasreserve(ca_context *, dep_argset *, int32_t words);
@@ -660,6 +844,8 @@ void dedtepusherr(void *call, uint32_t arguments);
 // held by handle numbers of the session, closed and freed with it at the latest.
 int32_t dedioregistericds(dep_session *);
 int32_t dedliregistericds(dep_session *);
+// ZQN_NLS: the session's language settings (interface index 9).
+int32_t dedtnregistericds(dep_session *);
 void dedioopen(void *call, uint32_t arguments);
 void dedioclose(void *call, uint32_t arguments);
 void dediosget(void *call, uint32_t arguments);

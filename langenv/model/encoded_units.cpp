@@ -907,6 +907,9 @@ uint32_t depluencode(ca_context *c, dep_session *session, library_unit *unit, ui
     if (mask & 0x20000000u)
         parts |= 4;
     if (pliget(session, unit, parts, image, length)) {
+        // The engine hands over what it wrote before it stopped; nobody else frees it.
+        if (*image)
+            depluefree(c, session, *image);
         *image = nullptr;
         *length = 0;
         caxer0push(c, DEPLU_ERR_FLATTEN);

@@ -1,7 +1,8 @@
 // Execution contexts: one run of a program unit's compiled code by the runtime (sulvane),
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
-// Entry points: depxccreate, depxcget, depxcinit, depxcrun, depxcdestroy.
+// Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcrun, depxcsuspend, depxcreset,
+// depxcpureferenced, depxcdestroy.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
 // 3 suspended or 4 failed (depxcrun); a refused run makes 4.
@@ -41,6 +42,55 @@ uint32_t fail(ca_context *c, dep_execution *e, uint32_t code)
     return code;
 }
 
+// Tells the context's observers; a failing observer fails the run.
+bool tell(ca_context *c, dep_execution *e, uint32_t event)
+{
+    if (!e->observers || caoblnotify(c, e->observers, reinterpret_cast<uintptr_t>(e), event) == 0)
+        return true;
+    e->state = DEPXC_FAILED;
+    return false;
+}
+
+// The end of a run that is not suspended: off the session's running list, the observers
+// told, the session told (event 0x8000).
+uint32_t end_processing(ca_context *c, dep_execution *e)
+{
+    if (!(e->flags & 0x20))
+        return 0;
+    dep_session_context *cx = dep_cx(e->session);
+    if (!(e->flags & 0x01) && cx->running)
+        calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
+    e->flags &= ~0x20;
+    tell(c, e, DEPXC_EVENT_ENDED);
+    return depcxnotify(c, e->session, reinterpret_cast<uintptr_t>(e), 0x8000);
+}
+
+// The session's events about units: code released (256), package state discarded (2048) or
+// the unit destroyed (16) take the ground from under the run.
+uint32_t on_session_event(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t)
+{
+    auto *e = reinterpret_cast<dep_execution *>(key);
+    auto *u = reinterpret_cast<dep_progunit *>(argument);
+    dep_session_context *cx = dep_cx(e->session);
+    if (events & 16) {
+        if (u && u == e->unit) {
+            if (e->runtime_state && (e->state == DEPXC_RUNNING || e->state == DEPXC_SUSPENDED))
+                peiabo(cx->handle, e->runtime_state);
+            e->unit = nullptr;
+            e->state = DEPXC_NOT_RUNNABLE;
+        }
+        return 0;
+    }
+    int32_t referenced = 0;
+    if (u && e->state >= DEPXC_INITIALISED && e->state <= DEPXC_SUSPENDED &&
+        depxcpureferenced(c, e, u, &referenced) == 0 && referenced) {
+        if (e->runtime_state && e->state != DEPXC_INITIALISED)
+            peiabo(cx->handle, e->runtime_state);
+        e->state = DEPXC_NOT_RUNNABLE;
+    }
+    return 0;
+}
+
 } // namespace
 
 dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r)
@@ -64,8 +114,14 @@ dep_execution *depxccreate(ca_context *c, dep_session *session, depxc_request *r
     e->properties = dep_plist_create(c, 0);
     if (!cx->executions)
         cx->executions = calpcreate(c, 0, nullptr);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 0x910;
+    watch.callback = on_session_event;
+    watch.key = reinterpret_cast<uintptr_t>(e);
     if (!e->observers || !e->runtime_state || !e->properties || !cx->executions ||
-        calpinsert(c, cx->executions, -2, reinterpret_cast<uintptr_t>(e))) {
+        calpinsert(c, cx->executions, -2, reinterpret_cast<uintptr_t>(e)) ||
+        caobappend(c, cx->observers, &watch)) {
         e->arguments = nullptr;
         depxcdestroy(c, e);
         return nullptr;
@@ -133,50 +189,173 @@ uint32_t depxcrun(ca_context *c, dep_execution *e)
         return fail(c, e, DEPXC_ERR_NO_UNIT), 2;
     if (e->state != DEPXC_INITIALISED && e->state != DEPXC_SUSPENDED)
         return fail(c, e, DEPXC_ERR_STATE), 2;
-    // A run from its start hands the context's argument set to the runtime as the call's
-    // arguments; the entry's parameters and its result are read and written there.
-    if (e->state == DEPXC_INITIALISED && dep_as_hand_over(c, e)) {
-        dep_as_release(c, e);
-        e->state = DEPXC_FAILED;
-        return 2;
-    }
     const bool nested = (e->flags & 0x08) != 0;
     e->flags |= 0x08;
     {
         CurrentRun current(cx, e->unit, e);
-        e->state = DEPXC_RUNNING;
-        int32_t result = peirrc(cx->handle, e->runtime_state);
-        e->exception = peigex(cx->handle, e->runtime_state);
-        if (result == PEI_FINISHED) {
-            e->state = DEPXC_COMPLETED;
-        } else if (result == PEI_STOPPED) {
-            e->state = DEPXC_SUSPENDED;
-        } else if (result == PEI_UNHANDLED) {
-            // An application error carries the database's own text when the connection has one.
-            char text[512] = {};
-            auto *lda = static_cast<upi_logon_area *>(cx->connection);
-            if (e->exception >= 20000 && e->exception <= 29999 && lda && upigem(lda, text, sizeof text) > 0 &&
-                text[0]) {
-                caxer1push(c, DEPXC_ERR_DATABASE, text);
-            } else {
-                char number[24];
-                std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->exception));
-                caxer1push(c, DEPXC_ERR_UNHANDLED, number);
+        const bool from_start = e->state == DEPXC_INITIALISED;
+        bool ready = true;
+        if (from_start) {
+            dep_unit_forget(c, e->unit);
+            if (!(e->flags & 0x01) && ((!cx->running && !(cx->running = calpcreate(c, 0, nullptr))) ||
+                                       calpinsert(c, cx->running, -2, reinterpret_cast<uintptr_t>(e))))
+                ready = false;
+            // A run from its start hands the context's argument set to the runtime as the
+            // call's arguments; the entry's parameters and its result are read and written there.
+            else if (dep_as_hand_over(c, e)) {
+                dep_as_release(c, e);
+                ready = false;
             }
-            e->state = DEPXC_FAILED;
-        } else {
-            caxer0push(c, result == 1 ? DEPXC_ERR_RUNTIME : DEPXC_ERR_RESULT);
-            e->state = DEPXC_FAILED;
+            if (!ready)
+                e->state = DEPXC_FAILED;
+        }
+        ready = ready && tell(c, e, from_start ? DEPXC_EVENT_START : DEPXC_EVENT_RESUME);
+        if (ready && (e->flags & 0x10)) {
+            e->flags &= ~0x10;
+            ready = false;
+        }
+        while (ready) {
+            e->flags &= ~(0x04 | 0x40);
+            e->state = DEPXC_RUNNING;
+            e->flags |= 0x20;
+            int32_t result = peirrc(cx->handle, e->runtime_state);
+            if (e->state == DEPXC_NOT_RUNNABLE) {
+                // The unit went while the run was under way (an interface call destroyed it).
+                caxer0push(c, DEPXC_ERR_NOT_RUNNABLE);
+                break;
+            }
+            e->exception = peigex(cx->handle, e->runtime_state);
+            if (result == PEI_FINISHED) {
+                e->state = DEPXC_COMPLETED;
+            } else if (result == PEI_STOPPED) {
+                e->state = DEPXC_SUSPENDED;
+                e->flags |= 0x40;
+            } else if (result == PEI_UNHANDLED) {
+                // An application error carries the database's own text when the connection has one.
+                char text[512] = {};
+                auto *lda = static_cast<upi_logon_area *>(cx->connection);
+                if (e->exception >= 20000 && e->exception <= 29999 && lda && upigem(lda, text, sizeof text) > 0 &&
+                    text[0]) {
+                    caxer1push(c, DEPXC_ERR_DATABASE, text);
+                } else {
+                    char number[24];
+                    std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->exception));
+                    caxer1push(c, DEPXC_ERR_UNHANDLED, number);
+                }
+                e->state = DEPXC_FAILED;
+            } else {
+                caxer0push(c, result == 1 ? DEPXC_ERR_RUNTIME : DEPXC_ERR_RESULT);
+                e->state = DEPXC_FAILED;
+            }
+            if (e->state != DEPXC_SUSPENDED)
+                break;
+            if (!tell(c, e, DEPXC_EVENT_SUSPENDED))
+                break;
+            if (!(e->flags & 0x04)) {
+                if (!tell(c, e, DEPXC_EVENT_STOPPED))
+                    break;
+                break;
+            }
+            if (e->state == DEPXC_NOT_RUNNABLE) {
+                fail(c, e, DEPXC_ERR_NOT_RUNNABLE);
+                break;
+            }
+        }
+        if (e->state != DEPXC_SUSPENDED) {
+            dep_as_take_back(c, e);
+            if (uint32_t status = end_processing(c, e); status && e->state != DEPXC_FAILED)
+                e->state = DEPXC_FAILED;
         }
     }
     if (!nested)
         e->flags &= ~0x08;
-    if (e->state != DEPXC_SUSPENDED)
-        dep_as_take_back(c, e);
     const uint32_t state = e->state;
-    if (state != DEPXC_SUSPENDED && (e->flags & 0x02) && !nested)
+    if (state != DEPXC_SUSPENDED && (e->flags & 0x02) && !nested) {
+        ca_list *messages = e->unit ? deppumessages(e->unit) : nullptr;
+        for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
+            depcxmessage(c, e->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
         depxcdestroy(c, e);
+    }
     return state == DEPXC_SUSPENDED ? 1 : state == DEPXC_COMPLETED ? 0 : 2;
+}
+
+uint32_t depxcset(ca_context *c, dep_execution *e, depxc_request *r)
+{
+    dep_session_context *cx = dep_cx(e->session);
+    const uint32_t m = r->mask;
+    if (m & 0x002) {
+        e->exception = r->exception;
+        peisex(cx->handle, e->runtime_state, r->exception);
+    }
+    if (m & 0x008) {
+        if (e->arguments && e->arguments != r->arguments) {
+            dep_as_release(c, e);
+            depasdestroy(c, e->arguments);
+        }
+        e->arguments = r->arguments;
+    }
+    if (m & 0x010)
+        e->unit = r->unit;
+    if (m & 0x020)
+        e->suspend_value = r->suspend_value;
+    if ((m & 0x400) && r->destroy_when_done)
+        e->flags |= 0x02;
+    return 0;
+}
+
+uint32_t depxcsuspend(ca_context *c, dep_execution *e, uint32_t value)
+{
+    if (e->flags & 0x01) {
+        caxer0push(c, DEPXC_ERR_PRIVATE);
+        return DEPXC_ERR_PRIVATE;
+    }
+    e->suspend_value = value;
+    if (peisef(dep_cx(e->session)->handle, e->runtime_state)) {
+        caxer0push(c, DEPXC_ERR_RUNTIME);
+        return DEPXC_ERR_RUNTIME;
+    }
+    return 0;
+}
+
+uint32_t depxccontinue(dep_execution *e)
+{
+    e->flags |= 0x04;
+    return 0;
+}
+
+uint32_t depxcreset(ca_context *c, dep_execution *e)
+{
+    uint32_t status = 0;
+    if (e->state == DEPXC_RUNNING || e->state == DEPXC_SUSPENDED) {
+        peiabo(dep_cx(e->session)->handle, e->runtime_state);
+        e->state = DEPXC_FAILED;
+        dep_as_take_back(c, e);
+        status = end_processing(c, e);
+    }
+    if ((e->flags & 0x02) && !(e->flags & 0x08))
+        depxcdestroy(c, e);
+    return status;
+}
+
+uint32_t depxcpureferenced(ca_context *c, dep_execution *e, dep_progunit *u, int32_t *referenced)
+{
+    *referenced = 0;
+    if (e->state < DEPXC_INITIALISED || e->state > DEPXC_SUSPENDED || !u)
+        return 0;
+    dep_progunit *other = dep_counterpart(c, u);
+    if (e->unit == u || (other && e->unit == other)) {
+        *referenced = 1;
+        return 0;
+    }
+    // The frames of a run under way name the units whose code they run.
+    dep_session_context *cx = dep_cx(e->session);
+    library_unit *code = u->fields.compiled;
+    library_unit *other_code = other ? other->fields.compiled : nullptr;
+    if (e->state != DEPXC_INITIALISED && e->runtime_state &&
+        ((code && peiref(cx->handle, e->runtime_state, code)) ||
+         (other_code && peiref(cx->handle, e->runtime_state, other_code))))
+        *referenced = 1;
+    return 0;
 }
 
 uint32_t depxcdestroy(ca_context *c, dep_execution *e)
@@ -184,12 +363,19 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
     if (!e)
         return 0;
     dep_session_context *cx = dep_cx(e->session);
+    end_processing(c, e);
+    if (e->observers) {
+        caoblnotify(c, e->observers, reinterpret_cast<uintptr_t>(e), DEPXC_EVENT_DESTROYED);
+        caobldestroy(c, e->observers);
+    }
+    if (cx->observers)
+        caobremove(c, cx->observers, reinterpret_cast<uintptr_t>(e));
     if (e->runtime_state)
         dep_as_release(c, e);
     if (cx->executions)
         calpfdelete(c, cx->executions, reinterpret_cast<uintptr_t>(e));
-    if (e->observers)
-        calpdestroy(c, e->observers);
+    if (cx->running)
+        calpfdelete(c, cx->running, reinterpret_cast<uintptr_t>(e));
     if (e->arguments)
         depasdestroy(c, e->arguments);
     if (e->properties)

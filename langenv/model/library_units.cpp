@@ -10,6 +10,7 @@
 #include "model_internal.h"
 
 #include "db.h"
+#include "lurvick.h"
 #include "sulvane.h"
 
 #include <cctype>
@@ -443,10 +444,32 @@ uint32_t kind_of(dep_session *session, library_unit *u)
 
 uint32_t deplufree(ca_context *, dep_session *session, library_unit *unit)
 {
+    // The specification whose body this is: found before the body goes.
+    const unit_table *t = session->units;
+    library_unit *spec = nullptr;
+    for (int32_t i = 1; unit && unit->slot && i < t->count && !spec; ++i)
+        if (live(t->slots[i]) && t->slots[i] != unit && t->slots[i]->body_slot == unit->slot)
+            spec = t->slots[i];
     // The engine's release leaves no specification holding the entry points of a body it
     // frees, and takes the unit out of its library's children.
     plifre(session, unit);
+    // The specification's code was made with its body in view; with a compiler bound it is
+    // made again from its tree for the specification alone.
+    if (spec && spec->root && dep_cx(session)->compiler_entry) {
+        library_unit *previous = session->current;
+        session->current = spec;
+        pcicog(session, spec);
+        session->current = previous;
+    }
     return 0;
+}
+
+library_unit *deplucompile(dep_session *session, library_unit *runtime_library, int8_t flags)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!cx->compiler_entry)
+        return nullptr;
+    return dep_compile_library(cx, runtime_library, flags);
 }
 
 int32_t deplupatchrefs(dep_session *session, int32_t old_number, int32_t new_number, int32_t clear_module,

@@ -74,6 +74,7 @@ struct dep_session_context {
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
     ca_list *executions;  // the execution contexts of the session
+    ca_list *running;     // the contexts whose run started and has not ended (not private ones)
     uint32_t packages;    // the built-in packages compiled into the session, a bit each
     // Built-in packages registered but not yet compiled: a package is compiled when a compile
     // first names it, so that a session whose code uses none of them never compiles them.
@@ -83,8 +84,10 @@ struct dep_session_context {
 };
 
 enum : uint8_t {
-    DEPCX_HOST_LOOKUP = 0x01, DEPCX_NO_STUBS = 0x02, DEPCX_CONVERT = 0x04, DEPCX_FLAG08 = 0x08,
-    DEPCX_FLAG10 = 0x10, DEPCX_RUN_ONLY = 0x20, DEPCX_HOST_UNITS = 0x40, DEPCX_FLAG80 = 0x80,
+    // 0x08: name clashes are checked (compiling and installing code); 0x80: compiling asks
+    // before a source over 90000 characters or code over 200000 bytes.
+    DEPCX_HOST_LOOKUP = 0x01, DEPCX_NO_STUBS = 0x02, DEPCX_CONVERT = 0x04, DEPCX_CLASH_CHECK = 0x08,
+    DEPCX_FLAG10 = 0x10, DEPCX_RUN_ONLY = 0x20, DEPCX_HOST_UNITS = 0x40, DEPCX_SIZE_GUARD = 0x80,
 };
 
 struct dep_namespace {
@@ -120,6 +123,11 @@ struct dep_progunit {
     int32_t compiling;   // the chain is being compiled
     int32_t modified;
     ca_list *messages;   // the compiler's messages of the last compile, as texts
+    uint32_t allowed_kinds;  // the kinds the unit may take (254: any)
+    uint32_t suppressed;     // unit events not sent to the observers
+    int32_t compiled_mark;   // compiled since the last invalidation (also after errors)
+    char name_cache[31];     // the name as last derived
+    bool name_known;
 };
 
 struct dep_execution {
@@ -159,6 +167,9 @@ int32_t dep_compile_read(dep_session_context *cx);
 // Compiles `source` on the session's runtime session, the compiler's messages going to `u`
 // (none: to the error stack); the compiled unit, or null.
 library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const std::string &source);
+// Runs the compiler on the session's current source (the compile under way, else none) with
+// the compiler's host record set up for the call; the new unit or null.
+library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
 // Compiles into the session each waiting built-in package that the source names, so that a
@@ -202,6 +213,11 @@ std::string dep_format(const char *format, const char *const *texts, int32_t nte
                        int32_t nnumbers);
 // Unit kind of a program unit.
 uint32_t dep_unit_kind(dep_progunit *unit);
+// The unit of the counterpart kind (specification and body) with the same name in the unit's
+// namespace, or null.
+dep_progunit *dep_counterpart(ca_context *c, dep_progunit *unit);
+// The unit's name as deppugname derives it (the name cache), empty when none.
+const char *dep_unit_name(ca_context *c, dep_progunit *unit);
 // Makes an error entry's text of the common area's identifier scheme key.
 void dep_message_key(uint32_t code, char *module, uint32_t *number);
 

@@ -4,7 +4,9 @@
 // compiling and the unit's chains belong to the program-unit editor's own library code.
 #include "model_internal.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -56,7 +58,7 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     if (!u)
         return nullptr;
     u->session = session;
-    const uint32_t m1 = r->mask1;
+    uint32_t m1 = r->mask1;
     const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
     deppu_request &f = u->fields;
     u->ns = (m2 & 0x800000) && r->target_namespace ? r->target_namespace : cx->current;
@@ -73,8 +75,10 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         ok &= take_text(c, f.name, f.name_length, r->name, r->name_length, (m1 & 0x8000) != 0);
     if (m2 & 0x20)
         ok &= take_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length, true);
-    if (m1 & 0x10)
+    if (m1 & 0x10) {
         f.compiled = r->compiled;
+        u->compiled_mark = r->compiled != nullptr;
+    }
     if (m1 & 0x10000)
         f.kind = r->kind;
     f.observers = calpcreate(c, 0, nullptr);
@@ -98,15 +102,135 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         f.host_attributes[0] = r->host_attributes[0];
         f.host_attributes[1] = r->host_attributes[1];
     }
+    // Without a kind given the header says what the unit is: the prefix's, else the text's.
+    if (!(m1 & 0x10000) && !f.compiled && (f.head_text || f.main_text)) {
+        f.kind = f.head_text ? depsptype(c, f.head_text) : DEP_KIND_UNKNOWN;
+        if (f.kind == DEP_KIND_UNKNOWN && f.main_text)
+            f.kind = depsptype(c, f.main_text);
+        m1 |= 0x10000;
+    }
+    u->allowed_kinds = (m2 & 0x100000) && r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
     f.mask1 = m1 & ~0x8000u;
     f.mask2 = m2;
-    if (!ok || calpinsert(c, u->ns->units, -2, reinterpret_cast<uintptr_t>(u))) {
+    // Specifications go in front of the namespace's units, so that they are found before the
+    // bodies that need them.
+    const int32_t place = (dep_unit_kind(u) & DEP_KIND_ANY_SPEC) ? 0 : -2;
+    if (!ok || calpinsert(c, u->ns->units, place, reinterpret_cast<uintptr_t>(u)) ||
+        depcxnotify(c, session, reinterpret_cast<uintptr_t>(u), 1)) {
         f.placement = nullptr;
         u->ns = nullptr;
         deppudestroy(c, u);
         return nullptr;
     }
     return u;
+}
+
+uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_request *r, int32_t modified)
+{
+    deppu_request &f = u->fields;
+    const std::string old_name = dep_unit_name(c, u);
+    const uint32_t m1 = r->mask1;
+    auto pick = [](bool given, const char *text, uint32_t length, bool length_given, const char *own,
+                   uint32_t own_length) {
+        if (!given)
+            return own ? std::string(own, own_length) : std::string();
+        if (!text)
+            return std::string();
+        return length_given ? std::string(text, length) : std::string(text);
+    };
+    const std::string head = pick(m1 & 0x100, r->head_text, r->head_length, m1 & 0x200, f.head_text, f.head_length);
+    const std::string main = pick(m1 & 0x1, r->main_text, r->main_length, m1 & 0x2, f.main_text, f.main_length);
+    const std::string tail = pick(m1 & 0x400, r->tail_text, r->tail_length, m1 & 0x800, f.tail_text, f.tail_length);
+    const std::string full = head + main + tail;
+    const uint32_t kind = full.empty() ? DEP_KIND_UNKNOWN : depsptype(c, full.c_str());
+    std::string name;
+    if (!full.empty()) {
+        const uint32_t allowed = u->allowed_kinds ? u->allowed_kinds : DEP_KIND_ANY;
+        if (allowed != DEP_KIND_ANY && !(allowed & kind)) {
+            caxer1push(c, DEPPU_ERR_KIND, depputname(c, session, allowed));
+            return 2;
+        }
+        if (char *parsed = depspname(c, full.c_str(), nullptr, nullptr)) {
+            name = parsed;
+            dep_free(c, parsed);
+        }
+        if (name.size() > 30)
+            name.resize(30);
+        if (name.empty())
+            name = old_name;
+        int32_t found = 0, declined = 0;
+        ca_list *clashes = nullptr;
+        uint32_t status = deppugclashes(c, session, u, name.c_str(), kind, u->ns, &found, &clashes);
+        if (!status && found)
+            status = deppurmclashes(c, session, clashes, u->ns, name.c_str(), 1, &declined);
+        if (clashes)
+            calpdestroy(c, clashes);
+        if (status)
+            return 2;
+        if (declined)
+            return 3;
+    }
+    if (deppuinvalidate(c, u, 1, 0))
+        return 2;
+    bool ok = true;
+    if (m1 & 0x100)
+        ok &= take_text(c, f.head_text, f.head_length, r->head_text, r->head_length, (m1 & 0x200) != 0);
+    if (m1 & 0x400)
+        ok &= take_text(c, f.tail_text, f.tail_length, r->tail_text, r->tail_length, (m1 & 0x800) != 0);
+    if (m1 & 0x1)
+        ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, (m1 & 0x2) != 0);
+    if (!ok)
+        return 2;
+    f.mask1 |= m1 & (0x1 | 0x100 | 0x400);
+    u->name_known = false;
+    u->modified = modified;
+    if (kind != dep_unit_kind(u)) {
+        f.kind = kind;
+        f.mask1 |= 0x10000;
+        deppunotify(c, u, 65536, 33554432);
+    }
+    deppunotify(c, u, 2, 32);
+    if (!full.empty() && dep_casecmp(dep_cx(session), dep_unit_name(c, u), old_name.c_str()) != 0)
+        deppunotify(c, u, 32768, 16777216);
+    return 0;
+}
+
+uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
+{
+    const uint32_t m1 = r->mask1;
+    const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
+    if (m1 & 0x8) {
+        caxer0push(c, DEPPU_ERR_MASK);
+        return 2;
+    }
+    uint32_t result = 0;
+    if (m2 & 0x100000)
+        u->allowed_kinds = r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
+    if (m1 & 0x100000)
+        u->modified = r->modified;
+    if (m1 & (0x1 | 0x100 | 0x400)) {
+        if (u->fields.builtin && !(m1 & 0x1)) {
+            caxer0push(c, DEPPU_ERR_BUILTIN);
+            return 2;
+        }
+        const uint32_t status = deppusset(c, u->session, u, r, 1);
+        if (status == 2)
+            return 2;
+        if (status == 3)
+            result = 3;
+    }
+    if (m1 & 0x10000) {
+        if (u->fields.builtin) {
+            caxer0push(c, DEPPU_ERR_BUILTIN);
+            return 2;
+        }
+        if (r->kind != dep_unit_kind(u)) {
+            u->fields.kind = r->kind;
+            u->fields.mask1 |= 0x10000;
+            deppunotify(c, u, 65536, 33554432);
+        }
+    }
+    return result;
 }
 
 uint32_t deppuvalid(ca_context *, dep_progunit *u, deppu_request *request, uint32_t *mask2)
@@ -165,6 +289,8 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->kind = f.kind;
     if (m1 & 0x80000)
         r->observers = f.observers;
+    if (m1 & 0x100000)
+        r->modified = u->modified;
     if (m2 & 0x2)
         r->bind_refs = f.bind_refs;
     if (m2 & 0x4)
@@ -207,6 +333,17 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
 {
     if (!u)
         return 0;
+    // A unit whose code a run still uses stays; the reason is on the stack.
+    if (u->ns && deppurunning(c, u->session, u))
+        return caxercode(c);
+    dep_session_context *cx = dep_cx(u->session);
+    if (cx && cx->current_unit == u)
+        cx->current_unit = nullptr;
+    if (u->ns) {
+        deppunotify(c, u, 256, 16);
+        u->suppressed |= 4;
+        deppuinvalidate(c, u, 1, 0);
+    }
     if (u->ns)
         calpfdelete(c, u->ns->units, reinterpret_cast<uintptr_t>(u));
     deppu_request &f = u->fields;
@@ -224,19 +361,293 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     return 0;
 }
 
-uint32_t deppuinvalidate(ca_context *, dep_progunit *u, int32_t, int32_t)
+uint32_t deppunotify(ca_context *c, dep_progunit *u, uint32_t unit_event, uint32_t session_event)
+{
+    if (u->suppressed & unit_event)
+        return 0;
+    uint32_t status = 0;
+    if (u->fields.observers && calpnitems(c, u->fields.observers) > 0)
+        status = caoblnotify(c, u->fields.observers, reinterpret_cast<uintptr_t>(u), unit_event);
+    if (session_event) {
+        uint32_t told = depcxnotify(c, u->session, reinterpret_cast<uintptr_t>(u), session_event);
+        if (!status)
+            status = told;
+    }
+    return status;
+}
+
+uint32_t deppuinvalidate(ca_context *c, dep_progunit *u, int32_t cascade, int32_t report)
 {
     u->invalidated = 1;
-    return 0;
+    dep_session_context *cx = dep_cx(u->session);
+    if (!cx->compiler_entry || (cx->flags & DEPCX_RUN_ONLY))
+        return 0;
+    if (uint32_t running = deppurunning(c, u->session, u))
+        return running;
+    uint32_t first = 0;
+    if (ca_list *refs = u->fields.bind_refs) {
+        while (calpnitems(c, refs) > 0) {
+            auto *ref = reinterpret_cast<dep_bindref *>(calpitem(c, refs, 0));
+            calpdelete(c, refs, 0);
+            if (uint32_t status = depbrdestroy(c, ref); status && !first)
+                first = status;
+        }
+    }
+    if (!u->compiled_mark)
+        return first;
+    const bool had_code = u->fields.compiled != nullptr;
+    u->compiled_mark = 0;
+    u->modified = 1;
+    dep_unit_forget(c, u);
+    if (had_code && !u->fields.builtin) {
+        deppunotify(c, u, 1024, 256);
+        dep_release_code(u);
+    }
+    if (report && had_code)
+        deppunotify(c, u, 128, 2);
+    deppunotify(c, u, 4, 64);
+    // Units whose code used this one's go stale with it (they name it in their dependencies).
+    if (cascade && had_code) {
+        for (int32_t i = 0; i < calpnitems(c, u->ns->units); ++i) {
+            auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, u->ns->units, i));
+            ca_list *on = other->fields.dependencies;
+            if (other != u && (other->fields.mask2 & 0x10000) && on &&
+                calpfind(c, on, reinterpret_cast<uintptr_t>(u)) >= 0)
+                deppuinvalidate(c, other, 1, 1);
+        }
+    }
+    return first;
 }
 
 int32_t deppuinvalidated(dep_progunit *u) { return u->invalidated; }
 
+const char *dep_unit_name(ca_context *c, dep_progunit *u)
+{
+    if (u->name_known)
+        return u->name_cache;
+    const deppu_request &f = u->fields;
+    std::string name;
+    if (f.name) {
+        name = f.name;
+    } else {
+        std::string text;
+        if (f.head_text)
+            text += f.head_text;
+        if (f.main_text)
+            text += f.main_text;
+        if (char *parsed = text.empty() ? nullptr : depspname(c, text.c_str(), nullptr, nullptr)) {
+            name = parsed;
+            dep_free(c, parsed);
+        } else {
+            while (caxernerrors(c) > 0 && (caxercode(c) == DEPSP_ERR_TOKENS || caxercode(c) == DEPSP_ERR_NO_TEXT))
+                caxerpop(c);
+        }
+    }
+    if (name.empty() && f.default_name)
+        name = f.default_name;
+    if (name.empty()) {
+        // An unnamed unit gets a name of its own once, from the session's pattern.
+        char generated[33];
+        std::snprintf(generated, sizeof generated, "PU_%03u", static_cast<unsigned>(depcxidgen(u->session)));
+        name = generated;
+    }
+    std::memset(u->name_cache, 0, sizeof u->name_cache);
+    std::memcpy(u->name_cache, name.c_str(), name.size() < 30 ? name.size() : 30);
+    u->name_known = true;
+    return u->name_cache;
+}
+
 char *deppugname(ca_context *c, dep_session *, dep_progunit *u, char **name)
 {
-    const char *source = u->fields.name ? u->fields.name : u->fields.default_name;
-    *name = source ? dep_strdup(c, source) : nullptr;
+    *name = dep_strdup(c, dep_unit_name(c, u));
     return *name;
+}
+
+dep_progunit *dep_counterpart(ca_context *c, dep_progunit *u)
+{
+    const uint32_t kind = dep_unit_kind(u);
+    uint32_t wanted = 0;
+    for (uint32_t spec : {DEP_KIND_PACKAGE_SPEC, DEP_KIND_FUNCTION_SPEC, DEP_KIND_PROCEDURE_SPEC}) {
+        if (kind == spec)
+            wanted = spec << 1;
+        else if (kind == spec << 1)
+            wanted = spec;
+    }
+    if (!wanted || !u->ns)
+        return nullptr;
+    dep_session_context *cx = dep_cx(u->session);
+    const char *name = dep_unit_name(c, u);
+    for (int32_t i = 0; i < calpnitems(c, u->ns->units); ++i) {
+        auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, u->ns->units, i));
+        if (other != u && dep_unit_kind(other) == wanted && dep_casecmp(cx, dep_unit_name(c, other), name) == 0)
+            return other;
+    }
+    return nullptr;
+}
+
+uint32_t deppurunning(ca_context *c, dep_session *session, dep_progunit *u)
+{
+    if (!u->fields.compiled)
+        return 0;
+    dep_session_context *cx = dep_cx(session);
+    auto referenced_by = [&](dep_execution *e) {
+        int32_t referenced = 0;
+        return e && depxcpureferenced(c, e, u, &referenced) == 0 && referenced;
+    };
+    bool running = false;
+    for (int32_t i = 0; cx->running && i < calpnitems(c, cx->running) && !running; ++i)
+        running = referenced_by(reinterpret_cast<dep_execution *>(calpitem(c, cx->running, i)));
+    auto *current = static_cast<dep_execution *>(cx->current_execution);
+    if (!running && current && (!cx->running || calpfind(c, cx->running, reinterpret_cast<uintptr_t>(current)) < 0))
+        running = referenced_by(current);
+    if (!running)
+        return 0;
+    caxer1push(c, DEPPU_ERR_RUNNING, dep_unit_name(c, u));
+    return DEPPU_ERR_RUNNING;
+}
+
+const char *depputname(ca_context *, dep_session *, uint32_t kind)
+{
+    switch (kind) {
+    case DEP_KIND_UNKNOWN: return "Unknown";
+    case DEP_KIND_BLOCK: return "Anonymous Block";
+    case DEP_KIND_PACKAGE_SPEC: return "Package Spec";
+    case DEP_KIND_PACKAGE_BODY: return "Package Body";
+    case DEP_KIND_FUNCTION_SPEC: return "Function Spec";
+    case DEP_KIND_FUNCTION_BODY: return "Function Body";
+    case DEP_KIND_PROCEDURE_SPEC: return "Procedure Spec";
+    case DEP_KIND_PROCEDURE_BODY: return "Procedure Body";
+    case DEP_KIND_ANY_SPEC: return "Specification";
+    case DEP_KIND_ANY_BODY: return "Body";
+    case 0x0C: return "Package";
+    case 0x30: return "Function";
+    case 0xC0: return "Procedure";
+    case DEP_KIND_ANY: return "Program Unit";
+    default: return "depputname ERROR";
+    }
+}
+
+uint32_t depputvalidate(ca_context *c, dep_session *session, dep_progunit *u)
+{
+    if (!u->fields.main_text)
+        return 0;
+    const uint32_t allowed = u->allowed_kinds ? u->allowed_kinds : DEP_KIND_ANY;
+    if (allowed == DEP_KIND_ANY || (allowed & dep_unit_kind(u)))
+        return 0;
+    caxer1push(c, DEPPU_ERR_KIND, depputname(c, session, allowed));
+    return DEPPU_ERR_KIND;
+}
+
+namespace {
+
+// Two units of one name stand side by side only as a specification and its body of one
+// family; the unit's own kind decides which family the other must be of.
+bool may_coexist(uint32_t own, uint32_t other)
+{
+    if (other == own || ((own & DEP_KIND_ANY_SPEC) && (other & DEP_KIND_ANY_SPEC)) ||
+        ((own & DEP_KIND_ANY_BODY) && (other & DEP_KIND_ANY_BODY)))
+        return false;
+    for (uint32_t family : {0x0Cu, 0x30u, 0xC0u})
+        if (family & own)
+            return (family & other) != 0;
+    return true;
+}
+
+} // namespace
+
+uint32_t deppugclashes(ca_context *c, dep_session *session, dep_progunit *u, const char *name, uint32_t kind,
+                       dep_namespace *ns, int32_t *found, ca_list **clashes)
+{
+    *found = 0;
+    dep_session_context *cx = dep_cx(session);
+    if (!(cx->flags & DEPCX_CLASH_CHECK))
+        return 0;
+    if (!kind)
+        kind = dep_unit_kind(u);
+    if (!(kind & (DEP_KIND_ANY_SPEC | DEP_KIND_ANY_BODY)))
+        return 0;
+    if (!name) {
+        name = dep_unit_name(c, u);
+        kind = dep_unit_kind(u);
+        ns = u->ns;
+    }
+    if (!ns)
+        ns = u->ns;
+    for (dep_namespace *at = ns; at; at = clashes ? at->parent : nullptr) {
+        for (int32_t i = 0; at->units && i < calpnitems(c, at->units); ++i) {
+            auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, at->units, i));
+            if (other == u)
+                continue;
+            const char *other_name = dep_unit_name(c, other);
+            if (other_name[0] != name[0] || dep_casecmp(cx, other_name, name) != 0 ||
+                may_coexist(kind, dep_unit_kind(other)))
+                continue;
+            if (other->fields.builtin) {
+                caxer0push(c, DEPPU_ERR_BUILTIN);
+                return DEPPU_ERR_BUILTIN;
+            }
+            *found = 1;
+            if (!clashes)
+                return 0;
+            if (!*clashes && !(*clashes = calpcreate(c, 0, nullptr)))
+                return caxercode(c);
+            if (calpinsert(c, *clashes, -2, reinterpret_cast<uintptr_t>(other)))
+                return caxercode(c);
+        }
+    }
+    return 0;
+}
+
+uint32_t deppurmclashes(ca_context *c, dep_session *session, ca_list *clashes, dep_namespace *ns,
+                        const char *name, int32_t ask, int32_t *declined)
+{
+    *declined = 0;
+    bool answered = !ask;
+    bool same_seen = false;
+    dep_namespace *outer = nullptr;
+    const char *arguments[1] = {name};
+    auto confirm = [&](uint32_t message) -> uint32_t {
+        int32_t yes = 0;
+        if (uint32_t status = depcxconfirm(c, session, message, 1, arguments, &yes))
+            return status;
+        answered = true;
+        if (!yes)
+            *declined = 1;
+        return 0;
+    };
+    // Removing a unit changes the list's units' namespaces' lists, not the clash list itself.
+    for (int32_t i = 0; clashes && i < calpnitems(c, clashes); ++i) {
+        auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, clashes, i));
+        if (other->ns != ns) {
+            // Only the first outer namespace met, and only before any clash of our own.
+            if (same_seen || (outer && outer != other->ns))
+                return 0;
+            outer = other->ns;
+            if (!answered)
+                if (uint32_t status = confirm(DEPPU_ASK_CLASH_OUTER))
+                    return status;
+            if (*declined)
+                return 0;
+            for (int32_t k = 0; k < calpnitems(c, other->ns->units); ++k) {
+                auto *d = reinterpret_cast<dep_progunit *>(calpitem(c, other->ns->units, k));
+                ca_list *on = d->fields.dependencies;
+                if (d != other && (d->fields.mask2 & 0x10000) && on &&
+                    calpfind(c, on, reinterpret_cast<uintptr_t>(other)) >= 0)
+                    deppuinvalidate(c, d, 0, 1);
+            }
+            continue;
+        }
+        same_seen = true;
+        if (!answered)
+            if (uint32_t status = confirm(DEPPU_ASK_CLASH_HERE))
+                return status;
+        if (*declined)
+            return 0;
+        deppunotify(c, other, 512, 128);
+        if (uint32_t status = deppudestroy(c, other))
+            return status;
+    }
+    return 0;
 }
 
 int32_t deppucompilecount(dep_progunit *u) { return u->compile_requests; }

@@ -568,6 +568,7 @@ void depcxfree(dep_session_context *cx)
     while (cx->executions && calpnitems(c, cx->executions) > 0)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));
     destroy_list(c, cx->executions);
+    destroy_list(c, cx->running);
     if (cx->root)
         depnsdestroy(c, cx->root);
     destroy_list(c, cx->namespaces);
@@ -628,7 +629,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!(m0 & (1u << 29)) || r->convert_texts)
         cx->flags |= DEPCX_CONVERT;
     if ((m0 & (1u << 30)) && r->flag08)
-        cx->flags |= DEPCX_FLAG08;
+        cx->flags |= DEPCX_CLASH_CHECK;
 
     char setting[128];
     if (ls_default_setting(setting, sizeof setting) != 0)
@@ -1045,7 +1046,7 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
     if (m0 & (1u << 29))
         cx->flags = r->convert_texts ? (cx->flags | DEPCX_CONVERT) : (cx->flags & ~DEPCX_CONVERT);
     if (m0 & (1u << 30))
-        cx->flags = r->flag08 ? (cx->flags | DEPCX_FLAG08) : (cx->flags & ~DEPCX_FLAG08);
+        cx->flags = r->flag08 ? (cx->flags | DEPCX_CLASH_CHECK) : (cx->flags & ~DEPCX_CLASH_CHECK);
     if (m1 & (1u << 9))
         cx->flags = r->flag10 ? (cx->flags | DEPCX_FLAG10) : (cx->flags & ~DEPCX_FLAG10);
     if (m1 & 1u) {
@@ -1091,7 +1092,7 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         }
     }
     if ((m1 & (1u << 15)) && r->mode_value == 1)
-        cx->flags |= DEPCX_FLAG80;
+        cx->flags |= DEPCX_SIZE_GUARD;
     return 0;
 }
 
@@ -1208,7 +1209,7 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
     if (m0 & (1u << 29))
         r->convert_texts = (cx->flags & DEPCX_CONVERT) != 0;
     if (m0 & (1u << 30))
-        r->flag08 = (cx->flags & DEPCX_FLAG08) != 0;
+        r->flag08 = (cx->flags & DEPCX_CLASH_CHECK) != 0;
     if (m1 & (1u << 1))
         r->current_namespace = cx->current;
     if (m1 & (1u << 2))
@@ -1228,7 +1229,7 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
     if (m1 & (1u << 12))
         r->mode_value = (cx->flags & DEPCX_HOST_UNITS) == 0;
     if (m1 & (1u << 15))
-        r->mode_value = (cx->flags & DEPCX_FLAG80) != 0;
+        r->mode_value = (cx->flags & DEPCX_SIZE_GUARD) != 0;
     if (m1 & (1u << 9))
         r->flag10 = (cx->flags & DEPCX_FLAG10) != 0;
     if (m1 & (1u << 13))

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace langsupport {
 
@@ -253,6 +254,99 @@ extern "C" size_t ls_language_abbreviation(const ls_handle *handle, char *buffer
         return 0;
     return copy_out(languages()[handle->language].abbreviation, buffer, size);
 }
+
+namespace {
+
+// The numeric items the settings know, by territory (0 AMERICA, 1 UNITED KINGDOM).
+long item_number(uint16_t territory, uint32_t item)
+{
+    const bool uk = territory == 1;
+    switch (item) {
+    case 87: return 2;           // decimal places of the currency
+    case 88: return 0;           // sign placement: before the number
+    case 91: case 92: return 0;  // month and day names not in initial capitals
+    case 97: return uk ? 1 : 7;  // first day of the week
+    case 98: return uk ? 1 : 0;  // week numbers: ISO or simple
+    default: return -1;
+    }
+}
+
+} // namespace
+
+extern "C" size_t ls_item_text(const ls_handle *handle, uint32_t item, char *buffer, size_t size, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set)
+        return 0;
+    static const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+    static const char *const months[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                                         "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    const bool uk = handle->territory == 1;
+    const char *territory = territories()[handle->territory].name;
+    std::string value;
+    if (item < 7)
+        value = days[item];
+    else if (item < 14)
+        value = std::string(days[item - 7], 3);
+    else if (item < 26)
+        value = months[item - 14];
+    else if (item < 38)
+        value = std::string(months[item - 26], 3);
+    else {
+        switch (item) {
+        case 38: value = "YES"; break;
+        case 39: value = "NO"; break;
+        case 40: value = "AM"; break;
+        case 41: value = "PM"; break;
+        case 42: value = "AD"; break;
+        case 43: value = "BC"; break;
+        case 44: case 65: value = "."; break;
+        case 45: case 66: value = ","; break;
+        case 53: value = uk ? "GBP" : "USD"; break;
+        case 54: case 69: value = uk ? "GBP" : "$"; break;
+        case 56: value = uk ? "DD/MM/YYYY" : "MM/DD/YYYY"; break;
+        case 57: value = "HH:MI:SS AM"; break;
+        case 58: case 76: value = "DD-MON-YY"; break;
+        case 59: value = "HH.MI.SSXFF AM"; break;
+        case 60: value = languages()[handle->language].name; break;
+        case 61: value = languages()[handle->language].abbreviation; break;
+        case 62: case 79: value = set->name; break;
+        case 63: case 78: value = territory; break;
+        case 103: value = "ISO"; break;
+        default: {
+            const long number = item_number(handle->territory, item);
+            if (number < 0)
+                return 0;
+            value = std::to_string(number);
+        }
+        }
+    }
+    return copy_out(value.c_str(), buffer, size);
+}
+
+extern "C" long ls_item_number(const ls_handle *handle, uint32_t item, ls_env *env)
+{
+    if (!valid_env(env) || !handle_set(handle))
+        return -1;
+    return item_number(handle->territory, item);
+}
+
+extern "C" uint32_t ls_properties(const ls_handle *handle, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set)
+        return 0;
+    uint32_t word = 0;
+    if (ls_is_single_byte(handle, env))
+        word |= 1u << 4;
+    if (set->kind == SetKind::Ascii)
+        word |= 1u << 9;
+    if (handle->language == 0)
+        word |= (1u << 6) | (1u << 17);
+    return word;
+}
+
+extern "C" uint16_t ls_sort_id(const ls_handle *, ls_env *) { return 0; }
 
 extern "C" int ls_is_ascii_based(const ls_handle *handle, ls_env *env)
 {

@@ -54,6 +54,17 @@ ls_handle *ls_handle_from_text(const char *text, size_t length, ls_handle *buffe
 // length, or 0 when an argument is bad or the text does not fit.
 size_t ls_language_name(const ls_handle *handle, char *buffer, size_t size, ls_env *env);
 size_t ls_language_abbreviation(const ls_handle *handle, char *buffer, size_t size, ls_env *env);
+// A localised text of the setting by the runtime's item number (day and month names, yes and
+// no, separators, currencies, formats, names of the language, territory and set): its length,
+// 0 when the setting has no such item or it does not fit.
+size_t ls_item_text(const ls_handle *handle, uint32_t item, char *buffer, size_t size, ls_env *env);
+// A numeric item of the setting (decimal places, week start, ...); -1 when it has no such item.
+long ls_item_number(const ls_handle *handle, uint32_t item, ls_env *env);
+// The setting's property word: bit 0 right to left, 4 single-byte set, 5 modified date format,
+// 6 American, 8 linguistic specials, 9 simple set, 17 American date; and its sort identifier
+// (0 for the binary sort).
+uint32_t ls_properties(const ls_handle *handle, ls_env *env);
+uint16_t ls_sort_id(const ls_handle *handle, ls_env *env);
 
 // Nonzero when the handle's set keeps the ASCII characters at their ASCII codes.
 int ls_is_ascii_based(const ls_handle *handle, ls_env *env);

@@ -46,6 +46,127 @@ depas_request as(uint32_t mask)
     return r;
 }
 
+// Record value fields: a CHAR field without a size holds 80 characters in 23 words and reads
+// an empty value as null; NUMBER fields take their words and maximum from the precision.
+TEST(RecordFields, CharFieldsKeepTheirDeclaredSize)
+{
+    Args a;
+    deprc_request r{};
+    r.mask = 0x02;
+    r.text = const_cast<char *>("");
+    dep_arg_slot *slot = deprccreate(a.c, a.set, &r);
+    ASSERT_NE(slot, nullptr);
+    const uint32_t at = slot->index;
+    deprc_request g{};
+    g.mask = 0x01 | 0x08 | 0x10;
+    EXPECT_EQ(deprcget(a.c, a.words(), at, &g), 0u);
+    EXPECT_EQ(g.null_flag, 1);
+    EXPECT_EQ(g.declared_size, 80u);
+    EXPECT_EQ(g.words, 23u);
+
+    const std::string eighty(80, 'q');
+    deprc_request set{};
+    set.mask = 0x02;
+    set.text = const_cast<char *>(eighty.c_str());
+    EXPECT_EQ(deprcset(a.c, a.words(), at, &set), 0u);
+    const std::string longer = eighty + "q";
+    set.text = const_cast<char *>(longer.c_str());
+    EXPECT_EQ(deprcset(a.c, a.words(), at, &set), DEPRC_ERR_TOO_LONG);
+    deprc_request read{};
+    read.mask = 0x01 | 0x02;
+    EXPECT_EQ(deprcget(a.c, a.words(), at, &read), 0u);
+    EXPECT_EQ(read.null_flag, 0);
+    ASSERT_NE(read.text, nullptr);
+    EXPECT_EQ(std::string(read.text, read.length), eighty);
+    depcxtfree(a.c, 0, read.text);
+    // Into a small caller's buffer the value is cut without error.
+    char small[5];
+    deprc_request cut{};
+    cut.mask = 0x02 | 0x04;
+    cut.text = small;
+    cut.length = 4;
+    EXPECT_EQ(deprcget(a.c, a.words(), at, &cut), 0u);
+    EXPECT_STREQ(small, "qqqq");
+}
+
+TEST(RecordFields, NumberFieldsTakeTheirSizeFromThePrecision)
+{
+    EXPECT_EQ(deprnsize(0), 9u);
+    EXPECT_EQ(deprnsize(5), 4u);
+    Args a;
+    deprn_request p{};
+    p.mask = 0x40;
+    p.precision = 5;
+    dep_arg_slot *slot = deprncreate(a.c, a.set, &p);
+    ASSERT_NE(slot, nullptr);
+    const uint32_t at = slot->index;
+    uint8_t five[5] = {0xC3, 1, 2, 3, 4}, six[6] = {0xC3, 1, 2, 3, 4, 5};
+    deprn_request raw{};
+    raw.mask = 0x02 | 0x20;
+    raw.bytes = five;
+    raw.length = 5;
+    EXPECT_EQ(deprnset(a.c, a.words(), at, &raw), 0u);
+    raw.bytes = six;
+    raw.length = 6;
+    EXPECT_EQ(deprnset(a.c, a.words(), at, &raw), DEPRN_ERR_TOO_LONG);
+    // Raw and length-prefixed forms read back the same bytes, the prefixed one a byte longer.
+    uint8_t back[8] = {};
+    deprn_request g{};
+    g.mask = 0x02 | 0x04 | 0x20;
+    g.bytes = back;
+    g.length = sizeof back;
+    EXPECT_EQ(deprnget(a.c, a.words(), at, &g), 0u);
+    EXPECT_EQ(g.length, 5u);
+    EXPECT_EQ(std::memcmp(back, five, 5), 0);
+    uint8_t prefixed[8] = {};
+    g.mask = 0x02 | 0x04;
+    g.bytes = prefixed;
+    g.length = sizeof prefixed;
+    EXPECT_EQ(deprnget(a.c, a.words(), at, &g), 0u);
+    EXPECT_EQ(prefixed[0], 5);
+    EXPECT_EQ(std::memcmp(prefixed + 1, five, 5), 0);
+    g.length = 5;  // room for the bytes but not the length byte
+    EXPECT_EQ(deprnget(a.c, a.words(), at, &g), DEPRN_ERR_BUFFER);
+    // Scale and precision are set apart.
+    deprn_request scale{};
+    scale.mask = 0x80;
+    scale.scale = 2;
+    EXPECT_EQ(deprnset(a.c, a.words(), at, &scale), 0u);
+    deprn_request both{};
+    both.mask = 0x08 | 0x10 | 0x40 | 0x80;
+    EXPECT_EQ(deprnget(a.c, a.words(), at, &both), 0u);
+    EXPECT_EQ(both.precision, 5u);
+    EXPECT_EQ(both.scale, 2u);
+    EXPECT_EQ(both.words, 4u);
+    EXPECT_EQ(both.maximum, 5u);
+}
+
+TEST(RecordFields, HandleValues)
+{
+    Args a;
+    deppt_request r{};
+    r.mask = 0x02;
+    r.value = 17;
+    dep_arg_slot *slot = depptcreate(a.c, a.set, 1, &r);
+    ASSERT_NE(slot, nullptr);
+    deppt_request g{};
+    g.mask = 0x01 | 0x02 | 0x04;
+    EXPECT_EQ(depptget(a.c, a.words(), slot->index, 1, &g), 0u);
+    EXPECT_EQ(g.null_flag, 0);
+    EXPECT_EQ(g.value, 17u);
+    EXPECT_EQ(g.words, 2u);
+    deppt_request null{};
+    null.mask = 0x01;
+    null.null_flag = 1;
+    depptset(a.c, a.words(), slot->index, 1, &null);
+    deppt_request h{};
+    h.mask = 0x01 | 0x02;
+    h.value = 99;
+    depptget(a.c, a.words(), slot->index, 1, &h);
+    EXPECT_EQ(h.null_flag, 1);
+    EXPECT_EQ(h.value, 99u);  // left alone for a null handle
+}
+
 } // namespace
 
 TEST(CallArguments, IntegersAndBooleansWithNulls)

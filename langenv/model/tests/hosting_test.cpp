@@ -996,3 +996,59 @@ TEST(Hosting, LeavingTheConnectionDestroysSuspendedRuns)
     ASSERT_EQ(depcxset(h.session, &c), 0u);
     EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
 }
+
+namespace {
+TEST_P(Hosting, UnitWithSqlRunsAgainInTheSameAndAFreshContext)
+{
+    HostSession h(&db.lda);
+    dep_progunit *u = h.unit(kCopy);
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+    e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    depxcdestroy(h.context, e);
+}
+} // namespace
+
+namespace {
+// Exponentiation of integers by the machine's power instruction, of numbers by POWER.
+TEST(Hosting, ExponentiationRaisesIntegersAndNumbers)
+{
+    HostSession h(nullptr);
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2; n NUMBER := 1.5;\n",
+                        " notei(k ** 10); notei(3 ** 0); notei((-k) ** 3); noten(n ** 2); noten((n + 0.5) ** (-1));\n"),
+              "1024 1 -8 2.25 .5");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2;\n", " notei(k ** 31);\n"), " exception 6502");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 2;\n", " notei(k ** (-1));\n"), " exception 6502");
+}
+} // namespace
+
+namespace {
+// ZQN_NLS answers from the session's language settings (AMERICAN_AMERICA.US7ASCII unless the
+// process names another); attributes outside 1 to 70 and settings without a value raise the
+// package's exceptions.
+TEST(BuiltinPackages, ZqnNlsAnswersFromTheLanguageSettings)
+{
+    ASSERT_EQ(unsetenv("NLS_LANG"), 0);
+    HostSession h(nullptr);
+    ASSERT_EQ(dedtnregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, "",
+                        " note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.MON1)); note(ZQN_NLS.GET_LANG_STR(70));\n"
+                        " note(ZQN_NLS.GET_LANG_STR(65537)); note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.DAY7_ABBR));\n"
+                        " note(ZQN_NLS.GET_LANG_STR(ZQN_NLS.CURRENT_TERRITORY));\n"
+                        " noten(ZQN_NLS.GET_LANG_SCALAR(ZQN_NLS.WEEK_START));\n"
+                        " IF ZQN_NLS.AMERICAN AND ZQN_NLS.SINGLE_BYTE AND NOT ZQN_NLS.RIGHT_TO_LEFT\n"
+                        "    AND NOT ZQN_NLS.LINGUISTIC_COLLATE THEN note('yes'); END IF;\n"),
+              "JANUARY AMERICAN MONDAY SUN AMERICA 7 yes");
+    EXPECT_EQ(noted_run(h, "", " note(ZQN_NLS.GET_LANG_STR(0));\n"), " exception 105502");
+    EXPECT_EQ(noted_run(h, "", " note(ZQN_NLS.GET_LANG_STR(71));\n"), " exception 105502");
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER;\n", " note(ZQN_NLS.GET_LANG_STR(k));\n"), " exception 105501");
+    EXPECT_EQ(noted_run(h, "", " noten(ZQN_NLS.GET_LANG_SCALAR(ZQN_NLS.MON1));\n"), " exception 105503");
+}
+} // namespace

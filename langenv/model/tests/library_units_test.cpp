@@ -374,6 +374,23 @@ TEST(LibraryUnits, BodyFoundLinksItsSpecification)
     // Freeing the body leaves the specification without it.
     EXPECT_EQ(deplufree(h.context, h.session, body), 0u);
     EXPECT_EQ(spec->body_slot, 0);
+    // The specification's code is made again for it alone; a client that needs the package
+    // state now hears that the body is missing instead of running the freed body's code.
+    EXPECT_EQ(spec->state, UNIT_LOADED);
+    EXPECT_GT(spec->code.length, 0);
+    HostSession::Outcome o = h.run("PROCEDURE main IS BEGIN IF tally.n != 0 THEN RAISE VALUE_ERROR; END IF; END;\n");
+    EXPECT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.exception, 6501) << h.stack();
+}
+
+// The library-level compile runs the bound compiler on the session's current source; without
+// a compile under way there is no source and no unit, and without a compiler nothing runs.
+TEST(LibraryUnits, LibraryCompileNeedsACompilerAndASource)
+{
+    HostSession plain(nullptr, false);
+    EXPECT_EQ(deplucompile(plain.session, nullptr, 0), nullptr);
+    HostSession h(nullptr);
+    EXPECT_EQ(deplucompile(h.session, nullptr, 0), nullptr);
 }
 
 // A unit of the session becomes a standard extension of the engine once; a name that cannot

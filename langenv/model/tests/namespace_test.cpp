@@ -190,7 +190,8 @@ TEST(Namespace, MatchWithSpecificationSelectorPutsSpecificationsFirst)
     std::vector<dep_progunit *> order;
     for (int32_t i = 0; i < calpnitems(m.context, all); ++i)
         order.push_back(reinterpret_cast<dep_progunit *>(calpitem(m.context, all, i)));
-    EXPECT_EQ(order, (std::vector<dep_progunit *>{spec, fspec, body, block}));
+    // Specifications enter a namespace at its front, the newest first.
+    EXPECT_EQ(order, (std::vector<dep_progunit *>{fspec, spec, body, block}));
     calpdestroy(m.context, all);
     EXPECT_EQ(depns05pufind(m.session, ns, "PKG", 256), body);
     EXPECT_EQ(depns05pufind(m.session, ns, "pkg", 254), nullptr);  // names compare exactly

@@ -1,0 +1,30 @@
+// Fuzz target of the readers of unit texts and message formats: the bytes up to the first zero
+// are a unit's text, classified and named without the compiler; the rest is a message format
+// filled with two strings and two integers into a small buffer.
+#include "../tests/model_fixture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static ModelSession model;
+    ca_context *c = model.context;
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const size_t split = bytes.find('\0');
+    const std::string text = bytes.substr(0, split);
+    const std::string format = split == std::string::npos ? text : bytes.substr(split + 1);
+    depsptype(c, text.c_str());
+    if (char *name = depspname(c, text.c_str(), nullptr, nullptr))
+        depcxtfree(c, 0, name);
+    char small[8];
+    uint32_t capacity = sizeof small;
+    depspname(c, text.c_str(), small, &capacity);
+    const char *strings[2] = {"first", "second"};
+    const int32_t integers[2] = {-2147483647 - 1, 42};
+    char out[24];
+    dexstprintf(c, out, sizeof out, format.c_str(), strings, 2, integers, 2);
+    caxerclear(c);
+    return 0;
+}

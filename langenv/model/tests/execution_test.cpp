@@ -1,0 +1,185 @@
+// Execution contexts seen from their observers: the events of completed, suspended, resumed
+// and failed runs, a run going on at an observer's word, resetting, and units going away
+// under contexts.
+#include "host_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> events;
+dep_execution *running = nullptr;
+bool go_on = false;
+
+uint32_t record(ca_context *, uintptr_t key, uint32_t event, uintptr_t, uintptr_t)
+{
+    events.push_back(event);
+    if (event == DEPXC_EVENT_SUSPENDED && go_on)
+        depxccontinue(reinterpret_cast<dep_execution *>(key));
+    return 0;
+}
+
+std::vector<uintptr_t> session_ended;
+uint32_t record_session(ca_context *, uintptr_t, uint32_t, uintptr_t argument, uintptr_t)
+{
+    session_ended.push_back(argument);
+    return 0;
+}
+
+// The interface procedure pause: asks the running context to stop at the next stop point.
+ca_context *pause_context = nullptr;
+void pause(void *, uint32_t) { depxcsuspend(pause_context, running, 7); }
+const depcd_row kPause[1] = {{pause, 0}};
+
+struct Runs : HostSession {
+    Runs() : HostSession(nullptr)
+    {
+        events.clear();
+        go_on = false;
+        pause_context = context;
+        EXPECT_EQ(depcxregistericds(session, 4, kPause, 1), 0u);
+    }
+    dep_progunit *compiled(const std::string &body)
+    {
+        dep_progunit *u = unit("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
+                               " PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\nBEGIN\n" +
+                               body + "END;\n");
+        EXPECT_EQ(deppucompile(context, u), 0u) << messages(u);
+        return u;
+    }
+    dep_execution *started(dep_progunit *u)
+    {
+        running = depxccreate(context, session, nullptr);
+        depxc_request r{};
+        r.mask = 0x800;
+        EXPECT_EQ(depxcget(context, running, &r), 0u);
+        caob_attributes watch{};
+        watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+        watch.event_mask = 0xFF;
+        watch.callback = record;
+        watch.key = reinterpret_cast<uintptr_t>(running);
+        EXPECT_EQ(caobappend(context, r.observers, &watch), 0u);
+        EXPECT_EQ(depxcinit(context, running, u), 0u);
+        return running;
+    }
+    uint32_t state(dep_execution *e)
+    {
+        depxc_request r{};
+        r.mask = 0x200;
+        depxcget(context, e, &r);
+        return r.state;
+    }
+};
+
+TEST(Execution, CompletedRunStartsEndsAndTellsTheSession)
+{
+    Runs h;
+    depcx_request g{};
+    g.mask0 = 1u << 13;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 0x8000;
+    watch.callback = record_session;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+    session_ended.clear();
+    dep_execution *e = h.started(h.compiled(" n := 1;\n"));
+    EXPECT_EQ(depxcrun(h.context, e), 0u);
+    EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED}));
+    EXPECT_EQ(session_ended, std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(e)});
+    depxcdestroy(h.context, e);
+    EXPECT_EQ(events.back(), DEPXC_EVENT_DESTROYED);
+    caobremove(h.context, g.observers, 1);
+}
+
+TEST(Execution, SuspendedRunResumesWhereItStopped)
+{
+    Runs h;
+    dep_execution *e = h.started(h.compiled(" pause;\n n := 1;\n pause;\n"));
+    EXPECT_EQ(depxcrun(h.context, e), 1u);
+    EXPECT_EQ(h.state(e), DEPXC_SUSPENDED);
+    depxc_request r{};
+    r.mask = 0x20;
+    depxcget(h.context, e, &r);
+    EXPECT_EQ(r.suspend_value, 7u);
+    EXPECT_EQ(depxcrun(h.context, e), 1u);
+    EXPECT_EQ(depxcrun(h.context, e), 0u);
+    EXPECT_EQ(h.state(e), DEPXC_COMPLETED);
+    EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_SUSPENDED, DEPXC_EVENT_STOPPED,
+                                             DEPXC_EVENT_RESUME, DEPXC_EVENT_SUSPENDED, DEPXC_EVENT_STOPPED,
+                                             DEPXC_EVENT_RESUME, DEPXC_EVENT_ENDED}));
+    depxcdestroy(h.context, e);
+}
+
+// An observer that asks to go on while it hears of the suspension has the run resume at once.
+TEST(Execution, ObserverCanHaveASuspendedRunGoOn)
+{
+    Runs h;
+    go_on = true;
+    dep_execution *e = h.started(h.compiled(" pause;\n n := 1;\n"));
+    EXPECT_EQ(depxcrun(h.context, e), 0u);
+    EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_SUSPENDED, DEPXC_EVENT_ENDED}));
+    depxcdestroy(h.context, e);
+}
+
+// A unit whose code a suspended run holds is not destroyed; reset ends the run and frees it.
+TEST(Execution, UnitUnderASuspendedRunStaysUntilTheRunIsReset)
+{
+    Runs h;
+    dep_progunit *u = h.compiled(" pause;\n");
+    dep_execution *e = h.started(u);
+    ASSERT_EQ(depxcrun(h.context, e), 1u);
+    EXPECT_EQ(deppudestroy(h.context, u), DEPPU_ERR_RUNNING);
+    EXPECT_EQ(h.top_parameter(), "MAIN");
+    EXPECT_EQ(deppucompile(h.context, u), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPPU_ERR_RUNNING);
+    events.clear();
+    EXPECT_EQ(depxcreset(h.context, e), 0u);
+    EXPECT_EQ(h.state(e), DEPXC_FAILED);
+    EXPECT_EQ(events, std::vector<uint32_t>{DEPXC_EVENT_ENDED});
+    EXPECT_EQ(deppudestroy(h.context, u), 0u);
+    // The context lost its unit with it: it cannot run before it is initialised on another.
+    EXPECT_EQ(h.state(e), DEPXC_NOT_RUNNABLE);
+    EXPECT_EQ(depxcrun(h.context, e), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPXC_ERR_NOT_RUNNABLE);
+    depxcdestroy(h.context, e);
+}
+
+TEST(Execution, DestroyedUnitLeavesItsInitialisedContextNotRunnable)
+{
+    Runs h;
+    dep_progunit *u = h.compiled(" n := 1;\n");
+    dep_execution *e = h.started(u);
+    ASSERT_EQ(deppudestroy(h.context, u), 0u);
+    EXPECT_EQ(h.state(e), DEPXC_NOT_RUNNABLE);
+    depxc_request r{};
+    r.mask = 0x10;
+    EXPECT_EQ(depxcget(h.context, e, &r), DEPXC_ERR_NOT_RUNNABLE);
+    EXPECT_EQ(depxcrun(h.context, e), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPXC_ERR_NOT_RUNNABLE);
+    depxcdestroy(h.context, e);
+}
+
+TEST(Execution, UnhandledExceptionsFailTheRunWithTheirNumbers)
+{
+    struct Case {
+        const char *body;
+        const char *number;
+    } cases[] = {{" RAISE VALUE_ERROR;\n", "6502"}, {" n := 1 / n;\n", "1476"}};
+    for (const Case &k : cases) {
+        Runs h;
+        dep_execution *e = h.started(h.compiled(k.body));
+        EXPECT_EQ(depxcrun(h.context, e), 2u);
+        EXPECT_EQ(h.state(e), DEPXC_FAILED);
+        EXPECT_EQ(caxercode(h.context), DEPXC_ERR_UNHANDLED) << k.body;
+        EXPECT_EQ(h.top_parameter(), k.number);
+        EXPECT_EQ(events, (std::vector<uint32_t>{DEPXC_EVENT_START, DEPXC_EVENT_ENDED}));
+        depxcdestroy(h.context, e);
+    }
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+// Program-unit bookkeeping around compiling: kinds read from unit headers, names and their
+// length, the allowed kinds, name clashes between units and the size guards, with the
+// session's confirmations answered by a test callback.
+#include "host_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Asked {
+    uint32_t message;
+    std::vector<std::string> arguments;
+};
+std::vector<Asked> asked;
+int32_t answer = 1;
+uint32_t refused = 0;  // a message answered no whatever `answer` says
+
+uint32_t confirm(ca_context *, dep_session *, uintptr_t, uint32_t message, int32_t count, const char *const *arguments,
+                 int32_t *yes)
+{
+    Asked a{message, {}};
+    for (int32_t i = 0; i < count; ++i)
+        a.arguments.push_back(arguments[i] ? arguments[i] : "");
+    asked.push_back(a);
+    *yes = message == refused ? 0 : answer;
+    return 0;
+}
+
+// A session with the compiler, the confirmations going to `confirm`; `clashes` switches the
+// name-clash check on, `guard` the size guard.
+struct CheckedSession : HostSession {
+    CheckedSession(bool clashes, bool guard) : HostSession(nullptr)
+    {
+        asked.clear();
+        answer = 1;
+        refused = 0;
+        depcx_request r{};
+        r.mask0 = (1u << 18) | (1u << 30) | (guard ? DEPCX_MASK1_PRESENT : 0);
+        r.mask1 = guard ? 1u << 15 : 0;
+        r.mode_value = 1;
+        r.confirm = confirm;
+        r.flag08 = clashes;
+        EXPECT_EQ(depcxset(session, &r), 0u);
+    }
+    uint32_t kind(dep_progunit *u)
+    {
+        deppu_request r{};
+        r.mask1 = 0x10000;
+        deppuget(context, u, &r);
+        return r.kind;
+    }
+    dep_namespace *unit_namespace(dep_progunit *u)
+    {
+        deppu_request r{};
+        r.mask1 = DEPCX_MASK1_PRESENT;
+        r.mask2 = 0x800000;
+        deppuget(context, u, &r);
+        return r.target_namespace;
+    }
+    std::string name(dep_progunit *u)
+    {
+        char *text = nullptr;
+        deppugname(context, session, u, &text);
+        std::string copy = text ? text : "";
+        depcxtfree(context, 0, text);
+        return copy;
+    }
+};
+
+TEST(UnitChecks, KindsComeFromTheUnitsHeader)
+{
+    struct Case {
+        const char *text;
+        uint32_t kind;
+    } cases[] = {
+        {"BEGIN NULL; END;", DEP_KIND_BLOCK},
+        {"declare n number; begin null; end;", DEP_KIND_BLOCK},
+        {"PACKAGE p IS x NUMBER; END;", DEP_KIND_PACKAGE_SPEC},
+        {"PACKAGE BODY p IS END;", DEP_KIND_PACKAGE_BODY},
+        {"-- a comment first\nFUNCTION f (a NUMBER) RETURN NUMBER;", DEP_KIND_FUNCTION_SPEC},
+        {"FUNCTION f (a NUMBER) RETURN NUMBER IS BEGIN RETURN a; END;", DEP_KIND_FUNCTION_BODY},
+        // AS does not end the header: the first semicolon at depth 0 (after RETURN a) does,
+        // so a body written with AS reads as a specification.
+        {"FUNCTION f (a NUMBER) RETURN NUMBER AS BEGIN RETURN a; END;", DEP_KIND_FUNCTION_SPEC},
+        {"PROCEDURE p (a NUMBER; b NUMBER);", DEP_KIND_PROCEDURE_SPEC},
+        {"PROCEDURE p (a NUMBER; b NUMBER) IS BEGIN NULL; END;", DEP_KIND_PROCEDURE_BODY},
+        {"SELECT 1 FROM dual", DEP_KIND_UNKNOWN},
+        {"", DEP_KIND_UNKNOWN},
+    };
+    CheckedSession h(false, false);
+    for (const Case &k : cases) {
+        EXPECT_EQ(depsptype(h.context, k.text), k.kind) << k.text;
+        dep_progunit *u = h.unit(k.text);
+        EXPECT_EQ(h.kind(u), k.kind) << k.text;
+    }
+}
+
+TEST(UnitChecks, NamesComeFromHeadersCutToThirtyCharacters)
+{
+    CheckedSession h(false, false);
+    EXPECT_EQ(h.name(h.unit("procedure show_total is begin null; end;")), "SHOW_TOTAL");
+    EXPECT_EQ(h.name(h.unit("PACKAGE BODY \"MixedCase\" IS END;")), "MixedCase");
+    const std::string thirty(30, 'A');
+    EXPECT_EQ(h.name(h.unit("PROCEDURE " + thirty + " IS BEGIN NULL; END;")), thirty);
+    EXPECT_EQ(h.name(h.unit("PROCEDURE " + thirty + "B IS BEGIN NULL; END;")), thirty);
+    // A block has no name in its text: it gets the session's next generated name, and keeps it.
+    dep_progunit *block = h.unit("BEGIN NULL; END;");
+    const std::string generated = h.name(block);
+    EXPECT_EQ(generated.rfind("PU_", 0), 0u) << generated;
+    EXPECT_EQ(generated.size(), 6u) << generated;
+    EXPECT_EQ(h.name(block), generated);
+
+    char small[4];
+    uint32_t capacity = sizeof small;
+    EXPECT_EQ(depspname(h.context, "PROCEDURE long_name;", small, &capacity), nullptr);
+    EXPECT_EQ(caxercode(h.context), DEPSP_ERR_CAPACITY);
+    EXPECT_EQ(capacity, 10u);
+    EXPECT_EQ(depspname(h.context, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(caxercode(h.context), DEPSP_ERR_NO_TEXT);
+}
+
+// One unit of a name against another of the same name, each checked from its own side.
+TEST(UnitChecks, OnlyASpecificationAndItsBodyShareAName)
+{
+    struct Case {
+        const char *own;
+        const char *other;
+        bool clash;
+    } cases[] = {
+        {"PROCEDURE x IS BEGIN NULL; END;", "PROCEDURE x;", false},
+        {"PROCEDURE x;", "PROCEDURE x IS BEGIN NULL; END;", false},
+        {"PACKAGE BODY x IS END;", "PACKAGE x IS END;", false},
+        {"FUNCTION x RETURN NUMBER IS BEGIN RETURN 1; END;", "PROCEDURE x IS BEGIN NULL; END;", true},
+        {"PROCEDURE x IS BEGIN NULL; END;", "PROCEDURE x IS BEGIN NULL; END;", true},
+        {"FUNCTION x RETURN NUMBER;", "PROCEDURE x;", true},
+        {"PACKAGE x IS END;", "PROCEDURE x IS BEGIN NULL; END;", true},
+        {"PROCEDURE x IS BEGIN NULL; END;", "PROCEDURE y IS BEGIN NULL; END;", false},
+    };
+    for (const Case &k : cases) {
+        CheckedSession h(true, false);
+        dep_progunit *own = h.unit(k.own);
+        dep_progunit *other = h.unit(k.other);
+        int32_t found = -1;
+        ca_list *list = nullptr;
+        EXPECT_EQ(deppugclashes(h.context, h.session, own, nullptr, 0, nullptr, &found, &list), 0u);
+        EXPECT_EQ(found, k.clash ? 1 : 0) << k.own << " / " << k.other;
+        if (k.clash) {
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(calpnitems(h.context, list), 1);
+            EXPECT_EQ(calpitem(h.context, list, 0), reinterpret_cast<uintptr_t>(other));
+        }
+        if (list)
+            calpdestroy(h.context, list);
+    }
+    // A block checked against a package specification of its name finds no clash; the
+    // specification checked against the block does.
+    CheckedSession h(true, false);
+    dep_progunit *block = h.unit("BEGIN NULL; END;");
+    dep_progunit *spec = h.unit("PACKAGE " + h.name(block) + " IS END;");
+    int32_t found = -1;
+    EXPECT_EQ(deppugclashes(h.context, h.session, block, nullptr, 0, nullptr, &found, nullptr), 0u);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(deppugclashes(h.context, h.session, spec, nullptr, 0, nullptr, &found, nullptr), 0u);
+    EXPECT_EQ(found, 1);
+}
+
+TEST(UnitChecks, CompilingAClashingUnitAsksFirst)
+{
+    CheckedSession h(true, false);
+    const char *text = "PROCEDURE twice IS BEGIN NULL; END;";
+    dep_progunit *first = h.unit(text);
+    ASSERT_EQ(deppucompile(h.context, first), 0u) << h.messages(first);
+    EXPECT_TRUE(asked.empty());
+    dep_progunit *second = h.unit(text);
+    answer = 0;
+    EXPECT_EQ(deppucompile(h.context, second), 3u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_CLASH);
+    EXPECT_EQ(asked[0].arguments, std::vector<std::string>{"TWICE"});
+    answer = 1;
+    EXPECT_EQ(deppucompile(h.context, second), 0u);
+
+    // Removing the clash from the list: the user agrees once for all, the other unit goes.
+    int32_t found = 0, declined = 0;
+    ca_list *list = nullptr;
+    ASSERT_EQ(deppugclashes(h.context, h.session, second, nullptr, 0, nullptr, &found, &list), 0u);
+    ASSERT_NE(list, nullptr);
+    asked.clear();
+    EXPECT_EQ(deppurmclashes(h.context, h.session, list, h.unit_namespace(second), "TWICE", 1, &declined), 0u);
+    EXPECT_EQ(declined, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_CLASH_HERE);
+    calpdestroy(h.context, list);
+    list = nullptr;
+    ASSERT_EQ(deppugclashes(h.context, h.session, second, nullptr, 0, nullptr, &found, &list), 0u);
+    EXPECT_EQ(found, 0);
+
+    // Without the session's clash check units of one name compile side by side.
+    CheckedSession plain(false, false);
+    ASSERT_EQ(deppucompile(plain.context, plain.unit(text)), 0u);
+    EXPECT_EQ(deppucompile(plain.context, plain.unit(text)), 0u);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(UnitChecks, AllowedKindsBoundWhatAUnitMayHold)
+{
+    CheckedSession h(false, false);
+    deppu_request r{};
+    const std::string text = "PROCEDURE p IS BEGIN NULL; END;";
+    r.mask1 = 0x1 | DEPCX_MASK1_PRESENT;
+    r.mask2 = 0x100000;
+    r.allowed_kinds = DEP_KIND_FUNCTION_BODY | DEP_KIND_FUNCTION_SPEC;
+    r.main_text = const_cast<char *>(text.c_str());
+    r.main_length = static_cast<uint32_t>(text.size());
+    dep_progunit *u = deppucreate(h.context, h.session, &r);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(deppucompile(h.context, u), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPPU_ERR_KIND);
+    EXPECT_EQ(h.top_parameter(), "Function");
+    r.allowed_kinds = DEP_KIND_PROCEDURE_BODY;
+    dep_progunit *v = deppucreate(h.context, h.session, &r);
+    EXPECT_EQ(deppucompile(h.context, v), 0u) << h.messages(v);
+}
+
+// A source of exactly 90000 characters compiles without a question; one more asks, with the
+// name, the length and the limit, and a refusal leaves the unit uncompiled.
+TEST(UnitChecks, LongSourcesAskBeforeCompiling)
+{
+    CheckedSession h(false, true);
+    const std::string head = "PROCEDURE big IS BEGIN NULL; END;\n";
+    std::string text = head + "--" + std::string(90000 - head.size() - 3, 'x') + "\n";
+    ASSERT_EQ(text.size(), 90000u);
+    dep_progunit *exact = h.unit(text);
+    EXPECT_EQ(deppucompile(h.context, exact), 0u) << h.messages(exact);
+    EXPECT_TRUE(asked.empty());
+
+    text.insert(head.size() + 2, "x");
+    dep_progunit *longer = h.unit(text);
+    answer = 0;
+    EXPECT_EQ(deppucompile(h.context, longer), 3u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_LONG_SOURCE);
+    EXPECT_EQ(asked[0].arguments, (std::vector<std::string>{"BIG", "90001", "90000"}));
+    deppu_request r{};
+    r.mask1 = 0x10;
+    deppuget(h.context, longer, &r);
+    EXPECT_EQ(r.compiled, nullptr);
+    answer = 1;
+    EXPECT_EQ(deppucompile(h.context, longer), 0u);
+    // Without the guard nothing is asked.
+    CheckedSession plain(false, false);
+    EXPECT_EQ(deppucompile(plain.context, plain.unit(text)), 0u);
+    EXPECT_TRUE(asked.empty());
+}
+
+// With the size guard the code is measured in encoded form; code the engine cannot encode
+// at all fails the compile (the sanitizer checks that the half-written image is freed).
+TEST(UnitChecks, CodeTooLargeToEncodeFailsTheGuardedCompile)
+{
+    CheckedSession h(false, true);
+    std::string text = "PROCEDURE huge IS\n s VARCHAR2(300);\nBEGIN\n";
+    for (int i = 0; i < 800; ++i)
+        text += " s := '" + std::to_string(i) + std::string(290, 'x') + "';\n";
+    text += "END;\n";
+    dep_progunit *u = h.unit(text);
+    EXPECT_EQ(deppucompile(h.context, u), 2u) << h.messages(u);
+    EXPECT_EQ(caxercode(h.context), DEPLU_ERR_FLATTEN);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_LONG_SOURCE);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    deppuget(h.context, u, &r);
+    EXPECT_EQ(r.compiled, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint32_t> unit_events;
+uint32_t note_unit_event(ca_context *, uintptr_t, uint32_t event, uintptr_t, uintptr_t)
+{
+    unit_events.push_back(event);
+    return 0;
+}
+
+// New text through a set call: classified again, the code it had let go, the unit marked
+// modified, its observers told of the kind, the texts and the name changing.
+TEST(UnitChecks, NewTextReclassifiesAndInvalidatesTheUnit)
+{
+    CheckedSession h(true, false);
+    dep_progunit *u = h.unit("PROCEDURE first IS BEGIN NULL; END;");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request g{};
+    g.mask1 = 0x80000;
+    deppuget(h.context, u, &g);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = 0xFFFFFFFFu;
+    watch.callback = note_unit_event;
+    watch.key = 1;
+    ASSERT_EQ(caobappend(h.context, g.observers, &watch), 0u);
+    unit_events.clear();
+
+    const std::string text = "FUNCTION second RETURN NUMBER IS BEGIN RETURN 2; END;";
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(text.c_str());
+    EXPECT_EQ(deppuset(h.context, u, &r), 0u);
+    EXPECT_EQ(h.kind(u), DEP_KIND_FUNCTION_BODY);
+    EXPECT_EQ(h.name(u), "SECOND");
+    deppu_request after{};
+    after.mask1 = 0x10 | 0x100000;
+    deppuget(h.context, u, &after);
+    EXPECT_EQ(after.compiled, nullptr);
+    EXPECT_EQ(after.modified, 1);
+    EXPECT_EQ(unit_events, (std::vector<uint32_t>{1024, 4, 65536, 2, 32768}));
+
+    // A text of a kind the unit may not hold is refused and leaves the unit as it was.
+    deppu_request k{};
+    k.mask1 = DEPCX_MASK1_PRESENT | 0x1;
+    k.mask2 = 0x100000;
+    k.allowed_kinds = DEP_KIND_FUNCTION_BODY;
+    const std::string block = "BEGIN NULL; END;";
+    k.main_text = const_cast<char *>(block.c_str());
+    EXPECT_EQ(deppuset(h.context, u, &k), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPPU_ERR_KIND);
+    EXPECT_EQ(h.kind(u), DEP_KIND_FUNCTION_BODY);
+
+    // The refused call kept its allowed kinds (fields before the failure stay set). Taking the
+    // name of another body asks; declined, nothing changes.
+    dep_progunit *other = h.unit("PROCEDURE third IS BEGIN NULL; END;");
+    ASSERT_NE(other, nullptr);
+    const std::string clash = "FUNCTION third RETURN NUMBER IS BEGIN RETURN 3; END;";
+    deppu_request c{};
+    c.mask1 = 0x1;
+    c.main_text = const_cast<char *>(clash.c_str());
+    answer = 0;
+    asked.clear();
+    EXPECT_EQ(deppuset(h.context, u, &c), 3u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, DEPPU_ASK_CLASH_HERE);
+    EXPECT_EQ(h.name(u), "SECOND");
+    caobremove(h.context, g.observers, 1);
+}
+
+} // namespace
