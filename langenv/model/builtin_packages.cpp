@@ -339,7 +339,7 @@ int32_t dedteregistericds(dep_session *session)
 
 namespace {
 
-enum : uint32_t { PACKAGE_TEXT_IO = 0x4, PACKAGE_LIST = 0x8 };
+enum : uint32_t { PACKAGE_TEXT_IO = 0x4, PACKAGE_LIST = 0x8, PACKAGE_ZQN_NLS = 0x10 };
 enum : int32_t { TOOL_ERROR = 302000, LIST_FAIL = 300500, NO_DATA_FOUND = 1403, VALUE_ERROR = 6502 };
 enum : uint32_t { DEDIO_ERR_MODE = 0x19068701u, DEDIO_ERR_NO_FILE = 0x19068702u, DEDIO_ERR_OPEN = 0x19068703u,
                   DEDLI_ERR_NO_ITEM = 0x1906B401u };
@@ -855,7 +855,8 @@ struct package_name {
     uint32_t bit;
 };
 constexpr package_name kPackages[] = {
-    {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST}};
+    {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
+    {"ZQN_NLS", PACKAGE_ZQN_NLS}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.
@@ -894,7 +895,6 @@ uint32_t dep_compile_named_packages(dep_session *session, const std::string &sou
 
 namespace {
 
-enum : uint32_t { PACKAGE_ZQN_NLS = 0x10 };
 enum : int32_t { BAD_ATTRIBUTE = 105501, NO_ITEM = 105502, NOT_FOUND = 105503, CURRENT_LANGUAGE_ITEM = 85 };
 
 // The settings' item of a package attribute (its low 16 bits), or -1 for none.
@@ -1007,5 +1007,5 @@ const depcd_row zqn_nls_table[10] = {
 
 int32_t dedtnregistericds(dep_session *session)
 {
-    return register_package(session, "ZQN_NLS", PACKAGE_ZQN_NLS, 9, zqn_nls_table, 10);
+    return register_package(session, PACKAGE_ZQN_NLS, 9, zqn_nls_table, 10);
 }

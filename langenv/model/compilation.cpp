@@ -59,7 +59,7 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
     runtime_session *s = cx->handle;
     // The built-in packages the unit names join the session's library before it is compiled,
     // so that it is compiled and run against the same units.
-    if (cx->waiting_packages && dep_compile_named_packages(s, source))
+    if (cx->waiting_packages && cx->compile_source && dep_compile_named_packages(s, *cx->compile_source))
         return nullptr;
     pci_host_record host{};
     host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
