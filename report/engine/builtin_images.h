@@ -9,7 +9,7 @@ extern const uint8_t sdebsds[], sdebsdb[], sdebdbs[], sdeblis[], sdebsts[], sdeb
     sdebtrb[], sdebens[], sdebios[], sdebiob[], sdebtns[], sdebops[], sdebopb[], sdebdes[], sdebdeb[],
     sdebffs[], sdebffb[], sdebdds[], sdebols[], guq_specification_image[], guq_body_image[];
 
-// TEXT_IO, LIST, TOOL_ERR and TOOL_ENV register through the language environment (dep.h).
+// TEXT_IO, LIST, TOOL_ERR, TOOL_ENV and ZQN_NLS register through the language environment (dep.h).
 int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *), dedtrregistericds(dep_session *),
-    dedtnregistericds(dep_session *), dedderegistericds(dep_session *), dedopregistericds(dep_session *),
+    dedderegistericds(dep_session *), dedopregistericds(dep_session *),
     dedffregistericds(dep_session *), sdeddregistericds(dep_session *), sdeoleregistericds(dep_session *);
