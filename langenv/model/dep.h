@@ -31,6 +31,7 @@ typedef struct dep_bindref dep_bindref;
 typedef struct dep_directory dep_directory;
 typedef struct dep_argset dep_argset;
 typedef struct dep_message dep_message;
+struct upi_logon_area;
 
 // ---- Error identifiers
 
@@ -140,6 +141,10 @@ enum : uint32_t {
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEPUP_ERR_DATABASE = 0x191F4781u,
+    DEPUP_ERR_NO_CONNECTION = 0x191F4782u,
+    DEPUP_ERR_NO_TEXT = 0x191F4783u,
+    DEPUP_ERR_LOGON = 0x191F4784u,
     DEXQU_ERR_EMPTY = 0x192F0A01u,
     DEPRC_ERR_TOO_LONG = 0x191F1101u,
     DEPRN_ERR_TOO_LONG = 0x191F1681u,
@@ -526,7 +531,48 @@ typedef struct depui_request {
 
 dep_placement *depuicreate(ca_context *context, depui_request *request);
 uint32_t depuiget(ca_context *context, dep_placement *placement, depui_request *request);
+// Stores the asked fields and adds the request mask to the placement's present-fields mask.
+uint32_t depuiset(ca_context *context, dep_placement *placement, const depui_request *request);
 void depuidestroy(ca_context *context, dep_placement *placement);
+
+// ---- Message texts, suppressed confirmations, logging on
+
+// The text of the message `code` of a kind (0 messages, 1 help, 2 confirmation prompts), named
+// as a resource by the code's module word, the kind's letter and the number. *text null: a new
+// block (dep_free), else the caller's block of *length + 1 bytes, the text cut to *length with
+// 0x191F1282 pushed. A missing text pushes 0x191F1285 and leaves the caller's text as it was.
+uint32_t depstfind(ca_context *context, dep_session *session, uint32_t kind, uint32_t code, char **text,
+                   uint32_t *length);
+
+typedef struct dep_suppression dep_suppression;
+typedef struct depsu_request {
+    uint32_t mask;  // 0x1 first key, 0x2 second key, 0x4 count
+    uint32_t first_key;
+    uint32_t second_key;
+    uint32_t count;
+} depsu_request;
+
+enum : uint32_t { DEPSU_ANY_CODE = 0x191F2A00u };
+
+dep_suppression *depsucreate(ca_context *context, const depsu_request *request);
+uint32_t depsuget(ca_context *context, const dep_suppression *record, depsu_request *request);
+uint32_t depsuset(ca_context *context, dep_suppression *record, const depsu_request *request);
+void depsudestroy(ca_context *context, dep_suppression *record);
+// The session's record with exactly these keys, or null.
+dep_suppression *depsufind(dep_session *session, uint32_t first_key, uint32_t second_key);
+// Nested suppressions count: each suppress needs its unsuppress.
+uint32_t depsusuppress(dep_session *session, uint32_t first_key, uint32_t second_key);
+uint32_t depsuunsuppress(dep_session *session, uint32_t first_key, uint32_t second_key);
+// 1 when a record has both keys, or the first key and DEPSU_ANY_CODE.
+int32_t depsuissuppressed(dep_session *session, uint32_t first_key, uint32_t second_key);
+
+// Logs the area on (the database call interface's logon arguments); a failure pushes and
+// answers 0x191F4784 with its return code.
+uint32_t depuplon(ca_context *context, upi_logon_area *connection, const char *user, int32_t user_length,
+                  const char *password, int32_t password_length, int32_t mode);
+// Pushes the connection's last database error (0x191F4781 with its text, 0x191F4783 without
+// one) or 0x191F4782 when there is no connection.
+void depupierpush(ca_context *context, upi_logon_area *connection);
 
 // ---- Encoded program units
 

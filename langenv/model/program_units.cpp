@@ -699,6 +699,27 @@ uint32_t depuiget(ca_context *c, dep_placement *p, depui_request *r)
     return 0;
 }
 
+uint32_t depuiset(ca_context *c, dep_placement *p, const depui_request *r)
+{
+    if (r->mask & 0x2) {
+        char *text = r->text ? dep_strdup(c, r->text, r->text_length) : nullptr;
+        if (r->text && !text)
+            return caxercode(c);
+        dep_free(c, p->text);
+        p->text = text;
+        p->text_length = text ? r->text_length : 0;
+    }
+    if (r->mask & 0x8)
+        std::memcpy(p->first, r->first, sizeof p->first);
+    if (r->mask & 0x10)
+        std::memcpy(p->second, r->second, sizeof p->second);
+    for (int i = 0; i < 3; ++i)
+        if (r->mask & (0x20u << i))
+            p->values[i] = r->values[i];
+    p->present |= r->mask;
+    return 0;
+}
+
 void depuidestroy(ca_context *c, dep_placement *p)
 {
     if (!p)
