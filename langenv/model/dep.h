@@ -141,6 +141,9 @@ enum : uint32_t {
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEPSP_ERR_APPEND = 0x191F2783u,
+    DEPSP_ERR_NOT_SUBPROGRAM = 0x191F2784u,
+    DEPSP_ERR_SPEC_CAPACITY = 0x191F2785u,
     DEPUP_ERR_DATABASE = 0x191F4781u,
     DEPUP_ERR_NO_CONNECTION = 0x191F4782u,
     DEPUP_ERR_NO_TEXT = 0x191F4783u,
@@ -449,6 +452,33 @@ uint32_t depsptype(ca_context *context, const char *text);
 // The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
 // `capacity`, the length back there) or, without one, a new block; null on failure.
 char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+// Owner and name of a header ("owner.name", or a name alone with an empty owner), each as
+// depspname gives it, into the callers' buffers; a capacity too small gets the needed length.
+uint32_t depspownername(ca_context *context, const char *text, char *owner, uint32_t *owner_capacity, char *name,
+                        uint32_t *name_capacity);
+// A subprogram's specification (its header up to IS or the semicolon, with ";"), spaced
+// afresh; null when the text holds no subprogram.
+char *depspspec(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+// The return type of a function as written; null for anything else.
+char *depspreturntype(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+typedef struct depsp_parameter {
+    char *name;
+    uint32_t name_length;
+    char *type;  // the type's name, without a length or default
+    uint32_t type_length;
+    uint32_t mode;  // 0 in, 1 out, 2 in out
+} depsp_parameter;
+
+// A subprogram header's parameters (a list of depsp_parameter), freed with depspfreeparms.
+ca_list *depspparams(ca_context *context, const char *text);
+uint32_t depspfreeparms(ca_context *context, ca_list *parameters);
+// 0 when two specifications differ only in spacing and letter case, else 1.
+int32_t depspdifferent(ca_context *context, const char *a, const char *b);
+// The text with the header's name replaced by the new name (the old one when null), preceded
+// by "owner." when an owner is given; a new block in *result (depcxtfree).
+uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
 
 // ---- String formatting and text utilities
 
