@@ -479,6 +479,9 @@ int32_t depspdifferent(ca_context *context, const char *a, const char *b);
 // The text with the header's name replaced by the new name (the old one when null), preceded
 // by "owner." when an owner is given; a new block in *result (depcxtfree).
 uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
+// A new unit of the session, in its current namespace, holding the specification of a
+// subprogram body unit; null (with the error) when there is none.
+dep_progunit *deppuextractspec(ca_context *context, dep_session *session, dep_progunit *unit);
 
 // ---- String formatting and text utilities
 

@@ -1,13 +1,14 @@
 // Light reading of Quarro source without the compiler: the kind of unit a text holds and the
 // name in its header, from the common area's token stream (comments and hints skipped).
 // Entry points: depsptype, depspname, depspownername, depspspec, depspreturntype, depspparams,
-// depspfreeparms, depspdifferent, depspaddowner.
+// depspfreeparms, depspdifferent, depspaddowner, deppuextractspec.
 #include "model_internal.h"
 
 #include "ca_sqltok.h"
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -428,4 +429,24 @@ uint32_t depspaddowner(ca_context *c, const char *text, const char *owner, const
         return DEPSP_ERR_TOKENS;
     }
     return 0;
+}
+
+dep_progunit *deppuextractspec(ca_context *c, dep_session *session, dep_progunit *unit)
+{
+    const deppu_request &f = unit->fields;
+    std::string source;
+    for (auto part : {std::make_pair(f.head_text, f.head_length), std::make_pair(f.main_text, f.main_length),
+                      std::make_pair(f.tail_text, f.tail_length)})
+        if (part.first)
+            source.append(part.first, part.second);
+    char *spec = depspspec(c, source.c_str(), nullptr, nullptr);
+    if (!spec)
+        return nullptr;
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = spec;
+    r.main_length = static_cast<uint32_t>(std::strlen(spec));
+    dep_progunit *created = deppucreate(c, session, &r);
+    dep_free(c, spec);
+    return created;
 }

@@ -151,3 +151,38 @@ TEST(SourceHeaders, OwnerGoesBeforeTheHeadersName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceHeaders, SpecificationUnitOfABody)
+{
+    ModelSession m;
+    deppu_request r{};
+    r.mask1 = 0x1;
+    std::string body = "function total(a number) return number is begin return a; end;";
+    r.main_text = body.data();
+    r.main_length = static_cast<uint32_t>(body.size());
+    dep_progunit *unit = deppucreate(m.context, m.session, &r);
+    ASSERT_NE(unit, nullptr);
+    dep_progunit *spec = deppuextractspec(m.context, m.session, unit);
+    ASSERT_NE(spec, nullptr);
+    deppu_request got{};
+    got.mask1 = 0x1 | 0x10000;
+    ASSERT_EQ(deppuget(m.context, spec, &got), 0u);
+    EXPECT_EQ(got.kind, DEP_KIND_FUNCTION_SPEC);
+    EXPECT_EQ(taken(m, got.main_text), "function total (a number) return number;");
+    char *name = nullptr;
+    deppugname(m.context, m.session, spec, &name);
+    EXPECT_EQ(taken(m, name), "TOTAL");
+
+    std::string package = "package body k is end;";
+    r.main_text = package.data();
+    r.main_length = static_cast<uint32_t>(package.size());
+    dep_progunit *other = deppucreate(m.context, m.session, &r);
+    EXPECT_EQ(deppuextractspec(m.context, m.session, other), nullptr);
+    deppudestroy(m.context, other);
+    deppudestroy(m.context, spec);
+    deppudestroy(m.context, unit);
+}
+
+} // namespace
