@@ -142,6 +142,10 @@ enum : uint32_t {
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
     DEPSP_ERR_APPEND = 0x191F2783u,
+    DEPPU_ERR_NOT_EXECUTABLE = 0x191EFA08u,
+    DEPPU_ERR_NO_CODE = 0x191EFA09u,
+    DEPPA_ERR_NO_PATH = 0x191EF002u,
+    DEPPA_ERR_NOT_FOUND = 0x191EF004u,
     DEPSP_ERR_NOT_SUBPROGRAM = 0x191F2784u,
     DEPSP_ERR_SPEC_CAPACITY = 0x191F2785u,
     DEPUP_ERR_DATABASE = 0x191F4781u,
@@ -479,6 +483,22 @@ int32_t depspdifferent(ca_context *context, const char *a, const char *b);
 // The text with the header's name replaced by the new name (the old one when null), preceded
 // by "owner." when an owner is given; a new block in *result (depcxtfree).
 uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
+// The units of the session's current namespace with the name and a kind of the set (a new
+// list), and the first of them.
+ca_list *deppumtch(dep_session *session, const char *name, uint32_t kinds);
+dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
+// 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,
+// DEPPU_ERR_NOT_EXECUTABLE when it holds none.
+uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line);
+// Resolves a file name along the session's search path, trying the extensions in turn; the
+// full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
+uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,
+                       ca_list *extensions);
+// As deppanresolve for a library: "qrl" then none; with `prefer` in a run-only session the
+// compiled library "qrx" is tried too (first when the session has no compiler).
+uint32_t deppalibrary(ca_context *context, dep_session *session, const char *name, char *buffer,
+                      uint32_t capacity, int32_t prefer);
+
 // A new unit of the session, in its current namespace, holding the specification of a
 // subprogram body unit; null (with the error) when there is none.
 dep_progunit *deppuextractspec(ca_context *context, dep_session *session, dep_progunit *unit);
