@@ -144,6 +144,7 @@ enum : uint32_t {
     DEPSP_ERR_APPEND = 0x191F2783u,
     DEPPU_ERR_NOT_EXECUTABLE = 0x191EFA08u,
     DEPPU_ERR_NO_CODE = 0x191EFA09u,
+    DEPPU_ERR_LINE = 0x191EFA03u,        // a line number outside the source text
     DEPPA_ERR_NO_PATH = 0x191EF002u,
     DEPPA_ERR_NOT_FOUND = 0x191EF004u,
     DEPSP_ERR_NOT_SUBPROGRAM = 0x191F2784u,
@@ -406,6 +407,12 @@ typedef struct deppu_request {
     uint32_t host_attributes[2];                   // 0x4000000
     uint32_t allowed_kinds;                        // 0x100000 (create: 254 when not given)
     int32_t modified;                              // mask1 0x100000 (set: set or clear modified)
+    int32_t line_number;                           // get: the 1-based line of mask1 0x20000
+    char *line_text; uint32_t line_length;         // mask1 0x20000 (0x40000 caller buffer; alone: length)
+    uint32_t suppressed_events;                    // mask1 0x8000000: the unit's for the call
+    const char *kind_name;                         // mask2 0x1 (the session's own text)
+    dep_progunit *counterpart;                     // mask2 0x4000
+    char *path; uint32_t path_length;              // mask2 0x8000000 (0x10000000 alone: length)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -106,6 +107,73 @@ TEST(UnitServices, LibraryFilesByExtensionOrder)
     ASSERT_EQ(deppanresolve(m.context, m.session, "unit", out, sizeof out, extensions), 0u);
     EXPECT_EQ(std::string(out), "unit.qro");
     calpdestroy(m.context, extensions);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UnitServices, LineTextOfTheSource)
+{
+    ModelSession m;
+    dep_progunit *u = unit(m, "first\nsecond\n\nlast\n");
+    struct Case {
+        int32_t line;
+        uint32_t status;
+        const char *text;
+    } cases[] = {{1, 0, "first"}, {2, 0, "second"}, {3, 0, ""},          {4, 0, "last"},
+                 {5, 0, ""},      {6, DEPPU_ERR_LINE, ""}, {0, DEPPU_ERR_LINE, ""}, {-1, DEPPU_ERR_LINE, ""}};
+    for (const Case &k : cases) {
+        caxerclear(m.context);
+        deppu_request r{};
+        r.mask1 = 0x20000;
+        r.line_number = k.line;
+        EXPECT_EQ(deppuget(m.context, u, &r), k.status) << k.line;
+        EXPECT_EQ(std::string(r.line_text ? r.line_text : ""), k.text) << k.line;
+        EXPECT_EQ(r.line_length, std::strlen(k.text)) << k.line;
+        deppufreerequest(m.context, &r);
+    }
+    char small[4];
+    deppu_request r{};
+    r.mask1 = 0x20000 | 0x40000;
+    r.line_number = 2;
+    r.line_text = small;
+    r.line_length = 3;
+    ASSERT_EQ(deppuget(m.context, u, &r), 0u);
+    EXPECT_EQ(std::string(small), "sec");
+    deppu_request length_only{};
+    length_only.mask1 = 0x40000;
+    length_only.line_number = 2;
+    ASSERT_EQ(deppuget(m.context, u, &length_only), 0u);
+    EXPECT_EQ(length_only.line_length, 6u);
+    EXPECT_EQ(length_only.line_text, nullptr);
+    deppudestroy(m.context, u);
+}
+
+TEST(UnitServices, KindNameCounterpartAndPath)
+{
+    ModelSession m;
+    dep_progunit *spec = unit(m, "package k is end;", "K");
+    dep_progunit *body = unit(m, "package body k is end;", "K");
+    dep_progunit *block = unit(m, "begin null; end;");
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x1 | 0x4000 | 0x8000000;
+    ASSERT_EQ(deppuget(m.context, spec, &r), 0u);
+    EXPECT_EQ(r.counterpart, body);
+    EXPECT_STREQ(r.kind_name, depputname(m.context, m.session, DEP_KIND_PACKAGE_SPEC));
+    const std::string path(r.path, r.path_length);
+    EXPECT_EQ(path.substr(path.size() - 4), "/\"K\"") << path;
+    deppufreerequest(m.context, &r);
+    r = deppu_request{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x4000;
+    ASSERT_EQ(deppuget(m.context, body, &r), 0u);
+    EXPECT_EQ(r.counterpart, spec);
+    ASSERT_EQ(deppuget(m.context, block, &r), 0u);
+    EXPECT_EQ(r.counterpart, nullptr);
+    for (dep_progunit *u : {block, body, spec})
+        deppudestroy(m.context, u);
 }
 
 } // namespace
