@@ -31,6 +31,7 @@ typedef struct dep_bindref dep_bindref;
 typedef struct dep_directory dep_directory;
 typedef struct dep_argset dep_argset;
 typedef struct dep_message dep_message;
+struct upi_logon_area;
 
 // ---- Error identifiers
 
@@ -140,6 +141,18 @@ enum : uint32_t {
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
+    DEPSP_ERR_APPEND = 0x191F2783u,
+    DEPPU_ERR_NOT_EXECUTABLE = 0x191EFA08u,
+    DEPPU_ERR_NO_CODE = 0x191EFA09u,
+    DEPPU_ERR_LINE = 0x191EFA03u,        // a line number outside the source text
+    DEPPA_ERR_NO_PATH = 0x191EF002u,
+    DEPPA_ERR_NOT_FOUND = 0x191EF004u,
+    DEPSP_ERR_NOT_SUBPROGRAM = 0x191F2784u,
+    DEPSP_ERR_SPEC_CAPACITY = 0x191F2785u,
+    DEPUP_ERR_DATABASE = 0x191F4781u,
+    DEPUP_ERR_NO_CONNECTION = 0x191F4782u,
+    DEPUP_ERR_NO_TEXT = 0x191F4783u,
+    DEPUP_ERR_LOGON = 0x191F4784u,
     DEXQU_ERR_EMPTY = 0x192F0A01u,
     DEPRC_ERR_TOO_LONG = 0x191F1101u,
     DEPRN_ERR_TOO_LONG = 0x191F1681u,
@@ -394,6 +407,12 @@ typedef struct deppu_request {
     uint32_t host_attributes[2];                   // 0x4000000
     uint32_t allowed_kinds;                        // 0x100000 (create: 254 when not given)
     int32_t modified;                              // mask1 0x100000 (set: set or clear modified)
+    int32_t line_number;                           // get: the 1-based line of mask1 0x20000
+    char *line_text; uint32_t line_length;         // mask1 0x20000 (0x40000 caller buffer; alone: length)
+    uint32_t suppressed_events;                    // mask1 0x8000000: the unit's for the call
+    const char *kind_name;                         // mask2 0x1 (the session's own text)
+    dep_progunit *counterpart;                     // mask2 0x4000
+    char *path; uint32_t path_length;              // mask2 0x8000000 (0x10000000 alone: length)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -444,6 +463,52 @@ uint32_t depsptype(ca_context *context, const char *text);
 // The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
 // `capacity`, the length back there) or, without one, a new block; null on failure.
 char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+// Owner and name of a header ("owner.name", or a name alone with an empty owner), each as
+// depspname gives it, into the callers' buffers; a capacity too small gets the needed length.
+uint32_t depspownername(ca_context *context, const char *text, char *owner, uint32_t *owner_capacity, char *name,
+                        uint32_t *name_capacity);
+// A subprogram's specification (its header up to IS or the semicolon, with ";"), spaced
+// afresh; null when the text holds no subprogram.
+char *depspspec(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+// The return type of a function as written; null for anything else.
+char *depspreturntype(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+
+typedef struct depsp_parameter {
+    char *name;
+    uint32_t name_length;
+    char *type;  // the type's name, without a length or default
+    uint32_t type_length;
+    uint32_t mode;  // 0 in, 1 out, 2 in out
+} depsp_parameter;
+
+// A subprogram header's parameters (a list of depsp_parameter), freed with depspfreeparms.
+ca_list *depspparams(ca_context *context, const char *text);
+uint32_t depspfreeparms(ca_context *context, ca_list *parameters);
+// 0 when two specifications differ only in spacing and letter case, else 1.
+int32_t depspdifferent(ca_context *context, const char *a, const char *b);
+// The text with the header's name replaced by the new name (the old one when null), preceded
+// by "owner." when an owner is given; a new block in *result (depcxtfree).
+uint32_t depspaddowner(ca_context *context, const char *text, const char *owner, const char *name, char **result);
+// The units of the session's current namespace with the name and a kind of the set (a new
+// list), and the first of them.
+ca_list *deppumtch(dep_session *session, const char *name, uint32_t kinds);
+dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
+// 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,
+// DEPPU_ERR_NOT_EXECUTABLE when it holds none.
+uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line);
+// Resolves a file name along the session's search path, trying the extensions in turn; the
+// full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
+uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,
+                       ca_list *extensions);
+// As deppanresolve for a library: "qrl" then none; with `prefer` in a run-only session the
+// compiled library "qrx" is tried too (first when the session has no compiler).
+uint32_t deppalibrary(ca_context *context, dep_session *session, const char *name, char *buffer,
+                      uint32_t capacity, int32_t prefer);
+
+// A new unit of the session, in its current namespace, holding the specification of a
+// subprogram body unit; null (with the error) when there is none.
+dep_progunit *deppuextractspec(ca_context *context, dep_session *session, dep_progunit *unit);
 
 // ---- String formatting and text utilities
 
@@ -526,7 +591,48 @@ typedef struct depui_request {
 
 dep_placement *depuicreate(ca_context *context, depui_request *request);
 uint32_t depuiget(ca_context *context, dep_placement *placement, depui_request *request);
+// Stores the asked fields and adds the request mask to the placement's present-fields mask.
+uint32_t depuiset(ca_context *context, dep_placement *placement, const depui_request *request);
 void depuidestroy(ca_context *context, dep_placement *placement);
+
+// ---- Message texts, suppressed confirmations, logging on
+
+// The text of the message `code` of a kind (0 messages, 1 help, 2 confirmation prompts), named
+// as a resource by the code's module word, the kind's letter and the number. *text null: a new
+// block (dep_free), else the caller's block of *length + 1 bytes, the text cut to *length with
+// 0x191F1282 pushed. A missing text pushes 0x191F1285 and leaves the caller's text as it was.
+uint32_t depstfind(ca_context *context, dep_session *session, uint32_t kind, uint32_t code, char **text,
+                   uint32_t *length);
+
+typedef struct dep_suppression dep_suppression;
+typedef struct depsu_request {
+    uint32_t mask;  // 0x1 first key, 0x2 second key, 0x4 count
+    uint32_t first_key;
+    uint32_t second_key;
+    uint32_t count;
+} depsu_request;
+
+enum : uint32_t { DEPSU_ANY_CODE = 0x191F2A00u };
+
+dep_suppression *depsucreate(ca_context *context, const depsu_request *request);
+uint32_t depsuget(ca_context *context, const dep_suppression *record, depsu_request *request);
+uint32_t depsuset(ca_context *context, dep_suppression *record, const depsu_request *request);
+void depsudestroy(ca_context *context, dep_suppression *record);
+// The session's record with exactly these keys, or null.
+dep_suppression *depsufind(dep_session *session, uint32_t first_key, uint32_t second_key);
+// Nested suppressions count: each suppress needs its unsuppress.
+uint32_t depsusuppress(dep_session *session, uint32_t first_key, uint32_t second_key);
+uint32_t depsuunsuppress(dep_session *session, uint32_t first_key, uint32_t second_key);
+// 1 when a record has both keys, or the first key and DEPSU_ANY_CODE.
+int32_t depsuissuppressed(dep_session *session, uint32_t first_key, uint32_t second_key);
+
+// Logs the area on (the database call interface's logon arguments); a failure pushes and
+// answers 0x191F4784 with its return code.
+uint32_t depuplon(ca_context *context, upi_logon_area *connection, const char *user, int32_t user_length,
+                  const char *password, int32_t password_length, int32_t mode);
+// Pushes the connection's last database error (0x191F4781 with its text, 0x191F4783 without
+// one) or 0x191F4782 when there is no connection.
+void depupierpush(ca_context *context, upi_logon_area *connection);
 
 // ---- Encoded program units
 

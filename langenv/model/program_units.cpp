@@ -265,12 +265,68 @@ uint32_t deppuvalid(ca_context *, dep_progunit *u, deppu_request *request, uint3
     return 0;
 }
 
+namespace {
+
+// A line of the source text, counted from 1, without its line feed; false when there is no
+// such line (a text ending in a line feed has an empty last line).
+bool line_of(const char *text, uint32_t length, int32_t number, const char *&line, uint32_t &line_length)
+{
+    line = text;
+    line_length = 0;
+    if (!text)
+        return true;
+    if (number < 1)
+        return false;
+    const char *end = text + length;
+    for (int32_t n = 1; n < number; ++n) {
+        const char *feed = static_cast<const char *>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (!feed)
+            return false;
+        line = feed + 1;
+    }
+    const char *feed = static_cast<const char *>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+    line_length = static_cast<uint32_t>((feed ? feed : end) - line);
+    return true;
+}
+
+struct SuppressedForCall {
+    dep_progunit *unit;
+    uint32_t saved;
+    bool active;
+    SuppressedForCall(dep_progunit *u, const deppu_request *r)
+        : unit(u), saved(u->suppressed), active((r->mask1 & 0x8000000u) != 0)
+    {
+        if (active)
+            unit->suppressed = r->suppressed_events;
+    }
+    ~SuppressedForCall()
+    {
+        if (active)
+            unit->suppressed = saved;
+    }
+};
+
+} // namespace
+
 uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
 {
     const deppu_request &f = u->fields;
     const uint32_t m1 = r->mask1;
     const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
+    SuppressedForCall suppressed(u, r);
     bool ok = true;
+    if (m1 & 0x60000) {
+        const char *line = nullptr;
+        uint32_t length = 0;
+        if (!line_of(f.main_text, f.main_length, r->line_number, line, length)) {
+            caxer0push(c, DEPPU_ERR_LINE);
+            return DEPPU_ERR_LINE;
+        }
+        if (m1 & 0x20000)
+            ok &= give_text(c, line, length, r->line_text, r->line_length, (m1 & 0x40000) != 0);
+        else
+            r->line_length = length;
+    }
     if (m1 & 0x1)
         ok &= give_text(c, f.main_text, f.main_length, r->main_text, r->main_length, false);
     if (m1 & 0x100)
@@ -315,6 +371,25 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->host_attributes[0] = f.host_attributes[0];
         r->host_attributes[1] = f.host_attributes[1];
     }
+    if (m2 & 0x1)
+        r->kind_name = depputname(c, u->session, dep_unit_kind(u));
+    if (m2 & 0x4000)
+        r->counterpart = dep_counterpart(c, u);
+    if (m2 & 0x18000000) {
+        // The namespace's path, a slash and the name in double quotes.
+        const char *own = dep_unit_name(c, u);
+        std::string path;
+        if (char *parent = nullptr; depnsparentpath(c, u->ns, &parent, 0), parent) {
+            path = parent;
+            dep_free(c, parent);
+        }
+        path.append("/\"").append(own ? own : "").append("\"");
+        if (m2 & 0x8000000)
+            ok &= give_text(c, path.c_str(), static_cast<uint32_t>(path.size()), r->path, r->path_length,
+                            (m2 & 0x10000000) != 0);
+        else
+            r->path_length = static_cast<uint32_t>(path.size());
+    }
     return ok ? 0 : caxercode(c);
 }
 
@@ -327,6 +402,8 @@ void deppufreerequest(ca_context *c, deppu_request *r)
     free_text(c, r->chain_text, r->chain_length);
     free_text(c, r->name, r->name_length);
     free_text(c, r->default_name, r->default_name_length);
+    free_text(c, r->line_text, r->line_length);
+    free_text(c, r->path, r->path_length);
 }
 
 uint32_t deppudestroy(ca_context *c, dep_progunit *u)
@@ -696,6 +773,27 @@ uint32_t depuiget(ca_context *c, dep_placement *p, depui_request *r)
     for (int i = 0; i < 3; ++i)
         if (r->mask & (0x20u << i))
             r->values[i] = p->values[i];
+    return 0;
+}
+
+uint32_t depuiset(ca_context *c, dep_placement *p, const depui_request *r)
+{
+    if (r->mask & 0x2) {
+        char *text = r->text ? dep_strdup(c, r->text, r->text_length) : nullptr;
+        if (r->text && !text)
+            return caxercode(c);
+        dep_free(c, p->text);
+        p->text = text;
+        p->text_length = text ? r->text_length : 0;
+    }
+    if (r->mask & 0x8)
+        std::memcpy(p->first, r->first, sizeof p->first);
+    if (r->mask & 0x10)
+        std::memcpy(p->second, r->second, sizeof p->second);
+    for (int i = 0; i < 3; ++i)
+        if (r->mask & (0x20u << i))
+            p->values[i] = r->values[i];
+    p->present |= r->mask;
     return 0;
 }
 

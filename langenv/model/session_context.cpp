@@ -592,6 +592,8 @@ void depcxfree(dep_session_context *cx)
         caobldestroy(c, cx->observers);
     if (cx->properties)
         caupldestroy(c, cx->properties);
+    for (int32_t i = 0; cx->suppressed && i < calpnitems(c, cx->suppressed); ++i)
+        depsudestroy(c, reinterpret_cast<dep_suppression *>(calpitem(c, cx->suppressed, i)));
     destroy_list(c, cx->suppressed);
     if (cx->handle && cx->globals) {
         ppitrm(cx->handle);
@@ -888,11 +890,10 @@ uint32_t depcxconfirm(ca_context *context, dep_session *session, uint32_t messag
                       const char *const *arguments, int32_t *answer)
 {
     dep_session_context *cx = dep_cx(session);
-    for (int32_t i = 0; i < calpnitems(context, cx->suppressed); ++i)
-        if (static_cast<uint32_t>(calpitem(context, cx->suppressed, i)) == message) {
-            *answer = 1;
-            return 0;
-        }
+    if (depsuissuppressed(session, 0, message)) {
+        *answer = 1;
+        return 0;
+    }
     if (cx->confirm)
         return cx->confirm(context, session, cx->confirm_data, message, count, arguments, answer);
     const char *text = dep_text(cx, message);

@@ -1,5 +1,5 @@
 // Fuzz target of the readers of unit texts and message formats: the bytes up to the first zero
-// are a unit's text, classified and named without the compiler; the rest is a message format
+// are a unit's text, classified, named and its header read without the compiler; the rest is a message format
 // filled with two strings and two integers into a small buffer.
 #include "../tests/model_fixture.h"
 
@@ -21,6 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char small[8];
     uint32_t capacity = sizeof small;
     depspname(c, text.c_str(), small, &capacity);
+    char owner[8], name[8];
+    uint32_t owner_capacity = sizeof owner, name_capacity = sizeof name;
+    depspownername(c, text.c_str(), owner, &owner_capacity, name, &name_capacity);
+    if (char *spec = depspspec(c, text.c_str(), nullptr, nullptr)) {
+        depspdifferent(c, spec, text.c_str());
+        depcxtfree(c, 0, spec);
+    }
+    if (char *type = depspreturntype(c, text.c_str(), nullptr, nullptr))
+        depcxtfree(c, 0, type);
+    depspfreeparms(c, depspparams(c, text.c_str()));
+    char *renamed = nullptr;
+    depspaddowner(c, text.c_str(), "OWNER", nullptr, &renamed);
+    depcxtfree(c, 0, renamed);
     const char *strings[2] = {"first", "second"};
     const int32_t integers[2] = {-2147483647 - 1, 42};
     char out[24];
