@@ -35,6 +35,22 @@ int32_t icon_compare(ut_context *context, const void *key, const void *element)
 
 uint32_t pack(int width, int height) { return uint32_t(width & 0xFFFF) | uint32_t(height & 0xFFFF) << 16; }
 
+// The printer's resolution over the screen's, in hundredths, across and down: 100 both ways
+// on every other surface.
+void printer_scale(ut_context *context, ui_surface *surface, int32_t *across, int32_t *down)
+{
+    *across = *down = 100;
+    if (!surface || surface->kind != 2)
+        return;
+    ui_surface_info device{}, screen{};
+    device.mask = screen.mask = 0x2;
+    if (uisfg(context, surface, &device) == 0 && uisfg(context, nullptr, &screen) == 0 &&
+        screen.x_resolution > 0 && screen.y_resolution > 0) {
+        *across = int32_t(uint32_t(device.x_resolution * 100) / uint32_t(screen.x_resolution));
+        *down = int32_t(uint32_t(device.y_resolution * 100) / uint32_t(screen.y_resolution));
+    }
+}
+
 bool version4() { return win_system_metric(WIN_METRIC_VERSION) >= 0x400; }
 
 void release_icon(win_icon *icon, bool shared)
@@ -268,16 +284,9 @@ int uiiczDrawNamed(ut_context *context, win_dc *dc, const ui_string *name, int x
         source = temporary;
     }
     int sw = win_dc_width(source), sh = win_dc_height(source);
-    int width = sw, height = sh;
-    if (printer) {
-        ui_surface_info device{}, screen{};
-        device.mask = screen.mask = 0x2;
-        if (uisfg(context, surface, &device) == 0 && uisfg(context, nullptr, &screen) == 0 &&
-            screen.x_resolution > 0 && screen.y_resolution > 0) {
-            width = width * ((device.x_resolution * 100) / screen.x_resolution) / 100;
-            height = height * ((device.y_resolution * 100) / screen.y_resolution) / 100;
-        }
-    }
+    int32_t across = 100, down = 100;
+    printer_scale(context, surface, &across, &down);
+    int width = sw * across / 100, height = sh * down / 100;
     if (!surface) {
         win_dc_stretch_blt(dc, x, y, width, height, source, 0, 0, sw, sh, SRCCOPY);
     } else if (gui::set_draw_mode(context, 1)) {
@@ -290,6 +299,27 @@ int uiiczDrawNamed(ut_context *context, win_dc *dc, const ui_string *name, int x
         win_dc_stretch_blt(dc, x, y, width, height, source, 0, 0, sw, sh, rop);
     }
     win_dc_destroy(temporary);
+    return 0;
+}
+
+int uiicgs(ut_context *context, ui_surface *surface, const ui_string *name, int16_t *width, int16_t *height)
+{
+    ui_string copy{};
+    if (int status = uizutStringImport(context, &copy, name); status != 0)
+        return status;
+    int32_t across = 100, down = 100;
+    printer_scale(context, surface, &across, &down);
+    bool printer = surface && surface->kind == 2;
+    ui_icon_entry *entry = nullptr;
+    int status = uiiczFindNamed(context, &copy, printer ? KIND_BITMAP : KIND_ICON | KIND_BITMAP, &entry);
+    uizutStringFreeInternal(context, &copy);
+    if (status != 0)
+        return status;
+    uint32_t size = (entry->kinds & KIND_BITMAP) ? entry->bitmap_size : entry->icon_size;
+    if (width)
+        *width = int16_t(int32_t(size & 0xFFFF) * across / 100);
+    if (height)
+        *height = int16_t(int32_t(size >> 16) * down / 100);
     return 0;
 }
 

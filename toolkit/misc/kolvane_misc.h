@@ -64,6 +64,11 @@ void uiiczTableDestroy(ut_context *context);
 // no bitmap could be made, 4117 no icon of that name.
 int uiiczFindNamed(ut_context *context, const ui_string *name, uint32_t wanted, ui_icon_entry **entry);
 int uiiczDrawNamed(ut_context *context, struct win_dc *dc, const ui_string *name, int x, int y);
+// The size a named icon comes out at on the surface (null: the screen), scaled on printers by
+// their resolution over the screen's; either result may be null. 0, or the lookup's status.
+int uiicgs(ut_context *context, ui_surface *surface, const ui_string *name, int16_t *width, int16_t *height);
+// Draws a named icon at (x, y) on the current surface.
+void uioic(ut_context *context, const ui_string *name, int16_t x, int16_t y);
 
 // An upper-cased copy of text (length -1: up to its zero byte) cut to fit the buffer with its
 // closing zero byte; the bytes copied.

@@ -196,4 +196,47 @@ TEST_F(Icons, ABitmapIsCopiedWhenThereIsNoSurface)
     }
 }
 
+TEST_F(Icons, SizesOnTheScreenAndOnAPrinterAndDrawingOnTheCurrentSurface)
+{
+    ui_string caution{};
+    uizutStringAttach(&caution, "Caution");
+    int16_t width = 0, height = 0;
+    ASSERT_EQ(uiicgs(context, nullptr, &caution, &width, &height), 0);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+
+    // The printer's 72 per inch over the screen's 96: 7200 / 96 = 75 hundredths, through the
+    // bitmap form.
+    ui_surface *printer = uiprc(context, nullptr);
+    ASSERT_NE(printer, nullptr);
+    height = 0;
+    ASSERT_EQ(uiicgs(context, printer, &caution, &width, nullptr), 0);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 0);
+    ui_icon_entry *entry = nullptr;
+    ASSERT_EQ(find("Caution", 0x3, &entry), 0);
+    EXPECT_EQ(entry->kinds, 0x1u | 0x2u | 0x4u);
+    uiprd(context, printer);
+
+    ui_string nowhere{};
+    uizutStringAttach(&nowhere, "Nowhere");
+    width = 7;
+    EXPECT_EQ(uiicgs(context, nullptr, &nowhere, &width, &height), 4117);
+    EXPECT_EQ(width, 7);
+
+    ui_pixmap_request request{0x1, 40, 40, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &request);
+    ASSERT_NE(pixmap, nullptr);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            win_dc_set_pixel(dc, x, y, kRed);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    uioic(context, &caution, 4, 4);
+    uisfde(context);
+    EXPECT_EQ(win_dc_get_pixel(dc, 20, 24), 0x00FFFFu);   // inside the sign
+    EXPECT_EQ(win_dc_get_pixel(dc, 5, 5), kRed);          // outside it
+    uipmd(context, pixmap);
+}
+
 }  // namespace
