@@ -144,6 +144,7 @@ void free_application(ut_context *context, ui_application *app)
     uizutStringFreeInternal(context, &app->second_text);
     gui::messages_close(app);
     gui::cursor_cache_end(app);
+    uiiczTableDestroy(context);
     if (app->language) {
         ls_env_end(app->language);
         std::free(app->language);
@@ -407,7 +408,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         app->second_text = ui_string{nullptr, 0, 0};
     gui::classes_clear(app);
     app->queue = gui::queue_create(context);
-    if (!app->queue || gui::cursor_cache_start(app) != 0)
+    if (!app->queue || gui::cursor_cache_start(app) != 0 || uiiczTableCreate(context) != 0)
         return fail(12);
     if (int status = gui::create_context(context); status != 0)
         return fail(status);

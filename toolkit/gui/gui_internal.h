@@ -348,6 +348,7 @@ struct ui_application {
     size_t code_capacity;
     uint32_t draw_flags;           // 0x800: rectangles on window surfaces drawn off-screen
     struct timer_area *timers;     // lists of the application's timers (toolkit/misc)
+    void *icon_cache;              // ut_hash_table of named icons (toolkit/misc)
     ui_surface *screen;            // the screen surface, through which views are drawn
     win_brush *control_brushes[3]; // the last brushes handed to controls, oldest at next_control_brush
     int next_control_brush;
@@ -475,6 +476,9 @@ int library_start();
 int library_end();
 int library_users();
 ui_dyn_class *library_slot(int index);
+// The bucket of a named-cache key (a toolkit string): the byte sum of its characters from the
+// third one on, in 128 buckets.
+int32_t name_hash(ut_context *context, const void *key);
 int cursor_cache_start(ui_application *app);
 void cursor_cache_end(ui_application *app);
 

@@ -33,7 +33,11 @@ struct cursor_entry {
     win_cursor *cursor;
 };
 
-int32_t cursor_hash(ut_context *, const void *key)
+}  // namespace
+
+namespace gui {
+
+int32_t name_hash(ut_context *, const void *key)
 {
     auto *name = static_cast<const ui_string *>(key);
     size_t length = name->text ? (name->length < 0 ? std::strlen(name->text) : size_t(name->length)) : 0;
@@ -42,6 +46,10 @@ int32_t cursor_hash(ut_context *, const void *key)
         sum += uint8_t(name->text[i]);
     return int32_t(sum % 128);
 }
+
+}  // namespace gui
+
+namespace {
 
 int32_t cursor_compare(ut_context *, const void *key, const void *element)
 {
@@ -98,7 +106,7 @@ ui_dyn_class *library_slot(int index)
 
 int cursor_cache_start(ui_application *app)
 {
-    app->cursor_cache = uthac(app->context, 128, 0, cursor_hash, cursor_compare);
+    app->cursor_cache = uthac(app->context, 128, 0, name_hash, cursor_compare);
     return app->cursor_cache ? 0 : 1;
 }
 

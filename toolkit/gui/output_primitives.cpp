@@ -271,6 +271,12 @@ void uiolin(ut_context *context, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     uiopzStyledLine(context, dc, ex, ey);
 }
 
+void uioic(ut_context *context, const ui_string *name, int16_t x, int16_t y)
+{
+    if (win_dc *dc = ready(context))
+        uiiczDrawNamed(context, dc, name, x, y);
+}
+
 void uiopln(ut_context *context, const ui_point *points, int32_t count)
 {
     win_dc *dc = ready(context);

@@ -47,6 +47,29 @@ int uisshi(void);
 void uisssh(void);
 intptr_t uisszSplashScreenWndProc(struct win_window *window, uint32_t message, uintptr_t wparam,
                                   intptr_t lparam);
+// Named icons of the application, loaded once and kept until the application ends.
+typedef struct ui_icon_entry {
+    uint32_t kinds;              // 0x1 icon, 0x2 monochrome bitmap, 0x4 shared system icon
+    ui_string name;
+    struct win_dc *bitmap;
+    struct win_icon *icon;
+    uint32_t bitmap_size;        // width low 16 bits, height high 16 bits
+    uint32_t icon_size;
+    void *link;
+    struct win_icon *small_icon; // 16 x 16
+} ui_icon_entry;
+int uiiczTableCreate(ut_context *context);
+void uiiczTableDestroy(ut_context *context);
+// Wanted kinds: 0x1 icon, 0x2 bitmap, 0x3 either. 1 bad library syntax, 12 no memory, 4099
+// no bitmap could be made, 4117 no icon of that name.
+int uiiczFindNamed(ut_context *context, const ui_string *name, uint32_t wanted, ui_icon_entry **entry);
+int uiiczDrawNamed(ut_context *context, struct win_dc *dc, const ui_string *name, int x, int y);
+// The size a named icon comes out at on the surface (null: the screen), scaled on printers by
+// their resolution over the screen's; either result may be null. 0, or the lookup's status.
+int uiicgs(ut_context *context, ui_surface *surface, const ui_string *name, int16_t *width, int16_t *height);
+// Draws a named icon at (x, y) on the current surface.
+void uioic(ut_context *context, const ui_string *name, int16_t x, int16_t y);
+
 // An upper-cased copy of text (length -1: up to its zero byte) cut to fit the buffer with its
 // closing zero byte; the bytes copied.
 int32_t uitmzUpperCaseCopy(ut_context *context, const char *text, int32_t length, int32_t unused,
