@@ -1273,7 +1273,6 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
     g.root.kind = 3;
     g.root.group_id = 1;
     g.root.direction = 1;
-    defobj_sort_child_lists(rc, module, 4);
     g.init(*rect, base_tag, cell_width, cell_height);
     g.build_nodes(&g.root, 0);
     if (!failed(rc))
@@ -1319,7 +1318,6 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
     } else if (g.unit_mode == 2) {
         g.rescale();
     }
-    defobj_sort_child_lists(rc, module, 4);
     return result;
 }
 

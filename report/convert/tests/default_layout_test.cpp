@@ -117,9 +117,10 @@ protected:
     }
     std::string dir() { return folder.path().string(); }
 
-    void load(const std::vector<std::tuple<const char *, int, uint16_t>> &groups, const std::vector<Column> &columns)
+    void load(const std::vector<std::tuple<const char *, int, uint16_t>> &groups, const std::vector<Column> &columns,
+              bool inches = false)
     {
-        write_report(run.rc, dir() + "/in.rex", groups, columns);
+        write_report(run.rc, dir() + "/in.rex", groups, columns, inches);
         module = defmod_read_text_file(run.rc, run.ctx, (dir() + "/in.rex").c_str(), dir().c_str());
         ASSERT_NE(module, nullptr) << run.all();
         run.rc->current_module = module;
@@ -294,6 +295,78 @@ TEST_F(DefaultLayout, QualityFlagGivesNumberAndDateMasks)
     };
     EXPECT_EQ(mask("F_SOLD"), "DD-MON-YY");
     EXPECT_EQ(mask("F_TOTAL"), "-99990.00");
+}
+
+TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
+{
+    load({{"G_SALES", -1, 0x8001}}, kSales, true);
+    run.rc->qa_flags = 2;
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    // The base tag draws no line; the flag still frames at 113.
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_EQ(names(frames), (std::vector<std::string>{"R_SALES"}));
+    // Fields and labels are one line width larger than their cells.
+    auto fields = objects(DEFK_FIELD);
+    EXPECT_EQ(head(fields["F_ITEM"]).wd, 819 * 12 + 113);
+    EXPECT_EQ(head(fields["F_ITEM"]).ht, 1365 + 113);
+    EXPECT_EQ(head(objects(DEFK_BOILERPLATE)["B_ITEM"]).ht, 1365 + 113);
+    // The form's frame is placed one gap (half a line width among it) inside the area.
+    const defobj_header r = head(frames["R_SALES"]);
+    EXPECT_EQ(r.x, 819 / 2 + 57);
+
+    // A second layout adds to the first: the tabular labels' underlines are lines drawn
+    // with the frame tag, whose pen is 113 wide.
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+    int32_t lines = 0;
+    for (auto &[n, b] : objects(DEFK_BOILERPLATE)) {
+        auto *bp = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b));
+        if (bp->type == 2) {
+            ++lines;
+            EXPECT_EQ(bp->h.ht, 113) << n;
+            EXPECT_EQ(static_cast<defobj_display_tag *>(defmem_lock(run.rc, bp->h.display_tag))->penwid, 113) << n;
+            defmem_unlock(run.rc, bp->h.display_tag);
+        }
+        defmem_unlock(run.rc, b);
+    }
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(names(objects(DEFK_FRAME)), (std::vector<std::string>{"M_SALES_GRPFR", "M_SALES_HDR", "R_SALES", "R_SALES1"}));
+}
+
+TEST_F(DefaultLayout, AnOpenClickFillsTheBodyToItsRightAndBottomEdges)
+{
+    // One field ten cells wide and one high in a body of 80 by 60 cells, a gap of one cell
+    // on its left and right.
+    struct Case {
+        int32_t x, y, result;
+    } cases[] = {{68, 0, 1}, {69, 0, 2}, {0, 59, 1}, {0, 60, 2}};
+    for (const Case &c : cases) {
+        load({{"G_ADDR", -1, 0x8001}}, {{"L1", "L1", 0, 10, 100000, 0}});
+        EXPECT_EQ(generate(DFLT_MAILING_LABEL, {c.x, c.y, DFLT_OPEN, DFLT_OPEN}), c.result) << c.x << "," << c.y;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
+TEST_F(DefaultLayout, FormStacksTopLevelGroupsOneGapApart)
+{
+    load({{"G_ONE", -1, 0x8001}, {"G_TWO", -1, 0x8001}},
+         {{"A", "Alpha", 0, 10, 100000, 0}, {"B", "Beta", 0, 10, 100000, 1}});
+    ASSERT_EQ(generate(DFLT_FORM), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_EQ(names(frames), (std::vector<std::string>{"R_ONE", "R_TWO"}));
+    const defobj_header one = head(frames["R_ONE"]), two = head(frames["R_TWO"]);
+    EXPECT_EQ(two.y, one.y + one.ht);  // the gap y of character cells is 0
+    EXPECT_EQ(two.format_flags & 0x10000u, 0x10000u);
+    EXPECT_EQ(one.format_flags & 0x10000u, 0u);
+    // Each label beside its field.
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header alpha = head(labels["B_A"]), a = head(fields["F_A"]);
+    EXPECT_EQ(alpha.y, a.y);
+    EXPECT_EQ(a.x, alpha.x + alpha.wd + 1);
 }
 
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
