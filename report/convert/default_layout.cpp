@@ -107,7 +107,10 @@ struct column_record {
     defhandle *field = nullptr;
     defhandle *label = nullptr;
     defhandle *second = nullptr;
+    column_record *link = nullptr;  // the record of the column it summarises
+    uint32_t source_id = 0;         // that column, when the summary is placed under it
     int32_t row = 0;
+    int32_t stack = 0;              // height of the summaries stacked under it so far
 };
 
 struct plan_node {
@@ -119,7 +122,7 @@ struct plan_node {
     uint16_t direction = 0;
     defhandle *group_frame = nullptr, *header_frame = nullptr, *repeating_frame = nullptr;
     defhandle *letter = nullptr;
-    std::vector<defhandle *> footers, expansions;
+    std::vector<defhandle *> footers, expansions, extra;
     std::vector<column_record *> labelled, unlabelled;
     int32_t x0 = 0, y0 = 0, right_limit = 0, bottom_limit = 0;
     int32_t cx = 0, cy = 0, right = 0, bottom = 0;
@@ -271,6 +274,32 @@ struct generator {
         name(f, prefixed("F_", text_of(rc, lock<defobj_header>(rc, column)->name)));
         defmem_unlock(rc, column);
         return f;
+    }
+
+    // A sound or video column read from a file shows as a button that plays it.
+    defhandle *new_field_or_button(defhandle *column)
+    {
+        auto *c = lock<defobj_column>(rc, column);
+        const uint8_t type = c->data_type;
+        const bool from_file = (c->flags & 0x40) != 0;
+        defmem_unlock(rc, column);
+        const uint32_t file_type = stored_int(rc, column, "FILE_TYPE");
+        if ((file_type != 11 && file_type != 12) || !(from_file || type == 4 || type == 5 || type == 6))
+            return new_field(column);
+        defhandle *b = create(DEFK_BUTTON);
+        if (!b)
+            return nullptr;
+        common(b, tag_for(DEFK_FRAME, base_tag), 0x10000000);
+        const char *look = msg_text(rc, file_type == 11 ? 22071 : 22072);
+        auto *bt = lock<defobj_button>(rc, b);
+        bt->type = file_type == 11 ? 2 : 3;
+        bt->lookstr = defmem_strdup(rc, look ? look : "");
+        defmem_unlock(rc, b);
+        set_stored(rc, b, "SOURCE", item_id(rc, column));
+        set_stored(rc, b, "ICONIC", 0);
+        name(b, prefixed("U_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        defmem_unlock(rc, column);
+        return b;
     }
 
     bool add_segment(defhandle *boilerplate, const std::string &text)
@@ -510,11 +539,16 @@ struct generator {
             auto *r = new column_record;
             records.push_back(r);
             r->column = column;
-            r->field = new_field(column);
+            r->field = new_field_or_button(column);
+            const bool tabular = style == DFLT_TABULAR || style == DFLT_MASTER_DETAIL || style == DFLT_MATRIX;
+            if (tabular && is_summary(rc, column) && (r->source_id = summary_source(node, column)) != 0) {
+                node->unlabelled.push_back(r);
+                continue;
+            }
             const std::string label = label_text(column);
             if (!label.empty())
                 r->label = new_text_boilerplate(column, &label);
-            if (r->label && (style == DFLT_TABULAR || style == DFLT_MASTER_DETAIL || style == DFLT_MATRIX))
+            if (r->label && tabular)
                 any_label = true;
             node->labelled.push_back(r);
         }
@@ -522,6 +556,81 @@ struct generator {
             drop(node->header_frame);
         for (plan_node *child : node->children)
             create_group_objects(child);
+    }
+
+    // The column a summary goes under: the first selected column of a selected group met
+    // along its chain of sources outside its own group; 0 when there is none.
+    uint32_t summary_source(plan_node *node, defhandle *column)
+    {
+        uint32_t current = node->group_id;
+        uint32_t source = stored_int(rc, column, "SOURCE_ID");
+        for (size_t steps = 0; source && steps < 256; ++steps) {
+            defhandle *s = defobj_find_by_id(rc, module, source);
+            if (!s)
+                return 0;
+            auto *c = lock<defobj_column>(rc, s);
+            const bool is_column = c->h.kind == DEFK_COLUMN;
+            const uint32_t group = c->group_id;
+            const bool selected = (c->flags & 0x20) != 0;
+            defmem_unlock(rc, s);
+            if (!is_column || group == current)
+                return 0;
+            defhandle *g = defobj_find_by_id(rc, module, group);
+            bool group_selected = false;
+            if (g) {
+                auto *gr = lock<defobj_group>(rc, g);
+                group_selected = gr->h.kind == DEFK_GROUP && (gr->dflt_dir & 0x8000);
+                defmem_unlock(rc, g);
+            }
+            if (group_selected && selected)
+                return source;
+            if (!is_summary(rc, s))
+                return 0;
+            current = group;
+            source = stored_int(rc, s, "SOURCE_ID");
+        }
+        return 0;
+    }
+    void tie_summaries()
+    {
+        for (column_record *r : records) {
+            if (!r->source_id)
+                continue;
+            for (column_record *s : records)
+                if (s != r && item_id(rc, s->column) == r->source_id)
+                    r->link = s;
+        }
+    }
+    column_record *ultimate(column_record *r)
+    {
+        for (size_t steps = 0; r->link && steps < records.size(); ++steps)
+            r = r->link;
+        return r;
+    }
+    static void subtree_groups(plan_node *n, std::vector<uint32_t> &ids)
+    {
+        ids.push_back(n->group_id);
+        for (plan_node *c : n->children)
+            subtree_groups(c, ids);
+    }
+    // The parent's summaries whose ultimate source lies in this node's group or below it.
+    std::vector<column_record *> summaries_of(plan_node *node)
+    {
+        std::vector<column_record *> out;
+        if (!node->parent)
+            return out;
+        std::vector<uint32_t> ids;
+        subtree_groups(node, ids);
+        for (column_record *r : node->parent->unlabelled) {
+            column_record *u = ultimate(r);
+            if (u == r)
+                continue;
+            const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
+            defmem_unlock(rc, u->column);
+            if (std::find(ids.begin(), ids.end(), group) != ids.end())
+                out.push_back(r);
+        }
+        return out;
     }
 
     std::vector<defhandle *> report_columns()
@@ -820,6 +929,138 @@ struct generator {
             set_failure(1, r->column);
     }
 
+    // ---- Group summaries ------------------------------------------------------------------
+
+    defhandle *new_underline(defhandle *column, int32_t x, int32_t y, int32_t width)
+    {
+        if (unit_mode == 0)
+            return new_line(column, x, y, width, 0, false);
+        const std::string dashes(static_cast<size_t>(std::max(width / cell_w, 0)), '-');
+        defhandle *b = new_text_boilerplate(column, &dashes);
+        if (b) {
+            place(rc, b, x, y);
+            resize(rc, b, width, cell_h);
+        }
+        return b;
+    }
+
+    defhandle *new_summary_label(const std::string &text, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        defhandle *b = new_text_boilerplate(nullptr, &text);
+        if (!b)
+            return nullptr;
+        auto *o = lock<defobj_header>(rc, b);
+        defhandle *entry = o->name_entry;
+        o->name_entry = nullptr;
+        defmem_unlock(rc, b);
+        if (entry) {
+            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
+            defmem_free(rc, entry);
+        }
+        name(b, "B_" + text);
+        place(rc, b, x, y);
+        resize(rc, b, width, height);
+        return b;
+    }
+
+    static bool is_number(run_context *rc, defhandle *column)
+    {
+        const bool n = lock<defobj_column>(rc, column)->data_type == 1;
+        defmem_unlock(rc, column);
+        return n;
+    }
+
+    // The summaries of the node's records, placed under their sources in a footer frame
+    // below the node, one row of each summary function after another.
+    void place_summaries_below(plan_node *node, int32_t a)
+    {
+        std::vector<column_record *> summaries = summaries_of(node);
+        if (summaries.empty())
+            return;
+        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        if (!footer)
+            return;
+        add_flags(rc, footer, 0x800);
+        node->footers.push_back(footer);
+        const int32_t X = a, Y = node->bottom + group_gap_y;
+        place(rc, footer, X, Y);
+        const int32_t sx = a + gap_x;
+        int32_t sy = Y + gap_y, ey = Y + gap_y;
+        for (uint32_t op = 0; op <= 12; ++op) {
+            std::vector<column_record *> bucket;
+            for (column_record *r : summaries)
+                if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
+                    bucket.push_back(r);
+            if (bucket.empty())
+                continue;
+            for (column_record *r : bucket)
+                r->link->stack = 0;
+            sy += summary_gap() + group_gap_y;
+            int32_t last_row = 0;
+            for (column_record *r : bucket)
+                last_row = std::max(last_row, r->link->row);
+            for (int32_t row = 0; row <= last_row; ++row) {
+                const int32_t top = sy;
+                int32_t leftmost = INT32_MAX, bottom = top, count = 0;
+                column_record *single = nullptr;
+                for (column_record *r : bucket) {
+                    if (r->link->row != row)
+                        continue;
+                    ++count;
+                    single = r;
+                    const int32_t fw = field_width(r->column), fh = field_height(r->column);
+                    resize(rc, r->field, fw, fh);
+                    const box src = geometry(rc, r->link->field);
+                    int32_t x = src.x;
+                    if (is_number(rc, r->column)) {
+                        set_stored(rc, r->field, "ALIGNMENT", 36);
+                        x = (is_number(rc, r->link->column) ? src.x + src.wd : src.x + slot_width(r->link)) - fw;
+                    }
+                    const int32_t y = top + r->link->stack;
+                    place(rc, r->field, x, y);
+                    if (r->link->stack == 0) {
+                        if (defhandle *line = new_underline(r->column, x, top - group_gap_y - (summary_gap() + 1) / 2, fw))
+                            node->extra.push_back(line);
+                    }
+                    r->link->stack += fh + (unit_mode == 0 ? line_width : 0);
+                    leftmost = std::min(leftmost, x);
+                    bottom = std::max(bottom, y + fh);
+                    node->right = std::max(node->right, x + fw);
+                }
+                if (!count)
+                    continue;
+                if (row == 0)
+                    row_label(node, op, count == 1 ? single : nullptr, sx, top, leftmost, bottom - top);
+                sy = ey = bottom + group_gap_y;
+            }
+        }
+        ey += gap_y;
+        resize(rc, footer, node->right - a, ey - Y);
+        node->bottom = std::max(node->bottom, ey);
+    }
+
+    void row_label(plan_node *node, uint32_t op, column_record *single, int32_t x, int32_t top, int32_t leftmost,
+                   int32_t row_height)
+    {
+        std::string text = single ? label_text(single->column) : "";
+        if (text.empty()) {
+            const char *m = msg_text(rc, static_cast<int32_t>(10500 + op));
+            text = m ? m : "";
+        }
+        if (text.empty())
+            return;
+        const int32_t lw = text_width(text), lh = label_height();
+        defhandle *label = nullptr;
+        if (!qa_lw()) {
+            if (row_height >= lh && leftmost - x > cell_w)
+                label = new_summary_label(text, x, top, std::min(lw, leftmost - cell_w - x), lh);
+        } else if (cell_w + lw <= leftmost - x && row_height >= lh) {
+            label = new_summary_label(text, x, top, lw, lh);
+        }
+        if (label)
+            node->extra.push_back(label);
+    }
+
     void frame_elasticity(plan_node *node)
     {
         add_flags(rc, node->repeating_frame, elasticity);
@@ -908,6 +1149,7 @@ struct generator {
                 resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
             }
             place_expansions(node, a);
+            place_summaries_below(node, a);
             if (node->group_frame) {
                 node->right += group_gap_x;
                 node->bottom += group_gap_y;
@@ -1277,6 +1519,8 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
     g.build_nodes(&g.root, 0);
     if (!failed(rc))
         g.create_group_objects(&g.root);
+    if (!failed(rc))
+        g.tie_summaries();
     int32_t message = 0;
     if (!failed(rc)) {
         switch (style) {

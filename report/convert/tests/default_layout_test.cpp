@@ -24,10 +24,23 @@ struct Column {
     uint32_t group;  // index of the group it belongs to
 };
 
+uint32_t item_of(run_context *rc, defhandle *h)
+{
+    const uint32_t id = static_cast<defobj_header *>(defmem_lock(rc, h))->item_id;
+    defmem_unlock(rc, h);
+    return id;
+}
+
+// A summary of a column (index into the columns) computed in a group.
+struct Summary {
+    const char *name, *label;
+    uint32_t group, source, op;
+};
+
 // Writes a report of one query over `sales` with the groups (name, parent index or -1,
-// DFLT_DIR) and columns to `path`, its layout in character cells or in inches.
+// DFLT_DIR), columns and summaries to `path`, its layout in character cells or in inches.
 void write_report(run_context *rc, const std::string &path, const std::vector<std::tuple<const char *, int, uint16_t>> &groups,
-                  const std::vector<Column> &columns, bool inches = false)
+                  const std::vector<Column> &columns, bool inches = false, const std::vector<Summary> &summaries = {})
 {
     defhandle *module = defmod_new(rc, "SALES", 1);
     auto make = [&](int32_t kind, const char *name) {
@@ -79,6 +92,23 @@ void write_report(run_context *rc, const std::string &path, const std::vector<st
             EXPECT_EQ(defobj_stored_int_set(rc, &co->h, column, value), 1);
         defmem_unlock(rc, h);
     }
+    for (const Summary &sm : summaries) {
+        defhandle *h = make(DEFK_COLUMN, sm.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
+        co->group_id = group_ids[sm.group];
+        co->source = 1;
+        co->data_type = 1;
+        co->width = 10;
+        co->dflt_lbl = defmem_strdup(rc, sm.label);
+        for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name)
+                                   ? item_of(rc, defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name))
+                                   : 0},
+                 {"OPERATOR", sm.op}, {"RESET_ID", group_ids[sm.group]}, {"FILE_TYPE", 1}, {"DFLT_WID", 100000},
+                 {"DFLT_HGT", 10000}, {"PRECISION", 9}, {"SCALE", 2}})
+            EXPECT_EQ(defobj_stored_int_set(rc, &co->h, column, value), 1);
+        defmem_unlock(rc, h);
+    }
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
     l->units = DEFUNIT_CHAR;
@@ -118,9 +148,9 @@ protected:
     std::string dir() { return folder.path().string(); }
 
     void load(const std::vector<std::tuple<const char *, int, uint16_t>> &groups, const std::vector<Column> &columns,
-              bool inches = false)
+              bool inches = false, const std::vector<Summary> &summaries = {})
     {
-        write_report(run.rc, dir() + "/in.rex", groups, columns, inches);
+        write_report(run.rc, dir() + "/in.rex", groups, columns, inches, summaries);
         module = defmod_read_text_file(run.rc, run.ctx, (dir() + "/in.rex").c_str(), dir().c_str());
         ASSERT_NE(module, nullptr) << run.all();
         run.rc->current_module = module;
@@ -367,6 +397,60 @@ TEST_F(DefaultLayout, FormStacksTopLevelGroupsOneGapApart)
     const defobj_header alpha = head(labels["B_A"]), a = head(fields["F_A"]);
     EXPECT_EQ(alpha.y, a.y);
     EXPECT_EQ(a.x, alpha.x + alpha.wd + 1);
+}
+
+TEST_F(DefaultLayout, GroupSummariesGoUnderTheirColumnInAFooterRowPerFunction)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8001}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}},
+         false, {{"MAX_SAL", "", 0, 2, 5}, {"TOTAL_SAL", "Total", 0, 2, 1}});
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    EXPECT_EQ(run.all(), "");
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_TRUE(frames.count("M_EMP_FTR")) << testing::PrintToString(names(frames));
+    const defobj_header footer = head(frames["M_EMP_FTR"]), emp = head(frames["R_EMP"]);
+    EXPECT_EQ(footer.format_flags & 0x800u, 0x800u);
+    EXPECT_GE(footer.y, emp.y + emp.ht);
+    auto fields = objects(DEFK_FIELD);
+    const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]), most = head(fields["F_MAX_SAL"]);
+    // Number summaries under a number column end where it ends; the lower function first.
+    EXPECT_EQ(total.x + total.wd, sal.x + sal.wd);
+    EXPECT_EQ(most.x + most.wd, sal.x + sal.wd);
+    EXPECT_LT(total.y, most.y);
+    EXPECT_GE(total.y, footer.y);
+    EXPECT_LE(most.y + most.ht, footer.y + footer.ht);
+    // Each row underlined once, and labelled: by the summary's own label when it is alone
+    // in its row, else by its function's name.
+    std::map<std::string, std::vector<std::string>> texts;
+    for (auto &[n, b] : objects(DEFK_BOILERPLATE))
+        texts[n] = segments(b);
+    EXPECT_EQ(texts["B_TOTAL_SAL"], (std::vector<std::string>{std::string(static_cast<size_t>(total.wd), '-')}));
+    EXPECT_EQ(texts["B_MAX_SAL"], (std::vector<std::string>{std::string(static_cast<size_t>(most.wd), '-')}));
+    EXPECT_EQ(texts["B_Total"], (std::vector<std::string>{"Total"}));
+    EXPECT_EQ(texts["B_Maximum"], (std::vector<std::string>{"Maximum"}));
+    // The department's fields carry the flags of a group with nested groups.
+    EXPECT_EQ(head(fields["F_DEPT"]).format_flags & 0x30000400u, 0x20000400u);
+    EXPECT_GT(emp.x, head(fields["F_DEPT"]).x + head(fields["F_DEPT"]).wd);
+}
+
+TEST_F(DefaultLayout, ASoundColumnReadFromAFileBecomesAPlayButton)
+{
+    load({{"G_CLIPS", -1, 0x8001}}, {{"TITLE", "Title", 0, 10, 100000, 0}, {"CLIP", "Clip", 0, 10, 100000, 0}});
+    defhandle *clip = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "CLIP");
+    ASSERT_NE(clip, nullptr);
+    auto *c = static_cast<defobj_column *>(defmem_lock(run.rc, clip));
+    c->flags |= 0x40;
+    EXPECT_EQ(defobj_stored_int_set(run.rc, &c->h, "FILE_TYPE", 11), 1);
+    defmem_unlock(run.rc, clip);
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    EXPECT_EQ(names(objects(DEFK_FIELD)), (std::vector<std::string>{"F_TITLE"}));
+    auto buttons = objects(DEFK_BUTTON);
+    ASSERT_EQ(names(buttons), (std::vector<std::string>{"U_CLIP"}));
+    auto *b = static_cast<defobj_button *>(defmem_lock(run.rc, buttons["U_CLIP"]));
+    EXPECT_EQ(b->type, 2);
+    EXPECT_EQ(text(b->lookstr), "Play sound");
+    EXPECT_GT(b->h.wd, 0);
+    defmem_unlock(run.rc, buttons["U_CLIP"]);
 }
 
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
