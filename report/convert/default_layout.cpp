@@ -1202,6 +1202,168 @@ struct generator {
         return 0;
     }
 
+    // ---- Master/detail -------------------------------------------------------------------
+
+    int32_t master_detail_check()
+    {
+        preorder(&root, [&](plan_node *n) { column_check(n); });
+        return message;
+    }
+
+    // Summaries of the parent over this master's columns, with labels, in form rows in a
+    // footer frame below it.
+    void master_summaries(plan_node *node, int32_t a)
+    {
+        std::vector<column_record *> summaries = summaries_of(node);
+        if (summaries.empty())
+            return;
+        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        if (!footer)
+            return;
+        add_flags(rc, footer, 0x800);
+        node->footers.push_back(footer);
+        const int32_t X = a, Y = node->bottom + group_gap_y;
+        place(rc, footer, X, Y);
+        for (column_record *r : summaries)
+            if (!r->label) {
+                const std::string label = label_text(r->column);
+                if (!label.empty())
+                    r->label = new_text_boilerplate(r->column, &label);
+            }
+        const std::vector<column_record *> labelled = node->labelled;
+        const int32_t right = node->right, bottom = node->bottom;
+        node->labelled = summaries;
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = Y + gap_y;
+        node->right = node->cx;
+        node->bottom = node->cy;
+        limit_r = node->right_limit - gap_x;
+        limit_b = node->bottom_limit - gap_y;
+        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        if (expandable && !failure)
+            expansion_frame(node);
+        const int32_t reached_r = node->right, reached_b = node->bottom;
+        node->labelled = labelled;
+        resize(rc, footer, std::max(reached_r + gap_x, right) - X, reached_b + gap_y - Y);
+        node->right = std::max(right, reached_r + gap_x);
+        node->bottom = std::max(bottom, reached_b + gap_y);
+    }
+
+    void master_detail_node(plan_node *node)
+    {
+        if (node->children.empty()) {
+            node->depth = 0;
+            max_depth = 0;
+            if (!(node->direction & 0x001)) {
+                // Groups whose records go across are not laid out yet.
+                set_failure(2, node->group);
+                return;
+            }
+            node->bottom = 0;
+            tabular_down(node, true);
+            if (!failure && !failed(rc))
+                tabular_down(node, false);
+            return;
+        }
+        int32_t a = node->x0, b = node->y0, R = node->right_limit, B = node->bottom_limit;
+        if (node->group_frame) {
+            add_flags(rc, node->group_frame, 0x10000000);
+            place(rc, node->group_frame, node->x0, node->y0);
+            R -= group_gap_x;
+            B -= group_gap_y;
+            a += group_gap_x;
+            b += group_gap_y;
+        }
+        add_flags(rc, node->repeating_frame, 0x10000000);
+        place(rc, node->repeating_frame, a, b);
+        R -= group_gap_x;
+        B -= group_gap_y;
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = b + gap_y;
+        limit_r = R - gap_x;
+        limit_b = B - gap_y;
+        node->right = a;
+        node->bottom = b;
+        suppress_expansion = false;
+        elasticity = 0;
+        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        if (failure || failed(rc))
+            return;
+        if (expandable)
+            expansion_frame(node);
+        node->right += gap_x;
+        node->bottom += gap_y;
+        frame_elasticity(node);
+        const int32_t details_y = node->bottom;
+        plan_node *previous = nullptr;
+        for (plan_node *child : node->children) {
+            child->x0 = previous ? previous->right + spacing_x : a + cell_w + line_width;
+            child->y0 = details_y;
+            child->right_limit = R;
+            child->bottom_limit = B;
+            master_detail_node(child);
+            if (failure || failed(rc))
+                return;
+            add_flags(rc, child->header_frame, 0x20000000);
+            node->right = std::max(node->right, child->right + group_gap_x);
+            node->bottom = std::max(node->bottom, child->bottom + group_gap_y);
+            const uint32_t low = flags_of(rc, child->group_frame ? child->group_frame : child->repeating_frame) & 0xf;
+            add_flags(rc, node->repeating_frame, low);
+            add_flags(rc, node->group_frame, low);
+            previous = child;
+        }
+        drop(node->header_frame);
+        for (column_record *r : node->labelled)
+            for (defhandle *h : {r->field, r->label}) {
+                clear_flags(rc, h, 0x10000000);
+                add_flags(rc, h, 0x20000400);
+            }
+        for (defhandle *h : node->expansions) {
+            clear_flags(rc, h, 0x10000000);
+            add_flags(rc, h, 0x20000400);
+        }
+        const box f = geometry(rc, node->repeating_frame);
+        resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
+        place_expansions(node, a);
+        if (node->parent)
+            master_summaries(node, a);
+        if (failure || failed(rc))
+            return;
+        if (node->group_frame) {
+            node->right += group_gap_x;
+            node->bottom += group_gap_y;
+            const box g = geometry(rc, node->group_frame);
+            resize(rc, node->group_frame, node->right - g.x, node->bottom - g.y);
+        }
+        if (node->right > node->right_limit || node->bottom > node->bottom_limit)
+            set_failure(2, node->group);
+    }
+
+    int32_t layout_master_detail()
+    {
+        if (master_detail_check())
+            return message;
+        const int32_t x = area_x + inset_x;
+        int32_t y = area_y + inset_y;
+        const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
+        root.right = x;
+        root.bottom = y;
+        for (plan_node *top : root.children) {
+            top->x0 = x;
+            top->y0 = y;
+            top->right_limit = R;
+            top->bottom_limit = B;
+            master_detail_node(top);
+            if (failure || failed(rc))
+                return 0;
+            y = top->bottom + gap_y;
+            root.right = std::max(root.right, top->right);
+            root.bottom = std::max(root.bottom, top->bottom);
+        }
+        report_footer(x, y, R, B);
+        return 0;
+    }
+
     // ---- Form, form letter, mailing label ----------------------------------------------------
 
     void place_label_field(plan_node *node, column_record *r)
@@ -1528,6 +1690,7 @@ int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t styl
         case DFLT_MAILING_LABEL:
         case DFLT_FORM:
         case DFLT_FORM_LETTER: message = g.layout_single_level(); break;
+        case DFLT_MASTER_DETAIL: message = g.layout_master_detail(); break;
         default: message = 1101; break;
         }
     }

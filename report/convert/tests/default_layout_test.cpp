@@ -453,6 +453,35 @@ TEST_F(DefaultLayout, ASoundColumnReadFromAFileBecomesAPlayButton)
     defmem_unlock(run.rc, buttons["U_CLIP"]);
 }
 
+TEST_F(DefaultLayout, MasterRowsAboveItsDetailTable)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8001}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}},
+         false, {{"TOTAL_SAL", "Total", 0, 2, 1}});
+    ASSERT_EQ(generate(DFLT_MASTER_DETAIL), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    EXPECT_EQ(names(frames), (std::vector<std::string>{"M_DEPT_GRPFR", "M_EMP_FTR", "M_EMP_GRPFR", "M_EMP_HDR", "R_DEPT",
+                                                       "R_EMP"}));
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header dept = head(fields["F_DEPT"]), dept_label = head(labels["B_DEPT"]);
+    const defobj_header r_dept = head(frames["R_DEPT"]), emp_group = head(frames["M_EMP_GRPFR"]);
+    // The master's label beside its field, both carrying the flags of an enclosing record.
+    EXPECT_EQ(dept_label.y, dept.y);
+    EXPECT_EQ(dept.x, dept_label.x + dept_label.wd + 1);
+    EXPECT_EQ(dept.format_flags & 0x30000400u, 0x20000400u);
+    EXPECT_EQ(dept_label.format_flags & 0x30000400u, 0x20000400u);
+    // The detail below the master's rows, one cell in from the master's frame.
+    EXPECT_EQ(emp_group.x, r_dept.x + 1);
+    EXPECT_GE(emp_group.y, dept.y + dept.ht);
+    EXPECT_EQ(head(frames["M_EMP_HDR"]).format_flags & 0x20000000u, 0x20000000u);
+    EXPECT_LE(emp_group.y + emp_group.ht, r_dept.y + r_dept.ht);
+    // The department total under the employees' salaries.
+    const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]);
+    EXPECT_EQ(total.x + total.wd, sal.x + sal.wd);
+    EXPECT_GT(total.y, sal.y);
+}
+
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
 {
     EXPECT_EQ(dflt_unit_mode(0, 0), 1);
