@@ -482,6 +482,26 @@ TEST_F(DefaultLayout, MasterRowsAboveItsDetailTable)
     EXPECT_GT(total.y, sal.y);
 }
 
+TEST_F(DefaultLayout, AGroupWithoutSelectedColumnsIsRefused)
+{
+    for (int32_t style : {DFLT_TABULAR, DFLT_MASTER_DETAIL, DFLT_FORM}) {
+        load({{"G_SALES", -1, 0x8001}}, kSales);
+        for (const Column &c : kSales) {
+            defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, c.name);
+            static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags &= ~0x20;
+            defmem_unlock(run.rc, h);
+        }
+        run.clear_messages();
+        EXPECT_EQ(generate(style), 0) << style;
+        EXPECT_NE(run.all().find("1103"), std::string::npos) << run.all();
+        EXPECT_NE(run.all().find("G_SALES"), std::string::npos) << run.all();
+        EXPECT_TRUE(objects(DEFK_FRAME).empty()) << style;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
 TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
 {
     EXPECT_EQ(dflt_unit_mode(0, 0), 1);
