@@ -12,8 +12,10 @@
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
 //   copy_objects.cpp       dflt_copy_definition_object
+//   default_layout.cpp     dflt_generate, dflt_generate_for_display, dflt_unit_mode
 #pragma once
 
+#include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -112,3 +114,25 @@ defhandle *dflt_parameter_value(run_context *rc, defhandle *module, const char *
 // with the copy in *out, or 0 with the pending error set and nothing of the copy left.
 uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
                                      defhandle **out);
+
+// ---- Default layouts (default_layout.cpp) ---------------------------------------------------
+
+// Styles of a default layout.
+enum { DFLT_TABULAR = 2, DFLT_MAILING_LABEL = 3, DFLT_FORM = 4, DFLT_FORM_LETTER = 5, DFLT_MASTER_DETAIL = 6,
+       DFLT_MATRIX = 8 };
+// A width or height up to the edge of the region.
+constexpr int32_t DFLT_OPEN = INT32_MAX;
+struct dflt_rect {
+    int32_t x, y, width, height;
+};
+// The unit mode of a run: 1 without a display (character cells), with one 2 when the
+// layout's RUN_FLAGS has 0x100 (cells, scaled at the end), else 0 (layout units).
+int16_t dflt_unit_mode(int32_t display, uint32_t run_flags);
+// Lays the selected groups and columns of the current module's data model out in the
+// rectangle of the region (FORMATFLAG region bits) in the style: 1 generated, 2 the layout
+// does not fit (nothing added), 0 a check failed (its message reported, nothing added).
+// The run context has no display flag yet: dflt_generate lays out as a run without one.
+int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
+                      int32_t cell_width, int32_t cell_height);
+int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect,
+                                  uint32_t region, defhandle *base_tag, int32_t cell_width, int32_t cell_height);

@@ -1,0 +1,1736 @@
+// The default-layout generator: the selected groups and columns of the data model turned
+// into frames, repeating frames, fields and labels of one layout region, named after what
+// they show and placed inside a rectangle, so that a report gets a layout without anyone
+// drawing it.
+//
+// A run either adds every object it placed or nothing: objects made for a run that fails a
+// check or does not fit are taken out of the module again, and objects a style does not
+// use are dropped as soon as the style knows it.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter.h"
+#include "definition.h"
+
+namespace {
+
+bool failed(run_context *rc) { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
+
+template <typename T>
+T *lock(run_context *rc, defhandle *h)
+{
+    return static_cast<T *>(defmem_lock(rc, h));
+}
+
+std::string text_of(run_context *rc, defhandle *h)
+{
+    const char *p = h ? static_cast<const char *>(defmem_lock(rc, h)) : nullptr;
+    std::string t = p ? p : "";
+    if (h)
+        defmem_unlock(rc, h);
+    return t;
+}
+
+uint32_t stored_int(run_context *rc, defhandle *h, const char *column)
+{
+    uint32_t value = 0;
+    defobj_stored_int_get(rc, lock<defobj_header>(rc, h), column, &value);
+    defmem_unlock(rc, h);
+    return value;
+}
+
+void set_stored(run_context *rc, defhandle *h, const char *column, uint32_t value)
+{
+    if (!defobj_stored_int_set(rc, lock<defobj_header>(rc, h), column, value) && !failed(rc))
+        err_set_pending(rc, ERR_KIND_COMMON, 0);
+    defmem_unlock(rc, h);
+}
+
+uint32_t item_id(run_context *rc, defhandle *h)
+{
+    const uint32_t id = lock<defobj_header>(rc, h)->item_id;
+    defmem_unlock(rc, h);
+    return id;
+}
+
+struct box {
+    int32_t x, y, wd, ht;
+};
+box geometry(run_context *rc, defhandle *h)
+{
+    auto *o = lock<defobj_header>(rc, h);
+    box b{o->x, o->y, o->wd, o->ht};
+    defmem_unlock(rc, h);
+    return b;
+}
+void place(run_context *rc, defhandle *h, int32_t x, int32_t y)
+{
+    auto *o = lock<defobj_header>(rc, h);
+    o->x = x;
+    o->y = y;
+    defmem_unlock(rc, h);
+}
+void resize(run_context *rc, defhandle *h, int32_t wd, int32_t ht)
+{
+    auto *o = lock<defobj_header>(rc, h);
+    o->wd = wd;
+    o->ht = ht;
+    defmem_unlock(rc, h);
+}
+void add_flags(run_context *rc, defhandle *h, uint32_t bits)
+{
+    if (!h)
+        return;
+    lock<defobj_header>(rc, h)->format_flags |= bits;
+    defmem_unlock(rc, h);
+}
+void clear_flags(run_context *rc, defhandle *h, uint32_t bits)
+{
+    if (!h)
+        return;
+    lock<defobj_header>(rc, h)->format_flags &= ~bits;
+    defmem_unlock(rc, h);
+}
+uint32_t flags_of(run_context *rc, defhandle *h)
+{
+    const uint32_t f = lock<defobj_header>(rc, h)->format_flags;
+    defmem_unlock(rc, h);
+    return f;
+}
+
+struct column_record {
+    defhandle *column = nullptr;
+    defhandle *field = nullptr;
+    defhandle *label = nullptr;
+    defhandle *second = nullptr;
+    column_record *link = nullptr;  // the record of the column it summarises
+    uint32_t source_id = 0;         // that column, when the summary is placed under it
+    int32_t row = 0;
+    int32_t stack = 0;              // height of the summaries stacked under it so far
+};
+
+struct plan_node {
+    plan_node *parent = nullptr;
+    std::vector<plan_node *> children;
+    int16_t kind = 0;  // 0 group, 3 report level
+    defhandle *group = nullptr;
+    uint32_t group_id = 0;
+    uint16_t direction = 0;
+    defhandle *group_frame = nullptr, *header_frame = nullptr, *repeating_frame = nullptr;
+    defhandle *letter = nullptr;
+    std::vector<defhandle *> footers, expansions, extra;
+    std::vector<column_record *> labelled, unlabelled;
+    int32_t x0 = 0, y0 = 0, right_limit = 0, bottom_limit = 0;
+    int32_t cx = 0, cy = 0, right = 0, bottom = 0;
+    int32_t rows = 0;
+    int16_t depth = 0;
+};
+
+struct generator {
+    generator(run_context *r, defhandle *m, defhandle *l, int32_t s, int16_t mode)
+        : rc(r), module(m), layout(l), style(s), unit_mode(mode)
+    {
+    }
+    run_context *rc;
+    defhandle *module;
+    defhandle *layout;
+    int32_t style;
+    int16_t unit_mode;
+    defhandle *base_tag = nullptr, *text_tag = nullptr, *frame_tag = nullptr;
+    int32_t line_width = 0;
+    int32_t area_x = 0, area_y = 0, area_wd = 0, area_ht = 0;
+    int32_t cell_w = 1, cell_h = 1;
+    int32_t inset_x = 0, inset_y = 0, gap_x = 0, gap_y = 0, group_gap_x = 0, group_gap_y = 0;
+    int32_t spacing_x = 0, spacing_y = 0;
+    int16_t max_depth = 0;
+    int32_t start_x = 0, start_y = 0, limit_r = 0, limit_b = 0;
+    uint32_t region = 0;
+    int32_t pass = 1;
+    int32_t failure = 0;
+    std::string failed_name;
+    bool row_wrapped = false, expandable = false, suppress_expansion = false;
+    uint32_t elasticity = 0;
+    int32_t message = 0;
+    std::string message_name;
+
+    plan_node root;
+    std::string report_name;
+    std::vector<column_record *> records;
+    std::vector<plan_node *> nodes;
+    // Every object this run made, so that a failed run takes them all out again.
+    std::vector<defhandle *> made;
+
+    bool qa_lw() const { return (rc->qa_flags & 2) != 0; }
+    bool qa_fm() const { return (rc->qa_flags & 4) != 0; }
+
+    // ---- Objects, names and sizes ----------------------------------------------------
+
+    ca_list *names() { return defobj_get_child_list(rc, module, 4); }
+
+    void name(defhandle *object, const std::string &text)
+    {
+        ca_list *list = names();
+        defhandle *normal = defobj_rename_in_list(rc, list, defmem_strdup(rc, text.c_str()));
+        defhandle *entry = normal ? deflist_new_entry(rc, nullptr, normal) : nullptr;
+        if (!entry) {
+            defmem_free(rc, normal);
+            if (!failed(rc))
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            return;
+        }
+        deflist_insert_sorted(rc, list, entry);
+        defobj_move_attachment(rc, entry, object);
+    }
+    // The affix before a base name, which loses a leading "X_".
+    static std::string prefixed(const char *affix, const std::string &base)
+    {
+        return affix + (base.size() > 1 && base[1] == '_' ? base.substr(2) : base);
+    }
+
+    defhandle *create(int32_t kind)
+    {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, kind, &h);
+        if (!h) {
+            if (!failed(rc))
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            return nullptr;
+        }
+        made.push_back(h);
+        return h;
+    }
+    defhandle *tag_for(int32_t kind, defhandle *own)
+    {
+        return unit_mode == 1 ? defobj_default_display_tag(rc, module, kind) : own;
+    }
+    void common(defhandle *h, defhandle *tag, uint32_t bits)
+    {
+        auto *o = lock<defobj_header>(rc, h);
+        o->display_tag = tag;
+        o->format_flags = region | bits;
+        defmem_unlock(rc, h);
+    }
+
+    defhandle *new_frame(plan_node *node, uint16_t direction, const std::string &object_name)
+    {
+        defhandle *f = create(DEFK_FRAME);
+        if (!f)
+            return nullptr;
+        common(f, tag_for(DEFK_FRAME, base_tag), 0);
+        auto *fr = lock<defobj_frame>(rc, f);
+        fr->direction = direction;
+        fr->min_widows = 1;
+        fr->max_lines = style == DFLT_FORM_LETTER && direction ? 1 : -1;
+        defmem_unlock(rc, f);
+        for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"GROUP_ID", node->group_id}, {"CONTINUED", 0}, {"MIN_ORPHAN", 1}, {"BETWEEN_X", 0}, {"BETWEEN_Y", 0}})
+            set_stored(rc, f, column, value);
+        name(f, object_name);
+        return f;
+    }
+    std::string group_name(plan_node *node) { return node->kind == 3 ? report_name : text_of(rc, lock<defobj_header>(rc, node->group)->name); }
+
+    std::string mask_of(defhandle *column)
+    {
+        auto *c = lock<defobj_column>(rc, column);
+        const uint8_t type = c->data_type;
+        defmem_unlock(rc, column);
+        if (type == 2)
+            return "DD-MON-YY";
+        if (type != 1)
+            return "";
+        const int32_t p = static_cast<int32_t>(stored_int(rc, column, "PRECISION"));
+        const int32_t s = static_cast<int32_t>(stored_int(rc, column, "SCALE"));
+        // Without a precision the column holds any number: one digit is shown at least.
+        if (s < 1)
+            return "-" + std::string(std::max(p - 1, 0), '9') + "0";
+        if (s < p)
+            return "-" + std::string(p - s - 1, '9') + "0." + std::string(s, '0');
+        return "-0." + std::string(s, '0');
+    }
+
+    defhandle *new_field(defhandle *column)
+    {
+        defhandle *f = create(DEFK_FIELD);
+        if (!f)
+            return nullptr;
+        common(f, tag_for(DEFK_FRAME, base_tag), 0x10000000);
+        const std::string mask = qa_fm() ? mask_of(column) : "";
+        auto *fi = lock<defobj_field>(rc, f);
+        fi->text_wrap = 4;
+        fi->min_widows = 1;
+        fi->max_lines = -1;
+        fi->pgn_reset = 1;
+        if (!mask.empty())
+            fi->mask = defmem_strdup(rc, mask.c_str());
+        defmem_unlock(rc, f);
+        for (auto [c, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", item_id(rc, column)}, {"CONTINUED", 0}, {"ALIGNMENT", 4}, {"MIN_ORPHAN", 1}})
+            set_stored(rc, f, c, value);
+        name(f, prefixed("F_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        defmem_unlock(rc, column);
+        return f;
+    }
+
+    // A sound or video column read from a file shows as a button that plays it.
+    defhandle *new_field_or_button(defhandle *column)
+    {
+        auto *c = lock<defobj_column>(rc, column);
+        const uint8_t type = c->data_type;
+        const bool from_file = (c->flags & 0x40) != 0;
+        defmem_unlock(rc, column);
+        const uint32_t file_type = stored_int(rc, column, "FILE_TYPE");
+        if ((file_type != 11 && file_type != 12) || !(from_file || type == 4 || type == 5 || type == 6))
+            return new_field(column);
+        defhandle *b = create(DEFK_BUTTON);
+        if (!b)
+            return nullptr;
+        common(b, tag_for(DEFK_FRAME, base_tag), 0x10000000);
+        const char *look = msg_text(rc, file_type == 11 ? 22071 : 22072);
+        auto *bt = lock<defobj_button>(rc, b);
+        bt->type = file_type == 11 ? 2 : 3;
+        bt->lookstr = defmem_strdup(rc, look ? look : "");
+        defmem_unlock(rc, b);
+        set_stored(rc, b, "SOURCE", item_id(rc, column));
+        set_stored(rc, b, "ICONIC", 0);
+        name(b, prefixed("U_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        defmem_unlock(rc, column);
+        return b;
+    }
+
+    bool add_segment(defhandle *boilerplate, const std::string &text)
+    {
+        defhandle *s = create(DEFK_TEXT_SEGMENT);
+        if (!s)
+            return false;
+        auto *t = lock<defobj_text>(rc, s);
+        t->h.display_tag = tag_for(DEFK_BOILERPLATE, base_tag);
+        t->object_id = item_id(rc, boilerplate);
+        t->text = defmem_strdup(rc, text.c_str());
+        defmem_unlock(rc, s);
+        ca_list *segments = lock<defobj_boilerplate>(rc, boilerplate)->segments;
+        defmem_unlock(rc, boilerplate);
+        if (calpinsert(rc->ca, segments, -2, reinterpret_cast<uintptr_t>(s)) != 0) {
+            err_pending_from_common_area(rc);
+            return false;
+        }
+        return true;
+    }
+
+    // A text boilerplate named after the column ("B_tbp" without one), holding the text
+    // when one is given.
+    defhandle *new_text_boilerplate(defhandle *column, const std::string *text)
+    {
+        defhandle *b = create(DEFK_BOILERPLATE);
+        if (!b)
+            return nullptr;
+        common(b, tag_for(DEFK_BOILERPLATE, base_tag), 0x10000000);
+        auto *bp = lock<defobj_boilerplate>(rc, b);
+        bp->type = 0;
+        bp->min_widows = 1;
+        bp->min_orphan = 1;
+        bp->max_lines = -1;
+        bp->text_wrap = 4;
+        bp->alignment = 4;
+        defmem_unlock(rc, b);
+        std::string object_name = "B_tbp";
+        if (column) {
+            object_name = prefixed("B_", text_of(rc, lock<defobj_header>(rc, column)->name));
+            defmem_unlock(rc, column);
+        }
+        name(b, object_name);
+        if (text)
+            add_segment(b, *text);
+        return b;
+    }
+
+    // A horizontal line from (x, y) of the width, its end one short when asked.
+    defhandle *new_line(defhandle *column, int32_t x, int32_t y, int32_t width, int32_t height, bool one_short)
+    {
+        defhandle *b = create(DEFK_BOILERPLATE);
+        if (!b)
+            return nullptr;
+        common(b, unit_mode == 1 ? defobj_default_display_tag(rc, module, DEFK_BOILERPLATE) : frame_tag, 0x10000000);
+        const int32_t points[4] = {x, y, x + width - (one_short ? 1 : 0), y};
+        defhandle *array = defmem_alloc(rc, sizeof points);
+        if (!array) {
+            if (!failed(rc))
+                err_set_pending(rc, ERR_KIND_COMMON, 0);
+            return nullptr;
+        }
+        std::memcpy(defmem_lock(rc, array), points, sizeof points);
+        defmem_unlock(rc, array);
+        auto *bp = lock<defobj_boilerplate>(rc, b);
+        bp->type = 2;
+        bp->h.x = x;
+        bp->h.y = y;
+        bp->h.wd = width;
+        bp->h.ht = height;
+        bp->num_points = 2;
+        bp->points = array;
+        defmem_unlock(rc, b);
+        for (const char *c : {"ARROWSTYLE", "ROTANGLE"})
+            set_stored(rc, b, c, 0);
+        name(b, prefixed("B_", text_of(rc, lock<defobj_header>(rc, column)->name)));
+        defmem_unlock(rc, column);
+        return b;
+    }
+
+    // Takes an object the run made out of the module again: its name, its segments, its
+    // place in the module's lists.
+    void drop(defhandle *&h)
+    {
+        if (!h)
+            return;
+        defhandle *object = h;
+        h = nullptr;
+        auto *o = lock<defobj_header>(rc, object);
+        defhandle *entry = o->name_entry;
+        o->name_entry = nullptr;
+        ca_list *segments = o->kind == DEFK_BOILERPLATE ? reinterpret_cast<defobj_boilerplate *>(o)->segments : nullptr;
+        defmem_unlock(rc, object);
+        if (entry) {
+            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
+            // The entry's text was handed to the object as its name.
+            auto *e = lock<deflist_entry>(rc, entry);
+            e->object = nullptr;
+            defmem_unlock(rc, entry);
+            defmem_free(rc, entry);
+        }
+        std::vector<defhandle *> parts{object};
+        for (int32_t i = 0; segments && i < calpnitems(rc->ca, segments); ++i)
+            parts.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, i)));
+        if (segments)
+            calpclear(rc->ca, segments);
+        auto *m = lock<defobj_module>(rc, module);
+        for (defhandle *p : parts) {
+            const int32_t kind = lock<defobj_header>(rc, p)->kind;
+            defmem_unlock(rc, p);
+            calpfdelete(rc->ca, m->kind_lists[kind], reinterpret_cast<uintptr_t>(p));
+            calpfdelete(rc->ca, m->all_objects, reinterpret_cast<uintptr_t>(p));
+            made.erase(std::remove(made.begin(), made.end(), p), made.end());
+            defobj_free(rc, p);
+        }
+        defmem_unlock(rc, module);
+    }
+
+    int32_t field_width(defhandle *column)
+    {
+        const int64_t w = static_cast<int64_t>(cell_w) * stored_int(rc, column, "DFLT_WID") / 10000;
+        return static_cast<int32_t>(w) + (qa_lw() ? line_width : 0);
+    }
+    int32_t field_height(defhandle *column)
+    {
+        const int64_t h = static_cast<int64_t>(cell_h) * stored_int(rc, column, "DFLT_HGT") / 10000;
+        return static_cast<int32_t>(h) + (qa_lw() ? line_width : 0);
+    }
+    std::string label_text(defhandle *column)
+    {
+        const std::string t = text_of(rc, lock<defobj_column>(rc, column)->dflt_lbl);
+        defmem_unlock(rc, column);
+        return t;
+    }
+    // The width of a label text: its characters in cells (mode 0 has no measuring font
+    // here, so it counts cells as well).
+    int32_t text_width(const std::string &text)
+    {
+        return static_cast<int32_t>(text.size()) * cell_w + (qa_lw() ? line_width : 0);
+    }
+    int32_t label_height() { return cell_h + (qa_lw() ? line_width : 0); }
+    int32_t summary_gap()
+    {
+        if (unit_mode != 0)
+            return cell_h + (qa_lw() ? line_width : 0);
+        return qa_lw() ? cell_h / 2 + line_width : line_width;
+    }
+    int32_t slot_width(column_record *r) { return std::max(r->label ? text_width(label_text(r->column)) : 0, field_width(r->column)); }
+
+    void set_failure(int32_t code, defhandle *named)
+    {
+        failure = code;
+        failed_name = text_of(rc, lock<defobj_header>(rc, named)->name);
+        defmem_unlock(rc, named);
+    }
+
+    // ---- Plan ------------------------------------------------------------------------
+
+    std::vector<defhandle *> groups_under(uint32_t parent_id)
+    {
+        std::vector<defhandle *> out;
+        auto *m = lock<defobj_module>(rc, module);
+        ca_list *groups = m->kind_lists[DEFK_GROUP];
+        defmem_unlock(rc, module);
+        for (int32_t i = 0; groups && i < calpnitems(rc->ca, groups); ++i) {
+            auto *g = reinterpret_cast<defhandle *>(calpitem(rc->ca, groups, i));
+            auto *gr = lock<defobj_group>(rc, g);
+            const bool under = gr->parent_id == parent_id && !(gr->h.state & DEFS_DETACHED);
+            defmem_unlock(rc, g);
+            if (under)
+                out.push_back(g);
+        }
+        return out;
+    }
+
+    // The nodes of the selected groups among these groups, an unselected group's children
+    // taking its place.
+    void build_nodes(plan_node *parent, uint32_t parent_group)
+    {
+        for (defhandle *g : groups_under(parent_group)) {
+            auto *gr = lock<defobj_group>(rc, g);
+            const uint16_t dir = gr->dflt_dir;
+            const uint32_t id = gr->h.item_id;
+            defmem_unlock(rc, g);
+            if (!(dir & 0x8000)) {
+                build_nodes(parent, id);
+                continue;
+            }
+            auto *node = new plan_node;
+            nodes.push_back(node);
+            node->parent = parent;
+            node->group = g;
+            node->group_id = id;
+            node->direction = dir & 0x7fff;
+            parent->children.push_back(node);
+            build_nodes(node, id);
+        }
+    }
+
+    static bool is_summary(run_context *rc, defhandle *column)
+    {
+        auto *c = lock<defobj_column>(rc, column);
+        const bool s = c->source == 1 && !(c->flags & 0x10);
+        defmem_unlock(rc, column);
+        return s;
+    }
+
+    void create_group_objects(plan_node *node)
+    {
+        if (node->kind != 3) {
+            const std::string g = group_name(node);
+            node->group_frame = new_frame(node, 0, prefixed("M_", g) + "_GRPFR");
+            node->header_frame = new_frame(node, 0, prefixed("M_", g) + "_HDR");
+            if (stored_int(rc, node->group, "CROSS_PROD") != 1)
+                node->repeating_frame = new_frame(node, node->direction, prefixed("R_", g));
+            if (style == DFLT_FORM_LETTER)
+                node->letter = new_text_boilerplate(nullptr, nullptr);
+        }
+        std::vector<defhandle *> columns;
+        if (node->kind == 3) {
+            columns = report_columns();
+        } else {
+            ca_list *list = lock<defobj_group>(rc, node->group)->columns;
+            defmem_unlock(rc, node->group);
+            for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+                columns.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
+        }
+        bool any_label = false;
+        for (defhandle *column : columns) {
+            if (failed(rc))
+                return;
+            auto *c = lock<defobj_column>(rc, column);
+            const bool selected = (c->flags & 0x20) != 0;
+            defmem_unlock(rc, column);
+            if (!selected)
+                continue;
+            auto *r = new column_record;
+            records.push_back(r);
+            r->column = column;
+            r->field = new_field_or_button(column);
+            const bool tabular = style == DFLT_TABULAR || style == DFLT_MASTER_DETAIL || style == DFLT_MATRIX;
+            if (tabular && is_summary(rc, column) && (r->source_id = summary_source(node, column)) != 0) {
+                node->unlabelled.push_back(r);
+                continue;
+            }
+            const std::string label = label_text(column);
+            if (!label.empty())
+                r->label = new_text_boilerplate(column, &label);
+            if (r->label && tabular)
+                any_label = true;
+            node->labelled.push_back(r);
+        }
+        if (!any_label)
+            drop(node->header_frame);
+        for (plan_node *child : node->children)
+            create_group_objects(child);
+    }
+
+    // The column a summary goes under: the first selected column of a selected group met
+    // along its chain of sources outside its own group; 0 when there is none.
+    uint32_t summary_source(plan_node *node, defhandle *column)
+    {
+        uint32_t current = node->group_id;
+        uint32_t source = stored_int(rc, column, "SOURCE_ID");
+        for (size_t steps = 0; source && steps < 256; ++steps) {
+            defhandle *s = defobj_find_by_id(rc, module, source);
+            if (!s)
+                return 0;
+            auto *c = lock<defobj_column>(rc, s);
+            const bool is_column = c->h.kind == DEFK_COLUMN;
+            const uint32_t group = c->group_id;
+            const bool selected = (c->flags & 0x20) != 0;
+            defmem_unlock(rc, s);
+            if (!is_column || group == current)
+                return 0;
+            defhandle *g = defobj_find_by_id(rc, module, group);
+            bool group_selected = false;
+            if (g) {
+                auto *gr = lock<defobj_group>(rc, g);
+                group_selected = gr->h.kind == DEFK_GROUP && (gr->dflt_dir & 0x8000);
+                defmem_unlock(rc, g);
+            }
+            if (group_selected && selected)
+                return source;
+            if (!is_summary(rc, s))
+                return 0;
+            current = group;
+            source = stored_int(rc, s, "SOURCE_ID");
+        }
+        return 0;
+    }
+    void tie_summaries()
+    {
+        for (column_record *r : records) {
+            if (!r->source_id)
+                continue;
+            for (column_record *s : records)
+                if (s != r && item_id(rc, s->column) == r->source_id)
+                    r->link = s;
+        }
+    }
+    column_record *ultimate(column_record *r)
+    {
+        for (size_t steps = 0; r->link && steps < records.size(); ++steps)
+            r = r->link;
+        return r;
+    }
+    static void subtree_groups(plan_node *n, std::vector<uint32_t> &ids)
+    {
+        ids.push_back(n->group_id);
+        for (plan_node *c : n->children)
+            subtree_groups(c, ids);
+    }
+    // The parent's summaries whose ultimate source lies in this node's group or below it.
+    std::vector<column_record *> summaries_of(plan_node *node)
+    {
+        std::vector<column_record *> out;
+        if (!node->parent)
+            return out;
+        std::vector<uint32_t> ids;
+        subtree_groups(node, ids);
+        for (column_record *r : node->parent->unlabelled) {
+            column_record *u = ultimate(r);
+            if (u == r)
+                continue;
+            const uint32_t group = lock<defobj_column>(rc, u->column)->group_id;
+            defmem_unlock(rc, u->column);
+            if (std::find(ids.begin(), ids.end(), group) != ids.end())
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    std::vector<defhandle *> report_columns()
+    {
+        std::vector<defhandle *> out;
+        auto *m = lock<defobj_module>(rc, module);
+        defhandle *dm = m->data_model;
+        defmem_unlock(rc, module);
+        if (!dm || !(stored_int(rc, dm, "DFLT_TYPE") & 0x8000))
+            return out;
+        ca_list *list = lock<defobj_data_model>(rc, dm)->lists[3];
+        defmem_unlock(rc, dm);
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            auto *c = lock<defobj_column>(rc, h);
+            const bool take = c->h.kind == DEFK_COLUMN && (c->source == 1 || c->source == 4) && (c->flags & 0x20);
+            defmem_unlock(rc, h);
+            if (take)
+                out.push_back(h);
+        }
+        return out;
+    }
+
+    // ---- Checks ----------------------------------------------------------------------
+
+    void column_check(plan_node *node)
+    {
+        if (node->kind == 3)
+            return;
+        if (node->labelled.empty() && node->unlabelled.empty()) {
+            fail_check(1103, node->group);
+            return;
+        }
+        for (column_record *r : node->labelled) {
+            if (!is_summary(rc, r->column))
+                continue;
+            if (stored_int(rc, r->column, "RESET_ID") == 2 || stored_int(rc, r->column, "COMPUTE_ID") == 2)
+                fail_check(1104, r->column);
+        }
+    }
+    void fail_check(int32_t number, defhandle *named)
+    {
+        message = number;
+        message_name = text_of(rc, lock<defobj_header>(rc, named)->name);
+        defmem_unlock(rc, named);
+    }
+    void preorder(plan_node *node, const std::function<void(plan_node *)> &visit)
+    {
+        visit(node);
+        for (plan_node *c : node->children)
+            preorder(c, visit);
+    }
+
+    int32_t tabular_check()
+    {
+        uint16_t allowed = 0;
+        if (!root.children.empty()) {
+            const uint16_t d = root.children.front()->direction;
+            allowed = (d & 0x001) ? 1025 : (d & 0x004) ? 260 : 0;
+        }
+        preorder(&root, [&](plan_node *n) {
+            if (n->kind == 0 && (n->direction & 0xfff & ~allowed))
+                fail_check(1101, n->group);
+        });
+        preorder(&root, [&](plan_node *n) { column_check(n); });
+        return message;
+    }
+    int32_t single_level_check()
+    {
+        if (root.children.empty()) {
+            message = 1100;
+            return message;
+        }
+        for (plan_node *top : root.children) {
+            if (!top->children.empty())
+                fail_check(1100, top->group);
+            else
+                column_check(top);
+            if (message)
+                break;
+        }
+        return message;
+    }
+
+    // ---- Form rows and report footer ----------------------------------------------------
+
+    bool is_expandable(defhandle *column)
+    {
+        if (suppress_expansion)
+            return false;
+        auto *c = lock<defobj_column>(rc, column);
+        const uint8_t type = c->data_type;
+        const uint16_t flags = c->flags;
+        const uint32_t width = c->width;
+        defmem_unlock(rc, column);
+        if (((flags & 0x40) || type == 4 || type == 5 || type == 6) && stored_int(rc, column, "FILE_TYPE") == 1)
+            return true;
+        return type != 1 && type != 2 && type != 4 && type != 5 && type != 6 &&
+               static_cast<int64_t>(stored_int(rc, column, "DFLT_WID")) < static_cast<int64_t>(width) * 10000;
+    }
+    void check_expansion(column_record *r)
+    {
+        if (!is_expandable(r->column))
+            return;
+        add_flags(rc, r->field, 0x4);
+        elasticity |= 0x4;
+        expandable = true;
+    }
+    void expansion_frame(plan_node *node)
+    {
+        defhandle *f = new_frame(node, 0, prefixed("M_", group_name(node)) + "_EXP");
+        if (!f)
+            return;
+        if (unit_mode != 1) {
+            lock<defobj_header>(rc, f)->display_tag = text_tag;
+            defmem_unlock(rc, f);
+        }
+        add_flags(rc, f, 0x10000404);
+        const int32_t y = node->cy - gap_y / 2;
+        place(rc, f, 0, y);
+        resize(rc, f, 0, gap_y / 2 + node->bottom - y);
+        node->expansions.push_back(f);
+    }
+    void place_expansions(plan_node *node, int32_t left)
+    {
+        const int32_t d = (line_width + 1) / 2;
+        for (defhandle *f : node->expansions) {
+            const box b = geometry(rc, f);
+            place(rc, f, left + d, b.y);
+            resize(rc, f, node->right - (left + d) - d, b.ht);
+        }
+    }
+
+    void place_form_field(plan_node *node, column_record *r)
+    {
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        int32_t lw = 0;
+        if (r->label) {
+            lw = text_width(label_text(r->column));
+            resize(rc, r->label, lw, label_height());
+        }
+        const int32_t need = r->label ? cell_w + lw + fw : fw;
+        if (start_x + need > limit_r) {
+            set_failure(1, r->column);
+            return;
+        }
+        if (node->cx + need > limit_r) {
+            if (expandable)
+                expansion_frame(node);
+            node->cy = node->bottom + gap_y;
+            node->cx = start_x;
+            row_wrapped = true;
+        }
+        if (r->label) {
+            place(rc, r->label, node->cx, node->cy);
+            node->cx += cell_w + lw;
+        }
+        place(rc, r->field, node->cx, node->cy);
+        check_expansion(r);
+        node->cx += fw + spacing_x;
+        node->right = std::max(node->right, node->cx - spacing_x);
+        node->bottom = std::max(node->bottom, node->cy + fh);
+        if (node->cy + fh > limit_b)
+            set_failure(1, r->column);
+    }
+
+    void for_each_labelled(plan_node *node, const std::function<void(column_record *)> &place_one)
+    {
+        expandable = false;
+        for (column_record *r : node->labelled) {
+            if (failure || failed(rc))
+                return;
+            place_one(r);
+        }
+    }
+
+    void report_footer(int32_t x, int32_t y, int32_t right_limit, int32_t bottom_limit)
+    {
+        if (root.labelled.empty())
+            return;
+        defhandle *f = new_frame(&root, 0, prefixed("M_", report_name) + "_FTR");
+        if (!f)
+            return;
+        add_flags(rc, f, 0x10000000);
+        place(rc, f, x, y);
+        root.cx = start_x = x + gap_x;
+        root.cy = start_y = y + gap_y;
+        root.right = root.cx;
+        root.bottom = root.cy;
+        limit_r = right_limit;
+        limit_b = bottom_limit;
+        for_each_labelled(&root, [&](column_record *r) { place_form_field(&root, r); });
+        if (expandable && !failure)
+            expansion_frame(&root);
+        resize(rc, f, root.right + gap_x - x, root.bottom + gap_y - y);
+        place_expansions(&root, x);
+        root.footers.push_back(f);
+        if (style == DFLT_FORM || style == DFLT_FORM_LETTER)
+            add_flags(rc, f, 0x10000);
+    }
+
+    // ---- Tabular ------------------------------------------------------------------------
+
+    void place_down_label(plan_node *node, column_record *r)
+    {
+        r->row = node->rows;
+        const int32_t w = slot_width(r);
+        if (start_x + w > limit_r) {
+            set_failure(1, r->column);
+            return;
+        }
+        if (node->cx + w > limit_r) {
+            ++node->rows;
+            ++r->row;
+            node->cy = node->bottom + gap_y;
+            node->cx = start_x;
+            row_wrapped = true;
+        }
+        int32_t slot_bottom = node->cy;
+        if (r->label) {
+            const std::string text = label_text(r->column);
+            const int32_t lw = std::max(field_width(r->column), text_width(text));
+            const int32_t lh = label_height() + (unit_mode != 0 ? summary_gap() : 0);
+            auto *c = lock<defobj_column>(rc, r->column);
+            const bool number = c->data_type == 1;
+            defmem_unlock(rc, r->column);
+            const int32_t x = number ? node->cx + w - lw : node->cx;
+            if (number) {
+                lock<defobj_boilerplate>(rc, r->label)->alignment = 36;
+                defmem_unlock(rc, r->label);
+            }
+            place(rc, r->label, x, node->cy);
+            resize(rc, r->label, lw, lh);
+            if (unit_mode != 0) {
+                ca_list *segments = lock<defobj_boilerplate>(rc, r->label)->segments;
+                defmem_unlock(rc, r->label);
+                auto *first = reinterpret_cast<defhandle *>(calpitem(rc->ca, segments, 0));
+                auto *t = lock<defobj_text>(rc, first);
+                const std::string joined = text_of(rc, t->text) + "\n";
+                defmem_free_clear(rc, &t->text);
+                t->text = defmem_strdup(rc, joined.c_str());
+                defmem_unlock(rc, first);
+                add_segment(r->label, std::string(static_cast<size_t>(lw / cell_w), '-'));
+                slot_bottom = node->cy + lh;
+            } else {
+                int32_t y;
+                if (qa_lw()) {
+                    y = node->cy + lh + cell_h / 4;
+                    r->second = new_line(r->column, x, y, lw, line_width, true);
+                } else {
+                    y = node->cy + lh + group_gap_y + summary_gap() / 2 - line_width / 2;
+                    r->second = new_line(r->column, x, y, lw, 0, true);
+                }
+                slot_bottom = node->cy + lh + group_gap_y + std::max(summary_gap(), 1);
+            }
+        }
+        node->cx += w + spacing_x;
+        node->right = std::max(node->right, node->cx - spacing_x);
+        node->bottom = std::max(node->bottom, slot_bottom);
+        if (slot_bottom > limit_b)
+            set_failure(1, r->column);
+    }
+
+    void place_down_field(plan_node *node, column_record *r)
+    {
+        const int32_t w = slot_width(r);
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        if (start_x + w > limit_r) {
+            set_failure(1, r->column);
+            return;
+        }
+        if (node->cx + w > limit_r) {
+            if (expandable)
+                expansion_frame(node);
+            ++node->rows;
+            node->cy = node->bottom + gap_y;
+            node->cx = start_x;
+            row_wrapped = true;
+        }
+        r->row = node->rows;
+        auto *c = lock<defobj_column>(rc, r->column);
+        const bool number = c->data_type == 1;
+        defmem_unlock(rc, r->column);
+        if (number)
+            set_stored(rc, r->field, "ALIGNMENT", 36);
+        const int32_t x = number ? node->cx + w - fw : node->cx;
+        const int32_t y = (max_depth - node->depth) * group_gap_y + node->cy;
+        place(rc, r->field, x, y);
+        check_expansion(r);
+        node->cx += w + spacing_x;
+        node->right = std::max(node->right, node->cx - spacing_x);
+        node->bottom = std::max(node->bottom, y + fh);
+        if (y + fh > limit_b)
+            set_failure(1, r->column);
+    }
+
+    // ---- Group summaries ------------------------------------------------------------------
+
+    defhandle *new_underline(defhandle *column, int32_t x, int32_t y, int32_t width)
+    {
+        if (unit_mode == 0)
+            return new_line(column, x, y, width, 0, false);
+        const std::string dashes(static_cast<size_t>(std::max(width / cell_w, 0)), '-');
+        defhandle *b = new_text_boilerplate(column, &dashes);
+        if (b) {
+            place(rc, b, x, y);
+            resize(rc, b, width, cell_h);
+        }
+        return b;
+    }
+
+    defhandle *new_summary_label(const std::string &text, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        defhandle *b = new_text_boilerplate(nullptr, &text);
+        if (!b)
+            return nullptr;
+        auto *o = lock<defobj_header>(rc, b);
+        defhandle *entry = o->name_entry;
+        o->name_entry = nullptr;
+        defmem_unlock(rc, b);
+        if (entry) {
+            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
+            defmem_free(rc, entry);
+        }
+        name(b, "B_" + text);
+        place(rc, b, x, y);
+        resize(rc, b, width, height);
+        return b;
+    }
+
+    static bool is_number(run_context *rc, defhandle *column)
+    {
+        const bool n = lock<defobj_column>(rc, column)->data_type == 1;
+        defmem_unlock(rc, column);
+        return n;
+    }
+
+    // The summaries of the node's records, placed under their sources in a footer frame
+    // below the node, one row of each summary function after another.
+    void place_summaries_below(plan_node *node, int32_t a)
+    {
+        std::vector<column_record *> summaries = summaries_of(node);
+        if (summaries.empty())
+            return;
+        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        if (!footer)
+            return;
+        add_flags(rc, footer, 0x800);
+        node->footers.push_back(footer);
+        const int32_t X = a, Y = node->bottom + group_gap_y;
+        place(rc, footer, X, Y);
+        const int32_t sx = a + gap_x;
+        int32_t sy = Y + gap_y, ey = Y + gap_y;
+        for (uint32_t op = 0; op <= 12; ++op) {
+            std::vector<column_record *> bucket;
+            for (column_record *r : summaries)
+                if (stored_int(rc, r->column, "OPERATOR") == op && r->link)
+                    bucket.push_back(r);
+            if (bucket.empty())
+                continue;
+            for (column_record *r : bucket)
+                r->link->stack = 0;
+            sy += summary_gap() + group_gap_y;
+            int32_t last_row = 0;
+            for (column_record *r : bucket)
+                last_row = std::max(last_row, r->link->row);
+            for (int32_t row = 0; row <= last_row; ++row) {
+                const int32_t top = sy;
+                int32_t leftmost = INT32_MAX, bottom = top, count = 0;
+                column_record *single = nullptr;
+                for (column_record *r : bucket) {
+                    if (r->link->row != row)
+                        continue;
+                    ++count;
+                    single = r;
+                    const int32_t fw = field_width(r->column), fh = field_height(r->column);
+                    resize(rc, r->field, fw, fh);
+                    const box src = geometry(rc, r->link->field);
+                    int32_t x = src.x;
+                    if (is_number(rc, r->column)) {
+                        set_stored(rc, r->field, "ALIGNMENT", 36);
+                        x = (is_number(rc, r->link->column) ? src.x + src.wd : src.x + slot_width(r->link)) - fw;
+                    }
+                    const int32_t y = top + r->link->stack;
+                    place(rc, r->field, x, y);
+                    if (r->link->stack == 0) {
+                        if (defhandle *line = new_underline(r->column, x, top - group_gap_y - (summary_gap() + 1) / 2, fw))
+                            node->extra.push_back(line);
+                    }
+                    r->link->stack += fh + (unit_mode == 0 ? line_width : 0);
+                    leftmost = std::min(leftmost, x);
+                    bottom = std::max(bottom, y + fh);
+                    node->right = std::max(node->right, x + fw);
+                }
+                if (!count)
+                    continue;
+                if (row == 0)
+                    row_label(node, op, count == 1 ? single : nullptr, sx, top, leftmost, bottom - top);
+                sy = ey = bottom + group_gap_y;
+            }
+        }
+        ey += gap_y;
+        resize(rc, footer, node->right - a, ey - Y);
+        node->bottom = std::max(node->bottom, ey);
+    }
+
+    void row_label(plan_node *node, uint32_t op, column_record *single, int32_t x, int32_t top, int32_t leftmost,
+                   int32_t row_height)
+    {
+        std::string text = single ? label_text(single->column) : "";
+        if (text.empty()) {
+            const char *m = msg_text(rc, static_cast<int32_t>(10500 + op));
+            text = m ? m : "";
+        }
+        if (text.empty())
+            return;
+        const int32_t lw = text_width(text), lh = label_height();
+        defhandle *label = nullptr;
+        if (!qa_lw()) {
+            if (row_height >= lh && leftmost - x > cell_w)
+                label = new_summary_label(text, x, top, std::min(lw, leftmost - cell_w - x), lh);
+        } else if (cell_w + lw <= leftmost - x && row_height >= lh) {
+            label = new_summary_label(text, x, top, lw, lh);
+        }
+        if (label)
+            node->extra.push_back(label);
+    }
+
+    void frame_elasticity(plan_node *node)
+    {
+        add_flags(rc, node->repeating_frame, elasticity);
+        add_flags(rc, node->group_frame, elasticity);
+        if (node->repeating_frame && node->group_frame) {
+            const uint16_t d = lock<defobj_frame>(rc, node->repeating_frame)->direction;
+            defmem_unlock(rc, node->repeating_frame);
+            if (d & 0x101)
+                add_flags(rc, node->group_frame, 0xc);
+            if (d & 0x404)
+                add_flags(rc, node->group_frame, 0x3);
+        }
+    }
+
+    void tabular_down(plan_node *node, bool header)
+    {
+        int32_t a = node->x0;
+        int32_t b = header ? node->y0 : node->bottom;
+        int32_t R = node->right_limit, B = node->bottom_limit;
+        const int32_t own_r = R, own_b = B;
+        if (node->group_frame) {
+            add_flags(rc, node->group_frame, 0x10000000);
+            place(rc, node->group_frame, node->x0, node->y0);
+            if (node->y0 >= node->bottom)
+                b += group_gap_y;
+            R -= group_gap_x;
+            B -= group_gap_y;
+            a += group_gap_x;
+        }
+        defhandle *frame = header ? node->header_frame : node->repeating_frame;
+        if (frame) {
+            add_flags(rc, frame, header ? 0x400 : 0x10000000);
+            place(rc, frame, a, b);
+        }
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = b + gap_y;
+        limit_r = R - gap_x;
+        limit_b = B - gap_y;
+        node->right = a;
+        node->bottom = b;
+        node->rows = 0;
+        suppress_expansion = false;
+        elasticity = 0;
+        for_each_labelled(node, [&](column_record *r) {
+            if (header)
+                place_down_label(node, r);
+            else
+                place_down_field(node, r);
+        });
+        if (failure || failed(rc))
+            return;
+        node->right += gap_x;
+        node->bottom += gap_y;
+        frame_elasticity(node);
+        if (header && node->header_frame) {
+            const box h = geometry(rc, node->header_frame);
+            resize(rc, node->header_frame, node->right - h.x, node->bottom - h.y);
+            node->bottom += group_gap_y;
+        }
+        for (plan_node *child : node->children) {
+            child->x0 = node->right + std::max(group_gap_x, spacing_x - 2 * gap_x);
+            child->y0 = header ? node->y0 : b + group_gap_y;
+            if (!header)
+                child->bottom = child->y0;
+            child->right_limit = R;
+            child->bottom_limit = B;
+            tabular_down(child, header);
+            if (failure || failed(rc))
+                return;
+            if (child->group_frame || child->repeating_frame) {
+                node->right = std::max(node->right, child->right + group_gap_x);
+                node->bottom = std::max(node->bottom, header ? child->bottom : child->bottom + group_gap_y);
+            }
+            const uint32_t low = flags_of(rc, child->group_frame ? child->group_frame : child->repeating_frame) & 0xf;
+            add_flags(rc, node->repeating_frame, low);
+            add_flags(rc, node->group_frame, low);
+        }
+        if (!node->children.empty())
+            for (column_record *r : node->labelled) {
+                clear_flags(rc, r->field, 0x10000000);
+                add_flags(rc, r->field, 0x20000400);
+            }
+        if (!header) {
+            if (node->repeating_frame) {
+                const box f = geometry(rc, node->repeating_frame);
+                resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
+            }
+            place_expansions(node, a);
+            place_summaries_below(node, a);
+            if (node->group_frame) {
+                node->right += group_gap_x;
+                node->bottom += group_gap_y;
+                const box g = geometry(rc, node->group_frame);
+                resize(rc, node->group_frame, node->right - g.x, node->bottom - g.y);
+            }
+        } else if (node->group_frame) {
+            node->right += group_gap_x;
+        }
+        if (node->right > own_r || node->bottom > own_b)
+            set_failure(2, node->group);
+    }
+
+    int32_t layout_tabular()
+    {
+        if (tabular_check())
+            return message;
+        const int32_t x = area_x + inset_x;
+        int32_t y = area_y + inset_y;
+        const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
+        root.right = x;
+        root.bottom = y;
+        for (plan_node *top : root.children) {
+            max_depth = 0;
+            root.depth = 0;
+            preorder(top, [&](plan_node *n) {
+                n->depth = static_cast<int16_t>(n->parent->depth + 2);
+                max_depth = std::max(max_depth, n->depth);
+            });
+            top->x0 = x;
+            top->y0 = y;
+            top->right_limit = R;
+            top->bottom_limit = B;
+            if (!(top->direction & 0x001)) {
+                // Groups whose records go across are not laid out yet.
+                fail_check(1101, top->group);
+                return message;
+            }
+            top->bottom = 0;
+            tabular_down(top, true);
+            if (!failure && !failed(rc))
+                tabular_down(top, false);
+            if (failure || failed(rc))
+                return 0;
+            y = top->bottom + gap_y;
+            root.right = std::max(root.right, top->right);
+            root.bottom = std::max(root.bottom, top->bottom);
+        }
+        report_footer(x, y, R, B);
+        return 0;
+    }
+
+    // ---- Master/detail -------------------------------------------------------------------
+
+    int32_t master_detail_check()
+    {
+        preorder(&root, [&](plan_node *n) { column_check(n); });
+        return message;
+    }
+
+    // Summaries of the parent over this master's columns, with labels, in form rows in a
+    // footer frame below it.
+    void master_summaries(plan_node *node, int32_t a)
+    {
+        std::vector<column_record *> summaries = summaries_of(node);
+        if (summaries.empty())
+            return;
+        defhandle *footer = new_frame(node, 0, prefixed("M_", group_name(node)) + "_FTR");
+        if (!footer)
+            return;
+        add_flags(rc, footer, 0x800);
+        node->footers.push_back(footer);
+        const int32_t X = a, Y = node->bottom + group_gap_y;
+        place(rc, footer, X, Y);
+        for (column_record *r : summaries)
+            if (!r->label) {
+                const std::string label = label_text(r->column);
+                if (!label.empty())
+                    r->label = new_text_boilerplate(r->column, &label);
+            }
+        const std::vector<column_record *> labelled = node->labelled;
+        const int32_t right = node->right, bottom = node->bottom;
+        node->labelled = summaries;
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = Y + gap_y;
+        node->right = node->cx;
+        node->bottom = node->cy;
+        limit_r = node->right_limit - gap_x;
+        limit_b = node->bottom_limit - gap_y;
+        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        if (expandable && !failure)
+            expansion_frame(node);
+        const int32_t reached_r = node->right, reached_b = node->bottom;
+        node->labelled = labelled;
+        resize(rc, footer, std::max(reached_r + gap_x, right) - X, reached_b + gap_y - Y);
+        node->right = std::max(right, reached_r + gap_x);
+        node->bottom = std::max(bottom, reached_b + gap_y);
+    }
+
+    void master_detail_node(plan_node *node)
+    {
+        if (node->children.empty()) {
+            node->depth = 0;
+            max_depth = 0;
+            if (!(node->direction & 0x001)) {
+                // Groups whose records go across are not laid out yet.
+                set_failure(2, node->group);
+                return;
+            }
+            node->bottom = 0;
+            tabular_down(node, true);
+            if (!failure && !failed(rc))
+                tabular_down(node, false);
+            return;
+        }
+        int32_t a = node->x0, b = node->y0, R = node->right_limit, B = node->bottom_limit;
+        if (node->group_frame) {
+            add_flags(rc, node->group_frame, 0x10000000);
+            place(rc, node->group_frame, node->x0, node->y0);
+            R -= group_gap_x;
+            B -= group_gap_y;
+            a += group_gap_x;
+            b += group_gap_y;
+        }
+        add_flags(rc, node->repeating_frame, 0x10000000);
+        place(rc, node->repeating_frame, a, b);
+        R -= group_gap_x;
+        B -= group_gap_y;
+        start_x = node->cx = a + gap_x;
+        start_y = node->cy = b + gap_y;
+        limit_r = R - gap_x;
+        limit_b = B - gap_y;
+        node->right = a;
+        node->bottom = b;
+        suppress_expansion = false;
+        elasticity = 0;
+        for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+        if (failure || failed(rc))
+            return;
+        if (expandable)
+            expansion_frame(node);
+        node->right += gap_x;
+        node->bottom += gap_y;
+        frame_elasticity(node);
+        const int32_t details_y = node->bottom;
+        plan_node *previous = nullptr;
+        for (plan_node *child : node->children) {
+            child->x0 = previous ? previous->right + spacing_x : a + cell_w + line_width;
+            child->y0 = details_y;
+            child->right_limit = R;
+            child->bottom_limit = B;
+            master_detail_node(child);
+            if (failure || failed(rc))
+                return;
+            add_flags(rc, child->header_frame, 0x20000000);
+            node->right = std::max(node->right, child->right + group_gap_x);
+            node->bottom = std::max(node->bottom, child->bottom + group_gap_y);
+            const uint32_t low = flags_of(rc, child->group_frame ? child->group_frame : child->repeating_frame) & 0xf;
+            add_flags(rc, node->repeating_frame, low);
+            add_flags(rc, node->group_frame, low);
+            previous = child;
+        }
+        drop(node->header_frame);
+        for (column_record *r : node->labelled)
+            for (defhandle *h : {r->field, r->label}) {
+                clear_flags(rc, h, 0x10000000);
+                add_flags(rc, h, 0x20000400);
+            }
+        for (defhandle *h : node->expansions) {
+            clear_flags(rc, h, 0x10000000);
+            add_flags(rc, h, 0x20000400);
+        }
+        const box f = geometry(rc, node->repeating_frame);
+        resize(rc, node->repeating_frame, node->right - f.x, node->bottom - f.y);
+        place_expansions(node, a);
+        if (node->parent)
+            master_summaries(node, a);
+        if (failure || failed(rc))
+            return;
+        if (node->group_frame) {
+            node->right += group_gap_x;
+            node->bottom += group_gap_y;
+            const box g = geometry(rc, node->group_frame);
+            resize(rc, node->group_frame, node->right - g.x, node->bottom - g.y);
+        }
+        if (node->right > node->right_limit || node->bottom > node->bottom_limit)
+            set_failure(2, node->group);
+    }
+
+    int32_t layout_master_detail()
+    {
+        if (master_detail_check())
+            return message;
+        const int32_t x = area_x + inset_x;
+        int32_t y = area_y + inset_y;
+        const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
+        root.right = x;
+        root.bottom = y;
+        for (plan_node *top : root.children) {
+            top->x0 = x;
+            top->y0 = y;
+            top->right_limit = R;
+            top->bottom_limit = B;
+            master_detail_node(top);
+            if (failure || failed(rc))
+                return 0;
+            y = top->bottom + gap_y;
+            root.right = std::max(root.right, top->right);
+            root.bottom = std::max(root.bottom, top->bottom);
+        }
+        report_footer(x, y, R, B);
+        return 0;
+    }
+
+    // ---- Form, form letter, mailing label ----------------------------------------------------
+
+    void place_label_field(plan_node *node, column_record *r)
+    {
+        drop(r->label);
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        if (node->cy + fh > limit_b) {
+            node->cy = start_y;
+            node->cx = node->right + cell_w;
+        }
+        place(rc, r->field, node->cx, node->cy);
+        node->right = std::max(node->right, node->cx + fw);
+        node->bottom = std::max(node->bottom, node->cy + fh);
+        node->cy += fh + gap_y;
+        if (node->cx + fw > limit_r)
+            set_failure(1, r->column);
+    }
+
+    void place_letter_field(plan_node *node, column_record *r)
+    {
+        ca_list *segments = lock<defobj_boilerplate>(rc, node->letter)->segments;
+        defmem_unlock(rc, node->letter);
+        const std::string field_name = text_of(rc, lock<defobj_header>(rc, r->field)->name);
+        defmem_unlock(rc, r->field);
+        if (calpnitems(rc->ca, segments) > 0) {
+            auto *last = reinterpret_cast<defhandle *>(calplast(rc->ca, segments));
+            auto *t = lock<defobj_text>(rc, last);
+            const std::string joined = text_of(rc, t->text) + "\n";
+            defmem_free_clear(rc, &t->text);
+            t->text = defmem_strdup(rc, joined.c_str());
+            defmem_unlock(rc, last);
+        }
+        add_segment(node->letter, "&" + field_name);
+        if (node->cy + cell_h > limit_b) {
+            set_failure(1, r->column);
+            return;
+        }
+        add_flags(rc, r->field, 0x2003);
+        const int32_t fw = field_width(r->column), fh = field_height(r->column);
+        resize(rc, r->field, fw, fh);
+        place(rc, r->field, limit_r - gap_x - fw, node->cy);
+        drop(r->label);
+        node->bottom = std::max(node->bottom, node->cy + fh);
+        node->cy += fh;
+    }
+
+    void single_level_node(plan_node *node)
+    {
+        const bool letter = style == DFLT_FORM_LETTER;
+        const int32_t ix = letter ? 2 * group_gap_x : gap_x, iy = letter ? 2 * group_gap_y : gap_y;
+        start_x = node->cx = node->x0 + ix;
+        start_y = node->cy = node->y0 + iy;
+        limit_r = node->right_limit - ix;
+        limit_b = node->bottom_limit - iy;
+        node->right = node->cx;
+        node->bottom = node->cy;
+        suppress_expansion = false;
+        elasticity = 0;
+        if (style == DFLT_MAILING_LABEL) {
+            for_each_labelled(node, [&](column_record *r) { place_label_field(node, r); });
+        } else if (style == DFLT_FORM) {
+            for_each_labelled(node, [&](column_record *r) { place_form_field(node, r); });
+            place_expansions(node, node->x0);
+        } else {
+            for_each_labelled(node, [&](column_record *r) { place_letter_field(node, r); });
+        }
+        if (failure || failed(rc))
+            return;
+        if (letter) {
+            node->right = node->right_limit;
+            node->bottom += 2 * group_gap_y;
+            name_letter(node);
+            place(rc, node->letter, node->x0 + group_gap_x, node->y0 + group_gap_y);
+            resize(rc, node->letter, node->right - node->x0 - 2 * group_gap_x, node->bottom - node->y0 - 2 * group_gap_y);
+            add_flags(rc, node->letter, 0xc);
+            if (unit_mode != 0)
+                node->bottom += cell_h;
+        } else {
+            node->right += gap_x;
+            node->bottom += gap_y;
+        }
+        add_flags(rc, node->repeating_frame, elasticity | 0x10000000);
+        place(rc, node->repeating_frame, node->x0, node->y0);
+        resize(rc, node->repeating_frame, node->right - node->x0, node->bottom - node->y0);
+        if (style != DFLT_MAILING_LABEL) {
+            lock<defobj_frame>(rc, node->repeating_frame)->max_lines = 1;
+            defmem_unlock(rc, node->repeating_frame);
+        }
+        if (letter)
+            add_flags(rc, node->repeating_frame, 0xc);
+        drop(node->group_frame);
+        drop(node->header_frame);
+    }
+
+    void name_letter(plan_node *node)
+    {
+        auto *o = lock<defobj_header>(rc, node->letter);
+        defhandle *entry = o->name_entry;
+        o->name_entry = nullptr;
+        defmem_unlock(rc, node->letter);
+        if (entry) {
+            calpfdelete(rc->ca, names(), reinterpret_cast<uintptr_t>(entry));
+            defmem_free(rc, entry);
+        }
+        name(node->letter, prefixed("B_", group_name(node)));
+    }
+
+    int32_t layout_single_level()
+    {
+        if (single_level_check())
+            return message;
+        const int32_t R = area_x + area_wd - inset_x, B = area_y + area_ht - inset_y;
+        plan_node *first = root.children.front();
+        int32_t x0 = area_x + inset_x, y0 = area_y + inset_y;
+        for (plan_node *node : root.children) {
+            node->x0 = x0;
+            node->y0 = y0;
+            node->right_limit = R;
+            node->bottom_limit = B;
+            single_level_node(node);
+            if (failure || failed(rc))
+                return 0;
+            if (node != first) {
+                if (style != DFLT_MAILING_LABEL)
+                    add_flags(rc, node->repeating_frame, 0x10000);
+                first->right = std::max(first->right, node->right);
+                first->bottom = std::max(first->bottom, node->bottom);
+            }
+            y0 = node->bottom + gap_y;
+        }
+        report_footer(area_x + inset_x, first->bottom + gap_y, R, B);
+        if (!failure && first->bottom > first->bottom_limit)
+            set_failure(2, first->group);
+        return 0;
+    }
+
+    // ---- The run -----------------------------------------------------------------------
+
+    void init(const dflt_rect &rect, defhandle *base, int32_t cw, int32_t ch)
+    {
+        auto *l = lock<defobj_layout>(rc, layout);
+        const int32_t body_wid = l->body_wid, body_hgt = l->body_hgt;
+        const int32_t x_panels = l->x_panels, y_panels = l->y_panels;
+        const int32_t char_wid = static_cast<int32_t>(stored_int(rc, layout, "CHAR_WID"));
+        const int32_t char_hgt = static_cast<int32_t>(stored_int(rc, layout, "CHAR_HGT"));
+        const int32_t page_wid = l->page_wid, page_hgt = l->page_hgt;
+        defmem_unlock(rc, layout);
+        if (unit_mode != 1) {
+            auto *t = lock<defobj_display_tag>(rc, base);
+            uint16_t attributes[20];
+            std::memcpy(attributes, t->attributes, sizeof attributes);
+            const std::string cm_text = text_of(rc, t->cm_text), cm_fill = text_of(rc, t->cm_fill),
+                              cm_bord = text_of(rc, t->cm_bord);
+            const int32_t penwid = t->penwid;
+            defmem_unlock(rc, base);
+            auto find = [&](const uint16_t *a, int32_t pen) {
+                return defobj_find_display_tag(rc, module, a, cm_text.empty() ? nullptr : cm_text.c_str(),
+                                               cm_fill.empty() ? nullptr : cm_fill.c_str(),
+                                               cm_bord.empty() ? nullptr : cm_bord.c_str(), pen, 0);
+            };
+            text_tag = find(attributes, 0);
+            if (unit_mode == 2) {
+                frame_tag = base_tag = text_tag;
+            } else {
+                base_tag = base;
+                line_width = penwid;
+                if (qa_lw())
+                    line_width = std::max(line_width, 113);
+                // TEXTPAT is the first attribute: LINEPAT, LINEFORE and LINEBACK the fourth
+                // to sixth, TEXTFORE the second.
+                uint16_t framed[20];
+                std::memcpy(framed, attributes, sizeof framed);
+                framed[3] = 1;
+                framed[4] = attributes[1];
+                framed[5] = 0;
+                frame_tag = find(framed, line_width);
+            }
+        }
+        // The spacing preferences of the designer (1/10000 of a cell); a run without a
+        // preferences store uses these.
+        const int64_t pref_gap_x = 5000, pref_gap_y = 2500, pref_space_x = 10000, pref_space_y = 0;
+        const int32_t d = (line_width + 1) / 2;
+        if (unit_mode == 0) {
+            cell_w = cw;
+            cell_h = ch;
+            const int32_t gx = static_cast<int32_t>(pref_gap_x * cw / 10000), gy = static_cast<int32_t>(pref_gap_y * ch / 10000);
+            inset_x = gx + d;
+            inset_y = gy + d;
+            gap_x = group_gap_x = gx + 2 * d;
+            gap_y = group_gap_y = gy + 2 * d;
+            spacing_x = static_cast<int32_t>(pref_space_x * cw / 10000) + 2 * d;
+            spacing_y = static_cast<int32_t>(pref_space_y * ch / 10000) + 2 * d;
+        } else {
+            cell_w = cell_h = 1;
+            gap_x = 1;
+            spacing_x = static_cast<int32_t>(pref_space_x / 10000);
+            spacing_y = static_cast<int32_t>(pref_space_y / 10000);
+        }
+        auto scaled = [](int64_t v, int64_t num, int64_t den) { return den ? static_cast<int32_t>(v * num / den) : static_cast<int32_t>(v); };
+        if (unit_mode != 2) {
+            area_x = rect.x;
+            area_y = rect.y;
+            area_wd = rect.width == DFLT_OPEN ? x_panels * body_wid - rect.x : rect.width;
+            area_ht = rect.height == DFLT_OPEN ? y_panels * body_hgt - rect.y : rect.height;
+        } else {
+            area_x = scaled(rect.x, char_wid, page_wid);
+            area_y = scaled(rect.y, char_hgt, page_hgt);
+            area_wd = rect.width == DFLT_OPEN ? x_panels * char_wid - area_x : scaled(rect.width, char_wid, page_wid);
+            area_ht = rect.height == DFLT_OPEN ? y_panels * char_hgt - area_y : scaled(rect.height, char_hgt, page_hgt);
+        }
+        page_scale = {page_wid, page_hgt, char_wid, char_hgt};
+        pass = style == DFLT_TABULAR ? 2 : 1;
+    }
+    struct {
+        int32_t page_wid, page_hgt, char_wid, char_hgt;
+    } page_scale{};
+
+    void rescale()
+    {
+        auto sx = [&](int64_t v) { return page_scale.char_wid ? static_cast<int32_t>(v * page_scale.page_wid / page_scale.char_wid) : static_cast<int32_t>(v); };
+        auto sy = [&](int64_t v) { return page_scale.char_hgt ? static_cast<int32_t>(v * page_scale.page_hgt / page_scale.char_hgt) : static_cast<int32_t>(v); };
+        for (defhandle *h : made) {
+            auto *o = lock<defobj_header>(rc, h);
+            if (o->kind != DEFK_TEXT_SEGMENT) {
+                const int32_t x = sx(o->x), y = sy(o->y);
+                o->wd = sx(static_cast<int64_t>(o->x) + o->wd) - x;
+                o->ht = sy(static_cast<int64_t>(o->y) + o->ht) - y;
+                o->x = x;
+                o->y = y;
+            }
+            defmem_unlock(rc, h);
+        }
+    }
+
+    // Fields never placed are left out of the layout with a message; the run goes on.
+    void drop_unplaced()
+    {
+        for (column_record *r : records) {
+            if (!r->field)
+                continue;
+            const box b = geometry(rc, r->field);
+            if (b.wd != 0 && b.ht != 0)
+                continue;
+            err_set_message_arg(rc, 0, text_of(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
+            defmem_unlock(rc, r->column);
+            err_report_message(rc, 1106, nullptr);
+            drop(r->field);
+        }
+    }
+
+    // Frames and matrices of the run come before its fields and boilerplate in the
+    // module's list of all objects, as the layout draws them.
+    void order_all_objects()
+    {
+        auto *m = lock<defobj_module>(rc, module);
+        ca_list *all = m->all_objects;
+        defmem_unlock(rc, module);
+        std::vector<defhandle *> frames, others;
+        for (defhandle *h : made) {
+            const int32_t kind = lock<defobj_header>(rc, h)->kind;
+            defmem_unlock(rc, h);
+            if (kind == DEFK_TEXT_SEGMENT)
+                continue;
+            calpfdelete(rc->ca, all, reinterpret_cast<uintptr_t>(h));
+            (kind == DEFK_FRAME || kind == DEFK_MATRIX ? frames : others).push_back(h);
+        }
+        for (auto *list : {&frames, &others})
+            for (defhandle *h : *list)
+                if (calpinsert(rc->ca, all, -2, reinterpret_cast<uintptr_t>(h)) != 0)
+                    err_pending_from_common_area(rc);
+    }
+
+    ~generator()
+    {
+        for (column_record *r : records)
+            delete r;
+        for (plan_node *n : nodes)
+            delete n;
+    }
+};
+
+}  // namespace
+
+int16_t dflt_unit_mode(int32_t display, uint32_t run_flags)
+{
+    if (!display)
+        return 1;
+    return (run_flags & 0x100) ? 2 : 0;
+}
+
+int32_t dflt_generate_for_display(run_context *rc, int32_t display, int32_t style, const dflt_rect *rect, uint32_t region,
+                                  defhandle *base_tag, int32_t cell_width, int32_t cell_height)
+{
+    defhandle *module = rc->current_module;
+    auto *m = module ? lock<defobj_module>(rc, module) : nullptr;
+    if (!m) {
+        err_set_pending(rc, ERR_KIND_REPORT, 1067);
+        return 0;
+    }
+    defhandle *layout = m->layout;
+    const std::string module_name = text_of(rc, m->h.name);
+    defmem_unlock(rc, module);
+    if (!layout) {
+        err_set_pending(rc, ERR_KIND_REPORT, 1067);
+        return 0;
+    }
+    generator g(rc, module, layout, style, dflt_unit_mode(display, stored_int(rc, layout, "RUN_FLAGS")));
+    g.region = region;
+    g.report_name = module_name.empty() ? "REPORT" : module_name;
+    g.root.kind = 3;
+    g.root.group_id = 1;
+    g.root.direction = 1;
+    g.init(*rect, base_tag, cell_width, cell_height);
+    g.build_nodes(&g.root, 0);
+    if (!failed(rc))
+        g.create_group_objects(&g.root);
+    if (!failed(rc))
+        g.tie_summaries();
+    int32_t message = 0;
+    if (!failed(rc)) {
+        switch (style) {
+        case DFLT_TABULAR: message = g.layout_tabular(); break;
+        case DFLT_MAILING_LABEL:
+        case DFLT_FORM:
+        case DFLT_FORM_LETTER: message = g.layout_single_level(); break;
+        case DFLT_MASTER_DETAIL: message = g.layout_master_detail(); break;
+        default: message = 1101; break;
+        }
+    }
+    int32_t result = 0;
+    if (failed(rc)) {
+        result = 0;
+    } else if (message) {
+        if (!g.message_name.empty())
+            err_set_message_arg(rc, 0, g.message_name.c_str(), 1);
+        err_report_message(rc, message, nullptr);
+    } else if (g.failure) {
+        result = 2;
+    } else {
+        g.drop_unplaced();
+        g.order_all_objects();
+        result = failed(rc) ? 0 : 1;
+    }
+    if (result != 1) {
+        // Nothing of a run that did not succeed stays in the module; text segments go with
+        // their boilerplate.
+        std::vector<defhandle *> objects;
+        for (defhandle *h : g.made) {
+            const int32_t kind = lock<defobj_header>(rc, h)->kind;
+            defmem_unlock(rc, h);
+            if (kind != DEFK_TEXT_SEGMENT)
+                objects.push_back(h);
+        }
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            defhandle *h = *it;
+            g.drop(h);
+        }
+    } else if (g.unit_mode == 2) {
+        g.rescale();
+    }
+    return result;
+}
+
+int32_t dflt_generate(run_context *rc, int32_t style, const dflt_rect *rect, uint32_t region, defhandle *base_tag,
+                      int32_t cell_width, int32_t cell_height)
+{
+    // The run context records no display yet: the generator lays out as a run without one.
+    return dflt_generate_for_display(rc, 0, style, rect, region, base_tag, cell_width, cell_height);
+}

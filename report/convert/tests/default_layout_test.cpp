@@ -1,0 +1,565 @@
+// Default layouts: a report with a data model and no layout is written to a text file and
+// read back, as the generator finds it in a real run; the layout is generated into it and
+// checked object by object; the tabular one is saved and run to PDF over a PostgreSQL
+// table, where poppler's pdftotext shows the labels above every row's values.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "dunmarr_fixture.h"
+
+namespace {
+
+const std::string kSource = QUENDAL_SOURCE_DIR;
+
+struct Column {
+    const char *name, *label;
+    uint8_t data_type;
+    uint32_t width, dflt_wid;
+    uint32_t group;  // index of the group it belongs to
+};
+
+uint32_t item_of(run_context *rc, defhandle *h)
+{
+    const uint32_t id = static_cast<defobj_header *>(defmem_lock(rc, h))->item_id;
+    defmem_unlock(rc, h);
+    return id;
+}
+
+// A summary of a column (index into the columns) computed in a group.
+struct Summary {
+    const char *name, *label;
+    uint32_t group, source, op;
+};
+
+// Writes a report of one query over `sales` with the groups (name, parent index or -1,
+// DFLT_DIR), columns and summaries to `path`, its layout in character cells or in inches.
+void write_report(run_context *rc, const std::string &path, const std::vector<std::tuple<const char *, int, uint16_t>> &groups,
+                  const std::vector<Column> &columns, bool inches = false, const std::vector<Summary> &summaries = {})
+{
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    auto make = [&](int32_t kind, const char *name) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, kind, &h);
+        if (name) {
+            static_cast<defobj_header *>(defmem_lock(rc, h))->name = defmem_strdup(rc, name);
+            defmem_unlock(rc, h);
+        }
+        return h;
+    };
+    defhandle *q = make(DEFK_QUERY, "Q_SALES");
+    auto *qr = static_cast<defobj_query *>(defmem_lock(rc, q));
+    std::string select = "select";
+    for (size_t i = 0; i < columns.size(); ++i)
+        select += std::string(i ? ", " : " ") + columns[i].name;
+    qr->query_text = defmem_strdup(rc, (select + " from sales order by item").c_str());
+    const uint32_t q_id = qr->h.item_id;
+    defmem_unlock(rc, q);
+    std::vector<uint32_t> group_ids;
+    for (auto &[name, parent, dir] : groups) {
+        defhandle *g = make(DEFK_GROUP, name);
+        auto *gr = static_cast<defobj_group *>(defmem_lock(rc, g));
+        gr->query_id = q_id;
+        gr->parent_id = parent < 0 ? 0 : group_ids[static_cast<size_t>(parent)];
+        gr->dflt_dir = dir;
+        group_ids.push_back(gr->h.item_id);
+        defmem_unlock(rc, g);
+    }
+    uint16_t order = 1;
+    for (const Column &c : columns) {
+        defhandle *e = make(DEFK_ELEMENT, nullptr);
+        auto *el = static_cast<defobj_element *>(defmem_lock(rc, e));
+        el->expr = defmem_strdup(rc, c.name);
+        el->sel_order = order++;
+        el->query_id = q_id;
+        const uint32_t element = el->h.item_id;
+        defmem_unlock(rc, e);
+        defhandle *h = make(DEFK_COLUMN, c.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
+        co->group_id = group_ids[c.group];
+        co->data_type = c.data_type;
+        co->width = c.width;
+        co->dflt_lbl = defmem_strdup(rc, c.label);
+        co->h.disp_order = static_cast<uint16_t>(co->h.item_id);
+        for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", element}, {"FILE_TYPE", 1}, {"DFLT_WID", c.dflt_wid}, {"DFLT_HGT", 10000},
+                 {"PRECISION", c.data_type == 1 ? 7u : 0u}, {"SCALE", c.data_type == 1 ? 2u : 0u}})
+            EXPECT_EQ(defobj_stored_int_set(rc, &co->h, column, value), 1);
+        defmem_unlock(rc, h);
+    }
+    for (const Summary &sm : summaries) {
+        defhandle *h = make(DEFK_COLUMN, sm.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
+        co->group_id = group_ids[sm.group];
+        co->source = 1;
+        co->data_type = 1;
+        co->width = 10;
+        co->dflt_lbl = defmem_strdup(rc, sm.label);
+        for (auto [column, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name)
+                                   ? item_of(rc, defobj_find_by_name(rc, module, DEFK_COLUMN, columns[sm.source].name))
+                                   : 0},
+                 {"OPERATOR", sm.op}, {"RESET_ID", group_ids[sm.group]}, {"FILE_TYPE", 1}, {"DFLT_WID", 100000},
+                 {"DFLT_HGT", 10000}, {"PRECISION", 9}, {"SCALE", 2}})
+            EXPECT_EQ(defobj_stored_int_set(rc, &co->h, column, value), 1);
+        defmem_unlock(rc, h);
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    l->units = DEFUNIT_CHAR;
+    l->page_wid = 80;
+    l->page_hgt = 66;
+    l->body_wid = 80;
+    l->body_hgt = 60;
+    l->x_panels = 1;
+    l->y_panels = 1;
+    EXPECT_EQ(defobj_stored_int_set(rc, &l->h, "CHAR_WID", 80), 1);
+    EXPECT_EQ(defobj_stored_int_set(rc, &l->h, "CHAR_HGT", 66), 1);
+    if (inches) {
+        l->units = DEFUNIT_INCH;
+        l->page_wid = 8192 * 17 / 2;
+        l->page_hgt = 8192 * 11;
+        l->body_wid = 8192 * 15 / 2;
+        l->body_hgt = 8192 * 10;
+    }
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    ASSERT_EQ(defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str()), 1);
+    defmod_free(rc, module);
+}
+
+class DefaultLayout : public testing::Test {
+protected:
+    ConverterRun run;
+    TemporaryFolder folder{"default-layout"};
+    defhandle *module = nullptr;
+
+    void TearDown() override
+    {
+        run.rc->current_module = nullptr;
+        if (module)
+            defmod_free(run.rc, module);
+    }
+    std::string dir() { return folder.path().string(); }
+
+    void load(const std::vector<std::tuple<const char *, int, uint16_t>> &groups, const std::vector<Column> &columns,
+              bool inches = false, const std::vector<Summary> &summaries = {})
+    {
+        write_report(run.rc, dir() + "/in.rex", groups, columns, inches, summaries);
+        module = defmod_read_text_file(run.rc, run.ctx, (dir() + "/in.rex").c_str(), dir().c_str());
+        ASSERT_NE(module, nullptr) << run.all();
+        run.rc->current_module = module;
+    }
+    int32_t generate(int32_t style, dflt_rect rect = {0, 0, DFLT_OPEN, DFLT_OPEN})
+    {
+        return dflt_generate(run.rc, style, &rect, 0, nullptr, 1, 1);
+    }
+    std::string text(defhandle *h)
+    {
+        const char *p = h ? static_cast<const char *>(defmem_lock(run.rc, h)) : nullptr;
+        std::string t = p ? p : "";
+        if (h)
+            defmem_unlock(run.rc, h);
+        return t;
+    }
+    // The module's objects of a kind by name.
+    std::map<std::string, defhandle *> objects(int32_t kind)
+    {
+        std::map<std::string, defhandle *> out;
+        auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+        ca_list *list = m->kind_lists[kind];
+        defmem_unlock(run.rc, module);
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, list); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i));
+            auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+            out[text(o->name)] = h;
+            defmem_unlock(run.rc, h);
+        }
+        return out;
+    }
+    defobj_header head(defhandle *h)
+    {
+        defobj_header c = *static_cast<defobj_header *>(defmem_lock(run.rc, h));
+        defmem_unlock(run.rc, h);
+        return c;
+    }
+    std::vector<std::string> segments(defhandle *b)
+    {
+        ca_list *list = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b))->segments;
+        defmem_unlock(run.rc, b);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, list); ++i) {
+            auto *s = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i));
+            out.push_back(text(static_cast<defobj_text *>(defmem_lock(run.rc, s))->text));
+            defmem_unlock(run.rc, s);
+        }
+        return out;
+    }
+    static std::vector<std::string> names(const std::map<std::string, defhandle *> &m)
+    {
+        std::vector<std::string> out;
+        for (auto &[k, v] : m) out.push_back(k);
+        return out;
+    }
+};
+
+const std::vector<Column> kSales = {{"ITEM", "Item", 0, 12, 120000, 0},
+                                    {"QTY", "Quantity", 1, 6, 60000, 0},
+                                    {"C_TOTAL", "Total", 1, 9, 90000, 0}};
+
+TEST_F(DefaultLayout, TabularGroupGetsFramesLabelsAndFields)
+{
+    load({{"G_SALES", -1, 0x8001}}, kSales);
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    EXPECT_EQ(names(frames), (std::vector<std::string>{"M_SALES_GRPFR", "M_SALES_HDR", "R_SALES"}));
+    auto fields = objects(DEFK_FIELD);
+    EXPECT_EQ(names(fields), (std::vector<std::string>{"F_ITEM", "F_QTY", "F_TOTAL"}));
+    auto labels = objects(DEFK_BOILERPLATE);
+    EXPECT_EQ(names(labels), (std::vector<std::string>{"B_ITEM", "B_QTY", "B_TOTAL"}));
+
+    // The labels share one row above the fields' row, the header and repeating frames
+    // cover them, the group frame covers both.
+    const defobj_header hdr = head(frames["M_SALES_HDR"]), rep = head(frames["R_SALES"]), grp = head(frames["M_SALES_GRPFR"]);
+    for (auto &[n, b] : labels) {
+        const defobj_header l = head(b);
+        EXPECT_EQ(l.y, head(labels["B_ITEM"]).y) << n;
+        EXPECT_GE(l.x, hdr.x);
+        EXPECT_LE(l.x + l.wd, hdr.x + hdr.wd) << n;
+        EXPECT_LE(l.y + l.ht, hdr.y + hdr.ht) << n;
+        EXPECT_EQ(segments(b).size(), 2u) << n;  // the text, then its underline of dashes
+    }
+    int32_t left = -1;
+    for (const char *n : {"F_ITEM", "F_QTY", "F_TOTAL"}) {
+        const defobj_header f = head(fields[n]);
+        EXPECT_EQ(f.y, head(fields["F_ITEM"]).y) << n;
+        EXPECT_GT(f.y, hdr.y + hdr.ht - 1) << n;
+        EXPECT_GT(f.x, left) << n;
+        left = f.x + f.wd;
+        EXPECT_GE(f.x, rep.x);
+        EXPECT_LE(f.x + f.wd, rep.x + rep.wd) << n;
+        EXPECT_EQ(f.format_flags & 0x10000000u, 0x10000000u);
+    }
+    EXPECT_LE(grp.x, hdr.x);
+    EXPECT_GE(grp.x + grp.wd, rep.x + rep.wd);
+    EXPECT_GE(grp.y + grp.ht, rep.y + rep.ht);
+    EXPECT_EQ(head(fields["F_ITEM"]).wd, 12);
+    auto *fr = static_cast<defobj_frame *>(defmem_lock(run.rc, frames["R_SALES"]));
+    EXPECT_EQ(fr->direction, 1);
+    defmem_unlock(run.rc, frames["R_SALES"]);
+}
+
+TEST_F(DefaultLayout, SingleRecordStylesRefuseNestedGroupsAndAddNothing)
+{
+    for (int32_t style : {DFLT_FORM, DFLT_FORM_LETTER, DFLT_MAILING_LABEL}) {
+        load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8001}},
+             {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}});
+        run.clear_messages();
+        EXPECT_EQ(generate(style), 0) << style;
+        EXPECT_NE(run.all().find("1100"), std::string::npos) << run.all();
+        EXPECT_TRUE(objects(DEFK_FRAME).empty()) << style;
+        EXPECT_TRUE(objects(DEFK_FIELD).empty()) << style;
+        EXPECT_TRUE(objects(DEFK_BOILERPLATE).empty()) << style;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
+TEST_F(DefaultLayout, FormLetterIsOneBoilerplateReferencingEveryField)
+{
+    load({{"G_LETTER", -1, 0x8001}}, {{"A", "A", 0, 10, 100000, 0}, {"B", "B", 0, 10, 100000, 0}});
+    ASSERT_EQ(generate(DFLT_FORM_LETTER), 1) << run.all();
+    auto boilerplate = objects(DEFK_BOILERPLATE);
+    EXPECT_EQ(names(boilerplate), (std::vector<std::string>{"B_LETTER"}));
+    EXPECT_EQ(segments(boilerplate["B_LETTER"]), (std::vector<std::string>{"&F_A\n", "&F_B"}));
+    auto fields = objects(DEFK_FIELD);
+    const defobj_header a = head(fields["F_A"]), b = head(fields["F_B"]);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(b.y, a.y + a.ht);
+    EXPECT_EQ(a.format_flags & 0x2003u, 0x2003u);
+    EXPECT_EQ(names(objects(DEFK_FRAME)), (std::vector<std::string>{"R_LETTER"}));
+}
+
+TEST_F(DefaultLayout, MailingLabelsContinueInANewColumnWhenTheHeightIsFull)
+{
+    load({{"G_ADDR", -1, 0x8001}},
+         {{"L1", "L1", 0, 10, 100000, 0}, {"L2", "L2", 0, 10, 50000, 0}, {"L3", "L3", 0, 10, 100000, 0}});
+    ASSERT_EQ(generate(DFLT_MAILING_LABEL, {0, 0, 40, 2}), 1) << run.all();
+    auto fields = objects(DEFK_FIELD);
+    EXPECT_TRUE(objects(DEFK_BOILERPLATE).empty());
+    const defobj_header l1 = head(fields["F_L1"]), l2 = head(fields["F_L2"]), l3 = head(fields["F_L3"]);
+    EXPECT_EQ(l2.x, l1.x);
+    EXPECT_EQ(l2.y, l1.y + 1);
+    // The third does not fit below: it starts a column one cell right of the widest field.
+    EXPECT_EQ(l3.y, l1.y);
+    EXPECT_EQ(l3.x, l1.x + l1.wd + 1);
+}
+
+TEST_F(DefaultLayout, ALayoutThatDoesNotFitAddsNothing)
+{
+    load({{"G_SALES", -1, 0x8001}}, kSales);
+    EXPECT_EQ(generate(DFLT_TABULAR, {0, 0, 10, 10}), 2);
+    EXPECT_TRUE(objects(DEFK_FRAME).empty());
+    EXPECT_TRUE(objects(DEFK_FIELD).empty());
+    EXPECT_TRUE(objects(DEFK_BOILERPLATE).empty());
+    EXPECT_TRUE(objects(DEFK_TEXT_SEGMENT).empty());
+}
+
+TEST_F(DefaultLayout, QualityFlagGivesNumberAndDateMasks)
+{
+    load({{"G_SALES", -1, 0x8001}}, {{"SOLD", "Sold", 2, 9, 90000, 0}, {"C_TOTAL", "Total", 1, 9, 90000, 0}});
+    run.rc->qa_flags = 4;
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    auto fields = objects(DEFK_FIELD);
+    auto mask = [&](const char *n) {
+        auto *f = static_cast<defobj_field *>(defmem_lock(run.rc, fields[n]));
+        std::string t = text(f->mask);
+        defmem_unlock(run.rc, fields[n]);
+        return t;
+    };
+    EXPECT_EQ(mask("F_SOLD"), "DD-MON-YY");
+    EXPECT_EQ(mask("F_TOTAL"), "-99990.00");
+}
+
+TEST_F(DefaultLayout, LineWidthFlagGivesFramesOfLineWidth113)
+{
+    load({{"G_SALES", -1, 0x8001}}, kSales, true);
+    run.rc->qa_flags = 2;
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    // The base tag draws no line; the flag still frames at 113.
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_FORM, &rect, 0, tag, 819, 1365), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_EQ(names(frames), (std::vector<std::string>{"R_SALES"}));
+    // Fields and labels are one line width larger than their cells.
+    auto fields = objects(DEFK_FIELD);
+    EXPECT_EQ(head(fields["F_ITEM"]).wd, 819 * 12 + 113);
+    EXPECT_EQ(head(fields["F_ITEM"]).ht, 1365 + 113);
+    EXPECT_EQ(head(objects(DEFK_BOILERPLATE)["B_ITEM"]).ht, 1365 + 113);
+    // The form's frame is placed one gap (half a line width among it) inside the area.
+    const defobj_header r = head(frames["R_SALES"]);
+    EXPECT_EQ(r.x, 819 / 2 + 57);
+
+    // A second layout adds to the first: the tabular labels' underlines are lines drawn
+    // with the frame tag, whose pen is 113 wide.
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+    int32_t lines = 0;
+    for (auto &[n, b] : objects(DEFK_BOILERPLATE)) {
+        auto *bp = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b));
+        if (bp->type == 2) {
+            ++lines;
+            EXPECT_EQ(bp->h.ht, 113) << n;
+            EXPECT_EQ(static_cast<defobj_display_tag *>(defmem_lock(run.rc, bp->h.display_tag))->penwid, 113) << n;
+            defmem_unlock(run.rc, bp->h.display_tag);
+        }
+        defmem_unlock(run.rc, b);
+    }
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(names(objects(DEFK_FRAME)), (std::vector<std::string>{"M_SALES_GRPFR", "M_SALES_HDR", "R_SALES", "R_SALES1"}));
+}
+
+TEST_F(DefaultLayout, AnOpenClickFillsTheBodyToItsRightAndBottomEdges)
+{
+    // One field ten cells wide and one high in a body of 80 by 60 cells, a gap of one cell
+    // on its left and right.
+    struct Case {
+        int32_t x, y, result;
+    } cases[] = {{68, 0, 1}, {69, 0, 2}, {0, 59, 1}, {0, 60, 2}};
+    for (const Case &c : cases) {
+        load({{"G_ADDR", -1, 0x8001}}, {{"L1", "L1", 0, 10, 100000, 0}});
+        EXPECT_EQ(generate(DFLT_MAILING_LABEL, {c.x, c.y, DFLT_OPEN, DFLT_OPEN}), c.result) << c.x << "," << c.y;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
+TEST_F(DefaultLayout, FormStacksTopLevelGroupsOneGapApart)
+{
+    load({{"G_ONE", -1, 0x8001}, {"G_TWO", -1, 0x8001}},
+         {{"A", "Alpha", 0, 10, 100000, 0}, {"B", "Beta", 0, 10, 100000, 1}});
+    ASSERT_EQ(generate(DFLT_FORM), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_EQ(names(frames), (std::vector<std::string>{"R_ONE", "R_TWO"}));
+    const defobj_header one = head(frames["R_ONE"]), two = head(frames["R_TWO"]);
+    EXPECT_EQ(two.y, one.y + one.ht);  // the gap y of character cells is 0
+    EXPECT_EQ(two.format_flags & 0x10000u, 0x10000u);
+    EXPECT_EQ(one.format_flags & 0x10000u, 0u);
+    // Each label beside its field.
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header alpha = head(labels["B_A"]), a = head(fields["F_A"]);
+    EXPECT_EQ(alpha.y, a.y);
+    EXPECT_EQ(a.x, alpha.x + alpha.wd + 1);
+}
+
+TEST_F(DefaultLayout, GroupSummariesGoUnderTheirColumnInAFooterRowPerFunction)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8001}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}},
+         false, {{"MAX_SAL", "", 0, 2, 5}, {"TOTAL_SAL", "Total", 0, 2, 1}});
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    EXPECT_EQ(run.all(), "");
+    auto frames = objects(DEFK_FRAME);
+    ASSERT_TRUE(frames.count("M_EMP_FTR")) << testing::PrintToString(names(frames));
+    const defobj_header footer = head(frames["M_EMP_FTR"]), emp = head(frames["R_EMP"]);
+    EXPECT_EQ(footer.format_flags & 0x800u, 0x800u);
+    EXPECT_GE(footer.y, emp.y + emp.ht);
+    auto fields = objects(DEFK_FIELD);
+    const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]), most = head(fields["F_MAX_SAL"]);
+    // Number summaries under a number column end where it ends; the lower function first.
+    EXPECT_EQ(total.x + total.wd, sal.x + sal.wd);
+    EXPECT_EQ(most.x + most.wd, sal.x + sal.wd);
+    EXPECT_LT(total.y, most.y);
+    EXPECT_GE(total.y, footer.y);
+    EXPECT_LE(most.y + most.ht, footer.y + footer.ht);
+    // Each row underlined once, and labelled: by the summary's own label when it is alone
+    // in its row, else by its function's name.
+    std::map<std::string, std::vector<std::string>> texts;
+    for (auto &[n, b] : objects(DEFK_BOILERPLATE))
+        texts[n] = segments(b);
+    EXPECT_EQ(texts["B_TOTAL_SAL"], (std::vector<std::string>{std::string(static_cast<size_t>(total.wd), '-')}));
+    EXPECT_EQ(texts["B_MAX_SAL"], (std::vector<std::string>{std::string(static_cast<size_t>(most.wd), '-')}));
+    EXPECT_EQ(texts["B_Total"], (std::vector<std::string>{"Total"}));
+    EXPECT_EQ(texts["B_Maximum"], (std::vector<std::string>{"Maximum"}));
+    // The department's fields carry the flags of a group with nested groups.
+    EXPECT_EQ(head(fields["F_DEPT"]).format_flags & 0x30000400u, 0x20000400u);
+    EXPECT_GT(emp.x, head(fields["F_DEPT"]).x + head(fields["F_DEPT"]).wd);
+}
+
+TEST_F(DefaultLayout, ASoundColumnReadFromAFileBecomesAPlayButton)
+{
+    load({{"G_CLIPS", -1, 0x8001}}, {{"TITLE", "Title", 0, 10, 100000, 0}, {"CLIP", "Clip", 0, 10, 100000, 0}});
+    defhandle *clip = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "CLIP");
+    ASSERT_NE(clip, nullptr);
+    auto *c = static_cast<defobj_column *>(defmem_lock(run.rc, clip));
+    c->flags |= 0x40;
+    EXPECT_EQ(defobj_stored_int_set(run.rc, &c->h, "FILE_TYPE", 11), 1);
+    defmem_unlock(run.rc, clip);
+    ASSERT_EQ(generate(DFLT_TABULAR), 1) << run.all();
+    EXPECT_EQ(names(objects(DEFK_FIELD)), (std::vector<std::string>{"F_TITLE"}));
+    auto buttons = objects(DEFK_BUTTON);
+    ASSERT_EQ(names(buttons), (std::vector<std::string>{"U_CLIP"}));
+    auto *b = static_cast<defobj_button *>(defmem_lock(run.rc, buttons["U_CLIP"]));
+    EXPECT_EQ(b->type, 2);
+    EXPECT_EQ(text(b->lookstr), "Play sound");
+    EXPECT_GT(b->h.wd, 0);
+    defmem_unlock(run.rc, buttons["U_CLIP"]);
+}
+
+TEST_F(DefaultLayout, MasterRowsAboveItsDetailTable)
+{
+    load({{"G_DEPT", -1, 0x8001}, {"G_EMP", 0, 0x8001}},
+         {{"DEPT", "Dept", 0, 10, 100000, 0}, {"ENAME", "Name", 0, 10, 100000, 1}, {"SAL", "Salary", 1, 9, 90000, 1}},
+         false, {{"TOTAL_SAL", "Total", 0, 2, 1}});
+    ASSERT_EQ(generate(DFLT_MASTER_DETAIL), 1) << run.all();
+    auto frames = objects(DEFK_FRAME);
+    EXPECT_EQ(names(frames), (std::vector<std::string>{"M_DEPT_GRPFR", "M_EMP_FTR", "M_EMP_GRPFR", "M_EMP_HDR", "R_DEPT",
+                                                       "R_EMP"}));
+    auto fields = objects(DEFK_FIELD);
+    auto labels = objects(DEFK_BOILERPLATE);
+    const defobj_header dept = head(fields["F_DEPT"]), dept_label = head(labels["B_DEPT"]);
+    const defobj_header r_dept = head(frames["R_DEPT"]), emp_group = head(frames["M_EMP_GRPFR"]);
+    // The master's label beside its field, both carrying the flags of an enclosing record.
+    EXPECT_EQ(dept_label.y, dept.y);
+    EXPECT_EQ(dept.x, dept_label.x + dept_label.wd + 1);
+    EXPECT_EQ(dept.format_flags & 0x30000400u, 0x20000400u);
+    EXPECT_EQ(dept_label.format_flags & 0x30000400u, 0x20000400u);
+    // The detail below the master's rows, one cell in from the master's frame.
+    EXPECT_EQ(emp_group.x, r_dept.x + 1);
+    EXPECT_GE(emp_group.y, dept.y + dept.ht);
+    EXPECT_EQ(head(frames["M_EMP_HDR"]).format_flags & 0x20000000u, 0x20000000u);
+    EXPECT_LE(emp_group.y + emp_group.ht, r_dept.y + r_dept.ht);
+    // The department total under the employees' salaries.
+    const defobj_header sal = head(fields["F_SAL"]), total = head(fields["F_TOTAL_SAL"]);
+    EXPECT_EQ(total.x + total.wd, sal.x + sal.wd);
+    EXPECT_GT(total.y, sal.y);
+}
+
+TEST_F(DefaultLayout, AGroupWithoutSelectedColumnsIsRefused)
+{
+    for (int32_t style : {DFLT_TABULAR, DFLT_MASTER_DETAIL, DFLT_FORM}) {
+        load({{"G_SALES", -1, 0x8001}}, kSales);
+        for (const Column &c : kSales) {
+            defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, c.name);
+            static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags &= ~0x20;
+            defmem_unlock(run.rc, h);
+        }
+        run.clear_messages();
+        EXPECT_EQ(generate(style), 0) << style;
+        EXPECT_NE(run.all().find("1103"), std::string::npos) << run.all();
+        EXPECT_NE(run.all().find("G_SALES"), std::string::npos) << run.all();
+        EXPECT_TRUE(objects(DEFK_FRAME).empty()) << style;
+        run.rc->current_module = nullptr;
+        defmod_free(run.rc, module);
+        module = nullptr;
+    }
+}
+
+TEST(DefaultLayoutUnits, ModeFollowsTheDisplayAndTheRunFlags)
+{
+    EXPECT_EQ(dflt_unit_mode(0, 0), 1);
+    EXPECT_EQ(dflt_unit_mode(0, 0x100), 1);
+    EXPECT_EQ(dflt_unit_mode(1, 0), 0);
+    EXPECT_EQ(dflt_unit_mode(1, 0x100), 2);
+}
+
+class DefaultLayoutRun : public DbTest {
+protected:
+    ConverterRun run;
+};
+
+TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (item varchar(12), qty numeric(6), c_total numeric(9,2))");
+    db.exec("insert into sales values ('apples', 12, 30.5)");
+    db.exec("insert into sales values ('pears', 7, 14)");
+    db.exec("insert into sales values ('plums', 30, 42.25)");
+    db.exec("commit");
+
+    TemporaryFolder folder("default-layout-run");
+    const std::string dir = folder.path().string();
+    write_report(run.rc, dir + "/in.rex", {{"G_SALES", -1, 0x8001}}, kSales, true);
+    defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
+    ASSERT_NE(module, nullptr);
+    run.rc->current_module = module;
+    // A character layout has no fonts to print in: the PDF comes from an inch layout, laid
+    // out as a run with a display does it, in cells of a tenth by a sixth of an inch.
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate_for_display(run.rc, 1, DFLT_TABULAR, &rect, 0, tag, 819, 1365), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sales.rex").c_str()), 1) << run.all();
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+
+    int status = -1;
+    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=sales.rex 'userid=" + connect() +
+                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    // One line of the three labels, then each row's values in the database's order.
+    const size_t labels = text.find("Item");
+    ASSERT_NE(labels, std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Item\\s+Quantity\\s+Total"))) << text;
+    size_t at = labels;
+    for (auto &row : db.rows("select item, qty from sales order by item")) {
+        std::smatch m;
+        const std::string rest = text.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1]))) << text;
+        at += static_cast<size_t>(m.position(0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::postgres), kind_name);
+
+}  // namespace
