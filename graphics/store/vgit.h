@@ -193,6 +193,29 @@ uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *l
 // store without the drawing table gives VGIT_STORE_FAILED.
 uint32_t vgitdt(graphics_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid);
+// The module's drawing rows of the item (all items for -1); the store's code (1 found, -101
+// none), or VGIT_STORE_FAILED when the conditions cannot be made. The query must have room for
+// three predicates.
+int32_t vgit_fetch_drawings(ut_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                            int32_t itemid, rosQDesc *query, rosRArr **rows);
+
+typedef struct vg_context vg_context;
+typedef struct vg_object vg_object;
+// A drawing's object tree, flattened into a block pool whose blocks make the long field of the
+// module's VG_DRAWING row (byte 8 starts the root's record), and built back from it. A save into
+// a database store first removes the item's earlier rows and long fields; a load needs exactly
+// one row.
+uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object *root);
+uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object **root);
+// A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
+// replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
+// commit on success, else roll back; each closes the store, and a failed commit is rolled back
+// before the close so that the store is never left with a half-written module.
+uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object *root);
+uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root);
+uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name);
 
 #ifdef __cplusplus
 }
