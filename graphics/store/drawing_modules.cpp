@@ -41,6 +41,19 @@ uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
 
 extern "C" {
 
+uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root)
+{
+    *root = nullptr;
+    vgu_pool *pool = derived->pool;
+    // A field that ends before the root's record holds no tree.
+    if (!pool || length <= 8)
+        return VG_BAD_STORED_RECORD;
+    // Only the bytes the field filled count as used in its last block.
+    const uint32_t in_last = length - (length - 1) / pool->block_size * pool->block_size;
+    pool->bytes_left = pool->block_size - in_last;
+    return vg_load(derived, pool->first->data + 8, ctx, root, 5);
+}
+
 uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vg_object *root)
 {
@@ -59,7 +72,7 @@ uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *o
     vgehfk(&status, open_pool(ctx, &derived, &pool));
     uint8_t *stored = nullptr;
     if (!vg_is_fatal(status))
-        vgehfk(&status, vg_store(ctx, root, &derived, &stored, 1));
+        vgehfk(&status, vg_store(ctx, root, &derived, &stored, 4));
     // The loader finds the root at byte 8: a tree whose root record went elsewhere cannot be
     // read back, so it is not written.
     if (!vg_is_fatal(status) && (!stored || stored != pool.first->data + 8))
@@ -111,16 +124,9 @@ uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *o
         const uint32_t read = vgitrl(&derived.util, modid, location, longid, pool.first, block_size, &length);
         if (read != 0)
             status = read;
-        // A field that ends before the root's record holds no tree.
-        else if (length <= 8)
-            status = VG_BAD_STORED_RECORD;
     }
-    if (!vg_is_fatal(status)) {
-        // Only the bytes the field filled count as used in its last block.
-        const uint32_t in_last = length - (length - 1) / block_size * block_size;
-        pool.bytes_left = block_size - in_last;
-        vgehfk(&status, vg_load(&derived, pool.first->data + 8, ctx, root, 2));
-    }
+    if (!vg_is_fatal(status))
+        vgehfk(&status, vgit_tree_from_field(ctx, &derived, length, root));
     vg_pool_release(&derived);
     return status;
 }

@@ -209,6 +209,9 @@ uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid, vg_object *root);
 uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vg_object **root);
+// Builds the tree from a long field read into the pool behind `derived` (length bytes from the
+// start of its first block): the root's record at byte 8; a shorter field holds no tree.
+uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
 // replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back

@@ -75,7 +75,7 @@ vg_object *drawing(vg_context *ctx)
     vgot_attribute_run runs[1] = {{words, nullptr, 15, 5, nullptr}};
     vgot_attribute_line lines[1] = {{runs, 1}};
     auto text = record_of<vgot_record>(VG_CLASS_TEXT);
-    text.mask = 0x1 | 0x2;
+    text.mask = 0x1 | 0x2 | 0x8;
     text.lines = lines;
     text.line_count = 1;
     text.anchor = {70, 90};
@@ -106,6 +106,18 @@ std::vector<uint8_t> stored_form(vg_context *ctx, vg_object *root)
     return out;
 }
 
+// The texts travel inside the tree: the last member's first run.
+void expect_text(vg_object *root, const char *text)
+{
+    const auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 5);
+    ASSERT_EQ(g->members[4]->cls, VG_CLASS_TEXT);
+    const auto *t = reinterpret_cast<vg_text_object *>(g->members[4]);
+    ASSERT_GE(t->line_count, 1u);
+    ASSERT_GE(t->lines[0].count, 1u);
+    EXPECT_EQ(std::string(t->lines[0].runs[0].text, t->lines[0].runs[0].length), text);
+}
+
 vg_string name_of(const char *text)
 {
     return {const_cast<char *>(text), int32_t(std::strlen(text)), 0};
@@ -132,6 +144,7 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(reinterpret_cast<vg_group *>(back)->count, 5);
     EXPECT_EQ(stored_form(&g.ctx, back), before);
+    expect_text(back, "Quarterly sales");
     EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
 
     // A missing file says so before any content is read.
@@ -271,3 +284,33 @@ TEST_P(DatabaseDrawingModule, LoadNeedsExactlyOneDrawingRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseDrawingModule, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// A field read shorter than the records it names is refused: the bytes that lie past its end in
+// the pool block were never read from the store, even when they happen to hold the rest.
+TEST_F(FileDrawingModule, FieldCutShortIsRefused)
+{
+    Graphics g(ctx);
+    vg_object *root = drawing(&g.ctx);
+    const std::vector<uint8_t> field = stored_form(&g.ctx, root);
+    for (uint32_t length : {uint32_t(field.size()), uint32_t(field.size() / 2), 8u}) {
+        SCOPED_TRACE(length);
+        vg_context derived{};
+        vgu_pool pool{};
+        ASSERT_EQ(vg_pool_context(&g.ctx, &derived, &pool, 64000), 0u);
+        std::memcpy(pool.first->data, field.data(), field.size());
+        vg_object *back = nullptr;
+        const uint32_t status = vgit_tree_from_field(&g.ctx, &derived, length, &back);
+        if (length == field.size()) {
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(stored_form(&g.ctx, back), field);
+        } else {
+            EXPECT_EQ(status & 0xFFFFu, VG_BAD_STORED_RECORD & 0xFFFFu);
+            EXPECT_TRUE(status & 0x80000000u);
+            EXPECT_EQ(back, nullptr);
+        }
+        if (back)
+            vg_destroy(&g.ctx, back);
+        vg_pool_release(&derived);
+    }
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
