@@ -44,17 +44,25 @@ uint32_t remove_drawings(ut_context *tk, const vgit_location *location, const ui
 
 extern "C" {
 
+int32_t vgit_item_query(ut_context *tk, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                        const int32_t *modid, const int32_t *itemid)
+{
+    if (vgitsom(tk, location, query, owner, modid, *itemid != -1) != 0)
+        return VGIT_STORE_FAILED;
+    if (*itemid != -1) {
+        const int at = ++query->qdnpreds;
+        if (rosqds(tk, query, at, "ITEMID", 1, itemid, rosTYPE_SB4, 0) != 1)
+            return VGIT_STORE_FAILED;
+    }
+    return 0;
+}
+
 int32_t vgit_fetch_drawings(ut_context *tk, const vgit_location *location, const uint8_t *owner, int32_t modid,
                             int32_t itemid, rosQDesc *query, rosRArr **rows)
 {
     *rows = nullptr;
-    if (vgitsom(tk, location, query, owner, &modid, itemid != -1) != 0)
+    if (vgit_item_query(tk, location, query, owner, &modid, &itemid) != 0)
         return VGIT_STORE_FAILED;
-    if (itemid != -1) {
-        const int at = ++query->qdnpreds;
-        if (rosqds(tk, query, at, "ITEMID", 1, &itemid, rosTYPE_SB4, 0) != 1)
-            return VGIT_STORE_FAILED;
-    }
     return vgitfet(tk, location, location->store, vgitvgtb, rows, vgitvbd, vgitvbf, query, vgitidx);
 }
 

@@ -193,6 +193,10 @@ uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *l
 // store without the drawing table gives VGIT_STORE_FAILED.
 uint32_t vgitdt(graphics_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid);
+// The owner and module conditions and, unless the item is -1, ITEMID = item: the query must
+// have room for three predicates, and the values must outlive it. 0 or VGIT_STORE_FAILED.
+int32_t vgit_item_query(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                        const int32_t *modid, const int32_t *itemid);
 // The module's drawing rows of the item (all items for -1); the store's code (1 found, -101
 // none), or VGIT_STORE_FAILED when the conditions cannot be made. The query must have room for
 // three predicates.
@@ -212,6 +216,20 @@ uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *o
 // Builds the tree from a long field read into the pool behind `derived` (length bytes from the
 // start of its first block): the root's record at byte 8; a shorter field holds no tree.
 uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root);
+typedef struct vg_font_table vg_font_table;
+// A context's font table as the module's VG_FONT rows (FONTID = the entry's place, COUNT its
+// uses), saved in place of the item's earlier rows in a database store, and read back in FONTID
+// order into a new table: each entry with its face name copied and a toolkit font found for it
+// (by alias, then by best match, then again in the context's character set); a stored font
+// without uses gets neither. An empty set of rows gives an empty table.
+uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+uint32_t vgitlf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_font_table *fonts);
+uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+// Frees a table read by vgitlf: the face names and the entries.
+void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
 // A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
 // replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
 // commit on success, else roll back; each closes the store, and a failed commit is rolled back

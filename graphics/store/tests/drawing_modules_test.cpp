@@ -314,3 +314,69 @@ TEST_F(FileDrawingModule, FieldCutShortIsRefused)
     }
     EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
 }
+
+namespace {
+
+vg_font_description described(const char *face, int32_t size, int32_t width)
+{
+    vg_font_description d{};
+    d.mask = 0x2 | 0x4 | 0x20;
+    d.face = {const_cast<char *>(face), -1, 0};
+    d.size = size;
+    d.words[1] = 4;
+    d.words[2] = width;
+    return d;
+}
+
+}  // namespace
+
+// A font table kept as VG_FONT rows and read back: the face names, sizes and weights come back in
+// FONTID order with a toolkit font each; a width of 0 comes back as 5, an entry without uses
+// without face name or font; a second save replaces the rows and a removal leaves none.
+TEST_P(DatabaseDrawingModule, FontTableRows)
+{
+    Graphics g(ctx);
+    uint16_t index = 0;
+    const vg_font_description arial = described("Arial", 1200, 0), times = described("Times New Roman", 1000, 3),
+                              courier = described("Courier New", 800, 5);
+    for (const vg_font_description *d : {&arial, &times, &courier})
+        ASSERT_EQ(vgfngh(&g.ctx, nullptr, &index, d), 0u);
+    g.ctx.fonts->entries[2].uses = 0;
+
+    vgit_location l = location();
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_SAVE, "sales.emp", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitsf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(vgitsf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    g.ctx.fonts->entries[2].uses = 1;
+    EXPECT_EQ(tool("select FONTID || ' ' || COUNT || ' ' || NAME_LEN || ' ' || FONT_SIZE || ' ' || WEIGHT || ' ' || "
+                   "WIDTH from VG_FONT where OWNER = 'SALES' order by FONTID"),
+              (std::vector<std::string>{"0 1 5 1200 4 0", "1 1 15 1000 4 3", "2 0 11 800 4 5"}));
+
+    vg_font_table fonts{};
+    ASSERT_EQ(vgitlf(&g.ctx, &l, owner, modid, 0, &fonts), 0u);
+    ASSERT_EQ(fonts.count, 3);
+    const vg_font_entry &a = fonts.entries[0], &t = fonts.entries[1], &c = fonts.entries[2];
+    EXPECT_EQ(std::string(a.description.face.text, size_t(a.description.face.length)), "Arial");
+    EXPECT_EQ(std::string(t.description.face.text, size_t(t.description.face.length)), "Times New Roman");
+    EXPECT_EQ(a.description.size, 1200);
+    EXPECT_EQ(t.description.words[1], 4);
+    EXPECT_EQ(a.description.words[2], 5);
+    EXPECT_EQ(t.description.words[2], 3);
+    EXPECT_NE(a.font, nullptr);
+    EXPECT_NE(t.font, nullptr);
+    EXPECT_EQ(c.font, nullptr);
+    EXPECT_EQ(c.description.face.text, nullptr);
+    EXPECT_EQ(c.description.mask & 0x2, 0u);
+    EXPECT_EQ(c.description.size, 800);
+    vgit_free_fonts(&g.ctx, &fonts);
+
+    ASSERT_EQ(vgitdf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(tool("select count(*) from VG_FONT"), (std::vector<std::string>{"0"}));
+    ASSERT_EQ(vgitlf(&g.ctx, &l, owner, modid, 0, &fonts), 0u);
+    EXPECT_EQ(fonts.count, 0);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+}
