@@ -147,6 +147,12 @@ TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
     expect_text(back, "Quarterly sales");
     EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
 
+    // A delete removes the drawing row and its field: the module has no tree to load.
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(back, nullptr);
+
     // A missing file says so before any content is read.
     l.file_name = "none.vgs";
     EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0x5FFF01F6u);
