@@ -96,14 +96,9 @@ size_t room_at(vg_context *src, const void *address) {
     if (!src->pool || !address)
         return 0;
     const auto *a = static_cast<const uint8_t *>(address);
-    // The pool's last block holds data only up to its used end: what lies past it was never
-    // written (or read from the store) and is no part of any record.
-    const vgu_pool *pool = src->pool;
-    for (const vgu_block_node *n = pool->first; n; n = n->next) {
-        const size_t used = n == pool->current ? pool->block_size - pool->bytes_left : pool->block_size;
-        if (n->data && a >= n->data && a < n->data + used)
-            return size_t(n->data + used - a);
-    }
+    for (const vgu_block_node *n = src->pool->first; n; n = n->next)
+        if (n->data && a >= n->data && a < n->data + src->pool->block_size)
+            return size_t(n->data + src->pool->block_size - a);
     return 0;
 }
 

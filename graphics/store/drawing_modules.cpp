@@ -3,6 +3,8 @@
 //   vgitst   flattens a tree into a pool and writes it as the long field of a VG_DRAWING row
 //   vgitlt   reads that long field back into a pool and builds the tree from it
 //   vgitsvg, vgitlvg, vgitdvg   the module operations: lookup, content, commit, close
+#include <cstring>
+
 #include "hfk_objects.h"
 #include "vgit.h"
 
@@ -48,9 +50,12 @@ uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t len
     // A field that ends before the root's record holds no tree.
     if (!pool || length <= 8)
         return VG_BAD_STORED_RECORD;
-    // Only the bytes the field filled count as used in its last block.
+    // Only the bytes the field filled count as used in its last block; the rest of that block
+    // was never read from the store and is cleared, so that a field cut short cannot lend a
+    // record bytes it does not hold.
     const uint32_t in_last = length - (length - 1) / pool->block_size * pool->block_size;
     pool->bytes_left = pool->block_size - in_last;
+    std::memset(pool->current->data + in_last, 0, pool->bytes_left);
     return vg_load(derived, pool->first->data + 8, ctx, root, 5);
 }
 
