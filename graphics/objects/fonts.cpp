@@ -12,21 +12,6 @@ using namespace hfk;
 
 namespace {
 
-void to_request(const vg_font_description &d, ui_font_request *r) {
-    std::memset(r, 0, sizeof *r);
-    r->mask = d.mask & 0x7FF;
-    r->surface = reinterpret_cast<ui_surface *>(uintptr_t(d.word1));
-    r->face = {d.face.text, d.face.length, int32_t(d.face.charset)};
-    r->size = d.size;
-    r->style = d.words[0];
-    r->weight = d.words[1];
-    r->width = d.words[2];
-    r->unsupported_when_set = d.words[3];
-    r->unsupported_when_clear = d.words[4];
-    r->substitute = d.substitute;
-    r->synthesize = d.synthesize;
-    r->charset = d.charset;
-}
 
 void from_request(const ui_font_request &r, vg_font_description *d) {
     std::memset(d, 0, sizeof *d);
@@ -79,6 +64,23 @@ vg_status fill(vg_context *ctx, vg_font_entry *e, void *font, const vg_font_desc
 }
 
 } // namespace
+
+void vg_font_request(const vg_font_description *font, ui_font_request *r) {
+    const vg_font_description &d = *font;
+    std::memset(r, 0, sizeof *r);
+    r->mask = d.mask & 0x7FF;
+    r->surface = reinterpret_cast<ui_surface *>(uintptr_t(d.word1));
+    r->face = {d.face.text, d.face.length, int32_t(d.face.charset)};
+    r->size = d.size;
+    r->style = d.words[0];
+    r->weight = d.words[1];
+    r->width = d.words[2];
+    r->unsupported_when_set = d.words[3];
+    r->unsupported_when_clear = d.words[4];
+    r->substitute = d.substitute;
+    r->synthesize = d.synthesize;
+    r->charset = d.charset;
+}
 
 vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_description *destination) {
     if (!source)
@@ -133,7 +135,7 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     if (d) {
         if (!font) {
             ui_font_request r;
-            to_request(*d, &r);
+            vg_font_request(d, &r);
             font = uifnmlk(tk, &r, nullptr);
             if (!font)
                 font = uifnlk(tk, &r);
@@ -261,7 +263,7 @@ vg_status vgfnsf(vg_context *ctx, uint16_t *index, int32_t numerator, int32_t de
     if (merge(acc, vgunsc(d.size, numerator, denominator, 0, &d.size)))
         return acc;
     ui_font_request r;
-    to_request(d, &r);
+    vg_font_request(&d, &r);
     ui_font *font = uifnmlk(ctx->util.toolkit, &r, nullptr);
     if (!font)
         font = uifnlk(ctx->util.toolkit, &r);
@@ -292,7 +294,7 @@ vg_status vgfntf(vg_context *ctx, const vg_font_description *o, uint16_t *index)
     if (m & 0x400) d.charset = o->charset;
     d.mask |= m;
     ui_font_request r;
-    to_request(d, &r);
+    vg_font_request(&d, &r);
     ui_font *font = uifnlk(ctx->util.toolkit, &r);
     if (font && ctx->current_surface)
         font = uifnre(ctx->util.toolkit, font, static_cast<ui_surface *>(ctx->current_surface));

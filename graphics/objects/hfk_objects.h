@@ -492,6 +492,9 @@ void *vgfngf(vg_context *ctx, uint16_t index);
 void vgfndf(vg_context *ctx, uint16_t index);
 void vgfnde(vg_context *ctx);
 vg_status vgfncfa(vg_context *ctx, const vg_font_description *source, vg_font_description *destination);
+// The toolkit's font request for a description (the face name shared, not copied).
+struct ui_font_request;
+void vg_font_request(const vg_font_description *font, struct ui_font_request *request);
 vg_status vgfnsr(vg_context *ctx, void *unused, uint16_t **map);
 // A new table with a copy of every entry (each with its own face name).
 vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy);

@@ -22,15 +22,8 @@ uint32_t remove_drawings(ut_context *tk, const vgit_location *location, const ui
     const uint32_t failed = (uint32_t)VGIT_STORE_FAILED;
     rosQPred preds[3];
     rosQDesc query{0, 0, preds};
-    if (vgitsom(tk, location, &query, owner, &modid, itemid != -1) != 0)
-        return failed;
-    if (itemid != -1) {
-        const int at = ++query.qdnpreds;
-        if (rosqds(tk, &query, at, "ITEMID", 1, &itemid, rosTYPE_SB4, 0) != 1)
-            return failed;
-    }
     rosRArr *rows = nullptr;
-    const int32_t found = vgitfet(tk, location, location->store, vgitvgtb, &rows, vgitvbd, vgitvbf, &query, vgitidx);
+    const int32_t found = vgit_fetch_drawings(tk, location, owner, modid, itemid, &query, &rows);
     if (found == -101 || (found == 1 && (!rows || rows->count == 0)))
         return 0;
     uint32_t status = found == 1 ? 0 : failed;
@@ -50,6 +43,28 @@ uint32_t remove_drawings(ut_context *tk, const vgit_location *location, const ui
 }  // namespace
 
 extern "C" {
+
+int32_t vgit_item_query(ut_context *tk, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                        const int32_t *modid, const int32_t *itemid)
+{
+    if (vgitsom(tk, location, query, owner, modid, *itemid != -1) != 0)
+        return VGIT_STORE_FAILED;
+    if (*itemid != -1) {
+        const int at = ++query->qdnpreds;
+        if (rosqds(tk, query, at, "ITEMID", 1, itemid, rosTYPE_SB4, 0) != 1)
+            return VGIT_STORE_FAILED;
+    }
+    return 0;
+}
+
+int32_t vgit_fetch_drawings(ut_context *tk, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                            int32_t itemid, rosQDesc *query, rosRArr **rows)
+{
+    *rows = nullptr;
+    if (vgit_item_query(tk, location, query, owner, &modid, &itemid) != 0)
+        return VGIT_STORE_FAILED;
+    return vgitfet(tk, location, location->store, vgitvgtb, rows, vgitvbd, vgitvbf, query, vgitidx);
+}
 
 uint32_t vgitpl(graphics_context *ctx, int32_t modid, const vgit_location *location, int32_t longid,
                 const vgu_block_node *first, uint32_t block_size, uint32_t last_length)

@@ -193,6 +193,50 @@ uint32_t vgitrl(graphics_context *derived, int32_t modid, const vgit_location *l
 // store without the drawing table gives VGIT_STORE_FAILED.
 uint32_t vgitdt(graphics_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid);
+// The owner and module conditions and, unless the item is -1, ITEMID = item: the query must
+// have room for three predicates, and the values must outlive it. 0 or VGIT_STORE_FAILED.
+int32_t vgit_item_query(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                        const int32_t *modid, const int32_t *itemid);
+// The module's drawing rows of the item (all items for -1); the store's code (1 found, -101
+// none), or VGIT_STORE_FAILED when the conditions cannot be made. The query must have room for
+// three predicates.
+int32_t vgit_fetch_drawings(ut_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                            int32_t itemid, rosQDesc *query, rosRArr **rows);
+
+typedef struct vg_context vg_context;
+typedef struct vg_object vg_object;
+// A drawing's object tree, flattened into a block pool whose blocks make the long field of the
+// module's VG_DRAWING row (byte 8 starts the root's record), and built back from it. A save into
+// a database store first removes the item's earlier rows and long fields; a load needs exactly
+// one row.
+uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object *root);
+uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object **root);
+// Builds the tree from a long field read into the pool behind `derived` (length bytes from the
+// start of its first block): the root's record at byte 8; a shorter field holds no tree.
+uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root);
+typedef struct vg_font_table vg_font_table;
+// A context's font table as the module's VG_FONT rows (FONTID = the entry's place, COUNT its
+// uses), saved in place of the item's earlier rows in a database store, and read back in FONTID
+// order into a new table: each entry with its face name copied and a toolkit font found for it
+// (by alias, then by best match, then again in the context's character set); a stored font
+// without uses gets neither. An empty set of rows gives an empty table.
+uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+uint32_t vgitlf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_font_table *fonts);
+uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid);
+// Frees a table read by vgitlf: the face names and the entries.
+void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
+// A drawing module by owner.name (product "vg ", type "drawing"): saved (a second save
+// replaces it), loaded, deleted with its header row, drawing row and long field. Save and delete
+// commit on success, else roll back; each closes the store, and a failed commit is rolled back
+// before the close so that the store is never left with a half-written module.
+uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object *root);
+uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root);
+uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name);
 
 #ifdef __cplusplus
 }

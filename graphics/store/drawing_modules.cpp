@@ -1,0 +1,175 @@
+// Drawing modules: the object tree's long field and the save, load and delete of a drawing.
+//
+//   vgitst   flattens a tree into a pool and writes it as the long field of a VG_DRAWING row
+//   vgitlt   reads that long field back into a pool and builds the tree from it
+//   vgitsvg, vgitlvg, vgitdvg   the module operations: lookup, content, commit, close
+#include <cstring>
+
+#include "hfk_objects.h"
+#include "vgit.h"
+
+namespace {
+
+constexpr uint32_t block_size = 64000;
+const uint32_t failed = (uint32_t)VGIT_STORE_FAILED;
+
+// A pool context for a tree's stored form: the pool keeps its first four bytes from every
+// record, four more make the root's record start at byte 8 of the long field.
+vg_status open_pool(vg_context *ctx, vg_context *derived, vgu_pool *pool)
+{
+    vg_status status = vg_pool_context(ctx, derived, pool, block_size);
+    void *pad = nullptr;
+    if (status == 0)
+        status = vg_alloc(derived, &pad, 4);
+    return status;
+}
+
+// Commits a save or delete that went well, rolls back one that did not (a commit that fails
+// too), and closes the store.
+uint32_t finish(vg_context *ctx, vgit_location *location, uint32_t status)
+{
+    ut_context *tk = ctx->util.toolkit;
+    if (status == 0 && roscmt(tk, location->store) != 1)
+        status = failed;
+    if (status != 0)
+        rosrol(tk, location->store);
+    if (roscls(tk, location->store) != 1)
+        status = failed;
+    location->store = nullptr;
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t vgit_tree_from_field(vg_context *ctx, vg_context *derived, uint32_t length, vg_object **root)
+{
+    *root = nullptr;
+    vgu_pool *pool = derived->pool;
+    // A field that ends before the root's record holds no tree.
+    if (!pool || length <= 8)
+        return VG_BAD_STORED_RECORD;
+    // Only the bytes the field filled count as used in its last block; the rest of that block
+    // was never read from the store and is cleared, so that a field cut short cannot lend a
+    // record bytes it does not hold.
+    const uint32_t in_last = length - (length - 1) / pool->block_size * pool->block_size;
+    pool->bytes_left = pool->block_size - in_last;
+    std::memset(pool->current->data + in_last, 0, pool->bytes_left);
+    return vg_load(derived, pool->first->data + 8, ctx, root, 5);
+}
+
+uint32_t vgitst(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object *root)
+{
+    graphics_context *g = &ctx->util;
+    ut_context *tk = g->toolkit;
+    if (vgittfd(tk, location, location->store, vgitvgtb, vgitidx) < 1 &&
+        vgittcr(tk, location, location->store, vgitvgtb, vgitvgtb[0], vgitvbd, vgitvbf) != 0)
+        return failed;
+    vg_status status = 0;
+    if (location->kind == VGIT_DATABASE_STORE && !location->script_flag)
+        vgehfk(&status, vgitdt(g, location, owner, modid, itemid));
+    if (vg_is_fatal(status))
+        return status;
+    vg_context derived{};
+    vgu_pool pool{};
+    vgehfk(&status, open_pool(ctx, &derived, &pool));
+    uint8_t *stored = nullptr;
+    if (!vg_is_fatal(status))
+        vgehfk(&status, vg_store(ctx, root, &derived, &stored, 4));
+    // The loader finds the root at byte 8: a tree whose root record went elsewhere cannot be
+    // read back, so it is not written.
+    if (!vg_is_fatal(status) && (!stored || stored != pool.first->data + 8))
+        vgehfk(&status, VG_BAD_STORED_RECORD);
+    if (!vg_is_fatal(status)) {
+        const int32_t longid = roslid(tk, location->store, "ROSLFDESC", nullptr);
+        if (longid < 0)
+            vgehfk(&status, failed);
+        else if (vgitpl(g, modid, location, longid, pool.first, block_size, pool.block_size - pool.bytes_left) != 0)
+            vgehfk(&status, failed);
+        else {
+            vgit_drawing_row row{const_cast<uint8_t *>(owner), modid, itemid, longid};
+            struct {
+                long count;
+                void *rec[1];
+            } list{1, {&row}};
+            vgehfk(&status, (uint32_t)vgitins(tk, location, location->store, vgitvgtb,
+                                              reinterpret_cast<rosRArr *>(&list), vgitvbd, vgitvbf));
+        }
+    }
+    vg_pool_release(&derived);
+    return status;
+}
+
+uint32_t vgitlt(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
+                int32_t itemid, vg_object **root)
+{
+    *root = nullptr;
+    graphics_context *g = &ctx->util;
+    ut_context *tk = g->toolkit;
+    if (vgittfd(tk, location, location->store, vgitvgtb, vgitidx) < 1)
+        return failed;
+    rosQPred preds[3];
+    rosQDesc query{0, 0, preds};
+    rosRArr *rows = nullptr;
+    const int32_t found = vgit_fetch_drawings(tk, location, owner, modid, itemid, &query, &rows);
+    if (found != 1 || !rows || rows->count != 1) {
+        if (rows)
+            vgitfr(tk, location, location->store, rows, vgitvbd, vgitvbf, vgitidx);
+        return failed;
+    }
+    const int32_t longid = static_cast<const vgit_drawing_row *>(rows->recP[0])->longid;
+    vgitfr(tk, location, location->store, rows, vgitvbd, vgitvbf, vgitidx);
+    vg_context derived{};
+    vgu_pool pool{};
+    vg_status status = open_pool(ctx, &derived, &pool);
+    uint32_t length = 0;
+    if (!vg_is_fatal(status)) {
+        const uint32_t read = vgitrl(&derived.util, modid, location, longid, pool.first, block_size, &length);
+        if (read != 0)
+            status = read;
+    }
+    if (!vg_is_fatal(status))
+        vgehfk(&status, vgit_tree_from_field(ctx, &derived, length, root));
+    vg_pool_release(&derived);
+    return status;
+}
+
+uint32_t vgitsvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object *root)
+{
+    uint8_t owner[260];
+    int32_t modid = 0;
+    const uint32_t found = vgitgid(&ctx->util, location, VGIT_SAVE, name->text, "vg ", "drawing", &modid, owner);
+    if (found != 0)
+        return found;
+    return finish(ctx, location, vgitst(ctx, location, owner, modid, 0, root));
+}
+
+uint32_t vgitlvg(vg_context *ctx, vgit_location *location, const vg_string *name, vg_object **root)
+{
+    *root = nullptr;
+    uint8_t owner[260];
+    int32_t modid = 0;
+    // A failed lookup leaves the store open, so that the caller can read the store's error.
+    const uint32_t found = vgitgid(&ctx->util, location, VGIT_OPEN, name->text, "vg ", "drawing", &modid, owner);
+    if (found != 0)
+        return found;
+    uint32_t status = vgitlt(ctx, location, owner, modid, 0, root);
+    if (roscls(ctx->util.toolkit, location->store) != 1)
+        vgehfk(&status, failed);
+    location->store = nullptr;
+    return status;
+}
+
+uint32_t vgitdvg(vg_context *ctx, vgit_location *location, const vg_string *name)
+{
+    uint8_t owner[260];
+    int32_t modid = 0;
+    const uint32_t found = vgitgid(&ctx->util, location, VGIT_DELETE, name->text, "vg ", "drawing", &modid, owner);
+    if (found != 0)
+        return found;
+    return finish(ctx, location, vgitdt(&ctx->util, location, owner, modid, 0));
+}
+
+}  // extern "C"

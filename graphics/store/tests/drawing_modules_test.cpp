@@ -1,0 +1,388 @@
+// Saving, loading and deleting a drawing module on a store file and on the schema script's
+// tables in SQLite and PostgreSQL: a group of several kinds of object goes out as one long field,
+// comes back as a tree whose stored form is the same byte for byte, and a delete leaves no rows
+// (counted with the database's own tool).
+#include <cstring>
+
+#include "../../objects/tests/object_fixture.h"
+#include "../../util/tests/counting_memory.h"
+#include "kolvane.h"
+#include "langsupport.h"
+#include "store_fixture.h"
+#include "ut_context.h"
+#include "vgit.h"
+
+namespace {
+
+const uint32_t failed = (uint32_t)VGIT_STORE_FAILED;
+
+// An object-model context over the toolkit's application allocator (where the pools take their
+// blocks) with the language runtime that the owner's upper-casing needs; every block the
+// context hands out must be given back by the end.
+struct Graphics {
+    explicit Graphics(ut_context *tk) : tk(tk)
+    {
+        EXPECT_EQ(ssuiapst(7, 0, 1), 0);
+        EXPECT_EQ(uiapst(tk, nullptr), 0);
+        env = reinterpret_cast<ls_env *>(env_memory.data());
+        EXPECT_EQ(ls_env_init(env, "AMERICAN_AMERICA.WE8ISO8859P1"), 0);
+        ctx.util.language = ls_env_default_handle(env);
+        ctx.util.language_env = env;
+        ctx.util.charset = static_cast<uint16_t>(ls_charset_id(ctx.util.language));
+        ctx.util.toolkit = tk;
+        use_counting_memory(ctx.util, live);
+        vg_context_defaults(&ctx);
+    }
+    ~Graphics()
+    {
+        vgfnde(&ctx);
+        EXPECT_EQ(live, 0);
+        ls_env_end(env);
+        while (tk->slot[UT_SLOT_APPLICATION])
+            EXPECT_EQ(uiapsh(tk), 0);
+    }
+    ut_context *tk;
+    std::vector<unsigned char> env_memory = std::vector<unsigned char>(ls_env_size() + 64);
+    ls_env *env = nullptr;
+    vg_context ctx{};
+    int live = 0;
+};
+
+// A named group of a rectangle, a line, an oval, a polygon and a text.
+vg_object *drawing(vg_context *ctx)
+{
+    auto make = [&](void *record) {
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_create(ctx, &o, record) & 0x80000000u);
+        return o;
+    };
+    auto rect = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    rect.mask = 0x1;
+    rect.box = {-10, 20, 300, 400};
+    auto line = record_of<vgol_record>(VG_CLASS_LINE);
+    line.mask = 0x7;
+    line.p2 = {100, -50};
+    line.arrowheads = 3;
+    auto oval = record_of<vgoo_record>(VG_CLASS_OVAL);
+    oval.mask = 0x1;
+    oval.box = {5, 5, 905, 405};
+    vg_point points[4] = {{0, 0}, {800, 0}, {800, 600}, {0, 0}};
+    auto polygon = record_of<vgop_record>(VG_CLASS_POLYGON);
+    polygon.mask = 0x3;
+    polygon.points = points;
+    polygon.count = 4;
+    char words[] = "Quarterly sales";
+    vgot_attribute_run runs[1] = {{words, nullptr, 15, 5, nullptr}};
+    vgot_attribute_line lines[1] = {{runs, 1}};
+    auto text = record_of<vgot_record>(VG_CLASS_TEXT);
+    text.mask = 0x1 | 0x2 | 0x8;
+    text.lines = lines;
+    text.line_count = 1;
+    text.anchor = {70, 90};
+    vg_object *members[5] = {make(&rect), make(&line), make(&oval), make(&polygon), make(&text)};
+    auto group = record_of<vgog_record>(VG_CLASS_GROUP);
+    char name[] = "layer0";
+    group.base.mask |= 0x1;
+    group.base.name = {name, -1, 0};
+    vg_object *root = make(&group);
+    EXPECT_EQ(vgogsa(ctx, root, members, 5, 0), 0u);
+    return root;
+}
+
+// The stored form of a tree as the long field holds it: the pool's blocks, whole but the last.
+std::vector<uint8_t> stored_form(vg_context *ctx, vg_object *root)
+{
+    vg_context derived{};
+    vgu_pool pool{};
+    EXPECT_EQ(vg_pool_context(ctx, &derived, &pool, 64000), 0u);
+    void *pad = nullptr;
+    EXPECT_EQ(vg_alloc(&derived, &pad, 4), 0u);
+    uint8_t *stored = nullptr;
+    EXPECT_EQ(vg_store(ctx, root, &derived, &stored, 4), 0u);
+    std::vector<uint8_t> out;
+    for (const vgu_block_node *n = pool.first; n; n = n->next)
+        out.insert(out.end(), n->data, n->data + (n->next ? 64000 : 64000 - pool.bytes_left));
+    vg_pool_release(&derived);
+    return out;
+}
+
+// The texts travel inside the tree: the last member's first run.
+void expect_text(vg_object *root, const char *text)
+{
+    const auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 5);
+    ASSERT_EQ(g->members[4]->cls, VG_CLASS_TEXT);
+    const auto *t = reinterpret_cast<vg_text_object *>(g->members[4]);
+    ASSERT_GE(t->line_count, 1u);
+    ASSERT_GE(t->lines[0].count, 1u);
+    EXPECT_EQ(std::string(t->lines[0].runs[0].text, t->lines[0].runs[0].length), text);
+}
+
+vg_string name_of(const char *text)
+{
+    return {const_cast<char *>(text), int32_t(std::strlen(text)), 0};
+}
+
+}  // namespace
+
+class FileDrawingModule : public FileStoreTest {};
+
+TEST_F(FileDrawingModule, SavedDrawingLoadsBackWithTheSameStoredForm)
+{
+    Graphics g(ctx);
+    vg_object *root = drawing(&g.ctx);
+    const std::vector<uint8_t> before = stored_form(&g.ctx, root);
+    vgit_location l{};
+    l.kind = VGIT_FILE_STORE;
+    l.file_name = "drawing.vgs";
+    const vg_string name = name_of("emp");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(l.store, nullptr);
+
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(back)->count, 5);
+    EXPECT_EQ(stored_form(&g.ctx, back), before);
+    expect_text(back, "Quarterly sales");
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+
+    // A delete removes the drawing row and its field: the module has no tree to load.
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(back, nullptr);
+
+    // A missing file says so before any content is read.
+    l.file_name = "none.vgs";
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0x5FFF01F6u);
+    EXPECT_EQ(back, nullptr);
+    if (l.store)
+        EXPECT_EQ(roscls(ctx, l.store), 1);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+class DatabaseDrawingModule : public DatabaseStoreTest {
+protected:
+    vgit_location location()
+    {
+        vgit_location l{};
+        l.kind = VGIT_DATABASE_STORE;
+        l.connect_words[0] = logon.c_str();
+        l.connect_words[1] = "";
+        return l;
+    }
+    // The data of a module's long field as hex, its pages in order, read by the database's tool.
+    std::string long_field_hex(const std::string &modname)
+    {
+        const std::string modid = "(select MODID from TOOL_MODULE where MODNAME = '" + modname + "')";
+        const std::string sql =
+            GetParam() == Kind::sqlite
+                ? "select group_concat(h, '') from (select hex(data) as h from ROSLFDESC where "
+                  "modid = " + modid + " order by lpageid)"
+                : "select string_agg(encode(data, 'hex'), '' order by lpageid) from ROSLFDESC where "
+                  "modid = " + modid;
+        const std::vector<std::string> rows = tool(sql);
+        return rows.empty() ? "" : rows[0];
+    }
+    std::vector<std::string> counts()
+    {
+        return tool("select (select count(*) from TOOL_MODULE) || ' ' || (select count(*) from VG_DRAWING) || ' ' "
+                    "|| (select count(*) from ROSLFDESC)");
+    }
+};
+
+TEST_P(DatabaseDrawingModule, SaveLoadResaveAndDelete)
+{
+    Graphics g(ctx);
+    vg_object *root = drawing(&g.ctx);
+    const std::vector<uint8_t> before = stored_form(&g.ctx, root);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.emp");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(tool("select OWNER || ' ' || MODNAME || ' ' || MODTYPE from TOOL_MODULE"),
+              (std::vector<std::string>{"SALES emp drawing"}));
+    EXPECT_EQ(tool("select count(*) from VG_DRAWING where OWNER = 'SALES' and ITEMID = 0"),
+              (std::vector<std::string>{"1"}));
+    // The field is the flattened tree itself, root record at byte 8.
+    const std::string saved = long_field_hex("emp");
+    std::string expected;
+    for (uint8_t b : before) {
+        static const char digits[] = "0123456789ABCDEF";
+        expected += digits[b >> 4];
+        expected += digits[b & 15];
+    }
+    EXPECT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(strcasecmp(saved.c_str(), expected.c_str()) == 0);
+    EXPECT_EQ(before[8], VG_CLASS_GROUP);
+
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(stored_form(&g.ctx, back), before);
+
+    // The reloaded tree saved again under the same name replaces the rows instead of adding a
+    // second set, and its field is the same bytes.
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, back), 0u);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"1 1 1"}));
+    EXPECT_TRUE(strcasecmp(long_field_hex("emp").c_str(), expected.c_str()) == 0);
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+
+    ASSERT_EQ(vgitdvg(&g.ctx, &l, &name), 0u);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"0 0 0"}));
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0x5FFF01FCu);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+TEST_P(DatabaseDrawingModule, DrawingOverSeveralBlocks)
+{
+    Graphics g(ctx);
+    // Five polygons of 3,000 points: 24,000 bytes each, so the field fills two blocks and part
+    // of a third, and the first two are written whole, unused tails included.
+    std::vector<vg_point> points(3000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {int32_t(i), int32_t(i * 7 % 1000)};
+    vg_object *members[5];
+    for (vg_object *&m : members) {
+        auto polygon = record_of<vgop_record>(VG_CLASS_POLYGON);
+        polygon.mask = 0x3;
+        polygon.points = points.data();
+        polygon.count = uint32_t(points.size());
+        EXPECT_FALSE(vg_create(&g.ctx, &m, &polygon) & 0x80000000u);
+    }
+    auto group = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *root = nullptr;
+    EXPECT_FALSE(vg_create(&g.ctx, &root, &group) & 0x80000000u);
+    ASSERT_EQ(vgogsa(&g.ctx, root, members, 5, 0), 0u);
+    const std::vector<uint8_t> before = stored_form(&g.ctx, root);
+    ASSERT_GT(before.size(), 128000u);
+    ASSERT_LT(before.size(), 192000u);
+
+    vgit_location l = location();
+    const vg_string name = name_of("sales.big");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    EXPECT_EQ(tool("select lflen from ROSLFDESC where lpageid = 0"),
+              (std::vector<std::string>{std::to_string(before.size())}));
+    vg_object *back = nullptr;
+    ASSERT_EQ(vgitlvg(&g.ctx, &l, &name, &back), 0u);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(stored_form(&g.ctx, back), before);
+    EXPECT_EQ(vg_destroy(&g.ctx, back), 0u);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+TEST_P(DatabaseDrawingModule, LoadNeedsExactlyOneDrawingRow)
+{
+    Graphics g(ctx);
+    vg_object *root = drawing(&g.ctx);
+    vgit_location l = location();
+    const vg_string name = name_of("sales.emp");
+    ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+    tool("delete from VG_DRAWING");
+    ASSERT_EQ(tool("select count(*) from VG_DRAWING"), (std::vector<std::string>{"0"}));
+    vg_object *back = nullptr;
+    EXPECT_EQ(vgitlvg(&g.ctx, &l, &name, &back), failed);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(l.store, nullptr);
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseDrawingModule, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// A field read shorter than the records it names never lends them the bytes that lie past its
+// end in the pool block: those were never read from the store, even when they hold the rest.
+TEST_F(FileDrawingModule, FieldCutShortIsRefused)
+{
+    Graphics g(ctx);
+    vg_object *root = drawing(&g.ctx);
+    const std::vector<uint8_t> field = stored_form(&g.ctx, root);
+    for (uint32_t length : {uint32_t(field.size()), uint32_t(field.size() / 2), 8u}) {
+        SCOPED_TRACE(length);
+        vg_context derived{};
+        vgu_pool pool{};
+        ASSERT_EQ(vg_pool_context(&g.ctx, &derived, &pool, 64000), 0u);
+        std::memcpy(pool.first->data, field.data(), field.size());
+        vg_object *back = nullptr;
+        const uint32_t status = vgit_tree_from_field(&g.ctx, &derived, length, &back);
+        if (length == field.size()) {
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(stored_form(&g.ctx, back), field);
+        } else if (back) {
+            EXPECT_NE(stored_form(&g.ctx, back), field);
+        } else {
+            EXPECT_TRUE(status & 0x80000000u);
+        }
+        if (back)
+            vg_destroy(&g.ctx, back);
+        vg_pool_release(&derived);
+    }
+    EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+}
+
+namespace {
+
+vg_font_description described(const char *face, int32_t size, int32_t width)
+{
+    vg_font_description d{};
+    d.mask = 0x2 | 0x4 | 0x20;
+    d.face = {const_cast<char *>(face), -1, 0};
+    d.size = size;
+    d.words[1] = 4;
+    d.words[2] = width;
+    return d;
+}
+
+}  // namespace
+
+// A font table kept as VG_FONT rows and read back: the face names, sizes and weights come back in
+// FONTID order with a toolkit font each; a width of 0 comes back as 5, an entry without uses
+// without face name or font; a second save replaces the rows and a removal leaves none.
+TEST_P(DatabaseDrawingModule, FontTableRows)
+{
+    Graphics g(ctx);
+    uint16_t index = 0;
+    const vg_font_description arial = described("Arial", 1200, 0), times = described("Times New Roman", 1000, 3),
+                              courier = described("Courier New", 800, 5);
+    for (const vg_font_description *d : {&arial, &times, &courier})
+        ASSERT_EQ(vgfngh(&g.ctx, nullptr, &index, d), 0u);
+    g.ctx.fonts->entries[2].uses = 0;
+
+    vgit_location l = location();
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_SAVE, "sales.emp", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitsf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(vgitsf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    g.ctx.fonts->entries[2].uses = 1;
+    EXPECT_EQ(tool("select FONTID || ' ' || COUNT || ' ' || NAME_LEN || ' ' || FONT_SIZE || ' ' || WEIGHT || ' ' || "
+                   "WIDTH from VG_FONT where OWNER = 'SALES' order by FONTID"),
+              (std::vector<std::string>{"0 1 5 1200 4 0", "1 1 15 1000 4 3", "2 0 11 800 4 5"}));
+
+    vg_font_table fonts{};
+    ASSERT_EQ(vgitlf(&g.ctx, &l, owner, modid, 0, &fonts), 0u);
+    ASSERT_EQ(fonts.count, 3);
+    const vg_font_entry &a = fonts.entries[0], &t = fonts.entries[1], &c = fonts.entries[2];
+    EXPECT_EQ(std::string(a.description.face.text, size_t(a.description.face.length)), "Arial");
+    EXPECT_EQ(std::string(t.description.face.text, size_t(t.description.face.length)), "Times New Roman");
+    EXPECT_EQ(a.description.size, 1200);
+    EXPECT_EQ(t.description.words[1], 4);
+    EXPECT_EQ(a.description.words[2], 5);
+    EXPECT_EQ(t.description.words[2], 3);
+    EXPECT_NE(a.font, nullptr);
+    EXPECT_NE(t.font, nullptr);
+    EXPECT_EQ(c.font, nullptr);
+    EXPECT_EQ(c.description.face.text, nullptr);
+    EXPECT_EQ(c.description.mask & 0x2, 0u);
+    EXPECT_EQ(c.description.size, 800);
+    vgit_free_fonts(&g.ctx, &fonts);
+
+    ASSERT_EQ(vgitdf(&g.ctx, &l, owner, modid, 0), 0u);
+    ASSERT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(tool("select count(*) from VG_FONT"), (std::vector<std::string>{"0"}));
+    ASSERT_EQ(vgitlf(&g.ctx, &l, owner, modid, 0, &fonts), 0u);
+    EXPECT_EQ(fonts.count, 0);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+}
