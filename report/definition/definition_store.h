@@ -119,6 +119,9 @@ int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t modul
 // Deletes every definition row of a database module (its TOOL_MODULE row too when asked)
 // and commits; 1 done, 0 failed (message 1052, rolled back).
 int32_t defdb_delete_module_rows(run_context *rc, const char *owner, uint32_t modid, int32_t delete_module_row);
+// Takes every module of that id out of the list of open database modules (from the last),
+// so that a deleted module is neither locked again nor saved back.
+void defdb_prune_save_list(run_context *rc, uint32_t modid, ca_list *modules);
 // Reads the product profile's page limit of the user into run_context::page_limit (-1 when
 // no row applies): 1 done, 0 when no limit could be determined.
 int32_t dbx_check_product_profile(run_context *rc, const char *user);

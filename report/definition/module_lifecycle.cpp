@@ -4,7 +4,7 @@
 // definition file, and a query module's plain SQL file.
 //
 // Entry points: defmod_open, defmod_save, defmod_write_store, defdb_rollback_module,
-// defdb_relock_modules, defmod_open_query_file, defmod_write_query_file.
+// defdb_relock_modules, defdb_prune_save_list, defmod_open_query_file, defmod_write_query_file.
 //
 // States of a module: new (store kind 0) -> open or saved in a store (1 to 3). defmod_save
 // moves it between stores; when the write fails the module is put back where it was, with
@@ -257,6 +257,17 @@ int32_t defdb_relock_modules(run_context *rc)
     for (int32_t i = 0; rc->database_modules && i < calpnitems(rc->ca, rc->database_modules); ++i)
         if (!lock_module(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, rc->database_modules, i)))) ok = 0;
     return ok;
+}
+
+void defdb_prune_save_list(run_context *rc, uint32_t modid, ca_list *modules)
+{
+    for (int32_t i = modules ? calpnitems(rc->ca, modules) - 1 : -1; i >= 0; --i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, modules, i));
+        auto *m = lock<defobj_module>(rc, h);
+        const bool same = m->modid == modid;
+        defmem_unlock(rc, h);
+        if (same) calpdelete(rc->ca, modules, i);
+    }
 }
 
 int32_t defdb_rollback_module(run_context *rc, defhandle *module)

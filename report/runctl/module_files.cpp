@@ -277,6 +277,9 @@ int32_t fe_delete_module_from_db(run_context *rc, const char *name, int32_t *mod
     if (!defdb_lock_module_version(rc, *modid, *module_type, 1)) return 0;
     static const int32_t kButtons[3] = {20100, 0, 10307};
     if (ask(rc, 20105, name, kButtons, 4) != 1) return 0;
+    // The module leaves the open modules before their locks are taken again: its own lock
+    // would hold up the deletion of its row for good.
+    if (*module_type != 4) defdb_prune_save_list(rc, *modid, rc->database_modules);
     end_version_lock(rc);
     if (*module_type == 4) return 1;
     call(rc, before, 1);

@@ -125,6 +125,7 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE"), "1");
     // Another user's module of that name cannot be saved over.
     sql("insert into TOOL_MODULE (PRODUCT, MODTYPE, OWNER, MODNAME, MODID) values ('Dolbrin', 'REPORT', 'OTHER', 'PAY', 900)");
+    sql("insert into TOOL_LTEXT (owner, modid, id, lpageid, lflen, n, datalen) values ('OTHER', 900, 1, 0, 0, 0, 0)");
     defhandle *current = sample_report(run.rc, "EMP");
     run_set_current_module_parts(run.rc, current);
     EXPECT_EQ(fe_save_as_file(run.rc, 1, "OTHER.PAY", nullptr, nullptr), 1);
@@ -141,11 +142,35 @@ TEST_P(ModuleFiles, DatabaseSaveAsAndDelete)
     Answers::next = {4};
     EXPECT_EQ(fe_delete_module_from_db(run.rc, "PAYROLL", &type, nullptr, nullptr, &modid), 0);
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'PAYROLL'"), "1");
+    // The query text is a long value; the other user's module keeps its own.
+    const std::string payroll_id = tool("select MODID from TOOL_MODULE where MODNAME = 'PAYROLL'");
+    const std::string long_rows = "select (select count(*) from TOOL_LTEXT where modid = " + payroll_id +
+                                  ") + (select count(*) from TOOL_LRAW where modid = " + payroll_id + ")";
+    EXPECT_NE(tool(long_rows), "0");
+    // Open modules of that id leave the run's list of database modules; others stay (on
+    // PostgreSQL: a SQLite lock on another module would hold the whole file).
+    defhandle *open_copy = defmod_new(run.rc, "PAYROLL", 1), *other = defmod_new(run.rc, "PAY", 1);
+    for (auto [h, id] : {std::pair{open_copy, (uint32_t)std::stoul(payroll_id)}, std::pair{other, 900u}}) {
+        static_cast<defobj_module *>(defmem_lock(run.rc, h))->modid = id;
+        defmem_unlock(run.rc, h);
+    }
+    if (!run.rc->database_modules) run.rc->database_modules = calpcreate(run.rc->ca, 0, nullptr);
+    calpclear(run.rc->ca, run.rc->database_modules);
+    const bool keeps_other = GetParam() == Kind::postgres;
+    for (defhandle *h : {open_copy, other, open_copy})
+        if (h != other || keeps_other) calpinsert(run.rc->ca, run.rc->database_modules, -2, (uintptr_t)h);
     Answers::next = {1};
     EXPECT_EQ(fe_delete_module_from_db(run.rc, "PAYROLL", &type, nullptr, nullptr, &modid), 1)
         << testing::PrintToString(run.messages());
     EXPECT_EQ(type, 1);
     EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'PAYROLL'"), "0");
+    EXPECT_EQ(tool(long_rows), "0");
+    EXPECT_EQ(tool("select count(*) from TOOL_LTEXT where modid = 900"), "1");
+    ASSERT_EQ(calpnitems(run.rc->ca, run.rc->database_modules), keeps_other ? 1 : 0);
+    if (keeps_other) EXPECT_EQ(calpitem(run.rc->ca, run.rc->database_modules, 0), (uintptr_t)other);
+    calpclear(run.rc->ca, run.rc->database_modules);
+    defmod_free(run.rc, open_copy);
+    defmod_free(run.rc, other);
     EXPECT_EQ(fe_delete_module_from_db(run.rc, "PAYROLL", &type, nullptr, nullptr, &modid), 0);
     EXPECT_EQ(run.last(), "KVX-0535: Module PAYROLL is not found.");
     type = 2;
