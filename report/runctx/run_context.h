@@ -304,6 +304,7 @@ struct run_context {
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
     uint16_t qa_flags;
     struct mail_session *mail;
+    struct svc_service_block *services;  // the run's tools-integration registration, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).
