@@ -515,9 +515,11 @@ uint32_t html_write_bookmark_frames(html_writer *w)
                                  "<base target=\"" + entities(N) + "d." + entities(E) +
                                      "\">\n<body bgcolor=\"#ffffff\">\n" + list + "</body>\n</html>",
                                  nullptr);
+    status = status ?: html_announce_file(w, B + "b." + E);
     if (status)
         return status;
     status = scabrename(w->memory, w->output_name.c_str(), (B + "d." + E).c_str());
+    status = status ?: html_announce_file(w, B + "d." + E);
     if (status)
         return status;
     std::string n = entities(N), e = entities(E);

@@ -367,6 +367,14 @@ uint32_t html_finish_document(html_writer *w)
     return status;
 }
 
+uint32_t html_announce_file(html_writer *w, const std::string &name)
+{
+    if (!w->rc)
+        return 0;
+    w->rc->output_total = w->output_total;
+    return w->rc->output_file ? uint32_t(w->rc->output_file(w->rc, name.c_str())) : 0;
+}
+
 uint32_t html_get_output_size(html_writer *w, uint32_t *size)
 {
     *size = w->output_total;

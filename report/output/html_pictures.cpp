@@ -72,6 +72,7 @@ uint32_t html_write_pictures(html_writer *w)
             scabclose(w->memory, written);
         }
         w->output_total += size;
+        status = html_announce_file(w, file);
     }
     mmoisd(tk);
     if (!status)

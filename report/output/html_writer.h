@@ -198,6 +198,9 @@ uint32_t html_write_form_start(html_writer *writer);
 uint32_t html_write_form_end(html_writer *writer);
 void html_resolve_link_areas(html_writer *writer);
 uint32_t html_write_bookmark_frames(html_writer *writer);
+// Tells the run of a file finished beside the document: the run's output total becomes the
+// writer's, and the run's output-file callback gets the name; its non-zero answer is returned.
+uint32_t html_announce_file(html_writer *writer, const std::string &name);
 // The index of the picture that matches the description (same id text, or the same source
 // when matching by source), added when none does.
 uint32_t html_find_or_add_picture(html_writer *writer, const html_picture &picture, bool match_by_source, int32_t *index);

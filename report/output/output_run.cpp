@@ -259,13 +259,19 @@ struct BitmapRun {
 
     int32_t finish_writer()
     {
+        // The engine worker reports the size of the local file it is handed.
+        const bool measured = request->local_file && *request->local_file;
         uint32_t status = 0;
         if (pdf) {
             status = pdf_finish_document(pdf);
+            if (!status && measured)
+                pdf_get_output_size(pdf, &rc->output_size);
             pdf_writer_destroy(pdf);
             pdf = nullptr;
         } else if (html) {
             status = html_finish_document(html);
+            if (!status && measured)
+                html_get_output_size(html, &rc->output_size);
             html_writer_destroy(html);
             html = nullptr;
         }

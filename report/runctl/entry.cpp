@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "langsupport.h"
 #include "runctl.h"
@@ -46,6 +47,16 @@ void show_messages(run_context *rc)
     for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
         std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
     std::fflush(stderr);
+}
+
+// The run's messages handed to the host that started it (every one, or the last only).
+void tell_host(run_context *rc, int32_t code, bool last_only)
+{
+    std::vector<const char *> texts;
+    const int32_t count = rc->message_list ? calpnitems(rc->ca, rc->message_list) : 0;
+    for (int32_t i = last_only && count > 0 ? count - 1 : 0; i < count; ++i)
+        texts.push_back(reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
+    svc_tell_host(rc, code, int32_t(texts.size()), texts.data());
 }
 
 // Overwrites the password part of a connect string in place ("user/password@db"). Only a
@@ -140,10 +151,56 @@ const char *svc_select_service(int32_t *argc, char ***argv)
     return kDefaultService;
 }
 
-int32_t runw_run_service(int32_t argc, char **argv)
+namespace {
+
+int32_t engine_unavailable(snnl_manager_vector *, void *, int32_t, int32_t, char **)
+{
+    std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
+    return 1;
+}
+
+// The runner's service table: tools integration's own entries first, then the run service,
+// the services other programs serve for it, and the engine worker's row (chosen by argument 1).
+const snnl_service_row kServiceTable[] = {
+    {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+    {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+    {kDefaultService, &runw_service_entry, "", 1, 0},
+    {"zqn_ym20_run", nullptr, "cardovix", 2, 0},
+    {"zqn_zb20_batch", nullptr, "zb20batch", 2, 0},
+    {kEngineService, &engine_unavailable, nullptr, 1, 0},
+    {nullptr, nullptr, "", 0, 0},
+};
+
+} // namespace
+
+int32_t svc_start_session(const char *service, int32_t argc, char **argv)
+{
+    snnl_session_context context;
+    snnl_session_record record;
+    snnl_interface_record interface;
+    ssnnslsini(&record, &context, kServiceTable);
+    if (const int32_t status = snnslsgif(&record, &interface, 0))
+        return status;
+    if (!service)
+        return 1;
+    snnxpcsfc(&record, nullptr, 1);
+    argv[0] = const_cast<char *>(service);
+    return snnlslmai(&record, &interface, argc, argv) == 0 ? 0 : 1;
+}
+
+int32_t runw_service_entry(snnl_manager_vector *host, void *, int32_t mode, int32_t argc, char **argv)
+{
+    if (mode != 0)
+        return 3;
+    // The context word tools integration passes is the process's own slot (an interface keeps
+    // its record there), never a service block: the run takes its block from the host.
+    return runw_run_service(host, nullptr, argc, argv) != 0 ? 3 : 0;
+}
+
+int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, int32_t argc, char **argv)
 {
     run_context *rc = nullptr;
-    const int32_t ready = run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, argc, argv, &rc);
+    const int32_t ready = run_init(host, block, RUN_TYPE_RUNTIME, 1, nullptr, 0, argc, argv, &rc);
     blank_password_arguments(argc, argv);
     if (!rc) {
         // The message facility itself could not start; its text is fixed in the program.
@@ -157,13 +214,16 @@ int32_t runw_run_service(int32_t argc, char **argv)
         flags = RUN_LOG_ALWAYS;
     } else if (rc->options->batch != 0) {
         const int32_t code = run_batch(rc);
-        if (code != 0)
+        if (code != 0) {
             show_messages(rc);
+            tell_host(rc, code, false);
+        }
         result = code != 0 ? 1 : 0;
     } else {
         // The interactive main window is not part of this program: only batch runs here.
         err_report_message(rc, 78, nullptr);
         show_messages(rc);
+        tell_host(rc, 78, true);
     }
     run_cleanup(rc, nullptr, flags);
     return result;
@@ -224,7 +284,7 @@ int32_t brisolt_main(int argc, char **argv)
     if (std::strcmp(service, kEngineService) == 0)
         std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
     else
-        result = runw_run_service(count, vector);
+        result = svc_start_session(service, count, vector);
     if (test_run)
         win_post_broadcast(win_register_message(kTestExitMessage), kTestExitWord, 0);
     return result;

@@ -107,8 +107,6 @@ int32_t run_check_design_resources(run_context *rc)
 int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t bitmap_value, run_context *parent,
                  uint32_t sharing, int32_t argc, char **argv, run_context **out)
 {
-    (void)host;
-    (void)service_block;
     *out = nullptr;
     run_context *rc = run_context_create(program_type);
     if (!rc)
@@ -135,6 +133,10 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             *ca->langp = record;
         }
     }
+    // Started by another program through tools integration: register with that host.
+    if (host && svc_register_services(rc, static_cast<snnl_manager_vector *>(host),
+                                      static_cast<svc_service_block *>(service_block)) != 0)
+        return 0;
     rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
     rc->qa_flags = quality_flags();
     const bool level = caxersavestack(ca) == 0;
@@ -255,6 +257,7 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
     if (rc->program_type != RUN_TYPE_ENGINE && rc->program_type != RUN_TYPE_ENGINE_NESTED)
         write_messages(rc, sharing);
     run_set_current_module_parts(rc, nullptr);
+    svc_unregister(rc);
     cmdl_free_options(rc);
     std::fflush(stdout);
     run_context_destroy(rc);

@@ -249,7 +249,8 @@ int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactiv
         std::vector<char *> argv;
         for (std::string &w : words)
             argv.push_back(w.data());
-        const int32_t started = g_starter ? g_starter(rc, 0, static_cast<int32_t>(argv.size()), argv.data(), 1) : 74;
+        const int32_t started = g_starter ? g_starter(rc, 0, static_cast<int32_t>(argv.size()), argv.data(), 1)
+                                      : int32_t(svc_start_service(rc, 0, static_cast<int32_t>(argv.size()), argv.data(), 1));
         for (std::string &w : words)
             std::fill(w.begin(), w.end(), '\0');
         if (started)

@@ -5,7 +5,8 @@
 // output and a few small services.
 //
 // Entry points by file:
-//   entry.cpp            svc_split_command_line, svc_select_service, runw_run_service
+//   entry.cpp            svc_split_command_line, svc_select_service, svc_start_session,
+//                        runw_service_entry, runw_run_service
 //   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_design_resources
 //   keywords.cpp         cmdl_parse and the keyword tables of every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
@@ -16,7 +17,8 @@
 //   preferences.cpp      fe_add_unique_name, pref_* (runtime preferences)
 //   run_report_call.cpp  rsvc_run_report_builtin (RUN_REPORT)
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail)
-//   host_services.cpp    svc_host_append_message, svc_append_arg, svc_join_args
+//   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
+//                        callbacks, svc_append_arg, svc_join_args
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate
 //   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
 //                        YMEATS, YMECTY, YMEQRO
@@ -32,10 +34,12 @@
 #include <vector>
 
 #include "ca_cmdline.h"
+#include "jorvane.h"
 #include "run_context.h"
 
 struct ros_store;
 struct ut_context;
+struct svc_service_block;
 
 // ---- Program types, sharing flags -----------------------------------------------------
 
@@ -66,9 +70,16 @@ int32_t svc_split_command_line(char *line, char **argv, int32_t first, int32_t s
 // The service the arguments name: the engine-worker row when argument 1 names it exactly
 // (the vector is then shifted by one), otherwise the default run service.
 const char *svc_select_service(int32_t *argc, char ***argv);
+// Starts the tools-integration session on the runner's service table and runs the service
+// through it: 0 when the service succeeded, 1 when it failed or no service is named, else
+// the status of the interface query.
+int32_t svc_start_session(const char *service, int32_t argc, char **argv);
+// The entry of the run service's row, called back by tools integration: 3 when the
+// do-not-run flag (mode) is set or the run failed, 0 when it succeeded.
+int32_t runw_service_entry(snnl_manager_vector *host, void *context_word, int32_t mode, int32_t argc, char **argv);
 // The run service of the runner: one run of program type 2 from the arguments, in batch or
-// not; 0 success, 1 failure.
-int32_t runw_run_service(int32_t argc, char **argv);
+// not, registered with the host when there is one; 0 success, 1 failure.
+int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, int32_t argc, char **argv);
 // The whole program: refuses more than 63 arguments, blanks the password of its own userid
 // argument once the run holds a copy, chooses the service and answers the exit code.
 int32_t brisolt_main(int argc, char **argv);
@@ -216,8 +227,8 @@ void eng_free_server_config(ca_context *context, eng_server_config *config);
 // rc->last_message).
 int32_t rsvc_run_report_builtin(run_context *rc, char **line, int32_t interactive);
 // Starts service `index` of the tools-integration host (0 the background server's run
-// service) with an argument vector; 0, or 73 / 74 when it cannot. Without a starter (no
-// host yet) a start answers 74.
+// service) with an argument vector; 0, or 73 / 74 when it cannot. Without a starter the run
+// starts it through its own registration (svc_start_service), 74 when it has no host.
 typedef int32_t (*run_service_starter)(run_context *rc, int32_t index, int32_t argc, char **argv, int32_t async);
 void run_set_service_starter(run_service_starter starter);
 
@@ -267,24 +278,59 @@ int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation);
 
 // ---- Tools-integration registration (host_services.cpp) --------------------------------
 
-enum : uint32_t { SVC_BLOCK_MAGIC = 345, SVC_BAD_BLOCK = 0x6B513001 };
+enum : uint32_t {
+    SVC_BLOCK_MAGIC = 345,
+    SVC_BAD_BLOCK = 0x6B513001,      // a block whose magic differs, or an internal failure
+    SVC_NO_PARAMETER = 0x6B51300B,   // no data parameter of that name
+    SVC_OUT_OF_RANGE = 0x6B51300C,   // column or row number out of range
+    SVC_NO_MORE_RECORDS = 0x6B51300D,
+};
 struct svc_text {
     const char *text;
     size_t length;
 };
 // The service block of a run's registration; every callback checks its magic word first.
 struct svc_service_block {
-    uint32_t magic;
-    run_context *rc;
-    int32_t reply_status;       // status of the first reply of a started service
-    char *reply_text;           // its texts joined with line ends, or none
-    const char *service_names[3];
-    uint32_t flags;
+    uint32_t magic = 0;
+    const snnl_function_table *integration = nullptr;  // the host's interface "nnitini"
+    nnip_provider callbacks;           // user word the block, 8 callbacks
+    const nnip_provider *session = nullptr;  // the session on the interface: the caller's side
+    void *session_base = nullptr;      // the session's block of the host's context manager
+    uint32_t reserved = 0;
+    snnl_manager_vector *host = nullptr;
+    run_context *rc = nullptr;
+    int32_t reply_status = 0;          // status of the first reply of a started service
+    char *reply_text = nullptr;        // its texts joined with line ends, or none
+    const char *service_names[3] = {};
+    uint32_t flags = 0;
+    const snnl_function_table *graphics_batch = nullptr;
+    bool registered = false;           // the callback table is registered with the interface
+    bool allocated = false;            // the block came from the host's allocator
 };
 void svc_block_init(run_context *rc, svc_service_block *block);
 void svc_block_free(svc_service_block *block);
+// Registers the run with its host: 0; 71 when no block could be had, 72 when the interface,
+// its session or the callback registration failed (the code is also on the error stack).
+uint32_t svc_register_services(run_context *rc, snnl_manager_vector *host, svc_service_block *block);
+uint32_t svc_unregister(run_context *rc);
+// Starts service 0 (the background server's run service) or 1 (the graphics batch) through
+// the host: 0; 73 for another index, 74 when the start failed or the run has no host.
+uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **argv, int32_t asynchronous);
+// Hands texts to the host's message callback with a code; 0 without a host.
+int32_t svc_tell_host(run_context *rc, int32_t code, int32_t count, const char *const *texts);
 // The host's reply callback: keeps the first call's status and appends the texts.
 uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32_t count, const svc_text *texts);
+// The data callbacks over the data parameters of the run's graphics display.
+uint32_t svc_describe_data_column(svc_service_block *block, const char *name, uint16_t column, uint32_t *length,
+                                  uint8_t *type, char *buffer, uint16_t *name_length, uint8_t *second,
+                                  uint8_t *first);
+uint32_t svc_describe_data_columns(svc_service_block *block, const char *name, uint16_t first_column, uint16_t *count,
+                                   uint32_t *lengths, uint8_t *types, char **names, uint32_t *name_lengths,
+                                   uint8_t *second, uint8_t *first);
+uint32_t svc_fetch_data_row(svc_service_block *block, const char *name, uint16_t columns, const uint32_t *sizes,
+                            void **buffers, uint32_t *lengths, int8_t *indicators);
+uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_t columns, uint16_t *rows,
+                             const uint32_t *sizes, void **buffers, uint32_t *lengths, int8_t *indicators);
 uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
 uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
 

@@ -176,6 +176,9 @@ typedef int32_t (*run_cancel_fn)(run_context *rc);
 // page being formatted (detail 0 only carries a value); the end of the run's pages.
 typedef void (*run_progress_fn)(run_context *rc, int32_t detail, int32_t value);
 typedef void (*run_finish_fn)(run_context *rc);
+// Told of each file an output writer finishes beside its document (pictures, the bookmark file,
+// the renamed document); a non-zero answer stops the writer's operation with that value.
+typedef int32_t (*run_output_file_fn)(run_context *rc, const char *file_name);
 typedef int32_t (*run_logon_fn)(run_context *rc, const char *connect);
 // Runs the validation trigger of a user parameter with a value; 1 when it accepts it.
 typedef int32_t (*run_validate_fn)(run_context *rc, defhandle *parameter, const char *value);
@@ -292,10 +295,16 @@ struct run_context {
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
     int32_t result_code;     // result of the output run
+    // Bytes written by the output run: the size of an engine's local file when the run ends,
+    // and the writer's total of finished files as each further file is announced.
+    uint32_t output_size;
+    uint32_t output_total;
+    run_output_file_fn output_file;  // null: nobody follows the files written
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
     uint16_t qa_flags;
     struct mail_session *mail;
+    struct svc_service_block *services;  // the run's tools-integration registration, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).

@@ -435,10 +435,20 @@ TEST_F(PdfDraw, PicturesOfTheImageTableComeBackIntact)
     EXPECT_EQ(text.find("/Subtype /Image"), text.rfind("/Subtype /Image"));
 }
 
+// The files a writer announces to the run, with the run's output total at each announcement.
+std::vector<std::pair<std::string, uint32_t>> announced;
+int32_t note_file(run_context *rc, const char *name)
+{
+    announced.emplace_back(name, rc->output_total);
+    return 0;
+}
+
 // Pictures of an HTML document are GIF files beside it whose sizes are those of the img tags;
-// a picture with an id text shown on two pages is one file.
+// a picture with an id text shown on two pages is one file. Each picture file is announced to
+// the run once it is written, with the bytes of the files finished so far.
 TEST_F(PdfDraw, HtmlPicturesAreGifFilesOfTheirShownSize)
 {
+    announced.clear();
     std::string file = folder.file("picture.tif");
     run("convert -size 40x30 gradient:red-blue -depth 8 -type TrueColor " + file);
     mmoi_read_request request{};
@@ -467,6 +477,7 @@ TEST_F(PdfDraw, HtmlPicturesAreGifFilesOfTheirShownSize)
 
     run_context *rc = run_context_create(2);
     ASSERT_NE(rc, nullptr);
+    rc->output_file = note_file;
     html_writer *hw = nullptr;
     ASSERT_EQ(html_writer_create(memory, rc, nullptr, &hw), 0u);
     std::string path = folder.file("sales.html");
@@ -499,6 +510,10 @@ TEST_F(PdfDraw, HtmlPicturesAreGifFilesOfTheirShownSize)
     EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "1"})) << html;
     EXPECT_NE(html.find("<img src=sales0.gif width=200 height=150 border=0>"), std::string::npos) << html;
     EXPECT_FALSE(std::filesystem::exists(folder.file("sales2.gif")));
+    const uint32_t first = uint32_t(std::filesystem::file_size(folder.file("sales0.gif")));
+    const uint32_t second = uint32_t(std::filesystem::file_size(folder.file("sales1.gif")));
+    EXPECT_EQ(announced, (std::vector<std::pair<std::string, uint32_t>>{
+                             {folder.file("sales0.gif"), first}, {folder.file("sales1.gif"), first + second}}));
     std::string lint = run("xmllint --html --noout " + path);
     EXPECT_TRUE(lint.empty()) << lint;
 }

@@ -325,6 +325,50 @@ TEST_F(HtmlWriter, AnchorsLinksAndBookmarksMakeAFrameSet)
         expect_clean_html(file);
 }
 
+std::vector<std::pair<std::string, uint32_t>> announced;
+int32_t answer = 0;
+int32_t note_file(run_context *rc, const char *name)
+{
+    announced.emplace_back(name, rc->output_total);
+    return answer;
+}
+
+// With bookmarks the run is told of the bookmark file and of the document under its new name,
+// each with the bytes finished so far; the total at the end counts the frame set too, and the
+// callback's refusal stops the frame set.
+TEST_F(HtmlWriter, TheBookmarkFilesAreAnnouncedToTheRunAndARefusalStopsTheFrameSet)
+{
+    html_links marked{"", "1#Sales", "", ""};
+    for (int32_t refusal : {0, 77}) {
+        SCOPED_TRACE(refusal);
+        announced.clear();
+        answer = refusal;
+        rc->output_file = note_file;
+        name(refusal ? "STOP.htm" : "NAME.htm");
+        const std::string base = refusal ? "STOP" : "NAME";
+        page();
+        html_object &rect = place(0, 0, 4 * kInch, kInch * 2 / 9);
+        rect.links = &marked;
+        html_object &inside = place(kInch, 0, kInch, kInch / 9);
+        inside.lines = {{run_of("in")}};
+        add(inside, HTML_FIELD);
+        ASSERT_EQ(html_add_link_area(w, &rect), 0u);
+        ASSERT_EQ(html_end_page(w), 0u);
+        EXPECT_EQ(html_finish_document(w), uint32_t(refusal));
+        const uint32_t document = uint32_t(std::filesystem::file_size(refusal ? path : folder.file(base + "d.htm")));
+        if (refusal) {
+            EXPECT_EQ(announced, (std::vector<std::pair<std::string, uint32_t>>{{folder.file(base + "b.htm"), document}}));
+            EXPECT_FALSE(std::filesystem::exists(folder.file(base + "d.htm")));
+            continue;
+        }
+        EXPECT_EQ(announced, (std::vector<std::pair<std::string, uint32_t>>{
+                                 {folder.file(base + "b.htm"), document}, {folder.file(base + "d.htm"), document}}));
+        uint32_t total = 0;
+        ASSERT_EQ(html_get_output_size(w, &total), 0u);
+        EXPECT_EQ(total, document + uint32_t(std::filesystem::file_size(path)));
+    }
+}
+
 TEST_F(HtmlWriter, EscapesComeFromTheSearchPathOnly)
 {
     std::ofstream(folder.file("head.inc")) << "<h1>Quarterly</h1>\n";

@@ -357,6 +357,30 @@ TEST_F(OutputRun, HtmlPagesMakeOneDocumentThatXmllintAccepts)
     run("xmllint --html --noout '" + html + "'");
 }
 
+// The engine's local file is measured into the run's output size once the writer has finished
+// it; a plain file destination is not measured.
+TEST_F(OutputRun, TheEnginesLocalFileSizeIsTheRunsOutputSize)
+{
+    pages = {{{kInch, kInch, "measured"}}, {{kInch, 2 * kInch, "Second page"}}};
+    struct Case {
+        const char *format;
+        const char *file;
+        bool local;
+    };
+    for (const Case &c : {Case{"pdf", "local.pdf", true}, Case{"html", "local.html", true}, Case{"pdf", "plain.pdf", false}}) {
+        SCOPED_TRACE(c.file);
+        const std::string file = folder.file(c.file);
+        rc->output_size = 0;
+        request.destination = c.local ? OUT_DEST_ENGINE_FILE : OUT_DEST_FILE;
+        request.desname = file.c_str();
+        request.local_file = c.local ? file.c_str() : nullptr;
+        request.desformat = c.format;
+        ASSERT_EQ(prt_output_run(rc, &request, &f), 0);
+        EXPECT_EQ(rc->output_size, c.local ? uint32_t(std::filesystem::file_size(file)) : 0u);
+        EXPECT_GT(std::filesystem::file_size(file), 0u);
+    }
+}
+
 TEST_F(OutputRun, CharacterPagesGoThroughThePrinterDefinition)
 {
     setenv("TARVEX25_PATH", QUENDAL_TEST_DIR "/printers", 1);
