@@ -145,9 +145,14 @@ int32_t rtcol_get_value_text(run_context *rc, const char *name, char **text, uin
             uint8_t date[7];
             if (!to_date(out, mask.c_str(), date) || !from_date(date, kDateText, out))
                 return frame_failure(rc, name, 2006);
+        } else if (!mask.empty()) {
+            // A value typed against its input mask goes over as the plain number it stands for.
+            char parsed[256];
+            int32_t valid = 0;
+            if (util_parse_formatted_value(rc, out.c_str(), mask.c_str(), parsed, sizeof parsed, &valid) != 0 || !valid)
+                return frame_failure(rc, name, 2006);
+            out = parsed;
         } else if (!is_whole_number(out)) {
-            // Numbers are handed over as plain decimal text; reading one written under its
-            // input mask waits for the mask parser.
             return frame_failure(rc, name, 2006);
         }
     }

@@ -130,6 +130,7 @@ struct defobj_group {
     defhandle *points;      // num_points pairs of 32-bit x, y
     uint32_t num_points;
     ca_list *columns;
+    ca_list *members;       // of a cross-product group: the groups whose PRODUCT_ID names it
     uint16_t dflt_dir;
     uint32_t ptag;
     defhandle *ptag_handle;
@@ -222,7 +223,7 @@ struct defobj_layout {
 };
 struct defobj_data_model {
     defobj_header h;
-    ca_list *lists[8];          // 0..2 name lists 1..3, 3 columns and parameters
+    ca_list *lists[8];          // 0..2 name lists 1..3, 3 columns and parameters, 4 cross-product groups
     uint32_t bind_counter;      // the last bind number handed out
 };
 struct defobj_param_form {

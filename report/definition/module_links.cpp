@@ -90,7 +90,7 @@ struct Linker {
             }
         };
         auto *dm = lock<defobj_data_model>(rc, m->data_model);
-        if (dm) make(dm->lists[3]), defmem_unlock(rc, m->data_model);
+        if (dm) make(dm->lists[3]), make(dm->lists[4]), defmem_unlock(rc, m->data_model);
         make(m->units);
         for (int32_t kind : {DEFK_QUERY, DEFK_GROUP, DEFK_BOILERPLATE, DEFK_GRAPHICS})
             for (defhandle *h : items(rc, m->kind_lists[kind])) {
@@ -99,7 +99,10 @@ struct Linker {
                     make(reinterpret_cast<defobj_query *>(o)->elements);
                     make(reinterpret_cast<defobj_query *>(o)->groups);
                 }
-                if (kind == DEFK_GROUP) make(reinterpret_cast<defobj_group *>(o)->columns);
+                if (kind == DEFK_GROUP) {
+                    make(reinterpret_cast<defobj_group *>(o)->columns);
+                    make(reinterpret_cast<defobj_group *>(o)->members);
+                }
                 if (kind == DEFK_BOILERPLATE) make(reinterpret_cast<defobj_boilerplate *>(o)->segments);
                 if (kind == DEFK_GRAPHICS) make(reinterpret_cast<defobj_graphics *>(o)->maps);
                 defmem_unlock(rc, h);
@@ -127,11 +130,23 @@ struct Linker {
 
     void groups_and_elements()
     {
+        ca_list *cross_products = lock<defobj_data_model>(rc, m->data_model)->lists[4];
+        defmem_unlock(rc, m->data_model);
         for (defhandle *g : items(rc, m->kind_lists[DEFK_GROUP])) {
             auto *gr = lock<defobj_group>(rc, g);
             uint32_t query = gr->query_id;
             ca_list *cols = gr->columns;
+            // The object model keeps a group's cross-product settings among its stored
+            // columns; the links are what the model needs of them.
+            uint32_t product = 0, cross = 0;
+            defobj_stored_int_get(rc, &gr->h, "PRODUCT_ID", &product);
+            defobj_stored_int_get(rc, &gr->h, "CROSS_PROD", &cross);
             defmem_unlock(rc, g);
+            if (defhandle *p = product ? find(product, DEFK_GROUP) : nullptr) {
+                append(lock<defobj_group>(rc, p)->members, g);
+                defmem_unlock(rc, p);
+            }
+            if (cross) append(cross_products, g);
             if (defhandle *q = find(query, DEFK_QUERY)) {
                 append(lock<defobj_query>(rc, q)->groups, g);
                 defmem_unlock(rc, q);

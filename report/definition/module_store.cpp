@@ -994,6 +994,32 @@ void defmod_renumber_segments(run_context *rc, defhandle *module)
     }
 }
 
+namespace {
+
+void remove_from(run_context *rc, ca_list *list, defhandle *h)
+{
+    int32_t at = list ? calpfind(rc->ca, list, (uintptr_t)h) : -1;
+    if (at >= 0) calpdelete(rc->ca, list, at);
+}
+
+// A group about to be freed leaves the cross-product lists that name it.
+void forget_cross_product_member(run_context *rc, defobj_module *m, defhandle *group)
+{
+    if (m->data_model) {
+        remove_from(rc, lock<defobj_data_model>(rc, m->data_model)->lists[4], group);
+        defmem_unlock(rc, m->data_model);
+    }
+    ca_list *groups = m->kind_lists[DEFK_GROUP];
+    for (int32_t i = 0; groups && i < calpnitems(rc->ca, groups); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, groups, i));
+        if (h == group) continue;
+        remove_from(rc, lock<defobj_group>(rc, h)->members, group);
+        defmem_unlock(rc, h);
+    }
+}
+
+}  // namespace
+
 void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark)
 {
     auto *m = lock<defobj_module>(rc, module);
@@ -1007,6 +1033,7 @@ void defmod_reset_marks(run_context *rc, defhandle *module, uint8_t mark)
             defmem_unlock(rc, h);
             if (gone) {
                 calpdelete(rc->ca, list, i);
+                if (k == DEFK_GROUP) forget_cross_product_member(rc, m, h);
                 if (m->all_objects) {
                     int32_t at = calpfind(rc->ca, m->all_objects, (uintptr_t)h);
                     if (at >= 0) calpdelete(rc->ca, m->all_objects, at);

@@ -190,7 +190,11 @@ std::vector<ca_list **> own_lists(void *record)
         lists = {&q->elements, &q->groups};
         break;
     }
-    case DEFK_GROUP: lists = {&static_cast<defobj_group *>(record)->columns}; break;
+    case DEFK_GROUP: {
+        auto *g = static_cast<defobj_group *>(record);
+        lists = {&g->columns, &g->members};
+        break;
+    }
     case DEFK_BOILERPLATE: lists = {&static_cast<defobj_boilerplate *>(record)->segments}; break;
     case DEFK_GRAPHICS: lists = {&static_cast<defobj_graphics *>(record)->maps}; break;
     case DEFK_LAYOUT:

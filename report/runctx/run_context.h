@@ -324,6 +324,12 @@ void run_context_destroy(run_context *rc);
 void *rmem_alloc(run_context *rc, size_t size);
 void *rmem_realloc(run_context *rc, void *block, size_t size);
 void rmem_free(run_context *rc, void *block);
+// The graphics system's memory callbacks over run memory (the run context is their user data):
+// a request of 0 bytes takes 1; a failure answers the graphics status 0xDFFF06A5 (allocate) or
+// 0xDFFF06A6 (reallocate); freeing a null block does nothing.
+uint32_t gctx_mem_alloc(void *run, void **result, size_t size);
+uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t size);
+void gctx_mem_free(void *run, void *block);
 // An NLS copy of a text in run memory; null when memory fails.
 char *rmem_strdup(run_context *rc, const char *text);
 

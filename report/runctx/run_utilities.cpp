@@ -359,3 +359,24 @@ int32_t run_notify_report_handlers(run_context *rc, const void *event, size_t ev
     }
     return 0;
 }
+
+uint32_t gctx_mem_alloc(void *run, void **result, size_t size)
+{
+    *result = rmem_alloc(static_cast<run_context *>(run), size ? size : 1);
+    return *result ? 0 : 0xDFFF06A5u;
+}
+
+uint32_t gctx_mem_realloc(void *run, void **pointer, void *, size_t size)
+{
+    void *grown = rmem_realloc(static_cast<run_context *>(run), *pointer, size ? size : 1);
+    if (!grown)
+        return 0xDFFF06A6u;
+    *pointer = grown;
+    return 0;
+}
+
+void gctx_mem_free(void *run, void *block)
+{
+    if (block)
+        rmem_free(static_cast<run_context *>(run), block);
+}

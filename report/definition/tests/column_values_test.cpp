@@ -113,4 +113,40 @@ TEST_F(ColumnValues, TextEntriesWriteValuesOrRefuseThem)
     EXPECT_EQ(frame_code(), 2002);
 }
 
+// A number typed against its input mask reaches the precompiler as the plain number; a value
+// the mask does not read, or a run without the formatter's mask parser, fails with 2006.
+TEST_F(ColumnValues, NumbersAreReadUnderTheirInputMask)
+{
+    column("P_NO", 3, 1, 10, "\"No.\"99");
+    run_param_build_list(run.rc, run.module);
+    int16_t indicator = 0;
+    int32_t result = 0;
+    run_param_set(run.rc, run.module, "P_NO", "No.12");
+    EXPECT_EQ(get("P_NO", &indicator, &result), "<null>");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(frame_code(), 2006);
+
+    // Stands for the formatter's parser: the mask above as its elements.
+    run.rc->parse_number_mask = [](run_context *, const char *mask, util_number_mask *out) -> uint32_t {
+        static const uint8_t tokens[] = {84, 130, 2, 2, 60};
+        static char literal[] = "No.";
+        static char *const literals[] = {literal};
+        if (std::strcmp(mask, "\"No.\"99") != 0)
+            return 1;
+        out->tokens = tokens;
+        out->token_count = sizeof tokens;
+        out->literals = literals;
+        out->literal_count = 1;
+        return 0;
+    };
+    EXPECT_EQ(get("P_NO", &indicator, &result), "12");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(indicator, 0);
+    run_param_set(run.rc, run.module, "P_NO", "12");
+    EXPECT_EQ(get("P_NO", &indicator, &result), "<null>");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(frame_code(), 2006);
+    run.rc->parse_number_mask = nullptr;
+}
+
 }  // namespace

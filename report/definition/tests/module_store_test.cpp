@@ -635,6 +635,46 @@ TEST_P(ModuleStore, ChangedObjectsOfALoadedModuleKeepEveryStoredColumn)
     EXPECT_EQ(definition_rows(*this), stored);
 }
 
+// A cross-product group is listed by the data model and holds the groups whose PRODUCT_ID
+// names it; a PRODUCT_ID naming no group links nothing.
+TEST_P(ModuleStore, CrossProductGroupsAreLinkedOnLoad)
+{
+    install_tables(*this, ctx, st);
+    fill();
+    defhandle *cross = object(DEFK_GROUP, "G_MATRIX");
+    object(DEFK_GROUP, "G_STRAY");
+    const uint32_t cross_id = run.at<defobj_header>(cross)->item_id;
+    defmem_unlock(run.rc, cross);
+    defdb_load_context lc = context(41);
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    sql("update GUQ2_GROUP set CROSS_PROD = 1 where NAME = 'G_MATRIX'");
+    sql("update GUQ2_GROUP set PRODUCT_ID = " + std::to_string(cross_id) + " where NAME = 'G_EMP'");
+    sql("update GUQ2_GROUP set PRODUCT_ID = 9999 where NAME = 'G_STRAY'");
+
+    defdb_load_context in = context(41);
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+    auto names = [&](ca_list *list) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i)
+            out.push_back(text_of(run.rc, run.at<defobj_header>(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i)))->name));
+        return out;
+    };
+    auto *m = run.at<defobj_module>(back);
+    EXPECT_EQ(names(run.at<defobj_data_model>(m->data_model)->lists[4]), std::vector<std::string>{"G_MATRIX"});
+    EXPECT_EQ(names(run.at<defobj_group>(defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_MATRIX"))->members),
+              std::vector<std::string>{"G_EMP"});
+    EXPECT_TRUE(names(run.at<defobj_group>(defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP"))->members).empty());
+
+    // A member detached and dropped at the next reset leaves the cross-product group's list.
+    defhandle *emp = defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_EMP");
+    defobj_attach(run.rc, back, emp, 1);
+    defmod_reset_marks(run.rc, back, 0);
+    EXPECT_TRUE(names(run.at<defobj_group>(defobj_find_by_name(run.rc, back, DEFK_GROUP, "G_MATRIX"))->members).empty());
+    defmod_free(run.rc, back);
+}
+
 TEST_P(ModuleStore, ProgramUnitWhoseImageCannotBeWrittenFailsTheSave)
 {
     install_tables(*this, ctx, st);

@@ -119,27 +119,6 @@ vg_status apply_settings(vg_context *ctx, vg_object *o, int32_t kind, const gob_
 
 }  // namespace
 
-uint32_t gctx_mem_alloc(void *run, void **result, size_t size)
-{
-    *result = rmem_alloc(static_cast<run_context *>(run), std::max<size_t>(size, 1));
-    return *result ? 0 : 0xDFFF06A5u;
-}
-
-uint32_t gctx_mem_realloc(void *run, void **pointer, void *, size_t size)
-{
-    void *grown = rmem_realloc(static_cast<run_context *>(run), *pointer, std::max<size_t>(size, 1));
-    if (!grown)
-        return 0xDFFF06A6u;
-    *pointer = grown;
-    return 0;
-}
-
-void gctx_mem_free(void *run, void *block)
-{
-    if (block)
-        rmem_free(static_cast<run_context *>(run), block);
-}
-
 vg_status gob_get_bounds(vg_context *ctx, vg_object *o, int32_t bounds[4])
 {
     vg_status s = 0;

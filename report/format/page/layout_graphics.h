@@ -39,10 +39,6 @@ struct gob_layout_def {
 
 enum { GOB_GRAPHICS_FAILURE = 1800 };
 
-uint32_t gctx_mem_alloc(void *run, void **result, size_t size);
-uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t size);
-void gctx_mem_free(void *run, void *block);
-
 vg_status gob_get_bounds(vg_context *ctx, vg_object *o, int32_t bounds[4]);
 // A new array (run memory) of the group's members, null and 0 for an empty group.
 vg_status gob_get_group_children(run_context *rc, vg_context *ctx, vg_object *group, vg_object ***array,
