@@ -407,19 +407,7 @@ struct Pages {
         toolkit = utcnc();
         if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0)
             return false;
-        vg_context &ctx = page.graphics;
-        ctx.util.toolkit = toolkit;
-        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
-            return vgmemvr(static_cast<ut_context *>(u), p, n);
-        };
-        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-        ctx.util.user_data = toolkit;
-        vg_context_defaults(&ctx);
-        ctx.util.classes = fmt_class_table();
-        ctx.class_count = FMT_CLASS_COUNT;
-        ctx.dpi_x = ctx.dpi_y = 72;
-        page.rc = rc;
+        fmt_page_graphics_init(&page, toolkit, rc);
         ui_font_request request{};
         request.mask = 0x2 | 0x4;
         request.face = {const_cast<char *>("Courier New"), -1, 0};

@@ -25,6 +25,10 @@ struct fmt_page_context {
     const fmt_writer_slots *writers;
 };
 
+// Readies a page context to draw the formatter's classes at 72 points an inch, its memory
+// taken from the toolkit, for the run given.
+void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_context *rc);
+
 // A row as the stored programs know it: name, parent row, class id and the 32-bit sizes.
 struct fmt_class_row {
     const char *name;

@@ -75,19 +75,7 @@ protected:
         rc->message_list = calpcreate(rc->ca, 0, nullptr);
         vm = tmp_create_virtual_file(rc, 16384, 2);
         ASSERT_NE(vm, nullptr);
-        vg_context &ctx = page.graphics;
-        ctx.util.toolkit = toolkit;
-        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
-            return vgmemvr(static_cast<ut_context *>(u), p, n);
-        };
-        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-        ctx.util.user_data = toolkit;
-        vg_context_defaults(&ctx);
-        ctx.util.classes = fmt_class_table();
-        ctx.class_count = FMT_CLASS_COUNT;
-        ctx.dpi_x = ctx.dpi_y = 72;
-        page.rc = rc;
+        fmt_page_graphics_init(&page, toolkit, rc);
         ui_font_request wanted{};
         wanted.mask = 0x2 | 0x4;
         wanted.face = {const_cast<char *>("Courier New"), -1, 0};
