@@ -37,6 +37,15 @@ void vg_context_defaults(vg_context *ctx) {
     ctx->stored_version = VG_STORED_VERSION;
 }
 
+void vg_context_over_toolkit(vg_context *ctx, ut_context *toolkit) {
+    ctx->util.toolkit = toolkit;
+    ctx->util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
+    ctx->util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
+    ctx->util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
+    ctx->util.user_data = toolkit;
+    vg_context_defaults(ctx);
+}
+
 vg_status vg_alloc(vg_context *ctx, void **out, size_t size) {
     *out = nullptr;
     return ctx->util.allocate(ctx->util.user_data, out, size);

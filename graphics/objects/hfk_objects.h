@@ -182,6 +182,9 @@ struct vg_context {
 // 96 dots per inch, current stored version, and (unless the host gave one) drawing through the
 // toolkit's output primitives.
 void vg_context_defaults(vg_context *ctx);
+// The stock defaults over a started toolkit whose application allocator serves the context's
+// memory: what a host without memory entries of its own sets up.
+void vg_context_over_toolkit(vg_context *ctx, ut_context *toolkit);
 // A copy of `parent` whose memory comes from a block pool: where stored records are built and
 // from where they are read. vg_pool_release frees every block.
 vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_pool *pool, uint32_t block_size);

@@ -31,12 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = scratch.file("in.cgm");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     vg_context ctx{};
-    ctx.util.toolkit = started_toolkit();
-    ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-    ctx.util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
-    ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-    ctx.util.user_data = ctx.util.toolkit;
-    vg_context_defaults(&ctx);
+    vg_context_over_toolkit(&ctx, started_toolkit());
     const int32_t extent[2] = {32767, 32767};
     vg_object **layers = nullptr;
     int32_t count = 0;

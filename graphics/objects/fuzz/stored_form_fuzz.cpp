@@ -30,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 5 || size - 5 > block_size - 4)
         return 0;
     vg_context ctx{};
-    ctx.util.toolkit = started_toolkit();
-    ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-    ctx.util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
-    ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-    ctx.util.user_data = ctx.util.toolkit;
-    vg_context_defaults(&ctx);
+    vg_context_over_toolkit(&ctx, started_toolkit());
 
     vgu_pool record{};
     vg_context pool{};

@@ -51,14 +51,7 @@ protected:
         CountedToolkit::SetUp();
         if (HasFatalFailure())
             return;
-        ctx.util.toolkit = toolkit;
-        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
-            return vgmemvr(static_cast<ut_context *>(u), p, n);
-        };
-        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-        ctx.util.user_data = toolkit;
-        vg_context_defaults(&ctx);
+        vg_context_over_toolkit(&ctx, toolkit);
         ui_image_layer_start layer{};
         ASSERT_EQ(uiimlst(toolkit, &layer), 0);
         ASSERT_EQ(mmoist(toolkit, nullptr), 0);

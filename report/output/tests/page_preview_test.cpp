@@ -50,14 +50,7 @@ protected:
         rc = run_context_create(2);
         ASSERT_NE(rc, nullptr);
         vg_context &c = page.graphics;
-        c.util.toolkit = toolkit;
-        c.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-        c.util.reallocate = [](void *u, void **p, void *, size_t n) {
-            return vgmemvr(static_cast<ut_context *>(u), p, n);
-        };
-        c.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-        c.util.user_data = toolkit;
-        vg_context_defaults(&c);
+        vg_context_over_toolkit(&c, toolkit);
         c.util.classes = fmt_class_table();
         c.util.drawing = &counting;
         c.class_count = FMT_CLASS_COUNT;

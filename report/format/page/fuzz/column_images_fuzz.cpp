@@ -37,12 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fmt_page_context page{};
     vg_context &ctx = page.graphics;
-    ctx.util.toolkit = s.toolkit;
-    ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-    ctx.util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
-    ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-    ctx.util.user_data = s.toolkit;
-    vg_context_defaults(&ctx);
+    vg_context_over_toolkit(&ctx, s.toolkit);
     ctx.util.classes = fmt_class_table();
     ctx.class_count = FMT_CLASS_COUNT;
     vgog_record g{};

@@ -54,14 +54,7 @@ protected:
         if (HasFatalFailure())
             return;
         vg_context &ctx = page.graphics;
-        ctx.util.toolkit = toolkit;
-        ctx.util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-        ctx.util.reallocate = [](void *u, void **p, void *, size_t n) {
-            return vgmemvr(static_cast<ut_context *>(u), p, n);
-        };
-        ctx.util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
-        ctx.util.user_data = toolkit;
-        vg_context_defaults(&ctx);
+        vg_context_over_toolkit(&ctx, toolkit);
         ctx.util.classes = fmt_class_table();
         ctx.util.drawing = &counting;
         ctx.class_count = FMT_CLASS_COUNT;
