@@ -1265,6 +1265,7 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     if (b.m.has_cross_products)
         set_depths(b.m);
     set_reset_classes(b.m);
+    rtm_build_page_layout(b.m, b.def, page);
     if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
         return r;
     if (int32_t r = poll(b.rc))
@@ -1278,6 +1279,47 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
 }
 
 }  // namespace
+
+void rtm_build_page_layout(rtm_model &m, rtm_definition &def, const rtm_page_size &size)
+{
+    rtm_layout_view &l = def.layout;
+    if (l.units != DEFUNIT_CHAR && (l.char_wid <= 0 || l.char_hgt <= 0)) {
+        // 80 columns by 66 lines on 8.5 by 11 inches, 21 by 29.7 centimetres or 520 by 672
+        // points, in ten-thousandths of the unit.
+        const int64_t w = defunit_from_internal(l.units, l.page_wid, 4);
+        const int64_t h = defunit_from_internal(l.units, l.page_hgt, 4);
+        const int64_t across = l.units == DEFUNIT_INCH ? 85000 : l.units == DEFUNIT_CM ? 210000 : 5200000;
+        const int64_t down = l.units == DEFUNIT_INCH ? 110000 : l.units == DEFUNIT_CM ? 297000 : 6720000;
+        if (l.units == DEFUNIT_INCH || l.units == DEFUNIT_CM || l.units == DEFUNIT_POINT) {
+            l.char_wid = static_cast<int32_t>(w * 80 / across);
+            l.char_hgt = static_cast<int32_t>(h * 66 / down);
+        }
+    }
+    rtm_page_layout &p = m.page;
+    // In character mode every length becomes character cells of the layout's grid.
+    p.scaled = !m.bitmap && l.units != DEFUNIT_CHAR && l.page_wid > 0 && l.page_hgt > 0;
+    auto across = [&](int64_t v) {
+        return static_cast<int32_t>(p.scaled ? v * l.char_wid / l.page_wid : v);
+    };
+    auto down = [&](int64_t v) {
+        return static_cast<int32_t>(p.scaled ? v * l.char_hgt / l.page_hgt : v);
+    };
+    p.panels_across = static_cast<uint16_t>(l.x_panels);
+    p.panels_down = static_cast<uint16_t>(l.y_panels);
+    p.header_pages = std::max<uint16_t>(l.headers, 1);
+    p.trailer_pages = std::max<uint16_t>(l.trailers, 1);
+    p.panel_origins.clear();
+    for (const auto &[x, y] : l.panel_origins)
+        p.panel_origins.push_back({across(x), down(y)});
+    const std::pair<int32_t, int32_t> first = l.panel_origins.empty() ? std::pair<int32_t, int32_t>{0, 0}
+                                                                       : l.panel_origins[0];
+    p.page_wid = across(size.page_wid);
+    p.page_hgt = down(size.page_hgt);
+    // The body reaches from the first panel's origin as far as the unscaled body does.
+    p.body_wid = across(int64_t{size.body_wid} + first.first) - across(first.first);
+    p.body_hgt = down(int64_t{size.body_hgt} + first.second) - down(first.second);
+    p.portrait = (l.orient & 0x04) ? 0 : 1;
+}
 
 rtm_column *rtm_add_constant_column(rtm_model &m)
 {

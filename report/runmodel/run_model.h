@@ -261,6 +261,17 @@ struct rti_layout {
     std::map<std::string, rti_instance *> named;
 };
 
+// The page frame of a run: panels, header and trailer pages, where each panel's body starts
+// and the page and body sizes, in internal units or, in character mode, in character cells.
+struct rtm_page_layout {
+    uint16_t panels_across = 1, panels_down = 1;
+    uint16_t header_panels = 1, header_pages = 1, trailer_panels = 1, trailer_pages = 1;
+    std::vector<std::pair<int32_t, int32_t>> panel_origins;  // across times down
+    int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
+    uint8_t portrait = 1;  // the layout's ORIENT has no landscape bit
+    uint8_t scaled = 0;    // sizes are character cells
+};
+
 struct rtm_model {
     run_context *rc = nullptr;
     rtm_definition *def = nullptr;
@@ -285,6 +296,7 @@ struct rtm_model {
     char thousands = 0, decimal = 0;
     std::vector<rtm_key_set> key_sets;
     rti_layout layout;
+    rtm_page_layout page;
     int32_t bitmap = 1, run_flags = 0;
     uint8_t has_cross_products = 0;
     int32_t lowest_ref = 0, highest_ref = 0;
@@ -335,6 +347,11 @@ void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order
 // Inserts a reset record after the last record whose computation its own reads.
 void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record);
 uint8_t rtcol_summary_function_code(int64_t op);
+
+// Builds the run's page frame from the layout and the page and body sizes the checks settled
+// (after the page-size option). A layout without a character grid gets one of 80 columns by
+// 66 lines on a letter page (A4, or its size in points), unless it is kept in character cells.
+void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page_size &page);
 
 // ---- Layout instances ------------------------------------------------------------------
 

@@ -616,4 +616,54 @@ TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
     }
 }
 
+// The page frame of a run: a letter page in inches without a character grid gets 80 by 66
+// cells, no header or trailer pages still means one of each, and in character mode every
+// size and origin is counted in those cells; a layout kept in cells is left as it is.
+TEST(RunModel, PageLayoutOfARun)
+{
+    struct Case {
+        const char *what;
+        int32_t units, bitmap, orient;
+        int32_t char_wid, char_hgt;  // expected grid
+        int32_t page_wid, page_hgt, body_wid, body_hgt, origin_x;
+        uint8_t scaled, portrait;
+    } cases[] = {
+        {"bitmap, inches", DEFUNIT_INCH, 1, 0, 80, 66, 69632, 90112, 61440, 81920, 4096, 0, 1},
+        // The body is counted from the cell its origin lies in to the cell its far edge lies in.
+        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 71, 60, 4, 1, 0},
+        {"character cells", DEFUNIT_CHAR, 0, 0, 0, 0, 69632, 90112, 61440, 81920, 4096, 0, 1},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_layout_view &l = d.def.layout;
+        l.units = c.units;
+        l.page_wid = l.print_wid = 69632;  // 8.5 by 11 inches
+        l.page_hgt = l.print_hgt = 90112;
+        l.body_wid = 61440;
+        l.body_hgt = 81920;
+        l.panel_origins = {{4096, 4096}};
+        l.orient = c.orient;
+        if (c.units == DEFUNIT_CHAR)
+            l.char_wid = l.char_hgt = 0;
+        rtm_build_settings s;
+        s.bitmap = c.bitmap;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, s), 0) << c.what << run.shown();
+        EXPECT_EQ(l.char_wid, c.char_wid) << c.what;
+        EXPECT_EQ(l.char_hgt, c.char_hgt) << c.what;
+        const rtm_page_layout &p = model->page;
+        EXPECT_EQ(p.scaled, c.scaled) << c.what;
+        EXPECT_EQ(p.page_wid, c.page_wid) << c.what;
+        EXPECT_EQ(p.page_hgt, c.page_hgt) << c.what;
+        EXPECT_EQ(p.body_wid, c.body_wid) << c.what;
+        EXPECT_EQ(p.body_hgt, c.body_hgt) << c.what;
+        ASSERT_EQ(p.panel_origins.size(), 1u) << c.what;
+        EXPECT_EQ(p.panel_origins[0].first, c.origin_x) << c.what;
+        EXPECT_EQ(p.header_pages, 1) << c.what;
+        EXPECT_EQ(p.trailer_pages, 1) << c.what;
+        EXPECT_EQ(p.portrait, c.portrait) << c.what;
+    }
+}
+
 }  // namespace
