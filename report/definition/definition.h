@@ -302,6 +302,19 @@ int defobj_compare_texts(run_context *rc, const char *a, const char *b);
 // Entry text comparison for name-list searches (the entry's own text, else its object's name).
 int deflist_compare_entries(ca_context *context, uintptr_t a, uintptr_t b, uintptr_t user);
 
+// Name-sorted lists of objects (the designer's pick lists). A filter answers 1 to keep an
+// object; objects that are detached, deleted or temporary (state 0x04, 0x08, 0x10) are never
+// listed. Names compare the run's way; equal names keep the order they were met in.
+typedef int32_t (*defobj_filter_fn)(run_context *rc, defhandle *object, void *data);
+// A new list of the module's objects of one kind, sorted by name.
+ca_list *defmod_collect_kind_objects(run_context *rc, defhandle *module, int32_t kind, defobj_filter_fn filter,
+                                     void *data);
+// Inserts the object at its place by name: that position, or -1 when it is not listed.
+int32_t defobj_list_position(run_context *rc, ca_list *list, defhandle *object, defobj_filter_fn filter, void *data);
+// Removes the object; answers the current index as it stands after the removal (-1 for an
+// emptied list), unchanged when the object was not there or stood after it.
+int32_t deflist_remove_object(run_context *rc, ca_list *list, defhandle *object, int32_t current);
+
 // The kept stored columns of an object (stored_columns): an integer column's value, 1 when
 // the object keeps it; and a change of it, adding the column when the row had none, 1 done,
 // 0 when memory failed. The object is locked by the caller.
@@ -334,6 +347,14 @@ int32_t paramform_check_objects_fit(run_context *rc, defhandle *module, const de
 // each query at its slot (grown with empty items as needed).
 void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot, int32_t bottoms[6],
                           ca_list *placed, int32_t force);
+// The queries of a loaded module in the order of its group hierarchy, each once: a new list
+// of their handles, or null with the pending error set. The hierarchy is the run-time model's
+// (report/runmodel, dm_collect_queries), a layer above this library, so the caller hands it in.
+typedef ca_list *(*dmdiag_query_order_fn)(run_context *rc, defhandle *module);
+// Places the whole data model diagram: queries without a size in hierarchy order, a matrix's
+// queries moved into one row, and each matrix box without a size around its member groups.
+// Marks the data model's objects and the module changed.
+void dmdiag_place_objects(run_context *rc, defhandle *module, dmdiag_query_order_fn query_order);
 
 // ---- Object names and name lists -----------------------------------------------------
 enum { DEFNAME_BAD_CHAR = 1010, DEFNAME_EMPTY = 1011, DEFNAME_TOO_LONG = 1014, DEFNAME_MAX = 30 };

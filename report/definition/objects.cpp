@@ -995,3 +995,87 @@ uint32_t defmod_next_list_id(run_context *rc, defhandle *module)
         defmem_unlock(rc, module);
     return id;
 }
+
+// ---- Name-sorted lists of one kind ---------------------------------------------------------
+// The designer's pick lists show a kind's objects by name; equal names keep the order in which
+// they were met, so an object goes before the first entry whose name compares greater.
+
+namespace {
+
+// The object's name, or null for an object without one (such names sort last); `listed` is
+// 0 for an object a listing passes over (detached, deleted or temporary) or one the filter
+// refuses.
+std::string name_for_list(run_context *rc, defhandle *object, defobj_filter_fn filter, void *data, bool *listed,
+                          bool *named)
+{
+    auto *o = lock<defobj_header>(rc, object);
+    *listed = o && !(o->state & (0x04 | 0x08 | 0x10));
+    std::string name = o ? text_of(rc, o->name, named) : std::string();
+    defmem_unlock(rc, object);
+    if (*listed && filter && !filter(rc, object, data))
+        *listed = false;
+    return name;
+}
+
+int32_t insert_by_name(run_context *rc, ca_list *list, defhandle *object, const std::string &name, bool named)
+{
+    const int32_t n = calpnitems(rc->ca, list);
+    int32_t at = n;
+    for (int32_t i = 0; i < n; ++i) {
+        auto *entry = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+        auto *o = lock<defobj_header>(rc, entry);
+        bool entry_named = false;
+        const std::string entry_name = o ? text_of(rc, o->name, &entry_named) : std::string();
+        defmem_unlock(rc, entry);
+        if (defobj_compare_texts(rc, named ? name.c_str() : nullptr, entry_named ? entry_name.c_str() : nullptr) < 0) {
+            at = i;
+            break;
+        }
+    }
+    if (calpinsert(rc->ca, list, at == n ? -2 : at, reinterpret_cast<uintptr_t>(object)) != 0) {
+        list_failed(rc);
+        return -1;
+    }
+    return at;
+}
+
+} // namespace
+
+ca_list *defmod_collect_kind_objects(run_context *rc, defhandle *module, int32_t kind, defobj_filter_fn filter,
+                                     void *data)
+{
+    if (kind <= 0 || kind >= DEFK_COUNT)
+        return nullptr;
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m)
+        return nullptr;
+    ca_list *source = m->kind_lists[kind];
+    ca_list *out = new_list(rc);
+    for (int32_t i = 0; out && source && i < calpnitems(rc->ca, source); ++i) {
+        auto *object = reinterpret_cast<defhandle *>(calpitem(rc->ca, source, i));
+        bool listed = false, named = false;
+        const std::string name = name_for_list(rc, object, filter, data, &listed, &named);
+        if (listed && insert_by_name(rc, out, object, name, named) < 0)
+            break;
+    }
+    defmem_unlock(rc, module);
+    return out;
+}
+
+int32_t defobj_list_position(run_context *rc, ca_list *list, defhandle *object, defobj_filter_fn filter, void *data)
+{
+    bool listed = false, named = false;
+    const std::string name = name_for_list(rc, object, filter, data, &listed, &named);
+    return listed ? insert_by_name(rc, list, object, name, named) : -1;
+}
+
+int32_t deflist_remove_object(run_context *rc, ca_list *list, defhandle *object, int32_t current)
+{
+    const int32_t at = calpfind(rc->ca, list, reinterpret_cast<uintptr_t>(object));
+    if (at < 0)
+        return current;
+    calpdelete(rc->ca, list, at);
+    if (current < at)
+        return current;
+    return calpnitems(rc->ca, list) == 0 ? -1 : current - 1;
+}

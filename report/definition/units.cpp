@@ -2,6 +2,8 @@
 // inch; the layout and the parameter form also record the unit the designer shows. The
 // conversions run in double precision and truncate toward zero, as stored definitions
 // were written that way; code 3 (character cell) and unknown codes pass through unchanged.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -230,4 +232,124 @@ void dmdiag_place_queries(run_context *rc, ca_list *queries, int32_t first_slot,
         }
         defmem_unlock(rc, qh);
     }
+}
+
+namespace {
+
+bool has_no_size(const defobj_header *h) { return h->wd == 0 || h->ht == 0; }
+
+}  // namespace
+
+void dmdiag_place_objects(run_context *rc, defhandle *module, dmdiag_query_order_fn query_order)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return;
+    for (int32_t kind : {DEFK_QUERY, DEFK_ELEMENT, DEFK_GROUP, DEFK_COLUMN, DEFK_LINK})
+        for (int32_t i = 0; m->kind_lists[kind] && i < calpnitems(rc->ca, m->kind_lists[kind]); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[kind], i));
+            if (auto *o = static_cast<defobj_header *>(defmem_lock(rc, h))) {
+                o->state |= 0x02;
+                defmem_unlock(rc, h);
+            }
+        }
+    ca_list *cross = nullptr;
+    if (auto *dm = static_cast<defobj_data_model *>(defmem_lock(rc, m->data_model))) {
+        cross = dm->lists[4];
+        defmem_unlock(rc, m->data_model);
+    }
+    defmem_unlock(rc, module);
+    defobj_mark_modified(rc, module);
+
+    ca_list *queries = query_order(rc, module);
+    if (!queries)
+        return;
+    ca_list *placed = calpcreate(rc->ca, 0, nullptr);
+    if (!placed) {
+        calpdestroy(rc->ca, queries);
+        err_set_pending(rc, ERR_KIND_COMMON, 0);
+        return;
+    }
+    int32_t bottoms[6] = {};
+    dmdiag_place_queries(rc, queries, 0, bottoms, placed, 0);
+    calpdestroy(rc->ca, queries);
+
+    auto group_box = [&](defhandle *g) {
+        auto *o = static_cast<defobj_group *>(defmem_lock(rc, g));
+        defobj_group copy = *o;
+        defmem_unlock(rc, g);
+        return copy;
+    };
+    auto query_of = [&](uint32_t id) -> defhandle * {
+        for (int32_t i = 0; m->kind_lists[DEFK_QUERY] && i < calpnitems(rc->ca, m->kind_lists[DEFK_QUERY]); ++i) {
+            auto *q = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_QUERY], i));
+            auto *o = static_cast<defobj_header *>(defmem_lock(rc, q));
+            const bool found = o && o->item_id == id;
+            defmem_unlock(rc, q);
+            if (found)
+                return q;
+        }
+        return nullptr;
+    };
+    const int32_t crosses = cross ? calpnitems(rc->ca, cross) : 0;
+    // Members of one matrix whose queries lie in different rows move, together, to the first
+    // row that is still free.
+    for (int32_t x = 0; x < crosses; ++x) {
+        auto *xh = reinterpret_cast<defhandle *>(calpitem(rc->ca, cross, x));
+        const defobj_group xg = group_box(xh);
+        if (!has_no_size(&xg.h) || !xg.members)
+            continue;
+        std::vector<defhandle *> member_queries;
+        std::vector<int32_t> slots;
+        for (int32_t i = 0; i < calpnitems(rc->ca, xg.members); ++i) {
+            defhandle *q = query_of(group_box(reinterpret_cast<defhandle *>(calpitem(rc->ca, xg.members, i))).query_id);
+            if (!q)
+                continue;
+            if (std::find(member_queries.begin(), member_queries.end(), q) == member_queries.end()) {
+                member_queries.push_back(q);
+                slots.push_back(calpfind(rc->ca, placed, reinterpret_cast<uintptr_t>(q)));
+            }
+        }
+        if (member_queries.empty() ||
+            std::all_of(slots.begin(), slots.end(), [&](int32_t s) { return s / 6 == slots[0] / 6; }))
+            continue;
+        int32_t row = 0;
+        while (row * 6 < calpnitems(rc->ca, placed) && calpitem(rc->ca, placed, row * 6) != 0)
+            ++row;
+        ca_list *moving = calpcreate(rc->ca, 0, nullptr);
+        if (!moving) {
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+            break;
+        }
+        for (size_t i = 0; i < member_queries.size(); ++i) {
+            if (slots[i] >= 0)
+                calpreplace(rc->ca, placed, slots[i], 0);
+            calpinsert(rc->ca, moving, -2, reinterpret_cast<uintptr_t>(member_queries[i]));
+        }
+        dmdiag_place_queries(rc, moving, row * 6, bottoms, placed, 1);
+        calpdestroy(rc->ca, moving);
+    }
+    // A matrix's box holds its member groups with a margin on every side.
+    const int32_t margin = 2457;
+    for (int32_t x = 0; x < crosses; ++x) {
+        auto *xh = reinterpret_cast<defhandle *>(calpitem(rc->ca, cross, x));
+        const defobj_group xg = group_box(xh);
+        if (!has_no_size(&xg.h) || !xg.members || calpnitems(rc->ca, xg.members) == 0)
+            continue;
+        int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+        for (int32_t i = 0; i < calpnitems(rc->ca, xg.members); ++i) {
+            const defobj_group g = group_box(reinterpret_cast<defhandle *>(calpitem(rc->ca, xg.members, i)));
+            left = std::min<int64_t>(left, g.h.x);
+            top = std::min<int64_t>(top, g.h.y);
+            right = std::max<int64_t>(right, int64_t{g.h.x} + g.h.wd);
+            bottom = std::max<int64_t>(bottom, int64_t{g.h.y} + g.h.ht);
+        }
+        auto *o = static_cast<defobj_header *>(defmem_lock(rc, xh));
+        o->x = static_cast<int32_t>(left - margin);
+        o->y = static_cast<int32_t>(top - margin);
+        o->wd = static_cast<int32_t>(right - left + 2 * margin);
+        o->ht = static_cast<int32_t>(bottom - top + 2 * margin);
+        defmem_unlock(rc, xh);
+    }
+    calpdestroy(rc->ca, placed);
 }

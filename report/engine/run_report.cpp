@@ -267,12 +267,17 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         f->acc.op = f->op;
         f->acc.datatype = c->value_type;
     }
-    // A percentage of a page total needs the page's total once the page is complete.
-    for (auto &f : r->fields)
-        if (f->op == RGO_PERCENT && f->total && f->total->kind == RTM_COL_PAGE)
-            if (rge_cache_field *total = field_of(f->total))
-                if (int32_t e = rge_defer_field(r.get(), total, RGL_PAGE, nullptr))
+    // The model's page and report reset records: each result is kept when its page or the
+    // report completes (a percentage of a page total reads the page's total so). Records under
+    // a group's instances are deferred by whoever places the instance.
+    for (const auto *list : {&model->page_resets, &model->report_resets})
+        for (const rtm_reset_record &t : *list) {
+            if (t.level != RGL_PAGE && t.level != RGL_REPORT)
+                continue;
+            if (rge_cache_field *f = field_of(model->computations[t.computation].column))
+                if (int32_t e = rge_defer_field(r.get(), f, t.level, nullptr))
                     return e;
+        }
     out = std::move(r);
     return 0;
 }

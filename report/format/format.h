@@ -414,6 +414,10 @@ struct fmt_report {
     // Called once a page's objects are placed and its end-of-page values (computed fields
     // outside any group, such as page totals) are filled in; nonzero stops the run.
     int32_t (*page_end)(run_context *rc, void *user, int32_t page) = nullptr;
+    // The run's number-format characters as the report's system parameters set them (the
+    // run-time model's currency, thousands and decimal); null or 0: the defaults stay.
+    const char *currency = nullptr;
+    char thousands = 0, decimal = 0;
 };
 // One object's text placed on a page, as the page recorder keeps it until pages are drawn.
 struct fmt_placed {

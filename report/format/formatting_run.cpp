@@ -23,6 +23,7 @@
 //   3. Runs that share a virtual-memory file share it through one record with a use count:
 //      each finish gives up its use and the last one destroys the file.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -1069,6 +1070,12 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     if (!state)
         return FMT_ERR_ALLOC;
     fmt_state_init(state);
+    if (report->currency)
+        snprintf(state->currency, sizeof state->currency, "%s", report->currency);
+    if (report->thousands)
+        state->thousands[0] = report->thousands;
+    if (report->decimal)
+        state->decimal[0] = report->decimal;
     state->character_mode = !bitmap;
     state->single_byte = !bitmap;
     auto *run = new fmt_run_data;

@@ -668,6 +668,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.width = width;
                 fr.height = height;
                 fr.panels_across = fr.panels_down = 1;
+                fr.currency = model->currency.empty() ? nullptr : model->currency.c_str();
+                fr.thousands = model->thousands;
+                fr.decimal = model->decimal;
                 result = output_run(rc, request, &fr, width, height);
             }
         }

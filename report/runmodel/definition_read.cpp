@@ -167,6 +167,9 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         l.char_hgt = static_cast<int32_t>(num["CHAR_HGT"]);
         l.x_panels = static_cast<int32_t>(num["X_PANELS"]);
         l.y_panels = static_cast<int32_t>(num["Y_PANELS"]);
+        l.headers = static_cast<uint16_t>(num["HEADERS"]);
+        l.trailers = static_cast<uint16_t>(num["TRAILERS"]);
+        l.orient = static_cast<int32_t>(num["ORIENT"]);
     });
     if (!result)
         result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &) {

@@ -57,6 +57,7 @@ struct rtm_layout_view {
     int32_t x_panels = 1, y_panels = 1;
     std::vector<std::pair<int32_t, int32_t>> panel_origins;  // x_panels * y_panels entries
     uint16_t headers = 0, trailers = 0;
+    int32_t orient = 0;  // bit 0x04: landscape
 };
 
 // The parameter form: its page and its fields and boilerplate (objects of the definition).

@@ -134,6 +134,16 @@ int32_t build_report_column(Build &b, const rtm_defobj &d, const rtm_build_setti
                                                  cauplsget(b.rc->ca, s.parameters, upper(d.name).c_str()))
                                            : nullptr;
         const char *text = p && p->value && p->indicator == 0 ? static_cast<const char *>(p->value) : nullptr;
+        // Three system parameters carry the run's number-format characters.
+        if (source == 2) {
+            const bool empty = !text || !*text;
+            if (d.item_id == 95)
+                b.m.currency = empty ? "$" : text;
+            else if (d.item_id == 94)
+                b.m.thousands = empty ? ',' : text[0];
+            else if (d.item_id == 93)
+                b.m.decimal = empty ? '.' : text[0];
+        }
         if (text && source == 3 && strcasecmp(text, "&date") == 0) {
             c->value.assign(s.current_date, s.current_date + 7);
             c->null_indicator = 0;
@@ -817,6 +827,13 @@ int32_t attach_computations(Build &b)
             g->summaries.push_back(comp.index);
             if (g->kind == RTO_CROSS_GROUP)
                 build_dimension_map(b, *g, *c->definition);
+            // The group that resets it keeps it; the report (1) and the page (2) are no group.
+            if (c->kind != RTM_COL_PLACEHOLDER) {
+                const int64_t reset = comp.kind == 44 && c->definition ? c->definition->n("GROUP_ID") : c->reset_id;
+                auto holder = b.m.group_by_id.find(static_cast<int32_t>(reset));
+                if (reset > 2 && holder != b.m.group_by_id.end())
+                    holder->second->resets.push_back(comp.index);
+            }
         }
         if (g && (c->kind == RTM_COL_FORMULA || c->kind == RTM_COL_ENGINE))
             rtm_order_insert_index(b.m, g->query->formula_order, comp);
@@ -894,6 +911,13 @@ void prepare_computations(Build &b)
         rtm_column *col = c.column;
         if (col->owner_class == RTM_OWNER_REPORT && col->kind == RTM_COL_FORMULA)
             rtm_order_insert_index(b.m, b.m.report_formula_order, c);
+        else if (col->owner_class == RTM_OWNER_GROUP && col->group &&
+                 (col->kind == RTM_COL_PAGE || col->kind == RTM_COL_CROSS_SUMMARY))
+            rtm_order_insert_index(b.m, col->group->page_level_order, c);
+        else if (col->owner_class == RTM_OWNER_PAGE)
+            rtm_order_insert_index(b.m, b.m.page_level_order, c);
+        else if (col->owner_class == RTM_OWNER_REPORT && col->kind == RTM_COL_CROSS_SUMMARY)
+            rtm_order_insert_index(b.m, b.m.report_level_order, c);
         // The widest operand sets the computation's value width.
         if (c.kind == 6 || c.kind == 100 || c.dependencies.empty()) {
             c.value_width = 1;
@@ -972,6 +996,57 @@ void set_reset_classes(rtm_model &m)
             c.reset_class = col->group->kind == RTO_CROSS_GROUP ? 1 : 3;
         else
             c.reset_class = col->owner_class == RTM_OWNER_PAGE ? 5 : 4;
+    }
+}
+
+// Reset records: where each computation's result is reset and kept. A group's summaries are
+// kept under its instances, unless a program-unit formula or a two-operand summary is a page
+// or cross summary: those go to the page's or the report's records.
+void build_reset_records(rtm_model &m)
+{
+    auto record = [&](uint16_t index, uint8_t level, rtm_group *object) {
+        const rtm_computation &c = m.computations[index];
+        rtm_reset_record r;
+        r.computation = index;
+        r.scope = (c.kind == 100 || c.kind == 44) ? 1 : 2;
+        r.level = level;
+        r.object = object;
+        if (r.scope == 1 && object)
+            for (const rtm_column *d : c.dependencies)
+                r.groups.push_back(d->owner_class == RTM_OWNER_GROUP ? d->group : nullptr);
+        return r;
+    };
+    for (auto &g : m.groups)
+        for (uint16_t index : g->resets) {
+            rtm_computation &c = m.computations[index];
+            const bool two_sided = c.kind == 100 || c.kind == 44;
+            if (two_sided && c.column->kind == RTM_COL_CROSS_SUMMARY) {
+                c.reset_level = 1;
+                rtm_order_insert_entry(m, m.report_resets, record(index, 3, g.get()));
+            } else if (two_sided && c.column->kind == RTM_COL_PAGE) {
+                c.reset_level = 2;
+                rtm_order_insert_entry(m, m.page_resets, record(index, 3, g.get()));
+            } else {
+                c.reset_level = 3;
+                rtm_order_insert_entry(m, g->reset_records, record(index, 3, g.get()));
+            }
+        }
+    for (uint16_t index : m.page_level_order) {
+        rtm_computation &c = m.computations[index];
+        if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
+            c.reset_level = 1;
+            rtm_order_insert_entry(m, m.report_resets, record(index, 2, nullptr));
+        } else if (c.column->kind == RTM_COL_PAGE) {
+            c.reset_level = 2;
+            rtm_order_insert_entry(m, m.page_resets, record(index, 2, nullptr));
+        }
+    }
+    for (uint16_t index : m.report_level_order) {
+        rtm_computation &c = m.computations[index];
+        if (c.column->kind == RTM_COL_CROSS_SUMMARY) {
+            c.reset_level = 1;
+            rtm_order_insert_entry(m, m.report_resets, record(index, 1, nullptr));
+        }
     }
 }
 
@@ -1190,8 +1265,12 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
     if (b.m.has_cross_products)
         set_depths(b.m);
     set_reset_classes(b.m);
+    rtm_build_page_layout(b.m, b.def, page);
     if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
         return r;
+    if (int32_t r = poll(b.rc))
+        return r;
+    build_reset_records(b.m);
     if (int32_t r = poll(b.rc))
         return r;
     for (rtm_column *c : b.m.columns)
@@ -1200,6 +1279,47 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
 }
 
 }  // namespace
+
+void rtm_build_page_layout(rtm_model &m, rtm_definition &def, const rtm_page_size &size)
+{
+    rtm_layout_view &l = def.layout;
+    if (l.units != DEFUNIT_CHAR && (l.char_wid <= 0 || l.char_hgt <= 0)) {
+        // 80 columns by 66 lines on 8.5 by 11 inches, 21 by 29.7 centimetres or 520 by 672
+        // points, in ten-thousandths of the unit.
+        const int64_t w = defunit_from_internal(l.units, l.page_wid, 4);
+        const int64_t h = defunit_from_internal(l.units, l.page_hgt, 4);
+        const int64_t across = l.units == DEFUNIT_INCH ? 85000 : l.units == DEFUNIT_CM ? 210000 : 5200000;
+        const int64_t down = l.units == DEFUNIT_INCH ? 110000 : l.units == DEFUNIT_CM ? 297000 : 6720000;
+        if (l.units == DEFUNIT_INCH || l.units == DEFUNIT_CM || l.units == DEFUNIT_POINT) {
+            l.char_wid = static_cast<int32_t>(w * 80 / across);
+            l.char_hgt = static_cast<int32_t>(h * 66 / down);
+        }
+    }
+    rtm_page_layout &p = m.page;
+    // In character mode every length becomes character cells of the layout's grid.
+    p.scaled = !m.bitmap && l.units != DEFUNIT_CHAR && l.page_wid > 0 && l.page_hgt > 0;
+    auto across = [&](int64_t v) {
+        return static_cast<int32_t>(p.scaled ? v * l.char_wid / l.page_wid : v);
+    };
+    auto down = [&](int64_t v) {
+        return static_cast<int32_t>(p.scaled ? v * l.char_hgt / l.page_hgt : v);
+    };
+    p.panels_across = static_cast<uint16_t>(l.x_panels);
+    p.panels_down = static_cast<uint16_t>(l.y_panels);
+    p.header_pages = std::max<uint16_t>(l.headers, 1);
+    p.trailer_pages = std::max<uint16_t>(l.trailers, 1);
+    p.panel_origins.clear();
+    for (const auto &[x, y] : l.panel_origins)
+        p.panel_origins.push_back({across(x), down(y)});
+    const std::pair<int32_t, int32_t> first = l.panel_origins.empty() ? std::pair<int32_t, int32_t>{0, 0}
+                                                                       : l.panel_origins[0];
+    p.page_wid = across(size.page_wid);
+    p.page_hgt = down(size.page_hgt);
+    // The body reaches from the first panel's origin as far as the unscaled body does.
+    p.body_wid = across(int64_t{size.body_wid} + first.first) - across(first.first);
+    p.body_hgt = down(int64_t{size.body_hgt} + first.second) - down(first.second);
+    p.portrait = (l.orient & 0x04) ? 0 : 1;
+}
 
 rtm_column *rtm_add_constant_column(rtm_model &m)
 {
@@ -1257,6 +1377,16 @@ void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order
         if (rtm_column_depends_on(model, c.column, model.computations[order[i]].column))
             at = i + 1;
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), c.index);
+}
+
+void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record)
+{
+    const rtm_column *column = model.computations[record.computation].column;
+    size_t at = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (rtm_column_depends_on(model, column, model.computations[list[i].computation].column))
+            at = i + 1;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
 }
 
 rtm_model::~rtm_model()

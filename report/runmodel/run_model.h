@@ -7,8 +7,10 @@
 //   definition_view.cpp     rtm_definition, dm_find_live_object, defid_parse_list, defid_format_list
 //   layout_check.cpp        laycheck_validate_layout, rtm_check_page_geometry
 //   data_model_check.cpp    dmcheck_validate_data_model, dm_build_group_hierarchy, dm_walk_group_tree
+//   module_view.cpp         dm_collect_by_kind, dm_collect_queries (over a loaded module)
 //   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
 //   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
+//   run_services.cpp        dbx_set_read_only_transaction
 #pragma once
 
 #include <stddef.h>
@@ -42,6 +44,14 @@ void dm_sort_group_tree(rtm_definition &def);
 // Every group from the start group (0: the first top-level group), depth first: the group,
 // its members, its children, then its next sibling.
 std::vector<uint32_t> dm_walk_group_tree(const rtm_definition &def, uint32_t start);
+// The data model objects of a loaded module in hierarchy order, from a start group (null: the
+// first top-level group): kind 6 the groups, kind 5 each group's query once, kind 7 the report
+// columns that are not parameters, then every group's columns. A new list, or null with the
+// pending error set when the hierarchy cannot be built.
+ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start, int32_t kind);
+// The queries in hierarchy order: the order the data model diagram places them in
+// (dmdiag_place_objects).
+ca_list *dm_collect_queries(run_context *rc, defhandle *module);
 
 // ---- Run-time model -------------------------------------------------------------------
 
@@ -123,6 +133,20 @@ struct rtm_computation {
     int32_t reset_class = 0;
     uint32_t unit = 0;                  // the program unit that computes it, or 0
     std::vector<rtm_column *> unit_reads, unit_assigns;
+    // Who resets it: 1 the report, 2 the page, 3 the group instance holding its reset record.
+    uint8_t reset_level = 0;
+};
+
+// Where a computation's result is reset and kept: level 1 report, 2 page, 3 under a group's
+// instances (the group stands for the instances the engine makes of it). Scope 1 for program
+// unit formulas and two-operand summaries, whose operands each come from the group that
+// supplies them (`groups`, one per direct dependency, none for a column outside groups).
+struct rtm_reset_record {
+    uint16_t computation = 0;
+    uint8_t scope = 2;
+    uint8_t level = 0;
+    rtm_group *object = nullptr;
+    std::vector<rtm_group *> groups;
 };
 
 // Run-time objects: the constructor kinds of the engine's objects that the model makes.
@@ -173,6 +197,9 @@ struct rtm_group {
     std::vector<rtm_column *> columns;
     std::vector<uint16_t> summaries;
     std::vector<uint16_t> summary_order, page_order;
+    std::vector<uint16_t> page_level_order;     // its columns of kind 7 and 9, in dependency order
+    std::vector<uint16_t> resets;               // summaries reset by this group (RESET_ID, GROUP_ID)
+    std::vector<rtm_reset_record> reset_records;
     // A cross-product group: one dimension map per summary, in the order of `summaries`.
     std::vector<std::vector<rtm_dimension_entry>> dimension_maps;
     rtm_key_set cross_keys;                   // a cross-product group's key set
@@ -234,6 +261,17 @@ struct rti_layout {
     std::map<std::string, rti_instance *> named;
 };
 
+// The page frame of a run: panels, header and trailer pages, where each panel's body starts
+// and the page and body sizes, in internal units or, in character mode, in character cells.
+struct rtm_page_layout {
+    uint16_t panels_across = 1, panels_down = 1;
+    uint16_t header_panels = 1, header_pages = 1, trailer_panels = 1, trailer_pages = 1;
+    std::vector<std::pair<int32_t, int32_t>> panel_origins;  // across times down
+    int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
+    uint8_t portrait = 1;  // the layout's ORIENT has no landscape bit
+    uint8_t scaled = 0;    // sizes are character cells
+};
+
 struct rtm_model {
     run_context *rc = nullptr;
     rtm_definition *def = nullptr;
@@ -249,8 +287,16 @@ struct rtm_model {
     std::vector<rtm_group *> top_groups;
     std::vector<rtm_query *> top_queries;
     std::vector<uint16_t> report_formula_order, page_computations;
+    std::vector<uint16_t> page_level_order, report_level_order;
+    // Reset records kept by the model: class 2 (reset by the page) and class 1 (by the report).
+    std::vector<rtm_reset_record> page_resets, report_resets;
+    // The run's number-format characters set by the system parameters of item ids 95, 94 and
+    // 93: empty until a parameter sets them.
+    std::string currency;
+    char thousands = 0, decimal = 0;
     std::vector<rtm_key_set> key_sets;
     rti_layout layout;
+    rtm_page_layout page;
     int32_t bitmap = 1, run_flags = 0;
     uint8_t has_cross_products = 0;
     int32_t lowest_ref = 0, highest_ref = 0;
@@ -298,7 +344,14 @@ int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_
 rtm_column *rtm_find_column_by_id(const rtm_model &model, int32_t item_id);
 int32_t rtm_column_depends_on(const rtm_model &model, const rtm_column *a, const rtm_column *b);
 void rtm_order_insert_index(const rtm_model &model, std::vector<uint16_t> &order, const rtm_computation &c);
+// Inserts a reset record after the last record whose computation its own reads.
+void rtm_order_insert_entry(const rtm_model &model, std::vector<rtm_reset_record> &list, rtm_reset_record record);
 uint8_t rtcol_summary_function_code(int64_t op);
+
+// Builds the run's page frame from the layout and the page and body sizes the checks settled
+// (after the page-size option). A layout without a character grid gets one of 80 columns by
+// 66 lines on a letter page (A4, or its size in points), unless it is kept in character cells.
+void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page_size &page);
 
 // ---- Layout instances ------------------------------------------------------------------
 
@@ -318,6 +371,13 @@ int32_t rtdate_from_text(run_context *rc, const char *text, const char *mask, ui
 // Checks a date (type 1) or number (type 2) mask: 1 accepted, 0 refused (612 reported) or of
 // another type (nothing reported).
 int32_t rtdate_check_mask(run_context *rc, const char *mask, int32_t type);
+
+// ---- Run services ------------------------------------------------------------------------
+
+// With the readonly run option: ends the run connection's transaction and, with the flag,
+// starts a read-only one (a run calls it with 1 when it starts and 0 when it ends). 0, or
+// 1318 with the pending error set.
+int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag);
 
 // ---- Run-time statements --------------------------------------------------------------
 

@@ -222,4 +222,45 @@ TEST(DefObjects, CompactNumbersTheDisplayOrder)
     calpdestroy(d.rc->ca, list);
 }
 
+// Pick lists of one kind by name: the run's comparison decides the order, equal names keep the
+// order they were met in, nameless objects come last, and detached or refused objects stay
+// out; removing an object moves the current index only when it stood at or after it.
+TEST(DefObjects, KindListsAreSortedByNameAndKeepEqualNamesInOrder)
+{
+    DefRun d;
+    defhandle *q_b = d.create(DEFK_QUERY, "Q_B");
+    defhandle *q_a1 = d.create(DEFK_QUERY, "Q_A");
+    defhandle *nameless = d.create(DEFK_QUERY);
+    defhandle *q_c = d.create(DEFK_QUERY, "Q_C");
+    defhandle *q_a2 = d.create(DEFK_QUERY, "Q_A");
+    defhandle *detached = d.create(DEFK_QUERY, "Q_0");
+    d.at<defobj_header>(detached)->state |= 0x04;
+    d.create(DEFK_GROUP, "G_A");
+    auto refuse_c = [](run_context *, defhandle *object, void *data) -> int32_t {
+        return object != static_cast<defhandle *>(data) ? 1 : 0;
+    };
+    ca_list *list = defmod_collect_kind_objects(d.rc, d.module, DEFK_QUERY, refuse_c, q_c);
+    ASSERT_NE(list, nullptr);
+    auto items = [&] {
+        std::vector<defhandle *> out;
+        for (int32_t i = 0; i < calpnitems(d.rc->ca, list); ++i)
+            out.push_back(reinterpret_cast<defhandle *>(calpitem(d.rc->ca, list, i)));
+        return out;
+    };
+    EXPECT_EQ(items(), (std::vector<defhandle *>{q_a1, q_a2, q_b, nameless}));
+    EXPECT_EQ(defobj_list_position(d.rc, list, q_c, nullptr, nullptr), 3);
+    EXPECT_EQ(defobj_list_position(d.rc, list, detached, nullptr, nullptr), -1);
+    EXPECT_EQ(defobj_list_position(d.rc, list, q_c, refuse_c, q_c), -1);
+    EXPECT_EQ(items(), (std::vector<defhandle *>{q_a1, q_a2, q_b, q_c, nameless}));
+
+    EXPECT_EQ(deflist_remove_object(d.rc, list, detached, 2), 2);  // not there
+    EXPECT_EQ(deflist_remove_object(d.rc, list, q_c, 1), 1);       // stood after the current one
+    EXPECT_EQ(deflist_remove_object(d.rc, list, q_a1, 2), 1);      // stood before it
+    EXPECT_EQ(deflist_remove_object(d.rc, list, q_a2, 0), -1);     // the current one, at the front
+    EXPECT_EQ(items(), (std::vector<defhandle *>{q_b, nameless}));
+    EXPECT_EQ(deflist_remove_object(d.rc, list, q_b, 0), -1);
+    EXPECT_EQ(deflist_remove_object(d.rc, list, nameless, 0), -1);  // the list is empty now
+    calpdestroy(d.rc->ca, list);
+}
+
 } // namespace

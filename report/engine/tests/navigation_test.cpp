@@ -608,6 +608,9 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     ASSERT_EQ(rge_defer_field(r.get(), page_pay, RGL_PAGE, nullptr), 0);
     rge_cache_field *page_percent = rge_find_field(r.get(), "CP_PAGE_PAY");
     ASSERT_NE(page_percent, nullptr);
+    // The percentage's page total is kept page by page through the model's page reset records.
+    ASSERT_NE(page_percent->total, nullptr);
+    EXPECT_EQ(rge_find_field(r.get(), page_percent->total->name.c_str())->reset_kind, RGL_PAGE);
     // The last employee of each full page with its percentage of the page's total pay.
     std::vector<std::pair<std::string, std::string>> percents;
 

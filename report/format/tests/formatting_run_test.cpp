@@ -397,6 +397,20 @@ TEST(FormattingRun, WidowLinesStayTogether)
     fmt_finish_run(r.rc, 1);
 }
 
+// The report's number-format characters replace the defaults for the run; unset ones stay.
+TEST(FormattingRun, ReportNumberCharactersReplaceTheDefaults)
+{
+    Report r(5);
+    r.report.currency = "EUR";
+    r.report.decimal = ',';
+    fmt_state *state = nullptr;
+    ASSERT_EQ(fmt_start_run(r.rc, 0, &r.report, DEST_FILE, &state), 0u);
+    EXPECT_STREQ(state->currency, "EUR");
+    EXPECT_STREQ(state->thousands, ",");
+    EXPECT_STREQ(state->decimal, ",");
+    EXPECT_EQ(fmt_finish_run(r.rc, 1), 0u);
+}
+
 TEST(FormattingRun, TwoRunsShareOneVirtualMemoryFileInEitherFinishOrder)
 {
     for (bool first_finishes_first : {true, false}) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "query_session.h"
 #include "runmodel_fixture.h"
 
 namespace {
@@ -498,6 +500,169 @@ TEST(RunModel, CrossProductSummariesMapTheirDimensions)
         const rtm_column *col = model->by_name.at("CS_DEPT");
         EXPECT_EQ(col->kind, RTM_COL_SUMMARY);
         EXPECT_EQ(model->computations[static_cast<size_t>(col->computation)].reset_class, 1);
+    }
+}
+
+// Where each computation is reset: a group's summaries under that group, page-level columns
+// by the page, report-level summaries of page values by the report, each list in the order
+// its computations read each other; a report-level total needs no record.
+TEST(RunModel, ResetRecordsByPageReportAndGroup)
+{
+    ModelRun run;
+    DefBuilder d;
+    rtm_defobj &q = d.query("Q_EMP", "select deptno, ename, sal from emp", {"deptno", "ename", "sal"});
+    rtm_defobj &gd = d.group(q, "G_DEPT");
+    d.db_column(gd, "deptno", 1, 10, true);
+    rtm_defobj &ge = d.group(q, "G_EMP");
+    d.db_column(ge, "ename", 0, 10);
+    const uint32_t sal = d.db_column(ge, "sal").item_id;
+    // Met first, but reads the page sum made after it.
+    rtm_defobj &page_max = d.summary(nullptr, "CS_PAGE_MAX", 0, 4, 2);
+    const uint32_t page_sum = d.summary(nullptr, "CS_PAGE_SUM", sal, 1, 2).item_id;
+    page_max.num["SOURCE_ID"] = page_sum;
+    d.summary(nullptr, "CS_PAGES_TOTAL", page_sum, 1, 1);
+    d.summary(nullptr, "CS_TOTAL", sal, 1, 1);
+    d.summary(&gd, "CS_DEPT_SUM", sal, 1, static_cast<int>(gd.item_id));
+    d.summary(&ge, "CS_PCT", sal, 9, static_cast<int>(gd.item_id)).num["COMPUTE_ID"] = 1;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model), 0) << run.shown();
+    auto column_names = [&](const std::vector<rtm_reset_record> &list) {
+        std::vector<std::string> out;
+        for (const rtm_reset_record &t : list)
+            out.push_back(model->computations[t.computation].column->name);
+        return out;
+    };
+    auto reset_level = [&](const char *name) {
+        return model->computations[static_cast<size_t>(model->by_name.at(name)->computation)].reset_level;
+    };
+    EXPECT_EQ(column_names(model->page_resets), (std::vector<std::string>{"CS_PAGE_SUM", "CS_PAGE_MAX"}));
+    for (const rtm_reset_record &t : model->page_resets) {
+        EXPECT_EQ(t.level, 2);
+        EXPECT_EQ(t.scope, 2);
+    }
+    EXPECT_EQ(reset_level("CS_PAGE_SUM"), 2);
+    // A report summary of page values is reset by the report only.
+    EXPECT_EQ(model->by_name.at("CS_PAGES_TOTAL")->kind, RTM_COL_CROSS_SUMMARY);
+    ASSERT_EQ(column_names(model->report_resets), (std::vector<std::string>{"CS_PAGES_TOTAL"}));
+    EXPECT_EQ(model->report_resets[0].level, 1);
+    EXPECT_EQ(reset_level("CS_PAGES_TOTAL"), 1);
+    EXPECT_EQ(reset_level("CS_TOTAL"), 0);
+    // The department keeps its own sum and the percentage's part made for the run (neither
+    // reads the other, so the later goes first); the percentage itself is kept by its own
+    // group (GROUP_ID), its two operands each naming the group that supplies them.
+    const rtm_group &dept = *model->group_by_id.at(static_cast<int32_t>(gd.item_id));
+    const rtm_group &emp = *model->group_by_id.at(static_cast<int32_t>(ge.item_id));
+    const rtm_computation &pc = model->computations[static_cast<size_t>(model->by_name.at("CS_PCT")->computation)];
+    ASSERT_EQ(pc.dependencies.size(), 2u);
+    EXPECT_EQ(column_names(dept.reset_records),
+              (std::vector<std::string>{pc.dependencies[0]->name, "CS_DEPT_SUM"}));
+    for (const rtm_reset_record &t : dept.reset_records) {
+        EXPECT_EQ(t.level, 3);
+        EXPECT_EQ(t.scope, 2);
+        EXPECT_EQ(t.object, &dept);
+        EXPECT_TRUE(t.groups.empty());
+    }
+    ASSERT_EQ(column_names(emp.reset_records), (std::vector<std::string>{"CS_PCT"}));
+    const rtm_reset_record &p = emp.reset_records[0];
+    EXPECT_EQ(p.scope, 1);
+    EXPECT_EQ(p.groups, (std::vector<rtm_group *>{const_cast<rtm_group *>(&emp), nullptr}));
+    EXPECT_EQ(reset_level("CS_DEPT_SUM"), 3);
+    EXPECT_EQ(reset_level("CS_PCT"), 3);
+}
+
+// The system parameters of item ids 95, 94 and 93 set the run's currency text, thousands
+// and decimal characters from their values, or "$", "," and "." when the value is empty.
+TEST(RunModel, SystemParametersSetTheNumberFormatCharacters)
+{
+    struct Case {
+        const char *what, *currency, *thousands, *decimal;
+        std::string want_currency;
+        char want_thousands, want_decimal;
+    } cases[] = {
+        {"no values", nullptr, nullptr, nullptr, "$", ',', '.'},
+        {"empty values", "", "", "", "$", ',', '.'},
+        {"given values", "EUR", ".x", ",", "EUR", '.', ','},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_query_session qs;
+        std::vector<std::unique_ptr<ros_column>> values;
+        const struct {
+            uint32_t id;
+            const char *name, *value;
+        } params[] = {{95, "CURRENCY", c.currency}, {94, "THOUSANDS", c.thousands}, {93, "DECIMAL", c.decimal}};
+        for (const auto &p : params) {
+            rtm_defobj &col = d.def.add(DEFK_COLUMN, p.id, p.name);
+            col.num = {{"GROUP_ID", 1}, {"SOURCE", 2}, {"DATA_TYPE", 1}, {"WIDTH", 4}};
+            d.def.report_columns.push_back(p.id);
+            if (!p.value)
+                continue;
+            auto v = std::make_unique<ros_column>();
+            v->name = const_cast<char *>(p.name);
+            v->value = const_cast<char *>(p.value);
+            v->value_length = static_cast<uint32_t>(strlen(p.value));
+            v->indicator = 0;
+            cauplsput(qs.c, qs.values, nullptr, 0, p.name, reinterpret_cast<uintptr_t>(v.get()));
+            values.push_back(std::move(v));
+        }
+        rtm_build_settings s = qs.build_settings();
+        s.session = nullptr;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, s), 0) << c.what << run.shown();
+        EXPECT_EQ(model->currency, c.want_currency) << c.what;
+        EXPECT_EQ(model->thousands, c.want_thousands) << c.what;
+        EXPECT_EQ(model->decimal, c.want_decimal) << c.what;
+    }
+}
+
+// The page frame of a run: a letter page in inches without a character grid gets 80 by 66
+// cells, no header or trailer pages still means one of each, and in character mode every
+// size and origin is counted in those cells; a layout kept in cells is left as it is.
+TEST(RunModel, PageLayoutOfARun)
+{
+    struct Case {
+        const char *what;
+        int32_t units, bitmap, orient;
+        int32_t char_wid, char_hgt;  // expected grid
+        int32_t page_wid, page_hgt, body_wid, body_hgt, origin_x;
+        uint8_t scaled, portrait;
+    } cases[] = {
+        {"bitmap, inches", DEFUNIT_INCH, 1, 0, 80, 66, 69632, 90112, 61440, 81920, 4096, 0, 1},
+        // The body is counted from the cell its origin lies in to the cell its far edge lies in.
+        {"character mode, inches, landscape bit", DEFUNIT_INCH, 0, 4, 80, 66, 80, 66, 71, 60, 4, 1, 0},
+        {"character cells", DEFUNIT_CHAR, 0, 0, 0, 0, 69632, 90112, 61440, 81920, 4096, 0, 1},
+    };
+    for (const Case &c : cases) {
+        ModelRun run;
+        DefBuilder d;
+        rtm_layout_view &l = d.def.layout;
+        l.units = c.units;
+        l.page_wid = l.print_wid = 69632;  // 8.5 by 11 inches
+        l.page_hgt = l.print_hgt = 90112;
+        l.body_wid = 61440;
+        l.body_hgt = 81920;
+        l.panel_origins = {{4096, 4096}};
+        l.orient = c.orient;
+        if (c.units == DEFUNIT_CHAR)
+            l.char_wid = l.char_hgt = 0;
+        rtm_build_settings s;
+        s.bitmap = c.bitmap;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, s), 0) << c.what << run.shown();
+        EXPECT_EQ(l.char_wid, c.char_wid) << c.what;
+        EXPECT_EQ(l.char_hgt, c.char_hgt) << c.what;
+        const rtm_page_layout &p = model->page;
+        EXPECT_EQ(p.scaled, c.scaled) << c.what;
+        EXPECT_EQ(p.page_wid, c.page_wid) << c.what;
+        EXPECT_EQ(p.page_hgt, c.page_hgt) << c.what;
+        EXPECT_EQ(p.body_wid, c.body_wid) << c.what;
+        EXPECT_EQ(p.body_hgt, c.body_hgt) << c.what;
+        ASSERT_EQ(p.panel_origins.size(), 1u) << c.what;
+        EXPECT_EQ(p.panel_origins[0].first, c.origin_x) << c.what;
+        EXPECT_EQ(p.header_pages, 1) << c.what;
+        EXPECT_EQ(p.trailer_pages, 1) << c.what;
+        EXPECT_EQ(p.portrait, c.portrait) << c.what;
     }
 }
 

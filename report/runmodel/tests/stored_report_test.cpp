@@ -251,6 +251,43 @@ TEST_P(StoredReport, ReadBackBuiltAndItsChildQueryReturnsTheRowsTheDatabaseLogge
     EXPECT_EQ(children, theirs);
 }
 
+// With the readonly option the run's connection holds a read-only transaction between the
+// run's start and end: the database refuses a write inside it and takes one after it. Without
+// the option nothing changes; without a connection the transaction cannot be set up.
+TEST_P(StoredReport, ReadOnlyRunRefusesWritesUntilItEnds)
+{
+    const std::string table = "ro_" + std::to_string(getpid());
+    sql("create table " + table + " (N NUMBER(4))");
+    sql("commit");
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect())) << errors(qm.c);
+    run_options options{};
+    run.rc->options = &options;
+    run.rc->database = qm.logon_area;
+    const std::string insert = "insert into " + table + " values (1)";
+
+    EXPECT_EQ(dbx_set_read_only_transaction(run.rc, 1), 0);
+    EXPECT_EQ(qmexec(qm.logon_area, insert), 0) << "no readonly option";
+    ASSERT_EQ(qmexec(qm.logon_area, "commit"), 0);
+
+    options.readonly = 1;
+    ASSERT_EQ(dbx_set_read_only_transaction(run.rc, 1), 0) << run.shown();
+    EXPECT_NE(qmexec(qm.logon_area, insert), 0) << "inside the read-only transaction";
+    EXPECT_EQ(qmexec(qm.logon_area, "select N from " + table), 0);
+    qmexec(qm.logon_area, "rollback");
+    ASSERT_EQ(dbx_set_read_only_transaction(run.rc, 1), 0) << run.shown();
+    ASSERT_EQ(dbx_set_read_only_transaction(run.rc, 0), 0) << run.shown();
+    EXPECT_EQ(qmexec(qm.logon_area, insert), 0) << "after the run";
+    ASSERT_EQ(qmexec(qm.logon_area, "commit"), 0);
+
+    run.rc->database = nullptr;
+    EXPECT_EQ(dbx_set_read_only_transaction(run.rc, 1), 1318);
+    EXPECT_EQ(run.shown(), "KVX-1318: The read-only transaction of the run could not be set up.");
+    run.rc->options = nullptr;
+    sql("drop table " + table);
+    sql("commit");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoredReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
