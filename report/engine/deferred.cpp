@@ -7,14 +7,6 @@
 
 namespace {
 
-uint16_t index_of(rge_report *r, rge_cache_field *field)
-{
-    for (size_t i = 0; i < r->fields.size(); ++i)
-        if (r->fields[i].get() == field)
-            return static_cast<uint16_t>(i);
-    return UINT16_MAX;
-}
-
 std::vector<rge_reset_record> *resets(rge_report *r, rge_instance *instance, uint8_t level)
 {
     if (level == RGL_REPORT)
@@ -26,21 +18,11 @@ std::vector<rge_reset_record> *resets(rge_report *r, rge_instance *instance, uin
     return nullptr;
 }
 
-int32_t missing_result(run_context *rc, rge_cache_field *field)
-{
-    errfr_frame *frame = errfr_create(rc);
-    errfr_set_code(rc, frame, 1510);
-    errfr_set_arg_text(rc, frame, 0, field->column->name.c_str());
-    const uint32_t raised = errfr_raise(rc, frame);
-    errfr_destroy(rc, frame);
-    return raised ? static_cast<int32_t>(raised) : 1510;
-}
-
 }  // namespace
 
 int32_t rge_defer_field(rge_report *r, rge_cache_field *field, uint8_t level, rge_instance *instance)
 {
-    const uint16_t index = index_of(r, field);
+    const uint16_t index = rge_field_index(r, field);
     std::vector<rge_reset_record> *list = resets(r, instance, level);
     if (index == UINT16_MAX || !list)
         return -1;
@@ -133,14 +115,10 @@ int32_t rgsum_store_result(run_context *rc, rge_report *r, rge_instance *instanc
     uint8_t null = 0;
     if (int32_t e = rgcol_get_value(rc, r, s, instance, &v, &null))
         return e;
-    // The packed column value: a 32-bit length and the bytes, length 0 for null.
-    const uint32_t length = null ? 0 : static_cast<uint32_t>(v.size());
-    std::vector<uint8_t> packed(4 + length);
-    std::memcpy(packed.data(), &length, 4);
-    if (length)
-        std::memcpy(packed.data() + 4, v.data(), length);
-    const rge_result_key key{value, instance ? instance->group->id : 1, instance ? record_number : 0, field};
-    r->results[key] = std::move(packed);
+    const uint32_t key[4] = {value, static_cast<uint32_t>(instance ? instance->group->id : 1),
+                             static_cast<uint32_t>(instance ? record_number : 0), field};
+    if (int32_t e = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null)))
+        return e;
     *stored = 1;
     return 0;
 }
@@ -151,20 +129,22 @@ int32_t rgsum_lookup_result(run_context *rc, rge_report *r, int32_t group_id, ui
     if (field >= r->fields.size())
         return -1;
     rge_cache_field *s = r->fields[field].get();
-    auto found = r->results.find(rge_result_key{value, group_id, record_number, field});
-    if (found == r->results.end())
-        return missing_result(rc, s);
-    uint32_t length = 0;
-    std::memcpy(&length, found->second.data(), 4);
-    out->assign(found->second.begin() + 4, found->second.begin() + 4 + length);
-    *null = length == 0 ? 1 : 0;
+    const uint32_t key[4] = {value, static_cast<uint32_t>(group_id), static_cast<uint32_t>(record_number), field};
+    std::vector<uint8_t> packed;
+    uint8_t found = 0;
+    if (int32_t e = rge_blob_get(rc, r, &r->results, key, &packed, &found))
+        return e;
+    if (!found)
+        return rge_missing_value(rc, s);
+    if (rge_unpack_value(packed.data(), packed.size(), out, null))
+        return rge_missing_value(rc, s);
     return 0;
 }
 
 int32_t rgcol_compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *instance,
                             uint16_t value, int32_t record_number, std::vector<uint8_t> *out, uint8_t *null)
 {
-    const uint16_t index = index_of(r, field);
+    const uint16_t index = rge_field_index(r, field);
     if (index == UINT16_MAX)
         return -1;
     return rgsum_lookup_result(rc, r, instance ? instance->group->id : 1, index, value, record_number, out, null);

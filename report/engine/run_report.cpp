@@ -183,12 +183,18 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                                             indexes[i].data()};
     }
 
+    // Two threads after the queries' own: the per-record store and the result store.
+    rge_blob_init(&r->records, static_cast<uint16_t>(nq), 3);
+    rge_blob_init(&r->results, static_cast<uint16_t>(nq + 1), 4);
+    for (rge_blob_store *store : {&r->records, &r->results})
+        threads.push_back(cadc_thread_descriptor{store->words, 1, store->column_list, &store->index});
+
     ca_context *ca = rc->ca;
     r->pool = scafcreate(ca, 15);
     if (!r->pool)
         return static_cast<int32_t>(CAXNM_ERR_ALLOC);
     const std::string data = std::string(folder) + "/data", index = std::string(folder) + "/index";
-    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(nq),
+    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(threads.size()),
                                   threads.data(), &r->cache)) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         out = std::move(r);
@@ -297,6 +303,15 @@ void rge_report_destroy(rge_report *report)
         ru_send(rc, q, &destroy, 30);
     }
     rgstk_destroy(report);
+    for (rge_blob_store *store : {&report->records, &report->results})
+        if (store->cursor) {
+            cadcffrcurs(report->cache, store->cursor);
+            store->cursor = nullptr;
+        }
+    for (auto &f : report->fields) {
+        ruvadestroy(f->value_array);
+        f->value_array = nullptr;
+    }
     if (report->cache)
         cadcfdestroy(report->cache);
     report->cache = nullptr;

@@ -13,15 +13,9 @@ using bytes = std::vector<uint8_t>;
 
 bytes number(const uint8_t *v, size_t n) { return bytes(v, v + n); }
 
-bytes from_int(int32_t v)
-{
-    uint8_t out[CORE_NUMBER_SIZE];
-    size_t n = 0;
-    core_number_from_int32(v, out, &n);
-    return number(out, n);
-}
+bytes from_int(int32_t v) { return rge_number_from_int(v); }
 
-typedef int (*number_op)(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *, size_t *);
+typedef rge_number_op number_op;
 
 int32_t apply(number_op op, const uint8_t *a, size_t an, const uint8_t *b, size_t bn, bytes *out)
 {
@@ -197,27 +191,6 @@ rge_cache_field *field_of(rge_report *r, const rtm_column *c)
     return nullptr;
 }
 
-// Moves every instance below `i` through all its records, deepest first, so that the
-// summaries they feed take every value under i's current record.
-int32_t drain(run_context *rc, rge_instance *i)
-{
-    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
-        auto *child = static_cast<rge_instance *>(c);
-        if (child->state == 1)
-            if (int32_t e = drain(rc, child))
-                return e;
-        for (uint8_t more = 1; child->state != 5;) {
-            if (int32_t e = rgnext(rc, child, &more))
-                return e;
-            if (!more)
-                break;
-            if (int32_t e = drain(rc, child))
-                return e;
-        }
-    }
-    return 0;
-}
-
 // A percentage's total is complete only once its group's current record, or for a report
 // total the whole report, has been read. The formatter asks for the percentage before that:
 // read ahead from a snapshot, take the total, and put every position and value back.
@@ -250,11 +223,11 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
     for (size_t k = 0; !e && k < saved.size(); ++k) {
         rge_instance *i = roots[k];
         if (i->state == 1)
-            e = drain(rc, i);
+            e = rgendg(rc, i, 1);
         for (uint8_t more = 1; !e && !total->reset;) {
             if ((e = rgnext(rc, i, &more)) || !more)
                 break;
-            e = drain(rc, i);
+            e = rgendg(rc, i, 1);
         }
     }
     if (!e)
@@ -305,6 +278,20 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
 }
 
 }  // namespace
+
+std::vector<uint8_t> rge_number_from_int(int32_t value)
+{
+    uint8_t out[CORE_NUMBER_SIZE];
+    size_t n = 0;
+    core_number_from_int32(value, out, &n);
+    return number(out, n);
+}
+
+int32_t rge_number_apply(rge_number_op op, const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
+                         std::vector<uint8_t> *out)
+{
+    return apply(op, a, b, out);
+}
 
 int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
@@ -417,6 +404,9 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
     } else if (field->op == RGO_PERCENT) {
         if (int32_t e = percentage(rc, report, field, instance, value, null))
+            return e;
+    } else if (field->storage_kind && instance) {
+        if (int32_t e = rgcagt(rc, instance, field, value, null))
             return e;
     } else if (rge_is_summary(field->column)) {
         if (int32_t e = result(field->acc, value, null)) {

@@ -333,8 +333,9 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
             cells = q;
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(cells->executions, 1);
-    if (GetParam() == Kind::postgres)
+    if (GetParam() == Kind::postgres) {
         EXPECT_EQ(executions_logged(pay), 2);  // the cells' statement, and the years'
+    }
 
     Walk second;
     walk(r.get(), second);
