@@ -242,12 +242,24 @@ typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group 
 // when the level is: record number 0 unless keyed by a group record, value the page number
 // or the value given at the visit.
 enum { RGL_REPORT = 1, RGL_PAGE = 2, RGL_GROUP = 3 };
+// What a pending computation replays at completion, one item per source of its field: a
+// copy of the source's value at the visit (kind 1), or a reference to a result stored under
+// {value, group id, record number, field} (kind 2: a page total, stored when its page completes).
+struct rge_snapshot_item {
+    uint8_t kind = 1;
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    int32_t record_number = 0, group_id = 1;
+    uint16_t field = 0, value_key = 0;
+};
 struct rge_pending {
     int32_t record_number;
     uint16_t value;
+    std::vector<rge_snapshot_item> snapshot;
 };
-// One per deferred field and level. Compute kind 2 stores the field's value as it stands at
-// completion; key type 1 no key part, 2 the entry's value, 3 the instance's record.
+// One per deferred field and level. Compute kind 1 replays the entry's snapshot and stores what
+// it gives, compute kind 2 stores the field's value as it stands at completion; key type 1 no
+// key part, 2 the entry's value, 3 the instance's record.
 struct rge_reset_record {
     uint16_t field = 0;
     uint8_t compute_kind = 2;
@@ -445,6 +457,11 @@ int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 // pending computation that completing the level stores under its key. A page-level summary
 // restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
+// Makes a percentage of a page total deferred per record of the instance's group: each visit of
+// the group notes the record with the page it is placed on (the visit's value) and the part's
+// value then; completing the page works each percentage out from the part and the page's
+// stored total and stores it under {page, group id, the instance's total record number, field}.
+int32_t rge_defer_field_per_record(rge_report *report, rge_cache_field *field, rge_instance *instance);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);
 int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
@@ -498,6 +515,8 @@ int32_t rge_saved_load_or_store(run_context *rc, rge_instance *instance);
 
 // The field's index in the run-time report's cache field table; UINT16_MAX when not there.
 uint16_t rge_field_index(rge_report *report, const rge_cache_field *field);
+// The cache field of a column, or none.
+rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *column);
 // A column value packed as the stores keep it: a 32-bit little-endian length and the bytes,
 // length 0 for null; unpacking refuses (-1) a length past the end.
 std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);

@@ -196,6 +196,14 @@ uint16_t rge_field_index(rge_report *r, const rge_cache_field *field)
     return UINT16_MAX;
 }
 
+rge_cache_field *rge_field_of_column(rge_report *r, const rtm_column *column)
+{
+    for (auto &f : r->fields)
+        if (f->column == column)
+            return f.get();
+    return nullptr;
+}
+
 bytes rge_pack_value(const bytes &value, uint8_t null)
 {
     bytes out;

@@ -183,14 +183,6 @@ int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
     return 0;
 }
 
-rge_cache_field *field_of(rge_report *r, const rtm_column *c)
-{
-    for (auto &f : r->fields)
-        if (f->column == c)
-            return f.get();
-    return nullptr;
-}
-
 // A percentage's total is complete only once its group's current record, or for a report
 // total the whole report, has been read. The formatter asks for the percentage before that:
 // read ahead from a snapshot, take the total, and put every position and value back.
@@ -247,8 +239,8 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
 int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *at, bytes *value,
                    uint8_t *null)
 {
-    rge_cache_field *part = r ? field_of(r, field->source) : nullptr;
-    rge_cache_field *total = r ? field_of(r, field->total) : nullptr;
+    rge_cache_field *part = r ? rge_field_of_column(r, field->source) : nullptr;
+    rge_cache_field *total = r ? rge_field_of_column(r, field->total) : nullptr;
     if (!part || !total)
         return -1;
     bytes p, t;
@@ -342,7 +334,7 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
         if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT ||
             rge_is_cross_summary(f.get()))
             continue;
-        const rge_cache_field *s = field_of(report, f->source);
+        const rge_cache_field *s = rge_field_of_column(report, f->source);
         if (!s)
             return -1;
         const bool null = s->binding.indicator != 0;

@@ -135,6 +135,7 @@ struct Report {
         // Each employee's pay as a percentage of the total pay on its page.
         rtm_defobj *gep = d.def.find(ge.item_id);
         d.summary(gep, "CP_PAGE_PAY", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
+        d.summary(gep, "CP_PAGE_PAY_AT", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
     }
 };
 
@@ -821,6 +822,18 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     ASSERT_NE(page_percent, nullptr);
     // The last employee of each full page with its percentage of the page's total pay.
     std::vector<std::pair<std::string, std::string>> percents;
+    // The same percentage in a second column deferred per record: every employee's visit notes
+    // its pay, completing the page works the percentage out.
+    rge_cache_field *deferred_percent = rge_find_field(r.get(), "CP_PAGE_PAY_AT");
+    ASSERT_NE(deferred_percent, nullptr);
+    ASSERT_EQ(rge_defer_field_per_record(r.get(), deferred_percent, emp_i), 0);
+    EXPECT_NE(rge_defer_field_per_record(r.get(), page_pay, emp_i), 0);
+    struct placed {
+        size_t page;
+        int32_t record;
+        std::string key;
+    };
+    std::vector<placed> records;
 
     const int per_page = 7;
     std::vector<std::vector<std::string>> pages(1);
@@ -843,6 +856,15 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                 if (!more)
                     break;
                 pages.back().push_back("(" + d + ", '" + text(r.get(), "ename", emp_i) + "')");
+                ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), emp_i, RGL_GROUP, page), 0) << run.shown();
+                records.push_back({page, emp_i->total_records, pages.back().back()});
+                if (page == 1 && pages.back().size() == 2) {
+                    // Not before its page is complete.
+                    EXPECT_NE(rgcol_compute_value(rc, r.get(), deferred_percent, emp_i, page, emp_i->total_records,
+                                                  &v, &null), 0);
+                    EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
+                    caxerclear(rc->ca);
+                }
                 if (pages.back().size() < per_page)
                     continue;
                 // The percentage of the page total waits for the page to complete.
@@ -887,4 +909,20 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         }
     }
     EXPECT_EQ(percents.size(), pages.size() - 1);
+    // Every employee's percentage of its own page's total, replayed from the visit.
+    ASSERT_EQ(records.size(), 30u);
+    for (const placed &p : records) {
+        ASSERT_EQ(rgcol_compute_value(rc, r.get(), deferred_percent, emp_i, static_cast<uint16_t>(p.page), p.record, &v,
+                                      &null),
+                  0)
+            << run.shown();
+        std::string keys;
+        for (const std::string &k : pages[p.page - 1])
+            keys += (keys.empty() ? "" : ", ") + k;
+        const std::string theirs =
+            db.one("select 100 * (sal + coalesce(bonus, 0)) / (select sum(sal + coalesce(bonus, 0)) from " + emp +
+                   " where (deptno, ename) in (values " + keys + ")) from " + emp + " where (deptno, ename) = " + p.key);
+        EXPECT_EQ(significant(rge_value_text(deferred_percent, v, null), 12), significant(theirs, 12))
+            << "page " << p.page << " " << p.key;
+    }
 }
