@@ -64,16 +64,20 @@ struct ru_tree : ru_object {
     ru_tree *parent, *next_sibling, *first_child, *next_peer, *previous_peer;
 };
 
+struct ru_reply {
+    int32_t kind;
+    uintptr_t value;
+};
+struct ru_tree;
+// A walk's visit of one node (message 300): in place of sending the visit code to the node.
+typedef int32_t (*ru_visitor)(run_context *rc, ru_tree *node, ru_message *message, ru_reply *reply);
 struct ru_message {
     uint16_t code;
     int32_t walk_kind, visit_code, index, number;
     void *object, *second_object;
     uint32_t value;
     uint8_t with_peers, second_flag;
-};
-struct ru_reply {
-    int32_t kind;
-    uintptr_t value;
+    ru_visitor visitor;
 };
 
 // A tree node's subtree snapshot (message 143): the one-object clones (message 146) of the
