@@ -199,6 +199,7 @@ struct rge_group : ru_tree {
     // when not a component), and the cache index of the query its instances walk.
     rge_group *cross;
     int16_t component;
+    int16_t key_slot;           // its place in the cross product's member list; -1 outside one
     int16_t index;
     int32_t total_count;        // records under the parent record, once a prefetch counted them
 };
@@ -330,6 +331,9 @@ struct rge_report {
     // Cross products: the components of each cross-product group in order, the key fields of
     // each component, and the component instances of each cross-product instance.
     std::map<rge_group *, std::vector<rge_group *>> components;
+    // Every group taking part in each cross product (components and the groups below them), in
+    // the order they joined (message 1010); a member's key slot is its place here.
+    std::map<rge_group *, std::vector<rge_group *>> members;
     std::map<rge_group *, std::vector<rge_cache_field *>> dimension_keys;
     std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
     // The groups being prefetched, innermost last (null until made); the report passes.

@@ -233,10 +233,8 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                 g->cross = p;
         }
         // The components of a cross product: its dimension groups directly below it.
+        g->key_slot = -1;
         if (g->cross && g->parent_group == g->cross) {
-            std::vector<rge_group *> &components = r->components[g->cross];
-            g->component = static_cast<int16_t>(components.size());
-            components.push_back(g);
             const auto &indexes = mg->query->keys.indexes;
             if (static_cast<size_t>(g->index) < indexes.size())
                 for (const rtm_sort_key &k : indexes[static_cast<size_t>(g->index)].keys)
@@ -252,6 +250,14 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         }
         r->groups.push_back(g);
     }
+    // The components in order, each with the groups below it as members of its cross product.
+    for (rge_group *g : r->groups)
+        if (g->cross && g->parent_group == g->cross) {
+            ru_message add{};
+            add.object = g;
+            if (int32_t e = ru_send(rc, g->cross, &add, 810))
+                return e;
+        }
 
     // Summaries: their source, their owner and the group whose move restarts them.
     for (auto &f : r->fields) {

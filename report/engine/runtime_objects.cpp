@@ -737,6 +737,49 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         default:
             return rutree(rc, g, m, code, reply);
         }
+    case 810: {
+        // A component of a cross product: made as many instances as the components before it.
+        if (g->type != RUC_CROSS_GROUP || !g->report || !m->object)
+            return rutree(rc, g, m, code, reply);
+        auto *component = static_cast<rge_group *>(m->object);
+        std::vector<rge_group *> &components = g->report->components[g];
+        if (!components.empty() && !same_instance_counts<rge_instance>(components.front(), component))
+            return routine_fail(rc, "rgxgtr", 1);
+        component->component = static_cast<int16_t>(components.size());
+        components.push_back(component);
+        // Every group below the component joins the cross product with it.
+        ru_message join{};
+        join.walk_kind = 205;
+        join.visit_code = 1010;
+        join.object = g;
+        return ru_send(rc, component, &join, 300);
+    }
+    case 1010: {
+        auto *cross = static_cast<rge_group *>(m->object);
+        if (!cross || !cross->report)
+            return -1;
+        std::vector<rge_group *> &members = cross->report->members[cross];
+        g->report = cross->report;
+        g->cross = cross;
+        g->key_slot = static_cast<int16_t>(members.size());
+        members.push_back(g);
+        return 0;
+    }
+    case 1015: {
+        // Ancestry across cross products: a side in a cross product the other is not in is
+        // taken as its cross-product group.
+        auto *other = static_cast<rge_group *>(m->object);
+        if (!other)
+            return -1;
+        rge_group *mine = g, *theirs = other;
+        if (mine->cross && mine->cross != theirs->cross)
+            mine = mine->cross;
+        if (theirs->cross && theirs->cross != g->cross)
+            theirs = theirs->cross;
+        ru_message ask{};
+        ask.object = mine;
+        return ru_send(rc, theirs, &ask, 550, reply);
+    }
     case 420: {
         ru_object *made = nullptr;
         const uint16_t cls = g->type == RUC_CROSS_GROUP ? RUC_CROSS_INSTANCE

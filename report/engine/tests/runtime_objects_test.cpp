@@ -162,6 +162,55 @@ TEST(RuntimeObjects, AttributeReachesTheWholeSiblingGroup)
     EXPECT_TRUE(reg.live.empty());
 }
 
+// A cross product's components must have made as many instances as the first one: a second
+// component with an instance more is refused (rgxgtr 1) and the component list stays as it
+// was; a component that fits joins with every group below it.
+TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
+{
+    EngineRun run;
+    rge_report report;
+    ru_object *cross, *first, *second, *below;
+    for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&first, RUC_GROUP}, {&second, RUC_GROUP},
+                           {&below, RUC_GROUP}}) {
+        ASSERT_EQ(ruonew(run.rc, &report.registry, type, 1, -1, o), 0);
+        static_cast<rge_group *>(*o)->report = &report;
+    }
+    ru_message link{};
+    link.object = below;
+    ASSERT_EQ(ru_send(run.rc, second, &link, 310), 0);
+    auto add = [&](ru_object *component) {
+        ru_message m{};
+        m.object = component;
+        return ru_send(run.rc, cross, &m, 810);
+    };
+    ASSERT_EQ(add(first), 0);
+    ru_message make{};
+    make.index = -1;
+    ru_reply made{};
+    ASSERT_EQ(ru_send(run.rc, second, &make, 420, &made), 0);
+    auto *second_instance = reinterpret_cast<ru_object *>(made.value);
+    EXPECT_EQ(add(second), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rgxgtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    auto *x = static_cast<rge_group *>(cross);
+    ASSERT_EQ(report.components[x].size(), 1u);
+    EXPECT_EQ(report.members[x], (std::vector<rge_group *>{static_cast<rge_group *>(first)}));
+    ASSERT_EQ(ru_send(run.rc, first, &make, 420, &made), 0);
+    auto *first_instance = reinterpret_cast<ru_object *>(made.value);
+    ASSERT_EQ(add(second), 0) << run.shown();
+    EXPECT_EQ(static_cast<rge_group *>(second)->component, 1);
+    EXPECT_EQ(report.members[x], (std::vector<rge_group *>{static_cast<rge_group *>(first),
+                                                           static_cast<rge_group *>(second),
+                                                           static_cast<rge_group *>(below)}));
+    EXPECT_EQ(static_cast<rge_group *>(below)->key_slot, 2);
+    EXPECT_EQ(static_cast<rge_group *>(below)->cross, x);
+    ru_message destroy{};
+    for (ru_object *o : {first_instance, second_instance, below, second, first, cross}) {
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+    }
+    EXPECT_TRUE(report.registry.live.empty());
+}
+
 // A clone made while its source holds snapshots gets snapshots of its own: dropping both
 // objects, in either order, frees each snapshot once (AddressSanitizer reports a double free
 // when the two share them).
