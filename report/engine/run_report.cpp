@@ -82,12 +82,6 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         bind_field(*f, c);
         r->fields.push_back(std::move(f));
     }
-    auto field_of = [&](const rtm_column *c) -> rge_cache_field * {
-        for (auto &f : r->fields)
-            if (f->column == c)
-                return f.get();
-        return nullptr;
-    };
 
     // Queries and their threads.
     const size_t nq = model->queries.size();
@@ -113,7 +107,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         q->thread = static_cast<uint16_t>(i);
         r->queries.push_back(q);
         for (rtm_column *c : mq->keys.columns)
-            if (rge_cache_field *f = field_of(c))
+            if (rge_cache_field *f = rge_field_of_column(r.get(), c))
                 columns[i].push_back(&f->binding);
         keys[i].resize(mq->keys.indexes.size());
         for (size_t xi = 0; xi < mq->keys.indexes.size(); ++xi) {
@@ -121,7 +115,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             for (const rtm_sort_key &k : x.keys) {
                 // A key merged by the cache orders the rows by their own column that a link
                 // compares with the parent's; a constant key has a field of its own.
-                rge_cache_field *f = field_of(k.link ? k.link : k.column);
+                rge_cache_field *f = rge_field_of_column(r.get(), k.link ? k.link : k.column);
                 const bool constant_key = k.column->kind == RTM_COL_SYSTEM_PARAM || k.column->kind == RTM_COL_USER_PARAM;
                 if (!f && constant_key) {
                     auto constant = std::make_unique<rge_cache_field>();
@@ -138,7 +132,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                 if (!f)
                     return -1;
                 if (k.link) {
-                    if (rge_cache_field *parent = field_of(k.column))
+                    if (rge_cache_field *parent = rge_field_of_column(r.get(), k.column))
                         r->merged[i].push_back({f, parent});
                 } else if (!constant_key && (!k.column->group || k.column->group->query != mq)) {
                     // The parent's key value comes with each row into a column of this thread.
@@ -238,7 +232,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             const auto &indexes = mg->query->keys.indexes;
             if (static_cast<size_t>(g->index) < indexes.size())
                 for (const rtm_sort_key &k : indexes[static_cast<size_t>(g->index)].keys)
-                    if (rge_cache_field *f = field_of(k.column))
+                    if (rge_cache_field *f = rge_field_of_column(r.get(), k.column))
                         r->dimension_keys[g].push_back(f);
         }
         if (g->parent_group) {
@@ -282,7 +276,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
     // A percentage of a page total needs the page's total once the page is complete.
     for (auto &f : r->fields)
         if (f->op == RGO_PERCENT && f->total && f->total->kind == RTM_COL_PAGE)
-            if (rge_cache_field *total = field_of(f->total))
+            if (rge_cache_field *total = rge_field_of_column(r.get(), f->total))
                 if (int32_t e = rge_defer_field(r.get(), total, RGL_PAGE, nullptr))
                     return e;
     out = std::move(r);
