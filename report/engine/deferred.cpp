@@ -3,17 +3,10 @@
 // its value stored under a key when the level completes; the formatter reads it back later.
 #include <cstring>
 
+#include "core.h"
 #include "engine.h"
 
 namespace {
-
-uint16_t index_of(rge_report *r, rge_cache_field *field)
-{
-    for (size_t i = 0; i < r->fields.size(); ++i)
-        if (r->fields[i].get() == field)
-            return static_cast<uint16_t>(i);
-    return UINT16_MAX;
-}
 
 std::vector<rge_reset_record> *resets(rge_report *r, rge_instance *instance, uint8_t level)
 {
@@ -26,21 +19,89 @@ std::vector<rge_reset_record> *resets(rge_report *r, rge_instance *instance, uin
     return nullptr;
 }
 
-int32_t missing_result(run_context *rc, rge_cache_field *field)
+// The value of a field for an instance as a snapshot item: a copy.
+int32_t copy_item(run_context *rc, rge_report *r, rge_cache_field *f, rge_instance *i, rge_snapshot_item *item)
 {
-    errfr_frame *frame = errfr_create(rc);
-    errfr_set_code(rc, frame, 1510);
-    errfr_set_arg_text(rc, frame, 0, field->column->name.c_str());
-    const uint32_t raised = errfr_raise(rc, frame);
-    errfr_destroy(rc, frame);
-    return raised ? static_cast<int32_t>(raised) : 1510;
+    item->kind = 1;
+    return rgcol_get_value(rc, r, f, i, &item->value, &item->null);
+}
+
+// A percentage's sources as the visit sees them: the part's value, and the page total as a
+// reference to its result for the page being visited (the total itself is known only when
+// that page completes).
+int32_t snapshot_sources(run_context *rc, rge_report *r, rge_cache_field *s, rge_instance *i, uint16_t value,
+                         std::vector<rge_snapshot_item> *out)
+{
+    rge_cache_field *part = rge_field_of_column(r, s->source), *total = rge_field_of_column(r, s->total);
+    if (!part || !total)
+        return -1;
+    out->resize(2);
+    if (int32_t e = copy_item(rc, r, part, i, &(*out)[0]))
+        return e;
+    rge_snapshot_item &t = (*out)[1];
+    if (total->column->kind != RTM_COL_PAGE)
+        return copy_item(rc, r, total, i, &t);
+    t.kind = 2;
+    t.field = rge_field_index(r, total);
+    t.value_key = value;
+    return 0;
+}
+
+// Replays a snapshot: 100 times the part over the total, null when either is.
+int32_t replay_snapshot(run_context *rc, rge_report *r, const std::vector<rge_snapshot_item> &snapshot,
+                        std::vector<uint8_t> *value, uint8_t *null)
+{
+    std::vector<std::vector<uint8_t>> values(snapshot.size());
+    std::vector<uint8_t> nulls(snapshot.size(), 1);
+    for (size_t k = 0; k < snapshot.size(); ++k) {
+        const rge_snapshot_item &item = snapshot[k];
+        if (item.kind == 1) {
+            values[k] = item.value;
+            nulls[k] = item.null;
+        } else if (int32_t e = rgsum_lookup_result(rc, r, item.group_id, item.field, item.value_key,
+                                                   item.record_number, &values[k], &nulls[k])) {
+            return e;
+        }
+    }
+    value->clear();
+    *null = 1;
+    if (snapshot.size() != 2 || nulls[0] || nulls[1])
+        return 0;
+    std::vector<uint8_t> scaled;
+    int32_t e = rge_number_apply(core_number_multiply, rge_number_from_int(100), values[0], &scaled);
+    if (!e)
+        e = rge_number_apply(core_number_divide, scaled, values[1], value);
+    if (e) {
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
+    }
+    *null = 0;
+    return 0;
 }
 
 }  // namespace
 
+int32_t rge_defer_field_per_record(rge_report *r, rge_cache_field *field, rge_instance *instance)
+{
+    const uint16_t index = rge_field_index(r, field);
+    if (index == UINT16_MAX || !instance || field->op != RGO_PERCENT || !field->total ||
+        field->total->kind != RTM_COL_PAGE || field->reset_kind)
+        return -1;
+    rge_reset_record t;
+    t.field = index;
+    t.compute_kind = 1;
+    t.key_type = 3;
+    t.instance = instance;
+    field->reset_kind = RGL_PAGE;
+    field->pending_index = static_cast<uint16_t>(r->page_resets.size());
+    r->page_resets.push_back(std::move(t));
+    r->group_visits[instance->group].push_back(index);
+    return 0;
+}
+
 int32_t rge_defer_field(rge_report *r, rge_cache_field *field, uint8_t level, rge_instance *instance)
 {
-    const uint16_t index = index_of(r, field);
+    const uint16_t index = rge_field_index(r, field);
     std::vector<rge_reset_record> *list = resets(r, instance, level);
     if (index == UINT16_MAX || !list)
         return -1;
@@ -85,13 +146,20 @@ int32_t rgsum_register_pending(run_context *rc, rge_report *r, rge_instance *ins
     if (!list || s->pending_index >= list->size())
         return -1;
     rge_reset_record &t = (*list)[s->pending_index];
-    rge_pending e{0, value};
+    rge_pending e{0, value, {}};
     if (level == RGL_REPORT)
         e.value = 0;
-    if (level == RGL_GROUP && t.instance)
-        if (int32_t err = rggrp_get_record_number(rc, t.instance, &e.record_number))
+    if (level == RGL_GROUP && t.instance) {
+        if (s->reset_kind == RGL_PAGE)
+            // Record numbers restart under each parent record; a page holds records of several.
+            e.record_number = t.instance->total_records;
+        else if (int32_t err = rggrp_get_record_number(rc, t.instance, &e.record_number))
             return err;
-    t.pending.push_back(e);
+    }
+    if (t.compute_kind == 1)
+        if (int32_t err = snapshot_sources(rc, r, s, t.instance, value, &e.snapshot))
+            return err;
+    t.pending.push_back(std::move(e));
     return 0;
 }
 
@@ -104,10 +172,18 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *r, rge_instance *insta
         // Only the entries present when the level completes: each is stored, then dropped.
         const size_t present = t.pending.size();
         for (size_t n = 0; n < present; ++n) {
-            const rge_pending e = t.pending.front();
+            const rge_pending e = std::move(t.pending.front());
             uint8_t stored = 0;
             int32_t err = 0;
-            if (t.key_type == 3)
+            if (t.compute_kind == 1) {
+                std::vector<uint8_t> v;
+                uint8_t null = 1;
+                const uint32_t key[4] = {e.value, static_cast<uint32_t>(t.instance ? t.instance->group->id : 1),
+                                         static_cast<uint32_t>(t.instance ? e.record_number : 0), t.field};
+                err = replay_snapshot(rc, r, e.snapshot, &v, &null);
+                if (!err)
+                    err = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null));
+            } else if (t.key_type == 3)
                 err = rgsum_store_result(rc, r, t.instance, t.field, e.value, e.record_number, &stored);
             else
                 err = rgsum_store_result(rc, r, nullptr, t.field, t.key_type == 2 ? e.value : 0, 0, &stored);
@@ -133,14 +209,10 @@ int32_t rgsum_store_result(run_context *rc, rge_report *r, rge_instance *instanc
     uint8_t null = 0;
     if (int32_t e = rgcol_get_value(rc, r, s, instance, &v, &null))
         return e;
-    // The packed column value: a 32-bit length and the bytes, length 0 for null.
-    const uint32_t length = null ? 0 : static_cast<uint32_t>(v.size());
-    std::vector<uint8_t> packed(4 + length);
-    std::memcpy(packed.data(), &length, 4);
-    if (length)
-        std::memcpy(packed.data() + 4, v.data(), length);
-    const rge_result_key key{value, instance ? instance->group->id : 1, instance ? record_number : 0, field};
-    r->results[key] = std::move(packed);
+    const uint32_t key[4] = {value, static_cast<uint32_t>(instance ? instance->group->id : 1),
+                             static_cast<uint32_t>(instance ? record_number : 0), field};
+    if (int32_t e = rge_blob_put(rc, r, &r->results, key, rge_pack_value(v, null)))
+        return e;
     *stored = 1;
     return 0;
 }
@@ -151,20 +223,22 @@ int32_t rgsum_lookup_result(run_context *rc, rge_report *r, int32_t group_id, ui
     if (field >= r->fields.size())
         return -1;
     rge_cache_field *s = r->fields[field].get();
-    auto found = r->results.find(rge_result_key{value, group_id, record_number, field});
-    if (found == r->results.end())
-        return missing_result(rc, s);
-    uint32_t length = 0;
-    std::memcpy(&length, found->second.data(), 4);
-    out->assign(found->second.begin() + 4, found->second.begin() + 4 + length);
-    *null = length == 0 ? 1 : 0;
+    const uint32_t key[4] = {value, static_cast<uint32_t>(group_id), static_cast<uint32_t>(record_number), field};
+    std::vector<uint8_t> packed;
+    uint8_t found = 0;
+    if (int32_t e = rge_blob_get(rc, r, &r->results, key, &packed, &found))
+        return e;
+    if (!found)
+        return rge_missing_value(rc, s);
+    if (rge_unpack_value(packed.data(), packed.size(), out, null))
+        return rge_missing_value(rc, s);
     return 0;
 }
 
 int32_t rgcol_compute_value(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *instance,
                             uint16_t value, int32_t record_number, std::vector<uint8_t> *out, uint8_t *null)
 {
-    const uint16_t index = index_of(r, field);
+    const uint16_t index = rge_field_index(r, field);
     if (index == UINT16_MAX)
         return -1;
     return rgsum_lookup_result(rc, r, instance ? instance->group->id : 1, index, value, record_number, out, null);

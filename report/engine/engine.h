@@ -14,6 +14,8 @@
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
 //                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
 //   state.cpp             value arrays
+//   saved_state.cpp       rgacc_pack, rgacc_load, rgacc_merge, rgcask, rgcsav, rgclod, rgcagt,
+//                         rggrp_save_all_summaries, rge_save_field, the keyed blob stores
 #pragma once
 
 #include <stddef.h>
@@ -21,7 +23,6 @@
 
 #include <map>
 #include <memory>
-#include <tuple>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,20 @@ struct ru_tree : ru_object {
     ru_tree *parent, *next_sibling, *first_child, *next_peer, *previous_peer;
 };
 
+struct ru_reply {
+    int32_t kind;
+    uintptr_t value;
+};
+struct ru_tree;
+// A walk's visit of one node (message 300): in place of sending the visit code to the node.
+typedef int32_t (*ru_visitor)(run_context *rc, ru_tree *node, ru_message *message, ru_reply *reply);
 struct ru_message {
     uint16_t code;
     int32_t walk_kind, visit_code, index, number;
     void *object, *second_object;
     uint32_t value;
     uint8_t with_peers, second_flag;
-};
-struct ru_reply {
-    int32_t kind;
-    uintptr_t value;
+    ru_visitor visitor;
 };
 
 // A tree node's subtree snapshot (message 143): the one-object clones (message 146) of the
@@ -138,6 +143,13 @@ struct rge_cache_field {
     // 2 page, 3 group) and the field's reset record at that level.
     uint8_t reset_kind = 0;
     uint16_t pending_index = 0;
+    // Saved state (rge_save_field): how it is kept in the data cache per record of its group
+    // (0 not saved, 1 its accumulator state, 3 its value), the value array of file positions
+    // that replaces the keyed store for kind 3 when present, and the newest group record
+    // stored.
+    uint8_t storage_kind = 0;
+    struct ruva_array *value_array = nullptr;
+    int32_t stored_up_to = 0;
 };
 
 // ---- Run-time report, queries, groups and instances -----------------------------------------
@@ -187,6 +199,7 @@ struct rge_group : ru_tree {
     // when not a component), and the cache index of the query its instances walk.
     rge_group *cross;
     int16_t component;
+    int16_t key_slot;           // its place in the cross product's member list; -1 outside one
     int16_t index;
     int32_t total_count;        // records under the parent record, once a prefetch counted them
 };
@@ -234,12 +247,24 @@ typedef int32_t (*rge_filter_fn)(run_context *rc, rge_report *report, rge_group 
 // when the level is: record number 0 unless keyed by a group record, value the page number
 // or the value given at the visit.
 enum { RGL_REPORT = 1, RGL_PAGE = 2, RGL_GROUP = 3 };
+// What a pending computation replays at completion, one item per source of its field: a
+// copy of the source's value at the visit (kind 1), or a reference to a result stored under
+// {value, group id, record number, field} (kind 2: a page total, stored when its page completes).
+struct rge_snapshot_item {
+    uint8_t kind = 1;
+    std::vector<uint8_t> value;
+    uint8_t null = 1;
+    int32_t record_number = 0, group_id = 1;
+    uint16_t field = 0, value_key = 0;
+};
 struct rge_pending {
     int32_t record_number;
     uint16_t value;
+    std::vector<rge_snapshot_item> snapshot;
 };
-// One per deferred field and level. Compute kind 2 stores the field's value as it stands at
-// completion; key type 1 no key part, 2 the entry's value, 3 the instance's record.
+// One per deferred field and level. Compute kind 1 replays the entry's snapshot and stores what
+// it gives, compute kind 2 stores the field's value as it stands at completion; key type 1 no
+// key part, 2 the entry's value, 3 the instance's record.
 struct rge_reset_record {
     uint16_t field = 0;
     uint8_t compute_kind = 2;
@@ -247,13 +272,27 @@ struct rge_reset_record {
     rge_instance *instance = nullptr;
     std::vector<rge_pending> pending;  // oldest first
 };
-struct rge_result_key {
-    int32_t value, group_id, record_number, field;
-    bool operator<(const rge_result_key &o) const
-    {
-        return std::tie(value, group_id, record_number, field) < std::tie(o.value, o.group_id, o.record_number, o.field);
-    }
+// A store of byte strings in a thread of the run's data cache of its own, keyed by a few
+// 32-bit integers: the per-record store keeps {group id, record number, cache field index},
+// the result store {value, group id or 1, record number or 0, cache field index}.
+struct rge_blob_store {
+    uint16_t thread = 0;
+    uint16_t words = 0;
+    cadc_cursor *cursor = nullptr;     // made by the first store
+    uint32_t stores = 0;               // blobs written, for the dumps and tests
+    cadc_column columns[4] = {};
+    uint8_t buffers[4][5] = {};
+    cadcbva keys[4] = {};
+    cadc_column *column_list[4] = {};
+    cadc_index_descriptor index{};
 };
+// Sets up the store's key columns and index for the given thread of the cache being made.
+void rge_blob_init(rge_blob_store *store, uint16_t thread, uint16_t words);
+int32_t rge_blob_put(run_context *rc, rge_report *report, rge_blob_store *store, const uint32_t *key,
+                     const std::vector<uint8_t> &bytes);
+// Reads the blob under the key: *found 0 when none was stored.
+int32_t rge_blob_get(run_context *rc, rge_report *report, rge_blob_store *store, const uint32_t *key,
+                     std::vector<uint8_t> *bytes, uint8_t *found);
 
 struct rge_report {
     run_context *rc = nullptr;
@@ -292,6 +331,9 @@ struct rge_report {
     // Cross products: the components of each cross-product group in order, the key fields of
     // each component, and the component instances of each cross-product instance.
     std::map<rge_group *, std::vector<rge_group *>> components;
+    // Every group taking part in each cross product (components and the groups below them), in
+    // the order they joined (message 1010); a member's key slot is its place here.
+    std::map<rge_group *, std::vector<rge_group *>> members;
     std::map<rge_group *, std::vector<rge_cache_field *>> dimension_keys;
     std::map<rge_instance *, std::vector<rge_instance *>> dimensions;
     // The groups being prefetched, innermost last (null until made); the report passes.
@@ -307,7 +349,10 @@ struct rge_report {
     std::vector<rge_reset_record> report_resets, page_resets;
     std::map<rge_group *, std::vector<uint16_t>> group_visits;
     std::map<rge_instance *, std::vector<rge_reset_record>> group_resets;
-    std::map<rge_result_key, std::vector<uint8_t>> results;
+    rge_blob_store results;
+    // Saved summary states and values per group record (storage kinds 1 and 3).
+    rge_blob_store records;
+    uint16_t saved_fields = 0;  // fields with a storage kind
     ~rge_report();
 };
 
@@ -420,6 +465,11 @@ int32_t rgfdbk1(run_context *rc, rge_group *group, uint16_t *verdict);
 // pending computation that completing the level stores under its key. A page-level summary
 // restarts once its page's result is stored.
 int32_t rge_defer_field(rge_report *report, rge_cache_field *field, uint8_t level, rge_instance *instance);
+// Makes a percentage of a page total deferred per record of the instance's group: each visit of
+// the group notes the record with the page it is placed on (the visit's value) and the part's
+// value then; completing the page works each percentage out from the part and the page's
+// stored total and stores it under {page, group id, the instance's total record number, field}.
+int32_t rge_defer_field_per_record(rge_report *report, rge_cache_field *field, rge_instance *instance);
 int32_t rggrp_visit_level_columns(run_context *rc, rge_report *report, rge_instance *instance, uint8_t level,
                                   uint16_t value);
 int32_t rgsum_register_pending(run_context *rc, rge_report *report, rge_instance *instance, uint16_t field,
@@ -432,6 +482,61 @@ int32_t rgsum_lookup_result(run_context *rc, rge_report *report, int32_t group_i
                             int32_t record_number, std::vector<uint8_t> *out, uint8_t *null);
 int32_t rgcol_compute_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                             uint16_t value, int32_t record_number, std::vector<uint8_t> *out, uint8_t *null);
+
+// ---- Saved summary state ------------------------------------------------------------------
+
+// An accumulator's state as bytes, 32-bit words little-endian: {total length; null flag (8-bit);
+// part count (16-bit); part 1: count, value width, value length, value; part 2, for averages,
+// variances, standard deviations and percentages: work width, work length 1, work buffer 1
+// (the sum of squared deviations), work length 2, work buffer 2 (the running sum)}.
+int32_t rgacc_pack(const rge_accumulator &a, std::vector<uint8_t> *out);
+// Loads a packed state; no bytes reset the accumulator. *null is the packed null flag (1
+// without bytes). A state cut short is refused (-1) and leaves the accumulator reset.
+int32_t rgacc_load(rge_accumulator &a, const uint8_t *bytes, uint32_t length, uint8_t *null);
+// Combines a packed state into the accumulator: sums and counts add, minimum and maximum
+// compare, first keeps the earlier, last takes the later, variances combine their spreads.
+int32_t rgacc_merge(rge_accumulator &a, const uint8_t *bytes, uint32_t length);
+
+// Makes a summary of a group saved per record of the group: kind 1 its accumulator state,
+// kind 3 its value (with a value array of file positions in place of the keyed store when
+// asked). A saved summary asked for at a record whose state is not stored yet reads the
+// group's record to its end from a snapshot, stores it and comes back.
+int32_t rge_save_field(rge_report *report, rge_cache_field *field, uint8_t kind, uint8_t value_array);
+// The field's key for the instance's current record: {group id, record number, field index}.
+// A storage kind other than 1 and 3 raises routine frame rgcask 1.
+int32_t rgcask(run_context *rc, rge_instance *instance, rge_cache_field *field, uint32_t key[3]);
+int32_t rgcsav(run_context *rc, rge_instance *instance, rge_cache_field *field, uint8_t *saved);
+// Loads a stored state: kind 1 into the field's accumulator (nothing stored resets it), kind 3
+// into `value` when given.
+int32_t rgclod(run_context *rc, rge_instance *instance, rge_cache_field *field, uint8_t *loaded,
+               std::vector<uint8_t> *value = nullptr, uint8_t *null = nullptr);
+int32_t rggrp_save_all_summaries(run_context *rc, rge_instance *instance);
+// A saved summary's value for the instance's current record (the instance of the summary's
+// group, or one below it).
+int32_t rgcagt(run_context *rc, rge_instance *instance, rge_cache_field *field, std::vector<uint8_t> *value,
+               uint8_t *null);
+// As the instance leaves its record (rggrp_advance): its saved summaries are loaded where a
+// state for the record is stored and stored where none is, once the records below are drained.
+int32_t rge_saved_load_or_store(run_context *rc, rge_instance *instance);
+
+// ---- Helpers shared by the engine's files -------------------------------------------------
+
+// The field's index in the run-time report's cache field table; UINT16_MAX when not there.
+uint16_t rge_field_index(rge_report *report, const rge_cache_field *field);
+// The cache field of a column, or none.
+rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *column);
+// A column value packed as the stores keep it: a 32-bit little-endian length and the bytes,
+// length 0 for null; unpacking refuses (-1) a length past the end.
+std::vector<uint8_t> rge_pack_value(const std::vector<uint8_t> &value, uint8_t null);
+int32_t rge_unpack_value(const uint8_t *bytes, size_t length, std::vector<uint8_t> *value, uint8_t *null);
+// Raises 1510 with the field's column: a value that should have been stored is not.
+int32_t rge_missing_value(run_context *rc, rge_cache_field *field);
+// One NUMBER operation of the core library on stored bytes: out := op(a, b); and a count as a
+// NUMBER.
+typedef int (*rge_number_op)(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *, size_t *);
+int32_t rge_number_apply(rge_number_op op, const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
+                         std::vector<uint8_t> *out);
+std::vector<uint8_t> rge_number_from_int(int32_t value);
 
 // ---- Value arrays -------------------------------------------------------------------------
 

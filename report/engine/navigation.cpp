@@ -236,6 +236,9 @@ int32_t rggrp_advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     rge_group *g = i->group;
     rge_report *r = g->report;
     rge_query_instance *qi = i->query_instance;
+    if (r->saved_fields)
+        if (int32_t e = rge_saved_load_or_store(rc, i))
+            return e;
     const bool top_of_query = !i->parent_instance || i->parent_instance->query_instance != qi;
     const bool cell = i->parent_instance && i->parent_instance->type == RUC_CROSS_INSTANCE && !top_of_query;
     bool record = false;
@@ -323,12 +326,21 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
 
 int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
 {
+    // Every descendant: a child's current record's own children first, then each further
+    // record of the child with its children, so the summaries fed from any depth are complete.
     for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
         auto *child = static_cast<rge_instance *>(c);
+        if (child->state == 1)
+            if (int32_t e = rgendg(rc, child, 1))
+                return e;
         uint8_t more = 1;
-        while (more && child->state != 5)
+        while (more && child->state != 5) {
             if (int32_t e = rgnext(rc, child, &more))
                 return e;
+            if (more)
+                if (int32_t e = rgendg(rc, child, 1))
+                    return e;
+        }
     }
     if (!top)
         i->state = 5;

@@ -82,12 +82,6 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         bind_field(*f, c);
         r->fields.push_back(std::move(f));
     }
-    auto field_of = [&](const rtm_column *c) -> rge_cache_field * {
-        for (auto &f : r->fields)
-            if (f->column == c)
-                return f.get();
-        return nullptr;
-    };
 
     // Queries and their threads.
     const size_t nq = model->queries.size();
@@ -113,7 +107,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         q->thread = static_cast<uint16_t>(i);
         r->queries.push_back(q);
         for (rtm_column *c : mq->keys.columns)
-            if (rge_cache_field *f = field_of(c))
+            if (rge_cache_field *f = rge_field_of_column(r.get(), c))
                 columns[i].push_back(&f->binding);
         keys[i].resize(mq->keys.indexes.size());
         for (size_t xi = 0; xi < mq->keys.indexes.size(); ++xi) {
@@ -121,7 +115,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
             for (const rtm_sort_key &k : x.keys) {
                 // A key merged by the cache orders the rows by their own column that a link
                 // compares with the parent's; a constant key has a field of its own.
-                rge_cache_field *f = field_of(k.link ? k.link : k.column);
+                rge_cache_field *f = rge_field_of_column(r.get(), k.link ? k.link : k.column);
                 const bool constant_key = k.column->kind == RTM_COL_SYSTEM_PARAM || k.column->kind == RTM_COL_USER_PARAM;
                 if (!f && constant_key) {
                     auto constant = std::make_unique<rge_cache_field>();
@@ -138,7 +132,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                 if (!f)
                     return -1;
                 if (k.link) {
-                    if (rge_cache_field *parent = field_of(k.column))
+                    if (rge_cache_field *parent = rge_field_of_column(r.get(), k.column))
                         r->merged[i].push_back({f, parent});
                 } else if (!constant_key && (!k.column->group || k.column->group->query != mq)) {
                     // The parent's key value comes with each row into a column of this thread.
@@ -183,12 +177,18 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                                             indexes[i].data()};
     }
 
+    // Two threads after the queries' own: the per-record store and the result store.
+    rge_blob_init(&r->records, static_cast<uint16_t>(nq), 3);
+    rge_blob_init(&r->results, static_cast<uint16_t>(nq + 1), 4);
+    for (rge_blob_store *store : {&r->records, &r->results})
+        threads.push_back(cadc_thread_descriptor{store->words, 1, store->column_list, &store->index});
+
     ca_context *ca = rc->ca;
     r->pool = scafcreate(ca, 15);
     if (!r->pool)
         return static_cast<int32_t>(CAXNM_ERR_ALLOC);
     const std::string data = std::string(folder) + "/data", index = std::string(folder) + "/index";
-    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(nq),
+    if (uint32_t e = cadcftcreate(ca, ca, r->pool, data.c_str(), index.c_str(), static_cast<uint16_t>(threads.size()),
                                   threads.data(), &r->cache)) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         out = std::move(r);
@@ -227,14 +227,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
                 g->cross = p;
         }
         // The components of a cross product: its dimension groups directly below it.
+        g->key_slot = -1;
         if (g->cross && g->parent_group == g->cross) {
-            std::vector<rge_group *> &components = r->components[g->cross];
-            g->component = static_cast<int16_t>(components.size());
-            components.push_back(g);
             const auto &indexes = mg->query->keys.indexes;
             if (static_cast<size_t>(g->index) < indexes.size())
                 for (const rtm_sort_key &k : indexes[static_cast<size_t>(g->index)].keys)
-                    if (rge_cache_field *f = field_of(k.column))
+                    if (rge_cache_field *f = rge_field_of_column(r.get(), k.column))
                         r->dimension_keys[g].push_back(f);
         }
         if (g->parent_group) {
@@ -246,6 +244,14 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         }
         r->groups.push_back(g);
     }
+    // The components in order, each with the groups below it as members of its cross product.
+    for (rge_group *g : r->groups)
+        if (g->cross && g->parent_group == g->cross) {
+            ru_message add{};
+            add.object = g;
+            if (int32_t e = ru_send(rc, g->cross, &add, 810))
+                return e;
+        }
 
     // Summaries: their source, their owner and the group whose move restarts them.
     for (auto &f : r->fields) {
@@ -274,7 +280,7 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *folder,
         for (const rtm_reset_record &t : *list) {
             if (t.level != RGL_PAGE && t.level != RGL_REPORT)
                 continue;
-            if (rge_cache_field *f = field_of(model->computations[t.computation].column))
+            if (rge_cache_field *f = rge_field_of_column(r.get(), model->computations[t.computation].column))
                 if (int32_t e = rge_defer_field(r.get(), f, t.level, nullptr))
                     return e;
         }
@@ -302,6 +308,15 @@ void rge_report_destroy(rge_report *report)
         ru_send(rc, q, &destroy, 30);
     }
     rgstk_destroy(report);
+    for (rge_blob_store *store : {&report->records, &report->results})
+        if (store->cursor) {
+            cadcffrcurs(report->cache, store->cursor);
+            store->cursor = nullptr;
+        }
+    for (auto &f : report->fields) {
+        ruvadestroy(f->value_array);
+        f->value_array = nullptr;
+    }
     if (report->cache)
         cadcfdestroy(report->cache);
     report->cache = nullptr;

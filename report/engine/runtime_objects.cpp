@@ -314,20 +314,83 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
-// The nodes of a subtree snapshot: the node, then its children with their siblings, then,
-// when asked, its peers.
-int32_t snapshot_subtree(run_context *rc, ru_tree *t, ru_subtree_snapshot *list, bool peers)
+// Whether a walk may still enter the node: a node made by ruonew is entered only while its
+// registry lists it (an earlier visit may have destroyed it).
+bool still_listed(ru_tree *t)
 {
-    for (; t; t = peers ? t->next_peer : nullptr) {
-        ru_message visit{};
-        visit.object = list;
-        if (int32_t r = ru_send(rc, t, &visit, 149))
+    ru_registry *reg = t->registry;
+    if (!reg)
+        return true;
+    auto at = std::lower_bound(reg->live.begin(), reg->live.end(), t->id,
+                               [](const ru_object *a, int32_t id) { return a->id < id; });
+    return at != reg->live.end() && *at == t;
+}
+
+int32_t visit(run_context *rc, ru_tree *t, ru_message *m)
+{
+    ru_reply fresh{};
+    if (m->visitor)
+        return m->visitor(rc, t, m, &fresh);
+    return ru_send(rc, t, m, static_cast<uint16_t>(m->visit_code), &fresh);
+}
+
+// Message 300's orders by their kind in the hundreds (100, 102, 105, 106, 107, 108): a node's
+// links are read as the walk enters it, before any visit, so a visit may unlink or destroy
+// nodes. `siblings` is clear for the start node of the 2xx kinds only.
+int32_t walk(run_context *rc, ru_tree *t, int32_t order, bool siblings, bool peers, ru_message *m)
+{
+    if (!t)
+        return 0;
+    ru_tree *sibling = siblings ? t->next_sibling : nullptr;
+    // A sibling shared along a peer chain is reached once, from the chain's head.
+    if (peers && sibling && t->previous_peer && t->previous_peer->next_sibling == sibling)
+        sibling = nullptr;
+    ru_tree *child = t->first_child;
+    ru_tree *peer = peers ? t->next_peer : nullptr;
+    auto siblings_walk = [&](int32_t o) { return sibling ? walk(rc, sibling, o, true, peers, m) : 0; };
+    auto children_walk = [&](int32_t o) { return walk(rc, child, o, true, peers, m); };
+    auto peers_walk = [&](int32_t o, bool s) { return walk(rc, peer, o, s, peers, m); };
+    int32_t r = 0;
+    switch (order) {
+    case 100:
+        if (sibling && still_listed(sibling) && (r = siblings_walk(order)))
             return r;
-        for (ru_tree *c = t->first_child; c; c = c->next_sibling)
-            if (int32_t r = snapshot_subtree(rc, c, list, peers))
-                return r;
+        if ((r = children_walk(order)) || (r = peers_walk(order, siblings)))
+            return r;
+        return visit(rc, t, m);
+    case 102:
+        if ((r = children_walk(order)) || (r = siblings_walk(order)) || (r = visit(rc, t, m)))
+            return r;
+        return peers_walk(order, siblings);
+    case 105:
+        if ((r = visit(rc, t, m)) || (r = siblings_walk(order)) || (r = children_walk(order)))
+            return r;
+        return peers_walk(order, siblings);
+    case 106:
+        if ((r = visit(rc, t, m)) || (r = siblings_walk(order)))
+            return r;
+        return peers_walk(order, siblings);
+    case 107:
+        if ((r = siblings_walk(order)) || (r = visit(rc, t, m)))
+            return r;
+        return peers_walk(order, siblings);
+    case 108:
+        if ((r = visit(rc, t, m)) || (r = children_walk(105)))
+            return r;
+        return peers_walk(105, false);
+    default:
+        return routine_fail(rc, "rutree", 3);
     }
-    return 0;
+}
+
+int32_t walk_message(run_context *rc, ru_tree *t, ru_message *m)
+{
+    const int32_t kind = m->walk_kind;
+    const bool known = (kind >= 100 && kind <= 108) || (kind >= 200 && kind <= 208);
+    const int32_t order = kind >= 200 ? kind - 100 : kind;
+    if (!known || (order != 100 && order != 102 && order != 105 && order != 106 && order != 107 && order != 108))
+        return routine_fail(rc, "rutree", 3);
+    return walk(rc, t, order, kind < 200, m->with_peers != 0, m);
 }
 
 void free_subtree_snapshot(run_context *rc, ru_subtree_snapshot *list)
@@ -468,13 +531,32 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 551:
         return object_reply(t->parent);
+    case 300:
+        return walk_message(rc, t, m);
+    case 80: {
+        // The attribute reaches the whole sibling group, children first.
+        ru_reply first{};
+        ru_message find{};
+        if (int32_t r = ru_send(rc, t, &find, 370, &first))
+            return r;
+        ru_message set = *m;
+        set.walk_kind = 102;
+        set.visit_code = m->second_flag ? 390 : 391;
+        set.visitor = nullptr;
+        return walk_message(rc, reinterpret_cast<ru_tree *>(first.value), &set);
+    }
     case 143: {
         auto *list = new ru_subtree_snapshot{};
         list->type = RU_SUBTREE_SNAPSHOT;
         list->id = o->id;
         list->origin = o;
         list->clones = new std::vector<ru_object *>;
-        if (int32_t r = snapshot_subtree(rc, t, list, m->with_peers != 0)) {
+        ru_message take{};
+        take.walk_kind = 205;
+        take.visit_code = 149;
+        take.with_peers = m->with_peers;
+        take.object = list;
+        if (int32_t r = walk_message(rc, t, &take)) {
             free_subtree_snapshot(rc, list);
             return r;
         }
@@ -655,6 +737,49 @@ int32_t run_time_group(run_context *rc, rge_group *g, ru_message *m, uint16_t co
         default:
             return rutree(rc, g, m, code, reply);
         }
+    case 810: {
+        // A component of a cross product: made as many instances as the components before it.
+        if (g->type != RUC_CROSS_GROUP || !g->report || !m->object)
+            return rutree(rc, g, m, code, reply);
+        auto *component = static_cast<rge_group *>(m->object);
+        std::vector<rge_group *> &components = g->report->components[g];
+        if (!components.empty() && !same_instance_counts<rge_instance>(components.front(), component))
+            return routine_fail(rc, "rgxgtr", 1);
+        component->component = static_cast<int16_t>(components.size());
+        components.push_back(component);
+        // Every group below the component joins the cross product with it.
+        ru_message join{};
+        join.walk_kind = 205;
+        join.visit_code = 1010;
+        join.object = g;
+        return ru_send(rc, component, &join, 300);
+    }
+    case 1010: {
+        auto *cross = static_cast<rge_group *>(m->object);
+        if (!cross || !cross->report)
+            return -1;
+        std::vector<rge_group *> &members = cross->report->members[cross];
+        g->report = cross->report;
+        g->cross = cross;
+        g->key_slot = static_cast<int16_t>(members.size());
+        members.push_back(g);
+        return 0;
+    }
+    case 1015: {
+        // Ancestry across cross products: a side in a cross product the other is not in is
+        // taken as its cross-product group.
+        auto *other = static_cast<rge_group *>(m->object);
+        if (!other)
+            return -1;
+        rge_group *mine = g, *theirs = other;
+        if (mine->cross && mine->cross != theirs->cross)
+            mine = mine->cross;
+        if (theirs->cross && theirs->cross != g->cross)
+            theirs = theirs->cross;
+        ru_message ask{};
+        ask.object = mine;
+        return ru_send(rc, theirs, &ask, 550, reply);
+    }
     case 420: {
         ru_object *made = nullptr;
         const uint16_t cls = g->type == RUC_CROSS_GROUP ? RUC_CROSS_INSTANCE

@@ -13,15 +13,9 @@ using bytes = std::vector<uint8_t>;
 
 bytes number(const uint8_t *v, size_t n) { return bytes(v, v + n); }
 
-bytes from_int(int32_t v)
-{
-    uint8_t out[CORE_NUMBER_SIZE];
-    size_t n = 0;
-    core_number_from_int32(v, out, &n);
-    return number(out, n);
-}
+bytes from_int(int32_t v) { return rge_number_from_int(v); }
 
-typedef int (*number_op)(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *, size_t *);
+typedef rge_number_op number_op;
 
 int32_t apply(number_op op, const uint8_t *a, size_t an, const uint8_t *b, size_t bn, bytes *out)
 {
@@ -189,35 +183,6 @@ int32_t result(const rge_accumulator &a, bytes *out, uint8_t *null)
     return 0;
 }
 
-rge_cache_field *field_of(rge_report *r, const rtm_column *c)
-{
-    for (auto &f : r->fields)
-        if (f->column == c)
-            return f.get();
-    return nullptr;
-}
-
-// Moves every instance below `i` through all its records, deepest first, so that the
-// summaries they feed take every value under i's current record.
-int32_t drain(run_context *rc, rge_instance *i)
-{
-    for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
-        auto *child = static_cast<rge_instance *>(c);
-        if (child->state == 1)
-            if (int32_t e = drain(rc, child))
-                return e;
-        for (uint8_t more = 1; child->state != 5;) {
-            if (int32_t e = rgnext(rc, child, &more))
-                return e;
-            if (!more)
-                break;
-            if (int32_t e = drain(rc, child))
-                return e;
-        }
-    }
-    return 0;
-}
-
 // A percentage's total is complete only once its group's current record, or for a report
 // total the whole report, has been read. The formatter asks for the percentage before that:
 // read ahead from a snapshot, take the total, and put every position and value back.
@@ -250,11 +215,11 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
     for (size_t k = 0; !e && k < saved.size(); ++k) {
         rge_instance *i = roots[k];
         if (i->state == 1)
-            e = drain(rc, i);
+            e = rgendg(rc, i, 1);
         for (uint8_t more = 1; !e && !total->reset;) {
             if ((e = rgnext(rc, i, &more)) || !more)
                 break;
-            e = drain(rc, i);
+            e = rgendg(rc, i, 1);
         }
     }
     if (!e)
@@ -274,8 +239,8 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
 int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_instance *at, bytes *value,
                    uint8_t *null)
 {
-    rge_cache_field *part = r ? field_of(r, field->source) : nullptr;
-    rge_cache_field *total = r ? field_of(r, field->total) : nullptr;
+    rge_cache_field *part = r ? rge_field_of_column(r, field->source) : nullptr;
+    rge_cache_field *total = r ? rge_field_of_column(r, field->total) : nullptr;
     if (!part || !total)
         return -1;
     bytes p, t;
@@ -305,6 +270,20 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
 }
 
 }  // namespace
+
+std::vector<uint8_t> rge_number_from_int(int32_t value)
+{
+    uint8_t out[CORE_NUMBER_SIZE];
+    size_t n = 0;
+    core_number_from_int32(value, out, &n);
+    return number(out, n);
+}
+
+int32_t rge_number_apply(rge_number_op op, const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
+                         std::vector<uint8_t> *out)
+{
+    return apply(op, a, b, out);
+}
 
 int32_t rgacc_add(rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
@@ -355,7 +334,7 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group)
         if (!rge_is_summary(f->column) || !f->source || f->source->group != group->model || f->op == RGO_PERCENT ||
             rge_is_cross_summary(f.get()))
             continue;
-        const rge_cache_field *s = field_of(report, f->source);
+        const rge_cache_field *s = rge_field_of_column(report, f->source);
         if (!s)
             return -1;
         const bool null = s->binding.indicator != 0;
@@ -417,6 +396,9 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             return e;
     } else if (field->op == RGO_PERCENT) {
         if (int32_t e = percentage(rc, report, field, instance, value, null))
+            return e;
+    } else if (field->storage_kind && instance) {
+        if (int32_t e = rgcagt(rc, instance, field, value, null))
             return e;
     } else if (rge_is_summary(field->column)) {
         if (int32_t e = result(field->acc, value, null)) {

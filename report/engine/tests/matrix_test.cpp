@@ -174,6 +174,29 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
     TemporaryFolder folder("engine-matrix");
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    // The components joined in order, each with the groups below it (none here) as members of
+    // the cross product, a member's key slot its place among them.
+    rge_group *matrix = rge_find_group(r.get(), "G_MATRIX");
+    std::string components, members;
+    for (rge_group *g : r->components[matrix])
+        components += g->model->name + "@" + std::to_string(g->component) + " ";
+    for (rge_group *g : r->members[matrix])
+        members += g->model->name + "@" + std::to_string(g->key_slot) + (g->cross == matrix ? " " : "! ");
+    EXPECT_EQ(components, "G_YEAR@0 G_DEPT@1 ");
+    EXPECT_EQ(members, "G_YEAR@0 G_DEPT@1 ");
+    // Ancestry across the cross product: the cells hang below the matrix, not in a dimension,
+    // so a dimension counts as its matrix for them; a dimension is not below the cells.
+    auto ancestor = [&](rge_group *g, rge_group *of) {
+        ru_message ask{};
+        ru_reply answer{};
+        ask.object = of;
+        EXPECT_EQ(ru_send(run.rc, g, &ask, 1015, &answer), 0);
+        return answer.value;
+    };
+    rge_group *cell = rge_find_group(r.get(), "G_CELL"), *dept_group = rge_find_group(r.get(), "G_DEPT");
+    EXPECT_EQ(ancestor(cell, matrix), 1u);
+    EXPECT_EQ(ancestor(cell, dept_group), 1u);
+    EXPECT_EQ(ancestor(dept_group, cell), 0u);
 
     Walk first;
     walk(r.get(), first);
@@ -333,8 +356,9 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
             cells = q;
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(cells->executions, 1);
-    if (GetParam() == Kind::postgres)
+    if (GetParam() == Kind::postgres) {
         EXPECT_EQ(executions_logged(pay), 2);  // the cells' statement, and the years'
+    }
 
     Walk second;
     walk(r.get(), second);

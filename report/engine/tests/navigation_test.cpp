@@ -135,6 +135,7 @@ struct Report {
         // Each employee's pay as a percentage of the total pay on its page.
         rtm_defobj *gep = d.def.find(ge.item_id);
         d.summary(gep, "CP_PAGE_PAY", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
+        d.summary(gep, "CP_PAGE_PAY_AT", pay, 9, gep->item_id).num["COMPUTE_ID"] = 2;
     }
 };
 
@@ -353,6 +354,139 @@ TEST_P(MasterDetail, LookAheadIsUndoneByRestoringTheSavedState)
     EXPECT_EQ(looked.total, plain.total);
 }
 
+// Department summaries shown above their employees and job summaries kept per record in the
+// data cache: asked at its department's first record, before any job or employee is read, a
+// department's summaries read that department to its end from a snapshot, are stored under
+// its record and equal the database's GROUP BY; the walk then goes on unchanged. A second
+// pass over departments and jobs that reads no employee at all finds every department's and
+// job's summaries in the store, and no statement runs again.
+TEST_P(MasterDetail, SummariesAskedAtTheirGroupsFirstRecordAreReadAheadOnceAndStoredPerRecord)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    rtm_build_settings settings = qm.build_settings();
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, settings, model), 0) << run.shown();
+    TemporaryFolder folder("engine-saved");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    r->formula = pay_formula;
+    PayFormula pay{"sal", "bonus"};
+    r->formula_data = &pay;
+    run_context *rc = run.rc;
+    // Values for most, one through the value array of file positions, the jobs' accumulator states.
+    for (const char *name : {"CS_DEPT_SAL", "CS_DEPT_BONUSES", "CS_DEPT_MIN", "CS_DEPT_MAX", "CS_DEPT_PAY"})
+        ASSERT_EQ(rge_save_field(r.get(), rge_find_field(r.get(), name), 3, 0), 0) << name;
+    ASSERT_EQ(rge_save_field(r.get(), rge_find_field(r.get(), "CS_DEPT_BONUS"), 3, 1), 0);
+    for (const char *name : {"CS_JOB_SAL", "CS_JOB_COUNT"})
+        ASSERT_EQ(rge_save_field(r.get(), rge_find_field(r.get(), name), 1, 0), 0) << name;
+    // A summary kept per record must belong to a group; a kind other than 1 and 3 is refused.
+    EXPECT_NE(rge_save_field(r.get(), rge_find_field(r.get(), "CS_TOTAL"), 3, 0), 0);
+    EXPECT_NE(rge_save_field(r.get(), rge_find_field(r.get(), "CS_DEPT_AVG"), 2, 0), 0);
+    if (GetParam() == Kind::postgres) {
+        int cursor = 0;
+        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
+        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
+        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
+        upicls(qm.logon_area, cursor);
+        log_mark = server_log().size();
+    }
+    auto dept_line = [&](rge_instance *d) {
+        return text(r.get(), "G_DEPT.deptno", d) + "|" + text(r.get(), "CS_DEPT_SAL", d) + "|" +
+               text(r.get(), "CS_DEPT_BONUS", d) + "|" + text(r.get(), "CS_DEPT_BONUSES", d) + "|" +
+               text(r.get(), "CS_DEPT_MIN", d) + "|" + text(r.get(), "CS_DEPT_MAX", d) + "|" +
+               text(r.get(), "CS_DEPT_PAY", d);
+    };
+    const std::vector<std::string> depts =
+        lines("select d.deptno, " + money("sum(e.sal)") + ", " + money("sum(e.bonus)") + ", count(e.bonus), " +
+                  money("min(e.sal)") + ", " + money("max(e.sal)") + ", " + money("sum(e.sal + coalesce(e.bonus, 0))") +
+                  " from " + dept + " d left join " + emp + " e on e.deptno = d.deptno group by d.deptno order by d.deptno",
+              {true, true, true, true, true, true, true});
+    const std::string join = " from " + dept + " d join " + emp + " e on e.deptno = d.deptno ";
+    const std::vector<std::string> jobs = lines("select d.deptno, e.job, count(e.sal), " + money("sum(e.sal)") + join +
+                                                    "group by d.deptno, e.job order by d.deptno, e.job",
+                                                {true, false, true, true});
+    std::vector<std::string> records =
+        lines("select d.deptno, e.job, e.ename, e.sal, e.bonus" + join + "order by d.deptno, e.job, e.ename",
+              {true, false, false, true, true});
+
+    rge_instance *dept_i, *job_i, *emp_i;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept_i, &job_i), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_EMP"), job_i, &emp_i), 0);
+    std::vector<std::string> early, late, walked_jobs, walked;
+    uint8_t more = 0;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept_i, &more), 0) << run.shown();
+        if (!more)
+            break;
+        early.push_back(dept_line(dept_i));
+        const std::string d = text(r.get(), "G_DEPT.deptno", dept_i);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job_i, &more), 0) << run.shown();
+            if (!more)
+                break;
+            const std::string j = text(r.get(), "job", job_i);
+            for (;;) {
+                ASSERT_EQ(rgnext(rc, emp_i, &more), 0);
+                if (!more)
+                    break;
+                walked.push_back(d + "|" + j + "|" + text(r.get(), "ename", emp_i) + "|" + text(r.get(), "sal", emp_i) +
+                                 "|" + text(r.get(), "bonus", emp_i));
+            }
+            walked_jobs.push_back(d + "|" + j + "|" + text(r.get(), "CS_JOB_COUNT", job_i) + "|" +
+                                  text(r.get(), "CS_JOB_SAL", job_i));
+        }
+        late.push_back(dept_line(dept_i));
+    }
+    EXPECT_EQ(early, depts);
+    EXPECT_EQ(late, depts);
+    EXPECT_EQ(walked_jobs, jobs);
+    std::sort(walked.begin(), walked.end());
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(walked, records);
+    EXPECT_EQ(text(r.get(), "CS_TOTAL", nullptr), canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
+    rge_cache_field *bonus = rge_find_field(r.get(), "CS_DEPT_BONUS");
+    ASSERT_NE(bonus->value_array, nullptr);
+    EXPECT_EQ(bonus->stored_up_to, 4);
+    const uint32_t stores = r->records.stores;
+
+    // Departments and jobs again, no employee read: every summary comes from the store.
+    rge_instance *dept2, *job2;
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_DEPT"), nullptr, &dept2), 0);
+    ASSERT_EQ(rge_instance_create(r.get(), rge_find_group(r.get(), "G_JOB"), dept2, &job2), 0);
+    std::vector<std::string> again, again_jobs;
+    for (;;) {
+        ASSERT_EQ(rgnext(rc, dept2, &more), 0) << run.shown();
+        if (!more)
+            break;
+        again.push_back(dept_line(dept2));
+        const std::string d = text(r.get(), "G_DEPT.deptno", dept2);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, job2, &more), 0) << run.shown();
+            if (!more)
+                break;
+            again_jobs.push_back(d + "|" + text(r.get(), "job", job2) + "|" + text(r.get(), "CS_JOB_COUNT", job2) + "|" +
+                                 text(r.get(), "CS_JOB_SAL", job2));
+        }
+    }
+    EXPECT_EQ(again, depts);
+    EXPECT_EQ(again_jobs, jobs);
+    EXPECT_EQ(r->records.stores, stores);
+    rge_query *qe = nullptr;
+    for (rge_query *q : r->queries)
+        if (q->model->name == "Q_EMP")
+            qe = q;
+    ASSERT_NE(qe, nullptr);
+    EXPECT_EQ(qe->executions, 4);
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(executions_logged(emp), 4);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
@@ -427,6 +561,84 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
     EXPECT_EQ(ours, theirs);
     EXPECT_EQ(ours.front(), "a|6|2e0|3|1|3|1e0|1e0");
     EXPECT_EQ(ours[2], "c|||0||||");
+}
+
+// Accumulator states as bytes: each group's state of every operator packed and loaded again
+// gives the same value; the groups' packed states merged into one accumulator give the
+// server's aggregates over all rows as decimal text (38-digit values and nulls included).
+// No bytes load as a reset, null state; bytes cut short are refused.
+TEST_P(Summaries, PackedStatesLoadAgainAndMergeToTheServersAggregatesOverAllRows)
+{
+    const std::string t = "emrg_" + std::to_string(getpid());
+    db.exec("create table " + t + " (K VARCHAR2(4), V NUMBER)");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a", "1"}, {"a", "2"}, {"a", "3"},
+        {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
+        {"b", "98765432109876543210987654321098765.43"}, {"b", "null"},
+        {"c", "null"}, {"c", "null"},
+        {"d", "7"}, {"d", "-2"}};
+    for (const auto &[k, v] : rows)
+        db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
+    db.exec("commit");
+    std::map<std::string, std::vector<std::string>> groups;
+    for (auto &row : db.rows("select k, v from " + t + " order by k"))
+        groups[row[0]].push_back(row[1]);
+    const std::vector<std::pair<std::string, int32_t>> ops = {
+        {"sum(v)", RGO_SUM}, {"avg(v)", RGO_AVERAGE}, {"count(v)", RGO_COUNT}, {"min(v)", RGO_MINIMUM},
+        {"max(v)", RGO_MAXIMUM}, {"var_samp(v)", RGO_VARIANCE}, {"stddev_samp(v)", RGO_STDDEV}};
+    auto text_of = [](const rge_accumulator &a) {
+        std::vector<uint8_t> v;
+        uint8_t null = 0;
+        EXPECT_EQ(rgacc_result(a, &v, &null), 0);
+        if (null)
+            return std::string();
+        char buffer[100];
+        const int k = core_number_to_text(v.data(), v.size(), buffer);
+        return std::string(buffer + 100 - k, static_cast<size_t>(k));
+    };
+    for (const auto &[aggregate, op] : ops) {
+        rge_accumulator merged;
+        merged.op = op;
+        merged.datatype = 2;
+        for (const auto &[k, values] : groups) {
+            rge_accumulator a;
+            a.op = op;
+            a.datatype = 2;
+            for (const std::string &v : values) {
+                uint8_t n[CORE_NUMBER_SIZE];
+                size_t length = 0, used = 0;
+                const bool null = v == "<null>";
+                if (!null) {
+                    ASSERT_EQ(core_text_to_number(v.data(), v.size(), n, &length, &used), 0) << v;
+                }
+                ASSERT_EQ(rgacc_add(a, 2, n, static_cast<uint32_t>(length), null), 0);
+            }
+            std::vector<uint8_t> packed;
+            ASSERT_EQ(rgacc_pack(a, &packed), 0);
+            rge_accumulator loaded;
+            loaded.op = op;
+            loaded.datatype = 2;
+            uint8_t null = 0;
+            ASSERT_EQ(rgacc_load(loaded, packed.data(), static_cast<uint32_t>(packed.size()), &null), 0);
+            EXPECT_EQ(text_of(loaded), text_of(a)) << aggregate << " " << k;
+            EXPECT_EQ(null, text_of(a).empty() && op != RGO_COUNT ? 1 : 0) << aggregate << " " << k;
+            ASSERT_EQ(rgacc_merge(merged, packed.data(), static_cast<uint32_t>(packed.size())), 0);
+            // A state cut short is refused and leaves a reset accumulator.
+            EXPECT_EQ(rgacc_load(loaded, packed.data(), static_cast<uint32_t>(packed.size() - 1), &null), -1);
+            EXPECT_EQ(loaded.count, 0);
+        }
+        const std::string theirs = db.one("select " + aggregate + " from " + t);
+        const bool spread = op == RGO_AVERAGE || op == RGO_VARIANCE || op == RGO_STDDEV;
+        EXPECT_EQ(spread ? significant(text_of(merged), 25) : text_of(merged),
+                  spread ? significant(theirs, 25) : canonical(theirs))
+            << aggregate;
+    }
+    rge_accumulator none;
+    none.op = RGO_SUM;
+    uint8_t null = 0;
+    ASSERT_EQ(rgacc_load(none, nullptr, 0, &null), 0);
+    EXPECT_EQ(null, 1);
+    EXPECT_EQ(text_of(none), "");
 }
 
 // Percentages of a group total and of the report total, asked for while those totals are
@@ -575,9 +787,9 @@ TEST_P(MasterDetail, DeferredTotalsAreStoredWhenTheirLevelCompletes)
     ASSERT_EQ(rgcol_compute_value(rc, r.get(), total, nullptr, 0, 0, &v, &null), 0) << run.shown();
     EXPECT_EQ(rge_value_text(total, v, null), canonical(db.one("select " + money("sum(sal)") + " from " + emp)));
     // Completing again with nothing pending stores nothing new.
-    const size_t results = r->results.size();
+    const uint32_t results = r->results.stores;
     ASSERT_EQ(rgsum_complete_level(rc, r.get(), nullptr, RGL_REPORT), 0);
-    EXPECT_EQ(r->results.size(), results);
+    EXPECT_EQ(r->results.stores, results);
 }
 
 // Page totals the way the formatter pages: every seven records a page ends and its total is
@@ -613,6 +825,18 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
     EXPECT_EQ(rge_find_field(r.get(), page_percent->total->name.c_str())->reset_kind, RGL_PAGE);
     // The last employee of each full page with its percentage of the page's total pay.
     std::vector<std::pair<std::string, std::string>> percents;
+    // The same percentage in a second column deferred per record: every employee's visit notes
+    // its pay, completing the page works the percentage out.
+    rge_cache_field *deferred_percent = rge_find_field(r.get(), "CP_PAGE_PAY_AT");
+    ASSERT_NE(deferred_percent, nullptr);
+    ASSERT_EQ(rge_defer_field_per_record(r.get(), deferred_percent, emp_i), 0);
+    EXPECT_NE(rge_defer_field_per_record(r.get(), page_pay, emp_i), 0);
+    struct placed {
+        size_t page;
+        int32_t record;
+        std::string key;
+    };
+    std::vector<placed> records;
 
     const int per_page = 7;
     std::vector<std::vector<std::string>> pages(1);
@@ -635,6 +859,15 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                 if (!more)
                     break;
                 pages.back().push_back("(" + d + ", '" + text(r.get(), "ename", emp_i) + "')");
+                ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), emp_i, RGL_GROUP, page), 0) << run.shown();
+                records.push_back({page, emp_i->total_records, pages.back().back()});
+                if (page == 1 && pages.back().size() == 2) {
+                    // Not before its page is complete.
+                    EXPECT_NE(rgcol_compute_value(rc, r.get(), deferred_percent, emp_i, page, emp_i->total_records,
+                                                  &v, &null), 0);
+                    EXPECT_NE(run.shown().find("1510"), std::string::npos) << run.shown();
+                    caxerclear(rc->ca);
+                }
                 if (pages.back().size() < per_page)
                     continue;
                 // The percentage of the page total waits for the page to complete.
@@ -679,4 +912,20 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
         }
     }
     EXPECT_EQ(percents.size(), pages.size() - 1);
+    // Every employee's percentage of its own page's total, replayed from the visit.
+    ASSERT_EQ(records.size(), 30u);
+    for (const placed &p : records) {
+        ASSERT_EQ(rgcol_compute_value(rc, r.get(), deferred_percent, emp_i, static_cast<uint16_t>(p.page), p.record, &v,
+                                      &null),
+                  0)
+            << run.shown();
+        std::string keys;
+        for (const std::string &k : pages[p.page - 1])
+            keys += (keys.empty() ? "" : ", ") + k;
+        const std::string theirs =
+            db.one("select 100 * (sal + coalesce(bonus, 0)) / (select sum(sal + coalesce(bonus, 0)) from " + emp +
+                   " where (deptno, ename) in (values " + keys + ")) from " + emp + " where (deptno, ename) = " + p.key);
+        EXPECT_EQ(significant(rge_value_text(deferred_percent, v, null), 12), significant(theirs, 12))
+            << "page " << p.page << " " << p.key;
+    }
 }

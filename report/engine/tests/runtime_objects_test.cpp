@@ -69,6 +69,148 @@ TEST(RuntimeObjects, RefusedClassesAndTakenIdsRaiseTheirRoutineFrames)
     destroy(run.rc, first);
 }
 
+// Walks (message 300) in each of their orders over root {a {a1}, b {c, peer p}}: a visitor
+// notes the nodes; the 2xx kinds leave out the start node's siblings, peers are walked only
+// when asked, an unknown kind is a routine fault, and a visit that fails ends the walk.
+int32_t note_visit(run_context *, ru_tree *node, ru_message *m, ru_reply *)
+{
+    auto *seen = static_cast<std::vector<ru_tree *> *>(m->object);
+    seen->push_back(node);
+    return seen->size() == static_cast<size_t>(m->number) ? 99 : 0;
+}
+
+TEST(RuntimeObjects, WalksVisitInTheirOrders)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *root, *a, *a1, *b, *c, *p;
+    for (ru_object **o : {&root, &a, &a1, &b, &c, &p})
+        ASSERT_EQ(ruonew(run.rc, &reg, RUC_TREE, 1, -1, o), 0);
+    auto link = [&](ru_object *to, ru_object *node, uint16_t code) {
+        ru_message m{};
+        m.object = node;
+        ASSERT_EQ(ru_send(run.rc, to, &m, code), 0);
+    };
+    link(root, a, 310);
+    link(root, b, 310);
+    link(a, a1, 310);
+    link(b, c, 310);
+    link(c, p, 530);
+    auto walked = [&](ru_object *from, int32_t kind, bool peers, int32_t stop = 0) {
+        std::vector<ru_tree *> seen;
+        ru_message m{};
+        m.walk_kind = kind;
+        m.with_peers = peers ? 1 : 0;
+        m.visitor = note_visit;
+        m.object = &seen;
+        m.number = stop;
+        const int32_t status = ru_send(run.rc, from, &m, 300);
+        EXPECT_EQ(status, stop ? 99 : 0);
+        std::vector<ru_object *> out(seen.begin(), seen.end());
+        return out;
+    };
+    using nodes = std::vector<ru_object *>;
+    EXPECT_EQ(walked(root, 205, true), (nodes{root, a, b, c, p, a1}));
+    EXPECT_EQ(walked(root, 205, false), (nodes{root, a, b, c, a1}));
+    EXPECT_EQ(walked(root, 200, true), (nodes{p, c, b, a1, a, root}));
+    EXPECT_EQ(walked(root, 102, true), (nodes{a1, c, p, b, a, root}));
+    EXPECT_EQ(walked(a, 106, true), (nodes{a, b}));
+    EXPECT_EQ(walked(a, 206, true), (nodes{a}));
+    EXPECT_EQ(walked(a, 107, true), (nodes{b, a}));
+    EXPECT_EQ(walked(a, 100, true), (nodes{p, c, b, a1, a}));
+    EXPECT_EQ(walked(b, 108, true), (nodes{b, c, p}));
+    EXPECT_EQ(walked(root, 205, true, 3), (nodes{root, a, b}));
+
+    ru_message m{};
+    m.walk_kind = 150;
+    EXPECT_EQ(ru_send(run.rc, root, &m, 300), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rutree-3"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(ru_send(run.rc, root, &m, 201), 0);
+    EXPECT_TRUE(reg.live.empty());
+}
+
+// Message 80 sets an attribute on a node's whole sibling group through a walk: both child
+// groups of a group take the fetch status, their parent does not; an attribute the class
+// does not know is refused.
+TEST(RuntimeObjects, AttributeReachesTheWholeSiblingGroup)
+{
+    EngineRun run;
+    ru_registry reg;
+    ru_object *parent, *first, *second;
+    for (ru_object **o : {&parent, &first, &second})
+        ASSERT_EQ(ruonew(run.rc, &reg, RUC_GROUP, 1, -1, o), 0);
+    for (ru_object *child : {first, second}) {
+        ru_message m{};
+        m.object = child;
+        ASSERT_EQ(ru_send(run.rc, parent, &m, 310), 0);
+    }
+    ru_message set{};
+    set.index = 100;
+    set.value = 2;
+    set.second_flag = 1;
+    ASSERT_EQ(ru_send(run.rc, second, &set, 80), 0) << run.shown();
+    EXPECT_EQ(static_cast<rge_group *>(first)->fetch_status, 2);
+    EXPECT_EQ(static_cast<rge_group *>(second)->fetch_status, 2);
+    EXPECT_EQ(static_cast<rge_group *>(parent)->fetch_status, 0);
+    ru_message unknown{};
+    unknown.index = 999;
+    EXPECT_EQ(ru_send(run.rc, first, &unknown, 80), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("ruobje-5"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    ASSERT_EQ(ru_send(run.rc, parent, &unknown, 201), 0);
+    EXPECT_TRUE(reg.live.empty());
+}
+
+// A cross product's components must have made as many instances as the first one: a second
+// component with an instance more is refused (rgxgtr 1) and the component list stays as it
+// was; a component that fits joins with every group below it.
+TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
+{
+    EngineRun run;
+    rge_report report;
+    ru_object *cross, *first, *second, *below;
+    for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&first, RUC_GROUP}, {&second, RUC_GROUP},
+                           {&below, RUC_GROUP}}) {
+        ASSERT_EQ(ruonew(run.rc, &report.registry, type, 1, -1, o), 0);
+        static_cast<rge_group *>(*o)->report = &report;
+    }
+    ru_message link{};
+    link.object = below;
+    ASSERT_EQ(ru_send(run.rc, second, &link, 310), 0);
+    auto add = [&](ru_object *component) {
+        ru_message m{};
+        m.object = component;
+        return ru_send(run.rc, cross, &m, 810);
+    };
+    ASSERT_EQ(add(first), 0);
+    ru_message make{};
+    make.index = -1;
+    ru_reply made{};
+    ASSERT_EQ(ru_send(run.rc, second, &make, 420, &made), 0);
+    auto *second_instance = reinterpret_cast<ru_object *>(made.value);
+    EXPECT_EQ(add(second), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rgxgtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    auto *x = static_cast<rge_group *>(cross);
+    ASSERT_EQ(report.components[x].size(), 1u);
+    EXPECT_EQ(report.members[x], (std::vector<rge_group *>{static_cast<rge_group *>(first)}));
+    ASSERT_EQ(ru_send(run.rc, first, &make, 420, &made), 0);
+    auto *first_instance = reinterpret_cast<ru_object *>(made.value);
+    ASSERT_EQ(add(second), 0) << run.shown();
+    EXPECT_EQ(static_cast<rge_group *>(second)->component, 1);
+    EXPECT_EQ(report.members[x], (std::vector<rge_group *>{static_cast<rge_group *>(first),
+                                                           static_cast<rge_group *>(second),
+                                                           static_cast<rge_group *>(below)}));
+    EXPECT_EQ(static_cast<rge_group *>(below)->key_slot, 2);
+    EXPECT_EQ(static_cast<rge_group *>(below)->cross, x);
+    ru_message destroy{};
+    for (ru_object *o : {first_instance, second_instance, below, second, first, cross}) {
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+    }
+    EXPECT_TRUE(report.registry.live.empty());
+}
+
 // A clone made while its source holds snapshots gets snapshots of its own: dropping both
 // objects, in either order, frees each snapshot once (AddressSanitizer reports a double free
 // when the two share them).
