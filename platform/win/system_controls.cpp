@@ -1,4 +1,4 @@
-// The system's control windows: "button", "static", "scrollbar" and "listbox". Each keeps its state in
+// The system's control windows: "button", "static", "scrollbar", "listbox" and "edit". Each keeps its state in
 // a record hung on the window as the property "win.control" (freed with the window), paints
 // itself when the queue hands it WIN_PAINT, and tells its parent about clicks and scrolls.
 // Buttons of every kind here are the non-automatic ones: a click never changes the check
@@ -9,6 +9,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -34,6 +35,9 @@ struct control_state {
     std::vector<bool> selected;
     int current = -1, caret = 0, anchor = 0, top = 0, extent = 0;
     bool redraw = true;
+    // edit controls: the selection in bytes (the caret at its end) and the length limit
+    size_t selection_start = 0, selection_end = 0;
+    size_t limit = 0;
 };
 
 control_state *state_of(win_window *window)
@@ -739,6 +743,213 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
     }
 }
 
+// ---- Edit controls --------------------------------------------------------------------
+
+void paint_edit(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    uint32_t style = win_get_style(window);
+    int width = win_dc_width(dc), height = win_dc_height(dc);
+    win_dc_set_pen(dc, (style & WIN_STYLE_BORDER) ? WIN_PS_SOLID : WIN_PS_NULL, 1, WIN_COLOUR_TEXT);
+    win_dc_set_brush_solid(dc, win_is_enabled(window) ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
+    win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
+    std::string text = win_get_text(window);
+    std::vector<uint32_t> codes;
+    for (char c : text)
+        codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(c));
+    win_font *font = font_of(state);
+    int text_span = text_width(font, codes);
+    int x = (style & WIN_ES_RIGHT) ? width - 2 - text_span : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 2;
+    if (state->focused && state->selection_start != state->selection_end) {
+        size_t from = std::min(state->selection_start, state->selection_end);
+        size_t to = std::max(state->selection_start, state->selection_end);
+        std::vector<uint32_t> before(codes.begin(), codes.begin() + long(from));
+        std::vector<uint32_t> chosen(codes.begin() + long(from), codes.begin() + long(to));
+        int left = x + text_width(font, before);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+        win_dc_rectangle(dc, left, 2, left + text_width(font, chosen) + 1, height - 1);
+    }
+    draw_text(dc, font, codes, x, 0, height, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+    win_release_dc(window, dc);
+}
+
+// The selection as a sorted byte range within the text.
+std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
+{
+    size_t from = std::min({state->selection_start, state->selection_end, length});
+    size_t to = std::min(std::max(state->selection_start, state->selection_end), length);
+    return {from, to};
+}
+
+// Puts text in place of the selection, cut to what the limit leaves room for; the caret
+// follows it. A change is announced to the parent.
+void edit_replace(win_window *window, control_state *state, std::string insert)
+{
+    std::string text = win_get_text(window);
+    auto [from, to] = edit_range(state, text.size());
+    size_t kept = text.size() - (to - from);
+    if (state->limit && kept + insert.size() > state->limit)
+        insert.resize(state->limit > kept ? state->limit - kept : 0);
+    if (insert.empty() && from == to)
+        return;
+    text.replace(from, to - from, insert);
+    win_set_text(window, text.c_str());
+    state->selection_start = state->selection_end = from + insert.size();
+    win_invalidate(window);
+    notify_command(window, WIN_EN_CHANGE);
+}
+
+void edit_copy(win_window *window, control_state *state)
+{
+    std::string text = win_get_text(window);
+    auto [from, to] = edit_range(state, text.size());
+    if (from == to || (win_get_style(window) & WIN_ES_PASSWORD) || !win_clipboard_open())
+        return;
+    win_clipboard_empty();
+    std::string chosen = text.substr(from, to - from);
+    win_clipboard_set(WIN_CF_TEXT, chosen.c_str(), chosen.size() + 1);
+    win_clipboard_close();
+}
+
+intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    uint32_t style = win_get_style(window);
+    bool writable = !(style & WIN_ES_READONLY) && win_is_enabled(window);
+    size_t length = std::strlen(win_get_text(window));
+    switch (message) {
+    case WIN_PAINT:
+        paint_edit(window, state);
+        return 0;
+    case WIN_SETFOCUS: case WIN_KILLFOCUS:
+        state->focused = message == WIN_SETFOCUS;
+        win_invalidate(window);
+        return 0;
+    case WIN_LBUTTONDOWN: {
+        // The caret goes to the character boundary nearest the click.
+        std::string text = win_get_text(window);
+        std::vector<uint32_t> codes;
+        int x = int(int16_t(lparam & 0xFFFF)) - 2, best = 0;
+        size_t caret = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            int distance = std::abs(text_width(font_of(state), codes) - x);
+            if (i == 0 || distance < best) {
+                best = distance;
+                caret = i;
+            }
+            if (i < text.size())
+                codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
+        }
+        state->selection_start = state->selection_end = caret;
+        win_set_focus(window);
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_CHAR: {
+        if (!writable)
+            return 0;
+        if (wparam == 8) {
+            auto [from, to] = edit_range(state, length);
+            if (from == to && from > 0)
+                state->selection_start = from - 1;
+            edit_replace(window, state, "");
+            return 0;
+        }
+        if (wparam < 0x20 || wparam > 0xFF)
+            return 0;
+        char c = char(wparam);
+        if ((style & WIN_ES_UPPERCASE) && c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if ((style & WIN_ES_LOWERCASE) && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        edit_replace(window, state, std::string(1, c));
+        return 0;
+    }
+    case WIN_KEYDOWN: {
+        size_t caret = std::min(state->selection_end, length);
+        switch (wparam) {
+        case 0x25: caret = caret > 0 ? caret - 1 : 0; break;        // left
+        case 0x27: caret = std::min(caret + 1, length); break;      // right
+        case 0x24: caret = 0; break;                                // home
+        case 0x23: caret = length; break;                           // end
+        case 0x2E:                                                  // delete
+            if (writable) {
+                auto [from, to] = edit_range(state, length);
+                if (from == to)
+                    state->selection_end = std::min(to + 1, length);
+                edit_replace(window, state, "");
+            }
+            return 0;
+        default: return 0;
+        }
+        state->selection_start = state->selection_end = caret;
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_EM_GETSEL: {
+        auto [from, to] = edit_range(state, length);
+        if (wparam)
+            *reinterpret_cast<int32_t *>(wparam) = int32_t(from);
+        if (lparam)
+            *reinterpret_cast<int32_t *>(lparam) = int32_t(to);
+        return intptr_t(from | to << 16);
+    }
+    case WIN_EM_SETSEL:
+        if (intptr_t(wparam) == -1 || int32_t(wparam) == -1) {
+            state->selection_start = state->selection_end;
+        } else {
+            state->selection_start = std::min(size_t(wparam), length);
+            state->selection_end = int32_t(lparam) < 0 ? length : std::min(size_t(lparam), length);
+        }
+        win_invalidate(window);
+        return 0;
+    case WIN_EM_SCROLLCARET:
+        return 1;
+    case WIN_EM_REPLACESEL:
+        edit_replace(window, state, lparam ? reinterpret_cast<const char *>(lparam) : "");
+        return 0;
+    case WIN_EM_LIMITTEXT:
+        state->limit = wparam;
+        return 0;
+    case WIN_EM_GETLIMITTEXT:
+        return intptr_t(state->limit);
+    case WIN_EM_SETREADONLY:
+        win_set_style(window, wparam ? style | WIN_ES_READONLY : style & ~uint32_t(WIN_ES_READONLY));
+        return 1;
+    case WIN_COPY:
+        edit_copy(window, state);
+        return 0;
+    case WIN_CUT: case WIN_CLEAR:
+        if (writable) {
+            if (message == WIN_CUT)
+                edit_copy(window, state);
+            edit_replace(window, state, "");
+        }
+        return 0;
+    case WIN_PASTE: {
+        size_t size = 0;
+        if (!writable || !win_clipboard_open())
+            return 0;
+        const char *data = static_cast<const char *>(win_clipboard_get(WIN_CF_TEXT, &size));
+        std::string pasted = data ? std::string(data, strnlen(data, size)) : std::string();
+        win_clipboard_close();
+        if (!pasted.empty())
+            edit_replace(window, state, pasted);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" int win_register_system_controls(void)
@@ -749,6 +960,7 @@ extern "C" int win_register_system_controls(void)
         win_register_class("static", static_proc);
         win_register_class("scrollbar", scrollbar_proc);
         win_register_class("listbox", listbox_proc);
+        win_register_class("edit", edit_proc);
     });
     return 0;
 }

@@ -1,5 +1,6 @@
 // The system's own control windows: the classes "button" (push buttons, check boxes, three-
-// state boxes and radio buttons), "static" (a line of text), "scrollbar" and "listbox". They keep their
+// state boxes and radio buttons), "static" (a line of text), "scrollbar", "listbox" and "edit"
+// (one line of text the user types into). They keep their
 // state, paint themselves into their window's device context and tell their parent what the
 // user did with WIN_COMMAND (wparam the notification in the high 16 bits and the control id
 // 1 in the low ones, lparam the control) or WIN_HSCROLL/WIN_VSCROLL (wparam the scroll code
@@ -16,7 +17,7 @@
 extern "C" {
 #endif
 
-// Registers the four classes once per process; later calls do nothing. 0 on success.
+// Registers the five classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);
 
 // Buttons: the kind is the low four bits of the style.
@@ -62,6 +63,27 @@ enum {
 enum { WIN_LB_ERR = -1, WIN_LB_ERRSPACE = -2 };
 enum { WIN_LBN_SELCHANGE = 1, WIN_LBN_DBLCLK = 2 };
 enum { WIN_SETREDRAW = 0x000B };
+
+// Edit controls: one line of text kept as the window's text (win_get_text, win_set_text; a
+// text set that way is no change of the user's). Positions are byte offsets into it; a
+// selection runs from its start up to its end, the caret at the end. What the user changes
+// (typed characters, Backspace and Delete, EM_REPLACESEL, cut, paste, clear) is announced with
+// EN_CHANGE. EM_GETSEL answers start | end << 16 and stores them through wparam and lparam
+// (pointers to 32-bit positions) when they are given; EM_SETSEL takes start and end (-1 as the
+// end: the text's end; -1 as the start: no selection, the caret kept). EM_LIMITTEXT limits the
+// text to so many bytes (0: no limit). ES_UPPERCASE and ES_LOWERCASE fold typed letters,
+// ES_PASSWORD shows an asterisk per character, ES_READONLY (EM_SETREADONLY) refuses changes.
+// Cut, copy and paste go through the clipboard's WIN_CF_TEXT.
+enum {
+    WIN_ES_CENTER = 0x1, WIN_ES_RIGHT = 0x2, WIN_ES_MULTILINE = 0x4, WIN_ES_UPPERCASE = 0x8,
+    WIN_ES_LOWERCASE = 0x10, WIN_ES_PASSWORD = 0x20, WIN_ES_AUTOHSCROLL = 0x80, WIN_ES_READONLY = 0x800,
+};
+enum {
+    WIN_EM_GETSEL = 0x00B0, WIN_EM_SETSEL = 0x00B1, WIN_EM_SCROLLCARET = 0x00B7, WIN_EM_REPLACESEL = 0x00C2,
+    WIN_EM_LIMITTEXT = 0x00C5, WIN_EM_GETLIMITTEXT = 0x00D5, WIN_EM_SETREADONLY = 0x00CF,
+};
+enum { WIN_CUT = 0x0300, WIN_COPY = 0x0301, WIN_PASTE = 0x0302, WIN_CLEAR = 0x0303 };
+enum { WIN_EN_CHANGE = 0x0300 };
 
 // The colours the controls paint with (colour references 0x00BBGGRR).
 enum {

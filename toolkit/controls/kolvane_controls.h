@@ -1,5 +1,5 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
-// button (uipb), label (uilb), scroll bar (uisb) and T-list (uitl). Each is a view class wrapping one system
+// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl) and text field (uifi). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -18,8 +18,13 @@ enum {
     UIEV_RANGE_ASKED = 0x1021,       // the scroll range record; the status into word 3
     UIEV_RANGE_SET = 0x1022,         // as 0x1021
     UIEV_ANNOUNCE_ASKED = 0x1023,    // the status into word 2
+    UIEV_EDIT_CUT = 0x100F,          // the edit commands a view with text carries out
+    UIEV_EDIT_COPY = 0x1010,
+    UIEV_EDIT_PASTE = 0x1011,
+    UIEV_EDIT_CLEAR = 0x1012,
     UIEV_CHECKBOX_CHANGED = 0x1067,  // the new value
     UIEV_RADIO_CHECKED = 0x1068,
+    UIEV_FIELD_CHANGED = 0x1069,     // the user changed the field's text
     UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
     UIEV_TLIST_ACTIVATED = 0x106C,   // the item index
 };
@@ -156,6 +161,37 @@ intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
 // Turns a scroll notification of a scroll bar view's control into scroll event 0x101F,
 // dispatched at once to the bar and then to its scrollee.
 intptr_t uisbzHandleScroll(void *unused, uint32_t message, uintptr_t wparam, win_window *bar);
+
+// Text field attributes (masked). Positions and lengths count characters of the session
+// character set.
+typedef struct ui_field_attrs {
+    uint32_t mask;
+    int32_t alignment;      // 0x1: 0 centre, 1 left, 2 right, 3 leading, 4 trailing edge
+    int32_t cwidth;         // 0x2: width in characters
+    int32_t cursorpos;      // 0x4: insertion point
+    int32_t editable;       // 0x8
+    int32_t maxlen;         // 0x10: 0 none, at most 32768
+    ui_string value;        // 0x20
+    int32_t fselect, lselect;   // 0x40: selection; -1 as the end: up to the end
+    int32_t alwayshome;     // 0x80: the whole text is selected again on each entry
+    int32_t secure;         // 0x100: creation only; shown as asterisks
+    int32_t autoskip;       // 0x200: not supported
+    int32_t casefold;       // 0x400: creation only; 1 upper, 2 lower, 3 as typed
+    int32_t typeovermode;   // 0x800: not supported
+    int32_t rendered;       // 0x1000: creation only
+} ui_field_attrs;
+
+ui_view *uific(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_field_attrs *attrs);
+int uifis(ut_context *context, ui_view *view, const ui_field_attrs *attrs);
+int uifig(ut_context *context, ui_view *view, ui_field_attrs *attrs);
+void uifif(ut_context *context, ui_field_attrs *attrs);
+uint32_t *uifiu(ut_context *context, uint32_t *mask);
+// Replaces the characters from start up to end by text (length -1: up to its zero); 17 for
+// a bad range or a result beyond the maximum length. Queues no 0x1069.
+int uifire(ut_context *context, ui_view *view, int32_t start, int32_t end, const ui_string *text);
+int uifino(ut_context *context, ui_view *view);
+ui_view_class *uifivc(ut_context *context);
+intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 #ifdef __cplusplus
 }

@@ -960,4 +960,334 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     EXPECT_GT(text_pixels, 20) << "the label's text";
 }
 
+
+// ---- Text fields --------------------------------------------------------------------------
+
+class Fields : public Controls {
+protected:
+    ui_font *ctl_font(ui_view *view)
+    {
+        return view->font ? static_cast<ui_font *>(view->font) : gui::default_font(context);
+    }
+
+    ui_view *field(const char *value = nullptr, uint32_t extra_mask = 0, ui_field_attrs more = {}, int y = 0)
+    {
+        ui_field_attrs attrs = more;
+        attrs.mask = extra_mask;
+        if (value) {
+            attrs.mask |= 0x20;
+            attrs.value = text(value);
+        }
+        ui_view_attrs view = shown_at(10, y, 150, 24);
+        ui_view *made = uific(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    std::string value_of(ui_view *view)
+    {
+        ui_field_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uifig(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uifif(context, &got);
+        return value;
+    }
+
+    std::pair<int32_t, int32_t> selection_of(ui_view *view)
+    {
+        ui_field_attrs got{};
+        got.mask = 0x40;
+        EXPECT_EQ(uifig(context, view, &got), 0);
+        return {got.fselect, got.lselect};
+    }
+
+    void type(const char *typed)
+    {
+        for (const char *c = typed; *c; ++c) {
+            uint32_t key = (*c >= 'a' && *c <= 'z') ? uint32_t(*c - 'a' + 'A') : uint32_t(uint8_t(*c));
+            press_key(key, uint8_t(*c));
+        }
+    }
+};
+
+TEST_F(Fields, ANewFieldHasTheDefaults)
+{
+    ui_view *made = uific(context, panel, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    ui_field_attrs got{};
+    got.mask = 0x1FFF;
+    uifiu(context, &got.mask);
+    EXPECT_EQ(got.mask, 0x15FFu);
+    ASSERT_EQ(uifig(context, made, &got), 0);
+    EXPECT_EQ(got.alignment, 3);
+    EXPECT_EQ(got.cwidth, 20);
+    EXPECT_EQ(got.editable, 1);
+    EXPECT_EQ(got.maxlen, 0);
+    EXPECT_EQ(got.alwayshome, 1);
+    EXPECT_EQ(got.secure, 0);
+    EXPECT_EQ(got.casefold, 3);
+    EXPECT_EQ(got.value.length, 0);
+    uifif(context, &got);
+    EXPECT_GT(made->width, 20 * 5) << "twenty characters wide";
+    drain();
+    got.mask = 0x2;
+    ASSERT_EQ(uifig(context, made, &got), 0);
+    int16_t height = 0, leading = 0, widest = 0, average = 0;
+    uifnzTextMetrics(context, ctl_font(made), &height, &leading, &widest, &average);
+    EXPECT_EQ(got.cwidth, (made->width - 2 * made->border_width - 13) / widest)
+        << "once resized, the width in characters is what the widest character allows";
+    EXPECT_EQ(uivwd(context, made), 0);
+}
+
+// The length rules of a set: each row starts from a field holding "abcdefgh".
+TEST_F(Fields, MaximumLengthsAreCheckedBeforeAnythingChanges)
+{
+    struct row {
+        uint32_t mask;
+        int32_t maxlen;
+        const char *value;
+        int status;
+        int32_t stored_max;
+        const char *text;
+    } rows[] = {
+        {0x10, 5, nullptr, 7, 0, "abcdefgh"},
+        {0x10 | 0x20, 10, "ABCDEFGH", 0, 10, "ABCDEFGH"},
+        {0x10 | 0x20, 3, "ABCD", 7, 0, "abcdefgh"},
+        {0x10, 40000, nullptr, 0, 32768, "abcdefgh"},
+        {0x10, 0, nullptr, 0, 0, "abcdefgh"},
+    };
+    for (const row &r : rows) {
+        ui_view *made = field("abcdefgh");
+        ui_field_attrs set{};
+        set.mask = r.mask;
+        set.maxlen = r.maxlen;
+        if (r.value)
+            set.value = text(r.value);
+        EXPECT_EQ(uifis(context, made, &set), r.status) << r.mask << " " << r.maxlen;
+        ui_field_attrs got{};
+        got.mask = 0x10;
+        ASSERT_EQ(uifig(context, made, &got), 0);
+        EXPECT_EQ(got.maxlen, r.stored_max);
+        EXPECT_EQ(value_of(made), r.text);
+        EXPECT_EQ(uivwd(context, made), 0);
+        drain();
+    }
+    ui_view *limited = field("abc", 0x10, ui_field_attrs{0, 0, 0, 0, 0, 4});
+    ui_field_attrs longer{};
+    longer.mask = 0x20;
+    longer.value = text("abcde");
+    EXPECT_EQ(uifis(context, limited, &longer), 7) << "a value beyond the stored maximum";
+    ui_field_attrs refused{};
+    refused.mask = 0x100;
+    EXPECT_EQ(uifis(context, limited, &refused), 4) << "secure is for creation only";
+    refused.mask = 0x400;
+    EXPECT_EQ(uifis(context, limited, &refused), 4) << "casefold is for creation only";
+}
+
+TEST_F(Fields, ReplacingARangeChangesTheTextWithoutAnEvent)
+{
+    ui_view *made = field("abcd");
+    events.clear();
+    ui_string xy = text("xy");
+    EXPECT_EQ(uifire(context, made, 2, 2, &xy), 0);
+    EXPECT_EQ(value_of(made), "abxycd");
+    ui_string one = text("Q");
+    EXPECT_EQ(uifire(context, made, 0, 6, &one), 0);
+    EXPECT_EQ(value_of(made), "Q");
+    struct bad {
+        int32_t start, end;
+    } bads[] = {{0, 5}, {-1, 0}, {1, 0}, {0, -1}};
+    for (const bad &b : bads)
+        EXPECT_EQ(uifire(context, made, b.start, b.end, &xy), 17) << b.start << ".." << b.end;
+    ui_field_attrs limit{};
+    limit.mask = 0x10;
+    limit.maxlen = 2;
+    ASSERT_EQ(uifis(context, made, &limit), 0);
+    EXPECT_EQ(uifire(context, made, 1, 1, &xy), 17) << "beyond the maximum length";
+    ui_string zero_ended{const_cast<char *>("z"), -1, 0};
+    EXPECT_EQ(uifire(context, made, 1, 1, &zero_ended), 0);
+    EXPECT_EQ(value_of(made), "Qz");
+    ui_field_attrs set{};
+    set.mask = 0x20;
+    set.value = text("ab");
+    ASSERT_EQ(uifis(context, made, &set), 0);
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_FIELD_CHANGED).empty()) << "the toolkit's own changes are no user's";
+    EXPECT_EQ(uifino(context, made), 0);
+    drain();
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 1u);
+}
+
+// Typing into a field: entered by the keyboard the whole text is selected, so the first
+// character replaces it; every typed character and Backspace is a change the application hears.
+TEST_F(Fields, TypingChangesTheTextAndIsHeard)
+{
+    ui_view *made = field("old");
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    EXPECT_EQ(selection_of(made), std::make_pair(0, 3)) << "always-home selects everything";
+    events.clear();
+    type("new");
+    EXPECT_EQ(value_of(made), "new");
+    press_key(8, 8);
+    EXPECT_EQ(value_of(made), "ne");
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 4u);
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED)[0].view, made);
+
+    ui_field_attrs fixed{};
+    fixed.mask = 0x8;
+    fixed.editable = 0;
+    ASSERT_EQ(uifis(context, made, &fixed), 0);
+    events.clear();
+    type("x");
+    EXPECT_EQ(value_of(made), "ne") << "not editable";
+    EXPECT_TRUE(heard_of(UIEV_FIELD_CHANGED).empty());
+}
+
+TEST_F(Fields, CaseFoldingSecrecyAndTheLimitApplyToWhatIsTyped)
+{
+    ui_field_attrs upper{};
+    upper.casefold = 1;
+    ui_view *shouting = field(nullptr, 0x400, upper);
+    ASSERT_EQ(uifst(context, shouting), 0);
+    drain();
+    type("abc");
+    EXPECT_EQ(value_of(shouting), "ABC");
+
+    ui_field_attrs limited{};
+    limited.maxlen = 2;
+    ui_view *short_one = field(nullptr, 0x10, limited, 30);
+    ASSERT_EQ(uifst(context, short_one), 0);
+    drain();
+    type("abc");
+    EXPECT_EQ(value_of(short_one), "ab") << "the third character finds no room";
+
+    ui_field_attrs secret{};
+    secret.secure = 1;
+    secret.alignment = 2;
+    ui_view *password = field("pw", 0x100 | 0x1, secret, 60);
+    ui_field_attrs got{};
+    got.mask = 0x100 | 0x1;
+    ASSERT_EQ(uifig(context, password, &got), 0);
+    EXPECT_EQ(got.secure, 2);
+    EXPECT_EQ(got.alignment, 3) << "a secure field given an alignment is aligned to the leading edge";
+    EXPECT_NE(win_get_style(password->system) & WIN_ES_PASSWORD, 0u);
+}
+
+// Always-home: leaving and entering by the keyboard selects the whole text again; entering by a
+// click leaves the caret where the click put it. Without it the selection is kept.
+TEST_F(Fields, AlwaysHomeSelectsTheWholeTextOnKeyboardEntryOnly)
+{
+    ui_view *first = field("hello world");
+    ui_view *second = field("other", 0, {}, 40);
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    press_key(0x24);   // home: the caret to the start
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 0));
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 11)) << "keyboard entry";
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    click(first, 2, 10);
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 0)) << "the click's caret at the start";
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 11)) << "keyboard entry again";
+
+    ui_field_attrs keep{};
+    keep.mask = 0x80 | 0x40;
+    keep.alwayshome = 0;
+    keep.fselect = 2;
+    keep.lselect = 4;
+    ASSERT_EQ(uifis(context, first, &keep), 0);
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(2, 4)) << "without always-home the selection stays";
+}
+
+TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
+{
+    ui_view *from = field("cut me");
+    ui_view *to = field("", 0, {}, 40);
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 0;
+    range.lselect = 3;
+    ASSERT_EQ(uifis(context, from, &range), 0);
+    events.clear();
+    ui_event cut{};
+    cut.word[0] = UIEV_EDIT_CUT;
+    cut.word[1] = reinterpret_cast<uintptr_t>(from);
+    uiedvw(context, from, &cut);
+    EXPECT_EQ(value_of(from), " me");
+    ui_event paste{};
+    paste.word[0] = UIEV_EDIT_PASTE;
+    paste.word[1] = reinterpret_cast<uintptr_t>(to);
+    uiedvw(context, to, &paste);
+    EXPECT_EQ(value_of(to), "cut");
+    drain();
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 2u);
+}
+
+// Positions count characters of the session set: in UTF-8 a two-byte letter is one.
+TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
+{
+    gui::application(context)->charset = 871;
+    ui_field_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = field("\xC3\xA4" "bc", 0x10, limited);
+    ASSERT_NE(made, nullptr);
+    ui_string x = text("x");
+    EXPECT_EQ(uifire(context, made, 1, 2, &x), 0);
+    EXPECT_EQ(value_of(made), "\xC3\xA4" "xc");
+    EXPECT_EQ(uifire(context, made, 3, 3, &x), 17) << "three characters fill it";
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 1;
+    range.lselect = 3;
+    ASSERT_EQ(uifis(context, made, &range), 0);
+    EXPECT_EQ(selection_of(made), std::make_pair(1, 3));
+    int32_t from = 0, to = 0;
+    win_send(made->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    EXPECT_EQ(from, 2) << "the control's byte offset after the two-byte letter";
+    EXPECT_EQ(to, 4);
+}
+
+// A field as the screen shows it: dark text on white, asterisks for a secure one.
+TEST_F(Fields, FieldsPaintTheirText)
+{
+    field("Hello");
+    ui_field_attrs secret{};
+    secret.secure = 1;
+    field("Hello", 0x100, secret, 40);
+    drain();
+    TemporaryFolder folder("field-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    auto dark_in = [&](int top) {
+        int dark = 0, white = 0;
+        for (int x = 11; x < 159; ++x)
+            for (int y = top + 1; y < top + 23; ++y) {
+                dark += pixels[{x, y}] == 0x000000u;
+                white += pixels[{x, y}] == 0xFFFFFFu;
+            }
+        EXPECT_GT(white, 2000) << "a white field at " << top;
+        return dark;
+    };
+    int plain = dark_in(0), hidden = dark_in(40);
+    EXPECT_GT(plain, 20);
+    EXPECT_GT(hidden, 10);
+    EXPECT_NE(plain, hidden) << "the secure field shows asterisks, not the letters";
+}
+
 }  // namespace
