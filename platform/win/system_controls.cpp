@@ -1,4 +1,5 @@
-// The system's control windows: "button", "static", "scrollbar", "listbox" and "edit". Each keeps its state in
+// The system's control windows: "button", "static", "scrollbar", "listbox", "edit" and "combobox".
+// Each keeps its state in
 // a record hung on the window as the property "win.control" (freed with the window), paints
 // itself when the queue hands it WIN_PAINT, and tells its parent about clicks and scrolls.
 // Buttons of every kind here are the non-automatic ones: a click never changes the check
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ struct control_state {
     // edit controls: the selection in bytes (the caret at its end) and the length limit
     size_t selection_start = 0, selection_end = 0;
     size_t limit = 0;
+    // combo boxes: the list open, the selection field's height, the edit child
+    bool dropped = false, extended_ui = false;
+    int field_height = 0;
+    win_window *edit = nullptr;
 };
 
 control_state *state_of(win_window *window)
@@ -950,6 +956,256 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
 }
 
+// ---- Combo boxes -------------------------------------------------------------------------
+
+bool has_edit(win_window *window)
+{
+    return (win_get_style(window) & 0x3) == WIN_CBS_DROPDOWN;
+}
+
+int field_height_of(control_state *state)
+{
+    return state->field_height > 0 ? state->field_height : item_height(state) + 6;
+}
+
+void paint_combo(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    int width = win_dc_width(dc), field = field_height_of(state), row = item_height(state);
+    frame(dc, 0, 0, width, field, WIN_COLOUR_WINDOW);
+    // the drop button at the right end of the field
+    frame(dc, width - WIN_SCROLL_THICKNESS, 0, width, field, WIN_COLOUR_FACE);
+    if (!has_edit(window) && state->current >= 0 && state->current < int(state->items.size())) {
+        std::vector<uint32_t> codes;
+        for (char c : state->items[size_t(state->current)])
+            codes.push_back(uint8_t(c));
+        draw_text(dc, font_of(state), codes, 3, 0, field, WIN_COLOUR_TEXT);
+    }
+    if (state->dropped) {
+        int bottom = std::min(win_dc_height(dc), field + 2 + int(state->items.size()) * row);
+        frame(dc, 0, field, width, std::max(bottom, field + row + 2), WIN_COLOUR_WINDOW);
+        for (size_t i = 0; i < state->items.size(); ++i) {
+            int top = field + 1 + int(i) * row;
+            if (top + row > win_dc_height(dc))
+                break;
+            bool chosen = int(i) == state->current;
+            if (chosen) {
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+                win_dc_rectangle(dc, 1, top, width - 1, top + row + 1);
+            }
+            std::vector<uint32_t> codes;
+            for (char c : state->items[i])
+                codes.push_back(uint8_t(c));
+            draw_text(dc, font_of(state), codes, 3, top, row, chosen ? WIN_COLOUR_HIGHLIGHT_TEXT : WIN_COLOUR_TEXT);
+        }
+    }
+    win_release_dc(window, dc);
+}
+
+int find_item(const control_state *state, intptr_t after, const char *text, bool exact)
+{
+    int count = int(state->items.size());
+    size_t length = std::strlen(text);
+    for (int step = 1; step <= count; ++step) {
+        int i = int((after + step) % count + count) % count;
+        const std::string &item = state->items[size_t(i)];
+        bool match = exact ? item.size() == length && strncasecmp(item.c_str(), text, length) == 0
+                           : item.size() >= length && strncasecmp(item.c_str(), text, length) == 0;
+        if (match)
+            return i;
+    }
+    return WIN_CB_ERR;
+}
+
+// The edit child shows the selected item's text (the toolkit's own change, no EDITCHANGE).
+void show_selection(control_state *state)
+{
+    if (state->edit && state->current >= 0 && state->current < int(state->items.size()))
+        win_set_text(state->edit, state->items[size_t(state->current)].c_str());
+    if (state->edit)
+        win_invalidate(state->edit);
+}
+
+void open_list(win_window *window, control_state *state, bool open)
+{
+    if (state->dropped == open)
+        return;
+    if (open)
+        notify_command(window, WIN_CBN_DROPDOWN);
+    state->dropped = open;
+    win_invalidate(window);
+    if (!open)
+        notify_command(window, WIN_CBN_CLOSEUP);
+}
+
+void user_choose(win_window *window, control_state *state, int index)
+{
+    if (index < 0 || index >= int(state->items.size()) || index == state->current)
+        return;
+    state->current = index;
+    show_selection(state);
+    win_invalidate(window);
+    notify_command(window, WIN_CBN_SELCHANGE);
+}
+
+intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    if (message == WIN_CREATE) {
+        bool handled;
+        intptr_t created = common_message(window, state, message, wparam, lparam, &handled);
+        state = state_of(window);
+        if (state && has_edit(window)) {
+            int width = 0;
+            win_get_rect(window, nullptr, nullptr, &width, nullptr);
+            state->edit = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_AUTOHSCROLL, 1, 1,
+                                     std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
+                                     window);
+        }
+        return created;
+    }
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    int count = int(state->items.size());
+    auto valid = [&](intptr_t index) { return index >= 0 && index < count; };
+    switch (message) {
+    case WIN_PAINT:
+        paint_combo(window, state);
+        return 0;
+    case WIN_SIZE:
+        if (state->edit)
+            win_move(state->edit, 1, 1, std::max(1, int(lparam & 0xFFFF) - WIN_SCROLL_THICKNESS - 2),
+                     std::max(1, field_height_of(state) - 2));
+        return 0;
+    case WIN_SETFOCUS:
+        state->focused = true;
+        win_invalidate(window);
+        return 0;
+    case WIN_KILLFOCUS:
+        state->focused = false;
+        open_list(window, state, false);
+        return 0;
+    case WIN_CHAR:
+        // the box keeps the focus; what is typed goes into its field
+        if (state->edit)
+            win_send(state->edit, message, wparam, lparam);
+        return 0;
+    case WIN_COMMAND:
+        // the edit child's change is the user's edit of the field
+        if (state->edit && reinterpret_cast<win_window *>(lparam) == state->edit && (wparam >> 16) == WIN_EN_CHANGE)
+            notify_command(window, WIN_CBN_EDITCHANGE);
+        return 0;
+    case WIN_LBUTTONDOWN: case WIN_LBUTTONDBLCLK: {
+        if (!win_is_enabled(window))
+            return 0;
+        int y = int16_t((lparam >> 16) & 0xFFFF), field = field_height_of(state);
+        if (state->dropped && y > field) {
+            user_choose(window, state, (y - field - 1) / item_height(state));
+            open_list(window, state, false);
+        } else if (y <= field) {
+            open_list(window, state, !state->dropped);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        if (!win_is_enabled(window))
+            return 0;
+        switch (wparam) {
+        case 115:   // F4
+            open_list(window, state, !state->dropped);
+            return 0;
+        case 13: case 27:
+            open_list(window, state, false);
+            return 0;
+        case 38: case 40:
+            if (!state->dropped && state->extended_ui && wparam == 40) {
+                open_list(window, state, true);
+                return 0;
+            }
+            user_choose(window, state, std::clamp(state->current + (wparam == 40 ? 1 : -1), 0, count - 1));
+            return 0;
+        case 36: user_choose(window, state, 0); return 0;
+        case 35: user_choose(window, state, count - 1); return 0;
+        default: return 0;
+        }
+    case WIN_CB_ADDSTRING: case WIN_CB_INSERTSTRING: {
+        intptr_t at = message == WIN_CB_ADDSTRING || intptr_t(wparam) < 0 ? count : intptr_t(wparam);
+        if (at > count)
+            return WIN_CB_ERR;
+        state->items.insert(state->items.begin() + at, lparam ? reinterpret_cast<const char *>(lparam) : "");
+        if (state->current >= at)
+            ++state->current;
+        win_invalidate(window);
+        return at;
+    }
+    case WIN_CB_DELETESTRING:
+        if (!valid(intptr_t(wparam)))
+            return WIN_CB_ERR;
+        state->items.erase(state->items.begin() + intptr_t(wparam));
+        if (state->current == int(wparam))
+            state->current = -1;
+        else if (state->current > int(wparam))
+            --state->current;
+        win_invalidate(window);
+        return count - 1;
+    case WIN_CB_RESETCONTENT:
+        state->items.clear();
+        state->current = -1;
+        win_invalidate(window);
+        return 0;
+    case WIN_CB_GETCOUNT:
+        return count;
+    case WIN_CB_GETCURSEL:
+        return state->current;
+    case WIN_CB_SETCURSEL:
+        state->current = valid(intptr_t(wparam)) ? int(wparam) : -1;
+        if (state->current >= 0)
+            show_selection(state);
+        else if (state->edit)
+            win_set_text(state->edit, "");
+        win_invalidate(window);
+        return state->current;
+    case WIN_CB_GETLBTEXT:
+        if (!valid(intptr_t(wparam)))
+            return WIN_CB_ERR;
+        std::strcpy(reinterpret_cast<char *>(lparam), state->items[wparam].c_str());
+        return intptr_t(state->items[wparam].size());
+    case WIN_CB_GETLBTEXTLEN:
+        return valid(intptr_t(wparam)) ? intptr_t(state->items[wparam].size()) : intptr_t(WIN_CB_ERR);
+    case WIN_CB_FINDSTRING: case WIN_CB_FINDSTRINGEXACT:
+        return count == 0 || !lparam ? intptr_t(WIN_CB_ERR)
+                                     : find_item(state, intptr_t(wparam) < 0 ? -1 : intptr_t(wparam),
+                                                 reinterpret_cast<const char *>(lparam),
+                                                 message == WIN_CB_FINDSTRINGEXACT);
+    case WIN_CB_SHOWDROPDOWN:
+        open_list(window, state, wparam != 0);
+        return 1;
+    case WIN_CB_GETDROPPEDSTATE:
+        return state->dropped ? 1 : 0;
+    case WIN_CB_SETEXTENDEDUI:
+        state->extended_ui = wparam != 0;
+        return 0;
+    case WIN_CB_GETITEMHEIGHT:
+        return intptr_t(wparam) == -1 ? field_height_of(state) : item_height(state);
+    case WIN_CB_SETITEMHEIGHT:
+        if (intptr_t(wparam) == -1)
+            state->field_height = int(lparam);
+        return 0;
+    case WIN_CB_SETEDITSEL:
+        if (state->edit)
+            win_send(state->edit, WIN_EM_SETSEL, uintptr_t(lparam & 0xFFFF), (lparam >> 16) & 0xFFFF);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" int win_register_system_controls(void)
@@ -961,6 +1217,7 @@ extern "C" int win_register_system_controls(void)
         win_register_class("scrollbar", scrollbar_proc);
         win_register_class("listbox", listbox_proc);
         win_register_class("edit", edit_proc);
+        win_register_class("combobox", combo_proc);
     });
     return 0;
 }

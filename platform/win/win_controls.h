@@ -1,6 +1,6 @@
 // The system's own control windows: the classes "button" (push buttons, check boxes, three-
-// state boxes and radio buttons), "static" (a line of text), "scrollbar", "listbox" and "edit"
-// (one line of text the user types into). They keep their
+// state boxes and radio buttons), "static" (a line of text), "scrollbar", "listbox", "edit"
+// (one line of text the user types into) and "combobox" (a field with a list that drops down). They keep their
 // state, paint themselves into their window's device context and tell their parent what the
 // user did with WIN_COMMAND (wparam the notification in the high 16 bits and the control id
 // 1 in the low ones, lparam the control) or WIN_HSCROLL/WIN_VSCROLL (wparam the scroll code
@@ -17,7 +17,7 @@
 extern "C" {
 #endif
 
-// Registers the five classes once per process; later calls do nothing. 0 on success.
+// Registers the six classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);
 
 // Buttons: the kind is the low four bits of the style.
@@ -84,6 +84,27 @@ enum {
 };
 enum { WIN_CUT = 0x0300, WIN_COPY = 0x0301, WIN_PASTE = 0x0302, WIN_CLEAR = 0x0303 };
 enum { WIN_EN_CHANGE = 0x0300 };
+
+// Combo boxes: a selection field over a list that drops down below it. The window's height is
+// that of the field with the list open; the field's own height is CB_GETITEMHEIGHT of -1 (set
+// with CB_SETITEMHEIGHT -1; until then a row's height and 6). CB_SETCURSEL with an index the
+// list lacks selects nothing and empties the edit child. CBS_DROPDOWNLIST shows the selected item; CBS_DROPDOWN has an
+// "edit" child the user types into (its changes come as CBN_EDITCHANGE). A click on the field
+// opens or closes the list (CBN_DROPDOWN, CBN_CLOSEUP); a click on an item of an open list
+// selects it and closes the list; with the extended interface Down opens a closed list, Up and
+// Down move the selection of an open one, Return and Escape close it, F4 toggles it. A change
+// of the selection by the user is announced with CBN_SELCHANGE.
+enum { WIN_CBS_DROPDOWN = 0x2, WIN_CBS_DROPDOWNLIST = 0x3, WIN_CBS_AUTOHSCROLL = 0x40 };
+enum {
+    WIN_CB_GETEDITSEL = 0x0140, WIN_CB_SETEDITSEL = 0x0142, WIN_CB_ADDSTRING = 0x0143,
+    WIN_CB_DELETESTRING = 0x0144, WIN_CB_GETCOUNT = 0x0146, WIN_CB_GETCURSEL = 0x0147,
+    WIN_CB_GETLBTEXT = 0x0148, WIN_CB_GETLBTEXTLEN = 0x0149, WIN_CB_INSERTSTRING = 0x014A,
+    WIN_CB_RESETCONTENT = 0x014B, WIN_CB_FINDSTRING = 0x014C, WIN_CB_SETCURSEL = 0x014E,
+    WIN_CB_SHOWDROPDOWN = 0x014F, WIN_CB_SETITEMHEIGHT = 0x0153, WIN_CB_GETITEMHEIGHT = 0x0154,
+    WIN_CB_SETEXTENDEDUI = 0x0155, WIN_CB_GETDROPPEDSTATE = 0x0157, WIN_CB_FINDSTRINGEXACT = 0x0158,
+};
+enum { WIN_CB_ERR = -1 };
+enum { WIN_CBN_SELCHANGE = 1, WIN_CBN_EDITCHANGE = 5, WIN_CBN_DROPDOWN = 7, WIN_CBN_CLOSEUP = 8 };
 
 // The colours the controls paint with (colour references 0x00BBGGRR).
 enum {

@@ -1,5 +1,6 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
-// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl) and text field (uifi). Each is a view class wrapping one system
+// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi) and pop
+// list (uipl). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -24,7 +25,10 @@ enum {
     UIEV_EDIT_CLEAR = 0x1012,
     UIEV_CHECKBOX_CHANGED = 0x1067,  // the new value
     UIEV_RADIO_CHECKED = 0x1068,
+    UIEV_POPLIST_ACTIVATED = 0x102D, // a click activated the pop list
     UIEV_FIELD_CHANGED = 0x1069,     // the user changed the field's text
+    UIEV_POPLIST_VALUE = 0x106D,     // the pop list's value changed: the item index, -1 the user item
+    UIEV_POPLIST_USER_ITEM = 0x106E, // the typed text stopped matching an item
     UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
     UIEV_TLIST_ACTIVATED = 0x106C,   // the item index
 };
@@ -192,6 +196,33 @@ int uifire(ut_context *context, ui_view *view, int32_t start, int32_t end, const
 int uifino(ut_context *context, ui_view *view);
 ui_view_class *uifivc(ut_context *context);
 intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Pop list attributes (masked).
+typedef struct ui_poplist_attrs {
+    uint32_t mask;
+    int32_t itemcnt;        // 0x1, with items
+    ui_string *items;
+    int32_t valueindex;     // 0x2: the item shown; -1 none or the user item
+    int32_t style;          // 0x4: creation only; 0 drop-down list, 1 edit field
+    int32_t editable;       // 0x8: edit style only
+    ui_string useritem;     // 0x10: edit style only
+} ui_poplist_attrs;
+
+ui_view *uiplc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_poplist_attrs *attrs);
+int uipls(ut_context *context, ui_view *view, const ui_poplist_attrs *attrs);
+int uiplg(ut_context *context, ui_view *view, ui_poplist_attrs *attrs);
+void uiplf(ut_context *context, ui_poplist_attrs *attrs);
+uint32_t *uiplu(ut_context *context, uint32_t *mask);
+int uiplin(ut_context *context, ui_view *view, int32_t position, const ui_string *text);
+int uipldl(ut_context *context, ui_view *view, int32_t position, int32_t count);
+// The text of an item (application memory; -1 the user item): 8 on a drop-down list, 17 for
+// an item the list lacks.
+int uiplgi(ut_context *context, ui_view *view, int32_t index, ui_string *text);
+int uiplci(ut_context *context, ui_view *view, int32_t *index, ui_string *text);
+int32_t uiplgc(ut_context *context, ui_view *view);
+int uiplno(ut_context *context, ui_view *view);
+ui_view_class *uiplvc(ut_context *context);
+intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 #ifdef __cplusplus
 }

@@ -1074,7 +1074,9 @@ TEST_F(Fields, MaximumLengthsAreCheckedBeforeAnythingChanges)
         EXPECT_EQ(uivwd(context, made), 0);
         drain();
     }
-    ui_view *limited = field("abc", 0x10, ui_field_attrs{0, 0, 0, 0, 0, 4});
+    ui_field_attrs four{};
+    four.maxlen = 4;
+    ui_view *limited = field("abc", 0x10, four);
     ui_field_attrs longer{};
     longer.mask = 0x20;
     longer.value = text("abcde");
@@ -1288,6 +1290,257 @@ TEST_F(Fields, FieldsPaintTheirText)
     EXPECT_GT(plain, 20);
     EXPECT_GT(hidden, 10);
     EXPECT_NE(plain, hidden) << "the secure field shows asterisks, not the letters";
+}
+
+
+// ---- Pop lists ------------------------------------------------------------------------------
+
+class PopLists : public Controls {
+protected:
+    std::vector<ui_string> names;
+
+    static ui_poplist_attrs chosen(int32_t index)
+    {
+        ui_poplist_attrs attrs{};
+        attrs.valueindex = index;
+        return attrs;
+    }
+
+    ui_view *pop_list(int32_t style, std::vector<const char *> items, uint32_t extra_mask = 0,
+                      ui_poplist_attrs more = {}, int y = 0)
+    {
+        names.clear();
+        for (const char *item : items)
+            names.push_back(text(item));
+        ui_poplist_attrs attrs = more;
+        attrs.mask = 0x1 | 0x4 | extra_mask;
+        attrs.style = style;
+        attrs.itemcnt = int32_t(names.size());
+        attrs.items = names.data();
+        ui_view_attrs view = shown_at(10, y, 120, 22);
+        ui_view *made = uiplc(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    int32_t value_of(ui_view *view)
+    {
+        ui_poplist_attrs got{};
+        got.mask = 0x2;
+        EXPECT_EQ(uiplg(context, view, &got), 0);
+        return got.valueindex;
+    }
+
+    std::vector<intptr_t> announced()
+    {
+        std::vector<intptr_t> values;
+        for (const heard &h : heard_of(UIEV_POPLIST_VALUE))
+            values.push_back(intptr_t(h.value));
+        return values;
+    }
+
+    std::string item_text(ui_view *view, int32_t index)
+    {
+        ui_string got{};
+        EXPECT_EQ(uiplgi(context, view, index, &got), 0);
+        std::string result = got.text ? std::string(got.text, size_t(got.length)) : std::string();
+        uizutStringFreeClient(context, &got);
+        return result;
+    }
+};
+
+TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
+{
+    for (int32_t style : {0, 1}) {
+        ui_view *list = pop_list(style, {"red", "green", "blue"});
+        EXPECT_EQ(value_of(list), 0) << "item 0 shown, style " << style;
+        EXPECT_EQ(uiplgc(context, list), 3);
+        ui_poplist_attrs set{};
+        set.mask = 0x2;
+        set.valueindex = -2;
+        set.valueindex = 2;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), 2);
+        set.valueindex = -2;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), 0) << "a negative index other than -1 shows item 0";
+        set.valueindex = 7;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), style == 0 ? 0 : -1) << "past the last item nothing is selected";
+        EXPECT_EQ(win_send(list->system, WIN_CB_GETCURSEL, 0, 0), -1);
+        EXPECT_EQ(item_text(list, 1), "green");
+        ui_string none{};
+        EXPECT_EQ(uiplgi(context, list, 3, &none), 17);
+        EXPECT_EQ(uiplgi(context, list, -1, &none), style == 0 ? 8 : 0);
+        uizutStringFreeClient(context, &none);
+
+        ui_poplist_attrs got{};
+        got.mask = 0x1F;
+        ASSERT_EQ(uiplg(context, list, &got), 0);
+        ASSERT_EQ(got.itemcnt, 3);
+        EXPECT_EQ(std::string(got.items[2].text, size_t(got.items[2].length)), "blue");
+        EXPECT_EQ(got.style, style);
+        EXPECT_EQ(got.editable, style);
+        uiplf(context, &got);
+        EXPECT_EQ(uivwd(context, list), 0);
+        drain();
+    }
+    ui_view *plain = pop_list(0, {"a"});
+    struct refusal {
+        uint32_t mask;
+        int32_t valueindex;
+        int status;
+    } refusals[] = {{0x4, 0, 4}, {0x8, 0, 7}, {0x10, 0, 7}, {0x2, -1, 8}};
+    for (const refusal &r : refusals) {
+        ui_poplist_attrs set{};
+        set.mask = r.mask;
+        set.valueindex = r.valueindex;
+        EXPECT_EQ(uipls(context, plain, &set), r.status) << r.mask;
+    }
+    ui_view *edit = pop_list(1, {"a"}, 0, {}, 30);
+    ui_poplist_attrs both{};
+    both.mask = 0x2 | 0x10;
+    both.valueindex = 0;
+    both.useritem = text("typed");
+    EXPECT_EQ(uipls(context, edit, &both), 7) << "a user item with an item index";
+    both.mask = 0x10;
+    ASSERT_EQ(uipls(context, edit, &both), 0);
+    EXPECT_EQ(value_of(edit), -1);
+    ui_poplist_attrs user{};
+    user.mask = 0x10;
+    ASSERT_EQ(uiplg(context, edit, &user), 0);
+    EXPECT_EQ(std::string(user.useritem.text, size_t(user.useritem.length)), "typed");
+    uiplf(context, &user);
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_VALUE).empty()) << "no set announces";
+    EXPECT_EQ(uiplno(context, edit), 0);
+    drain();
+    EXPECT_EQ(announced(), std::vector<intptr_t>{-1}) << "uiplno announces even an unchanged value";
+}
+
+// The dropped list is ten rows at most and one at least, below the closed field.
+TEST_F(PopLists, TheDroppedListIsOneToTenRowsHigh)
+{
+    std::vector<const char *> eleven = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+    struct row {
+        std::vector<const char *> items;
+        int rows;
+    } rows[] = {{eleven, 10}, {{"one", "two", "three"}, 3}, {{}, 1}};
+    for (const row &r : rows) {
+        ui_view *list = pop_list(0, r.items);
+        int row_height = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+        int height = 0;
+        win_get_rect(list->system, nullptr, nullptr, nullptr, &height);
+        int closed = std::max(row_height + 6, int(list->height));
+        EXPECT_EQ(height, r.rows * row_height + 2 * win_system_metric(WIN_METRIC_BORDER) + closed)
+            << r.items.size() << " items";
+        EXPECT_EQ(uivwd(context, list), 0);
+        drain();
+    }
+}
+
+TEST_F(PopLists, InsertingAndDeletingKeepTheSelectedItem)
+{
+    ui_view *list = pop_list(0, {"a", "b", "c", "d"}, 0x2, chosen(2));
+    EXPECT_EQ(item_text(list, value_of(list)), "c");
+    ui_string x = text("x");
+    ASSERT_EQ(uiplin(context, list, 1, &x), 0);
+    EXPECT_EQ(value_of(list), 3);
+    EXPECT_EQ(item_text(list, 3), "c");
+    ASSERT_EQ(uiplin(context, list, 4, &x), 0);
+    EXPECT_EQ(value_of(list), 3) << "an item after the selected one";
+    ASSERT_EQ(uipldl(context, list, 0, 2), 0);
+    EXPECT_EQ(value_of(list), 1);
+    EXPECT_EQ(item_text(list, 1), "c");
+    EXPECT_EQ(uiplin(context, list, -1, &x), 17);
+    EXPECT_EQ(uipldl(context, list, -1, 1), 17);
+    ASSERT_EQ(uipldl(context, list, 1, 1), 0);
+    EXPECT_EQ(value_of(list), 0) << "the selected item deleted: item 0";
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_VALUE).empty());
+}
+
+// Picking with the mouse and the keys: the choice is announced once the list closes.
+TEST_F(PopLists, ChoicesOfTheUserAreAnnounced)
+{
+    ui_view *list = pop_list(0, {"red", "green", "blue"});
+    ui_view *other = pop_list(0, {"x"}, 0, {}, 60);
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    events.clear();
+    click(list, 5, 5);   // opens the list; it had no focus: the activation waits for it to close
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 1);
+    int row = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+    int field = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0));
+    click(list, 5, field + 1 + 2 * row + row / 2);
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(announced(), std::vector<intptr_t>{2});
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_ACTIVATED).empty()) << "the click changed the value";
+
+    events.clear();
+    press_key(40);   // Down opens a closed list
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 1);
+    press_key(38);
+    press_key(38);
+    EXPECT_TRUE(announced().empty()) << "nothing while the list is open";
+    press_key(13, 13);
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(announced(), std::vector<intptr_t>{0});
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty()) << "keys the list takes never reach the application";
+
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    events.clear();
+    click(list, 5, 5);   // opened by a click that brought the focus, closed with no change
+    click(list, 5, 5);
+    EXPECT_EQ(heard_of(UIEV_POPLIST_ACTIVATED).size(), 1u);
+    EXPECT_TRUE(announced().empty());
+}
+
+// The edit style: typing an item's text announces it; typing on until nothing matches
+// announces -1 and the user item.
+TEST_F(PopLists, TypingAnItemsTextAnnouncesItAndMoreTheUserItem)
+{
+    ui_view *list = pop_list(1, {"red", "green"}, 0x2, chosen(-1));
+    ASSERT_EQ(value_of(list), -1);
+    ASSERT_EQ(uifst(context, list), 0);
+    drain();
+    events.clear();
+    for (char c : std::string("green"))
+        press_key(uint32_t(c - 'a' + 'A'), uint8_t(c));
+    EXPECT_EQ(announced(), std::vector<intptr_t>{1});
+    EXPECT_EQ(value_of(list), 1);
+    events.clear();
+    press_key('S', 's');
+    EXPECT_EQ(announced(), std::vector<intptr_t>{-1});
+    EXPECT_EQ(heard_of(UIEV_POPLIST_USER_ITEM).size(), 1u);
+    ui_string user{};
+    ASSERT_EQ(uiplgi(context, list, -1, &user), 0);
+    EXPECT_EQ(std::string(user.text, size_t(user.length)), "greens");
+    uizutStringFreeClient(context, &user);
+}
+
+// As the screen shows it: the chosen item in a white field, and with the list open its row
+// highlighted below.
+TEST_F(PopLists, APopListPaintsItsFieldAndOpenList)
+{
+    ui_view *list = pop_list(0, {"one", "two"}, 0x2, chosen(1));
+    ASSERT_EQ(win_send(list->system, WIN_CB_SHOWDROPDOWN, 1, 0), 1);
+    drain();
+    TemporaryFolder folder("poplist-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    int field = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0));
+    int row = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+    int dark = 0;
+    for (int x = 12; x < 100; ++x)
+        for (int y = 1; y < field - 1; ++y)
+            dark += pixels[{x, y}] == 0x000000u;
+    EXPECT_GT(dark, 10) << "the chosen item's text";
+    EXPECT_EQ((pixels[{12, 2}]), 0xFFFFFFu) << "the white field";
+    EXPECT_EQ((pixels[{10 + 120 - 3, field / 2}]), 0xC0C0C0u) << "the drop button";
+    EXPECT_EQ((pixels[{100, field + 1 + row / 2}]), 0xFFFFFFu) << "the first row";
+    EXPECT_EQ((pixels[{100, field + 1 + row + row / 2}]), 0x000080u) << "the chosen second row";
 }
 
 }  // namespace
