@@ -40,6 +40,7 @@ struct control_state {
     // edit controls: the selection in bytes (the caret at its end) and the length limit
     size_t selection_start = 0, selection_end = 0;
     size_t limit = 0;
+    bool modified = false;
     // combo boxes: the list open, the selection field's height, the edit child
     bool dropped = false, extended_ui = false;
     int field_height = 0;
@@ -751,6 +752,48 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
 
 // ---- Edit controls --------------------------------------------------------------------
 
+// The byte offsets at which the lines of a multi-line text start (CR LF ends a line).
+std::vector<size_t> line_starts(const std::string &text)
+{
+    std::vector<size_t> starts{0};
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        starts.push_back(at + 2);
+    return starts;
+}
+
+size_t line_of(const std::vector<size_t> &starts, size_t offset)
+{
+    return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+}
+
+size_t line_end(const std::string &text, const std::vector<size_t> &starts, size_t line)
+{
+    return line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+}
+
+int visible_lines(win_window *window, control_state *state)
+{
+    int height = 0;
+    win_get_rect(window, nullptr, nullptr, nullptr, &height);
+    return std::max(1, (height - 4) / item_height(state));
+}
+
+void paint_lines(win_window *window, control_state *state, win_dc *dc)
+{
+    std::string text = win_get_text(window);
+    std::vector<size_t> starts = line_starts(text);
+    int row = item_height(state);
+    for (size_t line = size_t(state->top); line < starts.size(); ++line) {
+        int top = 2 + int(line - size_t(state->top)) * row;
+        if (top >= win_dc_height(dc))
+            break;
+        std::vector<uint32_t> codes;
+        for (size_t i = starts[line]; i < line_end(text, starts, line); ++i)
+            codes.push_back(uint8_t(text[i]));
+        draw_text(dc, font_of(state), codes, 2, top, row, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+    }
+}
+
 void paint_edit(win_window *window, control_state *state)
 {
     win_validate(window);
@@ -762,6 +805,11 @@ void paint_edit(win_window *window, control_state *state)
     win_dc_set_pen(dc, (style & WIN_STYLE_BORDER) ? WIN_PS_SOLID : WIN_PS_NULL, 1, WIN_COLOUR_TEXT);
     win_dc_set_brush_solid(dc, win_is_enabled(window) ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
     win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
+    if (style & WIN_ES_MULTILINE && std::strstr(win_get_text(window), "\r\n")) {
+        paint_lines(window, state, dc);
+        win_release_dc(window, dc);
+        return;
+    }
     std::string text = win_get_text(window);
     std::vector<uint32_t> codes;
     for (char c : text)
@@ -804,6 +852,7 @@ void edit_replace(win_window *window, control_state *state, std::string insert)
         return;
     text.replace(from, to - from, insert);
     win_set_text(window, text.c_str());
+    state->modified = true;
     state->selection_start = state->selection_end = from + insert.size();
     win_invalidate(window);
     notify_command(window, WIN_EN_CHANGE);
@@ -869,6 +918,10 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
             edit_replace(window, state, "");
             return 0;
         }
+        if (wparam == 13 && (style & WIN_ES_MULTILINE)) {
+            edit_replace(window, state, "\r\n");
+            return 0;
+        }
         if (wparam < 0x20 || wparam > 0xFF)
             return 0;
         char c = char(wparam);
@@ -886,6 +939,16 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         case 0x27: caret = std::min(caret + 1, length); break;      // right
         case 0x24: caret = 0; break;                                // home
         case 0x23: caret = length; break;                           // end
+        case 0x26: case 0x28: {                                     // up, down
+            std::string text = win_get_text(window);
+            std::vector<size_t> starts = line_starts(text);
+            size_t line = line_of(starts, caret), column = caret - starts[line];
+            if ((wparam == 0x26 && line == 0) || (wparam == 0x28 && line + 1 >= starts.size()))
+                return 0;
+            line = wparam == 0x26 ? line - 1 : line + 1;
+            caret = std::min(starts[line] + column, line_end(text, starts, line));
+            break;
+        }
         case 0x2E:                                                  // delete
             if (writable) {
                 auto [from, to] = edit_range(state, length);
@@ -917,8 +980,58 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         }
         win_invalidate(window);
         return 0;
-    case WIN_EM_SCROLLCARET:
+    case WIN_EM_SCROLLCARET: {
+        std::vector<size_t> starts = line_starts(win_get_text(window));
+        int line = int(line_of(starts, std::min(state->selection_end, length)));
+        int rows = visible_lines(window, state);
+        if (line < state->top)
+            state->top = line;
+        else if (line >= state->top + rows)
+            state->top = line - rows + 1;
+        win_invalidate(window);
         return 1;
+    }
+    case WIN_EM_LINESCROLL: {
+        int lines = int(line_starts(win_get_text(window)).size());
+        state->top = std::clamp(state->top + int(lparam), 0, lines - 1);
+        win_invalidate(window);
+        return 1;
+    }
+    case WIN_EM_GETFIRSTVISIBLELINE:
+        return state->top;
+    case WIN_EM_GETLINECOUNT:
+        return intptr_t(line_starts(win_get_text(window)).size());
+    case WIN_EM_LINEINDEX: {
+        std::vector<size_t> starts = line_starts(win_get_text(window));
+        size_t line = intptr_t(wparam) < 0 ? line_of(starts, std::min(state->selection_end, length)) : size_t(wparam);
+        return line < starts.size() ? intptr_t(starts[line]) : -1;
+    }
+    case WIN_EM_LINEFROMCHAR:
+        return intptr_t(line_of(line_starts(win_get_text(window)),
+                                intptr_t(wparam) < 0 ? std::min(state->selection_end, length) : std::min(size_t(wparam), length)));
+    case WIN_EM_LINELENGTH: {
+        std::string text = win_get_text(window);
+        std::vector<size_t> starts = line_starts(text);
+        size_t line = line_of(starts, std::min(size_t(wparam), length));
+        return intptr_t(line_end(text, starts, line) - starts[line]);
+    }
+    case WIN_EM_GETLINE: {
+        std::string text = win_get_text(window);
+        std::vector<size_t> starts = line_starts(text);
+        if (wparam >= starts.size() || !lparam)
+            return 0;
+        auto *buffer = reinterpret_cast<char *>(lparam);
+        uint16_t size = 0;
+        std::memcpy(&size, buffer, sizeof size);
+        size_t count = std::min(line_end(text, starts, wparam) - starts[wparam], size_t(size));
+        std::memcpy(buffer, text.data() + starts[wparam], count);
+        return intptr_t(count);
+    }
+    case WIN_EM_GETMODIFY:
+        return state->modified ? 1 : 0;
+    case WIN_EM_SETMODIFY:
+        state->modified = wparam != 0;
+        return 0;
     case WIN_EM_REPLACESEL:
         edit_replace(window, state, lparam ? reinterpret_cast<const char *>(lparam) : "");
         return 0;

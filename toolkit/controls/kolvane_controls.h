@@ -1,6 +1,6 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
-// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi) and pop
-// list (uipl). Each is a view class wrapping one system
+// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi), text
+// edit (uite) and pop list (uipl). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -27,6 +27,7 @@ enum {
     UIEV_RADIO_CHECKED = 0x1068,
     UIEV_POPLIST_ACTIVATED = 0x102D, // a click activated the pop list
     UIEV_FIELD_CHANGED = 0x1069,     // the user changed the field's text
+    UIEV_TEDIT_CHANGED = 0x106A,     // the user changed the text edit's text
     UIEV_POPLIST_VALUE = 0x106D,     // the pop list's value changed: the item index, -1 the user item
     UIEV_POPLIST_USER_ITEM = 0x106E, // the typed text stopped matching an item
     UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
@@ -223,6 +224,33 @@ int32_t uiplgc(ut_context *context, ui_view *view);
 int uiplno(ut_context *context, ui_view *view);
 ui_view_class *uiplvc(ut_context *context);
 intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Text edit attributes (masked). Lines end with LF; a line break counts as one character.
+typedef struct ui_tedit_attrs {
+    uint32_t mask;
+    int32_t alignment;      // 0x1
+    int32_t cwidth;         // 0x2: width in characters
+    int32_t cheight;        // 0x100: height in lines
+    int32_t cursorpos;      // 0x4
+    int32_t editable;       // 0x8
+    int32_t maxlen;         // 0x10: 0 none, at most 65534
+    ui_string value;        // 0x20
+    int32_t fselect, lselect;   // 0x40: ignored when lselect < fselect
+    int32_t alwayshome;     // 0x80: caret and scrolling back to the start on leaving
+    int32_t wrapstyle;      // 0x200: creation only; 1 none, 2 any character, 3 words
+    int32_t casefold;       // 0x400: creation only
+    int32_t typeovermode;   // 0x800: not supported, reads 0
+} ui_tedit_attrs;
+
+ui_view *uitec(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tedit_attrs *attrs);
+int uites(ut_context *context, ui_view *view, const ui_tedit_attrs *attrs);
+int uiteg(ut_context *context, ui_view *view, ui_tedit_attrs *attrs);
+void uitef(ut_context *context, ui_tedit_attrs *attrs);
+uint32_t *uiteu(ut_context *context, uint32_t *mask);
+int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const ui_string *text);
+int uiteno(ut_context *context, ui_view *view);
+ui_view_class *uitevc(ut_context *context);
+intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "langsupport.h"
 
 namespace {
 
@@ -41,35 +40,9 @@ constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedS
 
 // ---- Characters and bytes ---------------------------------------------------------------
 
-const ls_handle *session_set(ut_context *context)
-{
-    ui_application *app = gui::application(context);
-    return ls_handle_of_charset(app->charset, app->language);
-}
-
-int32_t char_count(ut_context *context, const std::string &text)
-{
-    const ls_handle *handle = session_set(context);
-    if (!handle)
-        return int32_t(text.size());
-    return int32_t(ls_char_count(text.data(), text.size(), handle, gui::application(context)->language));
-}
-
-// The byte offset of a character position (-1 and positions past the end: the end).
-size_t byte_of(ut_context *context, const std::string &text, int32_t position)
-{
-    if (position < 0)
-        return text.size();
-    const ls_handle *handle = session_set(context);
-    if (!handle)
-        return std::min(size_t(position), text.size());
-    return ls_bytes_of_chars(text.data(), text.size(), size_t(position), handle, gui::application(context)->language);
-}
-
-int32_t char_of(ut_context *context, const std::string &text, size_t offset)
-{
-    return char_count(context, text.substr(0, std::min(offset, text.size())));
-}
+using ctl::byte_of;
+using ctl::char_count;
+using ctl::char_of;
 
 std::string control_text(ui_view *view)
 {

@@ -1543,4 +1543,197 @@ TEST_F(PopLists, APopListPaintsItsFieldAndOpenList)
     EXPECT_EQ((pixels[{100, field + 1 + row + row / 2}]), 0x000080u) << "the chosen second row";
 }
 
+
+// ---- Text edits ---------------------------------------------------------------------------
+
+class TextEdits : public Controls {
+protected:
+    ui_view *edit(const char *value, int height = 60, uint32_t extra_mask = 0, ui_tedit_attrs more = {})
+    {
+        ui_tedit_attrs attrs = more;
+        attrs.mask = extra_mask;
+        if (value) {
+            attrs.mask |= 0x20;
+            attrs.value = text(value);
+        }
+        ui_view_attrs view = shown_at(10, 0, 160, height);
+        ui_view *made = uitec(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    std::string value_of(ui_view *view)
+    {
+        ui_tedit_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uiteg(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uitef(context, &got);
+        return value;
+    }
+
+    ui_view *vertical_bar(ui_view *scrollee)
+    {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = 0x80;
+        attrs.scrollee = scrollee;
+        ui_view_attrs view = shown_at(180, 0, 16, 60);
+        ui_view *bar = uisbc(context, panel, &view, &attrs);
+        EXPECT_NE(bar, nullptr);
+        drain();
+        return bar;
+    }
+
+    ui_scrollbar_attrs bar_state(ui_view *bar)
+    {
+        ui_scrollbar_attrs got{};
+        got.mask = 0x1 | 0x2 | 0x4;
+        EXPECT_EQ(uisbg(context, bar, &got), 0);
+        return got;
+    }
+};
+
+TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
+{
+    ui_view *made = edit("first\nsecond");
+    EXPECT_STREQ(win_get_text(made->system), "first\r\nsecond");
+    EXPECT_EQ(value_of(made), "first\nsecond");
+    ui_tedit_attrs got{};
+    got.mask = 0x7FF | 0x800;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.alignment, 3);
+    EXPECT_EQ(got.cwidth > 0, true);
+    EXPECT_EQ(got.editable, 1);
+    EXPECT_EQ(got.alwayshome, 1);
+    EXPECT_EQ(got.wrapstyle, 3);
+    EXPECT_EQ(got.casefold, 3);
+    EXPECT_EQ(got.typeovermode, 0);
+    uitef(context, &got);
+    // the line break counts one: characters 5..7 are the break and "se"
+    ui_tedit_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 5;
+    range.lselect = 8;
+    ASSERT_EQ(uites(context, made, &range), 0);
+    got = {};
+    got.mask = 0x40;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.fselect, 5);
+    EXPECT_EQ(got.lselect, 8);
+    range.fselect = 3;
+    range.lselect = 1;
+    ASSERT_EQ(uites(context, made, &range), 0);
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(std::make_pair(got.fselect, got.lselect), std::make_pair(5, 8)) << "lselect < fselect is ignored";
+
+    ui_tedit_attrs refused{};
+    refused.mask = 0x200;
+    EXPECT_EQ(uites(context, made, &refused), 4);
+    refused.mask = 0x400;
+    EXPECT_EQ(uites(context, made, &refused), 4);
+    ui_tedit_attrs limit{};
+    limit.mask = 0x10;
+    limit.maxlen = 70000;
+    ASSERT_EQ(uites(context, made, &limit), 0);
+    ASSERT_EQ(uiteg(context, made, &limit), 0);
+    EXPECT_EQ(limit.maxlen, 65534);
+    limit.maxlen = 11;
+    EXPECT_EQ(uites(context, made, &limit), 7) << "twelve characters, the break counting one";
+    limit.maxlen = 12;
+    EXPECT_EQ(uites(context, made, &limit), 0);
+}
+
+// A replaced range with a line break grows the line count the attached bar shows, queueing no
+// change event; typing does queue it.
+TEST_F(TextEdits, AnAttachedBarFollowsTheLines)
+{
+    ui_view *made = edit("one\ntwo", 60);
+    ui_view *bar = vertical_bar(made);
+    EXPECT_EQ(bar_state(bar).maximum, 2);
+    events.clear();
+    ui_string brk = text("\n");
+    ASSERT_EQ(uitere(context, made, 5, 5, &brk), 0);
+    drain();
+    EXPECT_EQ(value_of(made), "one\nt\nwo");
+    EXPECT_EQ(bar_state(bar).maximum, 3);
+    EXPECT_TRUE(heard_of(UIEV_TEDIT_CHANGED).empty());
+    EXPECT_EQ(uitere(context, made, 4, 9, &brk), 17);
+
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    press_key(0x23);   // end
+    press_key(13, 13);
+    press_key('X', 'x');
+    EXPECT_EQ(value_of(made), "one\nt\nwo\nx");
+    EXPECT_EQ(bar_state(bar).maximum, 4);
+    EXPECT_EQ(heard_of(UIEV_TEDIT_CHANGED).size(), 2u);
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty());
+    EXPECT_EQ(uivwd(context, made), 0);
+    drain();
+    ui_scrollbar_attrs scrollee{};
+    scrollee.mask = 0x80;
+    ASSERT_EQ(uisbg(context, bar, &scrollee), 0);
+    EXPECT_EQ(scrollee.scrollee, nullptr) << "a destroyed edit lets its bar go";
+}
+
+// Scrolled down and left, an always-home edit goes back to its start with its bar.
+TEST_F(TextEdits, LeavingAnAlwaysHomeEditGoesBackToTheStart)
+{
+    ui_view *made = edit("1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 40);
+    ui_view *other = edit(nullptr, 30);
+    ui_view *bar = vertical_bar(made);
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    for (int i = 0; i < 9; ++i)
+        press_key(40);
+    EXPECT_GT(win_send(made->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_GT(bar_state(bar).thumbvalue, 0);
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    EXPECT_EQ(win_send(made->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(bar_state(bar).thumbvalue, 0);
+    ui_tedit_attrs got{};
+    got.mask = 0x4;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.cursorpos, 0);
+}
+
+TEST_F(TextEdits, TypingStopsAtTheMaximumLength)
+{
+    ui_tedit_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = edit("a", 60, 0x10, limited);
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    press_key(0x23);
+    press_key(13, 13);
+    press_key('B', 'b');
+    press_key('C', 'c');
+    EXPECT_EQ(value_of(made), "a\nb") << "the break and one letter fill it";
+}
+
+TEST_F(TextEdits, AnEditPaintsItsLines)
+{
+    edit("top line\nbottom line", 60);
+    TemporaryFolder folder("tedit-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    std::vector<int> dark_rows;
+    for (int y = 1; y < 59; ++y) {
+        int dark = 0;
+        for (int x = 11; x < 169; ++x)
+            dark += pixels[{x, y}] == 0x000000u;
+        if (dark > 0)
+            dark_rows.push_back(y);
+    }
+    ASSERT_FALSE(dark_rows.empty());
+    int bands = 1;
+    for (size_t i = 1; i < dark_rows.size(); ++i)
+        bands += dark_rows[i] > dark_rows[i - 1] + 1;
+    EXPECT_EQ(bands, 2) << "two lines of text";
+    EXPECT_EQ((pixels[{160, 50}]), 0xFFFFFFu);
+}
+
 }  // namespace
