@@ -1,6 +1,7 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
 // button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi), text
-// edit (uite) and pop list (uipl). Each is a view class wrapping one system
+// edit (uite), pop list (uipl) and the drawn view (uidn, the core's canvas class, whose
+// record uidnvc is declared with the core). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -251,6 +252,23 @@ int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const
 int uiteno(ut_context *context, ui_view *view);
 ui_view_class *uitevc(ut_context *context);
 intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Drawn view attributes (masked).
+typedef struct ui_drawn_attrs {
+    uint32_t mask;
+    int32_t autoscrolled;       // 0x1: creation only; the view follows its scroll bars
+    int32_t slowdraw;           // 0x2: no scrolling while a thumb is dragged
+    ui_view *horizontal_bar;    // 0x4: read only
+    ui_view *vertical_bar;      // 0x8: read only
+    int16_t canvaswd, canvasht; // 0x10: the drawable content's size, 0 not set
+} ui_drawn_attrs;
+
+ui_view *uidnc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_drawn_attrs *attrs);
+// 4 when autoscrolled is in the mask (creation only), else 0.
+int uidns(ut_context *context, ui_view *view, const ui_drawn_attrs *attrs);
+int uidng(ut_context *context, ui_view *view, ui_drawn_attrs *attrs);
+void uidnf(ut_context *context, ui_drawn_attrs *attrs);
+uint32_t *uidnu(ut_context *context, uint32_t *mask);
 
 #ifdef __cplusplus
 }

@@ -1736,4 +1736,153 @@ TEST_F(TextEdits, AnEditPaintsItsLines)
     EXPECT_EQ((pixels[{160, 50}]), 0xFFFFFFu);
 }
 
+
+// ---- Drawn views ------------------------------------------------------------------------------
+
+class DrawnViews : public Controls {
+protected:
+    ui_view *canvas(int16_t canvas_width, int16_t canvas_height, int32_t slowdraw = 0)
+    {
+        ui_drawn_attrs attrs{};
+        attrs.mask = 0x1 | 0x2 | 0x10;
+        attrs.autoscrolled = 1;
+        attrs.slowdraw = slowdraw;
+        attrs.canvaswd = canvas_width;
+        attrs.canvasht = canvas_height;
+        ui_view_attrs view = shown_at(0, 0, 100, 80);
+        ui_view *made = uidnc(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    ui_view *bar_for(ui_view *scrollee, bool horizontal)
+    {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = 0x8 | 0x80;
+        attrs.horizontal = horizontal ? 1 : 0;
+        attrs.scrollee = scrollee;
+        ui_view_attrs view = horizontal ? shown_at(0, 100, 100, 16) : shown_at(120, 0, 16, 80);
+        ui_view *bar = uisbc(context, panel, &view, &attrs);
+        EXPECT_NE(bar, nullptr);
+        drain();
+        return bar;
+    }
+
+    ui_scrollbar_attrs state_of(ui_view *bar)
+    {
+        ui_scrollbar_attrs got{};
+        got.mask = 0x1 | 0x2 | 0x4 | 0x40;
+        EXPECT_EQ(uisbg(context, bar, &got), 0);
+        return got;
+    }
+
+    // The scroll event a bar sends its scrollee.
+    void scroll(ui_view *view, int vertical_or_horizontal, int value, int reason)
+    {
+        ui_event event{};
+        event.word[0] = UIEV_SCROLL;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        event.word[2] = uintptr_t(vertical_or_horizontal);
+        event.word[5] = uint16_t(value);
+        event.word[7] = uintptr_t(reason);
+        uiedvw(context, view, &event);
+        drain();
+    }
+};
+
+TEST_F(DrawnViews, AttributesAndTheirRefusals)
+{
+    ui_view *made = canvas(300, 200);
+    ui_drawn_attrs set{};
+    set.mask = 0x1;
+    set.autoscrolled = 0;
+    EXPECT_EQ(uidns(context, made, &set), 4) << "autoscrolled is fixed at creation";
+    set.mask = 0x4 | 0x8;
+    EXPECT_EQ(uidns(context, made, &set), 0);
+    ui_drawn_attrs got{};
+    got.mask = 0xFF;
+    uidnu(context, &got.mask);
+    EXPECT_EQ(got.mask, 0x1Fu);
+    ASSERT_EQ(uidng(context, made, &got), 0);
+    EXPECT_EQ(got.autoscrolled, 1);
+    EXPECT_EQ(got.slowdraw, 0);
+    EXPECT_EQ(got.canvaswd, 300);
+    EXPECT_EQ(got.canvasht, 200);
+    EXPECT_EQ(got.vertical_bar, nullptr);
+    ui_view *bar = bar_for(made, false);
+    ASSERT_EQ(uidng(context, made, &got), 0);
+    EXPECT_EQ(got.vertical_bar, bar);
+    uidnf(context, &got);
+}
+
+// The bars show the canvas against the visible size; a canvas smaller than the view gives a
+// range of the visible size at value 0.
+TEST_F(DrawnViews, BarsShowTheCanvasAgainstTheVisibleSize)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *vertical = bar_for(made, false), *horizontal = bar_for(made, true);
+    ui_scrollbar_attrs v = state_of(vertical), h = state_of(horizontal);
+    EXPECT_EQ(v.maximum, 200);
+    EXPECT_EQ(v.thumbsize, 80);
+    EXPECT_EQ(v.pageincrement, 80);
+    EXPECT_EQ(v.thumbvalue, 0);
+    EXPECT_EQ(h.maximum, 300);
+    EXPECT_EQ(h.thumbsize, 100);
+
+    ui_drawn_attrs small{};
+    small.mask = 0x10;
+    small.canvaswd = 50;
+    small.canvasht = 40;
+    ASSERT_EQ(uidns(context, made, &small), 0);
+    v = state_of(vertical);
+    EXPECT_EQ(v.maximum, 80) << "the visible height";
+    EXPECT_EQ(v.thumbvalue, 0);
+}
+
+TEST_F(DrawnViews, MovingABarMovesTheOriginAndAShrunkCanvasEndsAtTheViewsEnd)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *vertical = bar_for(made, false);
+    scroll(made, 0, 120, UISB_RELEASED);
+    EXPECT_EQ(made->origin_y, -120) << "scrolled to the end: 200 - 80";
+    scroll(made, 1, 30, UISB_RELEASED);
+    EXPECT_EQ(made->origin_x, -30);
+
+    ui_drawn_attrs shrink{};
+    shrink.mask = 0x10;
+    shrink.canvaswd = 300;
+    shrink.canvasht = 150;
+    ASSERT_EQ(uidns(context, made, &shrink), 0);
+    drain();
+    EXPECT_EQ(made->origin_y, -70) << "the canvas's end meets the view's: 150 - 80";
+    EXPECT_EQ(state_of(vertical).thumbvalue, 70);
+    EXPECT_EQ(state_of(vertical).maximum, 150);
+}
+
+TEST_F(DrawnViews, SlowdrawWaitsForTheThumbsRelease)
+{
+    ui_view *made = canvas(100, 400, 1);
+    bar_for(made, false);
+    events.clear();
+    scroll(made, 0, 50, UISB_TRACKING);
+    EXPECT_EQ(made->origin_y, 0) << "still while the thumb is dragged";
+    EXPECT_EQ(heard_of(UIEV_SCROLL).size(), 1u) << "the application hears the drag";
+    scroll(made, 0, 50, UISB_RELEASED);
+    EXPECT_EQ(made->origin_y, -50);
+    EXPECT_EQ(heard_of(UIEV_SCROLL).size(), 1u) << "a scroll the view carries out is not passed on";
+}
+
+TEST_F(DrawnViews, ADestroyedCanvasLetsItsBarsGo)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *bar = bar_for(made, false);
+    EXPECT_EQ(uivwd(context, made), 0);
+    drain();
+    ui_scrollbar_attrs got{};
+    got.mask = 0x80;
+    ASSERT_EQ(uisbg(context, bar, &got), 0);
+    EXPECT_EQ(got.scrollee, nullptr);
+}
+
 }  // namespace
