@@ -1,7 +1,7 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
 // button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi), text
-// edit (uite), pop list (uipl) and the drawn view (uidn, the core's canvas class, whose
-// record uidnvc is declared with the core). Each is a view class wrapping one system
+// edit (uite), pop list (uipl), the drawn view (uidn, the core's canvas class, whose record
+// uidnvc is declared with the core) and the scroll box (uisx). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -269,6 +269,31 @@ int uidns(ut_context *context, ui_view *view, const ui_drawn_attrs *attrs);
 int uidng(ut_context *context, ui_view *view, ui_drawn_attrs *attrs);
 void uidnf(ut_context *context, ui_drawn_attrs *attrs);
 uint32_t *uidnu(ut_context *context, uint32_t *mask);
+
+// Scroll box attributes (masked).
+typedef struct ui_scrollbox_attrs {
+    uint32_t mask;
+    int32_t vsatype;                 // 0x1: 2 the vertical bar exists, else none
+    int32_t hsatype;                 // 0x2: the same for the horizontal bar
+    int16_t contentwd, contentht;    // 0x4
+    ui_view_class *contentclass;     // 0x8, with the content's two creation records
+    const ui_view_attrs *content;
+    void *content_attrs;
+    ui_string hlabel;                // 0x10: kept by the resource manager only
+    ui_string vlabel;                // 0x20: the same
+} ui_scrollbox_attrs;
+
+ui_view_class *uisxvc(ut_context *context);
+ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_scrollbox_attrs *attrs);
+int uisxs(ut_context *context, ui_view *view, const ui_scrollbox_attrs *attrs);
+int uisxg(ut_context *context, ui_view *view, ui_scrollbox_attrs *attrs);
+void uisxf(ut_context *context, ui_scrollbox_attrs *attrs);
+uint32_t *uisxu(ut_context *context, uint32_t *mask);
+// Sends the content both bars' positions again as scroll events with reason 8.
+int uisxn(ut_context *context, ui_view *view);
+ui_view *uisxgc(ut_context *context, ui_view *view);
+ui_view *uisxgv(ut_context *context, ui_view *view);
+ui_view *uisxgh(ut_context *context, ui_view *view);
 
 #ifdef __cplusplus
 }

@@ -1885,4 +1885,123 @@ TEST_F(DrawnViews, ADestroyedCanvasLetsItsBarsGo)
     EXPECT_EQ(got.scrollee, nullptr);
 }
 
+
+// ---- Scroll boxes -----------------------------------------------------------------------------
+
+class ScrollBoxes : public Controls {
+protected:
+    struct box_rect {
+        int x, y, width, height;
+        bool operator==(const box_rect &o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    };
+
+    static box_rect rect_of(const ui_view *view) { return {view->x, view->y, view->width, view->height}; }
+};
+
+TEST_F(ScrollBoxes, AContentAndTwoBarsLaidOutInTheBox)
+{
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, nullptr);
+    ASSERT_NE(box, nullptr);
+    drain();
+    ui_view *content = uisxgc(context, box), *vertical = uisxgv(context, box), *horizontal = uisxgh(context, box);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(horizontal, nullptr);
+    EXPECT_EQ(rect_of(content), (box_rect{0, 0, 100, 100})) << "a content of 100 by 100 by default";
+    EXPECT_EQ(rect_of(vertical), (box_rect{100, 0, 16, 100}));
+    EXPECT_EQ(rect_of(horizontal), (box_rect{0, 100, 100, 16}));
+    ui_drawn_attrs drawn{};
+    drawn.mask = 0x1 | 0x4 | 0x8;
+    ASSERT_EQ(uidng(context, content, &drawn), 0);
+    EXPECT_EQ(drawn.autoscrolled, 1);
+    EXPECT_EQ(drawn.vertical_bar, vertical) << "the bars scroll the content";
+    EXPECT_EQ(drawn.horizontal_bar, horizontal);
+    ui_scrollbox_attrs got{};
+    got.mask = 0x7;
+    ASSERT_EQ(uisxg(context, box, &got), 0);
+    EXPECT_EQ(got.vsatype, 2);
+    EXPECT_EQ(got.hsatype, 2);
+    EXPECT_EQ(got.contentwd, 100);
+    EXPECT_EQ(got.contentht, 100);
+
+    ui_scrollbox_attrs set{};
+    set.mask = 0x1;
+    EXPECT_EQ(uisxs(context, box, &set), 4);
+    set.mask = 0x10 | 0x20;
+    EXPECT_EQ(uisxs(context, box, &set), 0) << "labels are accepted and ignored";
+    set.mask = 0x4;
+    set.contentwd = 200;
+    set.contentht = 50;
+    EXPECT_EQ(uisxs(context, box, &set), 0);
+    drain();
+    EXPECT_EQ(rect_of(content), (box_rect{0, 0, 200, 50}));
+    EXPECT_EQ(rect_of(vertical), (box_rect{200, 0, 16, 50}));
+    uint32_t mask = 0x3F;
+    uisxu(context, &mask);
+    EXPECT_EQ(mask, 0xFu);
+}
+
+TEST_F(ScrollBoxes, WithoutAVerticalBarAndRightToLeft)
+{
+    ui_scrollbox_attrs attrs{};
+    attrs.mask = 0x1 | 0x4;
+    attrs.vsatype = 1;
+    attrs.contentwd = 80;
+    attrs.contentht = 60;
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, &attrs);
+    ASSERT_NE(box, nullptr);
+    drain();
+    EXPECT_EQ(uisxgv(context, box), nullptr);
+    EXPECT_EQ(rect_of(uisxgc(context, box)), (box_rect{0, 0, 96, 60})) << "the bar's room counted, then given to the content";
+    EXPECT_EQ(rect_of(uisxgh(context, box)), (box_rect{0, 60, 96, 16}));
+
+    ui_view *both = uisxc(context, panel, &view, nullptr);
+    ASSERT_NE(both, nullptr);
+    gui::application(context)->rtl_flags |= 0x1;
+    ui_view_attrs order{};
+    order.mask = 0x80000000u;
+    order.mask2 = 0x2;
+    order.reading_order = 2;
+    ASSERT_EQ(uivws(context, both, &order), 0);
+    drain();
+    EXPECT_EQ(rect_of(uisxgv(context, both)), (box_rect{0, 0, 16, 100})) << "the bar on the left";
+    EXPECT_EQ(rect_of(uisxgc(context, both)), (box_rect{16, 0, 100, 100}));
+    EXPECT_EQ(rect_of(uisxgh(context, both)), (box_rect{16, 100, 100, 16}));
+}
+
+// uisxn announces both bars' positions to the content as scroll events of reason 8.
+TEST_F(ScrollBoxes, PositionsAreResentToTheContent)
+{
+    ui_view_attrs content = shown_at(0, 0, 0, 0);
+    content.mask = 0x1 | 0x40000000;
+    ui_scrollbox_attrs attrs{};
+    attrs.mask = 0x8;
+    attrs.contentclass = uidnvc();
+    attrs.content = &content;
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, &attrs);
+    ASSERT_NE(box, nullptr);
+    drain();
+    events.clear();
+    ASSERT_EQ(uisxn(context, box), 0);
+    drain();
+    std::vector<heard> scrolls = heard_of(UIEV_SCROLL);
+    ASSERT_EQ(scrolls.size(), 2u);
+    EXPECT_EQ(scrolls[0].view, uisxgc(context, box));
+    EXPECT_EQ(scrolls[0].words[0], 0u) << "vertical first";
+    EXPECT_EQ(scrolls[1].words[0], 1u);
+    EXPECT_EQ(scrolls[0].words[5], uintptr_t(UISB_RELEASED));
+
+    ui_view_attrs sized = content;
+    sized.mask |= 0x10;
+    attrs.mask |= 0x4;
+    attrs.content = &sized;
+    EXPECT_EQ(uisxc(context, panel, &view, &attrs), nullptr) << "a content size of its own with the box's";
+}
+
 }  // namespace
