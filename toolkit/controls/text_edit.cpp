@@ -59,14 +59,6 @@ std::string control_text(ui_view *view)
     return win_get_text(view->system);
 }
 
-// A character position of the caller's text (LF breaks) as a byte offset of the control's.
-size_t control_offset(ut_context *context, const std::string &shown, int32_t position)
-{
-    std::string plain = without_cr(shown);
-    size_t offset = ctl::byte_of(context, plain, position);
-    return offset + size_t(std::count(plain.begin(), plain.begin() + long(offset), '\n'));
-}
-
 int32_t char_position(ut_context *context, const std::string &shown, size_t offset)
 {
     std::string before = without_cr(shown.substr(0, std::min(offset, shown.size())));
@@ -75,10 +67,7 @@ int32_t char_position(ut_context *context, const std::string &shown, size_t offs
 
 void select_chars(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
-    std::string shown = control_text(view);
-    view->saved_proc(view->system, WIN_EM_SETSEL, control_offset(context, shown, start),
-                     intptr_t(control_offset(context, shown, end)));
-    view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
+    ctl::select_in_control(context, view, start, end);
 }
 
 void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t *end)
@@ -521,10 +510,9 @@ int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const
     int32_t new_length = length - (end - start) + ctl::char_count(context, insert);
     if (data->maximum != 0 && new_length > data->maximum)
         return 17;
+    if (!ctl::select_in_control(context, view, start, end))
+        return 12;
     data->flags |= TE_TOOLKIT_CHANGE;
-    view->saved_proc(view->system, WIN_EM_SETSEL, control_offset(context, shown, start),
-                     intptr_t(control_offset(context, shown, end)));
-    view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
     view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(with_crlf(insert).c_str()));
     data->flags &= ~TE_TOOLKIT_CHANGE;
     data->length = new_length;

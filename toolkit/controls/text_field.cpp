@@ -60,9 +60,7 @@ void put_text(ui_view *view, field_data *data, const std::string &text)
 
 void select_chars(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
-    std::string text = control_text(view);
-    win_send(view->system, WIN_EM_SETSEL, byte_of(context, text, start), intptr_t(byte_of(context, text, end)));
-    win_send(view->system, WIN_EM_SCROLLCARET, 0, 0);
+    ctl::select_in_control(context, view, start, end);
 }
 
 void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t *end)

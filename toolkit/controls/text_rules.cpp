@@ -42,4 +42,15 @@ int32_t char_of(ut_context *context, const std::string &text, size_t offset)
     return char_count(context, text.substr(0, std::min(offset, text.size())));
 }
 
+bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end)
+{
+    uint32_t packed = uitezGetText(context, view->system, start, end);
+    if (packed == 0xFFFFFFFFu)
+        return false;
+    uint32_t from = packed & 0xFFFF, to = packed >> 16;
+    view->saved_proc(view->system, WIN_EM_SETSEL, from, to == 0xFFFF ? -1 : intptr_t(to));
+    view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
+    return true;
+}
+
 }  // namespace ctl

@@ -1243,7 +1243,7 @@ TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
 // Positions count characters of the session set: in UTF-8 a two-byte letter is one.
 TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
 {
-    gui::application(context)->charset = 871;
+    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
     ui_field_attrs limited{};
     limited.maxlen = 3;
     ui_view *made = field("\xC3\xA4" "bc", 0x10, limited);
