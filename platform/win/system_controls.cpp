@@ -1,4 +1,5 @@
-// The system's control windows: "button", "static", "scrollbar" and "listbox". Each keeps its state in
+// The system's control windows: "button", "static", "scrollbar", "listbox", "edit" and "combobox".
+// Each keeps its state in
 // a record hung on the window as the property "win.control" (freed with the window), paints
 // itself when the queue hands it WIN_PAINT, and tells its parent about clicks and scrolls.
 // Buttons of every kind here are the non-automatic ones: a click never changes the check
@@ -9,7 +10,9 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +37,14 @@ struct control_state {
     std::vector<bool> selected;
     int current = -1, caret = 0, anchor = 0, top = 0, extent = 0;
     bool redraw = true;
+    // edit controls: the selection in bytes (the caret at its end) and the length limit
+    size_t selection_start = 0, selection_end = 0;
+    size_t limit = 0;
+    bool modified = false;
+    // combo boxes: the list open, the selection field's height, the edit child
+    bool dropped = false, extended_ui = false;
+    int field_height = 0;
+    win_window *edit = nullptr;
 };
 
 control_state *state_of(win_window *window)
@@ -739,6 +750,575 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
     }
 }
 
+// ---- Edit controls --------------------------------------------------------------------
+
+// The byte offsets at which the lines of a multi-line text start (CR LF ends a line).
+std::vector<size_t> line_starts(const std::string &text)
+{
+    std::vector<size_t> starts{0};
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        starts.push_back(at + 2);
+    return starts;
+}
+
+size_t line_of(const std::vector<size_t> &starts, size_t offset)
+{
+    return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+}
+
+size_t line_end(const std::string &text, const std::vector<size_t> &starts, size_t line)
+{
+    return line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+}
+
+int visible_lines(win_window *window, control_state *state)
+{
+    int height = 0;
+    win_get_rect(window, nullptr, nullptr, nullptr, &height);
+    return std::max(1, (height - 4) / item_height(state));
+}
+
+void paint_lines(win_window *window, control_state *state, win_dc *dc)
+{
+    std::string text = win_get_text(window);
+    std::vector<size_t> starts = line_starts(text);
+    int row = item_height(state);
+    for (size_t line = size_t(state->top); line < starts.size(); ++line) {
+        int top = 2 + int(line - size_t(state->top)) * row;
+        if (top >= win_dc_height(dc))
+            break;
+        std::vector<uint32_t> codes;
+        for (size_t i = starts[line]; i < line_end(text, starts, line); ++i)
+            codes.push_back(uint8_t(text[i]));
+        draw_text(dc, font_of(state), codes, 2, top, row, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+    }
+}
+
+void paint_edit(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    uint32_t style = win_get_style(window);
+    int width = win_dc_width(dc), height = win_dc_height(dc);
+    win_dc_set_pen(dc, (style & WIN_STYLE_BORDER) ? WIN_PS_SOLID : WIN_PS_NULL, 1, WIN_COLOUR_TEXT);
+    win_dc_set_brush_solid(dc, win_is_enabled(window) ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
+    win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
+    if (style & WIN_ES_MULTILINE && std::strstr(win_get_text(window), "\r\n")) {
+        paint_lines(window, state, dc);
+        win_release_dc(window, dc);
+        return;
+    }
+    std::string text = win_get_text(window);
+    std::vector<uint32_t> codes;
+    for (char c : text)
+        codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(c));
+    win_font *font = font_of(state);
+    int text_span = text_width(font, codes);
+    int x = (style & WIN_ES_RIGHT) ? width - 2 - text_span : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 2;
+    if (state->focused && state->selection_start != state->selection_end) {
+        size_t from = std::min(state->selection_start, state->selection_end);
+        size_t to = std::max(state->selection_start, state->selection_end);
+        std::vector<uint32_t> before(codes.begin(), codes.begin() + long(from));
+        std::vector<uint32_t> chosen(codes.begin() + long(from), codes.begin() + long(to));
+        int left = x + text_width(font, before);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+        win_dc_rectangle(dc, left, 2, left + text_width(font, chosen) + 1, height - 1);
+    }
+    draw_text(dc, font, codes, x, 0, height, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+    win_release_dc(window, dc);
+}
+
+// The selection as a sorted byte range within the text.
+std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
+{
+    size_t from = std::min({state->selection_start, state->selection_end, length});
+    size_t to = std::min(std::max(state->selection_start, state->selection_end), length);
+    return {from, to};
+}
+
+// Puts text in place of the selection, cut to what the limit leaves room for; the caret
+// follows it. A change is announced to the parent.
+void edit_replace(win_window *window, control_state *state, std::string insert)
+{
+    std::string text = win_get_text(window);
+    auto [from, to] = edit_range(state, text.size());
+    size_t kept = text.size() - (to - from);
+    if (state->limit && kept + insert.size() > state->limit)
+        insert.resize(state->limit > kept ? state->limit - kept : 0);
+    if (insert.empty() && from == to)
+        return;
+    text.replace(from, to - from, insert);
+    win_set_text(window, text.c_str());
+    state->modified = true;
+    state->selection_start = state->selection_end = from + insert.size();
+    win_invalidate(window);
+    notify_command(window, WIN_EN_CHANGE);
+}
+
+void edit_copy(win_window *window, control_state *state)
+{
+    std::string text = win_get_text(window);
+    auto [from, to] = edit_range(state, text.size());
+    if (from == to || (win_get_style(window) & WIN_ES_PASSWORD) || !win_clipboard_open())
+        return;
+    win_clipboard_empty();
+    std::string chosen = text.substr(from, to - from);
+    win_clipboard_set(WIN_CF_TEXT, chosen.c_str(), chosen.size() + 1);
+    win_clipboard_close();
+}
+
+intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    uint32_t style = win_get_style(window);
+    bool writable = !(style & WIN_ES_READONLY) && win_is_enabled(window);
+    size_t length = std::strlen(win_get_text(window));
+    switch (message) {
+    case WIN_PAINT:
+        paint_edit(window, state);
+        return 0;
+    case WIN_SETFOCUS: case WIN_KILLFOCUS:
+        state->focused = message == WIN_SETFOCUS;
+        win_invalidate(window);
+        return 0;
+    case WIN_LBUTTONDOWN: {
+        // The caret goes to the character boundary nearest the click.
+        std::string text = win_get_text(window);
+        std::vector<uint32_t> codes;
+        int x = int(int16_t(lparam & 0xFFFF)) - 2, best = 0;
+        size_t caret = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            int distance = std::abs(text_width(font_of(state), codes) - x);
+            if (i == 0 || distance < best) {
+                best = distance;
+                caret = i;
+            }
+            if (i < text.size())
+                codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
+        }
+        state->selection_start = state->selection_end = caret;
+        win_set_focus(window);
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_CHAR: {
+        if (!writable)
+            return 0;
+        if (wparam == 8) {
+            auto [from, to] = edit_range(state, length);
+            if (from == to && from > 0)
+                state->selection_start = from - 1;
+            edit_replace(window, state, "");
+            return 0;
+        }
+        if (wparam == 13 && (style & WIN_ES_MULTILINE)) {
+            edit_replace(window, state, "\r\n");
+            return 0;
+        }
+        if (wparam < 0x20 || wparam > 0xFF)
+            return 0;
+        char c = char(wparam);
+        if ((style & WIN_ES_UPPERCASE) && c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if ((style & WIN_ES_LOWERCASE) && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        edit_replace(window, state, std::string(1, c));
+        return 0;
+    }
+    case WIN_KEYDOWN: {
+        size_t caret = std::min(state->selection_end, length);
+        switch (wparam) {
+        case 0x25: caret = caret > 0 ? caret - 1 : 0; break;        // left
+        case 0x27: caret = std::min(caret + 1, length); break;      // right
+        case 0x24: caret = 0; break;                                // home
+        case 0x23: caret = length; break;                           // end
+        case 0x26: case 0x28: {                                     // up, down
+            std::string text = win_get_text(window);
+            std::vector<size_t> starts = line_starts(text);
+            size_t line = line_of(starts, caret), column = caret - starts[line];
+            if ((wparam == 0x26 && line == 0) || (wparam == 0x28 && line + 1 >= starts.size()))
+                return 0;
+            line = wparam == 0x26 ? line - 1 : line + 1;
+            caret = std::min(starts[line] + column, line_end(text, starts, line));
+            break;
+        }
+        case 0x2E:                                                  // delete
+            if (writable) {
+                auto [from, to] = edit_range(state, length);
+                if (from == to)
+                    state->selection_end = std::min(to + 1, length);
+                edit_replace(window, state, "");
+            }
+            return 0;
+        default: return 0;
+        }
+        state->selection_start = state->selection_end = caret;
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_EM_GETSEL: {
+        auto [from, to] = edit_range(state, length);
+        if (wparam)
+            *reinterpret_cast<int32_t *>(wparam) = int32_t(from);
+        if (lparam)
+            *reinterpret_cast<int32_t *>(lparam) = int32_t(to);
+        return intptr_t(from | to << 16);
+    }
+    case WIN_EM_SETSEL:
+        if (intptr_t(wparam) == -1 || int32_t(wparam) == -1) {
+            state->selection_start = state->selection_end;
+        } else {
+            state->selection_start = std::min(size_t(wparam), length);
+            state->selection_end = int32_t(lparam) < 0 ? length : std::min(size_t(lparam), length);
+        }
+        win_invalidate(window);
+        return 0;
+    case WIN_EM_SCROLLCARET: {
+        std::vector<size_t> starts = line_starts(win_get_text(window));
+        int line = int(line_of(starts, std::min(state->selection_end, length)));
+        int rows = visible_lines(window, state);
+        if (line < state->top)
+            state->top = line;
+        else if (line >= state->top + rows)
+            state->top = line - rows + 1;
+        win_invalidate(window);
+        return 1;
+    }
+    case WIN_EM_LINESCROLL: {
+        int lines = int(line_starts(win_get_text(window)).size());
+        state->top = std::clamp(state->top + int(lparam), 0, lines - 1);
+        win_invalidate(window);
+        return 1;
+    }
+    case WIN_EM_GETFIRSTVISIBLELINE:
+        return state->top;
+    case WIN_EM_GETLINECOUNT:
+        return intptr_t(line_starts(win_get_text(window)).size());
+    case WIN_EM_LINEINDEX: {
+        std::vector<size_t> starts = line_starts(win_get_text(window));
+        size_t line = intptr_t(wparam) < 0 ? line_of(starts, std::min(state->selection_end, length)) : size_t(wparam);
+        return line < starts.size() ? intptr_t(starts[line]) : -1;
+    }
+    case WIN_EM_LINEFROMCHAR:
+        return intptr_t(line_of(line_starts(win_get_text(window)),
+                                intptr_t(wparam) < 0 ? std::min(state->selection_end, length) : std::min(size_t(wparam), length)));
+    case WIN_EM_LINELENGTH: {
+        std::string text = win_get_text(window);
+        std::vector<size_t> starts = line_starts(text);
+        size_t line = line_of(starts, std::min(size_t(wparam), length));
+        return intptr_t(line_end(text, starts, line) - starts[line]);
+    }
+    case WIN_EM_GETLINE: {
+        std::string text = win_get_text(window);
+        std::vector<size_t> starts = line_starts(text);
+        if (wparam >= starts.size() || !lparam)
+            return 0;
+        auto *buffer = reinterpret_cast<char *>(lparam);
+        uint16_t size = 0;
+        std::memcpy(&size, buffer, sizeof size);
+        size_t count = std::min(line_end(text, starts, wparam) - starts[wparam], size_t(size));
+        std::memcpy(buffer, text.data() + starts[wparam], count);
+        return intptr_t(count);
+    }
+    case WIN_EM_GETMODIFY:
+        return state->modified ? 1 : 0;
+    case WIN_EM_SETMODIFY:
+        state->modified = wparam != 0;
+        return 0;
+    case WIN_EM_REPLACESEL:
+        edit_replace(window, state, lparam ? reinterpret_cast<const char *>(lparam) : "");
+        return 0;
+    case WIN_EM_LIMITTEXT:
+        state->limit = wparam;
+        return 0;
+    case WIN_EM_GETLIMITTEXT:
+        return intptr_t(state->limit);
+    case WIN_EM_SETREADONLY:
+        win_set_style(window, wparam ? style | WIN_ES_READONLY : style & ~uint32_t(WIN_ES_READONLY));
+        return 1;
+    case WIN_COPY:
+        edit_copy(window, state);
+        return 0;
+    case WIN_CUT: case WIN_CLEAR:
+        if (writable) {
+            if (message == WIN_CUT)
+                edit_copy(window, state);
+            edit_replace(window, state, "");
+        }
+        return 0;
+    case WIN_PASTE: {
+        size_t size = 0;
+        if (!writable || !win_clipboard_open())
+            return 0;
+        const char *data = static_cast<const char *>(win_clipboard_get(WIN_CF_TEXT, &size));
+        std::string pasted = data ? std::string(data, strnlen(data, size)) : std::string();
+        win_clipboard_close();
+        if (!pasted.empty())
+            edit_replace(window, state, pasted);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- Combo boxes -------------------------------------------------------------------------
+
+bool has_edit(win_window *window)
+{
+    return (win_get_style(window) & 0x3) == WIN_CBS_DROPDOWN;
+}
+
+int field_height_of(control_state *state)
+{
+    return state->field_height > 0 ? state->field_height : item_height(state) + 6;
+}
+
+void paint_combo(win_window *window, control_state *state)
+{
+    win_validate(window);
+    win_dc *dc = win_get_dc(window);
+    if (!dc)
+        return;
+    int width = win_dc_width(dc), field = field_height_of(state), row = item_height(state);
+    frame(dc, 0, 0, width, field, WIN_COLOUR_WINDOW);
+    // the drop button at the right end of the field
+    frame(dc, width - WIN_SCROLL_THICKNESS, 0, width, field, WIN_COLOUR_FACE);
+    if (!has_edit(window) && state->current >= 0 && state->current < int(state->items.size())) {
+        std::vector<uint32_t> codes;
+        for (char c : state->items[size_t(state->current)])
+            codes.push_back(uint8_t(c));
+        draw_text(dc, font_of(state), codes, 3, 0, field, WIN_COLOUR_TEXT);
+    }
+    if (state->dropped) {
+        int bottom = std::min(win_dc_height(dc), field + 2 + int(state->items.size()) * row);
+        frame(dc, 0, field, width, std::max(bottom, field + row + 2), WIN_COLOUR_WINDOW);
+        for (size_t i = 0; i < state->items.size(); ++i) {
+            int top = field + 1 + int(i) * row;
+            if (top + row > win_dc_height(dc))
+                break;
+            bool chosen = int(i) == state->current;
+            if (chosen) {
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+                win_dc_rectangle(dc, 1, top, width - 1, top + row + 1);
+            }
+            std::vector<uint32_t> codes;
+            for (char c : state->items[i])
+                codes.push_back(uint8_t(c));
+            draw_text(dc, font_of(state), codes, 3, top, row, chosen ? WIN_COLOUR_HIGHLIGHT_TEXT : WIN_COLOUR_TEXT);
+        }
+    }
+    win_release_dc(window, dc);
+}
+
+int find_item(const control_state *state, intptr_t after, const char *text, bool exact)
+{
+    int count = int(state->items.size());
+    size_t length = std::strlen(text);
+    for (int step = 1; step <= count; ++step) {
+        int i = int((after + step) % count + count) % count;
+        const std::string &item = state->items[size_t(i)];
+        bool match = exact ? item.size() == length && strncasecmp(item.c_str(), text, length) == 0
+                           : item.size() >= length && strncasecmp(item.c_str(), text, length) == 0;
+        if (match)
+            return i;
+    }
+    return WIN_CB_ERR;
+}
+
+// The edit child shows the selected item's text (the toolkit's own change, no EDITCHANGE).
+void show_selection(control_state *state)
+{
+    if (state->edit && state->current >= 0 && state->current < int(state->items.size()))
+        win_set_text(state->edit, state->items[size_t(state->current)].c_str());
+    if (state->edit)
+        win_invalidate(state->edit);
+}
+
+void open_list(win_window *window, control_state *state, bool open)
+{
+    if (state->dropped == open)
+        return;
+    if (open)
+        notify_command(window, WIN_CBN_DROPDOWN);
+    state->dropped = open;
+    win_invalidate(window);
+    if (!open)
+        notify_command(window, WIN_CBN_CLOSEUP);
+}
+
+void user_choose(win_window *window, control_state *state, int index)
+{
+    if (index < 0 || index >= int(state->items.size()) || index == state->current)
+        return;
+    state->current = index;
+    show_selection(state);
+    win_invalidate(window);
+    notify_command(window, WIN_CBN_SELCHANGE);
+}
+
+intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    control_state *state = state_of(window);
+    if (message == WIN_CREATE) {
+        bool handled;
+        intptr_t created = common_message(window, state, message, wparam, lparam, &handled);
+        state = state_of(window);
+        if (state && has_edit(window)) {
+            int width = 0;
+            win_get_rect(window, nullptr, nullptr, &width, nullptr);
+            state->edit = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_AUTOHSCROLL, 1, 1,
+                                     std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
+                                     window);
+        }
+        return created;
+    }
+    bool handled;
+    intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    if (handled || !state)
+        return result;
+    int count = int(state->items.size());
+    auto valid = [&](intptr_t index) { return index >= 0 && index < count; };
+    switch (message) {
+    case WIN_PAINT:
+        paint_combo(window, state);
+        return 0;
+    case WIN_SIZE:
+        if (state->edit)
+            win_move(state->edit, 1, 1, std::max(1, int(lparam & 0xFFFF) - WIN_SCROLL_THICKNESS - 2),
+                     std::max(1, field_height_of(state) - 2));
+        return 0;
+    case WIN_SETFOCUS:
+        state->focused = true;
+        win_invalidate(window);
+        return 0;
+    case WIN_KILLFOCUS:
+        state->focused = false;
+        open_list(window, state, false);
+        return 0;
+    case WIN_CHAR:
+        // the box keeps the focus; what is typed goes into its field
+        if (state->edit)
+            win_send(state->edit, message, wparam, lparam);
+        return 0;
+    case WIN_COMMAND:
+        // the edit child's change is the user's edit of the field
+        if (state->edit && reinterpret_cast<win_window *>(lparam) == state->edit && (wparam >> 16) == WIN_EN_CHANGE)
+            notify_command(window, WIN_CBN_EDITCHANGE);
+        return 0;
+    case WIN_LBUTTONDOWN: case WIN_LBUTTONDBLCLK: {
+        if (!win_is_enabled(window))
+            return 0;
+        int y = int16_t((lparam >> 16) & 0xFFFF), field = field_height_of(state);
+        if (state->dropped && y > field) {
+            user_choose(window, state, (y - field - 1) / item_height(state));
+            open_list(window, state, false);
+        } else if (y <= field) {
+            open_list(window, state, !state->dropped);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        if (!win_is_enabled(window))
+            return 0;
+        switch (wparam) {
+        case 115:   // F4
+            open_list(window, state, !state->dropped);
+            return 0;
+        case 13: case 27:
+            open_list(window, state, false);
+            return 0;
+        case 38: case 40:
+            if (!state->dropped && state->extended_ui && wparam == 40) {
+                open_list(window, state, true);
+                return 0;
+            }
+            user_choose(window, state, std::clamp(state->current + (wparam == 40 ? 1 : -1), 0, count - 1));
+            return 0;
+        case 36: user_choose(window, state, 0); return 0;
+        case 35: user_choose(window, state, count - 1); return 0;
+        default: return 0;
+        }
+    case WIN_CB_ADDSTRING: case WIN_CB_INSERTSTRING: {
+        intptr_t at = message == WIN_CB_ADDSTRING || intptr_t(wparam) < 0 ? count : intptr_t(wparam);
+        if (at > count)
+            return WIN_CB_ERR;
+        state->items.insert(state->items.begin() + at, lparam ? reinterpret_cast<const char *>(lparam) : "");
+        if (state->current >= at)
+            ++state->current;
+        win_invalidate(window);
+        return at;
+    }
+    case WIN_CB_DELETESTRING:
+        if (!valid(intptr_t(wparam)))
+            return WIN_CB_ERR;
+        state->items.erase(state->items.begin() + intptr_t(wparam));
+        if (state->current == int(wparam))
+            state->current = -1;
+        else if (state->current > int(wparam))
+            --state->current;
+        win_invalidate(window);
+        return count - 1;
+    case WIN_CB_RESETCONTENT:
+        state->items.clear();
+        state->current = -1;
+        win_invalidate(window);
+        return 0;
+    case WIN_CB_GETCOUNT:
+        return count;
+    case WIN_CB_GETCURSEL:
+        return state->current;
+    case WIN_CB_SETCURSEL:
+        state->current = valid(intptr_t(wparam)) ? int(wparam) : -1;
+        if (state->current >= 0)
+            show_selection(state);
+        else if (state->edit)
+            win_set_text(state->edit, "");
+        win_invalidate(window);
+        return state->current;
+    case WIN_CB_GETLBTEXT:
+        if (!valid(intptr_t(wparam)))
+            return WIN_CB_ERR;
+        std::strcpy(reinterpret_cast<char *>(lparam), state->items[wparam].c_str());
+        return intptr_t(state->items[wparam].size());
+    case WIN_CB_GETLBTEXTLEN:
+        return valid(intptr_t(wparam)) ? intptr_t(state->items[wparam].size()) : intptr_t(WIN_CB_ERR);
+    case WIN_CB_FINDSTRING: case WIN_CB_FINDSTRINGEXACT:
+        return count == 0 || !lparam ? intptr_t(WIN_CB_ERR)
+                                     : find_item(state, intptr_t(wparam) < 0 ? -1 : intptr_t(wparam),
+                                                 reinterpret_cast<const char *>(lparam),
+                                                 message == WIN_CB_FINDSTRINGEXACT);
+    case WIN_CB_SHOWDROPDOWN:
+        open_list(window, state, wparam != 0);
+        return 1;
+    case WIN_CB_GETDROPPEDSTATE:
+        return state->dropped ? 1 : 0;
+    case WIN_CB_SETEXTENDEDUI:
+        state->extended_ui = wparam != 0;
+        return 0;
+    case WIN_CB_GETITEMHEIGHT:
+        return intptr_t(wparam) == -1 ? field_height_of(state) : item_height(state);
+    case WIN_CB_SETITEMHEIGHT:
+        if (intptr_t(wparam) == -1)
+            state->field_height = int(lparam);
+        return 0;
+    case WIN_CB_SETEDITSEL:
+        if (state->edit)
+            win_send(state->edit, WIN_EM_SETSEL, uintptr_t(lparam & 0xFFFF), (lparam >> 16) & 0xFFFF);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" int win_register_system_controls(void)
@@ -749,6 +1329,8 @@ extern "C" int win_register_system_controls(void)
         win_register_class("static", static_proc);
         win_register_class("scrollbar", scrollbar_proc);
         win_register_class("listbox", listbox_proc);
+        win_register_class("edit", edit_proc);
+        win_register_class("combobox", combo_proc);
     });
     return 0;
 }

@@ -1,5 +1,6 @@
 // The system's own control windows: the classes "button" (push buttons, check boxes, three-
-// state boxes and radio buttons), "static" (a line of text), "scrollbar" and "listbox". They keep their
+// state boxes and radio buttons), "static" (a line of text), "scrollbar", "listbox", "edit"
+// (one line of text the user types into) and "combobox" (a field with a list that drops down). They keep their
 // state, paint themselves into their window's device context and tell their parent what the
 // user did with WIN_COMMAND (wparam the notification in the high 16 bits and the control id
 // 1 in the low ones, lparam the control) or WIN_HSCROLL/WIN_VSCROLL (wparam the scroll code
@@ -16,7 +17,7 @@
 extern "C" {
 #endif
 
-// Registers the four classes once per process; later calls do nothing. 0 on success.
+// Registers the six classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);
 
 // Buttons: the kind is the low four bits of the style.
@@ -62,6 +63,55 @@ enum {
 enum { WIN_LB_ERR = -1, WIN_LB_ERRSPACE = -2 };
 enum { WIN_LBN_SELCHANGE = 1, WIN_LBN_DBLCLK = 2 };
 enum { WIN_SETREDRAW = 0x000B };
+
+// Edit controls: one line of text kept as the window's text (win_get_text, win_set_text; a
+// text set that way is no change of the user's). Positions are byte offsets into it; a
+// selection runs from its start up to its end, the caret at the end. What the user changes
+// (typed characters, Backspace and Delete, EM_REPLACESEL, cut, paste, clear) is announced with
+// EN_CHANGE. EM_GETSEL answers start | end << 16 and stores them through wparam and lparam
+// (pointers to 32-bit positions) when they are given; EM_SETSEL takes start and end (-1 as the
+// end: the text's end; -1 as the start: no selection, the caret kept). EM_LIMITTEXT limits the
+// text to so many bytes (0: no limit). ES_UPPERCASE and ES_LOWERCASE fold typed letters,
+// ES_PASSWORD shows an asterisk per character, ES_READONLY (EM_SETREADONLY) refuses changes.
+// Cut, copy and paste go through the clipboard's WIN_CF_TEXT.
+enum {
+    WIN_ES_CENTER = 0x1, WIN_ES_RIGHT = 0x2, WIN_ES_MULTILINE = 0x4, WIN_ES_UPPERCASE = 0x8,
+    WIN_ES_LOWERCASE = 0x10, WIN_ES_PASSWORD = 0x20, WIN_ES_AUTOHSCROLL = 0x80, WIN_ES_READONLY = 0x800,
+};
+// With ES_MULTILINE lines end with CR LF (Return types one), Up and Down move between lines,
+// and the control shows its lines from the first visible one on: EM_LINESCROLL moves that by
+// lparam lines, EM_SCROLLCARET brings the caret's line into view. EM_GETLINE copies a line into
+// a buffer whose first 16-bit word gives its size.
+enum {
+    WIN_EM_GETSEL = 0x00B0, WIN_EM_SETSEL = 0x00B1, WIN_EM_LINESCROLL = 0x00B6, WIN_EM_SCROLLCARET = 0x00B7,
+    WIN_EM_GETMODIFY = 0x00B8, WIN_EM_SETMODIFY = 0x00B9, WIN_EM_GETLINECOUNT = 0x00BA, WIN_EM_LINEINDEX = 0x00BB,
+    WIN_EM_LINELENGTH = 0x00C1, WIN_EM_REPLACESEL = 0x00C2, WIN_EM_GETLINE = 0x00C4, WIN_EM_LIMITTEXT = 0x00C5,
+    WIN_EM_LINEFROMCHAR = 0x00C9, WIN_EM_GETFIRSTVISIBLELINE = 0x00CE, WIN_EM_SETREADONLY = 0x00CF,
+    WIN_EM_GETLIMITTEXT = 0x00D5,
+};
+enum { WIN_CUT = 0x0300, WIN_COPY = 0x0301, WIN_PASTE = 0x0302, WIN_CLEAR = 0x0303 };
+enum { WIN_EN_CHANGE = 0x0300 };
+
+// Combo boxes: a selection field over a list that drops down below it. The window's height is
+// that of the field with the list open; the field's own height is CB_GETITEMHEIGHT of -1 (set
+// with CB_SETITEMHEIGHT -1; until then a row's height and 6). CB_SETCURSEL with an index the
+// list lacks selects nothing and empties the edit child. CBS_DROPDOWNLIST shows the selected item; CBS_DROPDOWN has an
+// "edit" child the user types into (its changes come as CBN_EDITCHANGE). A click on the field
+// opens or closes the list (CBN_DROPDOWN, CBN_CLOSEUP); a click on an item of an open list
+// selects it and closes the list; with the extended interface Down opens a closed list, Up and
+// Down move the selection of an open one, Return and Escape close it, F4 toggles it. A change
+// of the selection by the user is announced with CBN_SELCHANGE.
+enum { WIN_CBS_DROPDOWN = 0x2, WIN_CBS_DROPDOWNLIST = 0x3, WIN_CBS_AUTOHSCROLL = 0x40 };
+enum {
+    WIN_CB_GETEDITSEL = 0x0140, WIN_CB_SETEDITSEL = 0x0142, WIN_CB_ADDSTRING = 0x0143,
+    WIN_CB_DELETESTRING = 0x0144, WIN_CB_GETCOUNT = 0x0146, WIN_CB_GETCURSEL = 0x0147,
+    WIN_CB_GETLBTEXT = 0x0148, WIN_CB_GETLBTEXTLEN = 0x0149, WIN_CB_INSERTSTRING = 0x014A,
+    WIN_CB_RESETCONTENT = 0x014B, WIN_CB_FINDSTRING = 0x014C, WIN_CB_SETCURSEL = 0x014E,
+    WIN_CB_SHOWDROPDOWN = 0x014F, WIN_CB_SETITEMHEIGHT = 0x0153, WIN_CB_GETITEMHEIGHT = 0x0154,
+    WIN_CB_SETEXTENDEDUI = 0x0155, WIN_CB_GETDROPPEDSTATE = 0x0157, WIN_CB_FINDSTRINGEXACT = 0x0158,
+};
+enum { WIN_CB_ERR = -1 };
+enum { WIN_CBN_SELCHANGE = 1, WIN_CBN_EDITCHANGE = 5, WIN_CBN_DROPDOWN = 7, WIN_CBN_CLOSEUP = 8 };
 
 // The colours the controls paint with (colour references 0x00BBGGRR).
 enum {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "gui_internal.h"
 #include "win_controls.h"
@@ -173,5 +174,15 @@ void free_client_label(ut_context *context, A *attrs, uint32_t bit)
 }
 
 int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_t value);
+
+// Characters of the session character set in a text; the byte offset of a character position
+// (-1 and positions past the end: the end); the character position of a byte offset.
+int32_t char_count(ut_context *context, const std::string &text);
+size_t byte_of(ut_context *context, const std::string &text, int32_t position);
+int32_t char_of(ut_context *context, const std::string &text, size_t offset);
+// Selects characters start to end (-1: to the end) of an edit control, which counts bytes and
+// keeps CR LF for one line break, and scrolls the caret into view; false when the positions
+// cannot be converted.
+bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end);
 
 }  // namespace ctl

@@ -1,5 +1,7 @@
 // Control families of the toolkit library: check box (uicb), radio button (uird), push
-// button (uipb), label (uilb), scroll bar (uisb) and T-list (uitl). Each is a view class wrapping one system
+// button (uipb), label (uilb), scroll bar (uisb), T-list (uitl), text field (uifi), text
+// edit (uite), pop list (uipl), the drawn view (uidn, the core's canvas class, whose record
+// uidnvc is declared with the core) and the scroll box (uisx). Each is a view class wrapping one system
 // control window; its exported calls are named by the family prefix and an operation letter
 // (c create, s set, g get, f free what a get returned, u restrict a mask, no notify, vc the
 // class record). Included by kolvane.h, whose types it uses.
@@ -18,8 +20,17 @@ enum {
     UIEV_RANGE_ASKED = 0x1021,       // the scroll range record; the status into word 3
     UIEV_RANGE_SET = 0x1022,         // as 0x1021
     UIEV_ANNOUNCE_ASKED = 0x1023,    // the status into word 2
+    UIEV_EDIT_CUT = 0x100F,          // the edit commands a view with text carries out
+    UIEV_EDIT_COPY = 0x1010,
+    UIEV_EDIT_PASTE = 0x1011,
+    UIEV_EDIT_CLEAR = 0x1012,
     UIEV_CHECKBOX_CHANGED = 0x1067,  // the new value
     UIEV_RADIO_CHECKED = 0x1068,
+    UIEV_POPLIST_ACTIVATED = 0x102D, // a click activated the pop list
+    UIEV_FIELD_CHANGED = 0x1069,     // the user changed the field's text
+    UIEV_TEDIT_CHANGED = 0x106A,     // the user changed the text edit's text
+    UIEV_POPLIST_VALUE = 0x106D,     // the pop list's value changed: the item index, -1 the user item
+    UIEV_POPLIST_USER_ITEM = 0x106E, // the typed text stopped matching an item
     UIEV_TLIST_SELECTION = 0x106B,   // the selection changed
     UIEV_TLIST_ACTIVATED = 0x106C,   // the item index
 };
@@ -156,6 +167,133 @@ intptr_t uitlzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
 // Turns a scroll notification of a scroll bar view's control into scroll event 0x101F,
 // dispatched at once to the bar and then to its scrollee.
 intptr_t uisbzHandleScroll(void *unused, uint32_t message, uintptr_t wparam, win_window *bar);
+
+// Text field attributes (masked). Positions and lengths count characters of the session
+// character set.
+typedef struct ui_field_attrs {
+    uint32_t mask;
+    int32_t alignment;      // 0x1: 0 centre, 1 left, 2 right, 3 leading, 4 trailing edge
+    int32_t cwidth;         // 0x2: width in characters
+    int32_t cursorpos;      // 0x4: insertion point
+    int32_t editable;       // 0x8
+    int32_t maxlen;         // 0x10: 0 none, at most 32768
+    ui_string value;        // 0x20
+    int32_t fselect, lselect;   // 0x40: selection; -1 as the end: up to the end
+    int32_t alwayshome;     // 0x80: the whole text is selected again on each entry
+    int32_t secure;         // 0x100: creation only; shown as asterisks
+    int32_t autoskip;       // 0x200: not supported
+    int32_t casefold;       // 0x400: creation only; 1 upper, 2 lower, 3 as typed
+    int32_t typeovermode;   // 0x800: not supported
+    int32_t rendered;       // 0x1000: creation only
+} ui_field_attrs;
+
+ui_view *uific(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_field_attrs *attrs);
+int uifis(ut_context *context, ui_view *view, const ui_field_attrs *attrs);
+int uifig(ut_context *context, ui_view *view, ui_field_attrs *attrs);
+void uifif(ut_context *context, ui_field_attrs *attrs);
+uint32_t *uifiu(ut_context *context, uint32_t *mask);
+// Replaces the characters from start up to end by text (length -1: up to its zero); 17 for
+// a bad range or a result beyond the maximum length. Queues no 0x1069.
+int uifire(ut_context *context, ui_view *view, int32_t start, int32_t end, const ui_string *text);
+int uifino(ut_context *context, ui_view *view);
+ui_view_class *uifivc(ut_context *context);
+intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Pop list attributes (masked).
+typedef struct ui_poplist_attrs {
+    uint32_t mask;
+    int32_t itemcnt;        // 0x1, with items
+    ui_string *items;
+    int32_t valueindex;     // 0x2: the item shown; -1 none or the user item
+    int32_t style;          // 0x4: creation only; 0 drop-down list, 1 edit field
+    int32_t editable;       // 0x8: edit style only
+    ui_string useritem;     // 0x10: edit style only
+} ui_poplist_attrs;
+
+ui_view *uiplc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_poplist_attrs *attrs);
+int uipls(ut_context *context, ui_view *view, const ui_poplist_attrs *attrs);
+int uiplg(ut_context *context, ui_view *view, ui_poplist_attrs *attrs);
+void uiplf(ut_context *context, ui_poplist_attrs *attrs);
+uint32_t *uiplu(ut_context *context, uint32_t *mask);
+int uiplin(ut_context *context, ui_view *view, int32_t position, const ui_string *text);
+int uipldl(ut_context *context, ui_view *view, int32_t position, int32_t count);
+// The text of an item (application memory; -1 the user item): 8 on a drop-down list, 17 for
+// an item the list lacks.
+int uiplgi(ut_context *context, ui_view *view, int32_t index, ui_string *text);
+int uiplci(ut_context *context, ui_view *view, int32_t *index, ui_string *text);
+int32_t uiplgc(ut_context *context, ui_view *view);
+int uiplno(ut_context *context, ui_view *view);
+ui_view_class *uiplvc(ut_context *context);
+intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Text edit attributes (masked). Lines end with LF; a line break counts as one character.
+typedef struct ui_tedit_attrs {
+    uint32_t mask;
+    int32_t alignment;      // 0x1
+    int32_t cwidth;         // 0x2: width in characters
+    int32_t cheight;        // 0x100: height in lines
+    int32_t cursorpos;      // 0x4
+    int32_t editable;       // 0x8
+    int32_t maxlen;         // 0x10: 0 none, at most 65534
+    ui_string value;        // 0x20
+    int32_t fselect, lselect;   // 0x40: ignored when lselect < fselect
+    int32_t alwayshome;     // 0x80: caret and scrolling back to the start on leaving
+    int32_t wrapstyle;      // 0x200: creation only; 1 none, 2 any character, 3 words
+    int32_t casefold;       // 0x400: creation only
+    int32_t typeovermode;   // 0x800: not supported, reads 0
+} ui_tedit_attrs;
+
+ui_view *uitec(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tedit_attrs *attrs);
+int uites(ut_context *context, ui_view *view, const ui_tedit_attrs *attrs);
+int uiteg(ut_context *context, ui_view *view, ui_tedit_attrs *attrs);
+void uitef(ut_context *context, ui_tedit_attrs *attrs);
+uint32_t *uiteu(ut_context *context, uint32_t *mask);
+int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const ui_string *text);
+int uiteno(ut_context *context, ui_view *view);
+ui_view_class *uitevc(ut_context *context);
+intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Drawn view attributes (masked).
+typedef struct ui_drawn_attrs {
+    uint32_t mask;
+    int32_t autoscrolled;       // 0x1: creation only; the view follows its scroll bars
+    int32_t slowdraw;           // 0x2: no scrolling while a thumb is dragged
+    ui_view *horizontal_bar;    // 0x4: read only
+    ui_view *vertical_bar;      // 0x8: read only
+    int16_t canvaswd, canvasht; // 0x10: the drawable content's size, 0 not set
+} ui_drawn_attrs;
+
+ui_view *uidnc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_drawn_attrs *attrs);
+// 4 when autoscrolled is in the mask (creation only), else 0.
+int uidns(ut_context *context, ui_view *view, const ui_drawn_attrs *attrs);
+int uidng(ut_context *context, ui_view *view, ui_drawn_attrs *attrs);
+void uidnf(ut_context *context, ui_drawn_attrs *attrs);
+uint32_t *uidnu(ut_context *context, uint32_t *mask);
+
+// Scroll box attributes (masked).
+typedef struct ui_scrollbox_attrs {
+    uint32_t mask;
+    int32_t vsatype;                 // 0x1: 2 the vertical bar exists, else none
+    int32_t hsatype;                 // 0x2: the same for the horizontal bar
+    int16_t contentwd, contentht;    // 0x4
+    ui_view_class *contentclass;     // 0x8, with the content's two creation records
+    const ui_view_attrs *content;
+    void *content_attrs;
+    ui_string hlabel;                // 0x10: kept by the resource manager only
+    ui_string vlabel;                // 0x20: the same
+} ui_scrollbox_attrs;
+
+ui_view_class *uisxvc(ut_context *context);
+ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_scrollbox_attrs *attrs);
+int uisxs(ut_context *context, ui_view *view, const ui_scrollbox_attrs *attrs);
+int uisxg(ut_context *context, ui_view *view, ui_scrollbox_attrs *attrs);
+void uisxf(ut_context *context, ui_scrollbox_attrs *attrs);
+uint32_t *uisxu(ut_context *context, uint32_t *mask);
+// Sends the content both bars' positions again as scroll events with reason 8.
+int uisxn(ut_context *context, ui_view *view);
+ui_view *uisxgc(ut_context *context, ui_view *view);
+ui_view *uisxgv(ut_context *context, ui_view *view);
+ui_view *uisxgh(ut_context *context, ui_view *view);
 
 #ifdef __cplusplus
 }

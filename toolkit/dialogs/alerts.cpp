@@ -3,10 +3,13 @@
 // showing queues it as event 10. Headless, the answer comes from the window system's
 // scripted dialog answers, and with none scripted a modal run answers as the Return key
 // would: with the button that has the focus (the default button, else the last one made).
-// A modeless alert nobody answers stays shown until it is hidden.
+// A modeless alert has its window too; nobody answering, it stays shown until it is hidden.
+// The icon is a drawn view beside the message that draws the named toolkit icon on exposure.
 //
 // States: hidden (1) --uialsh--> shown modelessly (2) --answer--> hidden, event 10 queued;
 // hidden --uialru--> running (3) --answer--> hidden; shown --uialhi--> hidden.
+// An answered modeless alert's window is only hidden: it is closed by the next showing, by
+// uialhi or by uiald, never from inside the press of its own button.
 //
 // Entry points: uialc, uiald, uials, uialg, uialf, uialu, uialru, uialsh, uialhi.
 #include "gui_internal.h"
@@ -40,6 +43,7 @@ struct ui_alert {
     int32_t direction;
     ui_window *window;         // while shown or running
     ui_view *button_views[3];  // yes, no, cancel (when made)
+    ui_string icon_name;       // the toolkit icon drawn in the window, empty for none
 };
 
 namespace {
@@ -241,7 +245,8 @@ std::vector<std::string> wrap(ut_context *context, const std::string &message)
     return lines;
 }
 
-// A button of the alert window was pressed: the alert is answered and its window hidden.
+// A button of the alert window was pressed: the alert is answered and its window hidden. A
+// modal run ends; a modeless showing tells the application through event 10.
 int button_event(ut_context *context, ui_event *event, void *user)
 {
     auto *alert = static_cast<ui_alert *>(user);
@@ -249,8 +254,38 @@ int button_event(ut_context *context, ui_event *event, void *user)
         return 0;
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
     alert->answer = view == alert->button_views[0] ? YES : view == alert->button_views[1] ? NO : CANCEL;
-    uiwnzEndModal(context, alert->window);
+    if (alert->state != AL_SHOWN) {
+        uiwnzEndModal(context, alert->window);
+        return 1;
+    }
+    win_show(alert->window->system, 0);
+    alert->window->flags &= ~WN_SHOWN;
+    alert->state = AL_HIDDEN;
+    ui_event answered{};
+    answered.word[0] = UIEV_ALERT_ANSWERED;
+    answered.word[1] = reinterpret_cast<uintptr_t>(alert);
+    answered.word[2] = uintptr_t(alert->answer);
+    uiezEnqueueDerived(context, &answered);
     return 1;
+}
+
+// The icon's view: the alert's toolkit icon drawn at its corner whenever it is exposed.
+int icon_event(ut_context *context, ui_event *event, void *user)
+{
+    auto *alert = static_cast<ui_alert *>(user);
+    if (event->word[0] == UIEV_EXPOSE && alert->icon_name.length > 0)
+        uioic(context, &alert->icon_name, 0, 0);
+    return 0;
+}
+
+// The toolkit icon of an icon number: 1 stop, 2 caution, 3 note; any other draws none.
+ui_string icon_name(int32_t icon)
+{
+    static const char *const kNames[] = {"Stop", "Caution", "Note"};
+    if (icon < 1 || icon > 3)
+        return ui_string{nullptr, 0, 0};
+    const char *name = kNames[icon - 1];
+    return ui_string{const_cast<char *>(name), int32_t(std::strlen(name)), 0};
 }
 
 void close_window(ut_context *context, ui_alert *alert)
@@ -267,6 +302,7 @@ void close_window(ut_context *context, ui_alert *alert)
 // answers Escape as the window's cancel button. 0, or 4099 when a part cannot be made.
 int build_alert(ut_context *context, ui_alert *alert)
 {
+    close_window(context, alert);
     std::vector<std::string> lines = wrap(context, uizutStringText(context, &alert->message));
     ui_font *font = gui::default_font(context);
     int line_height = font ? font->metrics.height : 16;
@@ -277,10 +313,34 @@ int build_alert(ut_context *context, ui_alert *alert)
     if (!alert->window)
         return 4099;
     ui_view *content = uiwnzContentView(alert->window);
+    // The message is written in black on the dialog's face, the colours its views take up.
+    ui_application *app = gui::application(context);
+    ui_colour face{};
+    face.mask = 0x2;
+    face.red = face.green = face.blue = 0xC0C0;
+    if (uicoad(context, app->default_palette, &face, &content->background) != 0) {
+        close_window(context, alert);
+        return 4099;
+    }
+    content->foreground = app->black_index;
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10 | 0x80000000u;
     place.mask2 = 0x1;
     place.mapped = 1;
+    alert->icon_name = icon_name(alert->icon);
+    // The icon is drawn over the dialog's face: its view erases nothing, so that the icon's
+    // transparent parts show the face.
+    ui_view_attrs icon = place;
+    icon.mask |= 0x1 | 0x20;
+    icon.flag_a = 0;
+    icon.callback = icon_event;
+    icon.user_data = alert;
+    icon.x = icon.y = int16_t(kMargin);
+    icon.width = icon.height = 32;
+    if (!uivwc(context, uidnvc(), content, &icon, nullptr)) {
+        close_window(context, alert);
+        return 4099;
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         ui_label_attrs label{};
         label.mask = 0x1 | 0x2;
@@ -484,30 +544,31 @@ int uialsh(ut_context *context, ui_alert *alert)
 {
     if (!alert)
         return 17;
-    if (!has_buttons(alert))
+    if (!has_buttons(alert) || build_alert(context, alert) != 0)
         return 4099;
     alert->state = AL_SHOWN;
+    // Headless, scripted answers are the user's presses, taken at once: an Escape that
+    // answers nothing is passed over; the button answering is clicked, and its press event
+    // answers the alert as the loop delivers it.
     int32_t result = 0;
     int32_t scripted = 0;
     while (result == 0 && win_take_dialog_answer(&scripted))
         result = pressed(alert, scripted);
-    if (result < 0)
+    if (result < 0) {
+        close_window(context, alert);
+        alert->state = AL_HIDDEN;
         return 17;
-    if (result == 0)
-        return 0;   // stays shown until answered or hidden
-    alert->answer = result;
-    ui_event event{};
-    event.word[0] = UIEV_ALERT_ANSWERED;
-    event.word[1] = reinterpret_cast<uintptr_t>(alert);
-    event.word[2] = uintptr_t(result);
-    alert->state = AL_HIDDEN;
-    return uiezEnqueueDerived(context, &event);
+    }
+    if (result != 0)
+        press_scripted(alert, result);
+    return 0;
 }
 
-int uialhi(ut_context *, ui_alert *alert)
+int uialhi(ut_context *context, ui_alert *alert)
 {
     if (!alert)
         return 17;
+    close_window(context, alert);
     alert->state = AL_HIDDEN;
     return 0;
 }

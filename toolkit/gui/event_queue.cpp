@@ -369,8 +369,11 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
         if (view->flags & VW_DELIVERED)
             return 0;
         view->flags |= VW_DELIVERED;
+        // A built-in class frees its view inside its own event entry: whether it does is
+        // read first, as the view may be gone once the handler has returned.
+        bool freed_by_class = view->view_class && (view->view_class->flags & VC_BUILT_IN);
         int result = view_handler(context, view, event);
-        if (!(view->view_class && (view->view_class->flags & VC_BUILT_IN)))
+        if (!freed_by_class)
             view_free(context, view, 1);
         return result;
     }
@@ -430,16 +433,18 @@ int dispatch_view_event(ut_context *context, ui_view *view, ui_event *event)
     }
 }
 
-void remove_view_events(ut_context *context, ui_view *view)
+namespace {
+
+// Drops every queued event aimed at one target, a view or a window alike.
+void remove_target_events(ut_context *context, const void *target)
 {
     event_queue *queue = queue_of(context);
     if (!queue)
         return;
-    view->damage_node = nullptr;
     for (node_list &list : queue->lists) {
         for (queue_node *node = list.first; node;) {
             queue_node *next = node->next;
-            if (node->target == view) {
+            if (node->target == target) {
                 unlink(list, node);
                 return_node(context, queue, node);
             }
@@ -448,9 +453,18 @@ void remove_view_events(ut_context *context, ui_view *view)
     }
 }
 
+}  // namespace
+
+void remove_view_events(ut_context *context, ui_view *view)
+{
+    view->damage_node = nullptr;
+    remove_target_events(context, view);
+}
+
+// A window record is smaller than a view's: only the queue is touched, never view fields.
 void remove_window_events(ut_context *context, ui_window *window)
 {
-    remove_view_events(context, reinterpret_cast<ui_view *>(window));
+    remove_target_events(context, window);
 }
 
 int run_pending_update(ut_context *context)

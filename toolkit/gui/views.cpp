@@ -23,23 +23,6 @@ struct class_node {
     ui_view_class *view_class;
 };
 
-// The drawn view's event entry, as far as the core needs it until the controls family
-// brings the whole class: events go to the view's callback, and, being a built-in class,
-// it frees its views itself when their destroyed event is delivered.
-int drawn_event(ut_context *context, ui_view *view, void *, ui_event *event)
-{
-    int result = uiezCallVWInstance(context, event, view);
-    if (event->word[0] == UIEV_DESTROY)
-        gui::view_free(context, view, 1);
-    return result;
-}
-
-// The drawn-view class: the default class of window parts; a container that takes children.
-ui_view_class g_drawn = {
-    {const_cast<char *>("drawn"), 5, 31}, nullptr, nullptr, nullptr, nullptr, nullptr, drawn_event,
-    3, -1, 0, 0xCF, nullptr, nullptr,
-};
-
 // Bits the generic set accepts in the first and second mask words.
 constexpr uint32_t kSetRefused = 0x2 | 0x40 | 0x40000 | 0x200000 | 0x400000 | 0x800000 |
                                  0x1000000 | 0x8000000 | 0x10000000;
@@ -623,11 +606,6 @@ void focus_next(ut_context *context, ui_window *window, int forward)
 }  // namespace gui
 
 extern "C" {
-
-ui_view_class *uidnvc(void)
-{
-    return &g_drawn;
-}
 
 ui_view_class *uivcc(ut_context *context, const ui_class_attrs *attrs)
 {

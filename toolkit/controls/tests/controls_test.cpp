@@ -960,4 +960,1048 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     EXPECT_GT(text_pixels, 20) << "the label's text";
 }
 
+
+// ---- Text fields --------------------------------------------------------------------------
+
+class Fields : public Controls {
+protected:
+    ui_font *ctl_font(ui_view *view)
+    {
+        return view->font ? static_cast<ui_font *>(view->font) : gui::default_font(context);
+    }
+
+    ui_view *field(const char *value = nullptr, uint32_t extra_mask = 0, ui_field_attrs more = {}, int y = 0)
+    {
+        ui_field_attrs attrs = more;
+        attrs.mask = extra_mask;
+        if (value) {
+            attrs.mask |= 0x20;
+            attrs.value = text(value);
+        }
+        ui_view_attrs view = shown_at(10, y, 150, 24);
+        ui_view *made = uific(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    std::string value_of(ui_view *view)
+    {
+        ui_field_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uifig(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uifif(context, &got);
+        return value;
+    }
+
+    std::pair<int32_t, int32_t> selection_of(ui_view *view)
+    {
+        ui_field_attrs got{};
+        got.mask = 0x40;
+        EXPECT_EQ(uifig(context, view, &got), 0);
+        return {got.fselect, got.lselect};
+    }
+
+    void type(const char *typed)
+    {
+        for (const char *c = typed; *c; ++c) {
+            uint32_t key = (*c >= 'a' && *c <= 'z') ? uint32_t(*c - 'a' + 'A') : uint32_t(uint8_t(*c));
+            press_key(key, uint8_t(*c));
+        }
+    }
+};
+
+TEST_F(Fields, ANewFieldHasTheDefaults)
+{
+    ui_view *made = uific(context, panel, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    ui_field_attrs got{};
+    got.mask = 0x1FFF;
+    uifiu(context, &got.mask);
+    EXPECT_EQ(got.mask, 0x15FFu);
+    ASSERT_EQ(uifig(context, made, &got), 0);
+    EXPECT_EQ(got.alignment, 3);
+    EXPECT_EQ(got.cwidth, 20);
+    EXPECT_EQ(got.editable, 1);
+    EXPECT_EQ(got.maxlen, 0);
+    EXPECT_EQ(got.alwayshome, 1);
+    EXPECT_EQ(got.secure, 0);
+    EXPECT_EQ(got.casefold, 3);
+    EXPECT_EQ(got.value.length, 0);
+    uifif(context, &got);
+    EXPECT_GT(made->width, 20 * 5) << "twenty characters wide";
+    drain();
+    got.mask = 0x2;
+    ASSERT_EQ(uifig(context, made, &got), 0);
+    int16_t height = 0, leading = 0, widest = 0, average = 0;
+    uifnzTextMetrics(context, ctl_font(made), &height, &leading, &widest, &average);
+    EXPECT_EQ(got.cwidth, (made->width - 2 * made->border_width - 13) / widest)
+        << "once resized, the width in characters is what the widest character allows";
+    EXPECT_EQ(uivwd(context, made), 0);
+}
+
+// The length rules of a set: each row starts from a field holding "abcdefgh".
+TEST_F(Fields, MaximumLengthsAreCheckedBeforeAnythingChanges)
+{
+    struct row {
+        uint32_t mask;
+        int32_t maxlen;
+        const char *value;
+        int status;
+        int32_t stored_max;
+        const char *text;
+    } rows[] = {
+        {0x10, 5, nullptr, 7, 0, "abcdefgh"},
+        {0x10 | 0x20, 10, "ABCDEFGH", 0, 10, "ABCDEFGH"},
+        {0x10 | 0x20, 3, "ABCD", 7, 0, "abcdefgh"},
+        {0x10, 40000, nullptr, 0, 32768, "abcdefgh"},
+        {0x10, 0, nullptr, 0, 0, "abcdefgh"},
+    };
+    for (const row &r : rows) {
+        ui_view *made = field("abcdefgh");
+        ui_field_attrs set{};
+        set.mask = r.mask;
+        set.maxlen = r.maxlen;
+        if (r.value)
+            set.value = text(r.value);
+        EXPECT_EQ(uifis(context, made, &set), r.status) << r.mask << " " << r.maxlen;
+        ui_field_attrs got{};
+        got.mask = 0x10;
+        ASSERT_EQ(uifig(context, made, &got), 0);
+        EXPECT_EQ(got.maxlen, r.stored_max);
+        EXPECT_EQ(value_of(made), r.text);
+        EXPECT_EQ(uivwd(context, made), 0);
+        drain();
+    }
+    ui_field_attrs four{};
+    four.maxlen = 4;
+    ui_view *limited = field("abc", 0x10, four);
+    ui_field_attrs longer{};
+    longer.mask = 0x20;
+    longer.value = text("abcde");
+    EXPECT_EQ(uifis(context, limited, &longer), 7) << "a value beyond the stored maximum";
+    ui_field_attrs refused{};
+    refused.mask = 0x100;
+    EXPECT_EQ(uifis(context, limited, &refused), 4) << "secure is for creation only";
+    refused.mask = 0x400;
+    EXPECT_EQ(uifis(context, limited, &refused), 4) << "casefold is for creation only";
+}
+
+TEST_F(Fields, ReplacingARangeChangesTheTextWithoutAnEvent)
+{
+    ui_view *made = field("abcd");
+    events.clear();
+    ui_string xy = text("xy");
+    EXPECT_EQ(uifire(context, made, 2, 2, &xy), 0);
+    EXPECT_EQ(value_of(made), "abxycd");
+    ui_string one = text("Q");
+    EXPECT_EQ(uifire(context, made, 0, 6, &one), 0);
+    EXPECT_EQ(value_of(made), "Q");
+    struct bad {
+        int32_t start, end;
+    } bads[] = {{0, 5}, {-1, 0}, {1, 0}, {0, -1}};
+    for (const bad &b : bads)
+        EXPECT_EQ(uifire(context, made, b.start, b.end, &xy), 17) << b.start << ".." << b.end;
+    ui_field_attrs limit{};
+    limit.mask = 0x10;
+    limit.maxlen = 2;
+    ASSERT_EQ(uifis(context, made, &limit), 0);
+    EXPECT_EQ(uifire(context, made, 1, 1, &xy), 17) << "beyond the maximum length";
+    ui_string zero_ended{const_cast<char *>("z"), -1, 0};
+    EXPECT_EQ(uifire(context, made, 1, 1, &zero_ended), 0);
+    EXPECT_EQ(value_of(made), "Qz");
+    ui_field_attrs set{};
+    set.mask = 0x20;
+    set.value = text("ab");
+    ASSERT_EQ(uifis(context, made, &set), 0);
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_FIELD_CHANGED).empty()) << "the toolkit's own changes are no user's";
+    EXPECT_EQ(uifino(context, made), 0);
+    drain();
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 1u);
+}
+
+// Typing into a field: entered by the keyboard the whole text is selected, so the first
+// character replaces it; every typed character and Backspace is a change the application hears.
+TEST_F(Fields, TypingChangesTheTextAndIsHeard)
+{
+    ui_view *made = field("old");
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    EXPECT_EQ(selection_of(made), std::make_pair(0, 3)) << "always-home selects everything";
+    events.clear();
+    type("new");
+    EXPECT_EQ(value_of(made), "new");
+    press_key(8, 8);
+    EXPECT_EQ(value_of(made), "ne");
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 4u);
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED)[0].view, made);
+
+    ui_field_attrs fixed{};
+    fixed.mask = 0x8;
+    fixed.editable = 0;
+    ASSERT_EQ(uifis(context, made, &fixed), 0);
+    events.clear();
+    type("x");
+    EXPECT_EQ(value_of(made), "ne") << "not editable";
+    EXPECT_TRUE(heard_of(UIEV_FIELD_CHANGED).empty());
+}
+
+TEST_F(Fields, CaseFoldingSecrecyAndTheLimitApplyToWhatIsTyped)
+{
+    ui_field_attrs upper{};
+    upper.casefold = 1;
+    ui_view *shouting = field(nullptr, 0x400, upper);
+    ASSERT_EQ(uifst(context, shouting), 0);
+    drain();
+    type("abc");
+    EXPECT_EQ(value_of(shouting), "ABC");
+
+    ui_field_attrs limited{};
+    limited.maxlen = 2;
+    ui_view *short_one = field(nullptr, 0x10, limited, 30);
+    ASSERT_EQ(uifst(context, short_one), 0);
+    drain();
+    type("abc");
+    EXPECT_EQ(value_of(short_one), "ab") << "the third character finds no room";
+
+    ui_field_attrs secret{};
+    secret.secure = 1;
+    secret.alignment = 2;
+    ui_view *password = field("pw", 0x100 | 0x1, secret, 60);
+    ui_field_attrs got{};
+    got.mask = 0x100 | 0x1;
+    ASSERT_EQ(uifig(context, password, &got), 0);
+    EXPECT_EQ(got.secure, 2);
+    EXPECT_EQ(got.alignment, 3) << "a secure field given an alignment is aligned to the leading edge";
+    EXPECT_NE(win_get_style(password->system) & WIN_ES_PASSWORD, 0u);
+}
+
+// Always-home: leaving and entering by the keyboard selects the whole text again; entering by a
+// click leaves the caret where the click put it. Without it the selection is kept.
+TEST_F(Fields, AlwaysHomeSelectsTheWholeTextOnKeyboardEntryOnly)
+{
+    ui_view *first = field("hello world");
+    ui_view *second = field("other", 0, {}, 40);
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    press_key(0x24);   // home: the caret to the start
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 0));
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 11)) << "keyboard entry";
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    click(first, 2, 10);
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 0)) << "the click's caret at the start";
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(0, 11)) << "keyboard entry again";
+
+    ui_field_attrs keep{};
+    keep.mask = 0x80 | 0x40;
+    keep.alwayshome = 0;
+    keep.fselect = 2;
+    keep.lselect = 4;
+    ASSERT_EQ(uifis(context, first, &keep), 0);
+    ASSERT_EQ(uifst(context, second), 0);
+    drain();
+    ASSERT_EQ(uifst(context, first), 0);
+    drain();
+    EXPECT_EQ(selection_of(first), std::make_pair(2, 4)) << "without always-home the selection stays";
+}
+
+TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
+{
+    ui_view *from = field("cut me");
+    ui_view *to = field("", 0, {}, 40);
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 0;
+    range.lselect = 3;
+    ASSERT_EQ(uifis(context, from, &range), 0);
+    events.clear();
+    ui_event cut{};
+    cut.word[0] = UIEV_EDIT_CUT;
+    cut.word[1] = reinterpret_cast<uintptr_t>(from);
+    uiedvw(context, from, &cut);
+    EXPECT_EQ(value_of(from), " me");
+    ui_event paste{};
+    paste.word[0] = UIEV_EDIT_PASTE;
+    paste.word[1] = reinterpret_cast<uintptr_t>(to);
+    uiedvw(context, to, &paste);
+    EXPECT_EQ(value_of(to), "cut");
+    drain();
+    EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 2u);
+}
+
+// Positions count characters of the session set: in UTF-8 a two-byte letter is one.
+TEST_F(Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
+{
+    gui::application(context)->charset = gui::application(context)->toolkit_charset = 871;
+    ui_field_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = field("\xC3\xA4" "bc", 0x10, limited);
+    ASSERT_NE(made, nullptr);
+    ui_string x = text("x");
+    EXPECT_EQ(uifire(context, made, 1, 2, &x), 0);
+    EXPECT_EQ(value_of(made), "\xC3\xA4" "xc");
+    EXPECT_EQ(uifire(context, made, 3, 3, &x), 17) << "three characters fill it";
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 1;
+    range.lselect = 3;
+    ASSERT_EQ(uifis(context, made, &range), 0);
+    EXPECT_EQ(selection_of(made), std::make_pair(1, 3));
+    int32_t from = 0, to = 0;
+    win_send(made->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    EXPECT_EQ(from, 2) << "the control's byte offset after the two-byte letter";
+    EXPECT_EQ(to, 4);
+}
+
+// A field as the screen shows it: dark text on white, asterisks for a secure one.
+TEST_F(Fields, FieldsPaintTheirText)
+{
+    field("Hello");
+    ui_field_attrs secret{};
+    secret.secure = 1;
+    field("Hello", 0x100, secret, 40);
+    drain();
+    TemporaryFolder folder("field-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    auto dark_in = [&](int top) {
+        int dark = 0, white = 0;
+        for (int x = 11; x < 159; ++x)
+            for (int y = top + 1; y < top + 23; ++y) {
+                dark += pixels[{x, y}] == 0x000000u;
+                white += pixels[{x, y}] == 0xFFFFFFu;
+            }
+        EXPECT_GT(white, 2000) << "a white field at " << top;
+        return dark;
+    };
+    int plain = dark_in(0), hidden = dark_in(40);
+    EXPECT_GT(plain, 20);
+    EXPECT_GT(hidden, 10);
+    EXPECT_NE(plain, hidden) << "the secure field shows asterisks, not the letters";
+}
+
+
+// ---- Pop lists ------------------------------------------------------------------------------
+
+class PopLists : public Controls {
+protected:
+    std::vector<ui_string> names;
+
+    static ui_poplist_attrs chosen(int32_t index)
+    {
+        ui_poplist_attrs attrs{};
+        attrs.valueindex = index;
+        return attrs;
+    }
+
+    ui_view *pop_list(int32_t style, std::vector<const char *> items, uint32_t extra_mask = 0,
+                      ui_poplist_attrs more = {}, int y = 0)
+    {
+        names.clear();
+        for (const char *item : items)
+            names.push_back(text(item));
+        ui_poplist_attrs attrs = more;
+        attrs.mask = 0x1 | 0x4 | extra_mask;
+        attrs.style = style;
+        attrs.itemcnt = int32_t(names.size());
+        attrs.items = names.data();
+        ui_view_attrs view = shown_at(10, y, 120, 22);
+        ui_view *made = uiplc(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    int32_t value_of(ui_view *view)
+    {
+        ui_poplist_attrs got{};
+        got.mask = 0x2;
+        EXPECT_EQ(uiplg(context, view, &got), 0);
+        return got.valueindex;
+    }
+
+    std::vector<intptr_t> announced()
+    {
+        std::vector<intptr_t> values;
+        for (const heard &h : heard_of(UIEV_POPLIST_VALUE))
+            values.push_back(intptr_t(h.value));
+        return values;
+    }
+
+    std::string item_text(ui_view *view, int32_t index)
+    {
+        ui_string got{};
+        EXPECT_EQ(uiplgi(context, view, index, &got), 0);
+        std::string result = got.text ? std::string(got.text, size_t(got.length)) : std::string();
+        uizutStringFreeClient(context, &got);
+        return result;
+    }
+};
+
+TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
+{
+    for (int32_t style : {0, 1}) {
+        ui_view *list = pop_list(style, {"red", "green", "blue"});
+        EXPECT_EQ(value_of(list), 0) << "item 0 shown, style " << style;
+        EXPECT_EQ(uiplgc(context, list), 3);
+        ui_poplist_attrs set{};
+        set.mask = 0x2;
+        set.valueindex = -2;
+        set.valueindex = 2;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), 2);
+        set.valueindex = -2;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), 0) << "a negative index other than -1 shows item 0";
+        set.valueindex = 7;
+        ASSERT_EQ(uipls(context, list, &set), 0);
+        EXPECT_EQ(value_of(list), style == 0 ? 0 : -1) << "past the last item nothing is selected";
+        EXPECT_EQ(win_send(list->system, WIN_CB_GETCURSEL, 0, 0), -1);
+        EXPECT_EQ(item_text(list, 1), "green");
+        ui_string none{};
+        EXPECT_EQ(uiplgi(context, list, 3, &none), 17);
+        EXPECT_EQ(uiplgi(context, list, -1, &none), style == 0 ? 8 : 0);
+        uizutStringFreeClient(context, &none);
+
+        ui_poplist_attrs got{};
+        got.mask = 0x1F;
+        ASSERT_EQ(uiplg(context, list, &got), 0);
+        ASSERT_EQ(got.itemcnt, 3);
+        EXPECT_EQ(std::string(got.items[2].text, size_t(got.items[2].length)), "blue");
+        EXPECT_EQ(got.style, style);
+        EXPECT_EQ(got.editable, style);
+        uiplf(context, &got);
+        EXPECT_EQ(uivwd(context, list), 0);
+        drain();
+    }
+    ui_view *plain = pop_list(0, {"a"});
+    struct refusal {
+        uint32_t mask;
+        int32_t valueindex;
+        int status;
+    } refusals[] = {{0x4, 0, 4}, {0x8, 0, 7}, {0x10, 0, 7}, {0x2, -1, 8}};
+    for (const refusal &r : refusals) {
+        ui_poplist_attrs set{};
+        set.mask = r.mask;
+        set.valueindex = r.valueindex;
+        EXPECT_EQ(uipls(context, plain, &set), r.status) << r.mask;
+    }
+    ui_view *edit = pop_list(1, {"a"}, 0, {}, 30);
+    ui_poplist_attrs both{};
+    both.mask = 0x2 | 0x10;
+    both.valueindex = 0;
+    both.useritem = text("typed");
+    EXPECT_EQ(uipls(context, edit, &both), 7) << "a user item with an item index";
+    both.mask = 0x10;
+    ASSERT_EQ(uipls(context, edit, &both), 0);
+    EXPECT_EQ(value_of(edit), -1);
+    ui_poplist_attrs user{};
+    user.mask = 0x10;
+    ASSERT_EQ(uiplg(context, edit, &user), 0);
+    EXPECT_EQ(std::string(user.useritem.text, size_t(user.useritem.length)), "typed");
+    uiplf(context, &user);
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_VALUE).empty()) << "no set announces";
+    EXPECT_EQ(uiplno(context, edit), 0);
+    drain();
+    EXPECT_EQ(announced(), std::vector<intptr_t>{-1}) << "uiplno announces even an unchanged value";
+}
+
+// The dropped list is ten rows at most and one at least, below the closed field.
+TEST_F(PopLists, TheDroppedListIsOneToTenRowsHigh)
+{
+    std::vector<const char *> eleven = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+    struct row {
+        std::vector<const char *> items;
+        int rows;
+    } rows[] = {{eleven, 10}, {{"one", "two", "three"}, 3}, {{}, 1}};
+    for (const row &r : rows) {
+        ui_view *list = pop_list(0, r.items);
+        int row_height = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+        int height = 0;
+        win_get_rect(list->system, nullptr, nullptr, nullptr, &height);
+        int closed = std::max(row_height + 6, int(list->height));
+        EXPECT_EQ(height, r.rows * row_height + 2 * win_system_metric(WIN_METRIC_BORDER) + closed)
+            << r.items.size() << " items";
+        EXPECT_EQ(uivwd(context, list), 0);
+        drain();
+    }
+}
+
+TEST_F(PopLists, InsertingAndDeletingKeepTheSelectedItem)
+{
+    ui_view *list = pop_list(0, {"a", "b", "c", "d"}, 0x2, chosen(2));
+    EXPECT_EQ(item_text(list, value_of(list)), "c");
+    ui_string x = text("x");
+    ASSERT_EQ(uiplin(context, list, 1, &x), 0);
+    EXPECT_EQ(value_of(list), 3);
+    EXPECT_EQ(item_text(list, 3), "c");
+    ASSERT_EQ(uiplin(context, list, 4, &x), 0);
+    EXPECT_EQ(value_of(list), 3) << "an item after the selected one";
+    ASSERT_EQ(uipldl(context, list, 0, 2), 0);
+    EXPECT_EQ(value_of(list), 1);
+    EXPECT_EQ(item_text(list, 1), "c");
+    EXPECT_EQ(uiplin(context, list, -1, &x), 17);
+    EXPECT_EQ(uipldl(context, list, -1, 1), 17);
+    ASSERT_EQ(uipldl(context, list, 1, 1), 0);
+    EXPECT_EQ(value_of(list), 0) << "the selected item deleted: item 0";
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_VALUE).empty());
+}
+
+// Picking with the mouse and the keys: the choice is announced once the list closes.
+TEST_F(PopLists, ChoicesOfTheUserAreAnnounced)
+{
+    ui_view *list = pop_list(0, {"red", "green", "blue"});
+    ui_view *other = pop_list(0, {"x"}, 0, {}, 60);
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    events.clear();
+    click(list, 5, 5);   // opens the list; it had no focus: the activation waits for it to close
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 1);
+    int row = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+    int field = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0));
+    click(list, 5, field + 1 + 2 * row + row / 2);
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(announced(), std::vector<intptr_t>{2});
+    EXPECT_TRUE(heard_of(UIEV_POPLIST_ACTIVATED).empty()) << "the click changed the value";
+
+    events.clear();
+    press_key(40);   // Down opens a closed list
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 1);
+    press_key(38);
+    press_key(38);
+    EXPECT_TRUE(announced().empty()) << "nothing while the list is open";
+    press_key(13, 13);
+    EXPECT_EQ(win_send(list->system, WIN_CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(announced(), std::vector<intptr_t>{0});
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty()) << "keys the list takes never reach the application";
+
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    events.clear();
+    click(list, 5, 5);   // opened by a click that brought the focus, closed with no change
+    click(list, 5, 5);
+    EXPECT_EQ(heard_of(UIEV_POPLIST_ACTIVATED).size(), 1u);
+    EXPECT_TRUE(announced().empty());
+}
+
+// The edit style: typing an item's text announces it; typing on until nothing matches
+// announces -1 and the user item.
+TEST_F(PopLists, TypingAnItemsTextAnnouncesItAndMoreTheUserItem)
+{
+    ui_view *list = pop_list(1, {"red", "green"}, 0x2, chosen(-1));
+    ASSERT_EQ(value_of(list), -1);
+    ASSERT_EQ(uifst(context, list), 0);
+    drain();
+    events.clear();
+    for (char c : std::string("green"))
+        press_key(uint32_t(c - 'a' + 'A'), uint8_t(c));
+    EXPECT_EQ(announced(), std::vector<intptr_t>{1});
+    EXPECT_EQ(value_of(list), 1);
+    events.clear();
+    press_key('S', 's');
+    EXPECT_EQ(announced(), std::vector<intptr_t>{-1});
+    EXPECT_EQ(heard_of(UIEV_POPLIST_USER_ITEM).size(), 1u);
+    ui_string user{};
+    ASSERT_EQ(uiplgi(context, list, -1, &user), 0);
+    EXPECT_EQ(std::string(user.text, size_t(user.length)), "greens");
+    uizutStringFreeClient(context, &user);
+}
+
+// As the screen shows it: the chosen item in a white field, and with the list open its row
+// highlighted below.
+TEST_F(PopLists, APopListPaintsItsFieldAndOpenList)
+{
+    ui_view *list = pop_list(0, {"one", "two"}, 0x2, chosen(1));
+    ASSERT_EQ(win_send(list->system, WIN_CB_SHOWDROPDOWN, 1, 0), 1);
+    drain();
+    TemporaryFolder folder("poplist-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    int field = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0));
+    int row = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
+    int dark = 0;
+    for (int x = 12; x < 100; ++x)
+        for (int y = 1; y < field - 1; ++y)
+            dark += pixels[{x, y}] == 0x000000u;
+    EXPECT_GT(dark, 10) << "the chosen item's text";
+    EXPECT_EQ((pixels[{12, 2}]), 0xFFFFFFu) << "the white field";
+    EXPECT_EQ((pixels[{10 + 120 - 3, field / 2}]), 0xC0C0C0u) << "the drop button";
+    EXPECT_EQ((pixels[{100, field + 1 + row / 2}]), 0xFFFFFFu) << "the first row";
+    EXPECT_EQ((pixels[{100, field + 1 + row + row / 2}]), 0x000080u) << "the chosen second row";
+}
+
+
+// ---- Text edits ---------------------------------------------------------------------------
+
+class TextEdits : public Controls {
+protected:
+    ui_view *edit(const char *value, int height = 60, uint32_t extra_mask = 0, ui_tedit_attrs more = {})
+    {
+        ui_tedit_attrs attrs = more;
+        attrs.mask = extra_mask;
+        if (value) {
+            attrs.mask |= 0x20;
+            attrs.value = text(value);
+        }
+        ui_view_attrs view = shown_at(10, 0, 160, height);
+        ui_view *made = uitec(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    std::string value_of(ui_view *view)
+    {
+        ui_tedit_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uiteg(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uitef(context, &got);
+        return value;
+    }
+
+    ui_view *vertical_bar(ui_view *scrollee)
+    {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = 0x80;
+        attrs.scrollee = scrollee;
+        ui_view_attrs view = shown_at(180, 0, 16, 60);
+        ui_view *bar = uisbc(context, panel, &view, &attrs);
+        EXPECT_NE(bar, nullptr);
+        drain();
+        return bar;
+    }
+
+    ui_scrollbar_attrs bar_state(ui_view *bar)
+    {
+        ui_scrollbar_attrs got{};
+        got.mask = 0x1 | 0x2 | 0x4;
+        EXPECT_EQ(uisbg(context, bar, &got), 0);
+        return got;
+    }
+};
+
+TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
+{
+    ui_view *made = edit("first\nsecond");
+    EXPECT_STREQ(win_get_text(made->system), "first\r\nsecond");
+    EXPECT_EQ(value_of(made), "first\nsecond");
+    ui_tedit_attrs got{};
+    got.mask = 0x7FF | 0x800;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.alignment, 3);
+    EXPECT_EQ(got.cwidth > 0, true);
+    EXPECT_EQ(got.editable, 1);
+    EXPECT_EQ(got.alwayshome, 1);
+    EXPECT_EQ(got.wrapstyle, 3);
+    EXPECT_EQ(got.casefold, 3);
+    EXPECT_EQ(got.typeovermode, 0);
+    uitef(context, &got);
+    // the line break counts one: characters 5..7 are the break and "se"
+    ui_tedit_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 5;
+    range.lselect = 8;
+    ASSERT_EQ(uites(context, made, &range), 0);
+    got = {};
+    got.mask = 0x40;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.fselect, 5);
+    EXPECT_EQ(got.lselect, 8);
+    range.fselect = 3;
+    range.lselect = 1;
+    ASSERT_EQ(uites(context, made, &range), 0);
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(std::make_pair(got.fselect, got.lselect), std::make_pair(5, 8)) << "lselect < fselect is ignored";
+
+    ui_tedit_attrs refused{};
+    refused.mask = 0x200;
+    EXPECT_EQ(uites(context, made, &refused), 4);
+    refused.mask = 0x400;
+    EXPECT_EQ(uites(context, made, &refused), 4);
+    ui_tedit_attrs limit{};
+    limit.mask = 0x10;
+    limit.maxlen = 70000;
+    ASSERT_EQ(uites(context, made, &limit), 0);
+    ASSERT_EQ(uiteg(context, made, &limit), 0);
+    EXPECT_EQ(limit.maxlen, 65534);
+    limit.maxlen = 11;
+    EXPECT_EQ(uites(context, made, &limit), 7) << "twelve characters, the break counting one";
+    limit.maxlen = 12;
+    EXPECT_EQ(uites(context, made, &limit), 0);
+}
+
+// A replaced range with a line break grows the line count the attached bar shows, queueing no
+// change event; typing does queue it.
+TEST_F(TextEdits, AnAttachedBarFollowsTheLines)
+{
+    ui_view *made = edit("one\ntwo", 60);
+    ui_view *bar = vertical_bar(made);
+    EXPECT_EQ(bar_state(bar).maximum, 2);
+    events.clear();
+    ui_string brk = text("\n");
+    ASSERT_EQ(uitere(context, made, 5, 5, &brk), 0);
+    drain();
+    EXPECT_EQ(value_of(made), "one\nt\nwo");
+    EXPECT_EQ(bar_state(bar).maximum, 3);
+    EXPECT_TRUE(heard_of(UIEV_TEDIT_CHANGED).empty());
+    EXPECT_EQ(uitere(context, made, 4, 9, &brk), 17);
+
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    press_key(0x23);   // end
+    press_key(13, 13);
+    press_key('X', 'x');
+    EXPECT_EQ(value_of(made), "one\nt\nwo\nx");
+    EXPECT_EQ(bar_state(bar).maximum, 4);
+    EXPECT_EQ(heard_of(UIEV_TEDIT_CHANGED).size(), 2u);
+    EXPECT_TRUE(heard_of(UIEV_KEY).empty());
+    EXPECT_EQ(uivwd(context, made), 0);
+    drain();
+    ui_scrollbar_attrs scrollee{};
+    scrollee.mask = 0x80;
+    ASSERT_EQ(uisbg(context, bar, &scrollee), 0);
+    EXPECT_EQ(scrollee.scrollee, nullptr) << "a destroyed edit lets its bar go";
+}
+
+// Scrolled down and left, an always-home edit goes back to its start with its bar.
+TEST_F(TextEdits, LeavingAnAlwaysHomeEditGoesBackToTheStart)
+{
+    ui_view *made = edit("1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 40);
+    ui_view *other = edit(nullptr, 30);
+    ui_view *bar = vertical_bar(made);
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    for (int i = 0; i < 9; ++i)
+        press_key(40);
+    EXPECT_GT(win_send(made->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_GT(bar_state(bar).thumbvalue, 0);
+    ASSERT_EQ(uifst(context, other), 0);
+    drain();
+    EXPECT_EQ(win_send(made->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(bar_state(bar).thumbvalue, 0);
+    ui_tedit_attrs got{};
+    got.mask = 0x4;
+    ASSERT_EQ(uiteg(context, made, &got), 0);
+    EXPECT_EQ(got.cursorpos, 0);
+}
+
+TEST_F(TextEdits, TypingStopsAtTheMaximumLength)
+{
+    ui_tedit_attrs limited{};
+    limited.maxlen = 3;
+    ui_view *made = edit("a", 60, 0x10, limited);
+    ASSERT_EQ(uifst(context, made), 0);
+    drain();
+    press_key(0x23);
+    press_key(13, 13);
+    press_key('B', 'b');
+    press_key('C', 'c');
+    EXPECT_EQ(value_of(made), "a\nb") << "the break and one letter fill it";
+}
+
+TEST_F(TextEdits, AnEditPaintsItsLines)
+{
+    edit("top line\nbottom line", 60);
+    TemporaryFolder folder("tedit-pixels");
+    std::string path = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(root->system), path.c_str()), 0);
+    auto pixels = read_png(path, "320x200+0+0");
+    std::vector<int> dark_rows;
+    for (int y = 1; y < 59; ++y) {
+        int dark = 0;
+        for (int x = 11; x < 169; ++x)
+            dark += pixels[{x, y}] == 0x000000u;
+        if (dark > 0)
+            dark_rows.push_back(y);
+    }
+    ASSERT_FALSE(dark_rows.empty());
+    int bands = 1;
+    for (size_t i = 1; i < dark_rows.size(); ++i)
+        bands += dark_rows[i] > dark_rows[i - 1] + 1;
+    EXPECT_EQ(bands, 2) << "two lines of text";
+    EXPECT_EQ((pixels[{160, 50}]), 0xFFFFFFu);
+}
+
+
+// ---- Drawn views ------------------------------------------------------------------------------
+
+class DrawnViews : public Controls {
+protected:
+    ui_view *canvas(int16_t canvas_width, int16_t canvas_height, int32_t slowdraw = 0)
+    {
+        ui_drawn_attrs attrs{};
+        attrs.mask = 0x1 | 0x2 | 0x10;
+        attrs.autoscrolled = 1;
+        attrs.slowdraw = slowdraw;
+        attrs.canvaswd = canvas_width;
+        attrs.canvasht = canvas_height;
+        ui_view_attrs view = shown_at(0, 0, 100, 80);
+        ui_view *made = uidnc(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    ui_view *bar_for(ui_view *scrollee, bool horizontal)
+    {
+        ui_scrollbar_attrs attrs{};
+        attrs.mask = 0x8 | 0x80;
+        attrs.horizontal = horizontal ? 1 : 0;
+        attrs.scrollee = scrollee;
+        ui_view_attrs view = horizontal ? shown_at(0, 100, 100, 16) : shown_at(120, 0, 16, 80);
+        ui_view *bar = uisbc(context, panel, &view, &attrs);
+        EXPECT_NE(bar, nullptr);
+        drain();
+        return bar;
+    }
+
+    ui_scrollbar_attrs state_of(ui_view *bar)
+    {
+        ui_scrollbar_attrs got{};
+        got.mask = 0x1 | 0x2 | 0x4 | 0x40;
+        EXPECT_EQ(uisbg(context, bar, &got), 0);
+        return got;
+    }
+
+    // The scroll event a bar sends its scrollee.
+    void scroll(ui_view *view, int vertical_or_horizontal, int value, int reason)
+    {
+        ui_event event{};
+        event.word[0] = UIEV_SCROLL;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        event.word[2] = uintptr_t(vertical_or_horizontal);
+        event.word[5] = uint16_t(value);
+        event.word[7] = uintptr_t(reason);
+        uiedvw(context, view, &event);
+        drain();
+    }
+};
+
+TEST_F(DrawnViews, AttributesAndTheirRefusals)
+{
+    ui_view *made = canvas(300, 200);
+    ui_drawn_attrs set{};
+    set.mask = 0x1;
+    set.autoscrolled = 0;
+    EXPECT_EQ(uidns(context, made, &set), 4) << "autoscrolled is fixed at creation";
+    set.mask = 0x4 | 0x8;
+    EXPECT_EQ(uidns(context, made, &set), 0);
+    ui_drawn_attrs got{};
+    got.mask = 0xFF;
+    uidnu(context, &got.mask);
+    EXPECT_EQ(got.mask, 0x1Fu);
+    ASSERT_EQ(uidng(context, made, &got), 0);
+    EXPECT_EQ(got.autoscrolled, 1);
+    EXPECT_EQ(got.slowdraw, 0);
+    EXPECT_EQ(got.canvaswd, 300);
+    EXPECT_EQ(got.canvasht, 200);
+    EXPECT_EQ(got.vertical_bar, nullptr);
+    ui_view *bar = bar_for(made, false);
+    ASSERT_EQ(uidng(context, made, &got), 0);
+    EXPECT_EQ(got.vertical_bar, bar);
+    uidnf(context, &got);
+}
+
+// The bars show the canvas against the visible size; a canvas smaller than the view gives a
+// range of the visible size at value 0.
+TEST_F(DrawnViews, BarsShowTheCanvasAgainstTheVisibleSize)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *vertical = bar_for(made, false), *horizontal = bar_for(made, true);
+    ui_scrollbar_attrs v = state_of(vertical), h = state_of(horizontal);
+    EXPECT_EQ(v.maximum, 200);
+    EXPECT_EQ(v.thumbsize, 80);
+    EXPECT_EQ(v.pageincrement, 80);
+    EXPECT_EQ(v.thumbvalue, 0);
+    EXPECT_EQ(h.maximum, 300);
+    EXPECT_EQ(h.thumbsize, 100);
+
+    ui_drawn_attrs small{};
+    small.mask = 0x10;
+    small.canvaswd = 50;
+    small.canvasht = 40;
+    ASSERT_EQ(uidns(context, made, &small), 0);
+    v = state_of(vertical);
+    EXPECT_EQ(v.maximum, 80) << "the visible height";
+    EXPECT_EQ(v.thumbvalue, 0);
+}
+
+TEST_F(DrawnViews, MovingABarMovesTheOriginAndAShrunkCanvasEndsAtTheViewsEnd)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *vertical = bar_for(made, false);
+    scroll(made, 0, 120, UISB_RELEASED);
+    EXPECT_EQ(made->origin_y, -120) << "scrolled to the end: 200 - 80";
+    scroll(made, 1, 30, UISB_RELEASED);
+    EXPECT_EQ(made->origin_x, -30);
+
+    ui_drawn_attrs shrink{};
+    shrink.mask = 0x10;
+    shrink.canvaswd = 300;
+    shrink.canvasht = 150;
+    ASSERT_EQ(uidns(context, made, &shrink), 0);
+    drain();
+    EXPECT_EQ(made->origin_y, -70) << "the canvas's end meets the view's: 150 - 80";
+    EXPECT_EQ(state_of(vertical).thumbvalue, 70);
+    EXPECT_EQ(state_of(vertical).maximum, 150);
+}
+
+TEST_F(DrawnViews, SlowdrawWaitsForTheThumbsRelease)
+{
+    ui_view *made = canvas(100, 400, 1);
+    bar_for(made, false);
+    events.clear();
+    scroll(made, 0, 50, UISB_TRACKING);
+    EXPECT_EQ(made->origin_y, 0) << "still while the thumb is dragged";
+    EXPECT_EQ(heard_of(UIEV_SCROLL).size(), 1u) << "the application hears the drag";
+    scroll(made, 0, 50, UISB_RELEASED);
+    EXPECT_EQ(made->origin_y, -50);
+    EXPECT_EQ(heard_of(UIEV_SCROLL).size(), 1u) << "a scroll the view carries out is not passed on";
+}
+
+TEST_F(DrawnViews, ADestroyedCanvasLetsItsBarsGo)
+{
+    ui_view *made = canvas(300, 200);
+    ui_view *bar = bar_for(made, false);
+    EXPECT_EQ(uivwd(context, made), 0);
+    drain();
+    ui_scrollbar_attrs got{};
+    got.mask = 0x80;
+    ASSERT_EQ(uisbg(context, bar, &got), 0);
+    EXPECT_EQ(got.scrollee, nullptr);
+}
+
+
+// ---- Scroll boxes -----------------------------------------------------------------------------
+
+class ScrollBoxes : public Controls {
+protected:
+    struct box_rect {
+        int x, y, width, height;
+        bool operator==(const box_rect &o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    };
+
+    static box_rect rect_of(const ui_view *view) { return {view->x, view->y, view->width, view->height}; }
+};
+
+TEST_F(ScrollBoxes, AContentAndTwoBarsLaidOutInTheBox)
+{
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, nullptr);
+    ASSERT_NE(box, nullptr);
+    drain();
+    ui_view *content = uisxgc(context, box), *vertical = uisxgv(context, box), *horizontal = uisxgh(context, box);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(horizontal, nullptr);
+    EXPECT_EQ(rect_of(content), (box_rect{0, 0, 100, 100})) << "a content of 100 by 100 by default";
+    EXPECT_EQ(rect_of(vertical), (box_rect{100, 0, 16, 100}));
+    EXPECT_EQ(rect_of(horizontal), (box_rect{0, 100, 100, 16}));
+    ui_drawn_attrs drawn{};
+    drawn.mask = 0x1 | 0x4 | 0x8;
+    ASSERT_EQ(uidng(context, content, &drawn), 0);
+    EXPECT_EQ(drawn.autoscrolled, 1);
+    EXPECT_EQ(drawn.vertical_bar, vertical) << "the bars scroll the content";
+    EXPECT_EQ(drawn.horizontal_bar, horizontal);
+    ui_scrollbox_attrs got{};
+    got.mask = 0x7;
+    ASSERT_EQ(uisxg(context, box, &got), 0);
+    EXPECT_EQ(got.vsatype, 2);
+    EXPECT_EQ(got.hsatype, 2);
+    EXPECT_EQ(got.contentwd, 100);
+    EXPECT_EQ(got.contentht, 100);
+
+    ui_scrollbox_attrs set{};
+    set.mask = 0x1;
+    EXPECT_EQ(uisxs(context, box, &set), 4);
+    set.mask = 0x10 | 0x20;
+    EXPECT_EQ(uisxs(context, box, &set), 0) << "labels are accepted and ignored";
+    set.mask = 0x4;
+    set.contentwd = 200;
+    set.contentht = 50;
+    EXPECT_EQ(uisxs(context, box, &set), 0);
+    drain();
+    EXPECT_EQ(rect_of(content), (box_rect{0, 0, 200, 50}));
+    EXPECT_EQ(rect_of(vertical), (box_rect{200, 0, 16, 50}));
+    uint32_t mask = 0x3F;
+    uisxu(context, &mask);
+    EXPECT_EQ(mask, 0xFu);
+}
+
+TEST_F(ScrollBoxes, WithoutAVerticalBarAndRightToLeft)
+{
+    ui_scrollbox_attrs attrs{};
+    attrs.mask = 0x1 | 0x4;
+    attrs.vsatype = 1;
+    attrs.contentwd = 80;
+    attrs.contentht = 60;
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, &attrs);
+    ASSERT_NE(box, nullptr);
+    drain();
+    EXPECT_EQ(uisxgv(context, box), nullptr);
+    EXPECT_EQ(rect_of(uisxgc(context, box)), (box_rect{0, 0, 96, 60})) << "the bar's room counted, then given to the content";
+    EXPECT_EQ(rect_of(uisxgh(context, box)), (box_rect{0, 60, 96, 16}));
+
+    ui_view *both = uisxc(context, panel, &view, nullptr);
+    ASSERT_NE(both, nullptr);
+    gui::application(context)->rtl_flags |= 0x1;
+    ui_view_attrs order{};
+    order.mask = 0x80000000u;
+    order.mask2 = 0x2;
+    order.reading_order = 2;
+    ASSERT_EQ(uivws(context, both, &order), 0);
+    drain();
+    EXPECT_EQ(rect_of(uisxgv(context, both)), (box_rect{0, 0, 16, 100})) << "the bar on the left";
+    EXPECT_EQ(rect_of(uisxgc(context, both)), (box_rect{16, 0, 100, 100}));
+    EXPECT_EQ(rect_of(uisxgh(context, both)), (box_rect{16, 100, 100, 16}));
+}
+
+// uisxn announces both bars' positions to the content as scroll events of reason 8.
+TEST_F(ScrollBoxes, PositionsAreResentToTheContent)
+{
+    ui_view_attrs content = shown_at(0, 0, 0, 0);
+    content.mask = 0x1 | 0x40000000;
+    ui_scrollbox_attrs attrs{};
+    attrs.mask = 0x8;
+    attrs.contentclass = uidnvc();
+    attrs.content = &content;
+    ui_view_attrs view = shown_at(0, 0, 0, 0);
+    view.mask &= ~0x10u;
+    ui_view *box = uisxc(context, panel, &view, &attrs);
+    ASSERT_NE(box, nullptr);
+    drain();
+    events.clear();
+    ASSERT_EQ(uisxn(context, box), 0);
+    drain();
+    std::vector<heard> scrolls = heard_of(UIEV_SCROLL);
+    ASSERT_EQ(scrolls.size(), 2u);
+    EXPECT_EQ(scrolls[0].view, uisxgc(context, box));
+    EXPECT_EQ(scrolls[0].words[0], 0u) << "vertical first";
+    EXPECT_EQ(scrolls[1].words[0], 1u);
+    EXPECT_EQ(scrolls[0].words[5], uintptr_t(UISB_RELEASED));
+
+    ui_view_attrs sized = content;
+    sized.mask |= 0x10;
+    attrs.mask |= 0x4;
+    attrs.content = &sized;
+    EXPECT_EQ(uisxc(context, panel, &view, &attrs), nullptr) << "a content size of its own with the box's";
+}
+
 }  // namespace

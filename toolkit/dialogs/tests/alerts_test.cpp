@@ -195,6 +195,105 @@ TEST_F(Alerts, ModelessAnswerArrivesAsEventTen)
     uiald(context, alert);
 }
 
+// The screen of the alert window taken when a key for it arrives, with its title and size.
+struct snapshot {
+    std::string path;
+    std::string title;
+    int width = 0, height = 0;
+};
+
+void *snapshot_on_keys(ut_context *context, snapshot *shot)
+{
+    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
+    return ui0mcbr(
+        context,
+        [](ut_context *, const void *message, void *user) {
+            auto *s = static_cast<snapshot *>(user);
+            auto *msg = static_cast<const win_msg *>(message);
+            win_window *top = msg->window;
+            while (win_parent(top))
+                top = win_parent(top);
+            s->title = win_get_text(top);
+            win_get_rect(top, nullptr, nullptr, &s->width, &s->height);
+            win_dc_write_png(win_window_raster(top), s->path.c_str());
+            return 0;
+        },
+        shot, &keys);
+}
+
+// One alert after the other in the same dialog, each drawing its own icon beside the message
+// (12 pixels in): a red stop disc, a yellow caution sign, a blue note ring, none for 0. The
+// window's teardown once overran its record into the toolkit's memory pool, which the next
+// alert's allocations then tripped over.
+TEST_F(Alerts, EachAlertOfADialogDrawsItsIcon)
+{
+    struct row {
+        int32_t icon;
+        int x, y;
+        uint32_t colour;
+    } rows[] = {{1, 16, 16, 0xFF0000u}, {2, 16, 22, 0xFFFF00u}, {3, 26, 16, 0x0080FFu}, {0, 16, 16, 0xC0C0C0u},
+                {2, 16, 22, 0xFFFF00u}};
+    TemporaryFolder folder("alert-icons");
+    ui_alert *alert = make(7);
+    for (const row &r : rows) {
+        ui_alert_attrs attrs{};
+        attrs.mask = 0x1;
+        attrs.icon = r.icon;
+        ASSERT_EQ(uials(context, alert, &attrs), 0);
+        snapshot shot;
+        shot.path = folder.file("icon" + std::to_string(r.icon) + ".png");
+        void *hook = snapshot_on_keys(context, &shot);
+        ASSERT_NE(hook, nullptr);
+        EXPECT_EQ(run(alert), 4);
+        ui0mcbu(context, hook);
+        auto pixels = read_png(shot.path);
+        EXPECT_EQ((pixels[{12 + r.x, 12 + r.y}]), r.colour) << "icon " << r.icon;
+        EXPECT_EQ((pixels[{12 + 1, 12 + 1}]), 0xC0C0C0u) << "the icon's transparent corner, icon " << r.icon;
+    }
+    uiald(context, alert);
+}
+
+// A modeless alert has a window of its own while shown; the key the user types there answers
+// it through event 10 and hides it, and uialhi takes a shown one down.
+TEST_F(Alerts, ModelessAlertShowsItsWindowUntilAnswered)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x4 | 0x8 | 0x100;
+    attrs.buttons = 3;
+    attrs.default_button = 2;
+    attrs.title = text("Progress");
+    ui_alert *alert = uialc(context, &attrs);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(uialsh(context, alert), 0);
+    drain();
+    win_window *shown = win_get_active();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(win_get_text(shown), "Progress");
+    EXPECT_TRUE(win_is_visible(shown));
+    EXPECT_FALSE(ws_saw(UIEV_ALERT_ANSWERED));
+    EXPECT_EQ(uials(context, alert, &attrs), 9) << "shown";
+
+    win_key_input(WIN_KEYDOWN, 13, 13);
+    win_key_input(WIN_KEYUP, 13, 0);
+    drain();
+    int answers = 0;
+    for (const recorded_event &e : ws_events)
+        if (e.code == UIEV_ALERT_ANSWERED) {
+            ++answers;
+            EXPECT_EQ(e.target, alert);
+            EXPECT_EQ(e.word2, 2u) << "Return presses the default button, no";
+        }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(uials(context, alert, &attrs), 0) << "answered: hidden";
+
+    ASSERT_EQ(uialsh(context, alert), 0);
+    drain();
+    EXPECT_EQ(uialhi(context, alert), 0);
+    EXPECT_NE(win_get_active(), shown) << "hidden: its window is gone";
+    EXPECT_EQ(uials(context, alert, &attrs), 0);
+    uiald(context, alert);
+}
+
 // What the alert window shows while it waits, taken from the screen when the Return key that
 // answers it arrives, and read back through ImageMagick.
 TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
@@ -208,27 +307,9 @@ TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
     ui_alert *alert = uialc(context, &attrs);
     ASSERT_NE(alert, nullptr);
     TemporaryFolder folder("alert-window");
-    struct snapshot {
-        std::string path;
-        std::string title;
-        int width = 0, height = 0;
-    } shot;
+    snapshot shot;
     shot.path = folder.file("alert.png");
-    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
-    void *hook = ui0mcbr(
-        context,
-        [](ut_context *, const void *message, void *user) {
-            auto *s = static_cast<snapshot *>(user);
-            auto *msg = static_cast<const win_msg *>(message);
-            win_window *top = msg->window;
-            while (win_parent(top))
-                top = win_parent(top);
-            s->title = win_get_text(top);
-            win_get_rect(top, nullptr, nullptr, &s->width, &s->height);
-            win_dc_write_png(win_window_raster(top), s->path.c_str());
-            return 0;
-        },
-        &shot, &keys);
+    void *hook = snapshot_on_keys(context, &shot);
     ASSERT_NE(hook, nullptr);
     EXPECT_EQ(run(alert), 1) << "Return presses the default button";
     ui0mcbu(context, hook);
@@ -245,6 +326,13 @@ TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
         rows_with_text += dark > 0;
     }
     EXPECT_GT(rows_with_text, 16) << "at least two lines of text";
+    int face = 0, dark = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 56; x < 336; ++x) {
+            face += at(x, y) == 0xC0C0C0u;
+            dark += at(x, y) == 0x000000u;
+        }
+    EXPECT_GT(face, 2 * dark) << "black text on the dialog's face, not a black bar";
     // Two buttons at the bottom right, the default one (yes, on the left) with a double frame.
     int bottom = shot.height - 12 - 24;
     int yes_left = shot.width - 12 - 2 * 80 - 8;
@@ -252,6 +340,7 @@ TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
     EXPECT_EQ(at(yes_left + 1, bottom + 1), 0x000000u) << "the default button's second frame";
     EXPECT_EQ(at(yes_left + 88 + 1, bottom + 1), 0xC0C0C0u) << "the other button has one frame";
     EXPECT_EQ(at(4, 4), 0xC0C0C0u) << "the window's face";
+    EXPECT_EQ(at(12 + 16, 12 + 22), 0xFFFF00u) << "the caution icon of a new alert";
     uiald(context, alert);
 }
 

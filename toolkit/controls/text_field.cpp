@@ -1,0 +1,520 @@
+// The text field family (uifi, class "field"): one line of text over a system "edit" control.
+// Positions and lengths the caller sees are characters of the session character set; the
+// control counts bytes, so every position crosses between the two here. A text the toolkit
+// puts into the control is no change of the user's: only what the user types, cuts, pastes or
+// clears queues event 0x1069.
+//
+// Rendered fields (drawn by the toolkit, sharing a window's edit control while focused) are
+// not built: a field asked to be rendered gets a control of its own and reports 0.
+//
+// Entry points: uific, uifis, uifig, uifif, uifiu, uifire, uifino, uifivc, uifizMswWndProc.
+#include "controls_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+
+namespace {
+
+enum : uint16_t {
+    FI_EDITABLE = 0x1, FI_SECURE = 0x2, FI_ALWAYS_HOME = 0x4, FI_TOOLKIT_CHANGE = 0x8, FI_MOUSE_ACTIVATED = 0x10,
+};
+
+struct field_data {
+    int32_t alignment;        // 0 centre, 1 left, 2 right, 3 leading, 4 trailing edge
+    int32_t maximum;          // characters, 0 none, at most 32768
+    int32_t width;            // characters
+    int32_t casefold;         // 1 upper, 2 lower, 3 as typed
+    int32_t selection_start, selection_end;
+    uint16_t flags;
+    int32_t length;           // characters of the text
+};
+
+constexpr int32_t kLongest = 32768;
+constexpr uint32_t kSupported = 0x15FF;
+// View attributes a field does not take: canvasmovable, canvasx/canvasy and the scroll flag;
+// in the second word dirchange and validkeys.
+constexpr uint32_t kDropped = 0x1C0, kDroppedSecond = 0xC;
+constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedSecond>;
+
+// ---- Characters and bytes ---------------------------------------------------------------
+
+using ctl::byte_of;
+using ctl::char_count;
+using ctl::char_of;
+
+std::string control_text(ui_view *view)
+{
+    return view->system ? std::string(win_get_text(view->system)) : std::string();
+}
+
+// Puts a text into the control as the toolkit's own change.
+void put_text(ui_view *view, field_data *data, const std::string &text)
+{
+    data->flags |= FI_TOOLKIT_CHANGE;
+    win_set_text(view->system, text.c_str());
+    win_invalidate(view->system);
+    data->flags &= ~FI_TOOLKIT_CHANGE;
+}
+
+void select_chars(ut_context *context, ui_view *view, int32_t start, int32_t end)
+{
+    ctl::select_in_control(context, view, start, end);
+}
+
+void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t *end)
+{
+    int32_t from = 0, to = 0;
+    win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    std::string text = control_text(view);
+    *start = char_of(context, text, size_t(from));
+    *end = char_of(context, text, size_t(to));
+}
+
+// ---- Styles -----------------------------------------------------------------------------
+
+uint32_t alignment_style(ut_context *context, const ui_view *view, int32_t alignment)
+{
+    bool rtl_capable = gui::application(context)->rtl_flags & 0x1;
+    uint32_t right = rtl_capable ? WIN_ES_RIGHT : WIN_ES_MULTILINE | WIN_ES_RIGHT;
+    switch (alignment) {
+    case 0: return WIN_ES_MULTILINE | WIN_ES_CENTER;
+    case 2: return WIN_ES_MULTILINE | WIN_ES_RIGHT;
+    case 3: return ctl::direction_of(view) == 1 ? 0 : right;
+    case 4: return ctl::direction_of(view) == 2 ? 0 : right;
+    default: return 0;
+    }
+}
+
+uint32_t control_style(ut_context *context, const ui_view *view, const field_data *data)
+{
+    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_ES_AUTOHSCROLL;
+    if (view->flags & VW_BORDERED)
+        style |= WIN_STYLE_BORDER;
+    if (data->flags & FI_SECURE)
+        style |= WIN_ES_PASSWORD;
+    if (data->casefold == 1)
+        style |= WIN_ES_UPPERCASE;
+    if (data->casefold == 2)
+        style |= WIN_ES_LOWERCASE;
+    if (!(data->flags & FI_EDITABLE) || view->mode == 1)
+        style |= WIN_ES_READONLY;
+    return style | alignment_style(context, view, data->alignment);
+}
+
+// ---- Size -------------------------------------------------------------------------------
+
+void natural_size(ut_context *context, ui_view *view, const field_data *data, int *width, int *height)
+{
+    int16_t font_height = 16, leading = 0, widest = 8, average = 7;
+    if (ui_font *font = ctl::font_of(context, view))
+        uifnzTextMetrics(context, font, &font_height, &leading, &widest, &average);
+    bool bordered = view->flags & VW_BORDERED;
+    *width = bordered ? data->width * average + widest : data->width * average - average / 2 + widest;
+    *height = font_height + leading;
+    if (bordered)
+        *height = *height * 3 / 2;
+}
+
+int32_t width_in_chars(ut_context *context, ui_view *view, int view_width)
+{
+    int16_t font_height = 16, leading = 0, widest = 8, average = 7;
+    if (ui_font *font = ctl::font_of(context, view))
+        uifnzTextMetrics(context, font, &font_height, &leading, &widest, &average);
+    int usable = view_width - 2 * view->border_width - 13;
+    return widest > 0 && usable > 0 ? usable / widest : 0;
+}
+
+int resize_to_width(ut_context *context, ui_view *view, field_data *data, bool keep_proposed)
+{
+    ui_size_request query{};
+    if (keep_proposed) {
+        query.width = view->width;
+        query.height = view->height;
+    }
+    int width = 0, height = 0;
+    natural_size(context, view, data, &width, &height);
+    ctl::answer_size(&query, width, height);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = query.answer[2];
+    size.height = keep_proposed ? view->height : query.answer[3];
+    return uivrs(context, view, &size);
+}
+
+// ---- Set --------------------------------------------------------------------------------
+
+// The body of uifis and of creation; sized says that the creating view attributes gave a size.
+int set_attrs(ut_context *context, ui_view *view, field_data *data, const ui_field_attrs *attrs, bool creating,
+              bool sized = false)
+{
+    uint32_t mask = attrs ? attrs->mask : 0;
+    ui_string value{};
+    int32_t new_length = data->length;
+    if (mask & 0x20) {
+        if (int status = uizutStringImport(context, &value, &attrs->value); status != 0)
+            return status;
+        new_length = char_count(context, uizutStringText(context, &value) ? uizutStringText(context, &value) : "");
+    }
+    // Every length check comes first, so that a refused call changes nothing.
+    bool too_long = false;
+    if ((mask & 0x30) == 0x10)
+        too_long = attrs->maxlen != 0 && attrs->maxlen < data->length;
+    else if ((mask & 0x30) == 0x20)
+        too_long = data->maximum != 0 && data->maximum < new_length;
+    else if ((mask & 0x30) == 0x30)
+        too_long = attrs->maxlen != 0 && attrs->maxlen < new_length;
+    if (too_long) {
+        uizutStringFreeInternal(context, &value);
+        return 7;
+    }
+    if (mask & 0x80)
+        data->flags = attrs->alwayshome ? (data->flags | FI_ALWAYS_HOME) : (data->flags & ~FI_ALWAYS_HOME);
+    else if (creating)
+        data->flags |= FI_ALWAYS_HOME;
+    if ((mask & 0x1) && !creating && attrs->alignment != data->alignment) {
+        // The control keeps its text, selection and focus: its alignment bits change in place.
+        data->alignment = attrs->alignment;
+        uint32_t kept = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT | WIN_ES_MULTILINE);
+        win_set_style(view->system, kept | alignment_style(context, view, data->alignment));
+        win_invalidate(view->system);
+    }
+    if (mask & 0x8)
+        data->flags = attrs->editable ? (data->flags | FI_EDITABLE) : (data->flags & ~FI_EDITABLE);
+    else if (creating)
+        data->flags |= FI_EDITABLE;
+    if ((mask & 0x8) || creating)
+        win_send(view->system, WIN_EM_SETREADONLY, !(data->flags & FI_EDITABLE) || view->mode == 1, 0);
+    if (mask & 0x10) {
+        data->maximum = std::min(attrs->maxlen, kLongest);
+        // The control counts bytes: a character of a multi-byte set may take up to four.
+        int32_t bytes = uitxms(context, 0) > 1 ? std::min(data->maximum * uitxms(context, 0), kLongest) : data->maximum;
+        win_send(view->system, WIN_EM_LIMITTEXT, uintptr_t(bytes), 0);
+    }
+    if (mask & 0x20) {
+        const char *text = uizutStringText(context, &value);
+        put_text(view, data, text ? text : "");
+        data->length = new_length;
+        uizutStringFreeInternal(context, &value);
+    }
+    if (mask & 0x4) {
+        if (creating) {
+            data->selection_start = data->selection_end = attrs->cursorpos;
+        } else {
+            select_chars(context, view, attrs->cursorpos, attrs->cursorpos);
+        }
+    }
+    if (mask & 0x2) {
+        data->width = attrs->cwidth;
+        if (int status = resize_to_width(context, view, data, creating && sized); status != 0)
+            return status;
+    } else if (creating) {
+        if (sized) {
+            data->width = width_in_chars(context, view, view->width);
+        } else {
+            data->width = 20;
+            if (int status = resize_to_width(context, view, data, false); status != 0)
+                return status;
+        }
+    }
+    if (mask & 0x40) {
+        if (creating) {
+            data->selection_start = attrs->fselect;
+            data->selection_end = attrs->lselect;
+        } else {
+            select_chars(context, view, attrs->fselect, attrs->lselect);
+        }
+    } else if (creating && !(mask & 0x4)) {
+        data->selection_start = 0;
+        data->selection_end = -1;
+    }
+    if (creating)
+        select_chars(context, view, data->selection_start, data->selection_end);
+    return 0;
+}
+
+// ---- Events -----------------------------------------------------------------------------
+
+intptr_t command(ui_view *view, win_window *, uint32_t message, uintptr_t wparam, intptr_t)
+{
+    auto *data = static_cast<field_data *>(view->instance);
+    if (message != WIN_COMMAND || (wparam >> 16) != WIN_EN_CHANGE || !data || (data->flags & FI_TOOLKIT_CHANGE))
+        return 0;
+    data->length = char_count(view->context, control_text(view));
+    ctl::queue_view_event(view->context, view, UIEV_FIELD_CHANGED, 0);
+    return 0;
+}
+
+int focus_in(ut_context *context, ui_view *view, field_data *data, ui_event *event)
+{
+    if (!(data->flags & FI_ALWAYS_HOME)) {
+        read_selection(context, view, &data->selection_start, &data->selection_end);
+        select_chars(context, view, data->selection_start, data->selection_end);
+    } else if (!(data->flags & FI_MOUSE_ACTIVATED)) {
+        select_chars(context, view, data->selection_start, data->selection_end);
+    }
+    data->flags &= ~FI_MOUSE_ACTIVATED;
+    uiseta(context, view);
+    return uiezCallVWInstance(context, event, view);
+}
+
+int focus_out(ut_context *context, ui_view *view, field_data *data, ui_event *event)
+{
+    if (!(view->flags & VW_SHOWN))
+        return 0;
+    if (data->flags & FI_ALWAYS_HOME) {
+        data->selection_start = 0;
+        data->selection_end = -1;
+    } else {
+        read_selection(context, view, &data->selection_start, &data->selection_end);
+    }
+    select_chars(context, view, data->selection_start, data->selection_end);
+    uiserl(context, view);
+    return uiezCallVWInstance(context, event, view);
+}
+
+// What the user types reaches the control through the field's key event: characters (in a
+// multi-byte set the bytes of one arrive packed in one word), Backspace, Delete and the caret
+// keys. A view in event mode 1 only shows its text: its control gets no key.
+int key_event(ut_context *context, ui_view *view, ui_event *event)
+{
+    uint32_t key = uint32_t(event->word[3]), character = uint32_t(event->word[4]);
+    uint32_t modifiers = uint32_t(event->word[5]);
+    bool plain = !(modifiers & (UIKY_CONTROL | UIKY_ALT));
+    int consumed = 0;
+    if (view->mode != 1 && view->saved_proc && plain) {
+        if (key == 0 && character > 0xFF) {
+            char bytes[5] = {};
+            int n = 0;
+            for (int shift = 24; shift >= 0; shift -= 8)
+                if (uint8_t byte = uint8_t(character >> shift); byte || n > 0)
+                    bytes[n++] = char(byte);
+            if (!(win_get_style(view->system) & WIN_ES_READONLY))
+                view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
+            consumed = 1;
+        } else if (key == 0 && character != 0) {
+            view->saved_proc(view->system, WIN_CHAR, character, 0);
+            consumed = 1;
+        } else if (key == 8) {
+            view->saved_proc(view->system, WIN_CHAR, 8, 0);
+            consumed = 1;
+        } else if ((key >= 35 && key <= 40) || key == 46) {
+            view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
+            consumed = 1;
+        }
+    }
+    if (consumed)
+        event->word[7] = 1;
+    return ctl::deliver_if_asked(context, view, event, consumed);
+}
+
+int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
+{
+    auto *data = static_cast<field_data *>(instance);
+    uint32_t code = uint32_t(event->word[0]);
+    switch (code) {
+    case UIEV_DESTROY:
+        return ctl::destroy_event(context, view, event, data, nullptr);
+    case UIEV_FOCUS_PATH_IN:   // 0x1008: the field takes the keyboard focus
+        return focus_in(context, view, data, event);
+    case UIEV_FOCUS_PATH_OUT:
+        return focus_out(context, view, data, event);
+    case UIEV_EDIT_CUT:
+        if (data->flags & FI_EDITABLE)
+            win_send(view->system, WIN_CUT, 0, 0);
+        return 0;
+    case UIEV_EDIT_COPY:
+        win_send(view->system, WIN_COPY, 0, 0);
+        return 0;
+    case UIEV_EDIT_PASTE:
+        win_send(view->system, WIN_PASTE, 0, 0);
+        return 0;
+    case UIEV_EDIT_CLEAR:
+        if (data->flags & FI_EDITABLE)
+            win_send(view->system, WIN_CLEAR, 0, 0);
+        return 0;
+    case UIEV_KEY:
+        return key_event(context, view, event);
+    case UIEV_RESIZE:
+        data->width = width_in_chars(context, view, view->width);
+        return 0;
+    case UIEV_SIZE_QUERY: {
+        int width = 0, height = 0;
+        natural_size(context, view, data, &width, &height);
+        ctl::answer_size(reinterpret_cast<ui_size_request *>(event->word[2]), width, height);
+        return 0;
+    }
+    case UIEV_FIELD_CHANGED:
+        return uiezCallVWInstance(context, event, view);
+    default:
+        return ctl::family_event(context, view, event);
+    }
+}
+
+int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
+{
+    return ctl::apply_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
+}
+
+ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
+                      void *family_attrs, int role);
+
+ui_view_class g_class = {
+    {const_cast<char *>("field"), 5, 0x1F}, nullptr, create_entry, set_entry,
+    ctl::get_entry, mask_entry, event_entry, 0, 8, 0, 0x361, ctl::plain_key_handler, command,
+};
+
+ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
+                      void *family_attrs, int role)
+{
+    auto *attrs = static_cast<const ui_field_attrs *>(family_attrs);
+    auto *data = ctl::new_data<field_data>(context);
+    if (!data)
+        return nullptr;
+    uint32_t mask = attrs ? attrs->mask : 0;
+    data->alignment = (mask & 0x1) ? attrs->alignment : 3;
+    data->casefold = (mask & 0x400) ? attrs->casefold : 3;
+    if ((mask & 0x100) && attrs->secure) {
+        data->flags |= FI_SECURE;
+        data->alignment = 3;
+    }
+    data->flags |= FI_EDITABLE;
+    if ((mask & 0x8) && !attrs->editable)
+        data->flags &= ~FI_EDITABLE;
+    ui_view_attrs copy;
+    ui_view *view = ctl::new_view(context, view_class, parent, view_attrs, role, mask_entry, &copy);
+    if (!view) {
+        ctl::free_view(context, nullptr, data, nullptr);
+        return nullptr;
+    }
+    view->instance = data;
+    if (!ctl::create_window(context, view, "edit", control_style(context, view, data), uifizMswWndProc) ||
+        uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true, copy.mask & (0x8 | 0x10)) != 0) {
+        ctl::free_view(context, view, data, nullptr);
+        return nullptr;
+    }
+    return view;
+}
+
+}  // namespace
+
+extern "C" {
+
+intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    static const ctl::family family{"edit", false};
+    // A click brings the focus with it: the focus-in that follows keeps the caret the click put.
+    if (message == WIN_LBUTTONDOWN)
+        if (ui_view *view = ctl::view_of(window); view && view->instance)
+            static_cast<field_data *>(view->instance)->flags |= FI_MOUSE_ACTIVATED;
+    return ctl::window_proc(family, window, message, wparam, lparam);
+}
+
+ui_view *uific(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_field_attrs *attrs)
+{
+    return uivwc(context, &g_class, parent, view_attrs, const_cast<ui_field_attrs *>(attrs));
+}
+
+int uifis(ut_context *context, ui_view *view, const ui_field_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    if (attrs->mask & (0x100 | 0x400))
+        return 4;
+    return set_attrs(context, view, static_cast<field_data *>(view->instance), attrs, false);
+}
+
+int uifig(ut_context *context, ui_view *view, ui_field_attrs *attrs)
+{
+    if (!view || !attrs)
+        return 17;
+    auto *data = static_cast<field_data *>(view->instance);
+    uint32_t mask = attrs->mask;
+    if (mask & 0x20) {
+        ui_application *app = gui::application(context);
+        std::string text = control_text(view);
+        auto *copy = static_cast<char *>(uiapcal(context, text.size() + 1));
+        if (!copy)
+            return 0;
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        attrs->value = ui_string{copy, int32_t(text.size()), app->charset};
+    }
+    if (mask & (0x4 | 0x40)) {
+        int32_t start = 0, end = 0;
+        read_selection(context, view, &start, &end);
+        if (mask & 0x4)
+            attrs->cursorpos = start;
+        if (mask & 0x40) {
+            attrs->fselect = start;
+            attrs->lselect = end;
+        }
+    }
+    if (mask & 0x1)
+        attrs->alignment = data->alignment;
+    if (mask & 0x2)
+        attrs->cwidth = data->width;
+    if (mask & 0x8)
+        attrs->editable = (data->flags & FI_EDITABLE) ? 1 : 0;
+    if (mask & 0x10)
+        attrs->maxlen = data->maximum;
+    if (mask & 0x80)
+        attrs->alwayshome = (data->flags & FI_ALWAYS_HOME) ? 1 : 0;
+    if (mask & 0x100)
+        attrs->secure = data->flags & FI_SECURE;
+    if (mask & 0x400)
+        attrs->casefold = data->casefold;
+    if (mask & 0x1000)
+        attrs->rendered = 0;
+    return 0;
+}
+
+void uifif(ut_context *context, ui_field_attrs *attrs)
+{
+    if (attrs && (attrs->mask & 0x20) && attrs->value.text) {
+        uiapcfr(context, attrs->value.text);
+        attrs->value.text = nullptr;
+    }
+}
+
+uint32_t *uifiu(ut_context *, uint32_t *mask)
+{
+    if (mask)
+        *mask &= kSupported;
+    return mask;
+}
+
+int uifire(ut_context *context, ui_view *view, int32_t start, int32_t end, const ui_string *text)
+{
+    if (!view || !text)
+        return 17;
+    auto *data = static_cast<field_data *>(view->instance);
+    std::string current = control_text(view);
+    int32_t length = char_count(context, current);
+    if (start < 0 || end < 0 || end < start || end > length)
+        return 17;
+    std::string insert = text->length < 0 ? std::string(text->text ? text->text : "")
+                                          : std::string(text->text ? text->text : "", size_t(text->length));
+    int32_t new_length = length - (end - start) + char_count(context, insert);
+    if (data->maximum != 0 && new_length > data->maximum)
+        return 17;
+    size_t from = byte_of(context, current, start), to = byte_of(context, current, end);
+    std::string replaced = current.substr(0, from) + insert + current.substr(to);
+    data->length = new_length;
+    put_text(view, data, replaced);
+    return 0;
+}
+
+int uifino(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return 17;
+    return ctl::queue_view_event(context, view, UIEV_FIELD_CHANGED, 0);
+}
+
+ui_view_class *uifivc(ut_context *)
+{
+    return &g_class;
+}
+
+}  // extern "C"
