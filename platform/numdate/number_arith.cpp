@@ -14,6 +14,7 @@
 #include "number_work.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace numdate {
@@ -550,43 +551,39 @@ inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
 {
     const bool b_negative = b.negative != subtract;
-    // The larger magnitude goes first: exponent, then digits, compared as two 128-bit keys
-    // (w[2] holds three digits at most). Which one is larger follows the data, so the
-    // order is taken from the sign of a subtraction and the operands are exchanged by
-    // mask, not by branch.
+    // The row: a carry digit, the larger operand's digits, the smaller one's at its place;
+    // it must hold the last digit of the operand with the smaller exponent so that the sum
+    // is exact.
+    const int apart = a.exp - b.exp;
+    if (1 + std::abs(apart) + (apart >= 0 ? b.n : a.n) > 24)
+        return false;
+    // The larger magnitude goes first: exponent, then digits, compared by the borrow of one
+    // subtraction of (exponent, w[0], w[1], w[2]) as two 128-bit halves. Which one is
+    // larger follows the data, so the operands are exchanged by mask, not by branch.
     using i128 = __int128;
-    const i128 la = (i128(a.w[1]) << 24) | (a.w[2] >> 40), lb = (i128(b.w[1]) << 24) | (b.w[2] >> 40);
+    const i128 la = (i128(a.w[1]) << 64) | a.w[2], lb = (i128(b.w[1]) << 64) | b.w[2];
     const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
-    const uint64_t below = static_cast<uint64_t>((la - lb) >> 127) & 1;
-    const uint64_t swap = 0 - (static_cast<uint64_t>((ka - kb - below) >> 127) & 1);
-    // Each field of the larger operand by mask, the smaller one's as what is left.
-    uint64_t big[5], small[5];
-    const uint64_t fa[5] = {a.w[0], a.w[1], a.w[2], uint64_t(a.exp), uint64_t(a.n)};
-    const uint64_t fb[5] = {b.w[0], b.w[1], b.w[2], uint64_t(b.exp), uint64_t(b.n)};
-    for (int i = 0; i < 5; ++i) {
-        const uint64_t t = (fa[i] ^ fb[i]) & swap;
-        big[i] = fa[i] ^ t;
-        small[i] = fb[i] ^ t;
+    const uint64_t below = static_cast<unsigned __int128>(la) < static_cast<unsigned __int128>(lb);
+    const uint64_t swap = static_cast<uint64_t>((ka - kb - below) >> 127);
+    uint64_t big[3], small_w[3];
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t t = (a.w[i] ^ b.w[i]) & swap;
+        big[i] = a.w[i] ^ t;
+        small_w[i] = b.w[i] ^ t;
     }
     const uint64_t big0 = big[0], big1 = big[1], big2 = big[2];
-    const uint64_t small_w[3] = {small[0], small[1], small[2]};
-    const int big_exp = static_cast<int>(big[3]), small_exp = static_cast<int>(small[3]);
-    const int small_n = static_cast<int>(small[4]);
+    const int big_exp = std::max(a.exp, b.exp);
     const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
     const bool difference = a.negative != b_negative;
-    // The row: a carry digit, the larger operand's digits, the smaller one's at its place;
-    // it must hold the smaller operand's last digit so that the sum is exact.
-    const int apart = big_exp - small_exp;
-    if (1 + apart + small_n > 24)
-        return false;
+    const int offset = 1 + std::abs(apart);
     const uint64_t x0 = big0 >> 8, x1 = (big0 << 56) | (big1 >> 8), x2 = (big1 << 56) | (big2 >> 8);
     uint64_t y0, y1, y2;
-    if (apart == 0) {
+    if (offset == 1) {
         y0 = small_w[0] >> 8;
         y1 = (small_w[0] << 56) | (small_w[1] >> 8);
         y2 = (small_w[1] << 56) | (small_w[2] >> 8);
     } else {
-        shift_right_bytes(small_w, 1 + apart, y0, y1, y2);
+        shift_right_bytes(small_w, offset, y0, y1, y2);
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
@@ -681,22 +678,33 @@ inline uint64_t last_digits_value(uint64_t w)
 bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
     using u128 = unsigned __int128;
-    // Each operand as three base-10^16 limbs, its digits padded to 24; the product's six
-    // limbs come from the five column sums (each below 3 * 10^32), carried from the last.
-    // The third limbs hold three digits and ten decimal zeros, so the last column is
-    // their short product times 10^20: its carry is that product times 10^4 and its limb 0.
+    // Each operand as three base-10^16 limbs, its digits padded to 24; the product's limbs
+    // come from the five column sums (each below 3 * 10^32). The third limbs hold three
+    // digits and ten decimal zeros, so the last column is their short product times
+    // 10^20: it gives the next limb that product times 10^4 and leaves a limb of 0.
     const uint64_t a0 = word_value(a.w[0]), a1 = word_value(a.w[1]), a2s = last_digits_value(a.w[2]);
     const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
     constexpr uint64_t kPad = 10000000000ull;  // 10^10
     const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
-    uint64_t p[4];
-    uint64_t carry = divide_base(u128(a1) * b2 + u128(a2) * b1 + a2s * b2s * 10000, p[3]);
-    carry = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0 + carry, p[3]);
-    carry = divide_base(u128(a0) * b1 + u128(a1) * b0 + carry, p[2]);
-    p[0] = divide_base(u128(a0) * b0 + carry, p[1]);
+    // Each column is divided on its own, so that the divisions overlap; the quotients
+    // (below 3 * 10^16) then go into the next limbs up with a carry of at most three.
+    uint64_t r0, r1, r2, r3;
+    const uint64_t q3 = divide_base(u128(a1) * b2 + u128(a2) * b1, r3);
+    const uint64_t q2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0, r2);
+    const uint64_t q1 = divide_base(u128(a0) * b1 + u128(a1) * b0, r1);
+    const uint64_t q0 = divide_base(u128(a0) * b0, r0);
+    uint64_t carry = (r3 + a2s * b2s * 10000) / kBase;
+    uint64_t limb = r2 + q3 + carry;
+    carry = limb / kBase;
+    limb = r1 + q2 + carry;
+    carry = limb / kBase;
+    const uint64_t p2 = limb - carry * kBase;
+    limb = r0 + q1 + carry;
+    carry = limb / kBase;
+    const uint64_t p1 = limb - carry * kBase, p0 = q0 + carry;
     // Both first digits are at least 1, so the product's first digit is one of the first
-    // two of p[0] and its first 20 digits lie in p[0..2].
-    return write_fast(value_word(p[0]), value_word(p[1]), value_word(p[2]), a.exp + b.exp - 64,
+    // two of p0 and its first 20 digits lie in p0, p1 and p2.
+    return write_fast(value_word(p0), value_word(p1), value_word(p2), a.exp + b.exp - 64,
                       a.negative != b.negative, out);
 }
 
