@@ -555,8 +555,32 @@ bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
     // it must hold the last digit of the operand with the smaller exponent so that the sum
     // is exact.
     const int apart = a.exp - b.exp;
-    if (1 + std::abs(apart) + (apart >= 0 ? b.n : a.n) > 24)
+    const int offset = 1 + std::abs(apart);
+    const int reach = offset + (apart >= 0 ? b.n : a.n);
+    if (reach > 24)
         return false;
+    const bool difference = a.negative != b_negative;
+    const uint64_t sub = 0 - uint64_t{difference};
+    const uint64_t nines = kOnes * 99;
+    if (((a.n | b.n) < 8) & (reach <= 8)) {
+        // Money and counts: the whole row is one word, and the result has at most eight
+        // digits, so it needs no round.
+        using i128 = __int128;
+        const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
+        const uint64_t swap = static_cast<uint64_t>((ka - kb) >> 127);
+        const uint64_t t = (a.w[0] ^ b.w[0]) & swap;
+        const uint64_t x = (a.w[0] ^ t) >> 8;
+        uint64_t y = (b.w[0] ^ t) >> (8 * offset);
+        y ^= (y ^ (nines - y)) & sub;
+        uint64_t carry = difference;
+        const uint64_t r = add_word(x, y, carry);
+        if (!r) {
+            evn_set_zero(out);
+            return true;
+        }
+        const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
+        return write_fast(r, 0, 0, std::max(a.exp, b.exp) + 1, negative, out);
+    }
     // The larger magnitude goes first: exponent, then digits, compared by the borrow of one
     // subtraction of (exponent, w[0], w[1], w[2]) as two 128-bit halves. Which one is
     // larger follows the data, so the operands are exchanged by mask, not by branch.
@@ -574,8 +598,6 @@ bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
     const uint64_t big0 = big[0], big1 = big[1], big2 = big[2];
     const int big_exp = std::max(a.exp, b.exp);
     const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
-    const bool difference = a.negative != b_negative;
-    const int offset = 1 + std::abs(apart);
     const uint64_t x0 = big0 >> 8, x1 = (big0 << 56) | (big1 >> 8), x2 = (big1 << 56) | (big2 >> 8);
     uint64_t y0, y1, y2;
     if (offset == 1) {
@@ -587,8 +609,6 @@ bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
     }
     // A difference adds the nines' complement of the whole row and one: the larger
     // operand first, so the carry out of the carry digit is the borrow that cancels it.
-    const uint64_t sub = 0 - uint64_t{difference};
-    const uint64_t nines = kOnes * 99;
     y0 ^= (y0 ^ (nines - y0)) & sub;
     y1 ^= (y1 ^ (nines - y1)) & sub;
     y2 ^= (y2 ^ (nines - y2)) & sub;
@@ -678,6 +698,13 @@ inline uint64_t last_digits_value(uint64_t w)
 bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
     using u128 = unsigned __int128;
+    const bool negative = a.negative != b.negative;
+    if ((a.n | b.n) <= 8) {
+        // Money and counts: one limb each, the product in two.
+        uint64_t low;
+        const uint64_t high = divide_base(u128(word_value(a.w[0])) * word_value(b.w[0]), low);
+        return write_fast(value_word(high), value_word(low), 0, a.exp + b.exp - 64, negative, out);
+    }
     // Each operand as three base-10^16 limbs, its digits padded to 24; the product's limbs
     // come from the five column sums (each below 3 * 10^32). The third limbs hold three
     // digits and ten decimal zeros, so the last column is their short product times
@@ -705,7 +732,7 @@ bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
     // Both first digits are at least 1, so the product's first digit is one of the first
     // two of p0 and its first 20 digits lie in p0, p1 and p2.
     return write_fast(value_word(p0), value_word(p1), value_word(p2), a.exp + b.exp - 64,
-                      a.negative != b.negative, out);
+                      negative, out);
 }
 
 } // namespace

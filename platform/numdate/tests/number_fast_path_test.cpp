@@ -234,13 +234,13 @@ struct Differential {
     // or saturate: packed finite values away from the ends of the exponent range.
     void check_compare(const Value &a, const Value &b)
     {
-        ++operations;
         const auto inside = [](const Value &v) {
             const int e = (evn_is_negative(v.data()) ? static_cast<uint8_t>(~v[1]) : v[1]) & 0x7F;
             return packed_form(v.data()) && e >= 22 && e <= 106;
         };
         if (!inside(a) || !inside(b))
             return;
+        ++operations;
         Value d;
         evnsub(a.data(), b.data(), d.data());
         const int want = evn_is_zero(d.data()) ? 0 : (evn_is_negative(d.data()) ? -1 : 1);
