@@ -11,6 +11,10 @@
 // and divide turn each word into two base-10^8 limbs. Results are written back from digit
 // words by pack_row(), which hands the rare rounding carry through a run of 99s to
 // pack_digits().
+//
+// evnadd and evnmul first try the fast path at the end of this file, which reads and
+// writes the stored bytes directly for the common finite values and hands everything
+// else to evnadd_general and evnmul_general (the general path above).
 #include "number_work.h"
 
 #include <algorithm>
@@ -695,6 +699,18 @@ inline uint64_t last_digits_value(uint64_t w)
     return (w >> 56) * 10000 + ((w >> 48) & 0xFF) * 100 + ((w >> 40) & 0xFF);
 }
 
+// The first five digits of a number below 10^16 in the top bytes of a digit word, the
+// rest 0: the part of a product's third limb that its first 20 digits can reach.
+inline uint64_t value_word_top(uint64_t x)
+{
+    const uint64_t hi = x / kLimb, fifth = (x - hi * kLimb) / 1000000;
+    const uint64_t q = hi / 10000;
+    const uint64_t lanes = (q << 32) | (hi - q * 10000);
+    const uint64_t pairs = ((lanes * 5243) >> 19) & 0x0000007F0000007Full;
+    const uint64_t d = (pairs << 8) | (lanes - pairs * 100);
+    return ((d >> 32) << 48) | ((d & 0xFFFF) << 32) | (fifth << 24);
+}
+
 bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
 {
     using u128 = unsigned __int128;
@@ -731,7 +747,7 @@ bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
     const uint64_t p1 = limb - carry * kBase, p0 = q0 + carry;
     // Both first digits are at least 1, so the product's first digit is one of the first
     // two of p0 and its first 20 digits lie in p0, p1 and p2.
-    return write_fast(value_word(p0), value_word(p1), value_word(p2), a.exp + b.exp - 64,
+    return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
                       negative, out);
 }
 
