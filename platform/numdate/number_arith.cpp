@@ -257,15 +257,28 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
     }
 }
 
-// Adds (or subtracts) two rows of base-100 digits, eight digits per word. The words are
-// big-endian, so carries run from the last digit to the first as the machine's own
-// carries do. A digit sum of 100 or more carries out of its byte after the bias of 156 is
-// added; bytes that did not carry get the bias back. The subtraction borrows the same way
-// and takes 156 from the bytes that borrowed. The first row must not be smaller than the
-// second.
-void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool subtract)
+// One word of a base-100 row addition, eight digits per word. The words are big-endian,
+// so carries run from the last digit to the first as the machine's own carries do. A
+// digit sum of 100 or more carries out of its byte after the bias of 156 is added; bytes
+// that did not carry get the bias back.
+inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
+    const uint64_t s = a + b + carry;
+    const uint64_t t = s + kBias;
+    const uint64_t carry_out = t < s;
+    // s ^ kBias ^ t holds the carry into every bit; the carry into byte i + 1 is the
+    // carry out of byte i.
+    const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
+    carry = carry_out;
+    return t - ((~carried & kOnes) * 156);
+}
+
+// Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
+// does. The subtraction borrows the same way and takes 156 from the bytes that borrowed.
+// The first row must not be smaller than the second.
+void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool subtract)
+{
     const uint64_t sub = 0 - uint64_t{subtract};
     uint64_t carry = 0, borrow = 0;
     for (int w = words - 1; w >= 0; --w) {
@@ -278,13 +291,8 @@ void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool
         // borrow out of byte i.
         const uint64_t borrowed = (((a ^ b ^ d) >> 8) & kOnes) | (borrow_out << 56);
         const uint64_t difference = d - borrowed * 156;
-        const uint64_t s = a + b + carry;
-        const uint64_t t = s + kBias;
-        const uint64_t carry_out = t < s;
-        const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
-        const uint64_t sum = t - ((~carried & kOnes) * 156);
+        const uint64_t sum = add_word(a, b, carry);
         r[w] = sum ^ ((sum ^ difference) & sub);
-        carry = carry_out;
         borrow = borrow_out;
     }
 }
@@ -417,31 +425,6 @@ struct Digits {
     bool negative;
 };
 
-inline uint64_t load_be64(const uint8_t *p)
-{
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    return __builtin_bswap64(x);
-}
-
-inline uint64_t load_be32(const uint8_t *p)
-{
-    uint32_t x;
-    std::memcpy(&x, p, 4);
-    return __builtin_bswap32(x);
-}
-
-// v[0..len] of a value of 2 to 7 stored bytes as one big-endian number, read with two
-// overlapping loads (or three bytes) and nothing past v[len].
-inline uint64_t load_short(const uint8_t *v, unsigned len)
-{
-    if (len == 7)
-        return load_be64(v);
-    if (len >= 3)
-        return (load_be32(v) << (8 * (len - 3))) | load_be32(v + len - 3);
-    return (uint64_t{v[0]} << 16) | (uint64_t{v[1]} << 8) | v[2];
-}
-
 // Reads a well-formed finite value of 1 to 19 digits with a first digit other than 0, as
 // decode() does but with the loads chosen by the digit count: the first words whole when
 // the value has them, the last digits with one load that ends at the last digit, so that
@@ -463,21 +446,22 @@ inline bool read_fast(const uint8_t *v, Digits &o)
     const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
     uint64_t bad;
     if (n > 16) {
-        o.w[0] = digits(load_be64(v + 2));
-        o.w[1] = digits(load_be64(v + 10));
-        const uint64_t last = digits(load_be64(v + n - 6));
+        o.w[0] = digits(load_be(v + 2, 8));
+        o.w[1] = digits(load_be(v + 10, 8));
+        const uint64_t last = digits(load_be(v + n - 6, 8));
         o.w[2] = last << (192 - 8 * n);
         bad = range(o.w[0]) | range(o.w[1]) | range(last);
     } else if (n > 8) {
-        o.w[0] = digits(load_be64(v + 2));
-        const uint64_t last = digits(load_be64(v + n - 6));
+        o.w[0] = digits(load_be(v + 2, 8));
+        const uint64_t last = digits(load_be(v + n - 6, 8));
         o.w[1] = last << (128 - 8 * n);
         o.w[2] = 0;
         bad = range(o.w[0]) | range(last);
     } else {
-        // The bytes above the digits (length, exponent) borrow only upwards and are
-        // shifted out.
-        const uint64_t stored = n >= 6 ? load_be64(v + n - 6) : load_short(v, len) >> (8 * negative);
+        // The eight bytes (or all len + 1 when fewer) that end at the last digit; the bytes
+        // above the digits (length, exponent) borrow only upwards and are shifted out.
+        const uint64_t stored = n >= 6 ? load_be(v + n - 6, 8)
+                                       : load_be(v, int(len) + 1) >> (56 - 8 * len + 8 * negative);
         o.w[0] = digits(stored) << (64 - 8 * n);
         o.w[1] = o.w[2] = 0;
         bad = range(o.w[0]);
@@ -537,19 +521,6 @@ inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64
     r2 = (c >> s) | ((b << 1) << (63 - s));
     r1 = (b >> s) | ((a << 1) << (63 - s));
     r0 = a >> s;
-}
-
-// One word of a base-100 row addition: the bias of 156 makes a byte that reaches 100
-// carry out of itself; bytes that did not carry get the bias back (see add_rows).
-inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
-{
-    constexpr uint64_t kBias = kOnes * 156;
-    const uint64_t s = a + b + carry;
-    const uint64_t t = s + kBias;
-    const uint64_t carry_out = t < s;
-    const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
-    carry = carry_out;
-    return t - ((~carried & kOnes) * 156);
 }
 
 bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
