@@ -11,9 +11,14 @@
 // and divide turn each word into two base-10^8 limbs. Results are written back from digit
 // words by pack_row(), which hands the rare rounding carry through a run of 99s to
 // pack_digits().
+//
+// evnadd and evnmul first try the fast path at the end of this file, which reads and
+// writes the stored bytes directly for the common finite values and hands everything
+// else to evnadd_general and evnmul_general (the general path above).
 #include "number_work.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace numdate {
@@ -252,15 +257,28 @@ inline void place_row(const uint64_t *w, int off, uint64_t *row)
     }
 }
 
-// Adds (or subtracts) two rows of base-100 digits, eight digits per word. The words are
-// big-endian, so carries run from the last digit to the first as the machine's own
-// carries do. A digit sum of 100 or more carries out of its byte after the bias of 156 is
-// added; bytes that did not carry get the bias back. The subtraction borrows the same way
-// and takes 156 from the bytes that borrowed. The first row must not be smaller than the
-// second.
-void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool subtract)
+// One word of a base-100 row addition, eight digits per word. The words are big-endian,
+// so carries run from the last digit to the first as the machine's own carries do. A
+// digit sum of 100 or more carries out of its byte after the bias of 156 is added; bytes
+// that did not carry get the bias back.
+inline uint64_t add_word(uint64_t a, uint64_t b, uint64_t &carry)
 {
     constexpr uint64_t kBias = kOnes * 156;
+    const uint64_t s = a + b + carry;
+    const uint64_t t = s + kBias;
+    const uint64_t carry_out = t < s;
+    // s ^ kBias ^ t holds the carry into every bit; the carry into byte i + 1 is the
+    // carry out of byte i.
+    const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
+    carry = carry_out;
+    return t - ((~carried & kOnes) * 156);
+}
+
+// Adds (or subtracts) two rows of base-100 digits, eight digits per word, as add_word()
+// does. The subtraction borrows the same way and takes 156 from the bytes that borrowed.
+// The first row must not be smaller than the second.
+void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool subtract)
+{
     const uint64_t sub = 0 - uint64_t{subtract};
     uint64_t carry = 0, borrow = 0;
     for (int w = words - 1; w >= 0; --w) {
@@ -273,13 +291,8 @@ void add_rows(const uint64_t *x, const uint64_t *y, uint64_t *r, int words, bool
         // borrow out of byte i.
         const uint64_t borrowed = (((a ^ b ^ d) >> 8) & kOnes) | (borrow_out << 56);
         const uint64_t difference = d - borrowed * 156;
-        const uint64_t s = a + b + carry;
-        const uint64_t t = s + kBias;
-        const uint64_t carry_out = t < s;
-        const uint64_t carried = (((s ^ kBias ^ t) >> 8) & kOnes) | (carry_out << 56);
-        const uint64_t sum = t - ((~carried & kOnes) * 156);
+        const uint64_t sum = add_word(a, b, carry);
         r[w] = sum ^ ((sum ^ difference) & sub);
-        carry = carry_out;
         borrow = borrow_out;
     }
 }
@@ -296,7 +309,7 @@ void write_operand(const Operand &o, bool negative, uint8_t *out)
 
 } // namespace
 
-void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+void evnadd_general(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
 {
     Operand x, y;
     decode(a, x);
@@ -353,12 +366,7 @@ void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
     pack_row(r, words, big->exp + 1, negative, out);
 }
 
-void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
-{
-    evnadd(a, b, out, 4);
-}
-
-void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
+void evnmul_general(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     Operand x, y;
     decode(a, x);
@@ -397,6 +405,344 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
     uint64_t r[7] = {};
     limbs_to_words(limbs, 4, r);
     pack_row(r, 4, x.exp + y.exp - 64, negative, out);
+}
+
+namespace {
+
+// ---- The fast path ---------------------------------------------------------------------
+// Add, subtract and multiply of well-formed finite values straight from and to the stored
+// bytes, for the common case where the exact result fits three digit words (24 base-100
+// digits) and needs no more than the plain round by the 20th digit. Whatever falls outside
+// (zero, infinity, damaged bytes, more than 19 digits, a round that carries through a 99,
+// an exponent at either end of the range, operands too far apart) returns false before
+// anything is written, and the caller takes the general path above, which gives the same
+// bytes for everything the fast path does take.
+
+struct Digits {
+    uint64_t w[3];  // digit words as in Operand
+    int n;          // digits stored, 1..19 (a trailing zero digit from outside counts)
+    int exp;
+    bool negative;
+};
+
+// Reads a well-formed finite value of 1 to 19 digits with a first digit other than 0, as
+// decode() does but with the loads chosen by the digit count: the first words whole when
+// the value has them, the last digits with one load that ends at the last digit, so that
+// every byte converted is a stored digit or is shifted out before the range check. The
+// sign selects constants by mask: a stored byte is d + 1, or 101 - d which is ~b - 154.
+inline bool read_fast(const uint8_t *v, Digits &o)
+{
+    const unsigned len = v[0];
+    if (len - 2 > 19)
+        return false;
+    const uint8_t e = v[1];
+    const unsigned negative = e < 0x80;
+    const unsigned n = len - 1 - negative;
+    if ((n - 1 > EVN_MAX_DIGITS - 1) | (negative & (v[len] != 102)))
+        return false;
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t k = kOnes ^ ((kOnes ^ (kOnes * 154)) & m);
+    const auto digits = [m, k](uint64_t stored) { return (stored ^ m) - k; };
+    const auto range = [](uint64_t d) { return d | (d + kOnes * (127 - 99)); };
+    uint64_t bad;
+    if (n > 16) {
+        o.w[0] = digits(load_be(v + 2, 8));
+        o.w[1] = digits(load_be(v + 10, 8));
+        const uint64_t last = digits(load_be(v + n - 6, 8));
+        o.w[2] = last << (192 - 8 * n);
+        bad = range(o.w[0]) | range(o.w[1]) | range(last);
+    } else if (n > 8) {
+        o.w[0] = digits(load_be(v + 2, 8));
+        const uint64_t last = digits(load_be(v + n - 6, 8));
+        o.w[1] = last << (128 - 8 * n);
+        o.w[2] = 0;
+        bad = range(o.w[0]) | range(last);
+    } else {
+        // The eight bytes (or all len + 1 when fewer) that end at the last digit; the bytes
+        // above the digits (length, exponent) borrow only upwards and are shifted out.
+        const uint64_t stored = n >= 6 ? load_be(v + n - 6, 8)
+                                       : load_be(v, int(len) + 1) >> (56 - 8 * len + 8 * negative);
+        o.w[0] = digits(stored) << (64 - 8 * n);
+        o.w[1] = o.w[2] = 0;
+        bad = range(o.w[0]);
+    }
+    o.n = static_cast<int>(n);
+    o.exp = (e ^ static_cast<uint8_t>(m)) & 0x7F;
+    o.negative = negative;
+    return !(bad & kHighBits) & ((o.w[0] >> 56) != 0);
+}
+
+// Writes the exact digit row r0 r1 r2 (r0 not 0; digit 0 at working exponent exp) as
+// pack_row() does: normalised, rounded by the 20th digit, trailing zeros dropped, the same
+// bytes in the same places of out. False, with nothing written, for a round that carries
+// through a 99 and for an exponent that leaves the range.
+inline bool write_fast(uint64_t r0, uint64_t r1, uint64_t r2, int exp, bool negative,
+                       uint8_t *out)
+{
+    const int lead = __builtin_clzll(r0) & ~7;
+    const uint64_t g0 = (r0 << lead) | ((r1 >> 1) >> (63 - lead));
+    const uint64_t g1 = (r1 << lead) | ((r2 >> 1) >> (63 - lead));
+    uint64_t g2 = r2 << lead;
+    exp -= lead >> 3;
+    const uint64_t up = ((g2 >> 32) & 0xFF) >= 50;
+    g2 &= kTopBytes[3];
+    if ((up & (((g2 >> 40) & 0xFF) == 99)) | (exp < 1) | (exp > 127))
+        return false;
+    g2 += up << 40;
+    const int n = g2 ? 24 - (__builtin_ctzll(g2) >> 3)
+                     : (g1 ? 16 - (__builtin_ctzll(g1) >> 3) : 8 - (__builtin_ctzll(g0) >> 3));
+    // Stored bytes d + 1, or 101 - d which is ~d - 154 (no byte borrows: ~d >= 156).
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t c = kOnes ^ ((kOnes ^ (0 - kOnes * 154)) & m);
+    store_be(out + 2, (g0 ^ m) + c);
+    store_be(out + 10, (g1 ^ m) + c);
+    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((g2 ^ m) + c) >> 32));
+    std::memcpy(out + 18, &tail, 4);
+    out[2 + n] = 102;
+    out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
+    out[0] = static_cast<uint8_t>(n + 1 + negative);
+    return true;
+}
+
+// The digit words w shifted right by a whole number of bytes (1..23), bytes shifted out
+// of the last word dropped.
+inline void shift_right_bytes(const uint64_t *w, int bytes, uint64_t &r0, uint64_t &r1, uint64_t &r2)
+{
+    uint64_t a = w[0], b = w[1], c = w[2];
+    if (bytes >= 16) {
+        c = a;
+        a = b = 0;
+    } else if (bytes >= 8) {
+        c = b;
+        b = a;
+        a = 0;
+    }
+    const int s = 8 * (bytes & 7);
+    r2 = (c >> s) | ((b << 1) << (63 - s));
+    r1 = (b >> s) | ((a << 1) << (63 - s));
+    r0 = a >> s;
+}
+
+bool add_fast(const Digits &a, const Digits &b, bool subtract, uint8_t *out)
+{
+    const bool b_negative = b.negative != subtract;
+    // The row: a carry digit, the larger operand's digits, the smaller one's at its place;
+    // it must hold the last digit of the operand with the smaller exponent so that the sum
+    // is exact.
+    const int apart = a.exp - b.exp;
+    const int offset = 1 + std::abs(apart);
+    const int reach = offset + (apart >= 0 ? b.n : a.n);
+    if (reach > 24)
+        return false;
+    const bool difference = a.negative != b_negative;
+    const uint64_t sub = 0 - uint64_t{difference};
+    const uint64_t nines = kOnes * 99;
+    if (((a.n | b.n) < 8) & (reach <= 8)) {
+        // Money and counts: the whole row is one word, and the result has at most eight
+        // digits, so it needs no round.
+        using i128 = __int128;
+        const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
+        const uint64_t swap = static_cast<uint64_t>((ka - kb) >> 127);
+        const uint64_t t = (a.w[0] ^ b.w[0]) & swap;
+        const uint64_t x = (a.w[0] ^ t) >> 8;
+        uint64_t y = (b.w[0] ^ t) >> (8 * offset);
+        y ^= (y ^ (nines - y)) & sub;
+        uint64_t carry = difference;
+        const uint64_t r = add_word(x, y, carry);
+        if (!r) {
+            evn_set_zero(out);
+            return true;
+        }
+        const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
+        return write_fast(r, 0, 0, std::max(a.exp, b.exp) + 1, negative, out);
+    }
+    // The larger magnitude goes first: exponent, then digits, compared by the borrow of one
+    // subtraction of (exponent, w[0], w[1], w[2]) as two 128-bit halves. Which one is
+    // larger follows the data, so the operands are exchanged by mask, not by branch.
+    using i128 = __int128;
+    const i128 la = (i128(a.w[1]) << 64) | a.w[2], lb = (i128(b.w[1]) << 64) | b.w[2];
+    const i128 ka = (i128(a.exp) << 64) | a.w[0], kb = (i128(b.exp) << 64) | b.w[0];
+    const uint64_t below = static_cast<unsigned __int128>(la) < static_cast<unsigned __int128>(lb);
+    const uint64_t swap = static_cast<uint64_t>((ka - kb - below) >> 127);
+    uint64_t big[3], small_w[3];
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t t = (a.w[i] ^ b.w[i]) & swap;
+        big[i] = a.w[i] ^ t;
+        small_w[i] = b.w[i] ^ t;
+    }
+    const uint64_t big0 = big[0], big1 = big[1], big2 = big[2];
+    const int big_exp = std::max(a.exp, b.exp);
+    const bool negative = (a.negative ^ ((a.negative ^ b_negative) & swap)) & 1;
+    const uint64_t x0 = big0 >> 8, x1 = (big0 << 56) | (big1 >> 8), x2 = (big1 << 56) | (big2 >> 8);
+    uint64_t y0, y1, y2;
+    if (offset == 1) {
+        y0 = small_w[0] >> 8;
+        y1 = (small_w[0] << 56) | (small_w[1] >> 8);
+        y2 = (small_w[1] << 56) | (small_w[2] >> 8);
+    } else {
+        shift_right_bytes(small_w, offset, y0, y1, y2);
+    }
+    // A difference adds the nines' complement of the whole row and one: the larger
+    // operand first, so the carry out of the carry digit is the borrow that cancels it.
+    y0 ^= (y0 ^ (nines - y0)) & sub;
+    y1 ^= (y1 ^ (nines - y1)) & sub;
+    y2 ^= (y2 ^ (nines - y2)) & sub;
+    uint64_t carry = difference;
+    uint64_t r2 = add_word(x2, y2, carry);
+    uint64_t r1 = add_word(x1, y1, carry);
+    uint64_t r0 = add_word(x0, y0, carry);
+    int exp = big_exp + 1;
+    if (!r0) {
+        // Leading digits cancelled: move the row up by whole words.
+        if (!(r1 | r2)) {
+            evn_set_zero(out);
+            return true;
+        }
+        if (!r1) {
+            r0 = r2;
+            r1 = r2 = 0;
+            exp -= 16;
+        } else {
+            r0 = r1;
+            r1 = r2;
+            r2 = 0;
+            exp -= 8;
+        }
+    }
+    return write_fast(r0, r1, r2, exp, negative, out);
+}
+
+// ---- Multiplication in base 10^16 ----------------------------------------------------
+constexpr uint64_t kBase = 10000000000000000ull;  // 10^16: one digit word
+constexpr int kBaseShift = 10;                     // kBase << 10 has its top bit set
+constexpr uint64_t kBaseNorm = kBase << kBaseShift;
+// floor((2^128 - 1) / kBaseNorm) - 2^64, the reciprocal of Moller and Granlund's division
+// of a two-word number by an invariant one.
+constexpr uint64_t kBaseInverse = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kBaseNorm);
+
+// t / 10^16 (returned) and t % 10^16 for t below 10^16 * 2^54, by two multiplications
+// instead of a divide instruction; the first correction is taken by mask as it follows
+// the data, the second is rare.
+inline uint64_t divide_base(unsigned __int128 t, uint64_t &remainder)
+{
+    const unsigned __int128 u = t << kBaseShift;
+    const uint64_t u1 = static_cast<uint64_t>(u >> 64), u0 = static_cast<uint64_t>(u);
+    const unsigned __int128 q = static_cast<unsigned __int128>(kBaseInverse) * u1 + u;
+    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
+    const uint64_t q0 = static_cast<uint64_t>(q);
+    uint64_t r = u0 - q1 * kBaseNorm;
+    const uint64_t over = 0 - uint64_t{r > q0};
+    q1 += over;
+    r += kBaseNorm & over;
+    if (r >= kBaseNorm) [[unlikely]] {
+        ++q1;
+        r -= kBaseNorm;
+    }
+    remainder = r >> kBaseShift;
+    return q1;
+}
+
+// A digit word as its number below 10^16, as word_to_limbs() does with one more step.
+inline uint64_t word_value(uint64_t x)
+{
+    uint64_t l[2];
+    word_to_limbs(x, l);
+    return l[0] * kLimb + l[1];
+}
+
+// A number below 10^16 as a digit word: halves below 10^8, then quarters below 10^4 in
+// two 32-bit lanes, split into their digit pairs by one multiply each (5243 / 2^19 is
+// 1/100 for numbers below 43699).
+inline uint64_t value_word(uint64_t x)
+{
+    const uint64_t hi = x / kLimb, lo = x - hi * kLimb;
+    const uint64_t qh = hi / 10000, ql = lo / 10000;
+    const uint64_t even = (qh << 32) | ql, odd = ((hi - qh * 10000) << 32) | (lo - ql * 10000);
+    constexpr uint64_t kLanes = 0x0000007F0000007Full;
+    const uint64_t qe = ((even * 5243) >> 19) & kLanes, qo = ((odd * 5243) >> 19) & kLanes;
+    const uint64_t de = (qe << 8) | (even - qe * 100), dof = (qo << 8) | (odd - qo * 100);
+    return (de << 16) | dof;
+}
+
+// The three digits a digit word holds in its top bytes (w[2] of an operand) as a number.
+inline uint64_t last_digits_value(uint64_t w)
+{
+    return (w >> 56) * 10000 + ((w >> 48) & 0xFF) * 100 + ((w >> 40) & 0xFF);
+}
+
+// The first five digits of a number below 10^16 in the top bytes of a digit word, the
+// rest 0: the part of a product's third limb that its first 20 digits can reach.
+inline uint64_t value_word_top(uint64_t x)
+{
+    const uint64_t hi = x / kLimb, fifth = (x - hi * kLimb) / 1000000;
+    const uint64_t q = hi / 10000;
+    const uint64_t lanes = (q << 32) | (hi - q * 10000);
+    const uint64_t pairs = ((lanes * 5243) >> 19) & 0x0000007F0000007Full;
+    const uint64_t d = (pairs << 8) | (lanes - pairs * 100);
+    return ((d >> 32) << 48) | ((d & 0xFFFF) << 32) | (fifth << 24);
+}
+
+bool mul_fast(const Digits &a, const Digits &b, uint8_t *out)
+{
+    using u128 = unsigned __int128;
+    const bool negative = a.negative != b.negative;
+    if ((a.n | b.n) <= 8) {
+        // Money and counts: one limb each, the product in two.
+        uint64_t low;
+        const uint64_t high = divide_base(u128(word_value(a.w[0])) * word_value(b.w[0]), low);
+        return write_fast(value_word(high), value_word(low), 0, a.exp + b.exp - 64, negative, out);
+    }
+    // Each operand as three base-10^16 limbs, its digits padded to 24; the product's limbs
+    // come from the five column sums (each below 3 * 10^32). The third limbs hold three
+    // digits and ten decimal zeros, so the last column is their short product times
+    // 10^20: it gives the next limb that product times 10^4 and leaves a limb of 0.
+    const uint64_t a0 = word_value(a.w[0]), a1 = word_value(a.w[1]), a2s = last_digits_value(a.w[2]);
+    const uint64_t b0 = word_value(b.w[0]), b1 = word_value(b.w[1]), b2s = last_digits_value(b.w[2]);
+    constexpr uint64_t kPad = 10000000000ull;  // 10^10
+    const uint64_t a2 = a2s * kPad, b2 = b2s * kPad;
+    // Each column is divided on its own, so that the divisions overlap; the quotients
+    // (below 3 * 10^16) then go into the next limbs up with a carry of at most three.
+    uint64_t r0, r1, r2, r3;
+    const uint64_t q3 = divide_base(u128(a1) * b2 + u128(a2) * b1, r3);
+    const uint64_t q2 = divide_base(u128(a0) * b2 + u128(a1) * b1 + u128(a2) * b0, r2);
+    const uint64_t q1 = divide_base(u128(a0) * b1 + u128(a1) * b0, r1);
+    const uint64_t q0 = divide_base(u128(a0) * b0, r0);
+    uint64_t carry = (r3 + a2s * b2s * 10000) / kBase;
+    uint64_t limb = r2 + q3 + carry;
+    carry = limb / kBase;
+    limb = r1 + q2 + carry;
+    carry = limb / kBase;
+    const uint64_t p2 = limb - carry * kBase;
+    limb = r0 + q1 + carry;
+    carry = limb / kBase;
+    const uint64_t p1 = limb - carry * kBase, p0 = q0 + carry;
+    // Both first digits are at least 1, so the product's first digit is one of the first
+    // two of p0 and its first 20 digits lie in p0, p1 and p2.
+    return write_fast(value_word(p0), value_word(p1), value_word_top(p2), a.exp + b.exp - 64,
+                      negative, out);
+}
+
+} // namespace
+
+void evnadd(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags)
+{
+    Digits x, y;
+    if (read_fast(a, x) && read_fast(b, y) && add_fast(x, y, (flags & 4) != 0, out))
+        return;
+    evnadd_general(a, b, out, flags);
+}
+
+void evnsub(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    evnadd(a, b, out, 4);
+}
+
+void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    Digits x, y;
+    if (read_fast(a, x) && read_fast(b, y) && mul_fast(x, y, out))
+        return;
+    evnmul_general(a, b, out);
 }
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)

@@ -96,4 +96,11 @@ void unpack(const uint8_t *v, Work &w);
 // Returns the length byte.
 int pack(Work &w, uint8_t *out);
 
+// The general path of evnadd and evnmul: every value, including zero, infinity, damaged
+// stored forms and every rounding, overflow and underflow case. evnadd and evnmul take a
+// faster path for the common finite values and fall back on these for everything else;
+// the differential test holds the two to the same bytes.
+void evnadd_general(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags);
+void evnmul_general(const uint8_t *a, const uint8_t *b, uint8_t *out);
+
 } // namespace numdate

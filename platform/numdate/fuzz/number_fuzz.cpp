@@ -1,7 +1,9 @@
 // Fuzz target: decimal text to NUMBER, and stored NUMBER bytes from outside (any length
-// byte, any digits) through arithmetic, storing and the default text form.
-#include "numdate.h"
+// byte, any digits) through arithmetic, storing and the default text form. Add, subtract
+// and multiply must give the general path's bytes on every input.
+#include "number_work.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t raw[EVN_VALUE_SIZE] = {};
     std::memcpy(raw, data, size < sizeof raw ? size : sizeof raw);
     uint8_t r[EVN_VALUE_SIZE];
+    // Two stored values side by side in the input meet each other and the parsed text.
+    uint8_t raw2[EVN_VALUE_SIZE] = {};
+    if (size > sizeof raw)
+        std::memcpy(raw2, data + sizeof raw, std::min(size - sizeof raw, sizeof raw2));
+    const auto check = [](const uint8_t *x, const uint8_t *y) {
+        uint8_t fast[EVN_VALUE_SIZE] = {}, general[EVN_VALUE_SIZE] = {};
+        for (int flags : {0, 4}) {
+            evnadd(x, y, fast, flags);
+            evnadd_general(x, y, general, flags);
+            if (std::memcmp(fast, general, sizeof fast) != 0)
+                __builtin_trap();
+        }
+        evnmul(x, y, fast);
+        evnmul_general(x, y, general);
+        if (std::memcmp(fast, general, sizeof fast) != 0)
+            __builtin_trap();
+    };
+    check(raw, v);
+    check(v, raw);
+    check(raw, raw2);
     evnadd(raw, v, r);
     evnsub(raw, v, r);
     evnmul(raw, raw, r);

@@ -1,0 +1,341 @@
+// Differential test of the fast path of NUMBER add, subtract and multiply against the
+// general path it falls back on: random operand pairs, from money and counts to 38- and
+// 40-digit values, the ends of the exponent range, runs of 99s that round, zero and
+// infinity spellings and damaged stored forms, must give the same bytes in the whole
+// result buffer, operands aliased with the result included. Comparison is held to the sign
+// of the difference. QUENDAL_NUMBER_PAIRS sets the number of pairs (four operations each);
+// the default runs in seconds under the sanitizers.
+#include "number_work.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+using namespace numdate;
+
+namespace {
+
+using Value = std::array<uint8_t, EVN_VALUE_SIZE>;
+
+std::string hex(const uint8_t *v, size_t count)
+{
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", v[i]);
+        s += b;
+    }
+    return s;
+}
+
+class Operands {
+public:
+    explicit Operands(uint64_t seed) : rng_(seed) {}
+
+    void pair(Value &a, Value &b)
+    {
+        value(a);
+        const unsigned relation = pick(20);
+        if (relation == 0) {
+            b = a;
+        } else if (relation == 1) {
+            b = a;
+            evnneg(b.data());
+        } else if (relation <= 5) {
+            // Same exponent, often the same length and leading digits: cancellation,
+            // equal magnitudes and carries out of the first digit.
+            uint8_t d[20];
+            int n = 0, exp = 0;
+            bool negative = false;
+            if (!digits_of(a, d, n, exp, negative))
+                return value(b);
+            const int keep = static_cast<int>(pick(static_cast<unsigned>(n) + 1));
+            for (int i = keep; i < n; ++i)
+                d[i] = static_cast<uint8_t>(pick(100));
+            if (d[0] == 0)
+                d[0] = 1;
+            encode(b, d, n, exp, pick(2) ? negative : !negative);
+        } else if (relation <= 7) {
+            // A few places apart, within and just beyond the reach of the row.
+            uint8_t d[20];
+            int n = 0, exp = 0;
+            bool negative = false;
+            if (!digits_of(a, d, n, exp, negative))
+                return value(b);
+            random_digits(d, n = 1 + static_cast<int>(pick(19)));
+            exp += static_cast<int>(pick(49)) - 24;
+            encode(b, d, n, std::clamp(exp, 1, 127), pick(2) != 0);
+        } else {
+            value(b);
+        }
+    }
+
+private:
+    unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+    void random_digits(uint8_t *d, int n)
+    {
+        // Digits from a small set half of the time, so that 99s, 50s and 49s meet.
+        static const uint8_t kEdge[] = {0, 1, 9, 10, 49, 50, 51, 98, 99};
+        const bool edge = pick(2);
+        for (int i = 0; i < n; ++i)
+            d[i] = edge ? kEdge[pick(sizeof kEdge)] : static_cast<uint8_t>(pick(100));
+        if (d[0] == 0)
+            d[0] = static_cast<uint8_t>(1 + pick(99));
+    }
+
+    // Stored form of digits d[0..n) with exponent byte exp (65 + E); a negative value
+    // gets its terminator while it fits.
+    static void encode(Value &v, const uint8_t *d, int n, int exp, bool negative)
+    {
+        v.fill(0xA5);
+        v[1] = static_cast<uint8_t>(negative ? ~(exp | 0x80) : (exp | 0x80));
+        for (int i = 0; i < n; ++i)
+            v[2 + i] = static_cast<uint8_t>(negative ? 101 - d[i] : d[i] + 1);
+        int len = 1 + n;
+        if (negative && len < 21)
+            v[++len] = 102;
+        v[0] = static_cast<uint8_t>(len);
+    }
+
+    static bool digits_of(const Value &v, uint8_t *d, int &n, int &exp, bool &negative)
+    {
+        if (!packed_form(v.data()))
+            return false;
+        Work w;
+        unpack(v.data(), w);
+        n = w.n;
+        exp = w.exp;
+        negative = w.negative;
+        std::memcpy(d, w.d, static_cast<size_t>(n));
+        return true;
+    }
+
+    void value(Value &v)
+    {
+        uint8_t d[20];
+        const unsigned kind = pick(100);
+        if (kind < 4) {
+            // Zero and infinity in their spellings (negative infinity passes the zero test).
+            static const Value kForms[] = {{1, 0x80}, {0}, {2, 0xC0, 0}, {2, 0xFF, 0x65}, {1, 0x00}};
+            v = kForms[pick(5)];
+        } else if (kind < 24) {
+            // Money: up to 16 integer digits and two decimals.
+            uint64_t cents = rng_() % 100000000000000000ull;
+            cents /= uint64_t{1} << pick(56);
+            evn_from_int64(static_cast<int64_t>(cents) * (pick(2) ? -1 : 1), v.data());
+            Work w;
+            unpack(v.data(), w);
+            if (w.n)
+                encode(v, w.d, w.n, w.exp - 1, w.negative);
+        } else if (kind < 34) {
+            evn_from_int64(static_cast<int64_t>(rng_() % 1000000) - 500000, v.data());
+        } else if (kind < 64) {
+            // Any length of 19 digits or fewer (38 decimal digits), mostly mid-range.
+            const int n = 1 + static_cast<int>(pick(19));
+            random_digits(d, n);
+            encode(v, d, n, pick(4) ? 45 + static_cast<int>(pick(40)) : 1 + static_cast<int>(pick(127)),
+                   pick(2) != 0);
+        } else if (kind < 74) {
+            // The full 19 digits, or 20 (40 decimal digits: 21 stored bytes, a negative
+            // without its terminator).
+            const int n = 19 + static_cast<int>(pick(2));
+            random_digits(d, n);
+            encode(v, d, n, 50 + static_cast<int>(pick(30)), pick(2) != 0);
+        } else if (kind < 84) {
+            // Huge and tiny exponents.
+            const int n = 1 + static_cast<int>(pick(19));
+            random_digits(d, n);
+            const int exp = pick(2) ? 1 + static_cast<int>(pick(4)) : 124 + static_cast<int>(pick(4));
+            encode(v, d, n, exp, pick(2) != 0);
+        } else if (kind < 92) {
+            // Zero digits where the packed form has none: leading, trailing, all.
+            const int n = 1 + static_cast<int>(pick(19));
+            random_digits(d, n);
+            d[pick(2) ? 0 : n - 1] = 0;
+            if (pick(8) == 0)
+                std::memset(d, 0, static_cast<size_t>(n));
+            encode(v, d, n, 30 + static_cast<int>(pick(60)), pick(2) != 0);
+        } else {
+            // Damaged: any bytes, any length byte, a negative without its terminator.
+            for (auto &x : v)
+                x = static_cast<uint8_t>(rng_());
+            if (pick(2))
+                v[0] = static_cast<uint8_t>(pick(23));
+            if (pick(2)) {
+                v[1] &= 0x7F;
+                v[v[0] > 21 ? 21 : v[0]] = 102;
+            }
+        }
+    }
+
+    std::mt19937_64 rng_;
+};
+
+using Operation = void (*)(const uint8_t *, const uint8_t *, uint8_t *);
+
+void add_general(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    evnadd_general(a, b, out, 0);
+}
+void sub_general(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    evnadd_general(a, b, out, 4);
+}
+void add_fast(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    evnadd(a, b, out);
+}
+void sub_fast(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    evnadd(a, b, out, 4);
+}
+
+struct Differential {
+    long operations = 0;
+    int failures = 0;
+
+    // One operation both ways, into a result buffer of its own or onto an operand.
+    void check(const char *name, Operation fast, Operation general, const Value &a,
+               const Value &b, unsigned alias)
+    {
+        ++operations;
+        Value x = a, y = b, gx = a, gy = b;
+        Value got, want;
+        got.fill(0x5A);
+        want.fill(0x5A);
+        if (alias == 1) {
+            fast(x.data(), y.data(), x.data());
+            general(gx.data(), gy.data(), gx.data());
+            got = x;
+            want = gx;
+        } else if (alias == 2) {
+            fast(x.data(), y.data(), y.data());
+            general(gx.data(), gy.data(), gy.data());
+            got = y;
+            want = gy;
+        } else {
+            fast(x.data(), y.data(), got.data());
+            general(gx.data(), gy.data(), want.data());
+        }
+        if (got != want && ++failures <= 20)
+            ADD_FAILURE() << name << " " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
+                          << "\n fast    " << hex(got.data(), got.size()) << "\n general "
+                          << hex(want.data(), want.size());
+    }
+
+    // evncmp agrees with the sign of the difference where the difference cannot underflow
+    // or saturate: packed finite values away from the ends of the exponent range.
+    void check_compare(const Value &a, const Value &b)
+    {
+        const auto inside = [](const Value &v) {
+            const int e = (evn_is_negative(v.data()) ? static_cast<uint8_t>(~v[1]) : v[1]) & 0x7F;
+            return packed_form(v.data()) && e >= 22 && e <= 106;
+        };
+        if (!inside(a) || !inside(b))
+            return;
+        ++operations;
+        Value d;
+        evnsub(a.data(), b.data(), d.data());
+        const int want = evn_is_zero(d.data()) ? 0 : (evn_is_negative(d.data()) ? -1 : 1);
+        if (evncmp(a.data(), b.data()) != want && ++failures <= 20)
+            ADD_FAILURE() << "compare " << hex(a.data(), a.size()) << "| " << hex(b.data(), b.size())
+                          << " gives " << evncmp(a.data(), b.data()) << ", the difference " << want;
+    }
+};
+
+long pairs_to_run()
+{
+    const char *count = std::getenv("QUENDAL_NUMBER_PAIRS");
+    return count ? std::atol(count) : 100000;
+}
+
+} // namespace
+
+TEST(NumberFastPath, MatchesTheGeneralPathBitForBit)
+{
+    Operands gen(20261218);
+    Differential diff;
+    const long pairs = pairs_to_run();
+    Value a, b;
+    for (long i = 0; i < pairs && diff.failures < 20; ++i) {
+        gen.pair(a, b);
+        const unsigned alias = static_cast<unsigned>(i % 5) < 3 ? 0 : static_cast<unsigned>(i % 5) - 2;
+        diff.check("add", add_fast, add_general, a, b, alias);
+        diff.check("subtract", sub_fast, sub_general, a, b, alias);
+        diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+        diff.check_compare(a, b);
+    }
+    std::printf("%ld operations compared\n", diff.operations);
+    EXPECT_EQ(diff.failures, 0);
+}
+
+// Cases the fast path hands to the general path at its edges, each with the bytes the
+// general path has always given.
+TEST(NumberFastPath, EdgesGiveTheGeneralPathsBytes)
+{
+    const auto number = [](const char *text) {
+        Value v{};
+        size_t consumed = 0;
+        EXPECT_EQ(evn_from_text(text, std::strlen(text), v.data(), &consumed), EVN_OK) << text;
+        return v;
+    };
+    const auto text = [](const uint8_t *v) {
+        char digits[48];
+        int e = 0;
+        bool negative = false;
+        const int n = evn_to_decimal(v, digits, &e, &negative);
+        if (n < 0)
+            return std::string(negative ? "-inf" : "inf");
+        if (n == 0)
+            return std::string("0");
+        return (negative ? "-0." : "0.") + std::string(digits, static_cast<size_t>(n)) + "E" +
+               std::to_string(e);
+    };
+    struct Case {
+        const char *a, *b;
+        char op;
+        const char *result;
+    };
+    const Case cases[] = {
+        // A round of the 20th digit that carries through 99s out of the first digit.
+        {"99999999999999999999999999999999999999", "0.6", '+', "0.1E39"},
+        {"12345678901234567890123456789012345678", "0.5", '+', "0.12345678901234567890123456789012345679E38"},
+        {"12345678901234567890123456789012345678", "0.49", '+', "0.12345678901234567890123456789012345678E38"},
+        // Cancellation of every leading digit but the last.
+        {"123456789012345678901234567890123456.78", "123456789012345678901234567890123456.77", '-', "0.1E-1"},
+        {"12.34", "12.34", '-', "0"},
+        {"-12.34", "12.34", '+', "0"},
+        // Money and counts.
+        {"123456.78", "-0.01", '+', "0.12345677E6"},
+        {"0.05", "0.03", '-', "0.2E-1"},
+        {"19.99", "3", '*', "0.5997E2"},
+        // Past the top and the bottom of the range.
+        {"9E125", "9E125", '*', "inf"},
+        {"-9E125", "9E125", '*', "-inf"},
+        {"1E-120", "1E-120", '*', "0"},
+        {"4E125", "4E125", '+', "0.8E126"},
+        {"6E125", "6E125", '+', "inf"},
+    };
+    for (const Case &c : cases) {
+        const Value a = number(c.a), b = number(c.b);
+        Value got{}, want{};
+        got.fill(0x5A);
+        want.fill(0x5A);
+        if (c.op == '*') {
+            evnmul(a.data(), b.data(), got.data());
+            evnmul_general(a.data(), b.data(), want.data());
+        } else {
+            evnadd(a.data(), b.data(), got.data(), c.op == '-' ? 4 : 0);
+            evnadd_general(a.data(), b.data(), want.data(), c.op == '-' ? 4 : 0);
+        }
+        EXPECT_EQ(got, want) << c.a << " " << c.op << " " << c.b;
+        EXPECT_EQ(text(got.data()), c.result) << c.a << " " << c.op << " " << c.b;
+    }
+}
