@@ -290,6 +290,16 @@ struct fmt_lobj {
     int32_t parent_percent[2];
     int32_t parent_offset[2];
     int32_t offset_ignored[2];
+    // The object this one is anchored to: an object before it in the same enclosing object.
+    // Null: it takes its place in the flow. Set: its parent anchor is a point of that object's
+    // extent on the page, so it moves with that object as it grows; on a page where that object
+    // placed nothing, the point is where the flow goes on.
+    const fmt_lobj *anchor_parent;
+    // The object must be placed whole: a page that holds only part of it stops the run (1813).
+    int32_t keep_whole;
+    // Once placed completely, the object keeps its position in its enclosing object on later
+    // pages instead of taking its place in the flow.
+    int32_t fixed_position;
     // Placement: the position in the enclosing object (x across; y the gap above the object in
     // its enclosing object's flow) and the enclosed objects in flow order.
     int32_t x, y;

@@ -55,10 +55,15 @@ struct instance {
     bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
     uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
+    std::vector<uint16_t> record_waiting;  // and those that go on with its next part
     uint16_t status = 36;
     int64_t records = 0;
     txt_position position{};
     extent used;                    // what its last placement took
+    int32_t used_page = 0;          // the page of that placement
+    // Enclosed objects that go on with the enclosing object's next part: those printed only
+    // with its last part while it is not there yet, and those whose place ran out.
+    std::vector<uint16_t> waiting;
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
@@ -134,6 +139,9 @@ struct fmt_run_data {
     std::vector<pending_text> page;          // what the page being formatted placed so far
     size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
+    // Where fixed-position objects were first placed completely, from their enclosing
+    // object's origin; kept across the resets of their instances.
+    std::map<const fmt_lobj *, std::pair<int32_t, int32_t>> fixed_at;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
     progress_node *snapshot[4] = {};         // header, trailer, body and margin
@@ -174,8 +182,13 @@ void collect(fmt_run_data *run, fmt_lobj *object)
         collect(run, object->children[i]);
 }
 
-void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
+// Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
+// where fixed-position objects were placed (a new record of a repeating frame starts afresh,
+// while the margin of a new page keeps them).
+void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
+    if (forget_fixed)
+        run->fixed_at.erase(object);
     auto found = run->instances.find(object);
     if (found != run->instances.end()) {
         instance &inst = found->second;
@@ -185,7 +198,7 @@ void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
         run->instances.erase(found);
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
-        reset_subtree(run, rc, object->children[i]);
+        reset_subtree(run, rc, object->children[i], forget_fixed);
 }
 
 void progress_free(progress_node *node)
@@ -471,11 +484,13 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     return r;
 }
 
-// Whether an enclosed object prints, decided once per instance: by its print condition on the
-// part of the enclosing object this page holds (0 the first part, 1 a later part, 2 any). The
-// conditions on the last part (3, 4) and the other relations are not decided here: such an
-// object prints.
-bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+// Whether an enclosed object prints, decided once per instance by its print condition on the
+// part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
+// last part, 4 a part that is not the last. Whether this page holds the last part is known
+// only once the enclosing object's other objects are placed, so conditions 3 and 4 wait.
+enum class print_decision { prints, skips, at_end };
+
+print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
 {
     instance &inst = run->instances[child];
     if (!inst.decided) {
@@ -484,55 +499,168 @@ bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
             switch (child->print_on) {
             case 0: prints = enclosing_first; break;
             case 1: prints = !enclosing_first; break;
-            case 2:
+            case 2: break;
             case 3:
-            case 4: break;
+            case 4: return print_decision::at_end;
             default: prints = false; break;
             }
         }
         inst.decided = prints ? 1 : 2;
     }
-    return inst.decided == 1;
+    return inst.decided == 1 ? print_decision::prints : print_decision::skips;
 }
 
-// Encloses objects in flow order: each starts below the one before it.
+fmt_extent to_fmt(const extent &e, bool empty = false)
+{
+    return fmt_extent{empty ? 1 : 0, e.x0, e.x1, e.y0, e.y1};
+}
+
+// The room of an object anchored to an earlier object of the same enclosing object: its anchor
+// point on that object's extent on this page (continuing where the flow goes on when that
+// object placed nothing here), fitted into the area. False when it does not fit.
+bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, const extent &area,
+                   int32_t cursor, extent *room)
+{
+    const fmt_lobj *parent = child->anchor_parent;
+    const instance &anchor = run->instances[parent];
+    const bool here = anchor.used_page == run->page_number && anchor.used_page != 0;
+    const int32_t x = area.x0 + parent->x;
+    const fmt_extent on = here ? to_fmt(anchor.used) : fmt_extent{1, x, x, cursor, cursor};
+    int32_t px = 0, py = 0;
+    obj_anchor_point(rc, parent, child, here ? 0 : 1, &on, &px, &py);
+    const fmt_extent a = to_fmt(area);
+    uint8_t misfit = 0;
+    fmt_extent fitted{};
+    obj_fit_in_area(rc, child, &a, px, py, &misfit, &fitted);
+    if (misfit) {
+        fmt_note_unfit_object(rc, child->name, misfit);
+        return false;
+    }
+    *room = extent{fitted.x0, fitted.x1, fitted.y0, fitted.y1};
+    return true;
+}
+
+// Encloses objects in flow order: each starts below the one before it, unless it shares that
+// one's line, is anchored to an earlier object or keeps a fixed position.
 place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
-    instance &inst = run->instances[object];
     const bool first_here = object->kind == LOBJ_REPETITION
                                 ? run->repetition_first
-                                : inst.first_placed == 0 || inst.first_placed == run->page_number;
+                                : run->instances[object].first_placed == 0 ||
+                                      run->instances[object].first_placed == run->page_number;
     int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
-    uint16_t i = inst.next_child;
-    for (; i < object->child_count; ++i) {
-        fmt_lobj *child = object->children[i];
-        if (!prints_in(run, child, first_here)) {
-            // Not on this page's part of the enclosing object: complete, nothing placed.
-            run->instances[child].done = true;
-            continue;
-        }
-        const bool beside = child->beside_previous && i > inst.next_child;
-        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
-        if (room.height() < 1 || room.width() < 1) {
-            fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
-            break;
-        }
-        place_result c = place(rc, run, child, room);
+    // Objects whose printing waits for the end of this walk, with the room kept for them.
+    std::vector<std::pair<uint16_t, extent>> held;
+    std::vector<uint16_t> waiting;
+    waiting.swap(run->instances[object].waiting);
+    bool stopped = false;
+    // An object in the flow moves the flow below it (or below its line); an anchored, fixed or
+    // held one only keeps the flow from going back above it.
+    auto take = [&](const place_result &c, bool in_flow, bool beside, const extent &room) {
         if (c.status == 18)
             r.status = 18;
         if (c.placed) {
             r.placed = true;
-            if (!beside)
+            if (in_flow && !beside)
                 row_top = room.y0;
-            cursor = beside ? std::max(cursor, c.used.y1) : c.used.y1;
+            cursor = in_flow && !beside ? c.used.y1 : std::max(cursor, c.used.y1);
             right = std::max(right, c.used.x1);
         }
-        if (!c.complete)
-            break;
+    };
+    // Places one enclosed object at its room; false stops the walk (no room, or not complete).
+    auto place_one = [&](uint16_t i, bool resumed) {
+        fmt_lobj *child = object->children[i];
+        if (run->instances[child].done && run->instances[child].used_page)
+            return true;    // placed ahead of the flow, hanging on an object that went on
+        const print_decision decision = prints_in(run, child, first_here);
+        if (decision == print_decision::skips) {
+            // Not on this page's part of the enclosing object: complete, nothing placed.
+            run->instances[child].done = true;
+            return true;
+        }
+        const bool beside = !resumed && child->beside_previous && i > run->instances[object].next_child;
+        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + (resumed ? 0 : child->y), area.y1};
+        bool in_flow = true;
+        auto fixed = run->fixed_at.find(child);
+        if (fixed != run->fixed_at.end()) {
+            room.x0 = area.x0 + fixed->second.first;
+            room.y0 = area.y0 + fixed->second.second;
+            in_flow = false;
+        } else if (child->anchor_parent && !resumed) {
+            if (!anchored_room(rc, run, child, area, cursor, &room))
+                return false;
+            in_flow = false;
+        }
+        if (room.height() < 1 || room.width() < 1) {
+            fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
+            return false;
+        }
+        if (decision == print_decision::at_end) {
+            // Its design size is kept until the walk knows whether this page holds the
+            // enclosing object's last part.
+            const int32_t height = std::max(child->height, 1);
+            if (room.height() < height) {
+                fmt_note_unfit_object(rc, child->name, 2);
+                return false;
+            }
+            room.y1 = room.y0 + height;
+            held.emplace_back(i, room);
+            cursor = std::max(cursor, room.y1);
+            return true;
+        }
+        place_result c = place(rc, run, child, room);
+        take(c, in_flow, beside, room);
+        if (c.complete && child->fixed_position && !run->fixed_at.count(child))
+            run->fixed_at[child] = {room.x0 - area.x0, room.y0 - area.y0};
+        return c.complete;
+    };
+    // First what goes on from the enclosing object's last part, at the top of this part.
+    size_t w = 0;
+    for (; w < waiting.size() && !stopped; ++w)
+        stopped = !place_one(waiting[w], true);
+    std::vector<uint16_t> still(waiting.begin() + static_cast<long>(stopped ? w - 1 : w), waiting.end());
+    uint16_t i = run->instances[object].next_child;
+    if (!stopped)
+        for (; i < object->child_count; ++i)
+            if (!place_one(i, false))
+                break;
+    if (!stopped && i < object->child_count && run->instances[object->children[i]].used_page == run->page_number) {
+        // The flow stops at an object that goes on on the next page; what hangs on it (directly
+        // or through other hanging objects) is placed on this page where it finds room.
+        std::vector<const fmt_lobj *> hanging{object->children[i]};
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j) {
+            fmt_lobj *child = object->children[j];
+            if (!child->anchor_parent ||
+                std::find(hanging.begin(), hanging.end(), child->anchor_parent) == hanging.end())
+                continue;
+            if (place_one(j, false))
+                hanging.push_back(child);
+        }
     }
     run->instances[object].next_child = i;
-    r.complete = i == object->child_count;
+    const bool last_part = !stopped && i == object->child_count;
+    for (auto &[index, room] : held) {
+        fmt_lobj *child = object->children[index];
+        const bool prints = (child->print_on == 3) == last_part;
+        if (!prints) {
+            if (child->print_on == 3) {
+                still.push_back(index);     // it waits for the last part
+            } else {
+                run->instances[child].decided = 2;
+                run->instances[child].done = true;
+            }
+            continue;
+        }
+        run->instances[child].decided = 1;
+        place_result c = place(rc, run, child, room);
+        take(c, false, false, room);
+        if (!c.complete)
+            still.push_back(index);         // the rest goes on with the next part
+    }
+    std::sort(still.begin(), still.end());
+    r.complete = last_part && still.empty();
+    run->instances[object].waiting = std::move(still);
     if (object->child_count == 0)
         r.placed = true;
     const int32_t width = object->horizontal == SIZE_FIXED ? object->width : right - area.x0;
@@ -592,7 +720,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     const bool look_ahead = records->save && records->restore;
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i]);
+            reset_subtree(run, rc, object->children[i], true);
     };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
@@ -671,6 +799,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             repetition.children = object->children;
             repetition.child_count = object->child_count;
             run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
+            if (inst.continuing)
+                run->instances[&repetition].waiting = inst.record_waiting;
             const uint64_t enclosing = run->enclosing_record;
             const bool enclosing_first = run->repetition_first;
             run->enclosing_record = inst.record_serial;
@@ -679,6 +809,7 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             run->enclosing_record = enclosing;
             run->repetition_first = enclosing_first;
             inst.record_next_child = run->instances[&repetition].next_child;
+            inst.record_waiting = run->instances[&repetition].waiting;
             run->instances.erase(&repetition);
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
@@ -775,8 +906,19 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         break;
     }
+    if (object->keep_whole && r.placed && !r.complete && !run->failure) {
+        // Only part of it found room on this page.
+        errfr_frame *frame = errfr_create(rc);
+        errfr_set_code(rc, frame, 1813);
+        errfr_set_arg_text(rc, frame, 0, object->name ? object->name : "");
+        errfr_raise(rc, frame);
+        errfr_destroy(rc, frame);
+        run->failure = 1813;
+    }
     instance &placed = run->instances[object];
+    placed.done = r.complete;
     placed.used = r.placed ? r.used : extent{};
+    placed.used_page = r.placed ? run->page_number : 0;
     if (r.placed && !placed.first_placed)
         placed.first_placed = run->page_number;
     return r;

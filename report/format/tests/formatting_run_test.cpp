@@ -870,3 +870,196 @@ TEST(FormattingRun, PrintConditionsFollowThePartOfTheEnclosingFrameOnThePage)
                 EXPECT_EQ(t.find(c.lines == 10 ? "later" : "first"), std::string::npos) << c.lines << " " << t;
     }
 }
+
+namespace {
+
+void set_text(rtm_column &column, const std::string &value)
+{
+    column.value.assign(value.c_str(), value.c_str() + value.size() + 1);
+    column.value_length = static_cast<uint32_t>(value.size() + 1);
+    column.null_indicator = 0;
+    column.value_type = 1;
+}
+
+std::string numbered_lines(int count)
+{
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += "line " + std::to_string(i) + (i < count ? "\n" : "");
+    return lines;
+}
+
+// A body frame holding a text that wraps to as many lines as it has (F_TEXT) and what the
+// case adds after it.
+struct FramedText {
+    Report r{0};
+    rtm_column text;
+    fmt_lobj frame{};
+    std::vector<fmt_lobj *> inside;
+
+    explicit FramedText(int lines)
+    {
+        set_text(text, numbered_lines(lines));
+        Report::text_field(r.field, "F_TEXT", &text, 10);
+        r.field.horizontal = SIZE_CONTRACT;
+        inside = {&r.field};
+        frame.kind = LOBJ_FRAME;
+        frame.name = "M_FRAME";
+        frame.horizontal = frame.vertical = SIZE_VARIABLE;
+        r.body_children = {&frame};
+        r.body.children = r.body_children.data();
+        r.body.child_count = 1;
+    }
+    void add(fmt_lobj *object)
+    {
+        inside.push_back(object);
+        frame.children = inside.data();
+        frame.child_count = static_cast<uint16_t>(inside.size());
+    }
+    // Formats every page; the number of pages.
+    int32_t run(uint32_t expected = 0)
+    {
+        frame.children = inside.data();
+        frame.child_count = static_cast<uint16_t>(inside.size());
+        EXPECT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), expected);
+        return got;
+    }
+    // Where an object's first line went: "page:x,y", or "" when it was not placed.
+    std::string at(const char *name)
+    {
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::strcmp(p->object, name) == 0)
+                return std::to_string(p->page) + ":" + std::to_string(p->x) + "," + std::to_string(p->y);
+        }
+        return "";
+    }
+};
+
+// Between pages the margin's first field takes three lines instead of one.
+int32_t grow_margin(run_context *, void *user)
+{
+    set_text(*static_cast<rtm_column *>(user), "a\nb\nc");
+    return 1;
+}
+
+} // namespace
+
+TEST(FormattingRun, AnchoredObjectsFollowTheEdgeOfTheObjectTheyHangOn)
+{
+    // Below: top edge on the text's bottom edge, 2 lines lower and 3 columns in. Beside: left
+    // edge on the text's right edge (the text takes only the width of its longest line) plus
+    // one column, top edges level. Middle: one line high, at half the text's height, 20 columns
+    // to the right.
+    struct Case {
+        int lines;
+        const char *below, *beside, *middle;
+    } cases[] = {
+        {3, "1:3,5", "1:7,0", "1:20,1"},
+        {12, "1:3,14", "1:8,0", "1:20,6"},
+        // The text fills the page and goes on: what hangs on its bottom edge finds no room
+        // below it and follows it to the page where it ends; the rest stays with its first part.
+        {70, "2:3,6", "1:8,0", "1:20,33"},
+    };
+    for (const Case &c : cases) {
+        FramedText f(c.lines);
+        rtm_column value;
+        set_text(value, "x");
+        fmt_lobj below{}, beside{}, middle{};
+        Report::text_field(below, "F_BELOW", &value, 4);
+        Report::text_field(beside, "F_BESIDE", &value, 4);
+        Report::text_field(middle, "F_MIDDLE", &value, 4);
+        below.anchor_parent = beside.anchor_parent = middle.anchor_parent = &f.r.field;
+        below.parent_anchor[1] = 3;   // the text's bottom edge
+        below.parent_offset[0] = 3;
+        below.parent_offset[1] = 2;
+        beside.parent_anchor[0] = 1;  // its right edge
+        beside.parent_anchor[1] = 2;  // and its top
+        beside.parent_offset[0] = 1;
+        middle.parent_anchor[1] = 0;  // at a percentage of its height
+        middle.parent_percent[1] = 50;
+        middle.parent_offset[0] = 20;
+        middle.vertical = SIZE_FIXED;
+        f.add(&below);
+        f.add(&beside);
+        f.add(&middle);
+        f.run();
+        EXPECT_EQ(f.at("F_BELOW"), c.below) << c.lines;
+        EXPECT_EQ(f.at("F_BESIDE"), c.beside) << c.lines;
+        EXPECT_EQ(f.at("F_MIDDLE"), c.middle) << c.lines;
+    }
+}
+
+TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
+{
+    // Print condition 3: only with the frame's last part; 4: with a part that is not its last.
+    struct Case {
+        int lines;
+        const char *last, *not_last;
+    } cases[] = {
+        {10, "1:0,11", ""},
+        {100, "2:0,35", "1:0,0"},
+    };
+    for (const Case &c : cases) {
+        FramedText f(c.lines);
+        rtm_column last_value, not_last_value;
+        set_text(last_value, "last");
+        set_text(not_last_value, "not last");
+        fmt_lobj last{}, not_last{};
+        Report::text_field(last, "F_LAST", &last_value, 10);
+        Report::text_field(not_last, "F_NOT_LAST", &not_last_value, 10);
+        last.relation = not_last.relation = 1;
+        last.print_on = 3;
+        not_last.print_on = 4;
+        // The field on other parts keeps its line above the text until the walk knows which
+        // part the page holds; the field on the last part comes after the text.
+        f.inside = {&not_last, &f.r.field, &last};
+        f.run();
+        EXPECT_EQ(f.at("F_LAST"), c.last) << c.lines;
+        EXPECT_EQ(f.at("F_NOT_LAST"), c.not_last) << c.lines;
+    }
+}
+
+TEST(FormattingRun, AnObjectThatMustBeWholeStopsTheRunWhenItIsSplit)
+{
+    FramedText f(100);
+    f.r.field.keep_whole = 1;
+    EXPECT_EQ(f.run(1813), 0);
+    EXPECT_EQ(fmt_phase(f.r.rc), FMT_STOPPED);
+    EXPECT_TRUE(shown("F_TEXT"));
+
+    FramedText fits(30);
+    fits.r.field.keep_whole = 1;
+    EXPECT_EQ(fits.run(), 1);
+}
+
+TEST(FormattingRun, AFixedPositionObjectKeepsWhereItWasFirstPlaced)
+{
+    for (int32_t fixed : {0, 1}) {
+        Report r(100);
+        rtm_column top_value, fixed_value;
+        set_text(top_value, "a");
+        set_text(fixed_value, "fixed");
+        fmt_lobj top{}, kept{};
+        Report::text_field(top, "F_TOP", &top_value, 4);
+        Report::text_field(kept, "F_KEPT", &fixed_value, 6);
+        kept.fixed_position = fixed;
+        r.margin_children = {&top, &kept};
+        r.margin.kind = LOBJ_FRAME;
+        r.margin.name = "M_MARGIN";
+        r.margin.horizontal = r.margin.vertical = SIZE_VARIABLE;
+        r.margin.children = r.margin_children.data();
+        r.margin.child_count = 2;
+        r.report.margin = &r.margin;
+        r.body.y = 4;
+        r.report.between_pages = grow_margin;
+        r.report.user = &top_value;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, 2, &got), 0u);
+        EXPECT_EQ(r.page(1)[1], "F_KEPT@0,1=fixed");
+        EXPECT_EQ(r.page(2)[3], fixed ? "F_KEPT@0,1=fixed" : "F_KEPT@0,3=fixed");
+    }
+}
