@@ -150,6 +150,7 @@ struct CharacterLayout {
     std::vector<std::unique_ptr<MaskOwner>> masks;
     std::map<const rtm_column *, rge_cache_field *> cache_of;
     std::vector<rge_cache_field *> totals;
+    int32_t anchored = 0;  // objects anchored to another object
 
     int32_t col(int64_t v) const { return static_cast<int32_t>((v * 80 + page_wid / 2) / page_wid); }
     int32_t row(int64_t v) const { return static_cast<int32_t>((v * 66 + page_hgt / 2) / page_hgt); }
@@ -244,13 +245,30 @@ fmt_lobj *CharacterLayout::convert(const rti_instance &i, rge_instance *parent_i
     std::stable_sort(order.begin(), order.end(), [&](const rti_instance *a, const rti_instance *b) {
         return std::make_pair(row(a->y), col(a->x)) < std::make_pair(row(b->y), col(b->x));
     });
+    // An object the layout ordering hangs on another one (pushed down or to the right when
+    // that one grows) is anchored to it: its top left corner at its design distance from that
+    // one's bottom left or top right corner.
     auto list = std::make_unique<std::vector<fmt_lobj *>>();
+    std::map<uint32_t, std::pair<const rti_instance *, fmt_lobj *>> converted;
     int32_t cursor = r0;
     for (const rti_instance *c : order) {
         fmt_lobj *child = convert(*c, instance, c0);
         const int32_t top = row(c->y);
         child->y = top - cursor;
         cursor = top + child->height;
+        auto links = model->def->placement.find(c->item_id);
+        auto owner = links == model->def->placement.end() ? converted.end() : converted.find(links->second.owner);
+        if (c->role == 1 && owner != converted.end()) {
+            const rti_instance &p = *owner->second.first;
+            const bool down = c->y >= p.y + p.height;
+            child->anchor_parent = owner->second.second;
+            child->parent_anchor[0] = down ? 0 : 1;
+            child->parent_anchor[1] = down ? 3 : 2;
+            child->parent_offset[0] = col(c->x) - (down ? col(p.x) : col(p.x + p.width));
+            child->parent_offset[1] = top - (down ? row(p.y + p.height) : row(p.y));
+            ++anchored;
+        }
+        converted[c->item_id] = {c, child};
         list->push_back(child);
     }
     o->children = list->data();
@@ -366,12 +384,14 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
     ASSERT_EQ(rge_defer_field(report.get(), rge_find_field(report.get(), "CS_PAGE_PAY"), RGL_PAGE, nullptr), 0);
     ASSERT_EQ(rggrp_visit_level_columns(rc, report.get(), nullptr, RGL_PAGE, 1), 0);
 
-    CharacterLayout layout{model.get(), report.get(), rc, def.layout.page_wid, def.layout.page_hgt, {}, {}, {}, {}, {}, {}};
+    CharacterLayout layout{model.get(), report.get(), rc, def.layout.page_wid, def.layout.page_hgt, {}, {}, {}, {}, {}, {}, 0};
     for (auto &f : report->fields)
         if (rge_is_summary(f->column))
             layout.totals.push_back(f.get());
     fmt_lobj *body = layout.convert(*model->layout.regions[0], nullptr, 0);
     fmt_lobj *margin = layout.convert(*model->layout.regions[1], nullptr, 0);
+    // The totals below the records hang on the repeating frames above them.
+    EXPECT_GT(layout.anchored, 0);
     // The body keeps to its own area: the lines above the margin's.
     body->vertical = SIZE_FIXED;
     body->height = layout.row(def.layout.body_hgt);
