@@ -295,6 +295,9 @@ struct fmt_lobj {
     // extent on the page, so it moves with that object as it grows; on a page where that object
     // placed nothing, the point is where the flow goes on.
     const fmt_lobj *anchor_parent;
+    // An anchored object kept with the object it hangs on: when it finds no room where that
+    // object started, that object is taken back off the page and both go on the next one.
+    int32_t keep_with;
     // The object must be placed whole: a page that holds only part of it stops the run (1813).
     int32_t keep_whole;
     // Once placed completely, the object keeps its position in its enclosing object on later

@@ -510,6 +510,20 @@ print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosin
     return inst.decided == 1 ? print_decision::prints : print_decision::skips;
 }
 
+// Saves the record state of every repeating frame in an object's subtree, outermost first.
+void hold_records(run_context *rc, fmt_run_data *run, const fmt_lobj *object,
+                  std::vector<fmt_group_state *> *held)
+{
+    if (object->kind == LOBJ_REPEATING_FRAME && object->records && object->records->save &&
+        object->records->restore) {
+        fmt_group_state *h = nullptr;
+        if (grpstate_hold(rc, object->records, &h) == 0)
+            held->push_back(h);
+    }
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        hold_records(rc, run, object->children[i], held);
+}
+
 fmt_extent to_fmt(const extent &e, bool empty = false)
 {
     return fmt_extent{empty ? 1 : 0, e.x0, e.x1, e.y0, e.y1};
@@ -555,6 +569,22 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
+    // The walk's state before each enclosed object, and the record states of the repeating
+    // frames inside each object that an object kept with it hangs on: what a roll-back puts back.
+    struct before_object {
+        size_t page;
+        int32_t cursor, right, row_top;
+        bool placed;
+        std::vector<fmt_group_state *> records;
+    };
+    std::map<uint16_t, before_object> before;
+    bool keep_with_failed = false;
+    auto kept_with = [&](uint16_t i) {
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
+            if (object->children[j]->keep_with && object->children[j]->anchor_parent == object->children[i])
+                return true;
+        return false;
+    };
     // An object in the flow moves the flow below it (or below its line); an anchored, fixed or
     // held one only keeps the flow from going back above it.
     auto take = [&](const place_result &c, bool in_flow, bool beside, const extent &room) {
@@ -571,6 +601,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
     // Places one enclosed object at its room; false stops the walk (no room, or not complete).
     auto place_one = [&](uint16_t i, bool resumed) {
         fmt_lobj *child = object->children[i];
+        keep_with_failed = false;
         if (run->instances[child].done && run->instances[child].used_page)
             return true;    // placed ahead of the flow, hanging on an object that went on
         const print_decision decision = prints_in(run, child, first_here);
@@ -588,13 +619,22 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             room.y0 = area.y0 + fixed->second.second;
             in_flow = false;
         } else if (child->anchor_parent && !resumed) {
-            if (!anchored_room(rc, run, child, area, cursor, &room))
+            if (!anchored_room(rc, run, child, area, cursor, &room)) {
+                keep_with_failed = child->keep_with != 0;
                 return false;
+            }
             in_flow = false;
         }
         if (room.height() < 1 || room.width() < 1) {
             fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
+            keep_with_failed = child->keep_with && child->anchor_parent;
             return false;
+        }
+        if (!resumed) {
+            before_object &b = before[i];
+            b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
+            if (kept_with(i))
+                hold_records(rc, run, child, &b.records);
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -613,7 +653,32 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         take(c, in_flow, beside, room);
         if (c.complete && child->fixed_position && !run->fixed_at.count(child))
             run->fixed_at[child] = {room.x0 - area.x0, room.y0 - area.y0};
+        keep_with_failed = !c.complete && child->keep_with && child->anchor_parent;
         return c.complete;
+    };
+    // An object kept with the one it hangs on found no room: when that one started on this
+    // page, it and everything placed after it come off the page, its records go back to their
+    // sources, and the walk goes on from it on the next page. True when rolled back.
+    auto roll_back = [&](uint16_t failed, uint16_t *resume) {
+        const fmt_lobj *parent = object->children[failed]->anchor_parent;
+        uint16_t k = 0;
+        while (k < failed && object->children[k] != parent)
+            ++k;
+        auto b = before.find(k);
+        if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
+            return false;
+        run->page.resize(b->second.page);
+        for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
+            grpstate_restore(rc, *h, 1);
+        for (uint16_t j = k; j < object->child_count; ++j)
+            if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
+                reset_subtree(run, rc, object->children[j], true);
+        cursor = b->second.cursor;
+        right = b->second.right;
+        row_top = b->second.row_top;
+        r.placed = b->second.placed;
+        *resume = k;
+        return true;
     };
     // First what goes on from the enclosing object's last part, at the top of this part.
     size_t w = 0;
@@ -621,11 +686,15 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
         stopped = !place_one(waiting[w], true);
     std::vector<uint16_t> still(waiting.begin() + static_cast<long>(stopped ? w - 1 : w), waiting.end());
     uint16_t i = run->instances[object].next_child;
+    bool rolled_back = false;
     if (!stopped)
         for (; i < object->child_count; ++i)
-            if (!place_one(i, false))
+            if (!place_one(i, false)) {
+                rolled_back = keep_with_failed && roll_back(i, &i);
                 break;
-    if (!stopped && i < object->child_count && run->instances[object->children[i]].used_page == run->page_number) {
+            }
+    if (!stopped && !rolled_back && i < object->child_count &&
+        run->instances[object->children[i]].used_page == run->page_number) {
         // The flow stops at an object that goes on on the next page; what hangs on it (directly
         // or through other hanging objects) is placed on this page where it finds room.
         std::vector<const fmt_lobj *> hanging{object->children[i]};
@@ -634,10 +703,17 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             if (!child->anchor_parent ||
                 std::find(hanging.begin(), hanging.end(), child->anchor_parent) == hanging.end())
                 continue;
-            if (place_one(j, false))
+            if (place_one(j, false)) {
                 hanging.push_back(child);
+            } else if (keep_with_failed && roll_back(j, &i)) {
+                rolled_back = true;
+                break;
+            }
         }
     }
+    for (auto &entry : before)
+        for (fmt_group_state *&h : entry.second.records)
+            grpstate_release(rc, &h);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (auto &[index, room] : held) {

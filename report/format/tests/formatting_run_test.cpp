@@ -1063,3 +1063,37 @@ TEST(FormattingRun, AFixedPositionObjectKeepsWhereItWasFirstPlaced)
         EXPECT_EQ(r.page(2)[3], fixed ? "F_KEPT@0,1=fixed" : "F_KEPT@0,3=fixed");
     }
 }
+
+TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
+{
+    // Five records start 5 lines above the page's end; the two-line total hanging below them
+    // finds no room there.
+    for (int32_t keep_with : {0, 1}) {
+        Report r(5, 61);
+        rtm_column value;
+        set_text(value, "total");
+        fmt_lobj total{};
+        Report::text_field(total, "F_SUM", &value, 6);
+        total.vertical = SIZE_FIXED;
+        total.height = 2;
+        total.anchor_parent = &r.repeating;
+        total.parent_anchor[1] = 3;
+        total.keep_with = keep_with;
+        r.body_children.push_back(&total);
+        r.body.children = r.body_children.data();
+        r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        ASSERT_EQ(got, 2);
+        if (keep_with) {
+            // The records were given back: page 2 shows them all, from the first, above the total.
+            EXPECT_EQ(r.page(1), texts{"F_FILL@0,0=x"});
+            EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 2", "F_NAME@0,2=row 3",
+                                        "F_NAME@0,3=row 4", "F_NAME@0,4=row 5", "F_SUM@0,5=total"}));
+        } else {
+            EXPECT_EQ(r.page(1).back(), "F_NAME@0,65=row 5");
+            EXPECT_EQ(r.page(2), texts{"F_SUM@0,0=total"});
+        }
+    }
+}
