@@ -298,6 +298,10 @@ struct fmt_lobj {
     // An anchored object kept with the object it hangs on: when it finds no room where that
     // object started, that object is taken back off the page and both go on the next one.
     int32_t keep_with;
+    // A field of a page source that counts the pages of each record of this repeating frame:
+    // its page number starts again on the page after one of the frame's records ends, and its
+    // total pages is the number of pages of the record the page shows.
+    const fmt_lobj *page_reset;
     // The object must be placed whole: a page that holds only part of it stops the run (1813).
     int32_t keep_whole;
     // Once placed completely, the object keeps its position in its enclosing object on later

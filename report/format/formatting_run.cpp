@@ -134,6 +134,7 @@ struct fmt_run_data {
     bool repetition_first = true;            // the repetition being placed starts its record
     std::vector<pgnum_counter> counters;     // one per field of a page source
     std::map<const fmt_lobj *, size_t> counter_of;
+    std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
     std::vector<pending_text> page;          // what the page being formatted placed so far
@@ -782,6 +783,34 @@ void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
     }
 }
 
+// A record of a frame that resets page counters ended on this page: their total pages so far
+// are those of the record, and they start again on the next page.
+void end_reset_record(run_context *, fmt_run_data *run, const fmt_lobj *frame)
+{
+    const auto resets = run->reset_counters.equal_range(frame);
+    for (auto it = resets.first; it != resets.second; ++it) {
+        pgnum_counter &counter = run->counters[it->second];
+        counter.state = 2;
+        const std::string value = std::to_string(counter.value);
+        for (pending_text &p : run->page)
+            if (p.deferred && p.counter == it->second) {
+                p.text = value;
+                p.deferred = false;
+            }
+        auto &waits = run->deferred;
+        for (auto w = waits.begin(); w != waits.end();) {
+            if (w->second != it->second) {
+                ++w;
+                continue;
+            }
+            fmt_placed &placed = run->placed[w->first];
+            std::free(placed.text);
+            placed.text = strdup(value.c_str());
+            w = waits.erase(w);
+        }
+    }
+}
+
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
 place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
@@ -794,6 +823,10 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const bool look_ahead = records->save && records->restore;
+    const auto resets = run->reset_counters.equal_range(object);
+    for (auto it = resets.first; it != resets.second; ++it)
+        if (run->counters[it->second].state == 3)
+            run->counters[it->second].state = 1;
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
             reset_subtree(run, rc, object->children[i], true);
@@ -922,6 +955,8 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         }
         grpstate_release(rc, &pulled);
         fill_group_values(rc, run, inst.record_serial);
+        if (rep.placed)
+            end_reset_record(rc, run, object);
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -1328,11 +1363,16 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     }
     for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
         collect(run, region);
-    // Every field of a page source counts the report's pages from 1.
+    // Every field of a page source counts the report's pages from 1; one with a reset frame
+    // stays at 1 until that frame starts, then counts the pages of each of its records.
     for (fmt_lobj *object : run->objects) {
         if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            if (object->page_reset)
+                run->reset_counters.emplace(object->page_reset, run->counters.size());
             run->counter_of[object] = run->counters.size();
-            run->counters.push_back(pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+            run->counters.push_back(object->page_reset
+                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
+                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
         }
     }
     const uint16_t across = std::max<uint16_t>(1, report->panels_across);

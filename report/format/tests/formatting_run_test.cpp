@@ -1097,3 +1097,28 @@ TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
         }
     }
 }
+
+TEST(FormattingRun, PageNumbersResetByAFrameCountTheRecordsPages)
+{
+    // Records of 100, 10 and 200 lines on bodies of 64 lines: the first ends on page 2, the
+    // third starts there too and ends on page 5. Without the reset the pages count 1 to 5 of 5.
+    for (bool reset : {true, false}) {
+        Report r(0);
+        r.rows.values = {numbered_lines(100), numbered_lines(10), numbered_lines(200)};
+        r.with_margin_counters();
+        if (reset)
+            r.page_field.page_reset = r.total.page_reset = &r.repeating;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        ASSERT_EQ(got, 5);
+        std::vector<std::string> margins;
+        for (int32_t p = 1; p <= got; ++p) {
+            const texts page = r.page(p);
+            margins.push_back(page[0].substr(page[0].find('=') + 1) + " of " + page[1].substr(page[1].find('=') + 1));
+        }
+        const texts expected = reset ? texts{"1 of 2", "2 of 2", "1 of 3", "2 of 3", "3 of 3"}
+                                     : texts{"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5"};
+        EXPECT_EQ(margins, expected);
+    }
+}
