@@ -249,6 +249,7 @@ struct fmt_records {
 struct rtm_column;
 struct rtm_group;
 struct bpref_reference;
+struct fmt_instance;
 struct bpref_code_list;
 
 // Kinds of run-time layout objects.
@@ -302,6 +303,10 @@ struct fmt_lobj {
     // its page number starts again on the page after one of the frame's records ends, and its
     // total pages is the number of pages of the record the page shows.
     const fmt_lobj *page_reset;
+    // Its formatting instance when it has escape texts (inst_create, inst_set_escape), or null:
+    // each time it is placed it hands its page escapes to the next page and its after-report
+    // escape to the report.
+    fmt_instance *instance;
     // The object must be placed whole: a page that holds only part of it stops the run (1813).
     int32_t keep_whole;
     // Once placed completely, the object keeps its position in its enclosing object on later
@@ -461,6 +466,9 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag);
 uint16_t fmt_phase(run_context *rc);
 // The status word a repeating frame's last placement left (36 neutral, 18 too few records).
 uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
+// The escape (0 before-page, 1 after-page) that page `page` took when it was created: its text
+// (up to 256 bytes) and type; 0 when it took none.
+int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type);
 // What the recorder holds for the current run, in placement order.
 uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);

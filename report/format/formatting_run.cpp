@@ -137,6 +137,12 @@ struct fmt_run_data {
     std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
+    // The escapes each page took when it was created (before-page, after-page), by page.
+    struct page_escapes {
+        std::string text[2];
+        uint8_t type[2] = {};
+    };
+    std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
     size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
@@ -1026,6 +1032,9 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         errfr_destroy(rc, frame);
         run->failure = 1813;
     }
+    if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
+        if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
+            run->failure = push(rc, status);
     instance &placed = run->instances[object];
     placed.done = r.complete;
     placed.used = r.placed ? r.used : extent{};
@@ -1146,6 +1155,13 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
+    // The page takes the escapes that objects of the pages before it handed over.
+    fmt_run_data::page_escapes taken;
+    for (int32_t which = 0; which < 2; ++which) {
+        char text[ESCAPE_TEXT_SIZE];
+        if (fmt_take_page_escape(rc, which, text, &taken.type[which]))
+            taken.text[which].assign(text, strnlen(text, ESCAPE_TEXT_SIZE - 1));
+    }
     run->body_start = 0;
     pgnum_saved *saved = nullptr;
     if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
@@ -1174,8 +1190,14 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             return run->failure;
         }
         if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
-            // An empty header or trailer page is no page: the counters are as before it.
+            // An empty header or trailer page is no page: the counters are as before it, and the
+            // escapes it took wait for the next page.
             pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
+            const fmt_state *state = fmt_current_state(rc);
+            for (int32_t which = 0; which < 2; ++which)
+                if (taken.type[which] && !state->page_escape_types[which])
+                    if (uint32_t status = fmt_keep_page_escape(rc, which, taken.text[which].c_str(), taken.type[which]))
+                        return push(rc, status);
             --run->logical_pages;
             --run->page_number;
             next_section(rc, run);
@@ -1195,6 +1217,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     if (uint32_t status = fill_page_end_values(rc, run, run->page_count + 1))
         return status;
     const int32_t number = ++run->page_count;
+    run->escapes.push_back(std::move(taken));
     bool waits = false;
     for (pending_text &p : run->page) {
         if (p.deferred) {
@@ -1531,6 +1554,21 @@ uint16_t fmt_phase(run_context *rc)
 {
     fmt_run_data *run = run_of(rc);
     return run ? run->phase : static_cast<uint16_t>(FMT_STARTED);
+}
+
+int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type)
+{
+    *text = nullptr;
+    *type = 0;
+    fmt_run_data *run = run_of(rc);
+    if (!run || page < 1 || static_cast<size_t>(page) > run->escapes.size() || which < 0 || which > 1)
+        return 0;
+    const fmt_run_data::page_escapes &e = run->escapes[static_cast<size_t>(page) - 1];
+    if (!e.type[which])
+        return 0;
+    *text = e.text[which].c_str();
+    *type = e.type[which];
+    return 1;
 }
 
 uint32_t fmt_placed_count(run_context *rc)

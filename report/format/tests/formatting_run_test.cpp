@@ -1122,3 +1122,29 @@ TEST(FormattingRun, PageNumbersResetByAFrameCountTheRecordsPages)
         EXPECT_EQ(margins, expected);
     }
 }
+
+TEST(FormattingRun, APlacedObjectsPageEscapesGoToTheNextPageCreated)
+{
+    // The filler is placed on page 1 only; its escapes are the next page's.
+    Report r(150, 1);
+    fmt_instance *inst = nullptr;
+    ASSERT_EQ(inst_create(r.rc, &r.filler, LOBJ_FIELD, &inst), 0u);
+    ASSERT_EQ(inst_set_escape(r.rc, inst, 4, "before", 1), 0u);
+    ASSERT_EQ(inst_set_escape(r.rc, inst, 5, "after", 2), 0u);
+    r.filler.instance = inst;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 3);
+    std::vector<std::string> taken;
+    for (int32_t page = 1; page <= got; ++page)
+        for (int32_t which : {0, 1}) {
+            const char *text = nullptr;
+            uint8_t type = 0;
+            if (fmt_page_escape(r.rc, page, which, &text, &type))
+                taken.push_back(std::to_string(page) + ":" + text + ":" + std::to_string(type));
+        }
+    EXPECT_EQ(taken, (texts{"2:before:1", "2:after:2"}));
+    fmt_finish_run(r.rc, 1);
+    inst_release_one(r.rc, inst);
+}
