@@ -998,9 +998,13 @@ TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
     struct Case {
         int lines;
         const char *last, *not_last;
+        bool last_first;
     } cases[] = {
-        {10, "1:0,11", ""},
-        {100, "2:0,35", "1:0,0"},
+        {10, "1:0,11", "", false},
+        {100, "2:0,35", "1:0,0", false},
+        // Above the text, the field on the last part keeps its line at the top of every part
+        // until the last, where it prints.
+        {100, "2:0,0", "1:0,0", true},
     };
     for (const Case &c : cases) {
         FramedText f(c.lines);
@@ -1015,7 +1019,10 @@ TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
         not_last.print_on = 4;
         // The field on other parts keeps its line above the text until the walk knows which
         // part the page holds; the field on the last part comes after the text.
-        f.inside = {&not_last, &f.r.field, &last};
+        if (c.last_first)
+            f.inside = {&not_last, &last, &f.r.field};
+        else
+            f.inside = {&not_last, &f.r.field, &last};
         f.run();
         EXPECT_EQ(f.at("F_LAST"), c.last) << c.lines;
         EXPECT_EQ(f.at("F_NOT_LAST"), c.not_last) << c.lines;
