@@ -341,6 +341,12 @@ struct fmt_lobj {
     uint16_t min_records;           // records that must share the frame's first page
     int32_t all_records;            // every record on one page, or the frame moves whole
     uint16_t max_records;           // per page; 0: no limit
+    // What a record that does not end on its page does: 0 it goes on on the next page and ends
+    // the line of cells; 1 the frame goes on with the next records, and on the next page every
+    // record of the page is walked again where it stopped, an ended one keeping an empty cell of
+    // the design size; 2 likewise, but ended records are left out. Records with repeating
+    // frames inside them go on as with 0.
+    uint16_t continuation;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;

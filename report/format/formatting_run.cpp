@@ -49,6 +49,8 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    bool records_ended = false;     // the source said there are no more records
+    int64_t kept_progress = 0;      // placements of records walked again (continuation 1, 2)
     uint64_t record_serial = 0;     // the run's number of the current record
     int32_t first_placed = 0;       // the page where it first placed something, 0 none yet
     uint8_t decided = 0;            // whether it prints: 0 not decided yet, 1 it prints, 2 not
@@ -67,6 +69,16 @@ struct instance {
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
+};
+
+// A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
+// formatting state of its enclosed objects, where they go on, and its serial.
+struct kept_record {
+    std::map<const fmt_lobj *, instance> instances;
+    uint16_t next_child = 0;
+    std::vector<uint16_t> waiting;
+    uint64_t serial = 0;
+    bool complete = false;
 };
 
 struct pending_text {
@@ -146,6 +158,8 @@ struct fmt_run_data {
     std::vector<pending_text> page;          // what the page being formatted placed so far
     size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
+    // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
+    std::map<const fmt_lobj *, std::vector<kept_record>> kept;
     // Where fixed-position objects were first placed completely, from their enclosing
     // object's origin; kept across the resets of their instances.
     std::map<const fmt_lobj *, std::pair<int32_t, int32_t>> fixed_at;
@@ -192,17 +206,34 @@ void collect(fmt_run_data *run, fmt_lobj *object)
 // Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
 // where fixed-position objects were placed (a new record of a repeating frame starts afresh,
 // while the margin of a new page keeps them).
+void free_instance(run_context *rc, instance &inst)
+{
+    text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+    lout_text_free_lines(rc, &inst.out);
+    bpref_free_states(rc, inst.copies, inst.copy_count);
+}
+
+void free_kept(run_context *rc, std::vector<kept_record> &kept)
+{
+    for (kept_record &k : kept)
+        for (auto &[object, inst] : k.instances)
+            free_instance(rc, inst);
+    kept.clear();
+}
+
 void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
     if (forget_fixed)
         run->fixed_at.erase(object);
     auto found = run->instances.find(object);
     if (found != run->instances.end()) {
-        instance &inst = found->second;
-        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-        lout_text_free_lines(rc, &inst.out);
-        bpref_free_states(rc, inst.copies, inst.copy_count);
+        free_instance(rc, found->second);
         run->instances.erase(found);
+    }
+    auto kept = run->kept.find(object);
+    if (kept != run->kept.end()) {
+        free_kept(rc, kept->second);
+        run->kept.erase(kept);
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
         reset_subtree(run, rc, object->children[i], forget_fixed);
@@ -251,7 +282,7 @@ void progress_compare(const fmt_run_data *run, fmt_lobj *const *objects, uint16_
             compare_store(n->extent[k], words[k], changed);
         switch (object->kind) {
         case LOBJ_REPEATING_FRAME:
-            compare_store(n->records, inst->records, changed);
+            compare_store(n->records, inst->records + inst->kept_progress, changed);
             compare_store(n->position[0], inst->record_next_child, changed);
             compare_store(n->position[1], inst->continuing || inst->record_current, changed);
             break;
@@ -789,6 +820,26 @@ void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
     }
 }
 
+// Moves the formatting state of an object's enclosed objects (all levels) out of the run.
+void take_subtree(fmt_run_data *run, const fmt_lobj *object, std::map<const fmt_lobj *, instance> &into)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        const fmt_lobj *child = object->children[i];
+        auto found = run->instances.find(child);
+        if (found != run->instances.end())
+            into.insert(run->instances.extract(found));
+        take_subtree(run, child, into);
+    }
+}
+
+bool has_repeating_frame(const fmt_lobj *object)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        if (object->children[i]->kind == LOBJ_REPEATING_FRAME || has_repeating_frame(object->children[i]))
+            return true;
+    return false;
+}
+
 // A record of a frame that resets page counters ended on this page: their total pages so far
 // are those of the record, and they start again on the next page.
 void end_reset_record(run_context *, fmt_run_data *run, const fmt_lobj *frame)
@@ -867,7 +918,98 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             line_depth = std::max(line_depth, rep.used.width());
         }
     };
+    // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
+    // for its next part) on; next_child and waiting say where it goes on.
+    auto place_record = [&](const extent &cell, uint64_t serial, bool first, uint16_t &next_child,
+                            std::vector<uint16_t> &waiting) {
+        fmt_lobj repetition{};
+        repetition.kind = LOBJ_REPETITION;
+        repetition.name = object->name;
+        repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
+        repetition.children = object->children;
+        repetition.child_count = object->child_count;
+        run->instances[&repetition].next_child = next_child;
+        run->instances[&repetition].waiting = waiting;
+        const uint64_t enclosing = run->enclosing_record;
+        const bool enclosing_first = run->repetition_first;
+        run->enclosing_record = serial;
+        run->repetition_first = first;
+        const place_result placed = place_chain(rc, run, &repetition, cell);
+        run->enclosing_record = enclosing;
+        run->repetition_first = enclosing_first;
+        next_child = run->instances[&repetition].next_child;
+        waiting = run->instances[&repetition].waiting;
+        run->instances.erase(&repetition);
+        return placed;
+    };
+    const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    auto next_cell = [&]() {
+        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
+        return across ? extent{primary + gap, area.x1, line_start, area.y1}
+                      : extent{line_start, area.x1, primary + gap, area.y1};
+    };
+    // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
+    auto empty_cell = [&](const extent &cell) {
+        place_result empty;
+        empty.used = across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
+                            : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
+        advance(empty);
+        ++n;
+        ++k;
+    };
+    bool stopped = false;
+    if (mode) {
+        // The records of the last page, walked again where each stopped.
+        std::vector<kept_record> kept, still;
+        kept.swap(run->kept[object]);
+        for (kept_record &kr : kept) {
+            if (stopped || (kr.complete && mode == 2)) {
+                if (!kr.complete)
+                    still.push_back(std::move(kr));
+                continue;
+            }
+            const extent cell = next_cell();
+            if (kr.complete) {
+                empty_cell(cell);
+                still.push_back(std::move(kr));
+                continue;
+            }
+            if (cell.width() < 1 || cell.height() < 1) {
+                fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+                stopped = true;
+                still.push_back(std::move(kr));
+                continue;
+            }
+            reset_children();
+            while (!kr.instances.empty())
+                run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
+            take_subtree(run, object, kr.instances);
+            if (rec.complete) {
+                fill_group_values(rc, run, kr.serial);
+                end_reset_record(rc, run, object);
+                for (auto &[child, state] : kr.instances)
+                    free_instance(rc, state);
+                kr.instances.clear();
+                kr.complete = true;
+            }
+            if (rec.placed) {
+                ++run->instances[object].kept_progress;
+                advance(rec);
+                ++n;
+                ++k;
+            } else if (mode == 1 && rec.complete) {
+                empty_cell(cell);
+            } else if (!rec.complete) {
+                stopped = true;
+            }
+            still.push_back(std::move(kr));
+        }
+        run->kept[object] = std::move(still);
+    }
     for (;;) {
+        if (stopped)
+            break;
         instance &inst = run->instances[object];
         if (object->max_records && n == object->max_records)
             break;
@@ -880,8 +1022,9 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 fmt_report_error_stack(rc, 0);
                 break;
             }
-            if (!records->next(rc, records->user)) {
+            if (inst.records_ended || !records->next(rc, records->user)) {
                 grpstate_release(rc, &pulled);
+                inst.records_ended = true;
                 end = true;
                 break;
             }
@@ -899,35 +1042,36 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 continue;
             }
         }
-        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
-        extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
-                             : extent{line_start, area.x1, primary + gap, area.y1};
+        const extent cell = next_cell();
         const size_t mark = run->page.size();
         if (!inst.continuing)
             reset_children();
         place_result rep;
         if (cell.width() >= 1 && cell.height() >= 1) {
-            fmt_lobj repetition{};
-            repetition.kind = LOBJ_REPETITION;
-            repetition.name = object->name;
-            repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
-            repetition.children = object->children;
-            repetition.child_count = object->child_count;
-            run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
-            if (inst.continuing)
-                run->instances[&repetition].waiting = inst.record_waiting;
-            const uint64_t enclosing = run->enclosing_record;
-            const bool enclosing_first = run->repetition_first;
-            run->enclosing_record = inst.record_serial;
-            run->repetition_first = !inst.continuing;
-            rep = place_chain(rc, run, &repetition, cell);
-            run->enclosing_record = enclosing;
-            run->repetition_first = enclosing_first;
-            inst.record_next_child = run->instances[&repetition].next_child;
-            inst.record_waiting = run->instances[&repetition].waiting;
-            run->instances.erase(&repetition);
+            if (!inst.continuing) {
+                inst.record_next_child = 0;
+                inst.record_waiting.clear();
+            }
+            rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (!rep.complete && mode && rep.placed) {
+            // The rest of the record comes with the page's other records on the next page;
+            // the frame goes on with the next record here.
+            kept_record kr;
+            kr.serial = inst.record_serial;
+            kr.next_child = inst.record_next_child;
+            kr.waiting = inst.record_waiting;
+            take_subtree(run, object, kr.instances);
+            run->kept[object].push_back(std::move(kr));
+            grpstate_release(rc, &pulled);
+            inst.record_current = false;
+            ++inst.records;
+            ++n;
+            ++k;
+            advance(rep);
+            continue;
         }
         if (!rep.complete) {
             if (rep.placed) {
@@ -963,6 +1107,11 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         fill_group_values(rc, run, inst.record_serial);
         if (rep.placed)
             end_reset_record(rc, run, object);
+        if (mode == 1) {
+            kept_record ended;
+            ended.complete = true;
+            run->kept[object].push_back(std::move(ended));
+        }
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -973,6 +1122,15 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     }
     instance &inst = run->instances[object];
     r.complete = end;
+    if (mode) {
+        // A page whose records all ended leaves nothing to walk again.
+        std::vector<kept_record> &kept = run->kept[object];
+        const bool going_on =
+            std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+        r.complete = r.complete && !going_on;
+        if (!going_on)
+            free_kept(rc, kept);
+    }
     r.placed = r.placed || n > 0;
     r.used = used;
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
@@ -981,8 +1139,10 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         reset_children();
+        free_kept(rc, run->kept[object]);
         inst.records = 0;
         inst.record_current = false;
+        inst.records_ended = false;
         inst.continuing = false;
         inst.record_next_child = 0;
         r.placed = false;
@@ -1243,12 +1403,12 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 
 void free_run(run_context *rc, fmt_run_data *run)
 {
-    for (auto &[object, inst] : run->instances) {
-        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-        lout_text_free_lines(rc, &inst.out);
-        bpref_free_states(rc, inst.copies, inst.copy_count);
-    }
+    for (auto &[object, inst] : run->instances)
+        free_instance(rc, inst);
     run->instances.clear();
+    for (auto &[object, kept] : run->kept)
+        free_kept(rc, kept);
+    run->kept.clear();
     for (progress_node *&root : run->snapshot) {
         progress_free(root);
         root = nullptr;

@@ -1155,3 +1155,45 @@ TEST(FormattingRun, APlacedObjectsPageEscapesGoToTheNextPageCreated)
     fmt_finish_run(r.rc, 1);
     inst_release_one(r.rc, inst);
 }
+
+TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
+{
+    // Three records across, of 100, 10 and 70 lines: page 1 holds 66 lines of each.
+    struct Case {
+        uint16_t mode;
+        texts first_lines;  // each page's first placed line of each cell
+    } cases[] = {
+        // The first record ends the line: it goes on on page 2, the others follow it there.
+        {0, {"1:F_NAME@0,0=line 1", "2:F_NAME@0,0=line 67", "2:F_NAME@10,0=line 1", "2:F_NAME@20,0=line 1",
+             "3:F_NAME@0,0=line 67"}},
+        // Every record of page 1 on page 1; on page 2 the ended second one keeps its empty
+        // cell, the third goes on in its own.
+        {1, {"1:F_NAME@0,0=line 1", "1:F_NAME@10,0=line 1", "1:F_NAME@20,0=line 1", "2:F_NAME@0,0=line 67",
+             "2:F_NAME@20,0=line 67"}},
+        // Likewise, but the ended record leaves no cell.
+        {2, {"1:F_NAME@0,0=line 1", "1:F_NAME@10,0=line 1", "1:F_NAME@20,0=line 1", "2:F_NAME@0,0=line 67",
+             "2:F_NAME@10,0=line 67"}},
+    };
+    for (const Case &c : cases) {
+        Report r(0);
+        r.rows.values = {numbered_lines(100), numbered_lines(10), numbered_lines(70)};
+        r.repeating.direction = 6;
+        r.repeating.width = 10;
+        r.repeating.height = 1;
+        r.repeating.continuation = c.mode;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        texts first;
+        for (int32_t p = 1; p <= got; ++p)
+            for (const std::string &t : r.page(p))
+                if (t.find(",0=") != std::string::npos)
+                    first.push_back(std::to_string(p) + ":" + t);
+        EXPECT_EQ(first, c.first_lines) << c.mode;
+        // Every line of every record once.
+        size_t count = 0;
+        for (int32_t p = 1; p <= got; ++p)
+            count += r.page(p).size();
+        EXPECT_EQ(count, 180u) << c.mode;
+    }
+}
