@@ -203,9 +203,6 @@ void collect(fmt_run_data *run, fmt_lobj *object)
         collect(run, object->children[i]);
 }
 
-// Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
-// where fixed-position objects were placed (a new record of a repeating frame starts afresh,
-// while the margin of a new page keeps them).
 void free_instance(run_context *rc, instance &inst)
 {
     text_free_segments(rc, inst.out.segments, inst.out.segment_count);
@@ -221,6 +218,9 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
     kept.clear();
 }
 
+// Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
+// where fixed-position objects were placed (a new record of a repeating frame starts afresh,
+// while the margin of a new page keeps them).
 void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
     if (forget_fixed)
@@ -548,23 +548,28 @@ print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosin
     return inst.decided == 1 ? print_decision::prints : print_decision::skips;
 }
 
-// Saves the record state of every repeating frame in an object's subtree, outermost first.
+// Saves the record state of every repeating frame in an object's subtree, outermost first; a
+// failed allocation stops the page.
 void hold_records(run_context *rc, fmt_run_data *run, const fmt_lobj *object,
                   std::vector<fmt_group_state *> *held)
 {
     if (object->kind == LOBJ_REPEATING_FRAME && object->records && object->records->save &&
         object->records->restore) {
         fmt_group_state *h = nullptr;
-        if (grpstate_hold(rc, object->records, &h) == 0)
-            held->push_back(h);
+        if (grpstate_hold(rc, object->records, &h)) {
+            if (!run->failure)
+                run->failure = push(rc, FMT_ERR_ALLOC);
+            return;
+        }
+        held->push_back(h);
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
         hold_records(rc, run, object->children[i], held);
 }
 
-fmt_extent to_fmt(const extent &e, bool empty = false)
+fmt_extent to_fmt(const extent &e)
 {
-    return fmt_extent{empty ? 1 : 0, e.x0, e.x1, e.y0, e.y1};
+    return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
 // The room of an object anchored to an earlier object of the same enclosing object: its anchor
@@ -575,7 +580,7 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 {
     const fmt_lobj *parent = child->anchor_parent;
     const instance &anchor = run->instances[parent];
-    const bool here = anchor.used_page == run->page_number && anchor.used_page != 0;
+    const bool here = anchor.used_page == run->page_number;
     const int32_t x = area.x0 + parent->x;
     const fmt_extent on = here ? to_fmt(anchor.used) : fmt_extent{1, x, x, cursor, cursor};
     int32_t px = 0, py = 0;
@@ -602,8 +607,14 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
                                 : run->instances[object].first_placed == 0 ||
                                       run->instances[object].first_placed == run->page_number;
     int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
-    // Objects whose printing waits for the end of this walk, with the room kept for them.
-    std::vector<std::pair<uint16_t, extent>> held;
+    // Objects whose printing waits for the end of this walk, with the room kept for them and
+    // whether they came from the last part.
+    struct held_object {
+        uint16_t index;
+        extent room;
+        bool resumed;
+    };
+    std::vector<held_object> held;
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
@@ -683,7 +694,7 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
                 return false;
             }
             room.y1 = room.y0 + height;
-            held.emplace_back(i, room);
+            held.push_back(held_object{i, room, resumed});
             cursor = std::max(cursor, room.y1);
             return true;
         }
@@ -754,7 +765,11 @@ place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, c
             grpstate_release(rc, &h);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
-    for (auto &[index, room] : held) {
+    for (const held_object &h : held) {
+        const uint16_t index = h.index;
+        const extent &room = h.room;
+        if (rolled_back && !h.resumed && index >= i)
+            continue;                       // taken back off the page with the rest from i
         fmt_lobj *child = object->children[index];
         const bool prints = (child->print_on == 3) == last_part;
         if (!prints) {
