@@ -1790,9 +1790,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 52428
+   X                = 53248
    Y                = 86835
-   WD               = 2457
+   WD               = 1638
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -1821,9 +1821,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 56524
+   X                = 58163
    Y                = 86835
-   WD               = 2457
+   WD               = 1638
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -1943,7 +1943,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 54886
+   X                = 55705
    Y                = 86835
    WD               = 1638
    HT               = 1638

@@ -315,6 +315,12 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                     if (uint32_t status = append_code(rc, boilerplate->codes, 0, si, r.run))
                         return status;
                 if (!(field->source_kind & SRC_COMPUTED_HERE) && field->source) {
+                    // Report- and page-level columns are supplied for every group; a group's
+                    // column is looked for among the boilerplate's enclosing groups (1337
+                    // names the group when it is not one of them). A column that says it
+                    // belongs to a group but has none cannot be supplied anywhere.
+                    if (field->source->owner_class == RTM_OWNER_GROUP && !field->source->group)
+                        return fail(rc, 1317, {{1, field->source->name}});
                     const int32_t state = fmt_field_source_state(rc, field->source, group);
                     if (state >= 2) {
                         const rtm_group *source_group = field->source->group;

@@ -249,6 +249,7 @@ struct fmt_records {
 struct rtm_column;
 struct rtm_group;
 struct bpref_reference;
+struct fmt_instance;
 struct bpref_code_list;
 
 // Kinds of run-time layout objects.
@@ -290,6 +291,27 @@ struct fmt_lobj {
     int32_t parent_percent[2];
     int32_t parent_offset[2];
     int32_t offset_ignored[2];
+    // The object this one is anchored to: an object before it in the same enclosing object.
+    // Null: it takes its place in the flow. Set: its parent anchor is a point of that object's
+    // extent on the page, so it moves with that object as it grows; on a page where that object
+    // placed nothing, the point is where the flow goes on.
+    const fmt_lobj *anchor_parent;
+    // An anchored object kept with the object it hangs on: when it finds no room where that
+    // object started, that object is taken back off the page and both go on the next one.
+    int32_t keep_with;
+    // A field of a page source that counts the pages of each record of this repeating frame:
+    // its page number starts again on the page after one of the frame's records ends, and its
+    // total pages is the number of pages of the record the page shows.
+    const fmt_lobj *page_reset;
+    // Its formatting instance when it has escape texts (inst_create, inst_set_escape), or null:
+    // each time it is placed it hands its page escapes to the next page and its after-report
+    // escape to the report.
+    fmt_instance *instance;
+    // The object must be placed whole: a page that holds only part of it stops the run (1813).
+    int32_t keep_whole;
+    // Once placed completely, the object keeps its position in its enclosing object on later
+    // pages instead of taking its place in the flow.
+    int32_t fixed_position;
     // Placement: the position in the enclosing object (x across; y the gap above the object in
     // its enclosing object's flow) and the enclosed objects in flow order.
     int32_t x, y;
@@ -319,6 +341,12 @@ struct fmt_lobj {
     uint16_t min_records;           // records that must share the frame's first page
     int32_t all_records;            // every record on one page, or the frame moves whole
     uint16_t max_records;           // per page; 0: no limit
+    // What a record that does not end on its page does: 0 it goes on on the next page and ends
+    // the line of cells; 1 the frame goes on with the next records, and on the next page every
+    // record of the page is walked again where it stopped, an ended one keeping an empty cell of
+    // the design size; 2 likewise, but ended records are left out. Records with repeating
+    // frames inside them go on as with 0.
+    uint16_t continuation;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;
@@ -448,6 +476,9 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag);
 uint16_t fmt_phase(run_context *rc);
 // The status word a repeating frame's last placement left (36 neutral, 18 too few records).
 uint16_t fmt_object_status(run_context *rc, const fmt_lobj *object);
+// The escape (0 before-page, 1 after-page) that page `page` took when it was created: its text
+// (up to 256 bytes) and type; 0 when it took none.
+int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type);
 // What the recorder holds for the current run, in placement order.
 uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);

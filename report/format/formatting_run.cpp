@@ -50,19 +50,36 @@ struct instance {
     bool done = false;
     bool first_page = true;
     bool record_current = false;
+    bool records_ended = false;     // the source said there are no more records
+    int64_t kept_progress = 0;      // placements of records walked again (continuation 1, 2)
     uint64_t record_serial = 0;     // the run's number of the current record
     int32_t first_placed = 0;       // the page where it first placed something, 0 none yet
     uint8_t decided = 0;            // whether it prints: 0 not decided yet, 1 it prints, 2 not
     bool continuing = false;        // the current record is partly placed and goes on next page
     uint16_t next_child = 0;
     uint16_t record_next_child = 0; // where the continuing record's enclosed objects resume
+    std::vector<uint16_t> record_waiting;  // and those that go on with its next part
     uint16_t status = 36;
     int64_t records = 0;
     txt_position position{};
     extent used;                    // what its last placement took
+    int32_t used_page = 0;          // the page of that placement
+    // Enclosed objects that go on with the enclosing object's next part: those printed only
+    // with its last part while it is not there yet, and those whose place ran out.
+    std::vector<uint16_t> waiting;
     lout_text out{};
     bpref_reference *copies = nullptr;
     uint16_t copy_count = 0;
+};
+
+// A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
+// formatting state of its enclosed objects, where they go on, and its serial.
+struct kept_record {
+    std::map<const fmt_lobj *, instance> instances;
+    uint16_t next_child = 0;
+    std::vector<uint16_t> waiting;
+    uint64_t serial = 0;
+    bool complete = false;
 };
 
 struct pending_text {
@@ -130,11 +147,23 @@ struct fmt_run_data {
     bool repetition_first = true;            // the repetition being placed starts its record
     std::vector<pgnum_counter> counters;     // one per field of a page source
     std::map<const fmt_lobj *, size_t> counter_of;
+    std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
     std::vector<fmt_placed> placed;          // the recorder
+    // The escapes each page took when it was created (before-page, after-page), by page.
+    struct page_escapes {
+        std::string text[2];
+        uint8_t type[2] = {};
+    };
+    std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
     size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
+    // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
+    std::map<const fmt_lobj *, std::vector<kept_record>> kept;
+    // Where fixed-position objects were first placed completely, from their enclosing
+    // object's origin; kept across the resets of their instances.
+    std::map<const fmt_lobj *, std::pair<int32_t, int32_t>> fixed_at;
     std::vector<fmt_lobj *> objects;         // every object of the four regions
     bool has_snapshot = false;
     progress_node *snapshot[4] = {};         // header, trailer, body and margin
@@ -175,18 +204,40 @@ void collect(fmt_run_data *run, fmt_lobj *object)
         collect(run, object->children[i]);
 }
 
-void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object)
+void free_instance(run_context *rc, instance &inst)
 {
+    text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+    lout_text_free_lines(rc, &inst.out);
+    bpref_free_states(rc, inst.copies, inst.copy_count);
+}
+
+void free_kept(run_context *rc, std::vector<kept_record> &kept)
+{
+    for (kept_record &k : kept)
+        for (auto &[object, inst] : k.instances)
+            free_instance(rc, inst);
+    kept.clear();
+}
+
+// Forgets an object's formatting state and its enclosed objects'; forget_fixed also forgets
+// where fixed-position objects were placed (a new record of a repeating frame starts afresh,
+// while the margin of a new page keeps them).
+void reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
+{
+    if (forget_fixed)
+        run->fixed_at.erase(object);
     auto found = run->instances.find(object);
     if (found != run->instances.end()) {
-        instance &inst = found->second;
-        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-        lout_text_free_lines(rc, &inst.out);
-        bpref_free_states(rc, inst.copies, inst.copy_count);
+        free_instance(rc, found->second);
         run->instances.erase(found);
     }
+    auto kept = run->kept.find(object);
+    if (kept != run->kept.end()) {
+        free_kept(rc, kept->second);
+        run->kept.erase(kept);
+    }
     for (uint16_t i = 0; i < object->child_count; ++i)
-        reset_subtree(run, rc, object->children[i]);
+        reset_subtree(run, rc, object->children[i], forget_fixed);
 }
 
 void progress_free(progress_node *node)
@@ -232,7 +283,7 @@ void progress_compare(const fmt_run_data *run, fmt_lobj *const *objects, uint16_
             compare_store(n->extent[k], words[k], changed);
         switch (object->kind) {
         case LOBJ_REPEATING_FRAME:
-            compare_store(n->records, inst->records, changed);
+            compare_store(n->records, inst->records + inst->kept_progress, changed);
             compare_store(n->position[0], inst->record_next_child, changed);
             compare_store(n->position[1], inst->continuing || inst->record_current, changed);
             break;
@@ -472,11 +523,13 @@ place_result place_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, co
     return r;
 }
 
-// Whether an enclosed object prints, decided once per instance: by its print condition on the
-// part of the enclosing object this page holds (0 the first part, 1 a later part, 2 any). The
-// conditions on the last part (3, 4) and the other relations are not decided here: such an
-// object prints.
-bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
+// Whether an enclosed object prints, decided once per instance by its print condition on the
+// part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
+// last part, 4 a part that is not the last. Whether this page holds the last part is known
+// only once the enclosing object's other objects are placed, so conditions 3 and 4 wait.
+enum class print_decision { prints, skips, at_end };
+
+print_decision prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
 {
     instance &inst = run->instances[child];
     if (!inst.decided) {
@@ -485,55 +538,259 @@ bool prints_in(fmt_run_data *run, const fmt_lobj *child, bool enclosing_first)
             switch (child->print_on) {
             case 0: prints = enclosing_first; break;
             case 1: prints = !enclosing_first; break;
-            case 2:
+            case 2: break;
             case 3:
-            case 4: break;
+            case 4: return print_decision::at_end;
             default: prints = false; break;
             }
         }
         inst.decided = prints ? 1 : 2;
     }
-    return inst.decided == 1;
+    return inst.decided == 1 ? print_decision::prints : print_decision::skips;
 }
 
-// Encloses objects in flow order: each starts below the one before it.
+// Saves the record state of every repeating frame in an object's subtree, outermost first; a
+// failed allocation stops the page.
+void hold_records(run_context *rc, fmt_run_data *run, const fmt_lobj *object,
+                  std::vector<fmt_group_state *> *held)
+{
+    if (object->kind == LOBJ_REPEATING_FRAME && object->records && object->records->save &&
+        object->records->restore) {
+        fmt_group_state *h = nullptr;
+        if (grpstate_hold(rc, object->records, &h)) {
+            if (!run->failure)
+                run->failure = push(rc, FMT_ERR_ALLOC);
+            return;
+        }
+        held->push_back(h);
+    }
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        hold_records(rc, run, object->children[i], held);
+}
+
+fmt_extent to_fmt(const extent &e)
+{
+    return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
+}
+
+// The room of an object anchored to an earlier object of the same enclosing object: its anchor
+// point on that object's extent on this page (continuing where the flow goes on when that
+// object placed nothing here), fitted into the area. False when it does not fit.
+bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, const extent &area,
+                   int32_t cursor, extent *room)
+{
+    const fmt_lobj *parent = child->anchor_parent;
+    const instance &anchor = run->instances[parent];
+    const bool here = anchor.used_page == run->page_number;
+    const int32_t x = area.x0 + parent->x;
+    const fmt_extent on = here ? to_fmt(anchor.used) : fmt_extent{1, x, x, cursor, cursor};
+    int32_t px = 0, py = 0;
+    obj_anchor_point(rc, parent, child, here ? 0 : 1, &on, &px, &py);
+    const fmt_extent a = to_fmt(area);
+    uint8_t misfit = 0;
+    fmt_extent fitted{};
+    obj_fit_in_area(rc, child, &a, px, py, &misfit, &fitted);
+    if (misfit) {
+        fmt_note_unfit_object(rc, child->name, misfit);
+        return false;
+    }
+    *room = extent{fitted.x0, fitted.x1, fitted.y0, fitted.y1};
+    return true;
+}
+
+// Encloses objects in flow order: each starts below the one before it, unless it shares that
+// one's line, is anchored to an earlier object or keeps a fixed position.
 place_result place_chain(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
 {
     place_result r;
-    instance &inst = run->instances[object];
     const bool first_here = object->kind == LOBJ_REPETITION
                                 ? run->repetition_first
-                                : inst.first_placed == 0 || inst.first_placed == run->page_number;
+                                : run->instances[object].first_placed == 0 ||
+                                      run->instances[object].first_placed == run->page_number;
     int32_t cursor = area.y0, right = area.x0, row_top = area.y0;
-    uint16_t i = inst.next_child;
-    for (; i < object->child_count; ++i) {
-        fmt_lobj *child = object->children[i];
-        if (!prints_in(run, child, first_here)) {
-            // Not on this page's part of the enclosing object: complete, nothing placed.
-            run->instances[child].done = true;
-            continue;
-        }
-        const bool beside = child->beside_previous && i > inst.next_child;
-        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + child->y, area.y1};
-        if (room.height() < 1 || room.width() < 1) {
-            fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
-            break;
-        }
-        place_result c = place(rc, run, child, room);
+    // Objects whose printing waits for the end of this walk, with the room kept for them and
+    // whether they came from the last part.
+    struct held_object {
+        uint16_t index;
+        extent room;
+        bool resumed;
+    };
+    std::vector<held_object> held;
+    std::vector<uint16_t> waiting;
+    waiting.swap(run->instances[object].waiting);
+    bool stopped = false;
+    // The walk's state before each enclosed object, and the record states of the repeating
+    // frames inside each object that an object kept with it hangs on: what a roll-back puts back.
+    struct before_object {
+        size_t page;
+        int32_t cursor, right, row_top;
+        bool placed;
+        std::vector<fmt_group_state *> records;
+    };
+    std::map<uint16_t, before_object> before;
+    bool keep_with_failed = false;
+    auto kept_with = [&](uint16_t i) {
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
+            if (object->children[j]->keep_with && object->children[j]->anchor_parent == object->children[i])
+                return true;
+        return false;
+    };
+    // An object in the flow moves the flow below it (or below its line); an anchored, fixed or
+    // held one only keeps the flow from going back above it.
+    auto take = [&](const place_result &c, bool in_flow, bool beside, const extent &room) {
         if (c.status == 18)
             r.status = 18;
         if (c.placed) {
             r.placed = true;
-            if (!beside)
+            if (in_flow && !beside)
                 row_top = room.y0;
-            cursor = beside ? std::max(cursor, c.used.y1) : c.used.y1;
+            cursor = in_flow && !beside ? c.used.y1 : std::max(cursor, c.used.y1);
             right = std::max(right, c.used.x1);
         }
-        if (!c.complete)
-            break;
+    };
+    // Places one enclosed object at its room; false stops the walk (no room, or not complete).
+    auto place_one = [&](uint16_t i, bool resumed) {
+        fmt_lobj *child = object->children[i];
+        keep_with_failed = false;
+        if (run->instances[child].done && run->instances[child].used_page)
+            return true;    // placed ahead of the flow, hanging on an object that went on
+        const print_decision decision = prints_in(run, child, first_here);
+        if (decision == print_decision::skips) {
+            // Not on this page's part of the enclosing object: complete, nothing placed.
+            run->instances[child].done = true;
+            return true;
+        }
+        const bool beside = !resumed && child->beside_previous && i > run->instances[object].next_child;
+        extent room{area.x0 + child->x, area.x1, (beside ? row_top : cursor) + (resumed ? 0 : child->y), area.y1};
+        bool in_flow = true;
+        auto fixed = run->fixed_at.find(child);
+        if (fixed != run->fixed_at.end()) {
+            room.x0 = area.x0 + fixed->second.first;
+            room.y0 = area.y0 + fixed->second.second;
+            in_flow = false;
+        } else if (child->anchor_parent && !resumed) {
+            if (!anchored_room(rc, run, child, area, cursor, &room)) {
+                keep_with_failed = child->keep_with != 0;
+                return false;
+            }
+            in_flow = false;
+        }
+        if (room.height() < 1 || room.width() < 1) {
+            fmt_note_unfit_object(rc, child->name, (room.width() < 1 ? 1 : 0) | (room.height() < 1 ? 2 : 0));
+            keep_with_failed = child->keep_with && child->anchor_parent;
+            return false;
+        }
+        if (!resumed) {
+            before_object &b = before[i];
+            b = before_object{run->page.size(), cursor, right, row_top, r.placed, {}};
+            if (kept_with(i))
+                hold_records(rc, run, child, &b.records);
+        }
+        if (decision == print_decision::at_end) {
+            // Its design size is kept until the walk knows whether this page holds the
+            // enclosing object's last part.
+            const int32_t height = std::max(child->height, 1);
+            if (room.height() < height) {
+                fmt_note_unfit_object(rc, child->name, 2);
+                return false;
+            }
+            room.y1 = room.y0 + height;
+            held.push_back(held_object{i, room, resumed});
+            cursor = std::max(cursor, room.y1);
+            return true;
+        }
+        place_result c = place(rc, run, child, room);
+        take(c, in_flow, beside, room);
+        if (c.complete && child->fixed_position && !run->fixed_at.count(child))
+            run->fixed_at[child] = {room.x0 - area.x0, room.y0 - area.y0};
+        keep_with_failed = !c.complete && child->keep_with && child->anchor_parent;
+        return c.complete;
+    };
+    // An object kept with the one it hangs on found no room: when that one started on this
+    // page, it and everything placed after it come off the page, its records go back to their
+    // sources, and the walk goes on from it on the next page. True when rolled back.
+    auto roll_back = [&](uint16_t failed, uint16_t *resume) {
+        const fmt_lobj *parent = object->children[failed]->anchor_parent;
+        uint16_t k = 0;
+        while (k < failed && object->children[k] != parent)
+            ++k;
+        auto b = before.find(k);
+        if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
+            return false;
+        run->page.resize(b->second.page);
+        for (auto h = b->second.records.rbegin(); h != b->second.records.rend(); ++h)
+            grpstate_restore(rc, *h, 1);
+        for (uint16_t j = k; j < object->child_count; ++j)
+            if (run->instances[object->children[j]].used_page == run->page_number || j <= failed)
+                reset_subtree(run, rc, object->children[j], true);
+        cursor = b->second.cursor;
+        right = b->second.right;
+        row_top = b->second.row_top;
+        r.placed = b->second.placed;
+        *resume = k;
+        return true;
+    };
+    // First what goes on from the enclosing object's last part, at the top of this part.
+    size_t w = 0;
+    for (; w < waiting.size() && !stopped; ++w)
+        stopped = !place_one(waiting[w], true);
+    std::vector<uint16_t> still(waiting.begin() + static_cast<long>(stopped ? w - 1 : w), waiting.end());
+    uint16_t i = run->instances[object].next_child;
+    bool rolled_back = false;
+    if (!stopped)
+        for (; i < object->child_count; ++i)
+            if (!place_one(i, false)) {
+                rolled_back = keep_with_failed && roll_back(i, &i);
+                break;
+            }
+    if (!stopped && !rolled_back && i < object->child_count &&
+        run->instances[object->children[i]].used_page == run->page_number) {
+        // The flow stops at an object that goes on on the next page; what hangs on it (directly
+        // or through other hanging objects) is placed on this page where it finds room.
+        std::vector<const fmt_lobj *> hanging{object->children[i]};
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j) {
+            fmt_lobj *child = object->children[j];
+            if (!child->anchor_parent ||
+                std::find(hanging.begin(), hanging.end(), child->anchor_parent) == hanging.end())
+                continue;
+            if (place_one(j, false)) {
+                hanging.push_back(child);
+            } else if (keep_with_failed && roll_back(j, &i)) {
+                rolled_back = true;
+                break;
+            }
+        }
     }
+    for (auto &entry : before)
+        for (fmt_group_state *&h : entry.second.records)
+            grpstate_release(rc, &h);
     run->instances[object].next_child = i;
-    r.complete = i == object->child_count;
+    const bool last_part = !stopped && i == object->child_count;
+    for (const held_object &h : held) {
+        const uint16_t index = h.index;
+        const extent &room = h.room;
+        if (rolled_back && !h.resumed && index >= i)
+            continue;                       // taken back off the page with the rest from i
+        fmt_lobj *child = object->children[index];
+        const bool prints = (child->print_on == 3) == last_part;
+        if (!prints) {
+            if (child->print_on == 3) {
+                still.push_back(index);     // it waits for the last part
+            } else {
+                run->instances[child].decided = 2;
+                run->instances[child].done = true;
+            }
+            continue;
+        }
+        run->instances[child].decided = 1;
+        place_result c = place(rc, run, child, room);
+        take(c, false, false, room);
+        if (!c.complete)
+            still.push_back(index);         // the rest goes on with the next part
+    }
+    std::sort(still.begin(), still.end());
+    r.complete = last_part && still.empty();
+    run->instances[object].waiting = std::move(still);
     if (object->child_count == 0)
         r.placed = true;
     const int32_t width = object->horizontal == SIZE_FIXED ? object->width : right - area.x0;
@@ -579,6 +836,54 @@ void fill_group_values(run_context *rc, fmt_run_data *run, uint64_t serial)
     }
 }
 
+// Moves the formatting state of an object's enclosed objects (all levels) out of the run.
+void take_subtree(fmt_run_data *run, const fmt_lobj *object, std::map<const fmt_lobj *, instance> &into)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i) {
+        const fmt_lobj *child = object->children[i];
+        auto found = run->instances.find(child);
+        if (found != run->instances.end())
+            into.insert(run->instances.extract(found));
+        take_subtree(run, child, into);
+    }
+}
+
+bool has_repeating_frame(const fmt_lobj *object)
+{
+    for (uint16_t i = 0; i < object->child_count; ++i)
+        if (object->children[i]->kind == LOBJ_REPEATING_FRAME || has_repeating_frame(object->children[i]))
+            return true;
+    return false;
+}
+
+// A record of a frame that resets page counters ended on this page: their total pages so far
+// are those of the record, and they start again on the next page.
+void end_reset_record(run_context *, fmt_run_data *run, const fmt_lobj *frame)
+{
+    const auto resets = run->reset_counters.equal_range(frame);
+    for (auto it = resets.first; it != resets.second; ++it) {
+        pgnum_counter &counter = run->counters[it->second];
+        counter.state = 2;
+        const std::string value = std::to_string(counter.value);
+        for (pending_text &p : run->page)
+            if (p.deferred && p.counter == it->second) {
+                p.text = value;
+                p.deferred = false;
+            }
+        auto &waits = run->deferred;
+        for (auto w = waits.begin(); w != waits.end();) {
+            if (w->second != it->second) {
+                ++w;
+                continue;
+            }
+            fmt_placed &placed = run->placed[w->first];
+            std::free(placed.text);
+            placed.text = strdup(value.c_str());
+            w = waits.erase(w);
+        }
+    }
+}
+
 // A repeating frame: one repetition of its enclosed objects per record, in cells down, across
 // or in columns, until the records or the room end or the page's maximum is reached.
 place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area)
@@ -591,9 +896,13 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         return r;
     }
     const bool look_ahead = records->save && records->restore;
+    const auto resets = run->reset_counters.equal_range(object);
+    for (auto it = resets.first; it != resets.second; ++it)
+        if (run->counters[it->second].state == 3)
+            run->counters[it->second].state = 1;
     auto reset_children = [&]() {
         for (uint16_t i = 0; i < object->child_count; ++i)
-            reset_subtree(run, rc, object->children[i]);
+            reset_subtree(run, rc, object->children[i], true);
     };
     // The guard needs the record source's look-ahead to undo; a source without one keeps what
     // it placed.
@@ -625,7 +934,98 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
             line_depth = std::max(line_depth, rep.used.width());
         }
     };
+    // One record's repetition in a cell: its enclosed objects from next_child (and those waiting
+    // for its next part) on; next_child and waiting say where it goes on.
+    auto place_record = [&](const extent &cell, uint64_t serial, bool first, uint16_t &next_child,
+                            std::vector<uint16_t> &waiting) {
+        fmt_lobj repetition{};
+        repetition.kind = LOBJ_REPETITION;
+        repetition.name = object->name;
+        repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
+        repetition.children = object->children;
+        repetition.child_count = object->child_count;
+        run->instances[&repetition].next_child = next_child;
+        run->instances[&repetition].waiting = waiting;
+        const uint64_t enclosing = run->enclosing_record;
+        const bool enclosing_first = run->repetition_first;
+        run->enclosing_record = serial;
+        run->repetition_first = first;
+        const place_result placed = place_chain(rc, run, &repetition, cell);
+        run->enclosing_record = enclosing;
+        run->repetition_first = enclosing_first;
+        next_child = run->instances[&repetition].next_child;
+        waiting = run->instances[&repetition].waiting;
+        run->instances.erase(&repetition);
+        return placed;
+    };
+    const uint16_t mode = has_repeating_frame(object) ? 0 : object->continuation;
+    auto next_cell = [&]() {
+        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
+        return across ? extent{primary + gap, area.x1, line_start, area.y1}
+                      : extent{line_start, area.x1, primary + gap, area.y1};
+    };
+    // An ended record of continuation mode 1 keeps an empty cell of the frame's design size.
+    auto empty_cell = [&](const extent &cell) {
+        place_result empty;
+        empty.used = across ? extent{cell.x0, cell.x0 + object->width, cell.y0, cell.y0}
+                            : extent{cell.x0, cell.x0, cell.y0, cell.y0 + object->height};
+        advance(empty);
+        ++n;
+        ++k;
+    };
+    bool stopped = false;
+    if (mode) {
+        // The records of the last page, walked again where each stopped.
+        std::vector<kept_record> kept, still;
+        kept.swap(run->kept[object]);
+        for (kept_record &kr : kept) {
+            if (stopped || (kr.complete && mode == 2)) {
+                if (!kr.complete)
+                    still.push_back(std::move(kr));
+                continue;
+            }
+            const extent cell = next_cell();
+            if (kr.complete) {
+                empty_cell(cell);
+                still.push_back(std::move(kr));
+                continue;
+            }
+            if (cell.width() < 1 || cell.height() < 1) {
+                fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+                stopped = true;
+                still.push_back(std::move(kr));
+                continue;
+            }
+            reset_children();
+            while (!kr.instances.empty())
+                run->instances.insert(kr.instances.extract(kr.instances.begin()));
+            const place_result rec = place_record(cell, kr.serial, false, kr.next_child, kr.waiting);
+            take_subtree(run, object, kr.instances);
+            if (rec.complete) {
+                fill_group_values(rc, run, kr.serial);
+                end_reset_record(rc, run, object);
+                for (auto &[child, state] : kr.instances)
+                    free_instance(rc, state);
+                kr.instances.clear();
+                kr.complete = true;
+            }
+            if (rec.placed) {
+                ++run->instances[object].kept_progress;
+                advance(rec);
+                ++n;
+                ++k;
+            } else if (mode == 1 && rec.complete) {
+                empty_cell(cell);
+            } else if (!rec.complete) {
+                stopped = true;
+            }
+            still.push_back(std::move(kr));
+        }
+        run->kept[object] = std::move(still);
+    }
     for (;;) {
+        if (stopped)
+            break;
         instance &inst = run->instances[object];
         if (object->max_records && n == object->max_records)
             break;
@@ -638,8 +1038,9 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 fmt_report_error_stack(rc, 0);
                 break;
             }
-            if (!records->next(rc, records->user)) {
+            if (inst.records_ended || !records->next(rc, records->user)) {
                 grpstate_release(rc, &pulled);
+                inst.records_ended = true;
                 end = true;
                 break;
             }
@@ -657,32 +1058,36 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
                 continue;
             }
         }
-        const int32_t gap = k > 1 ? (across ? object->spacing_across : object->spacing_down) : 0;
-        extent cell = across ? extent{primary + gap, area.x1, line_start, area.y1}
-                             : extent{line_start, area.x1, primary + gap, area.y1};
+        const extent cell = next_cell();
         const size_t mark = run->page.size();
         if (!inst.continuing)
             reset_children();
         place_result rep;
         if (cell.width() >= 1 && cell.height() >= 1) {
-            fmt_lobj repetition{};
-            repetition.kind = LOBJ_REPETITION;
-            repetition.name = object->name;
-            repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
-            repetition.children = object->children;
-            repetition.child_count = object->child_count;
-            run->instances[&repetition].next_child = inst.continuing ? inst.record_next_child : 0;
-            const uint64_t enclosing = run->enclosing_record;
-            const bool enclosing_first = run->repetition_first;
-            run->enclosing_record = inst.record_serial;
-            run->repetition_first = !inst.continuing;
-            rep = place_chain(rc, run, &repetition, cell);
-            run->enclosing_record = enclosing;
-            run->repetition_first = enclosing_first;
-            inst.record_next_child = run->instances[&repetition].next_child;
-            run->instances.erase(&repetition);
+            if (!inst.continuing) {
+                inst.record_next_child = 0;
+                inst.record_waiting.clear();
+            }
+            rep = place_record(cell, inst.record_serial, !inst.continuing, inst.record_next_child, inst.record_waiting);
         } else {
             fmt_note_unfit_object(rc, object->name, (cell.width() < 1 ? 1 : 0) | (cell.height() < 1 ? 2 : 0));
+        }
+        if (!rep.complete && mode && rep.placed) {
+            // The rest of the record comes with the page's other records on the next page;
+            // the frame goes on with the next record here.
+            kept_record kr;
+            kr.serial = inst.record_serial;
+            kr.next_child = inst.record_next_child;
+            kr.waiting = inst.record_waiting;
+            take_subtree(run, object, kr.instances);
+            run->kept[object].push_back(std::move(kr));
+            grpstate_release(rc, &pulled);
+            inst.record_current = false;
+            ++inst.records;
+            ++n;
+            ++k;
+            advance(rep);
+            continue;
         }
         if (!rep.complete) {
             if (rep.placed) {
@@ -716,6 +1121,13 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         }
         grpstate_release(rc, &pulled);
         fill_group_values(rc, run, inst.record_serial);
+        if (rep.placed)
+            end_reset_record(rc, run, object);
+        if (mode == 1) {
+            kept_record ended;
+            ended.complete = true;
+            run->kept[object].push_back(std::move(ended));
+        }
         inst.record_current = false;
         inst.continuing = false;
         inst.record_next_child = 0;
@@ -726,6 +1138,15 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
     }
     instance &inst = run->instances[object];
     r.complete = end;
+    if (mode) {
+        // A page whose records all ended leaves nothing to walk again.
+        std::vector<kept_record> &kept = run->kept[object];
+        const bool going_on =
+            std::any_of(kept.begin(), kept.end(), [](const kept_record &k) { return !k.complete; });
+        r.complete = r.complete && !going_on;
+        if (!going_on)
+            free_kept(rc, kept);
+    }
     r.placed = r.placed || n > 0;
     r.used = used;
     if (guard && !((!object->all_records && n >= object->min_records) || r.complete)) {
@@ -734,8 +1155,10 @@ place_result place_repeating(run_context *rc, fmt_run_data *run, fmt_lobj *objec
         grpstate_restore(rc, saved, 0);
         run->page.resize(page_mark);
         reset_children();
+        free_kept(rc, run->kept[object]);
         inst.records = 0;
         inst.record_current = false;
+        inst.records_ended = false;
         inst.continuing = false;
         inst.record_next_child = 0;
         r.placed = false;
@@ -776,8 +1199,22 @@ place_result place(run_context *rc, fmt_run_data *run, fmt_lobj *object, const e
         r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
         break;
     }
+    if (object->keep_whole && r.placed && !r.complete && !run->failure) {
+        // Only part of it found room on this page.
+        errfr_frame *frame = errfr_create(rc);
+        errfr_set_code(rc, frame, 1813);
+        errfr_set_arg_text(rc, frame, 0, object->name ? object->name : "");
+        errfr_raise(rc, frame);
+        errfr_destroy(rc, frame);
+        run->failure = 1813;
+    }
+    if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
+        if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
+            run->failure = push(rc, status);
     instance &placed = run->instances[object];
+    placed.done = r.complete;
     placed.used = r.placed ? r.used : extent{};
+    placed.used_page = r.placed ? run->page_number : 0;
     if (r.placed && !placed.first_placed)
         placed.first_placed = run->page_number;
     return r;
@@ -894,6 +1331,13 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     ++run->logical_pages;
     ++run->page_number;
     run->page.clear();
+    // The page takes the escapes that objects of the pages before it handed over.
+    fmt_run_data::page_escapes taken;
+    for (int32_t which = 0; which < 2; ++which) {
+        char text[ESCAPE_TEXT_SIZE];
+        if (fmt_take_page_escape(rc, which, text, &taken.type[which]))
+            taken.text[which].assign(text, strnlen(text, ESCAPE_TEXT_SIZE - 1));
+    }
     run->body_start = 0;
     pgnum_saved *saved = nullptr;
     if (uint32_t status = pgnum_save(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), &saved))
@@ -922,8 +1366,14 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
             return run->failure;
         }
         if (run->phase != FMT_BODY && m.complete && run->page.empty()) {
-            // An empty header or trailer page is no page: the counters are as before it.
+            // An empty header or trailer page is no page: the counters are as before it, and the
+            // escapes it took wait for the next page.
             pgnum_restore(rc, run->counters.data(), static_cast<uint16_t>(run->counters.size()), saved);
+            const fmt_state *state = fmt_current_state(rc);
+            for (int32_t which = 0; which < 2; ++which)
+                if (taken.type[which] && !state->page_escape_types[which])
+                    if (uint32_t status = fmt_keep_page_escape(rc, which, taken.text[which].c_str(), taken.type[which]))
+                        return push(rc, status);
             --run->logical_pages;
             --run->page_number;
             next_section(rc, run);
@@ -943,6 +1393,7 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
     if (uint32_t status = fill_page_end_values(rc, run, run->page_count + 1))
         return status;
     const int32_t number = ++run->page_count;
+    run->escapes.push_back(std::move(taken));
     bool waits = false;
     for (pending_text &p : run->page) {
         if (p.deferred) {
@@ -968,12 +1419,12 @@ uint32_t format_page(run_context *rc, fmt_run_data *run, bool check)
 
 void free_run(run_context *rc, fmt_run_data *run)
 {
-    for (auto &[object, inst] : run->instances) {
-        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-        lout_text_free_lines(rc, &inst.out);
-        bpref_free_states(rc, inst.copies, inst.copy_count);
-    }
+    for (auto &[object, inst] : run->instances)
+        free_instance(rc, inst);
     run->instances.clear();
+    for (auto &[object, kept] : run->kept)
+        free_kept(rc, kept);
+    run->kept.clear();
     for (progress_node *&root : run->snapshot) {
         progress_free(root);
         root = nullptr;
@@ -1117,11 +1568,16 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     }
     for (fmt_lobj *region : {report->header, report->trailer, report->body, report->margin})
         collect(run, region);
-    // Every field of a page source counts the report's pages from 1.
+    // Every field of a page source counts the report's pages from 1; one with a reset frame
+    // stays at 1 until that frame starts, then counts the pages of each of its records.
     for (fmt_lobj *object : run->objects) {
         if (object->kind == LOBJ_FIELD && (object->source_kind & PAGE_SOURCES)) {
+            if (object->page_reset)
+                run->reset_counters.emplace(object->page_reset, run->counters.size());
             run->counter_of[object] = run->counters.size();
-            run->counters.push_back(pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
+            run->counters.push_back(object->page_reset
+                                        ? pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 1, 1, 3}
+                                        : pgnum_counter{PGNUM_HEADER | PGNUM_BODY | PGNUM_TRAILER, 1, 1, 0, 0, 2});
         }
     }
     const uint16_t across = std::max<uint16_t>(1, report->panels_across);
@@ -1280,6 +1736,21 @@ uint16_t fmt_phase(run_context *rc)
 {
     fmt_run_data *run = run_of(rc);
     return run ? run->phase : static_cast<uint16_t>(FMT_STARTED);
+}
+
+int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char **text, uint8_t *type)
+{
+    *text = nullptr;
+    *type = 0;
+    fmt_run_data *run = run_of(rc);
+    if (!run || page < 1 || static_cast<size_t>(page) > run->escapes.size() || which < 0 || which > 1)
+        return 0;
+    const fmt_run_data::page_escapes &e = run->escapes[static_cast<size_t>(page) - 1];
+    if (!e.type[which])
+        return 0;
+    *text = e.text[which].c_str();
+    *type = e.type[which];
+    return 1;
 }
 
 uint32_t fmt_placed_count(run_context *rc)

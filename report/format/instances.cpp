@@ -202,6 +202,17 @@ enum { ESCAPE_AFTER_REPORT = 1, ESCAPE_BEFORE_PAGE = 4, ESCAPE_AFTER_PAGE = 5 };
 
 } // namespace
 
+uint32_t fmt_keep_page_escape(run_context *rc, int32_t which, const char *text, uint8_t type)
+{
+    fmt_state *state = fmt_current_state(rc);
+    if (!state)
+        return 0;
+    if (uint32_t status = keep_escape(rc, &state->page_escapes[which], text))
+        return status;
+    state->page_escape_types[which] = type;
+    return 0;
+}
+
 uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance)
 {
     fmt_state *state = fmt_current_state(rc);
@@ -211,9 +222,8 @@ uint32_t inst_hand_over_escapes(run_context *rc, const fmt_instance *instance)
         const int which = page ? ESCAPE_AFTER_PAGE : ESCAPE_BEFORE_PAGE;
         if (!instance->escape_types[which])
             continue;
-        if (uint32_t status = keep_escape(rc, &state->page_escapes[page], instance->escapes[which]))
+        if (uint32_t status = fmt_keep_page_escape(rc, page, instance->escapes[which], instance->escape_types[which]))
             return status;
-        state->page_escape_types[page] = instance->escape_types[which];
     }
     if (instance->escape_types[ESCAPE_AFTER_REPORT]) {
         if (uint32_t status = keep_escape(rc, &state->after_report_escape, instance->escapes[ESCAPE_AFTER_REPORT]))

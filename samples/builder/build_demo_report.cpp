@@ -252,11 +252,13 @@ struct Builder {
 
         // The margin of every page: the page's total and "page n of m".
         const uint32_t margin = DEF_PLACE_ALL;
+        // Each word and number keeps a blank's width from the next, so that the line reads
+        // "page 1 of 4" in character cells too, where a word fills its box.
         field("F_PAGE_PAY", page_pay, 470, 1060, 120, total, margin);
         words("B_PAGE", "page", 600, 1060, 40, margin);
-        field("F_PAGE_NUMBER", 10, 640, 1060, 30, nullptr, margin);
-        words("B_OF", "of", 670, 1060, 20, margin);
-        field("F_TOTAL_PAGES", 12, 690, 1060, 30, nullptr, margin);
+        field("F_PAGE_NUMBER", 10, 650, 1060, 20, nullptr, margin);
+        words("B_OF", "of", 680, 1060, 20, margin);
+        field("F_TOTAL_PAGES", 12, 710, 1060, 20, nullptr, margin);
 
         defhandle *layout_handle = lock<defobj_module>(module)->layout;
         unlock(module);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -150,6 +151,7 @@ struct CharacterLayout {
     std::vector<std::unique_ptr<MaskOwner>> masks;
     std::map<const rtm_column *, rge_cache_field *> cache_of;
     std::vector<rge_cache_field *> totals;
+    int32_t anchored = 0;  // objects anchored to another object
 
     int32_t col(int64_t v) const { return static_cast<int32_t>((v * 80 + page_wid / 2) / page_wid); }
     int32_t row(int64_t v) const { return static_cast<int32_t>((v * 66 + page_hgt / 2) / page_hgt); }
@@ -244,13 +246,30 @@ fmt_lobj *CharacterLayout::convert(const rti_instance &i, rge_instance *parent_i
     std::stable_sort(order.begin(), order.end(), [&](const rti_instance *a, const rti_instance *b) {
         return std::make_pair(row(a->y), col(a->x)) < std::make_pair(row(b->y), col(b->x));
     });
+    // An object the layout ordering hangs on another one (pushed down or to the right when
+    // that one grows) is anchored to it: its top left corner at its design distance from that
+    // one's bottom left or top right corner.
     auto list = std::make_unique<std::vector<fmt_lobj *>>();
+    std::map<uint32_t, std::pair<const rti_instance *, fmt_lobj *>> converted;
     int32_t cursor = r0;
     for (const rti_instance *c : order) {
         fmt_lobj *child = convert(*c, instance, c0);
         const int32_t top = row(c->y);
         child->y = top - cursor;
         cursor = top + child->height;
+        auto links = model->def->placement.find(c->item_id);
+        auto owner = links == model->def->placement.end() ? converted.end() : converted.find(links->second.owner);
+        if (c->role == 1 && owner != converted.end()) {
+            const rti_instance &p = *owner->second.first;
+            const bool down = c->y >= p.y + p.height;
+            child->anchor_parent = owner->second.second;
+            child->parent_anchor[0] = down ? 0 : 1;
+            child->parent_anchor[1] = down ? 3 : 2;
+            child->parent_offset[0] = col(c->x) - (down ? col(p.x) : col(p.x + p.width));
+            child->parent_offset[1] = top - (down ? row(p.y + p.height) : row(p.y));
+            ++anchored;
+        }
+        converted[c->item_id] = {c, child};
         list->push_back(child);
     }
     o->children = list->data();
@@ -338,76 +357,115 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
     }
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
-
-    struct Run {
+    struct MaskRun {
         run_context *rc = run_context_create(1);
-        ~Run()
-        {
-            fmt_finish_run(rc, 1);
-            run_context_destroy(rc);
+        ~MaskRun() { run_context_destroy(rc); }
+    } masks;
+
+    // One formatting run of the demo report; with reset, the margin's page number and total
+    // pages count the pages of each department's record. Gives the placed texts and each
+    // page's total as its field took it.
+    struct Entry {
+        int32_t page;
+        std::string object;
+        int32_t x, y;
+        std::string text;
+    };
+    auto format_demo = [&](bool reset, std::vector<Entry> &entries, std::map<int32_t, std::string> &totals,
+                           int32_t &pages, const std::string &cells) {
+        struct Run {
+            run_context *rc = run_context_create(1);
+            ~Run()
+            {
+                fmt_finish_run(rc, 1);
+                run_context_destroy(rc);
+            }
+        } run;
+        run_context *rc = run.rc;
+        TemporaryFolder folder("format-demo");
+        rtm_definition def;
+        ASSERT_EQ(demo_sample_definition(rc, kSamples + "/demo.rex", folder.path().string(), def), 0);
+        // The formula's compiled code would name the columns it reads: salary and bonus.
+        for (auto &[id, o] : def.objects)
+            if (o.kind == DEFK_PROGRAM_UNIT && o.name == "CF_PAYFORMULA")
+                o.reads = {11, 12};
+        QuerySession qm;
+        ASSERT_TRUE(qm.logon(connect()));
+        rc->connect_string = "unused";
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
+        std::unique_ptr<rge_report> report;
+        ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
+        report->formula = pay_formula;
+        ASSERT_EQ(rge_defer_field(report.get(), rge_find_field(report.get(), "CS_PAGE_PAY"), RGL_PAGE, nullptr), 0);
+        ASSERT_EQ(rggrp_visit_level_columns(rc, report.get(), nullptr, RGL_PAGE, 1), 0);
+
+        CharacterLayout layout{model.get(), report.get(), rc, def.layout.page_wid, def.layout.page_hgt, {}, {}, {}, {}, {}, {}, 0};
+        for (auto &f : report->fields)
+            if (rge_is_summary(f->column))
+                layout.totals.push_back(f.get());
+        fmt_lobj *body = layout.convert(*model->layout.regions[0], nullptr, 0);
+        fmt_lobj *margin = layout.convert(*model->layout.regions[1], nullptr, 0);
+        // The totals below the records hang on the repeating frames above them.
+        EXPECT_GT(layout.anchored, 0);
+        // The body keeps to its own area: the lines above the margin's.
+        body->vertical = SIZE_FIXED;
+        body->height = layout.row(def.layout.body_hgt);
+        // The run lets go of the layout's objects before they go.
+        struct Finish {
+            run_context *rc;
+            ~Finish() { fmt_finish_run(rc, 1); }
+        } finish{rc};
+        PageHook hook{report.get(), rge_find_field(report.get(), "CS_PAGE_PAY")->column, {}};
+        fmt_report r{};
+        r.body = body;
+        r.margin = margin;
+        r.width = 80;
+        r.height = 66;
+        r.panels_across = r.panels_down = 1;
+        r.user = &hook;
+        r.page_end = page_end;
+
+        if (reset) {
+            const fmt_lobj *department = nullptr;
+            for (auto &o : layout.objects)
+                if (std::string(o->name) == "R_DEPT")
+                    department = o.get();
+            for (auto &o : layout.objects)
+                if (o->source_kind & (SRC_PAGE_NUMBER | SRC_TOTAL_PAGES))
+                    o->page_reset = department;
         }
-    } run;
-    run_context *rc = run.rc;
-    TemporaryFolder folder("format-demo");
-    rtm_definition def;
-    ASSERT_EQ(demo_sample_definition(rc, kSamples + "/demo.rex", folder.path().string(), def), 0);
-    // The formula's compiled code would name the columns it reads: salary and bonus.
-    for (auto &[id, o] : def.objects)
-        if (o.kind == DEFK_PROGRAM_UNIT && o.name == "CF_PAYFORMULA")
-            o.reads = {11, 12};
-    QuerySession qm;
-    ASSERT_TRUE(qm.logon(connect()));
-    rc->connect_string = "unused";
-    std::unique_ptr<rtm_model> model;
-    ASSERT_EQ(rtm_build_runtime_model(rc, def, qm.build_settings(), model), 0);
-    std::unique_ptr<rge_report> report;
-    ASSERT_EQ(rge_report_create(rc, model.get(), folder.path().c_str(), report), 0);
-    report->formula = pay_formula;
-    ASSERT_EQ(rge_defer_field(report.get(), rge_find_field(report.get(), "CS_PAGE_PAY"), RGL_PAGE, nullptr), 0);
-    ASSERT_EQ(rggrp_visit_level_columns(rc, report.get(), nullptr, RGL_PAGE, 1), 0);
 
-    CharacterLayout layout{model.get(), report.get(), rc, def.layout.page_wid, def.layout.page_hgt, {}, {}, {}, {}, {}, {}};
-    for (auto &f : report->fields)
-        if (rge_is_summary(f->column))
-            layout.totals.push_back(f.get());
-    fmt_lobj *body = layout.convert(*model->layout.regions[0], nullptr, 0);
-    fmt_lobj *margin = layout.convert(*model->layout.regions[1], nullptr, 0);
-    // The body keeps to its own area: the lines above the margin's.
-    body->vertical = SIZE_FIXED;
-    body->height = layout.row(def.layout.body_hgt);
-    // The run lets go of the layout's objects before they go.
-    struct Finish {
-        run_context *rc;
-        ~Finish() { fmt_finish_run(rc, 1); }
-    } finish{rc};
-    PageHook hook{report.get(), rge_find_field(report.get(), "CS_PAGE_PAY")->column, {}};
-    fmt_report r{};
-    r.body = body;
-    r.margin = margin;
-    r.width = 80;
-    r.height = 66;
-    r.panels_across = r.panels_down = 1;
-    r.user = &hook;
-    r.page_end = page_end;
+        fmt_state *state = nullptr;
+        ASSERT_EQ(fmt_start_run(rc, 0, &r, DEST_FILE, &state), 0u);
+        ASSERT_EQ(fmt_format_next_page(rc, -1, &pages), 0u);
+        for (uint32_t k = 0; k < fmt_placed_count(rc); ++k) {
+            const fmt_placed *p = fmt_placed_at(rc, k);
+            entries.push_back(Entry{p->page, p->object, p->x, p->y, p->text});
+        }
+        totals = hook.totals;
+        if (!cells.empty())
+            write_cell_pages(rc, pages, cells);
+    };
 
-    fmt_state *state = nullptr;
-    ASSERT_EQ(fmt_start_run(rc, 0, &r, DEST_FILE, &state), 0u);
+    TemporaryFolder folder("format-demo-cells");
+    const std::string cells = (folder.path() / "cells.txt").string();
+    std::vector<Entry> entries;
+    std::map<int32_t, std::string> totals;
     int32_t pages = 0;
-    ASSERT_EQ(fmt_format_next_page(rc, -1, &pages), 0u);
-
+    format_demo(false, entries, totals, pages, cells);
+    ASSERT_GT(pages, 0);
     std::ostringstream placed;
     std::map<int32_t, std::vector<std::string>> names;
     std::map<int32_t, std::string> page_totals, total_pages;
-    for (uint32_t k = 0; k < fmt_placed_count(rc); ++k) {
-        const fmt_placed *p = fmt_placed_at(rc, k);
-        placed << p->page << '|' << p->object << '|' << p->x << '|' << p->y << '|' << p->text << '\n';
-        const std::string object = p->object;
-        if (object == "F_EMP_NAME")
-            names[p->page].push_back(p->text);
-        else if (object == "F_PAGE_PAY")
-            page_totals[p->page] = p->text;
-        else if (object == "F_TOTAL_PAGES")
-            total_pages[p->page] = p->text;
+    for (const Entry &p : entries) {
+        placed << p.page << '|' << p.object << '|' << p.x << '|' << p.y << '|' << p.text << '\n';
+        if (p.object == "F_EMP_NAME")
+            names[p.page].push_back(p.text);
+        else if (p.object == "F_PAGE_PAY")
+            page_totals[p.page] = p.text;
+        else if (p.object == "F_TOTAL_PAGES")
+            total_pages[p.page] = p.text;
     }
     std::ifstream golden_file(golden_path(GetParam()));
     std::stringstream golden;
@@ -434,19 +492,51 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
         for (const std::string &n : list)
             in += (in.empty() ? "'" : ", '") + n + "'";
         const std::string sum = db.one("select sum(salary + coalesce(bonus, 0)) from emp where name in (" + in + ")");
-        EXPECT_TRUE(same_amount(hook.totals[page], sum)) << "page " << page << ": " << hook.totals[page] << " against " << sum;
-        EXPECT_EQ(page_totals[page], masked(rc, hook.totals[page], "999,990.00", 11)) << page;
+        EXPECT_TRUE(same_amount(totals[page], sum)) << "page " << page << ": " << totals[page] << " against " << sum;
+        EXPECT_EQ(page_totals[page], masked(masks.rc, totals[page], "999,990.00", 11)) << page;
         EXPECT_EQ(total_pages[page], std::to_string(pages));
     }
     EXPECT_EQ(shown, 120u);
 
     // The same pages as character cells, against the reviewed cells with diff.
-    const std::string cells = (folder.path() / "cells.txt").string();
-    write_cell_pages(rc, pages, cells);
     if (std::getenv("QUENDAL_WRITE_GOLDEN"))
         std::filesystem::copy_file(cells, cells_golden_path(GetParam()), std::filesystem::copy_options::overwrite_existing);
     const std::string diff = "diff -u " + cells_golden_path(GetParam()) + " " + cells;
     EXPECT_EQ(std::system(diff.c_str()), 0) << diff;
+
+    // Again with the margin's "page n of m" reset by the departments: the count starts again on
+    // the page after a department's record ends (where its total is placed), and m is the count
+    // on the page where the record the page began with ends. Everything else is placed as
+    // before.
+    std::set<int32_t> ends;
+    for (const Entry &p : entries)
+        if (p.object == "F_DEPT_PAY")
+            ends.insert(p.page);
+    std::vector<Entry> by_department;
+    std::map<int32_t, std::string> department_totals;
+    int32_t department_pages = 0;
+    format_demo(true, by_department, department_totals, department_pages, "");
+    ASSERT_EQ(department_pages, pages);
+    ASSERT_EQ(by_department.size(), entries.size());
+    std::map<int32_t, int32_t> n;
+    for (int32_t page = 1; page <= pages; ++page)
+        n[page] = page == 1 || ends.count(page - 1) ? 1 : n[page - 1] + 1;
+    bool restarted = false;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const Entry &before = entries[k], &now = by_department[k];
+        const int32_t page = now.page;
+        if (now.object == "F_PAGE_NUMBER") {
+            EXPECT_EQ(now.text, std::to_string(n[page])) << "page " << page;
+            restarted = restarted || n[page] != page;
+        } else if (now.object == "F_TOTAL_PAGES") {
+            EXPECT_EQ(now.text, std::to_string(n[*ends.lower_bound(page)])) << "page " << page;
+        } else {
+            EXPECT_EQ(now.text, before.text) << now.object << " on page " << page;
+        }
+        EXPECT_EQ(now.object, before.object);
+        EXPECT_EQ(now.page, before.page);
+    }
+    EXPECT_TRUE(restarted);  // some department ends before the last page
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DemoSample, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -198,6 +198,31 @@ TEST(FieldRefs, AFieldOfAnotherRecordLevelFailsWith1337)
     EXPECT_EQ(caxercode(t.rc->ca), 1337u);
 }
 
+TEST(FieldRefs, ReportAndPageColumnsAreSuppliedForEveryGroupAndAGroupColumnWithoutOneFailsWith1317)
+{
+    struct Case {
+        uint8_t owner_class;
+        bool has_group;
+        uint32_t expected;
+    } cases[] = {
+        {RTM_OWNER_REPORT, false, 0},
+        {RTM_OWNER_PAGE, false, 0},
+        {RTM_OWNER_GROUP, true, 0},
+        {RTM_OWNER_GROUP, false, 1317},
+    };
+    for (const Case &c : cases) {
+        Refs t;
+        t.city.owner_class = c.owner_class;
+        t.city.group = c.has_group ? &t.outer : nullptr;
+        t.boilerplate({"total &F_CITY"});
+        int32_t bound = 0;
+        EXPECT_EQ(bpref_prepare_references(t.rc, &t.text, &t.names, &t.inner, &bound), c.expected) << int(c.owner_class);
+        if (c.expected) {
+            EXPECT_EQ(caxercode(t.rc->ca), 1317u);
+        }
+    }
+}
+
 TEST(FieldRefs, NumericReferencesArePrinterCodes)
 {
     Refs chars;

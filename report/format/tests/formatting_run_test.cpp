@@ -884,3 +884,330 @@ TEST(FormattingRun, PrintConditionsFollowThePartOfTheEnclosingFrameOnThePage)
                 EXPECT_EQ(t.find(c.lines == 10 ? "later" : "first"), std::string::npos) << c.lines << " " << t;
     }
 }
+
+namespace {
+
+void set_text(rtm_column &column, const std::string &value)
+{
+    column.value.assign(value.c_str(), value.c_str() + value.size() + 1);
+    column.value_length = static_cast<uint32_t>(value.size() + 1);
+    column.null_indicator = 0;
+    column.value_type = 1;
+}
+
+std::string numbered_lines(int count)
+{
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += "line " + std::to_string(i) + (i < count ? "\n" : "");
+    return lines;
+}
+
+// A body frame holding a text that wraps to as many lines as it has (F_TEXT) and what the
+// case adds after it.
+struct FramedText {
+    Report r{0};
+    rtm_column text;
+    fmt_lobj frame{};
+    std::vector<fmt_lobj *> inside;
+
+    explicit FramedText(int lines)
+    {
+        set_text(text, numbered_lines(lines));
+        Report::text_field(r.field, "F_TEXT", &text, 10);
+        r.field.horizontal = SIZE_CONTRACT;
+        inside = {&r.field};
+        frame.kind = LOBJ_FRAME;
+        frame.name = "M_FRAME";
+        frame.horizontal = frame.vertical = SIZE_VARIABLE;
+        r.body_children = {&frame};
+        r.body.children = r.body_children.data();
+        r.body.child_count = 1;
+    }
+    void add(fmt_lobj *object)
+    {
+        inside.push_back(object);
+        frame.children = inside.data();
+        frame.child_count = static_cast<uint16_t>(inside.size());
+    }
+    // Formats every page; the number of pages.
+    int32_t run(uint32_t expected = 0)
+    {
+        frame.children = inside.data();
+        frame.child_count = static_cast<uint16_t>(inside.size());
+        EXPECT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        EXPECT_EQ(fmt_format_next_page(r.rc, -1, &got), expected);
+        return got;
+    }
+    // Where an object's first line went: "page:x,y", or "" when it was not placed.
+    std::string at(const char *name)
+    {
+        for (uint32_t i = 0; i < fmt_placed_count(r.rc); ++i) {
+            const fmt_placed *p = fmt_placed_at(r.rc, i);
+            if (std::strcmp(p->object, name) == 0)
+                return std::to_string(p->page) + ":" + std::to_string(p->x) + "," + std::to_string(p->y);
+        }
+        return "";
+    }
+};
+
+// Between pages the margin's first field takes three lines instead of one.
+int32_t grow_margin(run_context *, void *user)
+{
+    set_text(*static_cast<rtm_column *>(user), "a\nb\nc");
+    return 1;
+}
+
+} // namespace
+
+TEST(FormattingRun, AnchoredObjectsFollowTheEdgeOfTheObjectTheyHangOn)
+{
+    // Below: top edge on the text's bottom edge, 2 lines lower and 3 columns in. Beside: left
+    // edge on the text's right edge (the text takes only the width of its longest line) plus
+    // one column, top edges level. Middle: one line high, at half the text's height, 20 columns
+    // to the right.
+    struct Case {
+        int lines;
+        const char *below, *beside, *middle;
+    } cases[] = {
+        {3, "1:3,5", "1:7,0", "1:20,1"},
+        {12, "1:3,14", "1:8,0", "1:20,6"},
+        // The text fills the page and goes on: what hangs on its bottom edge finds no room
+        // below it and follows it to the page where it ends; the rest stays with its first part.
+        {70, "2:3,6", "1:8,0", "1:20,33"},
+    };
+    for (const Case &c : cases) {
+        FramedText f(c.lines);
+        rtm_column value;
+        set_text(value, "x");
+        fmt_lobj below{}, beside{}, middle{};
+        Report::text_field(below, "F_BELOW", &value, 4);
+        Report::text_field(beside, "F_BESIDE", &value, 4);
+        Report::text_field(middle, "F_MIDDLE", &value, 4);
+        below.anchor_parent = beside.anchor_parent = middle.anchor_parent = &f.r.field;
+        below.parent_anchor[1] = 3;   // the text's bottom edge
+        below.parent_offset[0] = 3;
+        below.parent_offset[1] = 2;
+        beside.parent_anchor[0] = 1;  // its right edge
+        beside.parent_anchor[1] = 2;  // and its top
+        beside.parent_offset[0] = 1;
+        middle.parent_anchor[1] = 0;  // at a percentage of its height
+        middle.parent_percent[1] = 50;
+        middle.parent_offset[0] = 20;
+        middle.vertical = SIZE_FIXED;
+        f.add(&below);
+        f.add(&beside);
+        f.add(&middle);
+        f.run();
+        EXPECT_EQ(f.at("F_BELOW"), c.below) << c.lines;
+        EXPECT_EQ(f.at("F_BESIDE"), c.beside) << c.lines;
+        EXPECT_EQ(f.at("F_MIDDLE"), c.middle) << c.lines;
+    }
+}
+
+TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
+{
+    // Print condition 3: only with the frame's last part; 4: with a part that is not its last.
+    struct Case {
+        int lines;
+        const char *last, *not_last;
+        bool last_first;
+    } cases[] = {
+        {10, "1:0,11", "", false},
+        {100, "2:0,35", "1:0,0", false},
+        // Above the text, the field on the last part keeps its line at the top of every part
+        // until the last, where it prints.
+        {100, "2:0,0", "1:0,0", true},
+    };
+    for (const Case &c : cases) {
+        FramedText f(c.lines);
+        rtm_column last_value, not_last_value;
+        set_text(last_value, "last");
+        set_text(not_last_value, "not last");
+        fmt_lobj last{}, not_last{};
+        Report::text_field(last, "F_LAST", &last_value, 10);
+        Report::text_field(not_last, "F_NOT_LAST", &not_last_value, 10);
+        last.relation = not_last.relation = 1;
+        last.print_on = 3;
+        not_last.print_on = 4;
+        // The field on other parts keeps its line above the text until the walk knows which
+        // part the page holds; the field on the last part comes after the text.
+        if (c.last_first)
+            f.inside = {&not_last, &last, &f.r.field};
+        else
+            f.inside = {&not_last, &f.r.field, &last};
+        f.run();
+        EXPECT_EQ(f.at("F_LAST"), c.last) << c.lines;
+        EXPECT_EQ(f.at("F_NOT_LAST"), c.not_last) << c.lines;
+    }
+}
+
+TEST(FormattingRun, AnObjectThatMustBeWholeStopsTheRunWhenItIsSplit)
+{
+    FramedText f(100);
+    f.r.field.keep_whole = 1;
+    EXPECT_EQ(f.run(1813), 0);
+    EXPECT_EQ(fmt_phase(f.r.rc), FMT_STOPPED);
+    EXPECT_TRUE(shown("F_TEXT"));
+
+    FramedText fits(30);
+    fits.r.field.keep_whole = 1;
+    EXPECT_EQ(fits.run(), 1);
+}
+
+TEST(FormattingRun, AFixedPositionObjectKeepsWhereItWasFirstPlaced)
+{
+    for (int32_t fixed : {0, 1}) {
+        Report r(100);
+        rtm_column top_value, fixed_value;
+        set_text(top_value, "a");
+        set_text(fixed_value, "fixed");
+        fmt_lobj top{}, kept{};
+        Report::text_field(top, "F_TOP", &top_value, 4);
+        Report::text_field(kept, "F_KEPT", &fixed_value, 6);
+        kept.fixed_position = fixed;
+        r.margin_children = {&top, &kept};
+        r.margin.kind = LOBJ_FRAME;
+        r.margin.name = "M_MARGIN";
+        r.margin.horizontal = r.margin.vertical = SIZE_VARIABLE;
+        r.margin.children = r.margin_children.data();
+        r.margin.child_count = 2;
+        r.report.margin = &r.margin;
+        r.body.y = 4;
+        r.report.between_pages = grow_margin;
+        r.report.user = &top_value;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, 2, &got), 0u);
+        EXPECT_EQ(r.page(1)[1], "F_KEPT@0,1=fixed");
+        EXPECT_EQ(r.page(2)[3], fixed ? "F_KEPT@0,1=fixed" : "F_KEPT@0,3=fixed");
+    }
+}
+
+TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
+{
+    // Five records start 5 lines above the page's end; the two-line total hanging below them
+    // finds no room there.
+    for (int32_t keep_with : {0, 1}) {
+        Report r(5, 61);
+        rtm_column value;
+        set_text(value, "total");
+        fmt_lobj total{};
+        Report::text_field(total, "F_SUM", &value, 6);
+        total.vertical = SIZE_FIXED;
+        total.height = 2;
+        total.anchor_parent = &r.repeating;
+        total.parent_anchor[1] = 3;
+        total.keep_with = keep_with;
+        r.body_children.push_back(&total);
+        r.body.children = r.body_children.data();
+        r.body.child_count = static_cast<uint16_t>(r.body_children.size());
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        ASSERT_EQ(got, 2);
+        if (keep_with) {
+            // The records were given back: page 2 shows them all, from the first, above the total.
+            EXPECT_EQ(r.page(1), texts{"F_FILL@0,0=x"});
+            EXPECT_EQ(r.page(2), (texts{"F_NAME@0,0=row 1", "F_NAME@0,1=row 2", "F_NAME@0,2=row 3",
+                                        "F_NAME@0,3=row 4", "F_NAME@0,4=row 5", "F_SUM@0,5=total"}));
+        } else {
+            EXPECT_EQ(r.page(1).back(), "F_NAME@0,65=row 5");
+            EXPECT_EQ(r.page(2), texts{"F_SUM@0,0=total"});
+        }
+    }
+}
+
+TEST(FormattingRun, PageNumbersResetByAFrameCountTheRecordsPages)
+{
+    // Records of 100, 10 and 200 lines on bodies of 64 lines: the first ends on page 2, the
+    // third starts there too and ends on page 5. Without the reset the pages count 1 to 5 of 5.
+    for (bool reset : {true, false}) {
+        Report r(0);
+        r.rows.values = {numbered_lines(100), numbered_lines(10), numbered_lines(200)};
+        r.with_margin_counters();
+        if (reset)
+            r.page_field.page_reset = r.total.page_reset = &r.repeating;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        ASSERT_EQ(got, 5);
+        std::vector<std::string> margins;
+        for (int32_t p = 1; p <= got; ++p) {
+            const texts page = r.page(p);
+            margins.push_back(page[0].substr(page[0].find('=') + 1) + " of " + page[1].substr(page[1].find('=') + 1));
+        }
+        const texts expected = reset ? texts{"1 of 2", "2 of 2", "1 of 3", "2 of 3", "3 of 3"}
+                                     : texts{"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5"};
+        EXPECT_EQ(margins, expected);
+    }
+}
+
+TEST(FormattingRun, APlacedObjectsPageEscapesGoToTheNextPageCreated)
+{
+    // The filler is placed on page 1 only; its escapes are the next page's.
+    Report r(150, 1);
+    fmt_instance *inst = nullptr;
+    ASSERT_EQ(inst_create(r.rc, &r.filler, LOBJ_FIELD, &inst), 0u);
+    ASSERT_EQ(inst_set_escape(r.rc, inst, 4, "before", 1), 0u);
+    ASSERT_EQ(inst_set_escape(r.rc, inst, 5, "after", 2), 0u);
+    r.filler.instance = inst;
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 3);
+    std::vector<std::string> taken;
+    for (int32_t page = 1; page <= got; ++page)
+        for (int32_t which : {0, 1}) {
+            const char *text = nullptr;
+            uint8_t type = 0;
+            if (fmt_page_escape(r.rc, page, which, &text, &type))
+                taken.push_back(std::to_string(page) + ":" + text + ":" + std::to_string(type));
+        }
+    EXPECT_EQ(taken, (texts{"2:before:1", "2:after:2"}));
+    fmt_finish_run(r.rc, 1);
+    inst_release_one(r.rc, inst);
+}
+
+TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
+{
+    // Three records across, of 100, 10 and 70 lines: page 1 holds 66 lines of each.
+    struct Case {
+        uint16_t mode;
+        texts first_lines;  // each page's first placed line of each cell
+    } cases[] = {
+        // The first record ends the line: it goes on on page 2, the others follow it there.
+        {0, {"1:F_NAME@0,0=line 1", "2:F_NAME@0,0=line 67", "2:F_NAME@10,0=line 1", "2:F_NAME@20,0=line 1",
+             "3:F_NAME@0,0=line 67"}},
+        // Every record of page 1 on page 1; on page 2 the ended second one keeps its empty
+        // cell, the third goes on in its own.
+        {1, {"1:F_NAME@0,0=line 1", "1:F_NAME@10,0=line 1", "1:F_NAME@20,0=line 1", "2:F_NAME@0,0=line 67",
+             "2:F_NAME@20,0=line 67"}},
+        // Likewise, but the ended record leaves no cell.
+        {2, {"1:F_NAME@0,0=line 1", "1:F_NAME@10,0=line 1", "1:F_NAME@20,0=line 1", "2:F_NAME@0,0=line 67",
+             "2:F_NAME@10,0=line 67"}},
+    };
+    for (const Case &c : cases) {
+        Report r(0);
+        r.rows.values = {numbered_lines(100), numbered_lines(10), numbered_lines(70)};
+        r.repeating.direction = 6;
+        r.repeating.width = 10;
+        r.repeating.height = 1;
+        r.repeating.continuation = c.mode;
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        texts first;
+        for (int32_t p = 1; p <= got; ++p)
+            for (const std::string &t : r.page(p))
+                if (t.find(",0=") != std::string::npos)
+                    first.push_back(std::to_string(p) + ":" + t);
+        EXPECT_EQ(first, c.first_lines) << c.mode;
+        // Every line of every record once.
+        size_t count = 0;
+        for (int32_t p = 1; p <= got; ++p)
+            count += r.page(p).size();
+        EXPECT_EQ(count, 180u) << c.mode;
+    }
+}
