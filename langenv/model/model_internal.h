@@ -201,9 +201,10 @@ ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
-// A text of the environment's text resources (class 0 string resources, class 2 questions);
-// null when there is none.
+// A message text of the environment's text resources; null when there is none.
 const char *dep_text(dep_session_context *cx, uint32_t code);
+// The question a confirmation of that code asks (the module's file of questions); null for none.
+const char *dep_prompt(dep_session_context *cx, uint32_t code);
 // A text of the environment's string resources (headers and other fixed texts), by the
 // full identifier; null when there is none.
 const char *dep_resource(dep_session_context *cx, uint32_t code);
