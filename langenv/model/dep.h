@@ -135,6 +135,7 @@ enum : uint32_t {
     DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
     DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
     DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
+    DEPPU_ERR_PROTECTED = 0x191EFA10u,   // new text for a protected unit without owner library (name)
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
@@ -144,6 +145,7 @@ enum : uint32_t {
     DEPSP_ERR_APPEND = 0x191F2783u,
     DEPPU_ERR_NOT_EXECUTABLE = 0x191EFA08u,
     DEPPU_ERR_NO_CODE = 0x191EFA09u,
+    DEPPU_ERR_NO_ENTRY = 0x191EFA0Au,
     DEPPU_ERR_LINE = 0x191EFA03u,        // a line number outside the source text
     DEPPA_ERR_NO_PATH = 0x191EF002u,
     DEPPA_ERR_NOT_FOUND = 0x191EF004u,
@@ -413,6 +415,8 @@ typedef struct deppu_request {
     const char *kind_name;                         // mask2 0x1 (the session's own text)
     dep_progunit *counterpart;                     // mask2 0x4000
     char *path; uint32_t path_length;              // mask2 0x8000000 (0x10000000 alone: length)
+    int32_t keep;                                  // mask2 0x800
+    ca_list *properties;                           // mask2 0x80 (get: made when the unit has none)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -497,6 +501,11 @@ dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
 // 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,
 // DEPPU_ERR_NOT_EXECUTABLE when it holds none.
 uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line);
+// The number of the unit's next entry point of that name after `*entry` (0: the first) into
+// `*entry`; DEPPU_ERR_NO_CODE without code, DEPPU_ERR_NO_ENTRY (and 0) when there is none.
+uint32_t deppuentryfind(ca_context *context, dep_progunit *unit, const char *name, int32_t *entry);
+// Hands the unit to `new_owner` when it has no owner library or `old_owner` is its owner.
+void deppuchown(ca_context *context, dep_progunit *unit, uintptr_t old_owner, uintptr_t new_owner);
 // Resolves a file name along the session's search path, trying the extensions in turn; the
 // full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
 uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,

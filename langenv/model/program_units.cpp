@@ -90,17 +90,25 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         f.host_object = r->host_object;
     if (m2 & 0x200)
         f.builtin = r->builtin;
-    if (m2 & 0x400)
-        f.host_flag = r->host_flag;
     if (m2 & 0x10000)
         f.dependencies = r->dependencies;
+    if (m2 & 0x800)
+        f.keep = r->keep;
     if (m2 & 0x80000)
         f.host_flag2 = r->host_flag2;
+    // A read-only unit is protected as well.
+    if (m2 & 0x400) {
+        f.host_flag = r->host_flag;
+        if (f.host_flag)
+            f.host_flag2 = 1;
+    }
     if (m2 & 0x2000000)
         f.host_user_data = r->host_user_data;
     if (m2 & 0x4000000) {
         f.host_attributes[0] = r->host_attributes[0];
         f.host_attributes[1] = r->host_attributes[1];
+    } else {
+        f.host_attributes[0] = f.host_attributes[1] = 0x40000000u;
     }
     // Without a kind given the header says what the unit is: the prefix's, else the text's.
     if (!(m1 & 0x10000) && !f.compiled && (f.head_text || f.main_text)) {
@@ -130,6 +138,11 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
     deppu_request &f = u->fields;
     const std::string old_name = dep_unit_name(c, u);
     const uint32_t m1 = r->mask1;
+    // A protected unit takes new text only from the library that owns it.
+    if (f.host_flag2 && !f.host_user_data) {
+        caxer1push(c, DEPPU_ERR_PROTECTED, old_name.c_str());
+        return 2;
+    }
     auto pick = [](bool given, const char *text, uint32_t length, bool length_given, const char *own,
                    uint32_t own_length) {
         if (!given)
@@ -192,6 +205,11 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
     deppunotify(c, u, 2, 32);
     if (!full.empty() && dep_casecmp(dep_cx(session), dep_unit_name(c, u), old_name.c_str()) != 0)
         deppunotify(c, u, 32768, 16777216);
+    // Changed, the unit no longer is its library's.
+    if (f.host_user_data) {
+        f.host_user_data = 0;
+        f.host_flag2 = 0;
+    }
     return 0;
 }
 
@@ -230,6 +248,26 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
             deppunotify(c, u, 65536, 33554432);
         }
     }
+    deppu_request &f = u->fields;
+    // Setting read-only protects the unit too; clearing it leaves protection as it is.
+    if (m2 & 0x400) {
+        f.host_flag = r->host_flag;
+        if (r->host_flag)
+            f.host_flag2 = 1;
+    }
+    if (m2 & 0x800)
+        f.keep = r->keep;
+    if (m2 & 0x80000)
+        f.host_flag2 = r->host_flag2;
+    if (m2 & 0x4000000) {
+        f.host_attributes[0] = r->host_attributes[0];
+        f.host_attributes[1] = r->host_attributes[1];
+    }
+    if (m2 & 0x2000000)
+        f.host_user_data = r->host_user_data;
+    f.mask2 |= m2 & (0x400 | 0x800 | 0x80000 | 0x4000000 | 0x2000000);
+    if (f.mask2)
+        f.mask1 |= 0x80000000u;
     return result;
 }
 
@@ -363,6 +401,15 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->dependencies = f.dependencies;
     if (m2 & 0x80000)
         r->host_flag2 = f.host_flag2;
+    if (m2 & 0x100000)
+        r->allowed_kinds = u->allowed_kinds;
+    if (m2 & 0x800)
+        r->keep = f.keep;
+    if (m2 & 0x80) {
+        if (!f.properties && !(u->fields.properties = calpcreate(c, 0, nullptr)))
+            return caxercode(c);
+        r->properties = f.properties;
+    }
     if (m2 & 0x800000)
         r->target_namespace = u->ns;
     if (m2 & 0x2000000)
@@ -432,6 +479,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     }
     if (f.observers)
         caobldestroy(c, f.observers);
+    if (f.properties)
+        dexprdestroy(c, f.properties);
     depuidestroy(c, f.placement);
     dep_unit_forget(c, u);
     dep_free(c, u);
