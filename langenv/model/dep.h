@@ -136,6 +136,9 @@ enum : uint32_t {
     DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
     DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
     DEPPU_ERR_PROTECTED = 0x191EFA10u,   // new text for a protected unit without owner library (name)
+    DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
+    DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
+    DEPPU_ASK_APPLY_CLASH = 0x191EFA02u, // confirmation: apply a copy whose name clashes (name)
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
@@ -417,6 +420,9 @@ typedef struct deppu_request {
     char *path; uint32_t path_length;              // mask2 0x8000000 (0x10000000 alone: length)
     int32_t keep;                                  // mask2 0x800
     ca_list *properties;                           // mask2 0x80 (get: made when the unit has none)
+    int32_t copy_count;                            // mask1 0x4 (get: the open copies behind the unit)
+    dep_progunit *original;                        // mask1 0x2000000 (create: open a copy of it)
+    dep_progunit *open_copy;                       // mask1 0x4000000 (get)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -431,6 +437,35 @@ uint32_t deppusset(ca_context *context, dep_session *session, dep_progunit *unit
                    int32_t modified);
 uint32_t deppuvalid(ca_context *context, dep_progunit *unit, deppu_request *request, uint32_t *mask2);
 uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
+
+// ---- Open copies: a unit edited apart from the unit other code uses, then applied or cancelled
+
+// A new open copy of the unit (texts, kind, client flags, messages, compiled state), which
+// follows the unit while it is not modified; null with the error (0x191EFA06 when the unit
+// has one already, 0x191EFA0E for a built-in unit).
+dep_progunit *deppuopen(ca_context *context, dep_progunit *unit);
+// Writes a modified copy's texts, kind and code back to its original: 0, 2 failed, 3 declined.
+uint32_t deppuapply(ca_context *context, dep_progunit *copy);
+// Applies and destroys the copy (kept when the user declined); 0, 2 or 3.
+uint32_t deppuaccept(ca_context *context, dep_progunit *copy);
+// Destroys the copy, and an original never applied to (no text, no code, not kept) with it.
+uint32_t deppucancel(ca_context *context, dep_progunit *copy);
+// Gives the copy its original's texts, kind and compiled state again.
+uint32_t deppurevert(ca_context *context, dep_progunit *copy);
+// Accepts (from the base) or cancels (behind the unit) the chain's last copies until `level`
+// copies remain.
+uint32_t deppumaccept(ca_context *context, dep_progunit *unit, int32_t level);
+uint32_t deppumcancel(ca_context *context, dep_progunit *unit, int32_t level);
+// Whether a unit of the chain from the unit (after skipping `skip` copies) to its end is
+// modified.
+uint32_t deppummodified(ca_context *context, dep_progunit *unit, int32_t skip, int32_t *modified);
+// Copies the source's messages and compiled state to the destination (with `notify`, unit
+// event 4 to it).
+uint32_t deppuc2copy(ca_context *context, dep_progunit *destination, dep_progunit *source, int32_t notify);
+// Keeps the compiled unit's code in the unit in encoded form; and makes a compiled unit of the
+// unit's encoded code again (null with the error).
+uint32_t deppuncode(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled);
+library_unit *deppudcode(ca_context *context, dep_session *session, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
 int32_t deppuinvalidated(dep_progunit *unit);
 char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);

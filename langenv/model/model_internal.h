@@ -128,7 +128,23 @@ struct dep_progunit {
     int32_t compiled_mark;   // compiled since the last invalidation (also after errors)
     char name_cache[31];     // the name as last derived
     bool name_known;
+    // An open copy and the unit it was opened from form a chain: base, copy, copy of the copy.
+    dep_progunit *original;
+    dep_progunit *copy;
+    bool applying;
+    // Code kept encoded while the unit has no compiled unit (an open copy's own code).
+    uint8_t *encoded;
+    uint32_t encoded_length;
+    bool encoded_tree;
 };
+
+// The first unit of the unit's chain of open copies.
+inline dep_progunit *dep_base(dep_progunit *u)
+{
+    while (u->original)
+        u = u->original;
+    return u;
+}
 
 struct dep_execution {
     dep_session *session;
