@@ -143,6 +143,8 @@ enum : uint32_t {
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
+    DEPSP_ASK_REPLACE = 0x191F2781u,   // confirmation: replace the unit of that kind and name
+    DEPSP_ERR_FILE = 0x191F2786u,      // a source file cannot be read (name)
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
     DEPSP_ERR_APPEND = 0x191F2783u,
@@ -502,6 +504,17 @@ uint32_t depsptype(ca_context *context, const char *text);
 // The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
 // `capacity`, the length back there) or, without one, a new block; null on failure.
 char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+// Evaluates Quarro text: a unit definition is compiled into the current namespace (an existing
+// unit of its name and kind replaced through an open copy after asking DEPSP_ASK_REPLACE), an
+// anonymous block is run and goes with its context; `unit` the unit defined, or the block of a
+// suspended run (`suspended` 1). 0, 1 compile errors (printed through the session), 2 failed,
+// 3 declined.
+uint32_t depspeval(ca_context *context, dep_session *session, const char *text, dep_progunit **unit,
+                   int32_t *suspended);
+// Evaluates the text of a source file found along the session's search path ("qro", then the
+// name as given); DEPSP_ERR_FILE when it cannot be read, else as depspeval.
+uint32_t depspfload(ca_context *context, dep_session *session, const char *file_name, dep_progunit **unit,
+                    int32_t *suspended);
 
 // Owner and name of a header ("owner.name", or a name alone with an empty owner), each as
 // depspname gives it, into the callers' buffers; a capacity too small gets the needed length.

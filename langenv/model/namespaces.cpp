@@ -344,7 +344,8 @@ ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name
     const bool all = std::strcmp(name, "*") == 0;
     for (int32_t i = 0; ns->units && i < calpnitems(c, ns->units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
-        const char *n = u->fields.name;
+        // The unit's name as its host gave it or its text says it.
+        const char *n = all ? nullptr : dep_unit_name(c, u);
         if (!all && !(n && defliequal(c, n, name)))
             continue;
         uint32_t kind = dep_unit_kind(u);
