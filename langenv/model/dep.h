@@ -372,6 +372,11 @@ uint32_t depnsset(ca_context *context, dep_namespace *ns, depns_request *request
 uint32_t depnsget(ca_context *context, dep_namespace *ns, depns_request *request);
 uint32_t depnscurrent(ca_context *context, dep_namespace *ns);
 dep_namespace *depnsfind(ca_context *context, dep_session *session, const dep_symbol_name *name);
+// A new absolute name of the namespace: its path from the outermost named namespace down,
+// each part as the namespace is named (none folded); null with the allocator's error. The
+// name goes with deisndestroy.
+dep_symbol_name *depns2sn(ca_context *context, dep_namespace *ns);
+uint32_t deisndestroy(ca_context *context, dep_symbol_name *name);
 ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 uint32_t depnsparentpath(ca_context *context, dep_namespace *ns, char **buffer, uint32_t capacity);
