@@ -229,6 +229,15 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
         }
         u->fields.compiled = code;
         u->fields.mask1 |= 0x10;
+        // An open copy keeps its code encoded until it is applied; a failure to encode only
+        // leaves it without code.
+        if (u->original) {
+            const int32_t before = caxernerrors(c);
+            deppuncode(c, u->session, u, code);
+            while (caxernerrors(c) > before)
+                caxerpop(c);
+            dep_release_code(u);
+        }
         if (uint32_t kind = deplutype(u->session, code); kind != DEP_KIND_UNKNOWN)
             u->fields.kind = kind;
         u->modified = 1;

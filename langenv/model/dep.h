@@ -135,15 +135,22 @@ enum : uint32_t {
     DEPPU_ASK_CLASH_OUTER = 0x191EFA07u, // confirmation: a unit of this name in an outer namespace
     DEPPU_ERR_KIND = 0x191EFA11u,        // kind outside the allowed kinds (kind name)
     DEPPU_ERR_MASK = 0x191EFA12u,        // mask bit 3 asked
+    DEPPU_ERR_PROTECTED = 0x191EFA10u,   // new text for a protected unit without owner library (name)
+    DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
+    DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
+    DEPPU_ASK_APPLY_CLASH = 0x191EFA02u, // confirmation: apply a copy whose name clashes (name)
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
     DEPSP_ERR_NO_TEXT = 0x191F2781u,
+    DEPSP_ASK_REPLACE = 0x191F2781u,   // confirmation: replace the unit of that kind and name
+    DEPSP_ERR_FILE = 0x191F2786u,      // a source file cannot be read (name)
     DEPSP_ERR_TOKENS = 0x191F2782u,
     DEPSP_ERR_CAPACITY = 0x191F2787u,
     DEPSP_ERR_APPEND = 0x191F2783u,
     DEPPU_ERR_NOT_EXECUTABLE = 0x191EFA08u,
     DEPPU_ERR_NO_CODE = 0x191EFA09u,
+    DEPPU_ERR_NO_ENTRY = 0x191EFA0Au,
     DEPPU_ERR_LINE = 0x191EFA03u,        // a line number outside the source text
     DEPPA_ERR_NO_PATH = 0x191EF002u,
     DEPPA_ERR_NOT_FOUND = 0x191EF004u,
@@ -365,6 +372,11 @@ uint32_t depnsset(ca_context *context, dep_namespace *ns, depns_request *request
 uint32_t depnsget(ca_context *context, dep_namespace *ns, depns_request *request);
 uint32_t depnscurrent(ca_context *context, dep_namespace *ns);
 dep_namespace *depnsfind(ca_context *context, dep_session *session, const dep_symbol_name *name);
+// A new absolute name of the namespace: its path from the outermost named namespace down,
+// each part as the namespace is named (none folded); null with the allocator's error. The
+// name goes with deisndestroy.
+dep_symbol_name *depns2sn(ca_context *context, dep_namespace *ns);
+uint32_t deisndestroy(ca_context *context, dep_symbol_name *name);
 ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 uint32_t depnsparentpath(ca_context *context, dep_namespace *ns, char **buffer, uint32_t capacity);
@@ -413,6 +425,11 @@ typedef struct deppu_request {
     const char *kind_name;                         // mask2 0x1 (the session's own text)
     dep_progunit *counterpart;                     // mask2 0x4000
     char *path; uint32_t path_length;              // mask2 0x8000000 (0x10000000 alone: length)
+    int32_t keep;                                  // mask2 0x800
+    ca_list *properties;                           // mask2 0x80 (get: made when the unit has none)
+    int32_t copy_count;                            // mask1 0x4 (get: the open copies behind the unit)
+    dep_progunit *original;                        // mask1 0x2000000 (create: open a copy of it)
+    dep_progunit *open_copy;                       // mask1 0x4000000 (get)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -427,6 +444,35 @@ uint32_t deppusset(ca_context *context, dep_session *session, dep_progunit *unit
                    int32_t modified);
 uint32_t deppuvalid(ca_context *context, dep_progunit *unit, deppu_request *request, uint32_t *mask2);
 uint32_t deppudestroy(ca_context *context, dep_progunit *unit);
+
+// ---- Open copies: a unit edited apart from the unit other code uses, then applied or cancelled
+
+// A new open copy of the unit (texts, kind, client flags, messages, compiled state), which
+// follows the unit while it is not modified; null with the error (0x191EFA06 when the unit
+// has one already, 0x191EFA0E for a built-in unit).
+dep_progunit *deppuopen(ca_context *context, dep_progunit *unit);
+// Writes a modified copy's texts, kind and code back to its original: 0, 2 failed, 3 declined.
+uint32_t deppuapply(ca_context *context, dep_progunit *copy);
+// Applies and destroys the copy (kept when the user declined); 0, 2 or 3.
+uint32_t deppuaccept(ca_context *context, dep_progunit *copy);
+// Destroys the copy, and an original never applied to (no text, no code, not kept) with it.
+uint32_t deppucancel(ca_context *context, dep_progunit *copy);
+// Gives the copy its original's texts, kind and compiled state again.
+uint32_t deppurevert(ca_context *context, dep_progunit *copy);
+// Accepts (from the base) or cancels (behind the unit) the chain's last copies until `level`
+// copies remain.
+uint32_t deppumaccept(ca_context *context, dep_progunit *unit, int32_t level);
+uint32_t deppumcancel(ca_context *context, dep_progunit *unit, int32_t level);
+// Whether a unit of the chain from the unit (after skipping `skip` copies) to its end is
+// modified.
+uint32_t deppummodified(ca_context *context, dep_progunit *unit, int32_t skip, int32_t *modified);
+// Copies the source's messages and compiled state to the destination (with `notify`, unit
+// event 4 to it).
+uint32_t deppuc2copy(ca_context *context, dep_progunit *destination, dep_progunit *source, int32_t notify);
+// Keeps the compiled unit's code in the unit in encoded form; and makes a compiled unit of the
+// unit's encoded code again (null with the error).
+uint32_t deppuncode(ca_context *context, dep_session *session, dep_progunit *unit, library_unit *compiled);
+library_unit *deppudcode(ca_context *context, dep_session *session, dep_progunit *unit);
 uint32_t deppuinvalidate(ca_context *context, dep_progunit *unit, int32_t a, int32_t b);
 int32_t deppuinvalidated(dep_progunit *unit);
 char *deppugname(ca_context *context, dep_session *session, dep_progunit *unit, char **name);
@@ -463,6 +509,17 @@ uint32_t depsptype(ca_context *context, const char *text);
 // The name in a text's header (quotes removed, else upper case): in `buffer` (its capacity in
 // `capacity`, the length back there) or, without one, a new block; null on failure.
 char *depspname(ca_context *context, const char *text, char *buffer, uint32_t *capacity);
+// Evaluates Quarro text: a unit definition is compiled into the current namespace (an existing
+// unit of its name and kind replaced through an open copy after asking DEPSP_ASK_REPLACE), an
+// anonymous block is run and goes with its context; `unit` the unit defined, or the block of a
+// suspended run (`suspended` 1). 0, 1 compile errors (printed through the session), 2 failed,
+// 3 declined.
+uint32_t depspeval(ca_context *context, dep_session *session, const char *text, dep_progunit **unit,
+                   int32_t *suspended);
+// Evaluates the text of a source file found along the session's search path ("qro", then the
+// name as given); DEPSP_ERR_FILE when it cannot be read, else as depspeval.
+uint32_t depspfload(ca_context *context, dep_session *session, const char *file_name, dep_progunit **unit,
+                    int32_t *suspended);
 
 // Owner and name of a header ("owner.name", or a name alone with an empty owner), each as
 // depspname gives it, into the callers' buffers; a capacity too small gets the needed length.
@@ -497,6 +554,11 @@ dep_progunit *deppufind(dep_session *session, const char *name, uint32_t kinds);
 // 0 when the line of the unit's code holds executable code; DEPPU_ERR_NO_CODE without code,
 // DEPPU_ERR_NOT_EXECUTABLE when it holds none.
 uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line);
+// The number of the unit's next entry point of that name after `*entry` (0: the first) into
+// `*entry`; DEPPU_ERR_NO_CODE without code, DEPPU_ERR_NO_ENTRY (and 0) when there is none.
+uint32_t deppuentryfind(ca_context *context, dep_progunit *unit, const char *name, int32_t *entry);
+// Hands the unit to `new_owner` when it has no owner library or `old_owner` is its owner.
+void deppuchown(ca_context *context, dep_progunit *unit, uintptr_t old_owner, uintptr_t new_owner);
 // Resolves a file name along the session's search path, trying the extensions in turn; the
 // full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
 uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,

@@ -128,7 +128,23 @@ struct dep_progunit {
     int32_t compiled_mark;   // compiled since the last invalidation (also after errors)
     char name_cache[31];     // the name as last derived
     bool name_known;
+    // An open copy and the unit it was opened from form a chain: base, copy, copy of the copy.
+    dep_progunit *original;
+    dep_progunit *copy;
+    bool applying;
+    // Code kept encoded while the unit has no compiled unit (an open copy's own code).
+    uint8_t *encoded;
+    uint32_t encoded_length;
+    bool encoded_tree;
 };
+
+// The first unit of the unit's chain of open copies.
+inline dep_progunit *dep_base(dep_progunit *u)
+{
+    while (u->original)
+        u = u->original;
+    return u;
+}
 
 struct dep_execution {
     dep_session *session;
@@ -201,9 +217,10 @@ ca_property_list *dep_plist_create(ca_context *context, int32_t size);
 // Case-insensitive comparison through the language-support runtime (ASCII folding when the
 // session has no environment).
 int dep_casecmp(dep_session_context *cx, const char *a, const char *b);
-// A text of the environment's text resources (class 0 string resources, class 2 questions);
-// null when there is none.
+// A message text of the environment's text resources; null when there is none.
 const char *dep_text(dep_session_context *cx, uint32_t code);
+// The question a confirmation of that code asks (the module's file of questions); null for none.
+const char *dep_prompt(dep_session_context *cx, uint32_t code);
 // A text of the environment's string resources (headers and other fixed texts), by the
 // full identifier; null when there is none.
 const char *dep_resource(dep_session_context *cx, uint32_t code);

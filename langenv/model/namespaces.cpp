@@ -1,7 +1,7 @@
 // Namespaces: the named scopes of a session, one per document, in a tree under the session's
 // nameless root. Each wraps a runtime library in which its compiled units live.
 //
-// Entry points: depnscreate, depnsdestroy, depnsset, depnsget, depnscurrent, depnsfind,
+// Entry points: depnscreate, depnsdestroy, depnsset, depnsget, depnscurrent, depnsfind, depns2sn,
 // depns03pumtch, depns05pufind, depnsparentpath, depnsgname, defliequal, depdrget.
 //
 // Invariants: (1) only the first namespace of a session is nameless and parentless; (2) a
@@ -332,6 +332,40 @@ dep_namespace *depnsfind(ca_context *, dep_session *session, const dep_symbol_na
     return step;
 }
 
+dep_symbol_name *depns2sn(ca_context *c, dep_namespace *ns)
+{
+    std::vector<const char *> names;
+    for (dep_namespace *at = ns; at; at = at->parent)
+        if (at->name)
+            names.insert(names.begin(), at->name);
+    auto *name = static_cast<dep_symbol_name *>(dep_alloc(c, sizeof(dep_symbol_name)));
+    if (!name)
+        return nullptr;
+    name->absolute = 1;
+    auto *parts = static_cast<char **>(dep_alloc(c, (names.size() + 1) * sizeof(char *)));
+    name->parts = parts;
+    for (const char *n : names) {
+        if (!parts || !(parts[name->count] = dep_strdup(c, n))) {
+            deisndestroy(c, name);
+            return nullptr;
+        }
+        ++name->count;
+    }
+    return name;
+}
+
+uint32_t deisndestroy(ca_context *c, dep_symbol_name *name)
+{
+    if (!name)
+        return 0;
+    auto **parts = const_cast<char **>(name->parts);
+    for (int32_t i = 0; parts && i < name->count; ++i)
+        dep_free(c, parts[i]);
+    dep_free(c, parts);
+    dep_free(c, name);
+    return 0;
+}
+
 ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector)
 {
     ca_context *c = dep_cx(session)->context;
@@ -344,7 +378,8 @@ ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name
     const bool all = std::strcmp(name, "*") == 0;
     for (int32_t i = 0; ns->units && i < calpnitems(c, ns->units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
-        const char *n = u->fields.name;
+        // The unit's name as its host gave it or its text says it.
+        const char *n = all ? nullptr : dep_unit_name(c, u);
         if (!all && !(n && defliequal(c, n, name)))
             continue;
         uint32_t kind = dep_unit_kind(u);

@@ -54,14 +54,30 @@ bool give_text(ca_context *c, const char *field, uint32_t field_length, char *&t
 dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
 {
     dep_session_context *cx = dep_cx(session);
+    uint32_t m1 = r->mask1;
+    const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
+    dep_progunit *original = (m1 & 0x2000000) ? r->original : nullptr;
+    // An open copy shares these with its base unit.
+    if (original && ((m1 & (0x1000 | 0x10)) || (m2 & (0x4 | 0x8 | 0x200 | 0x20)))) {
+        caxer0push(c, DEPPU_ERR_BASE_ONLY);
+        return nullptr;
+    }
+    if (m1 & 0x8) {
+        caxer0push(c, DEPPU_ERR_MASK);
+        return nullptr;
+    }
     auto *u = static_cast<dep_progunit *>(dep_alloc(c, sizeof(dep_progunit)));
     if (!u)
         return nullptr;
     u->session = session;
-    uint32_t m1 = r->mask1;
-    const uint32_t m2 = (m1 & 0x80000000u) ? r->mask2 : 0;
     deppu_request &f = u->fields;
     u->ns = (m2 & 0x800000) && r->target_namespace ? r->target_namespace : cx->current;
+    if (original) {
+        u->ns = original->ns;
+        u->original = original;
+        original->copy = u;
+        m1 &= ~0x2000000u;
+    }
     bool ok = true;
     if (m1 & 0x1)
         ok &= take_text(c, f.main_text, f.main_length, r->main_text, r->main_length, true);
@@ -90,17 +106,25 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
         f.host_object = r->host_object;
     if (m2 & 0x200)
         f.builtin = r->builtin;
-    if (m2 & 0x400)
-        f.host_flag = r->host_flag;
     if (m2 & 0x10000)
         f.dependencies = r->dependencies;
+    if (m2 & 0x800)
+        f.keep = r->keep;
     if (m2 & 0x80000)
         f.host_flag2 = r->host_flag2;
+    // A read-only unit is protected as well.
+    if (m2 & 0x400) {
+        f.host_flag = r->host_flag;
+        if (f.host_flag)
+            f.host_flag2 = 1;
+    }
     if (m2 & 0x2000000)
         f.host_user_data = r->host_user_data;
     if (m2 & 0x4000000) {
         f.host_attributes[0] = r->host_attributes[0];
         f.host_attributes[1] = r->host_attributes[1];
+    } else {
+        f.host_attributes[0] = f.host_attributes[1] = 0x40000000u;
     }
     // Without a kind given the header says what the unit is: the prefix's, else the text's.
     if (!(m1 & 0x10000) && !f.compiled && (f.head_text || f.main_text)) {
@@ -115,7 +139,7 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     // Specifications go in front of the namespace's units, so that they are found before the
     // bodies that need them.
     const int32_t place = (dep_unit_kind(u) & DEP_KIND_ANY_SPEC) ? 0 : -2;
-    if (!ok || calpinsert(c, u->ns->units, place, reinterpret_cast<uintptr_t>(u)) ||
+    if (!ok || (!original && calpinsert(c, u->ns->units, place, reinterpret_cast<uintptr_t>(u))) ||
         depcxnotify(c, session, reinterpret_cast<uintptr_t>(u), 1)) {
         f.placement = nullptr;
         u->ns = nullptr;
@@ -130,6 +154,12 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
     deppu_request &f = u->fields;
     const std::string old_name = dep_unit_name(c, u);
     const uint32_t m1 = r->mask1;
+    // A protected unit takes new text only from the library that owns it.
+    dep_progunit *base = dep_base(u);
+    if (base->fields.host_flag2 && !base->fields.host_user_data) {
+        caxer1push(c, DEPPU_ERR_PROTECTED, old_name.c_str());
+        return 2;
+    }
     auto pick = [](bool given, const char *text, uint32_t length, bool length_given, const char *own,
                    uint32_t own_length) {
         if (!given)
@@ -144,7 +174,7 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
     const std::string full = head + main + tail;
     const uint32_t kind = full.empty() ? DEP_KIND_UNKNOWN : depsptype(c, full.c_str());
     std::string name;
-    if (!full.empty()) {
+    if (!full.empty() && !u->original) {
         const uint32_t allowed = u->allowed_kinds ? u->allowed_kinds : DEP_KIND_ANY;
         if (allowed != DEP_KIND_ANY && !(allowed & kind)) {
             caxer1push(c, DEPPU_ERR_KIND, depputname(c, session, allowed));
@@ -192,8 +222,35 @@ uint32_t deppusset(ca_context *c, dep_session *session, dep_progunit *u, deppu_r
     deppunotify(c, u, 2, 32);
     if (!full.empty() && dep_casecmp(dep_cx(session), dep_unit_name(c, u), old_name.c_str()) != 0)
         deppunotify(c, u, 32768, 16777216);
+    // Changed, the unit no longer is its library's.
+    if (base->fields.host_user_data) {
+        base->fields.host_user_data = 0;
+        base->fields.host_flag2 = 0;
+    }
     return 0;
 }
+
+namespace {
+
+// The unit's suppressed events replaced for the length of a get or a set (mask1 bit 27).
+struct SuppressedForCall {
+    dep_progunit *unit;
+    uint32_t saved;
+    bool active;
+    SuppressedForCall(dep_progunit *u, const deppu_request *r)
+        : unit(u), saved(u->suppressed), active((r->mask1 & 0x8000000u) != 0)
+    {
+        if (active)
+            unit->suppressed = r->suppressed_events;
+    }
+    ~SuppressedForCall()
+    {
+        if (active)
+            unit->suppressed = saved;
+    }
+};
+
+} // namespace
 
 uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
 {
@@ -203,6 +260,7 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
         caxer0push(c, DEPPU_ERR_MASK);
         return 2;
     }
+    SuppressedForCall suppressed(u, r);
     uint32_t result = 0;
     if (m2 & 0x100000)
         u->allowed_kinds = r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
@@ -230,6 +288,26 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
             deppunotify(c, u, 65536, 33554432);
         }
     }
+    deppu_request &f = u->fields;
+    // Setting read-only protects the unit too; clearing it leaves protection as it is.
+    if (m2 & 0x400) {
+        f.host_flag = r->host_flag;
+        if (r->host_flag)
+            f.host_flag2 = 1;
+    }
+    if (m2 & 0x800)
+        f.keep = r->keep;
+    if (m2 & 0x80000)
+        f.host_flag2 = r->host_flag2;
+    if (m2 & 0x4000000) {
+        f.host_attributes[0] = r->host_attributes[0];
+        f.host_attributes[1] = r->host_attributes[1];
+    }
+    if (m2 & 0x2000000)
+        f.host_user_data = r->host_user_data;
+    f.mask2 |= m2 & (0x400 | 0x800 | 0x80000 | 0x4000000 | 0x2000000);
+    if (f.mask2)
+        f.mask1 |= 0x80000000u;
     return result;
 }
 
@@ -289,22 +367,6 @@ bool line_of(const char *text, uint32_t length, int32_t number, const char *&lin
     return true;
 }
 
-struct SuppressedForCall {
-    dep_progunit *unit;
-    uint32_t saved;
-    bool active;
-    SuppressedForCall(dep_progunit *u, const deppu_request *r)
-        : unit(u), saved(u->suppressed), active((r->mask1 & 0x8000000u) != 0)
-    {
-        if (active)
-            unit->suppressed = r->suppressed_events;
-    }
-    ~SuppressedForCall()
-    {
-        if (active)
-            unit->suppressed = saved;
-    }
-};
 
 } // namespace
 
@@ -337,8 +399,21 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         ok &= give_text(c, f.chain_text, f.chain_length, r->chain_text, r->chain_length, false);
     if (m1 & 0x4000)
         ok &= give_text(c, f.name, f.name_length, r->name, r->name_length, (m1 & 0x8000) != 0);
+    if (u->original && (m1 & 0x10)) {
+        caxer0push(c, DEPPU_ERR_BASE_ONLY);
+        return DEPPU_ERR_BASE_ONLY;
+    }
     if (m1 & 0x10)
         r->compiled = f.compiled;
+    if (m1 & 0x4) {
+        r->copy_count = 0;
+        for (dep_progunit *k = u->copy; k; k = k->copy)
+            ++r->copy_count;
+    }
+    if (m1 & 0x2000000)
+        r->original = u->original;
+    if (m1 & 0x4000000)
+        r->open_copy = u->copy;
     if (m1 & 0x80)
         r->session = u->session;
     if (m1 & 0x10000)
@@ -363,6 +438,15 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         r->dependencies = f.dependencies;
     if (m2 & 0x80000)
         r->host_flag2 = f.host_flag2;
+    if (m2 & 0x100000)
+        r->allowed_kinds = u->allowed_kinds;
+    if (m2 & 0x800)
+        r->keep = f.keep;
+    if (m2 & 0x80) {
+        if (!f.properties && !(u->fields.properties = calpcreate(c, 0, nullptr)))
+            return caxercode(c);
+        r->properties = f.properties;
+    }
     if (m2 & 0x800000)
         r->target_namespace = u->ns;
     if (m2 & 0x2000000)
@@ -414,6 +498,22 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     if (u->ns && deppurunning(c, u->session, u))
         return caxercode(c);
     dep_session_context *cx = dep_cx(u->session);
+    if (u->original) {
+        caobremove(c, u->original->fields.observers, reinterpret_cast<uintptr_t>(u));
+    } else {
+        // Cancelling the copies must not take the base unit with them.
+        u->fields.keep = 1;
+    }
+    // The chain's last copy goes first: a copy with a copy of its own cannot be cancelled.
+    while (u->copy) {
+        dep_progunit *last = u->copy;
+        while (last->copy)
+            last = last->copy;
+        if (uint32_t status = deppucancel(c, last))
+            return status;
+    }
+    if (u->original)
+        u->original->copy = nullptr;
     if (cx && cx->current_unit == u)
         cx->current_unit = nullptr;
     if (u->ns) {
@@ -421,8 +521,10 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
         u->suppressed |= 4;
         deppuinvalidate(c, u, 1, 0);
     }
-    if (u->ns)
+    if (u->ns && !u->original)
         calpfdelete(c, u->ns->units, reinterpret_cast<uintptr_t>(u));
+    if (u->encoded)
+        depluefree(c, u->session, u->encoded);
     deppu_request &f = u->fields;
     deppufreerequest(c, &f);
     if (f.bind_refs) {
@@ -432,6 +534,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     }
     if (f.observers)
         caobldestroy(c, f.observers);
+    if (f.properties)
+        dexprdestroy(c, f.properties);
     depuidestroy(c, f.placement);
     dep_unit_forget(c, u);
     dep_free(c, u);
@@ -479,6 +583,11 @@ uint32_t deppuinvalidate(ca_context *c, dep_progunit *u, int32_t cascade, int32_
     if (had_code && !u->fields.builtin) {
         deppunotify(c, u, 1024, 256);
         dep_release_code(u);
+    }
+    if (u->encoded) {
+        depluefree(c, u->session, u->encoded);
+        u->encoded = nullptr;
+        u->encoded_length = 0;
     }
     if (report && had_code)
         deppunotify(c, u, 128, 2);
@@ -653,7 +762,7 @@ uint32_t deppugclashes(ca_context *c, dep_session *session, dep_progunit *u, con
     for (dep_namespace *at = ns; at; at = clashes ? at->parent : nullptr) {
         for (int32_t i = 0; at->units && i < calpnitems(c, at->units); ++i) {
             auto *other = reinterpret_cast<dep_progunit *>(calpitem(c, at->units, i));
-            if (other == u)
+            if (other == u || other == dep_base(u))
                 continue;
             const char *other_name = dep_unit_name(c, other);
             if (other_name[0] != name[0] || dep_casecmp(cx, other_name, name) != 0 ||

@@ -100,45 +100,51 @@ text_cache *cache_of(dep_session_context *cx)
 
 } // namespace
 
-const char *dep_text(dep_session_context *cx, uint32_t code)
-{
-    if (!cx || !cx->texts)
-        return nullptr;
-    char module[6];
-    uint32_t number = 0;
-    dep_message_key(code, module, &number);
-    auto &files = cache_of(cx)->files;
-    auto it = files.find(module);
-    if (it == files.end()) {
-        int status = 0;
-        ls_msgfile *file = ls_msg_open("QDE", module, ls_env_default_handle(cx->language_env), cx->language_env,
-                                       &status, nullptr);
-        if (file && ls_msg_load(file) != 0) {
-            ls_msg_close(file);
-            file = nullptr;
-        }
-        it = files.emplace(module, file).first;
-    }
-    return it->second ? ls_msg_text(it->second, number, nullptr) : nullptr;
-}
+namespace {
 
-const char *dep_resource(dep_session_context *cx, uint32_t code)
+// The text numbered `number` in the session's message file `name` (opened on first use).
+const char *text_in(dep_session_context *cx, const std::string &name, uint32_t number)
 {
     if (!cx || !cx->texts)
         return nullptr;
     auto &files = cache_of(cx)->files;
-    auto it = files.find("resources");
+    auto it = files.find(name);
     if (it == files.end()) {
         int status = 0;
-        ls_msgfile *file = ls_msg_open("QDE", "resources", ls_env_default_handle(cx->language_env),
+        ls_msgfile *file = ls_msg_open("QDE", name.c_str(), ls_env_default_handle(cx->language_env),
                                        cx->language_env, &status, nullptr);
         if (file && ls_msg_load(file) != 0) {
             ls_msg_close(file);
             file = nullptr;
         }
-        it = files.emplace("resources", file).first;
+        it = files.emplace(name, file).first;
     }
-    return it->second ? ls_msg_text(it->second, code, nullptr) : nullptr;
+    return it->second ? ls_msg_text(it->second, number, nullptr) : nullptr;
+}
+
+} // namespace
+
+const char *dep_text(dep_session_context *cx, uint32_t code)
+{
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    return text_in(cx, module, number);
+}
+
+const char *dep_prompt(dep_session_context *cx, uint32_t code)
+{
+    // A code may name an error and a question at once (a unit that is running, and a unit of
+    // the same name outside); the questions have a file of their own beside the messages.
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    return text_in(cx, std::string(module) + "c", number);
+}
+
+const char *dep_resource(dep_session_context *cx, uint32_t code)
+{
+    return text_in(cx, "resources", code);
 }
 
 // ---- The system-operations table the session hands to the engine
@@ -896,7 +902,7 @@ uint32_t depcxconfirm(ca_context *context, dep_session *session, uint32_t messag
     }
     if (cx->confirm)
         return cx->confirm(context, session, cx->confirm_data, message, count, arguments, answer);
-    const char *text = dep_text(cx, message);
+    const char *text = dep_prompt(cx, message);
     std::string line = dep_format(text ? text : "", arguments, count, nullptr, 0);
     if (line.size() > 255)
         line.resize(255);

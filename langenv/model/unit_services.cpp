@@ -1,7 +1,8 @@
 // Small services around program units: finding them by name and kind in the session's current
-// namespace, checking a line against a unit's code, and finding source and library files along
-// the session's search path.
-// Entry points: deppumtch, deppufind, deppuverifyline, deppanresolve, deppalibrary.
+// namespace, checking a line against a unit's code, its entry points by name, handing it to
+// another owner library, and finding source and library files along the session's search path.
+// Entry points: deppumtch, deppufind, deppuverifyline, deppuentryfind, deppuchown, deppanresolve,
+// deppalibrary.
 #include "model_internal.h"
 
 #include "ca_element.h"
@@ -37,6 +38,35 @@ uint32_t deppuverifyline(ca_context *c, dep_progunit *unit, uint32_t line)
         return DEPPU_ERR_NOT_EXECUTABLE;
     }
     return 0;
+}
+
+uint32_t deppuentryfind(ca_context *c, dep_progunit *unit, const char *name, int32_t *entry)
+{
+    library_unit *compiled = unit ? unit->fields.compiled : nullptr;
+    if (!compiled) {
+        caxer0push(c, DEPPU_ERR_NO_CODE);
+        return DEPPU_ERR_NO_CODE;
+    }
+    const int32_t found =
+        pliuep(dep_cx(unit->session)->handle, compiled, name, static_cast<uint32_t>(*entry < 0 ? 0 : *entry));
+    if (found > 0) {
+        *entry = found;
+        return 0;
+    }
+    *entry = 0;
+    caxer0push(c, DEPPU_ERR_NO_ENTRY);
+    return DEPPU_ERR_NO_ENTRY;
+}
+
+void deppuchown(ca_context *, dep_progunit *unit, uintptr_t old_owner, uintptr_t new_owner)
+{
+    if (!unit)
+        return;
+    deppu_request &f = unit->fields;
+    if (f.host_user_data && f.host_user_data != old_owner)
+        return;
+    f.host_user_data = new_owner;
+    f.mask2 |= 0x2000000;
 }
 
 uint32_t deppanresolve(ca_context *c, dep_session *session, const char *name, char *buffer, uint32_t capacity,

@@ -2433,6 +2433,11 @@ void Gen::package_spec(uint32_t decl, cog_block *bc)
             ++entry;
             st.entries[id] = bc ? scmaep(s, st.unit_slot, 0) : entry;
             st.levels[id] = 2;
+            // The specification's own tree keeps each subprogram's entry number, so that a
+            // host can find an entry point by its name in the compiled unit (pliuep).
+            const int32_t slot = ptaa2b(C_ENTRY);
+            if (bc && pta_slot(kind(id), slot).attribute == C_ENTRY)
+                tre_set_value32(s, id, static_cast<uint32_t>(st.entries[id]), slot, C_ENTRY);
         } else if (bc) {
             item(*bc, it, 0);
         } else if (k == D_VAR || k == D_CONSTANT) {

@@ -1052,3 +1052,53 @@ TEST(BuiltinPackages, ZqnNlsAnswersFromTheLanguageSettings)
     EXPECT_EQ(noted_run(h, "", " noten(ZQN_NLS.GET_LANG_SCALAR(ZQN_NLS.MON1));\n"), " exception 105503");
 }
 } // namespace
+
+namespace {
+
+uint32_t agree(ca_context *, dep_session *, uintptr_t, uint32_t, int32_t, const char *const *, int32_t *yes)
+{
+    *yes = 1;
+    return 0;
+}
+
+} // namespace
+
+// Evaluated text reaches the database through the session's connection: a procedure defined,
+// run, defined again through an open copy and run again, and a block run once.
+TEST_P(Hosting, EvaluatedDefinitionsAndBlocksWriteThroughTheSessionsConnection)
+{
+    HostSession h(&db.lda);
+    depcx_request r{};
+    r.mask0 = 1u << 18;
+    r.confirm = agree;
+    ASSERT_EQ(depcxset(h.session, &r), 0u);
+    auto run = [&](dep_progunit *u) {
+        dep_execution *e = depxccreate(h.context, h.session, nullptr);
+        EXPECT_EQ(depxcinit(h.context, e, u), 0u);
+        EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+        depxcdestroy(h.context, e);
+    };
+    dep_progunit *fill = nullptr;
+    int32_t suspended = 0;
+    ASSERT_EQ(depspeval(h.context, h.session, "PROCEDURE fill IS BEGIN INSERT INTO dst VALUES (1, 10); END;", &fill,
+                        &suspended),
+              0u)
+        << h.stack();
+    run(fill);
+    dep_progunit *again = nullptr;
+    ASSERT_EQ(depspeval(h.context, h.session, "PROCEDURE fill IS BEGIN INSERT INTO dst VALUES (2, 20); END;", &again,
+                        &suspended),
+              0u)
+        << h.stack();
+    EXPECT_EQ(again, fill);
+    run(fill);
+    dep_progunit *block = nullptr;
+    ASSERT_EQ(depspeval(h.context, h.session, "BEGIN INSERT INTO dst SELECT id, amount FROM src WHERE id = 1; END;",
+                        &block, &suspended),
+              0u)
+        << h.stack();
+    EXPECT_EQ(block, nullptr);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst ORDER BY id, amount"), "1|10\n1|105\n2|20\n");
+    deppudestroy(h.context, fill);
+}

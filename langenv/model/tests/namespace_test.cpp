@@ -177,6 +177,28 @@ TEST(Namespace, FindFollowsANameObjectFoldingOnlyTheMarkedParts)
     EXPECT_EQ(depnsfind(m.context, m.session, &from_current), q1);
 }
 
+TEST(Namespace, ANamespacesNameObjectFindsItFromAnywhere)
+{
+    ModelSession m;
+    dep_namespace *sales = make(m, root_of(m), "SALES");
+    dep_namespace *q1 = make(m, sales, "q1");
+    dep_namespace *other = make(m, root_of(m), "OTHER");
+    struct Case {
+        dep_namespace *ns;
+        std::vector<std::string> parts;
+    } cases[] = {{q1, {"SALES", "q1"}}, {sales, {"SALES"}}, {root_of(m), {}}};
+    depnscurrent(m.context, other);
+    for (const Case &k : cases) {
+        dep_symbol_name *name = depns2sn(m.context, k.ns);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->absolute, 1);
+        EXPECT_EQ(name->fold, 0u);
+        EXPECT_EQ(std::vector<std::string>(name->parts, name->parts + name->count), k.parts);
+        EXPECT_EQ(depnsfind(m.context, m.session, name), k.ns);
+        EXPECT_EQ(deisndestroy(m.context, name), 0u);
+    }
+}
+
 TEST(Namespace, MatchWithSpecificationSelectorPutsSpecificationsFirst)
 {
     ModelSession m;

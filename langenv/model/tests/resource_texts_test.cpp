@@ -12,6 +12,7 @@
 namespace {
 
 const char *saved_without_tree = "Program unit %s cannot be saved with its syntax tree. Save it without?";
+const char *call_failed = "A program unit, placement, bind reference or session call failed";
 
 std::string top_param(ca_context *c)
 {
@@ -30,10 +31,10 @@ TEST(ResourceTexts, MessageLookupByKindIntoNewAndCallerBlocks)
         uint32_t pushed;   // the error left on the stack, 0 for none
         const char *name;  // the resource name it names
     } cases[] = {
-        {0, 0, 0, saved_without_tree, 0, ""},
-        {2, 0, 0, saved_without_tree, 0, ""},  // confirmation prompts live with the messages
-        {0, 200, 0, saved_without_tree, 0, ""},
-        {0, 10, 0, "Program un", DEPRF_ERR_CUT, "depeps2"},  // cut, and the call still succeeds
+        {0, 0, 0, call_failed, 0, ""},
+        {2, 0, 0, saved_without_tree, 0, ""},  // the question under the same code
+        {0, 200, 0, call_failed, 0, ""},
+        {0, 10, 0, "A program ", DEPRF_ERR_CUT, "depeps2"},  // cut, and the call still succeeds
         {2, 10, 0, "Program un", DEPRF_ERR_CUT, "depepc2"},
         {1, 200, DEPRF_ERR_NO_KEY, "untouched", DEPRF_ERR_NO_KEY, "depeph2"},
         {7, 200, DEPRF_ERR_NO_KEY, "untouched", DEPRF_ERR_NO_KEY, "depep?2"},
@@ -55,6 +56,40 @@ TEST(ResourceTexts, MessageLookupByKindIntoNewAndCallerBlocks)
         }
         if (!k.capacity)
             depcxtfree(m.context, 0, text);
+    }
+}
+
+TEST(ResourceTexts, ACodeThatIsAnErrorAndAQuestionShowsEachItsOwnText)
+{
+    ModelSession m;
+    struct Case {
+        uint32_t code;
+        const char *error;
+        const char *question;
+    } cases[] = {
+        {DEPPU_ERR_RUNNING, "Program unit P1 is running and cannot be changed",
+         "A program unit named P1 is in an outer namespace. Invalidate the units that use it?"},
+        {DEPPU_ERR_LINE, "The line number is outside the program unit's source text",
+         "Another program unit named P1 is in this namespace. Remove it?"},
+        {DEPEP_ERR_CALL, call_failed, "Program unit P1 cannot be saved with its syntax tree. Save it without?"},
+    };
+    static_assert(DEPPU_ERR_RUNNING == DEPPU_ASK_CLASH_OUTER && DEPPU_ERR_LINE == DEPPU_ASK_CLASH_HERE);
+    for (const Case &k : cases) {
+        char *p1 = const_cast<char *>("P1");
+        ca_error_entry e{k.code, 1, &p1};
+        char line[300];
+        int32_t length = 299, truncated = 0;
+        ASSERT_EQ(deperformat(m.context, m.session, &e, line, &length, &truncated), 0u);
+        EXPECT_NE(std::string(line, static_cast<size_t>(length)).find(k.error), std::string::npos)
+            << std::string(line, static_cast<size_t>(length));
+        char *text = nullptr;
+        uint32_t n = 0;
+        ASSERT_EQ(depstfind(m.context, m.session, 2, k.code, &text, &n), 0u);
+        const char *args[] = {"P1"};
+        char question[300];
+        ASSERT_EQ(dexstprintf(m.context, question, sizeof question, text, args, 1, nullptr, 0), 0u);
+        EXPECT_EQ(std::string(question), k.question);
+        depcxtfree(m.context, 0, text);
     }
 }
 

@@ -51,8 +51,9 @@ TEST(TextUtilities, FormatsArgumentsInTurnAndByPosition)
         Formatted f = format(m, k.pattern);
         EXPECT_EQ(f.status, k.status) << k.pattern;
         EXPECT_EQ(f.text, k.text) << k.pattern;
-        if (k.status)
+        if (k.status) {
             EXPECT_EQ(caxercode(m.context), k.status) << k.pattern;
+        }
     }
 }
 

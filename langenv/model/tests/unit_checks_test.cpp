@@ -38,7 +38,7 @@ struct CheckedSession : HostSession {
         answer = 1;
         refused = 0;
         depcx_request r{};
-        r.mask0 = (1u << 18) | (1u << 30) | (guard ? DEPCX_MASK1_PRESENT : 0);
+        r.mask0 = (1u << 18) | (1u << 30) | (guard ? static_cast<uint32_t>(DEPCX_MASK1_PRESENT) : 0u);
         r.mask1 = guard ? 1u << 15 : 0;
         r.mode_value = 1;
         r.confirm = confirm;
@@ -348,3 +348,98 @@ TEST(UnitChecks, NewTextReclassifiesAndInvalidatesTheUnit)
 }
 
 } // namespace
+
+// Read-only and protected units, the keep flag, the owner library, the host words and the
+// property list made on first request.
+TEST(UnitChecks, AProtectedUnitTakesNewTextOnlyFromItsOwnerLibrary)
+{
+    CheckedSession h(false, false);
+    deppu_request c{};
+    const std::string first = "PROCEDURE first IS BEGIN NULL; END;";
+    c.mask1 = DEPCX_MASK1_PRESENT | 0x1;
+    c.mask2 = 0x400;
+    c.main_text = const_cast<char *>(first.c_str());
+    c.main_length = static_cast<uint32_t>(first.size());
+    c.host_flag = 1;
+    dep_progunit *u = deppucreate(h.context, h.session, &c);
+    ASSERT_NE(u, nullptr);
+    auto flags = [&] {
+        deppu_request g{};
+        g.mask1 = DEPCX_MASK1_PRESENT;
+        g.mask2 = 0x400 | 0x800 | 0x80000 | 0x2000000 | 0x4000000;
+        EXPECT_EQ(deppuget(h.context, u, &g), 0u);
+        return std::vector<uintptr_t>{static_cast<uintptr_t>(g.host_flag), static_cast<uintptr_t>(g.keep),
+                                      static_cast<uintptr_t>(g.host_flag2), g.host_user_data,
+                                      g.host_attributes[0]};
+    };
+    auto set_text = [&](const std::string &text) {
+        deppu_request s{};
+        s.mask1 = 0x1;
+        s.main_text = const_cast<char *>(text.c_str());
+        return deppuset(h.context, u, &s);
+    };
+    auto source = [&] {
+        deppu_request g{};
+        g.mask1 = 0x1;
+        deppuget(h.context, u, &g);
+        std::string text = g.main_text ? g.main_text : "";
+        deppufreerequest(h.context, &g);
+        return text;
+    };
+    // Created read-only, the unit is protected too (host words default to 0x40000000).
+    EXPECT_EQ(flags(), (std::vector<uintptr_t>{1, 0, 1, 0, 0x40000000u}));
+    caxerclear(h.context);
+    EXPECT_EQ(set_text("PROCEDURE second IS BEGIN NULL; END;"), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPPU_ERR_PROTECTED);
+    EXPECT_EQ(source(), first);
+
+    // Clearing read-only leaves it protected; keep and the host words are plain values.
+    deppu_request s{};
+    s.mask1 = DEPCX_MASK1_PRESENT;
+    s.mask2 = 0x400 | 0x800 | 0x4000000;
+    s.host_flag = 0;
+    s.keep = 1;
+    s.host_attributes[0] = 7;
+    s.host_attributes[1] = 8;
+    ASSERT_EQ(deppuset(h.context, u, &s), 0u);
+    EXPECT_EQ(flags(), (std::vector<uintptr_t>{0, 1, 1, 0, 7}));
+    EXPECT_EQ(set_text("PROCEDURE second IS BEGIN NULL; END;"), 2u);
+
+    // Owned by a library it takes the text, and afterwards belongs to no library and is
+    // no longer protected.
+    deppu_request o{};
+    o.mask1 = DEPCX_MASK1_PRESENT;
+    o.mask2 = 0x2000000;
+    o.host_user_data = 0x5150;
+    ASSERT_EQ(deppuset(h.context, u, &o), 0u);
+    EXPECT_EQ(flags(), (std::vector<uintptr_t>{0, 1, 1, 0x5150, 7}));
+    EXPECT_EQ(set_text("PROCEDURE second IS BEGIN NULL; END;"), 0u);
+    EXPECT_EQ(source(), "PROCEDURE second IS BEGIN NULL; END;");
+    EXPECT_EQ(flags(), (std::vector<uintptr_t>{0, 1, 0, 0, 7}));
+
+    // Setting read-only again protects it again.
+    s.mask2 = 0x400;
+    s.host_flag = 1;
+    ASSERT_EQ(deppuset(h.context, u, &s), 0u);
+    EXPECT_EQ(flags()[2], 1u);
+
+    // The property list is made on the first request and kept, with its values, until the
+    // unit goes.
+    deppu_request p{};
+    p.mask1 = DEPCX_MASK1_PRESENT;
+    p.mask2 = 0x80;
+    ASSERT_EQ(deppuget(h.context, u, &p), 0u);
+    ASSERT_NE(p.properties, nullptr);
+    ASSERT_EQ(dexprset(h.context, p.properties, 3, 33, nullptr), 0u);
+    deppu_request again{};
+    again.mask1 = DEPCX_MASK1_PRESENT;
+    again.mask2 = 0x80;
+    ASSERT_EQ(deppuget(h.context, u, &again), 0u);
+    EXPECT_EQ(again.properties, p.properties);
+    uintptr_t value = 0;
+    int32_t found = 0;
+    ASSERT_EQ(dexprget(h.context, again.properties, 3, &value, &found), 0u);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(value, 33u);
+    EXPECT_EQ(deppudestroy(h.context, u), 0u);
+}

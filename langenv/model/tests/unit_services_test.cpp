@@ -65,6 +65,55 @@ TEST(UnitServices, LinesAreCheckedAgainstTheCompiledCode)
     deppudestroy(m.context, u);
 }
 
+TEST(UnitServices, EntryPointsAreFoundByNameInTurn)
+{
+    ModelSession m(nullptr, true);
+    dep_progunit *u = unit(m, "package k is\n  procedure run;\n  procedure stop;\n  procedure run(x number);\nend;");
+    ASSERT_NE(u, nullptr);
+    int32_t entry = 0;
+    EXPECT_EQ(deppuentryfind(m.context, u, "RUN", &entry), DEPPU_ERR_NO_CODE);  // not compiled yet
+    ASSERT_EQ(deppucompile(m.context, u), 0u);
+    caxerclear(m.context);
+    ASSERT_EQ(deppuentryfind(m.context, u, "RUN", &entry), 0u);
+    const int32_t first = entry;
+    EXPECT_GT(first, 0);
+    ASSERT_EQ(deppuentryfind(m.context, u, "RUN", &entry), 0u);  // the next overload
+    EXPECT_GT(entry, first);
+    int32_t stop = 0;
+    ASSERT_EQ(deppuentryfind(m.context, u, "STOP", &stop), 0u);
+    EXPECT_NE(stop, first);
+    EXPECT_NE(stop, entry);
+    EXPECT_EQ(deppuentryfind(m.context, u, "RUN", &entry), DEPPU_ERR_NO_ENTRY);  // past the last
+    EXPECT_EQ(entry, 0);
+    int32_t none = 0;
+    EXPECT_EQ(deppuentryfind(m.context, u, "WALK", &none), DEPPU_ERR_NO_ENTRY);
+    EXPECT_EQ(caxercode(m.context), DEPPU_ERR_NO_ENTRY);
+    deppudestroy(m.context, u);
+}
+
+TEST(UnitServices, AUnitChangesOwnerOnlyFromNoneOrTheOldOne)
+{
+    ModelSession m;
+    dep_progunit *u = unit(m, "procedure p is begin null; end;");
+    ASSERT_NE(u, nullptr);
+    auto owner = [&] {
+        deppu_request r{};
+        r.mask1 = 0x80000000u;
+        r.mask2 = 0x2000000;
+        deppuget(m.context, u, &r);
+        return r.host_user_data;
+    };
+    struct Case {
+        uintptr_t old_owner, new_owner, after;
+    } cases[] = {{7, 10, 10}, {7, 20, 10}, {10, 0, 0}, {0, 30, 30}};
+    for (const Case &k : cases) {
+        deppuchown(m.context, u, k.old_owner, k.new_owner);
+        EXPECT_EQ(owner(), k.after) << k.old_owner << " -> " << k.new_owner;
+    }
+    deppuchown(m.context, nullptr, 0, 1);
+    deppudestroy(m.context, u);
+}
+
 // The default search path ends with the current directory.
 struct InFolder {
     TemporaryFolder folder{"elverash-paths"};
