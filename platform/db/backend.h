@@ -92,7 +92,8 @@ public:
     virtual int discard_session(DbError &err) = 0;
 };
 
-std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, DbError &err);
+// With create, a database file that does not exist is made; without, the open fails.
+std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err);
 std::unique_ptr<Backend> open_postgres(const std::string &conninfo, const std::string &user,
                                        const std::string &password, DbError &err);
 

@@ -376,7 +376,7 @@ using namespace upi;
 
 extern "C" {
 
-int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password, int password_length, int) {
+int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password, int password_length, int mode) {
     if (lda == nullptr) return UPI_NOT_LOGGED_ON;
     if (connection_of(lda) != nullptr) upilof(lda);
     lda->rows_processed = 0;
@@ -388,7 +388,7 @@ int upilon(upi_logon_area *lda, const char *user, int user_length, const char *p
     std::string message;
     if (int r = parse_connect(u, p, c->spec, message)) return fail(lda, kLogon, r, message);
     DbError e;
-    if (c->spec.kind == ConnectSpec::sqlite) c->backend = open_sqlite(c->spec.target, c->spec.user, e);
+    if (c->spec.kind == ConnectSpec::sqlite) c->backend = open_sqlite(c->spec.target, c->spec.user, (mode & UPI_LOGON_EXISTING) == 0, e);
     else c->backend = open_postgres(c->spec.target, c->spec.user, c->spec.password, e);
     c->spec.password.assign(c->spec.password.size(), '\0');
     c->spec.password.clear();

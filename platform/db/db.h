@@ -67,7 +67,9 @@ enum { UPI_MAX_STATEMENT = 65535, UPI_MAX_CURSORS = 300, UPI_MAX_CONNECT = 1024 
 
 // Logs on. user is "user[/password][@database]"; a non-empty password argument overrides
 // the one in user. Lengths of -1 mean NUL-terminated. The database part is "sqlite:PATH",
-// a path ending ".db", "pg:KEYWORD=VALUE ..." or a "postgresql://" URI. mode is unused (0).
+// a path ending ".db", "pg:KEYWORD=VALUE ..." or a "postgresql://" URI. mode 0 makes a SQLite
+// database that does not exist yet; UPI_LOGON_EXISTING refuses it (12154) and makes nothing.
+enum { UPI_LOGON_EXISTING = 1 };
 int upilon(upi_logon_area *lda, const char *user, int user_length, const char *password,
            int password_length, int mode);
 int upilof(upi_logon_area *lda);

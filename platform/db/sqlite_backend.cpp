@@ -17,6 +17,8 @@
 //     upi_sequences, made in the database file when missing.
 //  4. Views kept in the database file get TEMP twins at logon and after every definition
 //     (shadow_views), so that a view over the dictionary views works in every session.
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -760,9 +762,16 @@ int SqliteBackend::setup(DbError &err) {
 
 }  // namespace
 
-std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, DbError &err) {
+std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err) {
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_CANTOPEN && !create && access(path.c_str(), F_OK) != 0) {
+        err.code = 12154;
+        err.message = std::string("SQLite database \"") + path + "\" does not exist";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
     if (rc != SQLITE_OK) {
         err.code = 12154;
         err.message = std::string("cannot open SQLite database \"") + path + "\": " +

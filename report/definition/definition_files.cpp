@@ -2,10 +2,14 @@
 // by importing that text into a temporary record store, from which the ordinary loader
 // reads the module.
 //
-// Entry points: defmod_write_text_file, defmod_read_text_file, deffile_run_store_script.
+// Entry points: defmod_write_text_file, defmod_read_text_file, deffile_run_store_script,
+// deftext_cache_create / deftext_cache_destroy.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "definition_store.h"
@@ -28,7 +32,47 @@ int32_t run_script(ut_context *ctx, ros_store *st, const char *script)
     return r;
 }
 
+// The identity of a file as it is now: a file written again, replaced or renamed over
+// differs in at least one of these.
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const file_identity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+bool identify(const char *path, file_identity *out)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    *out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
 }  // namespace
+
+struct deftext_cache {
+    struct entry {
+        file_identity identity;
+        std::shared_ptr<deftemp_store> store;
+    };
+    std::map<std::string, entry> files;
+};
+
+deftext_cache *deftext_cache_create()
+{
+    return new deftext_cache;
+}
+
+void deftext_cache_destroy(deftext_cache *cache)
+{
+    delete cache;
+}
 
 void deftemp_store::make(ut_context *c, const char *dir)
 {
@@ -52,6 +96,7 @@ void deftemp_store::make(ut_context *c, const char *dir)
 
 deftemp_store::~deftemp_store()
 {
+    if (lent) return;
     if (st) roscls(ctx, st);
     if (!path.empty()) unlink(path.c_str());
 }
@@ -122,20 +167,46 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         err_set_pending(rc, ERR_KIND_REPORT, 1057);
         return nullptr;
     }
-    deftemp_store own;
-    deftemp_store &temp = keep ? *keep : own;
-    temp.make(ctx, temp_dir);
-    if (!temp.st) {
-        err_set_pending(rc, ERR_KIND_STORE, (uint32_t)temp.status);
-        return nullptr;
+    deftext_cache *cache = rc->text_definitions;
+    file_identity identity;
+    deftext_cache::entry *cached = nullptr;
+    if (cache && identify(path, &identity)) {
+        auto it = cache->files.find(path);
+        if (it != cache->files.end() && it->second.identity == identity && it->second.store->ctx == ctx)
+            cached = &it->second;
+        else if (it != cache->files.end())
+            cache->files.erase(it);
     }
-    if (run_script(ctx, temp.st, path) != 1) {
-        defdb_report_store_error(rc, ctx, temp.st, 110, 0, nullptr);
-        return nullptr;
+    deftemp_store own;
+    deftemp_store *temp = keep ? keep : &own;
+    if (!cached) {
+        auto made = std::make_shared<deftemp_store>();
+        deftemp_store &fresh = cache ? *made : *temp;
+        fresh.make(ctx, temp_dir);
+        if (!fresh.st) {
+            err_set_pending(rc, ERR_KIND_STORE, (uint32_t)fresh.status);
+            return nullptr;
+        }
+        if (run_script(ctx, fresh.st, path) != 1) {
+            defdb_report_store_error(rc, ctx, fresh.st, 110, 0, nullptr);
+            return nullptr;
+        }
+        // A file that changed while it was imported is kept under no identity, so the next run
+        // imports it again.
+        file_identity after;
+        if (cache) {
+            if (!identify(path, &after) || !(after == identity)) identity = {};
+            cached = &(cache->files[path] = {identity, std::move(made)});
+        }
+    }
+    if (cached) {
+        temp->lent = cached->store;
+        temp->ctx = ctx;
+        temp->st = cached->store->st;
     }
     defdb_load_context lc;
     lc.ctx = ctx;
-    lc.st = temp.st;
+    lc.st = temp->st;
     lc.store_kind = DEFDB_TEXT_FILE;
     return defdb_load_module(rc, &lc, nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,13 +141,16 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store);
-// A temporary page-file record store in a directory, removed with the object.
+// A temporary page-file record store in a directory, removed with the object; one lent by
+// a text definition cache stays the cache's.
 struct deftemp_store {
     ut_context *ctx = nullptr;
     std::string path;
     ros_options options{};
     ros_store *st = nullptr;
     int32_t status = 0;
+    // The cache's store this one stands for (ctx and st are its), held while it is read.
+    std::shared_ptr<deftemp_store> lent;
     deftemp_store() = default;
     deftemp_store(const deftemp_store &) = delete;
     deftemp_store &operator=(const deftemp_store &) = delete;
@@ -154,10 +158,18 @@ struct deftemp_store {
     void make(ut_context *c, const char *dir);
     ~deftemp_store();
 };
+// Text definition files imported once for the runs that share a toolkit: each file's
+// temporary store stays open, keyed by the file's path, device, inode, size and modification
+// time, so a later run loads the module from it again and a file changed since is imported
+// afresh (run_context::text_definitions).
+struct deftext_cache;
+deftext_cache *deftext_cache_create();
+void deftext_cache_destroy(deftext_cache *cache);
 // Imports a text definition file into a temporary record store and loads the module from
 // it; null on failure (message 1057 for a missing file). With `keep` the temporary store is
 // made there and stays open, so a caller reads the definition tables from it again without
-// a second import.
+// a second import. Where the run has a text definition cache, the store is the cache's (lent
+// to `keep`), and an unchanged file is not imported again.
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir,
                                  deftemp_store *keep = nullptr);
 

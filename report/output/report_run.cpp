@@ -382,7 +382,8 @@ struct Pages {
     int32_t width = 0, height = 0;  // cells
     int32_t last = 0;               // the last page formatted
     chr_settings settings{};
-    // Bitmap mode: the run's toolkit and page context, and its one font.
+    // Bitmap mode: the run's toolkit (its store toolkit, whose application this run uses),
+    // page context and its one font.
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
     ui_font *font = nullptr;
@@ -394,19 +395,18 @@ struct Pages {
             page_free_objects(rc, &page.graphics, nullptr, current);
         if (toolkit) {
             vgfnde(&page.graphics);
-            while (toolkit->slot[UT_SLOT_APPLICATION])
-                if (uiapsh(toolkit) != 0)
-                    break;
-            utcnd(toolkit);
+            uiapsh(toolkit);
         }
     }
 
-    // The page context the records live in, over a toolkit of the run's own.
+    // The page context the records live in, over the run's store toolkit. Its application is
+    // counted: where the runs sharing that toolkit keep it started (a server's logon,
+    // prt_keep_graphics), a run finds the stock fonts made and leaves them for the next.
     bool start_graphics()
     {
-        toolkit = utcnc();
-        if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0)
+        if (!prt_keep_graphics(rc))
             return false;
+        toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
         ui_font_request request{};
         request.mask = 0x2 | 0x4;
@@ -575,6 +575,22 @@ int32_t output_run(run_context *rc, const run_output_request *request, const fmt
 }
 
 } // namespace
+
+int32_t prt_keep_graphics(run_context *rc)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (!toolkit)
+        return 0;
+    if (!toolkit->slot[UT_SLOT_APPLICATION] && ssuiapst(0x400000, 0, 1) != 0)
+        return 0;
+    return uiapst(toolkit, nullptr) == 0 ? 1 : 0;
+}
+
+void prt_release_graphics(run_context *rc)
+{
+    if (auto *toolkit = static_cast<ut_context *>(rc->store_context))
+        uiapsh(toolkit);
+}
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {

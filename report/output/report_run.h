@@ -12,3 +12,9 @@ struct run_output_request;
 // the failure with its message reported. The output goes to a file beside DESNAME and takes
 // DESNAME's place only when the whole run succeeded.
 int32_t prt_report_run(run_context *rc, const run_output_request *request);
+
+// Starts the application of the run's store toolkit, or counts one more use of it: the runs
+// sharing that toolkit (a server's jobs under one logon) then find its stock fonts made. 1
+// started, 0 failed. Each start is ended by prt_release_graphics before the toolkit goes.
+int32_t prt_keep_graphics(run_context *rc);
+void prt_release_graphics(run_context *rc);

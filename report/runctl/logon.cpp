@@ -73,7 +73,9 @@ int32_t fe_logon(run_context *rc, const char *connect)
     auto *lda = static_cast<upi_logon_area *>(rmem_alloc(rc, sizeof(upi_logon_area)));
     if (!lda)
         return 0;
-    const int code = upilon(lda, connect ? connect : "", -1, nullptr, 0, 0);
+    // A user id naming a database file that is not there is a mistake to report, not a new
+    // empty database to make and then fail on.
+    const int code = upilon(lda, connect ? connect : "", -1, nullptr, 0, UPI_LOGON_EXISTING);
     if (code != 0) {
         char text[257];
         upigem(lda, text, sizeof text);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "definition_store.h"
 #include "langsupport.h"
 #include "ros.h"
 #include "runctl.h"
@@ -149,6 +150,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         return fail();
     if (parent && (sharing & RUN_SHARE_TOOLKIT)) {
         rc->store_context = parent->store_context;
+        rc->text_definitions = parent->text_definitions;
     } else {
         auto *toolkit = utcnc();
         if (!toolkit)
@@ -160,6 +162,10 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         start.flags = rosBE_FILE;
         if (rosini(toolkit, &start) != 1)
             return fail();
+        // A server's logon lends its toolkit to every job: the report files they read are
+        // imported once and kept with it while unchanged.
+        if (program_type == RUN_TYPE_SERVER)
+            rc->text_definitions = deftext_cache_create();
     }
     if (tmp_check_directory(rc) != 0)
         return fail();
@@ -248,6 +254,9 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
         rc->connect_string = nullptr;
     }
     fe_logoff(rc);
+    if (rc->own_toolkit)
+        deftext_cache_destroy(rc->text_definitions);
+    rc->text_definitions = nullptr;
     if (rc->own_toolkit && rc->store_context) {
         auto *toolkit = static_cast<ut_context *>(rc->store_context);
         rostrm(toolkit);

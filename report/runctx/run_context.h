@@ -302,6 +302,9 @@ struct run_context {
     run_output_file_fn output_file;  // null: nobody follows the files written
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
+    // Text definition files imported once for the runs sharing that toolkit (a server's jobs
+    // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
+    struct deftext_cache *text_definitions;
     uint16_t qa_flags;
     struct mail_session *mail;
     struct svc_service_block *services;  // the run's tools-integration registration, or null

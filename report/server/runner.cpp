@@ -1,6 +1,7 @@
 // The job runner over run control. A logon is a run context of its own (program type 7)
 // holding the database connection; each job runs in a new run context of type 7 that shares
-// that connection and its record-store toolkit, its options parsed from the job's arguments.
+// that connection and its record-store toolkit (whose application the logon keeps started),
+// its options parsed from the job's arguments.
 // The running report's cancel check is the server's pump, so the status window's cancel
 // reaches it between rows.
 //
@@ -8,6 +9,7 @@
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
 // requester's session never reaches another's job.
 #include "db.h"
+#include "report_run.h"
 #include "runctl.h"
 #include "server_runner.h"
 
@@ -44,6 +46,11 @@ int32_t logon(server_state *state, const std::string &userid, void **handle)
         run_cleanup(rc, nullptr, 0);
         return SRV_MSG_LOGON_FAILED;
     }
+    // The logon's toolkit serves all its jobs: its application stays started between them.
+    if (!prt_keep_graphics(rc)) {
+        run_cleanup(rc, nullptr, 0);
+        return SRV_MSG_LOGON_FAILED;
+    }
     *handle = rc;
     return 0;
 }
@@ -56,6 +63,7 @@ int32_t rollback(void *handle)
 
 void logoff(void *handle)
 {
+    prt_release_graphics(static_cast<run_context *>(handle));
     run_cleanup(static_cast<run_context *>(handle), nullptr, 0);
 }
 

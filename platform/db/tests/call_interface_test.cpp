@@ -1115,3 +1115,22 @@ TEST_P(DbTest, ViewsOverTheDictionaryAndBoundTextsOfCompoundQueries) {
         EXPECT_EQ(later.one("SELECT COUNT(*) FROM ALL_SOURCE"), "0");
     }
 }
+
+// A logon that asks for an existing database refuses a SQLite file that is not there and
+// makes none; an ordinary logon makes it, and then the first logon finds it.
+TEST(SqliteOnly, ALogonForAnExistingDatabaseMakesNoFile) {
+    TemporaryFolder folder{"upi_existing"};
+    const std::string path = (folder.path() / "missing.db").string();
+    const std::string connect = "scott/tiger@" + path;
+    upi_logon_area lda{};
+    EXPECT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, UPI_LOGON_EXISTING), UPI_BAD_CONNECT);
+    char buf[512];
+    upigem(&lda, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), "ZQN-12154: SQLite database \"" + path + "\" does not exist");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, 0), 0);
+    upilof(&lda);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, UPI_LOGON_EXISTING), 0);
+    upilof(&lda);
+}

@@ -45,6 +45,8 @@ struct Runner {
         report = dir.file("emp");
         EXPECT_TRUE(make_test_report(report));
         db = dir.file("demo.db");
+        // The probe's report reads nothing: an empty database file is enough to log on to.
+        std::ofstream{db};
     }
     // Runs the probe runner in the folder; standard error comes back in `err`.
     std::string run(const std::string &args, int *status, std::string *err = nullptr,
@@ -90,7 +92,11 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
         {"report=" + r.dir.file("nothere") + user + " batch=yes",
          "KVX-0110: Report or file " + r.dir.file("nothere") + " could not be opened.\n"},
         {"report=" + r.report + " userid=scott/tiger@" + r.dir.file("no/such/dir.db") + " batch=yes",
-         "KVX-0501: Unable to connect to the database: ZQN-12154: cannot open SQLite database"},
+         "KVX-0501: Unable to connect to the database: ZQN-12154: SQLite database \"" + r.dir.file("no/such/dir.db") +
+             "\" does not exist\n"},
+        {"report=" + r.report + " userid=scott/tiger@" + r.dir.file("missing.db") + " batch=yes",
+         "KVX-0501: Unable to connect to the database: ZQN-12154: SQLite database \"" + r.dir.file("missing.db") +
+             "\" does not exist\n"},
         {"report=" + r.report + " userid= batch=yes",
          "KVX-0501: Unable to connect to the database: the user id is empty; give user/password@database\n"},
         {"report=" + r.report + user + " batch=yes nosuch=1", "KVX-0158: Unknown keyword nosuch.\n"},
@@ -111,6 +117,8 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
         EXPECT_EQ(err.find("tiger"), std::string::npos);
         EXPECT_EQ(r.log().find("tiger"), std::string::npos);
     }
+    // The missing database was reported, not made.
+    EXPECT_NE(access(r.dir.file("missing.db").c_str(), F_OK), 0);
 }
 
 // A start that fails exits 1: the message file or the design-time resources missing, or a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ protected:
     {
         start(kCallerTable);
         ASSERT_TRUE(make_test_report(work.file("emp")));
+        // An empty database file to log on to: the probe's report reads nothing.
+        std::ofstream{work.file("demo.db")};
         ASSERT_EQ(getcwd(previous, sizeof previous), previous);
         ASSERT_EQ(chdir(work.str().c_str()), 0);  // the started runner's log goes here
         ops = snnlpmldi(main_, "nnitini");

@@ -91,6 +91,8 @@ struct MailRun {
     {
         report = dir.file("emp");
         EXPECT_TRUE(make_test_report(report));
+        // An empty database file to log on to: the probe's report reads nothing.
+        std::ofstream{dir.file("d.db")};
     }
     int run(const std::string &args, const std::string &environment, std::string *err)
     {

@@ -42,6 +42,8 @@ struct Caller {
     Caller() : run({"report=" + dir.file("caller"), "userid=scott/tiger@" + dir.file("d.db"), "batch=yes"})
     {
         EXPECT_TRUE(make_test_report(report));
+        // An empty database file to log on to: the probe's reports read nothing.
+        std::ofstream{dir.file("d.db")};
         EXPECT_EQ(run.ready, 1) << run.joined();
         EXPECT_EQ(fe_logon(run.rc, run.rc->options->userid), 1) << run.joined();
         run_set_output_runner(write_output);

@@ -1,11 +1,18 @@
 // The run-control runner in the server's own process: a cancel from the status window while
-// a job's long query is being fetched stops the report at its next pump with 99.
+// a job's long query is being fetched stops the report at its next pump with 99; jobs under one
+// logon, which share its toolkit and the report files it has read, write what a fresh run
+// writes, and a report file changed between jobs is read again.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "postgres_server.h"
 #include "report_run.h"
@@ -79,6 +86,84 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
     srv_state_free(&state);
     run_command(psql + "-c 'DROP SCHEMA cardovix_long CASCADE' -c 'DROP ROLE cardovix_long'");
+}
+
+// A PDF's bytes without its two creation dates, which name the second it was written, and its
+// title, which is the file's name (of the same length in the files compared).
+std::string pdf_without_dates(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return std::regex_replace(bytes.str(), std::regex("(Date|Title) \\([^)]*\\)"), "$1 ()");
+}
+
+// Runs the jobs of one server, each writing the report file to its PDF; the runs' log.
+std::vector<std::string> run_jobs(const std::string &report, const std::string &database,
+                                  const std::vector<std::string> &pdfs,
+                                  const std::function<void(size_t)> &before_job = nullptr)
+{
+    server_state state;
+    srv_state_init(&state);
+    srv_use_run_control(&state);
+    for (size_t i = 0; i < pdfs.size(); ++i) {
+        if (before_job)
+            before_job(i);
+        const std::string args[] = {"report=" + report, "userid=scott@" + database, "destype=file",
+                                    "desformat=PDF", "desname=" + pdfs[i]};
+        const char *argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(),
+                              args[4].c_str()};
+        EXPECT_EQ(srv_run_request(&state, 5, argv, false), SRV_HANDLED);
+        srv_run_events(&state);
+    }
+    std::vector<std::string> log = state.log;
+    srv_state_free(&state);
+    return log;
+}
+
+TEST(Runner, JobsOfOneLogonWriteWhatAFreshRunWritesAndReadAChangedReportAgain)
+{
+    TemporaryFolder folder("cardovix_reuse");
+    const std::string database = folder.file("demo.db");
+    int status = -1;
+    const std::string made =
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + database + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string report = folder.file("demo.rex");
+    std::ifstream sample(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
+    std::stringstream text;
+    text << sample.rdbuf();
+    std::ofstream(report, std::ios::binary) << text.str();
+    run_set_output_runner(prt_report_run);
+
+    // The page footer's "of" becomes "/" before the third job: the file's size and
+    // modification time change with it.
+    std::string changed = text.str();
+    const size_t at = changed.find("<<\"of\">>");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 8, "<<\"/\">>");
+    const std::vector<std::string> pdfs = {folder.file("job1.pdf"), folder.file("job2.pdf"), folder.file("job3.pdf")};
+    const auto log = run_jobs(report, database, pdfs, [&](size_t job) {
+        if (job == 2)
+            std::ofstream(report, std::ios::binary | std::ios::trunc) << changed;
+    });
+    for (const std::string &line : log)
+        EXPECT_EQ(line.find("KVX-"), std::string::npos) << line;
+    // Names of one length keep the files' offsets alike.
+    const std::string fresh = folder.file("job0.pdf");
+    run_jobs(report, database, {fresh});
+
+    // The second job reused what the first left; it writes the first one's bytes.
+    const std::string first = pdf_without_dates(pdfs[0]);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(pdf_without_dates(pdfs[1]) == first);
+    // The third read the changed file: its pages equal a fresh server's first job's.
+    EXPECT_TRUE(pdf_without_dates(pdfs[2]) == pdf_without_dates(fresh));
+    const std::string pages = run_command("pdftotext -layout '" + pdfs[2] + "' -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(pages.find("/ 4"), std::string::npos) << pages;
+    EXPECT_EQ(pages.find("of 4"), std::string::npos) << pages;
+    EXPECT_NE(run_command("pdftotext -layout '" + pdfs[1] + "' -").find("of 4"), std::string::npos);
 }
 
 }  // namespace
