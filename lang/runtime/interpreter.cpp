@@ -87,19 +87,6 @@ uint8_t *machine::refill(qaddr a, uint32_t bytes, bool write)
     return p;
 }
 
-uint32_t machine::code16()
-{
-    const uint8_t *q = code(2);
-    return static_cast<uint32_t>(q[0]) << 8 | q[1];
-}
-
-uint32_t machine::code32()
-{
-    const uint8_t *q = code(4);
-    return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
-           static_cast<uint32_t>(q[2]) << 8 | q[3];
-}
-
 qaddr machine::rel8()
 {
     uint32_t r = code8();
@@ -319,15 +306,15 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
         raise(QRO_STORAGE_ERROR);
     qrm_mark(er, er->frames);
     qaddr area = qrm_take(er, er->frames, static_cast<uint32_t>(size));
-    sp = area + stack + FRAME_SIZE;
-    push(static_cast<int32_t>(p));
-    push(static_cast<int32_t>(instance_handle(m)));
-    push(static_cast<int32_t>(static_link));
-    push(static_cast<int32_t>(args));
-    push(line);
-    push(static_cast<int32_t>(return_address));
-    push(static_cast<int32_t>(k));
-    push(static_cast<int32_t>(b));
+    // The frame record: eight words at the top of the area just taken, written through one
+    // checked access (the area lies in one region, so word by word could fail no sooner).
+    sp = area + stack;
+    uint8_t *record = at(sp, FRAME_SIZE);
+    const int32_t words[FRAME_SIZE / 4] = {
+        static_cast<int32_t>(b), static_cast<int32_t>(k), static_cast<int32_t>(return_address), line,
+        static_cast<int32_t>(args), static_cast<int32_t>(static_link), static_cast<int32_t>(instance_handle(m)),
+        static_cast<int32_t>(p)};
+    std::memcpy(record, words, FRAME_SIZE);
     b = sp;
     i = args;
     k = 0;
@@ -1168,15 +1155,15 @@ qrt_next machine::core(uint8_t op)
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
 // check, exception and message as before. Returns dispatch when the general path is to run
-// the instruction at ip, poll when a jump found an interrupt or a pending exception to look
-// at first.
+// the instruction at ip, poll when a jump, call or return found an interrupt or a pending
+// exception to look at first, host when a return went back to the host.
 
 namespace {
 
 // The handlers of the fast path; the loop goes to the path only when one of them is next.
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
-    FAST_ADD, FAST_INT_CMP, FAST_JUMP16,
+    FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1202,6 +1189,10 @@ constexpr fast_handler fast_handler_of(int op)
     // 16-bit jumps: conditional (233..238), strict (248..254), always (255).
     if ((op >= QOP_JUMP_COND16 && op <= 238) || op >= QOP_JUMP_STRICT16)
         return FAST_JUMP16;
+    if (op == QOP_CALL_LOCAL)
+        return FAST_CALL_LOCAL;
+    if (op == QOP_RETURN)
+        return FAST_RETURN;
     return FAST_NONE;
 }
 
@@ -1239,6 +1230,7 @@ bool machine::fast_next() const
 
 qrt_next machine::fast_path()
 {
+reload:
     const uint32_t gen = *generation;
     if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
@@ -1313,9 +1305,10 @@ qrt_next machine::fast_path()
 
     // One handler address per opcode, made from the handler table above.
     static const void *const kinds[] = {
-        &&none, &&load, &&store, &&add_l, &&cmp_l, &&inc_l, &&push_zero, &&drop, &&add, &&int_cmp, &&jump16,
+        &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
+        &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_JUMP16 + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_RETURN + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1329,7 +1322,7 @@ qrt_next machine::fast_path()
 #define QRT_FAST_DISPATCH()         \
     do {                            \
         if (q > code_last)          \
-            goto out;               \
+            goto tail;              \
         goto *handlers[q[0]];       \
     } while (0)
 #define QRT_FAST_NEXT(bytes) \
@@ -1451,6 +1444,42 @@ jump16: {
     q = code_at + to;
     goto *handlers[q[0]];
 }
+call_local: {
+    // Calls and returns are done by the general path's own calls, from the registers the
+    // general path would have at that point, so their checks, exceptions and internal checks
+    // are its own; they are poll points, and unless there is something to poll the path goes
+    // on in the new frame with its windows found again.
+    const qaddr back = code_start + static_cast<uint32_t>(q - code_at) + 4;
+    const uint32_t levels = q[1];
+    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
+    start_ip = back - 4;
+    ip = back;
+    sp = stack_start + top;
+    c = cond;
+    qaddr link = b;
+    for (uint32_t n = 0; n < levels; ++n)
+        link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
+    enter_at(target, back, link, sp);
+    if (*interrupt || pending)
+        return qrt_next::poll;
+    goto reload;
+}
+ret: {
+    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    ip = start_ip + 2;
+    sp = stack_start + top;
+    c = cond;
+    const qrt_next after = do_return(q[1], false);
+    if (after != qrt_next::poll || *interrupt || pending)
+        return after;
+    goto reload;
+}
+tail:
+    // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done
+    // here, everything else is the general path's.
+    if (code_length - static_cast<uint32_t>(q - code_at) >= 2 && q[0] == QOP_RETURN)
+        goto ret;
+    goto out;
 #undef QRT_FAST_NEXT
 #undef QRT_FAST_DISPATCH
 none:
@@ -1491,7 +1520,7 @@ int32_t machine::run(qaddr return_address)
                 break;
             if (fast && fast_next()) {
                 next = fast_path();
-                if (next == qrt_next::poll)
+                if (next != qrt_next::dispatch)
                     continue;
             }
             start_ip = ip;

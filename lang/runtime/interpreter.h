@@ -63,8 +63,17 @@ struct machine {
     }
     const uint8_t *code_window(uint32_t bytes);
     uint8_t code8() { return *code(1); }
-    uint32_t code16();
-    uint32_t code32();
+    uint32_t code16()
+    {
+        const uint8_t *q = code(2);
+        return static_cast<uint32_t>(q[0]) << 8 | q[1];
+    }
+    uint32_t code32()
+    {
+        const uint8_t *q = code(4);
+        return static_cast<uint32_t>(q[0]) << 24 | static_cast<uint32_t>(q[1]) << 16 |
+               static_cast<uint32_t>(q[2]) << 8 | q[3];
+    }
     qaddr rel8();
     qaddr rel16();
 
