@@ -199,6 +199,11 @@ bool machine::other_operand(uint8_t mode, qaddr &address)
         if (mode < 64) {
             st16(er->scratch, mode);
             address = er->scratch;
+            // The access just made leaves the scratch words' region in the first window:
+            // the fast path takes its literals there.
+            scratch_real = windows[0].real + (address - windows[0].start);
+            scratch_length = windows[0].length - (address - windows[0].start);
+            scratch_generation = windows[0].generation;
             return true;
         }
         return general_operand(mode, address);
@@ -1133,12 +1138,13 @@ qrt_next machine::core(uint8_t op)
 
 // ---- The fast path
 //
-// Integer loops run here: loads and stores of words by frame, argument, static-link and
-// constant operands, 32-bit memory arithmetic, compares and increments, stack integer
-// arithmetic and compares, zero pushes, drops and 16-bit jumps. ip, sp, the condition, the
-// code window and the memory windows are held in locals, so that stores into machine memory
-// do not make the compiler load them again, and each instruction jumps straight to the next
-// one's handler (threaded dispatch).
+// Integer loops run here: loads and stores of words (and loads of signed halfwords) by
+// frame, argument, static-link, constant and small-literal operands, word and long memory
+// addition, subtraction and compares, increments, stack integer arithmetic and compares,
+// zero pushes, drops, 8- and 16-bit jumps, statement lines when no statement hook is set,
+// local calls and returns. ip, sp, the condition, the code window and the memory windows
+// are held in locals, so that stores into machine memory do not make the compiler load them
+// again, and each instruction jumps straight to the next one's handler (threaded dispatch).
 //
 // Every code read and every access is still checked, but the checks are hoisted where the
 // cached windows allow it:
@@ -1150,11 +1156,14 @@ qrt_next machine::core(uint8_t op)
 //     entry, not per access. Otherwise, and for the other operand modes, each access is
 //     checked against both cached windows.
 //  3. Before each fetch the code window must hold 4 more bytes (the longest instruction
-//     done here), so no operand byte is read past the code.
-// The path never raises: anything it does not do itself (another instruction, a NULL, an
+//     done here), so no operand byte is read past the code; only a RETURN (two bytes) is
+//     also done in the window's last three.
+// The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
-// check, exception and message as before. Returns dispatch when the general path is to run
+// check, exception and message as before. Calls and returns are done by the general
+// path's own functions from the registers it would hold, so what they raise or check is
+// the same; the path then finds its windows again for the new frame. Returns dispatch when the general path is to run
 // the instruction at ip, poll when a jump, call or return found an interrupt or a pending
 // exception to look at first, host when a return went back to the host.
 
@@ -1163,7 +1172,7 @@ namespace {
 // The handlers of the fast path; the loop goes to the path only when one of them is next.
 enum fast_handler : uint8_t {
     FAST_NONE, FAST_LOAD, FAST_STORE, FAST_ADD_L, FAST_CMP_L, FAST_INC_L, FAST_PUSH_ZERO, FAST_DROP,
-    FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN,
+    FAST_ADD, FAST_INT_CMP, FAST_JUMP16, FAST_CALL_LOCAL, FAST_RETURN, FAST_LOAD_SHALF, FAST_JUMP8, FAST_LINE,
 };
 
 constexpr fast_handler fast_handler_of(int op)
@@ -1172,10 +1181,18 @@ constexpr fast_handler fast_handler_of(int op)
         return FAST_LOAD;
     if ((op >= QOP_STORE && op <= QOP_STORE_LAST) || op == QOP_STORE_WORD)
         return FAST_STORE;
-    if (op == QOP_ADD_L || op == QOP_SUB_L)
+    // Word and long memory arithmetic differ only in multiplication.
+    if (op == QOP_ADD_W || op == QOP_ADD_L || op == QOP_SUB_W || op == QOP_SUB_L)
         return FAST_ADD_L;
-    if (op == QOP_CMP_L)
+    if (op == QOP_CMP_W || op == QOP_CMP_L)
         return FAST_CMP_L;
+    if (op == QOP_LOAD_SHALF)
+        return FAST_LOAD_SHALF;
+    // 8-bit jumps: conditional (225..230), strict (241..246), always (247).
+    if ((op >= QOP_JUMP_COND8 && op <= 230) || (op >= QOP_JUMP_STRICT8 && op <= QOP_JUMP8))
+        return FAST_JUMP8;
+    if (op == QOP_LINE)
+        return FAST_LINE;
     if (op == QOP_INC_L || op == QOP_DEC_L)
         return FAST_INC_L;
     if (op == QOP_ZERO || op == QOP_PUSH_ZERO)
@@ -1278,6 +1295,8 @@ reload:
     int32_t cond = c;
     qrt_next next = qrt_next::dispatch;
     uint32_t length = 0;
+    // The scratch words as the general path last found them (see other_operand).
+    uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
 
     // The operand of the instruction at q for an access of the given bytes, and the
     // instruction's length; nullptr leaves the instruction to the general path.
@@ -1290,6 +1309,15 @@ reload:
         if (mode == 105) {
             length = 3;
             return args_real ? args_real + q[2] : mem(args + q[2], bytes, write);
+        }
+        if (mode < 64) {
+            // A small literal: stored in the record's scratch words, which are the operand.
+            length = 2;
+            if (!scratch || bytes > scratch_length)
+                return nullptr;
+            const int16_t literal = mode;
+            std::memcpy(scratch, &literal, 2);
+            return scratch;
         }
         length = 4;
         if (mode == (0x60 | 0x08 | 4)) {
@@ -1307,8 +1335,9 @@ reload:
     static const void *const kinds[] = {
         &&none, &&load,   &&store,     &&add_l,      &&cmp_l, &&inc_l, &&push_zero,
         &&drop, &&add,    &&int_cmp,   &&jump16,     &&call_local, &&ret,
+        &&load_shalf, &&jump8, &&line_number,
     };
-    static_assert(sizeof kinds / sizeof kinds[0] == FAST_RETURN + 1);
+    static_assert(sizeof kinds / sizeof kinds[0] == FAST_LINE + 1);
 #define QRT_FAST_K(n) kinds[kFast.of[n]]
 #define QRT_FAST_K8(n) QRT_FAST_K(n), QRT_FAST_K(n + 1), QRT_FAST_K(n + 2), QRT_FAST_K(n + 3), \
     QRT_FAST_K(n + 4), QRT_FAST_K(n + 5), QRT_FAST_K(n + 6), QRT_FAST_K(n + 7)
@@ -1359,7 +1388,7 @@ add_l: {
     if (!indicator || indicator[0] || indicator[1] || is_null(get32(t + 4)))
         goto out;
     int32_t v;
-    if (q[0] == QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
+    if (q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
                           : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
         goto out;
     put32(t + 4, 0);
@@ -1376,6 +1405,16 @@ cmp_l: {
         goto out;
     cond = compare_code(get32(t + 8), get32(t));
     top += 12;
+    QRT_FAST_NEXT(length);
+}
+load_shalf: {
+    const uint8_t *from = operand(2, false);
+    if (!from || top < 4)
+        goto out;
+    int16_t v;
+    std::memcpy(&v, from, 2);
+    top -= 4;
+    put32(stack + top, v);
     QRT_FAST_NEXT(length);
 }
 inc_l: {
@@ -1444,6 +1483,30 @@ jump16: {
     q = code_at + to;
     goto *handlers[q[0]];
 }
+jump8: {
+    const uint8_t op = q[0];
+    const bool take = op == QOP_JUMP8 || jumps(cond, op, op <= 230);
+    const uint32_t from = static_cast<uint32_t>(q - code_at);
+    const uint32_t to = take ? from + 2 + q[1] - 128 : from + 2;
+    const bool poll = *interrupt || pending;
+    if (poll || to > code_length - 4) {
+        if (poll)
+            next = qrt_next::poll;
+        ip = code_start + to;
+        sp = stack_start + top;
+        c = cond;
+        return next;
+    }
+    q = code_at + to;
+    goto *handlers[q[0]];
+}
+line_number:
+    // A statement's line; with a statement hook to call, the general path does it.
+    if (ops->statement_hook)
+        goto out;
+    line = static_cast<int32_t>(static_cast<uint32_t>(q[1]) << 8 | q[2]);
+    er->report->call_line = line;
+    QRT_FAST_NEXT(3);
 call_local: {
     // Calls and returns are done by the general path's own calls, from the registers the
     // general path would have at that point, so their checks, exceptions and internal checks

@@ -87,6 +87,10 @@ struct machine {
         uint32_t generation = 0;
     };
     window windows[2];
+    // The record's scratch words in real memory, as the last small literal found them.
+    uint8_t *scratch_real = nullptr;
+    uint32_t scratch_length = 0;
+    uint32_t scratch_generation = 0;
     // The first window is tried inline (the frame block: locals and the stack); the second
     // window and the region lookup are out of line in refill().
     static bool fits(const window &w, qaddr a, uint32_t bytes, bool write, uint32_t generation)

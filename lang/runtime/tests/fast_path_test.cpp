@@ -1,9 +1,10 @@
 // The interpreter's fast path against its general path, bit for bit: random programs of the
 // instructions the fast path does (and some it leaves to the general path), with operands
-// inside and outside the frame and the constant area, NULLs, values at the edges of 32-bit
-// overflow, forward jumps and calls of a procedure, each run twice, once with the fast path
-// and once on the general path alone. Completion state, exception, internal check,
-// registers, the host's messages and the frame's bytes must all agree.
+// inside and outside the frame and the constant area, small literals, NULLs, values at the
+// edges of 32-bit overflow, statement lines, forward jumps and calls of a procedure, each run
+// twice, once with the fast path and once on the general path alone. Completion state,
+// exception, internal check, registers, the host's messages and the frame's bytes must all
+// agree.
 #include "runtime_session.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,9 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
             break;
         }
     };
-    static const uint8_t spec_ops[] = {QOP_LOAD, QOP_LOAD_WORD, QOP_STORE, QOP_STORE_WORD, QOP_ADD_L, QOP_SUB_L,
-                                       QOP_CMP_L, QOP_INC_L, QOP_DEC_L, QOP_ADD_W, QOP_TST_L, QOP_ADDRESS};
+    static const uint8_t spec_ops[] = {QOP_LOAD,  QOP_LOAD_WORD, QOP_STORE, QOP_STORE_WORD, QOP_ADD_L,
+                                       QOP_SUB_L, QOP_CMP_L,     QOP_INC_L, QOP_DEC_L,      QOP_ADD_W,
+                                       QOP_SUB_W, QOP_CMP_W,     QOP_TST_L, QOP_ADDRESS,    QOP_LOAD_SHALF};
     static const uint8_t plain_ops[] = {QOP_PUSH_ZERO, QOP_ZERO, QOP_DROP, QOP_ADD, QOP_SUB, QOP_INT_CMP,
                                         QOP_PUSH_MINUS_ONE, QOP_MUL};
     for (int n = 0; n < count; ++n) {
@@ -101,7 +103,16 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
         } else if (kind < 8) {
             a.op(plain_ops[rng() % sizeof plain_ops]);
         } else if (kind < 9) {
-            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
+            if (rng() % 4 == 0)
+                a.line(rng() % 65536);
+            else
+                a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(words[rng() % words.size()]);
+        } else if (rng() % 2) {
+            static const uint8_t jumps8[] = {QOP_JUMP_COND8,       QOP_JUMP_COND8 + 3,   QOP_JUMP_COND8 + 5,
+                                             QOP_JUMP_STRICT8 + 2, QOP_JUMP_STRICT8 + 4, QOP_JUMP_STRICT8 + 6,
+                                             QOP_JUMP8};
+            const int target = n + 1 + static_cast<int>(rng() % 4);
+            a.op(jumps8[rng() % sizeof jumps8]).rel8(target >= count ? "end" : "L" + std::to_string(target));
         } else {
             static const uint8_t jumps[] = {QOP_JUMP_COND16, QOP_JUMP_COND16 + 3, QOP_JUMP_COND16 + 5,
                                             QOP_JUMP_STRICT16 + 2, QOP_JUMP_STRICT16 + 4, QOP_JUMP_STRICT16 + 6,
